@@ -1,0 +1,18 @@
+# Warnings for our own targets (not for generated moc code beyond what it already satisfies).
+function(qirvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+endfunction()
+
+# Qt headers that nearly every translation unit includes, precompiled once per target.
+function(qirvane_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QObject> <QtCore/QDateTime>
+    <QtCore/QVariant> <QtCore/QPointer> <functional> <memory> <optional> <vector>)
+endfunction()
+
+function(qirvane_pch_widgets target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QString> <QtCore/QList> <QtCore/QHash> <QtCore/QObject> <QtCore/QDateTime>
+    <QtCore/QVariant> <QtCore/QPointer> <QtGui/QPainter> <QtWidgets/QWidget>
+    <functional> <memory> <optional> <vector>)
+endfunction()

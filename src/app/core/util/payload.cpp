@@ -1,0 +1,144 @@
+#include "core/util/payload.h"
+
+#include "core/util/errors.h"
+
+namespace qirvane {
+
+std::string toStd(const QString& s) { return s.toStdString(); }
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+Payload Payload::parse(const QByteArray& utf8) {
+  auto p = tryParse(utf8);
+  if (!p) throw AppError::withCode(QStringLiteral("bad_json"));
+  return *p;
+}
+
+std::optional<Payload> Payload::tryParse(const QByteArray& utf8) {
+  Json j = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded()) return std::nullopt;
+  return Payload(std::move(j));
+}
+
+QByteArray Payload::toUtf8() const {
+  const std::string s = j_.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+const Payload::Json* Payload::find(const QString& key) const {
+  if (!j_.is_object()) return nullptr;
+  auto it = j_.find(toStd(key));
+  return it == j_.end() ? nullptr : &*it;
+}
+
+bool Payload::has(const QString& key) const { return find(key) != nullptr; }
+bool Payload::isNull(const QString& key) const {
+  auto* v = find(key);
+  return v && v->is_null();
+}
+
+QStringList Payload::keys() const {
+  QStringList out;
+  if (!j_.is_object()) return out;
+  for (auto it = j_.begin(); it != j_.end(); ++it) out << fromStd(it.key());
+  return out;
+}
+
+QString Payload::str(const QString& key, const QString& fallback) const {
+  auto v = optStr(key);
+  return v ? *v : fallback;
+}
+
+std::optional<QString> Payload::optStr(const QString& key) const {
+  auto* v = find(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_string()) return fromStd(v->get<std::string>());
+  if (v->is_number_integer()) return QString::number(v->get<qint64>());
+  if (v->is_number()) return QString::number(v->get<double>());
+  if (v->is_boolean()) return v->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  return fromStd(v->dump());
+}
+
+qint64 Payload::i64(const QString& key, qint64 fallback) const {
+  auto v = optI64(key);
+  return v ? *v : fallback;
+}
+
+std::optional<qint64> Payload::optI64(const QString& key) const {
+  auto* v = find(key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (v->is_number_integer()) return v->get<qint64>();
+  if (v->is_number_float()) return qint64(v->get<double>());
+  if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+  if (v->is_string()) {
+    bool ok = false;
+    const qint64 n = fromStd(v->get<std::string>()).trimmed().toLongLong(&ok);
+    if (ok) return n;
+  }
+  return std::nullopt;
+}
+
+double Payload::dbl(const QString& key, double fallback) const {
+  auto* v = find(key);
+  if (!v || v->is_null()) return fallback;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    bool ok = false;
+    const double d = fromStd(v->get<std::string>()).trimmed().toDouble(&ok);
+    if (ok) return d;
+  }
+  return fallback;
+}
+
+bool Payload::boolean(const QString& key, bool fallback) const {
+  auto* v = find(key);
+  if (!v || v->is_null()) return fallback;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number_integer()) return v->get<qint64>() != 0;
+  if (v->is_string()) {
+    const auto s = v->get<std::string>();
+    if (s == "true" || s == "1") return true;
+    if (s == "false" || s == "0") return false;
+  }
+  return fallback;
+}
+
+std::optional<Payload> Payload::object(const QString& key) const {
+  auto* v = find(key);
+  if (!v || !v->is_object()) return std::nullopt;
+  return Payload(*v);
+}
+
+Payload& Payload::set(const QString& key, const QString& v) {
+  j_[toStd(key)] = toStd(v);
+  return *this;
+}
+Payload& Payload::set(const QString& key, qint64 v) {
+  j_[toStd(key)] = v;
+  return *this;
+}
+Payload& Payload::set(const QString& key, double v) {
+  j_[toStd(key)] = v;
+  return *this;
+}
+Payload& Payload::set(const QString& key, bool v) {
+  j_[toStd(key)] = v;
+  return *this;
+}
+Payload& Payload::set(const QString& key, const Payload& v) {
+  j_[toStd(key)] = v.j_;
+  return *this;
+}
+Payload& Payload::set(const QString& key, const std::optional<QString>& v) {
+  if (v) return set(key, *v);
+  return setNull(key);
+}
+Payload& Payload::setNull(const QString& key) {
+  j_[toStd(key)] = nullptr;
+  return *this;
+}
+Payload& Payload::remove(const QString& key) {
+  if (j_.is_object()) j_.erase(toStd(key));
+  return *this;
+}
+
+}  // namespace qirvane

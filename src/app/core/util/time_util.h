@@ -1,0 +1,31 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace qirvane {
+
+// ISO-8601 in UTC with milliseconds and "Z": 2024-03-05T07:08:09.010Z.
+QString isoUtc(const QDateTime& t);
+// The same from microseconds since the epoch; the microsecond digits appear only
+// when they are not zero (2024-03-05T07:08:09.010200Z).
+QString isoUtcMicros(qint64 unixMicros);
+// yyyy-MM-dd.
+QString dateOnly(const QDate& d);
+QString dateOnly(const QDateTime& t);  // the local calendar day of t
+// The local midnight that starts the day of t.
+QDateTime localMidnight(const QDateTime& t);
+QDateTime localMidnight(const QDate& d);
+
+// Lenient ISO-8601: date only, 'T' or a space before the time, minutes or seconds
+// optional, any number of fraction digits, and "Z", "+05:00", "+0500" or "+05" as the
+// zone. Without a zone the time is local. Returns nothing for text that is not a time.
+std::optional<QDateTime> parseIsoLenient(const QString& text);
+
+// Database times: integer unix seconds, floored (a pre-1970 time with a fraction
+// goes to the earlier second), read back as local time.
+qint64 toUnixSeconds(const QDateTime& t);
+QDateTime fromUnixSeconds(qint64 s);
+
+}  // namespace qirvane

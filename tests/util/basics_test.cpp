@@ -1,0 +1,211 @@
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <qcoro/qcorotimer.h>
+
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "core/util/log.h"
+#include "core/util/payload.h"
+#include "core/util/time_util.h"
+#include "core/util/uuid.h"
+#include "support/await.h"
+
+using namespace qirvane;
+
+namespace {
+const QRegularExpression kUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-([0-9a-f])[0-9a-f]{3}-([0-9a-f])[0-9a-f]{3}-[0-9a-f]{12}$"));
+
+int versionOf(const QString& id) {
+  auto m = kUuid.match(id);
+  EXPECT_TRUE(m.hasMatch()) << id.toStdString();
+  return m.captured(1).toInt(nullptr, 16);
+}
+}  // namespace
+
+TEST(Uuid, VersionsAndVariant) {
+  for (const auto& [id, version] : {std::pair{uuidV4(), 4}, std::pair{uuidV7(), 7}, std::pair{uuidV5Url("x"), 5}}) {
+    EXPECT_EQ(versionOf(id), version);
+    const QChar variant = id.at(19);
+    EXPECT_TRUE(QStringLiteral("89ab").contains(variant)) << id.toStdString();
+  }
+}
+
+TEST(Uuid, NameBasedIdsMatchOtherImplementations) {
+  // Values from an independent implementation of RFC 4122 version 5 (URL namespace).
+  EXPECT_EQ(derivedId("wallet_leg", "abc"), QStringLiteral("fccc4d2c-c120-59cf-955b-bf9d4779f8cb"));
+  EXPECT_EQ(uuidV5Url(QString::fromUtf8("https://example.com/ä")), QStringLiteral("afdef7ba-7312-5e42-ac2d-ed60cef58139"));
+}
+
+TEST(Uuid, TimeOrderedIdsCarryTheTimeAndIncreaseWithinOneMillisecond) {
+  // Ahead of the real clock: ids made earlier in this process used the real time.
+  const qint64 ms = QDateTime::currentMSecsSinceEpoch() + 86'400'000;
+  QString prev;
+  std::set<QString> seen;
+  for (int i = 0; i < 2000; ++i) {
+    const QString id = uuidV7At(ms);
+    if (!prev.isEmpty()) {
+      EXPECT_LT(prev, id);
+    }
+    seen.insert(id);
+    prev = id;
+  }
+  EXPECT_EQ(seen.size(), 2000u);
+  const QString hex = prev.left(8) + prev.mid(9, 4);
+  EXPECT_EQ(hex.toLongLong(nullptr, 16), ms);
+  // A clock that steps back never produces an id below the last one.
+  EXPECT_LT(prev, uuidV7At(ms - 5000));
+}
+
+TEST(TimeUtil, IsoAndDateForms) {
+  const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9, 10), QTimeZone::utc());
+  EXPECT_EQ(isoUtc(t), QStringLiteral("2024-03-05T07:08:09.010Z"));
+  EXPECT_EQ(isoUtcMicros(t.toMSecsSinceEpoch() * 1000 + 200), QStringLiteral("2024-03-05T07:08:09.010200Z"));
+  EXPECT_EQ(isoUtcMicros(t.toMSecsSinceEpoch() * 1000), QStringLiteral("2024-03-05T07:08:09.010Z"));
+  EXPECT_EQ(dateOnly(QDate(2024, 1, 2)), QStringLiteral("2024-01-02"));
+}
+
+TEST(TimeUtil, LenientParser) {
+  struct Case {
+    const char* text;
+    bool ok;
+    qint64 utcMs;  // checked when the text names a zone
+  };
+  const Case cases[] = {
+      {"2024-03-05T07:08:09.010Z", true, 1709622489010},
+      {"2024-03-05 07:08:09Z", true, 1709622489000},
+      {"2024-03-05T12:08:09.0101234+05:00", true, 1709622489010},
+      {"2024-03-05T12:08+0500", true, 1709622480000},
+      {"2024-03-05T02:08:09-05", true, 1709622489000},
+      {"2024-02-30", false, 0},
+      {"05/03/2024", false, 0},
+      {"", false, 0},
+      {"2024-03-05T25:00:00Z", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto r = parseIsoLenient(QString::fromLatin1(c.text));
+    ASSERT_EQ(r.has_value(), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(r->toMSecsSinceEpoch(), c.utcMs) << c.text;
+    }
+  }
+  // No zone: local time.
+  const auto local = parseIsoLenient(QStringLiteral("2024-03-05"));
+  ASSERT_TRUE(local);
+  EXPECT_EQ(*local, QDate(2024, 3, 5).startOfDay());
+}
+
+TEST(TimeUtil, UnixSecondsAreFloored) {
+  EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(1500)), 1);
+  EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-500)), -1);
+  EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-1000)), -1);
+  EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-1001)), -2);
+}
+
+TEST(Payload, KeepsKeyOrderAndIntegers) {
+  Payload p;
+  p.set("zeta", "z").set("alpha", qint64(9007199254740993)).setNull("mid").set("flag", true);
+  EXPECT_EQ(p.toString(), QStringLiteral(R"({"zeta":"z","alpha":9007199254740993,"mid":null,"flag":true})"));
+  const Payload back = Payload::parse(p.toUtf8());
+  EXPECT_EQ(back.i64("alpha"), 9007199254740993);
+  EXPECT_TRUE(back.isNull("mid"));
+  EXPECT_FALSE(back.has("missing"));
+  EXPECT_EQ(back.str("missing", "dflt"), QStringLiteral("dflt"));
+  EXPECT_EQ(back.keys(), (QStringList{"zeta", "alpha", "mid", "flag"}));
+  // Reading never inserts.
+  EXPECT_EQ(back.keys().size(), 4);
+}
+
+TEST(Payload, BadJsonIsAnErrorWithACode) {
+  EXPECT_FALSE(Payload::tryParse("{nope"));
+  try {
+    Payload::parse(QByteArray("[1,"));
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("bad_json"));
+  }
+}
+
+TEST(VirtualTime, FiresDueTimersInOrderAndSkipsDeadContexts) {
+  ScopedVirtualTime vt(1000);
+  QStringList fired;
+  auto* gone = new QObject;
+  TimerSource::current().start(300, nullptr, [&] { fired << "300"; });
+  TimerSource::current().start(100, nullptr, [&] { fired << QString::number(nowMs()); });
+  TimerSource::current().start(200, gone, [&] { fired << "dead"; });
+  const TimerId cancelled = TimerSource::current().start(50, nullptr, [&] { fired << "cancelled"; });
+  TimerSource::current().cancel(cancelled);
+  delete gone;
+  vt.advance(250);
+  EXPECT_EQ(fired, (QStringList{"1100"}));
+  EXPECT_EQ(nowMs(), 1250);
+  vt.advance(100);
+  EXPECT_EQ(fired, (QStringList{"1100", "300"}));
+}
+
+namespace {
+// Work that only finishes when it is cancelled (as an aborted request does).
+QCoro::Task<int> workUntilCancelled(CancelToken token, bool* aborted) {
+  QObject waiter;
+  bool done = false;
+  token.onCancel(nullptr, [&] {
+    *aborted = true;
+    done = true;
+  });
+  while (!done) {
+    auto tick = QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_await tick;
+  }
+  throw AppError::withCode(QStringLiteral("network"));
+}
+
+QCoro::Task<int> quickWork(CancelToken) { co_return 42; }
+}  // namespace
+
+TEST(TimeLimit, AbortsTheWorkAndFailsWithTimeout) {
+  ScopedVirtualTime vt;
+  bool aborted = false;
+  auto limited = withTimeLimit<int>(std::chrono::milliseconds(30000), [&aborted](CancelToken t) { return workUntilCancelled(t, &aborted); });
+  vt.advance(29999);
+  EXPECT_FALSE(aborted);
+  vt.advance(1);
+  EXPECT_TRUE(aborted);
+  try {
+    qirvane::test::await(std::move(limited));
+    FAIL() << "expected a timeout";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("timeout"));
+  }
+}
+
+TEST(TimeLimit, ResultWithinTheLimitPassesThrough) {
+  ScopedVirtualTime vt;
+  auto limited = withTimeLimit<int>(std::chrono::milliseconds(10), quickWork);
+  EXPECT_EQ(qirvane::test::await(std::move(limited)), 42);
+  EXPECT_EQ(vt.pendingTimers(), 0);
+}
+
+namespace {
+QCoro::Task<> failing() {
+  throw AppError::withCode(QStringLiteral("server_error"));
+  co_return;
+}
+}  // namespace
+
+TEST(Spawn, LogsAndReportsAnEscapedException) {
+  QStringList lines;
+  setLogSink([&](const QString& l) { lines << l; });
+  QString reported;
+  setSpawnErrorReporter([&](const QString& what, const std::exception& e) { reported = what + "|" + errorCode(e); });
+  QObject ctx;
+  spawn(failing(), &ctx, "refresh");
+  setLogSink({});
+  setSpawnErrorReporter({});
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("[async] refresh failed")) << lines[0].toStdString();
+  EXPECT_EQ(reported, QStringLiteral("refresh|server_error"));
+}
