@@ -49,8 +49,12 @@ bool DeepLinkServer::listen() {
   }
   if (server_->isListening()) return true;
   if (server_->listen(name_)) return true;
-  // Nobody answered on the name (the caller tried to forward first), so what is
-  // left is the socket file of an instance that crashed.
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(500)) return false;  // a live instance holds the name
+  }
+  // What is left is the socket file of an instance that crashed.
   QLocalServer::removeServer(name_);
   return server_->listen(name_);
 }

@@ -23,6 +23,7 @@ class DeepLinkServer : public QObject {
   // Hands the link to a running instance; false when none listens.
   static bool forward(const QString& serverName, const QString& link, int timeoutMs = 1000);
 
+  // False when another live instance already holds the name.
   bool listen();
   const QString& serverName() const { return name_; }
 

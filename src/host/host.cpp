@@ -49,17 +49,23 @@ int runQirvane(int argc, char** argv, const AppEntry& entry) {
   const QString serverName = DeepLinkServer::defaultServerName();
   if (DeepLinkServer::forward(serverName, link)) return 0;
   DeepLinkServer links(serverName);
-  if (!links.listen()) logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
+  if (!links.listen()) {
+    // Another start won the name between our two tries: it is the running one.
+    if (DeepLinkServer::forward(serverName, link)) return 0;
+    logLine("[host] ", QStringLiteral("links from a second start cannot be received"));
+  }
 
   PluginRegistry registry;
   MainWindow window;
   prepareMainWindow(&window, &registry, HostEnvironment{&window, &links, link}, entry);
 
-  if (qEnvironmentVariableIntValue("QIRVANE_REPORT_FIRST_PAINT") == 1) {
-    QObject::connect(&window, &MainWindow::firstPainted, &window, [&window, &sinceMain] {
+  const QByteArray report = qgetenv("QIRVANE_REPORT_FIRST_PAINT");
+  if (!report.isEmpty()) {
+    const bool closeAfter = report != "keep";
+    QObject::connect(&window, &MainWindow::firstPainted, &window, [&window, &sinceMain, closeAfter] {
       std::printf("first paint: %.1f ms\n", elapsedSinceLaunch(sinceMain));
       std::fflush(stdout);
-      window.close();
+      if (closeAfter) window.close();
     });
   }
   window.show();

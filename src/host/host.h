@@ -11,7 +11,8 @@ void prepareMainWindow(MainWindow* window, PluginRegistry* registry, const HostE
 
 // The whole program: single instance, window, plugins, library, event loop.
 // With QIRVANE_REPORT_FIRST_PAINT=1 it prints the time to the first painted window
-// and closes that window (the process then ends as after any last window closing).
+// and closes that window (the process then ends as after any last window closing);
+// with QIRVANE_REPORT_FIRST_PAINT=keep it prints only.
 int runQirvane(int argc, char** argv, const AppEntry& entry);
 
 }  // namespace qirvane
