@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
+#include <QSystemTrayIcon>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStandardPaths>
@@ -172,6 +174,10 @@ TEST_F(HostPlugins, UnavailableFacilitiesSaySoWithTheirCode) {
     EXPECT_FALSE(await(c.available())) << c.name;
     EXPECT_EQ(c.operation(), QStringLiteral("unavailable")) << c.name;
   }
+  // Notifications need a system tray, which the offscreen session lacks.
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  EXPECT_FALSE(await(LocalNotifications(r).isAvailable()));
+  EXPECT_EQ(failureCode(LocalNotifications(r).show(1, QStringLiteral("Backup ready"), QString())), QStringLiteral("unavailable"));
 }
 
 TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
@@ -195,6 +201,21 @@ TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
     const QImage back = QImage::fromData(out);
     EXPECT_EQ(back.size(), c.expected) << c.source.width() << "x" << c.source.height();
   }
+  // Turned upright from the orientation tag, and the tag is not carried over.
+  QImage wide(40, 20, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  QByteArray tagged;
+  {
+    QBuffer buffer(&tagged);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(wide));
+  }
+  ASSERT_EQ(QImage::fromData(tagged).size(), QSize(20, 40));  // readers honour the tag
+  const QByteArray upright = await(compressor.compress(tagged, 10, 10, 80));
+  EXPECT_EQ(QImage::fromData(upright).size(), QSize(10, 20));  // a carried tag would turn it again
+
   // Lower quality gives fewer bytes.
   QImage noisy(400, 300, QImage::Format_RGB32);
   for (int y = 0; y < noisy.height(); ++y)
