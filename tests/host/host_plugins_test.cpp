@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
+#include <QImageReader>
 #include <QSystemTrayIcon>
 #include <QPainter>
 #include <QPdfWriter>
@@ -39,6 +39,16 @@ QByteArray encode(const QImage& image, const char* format) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
   return out;
+}
+
+// The size an image shows at when its orientation tag is honoured.
+QSize shownSize(const QByteArray& bytes) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  return reader.read().size();
 }
 
 QByteArray barcodePng(ZXing::BarcodeFormat format, const std::string& text, int width, int height) {
@@ -204,17 +214,14 @@ TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
   // Turned upright from the orientation tag, and the tag is not carried over.
   QImage wide(40, 20, QImage::Format_RGB32);
   wide.fill(Qt::white);
-  QByteArray tagged;
-  {
-    QBuffer buffer(&tagged);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    ASSERT_TRUE(writer.write(wide));
-  }
-  ASSERT_EQ(QImage::fromData(tagged).size(), QSize(20, 40));  // readers honour the tag
+  // A JPEG with an EXIF orientation of 6 ("turn 90 degrees clockwise"), written by hand.
+  QByteArray tagged = encode(wide, "JPEG");
+  const char exif[] = "\xFF\xE1\x00\x22" "Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08"
+                      "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00";
+  tagged.insert(2, QByteArray(exif, sizeof(exif) - 1));
+  ASSERT_EQ(shownSize(tagged), QSize(20, 40));  // readers honour the tag
   const QByteArray upright = await(compressor.compress(tagged, 10, 10, 80));
-  EXPECT_EQ(QImage::fromData(upright).size(), QSize(10, 20));  // a carried tag would turn it again
+  EXPECT_EQ(shownSize(upright), QSize(10, 20));  // a carried tag would turn it again
 
   // Lower quality gives fewer bytes.
   QImage noisy(400, 300, QImage::Format_RGB32);
