@@ -10,7 +10,10 @@
 #include <QImageReader>
 #include <QSystemTrayIcon>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -280,6 +283,43 @@ TEST_F(HostPlugins, PrintingRasterisesEveryPageOnWhite) {
   EXPECT_LT(qGray(two.pixel(380, 180)), 40);
   EXPECT_EQ(failureCode(printing.rasterize(QByteArray("%PDF-broken"), 144)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(printing.rasterize(pdf, 5)), QStringLiteral("bad_arguments"));
+}
+
+TEST_F(HostPlugins, PrintingGoesThroughThePrintDialog) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(100, 100), QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(QPointF(100, 100), QStringLiteral("two"));
+  }
+  const Printing printing(&registry);
+  auto findDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) return d;
+    return static_cast<QPrintDialog*>(nullptr);
+  };
+  auto refused = printing.printPdf(pdf, QStringLiteral("statement"));
+  ASSERT_NE(findDialog(), nullptr);
+  findDialog()->reject();
+  EXPECT_FALSE(await(std::move(refused)));
+
+  // Printed to a file, the output has every page.
+  const QString out = test::testDir() + QStringLiteral("/printed.pdf");
+  auto printed = printing.printPdf(pdf, QStringLiteral("statement"));
+  QPrintDialog* dialog = findDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+  dialog->printer()->setOutputFileName(out);
+  dialog->done(QDialog::Accepted);
+  EXPECT_TRUE(await(std::move(printed)));
+  QPdfDocument result;
+  result.load(out);
+  EXPECT_EQ(result.pageCount(), 2);
+  EXPECT_EQ(failureCode(printing.printPdf(QByteArray("plain text"), QStringLiteral("x"))), QStringLiteral("bad_arguments"));
 }
 
 TEST_F(HostPlugins, ClipboardAndTextSharing) {
