@@ -623,9 +623,13 @@ std::string header(const Table& t) {
     << "  " << R << " map(const schema::RowMap& row, const QString& tablePrefix = {}) const;\n\n"
     << "  // Reads rows of a statement; the column positions are looked up once, here.\n"
     << "  class Reader {\n   public:\n"
-    << "    explicit Reader(const sql::Statement& st, const QString& tablePrefix = {});\n"
+    << "    // Any statement over the SQLite C API; the reader does not own it.\n"
+    << "    explicit Reader(sqlite3_stmt* st, const QString& tablePrefix = {});\n"
+    << "    explicit Reader(const sql::Statement& st, const QString& tablePrefix = {}) : Reader(st.handle(), tablePrefix) {}\n"
+    << "    // The statement's current row.\n"
     << "    " << R << " read() const;\n\n   private:\n"
-    << "    const sql::Statement* st_;\n    std::vector<int> pos_;\n  };\n"
+    << "    sqlite3_stmt* st_;\n    std::vector<int> pos_;\n  };\n"
+    << "  Reader reader(sqlite3_stmt* st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n"
     << "  Reader reader(const sql::Statement& st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n\n"
     << "  // A pulled backend row as a companion with every wire column present.\n"
     << "  static " << C << " fromWire(const nlohmann::ordered_json& row);\n\n";
@@ -786,9 +790,9 @@ std::string source(const Table& t) {
     else o << "gen::map" << suffixOf(c) << "(row, p, kTable, " << cstr(c.sql) << ")";
   }
   o << "};\n}\n\n";
-  o << T << "::Reader::Reader(const sql::Statement& st, const QString& tablePrefix)\n    : st_(&st), pos_(schema::resolvePositions("
+  o << T << "::Reader::Reader(sqlite3_stmt* st, const QString& tablePrefix)\n    : st_(st), pos_(schema::resolvePositions("
     << ns << "::kDef, st, tablePrefix)) {}\n\n";
-  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  const sql::Statement& st = *st_;\n  return " << R << "{";
+  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  sqlite3_stmt* st = st_;\n  return " << R << "{";
   for (size_t i = 0; i < t.cols.size(); ++i) {
     const auto& c = t.cols[i];
     o << (i ? ",\n      " : "");
