@@ -4,7 +4,7 @@
 
 file(READ "${INPUT}" content)
 # Only the names are needed; they are identifiers at the start of a line, followed by a tab.
-string(REGEX MATCHALL "(^|\n)[A-Za-z_][A-Za-z0-9_]*\t" raw "${content}")
+string(REGEX MATCHALL "\n[A-Za-z_][A-Za-z0-9_]*\t" raw "\n${content}")
 
 # Names that are C++ keywords or alternative tokens get a trailing underscore.
 set(reserved alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
@@ -31,8 +31,8 @@ foreach(item IN LISTS raw)
   math(EXPR n "${n} + 1")
 endforeach()
 
-set(h "// Generated from the text table at build time. Do not edit.\n#pragma once\n#include <cstdint>\n\nnamespace qirvane {\n\n// The text fields of Strings, in field order.\nenum class Txt : std::uint16_t {\n${enum_body}}\;\n\ninline constexpr int kTextFieldCount = ${n}\;\n\n// The field names as written in the table (for diagnostics and tests).\nconst char* textFieldName(Txt field)\;\n\n}  // namespace qirvane\n")
-set(cpp "// Generated from the text table at build time. Do not edit.\n#include \"l10n/text_fields.h\"\n\nnamespace qirvane {\n\nconst char* textFieldName(Txt field) {\n  static const char* const names[] = {\n${names_body}    nullptr}\;\n  return names[static_cast<int>(field)]\;\n}\n\n}  // namespace qirvane\n")
+set(h "// Generated from the text table at build time. Do not edit.\n#pragma once\n#include <cstdint>\n\nnamespace qirvane {\n\n// The text fields of Strings, in field order.\nenum class Txt : std::uint16_t {\n${enum_body}};\n\ninline constexpr int kTextFieldCount = ${n};\n\n// The field names as written in the table (for diagnostics and tests).\nconst char* textFieldName(Txt field);\n\n}  // namespace qirvane\n")
+set(cpp "// Generated from the text table at build time. Do not edit.\n#include \"l10n/text_fields.h\"\n\nnamespace qirvane {\n\nconst char* textFieldName(Txt field) {\n  static const char* const names[] = {\n${names_body}    nullptr};\n  return names[static_cast<int>(field)];\n}\n\n}  // namespace qirvane\n")
 
 # Write only on change, so an edit of a text does not rebuild every reader of the enum.
 foreach(pair "OUT_H;h" "OUT_CPP;cpp")
