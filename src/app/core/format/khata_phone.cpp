@@ -72,3 +72,12 @@ EntryLegNoteParts entryLegNoteParts(QStringView note) {
 }
 
 }  // namespace qirvane
+
+namespace qirvane {
+
+QString qirvaneShareFooter(const Strings& strings, const QString& webAddress) {
+  return QStringLiteral(u"\U0001F4D8 ") + strings[Txt::madeWithQirvane] + u'\n' + QStringLiteral(u"\U0001F4F2 ") +
+         fill(strings[Txt::runOwnKhataFree], {{QStringLiteral("{link}"), webAddress}});
+}
+
+}  // namespace qirvane
