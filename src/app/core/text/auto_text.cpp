@@ -44,6 +44,7 @@ void AutoTextItem::setSurrounding(std::optional<QFont> font, Qt::LayoutDirection
 void AutoTextItem::prepare() {
   prepared_ = true;
   laidOutWidth_ = -1;
+  natural_.reset();
   font_ = surroundingFont_.value_or(QFont());
   if (spec_.style.font) font_ = spec_.style.font->resolve(font_);
 
@@ -176,16 +177,18 @@ void AutoTextItem::elideLastLine(qreal width, int lastLine) {
 }
 
 QSizeF AutoTextItem::naturalSize() {
+  if (!prepared_) prepare();
+  if (natural_) return *natural_;
   AutoTextItem probe;
   probe.spec_ = spec_;
-  probe.spec_.maxLines = spec_.softWrap ? spec_.maxLines : std::optional<int>(1);
+  probe.spec_.softWrap = false;
   probe.surroundingFont_ = surroundingFont_;
   probe.surroundingDirection_ = surroundingDirection_;
-  probe.spec_.softWrap = false;
-  QSizeF s = probe.layout(kUnbounded);
+  const QSizeF s = probe.layout(kUnbounded);
   qreal widest = 0;
   for (int i = 0; i < probe.layout_.lineCount(); ++i) widest = std::max(widest, probe.layout_.lineAt(i).naturalTextWidth());
-  return QSizeF(std::ceil(widest), s.height());
+  natural_ = QSizeF(std::ceil(widest), s.height());
+  return *natural_;
 }
 
 void AutoTextItem::draw(QPainter* painter, const QPointF& topLeft, const QColor& color) {
@@ -244,9 +247,7 @@ QSize AutoText::minimumSizeHint() const {
 
 int AutoText::heightForWidth(int width) const {
   syncSurrounding();
-  AutoTextItem probe(item_.spec());
-  probe.setSurrounding(font(), layoutDirection());
-  return int(std::ceil(probe.layout(width).height()));
+  return int(std::ceil(item_.layout(width).height()));
 }
 
 void AutoText::paintEvent(QPaintEvent*) {
