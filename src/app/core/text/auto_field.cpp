@@ -59,7 +59,11 @@ void AutoField::apply() {
   else unsetLayoutDirection();
 }
 
-AutoFormField::AutoFormField(QWidget* parent) : AutoField(parent) {}
+AutoFormField::AutoFormField(QWidget* parent) : AutoField(parent) { detect(true); }
+
+Qt::Alignment AutoFormField::defaultAlignment(bool rtl) const {
+  return rtl ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeading | Qt::AlignVCenter;
+}
 
 bool AutoFormField::validate() {
   const QString error = validator_ ? validator_(text()) : QString();
