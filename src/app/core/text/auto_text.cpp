@@ -169,9 +169,7 @@ void AutoTextItem::elideLastLine(qreal width, int lastLine) {
     else hi = mid - 1;
   }
   elided_ = makeTrial(lo);
-  const qreal h = lineHeights_[std::size_t(lastLine)];
   elidedY_ = line.position().y() + (line.height() - elided_->lineAt(0).height()) / 2;
-  Q_UNUSED(h);
 }
 
 QSizeF AutoTextItem::naturalSize() {
