@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <mutex>
 #include <sqlite3.h>
 
+#include "core/db/bulk_delete.h"
 #include "core/db/migrations.h"
 #include "core/util/errors.h"
 
@@ -101,5 +105,53 @@ qint64 AppDb::localRowCount(const QString& table) {
   s->reset();
   return c;
 }
+
+// ---- bulk deletes ----
+
+namespace detail {
+struct LongJobResult {
+  sql::TableSet tables;
+  std::exception_ptr error;
+};
+}  // namespace detail
+using detail::LongJobResult;
+
+QCoro::Task<> AppDb::runLongJob(std::function<void(sql::Connection&)> job) {
+  if (!conn_.isOpen()) throw sql::SqliteError(21, QStringLiteral("the database is closed"));
+  const QString file = path_;
+  QFuture<LongJobResult> future = QtConcurrent::run([file, job]() {
+    LongJobResult out;
+    try {
+      sql::Connection c;
+      c.open(file);
+      c.setCommitListener([&out](const sql::TableSet& t) { out.tables.unite(t); });
+      job(c);
+    } catch (...) {
+      out.error = std::current_exception();
+    }
+    return out;
+  });
+  LongJobResult result = co_await future;
+  // Announce even after a failure: a job may have committed some units first.
+  bus_->announce(result.tables);
+  if (result.error) std::rethrow_exception(result.error);
+}
+
+QCoro::Task<> AppDb::deleteBusinessLocal(QString businessId) {
+  auto task = runLongJob([businessId](sql::Connection& c) { bulk::deleteBusiness(c, businessId); });
+  co_await task;
+}
+
+QCoro::Task<> AppDb::resetBusinessDataLocal(QString businessId) {
+  auto task = runLongJob([businessId](sql::Connection& c) { bulk::resetBusinessData(c, businessId); });
+  co_await task;
+}
+
+QCoro::Task<> AppDb::wipeSyncedData() {
+  auto task = runLongJob([](sql::Connection& c) { bulk::wipeSyncedData(c); });
+  co_await task;
+}
+
+QStringList AppDb::razerSessionIdsOf(const QString& businessId) { return bulk::razerSessionIdsOf(conn_, businessId); }
 
 }  // namespace qirvane

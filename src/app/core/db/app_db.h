@@ -82,6 +82,17 @@ class AppDb {
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);
 
+  // ---- bulk deletes: long jobs on a second connection, off the UI thread ----
+  // Each completes when its transaction has committed; the tables it changed are then
+  // announced here. An error rolls everything back and reaches the awaiting caller.
+  QCoro::Task<> deleteBusinessLocal(QString businessId);
+  QCoro::Task<> resetBusinessDataLocal(QString businessId);
+  QCoro::Task<> wipeSyncedData();
+  QStringList razerSessionIdsOf(const QString& businessId);
+  // Runs job on a second connection to this file on a worker thread and announces
+  // the tables it committed on this (the UI) thread.
+  QCoro::Task<> runLongJob(std::function<void(sql::Connection&)> job);
+
  private:
   AppDb(QString path, QString name);
   void openAndMigrate();
