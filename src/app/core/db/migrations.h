@@ -37,6 +37,8 @@ QString createTableSql(const QString& table);   // the current CREATE TABLE text
 QString createIndexSql(const QString& index);   // the registry's CREATE INDEX text
 QString indexTable(const QString& index);
 QString columnDefinition(const QString& table, const QString& column);  // e.g. "TEXT NULL"
+// The CREATE statements of the schema as it stood at an older version (for tests).
+QStringList schemaAtVersion(int version);
 }  // namespace schema_access
 
 }  // namespace qirvane

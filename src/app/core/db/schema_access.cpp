@@ -9,4 +9,6 @@ QString createIndexSql(const QString& index) { return index; }
 QString indexTable(const QString& index) { return index; }
 QString columnDefinition(const QString& table, const QString& column) { return table + column; }
 
+QStringList schemaAtVersion(int) { return {}; }
+
 }  // namespace qirvane::schema_access

@@ -1,0 +1,173 @@
+// Creation, upgrades from every kind of older file, and upgrade failures.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "core/db/app_db.h"
+#include "core/db/migrations.h"
+#include "core/whatsnew/release_notes.h"
+#include "support/test_env.h"
+
+using namespace qirvane;
+
+namespace {
+
+// Column and index sets of every table: column order is not compared.
+struct SchemaShape {
+  std::map<QString, std::set<QString>> columns;   // table -> "name type notnull default pk"
+  std::map<QString, std::set<QString>> indexes;   // table -> "name(col,col)"
+  bool operator==(const SchemaShape&) const = default;
+};
+
+SchemaShape shapeOf(sql::Connection& c) {
+  SchemaShape shape;
+  QStringList tables;
+  {
+    auto s = c.prepareUncached(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+    while (s.step()) tables << s.text(0);
+  }
+  for (const QString& t : tables) {
+    auto& cols = shape.columns[t];
+    auto ti = c.prepareUncached(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+    ti.bind(1, t);
+    while (ti.step())
+      cols.insert(QStringLiteral("%1 %2 %3 %4 %5").arg(ti.text(0), ti.text(1).toUpper()).arg(ti.i64(2)).arg(ti.isNull(3) ? QStringLiteral("-") : ti.text(3)).arg(ti.i64(4)));
+    auto& idx = shape.indexes[t];
+    auto il = c.prepareUncached(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE origin = 'c'"));
+    il.bind(1, t);
+    QStringList names;
+    while (il.step()) names << il.text(0);
+    for (const QString& n : names) {
+      auto ii = c.prepareUncached(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+      ii.bind(1, n);
+      QStringList cs;
+      while (ii.step()) cs << ii.text(0);
+      idx.insert(n + QLatin1Char('(') + cs.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+  }
+  return shape;
+}
+
+void printDifference(const SchemaShape& got, const SchemaShape& want) {
+  for (const auto& [t, cols] : want.columns) {
+    auto it = got.columns.find(t);
+    if (it == got.columns.end()) {
+      ADD_FAILURE() << "missing table " << t.toStdString();
+      continue;
+    }
+    for (const auto& col : cols)
+      if (!it->second.count(col)) ADD_FAILURE() << t.toStdString() << ": missing column " << col.toStdString();
+    for (const auto& col : it->second)
+      if (!cols.count(col)) ADD_FAILURE() << t.toStdString() << ": extra column " << col.toStdString();
+  }
+  for (const auto& [t, cols] : got.columns)
+    if (!want.columns.count(t)) ADD_FAILURE() << "extra table " << t.toStdString();
+  for (const auto& [t, idx] : want.indexes) {
+    const auto& g = got.indexes.count(t) ? got.indexes.at(t) : std::set<QString>{};
+    for (const auto& i : idx)
+      if (!g.count(i)) ADD_FAILURE() << t.toStdString() << ": missing index " << i.toStdString();
+    for (const auto& i : g)
+      if (!idx.count(i)) ADD_FAILURE() << t.toStdString() << ": extra index " << i.toStdString();
+  }
+}
+
+qint64 userVersion(sql::Connection& c) {
+  auto s = c.prepareUncached(QStringLiteral("PRAGMA user_version"));
+  s.step();
+  return s.i64(0);
+}
+
+// A file exactly as the release of that version left it.
+void writeOldFile(const QString& file, int version) {
+  sql::Connection c;
+  c.open(file);
+  for (const QString& stmt : schema_access::schemaAtVersion(version)) c.exec(stmt);
+  c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+class Migration : public ::testing::Test {
+ protected:
+  QString file(const char* name) { return test::testDir() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".sqlite"); }
+  SchemaShape freshShape() {
+    auto db = AppDb::openFile(file("fresh"));
+    return shapeOf(db->connection());
+  }
+};
+
+TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
+  auto db = AppDb::openFile(file("new"));
+  auto& c = db->connection();
+  EXPECT_EQ(userVersion(c), 80);
+  QSet<QString> tables, indexes;
+  {
+    auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
+    while (s.step()) (s.text(0) == QStringLiteral("table") ? tables : indexes).insert(s.text(1));
+  }
+  const QStringList regTables = schema_access::tablesInOrder();
+  EXPECT_EQ(tables, QSet<QString>(regTables.begin(), regTables.end()));
+  QStringList wantIdx = schema_access::indexesInOrder() + beforeOpenOnlyIndexes();
+  EXPECT_EQ(indexes, QSet<QString>(wantIdx.begin(), wantIdx.end()));
+  EXPECT_EQ(indexes.size(), regTables.isEmpty() ? 0 : schema_access::indexesInOrder().size() + 4);
+
+  auto s = c.prepareUncached(QStringLiteral("SELECT key, value FROM app_settings"));
+  ASSERT_TRUE(s.step());
+  EXPECT_EQ(s.text(0), QStringLiteral("whats_new_last_seen_version"));
+  EXPECT_EQ(s.text(1), latestReleaseVersion());
+  EXPECT_EQ(s.text(1), QStringLiteral("2.4.0"));
+  EXPECT_FALSE(s.step());
+}
+
+class UpgradeFrom : public Migration, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
+  const int version = GetParam();
+  const SchemaShape want = freshShape();
+  writeOldFile(file("old"), version);
+  auto db = AppDb::openFile(file("old"));
+  EXPECT_EQ(userVersion(db->connection()), 80);
+  const SchemaShape got = shapeOf(db->connection());
+  if (!(got == want)) printDifference(got, want);
+  // Opening again changes nothing.
+  db.reset();
+  db = AppDb::openFile(file("old"));
+  EXPECT_TRUE(shapeOf(db->connection()) == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79));
+
+TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
+  writeOldFile(file("broken"), 40);
+  {
+    // Something in the file makes a later step fail: a view where step 42 puts a table.
+    sql::Connection c;
+    c.open(file("broken"));
+    c.exec(QStringLiteral("CREATE VIEW user_settings AS SELECT 1 AS id"));
+  }
+  EXPECT_THROW(AppDb::openFile(file("broken")), std::exception);
+  {
+    sql::Connection c;
+    c.open(file("broken"));
+    EXPECT_EQ(userVersion(c), 40);
+    EXPECT_FALSE(migration::columnsOfTable(c, QStringLiteral("khatas")).contains(QStringLiteral("khata_no_suffix")))
+        << "steps before the failure are undone";
+    c.exec(QStringLiteral("DROP VIEW user_settings"));
+  }
+  auto db = AppDb::openFile(file("broken"));
+  EXPECT_EQ(userVersion(db->connection()), 80);
+  EXPECT_TRUE(shapeOf(db->connection()) == freshShape());
+}
+
+TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
+  {
+    auto db = AppDb::openFile(file("newer"));
+    db->connection().exec(QStringLiteral("DROP INDEX idx_slot_product; DELETE FROM app_settings; PRAGMA user_version = 81"));
+  }
+  auto db = AppDb::openFile(file("newer"));
+  EXPECT_EQ(userVersion(db->connection()), 80);
+  EXPECT_TRUE(migration::indexExists(db->connection(), QStringLiteral("idx_slot_product")));
+  EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value());
+}
+
+}  // namespace
