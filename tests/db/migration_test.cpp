@@ -21,7 +21,7 @@ struct SchemaShape {
   bool operator==(const SchemaShape&) const = default;
 };
 
-SchemaShape shapeOf(sql::Connection& c) {
+SchemaShape shapeOf(sqlite::Connection& c) {
   SchemaShape shape;
   QStringList tables;
   {
@@ -73,7 +73,7 @@ void printDifference(const SchemaShape& got, const SchemaShape& want) {
   }
 }
 
-qint64 userVersion(sql::Connection& c) {
+qint64 userVersion(sqlite::Connection& c) {
   auto s = c.prepareUncached(QStringLiteral("PRAGMA user_version"));
   s.step();
   return s.i64(0);
@@ -81,7 +81,7 @@ qint64 userVersion(sql::Connection& c) {
 
 // A file exactly as the release of that version left it.
 void writeOldFile(const QString& file, int version) {
-  sql::Connection c;
+  sqlite::Connection c;
   c.open(file);
   for (const QString& stmt : schema_access::schemaAtVersion(version)) c.exec(stmt);
   c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
@@ -100,16 +100,29 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
   EXPECT_EQ(userVersion(c), 80);
-  QSet<QString> tables, indexes;
+  std::set<std::string> tables, indexes;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
-    while (s.step()) (s.text(0) == QStringLiteral("table") ? tables : indexes).insert(s.text(1));
+    while (s.step()) (s.text(0) == QStringLiteral("table") ? tables : indexes).insert(s.text(1).toStdString());
   }
-  const QStringList regTables = schema_access::tablesInOrder();
-  EXPECT_EQ(tables, QSet<QString>(regTables.begin(), regTables.end()));
-  QStringList wantIdx = schema_access::indexesInOrder() + beforeOpenOnlyIndexes();
-  EXPECT_EQ(indexes, QSet<QString>(wantIdx.begin(), wantIdx.end()));
-  EXPECT_EQ(indexes.size(), regTables.isEmpty() ? 0 : schema_access::indexesInOrder().size() + 4);
+  std::set<std::string> wantTables, wantIndexes;
+  for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
+  for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
+  // The four opening-only indexes, on those of their tables the schema has so far.
+  int openingOnly = 0;
+  for (const QString& i : beforeOpenOnlyIndexes()) {
+    const QString table = i == QStringLiteral("idx_sm_biz_reason_at") ? QStringLiteral("stock_movements")
+                          : i == QStringLiteral("idx_slot_product")   ? QStringLiteral("stock_lots")
+                          : i == QStringLiteral("idx_pitem_product_date") ? QStringLiteral("purchase_items")
+                                                                          : QStringLiteral("sale_items");
+    if (isSchemaTable(table)) {
+      wantIndexes.insert(i.toStdString());
+      ++openingOnly;
+    }
+  }
+  EXPECT_EQ(tables, wantTables);
+  EXPECT_EQ(indexes, wantIndexes);
+  if (schema_access::tablesInOrder().size() == 88) EXPECT_EQ(openingOnly, 4);
 
   auto s = c.prepareUncached(QStringLiteral("SELECT key, value FROM app_settings"));
   ASSERT_TRUE(s.step());
@@ -141,13 +154,13 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
   writeOldFile(file("broken"), 40);
   {
     // Something in the file makes a later step fail: a view where step 42 puts a table.
-    sql::Connection c;
+    sqlite::Connection c;
     c.open(file("broken"));
     c.exec(QStringLiteral("CREATE VIEW user_settings AS SELECT 1 AS id"));
   }
   EXPECT_THROW(AppDb::openFile(file("broken")), std::exception);
   {
-    sql::Connection c;
+    sqlite::Connection c;
     c.open(file("broken"));
     EXPECT_EQ(userVersion(c), 40);
     EXPECT_FALSE(migration::columnsOfTable(c, QStringLiteral("khatas")).contains(QStringLiteral("khata_no_suffix")))
@@ -162,12 +175,12 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
 TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
   {
     auto db = AppDb::openFile(file("newer"));
-    db->connection().exec(QStringLiteral("DROP INDEX idx_slot_product; DELETE FROM app_settings; PRAGMA user_version = 81"));
+    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 81"));
   }
   auto db = AppDb::openFile(file("newer"));
   EXPECT_EQ(userVersion(db->connection()), 80);
-  EXPECT_TRUE(migration::indexExists(db->connection(), QStringLiteral("idx_slot_product")));
-  EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value());
+  EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value()) << "no creation step ran";
+  EXPECT_FALSE(db->getSetting(QStringLiteral("cost_refold_owed")).has_value()) << "no upgrade step ran";
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void AppDb::openAndMigrate() {
     throw;
   }
   ChangeBus* bus = bus_.get();
-  conn_.setCommitListener([bus](const sql::TableSet& tables) { bus->announce(tables); });
+  conn_.setCommitListener([bus](const sqlite::TableSet& tables) { bus->announce(tables); });
 }
 
 void AppDb::close() {
@@ -110,21 +110,21 @@ qint64 AppDb::localRowCount(const QString& table) {
 
 namespace detail {
 struct LongJobResult {
-  sql::TableSet tables;
+  sqlite::TableSet tables;
   std::exception_ptr error;
 };
 }  // namespace detail
 using detail::LongJobResult;
 
-QCoro::Task<> AppDb::runLongJob(std::function<void(sql::Connection&)> job) {
-  if (!conn_.isOpen()) throw sql::SqliteError(21, QStringLiteral("the database is closed"));
+QCoro::Task<> AppDb::runLongJob(std::function<void(sqlite::Connection&)> job) {
+  if (!conn_.isOpen()) throw sqlite::SqliteError(21, QStringLiteral("the database is closed"));
   const QString file = path_;
   QFuture<LongJobResult> future = QtConcurrent::run([file, job]() {
     LongJobResult out;
     try {
-      sql::Connection c;
+      sqlite::Connection c;
       c.open(file);
-      c.setCommitListener([&out](const sql::TableSet& t) { out.tables.unite(t); });
+      c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
       job(c);
     } catch (...) {
       out.error = std::current_exception();
@@ -138,17 +138,17 @@ QCoro::Task<> AppDb::runLongJob(std::function<void(sql::Connection&)> job) {
 }
 
 QCoro::Task<> AppDb::deleteBusinessLocal(QString businessId) {
-  auto task = runLongJob([businessId](sql::Connection& c) { bulk::deleteBusiness(c, businessId); });
+  auto task = runLongJob([businessId](sqlite::Connection& c) { bulk::deleteBusiness(c, businessId); });
   co_await task;
 }
 
 QCoro::Task<> AppDb::resetBusinessDataLocal(QString businessId) {
-  auto task = runLongJob([businessId](sql::Connection& c) { bulk::resetBusinessData(c, businessId); });
+  auto task = runLongJob([businessId](sqlite::Connection& c) { bulk::resetBusinessData(c, businessId); });
   co_await task;
 }
 
 QCoro::Task<> AppDb::wipeSyncedData() {
-  auto task = runLongJob([](sql::Connection& c) { bulk::wipeSyncedData(c); });
+  auto task = runLongJob([](sqlite::Connection& c) { bulk::wipeSyncedData(c); });
   co_await task;
 }
 

@@ -42,7 +42,7 @@ class AppDb {
   const QString& path() const { return path_; }
   int schemaVersion() const { return kSchemaVersion; }
 
-  sql::Connection& connection() { return conn_; }
+  sqlite::Connection& connection() { return conn_; }
   ChangeBus& changes() { return *bus_; }
 
   // Runs body in one transaction under an operation group (the current one when
@@ -91,7 +91,7 @@ class AppDb {
   QStringList razerSessionIdsOf(const QString& businessId);
   // Runs job on a second connection to this file on a worker thread and announces
   // the tables it committed on this (the UI) thread.
-  QCoro::Task<> runLongJob(std::function<void(sql::Connection&)> job);
+  QCoro::Task<> runLongJob(std::function<void(sqlite::Connection&)> job);
 
  private:
   AppDb(QString path, QString name);
@@ -99,7 +99,7 @@ class AppDb {
 
   QString path_;
   QString name_;
-  sql::Connection conn_;
+  sqlite::Connection conn_;
   std::unique_ptr<ChangeBus> bus_;
 };
 

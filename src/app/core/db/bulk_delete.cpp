@@ -1,5 +1,6 @@
 #include "core/db/bulk_delete.h"
 
+#include "core/db/migrations.h"
 #include "core/db/transaction.h"
 #include "core/util/payload.h"
 
@@ -49,11 +50,19 @@ constexpr const char* kWipedViewKeys[] = {
     "resume_last_place", "resume_quick_view", "khatas_last_filter", "khata_draft_v1", "pending_capture",
     "recovered_capture"};
 
-void deleteByBusiness(sql::Connection& c, const char* table, const QString& businessId) {
+// Tables the schema does not describe are not in the file either.
+bool described(const char* table) { return isSchemaTable(QLatin1String(table)); }
+
+void emptyTable(sqlite::Connection& c, const char* table) {
+  if (described(table)) c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+}
+
+void deleteByBusiness(sqlite::Connection& c, const char* table, const QString& businessId) {
+  if (!described(table)) return;
   c.run(QStringLiteral("DELETE FROM %1 WHERE business_id = ?").arg(QLatin1String(table)), businessId);
 }
 
-void deleteStockCountKeys(sql::Connection& c, const QString& businessId) {
+void deleteStockCountKeys(sqlite::Connection& c, const QString& businessId) {
   QStringList keys{QStringLiteral("products.razer.sessions.v1:") + businessId, QStringLiteral("products.razerNudge.v1:") + businessId};
   for (const QString& id : razerSessionIdsOf(c, businessId)) keys << QStringLiteral("products.razer.units.v1:") + id;
   // Built before the drafts go, deleted after.
@@ -67,13 +76,13 @@ void deleteStockCountKeys(sql::Connection& c, const QString& businessId) {
 
 // The working data of a business, its stock-count keys and the unsent changes whose
 // payload names it. The business id is compared as a value, never as a pattern.
-void deleteWorkingData(sql::Connection& c, const QString& businessId) {
+void deleteWorkingData(sqlite::Connection& c, const QString& businessId) {
   for (const char* t : kBusinessTablesBeforeDrafts) deleteByBusiness(c, t, businessId);
   deleteStockCountKeys(c, businessId);
   for (const char* t : kBusinessTablesAfterDrafts) deleteByBusiness(c, t, businessId);
 }
 
-void deleteOutboxOfBusiness(sql::Connection& c, const QString& businessId) {
+void deleteOutboxOfBusiness(sqlite::Connection& c, const QString& businessId) {
   c.run(QStringLiteral("DELETE FROM outbox WHERE CASE WHEN json_valid(payload_json) "
                        "THEN json_extract(payload_json, '$.business_id') END = ?"),
         businessId);
@@ -81,7 +90,7 @@ void deleteOutboxOfBusiness(sql::Connection& c, const QString& businessId) {
 
 }  // namespace
 
-QStringList razerSessionIdsOf(sql::Connection& c, const QString& businessId) {
+QStringList razerSessionIdsOf(sqlite::Connection& c, const QString& businessId) {
   QStringList ids;
   auto add = [&ids](const QString& id) {
     if (!id.isEmpty() && !ids.contains(id)) ids << id;
@@ -108,6 +117,7 @@ QStringList razerSessionIdsOf(sql::Connection& c, const QString& businessId) {
       }
     }
   }
+  if (!described("stock_count_drafts")) return ids;
   auto s = c.prepare(QStringLiteral("SELECT DISTINCT session_id FROM stock_count_drafts WHERE business_id = ?"));
   s->bind(1, businessId);
   while (s->step()) {
@@ -116,7 +126,7 @@ QStringList razerSessionIdsOf(sql::Connection& c, const QString& businessId) {
   return ids;
 }
 
-void deleteBusiness(sql::Connection& c, const QString& businessId) {
+void deleteBusiness(sqlite::Connection& c, const QString& businessId) {
   runInTransaction(c, [&] {
     deleteWorkingData(c, businessId);
     for (const char* t : kBusinessSetupTables) deleteByBusiness(c, t, businessId);
@@ -126,7 +136,7 @@ void deleteBusiness(sql::Connection& c, const QString& businessId) {
   });
 }
 
-void resetBusinessData(sql::Connection& c, const QString& businessId) {
+void resetBusinessData(sqlite::Connection& c, const QString& businessId) {
   runInTransaction(c, [&] {
     deleteWorkingData(c, businessId);
     deleteOutboxOfBusiness(c, businessId);
@@ -134,12 +144,12 @@ void resetBusinessData(sql::Connection& c, const QString& businessId) {
   });
 }
 
-void wipeSyncedData(sql::Connection& c) {
+void wipeSyncedData(sqlite::Connection& c) {
   runInTransaction(c, [&] {
     c.run(QStringLiteral("DELETE FROM app_settings WHERE key = 'sync_biz_complete_v1'"));
-    for (const char* t : kWipeBeforeRazerKeys) c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    for (const char* t : kWipeBeforeRazerKeys) emptyTable(c, t);
     c.run(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'products.razer.%'"));
-    for (const char* t : kWipeAfterRazerKeys) c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    for (const char* t : kWipeAfterRazerKeys) emptyTable(c, t);
     QString marks;
     for (size_t i = 0; i < std::size(kWipedViewKeys); ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
     auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + marks + QLatin1Char(')'));

@@ -12,15 +12,15 @@ namespace qirvane::bulk {
 
 // The stock-count session ids of a business: from its settings list (unreadable
 // content is skipped) and from its draft rows, first-seen order, no duplicates.
-QStringList razerSessionIdsOf(sql::Connection& c, const QString& businessId);
+QStringList razerSessionIdsOf(sqlite::Connection& c, const QString& businessId);
 
 // Every row of the business, its stock-count settings and its unsent changes.
-void deleteBusiness(sql::Connection& c, const QString& businessId);
+void deleteBusiness(sqlite::Connection& c, const QString& businessId);
 // The business's working data and its unsent changes (not its set-up lists, its team
 // or the business row); the cached totals go to zero.
-void resetBusinessData(sql::Connection& c, const QString& businessId);
+void resetBusinessData(sqlite::Connection& c, const QString& businessId);
 // Everything pulled from or waiting for the server, the tables derived from it and
 // the pull cursors. Nested in an open transaction it is a savepoint of it.
-void wipeSyncedData(sql::Connection& c);
+void wipeSyncedData(sqlite::Connection& c);
 
 }  // namespace qirvane::bulk

@@ -61,20 +61,26 @@ QString ifNotExistsIndex(QString sql) {
 // The operations of the upgrade steps. Every one is safe on a file that already has
 // what it adds: tables and indexes IF NOT EXISTS, columns only when missing.
 struct Ops {
-  sql::Connection& c;
+  sqlite::Connection& c;
 
-  void createTable(const char* t) { c.exec(ifNotExistsTable(schema_access::createTableSql(QLatin1String(t)))); }
+  void createTable(const char* t) {
+    const QString sql = schema_access::createTableSql(QLatin1String(t));
+    if (!sql.isEmpty()) c.exec(ifNotExistsTable(sql));
+  }
   void createTables(std::initializer_list<const char*> ts) {
     for (auto* t : ts) createTable(t);
   }
-  void createIndex(const char* i) { c.exec(ifNotExistsIndex(schema_access::createIndexSql(QLatin1String(i)))); }
+  void createIndex(const char* i) {
+    const QString sql = schema_access::createIndexSql(QLatin1String(i));
+    if (!sql.isEmpty()) c.exec(ifNotExistsIndex(sql));
+  }
   void createIndexes(std::initializer_list<const char*> is) {
     for (auto* i : is) createIndex(i);
   }
   // A column with its current definition, added only when the table lacks it.
   void addColumn(const char* t, const char* col) {
-    const QString table = QLatin1String(t);
-    addMissing(t, {{col, schema_access::columnDefinition(table, QLatin1String(col))}});
+    const QString def = schema_access::columnDefinition(QLatin1String(t), QLatin1String(col));
+    if (!def.isEmpty()) addMissing(t, {{col, def}});
   }
   void addColumns(const char* t, std::initializer_list<const char*> cols) {
     for (auto* col : cols) addColumn(t, col);
@@ -100,19 +106,25 @@ struct Ops {
   void guardedIndex(const char* i) {
     if (!indexExists(c, QLatin1String(i))) createIndex(i);
   }
-  void raw(const char* sqlText) { c.exec(QLatin1String(sqlText)); }
+  // A statement of its own text on a table just created by the same step.
+  void raw(const char* table, const char* sqlText) {
+    if (tableExists(c, QLatin1String(table))) c.exec(QLatin1String(sqlText));
+  }
 };
 
-bool columnNotNull(sql::Connection& c, const QString& table, const QString& column) {
+void repairProductCosts(sqlite::Connection& c);
+
+bool columnNotNull(sqlite::Connection& c, const QString& table, const QString& column) {
   auto s = c.prepareUncached(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = ?"));
   s.bindAll(table, column);
   return s.step() && s.i64(0) != 0;
 }
 
 // Recreates a table with its current definition, copying every row by column name.
-void rebuildTable(sql::Connection& c, const QString& table) {
+void rebuildTable(sqlite::Connection& c, const QString& table) {
   const QStringList oldCols = columnsOfTable(c, table);
   const QString tmp = table + QStringLiteral("__rebuild");
+  if (schema_access::createTableSql(table).isEmpty()) return;
   QString create = ifNotExistsTable(schema_access::createTableSql(table));
   static const QRegularExpression nameRe(QStringLiteral("^(CREATE TABLE IF NOT EXISTS\\s+)(\"?)") );
   const QRegularExpressionMatch m = nameRe.match(create);
@@ -174,7 +186,12 @@ void stockAndSalesStep(Ops& o) {
     o.guardedIndex(i);
 }
 
-void stockCostRepair(sql::Connection& c) {
+void stockCostRepair(sqlite::Connection& c) {
+  if (tableExists(c, QStringLiteral("product_costs")) && tableExists(c, QStringLiteral("stock_movements"))) repairProductCosts(c);
+  c.exec(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('cost_refold_owed', '76')"));
+}
+
+void repairProductCosts(sqlite::Connection& c) {
   static const char* kLive =
       "(SELECT COALESCE(SUM(sm.qty), 0) FROM stock_movements sm WHERE sm.business_id = product_costs.business_id "
       "AND sm.product_id = product_costs.product_id "
@@ -188,12 +205,11 @@ void stockCostRepair(sql::Connection& c) {
                         "watermark_created_at = NULL, watermark_id = NULL "
                         "WHERE pool_qty IS NOT %1")
              .arg(live));
-  c.exec(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('cost_refold_owed', '76')"));
 }
 
 }  // namespace
 
-bool tableExists(sql::Connection& c, const QString& table) {
+bool tableExists(sqlite::Connection& c, const QString& table) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
   s->bind(1, table);
   const bool found = s->step();
@@ -201,7 +217,7 @@ bool tableExists(sql::Connection& c, const QString& table) {
   return found;
 }
 
-bool indexExists(sql::Connection& c, const QString& index) {
+bool indexExists(sqlite::Connection& c, const QString& index) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
   s->bind(1, index);
   const bool found = s->step();
@@ -209,7 +225,7 @@ bool indexExists(sql::Connection& c, const QString& index) {
   return found;
 }
 
-QStringList columnsOfTable(sql::Connection& c, const QString& table) {
+QStringList columnsOfTable(sqlite::Connection& c, const QString& table) {
   QStringList cols;
   auto s = c.prepareUncached(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
   s.bind(1, table);
@@ -217,14 +233,14 @@ QStringList columnsOfTable(sql::Connection& c, const QString& table) {
   return cols;
 }
 
-void create(sql::Connection& c) {
+void create(sqlite::Connection& c) {
   for (const QString& t : schema_access::tablesInOrder()) c.exec(schema_access::createTableSql(t));
   for (const QString& i : schema_access::indexesInOrder()) c.exec(schema_access::createIndexSql(i));
   c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?)"), QStringLiteral("whats_new_last_seen_version"),
         latestReleaseVersion());
 }
 
-void beforeOpen(sql::Connection& c) {
+void beforeOpen(sqlite::Connection& c) {
   for (const auto& p : kPerfIndexes) {
     if (!tableExists(c, QLatin1String(p.table))) continue;
     c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 %3")
@@ -232,7 +248,7 @@ void beforeOpen(sql::Connection& c) {
   }
 }
 
-void upgrade(sql::Connection& c, int from) {
+void upgrade(sqlite::Connection& c, int from) {
   Ops o{c};
   auto below = [from](int n) { return from < n; };
   auto within = [from](int lo, int hiExclusive) { return from >= lo && from < hiExclusive; };
@@ -435,19 +451,19 @@ void upgrade(sql::Connection& c, int from) {
   }
   if (below(75)) {
     o.createTable("supplier_corrections");
-    o.raw("CREATE INDEX IF NOT EXISTS idx_supcorr_party ON supplier_corrections (supplier_party_id, corrected_on)");
+    o.raw("supplier_corrections", "CREATE INDEX IF NOT EXISTS idx_supcorr_party ON supplier_corrections (supplier_party_id, corrected_on)");
   }
   if (below(74)) o.addMissingText("loan_people", {"father_name"});
   if (below(77)) o.addMissingText("parties", {"alert_prefs"});
   if (below(78)) {
     o.createTable("complaints");
-    o.raw("CREATE INDEX IF NOT EXISTS idx_complaints_queue ON complaints (business_id, status)");
+    o.raw("complaints", "CREATE INDEX IF NOT EXISTS idx_complaints_queue ON complaints (business_id, status)");
     o.createTable("complaint_updates");
-    o.raw("CREATE INDEX IF NOT EXISTS idx_complaint_updates_ticket ON complaint_updates (complaint_id)");
+    o.raw("complaint_updates", "CREATE INDEX IF NOT EXISTS idx_complaint_updates_ticket ON complaint_updates (complaint_id)");
   }
   if (below(79)) {
     o.createTable("zakat_records");
-    o.raw("CREATE INDEX IF NOT EXISTS idx_zakat_records_biz ON zakat_records (business_id, as_of_date)");
+    o.raw("zakat_records", "CREATE INDEX IF NOT EXISTS idx_zakat_records_biz ON zakat_records (business_id, as_of_date)");
     o.addMissingText("reminders", {"tag"});
   }
   if (below(80)) {
@@ -456,9 +472,15 @@ void upgrade(sql::Connection& c, int from) {
                                {"no_due", QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
                                {"repeat_rule", QStringLiteral("TEXT NULL")},
                                {"repeat_anchor_at", QStringLiteral("INTEGER NULL")}});
-    o.raw("CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
+    o.raw("reminders", "CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
   }
   if (below(76)) stockCostRepair(c);
+
+  // The steps above do not create every table and index a new file has (no step adds
+  // idx_member_tag_assignments_user, for one). An upgraded file must match a new one,
+  // so whatever is still missing is created last.
+  for (const QString& t : schema_access::tablesInOrder()) c.exec(ifNotExistsTable(schema_access::createTableSql(t)));
+  for (const QString& i : schema_access::indexesInOrder()) c.exec(ifNotExistsIndex(schema_access::createIndexSql(i)));
 }
 
 }  // namespace migration
@@ -468,7 +490,7 @@ QStringList beforeOpenOnlyIndexes() {
           QStringLiteral("idx_sitem_biz_date")};
 }
 
-void migrateOnOpen(sql::Connection& c) {
+void migrateOnOpen(sqlite::Connection& c) {
   int version = 0;
   {
     auto s = c.prepareUncached(QStringLiteral("PRAGMA user_version"));
@@ -486,6 +508,9 @@ void migrateOnOpen(sql::Connection& c) {
   });
 }
 
-bool isSchemaTable(const QString& name) { return schema_access::tablesInOrder().contains(name); }
+bool isSchemaTable(const QString& name) {
+  static const QStringList tables = schema_access::tablesInOrder();
+  return tables.contains(name);
+}
 
 }  // namespace qirvane

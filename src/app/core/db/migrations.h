@@ -10,7 +10,7 @@ namespace qirvane {
 // upgrade steps for an older one, then the indexes ensured on every opening, all in
 // one transaction together with the version write, so that a failure leaves the file
 // exactly at its old version.
-void migrateOnOpen(sql::Connection& c);
+void migrateOnOpen(sqlite::Connection& c);
 
 // True for a table of the current schema.
 bool isSchemaTable(const QString& name);
@@ -21,12 +21,12 @@ QStringList beforeOpenOnlyIndexes();
 namespace migration {
 // Upgrade a file at version `from` (1..79) to the current schema, without the
 // transaction and version write around it (tests drive it with a failing step).
-void upgrade(sql::Connection& c, int from);
-void create(sql::Connection& c);
-void beforeOpen(sql::Connection& c);
-bool tableExists(sql::Connection& c, const QString& table);
-bool indexExists(sql::Connection& c, const QString& index);
-QStringList columnsOfTable(sql::Connection& c, const QString& table);
+void upgrade(sqlite::Connection& c, int from);
+void create(sqlite::Connection& c);
+void beforeOpen(sqlite::Connection& c);
+bool tableExists(sqlite::Connection& c, const QString& table);
+bool indexExists(sqlite::Connection& c, const QString& index);
+QStringList columnsOfTable(sqlite::Connection& c, const QString& table);
 }  // namespace migration
 
 // What the migration needs of the schema description (implemented over the registry).

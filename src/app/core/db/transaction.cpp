@@ -35,7 +35,7 @@ OpGroupScope::~OpGroupScope() {
 
 std::optional<QString> OpGroupScope::current() { return t_opGroup; }
 
-TxUnit::TxUnit(sql::Connection& c) : c_(c) {
+TxUnit::TxUnit(sqlite::Connection& c) : c_(c) {
   outer_ = !c.inTransaction();
   if (outer_) {
     c.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -60,7 +60,7 @@ void TxUnit::commit() {
       // as committed.
       done_ = true;
       --t_txDepth;
-      throw sql::SqliteError(1, QStringLiteral("the transaction was rolled back before its end"));
+      throw sqlite::SqliteError(1, QStringLiteral("the transaction was rolled back before its end"));
     }
     try {
       c_.exec(QStringLiteral("COMMIT"));

@@ -33,7 +33,7 @@ class OpGroupScope {
 // destructor unless commit() ran.
 class TxUnit {
  public:
-  explicit TxUnit(sql::Connection& c);
+  explicit TxUnit(sqlite::Connection& c);
   ~TxUnit();
   TxUnit(const TxUnit&) = delete;
   TxUnit& operator=(const TxUnit&) = delete;
@@ -51,8 +51,8 @@ class TxUnit {
 
  private:
   void rollback() noexcept;
-  sql::Connection& c_;
-  sql::TableSet pendingBefore_;
+  sqlite::Connection& c_;
+  sqlite::TableSet pendingBefore_;
   QString savepoint_;
   bool outer_ = false;
   bool done_ = false;
@@ -60,7 +60,7 @@ class TxUnit {
 
 // Runs body in one unit under the current (or a new) operation group.
 template <typename F>
-auto runInTransaction(sql::Connection& c, F&& body) -> decltype(body()) {
+auto runInTransaction(sqlite::Connection& c, F&& body) -> decltype(body()) {
   OpGroupScope group;
   TxUnit tx(c);
   if constexpr (std::is_void_v<decltype(body())>) {

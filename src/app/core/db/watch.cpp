@@ -35,7 +35,7 @@ bool WatchBase::refresh() {
   QSet<QString> reads;
   bool changed = false;
   try {
-    sql::Connection::ReadCapture capture(db_->connection(), &reads);
+    sqlite::Connection::ReadCapture capture(db_->connection(), &reads);
     changed = runQuery();
     error_.clear();
     reads_ = std::move(reads);

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-namespace qirvane::sql {
+namespace qirvane::sqlite {
 
 SqliteError::SqliteError(int resultCode, const QString& message)
     : AppError(QStringLiteral("sqlite"), message), rc_(resultCode) {}
@@ -338,4 +338,4 @@ void Connection::statementFinished(const Statement& s, bool changedRows) {
 Connection::ReadCapture::ReadCapture(Connection& c, TableSet* into) : c_(c), prev_(c.capture_) { c.capture_ = into; }
 Connection::ReadCapture::~ReadCapture() { c_.capture_ = prev_; }
 
-}  // namespace qirvane::sql
+}  // namespace qirvane::sqlite

@@ -18,7 +18,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace qirvane::sql {
+namespace qirvane::sqlite {
 
 using TableSet = QSet<QString>;
 
@@ -217,4 +217,4 @@ class Connection {
   std::function<void(const TableSet&)> onCommit_;
 };
 
-}  // namespace qirvane::sql
+}  // namespace qirvane::sqlite
