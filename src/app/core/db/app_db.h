@@ -12,11 +12,19 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/change_bus.h"
+#include "core/db/pull_cursor.h"
+#include "core/db/schema/table_base.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/db/transaction.h"
 #include "core/db/watch.h"
 
 namespace qirvane {
+
+namespace db {
+class OutboxData;
+class SyncRefusal;
+class Business;
+}  // namespace db
 
 class AppDb {
  public:
@@ -75,6 +83,61 @@ class AppDb {
   void setSetting(const QString& key, const QString& value);
   void deleteSetting(const QString& key);
   std::shared_ptr<Watch<std::optional<QString>>> watchSetting(const QString& key);
+
+  // ---- outbox: changes waiting for the push ----
+  static constexpr int kStuckAttempts = 25;  // a row with this many failed pushes is stuck
+  static constexpr int kOutboxBatch = 200;
+  static constexpr int kRefusalsKept = 200;
+  static constexpr int kRefusalsShown = 100;
+  static constexpr int kRefusalErrorChars = 500;
+
+  // Pending rows (fewer than 25 attempts), lowest seq first, at most 200.
+  QList<db::OutboxData> nextOutboxBatch();
+  void clearOutboxRows(const QList<qint64>& seqs);
+  // Counts one failed attempt and records the error.
+  void markOutboxError(const QList<qint64>& seqs, const QString& message);
+  // Records a transient error without counting an attempt.
+  void noteOutboxError(const QList<qint64>& seqs, const QString& message);
+  void retryStuckOutbox();
+  std::shared_ptr<Watch<qint64>> watchOutboxCount();
+  std::shared_ptr<Watch<qint64>> watchStuckOutboxCount();
+  // Waiting user actions: rows of one operation group count once, rows without one
+  // count each.
+  std::shared_ptr<Watch<qint64>> watchOutboxActionCount();
+  std::shared_ptr<Watch<qint64>> watchStuckOutboxActionCount();
+  std::shared_ptr<Watch<std::optional<QString>>> watchHeadOutboxError();
+  std::shared_ptr<Watch<std::optional<QString>>> watchStuckOutboxError();
+  std::shared_ptr<Watch<std::optional<QDateTime>>> watchOldestOutboxQueuedAt();
+  std::shared_ptr<Watch<QList<db::OutboxData>>> watchOutboxRows();  // newest first
+  // In one transaction: inserts the row (updating it on a key conflict) and queues
+  // payloadJson for it under the current operation group.
+  template <typename Table>
+  void upsertWithOutbox(const QString& payloadJson, const typename Table::Companion& companion, const QString& rowId) {
+    upsertColumnsWithOutbox(payloadJson, Table::definition(), companion.toColumns(), rowId);
+  }
+  void upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
+                               const QString& rowId);
+
+  // ---- refusals: changes the backend refused for good ----
+  // Copies the outbox rows into the refusal list (error cut to 500 characters, newest
+  // 200 kept) and removes them from the outbox, in one transaction. A failure is
+  // logged and swallowed and then nothing changes: the rows stay queued. Returns
+  // whether the refusal was recorded. The caller does not clear the rows itself.
+  bool recordRefusal(const QList<qint64>& seqs, const QString& error, const QString& kind = QStringLiteral("forbidden"));
+  std::shared_ptr<Watch<QList<db::SyncRefusal>>> watchRefusals();  // newest 100
+  // Queues a refused change again, once.
+  void retryRefusal(qint64 seq);
+  void clearRefusals();
+
+  // ---- pull cursors ----
+  std::optional<QDateTime> cursorFor(const QString& table);
+  std::optional<PullCursor> pullCursorFor(const QString& table);
+  // Without a keyset any earlier keyset of the table is erased.
+  void setCursor(const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset = std::nullopt);
+  void resetCursorFor(const QString& table);
+  // The cursors of the business-scoped tables, in one transaction.
+  void resetScopeCursors();
+  bool entriesHistoryComplete();
 
   // ---- small reads ----
   QSet<QString> allBusinessIds();
