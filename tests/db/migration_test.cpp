@@ -184,3 +184,46 @@ TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Migration, StockStepRebuildsKeepingRowsAndCostRepairRunsOnce) {
+  if (!isSchemaTable(QStringLiteral("purchase_items")) || !isSchemaTable(QStringLiteral("product_costs")))
+    GTEST_SKIP() << "the stock and supplier tables are not in the schema description yet";
+  writeOldFile(file("v56"), 56);
+  {
+    sqlite::Connection c;
+    c.open(file("v56"));
+    ASSERT_TRUE(c.prepareUncached(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('purchase_items') WHERE name = 'supplier_party_id'")).step());
+    c.exec(QStringLiteral("INSERT INTO purchase_items (id, business_id, created_at, updated_at, supplier_party_id, purchase_id, item_name, qty, purchase_date) "
+                          "VALUES ('pi1', 'b', 0, 0, 'sp', 'pu', 'Rice', 2, 0)"));
+  }
+  auto db = AppDb::openFile(file("v56"));
+  auto& c = db->connection();
+  auto s = c.prepareUncached(QStringLiteral("SELECT COUNT(*) FROM purchase_items WHERE id = 'pi1' AND item_name = 'Rice'"));
+  s.step();
+  EXPECT_EQ(s.i64(0), 1);
+  c.exec(QStringLiteral("UPDATE purchase_items SET supplier_party_id = NULL"));
+  EXPECT_EQ(db->getSetting(QStringLiteral("cost_refold_owed")), std::optional<QString>(QStringLiteral("76")));
+
+  writeOldFile(file("v76"), 76);
+  auto later = AppDb::openFile(file("v76"));
+  EXPECT_FALSE(later->getSetting(QStringLiteral("cost_refold_owed")).has_value());
+}
+
+TEST_F(Migration, EveryNameTheStepsUseIsDescribed) {
+  if (schema_access::tablesInOrder().size() < 88)
+    GTEST_SKIP() << "the schema description has " << schema_access::tablesInOrder().size() << " of 88 tables so far";
+  // With the whole description, an upgrade from version 1 creates every table and
+  // index through the steps themselves; the final catch-up must find nothing to do
+  // beyond the index no step makes.
+  writeOldFile(file("v1"), 1);
+  sqlite::Connection c;
+  c.open(file("v1"));
+  c.exec(QStringLiteral("BEGIN"));
+  migration::upgrade(c, 1);
+  for (const QString& t : schema_access::tablesInOrder()) EXPECT_TRUE(migration::tableExists(c, t)) << t.toStdString();
+  c.exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace

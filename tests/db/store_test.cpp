@@ -7,6 +7,7 @@
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
+#include "core/whatsnew/release_notes.h"
 #include "db/tables/outbox.h"
 #include "db/tables/sync_refusals.h"
 #include "db/tables/tags.h"
@@ -239,6 +240,28 @@ TEST_F(Store, EditLogNotificationAndHistoryPurge) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM history_purges WHERE kind = 'ids'")), 3);
   tx.purgeHistory(QStringLiteral("b"), {});
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'history_purges'")), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
+  auto& c = db->connection();
+  c.exec(QStringLiteral("INSERT INTO businesses (id, created_at, updated_at, owner_id, name) VALUES ('b1', 0, 0, 'u', 'Zed'), ('b2', 0, 0, 'u', 'Alpha')"));
+  c.exec(QStringLiteral("INSERT INTO businesses (id, created_at, updated_at, owner_id, name, deleted_at) VALUES ('b3', 0, 0, 'u', 'Gone', 5)"));
+  const auto live = db->watchBusinesses()->value();
+  ASSERT_EQ(live.size(), 2);
+  EXPECT_EQ(live[0].name(), QStringLiteral("Alpha"));
+  EXPECT_EQ(db->allBusinessIds(), (QSet<QString>{"b1", "b2", "b3"}));
+  EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 3);
+  EXPECT_THROW(db->localRowCount(QStringLiteral("businesses; DROP TABLE outbox")), ArgumentError);
+
+  EXPECT_EQ(releaseNotes().size(), 30u);
+  EXPECT_EQ(latestReleaseVersion(), QStringLiteral("2.4.0"));
+  EXPECT_EQ(updateArticleUrl(QStringLiteral(" 2.4.0 "), true), updateArticleUrl(QStringLiteral("2.4.0"), true));
+  EXPECT_TRUE(updateArticleUrl(QStringLiteral("2.4.0"), true).endsWith(QStringLiteral("/blog/updates/whats-new-2-4-0/")));
+  EXPECT_TRUE(updateArticleUrl(QStringLiteral("2.4.0"), false).endsWith(QStringLiteral("/blog/ur/qirvane-update-2-4-0/")));
 }
 
 }  // namespace

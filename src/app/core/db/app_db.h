@@ -140,6 +140,9 @@ class AppDb {
   bool entriesHistoryComplete();
 
   // ---- small reads ----
+  // Businesses not soft-deleted, by name.
+  std::shared_ptr<Watch<QList<db::Business>>> watchBusinesses();
+  // Every business id, soft-deleted ones included.
   QSet<QString> allBusinessIds();
   // Rows of a table of the schema, soft-deleted ones included. A name that is not a
   // table of the schema is refused before any SQL is built from it.

@@ -8,6 +8,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
+#include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
 #include "db/tables/sync_refusals.h"
 
@@ -269,6 +270,13 @@ void AppDb::retryRefusal(qint64 seq) {
 }
 
 void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusals")); }
+
+std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
+  return watch<QList<db::Business>>([this] {
+    return readRows<db::Business, db::BusinessesTable>(
+        conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
+  });
+}
 
 // ---- cursors ----
 
