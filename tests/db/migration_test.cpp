@@ -214,9 +214,8 @@ TEST_F(Migration, StockStepRebuildsKeepingRowsAndCostRepairRunsOnce) {
 TEST_F(Migration, EveryNameTheStepsUseIsDescribed) {
   if (schema_access::tablesInOrder().size() < 88)
     GTEST_SKIP() << "the schema description has " << schema_access::tablesInOrder().size() << " of 88 tables so far";
-  // With the whole description, an upgrade from version 1 creates every table and
-  // index through the steps themselves; the final catch-up must find nothing to do
-  // beyond the index no step makes.
+  // With the whole description an unknown name in a step is an error, so an upgrade
+  // from the oldest version walks every step against the description.
   writeOldFile(file("v1"), 1);
   sqlite::Connection c;
   c.open(file("v1"));

@@ -8,6 +8,7 @@
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
 #include "core/whatsnew/release_notes.h"
+#include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
 #include "db/tables/sync_refusals.h"
 #include "db/tables/tags.h"

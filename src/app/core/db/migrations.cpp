@@ -58,6 +58,15 @@ QString ifNotExistsIndex(QString sql) {
   return sql;
 }
 
+constexpr int kTablesInFullSchema = 88;
+
+// A name the steps use that the schema description lacks: skipped while the
+// description is still being written, an error once it is whole.
+void undescribed(const char* what, const char* name) {
+  if (schema_access::tablesInOrder().size() >= kTablesInFullSchema)
+    throw AppError::withMessage(QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
+}
+
 // The operations of the upgrade steps. Every one is safe on a file that already has
 // what it adds: tables and indexes IF NOT EXISTS, columns only when missing.
 struct Ops {
@@ -65,14 +74,16 @@ struct Ops {
 
   void createTable(const char* t) {
     const QString sql = schema_access::createTableSql(QLatin1String(t));
-    if (!sql.isEmpty()) c.exec(ifNotExistsTable(sql));
+    if (sql.isEmpty()) return undescribed("table", t);
+    c.exec(ifNotExistsTable(sql));
   }
   void createTables(std::initializer_list<const char*> ts) {
     for (auto* t : ts) createTable(t);
   }
   void createIndex(const char* i) {
     const QString sql = schema_access::createIndexSql(QLatin1String(i));
-    if (!sql.isEmpty()) c.exec(ifNotExistsIndex(sql));
+    if (sql.isEmpty()) return undescribed("index", i);
+    c.exec(ifNotExistsIndex(sql));
   }
   void createIndexes(std::initializer_list<const char*> is) {
     for (auto* i : is) createIndex(i);
@@ -80,7 +91,8 @@ struct Ops {
   // A column with its current definition, added only when the table lacks it.
   void addColumn(const char* t, const char* col) {
     const QString def = schema_access::columnDefinition(QLatin1String(t), QLatin1String(col));
-    if (!def.isEmpty()) addMissing(t, {{col, def}});
+    if (def.isEmpty()) return undescribed("column", col);
+    addMissing(t, {{col, def}});
   }
   void addColumns(const char* t, std::initializer_list<const char*> cols) {
     for (auto* col : cols) addColumn(t, col);
