@@ -52,7 +52,7 @@ struct Idx {
 struct Table {
   std::string sql, getter, definition, tableClass, row, companion;
   int added = 0;
-  bool sync = false, backup = false, synced = true, rules = false;
+  bool sync = false, backup = false, synced = true, rules = false, wireSeen = false;
   int page = 500;
   std::string rowIdKey = "id";
   std::vector<Col> cols;
@@ -332,6 +332,7 @@ Table parseTable(const fs::path& file) {
         t.rules = true;
       } else if (w == "wire") {
         need(2);
+        t.wireSeen = true;
         for (size_t i = 1; i < tok.size(); ++i) {
           if (tok[i] == "none") t.synced = false, t.page = 0;
           else if (tok[i].rfind("page=", 0) == 0) t.page = toInt(tok[i].substr(5), "page");
@@ -364,6 +365,7 @@ Table parseTable(const fs::path& file) {
   if (t.sql.empty()) fail("no table line");
   if (t.row.empty()) fail("no row class (row <Name>)");
   if (t.added < 1) fail("no schema version (added <N>)");
+  if (!t.wireSeen) fail("no wire line (wire page=<N> for a synchronised table, wire none otherwise)");
   if (t.getter.empty()) t.getter = camel(t.sql);
   if (t.definition.empty()) t.definition = capital(t.getter);
   t.tableClass = t.definition + "Table";
@@ -644,12 +646,13 @@ std::string source(const Table& t) {
         << ", " << ix.added << "},\n";
     o << "};\n";
   }
+  o << "extern const TableOps kOps;\n";
   o << "const TableDef kDef{" << cstr(t.sql) << ", " << cstr(t.getter) << ", " << cstr(t.definition) << ", "
     << cstr(T) << ", " << cstr(R) << ", " << cstr(C) << ", " << t.added << ", " << (t.sync ? "true" : "false") << ", "
     << (t.backup ? "true" : "false") << ", " << (t.hasRowid() ? "true" : "false") << ", "
     << (t.synced ? "true" : "false") << ", " << t.page << ", " << (t.synced ? cstr(t.rowIdKey) : "nullptr")
     << ", std::span<const ColumnDef>(kColumns), "
-    << (t.indexes.empty() ? "std::span<const IndexDef>()" : "std::span<const IndexDef>(kIndexes)") << "};\n"
+    << (t.indexes.empty() ? "std::span<const IndexDef>()" : "std::span<const IndexDef>(kIndexes)") << ", &kOps};\n"
     << "constexpr const char* kTable = " << cstr(t.sql) << ";\n"
     << "}  // namespace " << ns << "\n\nnamespace gen = qirvane::schema::gen;\n\n";
 
@@ -770,7 +773,28 @@ std::string source(const Table& t) {
   for (const auto& c : t.cols)
     if (c.wire != "none") o << "  c." << member(c.field) << " = " << wireReadCall(c) << ";\n";
   if (t.rules) o << "  " << T << "Rules::afterFromWire(j, c);\n";
-  o << "  return c;\n}\n\n}  // namespace qirvane::db\n";
+  o << "  return c;\n}\n\n";
+  // Operations reached by table name
+  o << "namespace " << ns << " {\nnamespace {\nusing Json = nlohmann::ordered_json;\n"
+    << C << " companionFrom(const ColumnMap& m) {\n  " << C << " c;\n";
+  for (const auto& c : t.cols)
+    o << "  if (const auto* v = findColumn(m, QLatin1StringView(" << cstr(c.sql) << "))) gen::assign(c." << member(c.field)
+      << ", *v);\n";
+  o << "  return c;\n}\n"
+    << "IntegrityReport opValidate(const ColumnMap& m, bool ins) { return " << T << "().validateIntegrity(companionFrom(m), ins); }\n"
+    << "ColumnMap opCompanionColumns(const ColumnMap& m) { return companionFrom(m).toColumns(); }\n"
+    << "QString opCompanionText(const ColumnMap& m) { return companionFrom(m).toString(); }\n"
+    << "Json opReadJson(const sql::Statement& st, const QString& p) { return " << T << "::Reader(st, p).read().toJson(); }\n"
+    << "Json opMapJson(const RowMap& r, const QString& p) { return " << T << "().map(r, p).toJson(); }\n"
+    << "Json opRoundTrip(const Json& j) { return " << R << "::fromJson(j).toJson(); }\n"
+    << "ColumnMap opRowColumns(const sql::Statement& st, bool omit) { return " << T << "::Reader(st).read().toColumns(omit); }\n"
+    << "Json opRowWire(const sql::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
+    << "QString opRowText(const sql::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
+    << "ColumnMap opWireColumns(const Json& j) { return " << T << "::fromWire(j).toColumns(); }\n"
+    << "}  // namespace\n"
+    << "const TableOps kOps{&opValidate, &opCompanionColumns, &opCompanionText, &opReadJson, &opMapJson, &opRoundTrip,\n"
+    << "                    &opRowColumns, &opRowWire, &opRowText, &opWireColumns};\n"
+    << "}  // namespace " << ns << "\n\n}  // namespace qirvane::db\n";
   return o.str();
 }
 
