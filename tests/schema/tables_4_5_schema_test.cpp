@@ -1,9 +1,9 @@
-// The khata ledger, money and supplier tables in the registry: their places, the
-// exact index texts, their definition history and their wire forms.
+// The khata ledger, money and supplier tables: the definition history their migrations
+// need and the wire forms their rows take.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "core/db/schema/registry.h"
@@ -42,102 +42,45 @@ typename Table::Row storeAndReadBack45(const typename Table::Companion& companio
 
 const QDateTime kMoment45 = QDateTime(QDate(2024, 3, 5), QTime(16, 30, 0), Qt::UTC).toLocalTime();
 
-TEST(Tables45Schema, RegistryKeepsTheCreationOrder) {
-  // The creation order of every table of the account database; the described ones
-  // must appear in it in this order.
-  static const char* const kOrder[] = {
-      "businesses", "parties", "khatas", "entries", "outbox", "sync_refusals", "sync_cursors", "app_settings",
-      "party_phones", "custom_field_defs", "custom_field_values", "edit_logs", "profiles", "khata_guarantors",
-      "khata_private_notes", "entry_private_notes", "action_approvals", "business_members", "payment_methods",
-      "payment_submissions", "disputes", "complaints", "complaint_updates", "conversations", "messages",
-      "notifications", "installment_plans", "installments", "reminders", "agreement_templates", "guarantees",
-      "cash_entries", "expenses", "tags", "party_tags", "sections", "shop_broadcasts", "party_assignments",
-      "member_tag_assignments", "customer_visibility_settings", "products", "stock_movements", "bills",
-      "bill_items", "returns", "offers", "product_reports", "conversation_reports", "history_purges",
-      "user_settings", "khata_groups", "khata_group_members", "call_logs", "investors", "investor_txns",
-      "profit_splits", "profit_split_shares", "deleted_rows", "wallets", "wallet_transactions",
-      "expense_categories", "recurring_expenses", "drawings", "capital_movements", "supplier_accounts",
-      "supplier_purchases", "purchase_items", "supplier_payments", "product_folders", "variation_types",
-      "variation_values", "product_variants", "product_rates", "stock_lots", "sale_items", "counter_sales",
-      "employees", "employee_txns", "employee_attendance", "loan_people", "loan_txns", "supplier_corrections",
-      "zakat_records", "home_snoozes", "doc_gen_consumed", "product_costs", "cost_corrections",
-      "stock_count_drafts"};
-  QStringList expected, actual;
-  for (const char* name : kOrder)
-    if (schema::findTable(name)) expected << QString::fromLatin1(name);
-  for (const schema::TableDef* t : schema::tables()) actual << QString::fromLatin1(t->sqlName);
-  EXPECT_EQ(actual, expected);
-  for (const char* mine : {"khatas", "entries", "edit_logs", "khata_guarantors", "khata_private_notes",
-                           "entry_private_notes", "installment_plans", "installments", "reminders",
-                           "agreement_templates", "guarantees", "cash_entries", "expenses", "khata_groups",
-                           "khata_group_members", "call_logs", "wallets", "wallet_transactions",
-                           "expense_categories", "recurring_expenses", "supplier_accounts", "supplier_purchases",
-                           "purchase_items", "supplier_payments", "supplier_corrections"})
-    EXPECT_TRUE(actual.contains(QString::fromLatin1(mine))) << mine;
-}
-
-TEST(Tables45Schema, IndexesAreCreatedByTheirExactTextsInOrder) {
-  struct Quoted {
-    const char* sql;
-    int added;
+TEST(Tables45Schema, TablesAndIndexesCarryTheVersionThatAddedThem) {
+  // The texts and the creation order are the shared suite's; what a migration needs
+  // beyond them is the version at which each table and index appeared.
+  static const std::pair<const char*, int> kTables[] = {
+      {"khatas", 1}, {"entries", 1}, {"edit_logs", 2}, {"khata_guarantors", 3}, {"khata_private_notes", 16},
+      {"entry_private_notes", 32}, {"installment_plans", 9}, {"installments", 9}, {"reminders", 9},
+      {"agreement_templates", 9}, {"guarantees", 9}, {"cash_entries", 10}, {"expenses", 10}, {"khata_groups", 43},
+      {"khata_group_members", 43}, {"call_logs", 46}, {"wallets", 51}, {"wallet_transactions", 51},
+      {"expense_categories", 51}, {"recurring_expenses", 51}, {"supplier_accounts", 56},
+      {"supplier_purchases", 56}, {"purchase_items", 56}, {"supplier_payments", 56}, {"supplier_corrections", 75},
   };
-  // In creation order.
-  static const Quoted kQuoted[] = {
-      {"CREATE INDEX idx_khatas_party ON khatas (party_id)", 1},
-      {"CREATE INDEX idx_khatas_biz_due ON khatas (business_id, due_date)", 14},
-      {"CREATE INDEX idx_entries_khata_date ON entries (khata_id, entry_date)", 1},
-      {"CREATE INDEX idx_entries_dup ON entries (khata_id, amount_paisa, entry_date)", 1},
-      {"CREATE INDEX idx_entries_biz_date ON entries (business_id, entry_date)", 14},
-      {"CREATE INDEX idx_edit_logs_entry ON edit_logs (entry_id)", 2},
-      {"CREATE INDEX idx_edit_logs_feed ON edit_logs (business_id, at)", 2},
-      {"CREATE INDEX idx_khata_guarantors_khata ON khata_guarantors (khata_id)", 3},
-      {"CREATE INDEX idx_plans_khata ON installment_plans (khata_id)", 9},
-      {"CREATE INDEX idx_installments_plan ON installments (plan_id, seq)", 9},
-      {"CREATE INDEX idx_installments_due ON installments (business_id, due_date)", 9},
-      {"CREATE INDEX idx_reminders_due ON reminders (business_id, due_at)", 9},
-      {"CREATE INDEX idx_reminders_mine ON reminders (business_id, created_by)", 80},
-      {"CREATE INDEX idx_guarantees_guarantor ON guarantees (guarantor_user_id)", 9},
-      {"CREATE INDEX idx_cash_entries_biz_date ON cash_entries (business_id, entry_date)", 11},
-      {"CREATE INDEX idx_expenses_biz_date ON expenses (business_id, expense_date)", 11},
-      {"CREATE INDEX idx_expenses_biz_cat ON expenses (business_id, category_id)", 53},
-      {"CREATE INDEX idx_expenses_biz_status ON expenses (business_id, status, due_date)", 53},
-      {"CREATE INDEX idx_expenses_biz_wallet ON expenses (business_id, wallet_id)", 53},
-      {"CREATE INDEX idx_khata_groups_biz ON khata_groups (business_id)", 43},
-      {"CREATE INDEX idx_khata_group_members_khata ON khata_group_members (khata_id)", 43},
-      {"CREATE INDEX idx_khata_group_members_group ON khata_group_members (group_id)", 43},
-      {"CREATE INDEX idx_call_logs_next ON call_logs (business_id, next_call_at)", 46},
-      {"CREATE INDEX idx_call_logs_khata ON call_logs (khata_id, called_at)", 46},
-      {"CREATE INDEX idx_call_logs_party ON call_logs (business_id, party_id, called_at)", 46},
-      {"CREATE INDEX idx_wallets_biz ON wallets (business_id, position)", 51},
-      {"CREATE INDEX idx_wtx_wallet_date ON wallet_transactions (wallet_id, tx_date)", 51},
-      {"CREATE INDEX idx_wtx_biz_date ON wallet_transactions (business_id, tx_date)", 51},
-      {"CREATE INDEX idx_wtx_source ON wallet_transactions (source_id)", 51},
-      {"CREATE INDEX idx_supacc_party ON supplier_accounts (business_id, party_id)", 56},
-      {"CREATE INDEX idx_supur_party_date ON supplier_purchases (business_id, supplier_party_id, purchase_date)", 56},
-      {"CREATE INDEX idx_pitem_item_date ON purchase_items (business_id, item_key, purchase_date)", 56},
-      {"CREATE INDEX idx_pitem_supplier_item ON purchase_items (business_id, supplier_party_id, item_key)", 56},
-      {"CREATE INDEX idx_pitem_purchase ON purchase_items (purchase_id)", 56},
-      {"CREATE INDEX idx_suppay_party_date ON supplier_payments (business_id, supplier_party_id, payment_date)", 56},
-      {"CREATE INDEX idx_suppay_wallet ON supplier_payments (wallet_id)", 56},
-      {"CREATE INDEX idx_supcorr_party ON supplier_corrections (supplier_party_id, corrected_on)", 75},
-  };
-  QStringList quotedNames, registryOrder;
-  for (const auto& q : kQuoted) {
-    const QString sqlText = QString::fromLatin1(q.sql);
-    const QString name = sqlText.section(QLatin1Char(' '), 2, 2);
-    quotedNames << name;
-    const schema::IndexDef* index = schema::findIndex(name.toStdString());
-    ASSERT_NE(index, nullptr) << q.sql;
-    EXPECT_EQ(schema::createIndexSql(*index), sqlText);
-    EXPECT_EQ(index->addedIn, q.added) << q.sql;
+  for (const auto& [name, version] : kTables) {
+    const schema::TableDef* table = schema::findTable(name);
+    ASSERT_NE(table, nullptr) << name;
+    EXPECT_EQ(table->addedIn, version) << name;
   }
-  for (const schema::IndexDef* index : schema::indexes())
-    if (quotedNames.contains(QString::fromLatin1(index->name))) registryOrder << QString::fromLatin1(index->name);
-  EXPECT_EQ(registryOrder, quotedNames);
-  // The note tables, the templates and four money tables have no index of their own.
-  for (const char* table : {"khata_private_notes", "entry_private_notes", "agreement_templates",
-                            "expense_categories", "recurring_expenses"})
-    EXPECT_TRUE(schema::findTable(table)->indexes.empty()) << table;
+  struct Added {
+    const char* index;
+    int version;
+  };
+  static const Added kAdded[] = {
+      {"idx_khatas_party", 1}, {"idx_khatas_biz_due", 14}, {"idx_entries_khata_date", 1},
+      {"idx_entries_dup", 1}, {"idx_entries_biz_date", 14}, {"idx_edit_logs_entry", 2},
+      {"idx_edit_logs_feed", 2}, {"idx_khata_guarantors_khata", 3}, {"idx_plans_khata", 9},
+      {"idx_installments_plan", 9}, {"idx_installments_due", 9}, {"idx_reminders_due", 9},
+      {"idx_reminders_mine", 80}, {"idx_guarantees_guarantor", 9}, {"idx_cash_entries_biz_date", 11},
+      {"idx_expenses_biz_date", 11}, {"idx_expenses_biz_cat", 53}, {"idx_expenses_biz_status", 53},
+      {"idx_expenses_biz_wallet", 53}, {"idx_khata_groups_biz", 43}, {"idx_khata_group_members_khata", 43},
+      {"idx_khata_group_members_group", 43}, {"idx_call_logs_next", 46}, {"idx_call_logs_khata", 46},
+      {"idx_call_logs_party", 46}, {"idx_wallets_biz", 51}, {"idx_wtx_wallet_date", 51},
+      {"idx_wtx_biz_date", 51}, {"idx_wtx_source", 51}, {"idx_supacc_party", 56}, {"idx_supur_party_date", 56},
+      {"idx_pitem_item_date", 56}, {"idx_pitem_supplier_item", 56}, {"idx_pitem_purchase", 56},
+      {"idx_suppay_party_date", 56}, {"idx_suppay_wallet", 56}, {"idx_supcorr_party", 75},
+  };
+  for (const auto& a : kAdded) {
+    const schema::IndexDef* index = schema::findIndex(a.index);
+    ASSERT_NE(index, nullptr) << a.index;
+    EXPECT_EQ(index->addedIn, a.version) << a.index;
+  }
 }
 
 TEST(Tables45Schema, DefinitionHistoryOfLaterColumnsAndTheSupplierRebuild) {
@@ -260,6 +203,10 @@ TEST(Tables45Schema, MoneyAndSupplierWireForms) {
             QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC));
   const Json correctionPushed = storeAndReadBack45<db::SupplierCorrectionsTable>(dated).toWire();
   EXPECT_EQ(correctionPushed.at("corrected_on"), "2024-03-05");
+  // A pulled time of day is not cut to its date when the row goes out again.
+  const Json timedPushed =
+      storeAndReadBack45<db::SupplierCorrectionsTable>(db::SupplierCorrectionsTable::fromWire(timed)).toWire();
+  EXPECT_EQ(timedPushed.at("corrected_on"), "2024-03-05T10:00:00.000Z");
 
   // Kinds that refuse or replace a value.
   const Json line = {{"purchase_id", "p1"}, {"purchase_date", "2024-03-05"}, {"item_name", "Rice"},
