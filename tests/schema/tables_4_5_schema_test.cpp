@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/db/schema/registry.h"
+#include "core/db/tables/khata_insert.h"
 #include "core/db/sqlite/sql.h"
 #include "db/tables/all_tables.h"
 
@@ -114,11 +115,19 @@ TEST(Tables45Schema, DefinitionHistoryOfLaterColumnsAndTheSupplierRebuild) {
 }
 
 TEST(Tables45Schema, KhataWireLeavesLocalColumnsAlone) {
-  db::KhatasCompanion made = db::KhatasCompanion::insert(
+  // A khata made here is marked as holding all of its entries, whatever the caller gave.
+  db::KhatasCompanion made = khataInsert(
       QStringLiteral("k1"), QStringLiteral("b1"), QStringLiteral("p1"),
-      {.dueDate = std::optional<QDateTime>(kMoment45), .balancePaisa = 1500, .entriesLocalComplete = true});
+      {.dueDate = std::optional<QDateTime>(kMoment45), .balancePaisa = 1500, .entriesLocalComplete = false});
+  EXPECT_TRUE(made.entriesLocalComplete.value());
+  EXPECT_EQ(made.partyId.value(), QStringLiteral("p1"));
   const db::Khata khata = storeAndReadBack45<db::KhatasTable>(made);
+  EXPECT_TRUE(khata.entriesLocalComplete());
   EXPECT_EQ(khata.name(), QStringLiteral("Khata"));
+  // Stored without the mark (a khata first seen through a pull), the flag is false.
+  EXPECT_FALSE(storeAndReadBack45<db::KhatasTable>(
+                   db::KhatasCompanion::insert(QStringLiteral("k2"), QStringLiteral("b1"), QStringLiteral("p1")))
+                   .entriesLocalComplete());
   const Json pushed = khata.toWire();
   EXPECT_FALSE(pushed.contains("balance_paisa"));
   EXPECT_FALSE(pushed.contains("entries_local_complete"));
