@@ -188,27 +188,63 @@ TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
 namespace {
 
 TEST_F(Migration, StockStepRebuildsKeepingRowsAndCostRepairRunsOnce) {
-  if (!isSchemaTable(QStringLiteral("purchase_items")) || !isSchemaTable(QStringLiteral("product_costs")))
-    GTEST_SKIP() << "the stock and supplier tables are not in the schema description yet";
+  if (!isSchemaTable(QStringLiteral("purchase_items"))) GTEST_SKIP() << "purchase_items is not in the schema description yet";
   writeOldFile(file("v56"), 56);
   {
     sqlite::Connection c;
     c.open(file("v56"));
-    ASSERT_TRUE(c.prepareUncached(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('purchase_items') WHERE name = 'supplier_party_id'")).step());
-    c.exec(QStringLiteral("INSERT INTO purchase_items (id, business_id, created_at, updated_at, supplier_party_id, purchase_id, item_name, qty, purchase_date) "
-                          "VALUES ('pi1', 'b', 0, 0, 'sp', 'pu', 'Rice', 2, 0)"));
+    auto nn = c.prepareUncached(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('purchase_items') WHERE name = 'supplier_party_id'"));
+    ASSERT_TRUE(nn.step());
+    ASSERT_EQ(nn.i64(0), 1) << "the old file has the old definition";
+    nn.reset();
+    c.exec(QStringLiteral("INSERT INTO purchase_items (id, business_id, created_at, updated_at, supplier_party_id, purchase_id, "
+                          "item_name, item_key, qty, rate_paisa, purchase_date) VALUES "
+                          "('pi1', 'b', 10, 11, 'sp', 'pu', 'Rice', 'rice', 2.5, 900, 12), "
+                          "('pi2', 'b', 20, 21, 'sp', 'pu', 'Dal', 'dal', NULL, 0, 22)"));
   }
   auto db = AppDb::openFile(file("v56"));
   auto& c = db->connection();
-  auto s = c.prepareUncached(QStringLiteral("SELECT COUNT(*) FROM purchase_items WHERE id = 'pi1' AND item_name = 'Rice'"));
-  s.step();
-  EXPECT_EQ(s.i64(0), 1);
-  c.exec(QStringLiteral("UPDATE purchase_items SET supplier_party_id = NULL"));
+  auto s = c.prepareUncached(QStringLiteral("SELECT id, supplier_party_id, item_name, qty, rate_paisa, purchase_date, created_at, "
+                                            "extra_json, stock_moved FROM purchase_items ORDER BY id"));
+  QStringList rows;
+  while (s.step()) {
+    QStringList cells;
+    for (int i = 0; i < s.columnCount(); ++i) cells << (s.isNull(i) ? QStringLiteral("NULL") : s.text(i));
+    rows << cells.join(QLatin1Char('|'));
+  }
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("pi1|sp|Rice|2.5|900|12|10|[]|0"), QStringLiteral("pi2|sp|Dal|NULL|0|22|20|[]|0")}));
+  c.exec(QStringLiteral("UPDATE purchase_items SET supplier_party_id = NULL"));  // the column now accepts NULL
+  for (const char* idx : {"idx_pitem_item_date", "idx_pitem_supplier_item", "idx_pitem_purchase"})
+    EXPECT_TRUE(migration::indexExists(c, QLatin1String(idx))) << idx;
   EXPECT_EQ(db->getSetting(QStringLiteral("cost_refold_owed")), std::optional<QString>(QStringLiteral("76")));
 
   writeOldFile(file("v76"), 76);
   auto later = AppDb::openFile(file("v76"));
   EXPECT_FALSE(later->getSetting(QStringLiteral("cost_refold_owed")).has_value());
+}
+
+TEST_F(Migration, CostRepairBringsPoolsToTheLiveQuantity) {
+  // The repair reads and writes only these columns.
+  sqlite::Connection c;
+  c.open(file("costs"));
+  c.exec(QStringLiteral(
+      "CREATE TABLE stock_movements (business_id TEXT, product_id TEXT, variant_id TEXT, qty REAL, deleted_at INTEGER);"
+      "CREATE TABLE product_costs (id TEXT, business_id TEXT, product_id TEXT, variant_id TEXT, pool_qty REAL, "
+      "on_hand_value_paisa INTEGER, avg_cost_paisa INTEGER, watermark_created_at INTEGER, watermark_id TEXT);"
+      "INSERT INTO stock_movements VALUES ('b', 'p1', NULL, 6, NULL), ('b', 'p1', NULL, -2.5, NULL), ('b', 'p1', NULL, 100, 9),"
+      " ('b', 'p1', 'v1', 7, NULL), ('other', 'p1', NULL, 50, NULL), ('b', 'p3', NULL, 2, NULL), ('b', 'p4', NULL, 9, NULL);"
+      "INSERT INTO product_costs VALUES"
+      " ('shrunk', 'b', 'p1', NULL, 10, 555, 33, 1, 'w'),"    // live 3.5 < 10: 3.5 * 33 + 0.5 -> 116
+      " ('variant', 'b', 'p1', 'v1', 7, 70, 10, 1, 'w'),"     // right already: untouched
+      " ('empty', 'b', 'p2', NULL, 3, 90, 30, 1, 'w'),"       // live 0: value 0
+      " ('grown', 'b', 'p3', NULL, 1, 40, 40, 1, 'w'),"       // live 2 > 1: value kept
+      " ('nocost', 'b', 'p4', NULL, 12, 99, NULL, 1, 'w')"    // live 9 < 12, no average: value kept
+      ));
+  migration::repairProductCosts(c);
+  auto s = c.prepareUncached(QStringLiteral("SELECT id, pool_qty, on_hand_value_paisa, watermark_id IS NULL FROM product_costs ORDER BY id"));
+  QStringList rows;
+  while (s.step()) rows << QStringLiteral("%1 %2 %3 %4").arg(s.text(0)).arg(s.dbl(1)).arg(s.i64(2)).arg(s.i64(3));
+  EXPECT_EQ(rows, (QStringList{"empty 0 0 1", "grown 2 40 1", "nocost 9 99 1", "shrunk 3.5 116 1", "variant 7 70 0"}));
 }
 
 TEST_F(Migration, EveryNameTheStepsUseIsDescribed) {

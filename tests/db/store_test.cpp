@@ -209,8 +209,7 @@ TEST_F(Store, SharedWritesCarryTheActionGroupAndExactPayloads) {
 }
 
 TEST_F(Store, EditLogNotificationAndHistoryPurge) {
-  if (!isSchemaTable(QStringLiteral("edit_logs")) || !isSchemaTable(QStringLiteral("notifications")))
-    GTEST_SKIP() << "edit_logs and notifications are not in the schema description yet";
+  if (!isSchemaTable(QStringLiteral("edit_logs"))) GTEST_SKIP() << "edit_logs is not in the schema description yet";
   ScopedVirtualTime time(1'700'000'000'250);
   OutboxTx tx(*db);
   db->transaction([&] {
@@ -223,8 +222,13 @@ TEST_F(Store, EditLogNotificationAndHistoryPurge) {
   EXPECT_EQ(p.str(QStringLiteral("at")), QStringLiteral("2023-11-14T22:13:20.250Z"));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE at = client_created_at AND before_json IS NULL AND entry_id IS NULL")), 1);
 
-  const QString nid = tx.queueNotification({QStringLiteral("b"), Payload().set(QStringLiteral("khata_id"), QStringLiteral("k")), QStringLiteral("entry_added"), QStringLiteral("Shop"), QStringLiteral("u2"), {}});
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE body IS NULL AND id = '%1'").arg(nid)), 1);
+  if (isSchemaTable(QStringLiteral("notifications"))) {
+    const QString nid = tx.queueNotification({QStringLiteral("b"), Payload().set(QStringLiteral("khata_id"), QStringLiteral("k")), QStringLiteral("entry_added"), QStringLiteral("Shop"), QStringLiteral("u2"), {}});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE body IS NULL AND id = '%1'").arg(nid)), 1);
+    auto n = db->connection().prepareUncached(QStringLiteral("SELECT payload_json FROM outbox WHERE table_name = 'notifications'"));
+    ASSERT_TRUE(n.step());
+    EXPECT_EQ(Payload::parse(n.text(0)).keys(), (QStringList{"id", "user_id", "business_id", "kind", "title", "data", "created_at"}));
+  }
 
   // 1,000 ids: three slices and three markers; another business's row stays.
   QStringList ids;

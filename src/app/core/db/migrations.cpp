@@ -124,7 +124,6 @@ struct Ops {
   }
 };
 
-void repairProductCosts(sqlite::Connection& c);
 
 bool columnNotNull(sqlite::Connection& c, const QString& table, const QString& column) {
   auto s = c.prepareUncached(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = ?"));
@@ -203,6 +202,8 @@ void stockCostRepair(sqlite::Connection& c) {
   c.exec(QStringLiteral("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('cost_refold_owed', '76')"));
 }
 
+}  // namespace
+
 void repairProductCosts(sqlite::Connection& c) {
   static const char* kLive =
       "(SELECT COALESCE(SUM(sm.qty), 0) FROM stock_movements sm WHERE sm.business_id = product_costs.business_id "
@@ -218,8 +219,6 @@ void repairProductCosts(sqlite::Connection& c) {
                         "WHERE pool_qty IS NOT %1")
              .arg(live));
 }
-
-}  // namespace
 
 bool tableExists(sqlite::Connection& c, const QString& table) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));

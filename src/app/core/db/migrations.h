@@ -27,6 +27,8 @@ void beforeOpen(sqlite::Connection& c);
 bool tableExists(sqlite::Connection& c, const QString& table);
 bool indexExists(sqlite::Connection& c, const QString& index);
 QStringList columnsOfTable(sqlite::Connection& c, const QString& table);
+// Brings every product cost pool to the live quantity of its stock movements.
+void repairProductCosts(sqlite::Connection& c);
 }  // namespace migration
 
 // What the migration needs of the schema description (implemented over the registry).
