@@ -132,8 +132,18 @@ TEST_F(DbCore, OperationGroups) {
     db->transaction([&] { db->transaction([&] { insertQ(); }); });
   });
   EXPECT_FALSE(AppDb::currentOpGroup().has_value());
+  // A follow-up re-enters the group it captured.
+  std::optional<QString> captured;
+  db->transaction([&] { captured = AppDb::currentOpGroup(); insertQ(); });
+  {
+    OpGroupScope again(*captured);
+    insertQ();
+  }
+  EXPECT_FALSE(AppDb::currentOpGroup().has_value());
   const QStringList g = groups();
-  ASSERT_EQ(g.size(), 6);
+  ASSERT_EQ(g.size(), 8);
+  EXPECT_EQ(g[6], g[7]);
+  EXPECT_NE(g[6], g[5]);
   EXPECT_EQ(g[0], QStringLiteral("<null>"));
   EXPECT_EQ(g[1], g[2]);
   EXPECT_NE(g[2], g[3]);

@@ -10,6 +10,9 @@
 #include "core/whatsnew/release_notes.h"
 #include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
+#include "db/tables/supplier_accounts.h"
+#include "db/tables/supplier_payments.h"
+#include "db/tables/supplier_purchases.h"
 #include "db/tables/sync_refusals.h"
 #include "db/tables/tags.h"
 #include "support/test_env.h"
@@ -261,6 +264,15 @@ TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
   EXPECT_EQ(db->allBusinessIds(), (QSet<QString>{"b1", "b2", "b3"}));
   EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 3);
   EXPECT_THROW(db->localRowCount(QStringLiteral("businesses; DROP TABLE outbox")), ArgumentError);
+  db->transaction([&] {
+    db->upsertWithOutbox<db::SupplierAccountsTable>(QStringLiteral("{}"),
+        db::SupplierAccountsCompanion::insert(QStringLiteral("sa1"), QStringLiteral("b1"), QStringLiteral("party")), QStringLiteral("sa1"));
+  });
+  c.exec(QStringLiteral("UPDATE supplier_accounts SET deleted_at = 9"));
+  ASSERT_TRUE(db->getSupplierAccount(QStringLiteral("sa1")).has_value()) << "soft-deleted rows included";
+  EXPECT_EQ(db->getSupplierAccount(QStringLiteral("sa1"))->id(), QStringLiteral("sa1"));
+  EXPECT_FALSE(db->getSupplierPayment(QStringLiteral("sa1")).has_value());
+  EXPECT_FALSE(db->getSupplierPurchase(QStringLiteral("nope")).has_value());
 
   EXPECT_EQ(releaseNotes().size(), 30u);
   EXPECT_EQ(latestReleaseVersion(), QStringLiteral("2.4.0"));

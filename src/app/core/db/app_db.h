@@ -24,6 +24,9 @@ namespace db {
 class OutboxData;
 class SyncRefusal;
 class Business;
+class SupplierPayment;
+class SupplierAccount;
+class SupplierPurchase;
 }  // namespace db
 
 class AppDb {
@@ -144,6 +147,10 @@ class AppDb {
   std::shared_ptr<Watch<QList<db::Business>>> watchBusinesses();
   // Every business id, soft-deleted ones included.
   QSet<QString> allBusinessIds();
+  // One row by id, soft-deleted rows included.
+  std::optional<db::SupplierPayment> getSupplierPayment(const QString& id);
+  std::optional<db::SupplierAccount> getSupplierAccount(const QString& id);
+  std::optional<db::SupplierPurchase> getSupplierPurchase(const QString& id);
   // Rows of a table of the schema, soft-deleted ones included. A name that is not a
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);

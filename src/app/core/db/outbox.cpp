@@ -10,6 +10,9 @@
 #include "core/util/time_util.h"
 #include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
+#include "db/tables/supplier_accounts.h"
+#include "db/tables/supplier_payments.h"
+#include "db/tables/supplier_purchases.h"
 #include "db/tables/sync_refusals.h"
 
 namespace qirvane {
@@ -276,6 +279,30 @@ std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
     return readRows<db::Business, db::BusinessesTable>(
         conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
   });
+}
+
+namespace {
+template <typename Row, typename Table>
+std::optional<Row> readById(sqlite::Connection& c, const char* table, const QString& id) {
+  auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
+  s->bind(1, id);
+  if (!s->step()) return std::nullopt;
+  std::optional<Row> row = Table().map(rowMapOf(*s));
+  s->reset();
+  return row;
+}
+}  // namespace
+
+std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
+  return readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
+}
+
+std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
+  return readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
+}
+
+std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
+  return readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
 }
 
 // ---- cursors ----
