@@ -114,13 +114,12 @@ struct LongJobResult {
   std::exception_ptr error;
 };
 }  // namespace detail
-using detail::LongJobResult;
 
 QCoro::Task<> AppDb::runLongJob(std::function<void(sqlite::Connection&)> job) {
   if (!conn_.isOpen()) throw sqlite::SqliteError(21, QStringLiteral("the database is closed"));
   const QString file = path_;
-  QFuture<LongJobResult> future = QtConcurrent::run([file, job]() {
-    LongJobResult out;
+  QFuture<detail::LongJobResult> future = QtConcurrent::run([file, job]() {
+    detail::LongJobResult out;
     try {
       sqlite::Connection c;
       c.open(file);
@@ -131,7 +130,7 @@ QCoro::Task<> AppDb::runLongJob(std::function<void(sqlite::Connection&)> job) {
     }
     return out;
   });
-  LongJobResult result = co_await future;
+  detail::LongJobResult result = co_await future;
   // Announce even after a failure: a job may have committed some units first.
   bus_->announce(result.tables);
   if (result.error) std::rethrow_exception(result.error);

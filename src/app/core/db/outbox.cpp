@@ -70,10 +70,8 @@ const char* const kScopeCursorTables[] = {
 
 }  // namespace outbox_detail
 
-using outbox_detail::placeholders;
-using outbox_detail::rowMapOf;
 
-namespace {
+namespace outbox_detail {
 template <typename Row, typename Table>
 QList<Row> readRows(sqlite::Connection& c, const QString& sqlText, const std::vector<qint64>& args = {}) {
   QList<Row> out;
@@ -81,7 +79,7 @@ QList<Row> readRows(sqlite::Connection& c, const QString& sqlText, const std::ve
   int i = 0;
   for (qint64 a : args) s->bind(++i, a);
   const Table table;
-  while (s->step()) out.push_back(table.map(rowMapOf(*s)));
+  while (s->step()) out.push_back(table.map(outbox_detail::rowMapOf(*s)));
   return out;
 }
 
@@ -105,50 +103,50 @@ std::optional<QString> readOptText(sqlite::Connection& c, const QString& sqlText
 
 void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional<QString>& message, const QList<qint64>& seqs) {
   if (seqs.isEmpty()) return;
-  auto s = c.prepareUncached(head + placeholders(seqs.size()) + QLatin1Char(')'));
+  auto s = c.prepareUncached(head + outbox_detail::placeholders(seqs.size()) + QLatin1Char(')'));
   int i = 0;
   if (message) s.bind(++i, *message);
   for (qint64 seq : seqs) s.bind(++i, seq);
   s.run();
 }
-}  // namespace
+}  // namespace outbox_detail
 
 QList<db::OutboxData> AppDb::nextOutboxBatch() {
-  return readRows<db::OutboxData, db::OutboxTable>(
+  return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(
       conn_, QStringLiteral("SELECT * FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT ?"), {kStuckAttempts, kOutboxBatch});
 }
 
 void AppDb::clearOutboxRows(const QList<qint64>& seqs) {
-  runWithSeqs(conn_, QStringLiteral("DELETE FROM outbox WHERE seq IN ("), std::nullopt, seqs);
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("DELETE FROM outbox WHERE seq IN ("), std::nullopt, seqs);
 }
 
 void AppDb::markOutboxError(const QList<qint64>& seqs, const QString& message) {
-  runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE seq IN ("), message, seqs);
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE seq IN ("), message, seqs);
 }
 
 void AppDb::noteOutboxError(const QList<qint64>& seqs, const QString& message) {
-  runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET last_error = ? WHERE seq IN ("), message, seqs);
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET last_error = ? WHERE seq IN ("), message, seqs);
 }
 
 void AppDb::retryStuckOutbox() { conn_.run(QStringLiteral("UPDATE outbox SET attempts = 0 WHERE attempts >= ?"), kStuckAttempts); }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchOutboxCount() {
-  return watch<qint64>([this] { return readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox")); });
+  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox")); });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxCount() {
-  return watch<qint64>([this] { return readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox WHERE attempts >= ?"), kStuckAttempts); });
+  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox WHERE attempts >= ?"), kStuckAttempts); });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchOutboxActionCount() {
   return watch<qint64>([this] {
-    return readCount(conn_, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox"));
+    return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox"));
   });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxActionCount() {
   return watch<qint64>([this] {
-    return readCount(conn_,
+    return outbox_detail::readCount(conn_,
                      QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox WHERE attempts >= ?"),
                      kStuckAttempts);
   });
@@ -156,13 +154,13 @@ std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxActionCount() {
 
 std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchHeadOutboxError() {
   return watch<std::optional<QString>>([this] {
-    return readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
   });
 }
 
 std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchStuckOutboxError() {
   return watch<std::optional<QString>>([this] {
-    return readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts >= ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts >= ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
   });
 }
 
@@ -179,7 +177,7 @@ std::shared_ptr<Watch<std::optional<QDateTime>>> AppDb::watchOldestOutboxQueuedA
 
 std::shared_ptr<Watch<QList<db::OutboxData>>> AppDb::watchOutboxRows() {
   return watch<QList<db::OutboxData>>(
-      [this] { return readRows<db::OutboxData, db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
+      [this] { return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
 }
 
 void AppDb::upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
@@ -226,7 +224,7 @@ bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const
   try {
     return transaction([&] {
       auto read = conn_.prepareUncached(QStringLiteral("SELECT table_name, row_id, payload_json FROM outbox WHERE seq IN (") +
-                                        placeholders(seqs.size()) + QStringLiteral(") ORDER BY seq"));
+                                        outbox_detail::placeholders(seqs.size()) + QStringLiteral(") ORDER BY seq"));
       int i = 0;
       for (qint64 seq : seqs) read.bind(++i, seq);
       struct Refused {
@@ -254,7 +252,7 @@ bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const
 
 std::shared_ptr<Watch<QList<db::SyncRefusal>>> AppDb::watchRefusals() {
   return watch<QList<db::SyncRefusal>>([this] {
-    return readRows<db::SyncRefusal, db::SyncRefusalsTable>(
+    return outbox_detail::readRows<db::SyncRefusal, db::SyncRefusalsTable>(
         conn_, QStringLiteral("SELECT * FROM sync_refusals ORDER BY seq DESC LIMIT ?"), {kRefusalsShown});
   });
 }
@@ -276,33 +274,33 @@ void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusal
 
 std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
   return watch<QList<db::Business>>([this] {
-    return readRows<db::Business, db::BusinessesTable>(
+    return outbox_detail::readRows<db::Business, db::BusinessesTable>(
         conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
   });
 }
 
-namespace {
+namespace outbox_detail {
 template <typename Row, typename Table>
 std::optional<Row> readById(sqlite::Connection& c, const char* table, const QString& id) {
   auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
   s->bind(1, id);
   if (!s->step()) return std::nullopt;
-  std::optional<Row> row = Table().map(rowMapOf(*s));
+  std::optional<Row> row = Table().map(outbox_detail::rowMapOf(*s));
   s->reset();
   return row;
 }
-}  // namespace
+}  // namespace outbox_detail
 
 std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
-  return readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
+  return outbox_detail::readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
 }
 
 std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
-  return readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
+  return outbox_detail::readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
 }
 
 std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
-  return readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
+  return outbox_detail::readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
 }
 
 // ---- cursors ----
