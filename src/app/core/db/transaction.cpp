@@ -12,7 +12,9 @@ namespace qirvane {
 namespace {
 thread_local std::optional<QString> t_opGroup;
 thread_local int t_txDepth = 0;
+#ifndef NDEBUG
 thread_local bool t_loopWatched = false;
+#endif
 std::function<void()>& nestedLoopHandler() {
   static std::function<void()> h;
   return h;
@@ -38,11 +40,11 @@ std::optional<QString> OpGroupScope::current() { return t_opGroup; }
 TxUnit::TxUnit(sqlite::Connection& c) : c_(c) {
   outer_ = !c.inTransaction();
   if (outer_) {
-    c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    c.run(QStringLiteral("BEGIN IMMEDIATE"));
   } else {
     pendingBefore_ = c.pendingWrites();
     savepoint_ = QStringLiteral("unit_%1").arg(t_txDepth + 1);
-    c.exec(QStringLiteral("SAVEPOINT ") + savepoint_);
+    c.run(QStringLiteral("SAVEPOINT ") + savepoint_);
   }
   ++t_txDepth;
 }
@@ -63,13 +65,13 @@ void TxUnit::commit() {
       throw sqlite::SqliteError(1, QStringLiteral("the transaction was rolled back before its end"));
     }
     try {
-      c_.exec(QStringLiteral("COMMIT"));
+      c_.run(QStringLiteral("COMMIT"));
     } catch (...) {
       rollback();
       throw;
     }
   } else {
-    c_.exec(QStringLiteral("RELEASE ") + savepoint_);
+    c_.run(QStringLiteral("RELEASE ") + savepoint_);
   }
   done_ = true;
   --t_txDepth;
@@ -82,10 +84,10 @@ void TxUnit::rollback() noexcept {
   try {
     if (!c_.inTransaction()) return;
     if (outer_) {
-      c_.exec(QStringLiteral("ROLLBACK"));
+      c_.run(QStringLiteral("ROLLBACK"));
     } else {
-      c_.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
-      c_.exec(QStringLiteral("RELEASE ") + savepoint_);
+      c_.run(QStringLiteral("ROLLBACK TO ") + savepoint_);
+      c_.run(QStringLiteral("RELEASE ") + savepoint_);
       c_.setPendingWrites(pendingBefore_);
     }
   } catch (const std::exception& e) {
