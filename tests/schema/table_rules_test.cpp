@@ -261,6 +261,24 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
   Clock::setCurrent(nullptr);
 }
 
+TEST(Wire, TheFirstKeyReadNamesTheFailure) {
+  // id first, then the table's own columns, the other sync columns last.
+  const auto party = withKeys(syncBase(), {{"business_id", "b"}, {"kind", "customer"}, {"created_at", nullptr}});
+  const auto purge = nlohmann::ordered_json{{"kind", "ids"}};
+  const std::pair<const char*, nlohmann::ordered_json> cases[] = {
+      {"name", party}, {"id", withKeys(party, {{"id", nullptr}})}, {"business_id", purge}};
+  const std::pair<const TableDef*, const TableDef*> tables = {&PartiesTable::definition(), &HistoryPurgesTable::definition()};
+  for (const auto& [key, row] : cases) {
+    const TableDef* t = std::string_view(key) == "business_id" ? tables.second : tables.first;
+    try {
+      t->ops->wireColumns(row);
+      ADD_FAILURE() << key;
+    } catch (const schema::RowReadError& e) {
+      EXPECT_TRUE(e.message().startsWith(s(key) + QLatin1Char(':'))) << e.message().toStdString();
+    }
+  }
+}
+
 TEST(Wire, LocalOnlyColumnsStayAbsentOnPull) {
   const auto row = withKeys(syncBase(), {{"user_id", "u"}, {"key", "k"}, {"value", nullptr}, {"created_by", "x"}});
   const ColumnMap got = UserSettingsTable::fromWire(row).toColumns();
