@@ -126,6 +126,11 @@ TEST(Companion, InsertTakesRequiredColumnsAndOptionalOthers) {
   EXPECT_TRUE(HomeSnoozesCompanion::insert(s("b"), s("p"), fromUnixSeconds(5)).toColumns().size() == 3);
 }
 
+// A text never slips into a flag; only a nullable column takes a null by std::nullopt.
+static_assert(!std::is_constructible_v<ColumnValue<bool>, const char*>);
+static_assert(std::is_constructible_v<ColumnValue<std::optional<QString>>, std::nullopt_t>);
+static_assert(!std::is_constructible_v<ColumnValue<QString>, std::nullopt_t>);
+
 TEST(TableObject, AliasNamesItsColumns) {
   const OutboxTable own;
   const OutboxTable excluded = own.createAlias(s("excluded"));

@@ -21,7 +21,9 @@ class ColumnValue {
   ColumnValue() = default;
   // Present with a value; a nullable column also takes std::nullopt (present null).
   template <class U>
-    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, ColumnValue>)
+    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, ColumnValue> &&
+             !(std::is_pointer_v<std::decay_t<U>> &&
+               (std::is_same_v<T, bool> || std::is_same_v<T, std::optional<bool>>)))  // no text into a flag
   ColumnValue(U&& v) : present_(true), value_(std::forward<U>(v)) {}  // NOLINT: implicit by design
 
   static ColumnValue absent() { return {}; }
