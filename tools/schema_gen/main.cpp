@@ -644,12 +644,13 @@ std::string source(const Table& t) {
         << ", " << ix.added << "},\n";
     o << "};\n";
   }
+  o << "extern const TableOps kOps;\n";
   o << "const TableDef kDef{" << cstr(t.sql) << ", " << cstr(t.getter) << ", " << cstr(t.definition) << ", "
     << cstr(T) << ", " << cstr(R) << ", " << cstr(C) << ", " << t.added << ", " << (t.sync ? "true" : "false") << ", "
     << (t.backup ? "true" : "false") << ", " << (t.hasRowid() ? "true" : "false") << ", "
     << (t.synced ? "true" : "false") << ", " << t.page << ", " << (t.synced ? cstr(t.rowIdKey) : "nullptr")
     << ", std::span<const ColumnDef>(kColumns), "
-    << (t.indexes.empty() ? "std::span<const IndexDef>()" : "std::span<const IndexDef>(kIndexes)") << "};\n"
+    << (t.indexes.empty() ? "std::span<const IndexDef>()" : "std::span<const IndexDef>(kIndexes)") << ", &kOps};\n"
     << "constexpr const char* kTable = " << cstr(t.sql) << ";\n"
     << "}  // namespace " << ns << "\n\nnamespace gen = qirvane::schema::gen;\n\n";
 
@@ -770,7 +771,28 @@ std::string source(const Table& t) {
   for (const auto& c : t.cols)
     if (c.wire != "none") o << "  c." << member(c.field) << " = " << wireReadCall(c) << ";\n";
   if (t.rules) o << "  " << T << "Rules::afterFromWire(j, c);\n";
-  o << "  return c;\n}\n\n}  // namespace qirvane::db\n";
+  o << "  return c;\n}\n\n";
+  // Operations reached by table name
+  o << "namespace " << ns << " {\nnamespace {\nusing Json = nlohmann::ordered_json;\n"
+    << C << " companionFrom(const ColumnMap& m) {\n  " << C << " c;\n";
+  for (const auto& c : t.cols)
+    o << "  if (const auto* v = findColumn(m, QLatin1StringView(" << cstr(c.sql) << "))) gen::assign(c." << member(c.field)
+      << ", *v);\n";
+  o << "  return c;\n}\n"
+    << "IntegrityReport opValidate(const ColumnMap& m, bool ins) { return " << T << "().validateIntegrity(companionFrom(m), ins); }\n"
+    << "ColumnMap opCompanionColumns(const ColumnMap& m) { return companionFrom(m).toColumns(); }\n"
+    << "QString opCompanionText(const ColumnMap& m) { return companionFrom(m).toString(); }\n"
+    << "Json opReadJson(const sql::Statement& st, const QString& p) { return " << T << "::Reader(st, p).read().toJson(); }\n"
+    << "Json opMapJson(const RowMap& r, const QString& p) { return " << T << "().map(r, p).toJson(); }\n"
+    << "Json opRoundTrip(const Json& j) { return " << R << "::fromJson(j).toJson(); }\n"
+    << "ColumnMap opRowColumns(const sql::Statement& st, bool omit) { return " << T << "::Reader(st).read().toColumns(omit); }\n"
+    << "Json opRowWire(const sql::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
+    << "QString opRowText(const sql::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
+    << "ColumnMap opWireColumns(const Json& j) { return " << T << "::fromWire(j).toColumns(); }\n"
+    << "}  // namespace\n"
+    << "const TableOps kOps{&opValidate, &opCompanionColumns, &opCompanionText, &opReadJson, &opMapJson, &opRoundTrip,\n"
+    << "                    &opRowColumns, &opRowWire, &opRowText, &opWireColumns};\n"
+    << "}  // namespace " << ns << "\n\n}  // namespace qirvane::db\n";
   return o.str();
 }
 

@@ -25,6 +25,15 @@ class ColumnValue {
   ColumnValue(U&& v) : present_(true), value_(std::forward<U>(v)) {}  // NOLINT: implicit by design
 
   static ColumnValue absent() { return {}; }
+  // Present and NULL. For a NOT NULL column this is what the integrity check refuses
+  // (a companion built from outside data may carry it); a nullable column also takes
+  // std::nullopt for the same.
+  static ColumnValue nullValue() {
+    ColumnValue c;
+    c.present_ = true;
+    c.null_ = true;
+    return c;
+  }
   static ColumnValue expression(const QString& sql) {
     ColumnValue c;
     c.present_ = true;
@@ -33,6 +42,10 @@ class ColumnValue {
   }
 
   bool present() const { return present_; }
+  bool isNull() const {
+    if constexpr (IsOptional<T>::value) return present_ && !expression_ && (null_ || !value_.has_value());
+    else return null_;
+  }
   bool isExpression() const { return expression_.has_value(); }
   const QString& expressionSql() const { return *expression_; }
   // The value; only meaningful when present() and not an expression.
@@ -43,11 +56,14 @@ class ColumnValue {
     if (a.present_ != b.present_) return false;
     if (!a.present_) return true;
     if (a.expression_ != b.expression_) return false;
-    return a.expression_.has_value() || a.value_ == b.value_;
+    if (a.expression_.has_value()) return true;
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a.value_ == b.value_;
   }
 
  private:
   bool present_ = false;
+  bool null_ = false;
   T value_{};
   std::optional<QString> expression_;
 };

@@ -269,3 +269,17 @@ void wirePutJson(Json& j, const char* k, const QString& v) {
 void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
 
 }  // namespace qirvane::schema::gen
+
+namespace qirvane::schema::gen {
+QString valueText(const sql::Value& v) { return toText(v); }
+qint64 valueInt(const sql::Value& v) { return toInt(v); }
+double valueReal(const sql::Value& v) { return toReal(v); }
+bool valueBool(const sql::Value& v) {
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return toInt(v) != 0;
+}
+QDateTime valueTime(const sql::Value& v) {
+  if (auto* t = std::get_if<QDateTime>(&v)) return *t;
+  return fromUnixSeconds(toInt(v));
+}
+}  // namespace qirvane::schema::gen

@@ -88,7 +88,40 @@ sql::Value bound(const std::optional<T>& v) {
 template <class T>
 sql::Value bound(const ColumnValue<T>& v) {
   if (v.isExpression()) return sql::Expression{v.expressionSql()};
+  if (v.isNull()) return sql::Value{};
   return bound(v.value());
+}
+
+// --- a companion value from a bound value (generic construction of companions) ------
+QString valueText(const sql::Value& v);
+qint64 valueInt(const sql::Value& v);
+double valueReal(const sql::Value& v);
+bool valueBool(const sql::Value& v);
+QDateTime valueTime(const sql::Value& v);
+template <class T>
+T fromValue(const sql::Value& v);
+template <>
+inline QString fromValue<QString>(const sql::Value& v) { return valueText(v); }
+template <>
+inline qint64 fromValue<qint64>(const sql::Value& v) { return valueInt(v); }
+template <>
+inline double fromValue<double>(const sql::Value& v) { return valueReal(v); }
+template <>
+inline bool fromValue<bool>(const sql::Value& v) { return valueBool(v); }
+template <>
+inline QDateTime fromValue<QDateTime>(const sql::Value& v) { return valueTime(v); }
+template <class T>
+void assign(ColumnValue<T>& target, const sql::Value& v) {
+  if (sql::isExpression(v)) target = ColumnValue<T>::expression(std::get<sql::Expression>(v).sql);
+  else if constexpr (IsOptional<T>::value) {
+    if (sql::isNull(v)) target = T{};
+    else target = fromValue<typename T::value_type>(v);
+  } else if (sql::isNull(v)) {
+    // A present NULL in a NOT NULL column: kept as such so that the check can refuse it.
+    target = ColumnValue<T>::nullValue();
+  } else {
+    target = fromValue<T>(v);
+  }
 }
 
 // --- text form ------------------------------------------------------------------------
@@ -105,6 +138,7 @@ template <class T>
 QString fmt(const ColumnValue<T>& v) {
   if (!v.present()) return QStringLiteral("Value.absent()");
   if (v.isExpression()) return QStringLiteral("Value.sql(") + v.expressionSql() + QLatin1Char(')');
+  if (v.isNull()) return QStringLiteral("Value(null)");
   return QStringLiteral("Value(") + fmt(v.value()) + QLatin1Char(')');
 }
 

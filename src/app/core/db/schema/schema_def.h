@@ -9,6 +9,8 @@
 
 namespace qirvane::schema {
 
+struct TableOps;
+
 // The newest schema version; every "added in" is at most this.
 inline constexpr int kSchemaVersion = 80;
 
@@ -97,6 +99,7 @@ struct TableDef {
   const char* wireRowId;    // key of the row identity on the wire ("id", "user_id")
   std::span<const ColumnDef> columns;
   std::span<const IndexDef> indexes;
+  const TableOps* ops;      // typed operations reached by table name (table_base.h)
 
   const ColumnDef* column(std::string_view sql) const {
     for (const auto& c : columns)

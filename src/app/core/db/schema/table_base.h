@@ -2,6 +2,7 @@
 // The shared half of the generated table layer: column descriptors, column maps,
 // the integrity check and its error, and the base of every generated table class.
 #include <QHash>
+#include <nlohmann/json_fwd.hpp>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -107,6 +108,29 @@ class TableBase {
   const TableDef* def_;
   sql::Database* db_;
   QString alias_;
+};
+
+// The generated operations of one table, reached through its TableDef when the
+// caller knows the table only by name (generic code: tests, restore, diagnostics).
+// Companions are given as column maps (SQL name -> value); a listed column is present.
+struct TableOps {
+  // The companion built from present, checked as the generated table checks it.
+  IntegrityReport (*validateCompanion)(const ColumnMap& present, bool isInserting);
+  // That companion's toColumns() and toString().
+  ColumnMap (*companionColumns)(const ColumnMap& present);
+  QString (*companionText)(const ColumnMap& present);
+  // The current row of st read by the generated reader, as its legacy JSON form.
+  nlohmann::ordered_json (*readJson)(const sql::Statement& st, const QString& tablePrefix);
+  // The same through map() from a row map.
+  nlohmann::ordered_json (*mapJson)(const RowMap& row, const QString& tablePrefix);
+  // fromJson then toJson.
+  nlohmann::ordered_json (*jsonRoundTrip)(const nlohmann::ordered_json& json);
+  // The current row of st read, then its toColumns(omitNulls), toWire() and toString().
+  ColumnMap (*rowColumns)(const sql::Statement& st, bool omitNulls);
+  nlohmann::ordered_json (*rowWire)(const sql::Statement& st);
+  QString (*rowText)(const sql::Statement& st);
+  // fromWire(json) as the companion's column map.
+  ColumnMap (*wireColumns)(const nlohmann::ordered_json& wire);
 };
 
 // Resolves the result-column position of every column of a table once per statement,
