@@ -52,7 +52,7 @@ struct Idx {
 struct Table {
   std::string sql, getter, definition, tableClass, row, companion;
   int added = 0;
-  bool sync = false, backup = false, synced = true, rules = false;
+  bool sync = false, backup = false, synced = true, rules = false, wireSeen = false;
   int page = 500;
   std::string rowIdKey = "id";
   std::vector<Col> cols;
@@ -332,6 +332,7 @@ Table parseTable(const fs::path& file) {
         t.rules = true;
       } else if (w == "wire") {
         need(2);
+        t.wireSeen = true;
         for (size_t i = 1; i < tok.size(); ++i) {
           if (tok[i] == "none") t.synced = false, t.page = 0;
           else if (tok[i].rfind("page=", 0) == 0) t.page = toInt(tok[i].substr(5), "page");
@@ -364,6 +365,7 @@ Table parseTable(const fs::path& file) {
   if (t.sql.empty()) fail("no table line");
   if (t.row.empty()) fail("no row class (row <Name>)");
   if (t.added < 1) fail("no schema version (added <N>)");
+  if (!t.wireSeen) fail("no wire line (wire page=<N> for a synchronised table, wire none otherwise)");
   if (t.getter.empty()) t.getter = camel(t.sql);
   if (t.definition.empty()) t.definition = capital(t.getter);
   t.tableClass = t.definition + "Table";
