@@ -3,6 +3,8 @@
 // and the schema history.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "db/app_db_base.h"
@@ -261,6 +263,24 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
   Clock::setCurrent(nullptr);
 }
 
+TEST(Wire, TheFirstKeyReadNamesTheFailure) {
+  // id first, then the table's own columns, the other sync columns last.
+  const auto party = withKeys(syncBase(), {{"business_id", "b"}, {"kind", "customer"}, {"created_at", nullptr}});
+  const auto purge = nlohmann::ordered_json{{"kind", "ids"}};
+  const std::pair<const char*, nlohmann::ordered_json> cases[] = {
+      {"name", party}, {"id", withKeys(party, {{"id", nullptr}})}, {"business_id", purge}};
+  const std::pair<const TableDef*, const TableDef*> tables = {&PartiesTable::definition(), &HistoryPurgesTable::definition()};
+  for (const auto& [key, row] : cases) {
+    const TableDef* t = std::string_view(key) == "business_id" ? tables.second : tables.first;
+    try {
+      t->ops->wireColumns(row);
+      ADD_FAILURE() << key;
+    } catch (const schema::RowReadError& e) {
+      EXPECT_TRUE(e.message().startsWith(s(key) + QLatin1Char(':'))) << e.message().toStdString();
+    }
+  }
+}
+
 TEST(Wire, LocalOnlyColumnsStayAbsentOnPull) {
   const auto row = withKeys(syncBase(), {{"user_id", "u"}, {"key", "k"}, {"value", nullptr}, {"created_by", "x"}});
   const ColumnMap got = UserSettingsTable::fromWire(row).toColumns();
@@ -345,10 +365,22 @@ TEST(CreateTexts, EqualTheQuotedForms) {
             s("ALTER TABLE \"parties\" ADD COLUMN \"shop_name\" TEXT NULL;"));
 }
 
+// The tables of the database core and of businesses, teams and parties; the history
+// checks below look at these alone, so that later tables do not change them.
+bool coreOrPartyTable(const char* table) {
+  static const std::set<std::string> kTables = {
+      "outbox", "sync_refusals", "sync_cursors", "app_settings", "user_settings", "history_purges", "deleted_rows",
+      "home_snoozes", "doc_gen_consumed", "businesses", "business_members", "profiles", "action_approvals",
+      "parties", "party_phones", "custom_field_defs", "custom_field_values", "sections", "tags", "party_tags",
+      "member_tag_assignments", "party_assignments"};
+  return kTables.count(table) > 0;
+}
+
 TEST(SchemaHistory, VersionsOfTablesColumnsAndIndexes) {
   auto names = [](const std::vector<schema::ColumnRef>& refs) {
     QStringList out;
-    for (const auto& r : refs) out << s(r.table->sqlName) + QLatin1Char('.') + s(r.column->sqlName);
+    for (const auto& r : refs)
+      if (coreOrPartyTable(r.table->sqlName)) out << s(r.table->sqlName) + QLatin1Char('.') + s(r.column->sqlName);
     return out;
   };
   EXPECT_EQ(names(schema::columnsAddedAt(3)),
@@ -356,10 +388,12 @@ TEST(SchemaHistory, VersionsOfTablesColumnsAndIndexes) {
   // profiles.signature_url came with version 22, but a database older than 2 gets it with the table.
   EXPECT_EQ(names(schema::columnsAddedAt(22)), QStringList{s("profiles.signature_url")});
   QStringList created;
-  for (const auto* t : schema::tablesAddedAt(10)) created << s(t->sqlName);
+  for (const auto* t : schema::tablesAddedAt(10))
+    if (coreOrPartyTable(t->sqlName)) created << s(t->sqlName);
   EXPECT_EQ(created, (QStringList{s("tags"), s("party_tags"), s("sections"), s("party_assignments")}));
   QStringList idx;
-  for (const auto* i : schema::indexesAddedAt(56)) idx << s(i->name);
+  for (const auto* i : schema::indexesAddedAt(56))
+    if (coreOrPartyTable(i->table)) idx << s(i->name);
   EXPECT_EQ(idx, QStringList{s("idx_parties_biz_shop_name")});
 
   const QString v1 = schema::schemaAt(1).join(QLatin1Char('\n'));

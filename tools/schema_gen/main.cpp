@@ -57,6 +57,7 @@ struct Table {
   std::string rowIdKey = "id";
   std::vector<Col> cols;
   std::vector<Idx> indexes;
+  std::vector<std::string> wireOrder;  // columns the pull reads first, in this order
   std::string file;
   bool hasRowid() const {
     for (const auto& c : cols)
@@ -339,6 +340,9 @@ Table parseTable(const fs::path& file) {
           else if (tok[i].rfind("rowid=", 0) == 0) t.rowIdKey = tok[i].substr(6);
           else fail("unknown wire attribute " + tok[i]);
         }
+      } else if (w == "wire_order") {
+        need(2);
+        t.wireOrder.assign(tok.begin() + 1, tok.end());
       } else if (w == "column") {
         need(3);
         if (findCol(t, tok[1])) fail("duplicate column " + tok[1]);
@@ -414,6 +418,8 @@ Table parseTable(const fs::path& file) {
   if (!anyKey) fail("no primary key column");
   for (const auto& ix : t.indexes)
     if (ix.added < t.added) fail("index " + ix.name + " added before its table");
+  for (const auto& n : t.wireOrder)
+    if (!findCol(t, n)) fail("wire_order: no column " + n);
   return t;
 }
 
@@ -510,6 +516,27 @@ std::string wirePutCall(const Col& c) {
   return "gen::wirePut(j, " + key + ", " + v + ");";
 }
 
+// The order in which the pull reads the keys (the first that fails names the error):
+// the columns of wire_order, then id, the table's own columns, the other sync columns.
+std::vector<const Col*> wireReadOrder(const Table& t) {
+  static const std::set<std::string> kSync = {"id", "created_at", "created_by", "updated_at", "server_updated_at",
+                                              "deleted_at", "deleted_by"};
+  std::vector<const Col*> out;
+  auto add = [&](const Col& c) {
+    if (std::find(out.begin(), out.end(), &c) == out.end()) out.push_back(&c);
+  };
+  for (const auto& n : t.wireOrder)
+    for (const auto& c : t.cols)
+      if (c.sql == n) add(c);
+  if (t.sync) {
+    add(t.cols[0]);
+    for (const auto& c : t.cols)
+      if (!kSync.count(c.sql)) add(c);
+  }
+  for (const auto& c : t.cols) add(c);
+  return out;
+}
+
 bool writeIfChanged(const fs::path& path, const std::string& text) {
   {
     std::ifstream in(path, std::ios::binary);
@@ -596,9 +623,13 @@ std::string header(const Table& t) {
     << "  " << R << " map(const schema::RowMap& row, const QString& tablePrefix = {}) const;\n\n"
     << "  // Reads rows of a statement; the column positions are looked up once, here.\n"
     << "  class Reader {\n   public:\n"
-    << "    explicit Reader(const sql::Statement& st, const QString& tablePrefix = {});\n"
+    << "    // Any statement over the SQLite C API; the reader does not own it.\n"
+    << "    explicit Reader(sqlite3_stmt* st, const QString& tablePrefix = {});\n"
+    << "    explicit Reader(const sql::Statement& st, const QString& tablePrefix = {}) : Reader(st.handle(), tablePrefix) {}\n"
+    << "    // The statement's current row.\n"
     << "    " << R << " read() const;\n\n   private:\n"
-    << "    const sql::Statement* st_;\n    std::vector<int> pos_;\n  };\n"
+    << "    sqlite3_stmt* st_;\n    std::vector<int> pos_;\n  };\n"
+    << "  Reader reader(sqlite3_stmt* st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n"
     << "  Reader reader(const sql::Statement& st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n\n"
     << "  // A pulled backend row as a companion with every wire column present.\n"
     << "  static " << C << " fromWire(const nlohmann::ordered_json& row);\n\n";
@@ -759,9 +790,9 @@ std::string source(const Table& t) {
     else o << "gen::map" << suffixOf(c) << "(row, p, kTable, " << cstr(c.sql) << ")";
   }
   o << "};\n}\n\n";
-  o << T << "::Reader::Reader(const sql::Statement& st, const QString& tablePrefix)\n    : st_(&st), pos_(schema::resolvePositions("
+  o << T << "::Reader::Reader(sqlite3_stmt* st, const QString& tablePrefix)\n    : st_(st), pos_(schema::resolvePositions("
     << ns << "::kDef, st, tablePrefix)) {}\n\n";
-  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  const sql::Statement& st = *st_;\n  return " << R << "{";
+  o << R << " " << T << "::Reader::read() const {\n  using " << ns << "::kTable;\n  sqlite3_stmt* st = st_;\n  return " << R << "{";
   for (size_t i = 0; i < t.cols.size(); ++i) {
     const auto& c = t.cols[i];
     o << (i ? ",\n      " : "");
@@ -770,8 +801,8 @@ std::string source(const Table& t) {
   }
   o << "};\n}\n\n";
   o << C << " " << T << "::fromWire(const nlohmann::ordered_json& j) {\n  " << C << " c;\n";
-  for (const auto& c : t.cols)
-    if (c.wire != "none") o << "  c." << member(c.field) << " = " << wireReadCall(c) << ";\n";
+  for (const Col* c : wireReadOrder(t))
+    if (c->wire != "none") o << "  c." << member(c->field) << " = " << wireReadCall(*c) << ";\n";
   if (t.rules) o << "  " << T << "Rules::afterFromWire(j, c);\n";
   o << "  return c;\n}\n\n";
   // Operations reached by table name

@@ -6,6 +6,7 @@
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <sqlite3.h>
 
 #include "core/db/schema/column_value.h"
 #include "core/db/schema/table_base.h"
@@ -16,49 +17,54 @@ namespace qirvane::schema::gen {
 using Json = nlohmann::ordered_json;
 
 // --- reading one result column (position resolved once per statement) -------------
+// Readers work on the raw statement, so that any wrapper over the SQLite C API can
+// hand its statements to the generated readers.
 [[noreturn]] void failNull(const char* table, const char* column);
 
-inline bool absentAt(const sql::Statement& st, int pos) { return pos < 0 || st.isNull(pos); }
+inline bool absentAt(sqlite3_stmt* st, int pos) { return pos < 0 || sqlite3_column_type(st, pos) == SQLITE_NULL; }
+inline QString columnText(sqlite3_stmt* st, int pos) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, pos)), sqlite3_column_bytes(st, pos));
+}
 
-inline QString readText(const sql::Statement& st, int pos, const char* t, const char* c) {
+inline QString readText(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return st.text(pos);
+  return columnText(st, pos);
 }
-inline qint64 readInt(const sql::Statement& st, int pos, const char* t, const char* c) {
+inline qint64 readInt(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return st.int64(pos);
+  return sqlite3_column_int64(st, pos);
 }
-inline double readReal(const sql::Statement& st, int pos, const char* t, const char* c) {
+inline double readReal(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return st.real(pos);
+  return sqlite3_column_double(st, pos);
 }
-inline bool readBool(const sql::Statement& st, int pos, const char* t, const char* c) {
+inline bool readBool(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return st.int64(pos) != 0;
+  return sqlite3_column_int64(st, pos) != 0;
 }
-inline QDateTime readTime(const sql::Statement& st, int pos, const char* t, const char* c) {
+inline QDateTime readTime(sqlite3_stmt* st, int pos, const char* t, const char* c) {
   if (absentAt(st, pos)) failNull(t, c);
-  return fromUnixSeconds(st.int64(pos));
+  return fromUnixSeconds(sqlite3_column_int64(st, pos));
 }
-inline std::optional<QString> readTextOpt(const sql::Statement& st, int pos) {
+inline std::optional<QString> readTextOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return st.text(pos);
+  return columnText(st, pos);
 }
-inline std::optional<qint64> readIntOpt(const sql::Statement& st, int pos) {
+inline std::optional<qint64> readIntOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return st.int64(pos);
+  return sqlite3_column_int64(st, pos);
 }
-inline std::optional<double> readRealOpt(const sql::Statement& st, int pos) {
+inline std::optional<double> readRealOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return st.real(pos);
+  return sqlite3_column_double(st, pos);
 }
-inline std::optional<bool> readBoolOpt(const sql::Statement& st, int pos) {
+inline std::optional<bool> readBoolOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return st.int64(pos) != 0;
+  return sqlite3_column_int64(st, pos) != 0;
 }
-inline std::optional<QDateTime> readTimeOpt(const sql::Statement& st, int pos) {
+inline std::optional<QDateTime> readTimeOpt(sqlite3_stmt* st, int pos) {
   if (absentAt(st, pos)) return std::nullopt;
-  return fromUnixSeconds(st.int64(pos));
+  return fromUnixSeconds(sqlite3_column_int64(st, pos));
 }
 
 // --- reading from a row map (raw SQL results, label -> stored value) --------------

@@ -2,6 +2,8 @@
 
 #include "core/db/schema/registry.h"
 
+#include <sqlite3.h>
+
 namespace qirvane::schema {
 
 const sql::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName) {
@@ -75,11 +77,21 @@ size_t TableBase::hash() const {
   return qHashMulti(0, aliasedName(), actualTableName(), static_cast<const void*>(db_));
 }
 
-std::vector<int> resolvePositions(const TableDef& table, const sql::Statement& st, const QString& tablePrefix) {
+std::vector<int> resolvePositions(const TableDef& table, sqlite3_stmt* st, const QString& tablePrefix) {
+  const int n = sqlite3_column_count(st);
+  std::vector<QString> labels;
+  labels.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) labels.push_back(QString::fromUtf8(sqlite3_column_name(st, i)));
   std::vector<int> pos;
   pos.reserve(table.columns.size());
   const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
-  for (const ColumnDef& c : table.columns) pos.push_back(st.columnIndex(prefix + QLatin1StringView(c.sqlName)));
+  for (const ColumnDef& c : table.columns) {
+    const QString label = prefix + QLatin1StringView(c.sqlName);
+    int found = -1;
+    for (int i = 0; i < n && found < 0; ++i)
+      if (labels[size_t(i)] == label) found = i;
+    pos.push_back(found);
+  }
   return pos;
 }
 

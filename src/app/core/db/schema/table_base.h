@@ -135,6 +135,6 @@ struct TableOps {
 
 // Resolves the result-column position of every column of a table once per statement,
 // by label (prefix + "." + SQL name, or the SQL name alone). -1: not in the result.
-std::vector<int> resolvePositions(const TableDef& table, const sql::Statement& st, const QString& tablePrefix);
+std::vector<int> resolvePositions(const TableDef& table, sqlite3_stmt* st, const QString& tablePrefix);
 
 }  // namespace qirvane::schema
