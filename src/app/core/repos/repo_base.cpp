@@ -94,10 +94,6 @@ void OutboxTx::purgeHistory(const QString& businessId, const QStringList& ids) {
   });
 }
 
-QString conversationIdFor(const QString& businessId, const QString& partyId) {
-  return uuidV5Url(QStringLiteral("qirvane:conv:") + businessId + QLatin1Char(':') + partyId);
-}
-
 QString docTargetIdFor(const QString& key) { return uuidV5Url(QStringLiteral("qirvane:doctarget:") + key); }
 
 }  // namespace qirvane

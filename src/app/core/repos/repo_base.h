@@ -11,6 +11,8 @@
 
 #include "core/util/payload.h"
 
+#include "core/db/tables/portal_rules.h"  // conversationIdFor
+
 namespace qirvane {
 
 class AppDb;
@@ -56,7 +58,6 @@ class OutboxTx {
 };
 
 // Ids every device derives alike.
-QString conversationIdFor(const QString& businessId, const QString& partyId);
 QString docTargetIdFor(const QString& key);
 
 }  // namespace qirvane
