@@ -336,6 +336,10 @@ class ProviderContainer : public QObject {
   ProviderSubscription listen(const Provider<T>& p, QObject* context, Fn fn, bool fireImmediately = false) {
     return listen<T>(p.ref(), context, std::function<void(T&)>(std::move(fn)), fireImmediately);
   }
+  template <typename T, typename Fn>
+  ProviderSubscription listen(const ProviderRef<T>& p, QObject* context, Fn fn, bool fireImmediately = false) {
+    return listen<T>(p, context, std::function<void(T&)>(std::move(fn)), fireImmediately);
+  }
 
   // Drops the provider's value; it is made again on the next read (at once when
   // somebody listens).
@@ -369,6 +373,7 @@ class ProviderContainer : public QObject {
   void build(ProviderElement* e);
   void dropValue(ProviderElement* e);
   void invalidateElement(ProviderElement* e);
+  void markDirty(ProviderElement* e);
   void changedElement(ProviderElement* e);
   void flush();
   void notify(ProviderElement* e);
