@@ -34,6 +34,8 @@ class SidebarTile : public QAbstractButton {
   void set(bool selected, const QString& badge) {
     selected_ = selected;
     badge_ = badge;
+    setProperty("selected", selected);
+    setProperty("badge", badge);
     setText(shellText(item_.label));
     update();
   }
@@ -271,6 +273,8 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   tileLayout_->setSpacing(2);
   tileLayout_->addStretch();
   scroll->setWidget(tiles_);
+  scroll->viewport()->setAutoFillBackground(false);
+  tiles_->setAutoFillBackground(false);
   l->addWidget(scroll, 1);
 
   auto* divider = new QFrame(body_);
@@ -285,7 +289,20 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   profile_->setFixedHeight(56);
   auto* pl = new QHBoxLayout(profile_);
   pl->setContentsMargins(10, 0, 10, 0);
-  auto* avatar = new QLabel(QStringLiteral("\U0001F464"), profile_);
+  auto* avatar = new QLabel(profile_);
+  QPixmap face(28, 28);
+  face.fill(Qt::transparent);
+  {
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::Mid));
+    p.drawEllipse(QRectF(0, 0, 28, 28));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawEllipse(QRectF(9, 5, 10, 10));
+    p.drawChord(QRectF(5, 17, 18, 16), 0, 180 * 16);
+  }
+  avatar->setPixmap(face);
   pl->addWidget(avatar);
   profileName_ = new QLabel(profile_);
   profileName_->setObjectName(QStringLiteral("sidebarBusinessName"));
