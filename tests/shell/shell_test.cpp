@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include "core/nav/app_router.h"
@@ -399,6 +400,34 @@ TEST(HighlightPulse, IntensityCurveAndInertAfterPlaying) {
   EXPECT_TRUE(pulse->isDone());
   EXPECT_FALSE(pulse->markLayer()->isVisible());
   EXPECT_TRUE(pulse->markLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+
+#include "unbuilt_fixture.h"
+
+namespace {
+
+TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
+  const QStringList declared = declaredProviderNames();
+  QSet<QString> unbuilt;
+  for (const char* p : test::kUnbuiltProviders) {
+    unbuilt.insert(QString::fromLatin1(p));
+    EXPECT_FALSE(declared.contains(QString::fromLatin1(p))) << p << " is built: remove it from the fixture";
+  }
+  for (const char* p : test::kAllSharedProviders)
+    if (!unbuilt.contains(QString::fromLatin1(p))) EXPECT_TRUE(declared.contains(QString::fromLatin1(p))) << p;
+
+  ProviderContainer container;
+  registerShellScreens(&container);
+  QSet<QString> unbuiltScreens;
+  for (const char* s : test::kUnbuiltScreens) {
+    unbuiltScreens.insert(QString::fromLatin1(s));
+    EXPECT_FALSE(AppRouter::instance().hasScreen(QString::fromLatin1(s))) << s << " is registered: remove it";
+  }
+  for (const RouteDef& r : routeTable())
+    if (!unbuiltScreens.contains(r.screenId)) EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(tab)) << tab;
 }
 
 }  // namespace
