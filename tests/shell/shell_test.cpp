@@ -431,3 +431,24 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
 }
 
 }  // namespace
+
+#include <QEvent>
+
+#include "core/l10n/strings.h"
+
+namespace {
+
+TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
+  ShellFixture f(390, 844);
+  auto* khatas = f.shell->findChild<QPushButton*>(QStringLiteral("navKhatas"));
+  EXPECT_EQ(khatas->text(), Strings::english()[Txt::khatas]);
+  setShellStrings(&Strings::romanUrdu());
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(f.shell, &change);
+  f.settle();
+  EXPECT_EQ(khatas->text(), Strings::romanUrdu()[Txt::khatas]);
+  EXPECT_EQ(f.shell->findChild<QPushButton*>(QStringLiteral("navHome"))->text(), QStringLiteral("Home"));
+  setShellStrings(nullptr);
+}
+
+}  // namespace
