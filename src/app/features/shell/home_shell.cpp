@@ -11,10 +11,12 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/window_class.h"
 #include "core/util/animation_speed.h"
 #include "features/shell/desktop_shortcuts.h"
+#include "features/shell/sidebar_prefs.h"
 #include "features/shell/wide_home_shell.h"
 
 namespace qirvane {
@@ -146,8 +148,32 @@ HomeShell::~HomeShell() = default;
 
 void HomeShell::setFeeds(const ShellFeeds& feeds) {
   state_.feeds = feeds;
+  if (feeds.businessId != sidebarBusiness_) {
+    // Follow the stored sidebar choice of the active business.
+    sidebarBusiness_ = feeds.businessId;
+    sidebarSub_.close();
+    storedSidebarIds_.reset();
+    if (container_ && feeds.businessId && userPrefs()) {
+      sidebarSub_ = container_->listen(sidebarIdsProvider((*feeds.businessId)), this, [this](AsyncCell<QStringList>& c) {
+        if (!c.value().hasValue()) return;
+        storedSidebarIds_ = c.value().value();
+        scheduleRender();
+      }, true);
+    }
+  }
   scheduleRender();
 }
+
+UserPrefs* HomeShell::userPrefs() const {
+  if (!container_) return nullptr;
+  try {
+    return &container_->read(userPrefsProvider);
+  } catch (const AppError&) {
+    return nullptr;  // a container without the boot's database
+  }
+}
+
+QStringList HomeShell::sidebarIds() const { return storedSidebarIds_.value_or(state_.feeds.sidebarIds); }
 
 void HomeShell::selectTab(int index) {
   // Close the on-screen keyboard: nothing keeps the text focus across a tab change.

@@ -14,6 +14,7 @@ class QGraphicsOpacityEffect;
 namespace qirvane {
 
 class WideHomeShell;
+class UserPrefs;
 class DesktopShortcuts;
 class PhoneNavBar;
 
@@ -44,6 +45,10 @@ class HomeShell : public Screen, public BackHandler {
   QStackedWidget* tabs() const { return tabs_; }
   int visibleTab() const;
   ProviderContainer* container() const { return container_; }
+  // The preference store of this boot, or none while the boot has no database.
+  UserPrefs* userPrefs() const;
+  // The sidebar items to draw: the stored choice once it is read, else the feed.
+  QStringList sidebarIds() const;
 
  signals:
   void rendered();
@@ -67,6 +72,9 @@ class HomeShell : public Screen, public BackHandler {
   QStackedWidget* tabs_ = nullptr;
   QVariantAnimation* tabAnim_ = nullptr;
   DesktopShortcuts* shortcuts_ = nullptr;
+  ProviderSubscription sidebarSub_;
+  std::optional<QString> sidebarBusiness_;
+  std::optional<QStringList> storedSidebarIds_;
 };
 
 }  // namespace qirvane
