@@ -189,6 +189,12 @@ bool HomeShell::showsWideShell() const { return modes_->currentWidget() == wide_
 bool HomeShell::showsDeactivated() const { return modes_->currentWidget() == deactivated_; }
 int HomeShell::visibleTab() const { return tabs_->currentIndex(); }
 
+void HomeShell::showEvent(QShowEvent* e) {
+  Screen::showEvent(e);
+  // The keys work as soon as the shell shows, before anything was clicked.
+  if (!QApplication::focusWidget() || !window()->isAncestorOf(QApplication::focusWidget())) setFocus();
+}
+
 void HomeShell::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
   if (isWide(this) != state_.wide) {

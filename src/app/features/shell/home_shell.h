@@ -56,6 +56,7 @@ class HomeShell : public Screen, public BackHandler {
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void animateTab();
