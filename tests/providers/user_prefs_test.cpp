@@ -125,3 +125,37 @@ TEST_F(UserPrefsTest, SidebarChoiceFollowsThePreference) {
 }
 
 }  // namespace
+
+#include "core/prefs/account_notifiers.h"
+
+namespace {
+
+TEST_F(UserPrefsTest, AccountNotifiersPersistInTheDatabaseSettings) {
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  auto& theme = c.read(themeModeProvider);
+  db->setSetting(QStringLiteral("theme_mode"), QStringLiteral("sepia"));
+  theme.load();
+  EXPECT_EQ(theme.value(), ThemeMode::light);
+  theme.setMode(ThemeMode::dark);
+  EXPECT_EQ(db->getSetting(QStringLiteral("theme_mode")), QStringLiteral("dark"));
+
+  auto& active = c.read(activeBusinessIdProvider);
+  active.setBusiness(QStringLiteral("b1"));  // signed out: only the active id
+  EXPECT_EQ(db->getSetting(QStringLiteral("active_business_id")), QStringLiteral("b1"));
+  EXPECT_FALSE(db->getSetting(ActiveBusinessNotifier::lastKeyFor(QStringLiteral("u1"))).has_value());
+  signIn("u1");
+  active.setBusiness(QStringLiteral("b2"));
+  EXPECT_EQ(db->getSetting(QStringLiteral("last_business:u1")), QStringLiteral("b2"));
+  active.clear();
+  EXPECT_FALSE(active.value().has_value());
+  EXPECT_FALSE(db->getSetting(QStringLiteral("active_business_id")).has_value());
+  EXPECT_EQ(db->getSetting(QStringLiteral("last_business:u1")), QStringLiteral("b2"));
+
+  const QString id = c.read(deviceIdProvider).value().value();
+  EXPECT_EQ(id.size(), 36);
+  ProviderContainer again({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  EXPECT_EQ(again.read(deviceIdProvider).value().value(), id);
+  EXPECT_TRUE(c.read(businessesProvider).value().hasValue());
+}
+
+}  // namespace

@@ -63,13 +63,9 @@ inline const char* const kAllSharedProviders[] = {
 inline const char* const kUnbuiltProviders[] = {
     "stringsProvider",
     "languageProvider",
-    "themeModeProvider",
-    "activeBusinessIdProvider",
     "activeBusinessProvider",
-    "businessesProvider",
     "syncEngineProvider",
     "realtimeServiceProvider",
-    "deviceIdProvider",
     "hiddenVisibilityKeysProvider",
     "unreadTeamMessagesProvider",
     "unreadMessagesProvider",
