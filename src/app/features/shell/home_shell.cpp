@@ -11,6 +11,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/window_class.h"
@@ -140,6 +141,7 @@ HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(par
       state_.wideDest = n.value();
       scheduleRender();
     });
+    followAccount();
   }
   scheduleRender();
 }
@@ -148,6 +150,43 @@ HomeShell::~HomeShell() = default;
 
 void HomeShell::setFeeds(const ShellFeeds& feeds) {
   state_.feeds = feeds;
+  if (followsAccount_) applyAccount();
+  followSidebarChoice();
+  scheduleRender();
+}
+
+void HomeShell::followAccount() {
+  if (!userPrefs()) return;
+  followsAccount_ = true;
+  container_->listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    activeId_ = n.value();
+    applyAccount();
+  }, true);
+  container_->listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& c) {
+    businesses_.clear();
+    if (c.value().hasValue())
+      for (const auto& b : c.value().value()) businesses_.push_back({b.id(), b.name()});
+    applyAccount();
+  }, true);
+}
+
+void HomeShell::applyAccount() {
+  // No business row (none active, or not loaded yet): no business to show.
+  state_.feeds.businessId.reset();
+  state_.feeds.businessName.clear();
+  state_.feeds.businessCount = int(businesses_.size());
+  for (const auto& [id, name] : businesses_) {
+    if (activeId_ && id == *activeId_) {
+      state_.feeds.businessId = id;
+      state_.feeds.businessName = name;
+    }
+  }
+  followSidebarChoice();
+  scheduleRender();
+}
+
+void HomeShell::followSidebarChoice() {
+  const ShellFeeds& feeds = state_.feeds;
   if (feeds.businessId != sidebarBusiness_) {
     // Follow the stored sidebar choice of the active business.
     sidebarBusiness_ = feeds.businessId;
@@ -161,7 +200,6 @@ void HomeShell::setFeeds(const ShellFeeds& feeds) {
       }, true);
     }
   }
-  scheduleRender();
 }
 
 UserPrefs* HomeShell::userPrefs() const {

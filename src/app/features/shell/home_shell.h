@@ -60,6 +60,11 @@ class HomeShell : public Screen, public BackHandler {
 
  private:
   void animateTab();
+  // With the boot's database: the active business, its name and the number of
+  // businesses come from the account's providers instead of the feed.
+  void followAccount();
+  void applyAccount();
+  void followSidebarChoice();
 
   ProviderContainer* container_;
   State state_;
@@ -76,6 +81,9 @@ class HomeShell : public Screen, public BackHandler {
   ProviderSubscription sidebarSub_;
   std::optional<QString> sidebarBusiness_;
   std::optional<QStringList> storedSidebarIds_;
+  bool followsAccount_ = false;
+  std::optional<QString> activeId_;
+  QList<std::pair<QString, QString>> businesses_;  // id, name
 };
 
 }  // namespace qirvane
