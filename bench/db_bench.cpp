@@ -15,6 +15,7 @@
 #include "core/db/app_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/payload.h"
+#include "core/util/uuid.h"
 
 using namespace qirvane;
 
@@ -40,27 +41,6 @@ Payload payloadFor(const QString& id, int i) {
   return p;
 }
 
-void BM_WriteThroughAppDb(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTemporaryDir dir;
-    auto db = AppDb::openFile(freshFile(dir, "appdb"), QStringLiteral("bench"));
-    db->connection().exec(QLatin1String(kCreateBenchTable));
-    OutboxTx tx(*db);
-    state.ResumeTiming();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kTransactions; ++i) {
-      const QString id = QStringLiteral("row-%1").arg(i);
-      db->transaction([&] {
-        db->connection().run(QLatin1String(kInsertRow), id, QStringLiteral("biz-1"), QStringLiteral("row %1").arg(i), qint64(i) * 100);
-        tx.queueOutbox(QStringLiteral("bench_rows"), id, payloadFor(id, i));
-      });
-    }
-    g_appDbSeconds = t.nsecsElapsed() / 1e9;
-  }
-}
-
 void check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
     std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
@@ -73,50 +53,76 @@ void bindText(sqlite3_stmt* s, int i, const QString& v) {
   sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-void BM_WriteThroughRawSqlite(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    QTemporaryDir dir;
-    // The same schema, made by the database layer, then closed: the loop below uses
-    // only the C API.
-    const QString file = freshFile(dir, "raw");
-    { AppDb::openFile(file, QStringLiteral("bench"))->connection().exec(QLatin1String(kCreateBenchTable)); }
-    sqlite3* db = nullptr;
+// The same statements on the C API alone, with the same settings.
+struct RawWriter {
+  sqlite3* db = nullptr;
+  sqlite3_stmt *row = nullptr, *outbox = nullptr, *begin = nullptr, *commit = nullptr;
+  explicit RawWriter(const QString& file) {
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
     check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
-    sqlite3_stmt *row = nullptr, *outbox = nullptr, *begin = nullptr, *commit = nullptr;
     check(sqlite3_prepare_v2(db, kInsertRow, -1, &row, nullptr), db);
     check(sqlite3_prepare_v2(db, kInsertOutbox, -1, &outbox, nullptr), db);
     check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db);
     check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db);
-    state.ResumeTiming();
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < kTransactions; ++i) {
-      const QString id = QStringLiteral("row-%1").arg(i);
-      check(sqlite3_step(begin), db);
-      sqlite3_reset(begin);
-      bindText(row, 1, id);
-      bindText(row, 2, QStringLiteral("biz-1"));
-      bindText(row, 3, QStringLiteral("row %1").arg(i));
-      sqlite3_bind_int64(row, 4, qint64(i) * 100);
-      check(sqlite3_step(row), db);
-      sqlite3_reset(row);
-      const QString group = QStringLiteral("0190a0b0-0000-7000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-      bindText(outbox, 1, QStringLiteral("bench_rows"));
-      bindText(outbox, 2, id);
-      bindText(outbox, 3, QString::fromUtf8(payloadFor(id, i).toUtf8()));
-      bindText(outbox, 4, group);
-      check(sqlite3_step(outbox), db);
-      sqlite3_reset(outbox);
-      check(sqlite3_step(commit), db);
-      sqlite3_reset(commit);
-    }
-    g_rawSeconds = t.nsecsElapsed() / 1e9;
-    state.PauseTiming();
+  }
+  ~RawWriter() {
     for (auto* s : {row, outbox, begin, commit}) sqlite3_finalize(s);
     sqlite3_close(db);
-    state.ResumeTiming();
+  }
+  void write(int i) {
+    const QString id = QStringLiteral("row-%1").arg(i);
+    check(sqlite3_step(begin), db);
+    sqlite3_reset(begin);
+    bindText(row, 1, id);
+    bindText(row, 2, QStringLiteral("biz-1"));
+    bindText(row, 3, QStringLiteral("row %1").arg(i));
+    sqlite3_bind_int64(row, 4, qint64(i) * 100);
+    check(sqlite3_step(row), db);
+    sqlite3_reset(row);
+    bindText(outbox, 1, QStringLiteral("bench_rows"));
+    bindText(outbox, 2, id);
+    bindText(outbox, 3, QString::fromUtf8(payloadFor(id, i).toUtf8()));
+    bindText(outbox, 4, uuidV7());
+    check(sqlite3_step(outbox), db);
+    sqlite3_reset(outbox);
+    check(sqlite3_step(commit), db);
+    sqlite3_reset(commit);
+  }
+};
+
+// 10,000 transactions each way, interleaved in rounds of 500 so that both see the
+// same disk and machine load.
+void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    auto db = AppDb::openFile(freshFile(dir, "appdb"), QStringLiteral("bench"));
+    db->connection().exec(QLatin1String(kCreateBenchTable));
+    OutboxTx tx(*db);
+    const QString rawFile = freshFile(dir, "raw");
+    { AppDb::openFile(rawFile, QStringLiteral("bench"))->connection().exec(QLatin1String(kCreateBenchTable)); }
+    RawWriter raw(rawFile);
+    qint64 appNs = 0, rawNs = 0;
+    constexpr int kRound = 500;
+    for (int start = 0; start < kTransactions; start += kRound) {
+      QElapsedTimer t;
+      t.start();
+      for (int i = start; i < start + kRound; ++i) {
+        const QString id = QStringLiteral("row-%1").arg(i);
+        db->transaction([&] {
+          db->connection().run(QLatin1String(kInsertRow), id, QStringLiteral("biz-1"), QStringLiteral("row %1").arg(i), qint64(i) * 100);
+          tx.queueOutbox(QStringLiteral("bench_rows"), id, payloadFor(id, i));
+        });
+      }
+      appNs += t.nsecsElapsed();
+      t.restart();
+      for (int i = start; i < start + kRound; ++i) raw.write(i);
+      rawNs += t.nsecsElapsed();
+    }
+    g_appDbSeconds = appNs / 1e9;
+    g_rawSeconds = rawNs / 1e9;
+    state.counters["appdb_s"] = g_appDbSeconds;
+    state.counters["raw_s"] = g_rawSeconds;
+    state.counters["ratio"] = g_appDbSeconds / g_rawSeconds;
   }
 }
 
@@ -163,8 +169,7 @@ void BM_CommitToWatchedRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WriteThroughAppDb)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteThroughRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePathAppDbVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitToWatchedRead)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

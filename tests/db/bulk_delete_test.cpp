@@ -105,9 +105,16 @@ class Bulk : public ::testing::Test {
 };
 
 TEST_F(Bulk, StockCountSessionIds) {
-  EXPECT_EQ(db->razerSessionIdsOf(kA), QStringList{QStringLiteral("s1")});
+  // The seeded draft row of each business carries the session id "<business>session_id".
+  const QStringList fromDrafts = isSchemaTable(QStringLiteral("stock_count_drafts")) ? QStringList{kA + QStringLiteral("session_id")} : QStringList{};
+  EXPECT_EQ(db->razerSessionIdsOf(kA), QStringList{QStringLiteral("s1")} + fromDrafts);
+  if (!fromDrafts.isEmpty()) {
+    // A session id both listed and drafted yields one id.
+    db->setSetting(QStringLiteral("products.razer.sessions.v1:") + kA, QStringLiteral(R"([{"id":"%1"}])").arg(fromDrafts.front()));
+    EXPECT_EQ(db->razerSessionIdsOf(kA), fromDrafts);
+  }
   db->setSetting(QStringLiteral("products.razer.sessions.v1:") + kA, QStringLiteral("{not json"));
-  EXPECT_TRUE(db->razerSessionIdsOf(kA).isEmpty());
+  EXPECT_EQ(db->razerSessionIdsOf(kA), fromDrafts) << "unreadable settings give no ids; the drafts still count";
   EXPECT_TRUE(db->razerSessionIdsOf(QStringLiteral("none")).isEmpty());
 }
 

@@ -122,7 +122,9 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   }
   EXPECT_EQ(tables, wantTables);
   EXPECT_EQ(indexes, wantIndexes);
-  if (schema_access::tablesInOrder().size() == 88) EXPECT_EQ(openingOnly, 4);
+  if (schema_access::tablesInOrder().size() == 88) {
+    EXPECT_EQ(openingOnly, 4);
+  }
 
   auto s = c.prepareUncached(QStringLiteral("SELECT key, value FROM app_settings"));
   ASSERT_TRUE(s.step());

@@ -274,6 +274,11 @@ TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
   EXPECT_FALSE(db->getSupplierPayment(QStringLiteral("sa1")).has_value());
   EXPECT_FALSE(db->getSupplierPurchase(QStringLiteral("nope")).has_value());
 
+  auto signedOut = AppDb::open(QStringLiteral("qirvane"));
+  EXPECT_EQ(signedOut->dbName(), QStringLiteral("qirvane"));
+  EXPECT_TRUE(signedOut->path().endsWith(QStringLiteral("/qirvane.sqlite")));
+  EXPECT_EQ(AppDb::fileFor(QStringLiteral("qirvane_u_1234abcd")), AppDb::databaseFolder() + QStringLiteral("/qirvane_u_1234abcd.sqlite"));
+
   EXPECT_EQ(releaseNotes().size(), 30u);
   EXPECT_EQ(latestReleaseVersion(), QStringLiteral("2.4.0"));
   EXPECT_EQ(updateArticleUrl(QStringLiteral(" 2.4.0 "), true), updateArticleUrl(QStringLiteral("2.4.0"), true));

@@ -19,30 +19,6 @@ namespace qirvane {
 
 namespace outbox_detail {
 
-// A result row as the generated row mappers take it.
-schema::RowMap rowMapOf(const sqlite::Statement& s) {
-  schema::RowMap m;
-  const int n = s.columnCount();
-  for (int i = 0; i < n; ++i) {
-    sql::Value v;
-    switch (sqlite3_column_type(s.handle(), i)) {
-      case SQLITE_INTEGER:
-        v = s.i64(i);
-        break;
-      case SQLITE_FLOAT:
-        v = s.dbl(i);
-        break;
-      case SQLITE_NULL:
-        break;
-      default:
-        v = s.text(i);
-        break;
-    }
-    m.insert(s.columnName(i), v);
-  }
-  return m;
-}
-
 QString placeholders(qsizetype n) {
   QString out;
   for (qsizetype i = 0; i < n; ++i) out += i ? QStringLiteral(",?") : QStringLiteral("?");
@@ -78,8 +54,8 @@ QList<Row> readRows(sqlite::Connection& c, const QString& sqlText, const std::ve
   auto s = c.prepare(sqlText);
   int i = 0;
   for (qint64 a : args) s->bind(++i, a);
-  const Table table;
-  while (s->step()) out.push_back(table.map(outbox_detail::rowMapOf(*s)));
+  const typename Table::Reader reader(s->handle());
+  while (s->step()) out.push_back(reader.read());
   return out;
 }
 
@@ -285,7 +261,7 @@ std::optional<Row> readById(sqlite::Connection& c, const char* table, const QStr
   auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
   s->bind(1, id);
   if (!s->step()) return std::nullopt;
-  std::optional<Row> row = Table().map(outbox_detail::rowMapOf(*s));
+  std::optional<Row> row = typename Table::Reader(s->handle()).read();
   s->reset();
   return row;
 }
