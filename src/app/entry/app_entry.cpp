@@ -4,12 +4,13 @@
 #include <QWidget>
 
 #include "core/platform/plugin_registry.h"
+#include "features/shell/app_root.h"
 
 extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plugins) {
   // Library code reaches the native plugins through the facades over this registry.
   qirvane::PluginRegistry::setInstance(plugins);
-  // The shells replace this content once the root is built.
-  auto* content = new QWidget(window);
-  content->setObjectName(QStringLiteral("appContent"));
-  window->setCentralWidget(content);
+  // The root: the router's page stack over the boot's provider container.
+  QWidget* root = qirvane::createRootWidget(window);
+  root->setObjectName(QStringLiteral("appContent"));
+  window->setCentralWidget(root);
 }
