@@ -1,0 +1,58 @@
+#include "core/format/date_format.h"
+
+namespace qirvane {
+
+namespace date_format_detail {
+
+const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void put2(QString& out, int v) {
+  out += QChar(u'0' + v / 10);
+  out += QChar(u'0' + v % 10);
+}
+
+}  // namespace date_format_detail
+
+using namespace date_format_detail;
+
+QString formatDate(const QDateTime& time) {
+  const QDate d = time.date();
+  QString out;
+  out.reserve(10);
+  put2(out, d.day());
+  out += u'/';
+  put2(out, d.month());
+  out += u'/';
+  out += QString::number(d.year()).rightJustified(4, u'0');
+  return out;
+}
+
+QString formatDateShort(const QDateTime& time) {
+  const QDate d = time.date();
+  return QString::number(d.day()) + u' ' + QLatin1String(kMonths[d.month() - 1]);
+}
+
+QString formatDateShortYear(const QDateTime& time) {
+  return formatDateShort(time) + u' ' + QString::number(time.date().year()).rightJustified(4, u'0');
+}
+
+QString formatClock(const QDateTime& time, bool twentyFourHour) {
+  const QTime t = time.time();
+  QString out;
+  out.reserve(8);
+  if (twentyFourHour) {
+    put2(out, t.hour());
+    out += u':';
+    put2(out, t.minute());
+    return out;
+  }
+  const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+  out += QString::number(h12);
+  out += u':';
+  put2(out, t.minute());
+  out += t.hour() < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
+  return out;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,74 @@
+#include "core/format/khata_phone.h"
+
+#include "core/l10n/strings.h"
+
+namespace qirvane {
+
+namespace khata_phone_detail {
+
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+std::optional<QString> noneIfEmpty(QString s) {
+  if (s.isEmpty()) return std::nullopt;
+  return s;
+}
+
+}  // namespace khata_phone_detail
+
+using namespace khata_phone_detail;
+
+QString khataNoLabel(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix) {
+  return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
+}
+
+KhataNoInput parseKhataNoInput(QStringView text) {
+  const QStringView t = text.trimmed();
+  if (t.isEmpty()) return {};
+  // The last run of digits; the tail after it holds no digit by construction.
+  qsizetype last = t.size() - 1;
+  while (last >= 0 && !isAsciiDigit(t[last])) --last;
+  if (last >= 0) {
+    qsizetype first = last;
+    while (first > 0 && isAsciiDigit(t[first - 1])) --first;
+    bool ok = false;
+    const qint64 number = t.mid(first, last - first + 1).toLongLong(&ok);
+    if (ok) {
+      return {number, noneIfEmpty(t.left(first).toString()), noneIfEmpty(t.mid(last + 1).toString())};
+    }
+  }
+  return {std::nullopt, t.toString(), std::nullopt};
+}
+
+QString normPhone(QStringView phone) {
+  QString digits;
+  digits.reserve(phone.size());
+  for (QChar c : phone)
+    if (isAsciiDigit(c)) digits += c;  // "+" signs are kept and then removed: the same as dropping them
+  if (digits.startsWith(QLatin1String("0092"))) digits.remove(0, 4);
+  else if (digits.startsWith(QLatin1String("92")) && digits.size() > 11) digits.remove(0, 2);
+  if (digits.size() == 10 && digits.front() == u'3') digits.prepend(u'0');
+  return digits;
+}
+
+EntryLegNoteParts entryLegNoteParts(QStringView note) {
+  const QStringView t = note.trimmed();
+  if (t.isEmpty()) return {};
+  const qsizetype dash = t.indexOf(u" \u2014 ");
+  const QStringView head = dash < 0 ? t : t.left(dash);
+  const QString rest = dash < 0 ? QString() : t.mid(dash + 3).trimmed().toString();
+  if (head.isEmpty()) return {};
+  QString party;
+  QString label;
+  const qsizetype sep = head.lastIndexOf(u" \u00B7 #");
+  if (sep >= 0) {
+    party = head.left(sep).trimmed().toString();
+    label = head.mid(sep + 4).trimmed().toString();
+  } else {
+    if (!head.startsWith(u'#')) return {};
+    label = head.mid(1).trimmed().toString();
+  }
+  if (label.isEmpty()) return {};
+  return {label, noneIfEmpty(rest), noneIfEmpty(party)};
+}
+
+}  // namespace qirvane

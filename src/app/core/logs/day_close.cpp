@@ -1,0 +1,102 @@
+#include "core/logs/day_close.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace qirvane {
+
+namespace day_close_detail {
+
+constexpr qint64 kPakistanOffsetSecs = 5 * 3600;
+
+bool hasSettlement(const std::optional<nlohmann::json>& state) {
+  if (!state) return false;
+  auto it = state->find("settlement");
+  return it != state->end() && !it->is_null();
+}
+
+struct Money {
+  bool received = false;
+  qint64 amount = 0;
+};
+
+Money readMoney(const std::optional<nlohmann::json>& state) {
+  Money m;
+  if (!state) return m;
+  auto type = state->find("type");
+  m.received = type != state->end() && type->is_string() && type->get_ref<const std::string&>() == "received";
+  auto amount = state->find("amount_paisa");
+  if (amount != state->end()) {
+    if (amount->is_number_integer()) m.amount = amount->get<qint64>();
+    else if (amount->is_number_float()) {
+      const double v = amount->get<double>();
+      if (std::isfinite(v) && std::fabs(v) < 9.2e18) m.amount = qint64(std::trunc(v));
+    }
+  }
+  return m;
+}
+
+void apply(DayCloseTotals& t, const Money& m, int sign) {
+  (m.received ? t.receivedPaisa : t.givenPaisa) += sign * m.amount;
+}
+
+QDateTime pakistanStartOf(const QDate& date) {
+  return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-kPakistanOffsetSecs);
+}
+
+}  // namespace day_close_detail
+
+using namespace day_close_detail;
+
+std::optional<nlohmann::json> decodeLogState(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const QByteArray utf8 = text->toUtf8();
+  auto j = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+DayCloseTotals foldDayClose(const std::vector<DayCloseRecord>& records) {
+  DayCloseTotals t;
+  for (const auto& r : records) {
+    if (hasSettlement(r.after) || hasSettlement(r.before)) continue;
+    const auto& primary = r.after ? r.after : r.before;
+    if (r.action == u"create" || r.action == u"restore") {
+      apply(t, readMoney(primary), +1);
+    } else if (r.action == u"delete") {
+      apply(t, readMoney(primary), -1);
+    } else if (r.action == u"edit") {
+      apply(t, readMoney(r.before), -1);
+      apply(t, readMoney(r.after), +1);
+    }
+    ++t.count;
+  }
+  return t;
+}
+
+DayCloseTotals dayCloseFromLogs(const std::vector<EditLogTexts>& logs) {
+  std::vector<DayCloseRecord> records;
+  records.reserve(logs.size());
+  for (const auto& l : logs) records.push_back({l.action, decodeLogState(l.afterJson), decodeLogState(l.beforeJson)});
+  return foldDayClose(records);
+}
+
+LogRange rangeFor(LogPeriod period, const QDateTime& now, const std::optional<QDate>& customStart,
+                  const std::optional<QDate>& customEnd) {
+  const QDate pkToday = now.toUTC().addSecs(kPakistanOffsetSecs).date();
+  const QDateTime todayStart = pakistanStartOf(pkToday);
+  constexpr qint64 day = 86'400;
+  switch (period) {
+    case LogPeriod::all: return {};
+    case LogPeriod::today: return {todayStart, todayStart.addSecs(day)};
+    case LogPeriod::yesterday: return {todayStart.addSecs(-day), todayStart};
+    case LogPeriod::thisWeek: return {todayStart.addSecs(-6 * day), todayStart.addSecs(day)};
+    case LogPeriod::thisMonth: return {todayStart.addSecs(-29 * day), todayStart.addSecs(day)};
+    case LogPeriod::custom:
+      if (!customStart || !customEnd) return {};
+      return {pakistanStartOf(*customStart), pakistanStartOf(*customEnd).addSecs(day)};
+  }
+  return {};
+}
+
+}  // namespace qirvane

@@ -1,0 +1,302 @@
+#include "core/text/auto_text.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QTextOption>
+#include <cmath>
+#include <limits>
+
+#include "core/text/text_direction.h"
+
+namespace qirvane {
+
+namespace auto_text_detail {
+
+constexpr qreal kDefaultUrduPointSize = 14.0;
+constexpr qreal kUnbounded = 1e6;
+const QString kEllipsis = QStringLiteral("\u2026");
+
+qreal pointsToPixels(qreal points) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  return points * dpi / 72.0;
+}
+
+}  // namespace auto_text_detail
+
+using namespace auto_text_detail;
+
+void AutoTextItem::setSpec(AutoTextSpec spec) {
+  spec_ = std::move(spec);
+  prepared_ = false;
+}
+
+void AutoTextItem::setSurrounding(std::optional<QFont> font, Qt::LayoutDirection direction) {
+  if (surroundingFont_ == font && surroundingDirection_ == direction) return;
+  surroundingFont_ = std::move(font);
+  surroundingDirection_ = direction;
+  prepared_ = false;
+}
+
+void AutoTextItem::prepare() {
+  prepared_ = true;
+  laidOutWidth_ = -1;
+  font_ = surroundingFont_.value_or(QFont());
+  if (spec_.style.font) font_ = spec_.style.font->resolve(font_);
+
+  plain_ = !hasRtl(spec_.text);
+  QList<QTextLayout::FormatRange> ranges;
+  if (plain_) {
+    direction_ = spec_.textDirection.value_or(surroundingDirection_);
+    alignment_ = spec_.align.value_or(Qt::Alignment(Qt::AlignLeading));
+  } else {
+    direction_ = spec_.textDirection ? *spec_.textDirection
+                                     : autoTextDirection(spec_.text).value_or(surroundingDirection_);
+    alignment_ = spec_.align.value_or(direction_ == Qt::RightToLeft ? Qt::Alignment(Qt::AlignRight)
+                                                                    : Qt::Alignment(Qt::AlignLeading));
+    // Urdu runs: the Nastaliq family; with a scale, an explicit size and tighter words.
+    urduFont_ = font_;
+    urduFont_.setFamilies({QString::fromLatin1(kNastaliqFamily)});
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{QString::fromLatin1(kNastaliqFamily)});
+    if (spec_.urduScale != 1.0) {
+      qreal base = kDefaultUrduPointSize;
+      if (spec_.style.font && (spec_.style.font->resolveMask() & QFont::SizeResolved) &&
+          spec_.style.font->pointSizeF() > 0)
+        base = spec_.style.font->pointSizeF();
+      else if (surroundingFont_ && surroundingFont_->pointSizeF() > 0)
+        base = surroundingFont_->pointSizeF();
+      const qreal size = base * spec_.urduScale;
+      urduFont_.setPointSizeF(size);
+      urduFont_.setWordSpacing(-3.0);
+      format.setFontPointSize(size);
+      format.setFontWordSpacing(-3.0);
+    }
+    urduLinePx_ = pointsToPixels(urduFont_.pointSizeF() > 0 ? urduFont_.pointSizeF() : kDefaultUrduPointSize) *
+                  urduLineFactor();
+    for (const ScriptRun& run : splitScriptRuns(spec_.text))
+      if (run.rtl) ranges.append({int(run.start), int(run.length), format});
+  }
+  QString shown = spec_.text;
+  shown.replace(u'\n', QChar::LineSeparator);
+  layout_.clearLayout();
+  layout_.setText(shown);
+  layout_.setFont(font_);
+  layout_.setFormats(ranges);
+  QTextOption option(alignment_);
+  option.setTextDirection(direction_);
+  option.setWrapMode(spec_.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout_.setTextOption(option);
+}
+
+QSizeF AutoTextItem::layout(qreal width) {
+  if (!prepared_) prepare();
+  if (width == laidOutWidth_) return size_;
+  laidOutWidth_ = width;
+  elided_.reset();
+  lineHeights_.clear();
+
+  // Which lines hold Urdu: those get the tall Nastaliq line height.
+  const QList<QTextLayout::FormatRange> ranges = layout_.formats();
+  auto touchesUrdu = [&](int start, int length) {
+    for (const auto& r : ranges)
+      if (r.start < start + length && start < r.start + r.length) return true;
+    return false;
+  };
+
+  const int maxLines = std::max(1, spec_.maxLines.value_or(std::numeric_limits<int>::max()));
+  const qsizetype textLength = layout_.text().size();
+  qreal y = 0;
+  qreal widest = 0;
+  bool cut = false;
+  layout_.beginLayout();
+  for (;;) {
+    if (int(lineHeights_.size()) == maxLines) {
+      cut = layout_.lineAt(maxLines - 1).textStart() + layout_.lineAt(maxLines - 1).textLength() < textLength;
+      break;
+    }
+    QTextLine line = layout_.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    qreal h = line.height();
+    if (!plain_ && touchesUrdu(line.textStart(), line.textLength())) h = std::max(h, urduLinePx_);
+    line.setPosition(QPointF(0, y + (h - line.height()) / 2));
+    y += h;
+    widest = std::max(widest, line.naturalTextWidth());
+    lineHeights_.push_back(h);
+  }
+  layout_.endLayout();
+  if (!spec_.softWrap && widest > width + 0.5) cut = true;
+  if (cut && spec_.overflow == TextOverflow::ellipsis && !lineHeights_.empty())
+    elideLastLine(width, int(lineHeights_.size()) - 1);
+  size_ = QSizeF(std::min(std::ceil(widest), width), std::ceil(y));
+  return size_;
+}
+
+void AutoTextItem::elideLastLine(qreal width, int lastLine) {
+  const QTextLine line = layout_.lineAt(lastLine);
+  const QString rest = layout_.text().mid(line.textStart());
+  const QList<QTextLayout::FormatRange> all = layout_.formats();
+  auto makeTrial = [&](qsizetype keep) {
+    while (keep > 0 && rest.at(keep - 1).isHighSurrogate()) --keep;
+    QString text = rest.left(keep);
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    auto trial = std::make_unique<QTextLayout>(text + kEllipsis, layout_.font());
+    QList<QTextLayout::FormatRange> shifted;
+    for (auto r : all) {
+      const int s = std::max(r.start - line.textStart(), 0);
+      const int e = std::min(r.start + r.length - line.textStart(), int(text.size()));
+      if (e > s) shifted.append({s, e - s, r.format});
+    }
+    trial->setFormats(shifted);
+    QTextOption option = layout_.textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    trial->setTextOption(option);
+    trial->beginLayout();
+    QTextLine l = trial->createLine();
+    l.setLineWidth(width);
+    trial->endLayout();
+    return trial;
+  };
+  // The longest start of the rest that fits on the line with the ellipsis.
+  qsizetype lo = 0;
+  qsizetype hi = rest.size();
+  while (lo < hi) {
+    const qsizetype mid = (lo + hi + 1) / 2;
+    if (makeTrial(mid)->lineAt(0).naturalTextWidth() <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  elided_ = makeTrial(lo);
+  const qreal h = lineHeights_[std::size_t(lastLine)];
+  elidedY_ = line.position().y() + (line.height() - elided_->lineAt(0).height()) / 2;
+  Q_UNUSED(h);
+}
+
+QSizeF AutoTextItem::naturalSize() {
+  AutoTextItem probe;
+  probe.spec_ = spec_;
+  probe.spec_.maxLines = spec_.softWrap ? spec_.maxLines : std::optional<int>(1);
+  probe.surroundingFont_ = surroundingFont_;
+  probe.surroundingDirection_ = surroundingDirection_;
+  probe.spec_.softWrap = false;
+  QSizeF s = probe.layout(kUnbounded);
+  qreal widest = 0;
+  for (int i = 0; i < probe.layout_.lineCount(); ++i) widest = std::max(widest, probe.layout_.lineAt(i).naturalTextWidth());
+  return QSizeF(std::ceil(widest), s.height());
+}
+
+void AutoTextItem::draw(QPainter* painter, const QPointF& topLeft, const QColor& color) {
+  if (!prepared_ || laidOutWidth_ < 0) return;
+  painter->save();
+  painter->setPen(spec_.style.color.value_or(color));
+  const int lines = lineCount();
+  const int plainLines = elided_ ? lines - 1 : lines;
+  for (int i = 0; i < plainLines; ++i) layout_.lineAt(i).draw(painter, topLeft);
+  if (elided_) elided_->lineAt(0).draw(painter, topLeft + QPointF(0, elidedY_));
+  painter->restore();
+}
+
+// --- AutoText -------------------------------------------------------------------
+
+AutoText::AutoText(QWidget* parent) : AutoText(AutoTextSpec{}, parent) {}
+
+AutoText::AutoText(AutoTextSpec spec, QWidget* parent) : QWidget(parent) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(spec.softWrap);
+  setSizePolicy(policy);
+  setSpec(std::move(spec));
+}
+
+void AutoText::setSpec(AutoTextSpec spec) {
+  setAccessibleName(spec.text);
+  item_.setSpec(std::move(spec));
+  updateGeometry();
+  update();
+}
+
+void AutoText::setText(const QString& text) {
+  AutoTextSpec s = item_.spec();
+  s.text = text;
+  setSpec(std::move(s));
+}
+
+void AutoText::syncSurrounding() const { item_.setSurrounding(font(), layoutDirection()); }
+
+const AutoTextItem& AutoText::item() {
+  syncSurrounding();
+  item_.layout(width());
+  return item_;
+}
+
+QSize AutoText::sizeHint() const {
+  syncSurrounding();
+  const QSizeF natural = item_.naturalSize();
+  return QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height())));
+}
+
+QSize AutoText::minimumSizeHint() const {
+  syncSurrounding();
+  return QSize(0, int(std::ceil(item_.naturalSize().height())));
+}
+
+int AutoText::heightForWidth(int width) const {
+  syncSurrounding();
+  AutoTextItem probe(item_.spec());
+  probe.setSurrounding(font(), layoutDirection());
+  return int(std::ceil(probe.layout(width).height()));
+}
+
+void AutoText::paintEvent(QPaintEvent*) {
+  syncSurrounding();
+  item_.layout(width());
+  QPainter painter(this);
+  item_.draw(&painter, QPointF(0, 0), palette().color(QPalette::WindowText));
+}
+
+void AutoText::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+    updateGeometry();
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+// --- TailSafeLine -----------------------------------------------------------------
+
+TailSafeLine::TailSafeLine(QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  text_ = new AutoText(this);
+  text_->setObjectName(QStringLiteral("tailSafeText"));
+  tail_ = new AutoText(this);
+  tail_->setObjectName(QStringLiteral("tailSafeTail"));
+  QSizePolicy give(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  text_->setSizePolicy(give);
+  tail_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  row->addWidget(text_);
+  row->addWidget(tail_);
+  row->addStretch(1);
+}
+
+void TailSafeLine::set(const QString& text, const QString& tail, AutoTextStyle style,
+                       std::optional<AutoTextStyle> tailStyle) {
+  const QString t = text.trimmed();
+  const QString k = tail.trimmed();
+  AutoTextSpec textSpec{t, style};
+  textSpec.maxLines = 1;
+  textSpec.softWrap = false;
+  textSpec.overflow = TextOverflow::ellipsis;
+  AutoTextSpec tailSpec{k, tailStyle.value_or(style)};
+  tailSpec.maxLines = 1;
+  tailSpec.softWrap = false;
+  text_->setSpec(textSpec);
+  tail_->setSpec(tailSpec);
+  text_->setVisible(!t.isEmpty() || k.isEmpty());
+  tail_->setVisible(!k.isEmpty());
+}
+
+}  // namespace qirvane

@@ -1,0 +1,250 @@
+#include "core/theme/qirvane_theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "core/util/animation_speed.h"
+
+namespace qirvane {
+
+namespace qirvane_theme_detail {
+
+QirvaneTheme makeTheme(Brightness b) {
+  QirvaneTheme t;
+  const bool light = b == Brightness::light;
+  t.brightness = b;
+  t.scheme = light ? ColorSchemeRoles::light() : ColorSchemeRoles::dark();
+  t.sky = light ? SkyTokens::light() : SkyTokens::dark();
+  t.money = light ? MoneyColors::light() : MoneyColors::dark();
+  t.metrics.cardShadowOpacity = light ? 0.08 : 0.4;
+  t.snackBackground = light ? t.sky.ink : QColor::fromRgba(0xFF26414F);
+  t.snackText = Qt::white;
+  return t;
+}
+
+enum class ButtonLook { filled, outlined, text };
+
+ButtonLook buttonLook(const QWidget* widget) {
+  if (!widget) return ButtonLook::outlined;
+  const QString look = widget->property("qirvaneButton").toString();
+  if (look == u"filled") return ButtonLook::filled;
+  if (look == u"text") return ButtonLook::text;
+  if (look.isEmpty()) {
+    if (auto* b = qobject_cast<const QPushButton*>(widget); b && b->isDefault()) return ButtonLook::filled;
+  }
+  return ButtonLook::outlined;
+}
+
+}  // namespace qirvane_theme_detail
+
+using namespace qirvane_theme_detail;
+
+QPalette QirvaneTheme::palette() const {
+  QPalette p;
+  const SkyTokens& s = sky;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Window, s.canvas);
+    p.setColor(group, QPalette::WindowText, s.ink);
+    p.setColor(group, QPalette::Base, s.card);
+    p.setColor(group, QPalette::AlternateBase, s.fill);
+    p.setColor(group, QPalette::Text, s.ink);
+    p.setColor(group, QPalette::Button, s.card);
+    p.setColor(group, QPalette::ButtonText, s.ink);
+    p.setColor(group, QPalette::BrightText, s.onBrand);
+    p.setColor(group, QPalette::Highlight, s.selected);
+    p.setColor(group, QPalette::HighlightedText, s.ink);
+    p.setColor(group, QPalette::Link, s.primary);
+    p.setColor(group, QPalette::LinkVisited, s.primary);
+    p.setColor(group, QPalette::PlaceholderText, s.muted);
+    p.setColor(group, QPalette::ToolTipBase, snackBackground);
+    p.setColor(group, QPalette::ToolTipText, snackText);
+    p.setColor(group, QPalette::Light, s.card);
+    p.setColor(group, QPalette::Midlight, s.fill);
+    p.setColor(group, QPalette::Mid, s.line);
+    p.setColor(group, QPalette::Dark, s.line);
+    p.setColor(group, QPalette::Shadow, s.shadow);
+  }
+  p.setColor(QPalette::Disabled, QPalette::Window, s.canvas);
+  p.setColor(QPalette::Disabled, QPalette::Base, s.fill);
+  p.setColor(QPalette::Disabled, QPalette::Button, s.fill);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
+    p.setColor(QPalette::Disabled, role, s.muted);
+  p.setColor(QPalette::Disabled, QPalette::Highlight, s.fill);
+  return p;
+}
+
+const QirvaneTheme& buildQirvaneThemeLight() {
+  static const QirvaneTheme theme = makeTheme(Brightness::light);
+  return theme;
+}
+
+const QirvaneTheme& buildQirvaneThemeDark() {
+  static const QirvaneTheme theme = makeTheme(Brightness::dark);
+  return theme;
+}
+
+// --- QirvaneStyle -----------------------------------------------------------------
+
+QirvaneStyle::QirvaneStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  const SkyTokens& s = t.sky;
+  switch (element) {
+    case PE_PanelButtonCommand: {
+      const ButtonLook look = buttonLook(widget);
+      const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+      const qreal radius = std::min<qreal>(t.metrics.buttonRadius, r.height() / 2);
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      const bool enabled = option->state & State_Enabled;
+      const bool down = option->state & (State_Sunken | State_On);
+      if (look == ButtonLook::filled) {
+        QColor bg = enabled ? s.brand : s.line;
+        if (down) bg = s.brandDeep;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(bg);
+      } else if (look == ButtonLook::outlined) {
+        painter->setPen(QPen(s.line, 1));
+        painter->setBrush(down ? s.fill : s.card);
+      } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(down || (option->state & State_MouseOver) ? s.fill : QColor(Qt::transparent));
+      }
+      painter->drawRoundedRect(r, radius, radius);
+      painter->restore();
+      return;
+    }
+    case PE_PanelLineEdit: {
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      const bool focused = option->state & State_HasFocus;
+      const bool enabled = option->state & State_Enabled;
+      const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
+      const QRectF r = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+      const qreal radius = std::min<qreal>(t.metrics.inputRadius, r.height() / 2);
+      painter->setBrush(s.fill);
+      painter->setPen(focused ? QPen(s.primary, w) : enabled ? QPen(s.line, 1) : QPen(Qt::NoPen));
+      painter->drawRoundedRect(r, radius, radius);
+      painter->restore();
+      return;
+    }
+    case PE_FrameLineEdit:
+      return;  // the panel draws its own border
+    case PE_FrameFocusRect:
+      return;  // focus shows in the control's own border
+    default:
+      break;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void QirvaneStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                               const QWidget* widget) const {
+  if (element == CE_PushButtonLabel) {
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+      const SkyTokens& s = ThemeController::instance().theme().sky;
+      QStyleOptionButton copy(*button);
+      QColor text = s.ink;
+      switch (buttonLook(widget)) {
+        case ButtonLook::filled: text = s.onBrand; break;
+        case ButtonLook::outlined: text = s.ink; break;
+        case ButtonLook::text: text = s.primary; break;
+      }
+      if (!(option->state & State_Enabled)) text = s.muted;
+      copy.palette.setColor(QPalette::ButtonText, text);
+      QProxyStyle::drawControl(element, &copy, painter, widget);
+      return;
+    }
+  }
+  QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize QirvaneStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                     const QWidget* widget) const {
+  const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+  QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+  if (type == CT_PushButton) {
+    s.rwidth() = std::max(s.width() + m.buttonRadius, m.buttonMinWidth);
+    s.rheight() = std::max(s.height(), m.buttonMinHeight);
+  } else if (type == CT_LineEdit) {
+    s = QSize(size.width() + 2 * m.inputPaddingH, size.height() + 2 * m.inputPaddingV);
+  }
+  return s;
+}
+
+int QirvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+  if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget))
+    return ThemeController::instance().theme().metrics.inputPaddingV / 2;
+  return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void QirvaneStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    button->setAttribute(Qt::WA_Hover);
+    const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+    QFont f = button->font();
+    f.setPixelSize(m.buttonTextSize);
+    f.setWeight(QFont::Weight(m.buttonTextWeight));
+    button->setFont(f);
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+    edit->setTextMargins(m.inputPaddingH - m.inputPaddingV / 2, 0, m.inputPaddingH - m.inputPaddingV / 2, 0);
+  }
+}
+
+// --- ThemeController ----------------------------------------------------------------
+
+ThemeController::ThemeController() : theme_(&buildQirvaneThemeLight()) {}
+
+ThemeController& ThemeController::instance() {
+  static ThemeController controller;
+  return controller;
+}
+
+void ThemeController::setTheme(const QirvaneTheme& theme, QWidget* window) {
+  // A picture of the old look, laid over the window and faded out once the new
+  // palette is in place (re-polishing per frame cannot animate).
+  QLabel* overlay = nullptr;
+  if (window && window->isVisible() && theme_ != &theme && !AnimationSpeed::instant()) {
+    overlay = new QLabel(window);
+    overlay->setObjectName(QStringLiteral("themeFadeOverlay"));
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setPixmap(window->grab());
+    overlay->setGeometry(window->rect());
+  }
+  theme_ = &theme;
+  if (!style_) {
+    style_ = new QirvaneStyle;
+    QApplication::setStyle(style_);
+  }
+  QApplication::setPalette(theme.palette());
+  emit themeChanged();
+  if (overlay) {
+    overlay->show();
+    overlay->raise();
+    auto* effect = new QGraphicsOpacityEffect(overlay);
+    effect->setOpacity(1.0);
+    overlay->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", overlay);
+    fade->setDuration(AnimationSpeed::scaled(kBlendMs));
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::Linear);
+    connect(fade, &QPropertyAnimation::finished, overlay, &QObject::deleteLater);
+    AnimationSpeed::start(fade);
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <map>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+constexpr int kFullTextCount = 1884;
+constexpr int kFullExtraCount = 2008;
+
+const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
+
+int fieldIndex(const char* name) {
+  for (int i = 0; i < kTextFieldCount; ++i)
+    if (qstrcmp(textFieldName(static_cast<Txt>(i)), name) == 0) return i;
+  return -1;
+}
+
+// The field whose English text is exactly `english` (first in field order), or -1.
+int fieldWithEnglish(const QString& english) {
+  const Strings& en = Strings::english();
+  for (int i = 0; i < en.textCount(); ++i)
+    if (en.textAt(i) == english) return i;
+  return -1;
+}
+
+TEST(StringsTable, HoldsEveryRowAndKeyInAllThreeLanguages) {
+  EXPECT_EQ(kTextFieldCount, kFullTextCount);
+  EXPECT_EQ(Strings::english().extraTexts().size(), kFullExtraCount);
+  for (int l = 0; l < 3; ++l) {
+    const Strings& s = table(l);
+    EXPECT_EQ(s.language(), static_cast<AppLanguage>(l));
+    ASSERT_EQ(s.textCount(), kTextFieldCount);
+    EXPECT_EQ(s.activityKindLabels().size(), 68);
+    EXPECT_EQ(s.customerSettingsTexts().size(), 35);
+    EXPECT_EQ(s.extraTexts().size(), Strings::english().extraTexts().size());
+    EXPECT_EQ(s.extraTexts().keys().size(), s.extraTexts().size());
+  }
+  // The three maps stand at marked places in field order.
+  for (int pos : Strings::english().mapPositions()) {
+    EXPECT_GE(pos, 0);
+    EXPECT_LE(pos, kTextFieldCount);
+  }
+}
+
+TEST(StringsTable, EveryTextIsNonEmptyAndKeepsItsPlaceholders) {
+  const Strings& en = Strings::english();
+  QStringList faults;
+  for (int i = 0; i < en.textCount(); ++i) {
+    const QStringList tokens = placeholderTokens(en.textAt(i));
+    for (int l = 0; l < 3; ++l) {
+      if (table(l).textAt(i).trimmed().isEmpty())
+        faults << u"%1 empty in %2"_s.arg(QString::fromLatin1(textFieldName(Txt(i)))).arg(l);
+      else if (placeholderTokens(table(l).textAt(i)) != tokens)
+        faults << u"%1 placeholders differ in %2"_s.arg(QString::fromLatin1(textFieldName(Txt(i)))).arg(l);
+    }
+  }
+  auto checkMap = [&](const char* what, const Strings::TextMap& (Strings::*map)() const) {
+    const auto& enMap = (en.*map)();
+    for (auto it = enMap.begin(); it != enMap.end(); ++it) {
+      const QStringList tokens = placeholderTokens(it.value());
+      for (int l = 0; l < 3; ++l) {
+        const auto& m = (table(l).*map)();
+        const QString text = m.value(it.key());
+        if (!m.contains(it.key()) || text.trimmed().isEmpty())
+          faults << u"%1 %2 missing or empty in %3"_s.arg(QLatin1String(what), it.key()).arg(l);
+        else if (placeholderTokens(text) != tokens)
+          faults << u"%1 %2 placeholders differ in %3"_s.arg(QLatin1String(what), it.key()).arg(l);
+        else if (l == 0 && text == it.key())
+          faults << u"%1 %2 shows its key"_s.arg(QLatin1String(what), it.key());
+      }
+    }
+  };
+  checkMap("extra", &Strings::extraTexts);
+  checkMap("activity", &Strings::activityKindLabels);
+  checkMap("customer", &Strings::customerSettingsTexts);
+  EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 40).join(u'\n').toStdString() << "\n(" << faults.size() << " faults)";
+}
+
+TEST(StringsTable, TranslationsDifferFromEnglishInTheExpectedShares) {
+  const Strings& en = Strings::english();
+  int sameUr = 0;
+  int sameHi = 0;
+  for (int i = 0; i < en.textCount(); ++i) {
+    sameUr += Strings::romanUrdu().textAt(i) == en.textAt(i);
+    sameHi += Strings::hinglish().textAt(i) == en.textAt(i);
+  }
+  const double n = en.textCount();
+  EXPECT_GE(sameUr / n, 0.05) << sameUr;
+  EXPECT_LE(sameUr / n, 0.15) << sameUr;
+  EXPECT_GE(sameHi / n, 0.30) << sameHi;
+  EXPECT_LE(sameHi / n, 0.50) << sameHi;
+  // The keyed texts are translated as well, not copied.
+  int sameUrExtra = 0;
+  for (auto it = en.extraTexts().begin(); it != en.extraTexts().end(); ++it)
+    sameUrExtra += Strings::romanUrdu().extraTexts().value(it.key()) == it.value();
+  EXPECT_LE(sameUrExtra, 0.2 * std::max<qsizetype>(1, en.extraTexts().size()));
+}
+
+TEST(StringsTable, NamedFieldsAndFixedRows) {
+  const int call = fieldIndex("call");
+  const int remove = fieldIndex("remove");
+  ASSERT_GE(call, 0);
+  ASSERT_GE(remove, 0);
+  EXPECT_EQ(Strings::english().textAt(call), u"Call"_s);
+  EXPECT_EQ(Strings::romanUrdu().textAt(call), u"Call karein"_s);
+  EXPECT_EQ(Strings::hinglish().textAt(call), u"Call karein"_s);
+  EXPECT_EQ(Strings::english().textAt(remove), u"Remove"_s);
+  EXPECT_EQ(Strings::romanUrdu().textAt(remove), u"Hatayein"_s);
+  EXPECT_EQ(Strings::hinglish().textAt(remove), u"Remove"_s);
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(table(l).textAt(0), u"Qirvane"_s);
+
+  const int weekdays = fieldWithEnglish(u"Monday,Tuesday,Wednesday,Thursday,Friday,Saturday,Sunday"_s);
+  ASSERT_GE(weekdays, 0);
+  const QString firsts[3] = {u"Monday"_s, u"Peer"_s, u"Somvaar"_s};
+  for (int l = 0; l < 3; ++l) {
+    const QStringList days = table(l).textAt(weekdays).split(u',');
+    EXPECT_EQ(days.size(), 7) << l;
+    EXPECT_EQ(days.value(0), firsts[l]);
+    for (const QString& d : days) EXPECT_FALSE(d.isEmpty() || d.contains(u' '));
+  }
+  EXPECT_EQ(Strings::romanUrdu().textAt(weekdays), u"Peer,Mangal,Budh,Jumeraat,Jumma,Hafta,Itwaar"_s);
+  EXPECT_EQ(Strings::hinglish().textAt(weekdays),
+            u"Somvaar,Mangalvaar,Budhvaar,Guruvaar,Shukravaar,Shanivaar,Ravivaar"_s);
+}
+
+TEST(StringsTable, CustomerSettingsTextsVerbatim) {
+  struct Row {
+    QString key, en, ur, hi;
+  };
+  const std::vector<Row> rows = {
+#include "customer_settings_rows.inc"
+  };
+  ASSERT_EQ(rows.size(), 35u);
+  for (const Row& r : rows) {
+    EXPECT_EQ(Strings::english().customerSettingsTexts().value(r.key), r.en) << r.key.toStdString();
+    EXPECT_EQ(Strings::romanUrdu().customerSettingsTexts().value(r.key), r.ur) << r.key.toStdString();
+    EXPECT_EQ(Strings::hinglish().customerSettingsTexts().value(r.key), r.hi) << r.key.toStdString();
+  }
+}
+
+TEST(StringsTable, ActivityKindLabels) {
+  EXPECT_EQ(Strings::english().activityKindLabels().value(u"payment"_s), u"Payment received"_s);
+  EXPECT_EQ(Strings::romanUrdu().activityKindLabels().value(u"payment"_s), u"Payment mili"_s);
+  EXPECT_EQ(Strings::hinglish().activityKindLabels().value(u"payment"_s), u"Payment received"_s);
+  EXPECT_EQ(Strings::romanUrdu().activityKindLabels().value(u"stock_take_applied"_s), u"Razer lagayi"_s);
+  EXPECT_EQ(Strings::hinglish().activityKindLabels().value(u"stock_take_applied"_s), u"Razer lagayi"_s);
+  EXPECT_EQ(Strings::english().activityKindLabels().value(u"stock_damaged"_s), u"Broken / spoiled stock written off"_s);
+  // Keyed lookups: the caller's stand-in for a missing key.
+  const auto& extra = Strings::english().extraTexts();
+  EXPECT_EQ(textOrKey(extra, u"zkNoSuchKey"_s), u"zkNoSuchKey"_s);
+  EXPECT_EQ(textOr(extra, u"siiNoSuchKey"_s, u"Status"_s), u"Status"_s);
+}
+
+TEST(StringsTable, ChoosingTheTableByLanguagePosition) {
+  EXPECT_EQ(&stringsFor(AppLanguage::en), &Strings::english());
+  EXPECT_EQ(&stringsFor(AppLanguage::ur), &Strings::romanUrdu());
+  EXPECT_EQ(&stringsFor(AppLanguage::hi), &Strings::hinglish());
+  EXPECT_EQ(&stringsFor(static_cast<AppLanguage>(7)), &Strings::hinglish());
+  for (AppLanguage l : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi})
+    EXPECT_EQ(appLanguageFromName(appLanguageName(l)), l);
+  EXPECT_EQ(appLanguageFromName(u"fr"), std::nullopt);
+  EXPECT_EQ(appLanguageDisplayName(AppLanguage::ur), u"Urdu"_s);
+}
+
+TEST(Placeholders, FilledByLiteralReplaceAllInEachLanguagesOrder) {
+  // Word order differs per language; each token lands where that language puts it.
+  EXPECT_EQ(fill(u"{n} of {m} on"_s, {{u"{n}"_s, u"2"_s}, {u"{m}"_s, u"5"_s}}), u"2 of 5 on"_s);
+  EXPECT_EQ(fill(u"{m} mein se {n} on"_s, {{u"{n}"_s, u"2"_s}, {u"{m}"_s, u"5"_s}}), u"5 mein se 2 on"_s);
+  // Every occurrence, no formatting of %-sequences, unknown tokens left as written.
+  EXPECT_EQ(fill(u"{n}+{n} = %1 {x}"_s, {{u"{n}"_s, u"3"_s}, {u"{q}"_s, u"9"_s}}), u"3+3 = %1 {x}"_s);
+  EXPECT_EQ(placeholderTokens(u"{b} mein se {a} qist ada {a}"_s), (QStringList{u"{a}"_s, u"{b}"_s}));
+  EXPECT_EQ(unescapeTableField(u"a\\nb\\tc\\\\n"), u"a\nb\tc\\n"_s);
+}
+
+class MemoryStore : public StringSettingStore {
+ public:
+  std::map<QString, QString> values;
+  std::optional<QString> stringSetting(const QString& key) const override {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  void setStringSetting(const QString& key, const QString& value) override { values[key] = value; }
+};
+
+TEST(LanguageNotifier, StoresByNameAndSwitchesEveryTextAtOnce) {
+  MemoryStore store;
+  LanguageNotifier notifier(&store);
+  EXPECT_EQ(notifier.value(), AppLanguage::en);
+  QSignalSpy spy(&notifier, &LanguageNotifier::changed);
+  notifier.setValue(AppLanguage::ur);
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(store.values[u"language"_s], u"ur"_s);
+  EXPECT_EQ(notifier.strings().customerSettingsTexts().value(u"aGroup"_s), u"Aik group"_s);
+  notifier.setValue(AppLanguage::ur);
+  EXPECT_EQ(spy.count(), 1);  // no change, no signal
+  notifier.setValue(AppLanguage::en);
+  EXPECT_EQ(notifier.strings().customerSettingsTexts().value(u"aGroup"_s), u"A group"_s);
+
+  store.values[u"language"_s] = u"hi"_s;
+  EXPECT_EQ(LanguageNotifier(&store).value(), AppLanguage::hi);
+  store.values[u"language"_s] = u"klingon"_s;
+  EXPECT_EQ(LanguageNotifier(&store).value(), AppLanguage::en);
+}
+
+}  // namespace
+}  // namespace qirvane

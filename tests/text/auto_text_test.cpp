@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QTest>
+
+#include "core/text/auto_field.h"
+#include "core/text/auto_text.h"
+#include "core/text/text_direction.h"
+#include "support/test_env.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+const QString kUrdu = u"\u0627\u0631\u062F\u0648"_s;          // "Urdu" in Urdu script
+const QString kUrdu2 = u"\u062D\u0633\u0627\u0628"_s;         // "account"
+const QString kUrdu3 = u"\u0628\u0627\u0642\u06CC"_s;         // "remaining"
+
+TEST(TextDirection, DetectsScriptAndDirection) {
+  struct Case {
+    QString text;
+    bool rtl;
+    std::optional<Qt::LayoutDirection> direction;
+  };
+  const Case cases[] = {
+      {u"Ali"_s, false, Qt::LeftToRight},
+      {u"Ali "_s + kUrdu, true, Qt::LeftToRight},
+      {kUrdu + u" Ali"_s, true, Qt::RightToLeft},
+      {u"123 "_s + kUrdu, true, Qt::RightToLeft},
+      {u"123 - 45"_s, false, std::nullopt},
+      {u""_s, false, std::nullopt},
+      {u"\u00E9t\u00E9"_s, false, Qt::LeftToRight},
+      {u"\u05E9\u05DC\u05D5\u05DD"_s, true, Qt::RightToLeft},  // Hebrew
+      {u"\uFEFC"_s, true, Qt::RightToLeft},                      // presentation form B
+      {u"\U0001F4D8 "_s + kUrdu, true, Qt::RightToLeft},         // emoji is neutral
+      {u"\u4E2D\u6587"_s, false, std::nullopt},                  // other scripts are neutral
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hasRtl(c.text), c.rtl) << c.text.toStdString();
+    EXPECT_EQ(autoTextDirection(c.text), c.direction) << c.text.toStdString();
+  }
+  // Runs: a surrogate pair is one code point; spaces and digits end an Urdu run.
+  const QString mixed = u"Ali "_s + kUrdu + u" 12 "_s + kUrdu2 + u"\U0001F4D8"_s;
+  const auto runs = splitScriptRuns(mixed);
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0], (ScriptRun{0, 4, false}));
+  EXPECT_EQ(runs[1], (ScriptRun{4, 4, true}));
+  EXPECT_EQ(runs[2], (ScriptRun{8, 4, false}));
+  EXPECT_EQ(runs[3], (ScriptRun{12, 4, true}));
+  EXPECT_EQ(runs[4], (ScriptRun{16, 2, false}));
+  EXPECT_EQ(splitScriptRuns(u"\U0001F4D8\U0001F4D8"_s), (std::vector<ScriptRun>{{0, 4, false}}));
+}
+
+TEST(TextDirection, LineEstimateAndCursorLine) {
+  EXPECT_EQ(estimateLineDirection(kUrdu + u" "_s + kUrdu2 + u" one two three"_s), Qt::LeftToRight);  // 40%
+  EXPECT_EQ(estimateLineDirection(kUrdu + u" "_s + kUrdu2 + u" "_s + kUrdu3 + u" one two"_s), Qt::RightToLeft);
+  EXPECT_EQ(estimateLineDirection(kUrdu + u" https://qirvane.example 123 !!"_s), Qt::RightToLeft);
+  EXPECT_EQ(estimateLineDirection(u"123 456"_s), Qt::LeftToRight);
+
+  const QString text = u"Hello there\n"_s + kUrdu + u" "_s + kUrdu2 + u"\n\n"_s;
+  EXPECT_EQ(directionAtCursor(text, 3), Qt::LeftToRight);
+  EXPECT_EQ(directionAtCursor(text, 14), Qt::RightToLeft);
+  EXPECT_EQ(directionAtCursor(text, text.size()), Qt::RightToLeft);  // blank lines under the Urdu line
+  EXPECT_EQ(directionAtCursor(u"\n\n"_s, 1), Qt::LeftToRight);
+  EXPECT_EQ(directionAtCursor(u""_s, 0), Qt::LeftToRight);
+}
+
+TEST(AutoTextItem, PlainTextTakesThePlainPath) {
+  AutoTextItem item(AutoTextSpec{u"Plain English"_s});
+  item.setSurrounding(QFont(), Qt::LeftToRight);
+  item.layout(400);
+  EXPECT_TRUE(item.isPlain());
+  EXPECT_TRUE(item.formats().isEmpty());
+  EXPECT_EQ(item.direction(), Qt::LeftToRight);
+  EXPECT_EQ(item.alignment(), Qt::AlignLeading);
+  EXPECT_EQ(item.lineCount(), 1);
+}
+
+TEST(AutoTextItem, UrduRunsInNastaliqWithTallLines) {
+  QFont base;
+  base.setPointSizeF(12);
+  AutoTextItem item(AutoTextSpec{kUrdu + u" Ali"_s});
+  item.setSurrounding(base, Qt::LeftToRight);
+  item.layout(400);
+  EXPECT_FALSE(item.isPlain());
+  EXPECT_EQ(item.direction(), Qt::RightToLeft);
+  EXPECT_EQ(item.alignment(), Qt::AlignRight);
+  ASSERT_EQ(item.formats().size(), 1);
+  EXPECT_EQ(item.formats()[0].start, 0);
+  EXPECT_EQ(item.formats()[0].length, 4);
+  EXPECT_EQ(item.formats()[0].format.fontFamilies().toStringList(), QStringList{u"Noto Nastaliq Urdu"_s});
+  EXPECT_EQ(item.urduLineFactor(), 2.0);
+  EXPECT_DOUBLE_EQ(item.urduFont().pointSizeF(), 12);  // inherits the size
+  const qreal px = 12 * QApplication::primaryScreen()->logicalDotsPerInchY() / 72;
+  EXPECT_GE(item.lineHeight(0), 2.0 * px - 0.01);
+  // The font really resolves to the Nastaliq face.
+  EXPECT_TRUE(QFontInfo(item.urduFont()).family().contains(u"Nastaliq"_s)) << QFontInfo(item.urduFont()).family().toStdString();
+
+  AutoTextItem latinFirst(AutoTextSpec{u"Ali "_s + kUrdu});
+  latinFirst.layout(400);
+  EXPECT_EQ(latinFirst.direction(), Qt::LeftToRight);
+  EXPECT_EQ(latinFirst.alignment(), Qt::AlignLeading);
+  ASSERT_EQ(latinFirst.formats().size(), 1);
+  EXPECT_EQ(latinFirst.formats()[0].start, 4);
+
+  AutoTextSpec given{kUrdu};
+  given.textDirection = Qt::LeftToRight;
+  given.align = Qt::AlignHCenter;
+  AutoTextItem callerWins(given);
+  callerWins.layout(400);
+  EXPECT_EQ(callerWins.direction(), Qt::LeftToRight);
+  EXPECT_EQ(callerWins.alignment(), Qt::AlignHCenter);
+}
+
+TEST(AutoTextItem, UrduScaleSizesTheRuns) {
+  QFont style;
+  style.setPointSizeF(16.5);
+  AutoTextSpec spec{kUrdu, {style}};
+  spec.urduScale = 0.75;
+  AutoTextItem item(spec);
+  item.layout(400);
+  EXPECT_DOUBLE_EQ(item.urduFont().pointSizeF(), 12.375);
+  EXPECT_DOUBLE_EQ(item.urduFont().wordSpacing(), -3.0);
+  EXPECT_EQ(item.urduLineFactor(), 1.25);
+  EXPECT_DOUBLE_EQ(item.formats()[0].format.fontPointSize(), 12.375);
+
+  AutoTextSpec bare{kUrdu};
+  bare.urduScale = 0.75;
+  AutoTextItem noSize(bare);  // no style size and no surrounding font
+  noSize.layout(400);
+  EXPECT_DOUBLE_EQ(noSize.urduFont().pointSizeF(), 10.5);
+}
+
+TEST(AutoTextItem, LineLimitElidesTheLastLine) {
+  AutoTextSpec spec{u"A long line of words that cannot possibly fit in a narrow box, "_s + kUrdu + u" and more words"_s};
+  spec.maxLines = 2;
+  spec.overflow = TextOverflow::ellipsis;
+  AutoTextItem item(spec);
+  const QSizeF size = item.layout(120);
+  EXPECT_EQ(item.lineCount(), 2);
+  ASSERT_TRUE(item.isElided());
+  EXPECT_TRUE(item.elidedLineText().endsWith(u'\u2026'));
+  EXPECT_LE(size.width(), 120);
+
+  spec.maxLines = 1;
+  spec.softWrap = false;
+  AutoTextItem single(spec);
+  single.layout(120);
+  EXPECT_EQ(single.lineCount(), 1);
+  EXPECT_TRUE(single.isElided());
+
+  spec.text = u"Short"_s;
+  AutoTextItem fits(spec);
+  fits.layout(120);
+  EXPECT_FALSE(fits.isElided());
+
+  spec.overflow = TextOverflow::clip;
+  spec.text = u"A long line of words that cannot possibly fit"_s;
+  AutoTextItem clipped(spec);
+  clipped.layout(60);
+  EXPECT_FALSE(clipped.isElided());
+}
+
+// Columns of the image that hold ink (differ from the background).
+std::pair<int, int> inkColumns(const QImage& image, QRgb background) {
+  int first = image.width();
+  int last = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != background) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+TEST(AutoTextWidget, UrduShowsRightToLeftAndIsSavedAsPicture) {
+  QWidget host;
+  host.setAutoFillBackground(true);
+  QPalette pal = host.palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  host.setPalette(pal);
+  auto* column = new QVBoxLayout(&host);
+  QFont f;
+  f.setPointSizeF(14);
+  auto* mixed = new AutoText(AutoTextSpec{kUrdu + u" "_s + kUrdu2 + u" Rs 1,500 Ali"_s, {f}}, &host);
+  auto* latin = new AutoText(AutoTextSpec{u"Ali bought 3 items"_s, {f}}, &host);
+  column->addWidget(mixed);
+  column->addWidget(latin);
+  host.resize(420, 200);
+  host.show();
+  QApplication::processEvents();
+  qirvane::test::savePng(&host, u"autotext_mixed_script"_s);
+
+  EXPECT_EQ(mixed->accessibleName(), mixed->text());
+  const QImage urduPicture = mixed->grab().toImage();
+  const auto [uFirst, uLast] = inkColumns(urduPicture, urduPicture.pixel(0, 0));
+  EXPECT_GT(uFirst, mixed->width() / 3) << "right-to-left text starts on the right";
+  EXPECT_GE(uLast, mixed->width() - 12);
+  const QImage latinPicture = latin->grab().toImage();
+  const auto [lFirst, lLast] = inkColumns(latinPicture, latinPicture.pixel(latinPicture.width() - 1, 0));
+  EXPECT_LE(lFirst, 4);
+  EXPECT_LT(lLast, latin->width() / 2);
+  // Nastaliq lines are tall: at least twice the font size.
+  EXPECT_GE(mixed->height(), int(2 * 14 * QApplication::primaryScreen()->logicalDotsPerInchY() / 72) - 1);
+}
+
+TEST(TailSafeLine, TailStaysWholeWhileTheTextGivesWay) {
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  auto* line = new TailSafeLine(&host);
+  auto* onlyTail = new TailSafeLine(&host);
+  column->addWidget(line);
+  column->addWidget(onlyTail);
+  line->set(u"A very long customer name that goes on and on without end"_s, u"Rs 12,34,567"_s);
+  onlyTail->set(u"   "_s, u"Rs 5"_s);
+  host.resize(220, 80);
+  host.show();
+  QApplication::processEvents();
+  qirvane::test::savePng(&host, u"tail_safe_line"_s);
+  EXPECT_GE(line->tailPart()->width(), line->tailPart()->sizeHint().width());
+  EXPECT_LE(line->tailPart()->geometry().right(), line->width());
+  EXPECT_TRUE(line->textPart()->item().isElided());
+  EXPECT_FALSE(onlyTail->textPart()->isVisible());
+  EXPECT_TRUE(onlyTail->tailPart()->isVisible());
+}
+
+TEST(AutoField, FollowsTheTypedScript) {
+  AutoField field;
+  QFont callerFont;
+  callerFont.setFamily(u"DejaVu Sans"_s);
+  field.setCallerFont(callerFont);
+  field.show();
+  const int start = field.rebuildCount();
+  EXPECT_EQ(field.detectedDirection(), std::nullopt);
+  QTest::keyClicks(&field, u"ab"_s);
+  EXPECT_EQ(field.detectedDirection(), Qt::LeftToRight);
+  QTest::keyClicks(&field, u"cde"_s);
+  EXPECT_EQ(field.rebuildCount(), start + 1);  // typing in the same script rebuilds nothing
+
+  field.clear();
+  field.insert(kUrdu.left(1));
+  EXPECT_EQ(field.detectedDirection(), Qt::RightToLeft);
+  EXPECT_EQ(field.font().families().value(0), u"Noto Nastaliq Urdu"_s);
+  EXPECT_TRUE(field.alignment() & Qt::AlignRight);
+  EXPECT_EQ(field.layoutDirection(), Qt::RightToLeft);
+  field.backspace();
+  EXPECT_EQ(field.detectedDirection(), std::nullopt);
+  EXPECT_EQ(field.font().family(), u"DejaVu Sans"_s);
+  EXPECT_FALSE(field.alignment() & Qt::AlignRight);
+
+  field.setCallerAlignment(Qt::AlignHCenter);
+  field.setText(kUrdu);
+  EXPECT_TRUE(field.alignment() & Qt::AlignHCenter);
+
+  AutoFormField form;
+  form.setFieldValidator([](const QString& t) { return t.isEmpty() ? u"Required"_s : QString(); });
+  EXPECT_FALSE(form.validate());
+  EXPECT_EQ(form.errorText(), u"Required"_s);
+  form.setText(kUrdu);
+  EXPECT_TRUE(form.validate());
+  EXPECT_TRUE(form.alignment() & Qt::AlignRight);
+}
+
+TEST(AutoDirectionField, FollowsTheCursorLine) {
+  AutoDirectionField field;
+  field.setPlainText(u"Hello there\n"_s + kUrdu + u" "_s + kUrdu2 + u"\n"_s);
+  field.show();
+  QTextCursor c = field.textCursor();
+  c.setPosition(2);
+  field.setTextCursor(c);
+  EXPECT_EQ(field.currentDirection(), Qt::LeftToRight);
+  c.setPosition(14);
+  field.setTextCursor(c);
+  EXPECT_EQ(field.currentDirection(), Qt::RightToLeft);
+  EXPECT_EQ(field.document()->defaultTextOption().alignment(), Qt::AlignRight);
+  c.movePosition(QTextCursor::End);
+  field.setTextCursor(c);  // the blank line under the Urdu line
+  EXPECT_EQ(field.currentDirection(), Qt::RightToLeft);
+  const int rebuilds = field.rebuildCount();
+  c.setPosition(0);
+  field.setTextCursor(c);
+  c.setPosition(3);
+  field.setTextCursor(c);
+  EXPECT_EQ(field.currentDirection(), Qt::LeftToRight);
+  EXPECT_EQ(field.rebuildCount(), rebuilds + 1);
+}
+
+}  // namespace
+}  // namespace qirvane
