@@ -1,0 +1,226 @@
+#include "core/responsive/app_sheet.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/nav/app_router.h"
+#include "core/responsive/panel_card.h"
+#include "core/responsive/window_class.h"
+#include "core/util/animation_speed.h"
+
+namespace qirvane {
+
+QString sheetIntentText(SheetIntent i) {
+  switch (i) {
+    case SheetIntent::form: return QStringLiteral("SheetIntent.form");
+    case SheetIntent::menu: return QStringLiteral("SheetIntent.menu");
+    case SheetIntent::picker: return QStringLiteral("SheetIntent.picker");
+  }
+  return {};
+}
+
+SheetPlacement placeSheet(double windowWidth, SheetIntent intent, std::optional<double> dockHostWidth,
+                          bool openerInsideDockPanel) {
+  if (windowClassForWidth(windowWidth) == WindowClass::compact) return {SheetContainer::bottomSheet, 0};
+  const int w = intent == SheetIntent::menu ? 380 : 460;
+  if (dockHostWidth && !openerInsideDockPanel) {
+    const double left = *dockHostWidth - (6 + w + 14);
+    if (std::isinf(*dockHostWidth) || left >= 560) return {SheetContainer::docked, w};
+  }
+  return {SheetContainer::floating, w};
+}
+
+namespace {
+
+// A modal layer over the whole window holding a bottom sheet or a floating side
+// panel. It closes (with no value) on a click beside the content or on Escape, and
+// goes away when its stack is back to the blank first page.
+class SheetOverlay : public QWidget {
+ public:
+  SheetOverlay(QWidget* window, bool bottom, int width, QColor background)
+      : QWidget(window), bottom_(bottom), width_(width) {
+    setObjectName(bottom ? QStringLiteral("bottomSheet") : QStringLiteral("floatingPanel"));
+    const SurfaceColors c = SurfaceColors::of(window);
+    alpha_ = bottom ? 82 : (c.dark ? style_.barrierAlphaDark : style_.barrierAlphaLight);
+    card_ = new PanelCard(this, bottom ? 16 : style_.radius, background);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  NavStack* stack() const { return card_->stack(); }
+
+  void place() {
+    const QRect r = rect();
+    if (bottom_) {
+      const int h = std::min(int(r.height() * 0.9), std::max(200, card_->sizeHint().height() + 40));
+      card_->setGeometry(0, r.height() - h, r.width(), h);
+    } else {
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      const int x = rtl ? style_.margin : r.width() - style_.margin - width_;
+      card_->setGeometry(x, style_.margin, width_, r.height() - 2 * style_.margin);
+    }
+  }
+
+  void animateIn() {
+    place();
+    show();
+    raise();
+    setFocus();
+    if (AnimationSpeed::instant()) return;
+    auto* fx = new QGraphicsOpacityEffect(card_);
+    card_->setGraphicsEffect(fx);
+    auto* group = new QParallelAnimationGroup(this);
+    auto* fade = new QPropertyAnimation(fx, "opacity");
+    fade->setDuration(style_.transitionMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(emphasizedDecelerate());
+    group->addAnimation(fade);
+    auto* slide = new QPropertyAnimation(card_, "pos");
+    slide->setDuration(style_.transitionMs);
+    slide->setEasingCurve(emphasizedDecelerate());
+    const QPoint end = card_->pos();
+    const int dx = bottom_ ? 0 : int(card_->width() * style_.slideFraction) * (layoutDirection() == Qt::RightToLeft ? -1 : 1);
+    const int dy = bottom_ ? card_->height() : 0;
+    slide->setStartValue(end + QPoint(dx, dy));
+    slide->setEndValue(end);
+    group->addAnimation(slide);
+    QPointer<QWidget> card = card_;
+    connect(group, &QAbstractAnimation::finished, this, [card] {
+      if (card) card->setGraphicsEffect(nullptr);
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, alpha_)); }
+  void mousePressEvent(QMouseEvent* e) override {
+    e->accept();
+    if (!card_->geometry().contains(e->pos())) stack()->maybePop();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) {
+      stack()->maybePop();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == parentWidget() && e->type() == QEvent::Resize) {
+      setGeometry(parentWidget()->rect());
+      place();
+    }
+    return false;
+  }
+
+ private:
+  FloatingPanelStyle style_;
+  bool bottom_;
+  int width_;
+  int alpha_ = 0;
+  PanelCard* card_;
+};
+
+std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder& builder, bool bottom, int width,
+                                           QColor background) {
+  QWidget* window = context->window();
+  auto* overlay = new SheetOverlay(window, bottom, width, background);
+  QWidget* content = builder();
+  auto slot = overlay->stack()->pushPage(content, QStringLiteral("sheet"));
+  QPointer<SheetOverlay> guard = overlay;
+  auto closeOverlay = [guard] {
+    if (guard) guard->deleteLater();
+  };
+  QObject::connect(slot.get(), &NavResultSlot::finished, overlay, closeOverlay);
+  QObject::connect(overlay->stack(), &NavStack::poppedToFirst, overlay, closeOverlay);
+  overlay->animateIn();
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<NavResultSlot> openAppSheet(QWidget* context, const SheetBuilder& builder, const SheetOptions& options) {
+  DockPanelHost* host = DockPanelHost::maybeOf(context);
+  std::optional<double> hostWidth;
+  if (host) hostWidth = host->hostWidth();
+  const SheetPlacement where =
+      placeSheet(context->window()->width(), options.intent, hostWidth, host && host->ownsContext(context));
+  switch (where.container) {
+    case SheetContainer::docked: return host->open(builder, where.width);
+    case SheetContainer::floating: return openOverlay(context, builder, false, where.width, options.backgroundColor);
+    case SheetContainer::bottomSheet: break;
+  }
+  return openOverlay(context, builder, true, 0, options.backgroundColor);
+}
+
+QCoro::Task<NavResult> showAppSheet(QWidget* context, SheetBuilder builder, SheetOptions options) {
+  auto slot = openAppSheet(context, builder, options);
+  auto waiting = awaitNavResult(slot);
+  NavResult r = co_await waiting;
+  co_return r;
+}
+
+std::shared_ptr<NavResultSlot> openDeskPanel(QWidget* context, QWidget* page, const QString& name) {
+  NavStack* root = AppRouter::instance().view();
+  if (!root) root = NavStack::of(context);
+  if (!root) {
+    delete page;
+    auto s = std::make_shared<NavResultSlot>();
+    s->complete(NavResult{true, std::nullopt});
+    return s;
+  }
+  page->setAutoFillBackground(true);
+  return root->pushPage(page, name, isWide(context) ? 560 : 0);
+}
+
+QCoro::Task<NavResult> pushDeskPanel(QWidget* context, QWidget* page, QString name) {
+  auto slot = openDeskPanel(context, page, name);
+  auto waiting = awaitNavResult(slot);
+  NavResult r = co_await waiting;
+  co_return r;
+}
+
+MaxWidthBody::MaxWidthBody(QWidget* child, int maxWidth, QMargins padding, QWidget* parent)
+    : QWidget(parent), child_(child), maxWidth_(maxWidth), padding_(padding) {
+  child->setParent(this);
+}
+
+void MaxWidthBody::resizeEvent(QResizeEvent*) {
+  const QRect inner = rect().marginsRemoved(padding_);
+  const int w = std::min(maxWidth_, inner.width());
+  child_->setGeometry(inner.x() + (inner.width() - w) / 2, inner.y(), w, inner.height());
+}
+
+DeskPage::DeskPage(QWidget* child, int maxWidth, QWidget* parent) : QWidget(parent), child_(child), maxWidth_(maxWidth) {
+  child->setParent(this);
+}
+
+void DeskPage::resizeEvent(QResizeEvent*) {
+  if (!isWide(this)) {
+    child_->setGeometry(rect());
+    return;
+  }
+  const QRect inner = rect().adjusted(16, 0, -16, 0);
+  const int w = std::min(maxWidth_, inner.width());
+  child_->setGeometry(inner.x() + (inner.width() - w) / 2, inner.y(), w, inner.height());
+}
+
+DisposeWithRoute::DisposeWithRoute(QList<QObject*> disposables, QWidget* child, QWidget* parent)
+    : QWidget(parent), disposables_(std::move(disposables)) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(child);
+}
+
+DisposeWithRoute::~DisposeWithRoute() {
+  for (QObject* o : disposables_) delete o;
+}
+
+}  // namespace qirvane

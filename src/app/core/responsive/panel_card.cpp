@@ -1,0 +1,36 @@
+#include "core/responsive/panel_card.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/nav/nav_stack.h"
+#include "core/responsive/window_class.h"
+
+namespace qirvane {
+
+PanelCard::PanelCard(QWidget* parent, int radius, QColor background)
+    : QWidget(parent), radius_(radius), background_(background) {
+  setObjectName(QStringLiteral("panelCard"));
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(1, radius / 2, 1, radius / 2);
+  stack_ = new NavStack(this);
+  l->addWidget(stack_);
+  // The blank first page: popping back to it closes the panel.
+  auto* blank = new QWidget;
+  blank->setObjectName(QStringLiteral("panelBlank"));
+  stack_->pushPage(blank, QStringLiteral("blank"));
+}
+
+void PanelCard::paintEvent(QPaintEvent*) {
+  const SurfaceColors c = SurfaceColors::of(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+  p.fillPath(path, background_.isValid() ? background_ : c.surface);
+  p.setPen(QPen(c.border, 1));
+  p.drawPath(path);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,25 @@
+#pragma once
+#include <QWidget>
+
+namespace qirvane {
+
+class NavStack;
+
+// The rounded, bordered card that docked and floating panels sit on, holding the
+// panel's own page stack.
+class PanelCard : public QWidget {
+  Q_OBJECT
+ public:
+  PanelCard(QWidget* parent, int radius, QColor background = {});
+  NavStack* stack() const { return stack_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  NavStack* stack_;
+  int radius_;
+  QColor background_;
+};
+
+}  // namespace qirvane
