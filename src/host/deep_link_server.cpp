@@ -1,0 +1,77 @@
+#include "deep_link_server.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace qirvane {
+
+namespace {
+constexpr qint64 kMaxLinkBytes = 64 * 1024;
+}
+
+DeepLinkServer::DeepLinkServer(QString serverName, QObject* parent) : QObject(parent), name_(std::move(serverName)) {}
+
+DeepLinkServer::~DeepLinkServer() = default;
+
+QString DeepLinkServer::defaultServerName() {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  const QByteArray hash = QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+  return QStringLiteral("qirvane-links-") + QString::fromLatin1(hash);
+}
+
+QString DeepLinkServer::linkFromArguments(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QUrl url(arguments[i], QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("qirvane")) return arguments[i];
+  }
+  return {};
+}
+
+bool DeepLinkServer::forward(const QString& serverName, const QString& link, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(serverName);
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write(link.toUtf8() + '\n');
+  const bool written = socket.waitForBytesWritten(timeoutMs);
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+  return written;
+}
+
+bool DeepLinkServer::listen() {
+  if (!server_) {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &DeepLinkServer::accept);
+  }
+  if (server_->isListening()) return true;
+  if (server_->listen(name_)) return true;
+  {
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(500)) return false;  // a live instance holds the name
+  }
+  // What is left is the socket file of an instance that crashed.
+  QLocalServer::removeServer(name_);
+  return server_->listen(name_);
+}
+
+void DeepLinkServer::accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxLinkBytes) socket->abort();
+        return;
+      }
+      const QString link = QString::fromUtf8(socket->readLine(kMaxLinkBytes)).trimmed();
+      socket->disconnectFromServer();
+      emit linkReceived(link);
+    });
+  }
+}
+
+}  // namespace qirvane

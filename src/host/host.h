@@ -1,0 +1,18 @@
+#pragma once
+#include "host_plugins.h"
+#include "main_window.h"
+
+namespace qirvane {
+
+// Prepares the main window: the plugins are registered first, so that a channel
+// call the library makes as soon as it starts finds its plugin; then the library's
+// entry puts its content into the window, which keeps its frame.
+void prepareMainWindow(MainWindow* window, PluginRegistry* registry, const HostEnvironment& env, const AppEntry& entry);
+
+// The whole program: single instance, window, plugins, library, event loop.
+// With QIRVANE_REPORT_FIRST_PAINT=1 it prints the time to the first painted window
+// and closes that window (the process then ends as after any last window closing);
+// with QIRVANE_REPORT_FIRST_PAINT=keep it prints only.
+int runQirvane(int argc, char** argv, const AppEntry& entry);
+
+}  // namespace qirvane

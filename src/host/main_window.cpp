@@ -1,0 +1,57 @@
+#include "main_window.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace qirvane {
+
+namespace {
+QStringList localFiles(const QMimeData* mime) {
+  QStringList out;
+  if (!mime || !mime->hasUrls()) return out;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile()) out.append(url.toLocalFile());
+  return out;
+}
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Qirvane"));
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(1200, 800);
+  setAcceptDrops(true);
+}
+
+void MainWindow::setLibraryContent(PluginRegistry* plugins, const AppEntry& entry) {
+  const QRect frame = geometry();
+  entry(this, plugins);
+  setGeometry(frame);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!localFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = localFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  emit filesDropped(files);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  if (painted_) return;
+  painted_ = true;
+  // Announce after the whole paint pass (children included) has ended.
+  QTimer::singleShot(0, this, &MainWindow::firstPainted);
+}
+
+}  // namespace qirvane

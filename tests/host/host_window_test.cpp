@@ -1,0 +1,181 @@
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/platform/channels.h"
+#include "core/platform/facades.h"
+#include "core/platform/plugin_registry.h"
+#include "deep_link_server.h"
+#include "host.h"
+#include "support/await.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+
+const QStringList kPluginOrder = {
+    "DeepLinksPlugin",         "ConnectivityPlugin",  "DragAndDropPlugin",     "FileSelectorPlugin",
+    "FirebaseCorePlugin",      "FirebaseMessagingPlugin", "ImageCompressorPlugin", "LocalNotificationsPlugin",
+    "GallerySaverPlugin",      "GoogleSignInPlugin",  "InAppReviewPlugin",     "LocalAuthPlugin",
+    "ScannerPlugin",           "PackageInfoPlugin",   "ClipboardPlugin",       "PrintingPlugin",
+    "SharePlugin",             "SharedPreferencesPlugin", "AppleSignInPlugin", "UrlLauncherPlugin",
+    "WebViewPlugin"};
+
+void plainContent(QMainWindow* window, PluginRegistry*) {
+  auto* content = new QWidget(window);
+  window->setCentralWidget(content);
+}
+
+TEST(HostWindow, IsTitledAndNeverSmallerThanItsMinimum) {
+  MainWindow window;
+  prepareMainWindow(&window, new PluginRegistry(&window), {}, plainContent);
+  window.show();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Qirvane"));
+  for (const QSize asked : {QSize(400, 300), QSize(899, 900), QSize(1000, 619)}) {
+    window.resize(asked);
+    EXPECT_GE(window.width(), 900) << asked.width() << "x" << asked.height();
+    EXPECT_GE(window.height(), 620) << asked.width() << "x" << asked.height();
+  }
+  window.resize(950, 640);
+  EXPECT_EQ(window.size(), QSize(950, 640));
+  test::savePng(&window, QStringLiteral("host_window"));
+}
+
+TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
+  MainWindow window;
+  window.setGeometry(QRect(40, 50, 1010, 700));
+  window.show();
+  const QRect before = window.geometry();
+  PluginRegistry registry;
+  // A library that moves and resizes the window while it builds its content.
+  prepareMainWindow(&window, &registry, {}, [](QMainWindow* w, PluginRegistry*) {
+    auto* content = new QWidget(w);
+    content->setObjectName(QStringLiteral("appContent"));
+    w->setCentralWidget(content);
+    w->setGeometry(QRect(0, 0, 1300, 900));
+  });
+  EXPECT_EQ(window.geometry(), before);
+  ASSERT_NE(window.centralWidget(), nullptr);
+  EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appContent"));
+}
+
+TEST(HostWindow, RegistersEveryPluginInOrderBeforeTheLibraryRuns) {
+  MainWindow window;
+  PluginRegistry registry;
+  QStringList keysAtEntry;
+  QString versionAtEntry;
+  prepareMainWindow(&window, &registry, {}, [&](QMainWindow*, PluginRegistry* plugins) {
+    keysAtEntry = plugins->registeredKeys();
+    // A channel call made as soon as the library starts finds its plugin.
+    versionAtEntry = await(PackageInfo(plugins).get()).version;
+  });
+  EXPECT_EQ(keysAtEntry, kPluginOrder);
+  EXPECT_EQ(versionAtEntry, QStringLiteral(QIRVANE_EXPECTED_VERSION));
+  for (const QString& channel : {channels::deepLinks(), channels::webView(), channels::keyValueStore(), channels::scanner()})
+    EXPECT_TRUE(registry.hasChannel(channel)) << channel.toStdString();
+}
+
+TEST(HostWindow, FilesDroppedOnTheWindowReachTheLibrary) {
+  MainWindow window;
+  PluginRegistry registry;
+  prepareMainWindow(&window, &registry, HostEnvironment{&window, nullptr, {}}, plainContent);
+  window.show();
+  QStringList dropped;
+  DragAndDrop(&registry).onFilesDropped(&window, [&](const QStringList& files) { dropped = files; });
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/customers.csv")), QUrl(QStringLiteral("https://example.com/x"))});
+  const QPointF at(100, 100);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_EQ(dropped, QStringList{QStringLiteral("/tmp/customers.csv")});
+
+  QMimeData text;
+  text.setText(QStringLiteral("hello"));
+  QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(&window, &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST(DeepLinks, ASecondStartHandsItsLinkToTheRunningOne) {
+  const QString name = QStringLiteral("qirvane-test-links-%1").arg(QCoreApplication::applicationPid());
+  DeepLinkServer first(name);
+  ASSERT_TRUE(first.listen());
+  PluginRegistry running;
+  RegisterGeneratedPlugins(&running, HostEnvironment{nullptr, &first, QStringLiteral("qirvane://start")});
+  EXPECT_EQ(await(DeepLinks(&running).initialLink()), QUrl(QStringLiteral("qirvane://start")));
+
+  QList<QUrl> links;
+  QObject context;
+  DeepLinks(&running).onLink(&context, [&](const QUrl& url) { links.append(url); });
+
+  const QStringList secondArgs = {QStringLiteral("Qirvane"), QStringLiteral("--verbose"), QStringLiteral("qirvane://khata/42?tab=ledger")};
+  const QString link = DeepLinkServer::linkFromArguments(secondArgs);
+  EXPECT_EQ(link, QStringLiteral("qirvane://khata/42?tab=ledger"));
+  EXPECT_TRUE(DeepLinkServer::forward(name, link));
+  EXPECT_TRUE(DeepLinkServer::forward(name, QString()));  // a plain second start raises the window only
+  QElapsedTimer waited;
+  waited.start();
+  QSignalSpy received(&first, &DeepLinkServer::linkReceived);
+  while (received.count() < 2 && waited.elapsed() < 5000) received.wait(100);
+  EXPECT_EQ(links, QList<QUrl>{QUrl(QStringLiteral("qirvane://khata/42?tab=ledger"))});
+
+  // Nobody listens on another name: the start goes on as the first one.
+  EXPECT_FALSE(DeepLinkServer::forward(name + QStringLiteral("-other"), link));
+  EXPECT_EQ(DeepLinkServer::linkFromArguments({QStringLiteral("Qirvane"), QStringLiteral("https://x.org")}), QString());
+}
+
+// The real program, started offscreen.
+class HostProgram : public ::testing::Test {
+ protected:
+  static void start(QProcess& p, const QStringList& args, const char* report) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (report) env.insert(QStringLiteral("QIRVANE_REPORT_FIRST_PAINT"), QString::fromLatin1(report));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QIRVANE_BINARY), args);
+    ASSERT_TRUE(p.waitForStarted(5000));
+  }
+};
+
+TEST_F(HostProgram, EndsWhenItsOnlyWindowCloses) {
+  // The report mode closes the window after its first paint and nothing else:
+  // the process must end by itself.
+  QProcess p;
+  start(p, {}, "1");
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(p.readAllStandardOutput().contains("first paint:"));
+}
+
+TEST_F(HostProgram, SecondStartForwardsAndExitsWhileTheFirstKeepsRunning) {
+  QProcess first;
+  start(first, {}, "keep");
+  QByteArray out;
+  while (!out.contains("first paint:") && first.waitForReadyRead(10000)) out += first.readAllStandardOutput();
+  ASSERT_TRUE(out.contains("first paint:"));
+
+  QProcess second;
+  start(second, {QStringLiteral("qirvane://party/7")}, "keep");
+  EXPECT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_FALSE(second.readAllStandardOutput().contains("first paint:"));  // it opened no window
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace qirvane
