@@ -88,6 +88,16 @@ void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& co
   p->restore();
 }
 
+namespace {
+double& textScaleValue() {
+  static double v = 1.0;
+  return v;
+}
+}  // namespace
+
+double textScale() { return textScaleValue(); }
+void setTextScale(double scale) { textScaleValue() = scale; }
+
 const Strings& currentStrings() {
   auto& s = stringsSource();
   return s ? s() : Strings::english();

@@ -39,6 +39,10 @@ AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& col
 void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, QPointF offset, qreal blur,
                  qreal spread = 0);
 
+// The user's text scaling (1 = normal).
+double textScale();
+void setTextScale(double scale);
+
 // The text table the controls read their own texts from. Until the app wires its
 // language notifier in, this is English.
 const Strings& currentStrings();
