@@ -1,0 +1,67 @@
+#pragma once
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/theme/qirvane_theme.h"
+#include "support/test_env.h"
+
+namespace qirvane::test {
+
+// Runs a task to its first suspension and keeps it alive; `done` tells whether it
+// finished, `value` what it answered.
+template <typename T>
+struct Started {
+  std::optional<T> value;
+  bool done = false;
+  std::optional<QCoro::Task<>> task;
+};
+
+template <typename T>
+QCoro::Task<> storeInto(QCoro::Task<T> t, Started<T>* out) {
+  T v = co_await t;
+  out->value = std::move(v);
+  out->done = true;
+}
+
+inline QCoro::Task<> storeVoid(QCoro::Task<> t, Started<bool>* out) {
+  co_await t;
+  out->value = true;
+  out->done = true;
+}
+
+template <typename T>
+std::unique_ptr<Started<T>> start(QCoro::Task<T> t) {
+  auto s = std::make_unique<Started<T>>();
+  s->task.emplace(storeInto(std::move(t), s.get()));
+  return s;
+}
+
+inline std::unique_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
+  auto s = std::make_unique<Started<bool>>();
+  s->task.emplace(storeVoid(std::move(t), s.get()));
+  return s;
+}
+
+inline void settle(int rounds = 5) {
+  for (int i = 0; i < rounds; ++i) QApplication::processEvents();
+}
+
+inline void click(QWidget* w, QPoint at = {-1, -1}, Qt::MouseButton b = Qt::LeftButton) {
+  QTest::mouseClick(w, b, {}, at == QPoint(-1, -1) ? w->rect().center() : at);
+}
+
+// Sets the light or dark theme for the test and back to light afterwards.
+struct ThemeScope {
+  explicit ThemeScope(bool dark) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+  }
+  ~ThemeScope() { ThemeController::instance().setTheme(buildQirvaneThemeLight()); }
+};
+
+}  // namespace qirvane::test
