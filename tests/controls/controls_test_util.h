@@ -49,7 +49,10 @@ inline std::unique_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
 }
 
 inline void settle(int rounds = 5) {
-  for (int i = 0; i < rounds; ++i) QApplication::processEvents();
+  for (int i = 0; i < rounds; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 inline void click(QWidget* w, QPoint at = {-1, -1}, Qt::MouseButton b = Qt::LeftButton) {
