@@ -13,8 +13,10 @@
 
 namespace qirvane::test {
 
-// Runs a task to its first suspension and keeps it alive; `done` tells whether it
-// finished, `value` what it answered.
+// Runs a task to its first suspension; `done` tells whether it finished, `value`
+// what it answered. The record is shared with the running coroutine, so a task
+// that completes after the test (its owner destroyed at teardown) writes into
+// memory that is still alive.
 template <typename T>
 struct Started {
   std::optional<T> value;
@@ -23,28 +25,28 @@ struct Started {
 };
 
 template <typename T>
-QCoro::Task<> storeInto(QCoro::Task<T> t, Started<T>* out) {
+QCoro::Task<> storeInto(QCoro::Task<T> t, std::shared_ptr<Started<T>> out) {
   T v = co_await t;
   out->value = std::move(v);
   out->done = true;
 }
 
-inline QCoro::Task<> storeVoid(QCoro::Task<> t, Started<bool>* out) {
+inline QCoro::Task<> storeVoid(QCoro::Task<> t, std::shared_ptr<Started<bool>> out) {
   co_await t;
   out->value = true;
   out->done = true;
 }
 
 template <typename T>
-std::unique_ptr<Started<T>> start(QCoro::Task<T> t) {
-  auto s = std::make_unique<Started<T>>();
-  s->task.emplace(storeInto(std::move(t), s.get()));
+std::shared_ptr<Started<T>> start(QCoro::Task<T> t) {
+  auto s = std::make_shared<Started<T>>();
+  s->task.emplace(storeInto(std::move(t), s));
   return s;
 }
 
-inline std::unique_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
-  auto s = std::make_unique<Started<bool>>();
-  s->task.emplace(storeVoid(std::move(t), s.get()));
+inline std::shared_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
+  auto s = std::make_shared<Started<bool>>();
+  s->task.emplace(storeVoid(std::move(t), s));
   return s;
 }
 

@@ -84,7 +84,7 @@ TEST(FilterTile, BadgeVeilAndChips) {
 
 class FilterShellTest : public ::testing::Test {
  protected:
-  std::unique_ptr<test::Started<NavResult>> open(FilterShell* shell) {
+  std::shared_ptr<test::Started<NavResult>> open(FilterShell* shell) {
     stack.resize(420, 700);
     stack.pushPage(new QWidget, QStringLiteral("base"));
     auto run = test::start(stack.push(shell, QStringLiteral("filters")));
