@@ -14,7 +14,7 @@ set(reserved alignas alignof and and_eq asm auto bitand bitor bool break case ca
   not_eq nullptr operator or or_eq private protected public register reinterpret_cast requires
   return short signed sizeof static static_assert static_cast struct switch template this
   thread_local throw true try typedef typeid typename union unsigned using virtual void volatile
-  wchar_t while xor xor_eq signals slots emit foreach forever count)
+  wchar_t while xor xor_eq signals slots emit foreach forever)
 
 set(enum_body "")
 set(names_body "")

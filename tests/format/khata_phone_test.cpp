@@ -65,3 +65,20 @@ TEST(EntryLegNote, TakenApart) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "core/l10n/strings.h"
+
+namespace qirvane {
+namespace {
+
+TEST(ShareFooter, TwoLinesInTheCurrentLanguage) {
+  EXPECT_EQ(qirvaneShareFooter(Strings::english(), u"https://qirvane.example"_s),
+            u"\U0001F4D8 Made with Qirvane \u2014 Digital Khata\n\U0001F4F2 Run your own shop khata FREE: https://qirvane.example"_s);
+  const QString ur = qirvaneShareFooter(Strings::romanUrdu(), u"https://qirvane.example"_s);
+  EXPECT_EQ(ur.split(u'\n').size(), 2);
+  EXPECT_TRUE(ur.startsWith(u"\U0001F4D8 "_s + Strings::romanUrdu()[Txt::madeWithQirvane]));
+  EXPECT_TRUE(ur.endsWith(u" https://qirvane.example"_s));
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -130,6 +130,44 @@ TEST(StringsTable, NamedFieldsAndFixedRows) {
             u"Somvaar,Mangalvaar,Budhvaar,Guruvaar,Shukravaar,Shanivaar,Ravivaar"_s);
 }
 
+TEST(StringsTable, RowsGivenInAllLanguagesVerbatim) {
+  struct Row {
+    QString en, ur, hi;
+  };
+  const Row rows[] = {
+      {u"To receive"_s, u"Lena hai"_s, u"Lena hai"_s},
+      {u"You will get"_s, u"Aap ko milne hain"_s, u"You will get"_s},
+      {u"Search name, phone, bill no\u2026"_s, u"Naam ya phone\u2026"_s, u"Naam, phone, bill no\u2026 dhoondein"_s},
+      {u"{n}+ days"_s, u"{n}+ din"_s, u"{n}+ din"_s},
+      {u"{n} of {m} on"_s, u"{m} mein se {n} on"_s, u"{m} mein se {n} on"_s},
+      {u"Qist {a} of {b} paid"_s, u"{b} mein se {a} qist ada"_s, u"{b} me se {a} qist paid"_s},
+  };
+  for (const Row& r : rows) {
+    const int i = fieldWithEnglish(r.en);
+    ASSERT_GE(i, 0) << r.en.toStdString();
+    EXPECT_EQ(Strings::romanUrdu().textAt(i), r.ur);
+    EXPECT_EQ(Strings::hinglish().textAt(i), r.hi);
+  }
+  // Singular and plural rows are separate fields; the caller picks by count.
+  const int one = fieldWithEnglish(u"1 day"_s);
+  const int many = fieldWithEnglish(u"{n} days"_s);
+  ASSERT_GE(one, 0);
+  ASSERT_GE(many, 0);
+  auto days = [&](int n) {
+    const Strings& s = Strings::english();
+    return n == 1 ? s.textAt(one) : fill(s.textAt(many), {{u"{n}"_s, QString::number(n)}});
+  };
+  EXPECT_EQ(days(1), u"1 day"_s);
+  EXPECT_EQ(days(0), u"0 days"_s);
+  EXPECT_EQ(days(12), u"12 days"_s);
+  // Escaped line breaks in the data become real ones.
+  bool sawParagraphs = false;
+  for (int i = 0; i < Strings::english().textCount(); ++i)
+    if (Strings::english().textAt(i).startsWith(u"Recovery % = On-time recovered"_s))
+      sawParagraphs = Strings::english().textAt(i).contains(u"Was due.\n\nWas due ="_s);
+  EXPECT_TRUE(sawParagraphs);
+}
+
 TEST(StringsTable, CustomerSettingsTextsVerbatim) {
   struct Row {
     QString key, en, ur, hi;

@@ -36,6 +36,9 @@ class FakeRealtimeChannel : public RealtimeChannel {
 FakeBackendClient::FakeBackendClient(QObject* parent) : BackendClient(parent) {}
 FakeBackendClient::~FakeBackendClient() = default;
 
+std::optional<BackendSession> FakeBackendClient::currentSession() const { return session_; }
+AuthState FakeBackendClient::latestAuthState() const { return latest_; }
+
 void FakeBackendClient::addAccount(const QString& email, const QString& password, const BackendUser& user) {
   accounts_[email] = Account{password, user};
 }
@@ -75,7 +78,8 @@ QCoro::Task<BackendSession> FakeBackendClient::signInWithPassword(QString email,
   if (it == accounts_.end() || it->password != password) throw AppError::withCode(QStringLiteral("invalid_credentials"));
   session_ = newSession(it->user);
   publish(AuthEvent::signedIn);
-  co_return *session_;
+  BackendSession result = *session_;
+  co_return result;
 }
 
 QCoro::Task<> FakeBackendClient::sendOtp(QString phoneOrEmail) {
@@ -94,7 +98,8 @@ QCoro::Task<BackendSession> FakeBackendClient::verifyOtp(QString phoneOrEmail, Q
   if (user.id.isEmpty()) throw AppError::withCode(QStringLiteral("user_not_found"));
   session_ = newSession(user);
   publish(AuthEvent::signedIn);
-  co_return *session_;
+  BackendSession result = *session_;
+  co_return result;
 }
 
 QCoro::Task<BackendSession> FakeBackendClient::refreshSession() {
@@ -102,7 +107,8 @@ QCoro::Task<BackendSession> FakeBackendClient::refreshSession() {
   if (!session_) throw AppError::withCode(QStringLiteral("unauthorized"));
   session_ = newSession(session_->user);
   publish(AuthEvent::tokenRefreshed);
-  co_return *session_;
+  BackendSession result = *session_;
+  co_return result;
 }
 
 QCoro::Task<> FakeBackendClient::signOut() {

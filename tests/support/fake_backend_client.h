@@ -30,8 +30,8 @@ class FakeBackendClient : public BackendClient {
   void emitBroadcast(const QString& topic, const QString& event, const Payload& payload);
   int requestCount() const { return requests_; }
 
-  std::optional<BackendSession> currentSession() const override { return session_; }
-  AuthState latestAuthState() const override { return latest_; }
+  std::optional<BackendSession> currentSession() const override;
+  AuthState latestAuthState() const override;
   QCoro::Task<BackendSession> signInWithPassword(QString email, QString password) override;
   QCoro::Task<> sendOtp(QString phoneOrEmail) override;
   QCoro::Task<BackendSession> verifyOtp(QString phoneOrEmail, QString token) override;

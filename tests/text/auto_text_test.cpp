@@ -263,6 +263,7 @@ TEST(AutoField, FollowsTheTypedScript) {
   form.setFieldValidator([](const QString& t) { return t.isEmpty() ? u"Required"_s : QString(); });
   EXPECT_FALSE(form.validate());
   EXPECT_EQ(form.errorText(), u"Required"_s);
+  form.setCallerAlignment(Qt::AlignHCenter);  // the form field has no alignment of its own
   form.setText(kUrdu);
   EXPECT_TRUE(form.validate());
   EXPECT_TRUE(form.alignment() & Qt::AlignRight);

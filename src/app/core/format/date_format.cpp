@@ -14,15 +14,13 @@ void put2(QString& out, int v) {
 
 }  // namespace date_format_detail
 
-using namespace date_format_detail;
-
 QString formatDate(const QDateTime& time) {
   const QDate d = time.date();
   QString out;
   out.reserve(10);
-  put2(out, d.day());
+  date_format_detail::put2(out, d.day());
   out += u'/';
-  put2(out, d.month());
+  date_format_detail::put2(out, d.month());
   out += u'/';
   out += QString::number(d.year()).rightJustified(4, u'0');
   return out;
@@ -30,7 +28,7 @@ QString formatDate(const QDateTime& time) {
 
 QString formatDateShort(const QDateTime& time) {
   const QDate d = time.date();
-  return QString::number(d.day()) + u' ' + QLatin1String(kMonths[d.month() - 1]);
+  return QString::number(d.day()) + u' ' + QLatin1String(date_format_detail::kMonths[d.month() - 1]);
 }
 
 QString formatDateShortYear(const QDateTime& time) {
@@ -42,15 +40,15 @@ QString formatClock(const QDateTime& time, bool twentyFourHour) {
   QString out;
   out.reserve(8);
   if (twentyFourHour) {
-    put2(out, t.hour());
+    date_format_detail::put2(out, t.hour());
     out += u':';
-    put2(out, t.minute());
+    date_format_detail::put2(out, t.minute());
     return out;
   }
   const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
   out += QString::number(h12);
   out += u':';
-  put2(out, t.minute());
+  date_format_detail::put2(out, t.minute());
   out += t.hour() < 12 ? QLatin1String(" AM") : QLatin1String(" PM");
   return out;
 }

@@ -15,8 +15,6 @@ std::optional<QString> noneIfEmpty(QString s) {
 
 }  // namespace khata_phone_detail
 
-using namespace khata_phone_detail;
-
 QString khataNoLabel(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix) {
   return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
 }
@@ -26,14 +24,14 @@ KhataNoInput parseKhataNoInput(QStringView text) {
   if (t.isEmpty()) return {};
   // The last run of digits; the tail after it holds no digit by construction.
   qsizetype last = t.size() - 1;
-  while (last >= 0 && !isAsciiDigit(t[last])) --last;
+  while (last >= 0 && !khata_phone_detail::isAsciiDigit(t[last])) --last;
   if (last >= 0) {
     qsizetype first = last;
-    while (first > 0 && isAsciiDigit(t[first - 1])) --first;
+    while (first > 0 && khata_phone_detail::isAsciiDigit(t[first - 1])) --first;
     bool ok = false;
     const qint64 number = t.mid(first, last - first + 1).toLongLong(&ok);
     if (ok) {
-      return {number, noneIfEmpty(t.left(first).toString()), noneIfEmpty(t.mid(last + 1).toString())};
+      return {number, khata_phone_detail::noneIfEmpty(t.left(first).toString()), khata_phone_detail::noneIfEmpty(t.mid(last + 1).toString())};
     }
   }
   return {std::nullopt, t.toString(), std::nullopt};
@@ -43,7 +41,7 @@ QString normPhone(QStringView phone) {
   QString digits;
   digits.reserve(phone.size());
   for (QChar c : phone)
-    if (isAsciiDigit(c)) digits += c;  // "+" signs are kept and then removed: the same as dropping them
+    if (khata_phone_detail::isAsciiDigit(c)) digits += c;  // "+" signs are kept and then removed: the same as dropping them
   if (digits.startsWith(QLatin1String("0092"))) digits.remove(0, 4);
   else if (digits.startsWith(QLatin1String("92")) && digits.size() > 11) digits.remove(0, 2);
   if (digits.size() == 10 && digits.front() == u'3') digits.prepend(u'0');
@@ -68,7 +66,16 @@ EntryLegNoteParts entryLegNoteParts(QStringView note) {
     label = head.mid(1).trimmed().toString();
   }
   if (label.isEmpty()) return {};
-  return {label, noneIfEmpty(rest), noneIfEmpty(party)};
+  return {label, khata_phone_detail::noneIfEmpty(rest), khata_phone_detail::noneIfEmpty(party)};
+}
+
+}  // namespace qirvane
+
+namespace qirvane {
+
+QString qirvaneShareFooter(const Strings& strings, const QString& webAddress) {
+  return QStringLiteral(u"\U0001F4D8 ") + strings[Txt::madeWithQirvane] + u'\n' + QStringLiteral(u"\U0001F4F2 ") +
+         fill(strings[Txt::runOwnKhataFree], {{QStringLiteral("{link}"), webAddress}});
 }
 
 }  // namespace qirvane

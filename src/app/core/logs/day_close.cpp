@@ -46,8 +46,6 @@ QDateTime pakistanStartOf(const QDate& date) {
 
 }  // namespace day_close_detail
 
-using namespace day_close_detail;
-
 std::optional<nlohmann::json> decodeLogState(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QByteArray utf8 = text->toUtf8();
@@ -59,15 +57,15 @@ std::optional<nlohmann::json> decodeLogState(const std::optional<QString>& text)
 DayCloseTotals foldDayClose(const std::vector<DayCloseRecord>& records) {
   DayCloseTotals t;
   for (const auto& r : records) {
-    if (hasSettlement(r.after) || hasSettlement(r.before)) continue;
+    if (day_close_detail::hasSettlement(r.after) || day_close_detail::hasSettlement(r.before)) continue;
     const auto& primary = r.after ? r.after : r.before;
     if (r.action == u"create" || r.action == u"restore") {
-      apply(t, readMoney(primary), +1);
+      day_close_detail::apply(t, day_close_detail::readMoney(primary), +1);
     } else if (r.action == u"delete") {
-      apply(t, readMoney(primary), -1);
+      day_close_detail::apply(t, day_close_detail::readMoney(primary), -1);
     } else if (r.action == u"edit") {
-      apply(t, readMoney(r.before), -1);
-      apply(t, readMoney(r.after), +1);
+      day_close_detail::apply(t, day_close_detail::readMoney(r.before), -1);
+      day_close_detail::apply(t, day_close_detail::readMoney(r.after), +1);
     }
     ++t.count;
   }
@@ -83,8 +81,8 @@ DayCloseTotals dayCloseFromLogs(const std::vector<EditLogTexts>& logs) {
 
 LogRange rangeFor(LogPeriod period, const QDateTime& now, const std::optional<QDate>& customStart,
                   const std::optional<QDate>& customEnd) {
-  const QDate pkToday = now.toUTC().addSecs(kPakistanOffsetSecs).date();
-  const QDateTime todayStart = pakistanStartOf(pkToday);
+  const QDate pkToday = now.toUTC().addSecs(day_close_detail::kPakistanOffsetSecs).date();
+  const QDateTime todayStart = day_close_detail::pakistanStartOf(pkToday);
   constexpr qint64 day = 86'400;
   switch (period) {
     case LogPeriod::all: return {};
@@ -94,7 +92,7 @@ LogRange rangeFor(LogPeriod period, const QDateTime& now, const std::optional<QD
     case LogPeriod::thisMonth: return {todayStart.addSecs(-29 * day), todayStart.addSecs(day)};
     case LogPeriod::custom:
       if (!customStart || !customEnd) return {};
-      return {pakistanStartOf(*customStart), pakistanStartOf(*customEnd).addSecs(day)};
+      return {day_close_detail::pakistanStartOf(*customStart), day_close_detail::pakistanStartOf(*customEnd).addSecs(day)};
   }
   return {};
 }

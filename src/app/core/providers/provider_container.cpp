@@ -163,20 +163,25 @@ void ProviderContainer::dropValue(ProviderElement* e) {
   e->hasValue = false;
 }
 
-void ProviderContainer::invalidateElement(ProviderElement* e) {
+void ProviderContainer::markDirty(ProviderElement* e) {
   if (!e->hasValue && !e->dirty) return;
   if (!e->dirty) {
     e->dirty = true;
     pending_.push_back(e);
   }
   // Everything built on top of the old value is stale too.
-  for (ProviderElement* d : std::vector<ProviderElement*>(e->dependents)) invalidateElement(d);
+  for (ProviderElement* d : std::vector<ProviderElement*>(e->dependents))
+    if (!d->dirty) markDirty(d);
+}
+
+void ProviderContainer::invalidateElement(ProviderElement* e) {
+  markDirty(e);
   if (building_ == 0 && !flushing_) flush();
 }
 
 void ProviderContainer::changedElement(ProviderElement* e) {
   if (disposing_) return;
-  for (ProviderElement* d : std::vector<ProviderElement*>(e->dependents)) invalidateElement(d);
+  for (ProviderElement* d : std::vector<ProviderElement*>(e->dependents)) markDirty(d);
   notify(e);
   if (building_ == 0 && !flushing_ && !pending_.empty()) flush();
 }

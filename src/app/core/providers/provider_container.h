@@ -284,6 +284,10 @@ class Ref {
   T& watch(const ProviderRef<T>& p);
   template <typename T>
   T& read(const ProviderRef<T>& p);
+  template <typename T>
+  T& watch(const Provider<T>& p) { return watch(p.ref()); }
+  template <typename T>
+  T& read(const Provider<T>& p) { return read(p.ref()); }
   // Runs when this provider's value is dropped (rebuild or disposal), latest first.
   void onDispose(std::function<void()> fn);
   // Asks for a rebuild of this provider after the current work.
@@ -313,6 +317,10 @@ class ProviderContainer : public QObject {
   T& read(const ProviderRef<T>& p) {
     return *static_cast<T*>(valueOf(elementFor(p.key(), p.recipePtr())));
   }
+  template <typename T>
+  T& read(const Provider<T>& p) {
+    return read(p.ref());
+  }
 
   // Calls fn with the new value whenever the provider's value changes (a rebuild, or
   // the notifier's changed signal). The subscription ends with the context object.
@@ -322,6 +330,15 @@ class ProviderContainer : public QObject {
     ProviderElement* e = elementFor(p.key(), p.recipePtr());
     auto erased = [fn](void* v) { fn(*static_cast<T*>(v)); };
     return addListener(e, context, std::move(erased), fireImmediately);
+  }
+
+  template <typename T, typename Fn>
+  ProviderSubscription listen(const Provider<T>& p, QObject* context, Fn fn, bool fireImmediately = false) {
+    return listen<T>(p.ref(), context, std::function<void(T&)>(std::move(fn)), fireImmediately);
+  }
+  template <typename T, typename Fn>
+  ProviderSubscription listen(const ProviderRef<T>& p, QObject* context, Fn fn, bool fireImmediately = false) {
+    return listen<T>(p, context, std::function<void(T&)>(std::move(fn)), fireImmediately);
   }
 
   // Drops the provider's value; it is made again on the next read (at once when
@@ -356,6 +373,7 @@ class ProviderContainer : public QObject {
   void build(ProviderElement* e);
   void dropValue(ProviderElement* e);
   void invalidateElement(ProviderElement* e);
+  void markDirty(ProviderElement* e);
   void changedElement(ProviderElement* e);
   void flush();
   void notify(ProviderElement* e);

@@ -31,8 +31,6 @@ QDateTime occurrence(const QDateTime& anchorUtc, const QString& rule, qint64 n) 
 
 }  // namespace reminder_detail
 
-using namespace reminder_detail;
-
 QDateTime addCalendarMonths(const QDateTime& time, int k) {
   const bool utc = time.timeSpec() == Qt::UTC;
   const QDate d = time.date();
@@ -41,7 +39,7 @@ QDateTime addCalendarMonths(const QDateTime& time, int k) {
   const int yearShift = index >= 0 ? index / 12 : -((-index + 11) / 12);
   const int year = d.year() + yearShift;
   const int month = index - yearShift * 12 + 1;
-  const int day = std::min(d.day(), daysInMonth(year, month));
+  const int day = std::min(d.day(), reminder_detail::daysInMonth(year, month));
   const QTime hms(t.hour(), t.minute(), t.second());
   return QDateTime(QDate(year, month, day), hms, utc ? Qt::UTC : Qt::LocalTime);
 }
@@ -49,7 +47,7 @@ QDateTime addCalendarMonths(const QDateTime& time, int k) {
 std::optional<QDateTime> nextReminderDue(const QDateTime& anchor, const std::optional<QString>& rule,
                                          const QDateTime& now) {
   if (!rule) return std::nullopt;
-  const auto period = meanPeriodDays(*rule);
+  const auto period = reminder_detail::meanPeriodDays(*rule);
   if (!period) return std::nullopt;
   const QDateTime a = anchor.toUTC();
   const QDateTime current = now.toUTC();
@@ -57,16 +55,16 @@ std::optional<QDateTime> nextReminderDue(const QDateTime& anchor, const std::opt
   qint64 n = daysElapsed > 0 ? qint64(std::floor(daysElapsed / *period)) : 0;
   int tries = 0;
   int forward = 0;
-  while (!(occurrence(a, *rule, n) > current) && forward < 500) {
+  while (!(reminder_detail::occurrence(a, *rule, n) > current) && forward < 500) {
     ++n;
     ++forward;
     ++tries;
   }
-  while (n > 0 && occurrence(a, *rule, n - 1) > current && tries < 1000) {
+  while (n > 0 && reminder_detail::occurrence(a, *rule, n - 1) > current && tries < 1000) {
     --n;
     ++tries;
   }
-  const QDateTime next = occurrence(a, *rule, n);
+  const QDateTime next = reminder_detail::occurrence(a, *rule, n);
   if (next > current) return next.toLocalTime();
   return std::nullopt;
 }

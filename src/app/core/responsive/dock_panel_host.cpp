@@ -62,6 +62,8 @@ DockPanelHost::DockPanelHost(QWidget* parent) : QWidget(parent) {
 }
 
 DockPanelHost::~DockPanelHost() {
+  // The panel's pages complete while the children go; nothing may call back here.
+  for (const auto& c : panelConns_) QObject::disconnect(c);
   if (currentHostSlot() == this) currentHostSlot().clear();
 }
 
@@ -101,8 +103,8 @@ std::shared_ptr<NavResultSlot> DockPanelHost::open(const SheetBuilder& builder, 
   panelNav_ = card->stack();
   QWidget* content = builder();
   auto result = panelNav_->pushPage(content, QStringLiteral("panel"));
-  connect(result.get(), &NavResultSlot::finished, this, [this, g] { startExit(g); });
-  connect(panelNav_, &NavStack::poppedToFirst, this, [this, g] { startExit(g); });
+  panelConns_.push_back(connect(result.get(), &NavResultSlot::finished, this, [this, g] { startExit(g); }));
+  panelConns_.push_back(connect(panelNav_, &NavStack::poppedToFirst, this, [this, g] { startExit(g); }));
   exiting_ = false;
   const int oldWidth = panelWidth_;
   panelWidth_ = width;

@@ -94,6 +94,7 @@ class DockPanelHost : public QWidget {
   int generation_ = 0;
   int slotKey_ = 0;
   bool exiting_ = false;
+  QList<QMetaObject::Connection> panelConns_;
 };
 
 // The width of the dock host around `w`, or none outside any host.

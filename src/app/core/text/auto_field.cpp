@@ -1,6 +1,8 @@
 #include "core/text/auto_field.h"
 
+#include <QFontInfo>
 #include <QTextOption>
+#include <cmath>
 
 #include "core/text/text_direction.h"
 
@@ -46,8 +48,8 @@ void AutoField::apply() {
     QFont f = callerFont_;
     f.setFamilies({QString::fromLatin1(kNastaliqFamily)});
     setFont(f);
-    // Nastaliq needs tall lines: twice the font height.
-    setMinimumHeight(QFontMetrics(f).height() + 8);
+    // Nastaliq needs tall lines: the field is at least twice the font size high.
+    setMinimumHeight(std::max(QLineEdit::sizeHint().height(), int(std::ceil(2.0 * QFontInfo(f).pixelSize()))));
   } else {
     setFont(callerFont_);
     setMinimumHeight(0);
@@ -57,7 +59,11 @@ void AutoField::apply() {
   else unsetLayoutDirection();
 }
 
-AutoFormField::AutoFormField(QWidget* parent) : AutoField(parent) {}
+AutoFormField::AutoFormField(QWidget* parent) : AutoField(parent) { detect(true); }
+
+Qt::Alignment AutoFormField::defaultAlignment(bool rtl) const {
+  return rtl ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeading | Qt::AlignVCenter;
+}
 
 bool AutoFormField::validate() {
   const QString error = validator_ ? validator_(text()) : QString();

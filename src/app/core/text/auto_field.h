@@ -52,6 +52,10 @@ class AutoFormField : public AutoField {
   bool validate();
   QString errorText() const { return error_; }
 
+ protected:
+  // Right for Urdu, else the start; a caller's alignment is not used here.
+  Qt::Alignment defaultAlignment(bool rtl) const override;
+
  signals:
   void errorChanged(const QString& error);
 

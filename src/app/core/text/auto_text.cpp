@@ -27,8 +27,6 @@ qreal pointsToPixels(qreal points) {
 
 }  // namespace auto_text_detail
 
-using namespace auto_text_detail;
-
 void AutoTextItem::setSpec(AutoTextSpec spec) {
   spec_ = std::move(spec);
   prepared_ = false;
@@ -44,6 +42,7 @@ void AutoTextItem::setSurrounding(std::optional<QFont> font, Qt::LayoutDirection
 void AutoTextItem::prepare() {
   prepared_ = true;
   laidOutWidth_ = -1;
+  natural_.reset();
   font_ = surroundingFont_.value_or(QFont());
   if (spec_.style.font) font_ = spec_.style.font->resolve(font_);
 
@@ -63,7 +62,7 @@ void AutoTextItem::prepare() {
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kNastaliqFamily)});
     if (spec_.urduScale != 1.0) {
-      qreal base = kDefaultUrduPointSize;
+      qreal base = auto_text_detail::kDefaultUrduPointSize;
       if (spec_.style.font && (spec_.style.font->resolveMask() & QFont::SizeResolved) &&
           spec_.style.font->pointSizeF() > 0)
         base = spec_.style.font->pointSizeF();
@@ -75,7 +74,7 @@ void AutoTextItem::prepare() {
       format.setFontPointSize(size);
       format.setFontWordSpacing(-3.0);
     }
-    urduLinePx_ = pointsToPixels(urduFont_.pointSizeF() > 0 ? urduFont_.pointSizeF() : kDefaultUrduPointSize) *
+    urduLinePx_ = auto_text_detail::pointsToPixels(urduFont_.pointSizeF() > 0 ? urduFont_.pointSizeF() : auto_text_detail::kDefaultUrduPointSize) *
                   urduLineFactor();
     for (const ScriptRun& run : splitScriptRuns(spec_.text))
       if (run.rtl) ranges.append({int(run.start), int(run.length), format});
@@ -144,7 +143,7 @@ void AutoTextItem::elideLastLine(qreal width, int lastLine) {
     while (keep > 0 && rest.at(keep - 1).isHighSurrogate()) --keep;
     QString text = rest.left(keep);
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-    auto trial = std::make_unique<QTextLayout>(text + kEllipsis, layout_.font());
+    auto trial = std::make_unique<QTextLayout>(text + auto_text_detail::kEllipsis, layout_.font());
     QList<QTextLayout::FormatRange> shifted;
     for (auto r : all) {
       const int s = std::max(r.start - line.textStart(), 0);
@@ -170,22 +169,22 @@ void AutoTextItem::elideLastLine(qreal width, int lastLine) {
     else hi = mid - 1;
   }
   elided_ = makeTrial(lo);
-  const qreal h = lineHeights_[std::size_t(lastLine)];
   elidedY_ = line.position().y() + (line.height() - elided_->lineAt(0).height()) / 2;
-  Q_UNUSED(h);
 }
 
 QSizeF AutoTextItem::naturalSize() {
+  if (!prepared_) prepare();
+  if (natural_) return *natural_;
   AutoTextItem probe;
   probe.spec_ = spec_;
-  probe.spec_.maxLines = spec_.softWrap ? spec_.maxLines : std::optional<int>(1);
+  probe.spec_.softWrap = false;
   probe.surroundingFont_ = surroundingFont_;
   probe.surroundingDirection_ = surroundingDirection_;
-  probe.spec_.softWrap = false;
-  QSizeF s = probe.layout(kUnbounded);
+  const QSizeF s = probe.layout(auto_text_detail::kUnbounded);
   qreal widest = 0;
   for (int i = 0; i < probe.layout_.lineCount(); ++i) widest = std::max(widest, probe.layout_.lineAt(i).naturalTextWidth());
-  return QSizeF(std::ceil(widest), s.height());
+  natural_ = QSizeF(std::ceil(widest), s.height());
+  return *natural_;
 }
 
 void AutoTextItem::draw(QPainter* painter, const QPointF& topLeft, const QColor& color) {
@@ -244,9 +243,7 @@ QSize AutoText::minimumSizeHint() const {
 
 int AutoText::heightForWidth(int width) const {
   syncSurrounding();
-  AutoTextItem probe(item_.spec());
-  probe.setSurrounding(font(), layoutDirection());
-  return int(std::ceil(probe.layout(width).height()));
+  return int(std::ceil(item_.layout(width).height()));
 }
 
 void AutoText::paintEvent(QPaintEvent*) {

@@ -75,6 +75,7 @@ class AutoTextItem {
   bool prepared_ = false;
   qreal laidOutWidth_ = -1;
   QSizeF size_;
+  std::optional<QSizeF> natural_;
 
   bool plain_ = true;
   Qt::LayoutDirection direction_ = Qt::LeftToRight;

@@ -46,8 +46,6 @@ ButtonLook buttonLook(const QWidget* widget) {
 
 }  // namespace qirvane_theme_detail
 
-using namespace qirvane_theme_detail;
-
 QPalette QirvaneTheme::palette() const {
   QPalette p;
   const SkyTokens& s = sky;
@@ -83,12 +81,12 @@ QPalette QirvaneTheme::palette() const {
 }
 
 const QirvaneTheme& buildQirvaneThemeLight() {
-  static const QirvaneTheme theme = makeTheme(Brightness::light);
+  static const QirvaneTheme theme = qirvane_theme_detail::makeTheme(Brightness::light);
   return theme;
 }
 
 const QirvaneTheme& buildQirvaneThemeDark() {
-  static const QirvaneTheme theme = makeTheme(Brightness::dark);
+  static const QirvaneTheme theme = qirvane_theme_detail::makeTheme(Brightness::dark);
   return theme;
 }
 
@@ -102,19 +100,19 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
   const SkyTokens& s = t.sky;
   switch (element) {
     case PE_PanelButtonCommand: {
-      const ButtonLook look = buttonLook(widget);
+      const qirvane_theme_detail::ButtonLook look = qirvane_theme_detail::buttonLook(widget);
       const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
       const qreal radius = std::min<qreal>(t.metrics.buttonRadius, r.height() / 2);
       painter->save();
       painter->setRenderHint(QPainter::Antialiasing);
       const bool enabled = option->state & State_Enabled;
       const bool down = option->state & (State_Sunken | State_On);
-      if (look == ButtonLook::filled) {
+      if (look == qirvane_theme_detail::ButtonLook::filled) {
         QColor bg = enabled ? s.brand : s.line;
         if (down) bg = s.brandDeep;
         painter->setPen(Qt::NoPen);
         painter->setBrush(bg);
-      } else if (look == ButtonLook::outlined) {
+      } else if (look == qirvane_theme_detail::ButtonLook::outlined) {
         painter->setPen(QPen(s.line, 1));
         painter->setBrush(down ? s.fill : s.card);
       } else {
@@ -156,10 +154,10 @@ void QirvaneStyle::drawControl(ControlElement element, const QStyleOption* optio
       const SkyTokens& s = ThemeController::instance().theme().sky;
       QStyleOptionButton copy(*button);
       QColor text = s.ink;
-      switch (buttonLook(widget)) {
-        case ButtonLook::filled: text = s.onBrand; break;
-        case ButtonLook::outlined: text = s.ink; break;
-        case ButtonLook::text: text = s.primary; break;
+      switch (qirvane_theme_detail::buttonLook(widget)) {
+        case qirvane_theme_detail::ButtonLook::filled: text = s.onBrand; break;
+        case qirvane_theme_detail::ButtonLook::outlined: text = s.ink; break;
+        case qirvane_theme_detail::ButtonLook::text: text = s.primary; break;
       }
       if (!(option->state & State_Enabled)) text = s.muted;
       copy.palette.setColor(QPalette::ButtonText, text);

@@ -8,8 +8,6 @@ namespace theme_tokens_detail {
 QColor argb(quint32 v) { return QColor::fromRgba(v); }
 }  // namespace theme_tokens_detail
 
-using theme_tokens_detail::argb;
-
 QColor lerpColor(const QColor& a, const QColor& b, qreal t) {
   auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
   const QRgb p = a.rgba();
@@ -18,18 +16,18 @@ QColor lerpColor(const QColor& a, const QColor& b, qreal t) {
 }
 
 const SkyTokens& SkyTokens::light() {
-  static const SkyTokens t{Brightness::light, argb(0x0F08100E), argb(0xFF0369A1), argb(0xFF024B73), argb(0xFF0EA5E9),
-                           argb(0xFFE4EDF2),  argb(0xFFFFFFFF), argb(0xFF15191C), argb(0xFF627077), argb(0xFFCCDBE4),
-                           argb(0xFFD7E7F0),  argb(0xFFEBF3F7), argb(0xFF0369A1), argb(0xFF15803D), argb(0xFFDC2626),
-                           argb(0xFFB45309),  argb(0xFFFFFFFF), argb(0xFF024B73), argb(0xFF025988), argb(0xFFF5C86B)};
+  static const SkyTokens t{Brightness::light, theme_tokens_detail::argb(0x0F08100E), theme_tokens_detail::argb(0xFF0369A1), theme_tokens_detail::argb(0xFF024B73), theme_tokens_detail::argb(0xFF0EA5E9),
+                           theme_tokens_detail::argb(0xFFE4EDF2),  theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF15191C), theme_tokens_detail::argb(0xFF627077), theme_tokens_detail::argb(0xFFCCDBE4),
+                           theme_tokens_detail::argb(0xFFD7E7F0),  theme_tokens_detail::argb(0xFFEBF3F7), theme_tokens_detail::argb(0xFF0369A1), theme_tokens_detail::argb(0xFF15803D), theme_tokens_detail::argb(0xFFDC2626),
+                           theme_tokens_detail::argb(0xFFB45309),  theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF024B73), theme_tokens_detail::argb(0xFF025988), theme_tokens_detail::argb(0xFFF5C86B)};
   return t;
 }
 
 const SkyTokens& SkyTokens::dark() {
-  static const SkyTokens t{Brightness::dark, argb(0x0008100E), argb(0xFF0369A1), argb(0xFF024B73), argb(0xFF0EA5E9),
-                           argb(0xFF0A141A), argb(0xFF182C39), argb(0xFFEDF3F4), argb(0xFFA8B7BD), argb(0xFF2E4E5F),
-                           argb(0xFF123E58), argb(0xFF14384E), argb(0xFF82B7D5), argb(0xFF3BD89C), argb(0xFFFF838B),
-                           argb(0xFFFBBF24), argb(0xFFFFFFFF), argb(0xFF024B73), argb(0xFF025988), argb(0xFFF5C86B)};
+  static const SkyTokens t{Brightness::dark, theme_tokens_detail::argb(0x0008100E), theme_tokens_detail::argb(0xFF0369A1), theme_tokens_detail::argb(0xFF024B73), theme_tokens_detail::argb(0xFF0EA5E9),
+                           theme_tokens_detail::argb(0xFF0A141A), theme_tokens_detail::argb(0xFF182C39), theme_tokens_detail::argb(0xFFEDF3F4), theme_tokens_detail::argb(0xFFA8B7BD), theme_tokens_detail::argb(0xFF2E4E5F),
+                           theme_tokens_detail::argb(0xFF123E58), theme_tokens_detail::argb(0xFF14384E), theme_tokens_detail::argb(0xFF82B7D5), theme_tokens_detail::argb(0xFF3BD89C), theme_tokens_detail::argb(0xFFFF838B),
+                           theme_tokens_detail::argb(0xFFFBBF24), theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF024B73), theme_tokens_detail::argb(0xFF025988), theme_tokens_detail::argb(0xFFF5C86B)};
   return t;
 }
 
@@ -47,14 +45,14 @@ SkyTokens SkyTokens::lerp(const SkyTokens* to, qreal t) const {
 }
 
 const MoneyColors& MoneyColors::light() {
-  static const MoneyColors m{argb(0xFF15803D), argb(0xFFDC2626), argb(0xFFE7F3EB), argb(0xFFFCE9E9),
-                             argb(0xFF8FA1AB), argb(0xFFFFFFFF), argb(0xFFFFFFFF)};
+  static const MoneyColors m{theme_tokens_detail::argb(0xFF15803D), theme_tokens_detail::argb(0xFFDC2626), theme_tokens_detail::argb(0xFFE7F3EB), theme_tokens_detail::argb(0xFFFCE9E9),
+                             theme_tokens_detail::argb(0xFF8FA1AB), theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFFFFFFFF)};
   return m;
 }
 
 const MoneyColors& MoneyColors::dark() {
-  static const MoneyColors m{argb(0xFF3BD89C), argb(0xFFFF838B), argb(0xFF123528), argb(0xFF3A1E22),
-                             argb(0xFF7E8C92), argb(0xFF0A141A), argb(0xFF0A141A)};
+  static const MoneyColors m{theme_tokens_detail::argb(0xFF3BD89C), theme_tokens_detail::argb(0xFFFF838B), theme_tokens_detail::argb(0xFF123528), theme_tokens_detail::argb(0xFF3A1E22),
+                             theme_tokens_detail::argb(0xFF7E8C92), theme_tokens_detail::argb(0xFF0A141A), theme_tokens_detail::argb(0xFF0A141A)};
   return m;
 }
 
@@ -75,18 +73,18 @@ QColor MoneyColors::forAmount(qint64 paisa) const {
 }
 
 const ColorSchemeRoles& ColorSchemeRoles::light() {
-  static const ColorSchemeRoles r{argb(0xFF0369A1), argb(0xFFFFFFFF), argb(0xFF0EA5E9), argb(0xFF000000),
-                                  argb(0xFFDC2626), argb(0xFFFFFFFF), argb(0xFFFFFFFF), argb(0xFF15191C),
-                                  argb(0xFFD7E7F0), argb(0xFF024B73), argb(0xFF627077), argb(0xFFCCDBE4),
-                                  argb(0xFFFFFFFF), argb(0xFF000000)};
+  static const ColorSchemeRoles r{theme_tokens_detail::argb(0xFF0369A1), theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF0EA5E9), theme_tokens_detail::argb(0xFF000000),
+                                  theme_tokens_detail::argb(0xFFDC2626), theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF15191C),
+                                  theme_tokens_detail::argb(0xFFD7E7F0), theme_tokens_detail::argb(0xFF024B73), theme_tokens_detail::argb(0xFF627077), theme_tokens_detail::argb(0xFFCCDBE4),
+                                  theme_tokens_detail::argb(0xFFFFFFFF), theme_tokens_detail::argb(0xFF000000)};
   return r;
 }
 
 const ColorSchemeRoles& ColorSchemeRoles::dark() {
-  static const ColorSchemeRoles r{argb(0xFF82B7D5), argb(0xFF06151E), argb(0xFF0EA5E9), argb(0xFF000000),
-                                  argb(0xFFFF838B), argb(0xFF000000), argb(0xFF182C39), argb(0xFFEDF3F4),
-                                  argb(0xFF123E58), argb(0xFFEDF3F4), argb(0xFFA8B7BD), argb(0xFF2E4E5F),
-                                  argb(0xFF121212), argb(0xFFFFFFFF)};
+  static const ColorSchemeRoles r{theme_tokens_detail::argb(0xFF82B7D5), theme_tokens_detail::argb(0xFF06151E), theme_tokens_detail::argb(0xFF0EA5E9), theme_tokens_detail::argb(0xFF000000),
+                                  theme_tokens_detail::argb(0xFFFF838B), theme_tokens_detail::argb(0xFF000000), theme_tokens_detail::argb(0xFF182C39), theme_tokens_detail::argb(0xFFEDF3F4),
+                                  theme_tokens_detail::argb(0xFF123E58), theme_tokens_detail::argb(0xFFEDF3F4), theme_tokens_detail::argb(0xFFA8B7BD), theme_tokens_detail::argb(0xFF2E4E5F),
+                                  theme_tokens_detail::argb(0xFF121212), theme_tokens_detail::argb(0xFFFFFFFF)};
   return r;
 }
 

@@ -1,0 +1,83 @@
+#include "features/shell/desktop_shortcuts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "core/nav/app_router.h"
+#include "core/providers/shared_providers.h"
+#include "core/responsive/dock_panel_host.h"
+#include "features/shell/home_shell.h"
+#include "features/shell/shell_support.h"
+#include "features/shell/wide_home_shell.h"
+
+namespace qirvane {
+
+QString newItemRouteFor(const std::optional<QString>& wideDest, int tab) {
+  if (wideDest) return QStringLiteral("/new-khata");
+  if (tab == 1) return QStringLiteral("/party/new?kind=customer");
+  if (tab == 3) return QStringLiteral("/product/new");
+  return QStringLiteral("/new-khata");
+}
+
+DesktopShortcuts::DesktopShortcuts(HomeShell* shell) : QObject(shell), shell_(shell) {
+  shell->setFocusPolicy(Qt::StrongFocus);
+  qApp->installEventFilter(this);
+}
+
+DesktopShortcuts::~DesktopShortcuts() { qApp->removeEventFilter(this); }
+
+bool DesktopShortcuts::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != shell_->window()) return false;
+  // Only the widget the key is delivered to decides, not each of its parents.
+  if (w != QApplication::focusWidget() && !(QApplication::focusWidget() == nullptr && w == w->window())) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (key->key() == Qt::Key_K && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) return openPalette();
+  if (mods != Qt::NoModifier) return false;
+  if (key->key() == Qt::Key_N) return newItem();
+  if (key->key() == Qt::Key_Backspace) return backKey();
+  return false;
+}
+
+bool DesktopShortcuts::openPalette() {
+  if (shell_->state().feeds.businessId && shellActions().showCommandPalette) shellActions().showCommandPalette(shell_);
+  return true;
+}
+
+bool DesktopShortcuts::newItem() {
+  if (textFieldHasFocus()) return false;
+  const auto& st = shell_->state();
+  if (!st.feeds.businessId) return true;
+  // Only on the home shell itself while it is the top page (not a pushed page or a
+  // docked panel).
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !shell_->isAncestorOf(focus)) focus = shell_;
+  NavStack* stack = NavStack::of(shell_);
+  if (!stack || !stack->isInTopPage(focus) || stack->top() != shell_) return true;
+  const QString topPath = stack->topName().section(QLatin1Char('?'), 0, 0);
+  if (topPath != u"/") return true;
+  if (auto* dock = shell_->wideShell()->dockHost(); dock->ownsContext(focus)) return true;
+  const int tab = (st.tab < 0 || st.tab > 4) ? 0 : st.tab;
+  AppRouter::instance().pushLocation(newItemRouteFor(st.wideDest, tab));
+  return true;
+}
+
+bool DesktopShortcuts::backKey() {
+  if (textFieldHasFocus()) return false;
+  DockPanelHost* dock = shell_->wideShell()->dockHost();
+  if (shell_->showsWideShell() && dock->isOpen()) {
+    dock->close();
+    return true;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) focus = shell_;
+  if (NavStack* stack = NavStack::of(focus)) {
+    if (stack == AppRouter::instance().view()) AppRouter::instance().back();
+    else stack->maybePop();
+  }
+  return true;
+}
+
+}  // namespace qirvane

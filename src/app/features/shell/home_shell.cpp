@@ -1,0 +1,224 @@
+#include "features/shell/home_shell.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include "core/providers/shared_providers.h"
+#include "core/responsive/window_class.h"
+#include "core/util/animation_speed.h"
+#include "features/shell/desktop_shortcuts.h"
+#include "features/shell/wide_home_shell.h"
+
+namespace qirvane {
+
+// The phone shell's bottom navigation bar.
+class PhoneNavBar : public QWidget {
+ public:
+  explicit PhoneNavBar(HomeShell* shell) : QWidget(shell) {
+    setObjectName(QStringLiteral("phoneNavBar"));
+    setAutoFillBackground(true);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 6, 4, 6);
+    for (int i = 0; i < 5; ++i) {
+      auto* b = new QPushButton(this);
+      b->setObjectName(homeTabKey(i));
+      b->setCheckable(true);
+      b->setFlat(true);
+      b->setMinimumHeight(52);
+      QObject::connect(b, &QPushButton::clicked, shell, [shell, i] { shell->selectTab(i); });
+      l->addWidget(b);
+      buttons_.push_back(b);
+    }
+  }
+  void render(int current) {
+    for (int i = 0; i < 5; ++i) {
+      buttons_[size_t(i)]->setText(shellText(homeTabLabel(i)));
+      buttons_[size_t(i)]->setChecked(i == current);
+      QFont f = buttons_[size_t(i)]->font();
+      f.setBold(i == current);
+      buttons_[size_t(i)]->setFont(f);
+    }
+  }
+
+ private:
+  std::vector<QPushButton*> buttons_;
+};
+
+HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(parent), container_(container) {
+  setObjectName(QStringLiteral("HomeShell"));
+  modes_ = new QStackedLayout(this);
+  modes_->setContentsMargins(0, 0, 0, 0);
+
+  tabs_ = new QStackedWidget;
+  tabs_->setObjectName(QStringLiteral("homeTabs"));
+  for (int i = 0; i < 5; ++i) tabs_->addWidget(makeHomeTab(i));
+
+  phone_ = new QWidget;
+  phone_->setObjectName(QStringLiteral("phoneShell"));
+  auto* pl = new QVBoxLayout(phone_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(0);
+  phoneBody_ = new QWidget(phone_);
+  auto* bl = new QVBoxLayout(phoneBody_);
+  bl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(phoneBody_, 1);
+  bar_ = new PhoneNavBar(this);
+  pl->addWidget(bar_);
+
+  deactivated_ = new QWidget;
+  deactivated_->setObjectName(QStringLiteral("deactivatedScreen"));
+  auto* dl = new QVBoxLayout(deactivated_);
+  dl->addStretch();
+  auto* lock = new QLabel(QStringLiteral("\U0001F512"), deactivated_);
+  QFont lf = lock->font();
+  lf.setPointSize(42);
+  lock->setFont(lf);
+  lock->setAlignment(Qt::AlignCenter);
+  dl->addWidget(lock);
+  auto* text = new QLabel(deactivated_);
+  text->setObjectName(QStringLiteral("deactivatedText"));
+  text->setWordWrap(true);
+  text->setAlignment(Qt::AlignCenter);
+  QFont tf = text->font();
+  tf.setPointSize(16);
+  text->setFont(tf);
+  dl->addWidget(text);
+  auto* signOut = new QPushButton(deactivated_);
+  signOut->setObjectName(QStringLiteral("deactivatedSignOut"));
+  connect(signOut, &QPushButton::clicked, this, [this] {
+    if (shellActions().signOut) shellActions().signOut(this);
+  });
+  dl->addWidget(signOut, 0, Qt::AlignCenter);
+  dl->addStretch();
+
+  wide_ = new WideHomeShell(this);
+
+  modes_->addWidget(phone_);
+  modes_->addWidget(wide_);
+  modes_->addWidget(deactivated_);
+
+  tabAnim_ = new QVariantAnimation(this);
+  tabAnim_->setDuration(shellStyle().tabSwitchMs);
+  tabAnim_->setStartValue(0.0);
+  tabAnim_->setEndValue(1.0);
+  connect(tabAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    QWidget* page = tabs_->currentWidget();
+    if (!page) return;
+    const double e = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(v.toDouble());
+    auto* fx = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+    if (fx) fx->setOpacity(0.25 + 0.75 * e);
+    page->move(0, int((1 - e) * shellStyle().tabShift));
+  });
+  connect(tabAnim_, &QVariantAnimation::finished, this, [this] {
+    if (QWidget* page = tabs_->currentWidget()) {
+      page->setGraphicsEffect(nullptr);
+      page->move(0, 0);
+    }
+  });
+
+  shortcuts_ = new DesktopShortcuts(this);
+
+  if (container_) {
+    auto& tab = container_->read(homeTabProvider.ref());
+    state_.tab = tab.value();
+    container_->listen<HomeTabNotifier>(homeTabProvider, this, [this](HomeTabNotifier& n) {
+      state_.tab = n.value();
+      scheduleRender();
+    });
+    state_.wideDest = container_->read(wideDestProvider.ref()).value();
+    container_->listen<WideDestNotifier>(wideDestProvider, this, [this](WideDestNotifier& n) {
+      state_.wideDest = n.value();
+      scheduleRender();
+    });
+  }
+  scheduleRender();
+}
+
+HomeShell::~HomeShell() = default;
+
+void HomeShell::setFeeds(const ShellFeeds& feeds) {
+  state_.feeds = feeds;
+  scheduleRender();
+}
+
+void HomeShell::selectTab(int index) {
+  // Close the on-screen keyboard: nothing keeps the text focus across a tab change.
+  if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) f->clearFocus();
+  if (container_) container_->read(homeTabProvider.ref()).set(index);
+  else {
+    state_.tab = index;
+    scheduleRender();
+  }
+}
+
+bool HomeShell::showsWideShell() const { return modes_->currentWidget() == wide_; }
+bool HomeShell::showsDeactivated() const { return modes_->currentWidget() == deactivated_; }
+int HomeShell::visibleTab() const { return tabs_->currentIndex(); }
+
+void HomeShell::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  if (isWide(this) != state_.wide) {
+    scheduleRender();
+    renderNow();
+  }
+}
+
+void HomeShell::render() {
+  state_.wide = isWide(this);
+  const int tab = (state_.tab < 0 || state_.tab > 4) ? 0 : state_.tab;
+  if (state_.feeds.deactivated) {
+    modes_->setCurrentWidget(deactivated_);
+    deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedText"))->setText(shellText(ShellText::deactivated));
+    deactivated_->findChild<QPushButton*>(QStringLiteral("deactivatedSignOut"))->setText(shellText(ShellText::signOut));
+  } else if (state_.wide) {
+    if (tabs_->parentWidget() != wide_->tabsHolder()) wide_->tabsHolder()->layout()->addWidget(tabs_);
+    modes_->setCurrentWidget(wide_);
+    tabs_->setCurrentIndex(tab);
+    wide_->render(state_);
+  } else {
+    if (tabs_->parentWidget() != phoneBody_) phoneBody_->layout()->addWidget(tabs_);
+    modes_->setCurrentWidget(phone_);
+    const bool changed = shownTab_ >= 0 && shownTab_ != tab;
+    tabs_->setCurrentIndex(tab);
+    bar_->setVisible(state_.feeds.footerOn);
+    bar_->render(tab);
+    // With the bar there is no transition; without it the new tab fades and rises in.
+    if (changed && !state_.feeds.footerOn) animateTab();
+  }
+  tabs_->show();
+  shownTab_ = tab;
+  emit rendered();
+}
+
+void HomeShell::animateTab() {
+  QWidget* page = tabs_->currentWidget();
+  if (!page || AnimationSpeed::instant()) return;
+  auto* fx = new QGraphicsOpacityEffect(page);
+  fx->setOpacity(0.25);
+  page->setGraphicsEffect(fx);
+  tabAnim_->stop();
+  tabAnim_->start();
+}
+
+void HomeShell::handleBack() {
+  if (showsWideShell()) {
+    wide_->handleBack();
+    return;
+  }
+  const int tab = (state_.tab < 0 || state_.tab > 4) ? 0 : state_.tab;
+  if (tab != 0 || state_.tab != tab) {
+    selectTab(0);
+    return;
+  }
+  askExit(this);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,72 @@
+#pragma once
+#include <QPointer>
+
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
+#include "features/shell/shell_support.h"
+
+class QStackedWidget;
+class QStackedLayout;
+class QVariantAnimation;
+class QGraphicsOpacityEffect;
+
+namespace qirvane {
+
+class WideHomeShell;
+class DesktopShortcuts;
+class PhoneNavBar;
+
+// The screen of "/": on a compact window five home tabs kept alive side by side
+// with an optional bottom bar; on a wide window the desktop shell. A turned-off
+// employee sees only the sign-out screen, on any window.
+class HomeShell : public Screen, public BackHandler {
+  Q_OBJECT
+ public:
+  explicit HomeShell(ProviderContainer* container, QWidget* parent = nullptr);
+  ~HomeShell() override;
+
+  struct State {
+    int tab = 0;  // as stored; shown clamped to 0..4
+    std::optional<QString> wideDest;
+    ShellFeeds feeds;
+    bool wide = false;
+  };
+  const State& state() const { return state_; }
+  void setFeeds(const ShellFeeds& feeds);
+
+  void handleBack() override;
+  void selectTab(int index);
+
+  bool showsWideShell() const;
+  bool showsDeactivated() const;
+  WideHomeShell* wideShell() const { return wide_; }
+  QStackedWidget* tabs() const { return tabs_; }
+  int visibleTab() const;
+  ProviderContainer* container() const { return container_; }
+
+ signals:
+  void rendered();
+
+ protected:
+  void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void animateTab();
+
+  ProviderContainer* container_;
+  State state_;
+  int shownTab_ = -1;
+  QStackedLayout* modes_ = nullptr;
+  QWidget* phone_ = nullptr;
+  QWidget* phoneBody_ = nullptr;
+  PhoneNavBar* bar_ = nullptr;
+  QWidget* deactivated_ = nullptr;
+  WideHomeShell* wide_ = nullptr;
+  QStackedWidget* tabs_ = nullptr;
+  QVariantAnimation* tabAnim_ = nullptr;
+  DesktopShortcuts* shortcuts_ = nullptr;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,83 @@
+#include "features/shell/shell_support.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "core/nav/app_router.h"
+
+namespace qirvane {
+
+ShellActions& shellActions() {
+  static ShellActions actions;
+  return actions;
+}
+
+namespace {
+QHash<int, std::function<QWidget*()>>& tabFactories() {
+  static QHash<int, std::function<QWidget*()>> f;
+  return f;
+}
+}  // namespace
+
+void registerHomeTab(int index, std::function<QWidget*()> factory) { tabFactories().insert(index, std::move(factory)); }
+bool hasHomeTab(int index) { return tabFactories().contains(index); }
+
+ShellText homeTabLabel(int index) {
+  static const ShellText labels[] = {ShellText::tabHome, ShellText::tabCustomers, ShellText::tabKhatas,
+                                     ShellText::tabStock, ShellText::tabMore};
+  return labels[std::clamp(index, 0, 4)];
+}
+
+QString homeTabKey(int index) {
+  static const char* keys[] = {"navHome", "navCustomers", "navKhatas", "navStock", "navMore"};
+  return QString::fromLatin1(keys[std::clamp(index, 0, 4)]);
+}
+
+QWidget* makeHomeTab(int index) {
+  if (auto it = tabFactories().constFind(index); it != tabFactories().cend()) return (*it)();
+  return makeTitlePage(shellText(homeTabLabel(index)), QStringLiteral("homeTab%1").arg(index));
+}
+
+void askExit(QWidget* from) {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, shellText(ShellText::exitTitle), shellText(ShellText::exitMessage),
+                              QMessageBox::NoButton, from->window());
+  box->setObjectName(QStringLiteral("exitDialog"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QPushButton* ok = box->addButton(shellText(ShellText::ok), QMessageBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("exitConfirm"));
+  QPushButton* cancel = box->addButton(shellText(ShellText::cancel), QMessageBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("exitCancel"));
+  QPointer<QWidget> origin = from;
+  QObject::connect(ok, &QPushButton::clicked, box, [origin] {
+    if (!origin) return;
+    if (shellActions().exitApp) shellActions().exitApp(origin);
+    else origin->window()->close();
+  });
+  box->open();
+}
+
+const ShellStyle& shellStyle() {
+  static const ShellStyle s;
+  return s;
+}
+
+bool textFieldHasFocus() {
+  QWidget* f = QApplication::focusWidget();
+  for (QWidget* w = f; w; w = w->parentWidget()) {
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w))
+      return !(qobject_cast<QTextEdit*>(w) && qobject_cast<QTextEdit*>(w)->isReadOnly());
+    if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) return true;
+  }
+  return false;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,425 @@
+#include "features/shell/wide_home_shell.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/nav/app_router.h"
+#include "core/providers/shared_providers.h"
+#include "core/responsive/dock_panel_host.h"
+#include "core/responsive/window_class.h"
+#include "core/util/async.h"
+#include "features/shell/sidebar_editor.h"
+
+namespace qirvane {
+
+namespace {
+
+// One sidebar tile: icon slot, label (bold when selected), optional count badge.
+class SidebarTile : public QAbstractButton {
+ public:
+  SidebarTile(const SidebarItem& item, QWidget* parent) : QAbstractButton(parent), item_(item) {
+    setObjectName(sidebarTileKey(item.key));
+    setFixedHeight(shellStyle().tileHeight);
+    setCursor(Qt::PointingHandCursor);
+  }
+  void set(bool selected, const QString& badge) {
+    selected_ = selected;
+    badge_ = badge;
+    setProperty("selected", selected);
+    setProperty("badge", badge);
+    setText(shellText(item_.label));
+    update();
+  }
+  bool isSelected() const { return selected_; }
+  const QString& badge() const { return badge_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette pal = palette();
+    const QRectF r = QRectF(rect()).adjusted(8, 2, -8, -2);
+    const QColor ink = selected_ ? pal.color(QPalette::Highlight) : pal.color(QPalette::WindowText);
+    if (selected_ || underMouse()) {
+      QColor tint = pal.color(QPalette::Highlight);
+      tint.setAlpha(selected_ ? 36 : 16);
+      QPainterPath path;
+      path.addRoundedRect(r, 10, 10);
+      p.fillPath(path, tint);
+    }
+    // Icon slot: a rounded mark until the icon set is in place.
+    QRectF icon(r.left() + 12, r.center().y() - 9, 18, 18);
+    p.setPen(QPen(ink, 1.6));
+    p.setBrush(selected_ ? ink : Qt::transparent);
+    p.drawRoundedRect(icon.adjusted(2, 2, -2, -2), 4, 4);
+    QFont f = font();
+    f.setPointSizeF(14.5 * 0.75 + 0.5);
+    f.setBold(selected_);
+    p.setFont(f);
+    p.setPen(ink);
+    const QRectF textRect(icon.right() + 12, r.top(), r.width() - 90, r.height());
+    const QString label = QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textRect.width()));
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, label);
+    if (!badge_.isEmpty()) {
+      const int s = shellStyle().badgeSize;
+      const qreal x = textRect.left() + QFontMetrics(f).horizontalAdvance(label) + 8;
+      QRectF b(x, r.center().y() - s / 2.0, std::max<qreal>(s, QFontMetrics(f).horizontalAdvance(badge_) + 10), s);
+      const bool dark = pal.color(QPalette::Window).lightness() < 128;
+      p.setPen(Qt::NoPen);
+      p.setBrush(dark ? shellStyle().badgeDark : shellStyle().badgeLight);
+      p.drawRoundedRect(b, s / 2.0, s / 2.0);
+      QFont bf = font();
+      bf.setPointSizeF(11 * 0.75 + 0.5);
+      bf.setWeight(QFont::ExtraBold);
+      p.setFont(bf);
+      p.setPen(Qt::white);
+      p.drawText(b, Qt::AlignCenter, badge_);
+    }
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+
+ private:
+  SidebarItem item_;
+  bool selected_ = false;
+  QString badge_;
+};
+
+// A box that reacts to a click (the search field and the profile tile).
+class ClickBox : public QWidget {
+ public:
+  ClickBox(QWidget* parent, std::function<void()> onClick) : QWidget(parent), onClick_(std::move(onClick)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    e->accept();
+    if (onClick_) onClick_();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    p.fillPath(path, palette().color(QPalette::AlternateBase));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawPath(path);
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+}  // namespace
+
+WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
+  setObjectName(QStringLiteral("WideHomeShell"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  sidebar_ = new NavSidebar(this);
+  row->addWidget(sidebar_);
+  dock_ = new DockPanelHost(this);
+  content_ = new QStackedWidget;
+  content_->setObjectName(QStringLiteral("wideContent"));
+  tabsHolder_ = new QWidget;
+  tabsHolder_->setObjectName(QStringLiteral("wideTabs"));
+  auto* tl = new QVBoxLayout(tabsHolder_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  content_->addWidget(tabsHolder_);
+  dock_->setContent(content_);
+  row->addWidget(dock_, 1);
+}
+
+QWidget* WideHomeShell::currentContent() const { return content_->currentWidget(); }
+
+void WideHomeShell::closeDockedPanel() {
+  if (dock_->isOpen()) dock_->close();
+}
+
+void WideHomeShell::render(const HomeShell::State& state) {
+  const int tab = (state.tab < 0 || state.tab > 4) ? 0 : state.tab;
+  // Any change of tab or destination closes the docked panel.
+  if (!firstRender_ && (tab != lastTab_ || state.wideDest != lastDest_)) closeDockedPanel();
+  firstRender_ = false;
+  lastTab_ = tab;
+  lastDest_ = state.wideDest;
+  if (state.wideDest && isInShellRoute(*state.wideDest)) {
+    QWidget*& page = destPages_[*state.wideDest];
+    if (!page) {
+      auto match = AppRouter::instance().resolve(*state.wideDest);
+      page = AppRouter::instance().buildPage(match, *state.wideDest);
+      content_->addWidget(page);
+    }
+    content_->setCurrentWidget(page);
+    shownDest_ = state.wideDest;
+  } else {
+    content_->setCurrentWidget(tabsHolder_);
+    shownDest_.reset();
+  }
+  sidebar_->render(state);
+}
+
+void WideHomeShell::handleBack() {
+  if (dock_->isOpen()) {
+    dock_->close();
+    return;
+  }
+  ProviderContainer* c = owner_->container();
+  const auto& st = owner_->state();
+  if (st.wideDest) {
+    if (c) c->read(wideDestProvider).set(std::nullopt);
+    return;
+  }
+  if (st.tab != 0) {
+    owner_->selectTab(0);
+    return;
+  }
+  askExit(this);
+}
+
+void WideHomeShell::openItem(const SidebarItem& item) {
+  closeDockedPanel();
+  ProviderContainer* c = owner_->container();
+  if (item.tab) {
+    if (c) c->read(wideDestProvider).set(std::nullopt);
+    owner_->selectTab(*item.tab);
+  } else if (item.route && isInShellRoute(*item.route)) {
+    if (c) c->read(wideDestProvider).set(*item.route);
+  } else if (item.route) {
+    AppRouter::instance().pushLocation(*item.route);
+  }
+}
+
+NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
+  setObjectName(QStringLiteral("NavSidebar"));
+  setFixedWidth(shellStyle().sidebarWidth);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 1, 0);
+  body_ = new QWidget(this);
+  outer->addWidget(body_);
+  auto* l = new QVBoxLayout(body_);
+  l->setContentsMargins(10, 14, 10, 10);
+  l->setSpacing(8);
+
+  auto* header = new QWidget(body_);
+  auto* hl = new QHBoxLayout(header);
+  hl->setContentsMargins(6, 0, 0, 0);
+  auto* logo = new QLabel(header);
+  logo->setObjectName(QStringLiteral("sidebarLogo"));
+  logo->setFixedSize(34, 34);
+  QPixmap pm(34, 34);
+  pm.fill(Qt::transparent);
+  {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0, 0, 34, 34), 9, 9);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 34, 34), Qt::AlignCenter, QStringLiteral("Q"));
+  }
+  logo->setPixmap(pm);
+  hl->addWidget(logo);
+  title_ = new QLabel(QStringLiteral("Qirvane"), header);
+  QFont tf = title_->font();
+  tf.setPointSizeF(18 * 0.75 + 1);
+  tf.setWeight(QFont::ExtraBold);
+  title_->setFont(tf);
+  hl->addWidget(title_, 1);
+  tune_ = new QToolButton(header);
+  tune_->setObjectName(QStringLiteral("sidebarCustomize"));
+  tune_->setText(QStringLiteral("\u2699"));
+  tune_->setAutoRaise(true);
+  connect(tune_, &QToolButton::clicked, this, &NavSidebar::customize);
+  hl->addWidget(tune_);
+  l->addWidget(header);
+
+  search_ = new ClickBox(body_, [this] {
+    if (shellActions().showCommandPalette) shellActions().showCommandPalette(this);
+  });
+  search_->setObjectName(QStringLiteral("sidebarSearch"));
+  search_->setFixedHeight(shellStyle().searchHeight);
+  auto* sl = new QHBoxLayout(search_);
+  sl->setContentsMargins(12, 0, 10, 0);
+  auto* hint = new QLabel(search_);
+  hint->setObjectName(QStringLiteral("sidebarSearchHint"));
+  sl->addWidget(hint, 1);
+  auto* cap = new QLabel(QStringLiteral("\u2318K"), search_);
+  sl->addWidget(cap);
+  l->addWidget(search_);
+
+  auto* scroll = new QScrollArea(body_);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  tiles_ = new QWidget;
+  tiles_->setObjectName(QStringLiteral("sidebarTiles"));
+  tileLayout_ = new QVBoxLayout(tiles_);
+  tileLayout_->setContentsMargins(0, 0, 0, 0);
+  tileLayout_->setSpacing(2);
+  tileLayout_->addStretch();
+  scroll->setWidget(tiles_);
+  scroll->viewport()->setAutoFillBackground(false);
+  tiles_->setAutoFillBackground(false);
+  l->addWidget(scroll, 1);
+
+  auto* divider = new QFrame(body_);
+  divider->setFrameShape(QFrame::HLine);
+  l->addWidget(divider);
+
+  profile_ = new ClickBox(body_, [this] {
+    QMenu* m = buildProfileMenu();
+    m->popup(profile_->mapToGlobal(QPoint(0, -m->sizeHint().height())));
+  });
+  profile_->setObjectName(QStringLiteral("sidebarProfile"));
+  profile_->setFixedHeight(56);
+  auto* pl = new QHBoxLayout(profile_);
+  pl->setContentsMargins(10, 0, 10, 0);
+  auto* avatar = new QLabel(profile_);
+  QPixmap face(28, 28);
+  face.fill(Qt::transparent);
+  {
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::Mid));
+    p.drawEllipse(QRectF(0, 0, 28, 28));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawEllipse(QRectF(9, 5, 10, 10));
+    p.drawChord(QRectF(5, 17, 18, 16), 0, 180 * 16);
+  }
+  avatar->setPixmap(face);
+  pl->addWidget(avatar);
+  profileName_ = new QLabel(profile_);
+  profileName_->setObjectName(QStringLiteral("sidebarBusinessName"));
+  QFont pf = profileName_->font();
+  pf.setPointSizeF(14 * 0.75 + 0.5);
+  pf.setBold(true);
+  profileName_->setFont(pf);
+  pl->addWidget(profileName_, 1);
+  pl->addWidget(new QLabel(QStringLiteral("\u22EE"), profile_));
+  l->addWidget(profile_);
+}
+
+void NavSidebar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Base));
+  p.fillRect(QRect(width() - 1, 0, 1, height()), palette().color(QPalette::Mid));
+}
+
+QStringList NavSidebar::tileKeys() const {
+  QStringList out;
+  for (auto* t : tiles_->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) out.push_back(t->objectName());
+  return out;
+}
+
+void NavSidebar::render(const HomeShell::State& state) {
+  state_ = state;
+  const bool hasBusiness = state.feeds.businessId.has_value();
+  body_->setVisible(hasBusiness);
+  if (!hasBusiness) return;
+  findChild<QLabel*>(QStringLiteral("sidebarSearchHint"))->setText(shellText(ShellText::search));
+  tune_->setToolTip(shellText(ShellText::customizeSidebar));
+  profileName_->setText(state.feeds.businessName);
+
+  QHash<QString, SidebarItem> byKey;
+  for (const SidebarItem& i : sidebarCatalog()) byKey.insert(i.key, i);
+  QList<SidebarItem> items;
+  QSet<QString> seen;
+  for (const QString& id : state.feeds.sidebarIds) {
+    auto it = byKey.constFind(id);
+    // A key stored twice is drawn once.
+    if (it == byKey.cend() || seen.contains(id)) continue;
+    seen.insert(id);
+    if (sidebarItemAllowed(state.feeds.access, *it)) items.push_back(*it);
+  }
+  QStringList keys;
+  for (const auto& i : items) keys.push_back(i.key);
+  const QString signature = keys.join(QLatin1Char(','));
+  if (signature != renderedSignature_) {
+    for (auto* t : tiles_->findChildren<SidebarTile*>(QString(), Qt::FindDirectChildrenOnly)) delete t;
+    int at = 0;
+    for (const SidebarItem& item : items) {
+      auto* tile = new SidebarTile(item, tiles_);
+      connect(tile, &QAbstractButton::clicked, shell_, [this, item] { shell_->openItem(item); });
+      tileLayout_->insertWidget(at++, tile);
+    }
+    renderedSignature_ = signature;
+  }
+  const int tab = (state.tab < 0 || state.tab > 4) ? 0 : state.tab;
+  const auto tiles = tiles_->findChildren<SidebarTile*>(QString(), Qt::FindDirectChildrenOnly);
+  for (int i = 0; i < items.size() && i < tiles.size(); ++i) {
+    const SidebarItem& item = items[i];
+    auto* tile = tiles_->findChild<SidebarTile*>(sidebarTileKey(item.key), Qt::FindDirectChildrenOnly);
+    if (!tile) continue;
+    const bool selected = item.tab ? (!state.wideDest && tab == *item.tab) : (state.wideDest && item.route == state.wideDest);
+    QString badge;
+    if (item.key == u"approvals") badge = badgeText(state.feeds.pendingApprovals);
+    else if (item.key == u"confirmations") badge = badgeText(state.feeds.pendingConfirmations);
+    tile->set(selected, badge);
+  }
+}
+
+QMenu* NavSidebar::buildProfileMenu() {
+  if (menu_) menu_->deleteLater();
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("profileMenu"));
+  menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }").arg(shellStyle().menuRowHeight - 8));
+  ProviderContainer* c = providerContainerOf(this);
+  QAction* settings = menu_->addAction(shellText(ShellText::settings));
+  settings->setObjectName(QStringLiteral("settings"));
+  connect(settings, &QAction::triggered, this, [c] {
+    if (c) c->read(wideDestProvider).set(QStringLiteral("/settings"));
+  });
+  if (state_.feeds.businessCount > 1) {
+    QAction* biz = menu_->addAction(shellText(ShellText::switchShop));
+    biz->setObjectName(QStringLiteral("business"));
+    connect(biz, &QAction::triggered, this, [this] {
+      if (shellActions().showBusinessSwitcher) shellActions().showBusinessSwitcher(this);
+    });
+  }
+  QAction* sw = menu_->addAction(shellText(ShellText::switchView));
+  sw->setObjectName(QStringLiteral("switch"));
+  connect(sw, &QAction::triggered, this, [this] {
+    if (shellActions().showModeSwitchSheet) shellActions().showModeSwitchSheet(this);
+  });
+  QAction* out = menu_->addAction(shellText(ShellText::signOut));
+  out->setObjectName(QStringLiteral("logout"));
+  connect(out, &QAction::triggered, this, [this] {
+    if (shellActions().signOut) shellActions().signOut(this);
+  });
+  return menu_;
+}
+
+void NavSidebar::customize() {
+  if (!state_.feeds.businessId) return;
+  const QString businessId = *state_.feeds.businessId;
+  NavStack* root = AppRouter::instance().view();
+  if (!root) root = NavStack::of(this);
+  if (!root) return;
+  auto* editor = new SidebarEditorScreen(businessId, state_.feeds.sidebarIds);
+  auto slot = root->pushPage(editor, QStringLiteral("sidebar-editor"));
+  QPointer<NavSidebar> self = this;
+  NavResultSlot* done = slot.get();
+  connect(done, &NavResultSlot::finished, this, [self, done, businessId] {
+    // A list comes back only from "Done"; back stores nothing.
+    if (!self || !done->result().hasValue()) return;
+    emit self->sidebarIdsChosen(businessId, done->result().value->toStringList());
+  });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,93 @@
+#pragma once
+#include <QHash>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include "features/shell/home_shell.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+class QLabel;
+class QToolButton;
+
+
+namespace qirvane {
+
+class DockPanelHost;
+class NavSidebar;
+
+// The desktop shell: the 236 px sidebar and the content area, which shows the
+// selected home tab or one of the four in-shell destinations, inside the dock host
+// where sheets of the content dock.
+class WideHomeShell : public QWidget, public BackHandler {
+  Q_OBJECT
+ public:
+  explicit WideHomeShell(HomeShell* owner);
+
+  void render(const HomeShell::State& state);
+  void handleBack() override;
+  // Opens a sidebar item: closes the docked panel, then selects the tab, shows the
+  // in-shell destination or pushes the route.
+  void openItem(const SidebarItem& item);
+
+  QWidget* tabsHolder() const { return tabsHolder_; }
+  DockPanelHost* dockHost() const { return dock_; }
+  NavSidebar* sidebar() const { return sidebar_; }
+  QWidget* currentContent() const;
+  // The in-shell destination now shown, or none for the tab.
+  std::optional<QString> shownDest() const { return shownDest_; }
+
+ private:
+  void closeDockedPanel();
+
+  HomeShell* owner_;
+  NavSidebar* sidebar_;
+  DockPanelHost* dock_;
+  QStackedWidget* content_;
+  QWidget* tabsHolder_;
+  QHash<QString, QWidget*> destPages_;
+  std::optional<QString> shownDest_;
+  int lastTab_ = -1;
+  std::optional<QString> lastDest_;
+  bool firstRender_ = true;
+};
+
+// The desktop sidebar: header, search field, the chosen items as tiles with badges,
+// and the profile tile with its menu.
+class NavSidebar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NavSidebar(WideHomeShell* shell);
+  void render(const HomeShell::State& state);
+  // The keys of the tiles drawn now, in order.
+  QStringList tileKeys() const;
+  QMenu* profileMenu() const { return menu_; }
+  // Builds the profile menu as it is shown now (tests open it without exec).
+  QMenu* buildProfileMenu();
+
+ signals:
+  // The user chose a new list in the editor; the preference store keeps it.
+  void sidebarIdsChosen(const QString& businessId, const QStringList& ids);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  void customize();
+
+  WideHomeShell* shell_;
+  HomeShell::State state_;
+  QWidget* body_;
+  QLabel* title_;
+  QToolButton* tune_;
+  QWidget* search_;
+  QWidget* tiles_;
+  QVBoxLayout* tileLayout_;
+  QWidget* profile_;
+  QLabel* profileName_;
+  QPointer<QMenu> menu_;
+  QString renderedSignature_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "../shell/qt_print.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <limits>
+
+#include "core/nav/app_router.h"
+#include "core/responsive/app_sheet.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/responsive/window_class.h"
+#include "support/await.h"
+
+using namespace qirvane;
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(WindowClasses, ByWidth) {
+  EXPECT_EQ(windowClassForWidth(599.5), WindowClass::compact);
+  EXPECT_EQ(windowClassForWidth(600), WindowClass::medium);
+  EXPECT_EQ(windowClassForWidth(1099), WindowClass::medium);
+  EXPECT_EQ(windowClassForWidth(1100), WindowClass::expanded);
+  EXPECT_EQ(windowClassForWidth(std::nan("")), WindowClass::compact);
+  EXPECT_EQ(windowClassText(WindowClass::medium), QStringLiteral("WindowClass.medium"));
+}
+
+TEST(AppSheet, ContainerByWidth) {
+  struct Case {
+    double window;
+    SheetIntent intent;
+    std::optional<double> host;
+    bool inPanel;
+    SheetPlacement expected;
+  };
+  const Case cases[] = {
+      {599, SheetIntent::form, 1040, false, {SheetContainer::bottomSheet, 0}},
+      {599, SheetIntent::menu, std::nullopt, false, {SheetContainer::bottomSheet, 0}},
+      {1280, SheetIntent::form, 1040, false, {SheetContainer::docked, 460}},
+      {1280, SheetIntent::form, 1039, false, {SheetContainer::floating, 460}},
+      {1280, SheetIntent::picker, 1039, false, {SheetContainer::floating, 460}},
+      {1280, SheetIntent::menu, 960, false, {SheetContainer::docked, 380}},
+      {1280, SheetIntent::menu, 959, false, {SheetContainer::floating, 380}},
+      {1280, SheetIntent::form, std::nullopt, false, {SheetContainer::floating, 460}},
+      {1280, SheetIntent::form, kInf, false, {SheetContainer::docked, 460}},  // not laid out yet
+      {1280, SheetIntent::form, 1600, true, {SheetContainer::floating, 460}},  // from inside the docked panel
+      {600, SheetIntent::form, 1040, false, {SheetContainer::docked, 460}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    EXPECT_EQ(placeSheet(c.window, c.intent, c.host, c.inPanel), c.expected);
+  }
+}
+
+TEST(MasterDetail, SplitDecision) {
+  struct Case {
+    double r, m;
+    MasterDetailLayout expected;
+  };
+  const Case cases[] = {
+      {771, 771, {false, false, 372}}, {772, 772, {true, true, 372}},   {1099, 1099, {true, true, 372}},
+      {1100, 1100, {true, true, 400}}, {1100, 620, {true, false, 400}}, {800, 771, {true, false, 372}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r);
+    EXPECT_EQ(masterDetailLayout(c.r, c.m), c.expected);
+  }
+}
+
+// A host window with a dock host around a content widget.
+struct DockFixture {
+  QWidget window;
+  DockPanelHost* host;
+  QWidget* content;
+  explicit DockFixture(int width) {
+    window.resize(width + 236, 800);
+    host = new DockPanelHost(&window);
+    content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    host->setContent(content);
+    host->setGeometry(236, 0, width, 800);
+    window.show();
+    QApplication::processEvents();
+  }
+};
+
+QWidget* closingForm(const QVariant& value) {
+  auto* w = new QWidget;
+  auto* b = new QPushButton(QStringLiteral("save"), w);
+  b->setObjectName(QStringLiteral("save"));
+  QObject::connect(b, &QPushButton::clicked, w, [w, value] { NavStack::of(w)->pop(value); });
+  return w;
+}
+
+TEST(DockPanelHost, OpensNarrowsClosesAndReportsResults) {
+  DockFixture f(1100);
+  EXPECT_EQ(f.host->hostWidth(), 1100);
+  auto slot = openAppSheet(f.content, [] { return closingForm(QStringLiteral("saved")); });
+  ASSERT_TRUE(f.host->isOpen());
+  EXPECT_EQ(f.host->panelWidth(), 460);
+  EXPECT_EQ(f.content->width(), 1100 - 460 - 20);
+  EXPECT_EQ(f.host->hostWidth(), 1100);  // the full width, whatever the panel takes
+  QWidget* panelContent = f.host->panelStack()->top();
+  EXPECT_TRUE(f.host->ownsContext(panelContent));
+  EXPECT_FALSE(f.host->ownsContext(f.content));
+
+  QTest::mouseClick(panelContent->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+  ASSERT_TRUE(slot->isDone());
+  EXPECT_EQ(slot->result().value, QVariant(QStringLiteral("saved")));
+  EXPECT_FALSE(f.host->hasPanel());
+  EXPECT_EQ(f.content->width(), 1100);
+  EXPECT_FALSE(f.host->close().has_value());
+}
+
+TEST(DockPanelHost, ASecondOpenReplacesTheFirstWithNoValue) {
+  DockFixture f(1100);
+  auto first = f.host->open([] { return new QWidget; }, 460);
+  auto second = f.host->open([] { return new QWidget; }, 380);
+  ASSERT_TRUE(first->isDone());
+  EXPECT_FALSE(first->result().hasValue());
+  EXPECT_FALSE(first->result().cancelled);
+  EXPECT_FALSE(second->isDone());
+  EXPECT_TRUE(f.host->isOpen());  // the old panel's exit request is ignored
+  EXPECT_EQ(f.host->panelWidth(), 380);
+}
+
+TEST(DockPanelHost, ClickOnDimmedContentClosesAndDoesNotReachIt) {
+  DockFixture f(1100);
+  auto* button = new QPushButton(QStringLiteral("content button"), f.content);
+  button->setGeometry(10, 10, 100, 30);
+  button->show();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  auto slot = f.host->open([] { return new QWidget; }, 460);
+  QTest::mouseClick(f.host->findChild<QWidget*>(QStringLiteral("dockDim")), Qt::LeftButton, {}, QPoint(20, 20));
+  EXPECT_EQ(clicks, 0);
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_FALSE(slot->result().hasValue());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(DockPanelHost, PagesPushedInsideThePanelStayInIt) {
+  DockFixture f(1100);
+  auto slot = f.host->open([] { return new QWidget; }, 460);
+  NavStack* nav = f.host->panelStack();
+  auto inner = nav->pushPage(new QWidget, QStringLiteral("inner"));
+  // A click beside it pops the inner page only.
+  f.host->close();
+  EXPECT_TRUE(inner->isDone());
+  EXPECT_TRUE(f.host->isOpen());
+  EXPECT_FALSE(slot->isDone());
+  f.host->close();
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_FALSE(f.host->hasPanel());
+}
+
+TEST(AppSheet, FromInsideADockedPanelFloatsOverIt) {
+  DockFixture f(1400);
+  f.host->open([] { return new QWidget; }, 460);
+  QWidget* inPanel = f.host->panelStack()->top();
+  auto floating = openAppSheet(inPanel, [] { return new QWidget; });
+  EXPECT_TRUE(f.host->isOpen());
+  QWidget* overlay = f.window.findChild<QWidget*>(QStringLiteral("floatingPanel"));
+  ASSERT_TRUE(overlay);
+  // A click on the barrier closes the floating panel with no value; the docked one stays.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 400));
+  EXPECT_TRUE(floating->isDone());
+  EXPECT_FALSE(floating->result().hasValue());
+  EXPECT_TRUE(f.host->isOpen());
+}
+
+TEST(AppSheet, NarrowWindowsGetABottomSheet) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* opener = new QWidget(&window);
+  window.show();
+  auto slot = openAppSheet(opener, [] { return closingForm(7); });
+  QWidget* sheet = window.findChild<QWidget*>(QStringLiteral("bottomSheet"));
+  ASSERT_TRUE(sheet);
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+  EXPECT_EQ(slot->result().value, QVariant(7));
+}
+
+TEST(AppSheet, AwaitersOfADestroyedSheetGetCancelled) {
+  auto* window = new QWidget;
+  window->resize(390, 844);
+  window->show();
+  auto slot = openAppSheet(window, [] { return new QWidget; });
+  delete window;
+  ASSERT_TRUE(slot->isDone());
+  EXPECT_TRUE(slot->result().cancelled);
+}
+
+TEST(MasterDetailHost, SelectionSurvivesTheSplitTurningOff) {
+  QWidget window;
+  window.resize(1200, 700);
+  int builds = 0;
+  auto* host = new MasterDetailHost(new QWidget, [&](const std::optional<QString>& r) {
+    ++builds;
+    return new QLabel(r.value_or(QStringLiteral("none")));
+  }, &window);
+  host->setGeometry(0, 0, 1200, 700);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(inSplit(host->master()));
+  EXPECT_EQ(host->detail()->property("detailKey").toString(), QStringLiteral("__empty__"));
+  openDetail(host->master(), QStringLiteral("/ledger/k1"));
+  EXPECT_EQ(selectedDetailRoute(host->master()), QStringLiteral("/ledger/k1"));
+  const int afterFirst = builds;
+  openDetail(host->master(), QStringLiteral("/ledger/k1"));  // the same route keeps its pane
+  EXPECT_EQ(builds, afterFirst);
+  host->resize(700, 700);
+  EXPECT_FALSE(inSplit(host->master()));
+  host->resize(1200, 700);
+  EXPECT_EQ(host->selectedRoute(), QStringLiteral("/ledger/k1"));
+  EXPECT_TRUE(host->detail()->isVisible());
+}
+
+TEST(DeskPage, CompactWindowsAddNoInsets) {
+  QWidget window;
+  window.resize(500, 600);
+  auto* child = new QWidget;
+  auto* page = new DeskPage(child, 720, &window);
+  page->setGeometry(0, 0, 500, 600);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(child->geometry(), QRect(0, 0, 500, 600));
+  window.resize(1400, 600);
+  page->setGeometry(0, 0, 1400, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(child->width(), 720);
+  EXPECT_EQ(child->x(), (1400 - 720) / 2);
+}
+
+}  // namespace

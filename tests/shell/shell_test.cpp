@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "core/nav/app_router.h"
+#include "core/providers/shared_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "features/shell/access_gate.h"
+#include "features/shell/app_root.h"
+#include "features/shell/desktop_shortcuts.h"
+#include "features/shell/highlight_pulse.h"
+#include "features/shell/home_shell.h"
+#include "features/shell/sidebar_editor.h"
+#include "features/shell/wide_home_shell.h"
+#include "qt_print.h"
+#include "support/test_env.h"
+
+using namespace qirvane;
+
+namespace {
+
+ShellFeeds shopFeeds() {
+  ShellFeeds f;
+  f.businessId = QStringLiteral("b1");
+  f.businessName = QStringLiteral("Madina Traders");
+  f.businessCount = 1;
+  f.access.appMode = QStringLiteral("shopkeeper");
+  return f;
+}
+
+// The app root in a window of the given size, showing the home shell.
+struct ShellFixture {
+  QWidget window;
+  ProviderContainer container;
+  QWidget* root;
+  HomeShell* shell;
+  int exits = 0;
+
+  ShellFixture(int w, int h, ShellFeeds feeds = shopFeeds()) {
+    window.resize(w, h);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    root = createRootWidget(&window, &container);
+    l->addWidget(root);
+    shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
+    shell->setFeeds(feeds);
+    shellActions().exitApp = [this](QWidget*) { ++exits; };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    shell->renderNow();
+    shell->setFocus();
+  }
+  ~ShellFixture() {
+    shellActions() = ShellActions{};
+    AppRouter::instance().setView(nullptr);
+  }
+  int tab() { return container.read(homeTabProvider).value(); }
+  void setTab(int t) {
+    container.read(homeTabProvider).set(t);
+    shell->renderNow();
+  }
+  std::optional<QString> dest() { return container.read(wideDestProvider).value(); }
+  void settle() {
+    QApplication::processEvents();
+    shell->renderNow();
+  }
+  QMessageBox* exitDialog() { return window.findChild<QMessageBox*>(QStringLiteral("exitDialog")); }
+  QAbstractButton* tile(const char* key) {
+    return shell->wideShell()->sidebar()->findChild<QAbstractButton*>(QString::fromLatin1(key));
+  }
+  bool tileSelected(const char* key) { return tile(key) && tile(key)->property("selected").toBool(); }
+};
+
+TEST(PhoneShell, TabsBarAndBackRules) {
+  ShellFixture f(390, 844);
+  ASSERT_FALSE(f.shell->showsWideShell());
+  auto* bar = f.shell->findChild<QWidget*>(QStringLiteral("phoneNavBar"));
+  ASSERT_TRUE(bar && bar->isVisible());
+  QWidget* customersPage = f.shell->tabs()->widget(1);
+  QTest::mouseClick(f.shell->findChild<QPushButton*>(QStringLiteral("navCustomers")), Qt::LeftButton);
+  f.settle();
+  EXPECT_EQ(f.tab(), 1);
+  EXPECT_EQ(f.shell->visibleTab(), 1);
+  // Back from another tab returns to Home without asking; tabs stay alive.
+  AppRouter::instance().back();
+  f.settle();
+  EXPECT_EQ(f.tab(), 0);
+  EXPECT_EQ(f.shell->tabs()->widget(1), customersPage);
+  EXPECT_EQ(f.exitDialog(), nullptr);
+  // Out-of-range tabs show Home with Home highlighted; back sets 0 without asking.
+  f.setTab(5);
+  EXPECT_EQ(f.shell->visibleTab(), 0);
+  EXPECT_TRUE(f.shell->findChild<QPushButton*>(QStringLiteral("navHome"))->isChecked());
+  AppRouter::instance().back();
+  EXPECT_EQ(f.tab(), 0);
+  EXPECT_EQ(f.exitDialog(), nullptr);
+  // Back on Home asks; Cancel keeps the app open, OK leaves.
+  AppRouter::instance().back();
+  ASSERT_TRUE(f.exitDialog());
+  EXPECT_EQ(f.exitDialog()->windowTitle(), QStringLiteral("Exit app?"));
+  QTest::mouseClick(f.exitDialog()->findChild<QPushButton*>(QStringLiteral("exitCancel")), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(f.exits, 0);
+  AppRouter::instance().back();
+  QTest::mouseClick(f.exitDialog()->findChild<QPushButton*>(QStringLiteral("exitConfirm")), Qt::LeftButton);
+  EXPECT_EQ(f.exits, 1);
+  test::savePng(&f.window, QStringLiteral("phone_shell_390x844"));
+}
+
+TEST(PhoneShell, FooterOffHidesTheBar) {
+  ShellFeeds feeds = shopFeeds();
+  feeds.footerOn = false;
+  ShellFixture f(390, 844, feeds);
+  EXPECT_FALSE(f.shell->findChild<QWidget*>(QStringLiteral("phoneNavBar"))->isVisible());
+  f.setTab(2);
+  EXPECT_EQ(f.shell->visibleTab(), 2);
+}
+
+TEST(PhoneShell, DeactivatedEmployeeSeesOnlyTheSignOutScreen) {
+  ShellFeeds feeds = shopFeeds();
+  feeds.deactivated = true;
+  for (int width : {390, 1280}) {
+    ShellFixture f(width, 800, feeds);
+    EXPECT_TRUE(f.shell->showsDeactivated());
+    int signOuts = 0;
+    shellActions().signOut = [&](QWidget*) { ++signOuts; };
+    QTest::mouseClick(f.shell->findChild<QPushButton*>(QStringLiteral("deactivatedSignOut")), Qt::LeftButton);
+    EXPECT_EQ(signOuts, 1);
+    feeds.deactivated = false;
+    f.shell->setFeeds(feeds);
+    f.settle();
+    EXPECT_FALSE(f.shell->showsDeactivated());
+    feeds.deactivated = true;
+  }
+}
+
+TEST(PhoneShell, TheTabSurvivesCrossingTheBreakpoint) {
+  ShellFixture f(1280, 800);
+  EXPECT_TRUE(f.shell->showsWideShell());
+  f.setTab(3);
+  f.window.resize(390, 844);
+  f.settle();
+  EXPECT_FALSE(f.shell->showsWideShell());
+  EXPECT_EQ(f.shell->visibleTab(), 3);
+}
+
+TEST(DesktopShell, SidebarItemsOpenTabsDestinationsOrRoutes) {
+  ShellFixture f(1280, 800);
+  ASSERT_TRUE(f.shell->showsWideShell());
+  EXPECT_EQ(f.shell->wideShell()->sidebar()->width(), 236);
+  EXPECT_EQ(f.shell->wideShell()->sidebar()->tileKeys(),
+            (QStringList{"navHome", "navCustomers", "navKhatas", "navStock", "navLearn", "navMessages", "navLogs",
+                         "navApprovals", "navMore"}));
+  test::savePng(&f.window, QStringLiteral("desktop_shell_1280x800"));
+
+  QTest::mouseClick(f.tile("navMessages"), Qt::LeftButton);
+  f.settle();
+  EXPECT_EQ(f.dest(), QStringLiteral("/chat-inbox"));
+  EXPECT_EQ(f.shell->wideShell()->shownDest(), QStringLiteral("/chat-inbox"));
+  EXPECT_EQ(AppRouter::instance().locations().size(), 1);  // shown inside the shell
+  EXPECT_TRUE(f.tileSelected("navMessages"));
+  EXPECT_FALSE(f.tileSelected("navHome"));
+  test::savePng(&f.window, QStringLiteral("desktop_shell_messages_1280x800"));
+
+  QTest::mouseClick(f.tile("navStock"), Qt::LeftButton);
+  f.settle();
+  EXPECT_FALSE(f.dest().has_value());
+  EXPECT_EQ(f.tab(), 3);
+
+  ShellFeeds feeds = shopFeeds();
+  feeds.sidebarIds = {QStringLiteral("home"), QStringLiteral("new_customer"), QStringLiteral("more")};
+  f.shell->setFeeds(feeds);
+  f.settle();
+  QTest::mouseClick(f.tile("navNew_customer"), Qt::LeftButton);
+  EXPECT_FALSE(f.tileSelected("navNew_customer"));
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/party/new?kind=customer"));
+  EXPECT_TRUE(AppRouter::instance().view()->isPanel(1));
+}
+
+TEST(DesktopShell, BackClosesThePanelThenTheDestinationThenGoesHomeThenAsks) {
+  ShellFixture f(1280, 800);
+  f.setTab(2);
+  f.container.read(wideDestProvider).set(QStringLiteral("/logs"));
+  f.settle();
+  DockPanelHost* dock = f.shell->wideShell()->dockHost();
+  auto panel = openAppSheet(f.shell->wideShell()->currentContent(), [] { return new QWidget; });
+  ASSERT_TRUE(dock->isOpen());
+  AppRouter::instance().back();
+  EXPECT_TRUE(panel->isDone());
+  EXPECT_EQ(f.dest(), QStringLiteral("/logs"));
+  AppRouter::instance().back();
+  f.settle();
+  EXPECT_FALSE(f.dest().has_value());
+  EXPECT_EQ(f.tab(), 2);
+  AppRouter::instance().back();
+  f.settle();
+  EXPECT_EQ(f.tab(), 0);
+  EXPECT_EQ(f.exitDialog(), nullptr);
+  AppRouter::instance().back();
+  EXPECT_NE(f.exitDialog(), nullptr);
+}
+
+TEST(DesktopShell, ChangingTabOrDestinationClosesTheDockedPanel) {
+  ShellFixture f(1280, 800);
+  auto panel = openAppSheet(f.shell->wideShell()->currentContent(), [] { return new QWidget; });
+  ASSERT_TRUE(f.shell->wideShell()->dockHost()->isOpen());
+  f.setTab(1);
+  EXPECT_TRUE(panel->isDone());
+  EXPECT_FALSE(f.shell->wideShell()->dockHost()->hasPanel());
+}
+
+TEST(DesktopShell, BadgesProfileMenuAndAccess) {
+  ShellFeeds feeds = shopFeeds();
+  feeds.sidebarIds = {QStringLiteral("home"), QStringLiteral("approvals"), QStringLiteral("confirmations"),
+                      QStringLiteral("logs"), QStringLiteral("more")};
+  feeds.pendingApprovals = 150;
+  feeds.pendingConfirmations = 0;
+  ShellFixture f(1280, 800, feeds);
+  EXPECT_EQ(f.tile("navApprovals")->property("badge").toString(), QStringLiteral("99+"));
+  EXPECT_EQ(f.tile("navConfirmations")->property("badge").toString(), QString());
+  NavSidebar* sidebar = f.shell->wideShell()->sidebar();
+  QMenu* menu = sidebar->buildProfileMenu();
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << a->objectName();
+  EXPECT_EQ(entries, (QStringList{"settings", "switch", "logout"}));
+  menu->actions().first()->trigger();
+  EXPECT_EQ(f.dest(), QStringLiteral("/settings"));
+
+  feeds.businessCount = 2;
+  feeds.access.appMode = QStringLiteral("employee");  // no "view_logs", and approvals are owner-only
+  f.shell->setFeeds(feeds);
+  f.settle();
+  entries.clear();
+  for (QAction* a : sidebar->buildProfileMenu()->actions()) entries << a->objectName();
+  EXPECT_EQ(entries, (QStringList{"settings", "business", "switch", "logout"}));
+  EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navMore"}));
+
+  feeds.access.permissions = {QStringLiteral("confirm_payments"), QStringLiteral("view_logs")};
+  f.shell->setFeeds(feeds);
+  f.settle();
+  EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navConfirmations", "navLogs", "navMore"}));
+}
+
+TEST(DesktopShell, SidebarIsAnEmptyStripWithoutABusiness) {
+  ShellFeeds feeds;
+  ShellFixture f(1280, 800, feeds);
+  NavSidebar* sidebar = f.shell->wideShell()->sidebar();
+  EXPECT_EQ(sidebar->width(), 236);
+  EXPECT_TRUE(sidebar->tileKeys().isEmpty());
+}
+
+TEST(DesktopShortcuts, NewItemRouteByTabAndDestination) {
+  EXPECT_EQ(newItemRouteFor(std::nullopt, 1), QStringLiteral("/party/new?kind=customer"));
+  EXPECT_EQ(newItemRouteFor(std::nullopt, 3), QStringLiteral("/product/new"));
+  for (int tab : {0, 2, 4}) EXPECT_EQ(newItemRouteFor(std::nullopt, tab), QStringLiteral("/new-khata"));
+  EXPECT_EQ(newItemRouteFor(QStringLiteral("/settings"), 3), QStringLiteral("/new-khata"));
+}
+
+TEST(DesktopShortcuts, KeysAreLeftToAFocusedTextField) {
+  ShellFixture f(1280, 800);
+  f.setTab(3);
+  auto* field = new QLineEdit(f.shell->tabs()->widget(3));
+  field->show();
+  field->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  QTest::keyClicks(field, QStringLiteral("nan"));
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), QStringLiteral("na"));
+  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+
+  // Outside the text field N opens the stock form once; modified N does nothing.
+  f.shell->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(f.shell, Qt::Key_N, Qt::ShiftModifier);
+  QTest::keyClick(f.shell, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+  QTest::keyClick(f.shell, Qt::Key_N);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/product/new"));
+  // On the pushed page N does nothing; Backspace goes back.
+  QWidget* pushed = AppRouter::instance().view()->top();
+  pushed->setFocusPolicy(Qt::StrongFocus);
+  pushed->setFocus();
+  QTest::keyClick(pushed, Qt::Key_N);
+  EXPECT_EQ(AppRouter::instance().locations().size(), 2);
+  QTest::keyClick(pushed, Qt::Key_Backspace);
+  EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+}
+
+TEST(DesktopShortcuts, BackspaceClosesADockedPanelFirstAndPaletteNeedsABusiness) {
+  ShellFixture f(1280, 800);
+  int palettes = 0;
+  shellActions().showCommandPalette = [&](QWidget*) { ++palettes; };
+  auto panel = openAppSheet(f.shell->wideShell()->currentContent(), [] { return new QWidget; });
+  f.shell->setFocus();
+  QTest::keyClick(f.shell, Qt::Key_Backspace);
+  EXPECT_TRUE(panel->isDone());
+  EXPECT_EQ(f.exitDialog(), nullptr);
+  QTest::keyClick(f.shell, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(palettes, 1);
+  f.shell->setFeeds(ShellFeeds{});
+  QTest::keyClick(f.shell, Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(palettes, 1);
+}
+
+TEST(SidebarCatalog, StoredChoiceIsNormalised) {
+  struct Case {
+    std::optional<QString> stored;
+    QStringList expected;
+  };
+  const QStringList defaults = defaultSidebarIds();
+  const Case cases[] = {
+      {std::nullopt, defaults},
+      {QStringLiteral(R"(["customers","khatas"])"), {"home", "customers", "khatas", "more"}},
+      {QStringLiteral(R"(["more","customers"])"), {"home", "customers", "more"}},
+      {QStringLiteral(R"(["nope","zilch"])"), defaults},
+      {QStringLiteral("[]"), defaults},
+      {QStringLiteral("customers"), defaults},
+      {QStringLiteral(R"({"a":1})"), defaults},
+      {QStringLiteral(R"(["customers",3])"), defaults},
+      {QStringLiteral(R"(["logs","logs","home"])"), {"logs", "logs", "home", "more"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or(QStringLiteral("<none>")).toStdString());
+    EXPECT_EQ(parseSidebarIds(c.stored), c.expected);
+  }
+  EXPECT_EQ(parseSidebarIds(sidebarIdsToJson({"khatas", "home", "more"})), (QStringList{"khatas", "home", "more"}));
+  EXPECT_EQ(sidebarPrefKey(QStringLiteral("b1")), QStringLiteral("sidebar_items:b1"));
+  EXPECT_EQ(badgeText(std::nullopt), QString());
+  EXPECT_EQ(badgeText(0), QString());
+  EXPECT_EQ(badgeText(99), QStringLiteral("99"));
+  EXPECT_EQ(badgeText(150), QStringLiteral("99+"));
+}
+
+TEST(SidebarEditor, DoneReturnsTheChoiceWithMoreLastAndBackReturnsNothing) {
+  ShellFixture f(1280, 800);
+  auto* editor = new SidebarEditorScreen(QStringLiteral("b1"), {"home", "customers", "khatas", "more"});
+  auto slot = AppRouter::instance().view()->pushPage(editor, QStringLiteral("sidebar-editor"));
+  EXPECT_EQ(editor->selection(), (QStringList{"home", "customers", "khatas"}));
+  EXPECT_FALSE(editor->findChild<QToolButton*>(QStringLiteral("remove_home"))->isEnabled());
+  editor->move(0, 3);  // dragging the first chosen item to the end
+  editor->add(QStringLiteral("trash"));
+  editor->remove(QStringLiteral("customers"));
+  QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("editorDone")), Qt::LeftButton);
+  ASSERT_TRUE(slot->isDone());
+  EXPECT_EQ(slot->result().value->toStringList(), (QStringList{"khatas", "home", "trash", "more"}));
+
+  auto* second = new SidebarEditorScreen(QStringLiteral("b1"), {"home", "more"});
+  auto back = AppRouter::instance().view()->pushPage(second, QStringLiteral("sidebar-editor"));
+  second->remove(QStringLiteral("home"));  // locked, and the only one
+  EXPECT_EQ(second->selection(), QStringList{"home"});
+  AppRouter::instance().back();
+  EXPECT_FALSE(back->result().hasValue());
+}
+
+TEST(AccessGate, CardOrColumnByWidthAndBlockTexts) {
+  QWidget window;
+  window.resize(1280, 800);
+  auto* screen = new DesktopCustomerBlockScreen(&window);
+  screen->setGeometry(0, 0, 899, 800);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(screen->scaffold()->showsWideCard());
+  screen->setGeometry(0, 0, 900, 800);
+  QApplication::processEvents();
+  EXPECT_TRUE(screen->scaffold()->showsWideCard());
+  screen->setGeometry(0, 0, 1280, 800);
+  QApplication::processEvents();
+  int signOuts = 0;
+  shellActions().signOut = [&](QWidget*) { ++signOuts; };
+  QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("gateSecondary")), Qt::LeftButton);
+  EXPECT_EQ(signOuts, 1);
+  EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("gateSecondary"))->text(), QStringLiteral("Sign out"));
+  test::savePng(&window, QStringLiteral("access_blocked_1280x800"));
+  shellActions() = ShellActions{};
+}
+
+TEST(HighlightPulse, IntensityCurveAndInertAfterPlaying) {
+  EXPECT_NEAR(highlightIntensityAt(0), 0.55, 1e-9);
+  EXPECT_NEAR(highlightIntensityAt(0.04), 1.0, 1e-9);
+  EXPECT_NEAR(highlightIntensityAt(0.17), 0.7, 1e-9);
+  EXPECT_NEAR(highlightIntensityAt(0.56), 1.0, 1e-9);
+  EXPECT_NEAR(highlightIntensityAt(1.0), 0.0, 1e-9);
+  QWidget host;
+  auto* pulse = new HighlightPulse(new QPushButton(QStringLiteral("row")), 8, &host);
+  pulse->resize(300, 40);
+  host.show();
+  pulse->setActive(true);  // instant animations in tests: it plays to its end at once
+  EXPECT_TRUE(pulse->isDone());
+  EXPECT_FALSE(pulse->markLayer()->isVisible());
+  EXPECT_TRUE(pulse->markLayer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+}  // namespace
+
+#include "unbuilt_fixture.h"
+
+namespace {
+
+TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
+  const QStringList declared = declaredProviderNames();
+  QSet<QString> unbuilt;
+  for (const char* p : test::kUnbuiltProviders) {
+    unbuilt.insert(QString::fromLatin1(p));
+    EXPECT_FALSE(declared.contains(QString::fromLatin1(p))) << p << " is built: remove it from the fixture";
+  }
+  for (const char* p : test::kAllSharedProviders)
+    if (!unbuilt.contains(QString::fromLatin1(p))) EXPECT_TRUE(declared.contains(QString::fromLatin1(p))) << p;
+
+  ProviderContainer container;
+  registerShellScreens(&container);
+  QSet<QString> unbuiltScreens;
+  for (const char* s : test::kUnbuiltScreens) {
+    unbuiltScreens.insert(QString::fromLatin1(s));
+    EXPECT_FALSE(AppRouter::instance().hasScreen(QString::fromLatin1(s))) << s << " is registered: remove it";
+  }
+  for (const RouteDef& r : routeTable())
+    if (!unbuiltScreens.contains(r.screenId)) EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(tab)) << tab;
+}
+
+}  // namespace
