@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Host start to the first painted window, offscreen. Builds the optimised program
-# (bench preset) unless QIRVANE_BIN points at one, starts it RUNS times and
+# (Release, its own build folder) unless QIRVANE_BIN points at one, starts it RUNS times and
 # reports each figure and the median. Target: under 300 ms.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-10}
 BIN=${QIRVANE_BIN:-}
 if [ -z "$BIN" ]; then
-  cmake --preset bench >/dev/null
-  cmake --build --preset bench --target Qirvane >/dev/null
-  BIN=./build/bench/src/host/Qirvane
+  cmake -S . -B build/bench-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
+    -DQIRVANE_BUILD_TESTS=OFF -DQIRVANE_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/bench-host --target Qirvane -j4 >/dev/null
+  BIN=./build/bench-host/src/host/Qirvane
 fi
 
 # A throwaway home, so that a running Qirvane of the user is not asked instead.

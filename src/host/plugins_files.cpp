@@ -248,7 +248,7 @@ Raster rasterizePdf(const QByteArray& pdf, int dpi) {
 QCoro::Task<QVariant> rasterize(QVariantMap args) {
   const QByteArray pdf = pluginargs::bytes(args, "bytes");
   const int dpi = int(pluginargs::optionalInteger(args, "dpi", 144));
-  if (dpi < 18 || dpi > 1200) throwBadArguments(QStringLiteral("dpi must be 18 to 1200"));
+  if (dpi < 18 || dpi > 600) throwBadArguments(QStringLiteral("dpi must be 18 to 600"));
   QFuture<Raster> work = QtConcurrent::run(rasterizePdf, pdf, dpi);
   Raster raster = co_await work;
   if (!raster.error.isEmpty()) throwBadArguments(raster.error);
@@ -275,22 +275,25 @@ QCoro::Task<QVariant> printPdf(QPointer<QWidget> parent, QVariantMap args) {
   auto shown = runDialog(dialog);
   const int result = co_await shown;
   if (result != QDialog::Accepted) co_return false;
-  int from = printer->fromPage();
-  int to = printer->toPage();
-  if (from < 1 || to < 1) {
-    from = 1;
-    to = doc->pageCount();
+  int from = 1;
+  int to = doc->pageCount();
+  if (printer->printRange() == QPrinter::PageRange) {
+    from = std::max(1, printer->fromPage());
+    to = std::min(doc->pageCount(), printer->toPage());
   }
   QPainter painter;
   if (!painter.begin(printer.get())) throw AppError::withCode(QStringLiteral("print_failed"), printer->printerName());
   const QRect area = painter.viewport();
-  for (int i = from - 1; i < std::min(to, doc->pageCount()); ++i) {
+  const int deviceDpi = printer->resolution();
+  const int renderDpi = std::min(deviceDpi, 300);  // enough for paper, bounded in memory
+  for (int i = from - 1; i < to; ++i) {
     if (i > from - 1) printer->newPage();
-    QSizeF points = doc->pagePointSize(i);
-    QSize pixels(int(points.width() * printer->resolution() / 72.0), int(points.height() * printer->resolution() / 72.0));
-    pixels = pixels.scaled(area.size(), Qt::KeepAspectRatio);
-    const QImage page = doc->render(i, pixels);
-    painter.drawImage(QPoint(area.x() + (area.width() - pixels.width()) / 2, area.y()), page);
+    const QSizeF points = doc->pagePointSize(i);
+    const QSize onDevice = QSize(int(points.width() * deviceDpi / 72.0), int(points.height() * deviceDpi / 72.0))
+                               .scaled(area.size(), Qt::KeepAspectRatio);
+    const QSize rendered(std::max(1, int(points.width() * renderDpi / 72.0)), std::max(1, int(points.height() * renderDpi / 72.0)));
+    const QImage page = doc->render(i, rendered);
+    painter.drawImage(QRect(QPoint(area.x() + (area.width() - onDevice.width()) / 2, area.y()), onDevice), page);
   }
   painter.end();
   co_return true;

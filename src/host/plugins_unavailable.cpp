@@ -19,28 +19,27 @@ void registerRefusing(PluginRegistrar* registrar, const QString& channel, const 
 }
 }  // namespace unavailable_plugins
 
-using unavailable_plugins::registerRefusing;
 
 void FirebaseCorePlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::firebaseCore(), QStringLiteral("push messaging services are not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::firebaseCore(), QStringLiteral("push messaging services are not available on this computer"));
 }
 void FirebaseMessagingPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::pushMessaging(), QStringLiteral("push messages are not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::pushMessaging(), QStringLiteral("push messages are not available on this computer"));
 }
 void GoogleSignInPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::googleSignIn(), QStringLiteral("Google sign-in is not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::googleSignIn(), QStringLiteral("Google sign-in is not available on this computer"));
 }
 void InAppReviewPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::inAppReview(), QStringLiteral("store reviews are not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::inAppReview(), QStringLiteral("store reviews are not available on this computer"));
 }
 void LocalAuthPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::localAuth(), QStringLiteral("biometric authentication is not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::localAuth(), QStringLiteral("biometric authentication is not available on this computer"));
 }
 void AppleSignInPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::appleSignIn(), QStringLiteral("Sign in with Apple is not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::appleSignIn(), QStringLiteral("Sign in with Apple is not available on this computer"));
 }
 void WebViewPlugin::registerWith(PluginRegistrar* r, const HostEnvironment&) {
-  registerRefusing(r, channels::webView(), QStringLiteral("web pages inside the app are not available on this computer"));
+  unavailable_plugins::registerRefusing(r, channels::webView(), QStringLiteral("web pages inside the app are not available on this computer"));
 }
 
 }  // namespace qirvane

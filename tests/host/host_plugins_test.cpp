@@ -7,8 +7,13 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QSystemTrayIcon>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -37,6 +42,16 @@ QByteArray encode(const QImage& image, const char* format) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
   return out;
+}
+
+// The size an image shows at when its orientation tag is honoured.
+QSize shownSize(const QByteArray& bytes) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  return reader.read().size();
 }
 
 QByteArray barcodePng(ZXing::BarcodeFormat format, const std::string& text, int width, int height) {
@@ -172,6 +187,10 @@ TEST_F(HostPlugins, UnavailableFacilitiesSaySoWithTheirCode) {
     EXPECT_FALSE(await(c.available())) << c.name;
     EXPECT_EQ(c.operation(), QStringLiteral("unavailable")) << c.name;
   }
+  // Notifications need a system tray, which the offscreen session lacks.
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+  EXPECT_FALSE(await(LocalNotifications(r).isAvailable()));
+  EXPECT_EQ(failureCode(LocalNotifications(r).show(1, QStringLiteral("Backup ready"), QString())), QStringLiteral("unavailable"));
 }
 
 TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
@@ -195,6 +214,18 @@ TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
     const QImage back = QImage::fromData(out);
     EXPECT_EQ(back.size(), c.expected) << c.source.width() << "x" << c.source.height();
   }
+  // Turned upright from the orientation tag, and the tag is not carried over.
+  QImage wide(40, 20, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  // A JPEG with an EXIF orientation of 6 ("turn 90 degrees clockwise"), written by hand.
+  QByteArray tagged = encode(wide, "JPEG");
+  const char exif[] = "\xFF\xE1\x00\x22" "Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08"
+                      "\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00" "\x00\x00\x00\x00";
+  tagged.insert(2, QByteArray(exif, sizeof(exif) - 1));
+  ASSERT_EQ(shownSize(tagged), QSize(20, 40));  // readers honour the tag
+  const QByteArray upright = await(compressor.compress(tagged, 10, 10, 80));
+  EXPECT_EQ(shownSize(upright), QSize(10, 20));  // a carried tag would turn it again
+
   // Lower quality gives fewer bytes.
   QImage noisy(400, 300, QImage::Format_RGB32);
   for (int y = 0; y < noisy.height(); ++y)
@@ -252,6 +283,43 @@ TEST_F(HostPlugins, PrintingRasterisesEveryPageOnWhite) {
   EXPECT_LT(qGray(two.pixel(380, 180)), 40);
   EXPECT_EQ(failureCode(printing.rasterize(QByteArray("%PDF-broken"), 144)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(printing.rasterize(pdf, 5)), QStringLiteral("bad_arguments"));
+}
+
+TEST_F(HostPlugins, PrintingGoesThroughThePrintDialog) {
+  QByteArray pdf;
+  {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(100, 100), QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(QPointF(100, 100), QStringLiteral("two"));
+  }
+  const Printing printing(&registry);
+  auto findDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) return d;
+    return static_cast<QPrintDialog*>(nullptr);
+  };
+  auto refused = printing.printPdf(pdf, QStringLiteral("statement"));
+  ASSERT_NE(findDialog(), nullptr);
+  findDialog()->reject();
+  EXPECT_FALSE(await(std::move(refused)));
+
+  // Printed to a file, the output has every page.
+  const QString out = test::testDir() + QStringLiteral("/printed.pdf");
+  auto printed = printing.printPdf(pdf, QStringLiteral("statement"));
+  QPrintDialog* dialog = findDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+  dialog->printer()->setOutputFileName(out);
+  dialog->done(QDialog::Accepted);
+  EXPECT_TRUE(await(std::move(printed)));
+  QPdfDocument result;
+  result.load(out);
+  EXPECT_EQ(result.pageCount(), 2);
+  EXPECT_EQ(failureCode(printing.printPdf(QByteArray("plain text"), QStringLiteral("x"))), QStringLiteral("bad_arguments"));
 }
 
 TEST_F(HostPlugins, ClipboardAndTextSharing) {

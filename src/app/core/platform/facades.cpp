@@ -112,13 +112,12 @@ QVariantMap args(std::initializer_list<std::pair<const char*, QVariant>> items) 
 
 }  // namespace facade_detail
 
-using namespace facade_detail;
 
 PluginFacade::PluginFacade(QString channel, PluginRegistry* registry)
     : channel_(std::move(channel)), registry_(registry ? registry : PluginRegistry::instance()) {}
 
 QCoro::Task<QVariant> PluginFacade::invoke(const QString& method, QVariantMap a) const {
-  if (!registry_) return noRegistry(channel_);
+  if (!registry_) return facade_detail::noRegistry(channel_);
   return registry_->call(channel_, method, QVariant(std::move(a)));
 }
 
@@ -131,13 +130,13 @@ QMetaObject::Connection PluginFacade::listen(const QString& event, QObject* cont
 #define QIRVANE_S(x) QStringLiteral(x)
 
 DeepLinks::DeepLinks(PluginRegistry* r) : PluginFacade(channels::deepLinks(), r) {}
-QCoro::Task<QUrl> DeepLinks::initialLink() const { return asUrl(invoke(QIRVANE_S("initialLink"))); }
+QCoro::Task<QUrl> DeepLinks::initialLink() const { return facade_detail::asUrl(invoke(QIRVANE_S("initialLink"))); }
 QMetaObject::Connection DeepLinks::onLink(QObject* context, std::function<void(const QUrl&)> fn) const {
   return listen(QIRVANE_S("link"), context, [fn = std::move(fn)](const QVariant& v) { fn(QUrl(v.toString())); });
 }
 
 Connectivity::Connectivity(PluginRegistry* r) : PluginFacade(channels::connectivity(), r) {}
-QCoro::Task<bool> Connectivity::isReachable() const { return asBool(invoke(QIRVANE_S("check"))); }
+QCoro::Task<bool> Connectivity::isReachable() const { return facade_detail::asBool(invoke(QIRVANE_S("check"))); }
 QMetaObject::Connection Connectivity::onChanged(QObject* context, std::function<void(bool)> fn) const {
   return listen(QIRVANE_S("changed"), context, [fn = std::move(fn)](const QVariant& v) { fn(v.toBool()); });
 }
@@ -149,18 +148,18 @@ QMetaObject::Connection DragAndDrop::onFilesDropped(QObject* context, std::funct
 
 FileSelector::FileSelector(PluginRegistry* r) : PluginFacade(channels::fileSelector(), r) {}
 QCoro::Task<QStringList> FileSelector::openFiles(const QString& title, const QStringList& filters, bool multiple) const {
-  return asStringList(invoke(QIRVANE_S("openFiles"), args({{"title", title}, {"filters", filters}, {"multiple", multiple}})));
+  return facade_detail::asStringList(invoke(QIRVANE_S("openFiles"), facade_detail::args({{"title", title}, {"filters", filters}, {"multiple", multiple}})));
 }
 QCoro::Task<QString> FileSelector::saveLocation(const QString& title, const QString& suggestedName,
                                                 const QStringList& filters) const {
-  return asString(invoke(QIRVANE_S("saveLocation"),
-                         args({{"title", title}, {"suggestedName", suggestedName}, {"filters", filters}})));
+  return facade_detail::asString(invoke(QIRVANE_S("saveLocation"),
+                         facade_detail::args({{"title", title}, {"suggestedName", suggestedName}, {"filters", filters}})));
 }
 
 ImageCompressor::ImageCompressor(PluginRegistry* r) : PluginFacade(channels::imageCompressor(), r) {}
 QCoro::Task<QByteArray> ImageCompressor::compress(const QByteArray& bytes, int minWidth, int minHeight, int quality,
                                                   const QString& format) const {
-  return asBytes(invoke(QIRVANE_S("compress"), args({{"bytes", bytes},
+  return facade_detail::asBytes(invoke(QIRVANE_S("compress"), facade_detail::args({{"bytes", bytes},
                                                       {"minWidth", minWidth},
                                                       {"minHeight", minHeight},
                                                       {"quality", quality},
@@ -168,9 +167,9 @@ QCoro::Task<QByteArray> ImageCompressor::compress(const QByteArray& bytes, int m
 }
 
 LocalNotifications::LocalNotifications(PluginRegistry* r) : PluginFacade(channels::localNotifications(), r) {}
-QCoro::Task<bool> LocalNotifications::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<bool> LocalNotifications::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
 QCoro::Task<> LocalNotifications::show(int id, const QString& title, const QString& body, const QString& payload) const {
-  return asVoid(invoke(QIRVANE_S("show"), args({{"id", id}, {"title", title}, {"body", body}, {"payload", payload}})));
+  return facade_detail::asVoid(invoke(QIRVANE_S("show"), facade_detail::args({{"id", id}, {"title", title}, {"body", body}, {"payload", payload}})));
 }
 QMetaObject::Connection LocalNotifications::onTapped(QObject* context, std::function<void(const QString&)> fn) const {
   return listen(QIRVANE_S("tapped"), context, [fn = std::move(fn)](const QVariant& v) { fn(v.toString()); });
@@ -178,115 +177,115 @@ QMetaObject::Connection LocalNotifications::onTapped(QObject* context, std::func
 
 GallerySaver::GallerySaver(PluginRegistry* r) : PluginFacade(channels::gallerySaver(), r) {}
 QCoro::Task<QString> GallerySaver::saveImage(const QByteArray& bytes, const QString& name) const {
-  return asString(invoke(QIRVANE_S("saveImage"), args({{"bytes", bytes}, {"name", name}})));
+  return facade_detail::asString(invoke(QIRVANE_S("saveImage"), facade_detail::args({{"bytes", bytes}, {"name", name}})));
 }
 
 Scanner::Scanner(PluginRegistry* r) : PluginFacade(channels::scanner(), r) {}
-QCoro::Task<bool> Scanner::cameraAvailable() const { return asBool(invoke(QIRVANE_S("cameraAvailable"))); }
+QCoro::Task<bool> Scanner::cameraAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("cameraAvailable"))); }
 QCoro::Task<QList<ScanResult>> Scanner::decodeImage(const QByteArray& bytes) const {
-  return asScans(invoke(QIRVANE_S("decodeImage"), args({{"bytes", bytes}})));
+  return facade_detail::asScans(invoke(QIRVANE_S("decodeImage"), facade_detail::args({{"bytes", bytes}})));
 }
 QCoro::Task<QList<ScanResult>> Scanner::decodeFile(const QString& path) const {
-  return asScans(invoke(QIRVANE_S("decodeFile"), args({{"path", path}})));
+  return facade_detail::asScans(invoke(QIRVANE_S("decodeFile"), facade_detail::args({{"path", path}})));
 }
 QCoro::Task<ScanResult> Scanner::typedCode(const QString& text) const {
-  return asScan(invoke(QIRVANE_S("typedCode"), args({{"text", text}})));
+  return facade_detail::asScan(invoke(QIRVANE_S("typedCode"), facade_detail::args({{"text", text}})));
 }
 
 PackageInfo::PackageInfo(PluginRegistry* r) : PluginFacade(channels::packageInfo(), r) {}
-QCoro::Task<PackageDetails> PackageInfo::get() const { return asPackage(invoke(QIRVANE_S("get"))); }
+QCoro::Task<PackageDetails> PackageInfo::get() const { return facade_detail::asPackage(invoke(QIRVANE_S("get"))); }
 
 Clipboard::Clipboard(PluginRegistry* r) : PluginFacade(channels::clipboard(), r) {}
-QCoro::Task<> Clipboard::setText(const QString& text) const { return asVoid(invoke(QIRVANE_S("setText"), args({{"text", text}}))); }
-QCoro::Task<QString> Clipboard::text() const { return asString(invoke(QIRVANE_S("getText"))); }
+QCoro::Task<> Clipboard::setText(const QString& text) const { return facade_detail::asVoid(invoke(QIRVANE_S("setText"), facade_detail::args({{"text", text}}))); }
+QCoro::Task<QString> Clipboard::text() const { return facade_detail::asString(invoke(QIRVANE_S("getText"))); }
 QCoro::Task<> Clipboard::setImage(const QByteArray& encoded) const {
-  return asVoid(invoke(QIRVANE_S("setImage"), args({{"bytes", encoded}})));
+  return facade_detail::asVoid(invoke(QIRVANE_S("setImage"), facade_detail::args({{"bytes", encoded}})));
 }
-QCoro::Task<QByteArray> Clipboard::image() const { return asBytes(invoke(QIRVANE_S("getImage"))); }
+QCoro::Task<QByteArray> Clipboard::image() const { return facade_detail::asBytes(invoke(QIRVANE_S("getImage"))); }
 
 Printing::Printing(PluginRegistry* r) : PluginFacade(channels::printing(), r) {}
 QCoro::Task<bool> Printing::printPdf(const QByteArray& pdf, const QString& jobName) const {
-  return asBool(invoke(QIRVANE_S("printPdf"), args({{"bytes", pdf}, {"name", jobName}})));
+  return facade_detail::asBool(invoke(QIRVANE_S("printPdf"), facade_detail::args({{"bytes", pdf}, {"name", jobName}})));
 }
-QCoro::Task<bool> Printing::canRasterize() const { return asBool(invoke(QIRVANE_S("canRasterize"))); }
+QCoro::Task<bool> Printing::canRasterize() const { return facade_detail::asBool(invoke(QIRVANE_S("canRasterize"))); }
 QCoro::Task<QList<QByteArray>> Printing::rasterize(const QByteArray& pdf, int dpi) const {
-  return asBytesList(invoke(QIRVANE_S("rasterize"), args({{"bytes", pdf}, {"dpi", dpi}})));
+  return facade_detail::asBytesList(invoke(QIRVANE_S("rasterize"), facade_detail::args({{"bytes", pdf}, {"dpi", dpi}})));
 }
 
 Share::Share(PluginRegistry* r) : PluginFacade(channels::share(), r) {}
 QCoro::Task<Share::Outcome> Share::shareFile(const QByteArray& bytes, const QString& fileName, Mode mode) const {
   const QString m = mode == Mode::SaveCopy ? QIRVANE_S("save") : mode == Mode::OpenWith ? QIRVANE_S("open") : QIRVANE_S("ask");
-  return asOutcome(invoke(QIRVANE_S("shareFile"), args({{"bytes", bytes}, {"name", fileName}, {"mode", m}})));
+  return facade_detail::asOutcome(invoke(QIRVANE_S("shareFile"), facade_detail::args({{"bytes", bytes}, {"name", fileName}, {"mode", m}})));
 }
 QCoro::Task<Share::Outcome> Share::shareText(const QString& text) const {
-  return asOutcome(invoke(QIRVANE_S("shareText"), args({{"text", text}})));
+  return facade_detail::asOutcome(invoke(QIRVANE_S("shareText"), facade_detail::args({{"text", text}})));
 }
 
 KeyValueStore::KeyValueStore(PluginRegistry* r) : PluginFacade(channels::keyValueStore(), r) {}
 QCoro::Task<> KeyValueStore::set(const QString& key, const QVariant& value) const {
-  return asVoid(invoke(QIRVANE_S("set"), args({{"key", key}, {"value", value}})));
+  return facade_detail::asVoid(invoke(QIRVANE_S("set"), facade_detail::args({{"key", key}, {"value", value}})));
 }
 QCoro::Task<QString> KeyValueStore::getString(const QString& key, const QString& fallback) const {
-  return asStringOr(invoke(QIRVANE_S("get"), args({{"key", key}})), fallback);
+  return facade_detail::asStringOr(invoke(QIRVANE_S("get"), facade_detail::args({{"key", key}})), fallback);
 }
 QCoro::Task<qint64> KeyValueStore::getInt(const QString& key, qint64 fallback) const {
-  return asInt(invoke(QIRVANE_S("get"), args({{"key", key}})), fallback);
+  return facade_detail::asInt(invoke(QIRVANE_S("get"), facade_detail::args({{"key", key}})), fallback);
 }
 QCoro::Task<bool> KeyValueStore::getBool(const QString& key, bool fallback) const {
-  return asBoolOr(invoke(QIRVANE_S("get"), args({{"key", key}})), fallback);
+  return facade_detail::asBoolOr(invoke(QIRVANE_S("get"), facade_detail::args({{"key", key}})), fallback);
 }
 QCoro::Task<double> KeyValueStore::getDouble(const QString& key, double fallback) const {
-  return asDouble(invoke(QIRVANE_S("get"), args({{"key", key}})), fallback);
+  return facade_detail::asDouble(invoke(QIRVANE_S("get"), facade_detail::args({{"key", key}})), fallback);
 }
 QCoro::Task<QStringList> KeyValueStore::getStringList(const QString& key) const {
-  return asStringList(invoke(QIRVANE_S("get"), args({{"key", key}})));
+  return facade_detail::asStringList(invoke(QIRVANE_S("get"), facade_detail::args({{"key", key}})));
 }
 QCoro::Task<bool> KeyValueStore::contains(const QString& key) const {
-  return asBool(invoke(QIRVANE_S("contains"), args({{"key", key}})));
+  return facade_detail::asBool(invoke(QIRVANE_S("contains"), facade_detail::args({{"key", key}})));
 }
 QCoro::Task<> KeyValueStore::remove(const QString& key) const {
-  return asVoid(invoke(QIRVANE_S("remove"), args({{"key", key}})));
+  return facade_detail::asVoid(invoke(QIRVANE_S("remove"), facade_detail::args({{"key", key}})));
 }
-QCoro::Task<QStringList> KeyValueStore::keys() const { return asStringList(invoke(QIRVANE_S("keys"))); }
+QCoro::Task<QStringList> KeyValueStore::keys() const { return facade_detail::asStringList(invoke(QIRVANE_S("keys"))); }
 
 UrlLauncher::UrlLauncher(PluginRegistry* r) : PluginFacade(channels::urlLauncher(), r) {}
 QCoro::Task<bool> UrlLauncher::canLaunch(const QUrl& url) const {
-  return asBool(invoke(QIRVANE_S("canLaunch"), args({{"url", url.toString(QUrl::FullyEncoded)}})));
+  return facade_detail::asBool(invoke(QIRVANE_S("canLaunch"), facade_detail::args({{"url", url.toString(QUrl::FullyEncoded)}})));
 }
 QCoro::Task<bool> UrlLauncher::launch(const QUrl& url) const {
-  return asBool(invoke(QIRVANE_S("launch"), args({{"url", url.toString(QUrl::FullyEncoded)}})));
+  return facade_detail::asBool(invoke(QIRVANE_S("launch"), facade_detail::args({{"url", url.toString(QUrl::FullyEncoded)}})));
 }
 
 PushMessaging::PushMessaging(PluginRegistry* r) : PluginFacade(channels::pushMessaging(), r) {}
-QCoro::Task<bool> PushMessaging::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
-QCoro::Task<QString> PushMessaging::token() const { return asString(invoke(QIRVANE_S("getToken"))); }
+QCoro::Task<bool> PushMessaging::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<QString> PushMessaging::token() const { return facade_detail::asString(invoke(QIRVANE_S("getToken"))); }
 
 FirebaseCore::FirebaseCore(PluginRegistry* r) : PluginFacade(channels::firebaseCore(), r) {}
-QCoro::Task<bool> FirebaseCore::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
-QCoro::Task<> FirebaseCore::initialize() const { return asVoid(invoke(QIRVANE_S("initialize"))); }
+QCoro::Task<bool> FirebaseCore::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<> FirebaseCore::initialize() const { return facade_detail::asVoid(invoke(QIRVANE_S("initialize"))); }
 
 GoogleSignIn::GoogleSignIn(PluginRegistry* r) : PluginFacade(channels::googleSignIn(), r) {}
-QCoro::Task<bool> GoogleSignIn::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
-QCoro::Task<QVariantMap> GoogleSignIn::signIn() const { return asMap(invoke(QIRVANE_S("signIn"))); }
+QCoro::Task<bool> GoogleSignIn::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<QVariantMap> GoogleSignIn::signIn() const { return facade_detail::asMap(invoke(QIRVANE_S("signIn"))); }
 
 AppleSignIn::AppleSignIn(PluginRegistry* r) : PluginFacade(channels::appleSignIn(), r) {}
-QCoro::Task<bool> AppleSignIn::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
-QCoro::Task<QVariantMap> AppleSignIn::signIn() const { return asMap(invoke(QIRVANE_S("signIn"))); }
+QCoro::Task<bool> AppleSignIn::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<QVariantMap> AppleSignIn::signIn() const { return facade_detail::asMap(invoke(QIRVANE_S("signIn"))); }
 
 InAppReview::InAppReview(PluginRegistry* r) : PluginFacade(channels::inAppReview(), r) {}
-QCoro::Task<bool> InAppReview::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
-QCoro::Task<> InAppReview::requestReview() const { return asVoid(invoke(QIRVANE_S("requestReview"))); }
+QCoro::Task<bool> InAppReview::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<> InAppReview::requestReview() const { return facade_detail::asVoid(invoke(QIRVANE_S("requestReview"))); }
 
 Biometrics::Biometrics(PluginRegistry* r) : PluginFacade(channels::localAuth(), r) {}
-QCoro::Task<bool> Biometrics::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<bool> Biometrics::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
 QCoro::Task<bool> Biometrics::authenticate(const QString& reason) const {
-  return asBool(invoke(QIRVANE_S("authenticate"), args({{"reason", reason}})));
+  return facade_detail::asBool(invoke(QIRVANE_S("authenticate"), facade_detail::args({{"reason", reason}})));
 }
 
 WebView::WebView(PluginRegistry* r) : PluginFacade(channels::webView(), r) {}
-QCoro::Task<bool> WebView::isAvailable() const { return asBool(invoke(QIRVANE_S("isAvailable"))); }
+QCoro::Task<bool> WebView::isAvailable() const { return facade_detail::asBool(invoke(QIRVANE_S("isAvailable"))); }
 QCoro::Task<> WebView::open(const QUrl& url) const {
-  return asVoid(invoke(QIRVANE_S("open"), args({{"url", url.toString(QUrl::FullyEncoded)}})));
+  return facade_detail::asVoid(invoke(QIRVANE_S("open"), facade_detail::args({{"url", url.toString(QUrl::FullyEncoded)}})));
 }
 
 #undef QIRVANE_S
