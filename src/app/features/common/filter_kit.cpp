@@ -628,6 +628,10 @@ QString FilterShell::countText() const {
   return activeCount_ == 0 ? QString() : QString::number(activeCount_) + QStringLiteral(" filters");
 }
 
+void FilterShell::showEvent(QShowEvent*) {
+  if (QWidget* w = window(); w && w != this) setMaximumHeight(int(w->height() * style_.maxHeight));
+}
+
 void FilterShell::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (auto* footer = findChild<QWidget*>(QStringLiteral("filterFooter")))

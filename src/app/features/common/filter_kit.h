@@ -276,6 +276,7 @@ class FilterShell : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void showEvent(QShowEvent*) override;
 
  private:
   int activeCount_;
