@@ -228,3 +228,23 @@ TEST(InOutSticky, ExtentAndRebuilds) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(FilterUndoPill, TurnedOffTexts) {
+  EXPECT_FALSE(filtersTurnedOffText(Strings::english(), {}).has_value());
+  const auto one = filtersTurnedOffText(Strings::english(), {QStringLiteral("Balance")});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->title, QStringLiteral("Balance turned off"));
+  EXPECT_FALSE(one->subtitle.has_value());
+  const auto two = filtersTurnedOffText(Strings::english(), {QStringLiteral("Balance"), QStringLiteral("Sale")});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->title, QStringLiteral("2 filters turned off"));
+  EXPECT_EQ(*two->subtitle, QString::fromUtf8("Balance \u00B7 Sale"));
+  const auto urdu = filtersTurnedOffText(Strings::romanUrdu(), {QStringLiteral("A"), QStringLiteral("B")});
+  EXPECT_TRUE(urdu->title.startsWith(QStringLiteral("2 "))) << "the count fills the language's own sentence";
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,5 +1,6 @@
 #include "features/common/filter_kit.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -64,8 +65,26 @@ FilterChip::FilterChip(QString label, bool selected, std::function<void()> onTap
   anim_->setEasingCurve(controls::easeOut());
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     t_ = v.toReal();
+    updateShadow();
     update();
   });
+  updateShadow();
+}
+
+void FilterChip::updateShadow() {
+  const auto& st = style();
+  auto* fx = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
+  if (t_ <= 0) {
+    if (fx) setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!fx) {
+    fx = new QGraphicsDropShadowEffect(this);
+    fx->setOffset(0, st.shadowY);
+    fx->setBlurRadius(st.shadowBlur);
+    setGraphicsEffect(fx);
+  }
+  fx->setColor(withAlpha(fr::accent(), st.shadowOpacity * t_));
 }
 
 void FilterChip::setSelected(bool selected) {
@@ -76,6 +95,7 @@ void FilterChip::setSelected(bool selected) {
   anim_->setEndValue(selected ? 1.0 : 0.0);
   AnimationSpeed::start(anim_);
   if (AnimationSpeed::instant()) t_ = selected ? 1 : 0;
+  updateShadow();
   update();
 }
 
@@ -148,6 +168,11 @@ FilterChipField::FilterChipField(QLineEdit* field, std::function<void(const QStr
   field->setPalette(pal);
   field->setStyleSheet(QStringLiteral("QLineEdit{border:none;padding:0;background:white;}"));
   field->installEventFilter(this);
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setOffset(0, st.shadowY);
+  shadow->setBlurRadius(st.shadowBlur);
+  shadow->setColor(withAlpha(fr::accent(), st.shadowOpacity));
+  setGraphicsEffect(shadow);
   connect(field, &QLineEdit::textEdited, this, [onChanged = std::move(onChanged)](const QString& s) {
     if (onChanged) onChanged(s);
   });
@@ -546,6 +571,16 @@ void FilterUndoPill::paintEvent(QPaintEvent*) {
   if (subtitle_) controls::drawText(&p, QRectF(left, top + th, right - left, sh), *subtitle_, sf, withAlpha(ink, st.subtitleOpacity), 1);
   const qreal bw = width() * barFraction();
   p.fillRect(QRectF(rtl ? width() - bw : 0, rowH, bw, st.barHeight), fr::brightAccent());
+}
+
+std::optional<FiltersTurnedOffText> filtersTurnedOffText(const Strings& strings, const QStringList& labels) {
+  if (labels.isEmpty()) return std::nullopt;
+  if (labels.size() == 1)
+    return FiltersTurnedOffText{fill(strings[Txt::nameTurnedOff], {{QStringLiteral("{name}"), labels.first()}}),
+                                std::nullopt};
+  return FiltersTurnedOffText{
+      fill(strings[Txt::nFiltersTurnedOff], {{QStringLiteral("{n}"), QString::number(labels.size())}}),
+      labels.join(QStringLiteral(" \u00B7 "))};
 }
 
 // ---- Shell ------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ class FilterChip : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
 
  private:
+  void updateShadow();
   QString label_, icon_;
   bool selected_;
   qreal t_;
@@ -246,6 +247,15 @@ class FilterUndoPill : public QWidget {
   qreal presence_ = 1;
   QVariantAnimation* anim_;
 };
+
+// The pill's texts after an action turned filters off: "{name} turned off" for one,
+// "{n} filters turned off" with the labels joined by " · " for several; nothing
+// when none was turned off.
+struct FiltersTurnedOffText {
+  QString title;
+  std::optional<QString> subtitle;
+};
+std::optional<FiltersTurnedOffText> filtersTurnedOffText(const Strings& strings, const QStringList& labels);
 
 struct FilterShellStyle {
   double maxHeight = 0.86;

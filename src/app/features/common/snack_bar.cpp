@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -29,6 +30,11 @@ SnackBar::SnackBar(const QString& message, SnackOptions options, QWidget* parent
     : QWidget(parent), options_(std::move(options)) {
   setObjectName(QStringLiteral("snackBar"));
   const SnackBarStyle& st = style();
+  auto* lift = new QGraphicsDropShadowEffect(this);
+  lift->setOffset(0, st.elevation / 2.0);
+  lift->setBlurRadius(st.elevation * 2);
+  lift->setColor(QColor(0, 0, 0, 90));
+  setGraphicsEffect(lift);
   AutoTextSpec spec = controls::labelSpec(message, fontPx(st.messageSize, st.messageWeight), Qt::white, st.messageLines);
   text_ = new AutoText(spec, this);
   text_->setObjectName(QStringLiteral("snackMessage"));

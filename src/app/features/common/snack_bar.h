@@ -23,6 +23,7 @@ struct SnackBarStyle {
   int paddingH = 12;
   int paddingV = 10;
   int radius = 18;
+  int elevation = 10;
   int wideWidth = 440;
   int wideBottom = 10;
   int compactMargin = 12;
