@@ -188,3 +188,32 @@ TEST_F(ActionSheetTest, RightClickRegionOffersTheActionsOfThatMoment) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(ActionSheetRow, DangerRowsUseTheMoneyOutColour) {
+  for (bool danger : {false, true}) {
+    SheetAction a;
+    a.icon = QStringLiteral("round/delete");
+    a.label = QStringLiteral("Delete");
+    a.danger = danger;
+    ActionSheetRow row(a);
+    row.resize(356, row.heightForWidth(356));
+    QImage img(row.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    row.render(&img, {}, {}, QWidget::RenderFlags());
+    const QColor fill = img.pixelColor(6, row.height() / 2);     // the row, beside the tile
+    const QColor tile = img.pixelColor(16, row.height() / 2 - 14);  // the tile's corner area
+    const QColor expectedFill =
+        danger ? lerpColor(Qt::white, money().negative, 0.10) : sky().fill;
+    const QColor expectedTile =
+        danger ? lerpColor(expectedFill, money().negative, 0.14) : sky().selected;  // over the row's fill
+    EXPECT_NEAR(fill.red(), expectedFill.red(), 3) << danger;
+    EXPECT_NEAR(fill.green(), expectedFill.green(), 3) << danger;
+    EXPECT_NEAR(tile.green(), expectedTile.green(), 3) << danger;
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
