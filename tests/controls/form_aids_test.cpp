@@ -36,13 +36,17 @@ TEST(FieldTapArea, TapOnTheLabelFocusesTheField) {
   lay->addWidget(field);
   auto* area = new FieldTapArea(rowContent, &window);
   area->resize(300, 100);
+  auto* elsewhere = new QPushButton(QStringLiteral("Save"), &window);
+  elsewhere->move(0, 120);
   window.show();
   window.activateWindow();
+  elsewhere->setFocus();
   settle();
+  ASSERT_EQ(window.focusWidget(), elsewhere);
   EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
   test::click(label);
   settle();
-  EXPECT_TRUE(field->hasFocus() || QApplication::focusWidget() == field || field == window.focusWidget());
+  EXPECT_EQ(window.focusWidget(), field);
 }
 
 TEST(DiscardGuard, AsksOnlyWhenEnabledAndDirty) {

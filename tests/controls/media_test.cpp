@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
@@ -250,6 +252,32 @@ TEST_F(GalleryTest, PreviewPrefersBytesAndSavesThroughThePlugin) {
   delete preview;
   settle();
   EXPECT_TRUE(broken->done) << "a viewer that goes away completes its opener";
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
+  clipboard = pngBytes(Qt::red);
+  auto* inside = new QPushButton(QStringLiteral("Pick"), drop->child());
+  auto* outside = new QPushButton(QStringLiteral("Other"), &host);
+  outside->move(0, 170);
+  host.activateWindow();
+  outside->show();
+  inside->show();
+  outside->setFocus();
+  settle();
+  if (QApplication::activeWindow() != &host) GTEST_SKIP() << "no active window on this platform";
+  QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(calls.isEmpty());
+  inside->setFocus();
+  QTest::keyClick(inside, Qt::Key_V, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(calls.size(), 1);
 }
 
 }  // namespace
