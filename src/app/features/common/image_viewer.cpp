@@ -148,7 +148,7 @@ void ZoomImageView::keyPressEvent(QKeyEvent* e) {
 ImageViewerAction::ImageViewerAction(QString icon, QString label, std::function<void()> onPressed, bool tight,
                                      QWidget* parent, QColor tint)
     : QWidget(parent), icon_(std::move(icon)), label_(std::move(label)), onPressed_(std::move(onPressed)),
-      tight_(tight), tint_(tint) {
+      box_(tight ? ImageViewerActionStyle::tight() : ImageViewerActionStyle{}), tint_(tint) {
   if (onPressed_) setCursor(Qt::PointingHandCursor);
 }
 
@@ -159,18 +159,18 @@ void ImageViewerAction::trigger() {
 QSize ImageViewerAction::sizeHint() const {
   const auto& st = viewerStyle();
   const QFont f = fontPx(st.actionLabelSize);
-  const int ph = tight_ ? st.tightPaddingH : st.actionPaddingH;
-  const int pv = tight_ ? st.tightPaddingV : st.actionPaddingV;
+  const int ph = box_.paddingH;
+  const int pv = box_.paddingV;
   const int w = std::max<int>(st.actionIconSize, int(controls::textWidth(label_, f))) + 2 * ph;
   const int h = st.actionIconSize + 2 + int(std::ceil(QFontMetricsF(f).height())) + 2 * pv;
-  return {tight_ ? w : std::max(w, 64), h};
+  return {std::max(w, box_.minWidth), h};
 }
 
 void ImageViewerAction::paintEvent(QPaintEvent*) {
   const auto& st = viewerStyle();
   QPainter p(this);
   const QColor c = onPressed_ ? tint_ : withAlpha(tint_, st.disabledOpacity);
-  const int pv = tight_ ? st.tightPaddingV : st.actionPaddingV;
+  const int pv = box_.paddingV;
   IconRegistry::paint(&p, QRectF(0, pv, width(), st.actionIconSize), icon_, st.actionIconSize, c);
   const QFont f = fontPx(st.actionLabelSize);
   controls::drawText(&p, QRectF(0, pv + st.actionIconSize + 2, width(), QFontMetricsF(f).height()), label_, f, c, 1,

@@ -31,10 +31,6 @@ struct ImageViewerStyle {
   int actionIconSize = 22;
   qreal actionLabelSize = 11;
   qreal disabledOpacity = 0.38;
-  int tightPaddingH = 8;
-  int tightPaddingV = 6;
-  int actionPaddingH = 16;
-  int actionPaddingV = 10;
   int brokenIconSize = 48;
   qreal brokenOpacity = 0.54;
   qreal counterSize = 13;
@@ -86,6 +82,21 @@ class ZoomImageView : public QWidget {
   bool swipeEnabled_ = true;
 };
 
+// The buttons of a viewer's bottom bar. The preview uses the default; the gallery
+// the tight variant (a small inset, no minimum size).
+struct ImageViewerActionStyle {
+  int paddingH = 16;
+  int paddingV = 10;
+  int minWidth = 64;
+  static ImageViewerActionStyle tight() {
+    ImageViewerActionStyle s;
+    s.paddingH = 8;
+    s.paddingV = 6;
+    s.minWidth = 0;
+    return s;
+  }
+};
+
 // One action of a viewer's bottom bar: an icon over its label.
 class ImageViewerAction : public QWidget {
   Q_OBJECT
@@ -104,7 +115,7 @@ class ImageViewerAction : public QWidget {
  private:
   QString icon_, label_;
   std::function<void()> onPressed_;
-  bool tight_;
+  ImageViewerActionStyle box_;
   QColor tint_;
 };
 
