@@ -61,6 +61,13 @@ inline void click(QWidget* w, QPoint at = {-1, -1}, Qt::MouseButton b = Qt::Left
   QTest::mouseClick(w, b, {}, at == QPoint(-1, -1) ? w->rect().center() : at);
 }
 
+// Clicks whatever widget lies at `pos` inside `parent`, as a real pointer would.
+inline void clickAt(QWidget* parent, QPoint pos, Qt::MouseButton b = Qt::LeftButton) {
+  QWidget* w = parent->childAt(pos);
+  if (!w) w = parent;
+  QTest::mouseClick(w, b, {}, w->mapFrom(parent, pos));
+}
+
 // Sets the light or dark theme for the test and back to light afterwards.
 struct ThemeScope {
   explicit ThemeScope(bool dark) {

@@ -75,10 +75,20 @@ TEST(FilterTile, BadgeVeilAndChips) {
   auto [veiled, veiledChip] = makeTile(QString(), true, std::nullopt);
   EXPECT_FALSE(veiled->showsVeilNote());
   EXPECT_NEAR(veiled->controlsOpacity(), 0.38, 1e-6);
-  QTest::mouseClick(veiled, Qt::LeftButton, {}, veiledChip->geometry().center());
+  test::clickAt(veiled, veiledChip->geometry().center());
   EXPECT_EQ(taps, 1) << "a veiled tile's controls ignore taps";
   auto [noted, c4] = makeTile(QString(), true, QStringLiteral("Turn off the other filter first"));
   EXPECT_TRUE(noted->showsVeilNote());
+  // In place: veiling locks the controls, lifting the veil frees them again.
+  plain->setState({.active = true, .summary = QStringLiteral("Due"), .money = false, .veiled = true, .veilNote = std::nullopt});
+  test::clickAt(plain, plainChip->geometry().center());
+  EXPECT_EQ(taps, 1);
+  EXPECT_NEAR(plain->controlsOpacity(), 0.38, 1e-6);
+  EXPECT_TRUE(plain->showsBadge());
+  plain->setState({});
+  test::clickAt(plain, plainChip->geometry().center());
+  EXPECT_EQ(taps, 2);
+  EXPECT_NEAR(plain->controlsOpacity(), 1.0, 1e-6);
   for (auto* t : {plain, longBadge, veiled, noted}) delete t;
 }
 

@@ -258,24 +258,66 @@ class VeilShield : public QWidget {
 FilterTile::FilterTile(QString icon, QString title, QString subtitle, bool active, QString summary, bool money,
                        bool veiled, std::optional<QString> veilNote, QWidget* child, QWidget* parent)
     : QWidget(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)),
-      summary_(std::move(summary)), active_(active), money_(money), veiled_(veiled), veilNote_(std::move(veilNote)),
-      child_(child) {
+      state_{active, std::move(summary), money, veiled, std::move(veilNote)}, child_(child) {
   setObjectName(QStringLiteral("filterTile"));
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
+  look_ = state_.active ? 1 : 0;
+  veil_ = state_.veiled ? 1 : 0;
+  note_ = showsVeilNote() ? 1 : 0;
+  shownNote_ = state_.veilNote;
+  const auto& st = style();
+  auto makeAnim = [this](int ms, qreal* target, bool relayout) {
+    auto* anim = new QVariantAnimation(this);
+    anim->setDuration(ms);
+    anim->setEasingCurve(controls::easeOut());
+    connect(anim, &QVariantAnimation::valueChanged, this, [this, target, relayout](const QVariant& v) {
+      *target = v.toReal();
+      if (target == &veil_ && child_)
+        if (auto* fx = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect()))
+          fx->setOpacity(1 - (1 - style().veilOpacity) * veil_);
+      if (relayout) {
+        updateGeometry();
+        resizeEvent(nullptr);
+      }
+      update();
+    });
+    return anim;
+  };
+  lookAnim_ = makeAnim(st.changeMs, &look_, false);
+  veilAnim_ = makeAnim(st.veilMs, &veil_, false);
+  noteAnim_ = makeAnim(st.veilMs, &note_, true);
   if (child_) {
     child_->setParent(this);
     auto* fx = new QGraphicsOpacityEffect(child_);
-    fx->setOpacity(veiled_ ? style().veilOpacity : 1.0);
+    fx->setOpacity(state_.veiled ? st.veilOpacity : 1.0);
     child_->setGraphicsEffect(fx);
-    if (veiled_) {
-      auto* shield = new VeilShield(this);
-      shield->setObjectName(QStringLiteral("filterVeil"));
-      shield->raise();
-    }
-    if (veiled_) child_->setFocusPolicy(Qt::NoFocus);
+    shield_ = new VeilShield(this);
+    shield_->setObjectName(QStringLiteral("filterVeil"));
+    shield_->setVisible(state_.veiled);
+    shield_->raise();
   }
+}
+
+void FilterTile::animate(QVariantAnimation* anim, qreal from, qreal to) {
+  anim->stop();
+  anim->setStartValue(from);
+  anim->setEndValue(to);
+  AnimationSpeed::start(anim);
+}
+
+void FilterTile::setState(const FilterTileState& state) {
+  const FilterTileState old = state_;
+  state_ = state;
+  if (old.active != state.active) animate(lookAnim_, look_, state.active ? 1.0 : 0.0);
+  if (old.veiled != state.veiled) animate(veilAnim_, veil_, state.veiled ? 1.0 : 0.0);
+  if (state.veilNote) shownNote_ = state.veilNote;
+  const qreal noteTarget = showsVeilNote() ? 1.0 : 0.0;
+  if (noteTarget != note_) animate(noteAnim_, note_, noteTarget);
+  if (shield_) shield_->setVisible(state.veiled);
+  updateGeometry();
+  update();
 }
 
 qreal FilterTile::controlsOpacity() const {
@@ -287,7 +329,7 @@ QRectF FilterTile::badgeRect() const {
   if (!showsBadge()) return {};
   const auto& st = style();
   const QFont f = fontPx(st.badgeSize, st.badgeWeight);
-  const qreal w = std::min<qreal>(st.badgeMaxWidth, controls::textWidth(summary_, f) + 16);
+  const qreal w = std::min<qreal>(st.badgeMaxWidth, controls::textWidth(state_.summary, f) + 16);
   const qreal h = QFontMetricsF(f).height() + 6;
   const qreal top = st.padding + (st.iconBox - h) / 2;
   QRectF r(width() - st.padding - w, top, w, h);
@@ -300,7 +342,8 @@ qreal FilterTile::headerHeight(int) const {
   qreal text = QFontMetricsF(fontPx(st.titleSize, st.titleWeight)).height();
   if (!subtitle_.isEmpty()) text += QFontMetricsF(fontPx(st.subtitleSize)).height() * 1.1;
   qreal h = std::max<qreal>(st.iconBox, text);
-  if (showsVeilNote()) h += 6 + QFontMetricsF(fontPx(st.noteSize)).height();
+  // The note row grows and shrinks from its top.
+  h += note_ * (6 + QFontMetricsF(fontPx(st.noteSize)).height());
   return h;
 }
 
@@ -321,10 +364,9 @@ void FilterTile::resizeEvent(QResizeEvent*) {
   const auto& st = style();
   if (!child_) return;
   const int top = st.padding + int(std::ceil(headerHeight(width()))) + st.controlsGap;
-  const QRect r(st.padding, top, width() - 2 * st.padding, height() - st.gapBelow - st.padding - top);
+  const QRect r(st.padding, top, width() - 2 * st.padding, std::max(0, height() - st.gapBelow - st.padding - top));
   child_->setGeometry(r);
-  if (auto* shield = findChild<QWidget*>(QStringLiteral("filterVeil"), Qt::FindDirectChildrenOnly))
-    shield->setGeometry(r);
+  if (shield_) shield_->setGeometry(r);
 }
 
 void FilterTile::paintEvent(QPaintEvent*) {
@@ -333,24 +375,22 @@ void FilterTile::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF card = QRectF(0, 0, width(), height() - st.gapBelow).adjusted(st.border / 2, st.border / 2,
                                                                               -st.border / 2, -st.border / 2);
-  if (active_) controls::paintShadow(&p, card, st.radius, withAlpha(fr::accentInk(), st.glowOpacity), {}, st.glowBlur,
-                                     st.glowSpread);
-  QBrush fill(fr::cardSurface());
-  if (active_ || money_) {
-    QLinearGradient g(card.topLeft(), card.bottomRight());
-    g.setColorAt(0, fr::tintedSurface());
-    g.setColorAt(st.gradientStop, fr::cardSurface());
-    g.setColorAt(1, fr::cardSurface());
-    fill = QBrush(g);
-  }
-  p.setPen(QPen(active_ ? withAlpha(fr::accentInk(), st.activeBorderOpacity) : fr::border(), st.border));
-  p.setBrush(fill);
+  if (look_ > 0)
+    controls::paintShadow(&p, card, st.radius, withAlpha(fr::accentInk(), st.glowOpacity * look_), {}, st.glowBlur,
+                          st.glowSpread);
+  const qreal tint = state_.money ? 1.0 : look_;
+  QLinearGradient g(card.topLeft(), card.bottomRight());
+  g.setColorAt(0, lerpColor(fr::cardSurface(), fr::tintedSurface(), tint));
+  g.setColorAt(st.gradientStop, fr::cardSurface());
+  g.setColorAt(1, fr::cardSurface());
+  p.setPen(QPen(lerpColor(fr::border(), withAlpha(fr::accentInk(), st.activeBorderOpacity), look_), st.border));
+  p.setBrush(QBrush(g));
   p.drawRoundedRect(card, st.radius, st.radius);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QRectF box(rtl ? width() - st.padding - st.iconBox : st.padding, st.padding, st.iconBox, st.iconBox);
   p.setPen(Qt::NoPen);
-  p.setBrush(active_ ? withAlpha(fr::accentInk(), st.iconBoxActiveOpacity) : fr::softFill());
+  p.setBrush(lerpColor(fr::softFill(), withAlpha(fr::accentInk(), st.iconBoxActiveOpacity), look_));
   p.drawRoundedRect(box, st.iconBoxRadius, st.iconBoxRadius);
   IconRegistry::paint(&p, box, icon_, st.iconSize, fr::accentInk());
 
@@ -369,18 +409,22 @@ void FilterTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(withAlpha(fr::accentInk(), st.badgeBorderOpacity), 1));
     p.setBrush(withAlpha(fr::accentInk(), st.badgeFillOpacity));
     p.drawRoundedRect(badge, st.badgeRadius, st.badgeRadius);
-    controls::drawText(&p, badge.adjusted(8, 0, -8, 0), summary_, fontPx(st.badgeSize, st.badgeWeight), fr::accentInk(),
-                       1, Qt::AlignHCenter);
+    controls::drawText(&p, badge.adjusted(8, 0, -8, 0), state_.summary, fontPx(st.badgeSize, st.badgeWeight),
+                       fr::accentInk(), 1, Qt::AlignHCenter);
   }
-  if (showsVeilNote()) {
+  if (note_ > 0 && shownNote_) {
     const QFont nf = fontPx(st.noteSize);
     const qreal y = st.padding + std::max<qreal>(st.iconBox, th + sh) + 6;
     const qreal nh = QFontMetricsF(nf).height();
-    const qreal x = st.padding;
+    const qreal x = rtl ? width() - st.padding - st.noteIconSize : st.padding;
+    p.save();
+    p.setClipRect(QRectF(0, y - 6, width(), note_ * (nh + 6)));
     IconRegistry::paint(&p, QRectF(x, y, st.noteIconSize, nh), QStringLiteral("outlined/info"), st.noteIconSize,
                         fr::secondaryText());
-    controls::drawText(&p, QRectF(x + st.noteIconSize + 6, y, width() - 2 * st.padding - st.noteIconSize - 6, nh),
-                       *veilNote_, nf, fr::secondaryText(), 1);
+    const qreal tx = rtl ? st.padding : x + st.noteIconSize + 6;
+    controls::drawText(&p, QRectF(tx, y, width() - 2 * st.padding - st.noteIconSize - 6, nh), *shownNote_, nf,
+                       fr::secondaryText(), 1);
+    p.restore();
   }
 }
 

@@ -128,36 +128,56 @@ struct FilterTileStyle {
   int controlsGap = 10;
 };
 
-// One section card of a filter sheet.
+// What a section card shows that changes with the owner's filter model.
+struct FilterTileState {
+  bool active = false;
+  QString summary;                  // the badge; empty for none
+  bool money = false;               // tinted even when not active
+  bool veiled = false;              // controls dimmed and locked
+  std::optional<QString> veilNote;  // shown under the title while veiled
+};
+
+// One section card of a filter sheet. Owners may build a new card on every change
+// or update one in place with setState(), which animates the look (350 ms), the
+// veil (300 ms) and the note row (300 ms).
 class FilterTile : public QWidget {
   Q_OBJECT
  public:
   FilterTile(QString icon, QString title, QString subtitle, bool active, QString summary, bool money, bool veiled,
              std::optional<QString> veilNote, QWidget* child, QWidget* parent = nullptr);
-  bool isActive() const { return active_; }
-  bool showsBadge() const { return !summary_.isEmpty(); }
+  void setState(const FilterTileState& state);
+  const FilterTileState& state() const { return state_; }
+  bool isActive() const { return state_.active; }
+  bool showsBadge() const { return !state_.summary.isEmpty(); }
   QRectF badgeRect() const;
-  bool showsVeilNote() const { return veiled_ && veilNote_.has_value(); }
+  bool showsVeilNote() const { return state_.veiled && state_.veilNote.has_value(); }
   QWidget* controls() const { return child_; }
   qreal controlsOpacity() const;
   static FilterTileStyle& style();
 
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-
- public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
 
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
  private:
   qreal headerHeight(int w) const;
-  QString icon_, title_, subtitle_, summary_;
-  bool active_, money_, veiled_;
-  std::optional<QString> veilNote_;
+  void animate(QVariantAnimation* anim, qreal from, qreal to);
+  QString icon_, title_, subtitle_;
+  FilterTileState state_;
   QWidget* child_;
+  QWidget* shield_ = nullptr;
+  qreal look_ = 0;  // 0 plain .. 1 active
+  qreal veil_ = 0;  // 0 clear .. 1 veiled
+  qreal note_ = 0;  // share of the note row shown
+  std::optional<QString> shownNote_;
+  QVariantAnimation* lookAnim_;
+  QVariantAnimation* veilAnim_;
+  QVariantAnimation* noteAnim_;
 };
 
 // Makes its child blink once (750 ms) whenever the trigger changes to a non-zero value.
