@@ -9,7 +9,7 @@
 
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "features/common/layout_aids.h"
 
 namespace qirvane {

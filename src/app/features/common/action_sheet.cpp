@@ -17,7 +17,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/window_class.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"

@@ -8,7 +8,7 @@
 #include <QShortcut>
 
 #include "core/platform/facades.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"

@@ -18,7 +18,7 @@
 #include <cmath>
 
 #include "core/nav/nav_stack.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/text/text_direction.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"

@@ -11,7 +11,7 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/platform/facades.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/control_support.h"

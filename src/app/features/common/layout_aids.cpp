@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "core/nav/nav_stack.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "features/common/control_support.h"

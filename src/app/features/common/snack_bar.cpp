@@ -12,7 +12,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/theme/icon_registry.h"
+#include "core/theme/icons.h"
 
 #include <QFile>
 #include <QHash>
