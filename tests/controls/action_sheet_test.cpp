@@ -217,3 +217,20 @@ TEST(ActionSheetRow, DangerRowsUseTheMoneyOutColour) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(ActionSheetTest, OpenerGoingAwayClosesTheSheet) {
+  auto* opener = new QLabel(QStringLiteral("opener"), &window);
+  auto run = test::startVoid(showActionSheet(opener, {act(QStringLiteral("Edit"))}));
+  settle();
+  ASSERT_EQ(rows().size(), 1);
+  delete opener;
+  settle(20);
+  EXPECT_TRUE(run->done);
+  EXPECT_TRUE(rows().isEmpty());
+}
+
+}  // namespace
+}  // namespace qirvane

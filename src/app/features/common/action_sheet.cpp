@@ -209,9 +209,26 @@ QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions) {
   options.intent = SheetIntent::menu;
   options.backgroundColor = sky().card;
   options.showDragHandle = compact;
-  auto slot = openAppSheet(
-      context, [actions, compact] { return buildActionSheetContent(actions, compact); }, options);
-  auto waiting = awaitNavResult(slot);
+  auto content = std::make_shared<QPointer<QWidget>>();
+  auto sheet = openAppSheet(
+      context,
+      [actions, compact, content] {
+        QWidget* w = buildActionSheetContent(actions, compact);
+        *content = w;
+        return w;
+      },
+      options);
+  // Completes with the sheet, or as cancelled (closing the sheet) when the opener
+  // goes away first.
+  auto done = std::make_shared<NavResultSlot>();
+  QObject::connect(sheet.get(), &NavResultSlot::finished, done.get(), [done, sheet] { done->complete(sheet->result()); });
+  if (sheet->isDone()) done->complete(sheet->result());
+  QObject::connect(context, &QObject::destroyed, done.get(), [done, content] {
+    if (QWidget* w = content->data())
+      if (NavStack* nav = NavStack::of(w)) nav->popPage(w);
+    done->complete(NavResult{true, std::nullopt});
+  });
+  auto waiting = awaitNavResult(done);
   co_await waiting;
 }
 

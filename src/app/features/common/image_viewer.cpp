@@ -580,6 +580,7 @@ QCoro::Task<> showImagePreview(QWidget* context, std::optional<QByteArray> bytes
   if (!context) co_return;
   auto* preview = new ImagePreview(context->window(), std::move(bytes), std::move(objectKey), std::move(onChange),
                                    std::move(onDelete));
+  QObject::connect(context, &QObject::destroyed, preview, &ImageViewerFrame::close);
   preview->show();
   preview->raise();
   preview->setFocus();
@@ -591,6 +592,7 @@ QCoro::Task<> showImageGallery(QWidget* context, QStringList keys, int initialIn
   if (!context || keys.isEmpty()) co_return;
   const int start = std::clamp(initialIndex, 0, int(keys.size()) - 1);
   auto* gallery = new ImageGallery(context->window(), keys, start, std::move(callbacks));
+  QObject::connect(context, &QObject::destroyed, gallery, &ImageViewerFrame::close);
   gallery->show();
   gallery->raise();
   gallery->setFocus();
