@@ -60,6 +60,7 @@ TEST(AppRouter, PushReturnsThePoppedValue) {
   AppRouter::instance().pop(QStringLiteral("r42"));
   EXPECT_EQ(test::await(std::move(task)), QStringLiteral("r42"));
   EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
+  AppRouter::instance().unregisterScreen(QStringLiteral("ReminderFormScreen"));
 }
 
 TEST(AppRouter, AwaitersGetCancelledWhenThePageOrItsOwnerGoes) {

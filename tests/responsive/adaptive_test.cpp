@@ -239,3 +239,53 @@ TEST(DeskPage, CompactWindowsAddNoInsets) {
 }
 
 }  // namespace
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "features/shell/highlight_pulse.h"
+
+namespace {
+
+TEST(DockPanelHost, EscapeInsideThePanelClosesIt) {
+  DockFixture f(1100);
+  auto slot = f.host->open([] {
+    auto* w = new QWidget;
+    w->setFocusPolicy(Qt::StrongFocus);
+    return w;
+  }, 460);
+  QWidget* content = f.host->panelStack()->top();
+  QTest::keyClick(content, Qt::Key_Escape);
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_FALSE(f.host->hasPanel());
+}
+
+TEST(ScrollToFocus, BringsALateRowIntoView) {
+  QWidget window;
+  window.resize(400, 300);
+  auto* area = new QScrollArea(&window);
+  area->setGeometry(0, 0, 400, 300);
+  auto* list = new QWidget;
+  auto* l = new QVBoxLayout(list);
+  QPointer<QWidget> target;
+  for (int i = 0; i < 60; ++i) {
+    auto* row = new QLabel(QStringLiteral("row %1").arg(i));
+    row->setFixedHeight(40);
+    if (i == 45) target = row;
+    l->addWidget(row);
+  }
+  area->setWidget(list);
+  window.show();
+  bool asked = false;
+  scrollToFocus([&]() -> QWidget* {
+    asked = true;
+    return target;
+  });
+  QTest::qWaitFor([&] { return area->verticalScrollBar()->value() > 0; }, 2000);
+  EXPECT_TRUE(asked);
+  const int y = target->mapTo(area->viewport(), QPoint(0, 0)).y();
+  EXPECT_NEAR(y, 0.3 * (300 - 40), 60);  // about 30 % down the viewport
+}
+
+}  // namespace

@@ -431,3 +431,74 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
 }
 
 }  // namespace
+
+#include <QEvent>
+
+#include "core/l10n/strings.h"
+
+namespace {
+
+TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
+  ShellFixture f(390, 844);
+  auto* khatas = f.shell->findChild<QPushButton*>(QStringLiteral("navKhatas"));
+  EXPECT_EQ(khatas->text(), Strings::english()[Txt::khatas]);
+  setShellStrings(&Strings::romanUrdu());
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(f.shell, &change);
+  f.settle();
+  EXPECT_EQ(khatas->text(), Strings::romanUrdu()[Txt::khatas]);
+  EXPECT_EQ(f.shell->findChild<QPushButton*>(QStringLiteral("navHome"))->text(), QStringLiteral("Home"));
+  setShellStrings(nullptr);
+}
+
+}  // namespace
+
+#include "core/db/app_db.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "features/shell/sidebar_prefs.h"
+
+namespace {
+
+TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/shell.sqlite"), QStringLiteral("shell"));
+  db->connection().exec(QStringLiteral(
+      "INSERT INTO businesses (id, created_at, updated_at, owner_id, name) VALUES ('b1', 0, 0, 'u', 'Zed Store'), "
+      "('b2', 0, 0, 'u', 'Alpha Mart')"));
+  UserPrefs(*db).set(sidebarPrefKey(QStringLiteral("b2")), QStringLiteral(R"(["khatas"])"));
+
+  QWidget window;
+  window.resize(1280, 800);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  l->addWidget(createRootWidget(&window, &container));
+  auto* shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
+  window.show();
+  QApplication::processEvents();
+  shell->renderNow();
+  NavSidebar* sidebar = shell->wideShell()->sidebar();
+  EXPECT_TRUE(sidebar->tileKeys().isEmpty());  // no active business yet
+
+  container.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b2"));
+  QApplication::processEvents();
+  shell->renderNow();
+  EXPECT_EQ(shell->state().feeds.businessName, QStringLiteral("Alpha Mart"));
+  EXPECT_EQ(shell->state().feeds.businessCount, 2);
+  EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navKhatas", "navMore"}));
+
+  // The editor's "Done" stores the choice, and the sidebar follows it.
+  QTest::mouseClick(sidebar->findChild<QToolButton*>(QStringLiteral("sidebarCustomize")), Qt::LeftButton);
+  auto* editor = qobject_cast<SidebarEditorScreen*>(AppRouter::instance().view()->top());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->selection(), (QStringList{"home", "khatas"}));
+  editor->add(QStringLiteral("trash"));
+  editor->finish();
+  QTest::qWait(20);
+  shell->renderNow();
+  EXPECT_EQ(UserPrefs(*db).get(sidebarPrefKey(QStringLiteral("b2"))), QStringLiteral(R"(["home","khatas","trash","more"])"));
+  EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navKhatas", "navTrash", "navMore"}));
+  AppRouter::instance().setView(nullptr);
+}
+
+}  // namespace

@@ -61,22 +61,15 @@ inline const char* const kAllSharedProviders[] = {
     "productReportRepoProvider",
 };
 inline const char* const kUnbuiltProviders[] = {
-    "dbProvider",
     "stringsProvider",
     "languageProvider",
-    "themeModeProvider",
-    "activeBusinessIdProvider",
     "activeBusinessProvider",
-    "businessesProvider",
     "syncEngineProvider",
     "realtimeServiceProvider",
-    "deviceIdProvider",
     "hiddenVisibilityKeysProvider",
     "unreadTeamMessagesProvider",
     "unreadMessagesProvider",
     "csvImporterProvider",
-    "userPrefsProvider",
-    "sidebarIdsProvider",
     "entryRepoProvider",
     "khataRepoProvider",
     "partyRepoProvider",
@@ -273,7 +266,7 @@ inline const int kUnbuiltHomeTabs[] = {0, 1, 2, 3, 4};
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
-    "learnEnabledProvider", "loadSidebarIds", "saveSidebarIds", "watchPendingApprovals",
+    "learnEnabledProvider", "watchPendingApprovals",
     "watchPendingSubmissions", "signOutCurrentAccount", "showCommandPalette", "showBusinessSwitcher",
     "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner", "IconRegistry",
     "the QR code of the access gate",

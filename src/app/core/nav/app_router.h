@@ -24,6 +24,7 @@ class AppRouter : public QObject {
   // registered shows a page with only the screen's title.
   void registerScreen(const QString& screenId, ScreenFactory factory);
   bool hasScreen(const QString& screenId) const { return factories_.contains(screenId); }
+  void unregisterScreen(const QString& screenId) { factories_.remove(screenId); }
 
   std::optional<RouteMatch> resolve(const QString& location, const QVariant& extra = {}) const {
     return resolveLocation(location, extra);

@@ -66,8 +66,9 @@ NavStack* NavStack::of(QWidget* w) {
   return nullptr;
 }
 
-std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& name, int panelWidth) {
+std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& name, int panelWidth, int closeMs) {
   Page p;
+  p.closeMs = closeMs;
   p.widget = page;
   p.name = name;
   p.panelWidth = panelWidth;
@@ -75,6 +76,7 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
   page->setParent(this);
   connect(page, &QObject::destroyed, this, &NavStack::pageDestroyed);
   if (panelWidth > 0) {
+    page->setAutoFillBackground(true);
     auto* barrier = new PanelBarrier(this, style_.barrierAlpha, [this, w = QPointer<QWidget>(page)] {
       if (w) popPage(w);
     });
@@ -179,7 +181,7 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
     if (animate && wasPanel && !AnimationSpeed::instant()) {
       const int dx = layoutDirection() == Qt::RightToLeft ? -p.widget->width() : p.widget->width();
       auto* anim = new QPropertyAnimation(p.widget, "pos", p.widget);
-      anim->setDuration(style_.closeMs);
+      anim->setDuration(p.closeMs > 0 ? p.closeMs : style_.closeMs);
       anim->setEasingCurve(QEasingCurve::OutCubic);
       anim->setStartValue(p.widget->pos());
       anim->setEndValue(p.widget->pos() + QPoint(dx, 0));

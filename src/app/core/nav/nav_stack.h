@@ -75,7 +75,8 @@ class NavStack : public QWidget {
   static NavStack* of(QWidget* w);
 
   // Adds a page on top; the slot completes when it is popped or destroyed.
-  std::shared_ptr<NavResultSlot> pushPage(QWidget* page, const QString& name, int panelWidth = 0);
+  // closeMs: the panel's slide out (the stack's default when 0).
+  std::shared_ptr<NavResultSlot> pushPage(QWidget* page, const QString& name, int panelWidth = 0, int closeMs = 0);
   QCoro::Task<NavResult> push(QWidget* page, QString name, int panelWidth = 0);
   // Replaces every page by this one; the replaced pages' awaiters get "cancelled".
   void replaceAll(QWidget* page, const QString& name);
@@ -113,6 +114,7 @@ class NavStack : public QWidget {
     QPointer<QWidget> barrier;
     QString name;
     int panelWidth = 0;
+    int closeMs = 0;
     std::shared_ptr<NavResultSlot> slot;
   };
   void relayout();

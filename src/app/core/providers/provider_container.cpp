@@ -249,8 +249,14 @@ ProviderSubscription ProviderContainer::addListener(ProviderElement* e, QObject*
     ProviderContainer* self = this;
     l.destroyedConn = QObject::connect(context, &QObject::destroyed, this, [self, id] { self->removeListener(id); });
   }
+  try {
+    valueOf(e);
+  } catch (...) {
+    QObject::disconnect(l.destroyedConn);
+    if (e->recipe->autoDispose) scheduleCollect();
+    throw;
+  }
   e->listeners.push_back(std::move(l));
-  valueOf(e);
   if (fire) e->listeners.back().fn(e->value.get());
   return ProviderSubscription(this, id);
 }

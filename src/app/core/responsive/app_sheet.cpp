@@ -177,7 +177,8 @@ std::shared_ptr<NavResultSlot> openDeskPanel(QWidget* context, QWidget* page, co
     return s;
   }
   page->setAutoFillBackground(true);
-  return root->pushPage(page, name, isWide(context) ? 560 : 0);
+  // Slides in over 220 ms and out over 180 ms.
+  return root->pushPage(page, name, isWide(context) ? 560 : 0, 180);
 }
 
 QCoro::Task<NavResult> pushDeskPanel(QWidget* context, QWidget* page, QString name) {

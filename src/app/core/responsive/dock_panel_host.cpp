@@ -1,6 +1,8 @@
 #include "core/responsive/dock_panel_host.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -120,6 +122,22 @@ std::shared_ptr<NavResultSlot> DockPanelHost::open(const SheetBuilder& builder, 
   }
   dim_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   card->show();
+  if (!fresh && !AnimationSpeed::instant()) {
+    // A replaced panel: the new one fades in (220 ms).
+    auto* fx = new QGraphicsOpacityEffect(card);
+    fx->setOpacity(0);
+    card->setGraphicsEffect(fx);
+    auto* fade = new QPropertyAnimation(fx, "opacity", card);
+    fade->setDuration(style_.crossFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QPointer<PanelCard> guard = card;
+    connect(fade, &QAbstractAnimation::finished, card, [guard] {
+      if (guard) guard->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+  }
   revealAnim_->stop();
   revealAnim_->setDuration(AnimationSpeed::scaled(style_.revealInMs));
   revealAnim_->setEasingCurve(emphasizedDecelerate());

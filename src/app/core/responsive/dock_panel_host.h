@@ -20,6 +20,7 @@ struct DockPanelStyle {
   int revealInMs = 340;
   int revealOutMs = 200;
   int slotResizeMs = 240;
+  int crossFadeMs = 220;
   int startMargin = 6;
   int sideMargin = 14;
   int radius = 18;

@@ -1,5 +1,6 @@
 #include "core/responsive/panel_card.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -31,6 +32,18 @@ void PanelCard::paintEvent(QPaintEvent*) {
   p.fillPath(path, background_.isValid() ? background_ : c.surface);
   p.setPen(QPen(c.border, 1));
   p.drawPath(path);
+}
+
+}  // namespace qirvane
+
+namespace qirvane {
+
+void PanelCard::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    stack_->maybePop();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 }  // namespace qirvane

@@ -15,6 +15,8 @@ class PanelCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  // Escape asks the panel's stack to pop its top page (the page may refuse).
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   NavStack* stack_;

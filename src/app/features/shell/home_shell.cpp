@@ -11,10 +11,13 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/window_class.h"
 #include "core/util/animation_speed.h"
 #include "features/shell/desktop_shortcuts.h"
+#include "features/shell/sidebar_prefs.h"
 #include "features/shell/wide_home_shell.h"
 
 namespace qirvane {
@@ -138,6 +141,7 @@ HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(par
       state_.wideDest = n.value();
       scheduleRender();
     });
+    followAccount();
   }
   scheduleRender();
 }
@@ -146,8 +150,68 @@ HomeShell::~HomeShell() = default;
 
 void HomeShell::setFeeds(const ShellFeeds& feeds) {
   state_.feeds = feeds;
+  if (followsAccount_) applyAccount();
+  followSidebarChoice();
   scheduleRender();
 }
+
+void HomeShell::followAccount() {
+  if (!userPrefs()) return;
+  followsAccount_ = true;
+  container_->listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    activeId_ = n.value();
+    applyAccount();
+  }, true);
+  container_->listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& c) {
+    businesses_.clear();
+    if (c.value().hasValue())
+      for (const auto& b : c.value().value()) businesses_.push_back({b.id(), b.name()});
+    applyAccount();
+  }, true);
+}
+
+void HomeShell::applyAccount() {
+  // No business row (none active, or not loaded yet): no business to show.
+  state_.feeds.businessId.reset();
+  state_.feeds.businessName.clear();
+  state_.feeds.businessCount = int(businesses_.size());
+  for (const auto& [id, name] : businesses_) {
+    if (activeId_ && id == *activeId_) {
+      state_.feeds.businessId = id;
+      state_.feeds.businessName = name;
+    }
+  }
+  followSidebarChoice();
+  scheduleRender();
+}
+
+void HomeShell::followSidebarChoice() {
+  const ShellFeeds& feeds = state_.feeds;
+  if (feeds.businessId != sidebarBusiness_) {
+    // Follow the stored sidebar choice of the active business.
+    sidebarBusiness_ = feeds.businessId;
+    sidebarSub_.close();
+    storedSidebarIds_.reset();
+    if (container_ && feeds.businessId && userPrefs()) {
+      sidebarSub_ = container_->listen(sidebarIdsProvider((*feeds.businessId)), this, [this](AsyncCell<QStringList>& c) {
+        if (!c.value().hasValue()) return;
+        storedSidebarIds_ = c.value().value();
+        scheduleRender();
+      }, true);
+    }
+  }
+}
+
+UserPrefs* HomeShell::userPrefs() const {
+  if (!container_) return nullptr;
+  try {
+    return &container_->read(userPrefsProvider);
+  } catch (const AppError&) {
+    return nullptr;  // a container without the boot's database
+  }
+}
+
+QStringList HomeShell::sidebarIds() const { return storedSidebarIds_.value_or(state_.feeds.sidebarIds); }
 
 void HomeShell::selectTab(int index) {
   // Close the on-screen keyboard: nothing keeps the text focus across a tab change.
@@ -162,6 +226,12 @@ void HomeShell::selectTab(int index) {
 bool HomeShell::showsWideShell() const { return modes_->currentWidget() == wide_; }
 bool HomeShell::showsDeactivated() const { return modes_->currentWidget() == deactivated_; }
 int HomeShell::visibleTab() const { return tabs_->currentIndex(); }
+
+void HomeShell::showEvent(QShowEvent* e) {
+  Screen::showEvent(e);
+  // The keys work as soon as the shell shows, before anything was clicked.
+  if (!QApplication::focusWidget() || !window()->isAncestorOf(QApplication::focusWidget())) setFocus();
+}
 
 void HomeShell::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);

@@ -14,6 +14,7 @@ class QGraphicsOpacityEffect;
 namespace qirvane {
 
 class WideHomeShell;
+class UserPrefs;
 class DesktopShortcuts;
 class PhoneNavBar;
 
@@ -44,6 +45,10 @@ class HomeShell : public Screen, public BackHandler {
   QStackedWidget* tabs() const { return tabs_; }
   int visibleTab() const;
   ProviderContainer* container() const { return container_; }
+  // The preference store of this boot, or none while the boot has no database.
+  UserPrefs* userPrefs() const;
+  // The sidebar items to draw: the stored choice once it is read, else the feed.
+  QStringList sidebarIds() const;
 
  signals:
   void rendered();
@@ -51,9 +56,15 @@ class HomeShell : public Screen, public BackHandler {
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void animateTab();
+  // With the boot's database: the active business, its name and the number of
+  // businesses come from the account's providers instead of the feed.
+  void followAccount();
+  void applyAccount();
+  void followSidebarChoice();
 
   ProviderContainer* container_;
   State state_;
@@ -67,6 +78,12 @@ class HomeShell : public Screen, public BackHandler {
   QStackedWidget* tabs_ = nullptr;
   QVariantAnimation* tabAnim_ = nullptr;
   DesktopShortcuts* shortcuts_ = nullptr;
+  ProviderSubscription sidebarSub_;
+  std::optional<QString> sidebarBusiness_;
+  std::optional<QStringList> storedSidebarIds_;
+  bool followsAccount_ = false;
+  std::optional<QString> activeId_;
+  QList<std::pair<QString, QString>> businesses_;  // id, name
 };
 
 }  // namespace qirvane

@@ -1,53 +1,66 @@
 #include "features/shell/shell_texts.h"
 
+#include "core/l10n/strings.h"
+
 namespace qirvane {
 
+namespace {
+const Strings*& shellStringsSlot() {
+  static const Strings* s = nullptr;
+  return s;
+}
+}  // namespace
+
+void setShellStrings(const Strings* strings) { shellStringsSlot() = strings; }
+const Strings& shellStrings() { return shellStringsSlot() ? *shellStringsSlot() : Strings::english(); }
+
 QString shellText(ShellText key) {
+  const Strings& s = shellStrings();
   switch (key) {
+    // Fixed texts: the same in every language.
     case ShellText::tabHome: return QStringLiteral("Home");
-    case ShellText::tabCustomers: return QStringLiteral("Customers");
-    case ShellText::tabKhatas: return QStringLiteral("Khatas");
-    case ShellText::tabStock: return QStringLiteral("Stock");
-    case ShellText::tabMore: return QStringLiteral("More");
-    case ShellText::exitTitle: return QStringLiteral("Exit app?");
-    case ShellText::exitMessage: return QStringLiteral("Are you sure you want to exit Qirvane?");
-    case ShellText::ok: return QStringLiteral("OK");
-    case ShellText::cancel: return QStringLiteral("Cancel");
-    case ShellText::deactivated: return QStringLiteral("Your access has been turned off. Contact the shop owner.");
-    case ShellText::signOut: return QStringLiteral("Sign out");
-    case ShellText::customizeSidebar: return QStringLiteral("Customize sidebar");
-    case ShellText::search: return QStringLiteral("Search");
-    case ShellText::done: return QStringLiteral("Done");
-    case ShellText::onSidebar: return QStringLiteral("On sidebar");
-    case ShellText::inMoreTab: return QStringLiteral("In the More tab");
-    case ShellText::learn: return QStringLiteral("Learn");
-    case ShellText::messages: return QStringLiteral("Messages");
-    case ShellText::history: return QStringLiteral("History");
-    case ShellText::approvals: return QStringLiteral("Approvals");
-    case ShellText::addCustomer: return QStringLiteral("Add customer");
     case ShellText::users: return QStringLiteral("Users");
-    case ShellText::groups: return QStringLiteral("Groups");
-    case ShellText::guarantors: return QStringLiteral("Guarantors");
     case ShellText::offers: return QStringLiteral("Offers");
-    case ShellText::confirmations: return QStringLiteral("Payment confirmations");
-    case ShellText::paymentMethods: return QStringLiteral("Payment methods");
     case ShellText::broadcast: return QStringLiteral("Broadcast");
-    case ShellText::customizeDocuments: return QStringLiteral("Customize documents");
-    case ShellText::businessProfile: return QStringLiteral("Business profile");
     case ShellText::trash: return QStringLiteral("Trash");
     case ShellText::settings: return QStringLiteral("Settings");
-    case ShellText::switchShop: return QStringLiteral("Switch shop");
-    case ShellText::switchView: return QStringLiteral("Switch view");
-    case ShellText::blockTitle: return QStringLiteral("Use the Qirvane app on your phone");
-    case ShellText::blockBody:
-      return QStringLiteral(
-          "This is a customer account. The Qirvane customer app is on your phone \u2014 please continue there to see "
-          "your khatas, chat with the shop and pay.");
-    case ShellText::blockFeatureKhatas: return QStringLiteral("See your khatas & balances");
-    case ShellText::blockFeatureChat: return QStringLiteral("Chat with the shop");
-    case ShellText::blockFeaturePay: return QStringLiteral("Pay and share receipts");
-    case ShellText::blockQrCaption: return QStringLiteral("Scan to open Qirvane on your phone");
-    case ShellText::getMobileApp: return QStringLiteral("Get the mobile app");
+    // Keyed texts with a stand-in when the key is missing.
+    case ShellText::tabStock: return textOr(s.extraTexts(), QStringLiteral("stockTab"), s[Txt::navProducts]);
+    case ShellText::customizeDocuments:
+      return textOr(s.extraTexts(), QStringLiteral("docCustomizeTitle"), QStringLiteral("Customize documents"));
+    case ShellText::tabCustomers: return s[Txt::customers];
+    case ShellText::tabKhatas: return s[Txt::khatas];
+    case ShellText::tabMore: return s[Txt::navMore];
+    case ShellText::exitTitle: return s[Txt::exitApp];
+    case ShellText::exitMessage: return s[Txt::exitAppBody];
+    case ShellText::ok: return s[Txt::ok];
+    case ShellText::cancel: return s[Txt::cancel];
+    case ShellText::deactivated: return s[Txt::accessTurnedOff];
+    case ShellText::signOut: return s[Txt::signOut];
+    case ShellText::customizeSidebar: return s[Txt::customizeSidebar];
+    case ShellText::search: return s[Txt::search];
+    case ShellText::done: return s[Txt::done];
+    case ShellText::onSidebar: return s[Txt::onSidebar];
+    case ShellText::inMoreTab: return s[Txt::inMoreTab];
+    case ShellText::learn: return s[Txt::learn];
+    case ShellText::messages: return s[Txt::messages];
+    case ShellText::history: return s[Txt::history];
+    case ShellText::approvals: return s[Txt::approvals];
+    case ShellText::addCustomer: return s[Txt::addCustomer];
+    case ShellText::groups: return s[Txt::toolbarGroups];
+    case ShellText::guarantors: return s[Txt::guarantors];
+    case ShellText::confirmations: return s[Txt::paymentConfirmations];
+    case ShellText::paymentMethods: return s[Txt::paymentMethods];
+    case ShellText::businessProfile: return s[Txt::businessProfile];
+    case ShellText::switchShop: return s[Txt::switchShop];
+    case ShellText::switchView: return s[Txt::switchView];
+    case ShellText::blockTitle: return s[Txt::useAppOnPhone];
+    case ShellText::blockBody: return s[Txt::customerAccountDesktopBody];
+    case ShellText::blockFeatureKhatas: return s[Txt::seeKhatasBalances];
+    case ShellText::blockFeatureChat: return s[Txt::chatWithTheShop];
+    case ShellText::blockFeaturePay: return s[Txt::payShareReceipts];
+    case ShellText::blockQrCaption: return s[Txt::scanToOpenOnPhone];
+    case ShellText::getMobileApp: return s[Txt::getMobileApp];
   }
   return {};
 }

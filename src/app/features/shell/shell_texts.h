@@ -3,8 +3,7 @@
 
 namespace qirvane {
 
-// The texts the shells show. They are read through this one function so that the
-// shells switch to the app's language table in one place.
+// The texts the shells show, from the app's text table.
 enum class ShellText {
   tabHome, tabCustomers, tabKhatas, tabStock, tabMore,
   exitTitle, exitMessage, ok, cancel,
@@ -16,6 +15,14 @@ enum class ShellText {
   blockTitle, blockBody, blockFeatureKhatas, blockFeatureChat, blockFeaturePay, blockQrCaption, getMobileApp,
 };
 
+class Strings;
+
+// A shell text in the current language.
 QString shellText(ShellText key);
+
+// The text table the shells read: the one set here (the app's language provider
+// sets it when the language changes), English until then.
+void setShellStrings(const Strings* strings);
+const Strings& shellStrings();
 
 }  // namespace qirvane

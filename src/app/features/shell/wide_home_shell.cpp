@@ -17,7 +17,9 @@
 #include "core/responsive/dock_panel_host.h"
 #include "core/responsive/window_class.h"
 #include "core/util/async.h"
+#include "core/prefs/user_prefs.h"
 #include "features/shell/sidebar_editor.h"
+#include "features/shell/sidebar_prefs.h"
 
 namespace qirvane {
 
@@ -340,7 +342,7 @@ void NavSidebar::render(const HomeShell::State& state) {
   for (const SidebarItem& i : sidebarCatalog()) byKey.insert(i.key, i);
   QList<SidebarItem> items;
   QSet<QString> seen;
-  for (const QString& id : state.feeds.sidebarIds) {
+  for (const QString& id : shell_->owner()->sidebarIds()) {
     auto it = byKey.constFind(id);
     // A key stored twice is drawn once.
     if (it == byKey.cend() || seen.contains(id)) continue;
@@ -411,14 +413,20 @@ void NavSidebar::customize() {
   NavStack* root = AppRouter::instance().view();
   if (!root) root = NavStack::of(this);
   if (!root) return;
-  auto* editor = new SidebarEditorScreen(businessId, state_.feeds.sidebarIds);
+  HomeShell* owner = shell_->owner();
+  UserPrefs* prefs = owner->userPrefs();
+  const QStringList current = prefs ? loadSidebarIds(*prefs, businessId) : owner->sidebarIds();
+  auto* editor = new SidebarEditorScreen(businessId, current);
   auto slot = root->pushPage(editor, QStringLiteral("sidebar-editor"));
   QPointer<NavSidebar> self = this;
   NavResultSlot* done = slot.get();
-  connect(done, &NavResultSlot::finished, this, [self, done, businessId] {
+  QPointer<HomeShell> ownerGuard = owner;
+  connect(done, &NavResultSlot::finished, this, [self, done, businessId, ownerGuard] {
     // A list comes back only from "Done"; back stores nothing.
-    if (!self || !done->result().hasValue()) return;
-    emit self->sidebarIdsChosen(businessId, done->result().value->toStringList());
+    if (!self || !ownerGuard || !done->result().hasValue()) return;
+    const QStringList ids = done->result().value->toStringList();
+    if (UserPrefs* p = ownerGuard->userPrefs()) saveSidebarIds(*p, businessId, ids);
+    emit self->sidebarIdsChosen(businessId, ids);
   });
 }
 

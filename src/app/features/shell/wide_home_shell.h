@@ -32,6 +32,7 @@ class WideHomeShell : public QWidget, public BackHandler {
   void openItem(const SidebarItem& item);
 
   QWidget* tabsHolder() const { return tabsHolder_; }
+  HomeShell* owner() const { return owner_; }
   DockPanelHost* dockHost() const { return dock_; }
   NavSidebar* sidebar() const { return sidebar_; }
   QWidget* currentContent() const;

@@ -1,0 +1,179 @@
+#pragma once
+// The one local database of the signed-in account (or of the signed-out state).
+// Everything runs synchronously on the UI thread; long jobs (bulk deletes) run on a
+// second connection off it and announce their tables back on the UI thread.
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/db/change_bus.h"
+#include "core/db/pull_cursor.h"
+#include "core/db/schema/table_base.h"
+#include "core/db/sqlite/sqlite.h"
+#include "core/db/transaction.h"
+#include "core/db/watch.h"
+
+namespace qirvane {
+
+namespace db {
+class OutboxData;
+class SyncRefusal;
+class Business;
+class SupplierPayment;
+class SupplierAccount;
+class SupplierPurchase;
+}  // namespace db
+
+class AppDb {
+ public:
+  static constexpr int kSchemaVersion = 80;
+
+  // Opens "<name>.sqlite" in the database folder, creating or upgrading it.
+  static std::unique_ptr<AppDb> open(const QString& name);
+  // The same for an explicit file (tests, tools).
+  static std::unique_ptr<AppDb> openFile(const QString& path, const QString& name = {});
+  // Where the account files live, and the file of one name.
+  static QString databaseFolder();
+  static QString fileFor(const QString& name);
+
+  ~AppDb();
+  AppDb(const AppDb&) = delete;
+  AppDb& operator=(const AppDb&) = delete;
+
+  // Closes the file; later calls fail. Called by the boot's disposal only.
+  void close();
+  bool isOpen() const { return conn_.isOpen(); }
+
+  const QString& dbName() const { return name_; }
+  const QString& path() const { return path_; }
+  int schemaVersion() const { return kSchemaVersion; }
+
+  sqlite::Connection& connection() { return conn_; }
+  ChangeBus& changes() { return *bus_; }
+
+  // Runs body in one transaction under an operation group (the current one when
+  // nested, else a new one). A nested call is a savepoint: when its body throws only
+  // its own writes are undone and the error reaches the outer body. The body is
+  // synchronous: it must not start coroutines or turn an event loop.
+  template <typename F>
+  auto transaction(F&& body) -> decltype(body()) {
+    return runInTransaction(conn_, std::forward<F>(body));
+  }
+  // One user action: one operation group and one transaction, so the action is
+  // never half written; the transactions inside it become savepoints.
+  template <typename F>
+  auto asOneAction(F&& body) -> decltype(body()) {
+    return runInTransaction(conn_, std::forward<F>(body));
+  }
+  // The operation group of the running action; nothing outside both wrappers.
+  static std::optional<QString> currentOpGroup() { return OpGroupScope::current(); }
+
+  // A watched read over this database.
+  template <typename T>
+  std::shared_ptr<Watch<T>> watch(std::function<T()> query) {
+    return std::make_shared<Watch<T>>(*this, std::move(query));
+  }
+  // Tells the watched reads about tables written outside this connection.
+  void announce(const QSet<QString>& tables) { bus_->announce(tables); }
+
+  // ---- settings (device-local key/value store) ----
+  std::optional<QString> getSetting(const QString& key);
+  void setSetting(const QString& key, const QString& value);
+  void deleteSetting(const QString& key);
+  std::shared_ptr<Watch<std::optional<QString>>> watchSetting(const QString& key);
+
+  // ---- outbox: changes waiting for the push ----
+  static constexpr int kStuckAttempts = 25;  // a row with this many failed pushes is stuck
+  static constexpr int kOutboxBatch = 200;
+  static constexpr int kRefusalsKept = 200;
+  static constexpr int kRefusalsShown = 100;
+  static constexpr int kRefusalErrorChars = 500;
+
+  // Pending rows (fewer than 25 attempts), lowest seq first, at most 200.
+  QList<db::OutboxData> nextOutboxBatch();
+  void clearOutboxRows(const QList<qint64>& seqs);
+  // Counts one failed attempt and records the error.
+  void markOutboxError(const QList<qint64>& seqs, const QString& message);
+  // Records a transient error without counting an attempt.
+  void noteOutboxError(const QList<qint64>& seqs, const QString& message);
+  void retryStuckOutbox();
+  std::shared_ptr<Watch<qint64>> watchOutboxCount();
+  std::shared_ptr<Watch<qint64>> watchStuckOutboxCount();
+  // Waiting user actions: rows of one operation group count once, rows without one
+  // count each.
+  std::shared_ptr<Watch<qint64>> watchOutboxActionCount();
+  std::shared_ptr<Watch<qint64>> watchStuckOutboxActionCount();
+  std::shared_ptr<Watch<std::optional<QString>>> watchHeadOutboxError();
+  std::shared_ptr<Watch<std::optional<QString>>> watchStuckOutboxError();
+  std::shared_ptr<Watch<std::optional<QDateTime>>> watchOldestOutboxQueuedAt();
+  std::shared_ptr<Watch<QList<db::OutboxData>>> watchOutboxRows();  // newest first
+  // In one transaction: inserts the row (updating it on a key conflict) and queues
+  // payloadJson for it under the current operation group.
+  template <typename Table>
+  void upsertWithOutbox(const QString& payloadJson, const typename Table::Companion& companion, const QString& rowId) {
+    upsertColumnsWithOutbox(payloadJson, Table::definition(), companion.toColumns(), rowId);
+  }
+  void upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
+                               const QString& rowId);
+
+  // ---- refusals: changes the backend refused for good ----
+  // Copies the outbox rows into the refusal list (error cut to 500 characters, newest
+  // 200 kept) and removes them from the outbox, in one transaction. A failure is
+  // logged and swallowed and then nothing changes: the rows stay queued. Returns
+  // whether the refusal was recorded. The caller does not clear the rows itself.
+  bool recordRefusal(const QList<qint64>& seqs, const QString& error, const QString& kind = QStringLiteral("forbidden"));
+  std::shared_ptr<Watch<QList<db::SyncRefusal>>> watchRefusals();  // newest 100
+  // Queues a refused change again, once.
+  void retryRefusal(qint64 seq);
+  void clearRefusals();
+
+  // ---- pull cursors ----
+  std::optional<QDateTime> cursorFor(const QString& table);
+  std::optional<PullCursor> pullCursorFor(const QString& table);
+  // Without a keyset any earlier keyset of the table is erased.
+  void setCursor(const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset = std::nullopt);
+  void resetCursorFor(const QString& table);
+  // The cursors of the business-scoped tables, in one transaction.
+  void resetScopeCursors();
+  bool entriesHistoryComplete();
+
+  // ---- small reads ----
+  // Businesses not soft-deleted, by name.
+  std::shared_ptr<Watch<QList<db::Business>>> watchBusinesses();
+  // Every business id, soft-deleted ones included.
+  QSet<QString> allBusinessIds();
+  // One row by id, soft-deleted rows included.
+  std::optional<db::SupplierPayment> getSupplierPayment(const QString& id);
+  std::optional<db::SupplierAccount> getSupplierAccount(const QString& id);
+  std::optional<db::SupplierPurchase> getSupplierPurchase(const QString& id);
+  // Rows of a table of the schema, soft-deleted ones included. A name that is not a
+  // table of the schema is refused before any SQL is built from it.
+  qint64 localRowCount(const QString& table);
+
+  // ---- bulk deletes: long jobs on a second connection, off the UI thread ----
+  // Each completes when its transaction has committed; the tables it changed are then
+  // announced here. An error rolls everything back and reaches the awaiting caller.
+  QCoro::Task<> deleteBusinessLocal(QString businessId);
+  QCoro::Task<> resetBusinessDataLocal(QString businessId);
+  QCoro::Task<> wipeSyncedData();
+  QStringList razerSessionIdsOf(const QString& businessId);
+  // Runs job on a second connection to this file on a worker thread and announces
+  // the tables it committed on this (the UI) thread.
+  QCoro::Task<> runLongJob(std::function<void(sqlite::Connection&)> job);
+
+ private:
+  AppDb(QString path, QString name);
+  void openAndMigrate();
+
+  QString path_;
+  QString name_;
+  sqlite::Connection conn_;
+  std::unique_ptr<ChangeBus> bus_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,326 @@
+// The outbox, refusals and pull cursors of AppDb.
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+#include "core/db/app_db.h"
+#include "core/db/schema/registry.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/time_util.h"
+#include "db/tables/businesses.h"
+#include "db/tables/outbox.h"
+#include "db/tables/supplier_accounts.h"
+#include "db/tables/supplier_payments.h"
+#include "db/tables/supplier_purchases.h"
+#include "db/tables/sync_refusals.h"
+
+namespace qirvane {
+
+namespace outbox_detail {
+
+QString placeholders(qsizetype n) {
+  QString out;
+  for (qsizetype i = 0; i < n; ++i) out += i ? QStringLiteral(",?") : QStringLiteral("?");
+  return out;
+}
+
+void bindValue(sqlite::Statement& s, int index, const sql::Value& v) {
+  if (std::holds_alternative<std::monostate>(v)) s.bind(index, nullptr);
+  else if (auto* i = std::get_if<qint64>(&v)) s.bind(index, *i);
+  else if (auto* d = std::get_if<double>(&v)) s.bind(index, *d);
+  else if (auto* t = std::get_if<QString>(&v)) s.bind(index, *t);
+  else if (auto* b = std::get_if<bool>(&v)) s.bind(index, *b);
+  else if (auto* dt = std::get_if<QDateTime>(&v)) s.bind(index, toUnixSeconds(*dt));
+}
+
+const char* const kScopeCursorTables[] = {
+    "businesses", "parties", "party_phones", "custom_field_values", "custom_field_defs", "party_tags", "khatas",
+    "entries", "khata_guarantors", "khata_private_notes", "entry_private_notes", "action_approvals",
+    "installment_plans", "installments", "reminders", "guarantees", "payment_submissions", "disputes", "complaints",
+    "complaint_updates", "stock_movements", "wallets", "wallet_transactions", "expense_categories",
+    "recurring_expenses", "expenses", "supplier_accounts", "supplier_purchases", "purchase_items",
+    "supplier_payments", "product_folders", "variation_types", "variation_values", "product_variants",
+    "product_rates", "stock_lots", "counter_sales", "sale_items", "employees", "employee_txns",
+    "employee_attendance", "cost_corrections", "loan_people", "loan_txns"};
+
+}  // namespace outbox_detail
+
+
+namespace outbox_detail {
+template <typename Row, typename Table>
+QList<Row> readRows(sqlite::Connection& c, const QString& sqlText, const std::vector<qint64>& args = {}) {
+  QList<Row> out;
+  auto s = c.prepare(sqlText);
+  int i = 0;
+  for (qint64 a : args) s->bind(++i, a);
+  const typename Table::Reader reader(s->handle());
+  while (s->step()) out.push_back(reader.read());
+  return out;
+}
+
+qint64 readCount(sqlite::Connection& c, const QString& sqlText, std::optional<qint64> arg = std::nullopt) {
+  auto s = c.prepare(sqlText);
+  if (arg) s->bind(1, *arg);
+  s->step();
+  const qint64 n = s->i64(0);
+  s->reset();
+  return n;
+}
+
+std::optional<QString> readOptText(sqlite::Connection& c, const QString& sqlText, std::optional<qint64> arg = std::nullopt) {
+  auto s = c.prepare(sqlText);
+  if (arg) s->bind(1, *arg);
+  if (!s->step()) return std::nullopt;
+  auto v = s->optText(0);
+  s->reset();
+  return v;
+}
+
+void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional<QString>& message, const QList<qint64>& seqs) {
+  if (seqs.isEmpty()) return;
+  auto s = c.prepareUncached(head + outbox_detail::placeholders(seqs.size()) + QLatin1Char(')'));
+  int i = 0;
+  if (message) s.bind(++i, *message);
+  for (qint64 seq : seqs) s.bind(++i, seq);
+  s.run();
+}
+}  // namespace outbox_detail
+
+QList<db::OutboxData> AppDb::nextOutboxBatch() {
+  return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(
+      conn_, QStringLiteral("SELECT * FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT ?"), {kStuckAttempts, kOutboxBatch});
+}
+
+void AppDb::clearOutboxRows(const QList<qint64>& seqs) {
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("DELETE FROM outbox WHERE seq IN ("), std::nullopt, seqs);
+}
+
+void AppDb::markOutboxError(const QList<qint64>& seqs, const QString& message) {
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET attempts = attempts + 1, last_error = ? WHERE seq IN ("), message, seqs);
+}
+
+void AppDb::noteOutboxError(const QList<qint64>& seqs, const QString& message) {
+  outbox_detail::runWithSeqs(conn_, QStringLiteral("UPDATE outbox SET last_error = ? WHERE seq IN ("), message, seqs);
+}
+
+void AppDb::retryStuckOutbox() { conn_.run(QStringLiteral("UPDATE outbox SET attempts = 0 WHERE attempts >= ?"), kStuckAttempts); }
+
+std::shared_ptr<Watch<qint64>> AppDb::watchOutboxCount() {
+  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox")); });
+}
+
+std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxCount() {
+  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox WHERE attempts >= ?"), kStuckAttempts); });
+}
+
+std::shared_ptr<Watch<qint64>> AppDb::watchOutboxActionCount() {
+  return watch<qint64>([this] {
+    return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox"));
+  });
+}
+
+std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxActionCount() {
+  return watch<qint64>([this] {
+    return outbox_detail::readCount(conn_,
+                     QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox WHERE attempts >= ?"),
+                     kStuckAttempts);
+  });
+}
+
+std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchHeadOutboxError() {
+  return watch<std::optional<QString>>([this] {
+    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+  });
+}
+
+std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchStuckOutboxError() {
+  return watch<std::optional<QString>>([this] {
+    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts >= ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+  });
+}
+
+std::shared_ptr<Watch<std::optional<QDateTime>>> AppDb::watchOldestOutboxQueuedAt() {
+  return watch<std::optional<QDateTime>>([this]() -> std::optional<QDateTime> {
+    auto s = conn_.prepare(QStringLiteral("SELECT MIN(queued_at) FROM outbox"));
+    s->step();
+    std::optional<QDateTime> out;
+    if (!s->isNull(0)) out = fromUnixSeconds(s->i64(0));
+    s->reset();
+    return out;
+  });
+}
+
+std::shared_ptr<Watch<QList<db::OutboxData>>> AppDb::watchOutboxRows() {
+  return watch<QList<db::OutboxData>>(
+      [this] { return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
+}
+
+void AppDb::upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
+                                    const QString& rowId) {
+  const QString tableName = QString::fromLatin1(table.sqlName);
+  schema::ensureValid(tableName, schema::validateColumns(table, columns, true));
+  QStringList names, values, keys, updates;
+  std::vector<const sql::Value*> bound;
+  for (const auto& [name, value] : columns) {
+    const auto* col = table.column(name.toStdString());
+    if (!col) throw ArgumentError(QStringLiteral("no column ") + name + QStringLiteral(" in ") + tableName);
+    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+    names << quoted;
+    if (const auto* e = std::get_if<sql::Expression>(&value)) {
+      values << e->sql;  // from the schema description, never from outside input
+    } else {
+      values << QStringLiteral("?");
+      bound.push_back(&value);
+    }
+    if (!col->primaryKey && !col->autoIncrement) updates << quoted + QStringLiteral(" = excluded.") + quoted;
+  }
+  for (const auto& col : table.columns)
+    if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
+  QString sqlText = QStringLiteral("INSERT INTO \"") + tableName + QStringLiteral("\" (") + names.join(QLatin1Char(',')) +
+                    QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
+  if (!keys.isEmpty()) {
+    sqlText += QStringLiteral(" ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
+               (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+  }
+  transaction([&] {
+    auto s = conn_.prepare(sqlText);
+    int i = 0;
+    for (const auto* v : bound) outbox_detail::bindValue(*s, ++i, *v);
+    s->run();
+    conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"), tableName,
+              rowId, payloadJson, currentOpGroup());
+  });
+}
+
+// ---- refusals ----
+
+bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const QString& kind) {
+  if (seqs.isEmpty()) return true;
+  try {
+    return transaction([&] {
+      auto read = conn_.prepareUncached(QStringLiteral("SELECT table_name, row_id, payload_json FROM outbox WHERE seq IN (") +
+                                        outbox_detail::placeholders(seqs.size()) + QStringLiteral(") ORDER BY seq"));
+      int i = 0;
+      for (qint64 seq : seqs) read.bind(++i, seq);
+      struct Refused {
+        QString table, rowId, payload;
+      };
+      std::vector<Refused> rows;
+      while (read.step()) rows.push_back({read.text(0), read.text(1), read.text(2)});
+      if (rows.empty()) return true;
+      const QString cut = error.left(kRefusalErrorChars);
+      for (const auto& r : rows) {
+        conn_.run(QStringLiteral("INSERT INTO sync_refusals (table_name, row_id, payload_json, error, kind) VALUES (?, ?, ?, ?, ?)"),
+                  r.table, r.rowId, r.payload, cut, kind);
+      }
+      conn_.run(QStringLiteral("DELETE FROM sync_refusals WHERE seq NOT IN (SELECT seq FROM sync_refusals ORDER BY seq DESC LIMIT ?)"),
+                kRefusalsKept);
+      clearOutboxRows(seqs);
+      return true;
+    });
+  } catch (const std::exception& e) {
+    // The push goes on; the rows stay queued and come back with the next batch.
+    logLine("[db] ", QStringLiteral("recording a refusal failed: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+std::shared_ptr<Watch<QList<db::SyncRefusal>>> AppDb::watchRefusals() {
+  return watch<QList<db::SyncRefusal>>([this] {
+    return outbox_detail::readRows<db::SyncRefusal, db::SyncRefusalsTable>(
+        conn_, QStringLiteral("SELECT * FROM sync_refusals ORDER BY seq DESC LIMIT ?"), {kRefusalsShown});
+  });
+}
+
+void AppDb::retryRefusal(qint64 seq) {
+  transaction([&] {
+    auto s = conn_.prepare(QStringLiteral("SELECT table_name, row_id, payload_json FROM sync_refusals WHERE seq = ? AND retried_at IS NULL"));
+    s->bind(1, seq);
+    if (!s->step()) return;
+    const QString table = s->text(0), rowId = s->text(1), payload = s->text(2);
+    s->reset();
+    // A change put back by hand is an action of its own: no operation group.
+    conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES (?, ?, ?)"), table, rowId, payload);
+    conn_.run(QStringLiteral("UPDATE sync_refusals SET retried_at = ? WHERE seq = ?"), toUnixSeconds(now()), seq);
+  });
+}
+
+void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusals")); }
+
+std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
+  return watch<QList<db::Business>>([this] {
+    return outbox_detail::readRows<db::Business, db::BusinessesTable>(
+        conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
+  });
+}
+
+namespace outbox_detail {
+template <typename Row, typename Table>
+std::optional<Row> readById(sqlite::Connection& c, const char* table, const QString& id) {
+  auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
+  s->bind(1, id);
+  if (!s->step()) return std::nullopt;
+  std::optional<Row> row = typename Table::Reader(s->handle()).read();
+  s->reset();
+  return row;
+}
+}  // namespace outbox_detail
+
+std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
+  return outbox_detail::readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
+}
+
+std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
+  return outbox_detail::readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
+}
+
+std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
+  return outbox_detail::readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
+}
+
+// ---- cursors ----
+
+std::optional<QDateTime> AppDb::cursorFor(const QString& table) {
+  auto s = conn_.prepare(QStringLiteral("SELECT last_pulled_at FROM sync_cursors WHERE table_name = ?"));
+  s->bind(1, table);
+  if (!s->step()) return std::nullopt;
+  std::optional<QDateTime> out;
+  if (!s->isNull(0)) out = fromUnixSeconds(s->i64(0));
+  s->reset();
+  return out;
+}
+
+std::optional<PullCursor> AppDb::pullCursorFor(const QString& table) {
+  auto s = conn_.prepare(QStringLiteral("SELECT cursor_v2 FROM sync_cursors WHERE table_name = ?"));
+  s->bind(1, table);
+  if (!s->step()) return std::nullopt;
+  const auto text = s->optText(0);
+  s->reset();
+  return PullCursor::decode(text);
+}
+
+void AppDb::setCursor(const QString& table, const QDateTime& time, const std::optional<PullCursor>& keyset) {
+  std::optional<QString> encoded;
+  if (keyset) encoded = keyset->encode();
+  conn_.run(QStringLiteral("INSERT INTO sync_cursors (table_name, last_pulled_at, cursor_v2) VALUES (?, ?, ?) "
+                           "ON CONFLICT(table_name) DO UPDATE SET last_pulled_at = excluded.last_pulled_at, cursor_v2 = excluded.cursor_v2"),
+            table, toUnixSeconds(time), encoded);
+}
+
+void AppDb::resetCursorFor(const QString& table) { conn_.run(QStringLiteral("DELETE FROM sync_cursors WHERE table_name = ?"), table); }
+
+void AppDb::resetScopeCursors() {
+  transaction([&] {
+    for (const char* t : outbox_detail::kScopeCursorTables) resetCursorFor(QString::fromLatin1(t));
+  });
+}
+
+bool AppDb::entriesHistoryComplete() {
+  auto s = conn_.prepare(QStringLiteral("SELECT 1 FROM sync_cursors WHERE table_name = '_entries_complete' AND last_pulled_at IS NOT NULL"));
+  const bool found = s->step();
+  s->reset();
+  return found;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,285 @@
+#include "core/db/schema/convert.h"
+
+#include <QDate>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/util/clock.h"
+#include "core/util/payload.h"
+
+namespace qirvane::schema::gen {
+
+namespace {
+QString qs(const char* s) { return QString::fromUtf8(s); }
+std::string key(const char* s) { return std::string(s); }
+
+[[noreturn]] void failKey(const char* k, const char* what) {
+  throw RowReadError(qs(k) + QStringLiteral(": ") + qs(what));
+}
+
+const Json* at(const Json& j, const char* k) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(key(k));
+  if (it == j.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+qint64 floorMillis(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
+
+QDateTime timeFromJson(const Json& v, const char* k) {
+  if (v.is_number_integer() || v.is_number_unsigned())
+    return QDateTime::fromMSecsSinceEpoch(v.get<qint64>()).toLocalTime();
+  const QString text = v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump());
+  auto t = parseIsoLenient(text);
+  if (!t) failKey(k, "not an ISO-8601 date-time");
+  return *t;
+}
+
+const sql::Value* valueIn(const RowMap& row, const QString& prefix, const char* c) {
+  const QString label = prefix.isEmpty() ? qs(c) : prefix + QLatin1Char('.') + qs(c);
+  auto it = row.constFind(label);
+  if (it == row.constEnd() || sql::isNull(*it)) return nullptr;
+  return &*it;
+}
+
+qint64 toInt(const sql::Value& v) {
+  if (auto* i = std::get_if<qint64>(&v)) return *i;
+  if (auto* d = std::get_if<double>(&v)) return qint64(std::trunc(*d));
+  if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  if (auto* t = std::get_if<QDateTime>(&v)) return toUnixSeconds(*t);
+  if (auto* s = std::get_if<QString>(&v)) return s->trimmed().toLongLong();
+  return 0;
+}
+double toReal(const sql::Value& v) {
+  if (auto* d = std::get_if<double>(&v)) return *d;
+  if (auto* s = std::get_if<QString>(&v)) return s->trimmed().toDouble();
+  return double(toInt(v));
+}
+QString toText(const sql::Value& v) {
+  if (auto* s = std::get_if<QString>(&v)) return *s;
+  if (auto* i = std::get_if<qint64>(&v)) return QString::number(*i);
+  if (auto* d = std::get_if<double>(&v)) return QString::number(*d, 'g', 17);
+  return sql::describe(v);
+}
+}  // namespace
+
+void failNull(const char* table, const char* column) {
+  throw RowReadError(QStringLiteral("Null value in a non-nullable column: ") + qs(table) + QLatin1Char('.') + qs(column));
+}
+
+const sql::Value* lookup(const RowMap& row, const QString& prefix, const char* column) {
+  return valueIn(row, prefix, column);
+}
+
+#define QV_REQ(name, type, conv)                                                         \
+  type name(const RowMap& row, const QString& prefix, const char* t, const char* c) {     \
+    const sql::Value* v = valueIn(row, prefix, c);                                        \
+    if (!v) failNull(t, c);                                                               \
+    return conv(*v);                                                                      \
+  }
+#define QV_OPT(name, type, conv)                                                                 \
+  std::optional<type> name(const RowMap& row, const QString& prefix, const char* c) {            \
+    const sql::Value* v = valueIn(row, prefix, c);                                                \
+    if (!v) return std::nullopt;                                                                  \
+    return conv(*v);                                                                              \
+  }
+namespace {
+bool toBool(const sql::Value& v) { return toInt(v) != 0; }
+QDateTime toTime(const sql::Value& v) {
+  if (auto* t = std::get_if<QDateTime>(&v)) return fromUnixSeconds(toUnixSeconds(*t));
+  return fromUnixSeconds(toInt(v));
+}
+}  // namespace
+QV_REQ(mapText, QString, toText)
+QV_REQ(mapInt, qint64, toInt)
+QV_REQ(mapReal, double, toReal)
+QV_REQ(mapBool, bool, toBool)
+QV_REQ(mapTime, QDateTime, toTime)
+QV_OPT(mapTextOpt, QString, toText)
+QV_OPT(mapIntOpt, qint64, toInt)
+QV_OPT(mapRealOpt, double, toReal)
+QV_OPT(mapBoolOpt, bool, toBool)
+QV_OPT(mapTimeOpt, QDateTime, toTime)
+#undef QV_REQ
+#undef QV_OPT
+
+QString fmt(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+// --- legacy JSON ---------------------------------------------------------------------
+Json newObject() { return Json::object(); }
+void put(Json& j, const char* k, const QString& v) { j[key(k)] = toStd(v); }
+void put(Json& j, const char* k, qint64 v) { j[key(k)] = v; }
+void put(Json& j, const char* k, double v) { j[key(k)] = v; }
+void put(Json& j, const char* k, bool v) { j[key(k)] = v; }
+void put(Json& j, const char* k, const QDateTime& v) { j[key(k)] = floorMillis(v); }
+template <class T>
+static void putOpt(Json& j, const char* k, const std::optional<T>& v) {
+  if (v) put(j, k, *v);
+  else j[key(k)] = nullptr;
+}
+void put(Json& j, const char* k, const std::optional<QString>& v) { putOpt(j, k, v); }
+void put(Json& j, const char* k, const std::optional<qint64>& v) { putOpt(j, k, v); }
+void put(Json& j, const char* k, const std::optional<double>& v) { putOpt(j, k, v); }
+void put(Json& j, const char* k, const std::optional<bool>& v) { putOpt(j, k, v); }
+void put(Json& j, const char* k, const std::optional<QDateTime>& v) { putOpt(j, k, v); }
+
+std::optional<QString> jsonTextOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) failKey(k, "expected a string");
+  return fromStd(v->get<std::string>());
+}
+std::optional<qint64> jsonIntOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_number_integer() && !v->is_number_unsigned()) failKey(k, "expected an integer");
+  return v->get<qint64>();
+}
+std::optional<double> jsonRealOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) failKey(k, "expected a number");
+  return v->get<double>();
+}
+std::optional<bool> jsonBoolOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_boolean()) failKey(k, "expected true or false");
+  return v->get<bool>();
+}
+std::optional<QDateTime> jsonTimeOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  return timeFromJson(*v, k);
+}
+#define QJ_REQ(name, type, opt)                             \
+  type name(const Json& j, const char* k) {                 \
+    auto v = opt(j, k);                                     \
+    if (!v) failKey(k, "missing or null");                  \
+    return *v;                                              \
+  }
+QJ_REQ(jsonText, QString, jsonTextOpt)
+QJ_REQ(jsonInt, qint64, jsonIntOpt)
+QJ_REQ(jsonReal, double, jsonRealOpt)
+QJ_REQ(jsonBool, bool, jsonBoolOpt)
+QJ_REQ(jsonTime, QDateTime, jsonTimeOpt)
+
+// --- wire: pull ------------------------------------------------------------------------
+std::optional<QString> wireTextOpt(const Json& j, const char* k) { return jsonTextOpt(j, k); }
+QString wireText(const Json& j, const char* k) { return jsonText(j, k); }
+QString wireTextOr(const Json& j, const char* k, const char* ifNull) {
+  auto v = wireTextOpt(j, k);
+  return v ? *v : qs(ifNull);
+}
+std::optional<qint64> wireIntOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
+  if (!v->is_number_float()) failKey(k, "expected a number");
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) failKey(k, "not a finite number");
+  return qint64(std::trunc(d));
+}
+qint64 wireInt(const Json& j, const char* k) {
+  auto v = wireIntOpt(j, k);
+  if (!v) failKey(k, "missing or null");
+  return *v;
+}
+qint64 wireIntOr(const Json& j, const char* k, const char* ifNull) {
+  auto v = wireIntOpt(j, k);
+  return v ? *v : QByteArray(ifNull).toLongLong();
+}
+std::optional<qint64> wireIntOptStrict(const Json& j, const char* k) { return jsonIntOpt(j, k); }
+std::optional<double> wireRealOpt(const Json& j, const char* k) { return jsonRealOpt(j, k); }
+double wireReal(const Json& j, const char* k) { return jsonReal(j, k); }
+double wireRealOr(const Json& j, const char* k, const char* ifNull) {
+  auto v = wireRealOpt(j, k);
+  return v ? *v : QByteArray(ifNull).toDouble();
+}
+bool wireBool(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  return v && v->is_boolean() && v->get<bool>();
+}
+bool wireBoolTrueUnlessFalse(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  return !(v && v->is_boolean() && !v->get<bool>());
+}
+std::optional<bool> wireBoolOpt(const Json& j, const char* k) { return jsonBoolOpt(j, k); }
+bool wireBoolFalseWhenNull(const Json& j, const char* k) { return wireBoolOpt(j, k).value_or(false); }
+bool wireBoolTrueWhenNull(const Json& j, const char* k) { return wireBoolOpt(j, k).value_or(true); }
+bool wireBoolStrict(const Json& j, const char* k) { return jsonBool(j, k); }
+
+std::optional<QDateTime> wireTimeOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) failKey(k, "expected an ISO-8601 text");
+  auto t = parseIsoLenient(fromStd(v->get<std::string>()));
+  if (!t) failKey(k, "not an ISO-8601 date-time");
+  return t->toLocalTime();
+}
+QDateTime wireTime(const Json& j, const char* k) {
+  auto v = wireTimeOpt(j, k);
+  if (!v) failKey(k, "missing or null");
+  return *v;
+}
+QDateTime wireTimeNowWhenNull(const Json& j, const char* k) {
+  auto v = wireTimeOpt(j, k);
+  return v ? *v : Clock::current().now();
+}
+QDateTime wireTimeFromKey(const Json& j, const char* k, const char* fromKey) {
+  auto v = wireTimeOpt(j, k);
+  return v ? *v : wireTime(j, fromKey);
+}
+std::optional<QDateTime> wireDateOpt(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) failKey(k, "expected a yyyy-MM-dd date");
+  const QDate d = QDate::fromString(fromStd(v->get<std::string>()), QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) failKey(k, "not a yyyy-MM-dd date");
+  return localMidnight(d);
+}
+QDateTime wireDate(const Json& j, const char* k) {
+  auto v = wireDateOpt(j, k);
+  if (!v) failKey(k, "missing or null");
+  return *v;
+}
+std::optional<QString> wireJson(const Json& j, const char* k) {
+  const Json* v = at(j, k);
+  if (!v) return std::nullopt;
+  return fromStd(v->dump());
+}
+QString wireJsonOr(const Json& j, const char* k, const char* ifNull) {
+  auto v = wireJson(j, k);
+  return v ? *v : qs(ifNull);
+}
+
+// --- wire: push ------------------------------------------------------------------------
+void wirePut(Json& j, const char* k, const QString& v) { j[key(k)] = toStd(v); }
+void wirePut(Json& j, const char* k, qint64 v) { j[key(k)] = v; }
+void wirePut(Json& j, const char* k, double v) { j[key(k)] = v; }
+void wirePut(Json& j, const char* k, bool v) { j[key(k)] = v; }
+void wirePut(Json& j, const char* k, const QDateTime& v) { j[key(k)] = toStd(isoUtc(v)); }
+void wirePutDate(Json& j, const char* k, const QDateTime& v) { j[key(k)] = toStd(dateOnly(v)); }
+void wirePutJson(Json& j, const char* k, const QString& v) {
+  // A stored text that is not JSON goes out as the text itself rather than being lost.
+  Json parsed = Json::parse(toStd(v), nullptr, false);
+  if (parsed.is_discarded()) j[key(k)] = toStd(v);
+  else j[key(k)] = std::move(parsed);
+}
+void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
+
+}  // namespace qirvane::schema::gen
+
+namespace qirvane::schema::gen {
+QString valueText(const sql::Value& v) { return toText(v); }
+qint64 valueInt(const sql::Value& v) { return toInt(v); }
+double valueReal(const sql::Value& v) { return toReal(v); }
+bool valueBool(const sql::Value& v) {
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return toInt(v) != 0;
+}
+QDateTime valueTime(const sql::Value& v) {
+  if (auto* t = std::get_if<QDateTime>(&v)) return *t;
+  return fromUnixSeconds(toInt(v));
+}
+}  // namespace qirvane::schema::gen

@@ -1,0 +1,98 @@
+#include "core/db/schema/table_base.h"
+
+#include "core/db/schema/registry.h"
+
+#include <sqlite3.h>
+
+namespace qirvane::schema {
+
+const sql::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName) {
+  for (const auto& [name, value] : map)
+    if (name == sqlName) return &value;
+  return nullptr;
+}
+
+QString Column::constraint() const {
+  if (def_->autoIncrement) return QStringLiteral("PRIMARY KEY AUTOINCREMENT");
+  if (def_->kind == Kind::Boolean) return QStringLiteral("CHECK (\"") + name() + QStringLiteral("\" IN (0, 1))");
+  return {};
+}
+
+QString Column::qualified() const { return QLatin1Char('"') + table_ + QStringLiteral("\".\"") + name() + QLatin1Char('"'); }
+
+IntegrityReport validateColumns(const TableDef& table, const ColumnMap& map, bool isInserting) {
+  IntegrityReport report;
+  for (const ColumnDef& c : table.columns) {
+    const sql::Value* v = findColumn(map, QLatin1StringView(c.sqlName));
+    if (v) {
+      if (sql::isNull(*v) && !c.nullable)
+        report.push_back({QString::fromLatin1(c.field), QString::fromLatin1(kNotNullableMessage)});
+    } else if (isInserting && c.requiredOnInsert()) {
+      report.push_back({QString::fromLatin1(c.field), QString::fromLatin1(kRequiredMessage)});
+    }
+  }
+  return report;
+}
+
+namespace {
+QString invalidText(const QString& instanceText, const IntegrityReport& report) {
+  QString s = QStringLiteral("Sorry, ") + instanceText + QStringLiteral(" cannot be used for that because: \n");
+  for (const auto& f : report) s += QStringLiteral("• ") + f.field + QStringLiteral(": ") + f.message + QLatin1Char('\n');
+  return s;
+}
+}  // namespace
+
+InvalidDataError::InvalidDataError(const QString& instanceText, IntegrityReport report)
+    : AppError(QString(), invalidText(instanceText, report)), report_(std::move(report)) {}
+
+void ensureValid(const QString& instanceText, const IntegrityReport& report) {
+  if (!report.empty()) throw InvalidDataError(instanceText, report);
+}
+
+std::vector<Column> TableBase::columns() const {
+  std::vector<Column> out;
+  out.reserve(def_->columns.size());
+  const QString table = aliasedName();
+  for (const ColumnDef& c : def_->columns) out.emplace_back(&c, table);
+  return out;
+}
+
+std::vector<Column> TableBase::primaryKey() const {
+  std::vector<Column> out;
+  const QString table = aliasedName();
+  for (const ColumnDef& c : def_->columns)
+    if (c.primaryKey) out.emplace_back(&c, table);
+  return out;
+}
+
+Column TableBase::columnNamed(QStringView sqlName) const {
+  for (const ColumnDef& c : def_->columns)
+    if (sqlName == QLatin1StringView(c.sqlName)) return Column(&c, aliasedName());
+  throw ArgumentError(QStringLiteral("no column ") + sqlName.toString() + QStringLiteral(" in ") + actualTableName());
+}
+
+QString TableBase::createTableSql() const { return schema::createTableSql(*def_); }
+
+size_t TableBase::hash() const {
+  return qHashMulti(0, aliasedName(), actualTableName(), static_cast<const void*>(db_));
+}
+
+std::vector<int> resolvePositions(const TableDef& table, sqlite3_stmt* st, const QString& tablePrefix) {
+  const int n = sqlite3_column_count(st);
+  std::vector<QString> labels;
+  labels.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) labels.push_back(QString::fromUtf8(sqlite3_column_name(st, i)));
+  std::vector<int> pos;
+  pos.reserve(table.columns.size());
+  const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
+  for (const ColumnDef& c : table.columns) {
+    const QString label = prefix + QLatin1StringView(c.sqlName);
+    int found = -1;
+    for (int i = 0; i < n && found < 0; ++i)
+      if (labels[size_t(i)] == label) found = i;
+    pos.push_back(found);
+  }
+  return pos;
+}
+
+}  // namespace qirvane::schema

@@ -1,0 +1,76 @@
+#pragma once
+// Transactions on one connection and the operation group of the current user action.
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "core/db/sqlite/sqlite.h"
+
+namespace qirvane {
+
+// The operation group of the running user action: a scoped value of the current call
+// stack (per thread). The outermost transaction or action makes a new time-ordered id;
+// nested ones reuse it. A follow-up that must tag later writes with the same group
+// captures currentOpGroup() and re-enters it with OpGroupScope(group).
+class OpGroupScope {
+ public:
+  OpGroupScope();                                // reuses the current group or makes a new one
+  explicit OpGroupScope(const QString& group);  // enters the given group
+  ~OpGroupScope();
+  OpGroupScope(const OpGroupScope&) = delete;
+  OpGroupScope& operator=(const OpGroupScope&) = delete;
+
+  static std::optional<QString> current();
+
+ private:
+  std::optional<QString> previous_;
+  bool entered_ = false;
+};
+
+// One unit of work on a connection: BEGIN IMMEDIATE when none is open, otherwise a
+// savepoint, so that an inner failure undoes only the inner unit. Rolls back in its
+// destructor unless commit() ran.
+class TxUnit {
+ public:
+  explicit TxUnit(sqlite::Connection& c);
+  ~TxUnit();
+  TxUnit(const TxUnit&) = delete;
+  TxUnit& operator=(const TxUnit&) = delete;
+  void commit();
+
+  // The depth of open units on this thread (0 outside any).
+  static int depthOnThisThread();
+
+  // What happens when an event loop turns while a unit is open on its thread (a
+  // nested exec(), processEvents(), a coroutine waiting): by default a debug build
+  // aborts. Tests install a handler to observe it.
+  static void setNestedLoopHandler(std::function<void()> handler);
+  // Installs the event-loop check on the calling thread's dispatcher (debug builds).
+  static void watchEventLoopOfThisThread();
+
+ private:
+  void rollback() noexcept;
+  sqlite::Connection& c_;
+  sqlite::TableSet pendingBefore_;
+  QString savepoint_;
+  bool outer_ = false;
+  bool done_ = false;
+};
+
+// Runs body in one unit under the current (or a new) operation group.
+template <typename F>
+auto runInTransaction(sqlite::Connection& c, F&& body) -> decltype(body()) {
+  OpGroupScope group;
+  TxUnit tx(c);
+  if constexpr (std::is_void_v<decltype(body())>) {
+    body();
+    tx.commit();
+  } else {
+    auto result = body();
+    tx.commit();
+    return result;
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,105 @@
+#pragma once
+// Watched reads: a query that re-runs after every commit that changed one of the
+// tables it read. The tables come from the statements themselves (the connection's
+// authorizer), never from a hand-written list.
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <concepts>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace qirvane {
+
+class AppDb;
+
+class WatchBase : public QObject {
+  Q_OBJECT
+ public:
+  ~WatchBase() override;
+
+  // Stops one listener; the id comes from listen().
+  void unlisten(int id);
+  int listenerCount() const;
+  // The tables the last run read.
+  const QSet<QString>& readTables() const { return reads_; }
+  // Set when the last run failed (the previous value stays delivered).
+  const QString& lastError() const { return error_; }
+
+ protected:
+  explicit WatchBase(AppDb& db);
+  int addListener(QObject* context, std::function<void()> deliver);
+  // Runs the query now (capturing the tables it reads); true when the value changed.
+  bool refresh();
+  void deliverAll();
+  bool hasValue() const { return hasValue_; }
+  bool isStale() const { return stale_; }
+  virtual bool runQuery() = 0;  // stores the new value, true when it differs
+
+ private:
+  void onCommitted(const QSet<QString>& tables);
+  void rerun();
+
+  struct Listener {
+    int id;
+    QPointer<QObject> context;
+    bool hasContext;
+    std::function<void()> deliver;
+  };
+  AppDb* db_;
+  std::vector<Listener> listeners_;
+  QSet<QString> reads_;
+  QString error_;
+  int nextId_ = 1;
+  bool hasValue_ = false;
+  bool stale_ = true;
+  bool scheduled_ = false;
+};
+
+// Delivery is queued and coalesced: after a commit the query re-runs at most once per
+// turn of the event loop, never inside the writer's call stack, and only while
+// someone listens. An unchanged result is not delivered again.
+template <typename T>
+class Watch : public WatchBase {
+ public:
+  Watch(AppDb& db, std::function<T()> query) : WatchBase(db), query_(std::move(query)) {}
+
+  // Delivers the current value at once, then every new one. The listener ends when
+  // the context object is destroyed or unlisten() is called.
+  int listen(QObject* context, std::function<void(const T&)> fn) {
+    if (isStale()) refresh();
+    auto shared = std::make_shared<std::function<void(const T&)>>(std::move(fn));
+    const int id = addListener(context, [this, shared] {
+      if (value_) (*shared)(*value_);
+    });
+    if (value_) (*shared)(*value_);
+    return id;
+  }
+
+  // The current value (runs the query when a commit changed its tables since).
+  const T& value() {
+    if (isStale() || !value_) refresh();
+    if (!value_) throw std::runtime_error(lastError().toStdString());
+    return *value_;
+  }
+
+ protected:
+  bool runQuery() override {
+    T next = query_();
+    if constexpr (std::equality_comparable<T>) {
+      if (value_ && *value_ == next) return false;
+    }
+    value_ = std::move(next);
+    return true;
+  }
+
+ private:
+  std::function<T()> query_;
+  std::optional<T> value_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,71 @@
+#include "core/prefs/account_notifiers.h"
+
+#include "core/db/app_db.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/uuid.h"
+
+namespace qirvane {
+
+QString themeModeName(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    case ThemeMode::system: return QStringLiteral("system");
+  }
+  return {};
+}
+
+void ThemeModeNotifier::load() {
+  const auto v = db_->getSetting(QStringLiteral("theme_mode"));
+  set(v == QStringLiteral("dark") ? ThemeMode::dark : v == QStringLiteral("system") ? ThemeMode::system : ThemeMode::light);
+}
+
+void ThemeModeNotifier::setMode(ThemeMode mode) {
+  set(mode);
+  db_->setSetting(QStringLiteral("theme_mode"), themeModeName(mode));
+}
+
+void ActiveBusinessNotifier::load() { set(db_->getSetting(QStringLiteral("active_business_id"))); }
+
+void ActiveBusinessNotifier::setBusiness(const QString& businessId) {
+  set(businessId);
+  db_->setSetting(QStringLiteral("active_business_id"), businessId);
+  if (const auto user = currentUserId()) db_->setSetting(lastKeyFor(*user), businessId);
+}
+
+void ActiveBusinessNotifier::clear() {
+  set(std::nullopt);
+  db_->deleteSetting(QStringLiteral("active_business_id"));
+}
+
+const Provider<ThemeModeNotifier> themeModeProvider{QStringLiteral("themeModeProvider"), [](Ref& ref) {
+  return std::make_shared<ThemeModeNotifier>(ref.watch(dbProvider));
+}};
+
+const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("activeBusinessIdProvider"), [](Ref& ref) {
+  return std::make_shared<ActiveBusinessNotifier>(ref.watch(dbProvider));
+}};
+
+const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
+  auto cell = std::make_shared<AsyncCell<QList<db::Business>>>();
+  auto watch = ref.watch(dbProvider).watchBusinesses();
+  AsyncCell<QList<db::Business>>* raw = cell.get();
+  watch->listen(ref.lifetime(), [raw](const QList<db::Business>& rows) { raw->setData(rows); });
+  ref.onDispose([watch] {});  // the watched read lives as long as the value
+  return cell;
+}};
+
+const FutureProvider<QString> deviceIdProvider{QStringLiteral("deviceIdProvider"), [](Ref& ref) {
+  AppDb& db = ref.watch(dbProvider);
+  auto cell = std::make_shared<AsyncCell<QString>>();
+  auto stored = db.getSetting(QStringLiteral("device_id"));
+  if (!stored) {
+    stored = uuidV7();
+    db.setSetting(QStringLiteral("device_id"), *stored);
+  }
+  cell->setData(*stored);
+  return cell;
+}};
+
+}  // namespace qirvane
