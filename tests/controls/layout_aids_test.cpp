@@ -108,6 +108,18 @@ TEST(PageTurn, TransformAndLabels) {
   EXPECT_DOUBLE_EQ(between[1].second, 0.75);
   PageTurnLabel label(366, [](int p) { return QString::number(p); });
   EXPECT_EQ(label.shown().front().first, QStringLiteral("366")) << "the fallback page until the pager lays out";
+  QStringList built;
+  PageTurnLabel strip(0, [](int p) { return QStringLiteral("Day %1").arg(p); },
+                      [&](const QString& t, double shift) {
+                        built << QStringLiteral("%1@%2").arg(t).arg(shift);
+                        return new QLabel(t);
+                      });
+  built.clear();
+  strip.setPage(2.5);
+  EXPECT_EQ(built, (QStringList{QStringLiteral("Day 2@-0.5"), QStringLiteral("Day 3@0.5")}));
+  EXPECT_EQ(strip.findChildren<QLabel*>().size(), 2);
+  strip.setPage(3);
+  EXPECT_EQ(strip.findChildren<QLabel*>().size(), 1);
 }
 
 TEST(SearchClearButton, FollowsTheFieldAndClearsBeforeCallingBack) {

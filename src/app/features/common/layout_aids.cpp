@@ -368,15 +368,34 @@ PageTurnTransform PageTurn::transform() const { return pageTurnTransform(index_,
 
 void PageTurn::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
 
-PageTurnLabel::PageTurnLabel(int fallbackPage, std::function<QString(int)> labelFor, QWidget* parent)
-    : QWidget(parent), fallback_(fallbackPage), labelFor_(std::move(labelFor)) {
+PageTurnLabel::PageTurnLabel(int fallbackPage, std::function<QString(int)> labelFor, Builder builder, QWidget* parent)
+    : QWidget(parent), fallback_(fallbackPage), labelFor_(std::move(labelFor)), builder_(std::move(builder)) {
   setObjectName(QStringLiteral("pageTurnLabel"));
   setFixedHeight(44);
+  rebuild();
 }
 
 void PageTurnLabel::setPage(std::optional<double> page) {
   page_ = page;
+  rebuild();
   QWidget::update();
+}
+
+void PageTurnLabel::rebuild() {
+  if (!builder_) return;
+  qDeleteAll(built_);
+  built_.clear();
+  for (const auto& [title, shift] : shown()) {
+    QWidget* w = builder_(title, shift);
+    w->setParent(this);
+    w->setGeometry(rect());
+    w->show();
+    built_ << w;
+  }
+}
+
+void PageTurnLabel::resizeEvent(QResizeEvent*) {
+  for (QWidget* w : built_) w->setGeometry(rect());
 }
 
 std::vector<std::pair<QString, double>> PageTurnLabel::shown() const {
@@ -386,6 +405,7 @@ std::vector<std::pair<QString, double>> PageTurnLabel::shown() const {
 }
 
 void PageTurnLabel::paintEvent(QPaintEvent*) {
+  if (builder_) return;
   QPainter p(this);
   p.setClipRect(rect());
   const SkyTokens& t = sky();

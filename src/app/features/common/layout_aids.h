@@ -191,11 +191,15 @@ class PageTurn : public QWidget {
 };
 
 // The 44 px title strip of a pager: the current page's title sliding out while the
-// next one slides in.
+// next one slides in. The builder makes the widget of one title at a shift (in
+// strip widths: negative moving out, positive not yet in); without one the titles
+// are drawn centred and slid by the shift.
 class PageTurnLabel : public QWidget {
   Q_OBJECT
  public:
-  PageTurnLabel(int fallbackPage, std::function<QString(int)> labelFor, QWidget* parent = nullptr);
+  using Builder = std::function<QWidget*(const QString& title, double shift)>;
+  PageTurnLabel(int fallbackPage, std::function<QString(int)> labelFor, Builder builder = {},
+                QWidget* parent = nullptr);
   void setPage(std::optional<double> page);
   // The titles shown now with their shifts.
   std::vector<std::pair<QString, double>> shown() const;
@@ -203,11 +207,15 @@ class PageTurnLabel : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
+  void rebuild();
   int fallback_;
   std::optional<double> page_;
   std::function<QString(int)> labelFor_;
+  Builder builder_;
+  QList<QWidget*> built_;
 };
 
 // ---- Search clear button -------------------------------------------------------
