@@ -138,3 +138,34 @@ TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "core/l10n/language_notifier.h"
+#include "features/common/control_support.h"
+
+namespace qirvane {
+namespace {
+
+class MemoryStore : public StringSettingStore {
+ public:
+  std::optional<QString> stringSetting(const QString& key) const override { return values.value(key); }
+  void setStringSetting(const QString& key, const QString& value) override { values[key] = value; }
+  QHash<QString, QString> values;
+};
+
+TEST_F(ConfirmTest, RefusingButtonFollowsTheLanguage) {
+  MemoryStore store;
+  auto notifier = std::make_unique<LanguageNotifier>(&store);
+  notifier->setValue(AppLanguage::ur);
+  controls::followLanguage(notifier.get());
+  auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
+  settle();
+  EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), Strings::romanUrdu()[Txt::cancel]);
+  dialog()->reject();
+  settle();
+  notifier.reset();
+  EXPECT_EQ(&controls::currentStrings(), &Strings::english()) << "English once the notifier is gone";
+  controls::setCurrentStringsSource({});
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <cmath>
 
@@ -104,5 +105,10 @@ const Strings& currentStrings() {
 }
 
 void setCurrentStringsSource(std::function<const Strings&()> source) { stringsSource() = std::move(source); }
+
+void followLanguage(const LanguageNotifier* notifier) {
+  QPointer<const LanguageNotifier> guard = notifier;
+  setCurrentStringsSource([guard]() -> const Strings& { return guard ? guard->strings() : Strings::english(); });
+}
 
 }  // namespace qirvane::controls

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/text/auto_text.h"
 
@@ -47,5 +48,7 @@ void setTextScale(double scale);
 // language notifier in, this is English.
 const Strings& currentStrings();
 void setCurrentStringsSource(std::function<const Strings&()> source);
+// Reads the texts of the notifier's language while it lives (English after).
+void followLanguage(const LanguageNotifier* notifier);
 
 }  // namespace qirvane::controls
