@@ -1,0 +1,54 @@
+#pragma once
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/text/auto_text.h"
+
+class QPainter;
+class QWidget;
+
+// Small helpers shared by the common controls: curves, fonts, painting and the
+// current text table.
+namespace qirvane::controls {
+
+// The standard curves by name (cubic Béziers).
+QEasingCurve easeOut();       // (0, 0, 0.58, 1)
+QEasingCurve easeOutCubic();  // (0.215, 0.61, 0.355, 1)
+QEasingCurve easeOutBack();   // a slight overshoot
+
+// A font of `px` logical pixels and a CSS-like weight (400 regular, 700 bold).
+QFont fontPx(qreal px, int weight = 400);
+QColor withAlpha(QColor c, qreal opacity);
+
+// Draws text with AutoText rules (script runs, direction, elision) in rect,
+// vertically centred; answers the size it took.
+QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                int maxLines = 1, Qt::Alignment horizontal = Qt::AlignLeading, qreal lineHeight = 0);
+// The natural one-line width of a text in a font.
+qreal textWidth(const QString& text, const QFont& font);
+// An AutoText spec for a label of one font and colour.
+AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
+
+// A soft drop shadow under a rounded rectangle (offset, blur, colour).
+void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, QPointF offset, qreal blur,
+                 qreal spread = 0);
+
+// The user's text scaling (1 = normal).
+double textScale();
+void setTextScale(double scale);
+
+// The text table the controls read their own texts from. Until the app wires its
+// language notifier in, this is English.
+const Strings& currentStrings();
+void setCurrentStringsSource(std::function<const Strings&()> source);
+// Reads the texts of the notifier's language while it lives (English after).
+void followLanguage(const LanguageNotifier* notifier);
+
+}  // namespace qirvane::controls

@@ -1,0 +1,168 @@
+#include "features/common/drop_paste_image.h"
+
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+
+#include "core/platform/facades.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/control_support.h"
+
+namespace qirvane {
+
+namespace {
+
+const DropAndPasteImageStyle& dropStyle() {
+  static DropAndPasteImageStyle s;
+  return s;
+}
+
+class PasteButton : public QWidget {
+ public:
+  explicit PasteButton(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pasteImage"));
+    setToolTip(QStringLiteral("Paste image"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(dropStyle().pasteButtonSize, dropStyle().pasteButtonSize);
+  }
+  std::function<void()> onTap;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().fill);
+    p.drawEllipse(QRectF(rect()));
+    IconRegistry::paint(&p, rect(), QStringLiteral("round/content_paste"), dropStyle().pasteIconSize, sky().accent);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onTap) onTap();
+  }
+};
+
+// The dragging overlay: drawn over the child, never takes input.
+class DropOverlay : public QWidget {
+ public:
+  explicit DropOverlay(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dropOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& st = dropStyle();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor brand = sky().brand;
+    p.setPen(QPen(brand, st.overlayBorder));
+    p.setBrush(controls::withAlpha(brand, st.overlayOpacity));
+    const qreal h = st.overlayBorder / 2.0;
+    p.drawRoundedRect(QRectF(rect()).adjusted(h, h, -h, -h), st.overlayRadius, st.overlayRadius);
+    IconRegistry::paint(&p, rect(), QStringLiteral("round/add_a_photo"), st.overlayIconSize, brand);
+  }
+};
+
+QCoro::Task<> runPaste(QPointer<DropAndPasteImage> self) {
+  if (!self) co_return;
+  auto task = self->paste();
+  co_await task;
+}
+
+}  // namespace
+
+DropAndPasteImage::DropAndPasteImage(QWidget* child, std::function<void(const QList<QByteArray>&)> onImages,
+                                     PluginRegistry* registry, QWidget* parent)
+    : QWidget(parent), child_(child), onImages_(std::move(onImages)), registry_(registry) {
+  setObjectName(QStringLiteral("dropAndPasteImage"));
+  setAcceptDrops(true);
+  child->setParent(this);
+  overlay_ = new DropOverlay(this);
+  auto* paste = new PasteButton(this);
+  paste_ = paste;
+  QPointer<DropAndPasteImage> self = this;
+  paste->onTap = [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); };
+  // Ctrl+V (Command+V on a Mac keyboard maps to the same shortcut) while the focus
+  // is on the control or inside it.
+  auto* shortcut = new QShortcut(QKeySequence::Paste, this);
+  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, this, [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); });
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+bool DropAndPasteImage::acceptsName(const QString& fileName) {
+  static const char* const endings[] = {".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp", ".heic"};
+  const QString lower = fileName.toLower();
+  for (const char* e : endings)
+    if (lower.endsWith(QLatin1String(e))) return true;
+  return false;
+}
+
+void DropAndPasteImage::setDragging(bool on) {
+  if (dragging_ == on) return;
+  dragging_ = on;
+  overlay_->setVisible(on);
+  overlay_->raise();
+  paste_->raise();
+}
+
+void DropAndPasteImage::resizeEvent(QResizeEvent*) {
+  const auto& st = dropStyle();
+  child_->setGeometry(rect());
+  overlay_->setGeometry(rect());
+  paste_->move(width() - st.pasteInset - paste_->width(), st.pasteInset);
+  paste_->raise();
+}
+
+void DropAndPasteImage::dragEnterEvent(QDragEnterEvent* e) {
+  if (!e->mimeData()->hasUrls()) return;
+  e->acceptProposedAction();
+  setDragging(true);
+}
+
+void DropAndPasteImage::dragMoveEvent(QDragMoveEvent* e) { e->acceptProposedAction(); }
+
+void DropAndPasteImage::dragLeaveEvent(QDragLeaveEvent*) { setDragging(false); }
+
+void DropAndPasteImage::dropEvent(QDropEvent* e) {
+  e->acceptProposedAction();
+  drop(e->mimeData()->urls());
+}
+
+void DropAndPasteImage::drop(const QList<QUrl>& urls) {
+  setDragging(false);
+  QList<QByteArray> images;
+  for (const QUrl& url : urls) {
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    const QString name = path.section(QLatin1Char('/'), -1);
+    if (!acceptsName(name)) continue;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) continue;
+    images << bytes;
+  }
+  if (!images.isEmpty() && isVisible() && onImages_) onImages_(images);
+}
+
+QCoro::Task<> DropAndPasteImage::paste() {
+  QPointer<DropAndPasteImage> self = this;
+  QByteArray bytes;
+  try {
+    Clipboard clipboard(registry_);
+    auto reading = clipboard.image();
+    bytes = co_await reading;
+  } catch (...) {
+    co_return;
+  }
+  if (!self || bytes.isEmpty() || !self->isVisible() || !self->onImages_) co_return;
+  self->onImages_({bytes});
+}
+
+}  // namespace qirvane

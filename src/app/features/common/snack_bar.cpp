@@ -1,0 +1,230 @@
+#include "features/common/snack_bar.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/nav/nav_stack.h"
+#include "core/responsive/window_class.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+
+namespace qirvane {
+
+using controls::fontPx;
+using controls::withAlpha;
+
+SnackBarStyle& SnackBar::style() {
+  static SnackBarStyle s;
+  return s;
+}
+
+SnackBar::SnackBar(const QString& message, SnackOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+  setObjectName(QStringLiteral("snackBar"));
+  const SnackBarStyle& st = style();
+  auto* lift = new QGraphicsDropShadowEffect(this);
+  lift->setOffset(0, st.elevation / 2.0);
+  lift->setBlurRadius(st.elevation * 2);
+  lift->setColor(QColor(0, 0, 0, 90));
+  setGraphicsEffect(lift);
+  AutoTextSpec spec = controls::labelSpec(message, fontPx(st.messageSize, st.messageWeight), Qt::white, st.messageLines);
+  text_ = new AutoText(spec, this);
+  text_->setObjectName(QStringLiteral("snackMessage"));
+  if (options_.actionLabel && options_.onAction) {
+    action_ = new QPushButton(*options_.actionLabel, this);
+    action_->setObjectName(QStringLiteral("snackAction"));
+    action_->setCursor(Qt::PointingHandCursor);
+    action_->setFlat(true);
+    QFont f = fontPx(st.messageSize, st.actionWeight);
+    action_->setFont(f);
+    const QColor ok = st.okColor;
+    action_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:transparent;border:none;padding:4px %2px;}")
+                               .arg(ok.name())
+                               .arg(st.actionPaddingH));
+    connect(action_, &QPushButton::clicked, this, [this] {
+      auto cb = options_.onAction;
+      emit actionTapped();
+      if (cb) cb();
+    });
+  }
+}
+
+QString SnackBar::message() const { return text_->text(); }
+
+int SnackBar::layoutFor(int width) {
+  const SnackBarStyle& st = style();
+  int x = st.paddingH + st.badgeSize + st.badgeGap;
+  int right = width - st.paddingH;
+  int actionW = 0;
+  if (action_) {
+    actionW = action_->sizeHint().width();
+    right -= actionW + st.actionGap;
+  }
+  const int textW = std::max(10, right - x);
+  const int textH = text_->heightForWidth(textW);
+  const int inner = std::max({st.badgeSize, textH, action_ ? action_->sizeHint().height() : 0});
+  const int h = inner + 2 * st.paddingV;
+  text_->setGeometry(x, (h - textH) / 2, textW, textH);
+  if (action_) {
+    const int ah = action_->sizeHint().height();
+    action_->setGeometry(width - st.paddingH - actionW, (h - ah) / 2, actionW, ah);
+  }
+  return h;
+}
+
+void SnackBar::paintEvent(QPaintEvent*) {
+  const SnackBarStyle& st = style();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool dark = ThemeController::instance().theme().brightness == Brightness::dark;
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(withAlpha(Qt::white, st.borderOpacity), 1));
+  p.setBrush(dark ? st.backgroundDark : st.backgroundLight);
+  p.drawRoundedRect(r, st.radius, st.radius);
+  const QColor tone = options_.error ? st.errorColor : st.okColor;
+  const QRectF badge(st.paddingH, (height() - st.badgeSize) / 2.0, st.badgeSize, st.badgeSize);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(tone, st.badgeOpacity));
+  p.drawEllipse(badge);
+  IconRegistry::paint(&p, badge, options_.error ? QStringLiteral("round/priority_high") : QStringLiteral("round/check"),
+                      st.iconSize, tone);
+}
+
+SnackBarHost::SnackBarHost(QWidget* window) : QObject(window), window_(window) {
+  setObjectName(QStringLiteral("snackBarHost"));
+  window->installEventFilter(this);
+}
+
+SnackBarHost* SnackBarHost::of(QWidget* context) {
+  QWidget* window = context->window();
+  if (auto* h = window->findChild<SnackBarHost*>(QStringLiteral("snackBarHost"), Qt::FindDirectChildrenOnly)) return h;
+  return new SnackBarHost(window);
+}
+
+void SnackBarHost::hideCurrent() {
+  if (timer_) TimerSource::current().cancel(timer_);
+  timer_ = 0;
+  if (current_) {
+    current_->hide();
+    current_->deleteLater();
+  }
+  current_ = nullptr;
+}
+
+void SnackBarHost::show(SnackBar* snack) {
+  hideCurrent();
+  snack->setParent(window_);
+  current_ = snack;
+  QPointer<SnackBar> guard = snack;
+  connect(snack, &SnackBar::actionTapped, this, [this, guard] {
+    if (guard == current_) hideCurrent();
+  });
+  place();
+  snack->show();
+  snack->raise();
+  timer_ = TimerSource::current().start(SnackBar::style().showMs, snack, [this, guard] {
+    timer_ = 0;
+    if (guard && guard == current_) hideCurrent();
+  });
+}
+
+void SnackBarHost::place() {
+  if (!current_) return;
+  const SnackBarStyle& st = SnackBar::style();
+  const QRect area = window_->rect();
+  int width, x, bottom;
+  if (isWide(window_)) {
+    width = std::min(st.wideWidth, area.width());
+    x = (area.width() - width) / 2;
+    bottom = st.wideBottom;
+  } else {
+    width = area.width() - 2 * st.compactMargin;
+    x = st.compactMargin;
+    bottom = st.compactMargin;
+  }
+  const int h = current_->layoutFor(width);
+  current_->setGeometry(x, area.height() - bottom - h, width, h);
+}
+
+bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {
+  if (o == window_ && e->type() == QEvent::Resize) place();
+  return false;
+}
+
+void showSnack(QWidget* context, const QString& message, SnackOptions options) {
+  if (!context) return;
+  SnackBarHost* host = SnackBarHost::of(context);
+  host->show(new SnackBar(message, std::move(options), context->window()));
+}
+
+namespace {
+
+class ConfirmDialog : public QDialog {
+ public:
+  ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no)
+      : QDialog(parent) {
+    const ConfirmDialogStyle st;
+    setObjectName(QStringLiteral("confirmDialog"));
+    setModal(true);
+    setWindowTitle(title);
+    const SkyTokens& t = sky();
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
+    col->setSpacing(st.gap);
+    auto* titleText = new AutoText(controls::labelSpec(title, fontPx(st.titleSize, st.titleWeight), t.ink, 0), this);
+    titleText->setObjectName(QStringLiteral("confirmTitle"));
+    auto* body = new AutoText(controls::labelSpec(message, fontPx(st.messageSize), t.muted, 0), this);
+    body->setObjectName(QStringLiteral("confirmMessage"));
+    col->addWidget(titleText);
+    col->addWidget(body);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* noButton = new QPushButton(no, this);
+    noButton->setObjectName(QStringLiteral("confirmNo"));
+    noButton->setProperty("qirvaneButton", QStringLiteral("text"));
+    noButton->setAutoDefault(false);
+    auto* yes = new QPushButton(confirm, this);
+    yes->setObjectName(QStringLiteral("confirmYes"));
+    yes->setProperty("qirvaneButton", QStringLiteral("filled"));
+    yes->setAutoDefault(false);
+    row->addWidget(noButton);
+    row->addWidget(yes);
+    col->addLayout(row);
+    setMinimumWidth(st.width);
+    connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+  }
+};
+
+}  // namespace
+
+QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
+                                std::optional<QString> no) {
+  auto slot = std::make_shared<NavResultSlot>();
+  if (!context) co_return false;
+  const QString noText = no ? *no : controls::currentStrings()[Txt::cancel];
+  QDialog* dialog = new ConfirmDialog(context->window(), message, title, confirmLabel, noText);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, slot.get(),
+                   [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
+  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  // The dialog belongs to its opener: when the opener goes, so does the question.
+  QPointer<QDialog> guard = dialog;
+  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
+    if (guard) guard->deleteLater();
+  });
+  dialog->open();
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
+  co_return !r.cancelled && r.value && r.value->toBool();
+}
+
+}  // namespace qirvane

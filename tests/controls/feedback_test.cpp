@@ -1,0 +1,171 @@
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/text/auto_text.h"
+#include "core/util/clock.h"
+#include "features/common/snack_bar.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+class SnackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(900, 620);
+    window.show();
+  }
+  SnackBar* shown() { return SnackBarHost::of(&window)->current(); }
+  QList<SnackBar*> visibleSnacks() {
+    QList<SnackBar*> out;
+    for (auto* s : window.findChildren<SnackBar*>())
+      if (s->isVisible()) out << s;
+    return out;
+  }
+  ScopedVirtualTime time;
+  QWidget window;
+};
+
+TEST_F(SnackTest, NewSnackReplacesTheShownOneAndNeverQueues) {
+  showSnack(&window, QStringLiteral("First"));
+  showSnack(&window, QStringLiteral("Second"), {.actionLabel = std::nullopt, .error = true, .onAction = {}});
+  ASSERT_EQ(visibleSnacks().size(), 1);
+  EXPECT_EQ(shown()->message(), QStringLiteral("Second"));
+  EXPECT_TRUE(shown()->isError());
+  time.advance(4000);
+  settle();
+  EXPECT_TRUE(visibleSnacks().isEmpty()) << "the second hides after its own 4 s; nothing was queued behind it";
+}
+
+TEST_F(SnackTest, ActionNeedsLabelAndCallbackAndDoesNotExtendTheTime) {
+  int tapped = 0;
+  struct Case {
+    std::optional<QString> label;
+    bool callback;
+    bool hasAction;
+  };
+  for (const Case& c : {Case{QStringLiteral("Undo"), false, false}, Case{std::nullopt, true, false},
+                        Case{QStringLiteral("Undo"), true, true}}) {
+    SnackOptions o;
+    o.actionLabel = c.label;
+    if (c.callback) o.onAction = [&tapped] { ++tapped; };
+    showSnack(&window, QStringLiteral("Saved"), o);
+    EXPECT_EQ(shown()->hasAction(), c.hasAction);
+  }
+  time.advance(3999);
+  ASSERT_NE(shown(), nullptr);
+  time.advance(1);
+  EXPECT_EQ(shown(), nullptr) << "an action never keeps the snack longer than 4 s";
+
+  showSnack(&window, QStringLiteral("Deleted"), {.actionLabel = QStringLiteral("Undo"), .error = false,
+                                                 .onAction = [&] { tapped += shown() == nullptr ? 10 : 1; }});
+  shown()->actionButton()->click();
+  EXPECT_EQ(tapped, 10) << "the snack is hidden before the action runs";
+}
+
+TEST_F(SnackTest, LongMessageShowsThreeLinesWithEllipsisAndWidthFollowsWindow) {
+  showSnack(&window, QStringLiteral("one two three four five six seven eight nine ten eleven twelve\n2\n3\n4\n5"));
+  settle();
+  const AutoTextItem& item = shown()->messageText()->item();
+  EXPECT_EQ(item.lineCount(), 3);
+  EXPECT_TRUE(item.isElided());
+  EXPECT_EQ(shown()->width(), 440);
+  EXPECT_EQ(shown()->geometry().center().x(), window.rect().center().x());
+  window.resize(500, 620);
+  settle();
+  EXPECT_EQ(shown()->width(), 500 - 24);
+}
+
+class ConfirmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new QWidget;
+    window->resize(900, 620);
+    window->show();
+  }
+  void TearDown() override { delete window; }
+  QDialog* dialog() { return window->findChild<QDialog*>(QStringLiteral("confirmDialog")); }
+  QWidget* window;
+};
+
+TEST_F(ConfirmTest, TrueOnlyFromTheConfirmButton) {
+  struct Case {
+    const char* how;
+    bool expected;
+  };
+  for (const Case& c : {Case{"confirm", true}, Case{"no", false}, Case{"escape", false}, Case{"reject", false}}) {
+    auto run = test::start(confirmDialog(window, QStringLiteral("Delete this entry?"), QStringLiteral("Delete"),
+                                         QStringLiteral("Delete")));
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_FALSE(run->done);
+    const std::string how = c.how;
+    if (how == "confirm") dialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+    if (how == "no") dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
+    if (how == "escape") QTest::keyClick(dialog(), Qt::Key_Escape);
+    if (how == "reject") dialog()->reject();
+    settle();
+    ASSERT_TRUE(run->done) << c.how;
+    EXPECT_EQ(*run->value, c.expected) << c.how;
+  }
+}
+
+TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
+  auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
+  settle();
+  EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), QStringLiteral("Cancel"));
+  delete window;
+  window = nullptr;
+  settle();
+  ASSERT_TRUE(run->done);
+  EXPECT_FALSE(*run->value);
+
+  window = new QWidget;
+  window->show();
+  auto run2 = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK"),
+                                        QString()));
+  settle();
+  auto* no = dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"));
+  ASSERT_NE(no, nullptr) << "an empty refusing button still exists";
+  no->click();
+  settle();
+  EXPECT_FALSE(*run2->value);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+#include "core/l10n/language_notifier.h"
+#include "features/common/control_support.h"
+
+namespace qirvane {
+namespace {
+
+class MemoryStore : public StringSettingStore {
+ public:
+  std::optional<QString> stringSetting(const QString& key) const override { return values.value(key); }
+  void setStringSetting(const QString& key, const QString& value) override { values[key] = value; }
+  QHash<QString, QString> values;
+};
+
+TEST_F(ConfirmTest, RefusingButtonFollowsTheLanguage) {
+  MemoryStore store;
+  auto notifier = std::make_unique<LanguageNotifier>(&store);
+  notifier->setValue(AppLanguage::ur);
+  controls::followLanguage(notifier.get());
+  auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
+  settle();
+  EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), Strings::romanUrdu()[Txt::cancel]);
+  dialog()->reject();
+  settle();
+  notifier.reset();
+  EXPECT_EQ(&controls::currentStrings(), &Strings::english()) << "English once the notifier is gone";
+  controls::setCurrentStringsSource({});
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,260 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/clock.h"
+#include "features/common/filter_kit.h"
+#include "features/common/money_direction.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(FilterPulse, PulsesOnlyOnAChangeToANonZeroTrigger) {
+  struct Step {
+    int trigger;
+    int pulsesAfter;
+  };
+  FilterPulse pulse(0, new QWidget);
+  for (const Step& s : {Step{3, 1}, Step{3, 1}, Step{0, 1}, Step{4, 2}, Step{4, 2}, Step{0, 2}, Step{4, 3}}) {
+    pulse.setTrigger(s.trigger);
+    EXPECT_EQ(pulse.pulses(), s.pulsesAfter) << "trigger " << s.trigger;
+  }
+  FilterPulse first(5, new QWidget);
+  EXPECT_EQ(first.pulses(), 0) << "a first build never pulses";
+}
+
+TEST(FilterPulse, StrengthRisesQuicklyAndFallsSlowly) {
+  const std::pair<double, double> cases[] = {{0, 0}, {0.15, 0.5}, {0.3, 1}, {0.65, 0.5}, {1, 0}};
+  for (auto [t, p] : cases) EXPECT_NEAR(FilterPulse::strength(t), p, 1e-9) << t;
+  // Deepest at 225 ms: 1.5 % smaller and at 35 % opacity.
+  EXPECT_NEAR(1 - 0.65 * FilterPulse::strength(225.0 / 750), 0.35, 1e-9);
+}
+
+TEST(FilterChipField, FourDigitsOnlyAndTapSelectsTheNumber) {
+  QWidget host;
+  auto* edit = new QLineEdit;
+  QStringList edits;
+  auto* chip = new FilterChipField(edit, [&](const QString& s) { edits << s; }, QStringLiteral("days"), &host);
+  chip->resize(chip->sizeHint());
+  host.show();
+  QTest::keyClicks(edit, QStringLiteral("12a3-45"));
+  EXPECT_EQ(edit->text(), QStringLiteral("1234"));
+  EXPECT_GE(edit->width(), QFontMetrics(edit->font()).horizontalAdvance(QStringLiteral("8888")));
+  edit->setText(QStringLiteral("30"));
+  test::click(chip, {2, 2});
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("30"));
+  QTest::keyClicks(edit, QStringLiteral("7"));
+  EXPECT_EQ(edit->text(), QStringLiteral("7"));
+  EXPECT_EQ(edits.last(), QStringLiteral("7"));
+  EXPECT_EQ(chip->objectName(), QStringLiteral("custNotBoughtCustom"));
+  EXPECT_EQ(edit->objectName(), QStringLiteral("custNotBoughtDays"));
+}
+
+TEST(FilterTile, BadgeVeilAndChips) {
+  int taps = 0;
+  auto makeTile = [&](QString summary, bool veiled, std::optional<QString> note) {
+    auto* chip = new FilterChip(QStringLiteral("All"), false, [&] { ++taps; });
+    auto* tile = new FilterTile(QStringLiteral("round/tag"), QStringLiteral("Balance"), QString(), false, summary, false,
+                                veiled, note, chip);
+    tile->resize(360, tile->heightForWidth(360));
+    tile->show();
+    return std::pair{tile, chip};
+  };
+  auto [plain, plainChip] = makeTile(QString(), false, std::nullopt);
+  EXPECT_FALSE(plain->showsBadge());
+  test::click(plainChip);
+  EXPECT_EQ(taps, 1);
+  EXPECT_FALSE(plainChip->isSelected()) << "a chip never selects itself";
+  auto [longBadge, c2] = makeTile(QString(60, QLatin1Char('W')), false, std::nullopt);
+  EXPECT_EQ(longBadge->badgeRect().width(), 116);
+  auto [veiled, veiledChip] = makeTile(QString(), true, std::nullopt);
+  EXPECT_FALSE(veiled->showsVeilNote());
+  EXPECT_NEAR(veiled->controlsOpacity(), 0.38, 1e-6);
+  test::clickAt(veiled, veiledChip->geometry().center());
+  EXPECT_EQ(taps, 1) << "a veiled tile's controls ignore taps";
+  auto [noted, c4] = makeTile(QString(), true, QStringLiteral("Turn off the other filter first"));
+  EXPECT_TRUE(noted->showsVeilNote());
+  // In place: veiling locks the controls, lifting the veil frees them again.
+  plain->setState({.active = true, .summary = QStringLiteral("Due"), .money = false, .veiled = true, .veilNote = std::nullopt});
+  test::clickAt(plain, plainChip->geometry().center());
+  EXPECT_EQ(taps, 1);
+  EXPECT_NEAR(plain->controlsOpacity(), 0.38, 1e-6);
+  EXPECT_TRUE(plain->showsBadge());
+  plain->setState({});
+  test::clickAt(plain, plainChip->geometry().center());
+  EXPECT_EQ(taps, 2);
+  EXPECT_NEAR(plain->controlsOpacity(), 1.0, 1e-6);
+  for (auto* t : {plain, longBadge, veiled, noted}) delete t;
+}
+
+class FilterShellTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<test::Started<NavResult>> open(FilterShell* shell) {
+    stack.resize(420, 700);
+    stack.pushPage(new QWidget, QStringLiteral("base"));
+    auto run = test::start(stack.push(shell, QStringLiteral("filters")));
+    stack.show();
+    settle();
+    return run;
+  }
+  NavStack stack;
+};
+
+TEST_F(FilterShellTest, ApplyResultsAndCount) {
+  struct Case {
+    std::optional<QString> label;
+    bool expected;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{QStringLiteral("Show 12"), true}}) {
+    auto* shell = new FilterShell(Strings::english(), {}, 3, true, [] {}, c.label);
+    EXPECT_EQ(shell->countText(), QStringLiteral("3 filters"));
+    auto run = open(shell);
+    shell->applyButton()->click();
+    settle();
+    ASSERT_TRUE(run->done);
+    ASSERT_TRUE(run->value->hasValue());
+    EXPECT_EQ(run->value->value->toBool(), c.expected);
+  }
+  auto* quiet = new FilterShell(Strings::romanUrdu(), {}, 0, false, [] {});
+  EXPECT_EQ(quiet->countText(), QString());
+  EXPECT_EQ(quiet->resetButton(), nullptr);
+  delete quiet;
+  auto* inactive = new FilterShell(Strings::hinglish(), {}, 2, false, [] {});
+  EXPECT_EQ(inactive->resetButton(), nullptr) << "no reset while nothing is active, whatever the count";
+  EXPECT_EQ(inactive->countText(), QStringLiteral("2 filters"));
+  delete inactive;
+}
+
+TEST_F(FilterShellTest, OwnApplyDecidesAndBackClosesWithNothing) {
+  int applied = 0;
+  auto* shell = new FilterShell(Strings::english(), {}, 0, false, [] {}, std::nullopt, [&] { ++applied; });
+  auto run = open(shell);
+  shell->applyButton()->click();
+  settle();
+  EXPECT_EQ(applied, 1);
+  EXPECT_FALSE(run->done);
+  shell->findChild<QPushButton*>(QStringLiteral("filterBack"))->click();
+  settle();
+  ASSERT_TRUE(run->done);
+  EXPECT_FALSE(run->value->hasValue());
+}
+
+TEST(FilterUndoPill, BarDrainsOverFiveSeconds) {
+  ScopedVirtualTime time;
+  int undo = 0;
+  FilterUndoPill pill(QStringLiteral("Balance turned off"), std::nullopt, QStringLiteral("Undo"), [&] { ++undo; });
+  EXPECT_DOUBLE_EQ(pill.barFraction(), 1.0);
+  time.advance(2500);
+  EXPECT_DOUBLE_EQ(pill.barFraction(), 0.5);
+  time.advance(3000);
+  EXPECT_DOUBLE_EQ(pill.barFraction(), 0.0);
+  pill.actionButton()->click();
+  EXPECT_EQ(undo, 1);
+}
+
+// ---- Money direction ------------------------------------------------------------
+
+TEST(MoneyDirectionSwitch, TapsAndFlings) {
+  struct Case {
+    bool received;
+    const char* gesture;
+    std::optional<bool> asked;
+  };
+  const Case cases[] = {
+      {true, "tap right", std::nullopt}, {true, "tap left", false},     {false, "tap left", std::nullopt},
+      {false, "tap right", true},        {false, "fling right", true},  {true, "fling left", false},
+      {true, "fling right", std::nullopt}, {false, "key right", true},  {true, "key left", false},
+  };
+  for (const Case& c : cases) {
+    std::optional<bool> asked;
+    MoneyDirectionSwitch sw(c.received, [&](bool v) { asked = v; }, QStringLiteral("Received"), QStringLiteral("Gave"),
+                            Qt::green, Qt::white);
+    sw.resize(208, 60);
+    sw.show();
+    const std::string g = c.gesture;
+    if (g == "tap left") test::click(&sw, {30, 30});
+    if (g == "tap right") test::click(&sw, {180, 30});
+    const bool right = g == "fling right";
+    if (g.rfind("fling", 0) == 0) {
+      // A drag that starts on the chosen half and ends a little towards the other.
+      const QPoint from(right ? 40 : 160, 30), to(right ? 80 : 120, 30);
+      QTest::mousePress(&sw, Qt::LeftButton, {}, from);
+      QTest::mouseRelease(&sw, Qt::LeftButton, {}, to);
+    }
+    if (g == "key right") QTest::keyClick(&sw, Qt::Key_Right);
+    if (g == "key left") QTest::keyClick(&sw, Qt::Key_Left);
+    EXPECT_EQ(asked, c.asked) << c.gesture << " from " << c.received;
+    EXPECT_EQ(sw.received(), c.received) << "the switch holds no choice of its own";
+  }
+}
+
+TEST(MoneyDirectionSwitch, ThumbIsHalfTheInnerWidthAndMovesWhenTheOwnerSaysSo) {
+  MoneyDirectionSwitch sw(false, {}, QStringLiteral("Received"), QStringLiteral("Gave"), Qt::red, Qt::white);
+  sw.resize(208, 60);
+  EXPECT_EQ(sw.thumbRect().width(), 100);
+  EXPECT_EQ(sw.thumbRect().left(), 4);
+  sw.setReceived(true);
+  EXPECT_EQ(sw.thumbRect().left(), 104);
+}
+
+TEST(InOutPair, OnlyTheButtonThatIsOnIsTinted) {
+  int in = 0, out = 0;
+  InOutPair pair(QStringLiteral("In"), QStringLiteral("Out"), QStringLiteral("Rs 500"), std::nullopt, true, false,
+                 [&] { ++in; }, [&] { ++out; }, QStringLiteral("walInBtn"), QStringLiteral("walOutBtn"));
+  pair.resize(360, 60);
+  pair.show();
+  EXPECT_EQ(pair.inButton()->objectName(), QStringLiteral("walInBtn"));
+  EXPECT_NE(pair.inButton()->currentFill(), sky().card);
+  EXPECT_EQ(pair.outButton()->currentFill(), sky().card);
+  EXPECT_EQ(pair.inButton()->tone(), money().positive);
+  EXPECT_EQ(pair.outButton()->tone(), money().negative);
+  test::click(pair.outButton());
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(in, 0);
+}
+
+TEST(InOutSticky, ExtentAndRebuilds) {
+  const struct {
+    double scale;
+    bool sub;
+    int extent;
+  } cases[] = {{1, false, 76}, {1, true, 76}, {2, false, 76}, {2, true, 104}, {3, false, 89}};
+  for (const auto& c : cases) EXPECT_EQ(inOutStickyExtent(c.scale, c.sub), c.extent) << c.scale << c.sub;
+  auto* child = new QWidget;
+  StickyInOutHeader header(child, Qt::white, 76);
+  EXPECT_EQ(header.rebuilds(), 1);
+  EXPECT_FALSE(header.set(child, Qt::white, 76));
+  EXPECT_EQ(header.rebuilds(), 1);
+  EXPECT_TRUE(header.set(child, Qt::white, 104));
+  EXPECT_EQ(header.height(), 104);
+  EXPECT_TRUE(header.set(child, Qt::black, 104));
+  EXPECT_EQ(header.rebuilds(), 3);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(FilterUndoPill, TurnedOffTexts) {
+  EXPECT_FALSE(filtersTurnedOffText(Strings::english(), {}).has_value());
+  const auto one = filtersTurnedOffText(Strings::english(), {QStringLiteral("Balance")});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->title, QStringLiteral("Balance turned off"));
+  EXPECT_FALSE(one->subtitle.has_value());
+  const auto two = filtersTurnedOffText(Strings::english(), {QStringLiteral("Balance"), QStringLiteral("Sale")});
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->title, QStringLiteral("2 filters turned off"));
+  EXPECT_EQ(*two->subtitle, QString::fromUtf8("Balance \u00B7 Sale"));
+  const auto urdu = filtersTurnedOffText(Strings::romanUrdu(), {QStringLiteral("A"), QStringLiteral("B")});
+  EXPECT_TRUE(urdu->title.startsWith(QStringLiteral("2 "))) << "the count fills the language's own sentence";
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,189 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/nav/nav_stack.h"
+#include "core/theme/icons.h"
+#include "features/common/layout_aids.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(WideTable, FixedWidthWinsOverFlexAndMissingCellsStayEmpty) {
+  const std::vector<WideTableCol> cols{{QStringLiteral("Name"), 2, std::nullopt, false},
+                                       {QStringLiteral("Date"), 5, 100, false},
+                                       {QStringLiteral("Amount"), 1, std::nullopt, true}};
+  const auto cells = wideTableCells(cols, 422);  // 400 inside the 14/8 insets
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[0], std::make_pair(14, 200));
+  EXPECT_EQ(cells[1], std::make_pair(214, 100));
+  EXPECT_EQ(cells[2], std::make_pair(314, 100));
+  int taps = 0;
+  auto* extra = new QLabel(QStringLiteral("dropped"));
+  QPointer<QLabel> extraGuard = extra;
+  WideTableRow row(cols, {new QLabel(QStringLiteral("Ali")), new QLabel(QStringLiteral("1 May")), new QLabel(QStringLiteral("500")), extra},
+                   [&] { ++taps; });
+  WideTableRow shortRow(cols, {new QLabel(QStringLiteral("Ali"))}, {});
+  EXPECT_EQ(row.cellAt(3), nullptr);
+  EXPECT_TRUE(extraGuard.isNull()) << "cells beyond the columns are ignored";
+  EXPECT_EQ(shortRow.cellAt(1), nullptr);
+  row.resize(422, 44);
+  row.show();
+  settle();
+  // The numeric column's cell sits at the end side of its box (10 px kept free).
+  EXPECT_EQ(row.cellAt(2)->geometry().right() + 1, 314 + 100 - 10);
+  test::click(&row);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(ScrollTopFab, ShowsOnlyPast320) {
+  QScrollArea area;
+  auto* content = new QWidget;
+  content->setMinimumHeight(3000);
+  area.setWidget(content);
+  area.resize(300, 400);
+  area.show();
+  ScrollTopFab fab(area.verticalScrollBar(), QStringLiteral("khatas-top"));
+  EXPECT_FALSE(ScrollTopFab::shouldShow(320));
+  EXPECT_TRUE(ScrollTopFab::shouldShow(320.5));
+  area.verticalScrollBar()->setValue(320);
+  EXPECT_FALSE(fab.isShown());
+  area.verticalScrollBar()->setValue(321);
+  EXPECT_TRUE(fab.isShown());
+  fab.resize(fab.sizeHint());
+  test::click(&fab, {20, 20});
+  settle();
+  EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+  EXPECT_FALSE(fab.isShown());
+}
+
+TEST(SheetPullToClose, ClosesOnceAfter72PulledByTheUser) {
+  NavStack stack;
+  stack.pushPage(new QWidget, QStringLiteral("base"));
+  auto* area = new QScrollArea;
+  auto run = test::start(stack.push(area, QStringLiteral("sheet")));
+  auto* pull = new SheetPullToClose(area);
+  int asked = 0;
+  QObject::connect(pull, &SheetPullToClose::closeRequested, [&] { ++asked; });
+  pull->scrollStarted();
+  pull->overscrolled(-40, false);  // a fling without a finger down
+  pull->overscrolled(-40, false);
+  EXPECT_EQ(pull->pulled(), 0);
+  pull->overscrolled(-40, true);
+  pull->overscrolled(-32, true);
+  EXPECT_EQ(pull->pulled(), 72);
+  EXPECT_EQ(asked, 0);
+  pull->scrollEnded();
+  EXPECT_EQ(pull->pulled(), 0);
+  pull->scrolledTo(-72.5, true);
+  pull->scrolledTo(-90, true);
+  EXPECT_EQ(asked, 1) << "asks at most once";
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+TEST(PageTurn, TransformAndLabels) {
+  const PageTurnTransform same = pageTurnTransform(5, 5.003);
+  EXPECT_TRUE(same.identity);
+  const PageTurnTransform next = pageTurnTransform(6, 5);
+  EXPECT_DOUBLE_EQ(next.dx, -26);
+  EXPECT_DOUBLE_EQ(next.dy, 8);
+  EXPECT_DOUBLE_EQ(next.scale, 0.93);
+  EXPECT_DOUBLE_EQ(next.opacity, 0.45);
+  const PageTurnTransform far = pageTurnTransform(0, 9);
+  EXPECT_DOUBLE_EQ(far.dx, 26) << "clamped to one page";
+  EXPECT_EQ(pageTurnLabels(366).size(), 1u);
+  const auto between = pageTurnLabels(365.25);
+  ASSERT_EQ(between.size(), 2u);
+  EXPECT_EQ(between[0].first, 365);
+  EXPECT_DOUBLE_EQ(between[0].second, -0.25);
+  EXPECT_DOUBLE_EQ(between[1].second, 0.75);
+  PageTurnLabel label(366, [](int p) { return QString::number(p); });
+  EXPECT_EQ(label.shown().front().first, QStringLiteral("366")) << "the fallback page until the pager lays out";
+  QStringList built;
+  PageTurnLabel strip(0, [](int p) { return QStringLiteral("Day %1").arg(p); },
+                      [&](const QString& t, double shift) {
+                        built << QStringLiteral("%1@%2").arg(t).arg(shift);
+                        return new QLabel(t);
+                      });
+  built.clear();
+  strip.setPage(2.5);
+  EXPECT_EQ(built, (QStringList{QStringLiteral("Day 2@-0.5"), QStringLiteral("Day 3@0.5")}));
+  EXPECT_EQ(strip.findChildren<QLabel*>().size(), 2);
+  strip.setPage(3);
+  EXPECT_EQ(strip.findChildren<QLabel*>().size(), 1);
+}
+
+TEST(SearchClearButton, FollowsTheFieldAndClearsBeforeCallingBack) {
+  QWidget host;
+  auto* field = new QLineEdit(&host);
+  QString seen = QStringLiteral("unset");
+  auto* clear = new SearchClearButton(field, [&] { seen = field->text(); }, &host);
+  host.show();
+  EXPECT_FALSE(clear->isVisible());
+  field->setText(QStringLiteral("ali"));
+  EXPECT_TRUE(clear->isVisible());
+  test::click(clear, {10, 10});
+  EXPECT_EQ(seen, QString());
+  EXPECT_FALSE(clear->isVisible());
+  field->setText(QStringLiteral("x"));
+  field->clear();  // cleared by another part of the screen
+  EXPECT_FALSE(clear->isVisible());
+}
+
+TEST(KeyboardInsetHeal, FocusHelpers) {
+  QWidget host;
+  auto* field = new QLineEdit(&host);
+  auto* label = new QLabel(QStringLiteral("x"), &host);
+  label->setFocusPolicy(Qt::StrongFocus);
+  host.show();
+  host.activateWindow();
+  field->setFocus();
+  settle();
+  if (QApplication::focusWidget() != field) GTEST_SKIP() << "no focus on this platform";
+  EXPECT_TRUE(KeyboardInsetHeal::editableHasFocus());
+  field->setReadOnly(true);
+  EXPECT_FALSE(KeyboardInsetHeal::editableHasFocus());
+  KeyboardInsetHeal::unfocusForNavigation();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
+
+// Every icon the code names resolves to exactly one vendored file.
+TEST(IconRegistry, EveryIconNameInTheCodeResolves) {
+  static const QRegularExpression ref(QStringLiteral("\"((filled|outlined|round)/([a-z0-9_]+))\""));
+  QSet<QString> names;
+  QDirIterator it(QStringLiteral(QIRVANE_SOURCE_DIR "/src/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    for (auto m = ref.globalMatch(text); m.hasNext();) names.insert(m.next().captured(1));
+  }
+  ASSERT_FALSE(names.isEmpty());
+  for (const QString& n : names) {
+    EXPECT_TRUE(IconRegistry::has(n)) << n.toStdString();
+    const QString base = n.section(QLatin1Char('/'), 1);
+    int files = 0;
+    for (const char* style : {"filled", "outlined", "round"})
+      files += QFile::exists(QStringLiteral(QIRVANE_SOURCE_DIR "/vendor/material-icons/") + QLatin1String(style) +
+                             QLatin1Char('/') + base + QStringLiteral(".svg")) &&
+               n.startsWith(QLatin1String(style) + QLatin1Char('/'));
+    EXPECT_EQ(files, 1) << n.toStdString();
+  }
+  EXPECT_FALSE(IconRegistry::has(QStringLiteral("round/no_such_icon")));
+  EXPECT_FALSE(IconRegistry::has(QStringLiteral("close")));
+  const QImage img = IconRegistry::pixmap(QStringLiteral("round/close"), 24, Qt::red).toImage();
+  EXPECT_EQ(img.pixelColor(12, 12).red(), 255) << "drawn in the asked colour";
+}
+
+}  // namespace
+}  // namespace qirvane

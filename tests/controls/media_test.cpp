@@ -1,0 +1,284 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "core/util/errors.h"
+#include "features/common/drop_paste_image.h"
+#include "features/common/image_viewer.h"
+#include "features/common/snack_bar.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+QByteArray pngBytes(QColor c, QSize size = {40, 30}) {
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(c);
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return out;
+}
+
+class DropPasteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.registrarFor(QStringLiteral("ClipboardPlugin"))
+        ->channel(channels::clipboard())
+        .onSync(QStringLiteral("getImage"), [this](const QVariantMap&) -> QVariant {
+          if (clipboardFails) throw AppError::withCode(QStringLiteral("plugin_failed"));
+          return clipboard;
+        });
+    host.resize(300, 200);
+    drop = new DropAndPasteImage(new QLabel(QStringLiteral("photo")), [this](const QList<QByteArray>& b) { calls << b; },
+                                 &registry, &host);
+    drop->resize(200, 150);
+    host.show();
+    settle();
+  }
+  QUrl file(const QString& name, const QByteArray& bytes) {
+    const QString path = test::testDir() + QLatin1Char('/') + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return QUrl::fromLocalFile(path);
+  }
+  PluginRegistry registry;
+  QByteArray clipboard;
+  bool clipboardFails = false;
+  QWidget host;
+  DropAndPasteImage* drop;
+  QList<QList<QByteArray>> calls;
+};
+
+TEST_F(DropPasteTest, DropKeepsImagesInOrderAndSkipsTheRest) {
+  const struct {
+    const char* name;
+    bool accepted;
+  } names[] = {{"Photo.JPG", true}, {"a.jpeg", true}, {"b.PNG", true}, {"c.webp", true}, {"d.heic", true},
+               {"scan.pdf", false}, {"image.tiff", false}, {"notes.txt", false}, {"png", false}};
+  for (const auto& n : names) EXPECT_EQ(DropAndPasteImage::acceptsName(QString::fromLatin1(n.name)), n.accepted) << n.name;
+
+  drop->drop({file(QStringLiteral("1.png"), "one"), file(QStringLiteral("notes.txt"), "x"),
+              file(QStringLiteral("2.JPG"), "two"), QUrl::fromLocalFile(QStringLiteral("/nonexistent/3.png")),
+              file(QStringLiteral("3.gif"), "three")});
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], (QList<QByteArray>{"one", "two", "three"}));
+  drop->drop({file(QStringLiteral("a.pdf"), "pdf")});
+  EXPECT_EQ(calls.size(), 1) << "a drop with no image calls nothing";
+  EXPECT_FALSE(drop->dragging());
+  drop->hide();
+  drop->drop({file(QStringLiteral("late.png"), "late")});
+  EXPECT_EQ(calls.size(), 1) << "nothing after the control left the screen";
+}
+
+TEST_F(DropPasteTest, PasteHandsOverAClipboardImageOnly) {
+  test::await(drop->paste());
+  clipboardFails = true;
+  test::await(drop->paste());
+  EXPECT_TRUE(calls.isEmpty());
+  clipboardFails = false;
+  clipboard = pngBytes(Qt::red);
+  test::await(drop->paste());
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], QList<QByteArray>{clipboard});
+  EXPECT_EQ(drop->pasteButton()->toolTip(), QStringLiteral("Paste image"));
+}
+
+class GalleryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(900, 620);
+    window.show();
+    setImageBytesLoader([this](QString key) -> QCoro::Task<std::optional<QByteArray>> { return answer(this, key); });
+  }
+  void TearDown() override { setImageBytesLoader({}); }
+  static QCoro::Task<std::optional<QByteArray>> answer(GalleryTest* self, QString key) {
+    self->loaded << key;
+    if (key.startsWith(QStringLiteral("missing"))) co_return std::nullopt;
+    co_return pngBytes(Qt::blue);
+  }
+  ImageGallery* gallery() { return window.findChild<ImageGallery*>(); }
+  QWidget window;
+  QStringList loaded;
+};
+
+TEST_F(GalleryTest, EmptyListShowsNothingAndStartIsClamped) {
+  auto none = test::startVoid(showImageGallery(&window, {}, 0));
+  EXPECT_TRUE(none->done);
+  auto run = test::startVoid(showImageGallery(&window, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 9));
+  settle();
+  ASSERT_NE(gallery(), nullptr);
+  EXPECT_EQ(gallery()->counterText(), QStringLiteral("3 / 3"));
+  EXPECT_EQ(loaded, (QStringList{QStringLiteral("c"), QStringLiteral("b")})) << "current, next, previous";
+  QTest::keyClick(gallery(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+TEST_F(GalleryTest, MakeMainDeleteAndZoomBlocksSwipe) {
+  QStringList mine{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  GalleryCallbacks cb;
+  cb.onMakeMain = [&](int i) { mine.move(i, 0); };
+  cb.onDelete = [&](int i) { mine.removeAt(i); };
+  auto run = test::startVoid(showImageGallery(&window, mine, 0, cb));
+  settle();
+  ImageGallery* g = gallery();
+  EXPECT_NE(g->action(QStringLiteral("galleryMainTag")), nullptr);
+  EXPECT_EQ(g->action(QStringLiteral("galleryMakeMain")), nullptr);
+  g->goTo(2);
+  settle();
+  g->action(QStringLiteral("galleryMakeMain"))->trigger();
+  settle();
+  EXPECT_EQ(g->counterText(), QStringLiteral("1 / 3"));
+  EXPECT_EQ(g->page(0).key, QStringLiteral("c"));
+  EXPECT_EQ(mine.first(), QStringLiteral("c"));
+  EXPECT_NE(g->action(QStringLiteral("galleryMainTag")), nullptr);
+
+  g->goTo(2);
+  settle();
+  g->action(QStringLiteral("galleryDelete"))->trigger();
+  settle();
+  EXPECT_EQ(g->counterText(), QStringLiteral("2 / 2"));
+  EXPECT_EQ(mine, (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+
+  g->view()->setScale(2);
+  EXPECT_TRUE(g->zoomed());
+  QTest::mousePress(g->view(), Qt::LeftButton, {}, {400, 200});
+  QTest::mouseRelease(g->view(), Qt::LeftButton, {}, {500, 200});
+  EXPECT_EQ(g->index(), 1) << "a sideways drag pans a zoomed photo";
+  g->view()->setScale(1);
+  QTest::mousePress(g->view(), Qt::LeftButton, {}, {400, 200});
+  QTest::mouseRelease(g->view(), Qt::LeftButton, {}, {500, 200});
+  EXPECT_EQ(g->index(), 0) << "swiping works again after zooming out";
+
+  g->action(QStringLiteral("galleryDelete"))->trigger();
+  settle();
+  g = gallery();
+  g->action(QStringLiteral("galleryDelete"))->trigger();
+  settle();
+  EXPECT_TRUE(mine.isEmpty());
+  EXPECT_TRUE(run->done) << "deleting the only photo closes the gallery";
+}
+
+QCoro::Task<std::optional<QByteArray>> replaceWith(std::optional<QByteArray> bytes) { co_return bytes; }
+
+TEST_F(GalleryTest, ReplaceAndBrokenPhotos) {
+  std::optional<QByteArray> next;
+  GalleryCallbacks cb;
+  cb.onReplace = [&](int) { return replaceWith(next); };
+  auto run = test::startVoid(showImageGallery(&window, {QStringLiteral("missing"), QStringLiteral("b")}, 0, cb));
+  settle();
+  ImageGallery* g = gallery();
+  EXPECT_TRUE(g->page(0).done);
+  EXPECT_FALSE(g->action(QStringLiteral("galleryChange"))->isActive()) << "no bytes, no change";
+  EXPECT_FALSE(g->action(QStringLiteral("galleryShare"))->isActive());
+  g->goTo(1);
+  settle();
+  const QByteArray before = *g->page(1).bytes;
+  g->action(QStringLiteral("galleryChange"))->trigger();
+  settle();
+  EXPECT_EQ(*g->page(1).bytes, before);
+  next = pngBytes(Qt::green);
+  g->action(QStringLiteral("galleryChange"))->trigger();
+  settle();
+  EXPECT_EQ(*g->page(1).bytes, *next);
+  g->close();
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+QCoro::Task<> noteAddMore(bool* galleryGone, QWidget* window) {
+  *galleryGone = window->findChild<ImageGallery*>() == nullptr || !window->findChild<ImageGallery*>()->isVisible();
+  co_return;
+}
+
+TEST_F(GalleryTest, AddMoreClosesFirst) {
+  bool gone = false;
+  GalleryCallbacks cb;
+  cb.onAddMore = [&] { return noteAddMore(&gone, &window); };
+  auto run = test::startVoid(showImageGallery(&window, {QStringLiteral("a")}, 0, cb));
+  settle();
+  gallery()->action(QStringLiteral("galleryAddMore"))->trigger();
+  settle();
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(run->done);
+}
+
+TEST_F(GalleryTest, PreviewPrefersBytesAndSavesThroughThePlugin) {
+  PluginRegistry registry;
+  QString savedName;
+  registry.registrarFor(QStringLiteral("GallerySaverPlugin"))
+      ->channel(channels::gallerySaver())
+      .onSync(QStringLiteral("saveImage"), [&](const QVariantMap& a) -> QVariant {
+        savedName = pluginargs::string(a, "name");
+        return QStringLiteral("/tmp/x.png");
+      });
+  bool changed = false;
+  auto run = test::startVoid(showImagePreview(&window, pngBytes(Qt::red), QStringLiteral("stored"), [&] { changed = true; }));
+  settle();
+  auto* preview = window.findChild<ImagePreview*>();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(loaded.isEmpty()) << "bytes win over the key";
+  EXPECT_FALSE(preview->loading());
+  preview->registry = &registry;
+  preview->action(QStringLiteral("viewerDownload"))->trigger();
+  settle();
+  EXPECT_TRUE(savedName.startsWith(QStringLiteral("qirvane_")));
+  auto* snack = SnackBarHost::of(&window)->current();
+  ASSERT_NE(snack, nullptr);
+  EXPECT_EQ(snack->message(), QStringLiteral("Saved to gallery"));
+  preview->action(QStringLiteral("viewerChange"))->trigger();
+  settle();
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(run->done);
+
+  auto broken = test::startVoid(showImagePreview(&window, std::nullopt, QStringLiteral("missing-key")));
+  settle();
+  preview = window.findChild<ImagePreview*>();
+  EXPECT_FALSE(preview->loading());
+  EXPECT_FALSE(preview->view()->hasImage());
+  EXPECT_FALSE(preview->action(QStringLiteral("viewerShare"))->isActive());
+  delete preview;
+  settle();
+  EXPECT_TRUE(broken->done) << "a viewer that goes away completes its opener";
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
+  clipboard = pngBytes(Qt::red);
+  auto* inside = new QPushButton(QStringLiteral("Pick"), drop->child());
+  auto* outside = new QPushButton(QStringLiteral("Other"), &host);
+  outside->move(0, 170);
+  host.activateWindow();
+  outside->show();
+  inside->show();
+  outside->setFocus();
+  settle();
+  if (QApplication::activeWindow() != &host) GTEST_SKIP() << "no active window on this platform";
+  QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
+  settle();
+  EXPECT_TRUE(calls.isEmpty());
+  inside->setFocus();
+  QTest::keyClick(inside, Qt::Key_V, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(calls.size(), 1);
+}
+
+}  // namespace
+}  // namespace qirvane
