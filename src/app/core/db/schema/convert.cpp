@@ -73,13 +73,13 @@ const schema::Value* lookup(const RowMap& row, const QString& prefix, const char
 
 #define QV_REQ(name, type, conv)                                                         \
   type name(const RowMap& row, const QString& prefix, const char* t, const char* c) {     \
-    const schema::Value* v = valueIn(row, prefix, c);                                        \
+    const schema::Value* v = valueIn(row, prefix, c);                                     \
     if (!v) failNull(t, c);                                                               \
     return conv(*v);                                                                      \
   }
 #define QV_OPT(name, type, conv)                                                                 \
   std::optional<type> name(const RowMap& row, const QString& prefix, const char* c) {            \
-    const schema::Value* v = valueIn(row, prefix, c);                                                \
+    const schema::Value* v = valueIn(row, prefix, c);                                             \
     if (!v) return std::nullopt;                                                                  \
     return conv(*v);                                                                              \
   }
