@@ -10,7 +10,7 @@
 #include <map>
 
 #include "core/db/schema/registry.h"
-#include "core/db/sqlite/sql.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/util/time_util.h"
 #include "db/tables/parties.h"
 
@@ -20,39 +20,38 @@ namespace {
 
 constexpr int kRows = 100000;
 
-sql::Database& database() {
-  static sql::Database db = [] {
-    sql::Database d = sql::Database::memory();
+sqlite::Connection& database() {
+  static sqlite::Connection d;
+  if (!d.isOpen()) {
+    d.open(QStringLiteral(":memory:"));
     d.exec(schema::createTableSql(db::PartiesTable::definition()));
     d.exec(QStringLiteral("BEGIN"));
-    auto st = d.prepare(QStringLiteral(
+    auto st = d.prepareUncached(QStringLiteral(
         "INSERT INTO parties (id, created_at, created_by, updated_at, business_id, kind, name, email, whatsapp, "
         "address, opening_balance_paisa, balance_paisa, rating, section_id, is_archived) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < kRows; ++i) {
       const QString n = QString::number(i);
-      st.bindAll({QStringLiteral("018f0000-0000-7000-8000-") + n.rightJustified(12, QLatin1Char('0')),
+      schema::bindValues(st, {QStringLiteral("018f0000-0000-7000-8000-") + n.rightJustified(12, QLatin1Char('0')),
                   qint64(1700000000 + i), QStringLiteral("user-1"), qint64(1700000000 + 2 * i), QStringLiteral("biz-1"),
                   QStringLiteral("customer"), QStringLiteral("Customer ") + n,
-                  i % 3 ? sql::Value{} : sql::Value{QStringLiteral("c") + n + QStringLiteral("@mail.pk")},
-                  i % 2 ? sql::Value{} : sql::Value{QStringLiteral("0300") + n}, QStringLiteral("Street ") + n,
-                  qint64(0), qint64(i * 100 - 5000000), i % 5 ? sql::Value{} : sql::Value{qint64(i % 5 + 1)},
-                  sql::Value{}, i % 7 == 0});
-      st.step();
-      st.reset();
+                  i % 3 ? schema::Value{} : schema::Value{QStringLiteral("c") + n + QStringLiteral("@mail.pk")},
+                  i % 2 ? schema::Value{} : schema::Value{QStringLiteral("0300") + n}, QStringLiteral("Street ") + n,
+                  qint64(0), qint64(i * 100 - 5000000), i % 5 ? schema::Value{} : schema::Value{qint64(i % 5 + 1)},
+                  schema::Value{}, i % 7 == 0});
+      st.run();
     }
     d.exec(QStringLiteral("COMMIT"));
-    return d;
-  }();
-  return db;
+  }
+  return d;
 }
 
 const QString kSelect = QStringLiteral("SELECT * FROM parties");
 
 void GeneratedReader(benchmark::State& state) {
-  sql::Database& db = database();
+  sqlite::Connection& db = database();
   for (auto _ : state) {
-    auto st = db.prepare(kSelect);
+    auto st = db.prepareUncached(kSelect);
     const db::PartiesTable table;
     const auto reader = table.reader(st);
     qint64 sum = 0;

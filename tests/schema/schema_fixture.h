@@ -8,7 +8,7 @@
 
 #include "core/db/schema/registry.h"
 #include "core/db/schema/table_base.h"
-#include "core/db/sqlite/sql.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/util/payload.h"
 
 namespace qirvane::schematest {
@@ -28,7 +28,7 @@ inline bool isJsonWire(const ColumnDef& c) {
 }
 
 // A value of the column's kind that differs from its default.
-inline sql::Value sampleValue(const ColumnDef& c, int salt = 0) {
+inline schema::Value sampleValue(const ColumnDef& c, int salt = 0) {
   switch (c.kind) {
     case schema::Kind::Text:
       if (isJsonWire(c)) return QStringLiteral("{\"k\":\"%1\",\"n\":%2}").arg(qs(c.sqlName)).arg(salt);
@@ -63,7 +63,7 @@ inline ColumnMap without(ColumnMap m, const char* column) {
   return m;
 }
 
-inline ColumnMap with(ColumnMap m, const char* column, sql::Value v) {
+inline ColumnMap with(ColumnMap m, const char* column, schema::Value v) {
   for (auto& e : m)
     if (e.first == qs(column)) {
       e.second = std::move(v);
@@ -74,8 +74,8 @@ inline ColumnMap with(ColumnMap m, const char* column, sql::Value v) {
 }
 
 // The legacy JSON form of a value of the column's kind.
-inline Json jsonOf(const ColumnDef& c, const sql::Value& v) {
-  if (sql::isNull(v)) return nullptr;
+inline Json jsonOf(const ColumnDef& c, const schema::Value& v) {
+  if (schema::isNull(v)) return nullptr;
   if (auto* s = std::get_if<QString>(&v)) return toStd(*s);
   if (auto* i = std::get_if<qint64>(&v)) return c.kind == schema::Kind::Boolean ? Json(*i != 0) : Json(*i);
   if (auto* d = std::get_if<double>(&v)) return *d;
@@ -84,26 +84,32 @@ inline Json jsonOf(const ColumnDef& c, const sql::Value& v) {
   return nullptr;
 }
 
-inline void createSchema(sql::Database& db) {
+// A private in-memory database on the project's connection type.
+struct MemoryDb : sqlite::Connection {
+  MemoryDb() { open(QStringLiteral(":memory:")); }
+};
+
+inline void createSchema(sqlite::Connection& db) {
   for (const QString& s : schema::schemaAt()) db.exec(s);
 }
 
 // INSERT INTO "t" ("a", "b") VALUES (?, ?), every value bound.
-inline void insertColumns(sql::Database& db, const TableDef& t, const ColumnMap& m) {
+inline void insertColumns(sqlite::Connection& db, const TableDef& t, const ColumnMap& m) {
   if (m.empty()) {
     db.run(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(qs(t.sqlName)));
     return;
   }
   QStringList names, marks;
-  std::vector<sql::Value> values;
+  std::vector<schema::Value> values;
   for (const auto& [n, v] : m) {
     names << QLatin1Char('"') + n + QLatin1Char('"');
     marks << QStringLiteral("?");
     values.push_back(v);
   }
-  db.run(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(qs(t.sqlName), names.join(QStringLiteral(", ")),
-                                                                   marks.join(QStringLiteral(", "))),
-         values);
+  schema::runWith(db,
+                  QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                      .arg(qs(t.sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                  values);
 }
 
 // SELECT of every column, optionally under a table prefix: x."c" AS "x.c".

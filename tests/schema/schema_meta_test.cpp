@@ -22,7 +22,7 @@ class EveryTable : public ::testing::TestWithParam<const TableDef*> {
   void SetUp() override { createSchema(db_); }
   const TableDef& table() const { return *GetParam(); }
   const schema::TableOps& ops() const { return *table().ops; }
-  sql::Database db_ = sql::Database::memory();
+  MemoryDb db_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Schema, EveryTable, ::testing::ValuesIn(allDescribed()),
@@ -47,7 +47,7 @@ TEST_P(EveryTable, MinimalInsertYieldsTheDeclaredDefaults) {
   insertColumns(db_, table(), ops().companionColumns(required));
   const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-  auto st = db_.prepare(selectAll(table()));
+  auto st = db_.prepareUncached(selectAll(table()));
   ASSERT_TRUE(st.step());
   const Json row = ops().readJson(st, {});
   for (const auto& c : table().columns) {
@@ -92,7 +92,7 @@ TEST_P(EveryTable, PresentNullInNotNullColumnIsRefused) {
   for (const auto& c : table().columns) {
     if (c.nullable) continue;
     SCOPED_TRACE(c.sqlName);
-    const ColumnMap m = with(required, c.sqlName, sql::Value{});
+    const ColumnMap m = with(required, c.sqlName, schema::Value{});
     const schema::IntegrityReport expected = {{qs(c.field), qs(schema::kNotNullableMessage)}};
     EXPECT_EQ(ops().validateCompanion(m, true), expected);
     EXPECT_EQ(ops().validateCompanion(m, false), expected);
@@ -100,7 +100,7 @@ TEST_P(EveryTable, PresentNullInNotNullColumnIsRefused) {
   }
   for (const auto& c : table().columns) {
     if (!c.nullable) continue;
-    EXPECT_TRUE(ops().validateCompanion(with(required, c.sqlName, sql::Value{}), true).empty()) << c.sqlName;
+    EXPECT_TRUE(ops().validateCompanion(with(required, c.sqlName, schema::Value{}), true).empty()) << c.sqlName;
   }
 }
 
@@ -108,7 +108,7 @@ TEST_P(EveryTable, BooleansRefuseOtherIntegers) {
   for (const auto& c : table().columns) {
     if (c.kind != schema::Kind::Boolean) continue;
     SCOPED_TRACE(c.sqlName);
-    EXPECT_THROW(insertColumns(db_, table(), with(requiredSample(table()), c.sqlName, qint64(2))), sql::Error);
+    EXPECT_THROW(insertColumns(db_, table(), with(requiredSample(table()), c.sqlName, qint64(2))), sqlite::SqliteError);
     db_.exec(QStringLiteral("DELETE FROM \"%1\"").arg(qs(table().sqlName)));
     EXPECT_NO_THROW(insertColumns(db_, table(), with(requiredSample(table()), c.sqlName, qint64(1))));
     db_.exec(QStringLiteral("DELETE FROM \"%1\"").arg(qs(table().sqlName)));
@@ -122,27 +122,27 @@ TEST_P(EveryTable, ReadsWithAndWithoutPrefixByColumnName) {
   for (const auto& c : table().columns)
     expected[c.field] = jsonOf(c, *schema::findColumn(full, QLatin1StringView(c.sqlName)));
 
-  auto plain = db_.prepare(selectAll(table()));
+  auto plain = db_.prepareUncached(selectAll(table()));
   ASSERT_TRUE(plain.step());
   EXPECT_EQ(ops().readJson(plain, {}), expected);
 
   // Positions come from the labels, not from the order of the columns.
-  auto reversed = db_.prepare(selectAll(table(), {}, true));
+  auto reversed = db_.prepareUncached(selectAll(table(), {}, true));
   ASSERT_TRUE(reversed.step());
   EXPECT_EQ(ops().readJson(reversed, {}), expected);
 
-  auto prefixed = db_.prepare(selectAll(table(), QStringLiteral("x")));
+  auto prefixed = db_.prepareUncached(selectAll(table(), QStringLiteral("x")));
   ASSERT_TRUE(prefixed.step());
   EXPECT_EQ(ops().readJson(prefixed, QStringLiteral("x")), expected);
   // The unprefixed labels are not there: every NOT NULL column reads as missing.
   EXPECT_THROW(ops().readJson(prefixed, {}), schema::RowReadError);
 
   schema::RowMap map;
-  for (int i = 0; i < prefixed.columnCount(); ++i) map.insert(prefixed.columnName(i), prefixed.value(i));
+  for (int i = 0; i < prefixed.columnCount(); ++i) map.insert(prefixed.columnName(i), schema::storedValue(prefixed.handle(), i));
   EXPECT_EQ(ops().mapJson(map, QStringLiteral("x")), expected);
 
   // The row's column map gives back what was written; the JSON form reads back alike.
-  auto again = db_.prepare(selectAll(table()));
+  auto again = db_.prepareUncached(selectAll(table()));
   ASSERT_TRUE(again.step());
   EXPECT_EQ(ops().rowColumns(again, false), full);
   EXPECT_EQ(ops().jsonRoundTrip(expected), expected);
@@ -154,7 +154,7 @@ TEST_P(EveryTable, NullInANotNullColumnFailsTheRead) {
     QStringList cols;
     for (const auto& other : table().columns)
       cols << (&other == &c ? QStringLiteral("NULL AS \"%1\"") : QStringLiteral("\"%1\"")).arg(qs(other.sqlName));
-    auto st = db_.prepare(QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(QStringLiteral(", ")), qs(table().sqlName)));
+    auto st = db_.prepareUncached(QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(QStringLiteral(", ")), qs(table().sqlName)));
     ASSERT_TRUE(st.step());
     if (c.nullable) EXPECT_TRUE(ops().readJson(st, {}).at(c.field).is_null()) << c.sqlName;
     else EXPECT_THROW(ops().readJson(st, {}), schema::RowReadError) << c.sqlName;
@@ -165,7 +165,7 @@ TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
   if (!table().synced) GTEST_SKIP() << "not synchronised";
   const ColumnMap full = fullSample(table());
   insertColumns(db_, table(), full);
-  auto st = db_.prepare(selectAll(table()));
+  auto st = db_.prepareUncached(selectAll(table()));
   ASSERT_TRUE(st.step());
   Json wire = ops().rowWire(st);
   // Columns the push leaves out still come back from the backend, which keeps its own
@@ -173,7 +173,7 @@ TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
   Json served = wire;
   for (const auto& c : table().columns) {
     if (c.wire.kind == schema::WireKind::None || c.wire.pushed) continue;
-    const sql::Value& v = *schema::findColumn(full, QLatin1StringView(c.sqlName));
+    const schema::Value& v = *schema::findColumn(full, QLatin1StringView(c.sqlName));
     if (auto* t = std::get_if<QDateTime>(&v)) served[c.wire.key] = toStd(isoUtc(*t));
     else served[c.wire.key] = jsonOf(c, v);
   }
@@ -182,7 +182,7 @@ TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
     SCOPED_TRACE(c.sqlName);
     const bool onWire = c.wire.kind != schema::WireKind::None;
     EXPECT_EQ(wire.contains(c.wire.key ? c.wire.key : ""), onWire && c.wire.pushed);
-    const sql::Value* back = schema::findColumn(pulled, QLatin1StringView(c.sqlName));
+    const schema::Value* back = schema::findColumn(pulled, QLatin1StringView(c.sqlName));
     EXPECT_EQ(back != nullptr, onWire);
     if (onWire && back)
       EXPECT_EQ(*back, *schema::findColumn(full, QLatin1StringView(c.sqlName)));
@@ -190,7 +190,7 @@ TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
 }
 
 TEST_P(EveryTable, CreatedTableMatchesItsDescription) {
-  auto st = db_.prepare(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"));
+  auto st = db_.prepareUncached(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)"));
   st.bind(1, qs(table().sqlName));
   size_t i = 0;
   int keys = 0;
@@ -199,8 +199,8 @@ TEST_P(EveryTable, CreatedTableMatchesItsDescription) {
     const ColumnDef& c = table().columns[i++];
     EXPECT_EQ(st.text(0), qs(c.sqlName));
     EXPECT_EQ(st.text(1), qs(c.sqlType()));
-    EXPECT_EQ(st.int64(2) != 0, !c.nullable) << c.sqlName;
-    EXPECT_EQ(st.int64(3) != 0, c.primaryKey) << c.sqlName;
+    EXPECT_EQ(st.i64(2) != 0, !c.nullable) << c.sqlName;
+    EXPECT_EQ(st.i64(3) != 0, c.primaryKey) << c.sqlName;
     keys += c.primaryKey;
   }
   EXPECT_EQ(i, table().columns.size());
@@ -265,11 +265,11 @@ TEST(Registry, CompleteSchemaHasTheFixedCounts) {
 TEST(Registry, SchemaOfEveryVersionCreates) {
   for (int v = 1; v <= schema::kSchemaVersion; ++v) {
     SCOPED_TRACE(v);
-    sql::Database db = sql::Database::memory();
+    MemoryDb db;
     for (const QString& s : schema::schemaAt(v)) ASSERT_NO_THROW(db.exec(s)) << s.toStdString();
     // A table and its columns exist exactly from the version that added them.
     for (const TableDef* t : schema::tables()) {
-      auto st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+      auto st = db.prepareUncached(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
       st.bind(1, qs(t->sqlName));
       QStringList cols;
       while (st.step()) cols << st.text(0);

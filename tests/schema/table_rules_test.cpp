@@ -60,7 +60,7 @@ TEST(DateTimes, StoredAsFlooredSecondsReadAsLocalTime) {
   struct Case {
     qint64 ms, stored;
   };
-  sql::Database db = sql::Database::memory();
+  MemoryDb db;
   createSchema(db);
   for (const Case c : {Case{1750, 1}, Case{999, 0}, Case{-500, -1}, Case{-1500, -2}}) {
     SCOPED_TRACE(c.ms);
@@ -68,10 +68,10 @@ TEST(DateTimes, StoredAsFlooredSecondsReadAsLocalTime) {
     db.exec(s("DELETE FROM outbox"));
     insertColumns(db, OutboxTable::definition(),
                   OutboxCompanion::insert(s("t"), s("r"), s("{}"), {.queuedAt = t}).toColumns());
-    auto raw = db.prepare(s("SELECT queued_at FROM outbox"));
+    auto raw = db.prepareUncached(s("SELECT queued_at FROM outbox"));
     ASSERT_TRUE(raw.step());
-    EXPECT_EQ(raw.int64(0), c.stored);
-    auto st = db.prepare(selectAll(OutboxTable::definition()));
+    EXPECT_EQ(raw.i64(0), c.stored);
+    auto st = db.prepareUncached(selectAll(OutboxTable::definition()));
     ASSERT_TRUE(st.step());
     const OutboxData row = OutboxTable().reader(st).read();
     EXPECT_EQ(row.queuedAt(), QDateTime::fromSecsSinceEpoch(c.stored));
@@ -108,7 +108,7 @@ TEST(RowClass, CopyWithKeepsSetsAndClears) {
   // A whole-row replace writes the NULLs; an insert leaves them out.
   EXPECT_EQ(schema::findColumn(q.toColumns(true), QLatin1StringView("email")), nullptr);
   ASSERT_NE(schema::findColumn(q.toColumns(false), QLatin1StringView("email")), nullptr);
-  EXPECT_TRUE(sql::isNull(*schema::findColumn(q.toColumns(false), QLatin1StringView("email"))));
+  EXPECT_TRUE(schema::isNull(*schema::findColumn(q.toColumns(false), QLatin1StringView("email"))));
 }
 
 TEST(Companion, InsertTakesRequiredColumnsAndOptionalOthers) {
@@ -193,7 +193,7 @@ struct WireCase {
   const char* table;
   nlohmann::ordered_json row;
   const char* column;  // the column to check, or the key expected to fail when failing
-  sql::Value expected;
+  schema::Value expected;
   bool fails = false;
 };
 
@@ -226,7 +226,7 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
       {"businesses", withKeys(business, {{"country", nullptr}}), "country", {}, true},
       {"businesses", withKeys(business, {{"lena_paisa", 12.9}}), "lena_paisa", qint64(12)},
       {"parties", withKeys(party, {{"rating", 4}}), "rating", qint64(4)},
-      {"parties", party, "rating", sql::Value{}},
+      {"parties", party, "rating", schema::Value{}},
       {"parties", withKeys(party, {{"rating", 4.0}}), "rating", {}, true},
       {"parties", withKeys(party, {{"rating", "4"}}), "rating", {}, true},
       {"parties", withKeys(party, {{"is_archived", "<drop>"}}), "is_archived", {}, true},
@@ -242,7 +242,7 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
       {"history_purges", purge, "kind", s("range")},
       {"history_purges", purge, "row_ids_json", s("[1,\"a\"]")},
       {"history_purges", purge, "created_at", now},
-      {"history_purges", withKeys(purge, {{"row_ids", nullptr}}), "row_ids_json", sql::Value{}},
+      {"history_purges", withKeys(purge, {{"row_ids", nullptr}}), "row_ids_json", schema::Value{}},
       {"deleted_rows", tomb, "created_at", now},
       {"deleted_rows", tomb, "table_name", s("parties")},
       {"deleted_rows", withKeys(tomb, {{"row_id", nullptr}}), "row_id", {}, true},
@@ -261,9 +261,9 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
       continue;
     }
     const ColumnMap got = t->ops->wireColumns(c.row);
-    const sql::Value* v = schema::findColumn(got, QLatin1StringView(c.column));
+    const schema::Value* v = schema::findColumn(got, QLatin1StringView(c.column));
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(*v, c.expected) << sql::describe(*v).toStdString();
+    EXPECT_EQ(*v, c.expected) << schema::describe(*v).toStdString();
   }
   Clock::setCurrent(nullptr);
 }
@@ -292,7 +292,7 @@ TEST(Wire, LocalOnlyColumnsStayAbsentOnPull) {
   EXPECT_EQ(schema::findColumn(got, QLatin1StringView("created_by")), nullptr);
   EXPECT_EQ(schema::findColumn(got, QLatin1StringView("deleted_by")), nullptr);
   ASSERT_NE(schema::findColumn(got, QLatin1StringView("value")), nullptr);
-  EXPECT_TRUE(sql::isNull(*schema::findColumn(got, QLatin1StringView("value"))));
+  EXPECT_TRUE(schema::isNull(*schema::findColumn(got, QLatin1StringView("value"))));
 }
 
 std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
@@ -417,7 +417,7 @@ TEST(SchemaHistory, VersionsOfTablesColumnsAndIndexes) {
 }
 
 TEST(AppDbBase, ListsEveryEntityOnceInCreationOrder) {
-  sql::Database db = sql::Database::memory();
+  MemoryDb db;
   AppDbBase base(db);
   EXPECT_EQ(&base.parties(), &base.parties());
   EXPECT_EQ(base.parties().database(), &db);

@@ -8,7 +8,7 @@
 
 #include "core/db/schema/registry.h"
 #include "core/db/tables/khata_insert.h"
-#include "core/db/sqlite/sql.h"
+#include "core/db/sqlite/sqlite.h"
 #include "db/tables/all_tables.h"
 
 namespace qirvane {
@@ -20,23 +20,24 @@ using Json = nlohmann::ordered_json;
 // the row carries what SQLite made of defaults and conversions.
 template <class Table>
 typename Table::Row storeAndReadBack45(const typename Table::Companion& companion) {
-  static sql::Database db = sql::Database::memory();
+  static sqlite::Connection db;
+  if (!db.isOpen()) db.open(QStringLiteral(":memory:"));
   const schema::TableDef& def = Table::definition();
   const QString name = QString::fromLatin1(def.sqlName);
   db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(name));
   db.exec(schema::createTableSql(def));
   const schema::ColumnMap columns = companion.toColumns();
   QStringList names, marks;
-  std::vector<sql::Value> values;
+  std::vector<schema::Value> values;
   for (const auto& [column, value] : columns) {
     names << QLatin1Char('"') + column + QLatin1Char('"');
     marks << QStringLiteral("?");
     values.push_back(value);
   }
-  db.run(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")),
-                                                                    marks.join(QStringLiteral(", "))),
-         values);
-  sql::Statement st = db.prepare(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
+  schema::runWith(db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")),
+                                                                                   marks.join(QStringLiteral(", "))),
+                  values);
+  sqlite::Statement st = db.prepareUncached(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
   EXPECT_TRUE(st.step());
   return Table(&db).reader(st).read();
 }

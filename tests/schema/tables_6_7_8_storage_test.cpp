@@ -89,7 +89,7 @@ TEST(StockPeoplePortalTables, InsertsMustNameExactlyTheRequiredColumns) {
 TEST(StockPeoplePortalTables, MinimalInsertStoresTheDefaults) {
   struct Default {
     const char* column;
-    sql::Value stored;
+    schema::Value stored;
   };
   struct Case {
     const char* table;
@@ -142,16 +142,17 @@ TEST(StockPeoplePortalTables, MinimalInsertStoresTheDefaults) {
       {"conversation_reports", {{"status", s("open")}}},
       {"customer_visibility_settings", {{"value", qint64(1)}}},
   };
-  sql::Database db = sql::Database::memory();
+  MemoryDb db;
   createSchema(db);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     const TableDef& t = *schema::findTable(c.table);
     insertColumns(db, t, requiredSample(t));
     for (const Default& d : c.defaults) {
-      auto st = db.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\"").arg(s(d.column), s(c.table)));
+      auto st = db.prepareUncached(QStringLiteral("SELECT \"%1\" FROM \"%2\"").arg(s(d.column), s(c.table)));
       ASSERT_TRUE(st.step()) << d.column;
-      EXPECT_EQ(st.value(0), d.stored) << d.column << " holds " << sql::describe(st.value(0)).toStdString();
+      const schema::Value got = schema::storedValue(st.handle(), 0);
+      EXPECT_EQ(got, d.stored) << d.column << " holds " << schema::describe(got).toStdString();
     }
   }
 }

@@ -38,7 +38,7 @@ ColumnMap pull(const char* table, const Json& keys) {
 Json drop() { return Json(Json::value_t::discarded); }
 
 struct Absent {};
-using Expect = std::variant<sql::Value, Absent>;
+using Expect = std::variant<schema::Value, Absent>;
 
 struct PullCase {
   const char* name;
@@ -95,13 +95,13 @@ class PulledRow : public ::testing::TestWithParam<PullCase> {};
 TEST_P(PulledRow, StoresTheWireValue) {
   const PullCase& c = GetParam();
   const ColumnMap m = pull(c.table, c.keys);
-  const sql::Value* got = schema::findColumn(m, QLatin1StringView(c.column));
+  const schema::Value* got = schema::findColumn(m, QLatin1StringView(c.column));
   if (std::holds_alternative<Absent>(c.expected)) {
     EXPECT_EQ(got, nullptr) << "a column the wire does not carry is left absent";
     return;
   }
   ASSERT_NE(got, nullptr);
-  EXPECT_EQ(*got, std::get<sql::Value>(c.expected)) << sql::describe(*got).toStdString();
+  EXPECT_EQ(*got, std::get<schema::Value>(c.expected)) << schema::describe(*got).toStdString();
 }
 
 const PullCase kPullCases[] = {
@@ -170,7 +170,7 @@ const PullCase kPullCases[] = {
      s("{\"b\":\"1\",\"Account Number\":\"42\"}")},
     {"notification_data", "notifications", required("notifications"), "data_json", s("{}")},
     {"notification_business", "notifications", plus("notifications", {{"business_id", nullptr}}), "business_id",
-     sql::Value{}},
+     schema::Value{}},
     {"message_created_by", "messages", plus("messages", {{"created_by", "u9"}}), "created_by", Absent{}},
     {"complaint_images", "complaints", required("complaints"), "images_json", s("[]")},
     {"complaint_images_text", "complaints", plus("complaints", {{"images_json", "[\"k1\"]"}}), "images_json",
@@ -181,7 +181,7 @@ const PullCase kPullCases[] = {
     {"audience_default", "shop_broadcasts", required("shop_broadcasts"), "audience_json", s("{\"type\":\"all\"}")},
     {"sent_count_default", "shop_broadcasts", required("shop_broadcasts"), "sent_count", qint64(0)},
     {"block_cleared", "conversations", plus("conversations", {{"blocked_by_staff_at", nullptr}}), "blocked_by_staff_at",
-     sql::Value{}},
+     schema::Value{}},
 };
 
 INSTANTIATE_TEST_SUITE_P(StockPeoplePortal, PulledRow, ::testing::ValuesIn(kPullCases),
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(StockPeoplePortal, RefusedRow, ::testing::ValuesIn(kFai
 
 class PushedRow : public ::testing::Test {
  protected:
-  PushedRow() : db_(sql::Database::memory()) { createSchema(db_); }
+  PushedRow() { createSchema(db_); }
 
   // Stores the table's full sample with the given columns replaced and returns its wire form.
   Json pushed(const char* table, const ColumnMap& overrides) {
@@ -238,13 +238,13 @@ class PushedRow : public ::testing::Test {
     ColumnMap m = with(fullSample(t), "id", QStringLiteral("row-%1").arg(++rows_));
     for (const auto& [k, v] : overrides) m = with(m, k.toUtf8().constData(), v);
     insertColumns(db_, t, m);
-    auto st = db_.prepare(selectAll(t) + QStringLiteral(" WHERE id = ?"));
-    st.bind(1, *schema::findColumn(m, QLatin1StringView("id")));
+    auto st = db_.prepareUncached(selectAll(t) + QStringLiteral(" WHERE id = ?"));
+    schema::bindValue(st, 1, *schema::findColumn(m, QLatin1StringView("id")));
     EXPECT_TRUE(st.step());
     return t.ops->rowWire(st);
   }
 
-  sql::Database db_;
+  MemoryDb db_;
   int rows_ = 0;
 };
 
@@ -266,7 +266,7 @@ TEST_F(PushedRow, DayColumnsOfPeopleAndCapitalTravelAsCalendarDays) {
   }
   // Times that are not days keep their instant, and a missing due day stays null.
   const QDateTime instant = QDateTime(QDate(2024, 3, 5), QTime(10, 30), Qt::UTC);
-  const Json w = pushed("loan_txns", {{s("tx_date"), instant.toLocalTime()}, {s("due_date"), sql::Value{}}});
+  const Json w = pushed("loan_txns", {{s("tx_date"), instant.toLocalTime()}, {s("due_date"), schema::Value{}}});
   EXPECT_EQ(w.at("tx_date"), isoUtc(instant).toStdString());
   EXPECT_TRUE(w.at("due_date").is_null());
   // Instants of these tables stay ISO-8601 times.

@@ -614,7 +614,7 @@ std::string header(const Table& t) {
   // Table class
   o << "class " << T << " : public schema::TableBase {\n public:\n"
     << "  using Row = " << R << ";\n  using Companion = " << C << ";\n\n"
-    << "  explicit " << T << "(sql::Database* db = nullptr, const QString& alias = {});\n"
+    << "  explicit " << T << "(sqlite::Connection* db = nullptr, const QString& alias = {});\n"
     << "  static const schema::TableDef& definition();\n"
     << "  " << T << " createAlias(const QString& alias) const;\n\n"
     << "  schema::IntegrityReport validateIntegrity(const " << R << "& row, bool isInserting = false) const;\n"
@@ -625,12 +625,12 @@ std::string header(const Table& t) {
     << "  class Reader {\n   public:\n"
     << "    // Any statement over the SQLite C API; the reader does not own it.\n"
     << "    explicit Reader(sqlite3_stmt* st, const QString& tablePrefix = {});\n"
-    << "    explicit Reader(const sql::Statement& st, const QString& tablePrefix = {}) : Reader(st.handle(), tablePrefix) {}\n"
+    << "    explicit Reader(const sqlite::Statement& st, const QString& tablePrefix = {}) : Reader(st.handle(), tablePrefix) {}\n"
     << "    // The statement's current row.\n"
     << "    " << R << " read() const;\n\n   private:\n"
     << "    sqlite3_stmt* st_;\n    std::vector<int> pos_;\n  };\n"
     << "  Reader reader(sqlite3_stmt* st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n"
-    << "  Reader reader(const sql::Statement& st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n\n"
+    << "  Reader reader(const sqlite::Statement& st, const QString& tablePrefix = {}) const { return Reader(st, tablePrefix); }\n\n"
     << "  // A pulled backend row as a companion with every wire column present.\n"
     << "  static " << C << " fromWire(const nlohmann::ordered_json& row);\n\n";
   for (size_t i = 0; i < t.cols.size(); ++i) {
@@ -771,7 +771,7 @@ std::string source(const Table& t) {
   o << "\n      + QLatin1Char(')');\n}\n\n";
 
   // Table
-  o << T << "::" << T << "(sql::Database* db, const QString& alias) : schema::TableBase(" << ns
+  o << T << "::" << T << "(sqlite::Connection* db, const QString& alias) : schema::TableBase(" << ns
     << "::kDef, db, alias) {}\n\n"
     << "const schema::TableDef& " << T << "::definition() { return " << ns << "::kDef; }\n\n"
     << T << " " << T << "::createAlias(const QString& alias) const { return " << T << "(database(), alias); }\n\n"
@@ -815,12 +815,12 @@ std::string source(const Table& t) {
     << "IntegrityReport opValidate(const ColumnMap& m, bool ins) { return " << T << "().validateIntegrity(companionFrom(m), ins); }\n"
     << "ColumnMap opCompanionColumns(const ColumnMap& m) { return companionFrom(m).toColumns(); }\n"
     << "QString opCompanionText(const ColumnMap& m) { return companionFrom(m).toString(); }\n"
-    << "Json opReadJson(const sql::Statement& st, const QString& p) { return " << T << "::Reader(st, p).read().toJson(); }\n"
+    << "Json opReadJson(const sqlite::Statement& st, const QString& p) { return " << T << "::Reader(st, p).read().toJson(); }\n"
     << "Json opMapJson(const RowMap& r, const QString& p) { return " << T << "().map(r, p).toJson(); }\n"
     << "Json opRoundTrip(const Json& j) { return " << R << "::fromJson(j).toJson(); }\n"
-    << "ColumnMap opRowColumns(const sql::Statement& st, bool omit) { return " << T << "::Reader(st).read().toColumns(omit); }\n"
-    << "Json opRowWire(const sql::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
-    << "QString opRowText(const sql::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
+    << "ColumnMap opRowColumns(const sqlite::Statement& st, bool omit) { return " << T << "::Reader(st).read().toColumns(omit); }\n"
+    << "Json opRowWire(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
+    << "QString opRowText(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
     << "ColumnMap opWireColumns(const Json& j) { return " << T << "::fromWire(j).toColumns(); }\n"
     << "}  // namespace\n"
     << "const TableOps kOps{&opValidate, &opCompanionColumns, &opCompanionText, &opReadJson, &opMapJson, &opRoundTrip,\n"
@@ -861,15 +861,15 @@ std::string appDbHeader(const std::vector<Table>& tables) {
     << "  QString name() const;\n  // The statement that creates it.\n  QString createSql() const;\n};\n\n"
     << "// The database base: one lazily made table object per table and one index getter\n"
     << "// per index, in registry order.\nclass AppDbBase {\n public:\n"
-    << "  explicit AppDbBase(sql::Database& connection);\n  virtual ~AppDbBase();\n"
+    << "  explicit AppDbBase(sqlite::Connection& connection);\n  virtual ~AppDbBase();\n"
     << "  AppDbBase(const AppDbBase&) = delete;\n  AppDbBase& operator=(const AppDbBase&) = delete;\n\n"
-    << "  sql::Database& connection() const { return *db_; }\n\n";
+    << "  sqlite::Connection& connection() const { return *db_; }\n\n";
   for (const auto& t : tables) o << "  " << t.tableClass << "& " << t.getter << "();\n";
   o << "\n";
   for (const auto& t : tables)
     for (const auto& ix : t.indexes) o << "  const schema::IndexDef& " << camel(ix.name) << "() const;\n";
   o << "\n  // Every table object in registry order, then every index.\n"
-    << "  std::vector<SchemaEntity> allSchemaEntities();\n\n private:\n  sql::Database* db_;\n"
+    << "  std::vector<SchemaEntity> allSchemaEntities();\n\n private:\n  sqlite::Connection* db_;\n"
     << "  std::array<std::unique_ptr<schema::TableBase>, " << tables.size() << "> tables_;\n};\n\n"
     << "}  // namespace qirvane::db\n";
   return o.str();
@@ -883,7 +883,7 @@ std::string appDbSource(const std::vector<Table>& tables) {
     << "  return table ? table->actualTableName() : QString::fromLatin1(index->name);\n}\n\n"
     << "QString SchemaEntity::createSql() const {\n"
     << "  return table ? table->createTableSql() : schema::createIndexSql(*index);\n}\n\n"
-    << "AppDbBase::AppDbBase(sql::Database& connection) : db_(&connection) {}\nAppDbBase::~AppDbBase() = default;\n\n";
+    << "AppDbBase::AppDbBase(sqlite::Connection& connection) : db_(&connection) {}\nAppDbBase::~AppDbBase() = default;\n\n";
   for (size_t i = 0; i < tables.size(); ++i) {
     const auto& t = tables[i];
     o << t.tableClass << "& AppDbBase::" << t.getter << "() {\n  auto& slot = tables_[" << i << "];\n"

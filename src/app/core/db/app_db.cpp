@@ -40,7 +40,8 @@ std::unique_ptr<AppDb> AppDb::openFile(const QString& path, const QString& name)
   return db;
 }
 
-AppDb::AppDb(QString path, QString name) : path_(std::move(path)), name_(std::move(name)), bus_(std::make_unique<ChangeBus>()) {}
+AppDb::AppDb(QString path, QString name)
+    : db::AppDbBase(conn_), path_(std::move(path)), name_(std::move(name)), bus_(std::make_unique<ChangeBus>()) {}
 
 AppDb::~AppDb() { close(); }
 

@@ -17,6 +17,7 @@
 #include "core/db/sqlite/sqlite.h"
 #include "core/db/transaction.h"
 #include "core/db/watch.h"
+#include "db/app_db_base.h"
 
 namespace qirvane {
 
@@ -29,7 +30,16 @@ class SupplierAccount;
 class SupplierPurchase;
 }  // namespace db
 
-class AppDb {
+namespace appdb_detail {
+// Holds the connection so that it exists before the typed tables that are built over it.
+struct ConnectionHolder {
+  sqlite::Connection conn_;
+};
+}  // namespace appdb_detail
+
+// The typed tables of AppDbBase run on this database's own connection: their
+// statements share its cache, authorizer and change tracking.
+class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
  public:
   static constexpr int kSchemaVersion = 80;
 
@@ -172,7 +182,6 @@ class AppDb {
 
   QString path_;
   QString name_;
-  sqlite::Connection conn_;
   std::unique_ptr<ChangeBus> bus_;
 };
 

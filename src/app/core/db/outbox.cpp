@@ -25,15 +25,6 @@ QString placeholders(qsizetype n) {
   return out;
 }
 
-void bindValue(sqlite::Statement& s, int index, const sql::Value& v) {
-  if (std::holds_alternative<std::monostate>(v)) s.bind(index, nullptr);
-  else if (auto* i = std::get_if<qint64>(&v)) s.bind(index, *i);
-  else if (auto* d = std::get_if<double>(&v)) s.bind(index, *d);
-  else if (auto* t = std::get_if<QString>(&v)) s.bind(index, *t);
-  else if (auto* b = std::get_if<bool>(&v)) s.bind(index, *b);
-  else if (auto* dt = std::get_if<QDateTime>(&v)) s.bind(index, toUnixSeconds(*dt));
-}
-
 const char* const kScopeCursorTables[] = {
     "businesses", "parties", "party_phones", "custom_field_values", "custom_field_defs", "party_tags", "khatas",
     "entries", "khata_guarantors", "khata_private_notes", "entry_private_notes", "action_approvals",
@@ -161,13 +152,13 @@ void AppDb::upsertColumnsWithOutbox(const QString& payloadJson, const schema::Ta
   const QString tableName = QString::fromLatin1(table.sqlName);
   schema::ensureValid(tableName, schema::validateColumns(table, columns, true));
   QStringList names, values, keys, updates;
-  std::vector<const sql::Value*> bound;
+  std::vector<const schema::Value*> bound;
   for (const auto& [name, value] : columns) {
     const auto* col = table.column(name.toStdString());
     if (!col) throw ArgumentError(QStringLiteral("no column ") + name + QStringLiteral(" in ") + tableName);
     const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
     names << quoted;
-    if (const auto* e = std::get_if<sql::Expression>(&value)) {
+    if (const auto* e = std::get_if<schema::Expression>(&value)) {
       values << e->sql;  // from the schema description, never from outside input
     } else {
       values << QStringLiteral("?");
@@ -186,7 +177,7 @@ void AppDb::upsertColumnsWithOutbox(const QString& payloadJson, const schema::Ta
   transaction([&] {
     auto s = conn_.prepare(sqlText);
     int i = 0;
-    for (const auto* v : bound) outbox_detail::bindValue(*s, ++i, *v);
+    for (const auto* v : bound) schema::bindValue(*s, ++i, *v);
     s->run();
     conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"), tableName,
               rowId, payloadJson, currentOpGroup());

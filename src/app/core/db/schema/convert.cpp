@@ -35,14 +35,14 @@ QDateTime timeFromJson(const Json& v, const char* k) {
   return *t;
 }
 
-const sql::Value* valueIn(const RowMap& row, const QString& prefix, const char* c) {
+const schema::Value* valueIn(const RowMap& row, const QString& prefix, const char* c) {
   const QString label = prefix.isEmpty() ? qs(c) : prefix + QLatin1Char('.') + qs(c);
   auto it = row.constFind(label);
-  if (it == row.constEnd() || sql::isNull(*it)) return nullptr;
+  if (it == row.constEnd() || schema::isNull(*it)) return nullptr;
   return &*it;
 }
 
-qint64 toInt(const sql::Value& v) {
+qint64 toInt(const schema::Value& v) {
   if (auto* i = std::get_if<qint64>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) return qint64(std::trunc(*d));
   if (auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
@@ -50,16 +50,16 @@ qint64 toInt(const sql::Value& v) {
   if (auto* s = std::get_if<QString>(&v)) return s->trimmed().toLongLong();
   return 0;
 }
-double toReal(const sql::Value& v) {
+double toReal(const schema::Value& v) {
   if (auto* d = std::get_if<double>(&v)) return *d;
   if (auto* s = std::get_if<QString>(&v)) return s->trimmed().toDouble();
   return double(toInt(v));
 }
-QString toText(const sql::Value& v) {
+QString toText(const schema::Value& v) {
   if (auto* s = std::get_if<QString>(&v)) return *s;
   if (auto* i = std::get_if<qint64>(&v)) return QString::number(*i);
   if (auto* d = std::get_if<double>(&v)) return QString::number(*d, 'g', 17);
-  return sql::describe(v);
+  return schema::describe(v);
 }
 }  // namespace
 
@@ -67,25 +67,25 @@ void failNull(const char* table, const char* column) {
   throw RowReadError(QStringLiteral("Null value in a non-nullable column: ") + qs(table) + QLatin1Char('.') + qs(column));
 }
 
-const sql::Value* lookup(const RowMap& row, const QString& prefix, const char* column) {
+const schema::Value* lookup(const RowMap& row, const QString& prefix, const char* column) {
   return valueIn(row, prefix, column);
 }
 
 #define QV_REQ(name, type, conv)                                                         \
   type name(const RowMap& row, const QString& prefix, const char* t, const char* c) {     \
-    const sql::Value* v = valueIn(row, prefix, c);                                        \
+    const schema::Value* v = valueIn(row, prefix, c);                                     \
     if (!v) failNull(t, c);                                                               \
     return conv(*v);                                                                      \
   }
 #define QV_OPT(name, type, conv)                                                                 \
   std::optional<type> name(const RowMap& row, const QString& prefix, const char* c) {            \
-    const sql::Value* v = valueIn(row, prefix, c);                                                \
+    const schema::Value* v = valueIn(row, prefix, c);                                             \
     if (!v) return std::nullopt;                                                                  \
     return conv(*v);                                                                              \
   }
 namespace {
-bool toBool(const sql::Value& v) { return toInt(v) != 0; }
-QDateTime toTime(const sql::Value& v) {
+bool toBool(const schema::Value& v) { return toInt(v) != 0; }
+QDateTime toTime(const schema::Value& v) {
   if (auto* t = std::get_if<QDateTime>(&v)) return fromUnixSeconds(toUnixSeconds(*t));
   return fromUnixSeconds(toInt(v));
 }
@@ -271,14 +271,14 @@ void wirePutNull(Json& j, const char* k) { j[key(k)] = nullptr; }
 }  // namespace qirvane::schema::gen
 
 namespace qirvane::schema::gen {
-QString valueText(const sql::Value& v) { return toText(v); }
-qint64 valueInt(const sql::Value& v) { return toInt(v); }
-double valueReal(const sql::Value& v) { return toReal(v); }
-bool valueBool(const sql::Value& v) {
+QString valueText(const schema::Value& v) { return toText(v); }
+qint64 valueInt(const schema::Value& v) { return toInt(v); }
+double valueReal(const schema::Value& v) { return toReal(v); }
+bool valueBool(const schema::Value& v) {
   if (auto* b = std::get_if<bool>(&v)) return *b;
   return toInt(v) != 0;
 }
-QDateTime valueTime(const sql::Value& v) {
+QDateTime valueTime(const schema::Value& v) {
   if (auto* t = std::get_if<QDateTime>(&v)) return *t;
   return fromUnixSeconds(toInt(v));
 }

@@ -68,7 +68,7 @@ inline std::optional<QDateTime> readTimeOpt(sqlite3_stmt* st, int pos) {
 }
 
 // --- reading from a row map (raw SQL results, label -> stored value) --------------
-const sql::Value* lookup(const RowMap& row, const QString& prefix, const char* column);
+const schema::Value* lookup(const RowMap& row, const QString& prefix, const char* column);
 QString mapText(const RowMap& row, const QString& prefix, const char* t, const char* c);
 qint64 mapInt(const RowMap& row, const QString& prefix, const char* t, const char* c);
 double mapReal(const RowMap& row, const QString& prefix, const char* t, const char* c);
@@ -81,48 +81,48 @@ std::optional<bool> mapBoolOpt(const RowMap& row, const QString& prefix, const c
 std::optional<QDateTime> mapTimeOpt(const RowMap& row, const QString& prefix, const char* c);
 
 // --- bound values ---------------------------------------------------------------------
-inline sql::Value bound(const QString& v) { return v; }
-inline sql::Value bound(qint64 v) { return v; }
-inline sql::Value bound(double v) { return v; }
-inline sql::Value bound(bool v) { return v; }
-inline sql::Value bound(const QDateTime& v) { return v; }
+inline schema::Value bound(const QString& v) { return v; }
+inline schema::Value bound(qint64 v) { return v; }
+inline schema::Value bound(double v) { return v; }
+inline schema::Value bound(bool v) { return v; }
+inline schema::Value bound(const QDateTime& v) { return v; }
 template <class T>
-sql::Value bound(const std::optional<T>& v) {
-  return v ? bound(*v) : sql::Value{};
+schema::Value bound(const std::optional<T>& v) {
+  return v ? bound(*v) : schema::Value{};
 }
 // A present companion value (possibly an SQL expression) as a bound value.
 template <class T>
-sql::Value bound(const ColumnValue<T>& v) {
-  if (v.isExpression()) return sql::Expression{v.expressionSql()};
-  if (v.isNull()) return sql::Value{};
+schema::Value bound(const ColumnValue<T>& v) {
+  if (v.isExpression()) return schema::Expression{v.expressionSql()};
+  if (v.isNull()) return schema::Value{};
   return bound(v.value());
 }
 
 // --- a companion value from a bound value (generic construction of companions) ------
-QString valueText(const sql::Value& v);
-qint64 valueInt(const sql::Value& v);
-double valueReal(const sql::Value& v);
-bool valueBool(const sql::Value& v);
-QDateTime valueTime(const sql::Value& v);
+QString valueText(const schema::Value& v);
+qint64 valueInt(const schema::Value& v);
+double valueReal(const schema::Value& v);
+bool valueBool(const schema::Value& v);
+QDateTime valueTime(const schema::Value& v);
 template <class T>
-T fromValue(const sql::Value& v);
+T fromValue(const schema::Value& v);
 template <>
-inline QString fromValue<QString>(const sql::Value& v) { return valueText(v); }
+inline QString fromValue<QString>(const schema::Value& v) { return valueText(v); }
 template <>
-inline qint64 fromValue<qint64>(const sql::Value& v) { return valueInt(v); }
+inline qint64 fromValue<qint64>(const schema::Value& v) { return valueInt(v); }
 template <>
-inline double fromValue<double>(const sql::Value& v) { return valueReal(v); }
+inline double fromValue<double>(const schema::Value& v) { return valueReal(v); }
 template <>
-inline bool fromValue<bool>(const sql::Value& v) { return valueBool(v); }
+inline bool fromValue<bool>(const schema::Value& v) { return valueBool(v); }
 template <>
-inline QDateTime fromValue<QDateTime>(const sql::Value& v) { return valueTime(v); }
+inline QDateTime fromValue<QDateTime>(const schema::Value& v) { return valueTime(v); }
 template <class T>
-void assign(ColumnValue<T>& target, const sql::Value& v) {
-  if (sql::isExpression(v)) target = ColumnValue<T>::expression(std::get<sql::Expression>(v).sql);
+void assign(ColumnValue<T>& target, const schema::Value& v) {
+  if (schema::isExpression(v)) target = ColumnValue<T>::expression(std::get<schema::Expression>(v).sql);
   else if constexpr (IsOptional<T>::value) {
-    if (sql::isNull(v)) target = T{};
+    if (schema::isNull(v)) target = T{};
     else target = fromValue<typename T::value_type>(v);
-  } else if (sql::isNull(v)) {
+  } else if (schema::isNull(v)) {
     // A present NULL in a NOT NULL column: kept as such so that the check can refuse it.
     target = ColumnValue<T>::nullValue();
   } else {

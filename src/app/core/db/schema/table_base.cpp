@@ -6,7 +6,7 @@
 
 namespace qirvane::schema {
 
-const sql::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName) {
+const schema::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName) {
   for (const auto& [name, value] : map)
     if (name == sqlName) return &value;
   return nullptr;
@@ -23,9 +23,9 @@ QString Column::qualified() const { return QLatin1Char('"') + table_ + QStringLi
 IntegrityReport validateColumns(const TableDef& table, const ColumnMap& map, bool isInserting) {
   IntegrityReport report;
   for (const ColumnDef& c : table.columns) {
-    const sql::Value* v = findColumn(map, QLatin1StringView(c.sqlName));
+    const schema::Value* v = findColumn(map, QLatin1StringView(c.sqlName));
     if (v) {
-      if (sql::isNull(*v) && !c.nullable)
+      if (schema::isNull(*v) && !c.nullable)
         report.push_back({QString::fromLatin1(c.field), QString::fromLatin1(kNotNullableMessage)});
     } else if (isInserting && c.requiredOnInsert()) {
       report.push_back({QString::fromLatin1(c.field), QString::fromLatin1(kRequiredMessage)});

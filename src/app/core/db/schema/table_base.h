@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "core/db/schema/schema_def.h"
-#include "core/db/sqlite/sql.h"
+#include "core/db/schema/value.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/util/errors.h"
 
 namespace qirvane::schema {
 
 // SQL column name -> bound value, in declaration order.
-using ColumnMap = std::vector<std::pair<QString, sql::Value>>;
+using ColumnMap = std::vector<std::pair<QString, schema::Value>>;
 // One result row by label ("name", or "p.name" under a table prefix).
-using RowMap = QHash<QString, sql::Value>;
+using RowMap = QHash<QString, schema::Value>;
 
-const sql::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName);
+const schema::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName);
 
 // One column of a table object: its description and the name that qualifies it in
 // SQL (the table object's alias when it has one, else the table's name).
@@ -81,12 +82,12 @@ class RowReadError : public AppError {
 
 class TableBase {
  public:
-  TableBase(const TableDef& def, sql::Database* db, QString alias)
+  TableBase(const TableDef& def, sqlite::Connection* db, QString alias)
       : def_(&def), db_(db), alias_(std::move(alias)) {}
   virtual ~TableBase() = default;
 
   const TableDef& def() const { return *def_; }
-  sql::Database* database() const { return db_; }
+  sqlite::Connection* database() const { return db_; }
   const QString& alias() const { return alias_; }
   QString actualTableName() const { return QString::fromLatin1(def_->sqlName); }
   QString aliasedName() const { return alias_.isEmpty() ? actualTableName() : alias_; }
@@ -106,7 +107,7 @@ class TableBase {
 
  private:
   const TableDef* def_;
-  sql::Database* db_;
+  sqlite::Connection* db_;
   QString alias_;
 };
 
@@ -120,15 +121,15 @@ struct TableOps {
   ColumnMap (*companionColumns)(const ColumnMap& present);
   QString (*companionText)(const ColumnMap& present);
   // The current row of st read by the generated reader, as its legacy JSON form.
-  nlohmann::ordered_json (*readJson)(const sql::Statement& st, const QString& tablePrefix);
+  nlohmann::ordered_json (*readJson)(const sqlite::Statement& st, const QString& tablePrefix);
   // The same through map() from a row map.
   nlohmann::ordered_json (*mapJson)(const RowMap& row, const QString& tablePrefix);
   // fromJson then toJson.
   nlohmann::ordered_json (*jsonRoundTrip)(const nlohmann::ordered_json& json);
   // The current row of st read, then its toColumns(omitNulls), toWire() and toString().
-  ColumnMap (*rowColumns)(const sql::Statement& st, bool omitNulls);
-  nlohmann::ordered_json (*rowWire)(const sql::Statement& st);
-  QString (*rowText)(const sql::Statement& st);
+  ColumnMap (*rowColumns)(const sqlite::Statement& st, bool omitNulls);
+  nlohmann::ordered_json (*rowWire)(const sqlite::Statement& st);
+  QString (*rowText)(const sqlite::Statement& st);
   // fromWire(json) as the companion's column map.
   ColumnMap (*wireColumns)(const nlohmann::ordered_json& wire);
 };
