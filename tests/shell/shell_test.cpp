@@ -88,7 +88,7 @@ TEST(PhoneShell, TabsBarAndBackRules) {
   auto* bar = f.shell->findChild<QWidget*>(QStringLiteral("phoneNavBar"));
   ASSERT_TRUE(bar && bar->isVisible());
   QWidget* customersPage = f.shell->tabs()->widget(1);
-  QTest::mouseClick(f.shell->findChild<QPushButton*>(QStringLiteral("navCustomers")), Qt::LeftButton);
+  QTest::mouseClick(f.shell->findChild<QAbstractButton*>(QStringLiteral("navCustomers")), Qt::LeftButton);
   f.settle();
   EXPECT_EQ(f.tab(), 1);
   EXPECT_EQ(f.shell->visibleTab(), 1);
@@ -101,7 +101,7 @@ TEST(PhoneShell, TabsBarAndBackRules) {
   // Out-of-range tabs show Home with Home highlighted; back sets 0 without asking.
   f.setTab(5);
   EXPECT_EQ(f.shell->visibleTab(), 0);
-  EXPECT_TRUE(f.shell->findChild<QPushButton*>(QStringLiteral("navHome"))->isChecked());
+  EXPECT_TRUE(f.shell->findChild<QAbstractButton*>(QStringLiteral("navHome"))->isChecked());
   AppRouter::instance().back();
   EXPECT_EQ(f.tab(), 0);
   EXPECT_EQ(f.exitDialog(), nullptr);
@@ -440,14 +440,14 @@ namespace {
 
 TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
   ShellFixture f(390, 844);
-  auto* khatas = f.shell->findChild<QPushButton*>(QStringLiteral("navKhatas"));
+  auto* khatas = f.shell->findChild<QAbstractButton*>(QStringLiteral("navKhatas"));
   EXPECT_EQ(khatas->text(), Strings::english()[Txt::khatas]);
   setShellStrings(&Strings::romanUrdu());
   QEvent change(QEvent::LanguageChange);
   QApplication::sendEvent(f.shell, &change);
   f.settle();
   EXPECT_EQ(khatas->text(), Strings::romanUrdu()[Txt::khatas]);
-  EXPECT_EQ(f.shell->findChild<QPushButton*>(QStringLiteral("navHome"))->text(), QStringLiteral("Home"));
+  EXPECT_EQ(f.shell->findChild<QAbstractButton*>(QStringLiteral("navHome"))->text(), QStringLiteral("Home"));
   setShellStrings(nullptr);
 }
 
@@ -499,6 +499,52 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
   EXPECT_EQ(UserPrefs(*db).get(sidebarPrefKey(QStringLiteral("b2"))), QStringLiteral(R"(["home","khatas","trash","more"])"));
   EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navKhatas", "navTrash", "navMore"}));
   AppRouter::instance().setView(nullptr);
+}
+
+}  // namespace
+
+#include <QLabel>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/settings_string_store.h"
+#include "core/theme/icons.h"
+#include "features/common/control_support.h"
+
+namespace {
+
+TEST(DesktopShell, TheRootLanguageSwitchesEveryTextAtOnce) {
+  ShellFixture f(1280, 800);
+  LanguageNotifier* language = rootLanguageOf(f.root);
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->value(), AppLanguage::en);
+  struct Case {
+    AppLanguage language;
+    const char* khatas;
+    const char* more;
+    const char* search;
+  };
+  for (const Case& c : {Case{AppLanguage::ur, "Khatay", "Mazeed", "Talaash"},
+                        Case{AppLanguage::en, "Khatas", "More", "Search"}}) {
+    SCOPED_TRACE(appLanguageName(c.language).toStdString());
+    language->setValue(c.language);
+    f.settle();
+    EXPECT_EQ(f.tile("navKhatas")->text(), QString::fromLatin1(c.khatas));
+    EXPECT_EQ(f.tile("navMore")->text(), QString::fromLatin1(c.more));
+    EXPECT_EQ(f.tile("navHome")->text(), QStringLiteral("Home"));
+    EXPECT_EQ(f.shell->findChild<QLabel*>(QStringLiteral("sidebarSearchHint"))->text(), QString::fromLatin1(c.search));
+    // The common controls read the same language, and the choice is kept for the next start.
+    EXPECT_EQ(controls::currentStrings()[Txt::khatas], QString::fromLatin1(c.khatas));
+    EXPECT_EQ(SettingsFileStringStore().stringSetting(QString::fromLatin1(LanguageNotifier::kSettingKey)),
+              appLanguageName(c.language));
+  }
+}
+
+TEST(SidebarCatalog, EveryItemDrawsAVendoredIcon) {
+  for (const SidebarItem& item : sidebarCatalog()) {
+    SCOPED_TRACE(item.key.toStdString());
+    EXPECT_TRUE(IconRegistry::has(item.icon)) << item.icon.toStdString();
+    EXPECT_TRUE(IconRegistry::has(item.selectedIcon)) << item.selectedIcon.toStdString();
+  }
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
     "watchPendingSubmissions", "signOutCurrentAccount", "showCommandPalette", "showBusinessSwitcher",
-    "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner", "IconRegistry",
+    "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };
 

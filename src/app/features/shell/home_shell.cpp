@@ -1,11 +1,14 @@
 #include "features/shell/home_shell.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVariantAnimation>
@@ -15,8 +18,10 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/window_class.h"
+#include "core/theme/icons.h"
 #include "core/util/animation_speed.h"
 #include "features/shell/desktop_shortcuts.h"
+#include "features/shell/sidebar_catalog.h"
 #include "features/shell/sidebar_prefs.h"
 #include "features/shell/wide_home_shell.h"
 
@@ -30,29 +35,40 @@ class PhoneNavBar : public QWidget {
     setAutoFillBackground(true);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(4, 6, 4, 6);
+    for (const SidebarItem& item : sidebarCatalog())
+      if (item.tab) icons_[size_t(*item.tab)] = {item.icon, item.selectedIcon};
     for (int i = 0; i < 5; ++i) {
-      auto* b = new QPushButton(this);
+      auto* b = new QToolButton(this);
       b->setObjectName(homeTabKey(i));
       b->setCheckable(true);
-      b->setFlat(true);
+      b->setAutoRaise(true);
+      b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+      b->setIconSize(QSize(24, 24));
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
       b->setMinimumHeight(52);
-      QObject::connect(b, &QPushButton::clicked, shell, [shell, i] { shell->selectTab(i); });
+      QObject::connect(b, &QToolButton::clicked, shell, [shell, i] { shell->selectTab(i); });
       l->addWidget(b);
       buttons_.push_back(b);
     }
   }
   void render(int current) {
     for (int i = 0; i < 5; ++i) {
-      buttons_[size_t(i)]->setText(shellText(homeTabLabel(i)));
-      buttons_[size_t(i)]->setChecked(i == current);
-      QFont f = buttons_[size_t(i)]->font();
-      f.setBold(i == current);
-      buttons_[size_t(i)]->setFont(f);
+      QToolButton* b = buttons_[size_t(i)];
+      const bool selected = i == current;
+      b->setText(shellText(homeTabLabel(i)));
+      b->setChecked(selected);
+      QFont f = b->font();
+      f.setBold(selected);
+      b->setFont(f);
+      const auto& [icon, selectedIcon] = icons_[size_t(i)];
+      const QColor ink = palette().color(selected ? QPalette::Highlight : QPalette::WindowText);
+      b->setIcon(QIcon(IconRegistry::pixmap(selected ? selectedIcon : icon, 24, ink, devicePixelRatioF())));
     }
   }
 
  private:
-  std::vector<QPushButton*> buttons_;
+  std::vector<QToolButton*> buttons_;
+  std::array<std::pair<QString, QString>, 5> icons_;  // the tab's icon, unselected and selected
 };
 
 HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(parent), container_(container) {
@@ -80,10 +96,8 @@ HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(par
   deactivated_->setObjectName(QStringLiteral("deactivatedScreen"));
   auto* dl = new QVBoxLayout(deactivated_);
   dl->addStretch();
-  auto* lock = new QLabel(QStringLiteral("\U0001F512"), deactivated_);
-  QFont lf = lock->font();
-  lf.setPointSize(42);
-  lock->setFont(lf);
+  auto* lock = new QLabel(deactivated_);
+  lock->setObjectName(QStringLiteral("deactivatedLock"));
   lock->setAlignment(Qt::AlignCenter);
   dl->addWidget(lock);
   auto* text = new QLabel(deactivated_);
@@ -247,6 +261,9 @@ void HomeShell::render() {
   if (state_.feeds.deactivated) {
     modes_->setCurrentWidget(deactivated_);
     deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedText"))->setText(shellText(ShellText::deactivated));
+    deactivated_->findChild<QLabel*>(QStringLiteral("deactivatedLock"))
+        ->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 56, palette().color(QPalette::PlaceholderText),
+                                         devicePixelRatioF()));
     deactivated_->findChild<QPushButton*>(QStringLiteral("deactivatedSignOut"))->setText(shellText(ShellText::signOut));
   } else if (state_.wide) {
     if (tabs_->parentWidget() != wide_->tabsHolder()) wide_->tabsHolder()->layout()->addWidget(tabs_);

@@ -6,37 +6,39 @@
 namespace qirvane {
 
 QList<SidebarItem> sidebarCatalog() {
-  auto tab = [](const char* key, const char* icon, ShellText label, int t, bool locked = false) {
-    return SidebarItem{QString::fromLatin1(key), QString::fromLatin1(icon), QString::fromLatin1(icon), label, t,
+  // Icons are "style/name" of the vendored set: outlined when not selected, filled when selected.
+  auto tab = [](const char* key, const char* icon, const char* selectedIcon, ShellText label, int t,
+                bool locked = false) {
+    return SidebarItem{QString::fromLatin1(key), QString::fromLatin1(icon), QString::fromLatin1(selectedIcon), label, t,
                        std::nullopt, false, std::nullopt, locked};
   };
-  auto route = [](const char* key, const char* icon, ShellText label, const char* r, bool ownerOnly,
-                  const char* perm) {
-    return SidebarItem{QString::fromLatin1(key), QString::fromLatin1(icon), QString::fromLatin1(icon), label,
+  auto route = [](const char* key, const char* icon, const char* selectedIcon, ShellText label, const char* r,
+                  bool ownerOnly, const char* perm) {
+    return SidebarItem{QString::fromLatin1(key), QString::fromLatin1(icon), QString::fromLatin1(selectedIcon), label,
                        std::nullopt, QString::fromLatin1(r), ownerOnly,
                        perm ? std::optional<QString>(QString::fromLatin1(perm)) : std::nullopt, false};
   };
   return {
-      tab("home", "home", ShellText::tabHome, 0, true),
-      tab("customers", "groups", ShellText::tabCustomers, 1),
-      tab("khatas", "receipt_long", ShellText::tabKhatas, 2),
-      tab("products", "warehouse", ShellText::tabStock, 3),
-      route("learn", "play_circle", ShellText::learn, "/learn", false, nullptr),
-      route("messages", "chat_bubble", ShellText::messages, "/chat-inbox", false, "chat_customers"),
-      route("logs", "history", ShellText::history, "/logs", false, "view_logs"),
-      route("approvals", "fact_check", ShellText::approvals, "/approvals", true, nullptr),
-      tab("more", "more_horiz", ShellText::tabMore, 4, true),
-      route("new_customer", "person_add", ShellText::addCustomer, "/party/new?kind=customer", false, "add_customer"),
-      route("users", "manage_accounts", ShellText::users, "/users", true, nullptr),
-      route("tags", "groups", ShellText::groups, "/tags", false, "manage_tags"),
-      route("guarantors", "handshake", ShellText::guarantors, "/guarantors", false, "manage_guarantors"),
-      route("offers", "local_offer", ShellText::offers, "/offers", false, "manage_offers"),
-      route("confirmations", "check_circle", ShellText::confirmations, "/confirmations", false, "confirm_payments"),
-      route("payment_methods", "wallet", ShellText::paymentMethods, "/payment-methods", false, "manage_payment_methods"),
-      route("broadcast", "voice_over_off", ShellText::broadcast, "/comms", false, "send_broadcasts"),
-      route("document_settings", "description", ShellText::customizeDocuments, "/document-settings", false, "edit_business"),
-      route("business_profile", "storefront", ShellText::businessProfile, "/business-profile", false, "edit_business"),
-      route("trash", "delete", ShellText::trash, "/trash", false, "access_trash"),
+      tab("home", "outlined/home", "filled/home", ShellText::tabHome, 0, true),
+      tab("customers", "outlined/groups", "filled/groups", ShellText::tabCustomers, 1),
+      tab("khatas", "outlined/receipt_long", "filled/receipt_long", ShellText::tabKhatas, 2),
+      tab("products", "outlined/warehouse", "filled/warehouse", ShellText::tabStock, 3),
+      route("learn", "outlined/play_circle", "filled/play_circle", ShellText::learn, "/learn", false, nullptr),
+      route("messages", "outlined/chat_bubble", "filled/chat_bubble", ShellText::messages, "/chat-inbox", false, "chat_customers"),
+      route("logs", "outlined/history", "filled/history", ShellText::history, "/logs", false, "view_logs"),
+      route("approvals", "outlined/fact_check", "filled/fact_check", ShellText::approvals, "/approvals", true, nullptr),
+      tab("more", "round/more_horiz", "round/more_horiz", ShellText::tabMore, 4, true),
+      route("new_customer", "outlined/person_add", "filled/person_add", ShellText::addCustomer, "/party/new?kind=customer", false, "add_customer"),
+      route("users", "outlined/manage_accounts", "filled/manage_accounts", ShellText::users, "/users", true, nullptr),
+      route("tags", "outlined/groups", "filled/groups", ShellText::groups, "/tags", false, "manage_tags"),
+      route("guarantors", "outlined/handshake", "filled/handshake", ShellText::guarantors, "/guarantors", false, "manage_guarantors"),
+      route("offers", "outlined/local_offer", "filled/local_offer", ShellText::offers, "/offers", false, "manage_offers"),
+      route("confirmations", "outlined/check_circle", "filled/check_circle", ShellText::confirmations, "/confirmations", false, "confirm_payments"),
+      route("payment_methods", "outlined/wallet", "filled/wallet", ShellText::paymentMethods, "/payment-methods", false, "manage_payment_methods"),
+      route("broadcast", "outlined/record_voice_over", "filled/record_voice_over", ShellText::broadcast, "/comms", false, "send_broadcasts"),
+      route("document_settings", "outlined/description", "filled/description", ShellText::customizeDocuments, "/document-settings", false, "edit_business"),
+      route("business_profile", "outlined/storefront", "filled/storefront", ShellText::businessProfile, "/business-profile", false, "edit_business"),
+      route("trash", "outlined/delete", "filled/delete", ShellText::trash, "/trash", false, "access_trash"),
   };
 }
 

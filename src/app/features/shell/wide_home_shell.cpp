@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/nav/app_router.h"
+#include "core/theme/icons.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"
 #include "core/responsive/window_class.h"
@@ -58,11 +59,8 @@ class SidebarTile : public QAbstractButton {
       path.addRoundedRect(r, 10, 10);
       p.fillPath(path, tint);
     }
-    // Icon slot: a rounded mark until the icon set is in place.
-    QRectF icon(r.left() + 12, r.center().y() - 9, 18, 18);
-    p.setPen(QPen(ink, 1.6));
-    p.setBrush(selected_ ? ink : Qt::transparent);
-    p.drawRoundedRect(icon.adjusted(2, 2, -2, -2), 4, 4);
+    const QRectF icon(r.left() + 10, r.center().y() - 11, 22, 22);
+    IconRegistry::paint(&p, icon, selected_ ? item_.selectedIcon : item_.icon, 22, ink);
     QFont f = font();
     f.setPointSizeF(14.5 * 0.75 + 0.5);
     f.setBold(selected_);
@@ -94,6 +92,36 @@ class SidebarTile : public QAbstractButton {
   SidebarItem item_;
   bool selected_ = false;
   QString badge_;
+};
+
+// An icon of the vendored set drawn in a palette colour at paint time, so it
+// follows a theme change; optionally on a filled circle (the avatar).
+class ShellIcon : public QWidget {
+ public:
+  ShellIcon(const QString& icon, int box, int size, QPalette::ColorRole ink, QWidget* parent,
+            std::optional<QPalette::ColorRole> disc = std::nullopt)
+      : QWidget(parent), icon_(icon), size_(size), ink_(ink), disc_(disc) {
+    setFixedSize(box, box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (disc_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(palette().color(*disc_));
+      p.drawEllipse(QRectF(rect()));
+    }
+    IconRegistry::paint(&p, QRectF(rect()), icon_, size_, palette().color(ink_));
+  }
+
+ private:
+  QString icon_;
+  int size_;
+  QPalette::ColorRole ink_;
+  std::optional<QPalette::ColorRole> disc_;
 };
 
 // A box that reacts to a click (the search field and the profile tile).
@@ -245,7 +273,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   hl->addWidget(title_, 1);
   tune_ = new QToolButton(header);
   tune_->setObjectName(QStringLiteral("sidebarCustomize"));
-  tune_->setText(QStringLiteral("\u2699"));
+  tune_->setIconSize(QSize(22, 22));
   tune_->setAutoRaise(true);
   connect(tune_, &QToolButton::clicked, this, &NavSidebar::customize);
   hl->addWidget(tune_);
@@ -258,6 +286,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   search_->setFixedHeight(shellStyle().searchHeight);
   auto* sl = new QHBoxLayout(search_);
   sl->setContentsMargins(12, 0, 10, 0);
+  sl->addWidget(new ShellIcon(QStringLiteral("round/search"), 20, 20, QPalette::PlaceholderText, search_));
   auto* hint = new QLabel(search_);
   hint->setObjectName(QStringLiteral("sidebarSearchHint"));
   sl->addWidget(hint, 1);
@@ -291,20 +320,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   profile_->setFixedHeight(56);
   auto* pl = new QHBoxLayout(profile_);
   pl->setContentsMargins(10, 0, 10, 0);
-  auto* avatar = new QLabel(profile_);
-  QPixmap face(28, 28);
-  face.fill(Qt::transparent);
-  {
-    QPainter p(&face);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette().color(QPalette::Mid));
-    p.drawEllipse(QRectF(0, 0, 28, 28));
-    p.setBrush(palette().color(QPalette::Base));
-    p.drawEllipse(QRectF(9, 5, 10, 10));
-    p.drawChord(QRectF(5, 17, 18, 16), 0, 180 * 16);
-  }
-  avatar->setPixmap(face);
+  auto* avatar = new ShellIcon(QStringLiteral("filled/person"), 28, 20, QPalette::Base, profile_, QPalette::Mid);
   pl->addWidget(avatar);
   profileName_ = new QLabel(profile_);
   profileName_->setObjectName(QStringLiteral("sidebarBusinessName"));
@@ -313,7 +329,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   pf.setBold(true);
   profileName_->setFont(pf);
   pl->addWidget(profileName_, 1);
-  pl->addWidget(new QLabel(QStringLiteral("\u22EE"), profile_));
+  pl->addWidget(new ShellIcon(QStringLiteral("round/more_vert"), 20, 20, QPalette::WindowText, profile_));
   l->addWidget(profile_);
 }
 
@@ -336,6 +352,8 @@ void NavSidebar::render(const HomeShell::State& state) {
   if (!hasBusiness) return;
   findChild<QLabel*>(QStringLiteral("sidebarSearchHint"))->setText(shellText(ShellText::search));
   tune_->setToolTip(shellText(ShellText::customizeSidebar));
+  tune_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, palette().color(QPalette::WindowText),
+                                            devicePixelRatioF())));
   profileName_->setText(state.feeds.businessName);
 
   QHash<QString, SidebarItem> byKey;
@@ -382,24 +400,27 @@ QMenu* NavSidebar::buildProfileMenu() {
   menu_->setObjectName(QStringLiteral("profileMenu"));
   menu_->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding: 0 16px; }").arg(shellStyle().menuRowHeight - 8));
   ProviderContainer* c = providerContainerOf(this);
-  QAction* settings = menu_->addAction(shellText(ShellText::settings));
+  const QColor ink = palette().color(QPalette::WindowText);
+  const qreal dpr = devicePixelRatioF();
+  auto icon = [&](const QString& name) { return QIcon(IconRegistry::pixmap(name, 22, ink, dpr)); };
+  QAction* settings = menu_->addAction(icon(QStringLiteral("outlined/settings")), shellText(ShellText::settings));
   settings->setObjectName(QStringLiteral("settings"));
   connect(settings, &QAction::triggered, this, [c] {
     if (c) c->read(wideDestProvider).set(QStringLiteral("/settings"));
   });
   if (state_.feeds.businessCount > 1) {
-    QAction* biz = menu_->addAction(shellText(ShellText::switchShop));
+    QAction* biz = menu_->addAction(icon(QStringLiteral("outlined/storefront")), shellText(ShellText::switchShop));
     biz->setObjectName(QStringLiteral("business"));
     connect(biz, &QAction::triggered, this, [this] {
       if (shellActions().showBusinessSwitcher) shellActions().showBusinessSwitcher(this);
     });
   }
-  QAction* sw = menu_->addAction(shellText(ShellText::switchView));
+  QAction* sw = menu_->addAction(icon(QStringLiteral("outlined/swap_horiz")), shellText(ShellText::switchView));
   sw->setObjectName(QStringLiteral("switch"));
   connect(sw, &QAction::triggered, this, [this] {
     if (shellActions().showModeSwitchSheet) shellActions().showModeSwitchSheet(this);
   });
-  QAction* out = menu_->addAction(shellText(ShellText::signOut));
+  QAction* out = menu_->addAction(icon(QStringLiteral("outlined/logout")), shellText(ShellText::signOut));
   out->setObjectName(QStringLiteral("logout"));
   connect(out, &QAction::triggered, this, [this] {
     if (shellActions().signOut) shellActions().signOut(this);
