@@ -112,6 +112,8 @@ TEST(KhataLedgerRules, ReminderMarkersAndPhotos) {
   EXPECT_EQ(id, expenseReminderId(QStringLiteral("exp-1")));
   EXPECT_NE(id, expenseReminderId(QStringLiteral("exp-2")));
   EXPECT_EQ(id.at(14), QLatin1Char('5'));  // a name-based id
+  // Other devices and the server derive it from the same name, so its value is fixed.
+  EXPECT_EQ(id, QStringLiteral("156c630b-445e-5d34-abe0-d610dad22bff"));
 }
 
 TEST(KhataLedgerRules, CallPromisesAndShownOutcomes) {
