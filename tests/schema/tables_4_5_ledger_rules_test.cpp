@@ -10,7 +10,11 @@ namespace {
 TEST(KhataLedgerRules, EntryDirectionAndRebuildBasis) {
   EXPECT_EQ(entryBalanceEffect(QStringLiteral("gave"), 1500), 1500);
   EXPECT_EQ(entryBalanceEffect(QStringLiteral("received"), 1500), -1500);
-  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Gave"), 1500), 0);
+  // Only "received" lowers the balance: any other word (a pulled row) counts as given,
+  // as the summing queries count it.
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Gave"), 1500), 1500);
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("refund"), 700), 700);
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Received"), 700), 700);
 
   // A khata first seen through a pull may be rebuilt only when the history says so.
   EXPECT_FALSE(mayRebuildKhataFromEntries({}));
