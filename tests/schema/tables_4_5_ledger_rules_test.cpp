@@ -10,7 +10,11 @@ namespace {
 TEST(KhataLedgerRules, EntryDirectionAndRebuildBasis) {
   EXPECT_EQ(entryBalanceEffect(QStringLiteral("gave"), 1500), 1500);
   EXPECT_EQ(entryBalanceEffect(QStringLiteral("received"), 1500), -1500);
-  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Gave"), 1500), 0);
+  // Only "received" lowers the balance: any other word (a pulled row) counts as given,
+  // as the summing queries count it.
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Gave"), 1500), 1500);
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("refund"), 700), 700);
+  EXPECT_EQ(entryBalanceEffect(QStringLiteral("Received"), 700), 700);
 
   // A khata first seen through a pull may be rebuilt only when the history says so.
   EXPECT_FALSE(mayRebuildKhataFromEntries({}));
@@ -112,6 +116,8 @@ TEST(KhataLedgerRules, ReminderMarkersAndPhotos) {
   EXPECT_EQ(id, expenseReminderId(QStringLiteral("exp-1")));
   EXPECT_NE(id, expenseReminderId(QStringLiteral("exp-2")));
   EXPECT_EQ(id.at(14), QLatin1Char('5'));  // a name-based id
+  // Other devices and the server derive it from the same name, so its value is fixed.
+  EXPECT_EQ(id, QStringLiteral("156c630b-445e-5d34-abe0-d610dad22bff"));
 }
 
 TEST(KhataLedgerRules, CallPromisesAndShownOutcomes) {

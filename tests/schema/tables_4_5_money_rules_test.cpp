@@ -68,6 +68,8 @@ TEST(MoneySupplierRules, SupplierBalanceFoldsBillsAndPayments) {
   const QString id = supplierAccountIdFor(QStringLiteral("biz-1"), QStringLiteral("party-9"));
   EXPECT_EQ(id, supplierAccountIdFor(QStringLiteral("biz-1"), QStringLiteral("party-9")));
   EXPECT_NE(id, supplierAccountIdFor(QStringLiteral("biz-2"), QStringLiteral("party-9")));
+  // Every device must meet in one row: the value is fixed by the name "biz-1:supplier:party-9".
+  EXPECT_EQ(id, QStringLiteral("6c1f3a49-9103-5c2f-b314-74f6c31ab8a5"));
 }
 
 TEST(MoneySupplierRules, CorrectionsShiftTheOpeningBalance) {
@@ -104,6 +106,14 @@ TEST(MoneySupplierRules, PurchaseLineKeysAndAmounts) {
       {1000, std::nullopt, 1000},  // no quantity counts as 1
       {199, 0.25, 50},         // 49.75
       {7, 0.0, 0},
+      // Exact halves whose quantity has no exact binary form still round away from zero.
+      {15, 4.1, 62},           // 61.5
+      {25, 0.58, 15},          // 14.5
+      {-15, 4.1, -62},
+      {30, 2.05, 62},          // 61.5
+      {1, 0.005, 0},           // 0.005
+      {100, 0.005, 1},         // 0.5
+      {3, 1234567.5, 3703703}, // 3703702.5
   };
   for (const auto& c : cases)
     EXPECT_EQ(purchaseLineAmount(c.rate, c.qty), c.amount) << c.rate << " x " << c.qty.value_or(-1);

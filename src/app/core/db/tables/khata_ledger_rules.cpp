@@ -9,9 +9,7 @@
 namespace qirvane {
 
 qint64 entryBalanceEffect(const QString& type, qint64 amountPaisa) {
-  if (type == QLatin1String("gave")) return amountPaisa;
-  if (type == QLatin1String("received")) return -amountPaisa;
-  return 0;
+  return type == QLatin1String("received") ? -amountPaisa : amountPaisa;
 }
 
 bool mayRebuildKhataFromEntries(const KhataRebuildBasis& basis) {

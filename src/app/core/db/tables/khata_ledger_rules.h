@@ -16,8 +16,9 @@ namespace qirvane {
 // ---- khatas and entries ----------------------------------------------------------
 
 // The signed effect of one live entry on its khata's balance: "gave" raises what the
-// party owes, "received" (settlements included) lowers it. Any other type moves
-// nothing.
+// party owes, "received" (settlements included) lowers it. A type this device does not
+// know (a pulled row) counts like "gave", as in every balance the read queries sum, so
+// a rebuilt cache and a summed balance never disagree.
 qint64 entryBalanceEffect(const QString& type, qint64 amountPaisa);
 
 // Whether a khata's cached balance and its installments may be recomputed from the

@@ -1,6 +1,8 @@
 #include "money_supplier_rules.h"
 
+#include <QLocale>
 #include <cmath>
+#include <limits>
 
 #include "core/util/uuid.h"
 
@@ -100,8 +102,58 @@ QString purchaseItemKey(const std::optional<QString>& productId, const std::opti
   return itemName.trimmed().toLower();
 }
 
+namespace supplier_rules_detail {
+
+// A quantity as the decimal the user typed: its shortest round-trip digits as an integer
+// mantissa and a count of decimal places. Empty when it has too many digits for exact
+// arithmetic.
+struct DecimalQty {
+  __int128 mantissa = 0;
+  int places = 0;
+};
+
+std::optional<DecimalQty> decimalQty(double qty) {
+  const QString text = QString::number(qty, 'f', QLocale::FloatingPointShortest);
+  DecimalQty out;
+  bool negative = false;
+  bool inFraction = false;
+  int digits = 0;
+  for (QChar c : text) {
+    if (c == QLatin1Char('-')) {
+      negative = true;
+    } else if (c == QLatin1Char('.')) {
+      inFraction = true;
+    } else if (c.isDigit()) {
+      if (out.mantissa == 0 && c == QLatin1Char('0') && !inFraction) continue;
+      if (++digits > 18) return std::nullopt;
+      out.mantissa = out.mantissa * 10 + (c.unicode() - '0');
+      if (inFraction) ++out.places;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (negative) out.mantissa = -out.mantissa;
+  return out;
+}
+
+}  // namespace supplier_rules_detail
+
 qint64 purchaseLineAmount(qint64 ratePaisa, const std::optional<double>& qty) {
-  return static_cast<qint64>(std::llround(static_cast<double>(ratePaisa) * qty.value_or(1.0)));
+  const double q = qty.value_or(1.0);
+  if (!std::isfinite(q)) return 0;
+  // Multiply by the typed decimal, not by its binary approximation: 4.1 is stored as
+  // 4.0999..., and 15 x 4.1 must still round its exact half (61.5) up to 62.
+  const auto dec = supplier_rules_detail::decimalQty(q);
+  if (!dec) return static_cast<qint64>(std::llround(static_cast<double>(ratePaisa) * q));
+  __int128 den = 1;
+  for (int i = 0; i < dec->places; ++i) den *= 10;
+  const __int128 num = static_cast<__int128>(ratePaisa) * dec->mantissa;
+  const __int128 magnitude = num < 0 ? -num : num;
+  __int128 whole = magnitude / den;
+  if (2 * (magnitude % den) >= den) ++whole;  // halves away from zero
+  const __int128 limit = std::numeric_limits<qint64>::max();
+  if (whole > limit) whole = limit;
+  return static_cast<qint64>(num < 0 ? -whole : whole);
 }
 
 bool purchaseLinePending(const std::optional<QString>& status) {

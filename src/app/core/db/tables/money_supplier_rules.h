@@ -98,7 +98,8 @@ qint64 openingAfterTrashedCorrection(qint64 opening, qint64 delta);
 QString purchaseItemKey(const std::optional<QString>& productId, const std::optional<QString>& variantId,
                         const QString& itemName);
 // A line's amount: rate times quantity rounded to the nearest paisa, halves away from
-// zero; a line without a quantity counts it as 1.
+// zero; a line without a quantity counts it as 1. The quantity counts as the decimal it
+// reads as (4.1, not the nearest binary fraction below it).
 qint64 purchaseLineAmount(qint64 ratePaisa, const std::optional<double>& qty);
 // A line is pending stock while it has a stock-in status other than "received".
 bool purchaseLinePending(const std::optional<QString>& status);
