@@ -153,6 +153,12 @@ TEST_F(Store, RefusalsAreCutTrimmedRetriedOnceAndRecordedWithTheirRemoval) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE row_id = 'kept'")), 1);
   db->clearRefusals();
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
+
+  // The cut counts characters: an emoji at the limit is kept whole, not halved.
+  db->connection().exec(QStringLiteral("DROP TRIGGER refuse_fail"));
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  ASSERT_TRUE(db->recordRefusal({queue()}, QString(499, QLatin1Char('e')) + emoji + QStringLiteral("tail")));
+  EXPECT_EQ(db->watchRefusals()->value().front().error(), QString(499, QLatin1Char('e')) + emoji);
 }
 
 TEST_F(Store, PullCursors) {
