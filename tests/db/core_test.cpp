@@ -228,6 +228,34 @@ TEST_F(DbCore, WatchRerunsQueuedCoalescedAndOnlyForItsTables) {
   EXPECT_EQ(runs, 3);
 }
 
+// A read made between a commit and its delivery turn (value(), a new listener) must
+// not swallow the new value for the listeners already there, nor give anyone a value
+// twice.
+TEST_F(DbCore, ReadsBeforeTheDeliveryTurnKeepEveryListenerInformedOnce) {
+  auto& c = db->connection();
+  auto w = db->watch<qint64>([&] { return count(QStringLiteral("t")); });
+  std::vector<qint64> first, second;
+  QObject a, b;
+  w->listen(&a, [&](const qint64& n) { first.push_back(n); });
+
+  c.run(QStringLiteral("INSERT INTO t (v) VALUES ('a')"));
+  EXPECT_EQ(w->value(), 1) << "a direct read sees the commit at once";
+  spin();
+  EXPECT_EQ(first, (std::vector<qint64>{0, 1}));
+
+  c.run(QStringLiteral("INSERT INTO t (v) VALUES ('b')"));
+  w->listen(&b, [&](const qint64& n) { second.push_back(n); });
+  EXPECT_EQ(second, std::vector<qint64>{2}) << "a new listener gets the current value at once";
+  spin();
+  EXPECT_EQ(first, (std::vector<qint64>{0, 1, 2}));
+  EXPECT_EQ(second, std::vector<qint64>{2}) << "and not a second time";
+
+  c.run(QStringLiteral("DELETE FROM t"));
+  spin();
+  EXPECT_EQ(first, (std::vector<qint64>{0, 1, 2, 0}));
+  EXPECT_EQ(second, (std::vector<qint64>{2, 0}));
+}
+
 TEST_F(DbCore, ListenerEndsWithItsContext) {
   auto w = db->watch<qint64>([&] { return count(QStringLiteral("t")); });
   int calls = 0;

@@ -7,6 +7,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/migrations.h"
+#include "core/db/transaction.h"
 #include "core/whatsnew/release_notes.h"
 #include "support/test_env.h"
 
@@ -261,6 +262,40 @@ TEST_F(Migration, EveryNameTheStepsUseIsDescribed) {
   migration::upgrade(c, 1);
   for (const QString& t : schema_access::tablesInOrder()) EXPECT_TRUE(migration::tableExists(c, t)) << t.toStdString();
   c.exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace
+
+namespace {
+
+// The names in the file that the steps alone left out (created afterwards from the
+// registry). A step that forgets a table or index shows up here.
+std::set<QString> leftOutBySteps(int version, const QString& path) {
+  writeOldFile(path, version);
+  sqlite::Connection c;
+  c.open(path);
+  runInTransaction(c, [&] {
+    migration::runUpgradeSteps(c, version);
+    migration::beforeOpen(c);
+  });
+  std::set<QString> have;
+  {
+    auto s = c.prepareUncached(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE 'sqlite_%'"));
+    while (s.step()) have.insert(s.text(0));
+  }
+  std::set<QString> missing;
+  for (const QString& n : schema_access::tablesInOrder() + schema_access::indexesInOrder())
+    if (!have.count(n)) missing.insert(n);
+  return missing;
+}
+
+TEST_F(Migration, StepsAloneLeaveOutOnlyWhatNoStepCreates) {
+  if (schema_access::tablesInOrder().size() < 88) GTEST_SKIP() << "the schema description is not whole yet";
+  // Step 19 makes member_tag_assignments without its index; files that already had
+  // the table before their upgrade have the index too.
+  const std::set<QString> noStepMakes{QStringLiteral("idx_member_tag_assignments_user")};
+  for (int version : {1, 5, 11, 12, 18}) EXPECT_EQ(leftOutBySteps(version, file("steps") + QString::number(version)), noStepMakes) << version;
+  for (int version : {19, 40, 57, 75, 79}) EXPECT_TRUE(leftOutBySteps(version, file("steps") + QString::number(version)).empty()) << version;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/migrations.h"
+#include "core/db/schema/registry.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
 #include "core/util/uuid.h"
@@ -153,6 +154,12 @@ TEST_F(Store, RefusalsAreCutTrimmedRetriedOnceAndRecordedWithTheirRemoval) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE row_id = 'kept'")), 1);
   db->clearRefusals();
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
+
+  // The cut counts characters: an emoji at the limit is kept whole, not halved.
+  db->connection().exec(QStringLiteral("DROP TRIGGER refuse_fail"));
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  ASSERT_TRUE(db->recordRefusal({queue()}, QString(499, QLatin1Char('e')) + emoji + QStringLiteral("tail")));
+  EXPECT_EQ(db->watchRefusals()->value().front().error(), QString(499, QLatin1Char('e')) + emoji);
 }
 
 TEST_F(Store, PullCursors) {
@@ -178,6 +185,28 @@ TEST_F(Store, PullCursors) {
   EXPECT_TRUE(db->cursorFor(QStringLiteral("custom_fields_unscoped")).has_value());
   db->resetCursorFor(QStringLiteral("custom_fields_unscoped"));
   EXPECT_FALSE(db->cursorFor(QStringLiteral("custom_fields_unscoped")).has_value());
+}
+
+// The scope reset forgets the cursor of every business-scoped table (44 of them, a
+// misspelt name would leave one behind) and of no other table.
+TEST_F(Store, ScopeResetForgetsExactlyTheBusinessScopedCursors) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  QStringList all;
+  for (const auto* t : schema::tables()) all << QString::fromLatin1(t->sqlName);
+  db->transaction([&] {
+    for (const QString& t : all) db->setCursor(t, at);
+    db->setCursor(QStringLiteral("_entries_complete"), at);
+  });
+  db->resetScopeCursors();
+  QStringList forgotten;
+  for (const QString& t : all) {
+    if (db->cursorFor(t)) continue;
+    forgotten << t;
+    const auto* def = schema::findTable(t.toStdString());
+    EXPECT_TRUE(t == QStringLiteral("businesses") || def->column("business_id")) << t.toStdString() << " is not business-scoped";
+  }
+  EXPECT_EQ(forgotten.size(), 44) << forgotten.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(db->entriesHistoryComplete());
 }
 
 TEST_F(Store, UpsertWithOutboxWritesBothOrNeither) {

@@ -260,6 +260,11 @@ void beforeOpen(sqlite::Connection& c) {
 }
 
 void upgrade(sqlite::Connection& c, int from) {
+  runUpgradeSteps(c, from);
+  createMissingEntities(c);
+}
+
+void runUpgradeSteps(sqlite::Connection& c, int from) {
   Ops o{c};
   auto below = [from](int n) { return from < n; };
   auto within = [from](int lo, int hiExclusive) { return from >= lo && from < hiExclusive; };
@@ -486,10 +491,12 @@ void upgrade(sqlite::Connection& c, int from) {
     o.raw("reminders", "CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
   }
   if (below(76)) stockCostRepair(c);
+}
 
-  // The steps above do not create every table and index a new file has (no step adds
-  // idx_member_tag_assignments_user, for one). An upgraded file must match a new one,
-  // so whatever is still missing is created last.
+// The steps do not create every table and index a new file has (no step adds
+// idx_member_tag_assignments_user, for one). An upgraded file must match a new one,
+// so whatever is still missing is created last.
+void createMissingEntities(sqlite::Connection& c) {
   for (const QString& t : schema_access::tablesInOrder()) c.exec(ifNotExistsTable(schema_access::createTableSql(t)));
   for (const QString& i : schema_access::indexesInOrder()) c.exec(ifNotExistsIndex(schema_access::createIndexSql(i)));
 }

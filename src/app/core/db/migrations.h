@@ -22,6 +22,10 @@ namespace migration {
 // Upgrade a file at version `from` (1..79) to the current schema, without the
 // transaction and version write around it (tests drive it with a failing step).
 void upgrade(sqlite::Connection& c, int from);
+// The two halves of upgrade(): the ordered steps, then whatever table or index of the
+// registry the steps left out.
+void runUpgradeSteps(sqlite::Connection& c, int from);
+void createMissingEntities(sqlite::Connection& c);
 void create(sqlite::Connection& c);
 void beforeOpen(sqlite::Connection& c);
 bool tableExists(sqlite::Connection& c, const QString& table);

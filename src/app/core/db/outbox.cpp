@@ -68,6 +68,17 @@ std::optional<QString> readOptText(sqlite::Connection& c, const QString& sqlText
   return v;
 }
 
+// The first n characters of a text; a character outside the basic plane (an emoji,
+// say) counts as one and is never cut in half.
+QString firstChars(const QString& text, int n) {
+  qsizetype units = 0;
+  for (int chars = 0; chars < n && units < text.size(); ++chars) {
+    const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+    units += pair ? 2 : 1;
+  }
+  return text.left(units);
+}
+
 void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional<QString>& message, const QList<qint64>& seqs) {
   if (seqs.isEmpty()) return;
   auto s = c.prepareUncached(head + outbox_detail::placeholders(seqs.size()) + QLatin1Char(')'));
@@ -200,7 +211,7 @@ bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const
       std::vector<Refused> rows;
       while (read.step()) rows.push_back({read.text(0), read.text(1), read.text(2)});
       if (rows.empty()) return true;
-      const QString cut = error.left(kRefusalErrorChars);
+      const QString cut = outbox_detail::firstChars(error, kRefusalErrorChars);
       for (const auto& r : rows) {
         conn_.run(QStringLiteral("INSERT INTO sync_refusals (table_name, row_id, payload_json, error, kind) VALUES (?, ?, ?, ?, ?)"),
                   r.table, r.rowId, r.payload, cut, kind);

@@ -1,5 +1,7 @@
 #include "core/db/watch.h"
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/util/log.h"
 
@@ -13,7 +15,8 @@ WatchBase::~WatchBase() = default;
 
 int WatchBase::addListener(QObject* context, std::function<void()> deliver) {
   const int id = nextId_++;
-  listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver)});
+  // The caller gives the new listener the current value itself.
+  listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver), generation_});
   if (context) {
     connect(context, &QObject::destroyed, this, [this, id] { unlisten(id); });
   }
@@ -40,6 +43,7 @@ bool WatchBase::refresh() {
     error_.clear();
     reads_ = std::move(reads);
     hasValue_ = true;
+    if (changed) ++generation_;
   } catch (const std::exception& e) {
     // Keep the tables read so far so that a later commit retries the query.
     reads_.unite(reads);
@@ -50,27 +54,44 @@ bool WatchBase::refresh() {
   return changed;
 }
 
+void WatchBase::refreshOutOfTurn() {
+  if (refresh()) scheduleRerun();
+}
+
 void WatchBase::deliverAll() {
-  // Copy: a listener may add or remove listeners while it is told.
-  const auto current = listeners_;
-  for (const auto& l : current) {
-    if (l.hasContext && !l.context) continue;
-    l.deliver();
+  // By id: a listener may add or remove listeners while it is told. Each listener is
+  // given each value once, however many turns ask for a delivery.
+  std::vector<int> ids;
+  for (const auto& l : listeners_)
+    if (l.seen != generation_) ids.push_back(l.id);
+  for (int id : ids) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; });
+    if (it == listeners_.end() || it->seen == generation_) continue;
+    it->seen = generation_;
+    if (it->hasContext && !it->context) continue;
+    const auto deliver = it->deliver;
+    deliver();
   }
 }
 
-void WatchBase::onCommitted(const QSet<QString>& tables) {
-  if (!stale_ && !reads_.intersects(tables)) return;
-  stale_ = true;
+void WatchBase::scheduleRerun() {
   if (scheduled_ || listenerCount() == 0) return;
   scheduled_ = true;
   QMetaObject::invokeMethod(this, [this] { rerun(); }, Qt::QueuedConnection);
 }
 
+void WatchBase::onCommitted(const QSet<QString>& tables) {
+  if (!stale_ && !reads_.intersects(tables)) return;
+  stale_ = true;
+  scheduleRerun();
+}
+
 void WatchBase::rerun() {
   scheduled_ = false;
-  if (!stale_ || listenerCount() == 0) return;
-  if (refresh()) deliverAll();
+  if (listenerCount() == 0) return;
+  // A value found by an out-of-turn read is delivered here even when nothing is stale.
+  if (stale_) refresh();
+  deliverAll();
 }
 
 }  // namespace qirvane

@@ -35,6 +35,9 @@ class WatchBase : public QObject {
   int addListener(QObject* context, std::function<void()> deliver);
   // Runs the query now (capturing the tables it reads); true when the value changed.
   bool refresh();
+  // A read outside the delivery turn (value(), a new listener): when it finds a new
+  // value, the listeners already there still hear of it, in a later turn.
+  void refreshOutOfTurn();
   void deliverAll();
   bool hasValue() const { return hasValue_; }
   bool isStale() const { return stale_; }
@@ -44,17 +47,21 @@ class WatchBase : public QObject {
   void onCommitted(const QSet<QString>& tables);
   void rerun();
 
+  void scheduleRerun();
+
   struct Listener {
     int id;
     QPointer<QObject> context;
     bool hasContext;
     std::function<void()> deliver;
+    quint64 seen;  // the value generation this listener was last given
   };
   AppDb* db_;
   std::vector<Listener> listeners_;
   QSet<QString> reads_;
   QString error_;
   int nextId_ = 1;
+  quint64 generation_ = 0;  // bumped whenever the value changes
   bool hasValue_ = false;
   bool stale_ = true;
   bool scheduled_ = false;
@@ -71,7 +78,7 @@ class Watch : public WatchBase {
   // Delivers the current value at once, then every new one. The listener ends when
   // the context object is destroyed or unlisten() is called.
   int listen(QObject* context, std::function<void(const T&)> fn) {
-    if (isStale()) refresh();
+    if (isStale()) refreshOutOfTurn();
     auto shared = std::make_shared<std::function<void(const T&)>>(std::move(fn));
     const int id = addListener(context, [this, shared] {
       if (value_) (*shared)(*value_);
@@ -82,7 +89,7 @@ class Watch : public WatchBase {
 
   // The current value (runs the query when a commit changed its tables since).
   const T& value() {
-    if (isStale() || !value_) refresh();
+    if (isStale() || !value_) refreshOutOfTurn();
     if (!value_) throw std::runtime_error(lastError().toStdString());
     return *value_;
   }
