@@ -373,6 +373,11 @@ TEST(RouteTable, FocusLocationRoundTrips) {
   EXPECT_EQ(focusLocation(QStringLiteral("/team"), QString(), QStringLiteral("member")), QStringLiteral("/team"));
   EXPECT_EQ(focusLocation(QStringLiteral("/ledger/k1"), QStringLiteral("e 1&x"), QStringLiteral("entry")),
             QStringLiteral("/ledger/k1?fk=entry&fid=e%201%26x"));
+  // Encoded as a URI component: the marks !*'()~ stay, a slash and non-ASCII are escaped.
+  EXPECT_EQ(focusLocation(QStringLiteral("/product/p1"), QString::fromUtf8("v(1)!*'~/\xc3\xa9+"), QStringLiteral("variant")),
+            QStringLiteral("/product/p1?fk=variant&fid=v(1)!*'~%2F%C3%A9%2B"));
+  EXPECT_EQ(resolveLocation(QStringLiteral("/product/p1?fk=variant&fid=v(1)!*'~%2F%C3%A9%2B"))->args.focus()->id,
+            QString::fromUtf8("v(1)!*'~/\xc3\xa9+"));
   const QString loc = focusLocation(QStringLiteral("/ledger/k1?open=notes"), QStringLiteral("e 1&x"), QStringLiteral("entry"));
   EXPECT_TRUE(loc.startsWith(QStringLiteral("/ledger/k1?open=notes&fk=")));
   auto m = resolveLocation(loc);
@@ -452,6 +457,17 @@ TEST(RouteGuard, RedirectsByPathOnly) {
   }
   EXPECT_GT(asked, 0);
   setDesktopVerdictSource({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RouteTable, PlusIsASpaceOnlyInTheQuery) {
+  auto m = resolveLocation(QStringLiteral("/party/a+b%2Fc/edit?kind=x+y%2Bz"));
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->args.str(QStringLiteral("id")), QStringLiteral("a+b/c"));
+  EXPECT_EQ(m->args.str(QStringLiteral("kind")), QStringLiteral("x y+z"));
 }
 
 }  // namespace
