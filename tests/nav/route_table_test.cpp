@@ -471,3 +471,29 @@ TEST(RouteTable, PlusIsASpaceOnlyInTheQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nine sign-in and start-up paths pass without the verdict even being asked;
+// anything merely similar to them is guarded.
+TEST(RouteGuard, OpenPathsAreExactAndSkipTheVerdict) {
+  int asked = 0;
+  setDesktopVerdictSource([&] {
+    ++asked;
+    return DesktopRouteVerdict::toSplash;
+  });
+  for (const char* open : {"/splash", "/login", "/signup", "/otp", "/forgot", "/recover", "/mfa-verify", "/qr-login",
+                           "/access-blocked", "/otp?phone=1", "/login#top"}) {
+    SCOPED_TRACE(open);
+    EXPECT_FALSE(desktopGateRedirect(QString::fromUtf8(open)).has_value());
+  }
+  EXPECT_EQ(asked, 0);
+  for (const char* guarded : {"/Login", "/forgotten", "/splash/x", "/create-business", "/customer"}) {
+    SCOPED_TRACE(guarded);
+    EXPECT_EQ(desktopGateRedirect(QString::fromUtf8(guarded)), QStringLiteral("/splash"));
+  }
+  EXPECT_EQ(asked, 5);
+  setDesktopVerdictSource({});
+}
+
+}  // namespace
