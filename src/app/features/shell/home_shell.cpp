@@ -202,6 +202,10 @@ void HomeShell::followSidebarChoice() {
     sidebarSub_.close();
     storedSidebarIds_.reset();
     if (container_ && feeds.businessId && userPrefs()) {
+      // Until the stored choice has been read, every catalogue item shows.
+      QStringList everything;
+      for (const SidebarItem& item : sidebarCatalog()) everything.push_back(item.key);
+      storedSidebarIds_ = everything;
       sidebarSub_ = container_->listen(sidebarIdsProvider((*feeds.businessId)), this, [this](AsyncCell<QStringList>& c) {
         if (!c.value().hasValue()) return;
         storedSidebarIds_ = c.value().value();
