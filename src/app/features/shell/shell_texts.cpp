@@ -33,6 +33,9 @@ QString shellText(ShellText key) {
     case ShellText::broadcast: return QStringLiteral("Broadcast");
     case ShellText::trash: return QStringLiteral("Trash");
     case ShellText::settings: return QStringLiteral("Settings");
+    // The exit question's buttons.
+    case ShellText::ok: return QStringLiteral("OK");
+    case ShellText::cancel: return QStringLiteral("Cancel");
     // Keyed texts with a stand-in when the key is missing.
     case ShellText::tabStock:
       return textOr(s.extraTexts(), QStringLiteral("stockTab"), shellWording(s, s[Txt::navProducts], "Products", "Saman", "Saman"));
@@ -43,8 +46,6 @@ QString shellText(ShellText key) {
     case ShellText::tabMore: return shellWording(s, s[Txt::navMore], "More", "Mazeed", "More");
     case ShellText::exitTitle: return shellWording(s, s[Txt::exitApp], "Exit app?", "App band karein?", nullptr);
     case ShellText::exitMessage: return shellWording(s, s[Txt::exitAppBody], "Are you sure you want to exit Qirvane?", "Kya aap waqai Qirvane se bahar jana chahte hain?", nullptr);
-    case ShellText::ok: return s[Txt::ok];
-    case ShellText::cancel: return s[Txt::cancel];
     case ShellText::deactivated: return shellWording(s, s[Txt::accessTurnedOff], "Your access has been turned off. Contact the shop owner.", "Aap ka access band kar diya gaya. Dukaan maalik se rabta karein.", nullptr);
     case ShellText::signOut: return shellWording(s, s[Txt::signOut], "Sign out", "Logout", "Log out");
     case ShellText::customizeSidebar: return shellWording(s, s[Txt::customizeSidebar], "Customize sidebar", "Sidebar tarteeb dein", "Sidebar customize karein");
