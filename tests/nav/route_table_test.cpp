@@ -373,6 +373,11 @@ TEST(RouteTable, FocusLocationRoundTrips) {
   EXPECT_EQ(focusLocation(QStringLiteral("/team"), QString(), QStringLiteral("member")), QStringLiteral("/team"));
   EXPECT_EQ(focusLocation(QStringLiteral("/ledger/k1"), QStringLiteral("e 1&x"), QStringLiteral("entry")),
             QStringLiteral("/ledger/k1?fk=entry&fid=e%201%26x"));
+  // Encoded as a URI component: the marks !*'()~ stay, a slash and non-ASCII are escaped.
+  EXPECT_EQ(focusLocation(QStringLiteral("/product/p1"), QString::fromUtf8("v(1)!*'~/\xc3\xa9+"), QStringLiteral("variant")),
+            QStringLiteral("/product/p1?fk=variant&fid=v(1)!*'~%2F%C3%A9%2B"));
+  EXPECT_EQ(resolveLocation(QStringLiteral("/product/p1?fk=variant&fid=v(1)!*'~%2F%C3%A9%2B"))->args.focus()->id,
+            QString::fromUtf8("v(1)!*'~/\xc3\xa9+"));
   const QString loc = focusLocation(QStringLiteral("/ledger/k1?open=notes"), QStringLiteral("e 1&x"), QStringLiteral("entry"));
   EXPECT_TRUE(loc.startsWith(QStringLiteral("/ledger/k1?open=notes&fk=")));
   auto m = resolveLocation(loc);
@@ -451,6 +456,43 @@ TEST(RouteGuard, RedirectsByPathOnly) {
     if (r) EXPECT_FALSE(desktopGateRedirect(*r).has_value());
   }
   EXPECT_GT(asked, 0);
+  setDesktopVerdictSource({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RouteTable, PlusIsASpaceOnlyInTheQuery) {
+  auto m = resolveLocation(QStringLiteral("/party/a+b%2Fc/edit?kind=x+y%2Bz"));
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->args.str(QStringLiteral("id")), QStringLiteral("a+b/c"));
+  EXPECT_EQ(m->args.str(QStringLiteral("kind")), QStringLiteral("x y+z"));
+}
+
+}  // namespace
+
+namespace {
+
+// The nine sign-in and start-up paths pass without the verdict even being asked;
+// anything merely similar to them is guarded.
+TEST(RouteGuard, OpenPathsAreExactAndSkipTheVerdict) {
+  int asked = 0;
+  setDesktopVerdictSource([&] {
+    ++asked;
+    return DesktopRouteVerdict::toSplash;
+  });
+  for (const char* open : {"/splash", "/login", "/signup", "/otp", "/forgot", "/recover", "/mfa-verify", "/qr-login",
+                           "/access-blocked", "/otp?phone=1", "/login#top"}) {
+    SCOPED_TRACE(open);
+    EXPECT_FALSE(desktopGateRedirect(QString::fromUtf8(open)).has_value());
+  }
+  EXPECT_EQ(asked, 0);
+  for (const char* guarded : {"/Login", "/forgotten", "/splash/x", "/create-business", "/customer"}) {
+    SCOPED_TRACE(guarded);
+    EXPECT_EQ(desktopGateRedirect(QString::fromUtf8(guarded)), QStringLiteral("/splash"));
+  }
+  EXPECT_EQ(asked, 5);
   setDesktopVerdictSource({});
 }
 

@@ -107,7 +107,11 @@ TEST_F(UserPrefsTest, ANullRowHidesTheDeviceValueAndWatchSwitchesInOneStep) {
 TEST_F(UserPrefsTest, RowIdsAreDerivedFromUserAndKey) {
   EXPECT_EQ(userPrefId(QStringLiteral("u1"), QStringLiteral("language")), userPrefId(QStringLiteral("u1"), QStringLiteral("language")));
   EXPECT_NE(userPrefId(QStringLiteral("u1"), QStringLiteral("language")), userPrefId(QStringLiteral("u2"), QStringLiteral("language")));
-  EXPECT_EQ(userPrefId(QStringLiteral("u1"), QStringLiteral("language")).size(), 36);
+  // Name-based (version 5) in the URL namespace, so other devices and the backend
+  // derive the very same id.
+  EXPECT_EQ(userPrefId(QStringLiteral("u1"), QStringLiteral("language")), QStringLiteral("49380f55-d76e-5cdf-a13d-21f1b01eab16"));
+  EXPECT_EQ(userPrefId(QStringLiteral("7f3a-user"), QStringLiteral("sidebar_items:b1")),
+            QStringLiteral("aaf86fab-864a-508a-9fe7-d91bd0ae4db6"));
 }
 
 TEST_F(UserPrefsTest, SidebarChoiceFollowsThePreference) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/nav/app_router.h"
+#include "core/util/animation_speed.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "features/shell/access_gate.h"
@@ -125,6 +126,22 @@ TEST(PhoneShell, FooterOffHidesTheBar) {
   EXPECT_FALSE(f.shell->findChild<QWidget*>(QStringLiteral("phoneNavBar"))->isVisible());
   f.setTab(2);
   EXPECT_EQ(f.shell->visibleTab(), 2);
+
+  // Without the bar a switch fades and lifts the new tab in; a second switch while the
+  // first still runs puts the earlier tab back as it was.
+  AnimationSpeed::setInstant(false);
+  auto* tabs = f.shell->findChild<QStackedWidget*>(QStringLiteral("homeTabs"));
+  f.setTab(1);
+  QWidget* first = tabs->widget(1);
+  EXPECT_NE(first->graphicsEffect(), nullptr);
+  f.setTab(3);
+  EXPECT_EQ(first->graphicsEffect(), nullptr);
+  EXPECT_EQ(first->pos(), QPoint(0, 0));
+  EXPECT_NE(tabs->widget(3)->graphicsEffect(), nullptr);
+  QTest::qWait(400);
+  EXPECT_EQ(tabs->widget(3)->graphicsEffect(), nullptr);
+  EXPECT_EQ(tabs->widget(3)->pos(), QPoint(0, 0));
+  AnimationSpeed::setInstant(true);
 }
 
 TEST(PhoneShell, DeactivatedEmployeeSeesOnlyTheSignOutScreen) {
@@ -390,6 +407,8 @@ TEST(HighlightPulse, IntensityCurveAndInertAfterPlaying) {
   EXPECT_NEAR(highlightIntensityAt(0), 0.55, 1e-9);
   EXPECT_NEAR(highlightIntensityAt(0.04), 1.0, 1e-9);
   EXPECT_NEAR(highlightIntensityAt(0.17), 0.7, 1e-9);
+  // A quarter into the first dip, on the standard ease-in-out (0.42, 0, 0.58, 1).
+  EXPECT_NEAR(highlightIntensityAt(0.04 + 0.13 * 0.25), 1.0 - 0.3 * 0.12916, 2e-4);
   EXPECT_NEAR(highlightIntensityAt(0.56), 1.0, 1e-9);
   EXPECT_NEAR(highlightIntensityAt(1.0), 0.0, 1e-9);
   QWidget host;
@@ -523,7 +542,7 @@ TEST(DesktopShell, TheRootLanguageSwitchesEveryTextAtOnce) {
     const char* more;
     const char* search;
   };
-  for (const Case& c : {Case{AppLanguage::ur, "Khatay", "Mazeed", "Talaash"},
+  for (const Case& c : {Case{AppLanguage::ur, "Khatay", "Mazeed", "Talash karein"},
                         Case{AppLanguage::en, "Khatas", "More", "Search"}}) {
     SCOPED_TRACE(appLanguageName(c.language).toStdString());
     language->setValue(c.language);
@@ -545,6 +564,92 @@ TEST(SidebarCatalog, EveryItemDrawsAVendoredIcon) {
     EXPECT_TRUE(IconRegistry::has(item.icon)) << item.icon.toStdString();
     EXPECT_TRUE(IconRegistry::has(item.selectedIcon)) << item.selectedIcon.toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every language's wording of the sidebar catalogue, the editor, the profile menu
+// and the block screen, item by item.
+TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
+  struct Case {
+    const char* key;  // a catalogue key, or a text of the shells
+    const char* en;
+    const char* ur;
+    const char* hi;
+  };
+  const Case labels[] = {
+      {"home", "Home", "Home", "Home"},
+      {"customers", "Customers", "Gahak", "Customers"},
+      {"khatas", "Khatas", "Khatay", "Khaate"},
+      {"products", "Stock", "Stock", "Stock"},
+      {"learn", "Learn", "Seekho", "Seekho"},
+      {"messages", "Messages", "Messages", "Message"},
+      {"logs", "History", "Tafseel", "History"},
+      {"approvals", "Approvals", "Manzoori", "Manzooriyan"},
+      {"more", "More", "Mazeed", "More"},
+      {"new_customer", "Add customer", "Naya gahak", "Customer jodein"},
+      {"users", "Users", "Users", "Users"},
+      {"tags", "Groups", "Groups", "Group"},
+      {"guarantors", "Guarantors", "Zamin", "Guarantor"},
+      {"offers", "Offers", "Offers", "Offers"},
+      {"confirmations", "Payment confirmations", "Adaigi tasdeeq", "Payment ki pushti"},
+      {"payment_methods", "Payment methods", "Adaigi ke tareeqe", "Payment ke tareeke"},
+      {"broadcast", "Broadcast", "Broadcast", "Broadcast"},
+      {"document_settings", "Customize documents", "Kaghaz set karein", "Documents customize karein"},
+      {"business_profile", "Business profile", "Karobar ki profile", "Dukaan ki profile"},
+      {"trash", "Trash", "Trash", "Trash"},
+  };
+  const std::pair<ShellText, Case> texts[] = {
+      {ShellText::customizeSidebar, {"", "Customize sidebar", "Sidebar tarteeb dein", "Sidebar customize karein"}},
+      {ShellText::done, {"", "Done", "Ho gaya", "Ho gaya"}},
+      {ShellText::onSidebar, {"", "On sidebar", "Sidebar par", "Sidebar par"}},
+      {ShellText::inMoreTab, {"", "In the More tab", "More tab me", "More tab me"}},
+      {ShellText::search, {"", "Search", "Talash karein", "Talash karein"}},
+      {ShellText::switchView, {"", "Switch view", "View badlein", "View badlein"}},
+      {ShellText::signOut, {"", "Sign out", "Logout", "Log out"}},
+      {ShellText::settings, {"", "Settings", "Settings", "Settings"}},
+      {ShellText::exitTitle, {"", "Exit app?", "App band karein?", "Exit app?"}},
+      {ShellText::exitMessage,
+       {"", "Are you sure you want to exit Qirvane?", "Kya aap waqai Qirvane se bahar jana chahte hain?",
+        "Are you sure you want to exit Qirvane?"}},
+      {ShellText::ok, {"", "OK", "OK", "OK"}},
+      {ShellText::cancel, {"", "Cancel", "Cancel", "Cancel"}},
+      {ShellText::deactivated,
+       {"", "Your access has been turned off. Contact the shop owner.",
+        "Aap ka access band kar diya gaya. Dukaan maalik se rabta karein.",
+        "Aapka access band kar diya gaya hai. Shop owner se contact karein."}},
+      {ShellText::blockTitle,
+       {"", "Use the Qirvane app on your phone", "Qirvane app phone par istemal karein",
+        "Qirvane app phone par istemal karein"}},
+      {ShellText::blockFeatureKhatas,
+       {"", "See your khatas & balances", "Apne khaate aur balance dekhein", "Apne khate aur balance dekhein"}},
+      {ShellText::blockFeatureChat, {"", "Chat with the shop", "Dukan se chat karein", "Shop se chat karein"}},
+      {ShellText::blockFeaturePay,
+       {"", "Pay and share receipts", "Payment karein aur receipts share karein",
+        "Payment karein aur receipts share karein"}},
+      {ShellText::getMobileApp, {"", "Get the mobile app", "Mobile app hasil karein", "Mobile app lein"}},
+  };
+  const QList<SidebarItem> catalog = sidebarCatalog();
+  ASSERT_EQ(catalog.size(), qsizetype(std::size(labels)));
+  for (int lang = 0; lang < 3; ++lang) {
+    const Strings& table = lang == 0 ? Strings::english() : lang == 1 ? Strings::romanUrdu() : Strings::hinglish();
+    setShellStrings(&table);
+    auto pick = [lang](const Case& c) { return QString::fromUtf8(lang == 0 ? c.en : lang == 1 ? c.ur : c.hi); };
+    for (qsizetype i = 0; i < catalog.size(); ++i) {
+      SCOPED_TRACE(std::string(labels[i].key) + " lang " + std::to_string(lang));
+      EXPECT_EQ(catalog[i].key, QString::fromLatin1(labels[i].key));  // catalogue order
+      EXPECT_EQ(shellText(catalog[i].label), pick(labels[i]));
+    }
+    for (const auto& [text, c] : texts) {
+      SCOPED_TRACE(pick(c).toStdString());
+      EXPECT_EQ(shellText(text), pick(c));
+    }
+  }
+  setShellStrings(&Strings::hinglish());
+  EXPECT_TRUE(shellText(ShellText::blockBody).startsWith(QStringLiteral("Yeh customer account hai. Qirvane customer app aapke phone")));
+  setShellStrings(nullptr);
 }
 
 }  // namespace

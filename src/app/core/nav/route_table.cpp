@@ -269,6 +269,12 @@ QString decodeComponent(QStringView v) {
   return QUrl::fromPercentEncoding(s.toUtf8());
 }
 
+// In a path a "+" is itself; only percent escapes are decoded.
+QString decodePathSegment(QStringView v) {
+  if (!v.contains(QLatin1Char('%'))) return v.toString();
+  return QUrl::fromPercentEncoding(v.toUtf8());
+}
+
 const QStringList kLogPeriods = {QStringLiteral("all"),      QStringLiteral("today"),     QStringLiteral("yesterday"),
                                  QStringLiteral("thisWeek"), QStringLiteral("thisMonth"), QStringLiteral("custom")};
 
@@ -347,7 +353,7 @@ QString focusLocation(const QString& route, const QString& id, const QString& ki
   if (id.isEmpty()) return route;
   const QChar sep = route.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
   return route + sep + QStringLiteral("fk=") + kind + QStringLiteral("&fid=") +
-         QString::fromUtf8(QUrl::toPercentEncoding(id));
+         QString::fromUtf8(QUrl::toPercentEncoding(id, QByteArrayLiteral("!*'()")));
 }
 
 Location Location::parse(const QString& location) {
@@ -442,7 +448,7 @@ std::optional<RouteMatch> resolveLocation(const QString& location, const QVarian
     m.route = &r;
     m.location = location;
     for (int i = 0; i < n; ++i)
-      if (r.segments[i].isEmpty()) m.args.set(r.paramNames[i], decodeComponent(segs[i]));
+      if (r.segments[i].isEmpty()) m.args.set(r.paramNames[i], decodePathSegment(segs[i]));
     bool needsQuery = false;
     for (const RouteParam& p : r.params) needsQuery = needsQuery || (p.kind != ParamKind::path && p.kind != ParamKind::extra);
     Location loc;

@@ -14,21 +14,31 @@
 
 namespace qirvane {
 
+namespace {
+// The standard ease-in-out: cubic Bezier (0.42, 0) (0.58, 1).
+QEasingCurve pulseEaseInOut() {
+  QEasingCurve c(QEasingCurve::BezierSpline);
+  c.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+  return c;
+}
+}  // namespace
+
 double highlightIntensityAt(double t) {
   struct Seg {
     double weight, from, to;
-    QEasingCurve::Type curve;
+    QEasingCurve curve;
   };
-  static const Seg segs[] = {{4, 0.55, 1.0, QEasingCurve::OutCubic},  {13, 1.0, 0.7, QEasingCurve::InOutSine},
-                             {13, 0.7, 1.0, QEasingCurve::InOutSine}, {13, 1.0, 0.74, QEasingCurve::InOutSine},
-                             {13, 0.74, 1.0, QEasingCurve::InOutSine}, {44, 1.0, 0.0, QEasingCurve::InOutCubic}};
+  static const QEasingCurve easeInOut = pulseEaseInOut();
+  static const Seg segs[] = {{4, 0.55, 1.0, QEasingCurve(QEasingCurve::OutCubic)}, {13, 1.0, 0.7, easeInOut},
+                             {13, 0.7, 1.0, easeInOut},  {13, 1.0, 0.74, easeInOut},
+                             {13, 0.74, 1.0, easeInOut}, {44, 1.0, 0.0, QEasingCurve(QEasingCurve::InOutCubic)}};
   t = std::clamp(t, 0.0, 1.0);
   double start = 0;
   for (const Seg& s : segs) {
     const double len = s.weight / 100.0;
     if (t <= start + len || &s == &segs[5]) {
       const double local = std::clamp((t - start) / len, 0.0, 1.0);
-      return s.from + (s.to - s.from) * QEasingCurve(s.curve).valueForProgress(local);
+      return s.from + (s.to - s.from) * s.curve.valueForProgress(local);
     }
     start += len;
   }

@@ -127,19 +127,14 @@ HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(par
   tabAnim_->setStartValue(0.0);
   tabAnim_->setEndValue(1.0);
   connect(tabAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    QWidget* page = tabs_->currentWidget();
+    QWidget* page = animatedTab_;
     if (!page) return;
     const double e = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(v.toDouble());
     auto* fx = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
     if (fx) fx->setOpacity(0.25 + 0.75 * e);
     page->move(0, int((1 - e) * shellStyle().tabShift));
   });
-  connect(tabAnim_, &QVariantAnimation::finished, this, [this] {
-    if (QWidget* page = tabs_->currentWidget()) {
-      page->setGraphicsEffect(nullptr);
-      page->move(0, 0);
-    }
-  });
+  connect(tabAnim_, &QVariantAnimation::finished, this, [this] { settleAnimatedTab(); });
 
   shortcuts_ = new DesktopShortcuts(this);
 
@@ -207,6 +202,10 @@ void HomeShell::followSidebarChoice() {
     sidebarSub_.close();
     storedSidebarIds_.reset();
     if (container_ && feeds.businessId && userPrefs()) {
+      // Until the stored choice has been read, every catalogue item shows.
+      QStringList everything;
+      for (const SidebarItem& item : sidebarCatalog()) everything.push_back(item.key);
+      storedSidebarIds_ = everything;
       sidebarSub_ = container_->listen(sidebarIdsProvider((*feeds.businessId)), this, [this](AsyncCell<QStringList>& c) {
         if (!c.value().hasValue()) return;
         storedSidebarIds_ = c.value().value();
@@ -285,13 +284,24 @@ void HomeShell::render() {
   emit rendered();
 }
 
+void HomeShell::settleAnimatedTab() {
+  if (QWidget* page = animatedTab_) {
+    page->setGraphicsEffect(nullptr);
+    page->move(0, 0);
+  }
+  animatedTab_ = nullptr;
+}
+
 void HomeShell::animateTab() {
+  // A tab still moving from an earlier switch is put back in place first.
+  tabAnim_->stop();
+  settleAnimatedTab();
   QWidget* page = tabs_->currentWidget();
   if (!page || AnimationSpeed::instant()) return;
   auto* fx = new QGraphicsOpacityEffect(page);
   fx->setOpacity(0.25);
   page->setGraphicsEffect(fx);
-  tabAnim_->stop();
+  animatedTab_ = page;
   tabAnim_->start();
 }
 

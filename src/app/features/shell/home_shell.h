@@ -60,6 +60,7 @@ class HomeShell : public Screen, public BackHandler {
 
  private:
   void animateTab();
+  void settleAnimatedTab();
   // With the boot's database: the active business, its name and the number of
   // businesses come from the account's providers instead of the feed.
   void followAccount();
@@ -77,6 +78,7 @@ class HomeShell : public Screen, public BackHandler {
   WideHomeShell* wide_ = nullptr;
   QStackedWidget* tabs_ = nullptr;
   QVariantAnimation* tabAnim_ = nullptr;
+  QPointer<QWidget> animatedTab_;  // the tab the running transition moves
   DesktopShortcuts* shortcuts_ = nullptr;
   ProviderSubscription sidebarSub_;
   std::optional<QString> sidebarBusiness_;
