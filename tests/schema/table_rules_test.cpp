@@ -3,6 +3,7 @@
 // and the schema history.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "core/util/clock.h"
@@ -153,6 +154,16 @@ TEST(LegacyJson, ReadsAsTheBackupsWroteIt) {
                               {"phonesJson", "[]"}, {"customFieldsJson", "{}"}, {"unknownKey", 1}};
   const Business b = Business::fromJson(j);
   EXPECT_EQ(b.createdAt(), b.updatedAt());
+  // A text time is held as local time, like one given in milliseconds: the two rows are
+  // the same value and print alike.
+  EXPECT_EQ(b.updatedAt().timeSpec(), Qt::LocalTime);
+  auto asMillis = j;
+  asMillis["updatedAt"] = 1709287200000LL;
+  EXPECT_EQ(Business::fromJson(asMillis), b);
+  EXPECT_EQ(Business::fromJson(asMillis).toString(), b.toString());
+  auto withOffset = j;
+  withOffset["updatedAt"] = "2024-03-01T15:00:00+05:00";
+  EXPECT_EQ(Business::fromJson(withOffset), b);
   EXPECT_EQ(b.type(), std::nullopt);
   EXPECT_EQ(b.toJson().at("createdAt"), 1709287200000LL);
   auto noOwner = j;
@@ -161,6 +172,9 @@ TEST(LegacyJson, ReadsAsTheBackupsWroteIt) {
   auto badTime = j;
   badTime["createdAt"] = "yesterday";
   EXPECT_THROW(Business::fromJson(badTime), schema::RowReadError);
+  auto hugeAmount = j;
+  hugeAmount["lenaPaisa"] = std::numeric_limits<quint64>::max();
+  EXPECT_THROW(Business::fromJson(hugeAmount), schema::RowReadError);
   nlohmann::ordered_json def = {{"id", "d"}, {"createdAt", 0}, {"updatedAt", 0}, {"businessId", "b"},
                                 {"scope", "party"}, {"label", "L"}, {"type", "text"}, {"position", 0},
                                 {"autoAdd", 1}};
@@ -225,6 +239,12 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
       {"businesses", withKeys(business, {{"settings", {{"whatsapp", "0300"}}}}), "settings_json", s("{\"whatsapp\":\"0300\"}")},
       {"businesses", withKeys(business, {{"country", nullptr}}), "country", {}, true},
       {"businesses", withKeys(business, {{"lena_paisa", 12.9}}), "lena_paisa", qint64(12)},
+      {"businesses", withKeys(business, {{"lena_paisa", -12.9}}), "lena_paisa", qint64(-12)},
+      // Beyond the 64-bit range a number is no amount: the row fails rather than wrap.
+      {"businesses", withKeys(business, {{"lena_paisa", 1e300}}), "lena_paisa", {}, true},
+      {"businesses", withKeys(business, {{"dena_paisa", 9223372036854775808.0}}), "dena_paisa", {}, true},
+      {"businesses", withKeys(business, {{"dena_paisa", std::numeric_limits<quint64>::max()}}), "dena_paisa", {}, true},
+      {"parties", withKeys(party, {{"rating", std::numeric_limits<quint64>::max()}}), "rating", {}, true},
       {"parties", withKeys(party, {{"rating", 4}}), "rating", qint64(4)},
       {"parties", party, "rating", schema::Value{}},
       {"parties", withKeys(party, {{"rating", 4.0}}), "rating", {}, true},
