@@ -175,6 +175,9 @@ TEST(LegacyJson, ReadsAsTheBackupsWroteIt) {
   auto hugeAmount = j;
   hugeAmount["lenaPaisa"] = std::numeric_limits<quint64>::max();
   EXPECT_THROW(Business::fromJson(hugeAmount), schema::RowReadError);
+  auto hugeTime = j;
+  hugeTime["createdAt"] = std::numeric_limits<quint64>::max();
+  EXPECT_THROW(Business::fromJson(hugeTime), schema::RowReadError);
   nlohmann::ordered_json def = {{"id", "d"}, {"createdAt", 0}, {"updatedAt", 0}, {"businessId", "b"},
                                 {"scope", "party"}, {"label", "L"}, {"type", "text"}, {"position", 0},
                                 {"autoAdd", 1}};

@@ -28,8 +28,9 @@ const Json* at(const Json& j, const char* k) {
 qint64 floorMillis(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 
 QDateTime timeFromJson(const Json& v, const char* k) {
-  if (v.is_number_integer() || v.is_number_unsigned())
-    return QDateTime::fromMSecsSinceEpoch(v.get<qint64>()).toLocalTime();
+  if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    failKey(k, "milliseconds out of range");
+  if (v.is_number_integer()) return QDateTime::fromMSecsSinceEpoch(v.get<qint64>()).toLocalTime();
   const QString text = v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump());
   auto t = parseIsoLenient(text);
   if (!t) failKey(k, "not an ISO-8601 date-time");
