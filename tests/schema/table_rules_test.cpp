@@ -387,6 +387,22 @@ TEST(CreateTexts, EqualTheQuotedForms) {
        "\"until\" INTEGER NOT NULL, PRIMARY KEY (\"business_id\", \"party_id\"));"},
       {"app_settings",
        "CREATE TABLE IF NOT EXISTS \"app_settings\" (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL, PRIMARY KEY (\"key\"));"},
+      {"sync_refusals",
+       "CREATE TABLE IF NOT EXISTS \"sync_refusals\" (\"seq\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+       "\"table_name\" TEXT NOT NULL, \"row_id\" TEXT NOT NULL, \"payload_json\" TEXT NOT NULL, \"error\" TEXT NOT NULL, "
+       "\"kind\" TEXT NOT NULL DEFAULT 'forbidden', \"refused_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+       "CURRENT_TIMESTAMP) AS INTEGER)), \"retried_at\" INTEGER NULL);"},
+      // A synchronised table: the seven shared columns first, its own after, the key last.
+      {"business_members",
+       "CREATE TABLE IF NOT EXISTS \"business_members\" (\"id\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT "
+       "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"created_by\" TEXT NULL, \"updated_at\" INTEGER NOT NULL "
+       "DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"server_updated_at\" INTEGER NULL, \"deleted_at\" "
+       "INTEGER NULL, \"deleted_by\" TEXT NULL, \"business_id\" TEXT NOT NULL, \"user_id\" TEXT NOT NULL, \"role\" TEXT "
+       "NOT NULL, \"permissions_json\" TEXT NOT NULL DEFAULT '{}', \"is_active\" INTEGER NOT NULL DEFAULT 1 CHECK "
+       "(\"is_active\" IN (0, 1)), \"deactivated_at\" INTEGER NULL, PRIMARY KEY (\"id\"));"},
+      {"doc_gen_consumed",
+       "CREATE TABLE IF NOT EXISTS \"doc_gen_consumed\" (\"id\" TEXT NOT NULL, \"consumed_at\" INTEGER NOT NULL DEFAULT "
+       "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (\"id\"));"},
   };
   for (const auto& [name, sql] : tables) EXPECT_EQ(schema::createTableSql(*schema::findTable(name)), s(sql)) << name;
   EXPECT_EQ(schema::addColumnSql(*schema::findTable("parties"), *schema::findTable("parties")->column("shop_name")),
