@@ -466,6 +466,16 @@ TEST(AppDbBase, ListsEveryEntityOnceInCreationOrder) {
   EXPECT_EQ(all.front().name(), s("businesses"));
   EXPECT_EQ(all[schema::tables().size()].name(), s("idx_parties_list"));
   for (const auto& e : all) ASSERT_NO_THROW(db.exec(e.createSql())) << e.name().toStdString();
+  // An entry that is neither a table nor an index is refused by name, not dereferenced.
+  const SchemaEntity none;
+  EXPECT_EQ(none.name(), QString());
+  try {
+    (void)none.createSql();
+    ADD_FAILURE() << "created an empty entity";
+  } catch (const ArgumentError& e) {
+    EXPECT_EQ(e.message(), s("Unknown entity type: SchemaEntity(null)"));
+  }
+  EXPECT_EQ(all.front().toString(), s("SchemaEntity(table: businesses)"));
 }
 
 }  // namespace

@@ -893,7 +893,8 @@ std::string appDbHeader(const std::vector<Table>& tables) {
   for (const auto& t : tables) o << "class " << t.tableClass << ";\n";
   o << "\n// One entry of the schema: a table object or an index.\nstruct SchemaEntity {\n"
     << "  const schema::TableBase* table = nullptr;\n  const schema::IndexDef* index = nullptr;\n"
-    << "  QString name() const;\n  // The statement that creates it.\n  QString createSql() const;\n};\n\n"
+    << "  QString name() const;\n  QString toString() const;\n"
+    << "  // The statement that creates it; an entry that is neither fails.\n  QString createSql() const;\n};\n\n"
     << "// The database base: one lazily made table object per table and one index getter\n"
     << "// per index, in registry order.\nclass AppDbBase {\n public:\n"
     << "  explicit AppDbBase(sqlite::Connection& connection);\n  virtual ~AppDbBase();\n"
@@ -912,12 +913,19 @@ std::string appDbHeader(const std::vector<Table>& tables) {
 
 std::string appDbSource(const std::vector<Table>& tables) {
   std::ostringstream o;
-  o << kBanner << "#include \"db/app_db_base.h\"\n\n#include \"core/db/schema/registry.h\"\n#include \"db/tables/all_tables.h\"\n\n"
+  o << kBanner << "#include \"db/app_db_base.h\"\n\n#include \"core/db/schema/registry.h\"\n#include \"core/util/errors.h\"\n#include \"db/tables/all_tables.h\"\n\n"
     << "namespace qirvane::db {\n\n"
     << "QString SchemaEntity::name() const {\n"
-    << "  return table ? table->actualTableName() : QString::fromLatin1(index->name);\n}\n\n"
+    << "  if (table) return table->actualTableName();\n"
+    << "  return index ? QString::fromLatin1(index->name) : QString();\n}\n\n"
+    << "QString SchemaEntity::toString() const {\n"
+    << "  if (table) return QStringLiteral(\"SchemaEntity(table: \") + name() + QLatin1Char(')');\n"
+    << "  if (index) return QStringLiteral(\"SchemaEntity(index: \") + name() + QLatin1Char(')');\n"
+    << "  return QStringLiteral(\"SchemaEntity(null)\");\n}\n\n"
     << "QString SchemaEntity::createSql() const {\n"
-    << "  return table ? table->createTableSql() : schema::createIndexSql(*index);\n}\n\n"
+    << "  if (table) return table->createTableSql();\n"
+    << "  if (index) return schema::createIndexSql(*index);\n"
+    << "  throw ArgumentError(QStringLiteral(\"Unknown entity type: \") + toString());\n}\n\n"
     << "AppDbBase::AppDbBase(sqlite::Connection& connection) : db_(&connection) {}\nAppDbBase::~AppDbBase() = default;\n\n";
   for (size_t i = 0; i < tables.size(); ++i) {
     const auto& t = tables[i];
