@@ -79,6 +79,19 @@ TEST_F(Generator, RefusesFaultyDescriptionsNamingTheLine) {
       {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text\n", "no primary key"},
       {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk added=2\n", "added before its table"},
       {"table other\nrow Plain\nadded 3\nwire none\ncolumn id text pk\n", "the table line names other"},
+      // Defaults go into CREATE TABLE as written: each must be a literal of its kind.
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn c text default=PK\n",
+       "plain.table:6: default PK is no text literal for c"},
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn c text default='a'b'c'\n",
+       "default 'a'b'c' is no text literal for c"},
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn f bool default=2\n",
+       "default 2 is no bool literal for f"},
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn n int default='0'\n",
+       "default '0' is no int literal for n"},
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn n paisa default=1.5\n",
+       "default 1.5 is no paisa literal for n"},
+      {"table plain\nrow Plain\nadded 3\nwire none\ncolumn id text pk\ncolumn r real default=nan\n",
+       "default nan is no real literal for r"},
   };
   for (const auto& c : cases) {
     write(QStringLiteral("schema/tables/plain.table"), c.body);

@@ -3,6 +3,7 @@
 // and the schema history.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "core/util/clock.h"
@@ -153,6 +154,16 @@ TEST(LegacyJson, ReadsAsTheBackupsWroteIt) {
                               {"phonesJson", "[]"}, {"customFieldsJson", "{}"}, {"unknownKey", 1}};
   const Business b = Business::fromJson(j);
   EXPECT_EQ(b.createdAt(), b.updatedAt());
+  // A text time is held as local time, like one given in milliseconds: the two rows are
+  // the same value and print alike.
+  EXPECT_EQ(b.updatedAt().timeSpec(), Qt::LocalTime);
+  auto asMillis = j;
+  asMillis["updatedAt"] = 1709287200000LL;
+  EXPECT_EQ(Business::fromJson(asMillis), b);
+  EXPECT_EQ(Business::fromJson(asMillis).toString(), b.toString());
+  auto withOffset = j;
+  withOffset["updatedAt"] = "2024-03-01T15:00:00+05:00";
+  EXPECT_EQ(Business::fromJson(withOffset), b);
   EXPECT_EQ(b.type(), std::nullopt);
   EXPECT_EQ(b.toJson().at("createdAt"), 1709287200000LL);
   auto noOwner = j;
@@ -161,6 +172,12 @@ TEST(LegacyJson, ReadsAsTheBackupsWroteIt) {
   auto badTime = j;
   badTime["createdAt"] = "yesterday";
   EXPECT_THROW(Business::fromJson(badTime), schema::RowReadError);
+  auto hugeAmount = j;
+  hugeAmount["lenaPaisa"] = std::numeric_limits<quint64>::max();
+  EXPECT_THROW(Business::fromJson(hugeAmount), schema::RowReadError);
+  auto hugeTime = j;
+  hugeTime["createdAt"] = std::numeric_limits<quint64>::max();
+  EXPECT_THROW(Business::fromJson(hugeTime), schema::RowReadError);
   nlohmann::ordered_json def = {{"id", "d"}, {"createdAt", 0}, {"updatedAt", 0}, {"businessId", "b"},
                                 {"scope", "party"}, {"label", "L"}, {"type", "text"}, {"position", 0},
                                 {"autoAdd", 1}};
@@ -225,6 +242,12 @@ TEST(Wire, PulledValuesFollowTheirKinds) {
       {"businesses", withKeys(business, {{"settings", {{"whatsapp", "0300"}}}}), "settings_json", s("{\"whatsapp\":\"0300\"}")},
       {"businesses", withKeys(business, {{"country", nullptr}}), "country", {}, true},
       {"businesses", withKeys(business, {{"lena_paisa", 12.9}}), "lena_paisa", qint64(12)},
+      {"businesses", withKeys(business, {{"lena_paisa", -12.9}}), "lena_paisa", qint64(-12)},
+      // Beyond the 64-bit range a number is no amount: the row fails rather than wrap.
+      {"businesses", withKeys(business, {{"lena_paisa", 1e300}}), "lena_paisa", {}, true},
+      {"businesses", withKeys(business, {{"dena_paisa", 9223372036854775808.0}}), "dena_paisa", {}, true},
+      {"businesses", withKeys(business, {{"dena_paisa", std::numeric_limits<quint64>::max()}}), "dena_paisa", {}, true},
+      {"parties", withKeys(party, {{"rating", std::numeric_limits<quint64>::max()}}), "rating", {}, true},
       {"parties", withKeys(party, {{"rating", 4}}), "rating", qint64(4)},
       {"parties", party, "rating", schema::Value{}},
       {"parties", withKeys(party, {{"rating", 4.0}}), "rating", {}, true},
@@ -364,6 +387,22 @@ TEST(CreateTexts, EqualTheQuotedForms) {
        "\"until\" INTEGER NOT NULL, PRIMARY KEY (\"business_id\", \"party_id\"));"},
       {"app_settings",
        "CREATE TABLE IF NOT EXISTS \"app_settings\" (\"key\" TEXT NOT NULL, \"value\" TEXT NOT NULL, PRIMARY KEY (\"key\"));"},
+      {"sync_refusals",
+       "CREATE TABLE IF NOT EXISTS \"sync_refusals\" (\"seq\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+       "\"table_name\" TEXT NOT NULL, \"row_id\" TEXT NOT NULL, \"payload_json\" TEXT NOT NULL, \"error\" TEXT NOT NULL, "
+       "\"kind\" TEXT NOT NULL DEFAULT 'forbidden', \"refused_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+       "CURRENT_TIMESTAMP) AS INTEGER)), \"retried_at\" INTEGER NULL);"},
+      // A synchronised table: the seven shared columns first, its own after, the key last.
+      {"business_members",
+       "CREATE TABLE IF NOT EXISTS \"business_members\" (\"id\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT "
+       "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"created_by\" TEXT NULL, \"updated_at\" INTEGER NOT NULL "
+       "DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"server_updated_at\" INTEGER NULL, \"deleted_at\" "
+       "INTEGER NULL, \"deleted_by\" TEXT NULL, \"business_id\" TEXT NOT NULL, \"user_id\" TEXT NOT NULL, \"role\" TEXT "
+       "NOT NULL, \"permissions_json\" TEXT NOT NULL DEFAULT '{}', \"is_active\" INTEGER NOT NULL DEFAULT 1 CHECK "
+       "(\"is_active\" IN (0, 1)), \"deactivated_at\" INTEGER NULL, PRIMARY KEY (\"id\"));"},
+      {"doc_gen_consumed",
+       "CREATE TABLE IF NOT EXISTS \"doc_gen_consumed\" (\"id\" TEXT NOT NULL, \"consumed_at\" INTEGER NOT NULL DEFAULT "
+       "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (\"id\"));"},
   };
   for (const auto& [name, sql] : tables) EXPECT_EQ(schema::createTableSql(*schema::findTable(name)), s(sql)) << name;
   EXPECT_EQ(schema::addColumnSql(*schema::findTable("parties"), *schema::findTable("parties")->column("shop_name")),
@@ -427,6 +466,16 @@ TEST(AppDbBase, ListsEveryEntityOnceInCreationOrder) {
   EXPECT_EQ(all.front().name(), s("businesses"));
   EXPECT_EQ(all[schema::tables().size()].name(), s("idx_parties_list"));
   for (const auto& e : all) ASSERT_NO_THROW(db.exec(e.createSql())) << e.name().toStdString();
+  // An entry that is neither a table nor an index is refused by name, not dereferenced.
+  const SchemaEntity none;
+  EXPECT_EQ(none.name(), QString());
+  try {
+    (void)none.createSql();
+    ADD_FAILURE() << "created an empty entity";
+  } catch (const ArgumentError& e) {
+    EXPECT_EQ(e.message(), s("Unknown entity type: SchemaEntity(null)"));
+  }
+  EXPECT_EQ(all.front().toString(), s("SchemaEntity(table: businesses)"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // The description format is documented in schema/README.md.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -185,6 +186,38 @@ int toInt(const std::string& v, const std::string& what) {
   } catch (...) {
     throw Failure("bad number for " + what + ": " + v);
   }
+}
+
+// A default is written into CREATE TABLE as it is, so it must be a literal of the
+// column's kind: a text in single quotes (inner quotes doubled), an integer, a number,
+// 0 or 1 for a flag; a date-time takes only the current-time default or an integer.
+bool defaultFits(const Col& c) {
+  const std::string& v = c.defaultSql;
+  auto integer = [](const std::string& x) {
+    size_t i = (!x.empty() && x[0] == '-') ? 1 : 0;
+    if (i >= x.size()) return false;
+    for (; i < x.size(); ++i)
+      if (!std::isdigit(static_cast<unsigned char>(x[i]))) return false;
+    return true;
+  };
+  if (c.kind == "text") {
+    if (v.size() < 2 || v.front() != '\'' || v.back() != '\'') return false;
+    const std::string inner = v.substr(1, v.size() - 2);
+    for (size_t i = 0; i < inner.size(); ++i) {
+      if (inner[i] != '\'') continue;
+      if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
+      ++i;
+    }
+    return true;
+  }
+  if (c.kind == "bool") return v == "0" || v == "1";
+  if (c.kind == "real") {
+    if (integer(v)) return true;
+    char* end = nullptr;
+    std::strtod(v.c_str(), &end);
+    return !v.empty() && end == v.c_str() + v.size() && v.find_first_of("xXnN") == std::string::npos;
+  }
+  return integer(v);  // int, paisa, datetime
 }
 
 const std::set<std::string> kKinds = {"text", "int", "paisa", "real", "bool", "datetime"};
@@ -381,6 +414,8 @@ Table parseTable(const fs::path& file) {
     if (c.added < t.added) fail("column " + c.sql + " added before its table");
     if (c.changedIn && c.before.empty()) fail("column " + c.sql + ": changed= needs before='<definition>'");
     if (c.autoinc && (c.kind != "int" || c.nullable)) fail("autoincrement needs a NOT NULL int");
+    if (c.hasDefault() && !c.defaultNow && !defaultFits(c))
+      fail("default " + c.defaultSql + " is no " + c.kind + " literal for " + c.sql);
     if (!t.synced) {
       c.wire = "none";
       continue;
@@ -858,7 +893,8 @@ std::string appDbHeader(const std::vector<Table>& tables) {
   for (const auto& t : tables) o << "class " << t.tableClass << ";\n";
   o << "\n// One entry of the schema: a table object or an index.\nstruct SchemaEntity {\n"
     << "  const schema::TableBase* table = nullptr;\n  const schema::IndexDef* index = nullptr;\n"
-    << "  QString name() const;\n  // The statement that creates it.\n  QString createSql() const;\n};\n\n"
+    << "  QString name() const;\n  QString toString() const;\n"
+    << "  // The statement that creates it; an entry that is neither fails.\n  QString createSql() const;\n};\n\n"
     << "// The database base: one lazily made table object per table and one index getter\n"
     << "// per index, in registry order.\nclass AppDbBase {\n public:\n"
     << "  explicit AppDbBase(sqlite::Connection& connection);\n  virtual ~AppDbBase();\n"
@@ -877,12 +913,19 @@ std::string appDbHeader(const std::vector<Table>& tables) {
 
 std::string appDbSource(const std::vector<Table>& tables) {
   std::ostringstream o;
-  o << kBanner << "#include \"db/app_db_base.h\"\n\n#include \"core/db/schema/registry.h\"\n#include \"db/tables/all_tables.h\"\n\n"
+  o << kBanner << "#include \"db/app_db_base.h\"\n\n#include \"core/db/schema/registry.h\"\n#include \"core/util/errors.h\"\n#include \"db/tables/all_tables.h\"\n\n"
     << "namespace qirvane::db {\n\n"
     << "QString SchemaEntity::name() const {\n"
-    << "  return table ? table->actualTableName() : QString::fromLatin1(index->name);\n}\n\n"
+    << "  if (table) return table->actualTableName();\n"
+    << "  return index ? QString::fromLatin1(index->name) : QString();\n}\n\n"
+    << "QString SchemaEntity::toString() const {\n"
+    << "  if (table) return QStringLiteral(\"SchemaEntity(table: \") + name() + QLatin1Char(')');\n"
+    << "  if (index) return QStringLiteral(\"SchemaEntity(index: \") + name() + QLatin1Char(')');\n"
+    << "  return QStringLiteral(\"SchemaEntity(null)\");\n}\n\n"
     << "QString SchemaEntity::createSql() const {\n"
-    << "  return table ? table->createTableSql() : schema::createIndexSql(*index);\n}\n\n"
+    << "  if (table) return table->createTableSql();\n"
+    << "  if (index) return schema::createIndexSql(*index);\n"
+    << "  throw ArgumentError(QStringLiteral(\"Unknown entity type: \") + toString());\n}\n\n"
     << "AppDbBase::AppDbBase(sqlite::Connection& connection) : db_(&connection) {}\nAppDbBase::~AppDbBase() = default;\n\n";
   for (size_t i = 0; i < tables.size(); ++i) {
     const auto& t = tables[i];

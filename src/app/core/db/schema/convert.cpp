@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/util/clock.h"
@@ -27,12 +28,15 @@ const Json* at(const Json& j, const char* k) {
 qint64 floorMillis(const QDateTime& t) { return t.toMSecsSinceEpoch(); }
 
 QDateTime timeFromJson(const Json& v, const char* k) {
-  if (v.is_number_integer() || v.is_number_unsigned())
-    return QDateTime::fromMSecsSinceEpoch(v.get<qint64>()).toLocalTime();
+  if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    failKey(k, "milliseconds out of range");
+  if (v.is_number_integer()) return QDateTime::fromMSecsSinceEpoch(v.get<qint64>()).toLocalTime();
   const QString text = v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump());
   auto t = parseIsoLenient(text);
   if (!t) failKey(k, "not an ISO-8601 date-time");
-  return *t;
+  // Held as local time like every other read, so the row equals the same row read
+  // from the database or from milliseconds.
+  return t->toLocalTime();
 }
 
 const schema::Value* valueIn(const RowMap& row, const QString& prefix, const char* c) {
@@ -132,7 +136,9 @@ std::optional<QString> jsonTextOpt(const Json& j, const char* k) {
 std::optional<qint64> jsonIntOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);
   if (!v) return std::nullopt;
-  if (!v->is_number_integer() && !v->is_number_unsigned()) failKey(k, "expected an integer");
+  if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    failKey(k, "integer out of range");
+  if (!v->is_number_integer()) failKey(k, "expected an integer");
   return v->get<qint64>();
 }
 std::optional<double> jsonRealOpt(const Json& j, const char* k) {
@@ -174,11 +180,16 @@ QString wireTextOr(const Json& j, const char* k, const char* ifNull) {
 std::optional<qint64> wireIntOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);
   if (!v) return std::nullopt;
-  if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
+  if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    failKey(k, "integer out of range");
+  if (v->is_number_integer()) return v->get<qint64>();
   if (!v->is_number_float()) failKey(k, "expected a number");
-  const double d = v->get<double>();
+  const double d = std::trunc(v->get<double>());
   if (!std::isfinite(d)) failKey(k, "not a finite number");
-  return qint64(std::trunc(d));
+  // Converting a double outside the 64-bit range is undefined; such a value cannot be an
+  // amount or a count, so it fails the row like any other bad value.
+  if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) failKey(k, "integer out of range");
+  return qint64(d);
 }
 qint64 wireInt(const Json& j, const char* k) {
   auto v = wireIntOpt(j, k);
