@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -139,9 +140,14 @@ void DropAndPasteImage::drop(const QList<QUrl>& urls) {
   setDragging(false);
   QList<QByteArray> images;
   for (const QUrl& url : urls) {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    // Only files of this machine: the path of a web address names nothing here, and
+    // reading it as a local path would hand over whatever file happens to sit there.
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
     const QString name = path.section(QLatin1Char('/'), -1);
     if (!acceptsName(name)) continue;
+    // A folder or a pipe with an image name is no image (and a pipe would block the read).
+    if (!QFileInfo(path).isFile()) continue;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) continue;
     QByteArray bytes = f.readAll();
