@@ -321,10 +321,16 @@ TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
   QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_TRUE(calls.isEmpty());
+  QTest::keyClick(outside, Qt::Key_V, Qt::MetaModifier);
+  settle();
+  EXPECT_TRUE(calls.isEmpty());
   inside->setFocus();
   QTest::keyClick(inside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_EQ(calls.size(), 1);
+  QTest::keyClick(inside, Qt::Key_V, Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(calls.size(), 2) << "Command+V as well as Control+V";
 }
 
 }  // namespace

@@ -89,11 +89,14 @@ DropAndPasteImage::DropAndPasteImage(QWidget* child, std::function<void(const QL
   paste_ = paste;
   QPointer<DropAndPasteImage> self = this;
   paste->onTap = [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); };
-  // Ctrl+V (Command+V on a Mac keyboard maps to the same shortcut) while the focus
-  // is on the control or inside it.
-  auto* shortcut = new QShortcut(QKeySequence::Paste, this);
-  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(shortcut, &QShortcut::activated, this, [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); });
+  // Control+V and Command+V while the focus is on the control or inside it. The
+  // platform's paste keys cover one of the two; the Meta key is the other (Command
+  // on a Mac keyboard used here, Control on a Mac).
+  for (const QKeySequence& keys : {QKeySequence(QKeySequence::Paste), QKeySequence(Qt::META | Qt::Key_V)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); });
+  }
   setFocusPolicy(Qt::ClickFocus);
 }
 
