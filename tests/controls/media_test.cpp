@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/channels.h"
@@ -241,6 +243,34 @@ TEST_F(GalleryTest, ReplacedPhotoLandsOnItsOwnPageAfterTheListChanged) {
   EXPECT_EQ(g->page(2).bytes.value_or(QByteArray()), blue) << "the page now at the old position is untouched";
   EXPECT_EQ(g->page(2).key, QStringLiteral("b"));
   g->close();
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+TEST_F(GalleryTest, FailedShareOrSaveSaysSoAsAnError) {
+  PluginRegistry registry;
+  for (const auto& [plugin, channel, method] :
+       {std::tuple{QStringLiteral("SharePlugin"), channels::share(), QStringLiteral("shareFile")},
+        std::tuple{QStringLiteral("GallerySaverPlugin"), channels::gallerySaver(), QStringLiteral("saveImage")}}) {
+    registry.registrarFor(plugin)->channel(channel).onSync(method, [](const QVariantMap&) -> QVariant {
+      throw AppError::withCode(QStringLiteral("plugin_failed"));
+    });
+  }
+  auto run = test::startVoid(showImagePreview(&window, pngBytes(Qt::red)));
+  settle();
+  auto* preview = window.findChild<ImagePreview*>();
+  ASSERT_NE(preview, nullptr);
+  preview->registry = &registry;
+  for (const char* action : {"viewerShare", "viewerDownload"}) {
+    preview->action(QString::fromLatin1(action))->trigger();
+    settle();
+    auto* snack = SnackBarHost::of(&window)->current();
+    ASSERT_NE(snack, nullptr) << action;
+    EXPECT_EQ(snack->message(), QStringLiteral("No internet. Try again.")) << action;
+    EXPECT_TRUE(snack->isError()) << action << ": a failure never shows the check mark";
+    SnackBarHost::of(&window)->hideCurrent();
+  }
+  preview->close();
   settle();
   EXPECT_TRUE(run->done);
 }
