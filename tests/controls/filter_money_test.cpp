@@ -218,6 +218,21 @@ TEST(FilterUndoPill, SlidesFor350MsAndFadesFor250MsBothWays) {
   EXPECT_FALSE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
+TEST(FilterPulse, RunsLinearlyFor750MsDeepestAt225) {
+  FilterPulse pulse(0, new QWidget);
+  pulse.resize(200, 80);
+  SteppedAnimations clock;
+  pulse.setTrigger(2);
+  clock.step(225);
+  EXPECT_NEAR(pulse.value(), 0.3, 1e-6);
+  EXPECT_NEAR(FilterPulse::strength(pulse.value()), 1.0, 1e-6) << "deepest at 225 ms";
+  clock.step(300);
+  EXPECT_NEAR(pulse.value(), 0.7, 1e-6) << "linear, no easing";
+  clock.step(225);
+  EXPECT_DOUBLE_EQ(pulse.value(), 1.0);
+  EXPECT_DOUBLE_EQ(FilterPulse::strength(pulse.value()), 0.0) << "the tile looks normal again after 750 ms";
+}
+
 // ---- Money direction ------------------------------------------------------------
 
 TEST(MoneyDirectionSwitch, TapsAndFlings) {
@@ -261,6 +276,16 @@ TEST(MoneyDirectionSwitch, ThumbIsHalfTheInnerWidthAndMovesWhenTheOwnerSaysSo) {
   EXPECT_EQ(sw.thumbRect().left(), 4);
   sw.setReceived(true);
   EXPECT_EQ(sw.thumbRect().left(), 104);
+
+  // The slide takes 240 ms, eased out: well past half way at half time.
+  SteppedAnimations clock;
+  sw.setReceived(false);
+  clock.step(120);
+  const qreal half = sw.thumbRect().left();
+  EXPECT_LT(half, 104 - 50);
+  EXPECT_GT(half, 4);
+  clock.step(120);
+  EXPECT_EQ(sw.thumbRect().left(), 4);
 }
 
 TEST(InOutPair, OnlyTheButtonThatIsOnIsTinted) {
