@@ -97,7 +97,8 @@ TEST_F(ConfirmTest, TrueOnlyFromTheConfirmButton) {
     const char* how;
     bool expected;
   };
-  for (const Case& c : {Case{"confirm", true}, Case{"no", false}, Case{"escape", false}, Case{"reject", false}}) {
+  for (const Case& c : {Case{"confirm", true}, Case{"no", false}, Case{"escape", false}, Case{"reject", false},
+                        Case{"outside", false}}) {
     auto run = test::start(confirmDialog(window, QStringLiteral("Delete this entry?"), QStringLiteral("Delete"),
                                          QStringLiteral("Delete")));
     settle();
@@ -108,6 +109,21 @@ TEST_F(ConfirmTest, TrueOnlyFromTheConfirmButton) {
     if (how == "no") dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
     if (how == "escape") QTest::keyClick(dialog(), Qt::Key_Escape);
     if (how == "reject") dialog()->reject();
+    if (how == "outside") {
+      // Through the window system, as a real pointer: a click inside the dialog keeps
+      // it; a click beside it (on a button of the window) closes it and stops there.
+      QTest::mouseClick(dialog()->windowHandle(), Qt::LeftButton, {}, QPoint(3, 3));
+      settle();
+      EXPECT_FALSE(run->done) << "a click inside the dialog is no way out";
+      QPushButton beneath(window);
+      beneath.setGeometry(0, 0, 40, 40);
+      beneath.show();
+      int clicked = 0;
+      QObject::connect(&beneath, &QPushButton::clicked, [&clicked] { ++clicked; });
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+      settle();
+      EXPECT_EQ(clicked, 0) << "the closing click does not reach the window";
+    }
     settle();
     ASSERT_TRUE(run->done) << c.how;
     EXPECT_EQ(*run->value, c.expected) << c.how;

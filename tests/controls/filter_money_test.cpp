@@ -1,3 +1,5 @@
+#include <QAnimationDriver>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -5,6 +7,7 @@
 
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
+#include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
@@ -157,6 +160,79 @@ TEST(FilterUndoPill, BarDrainsOverFiveSeconds) {
   EXPECT_EQ(undo, 1);
 }
 
+// Steps Qt's animations by hand, so timings can be checked without waiting.
+class SteppedAnimations : public QAnimationDriver {
+ public:
+  SteppedAnimations() {
+    AnimationSpeed::setInstant(false);
+    install();
+  }
+  ~SteppedAnimations() override {
+    uninstall();
+    AnimationSpeed::setInstant(true);
+  }
+  qint64 elapsed() const override { return now_; }
+  void step(qint64 ms) {
+    test::settle();  // animations start a few turns of the loop later
+    advance();                       // a tick at the start time
+    now_ += ms;
+    advance();
+  }
+
+ private:
+  qint64 now_ = 0;
+};
+
+TEST(FilterUndoPill, SlidesFor350MsAndFadesFor250MsBothWays) {
+  QWidget host;
+  host.resize(400, 400);
+  auto* pill = new FilterUndoPill(QStringLiteral("Sale turned off"), std::nullopt, QStringLiteral("Undo"), {}, &host);
+  host.show();
+  test::settle();
+  const int shownY = pill->y();
+  EXPECT_EQ(shownY, 400 - 78 - pill->height());
+  EXPECT_EQ(pill->x(), 14);
+  const int hiddenY = shownY + int(0.4 * pill->height());
+  auto opacity = [pill] { return static_cast<QGraphicsOpacityEffect*>(pill->graphicsEffect())->opacity(); };
+
+  SteppedAnimations clock;
+  pill->setShown(false);
+  EXPECT_TRUE(pill->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a hidden pill takes no input";
+  clock.step(125);
+  EXPECT_NEAR(opacity(), 0.5, 0.05) << "the fade runs evenly over 250 ms";
+  clock.step(125);
+  EXPECT_FALSE(pill->isVisible()) << "faded out after 250 ms";
+  EXPECT_GT(pill->y(), hiddenY) << "the slide is still running, past its end";
+  clock.step(100);
+  EXPECT_EQ(pill->y(), hiddenY) << "the slide settles after 350 ms";
+
+  pill->setShown(true);
+  clock.step(125);
+  EXPECT_TRUE(pill->isVisible());
+  EXPECT_NEAR(opacity(), 0.5, 0.05);
+  clock.step(125);
+  EXPECT_DOUBLE_EQ(opacity(), 1.0);
+  EXPECT_LT(pill->y(), shownY) << "a slight overshoot before it settles";
+  clock.step(100);
+  EXPECT_EQ(pill->y(), shownY);
+  EXPECT_FALSE(pill->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(FilterPulse, RunsLinearlyFor750MsDeepestAt225) {
+  FilterPulse pulse(0, new QWidget);
+  pulse.resize(200, 80);
+  SteppedAnimations clock;
+  pulse.setTrigger(2);
+  clock.step(225);
+  EXPECT_NEAR(pulse.value(), 0.3, 1e-6);
+  EXPECT_NEAR(FilterPulse::strength(pulse.value()), 1.0, 1e-6) << "deepest at 225 ms";
+  clock.step(300);
+  EXPECT_NEAR(pulse.value(), 0.7, 1e-6) << "linear, no easing";
+  clock.step(225);
+  EXPECT_DOUBLE_EQ(pulse.value(), 1.0);
+  EXPECT_DOUBLE_EQ(FilterPulse::strength(pulse.value()), 0.0) << "the tile looks normal again after 750 ms";
+}
+
 // ---- Money direction ------------------------------------------------------------
 
 TEST(MoneyDirectionSwitch, TapsAndFlings) {
@@ -200,6 +276,16 @@ TEST(MoneyDirectionSwitch, ThumbIsHalfTheInnerWidthAndMovesWhenTheOwnerSaysSo) {
   EXPECT_EQ(sw.thumbRect().left(), 4);
   sw.setReceived(true);
   EXPECT_EQ(sw.thumbRect().left(), 104);
+
+  // The slide takes 240 ms, eased out: well past half way at half time.
+  SteppedAnimations clock;
+  sw.setReceived(false);
+  clock.step(120);
+  const qreal half = sw.thumbRect().left();
+  EXPECT_LT(half, 104 - 50);
+  EXPECT_GT(half, 4);
+  clock.step(120);
+  EXPECT_EQ(sw.thumbRect().left(), 4);
 }
 
 TEST(InOutPair, OnlyTheButtonThatIsOnIsTinted) {

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "controls/controls_test_util.h"
+#include "core/nav/nav_stack.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
@@ -77,9 +80,21 @@ TEST_F(DropPasteTest, DropKeepsImagesInOrderAndSkipsTheRest) {
   drop->drop({file(QStringLiteral("a.pdf"), "pdf")});
   EXPECT_EQ(calls.size(), 1) << "a drop with no image calls nothing";
   EXPECT_FALSE(drop->dragging());
+
+  // Only files of this machine that are plain files: a web address whose path happens
+  // to name a local image, and a folder with an image name, give nothing.
+  const QUrl local = file(QStringLiteral("here.png"), "here");
+  QUrl remote(QStringLiteral("https://example.com") + local.path());
+  QDir().mkpath(test::testDir() + QStringLiteral("/folder.png"));
+  drop->drop({remote, QUrl::fromLocalFile(test::testDir() + QStringLiteral("/folder.png")), local});
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[1], (QList<QByteArray>{"here"}));
+  drop->drop({remote});
+  EXPECT_EQ(calls.size(), 2);
+
   drop->hide();
   drop->drop({file(QStringLiteral("late.png"), "late")});
-  EXPECT_EQ(calls.size(), 1) << "nothing after the control left the screen";
+  EXPECT_EQ(calls.size(), 2) << "nothing after the control left the screen";
 }
 
 TEST_F(DropPasteTest, PasteHandsOverAClipboardImageOnly) {
@@ -198,6 +213,68 @@ TEST_F(GalleryTest, ReplaceAndBrokenPhotos) {
   EXPECT_TRUE(run->done);
 }
 
+QCoro::Task<std::optional<QByteArray>> replaceLater(std::shared_ptr<NavResultSlot> answer) {
+  auto waiting = awaitNavResult(answer);
+  const NavResult r = co_await waiting;
+  if (!r.value) co_return std::nullopt;
+  co_return r.value->toByteArray();
+}
+
+TEST_F(GalleryTest, ReplacedPhotoLandsOnItsOwnPageAfterTheListChanged) {
+  auto answer = std::make_shared<NavResultSlot>();
+  QStringList mine{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  GalleryCallbacks cb;
+  cb.onReplace = [&](int) { return replaceLater(answer); };
+  cb.onMakeMain = [&](int i) { mine.move(i, 0); };
+  cb.onDelete = [&](int i) { mine.removeAt(i); };
+  auto run = test::startVoid(showImageGallery(&window, mine, 2, cb));
+  settle();
+  ImageGallery* g = gallery();
+  const QByteArray blue = *g->page(2).bytes;
+  g->action(QStringLiteral("galleryChange"))->trigger();  // the editor is open on "c"
+  settle();
+  g->action(QStringLiteral("galleryMakeMain"))->trigger();  // "c" moves to the front meanwhile
+  settle();
+  ASSERT_EQ(g->page(0).key, QStringLiteral("c"));
+  const QByteArray green = pngBytes(Qt::green);
+  answer->complete(NavResult{false, QVariant(green)});
+  settle();
+  EXPECT_EQ(*g->page(0).bytes, green) << "the new photo replaces the one it was asked for";
+  EXPECT_EQ(g->page(2).bytes.value_or(QByteArray()), blue) << "the page now at the old position is untouched";
+  EXPECT_EQ(g->page(2).key, QStringLiteral("b"));
+  g->close();
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+TEST_F(GalleryTest, FailedShareOrSaveSaysSoAsAnError) {
+  PluginRegistry registry;
+  for (const auto& [plugin, channel, method] :
+       {std::tuple{QStringLiteral("SharePlugin"), channels::share(), QStringLiteral("shareFile")},
+        std::tuple{QStringLiteral("GallerySaverPlugin"), channels::gallerySaver(), QStringLiteral("saveImage")}}) {
+    registry.registrarFor(plugin)->channel(channel).onSync(method, [](const QVariantMap&) -> QVariant {
+      throw AppError::withCode(QStringLiteral("plugin_failed"));
+    });
+  }
+  auto run = test::startVoid(showImagePreview(&window, pngBytes(Qt::red)));
+  settle();
+  auto* preview = window.findChild<ImagePreview*>();
+  ASSERT_NE(preview, nullptr);
+  preview->registry = &registry;
+  for (const char* action : {"viewerShare", "viewerDownload"}) {
+    preview->action(QString::fromLatin1(action))->trigger();
+    settle();
+    auto* snack = SnackBarHost::of(&window)->current();
+    ASSERT_NE(snack, nullptr) << action;
+    EXPECT_EQ(snack->message(), QStringLiteral("No internet. Try again.")) << action;
+    EXPECT_TRUE(snack->isError()) << action << ": a failure never shows the check mark";
+    SnackBarHost::of(&window)->hideCurrent();
+  }
+  preview->close();
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
 QCoro::Task<> noteAddMore(bool* galleryGone, QWidget* window) {
   *galleryGone = window->findChild<ImageGallery*>() == nullptr || !window->findChild<ImageGallery*>()->isVisible();
   co_return;
@@ -274,10 +351,16 @@ TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
   QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_TRUE(calls.isEmpty());
+  QTest::keyClick(outside, Qt::Key_V, Qt::MetaModifier);
+  settle();
+  EXPECT_TRUE(calls.isEmpty());
   inside->setFocus();
   QTest::keyClick(inside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_EQ(calls.size(), 1);
+  QTest::keyClick(inside, Qt::Key_V, Qt::MetaModifier);
+  settle();
+  EXPECT_EQ(calls.size(), 2) << "Command+V as well as Control+V";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -88,11 +89,14 @@ DropAndPasteImage::DropAndPasteImage(QWidget* child, std::function<void(const QL
   paste_ = paste;
   QPointer<DropAndPasteImage> self = this;
   paste->onTap = [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); };
-  // Ctrl+V (Command+V on a Mac keyboard maps to the same shortcut) while the focus
-  // is on the control or inside it.
-  auto* shortcut = new QShortcut(QKeySequence::Paste, this);
-  shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(shortcut, &QShortcut::activated, this, [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); });
+  // Control+V and Command+V while the focus is on the control or inside it. The
+  // platform's paste keys cover one of the two; the Meta key is the other (Command
+  // on a Mac keyboard used here, Control on a Mac).
+  for (const QKeySequence& keys : {QKeySequence(QKeySequence::Paste), QKeySequence(Qt::META | Qt::Key_V)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [self] { spawn(runPaste(self), self, QStringLiteral("paste image")); });
+  }
   setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -139,9 +143,14 @@ void DropAndPasteImage::drop(const QList<QUrl>& urls) {
   setDragging(false);
   QList<QByteArray> images;
   for (const QUrl& url : urls) {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+    // Only files of this machine: the path of a web address names nothing here, and
+    // reading it as a local path would hand over whatever file happens to sit there.
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
     const QString name = path.section(QLatin1Char('/'), -1);
     if (!acceptsName(name)) continue;
+    // A folder or a pipe with an image name is no image (and a pipe would block the read).
+    if (!QFileInfo(path).isFile()) continue;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) continue;
     QByteArray bytes = f.readAll();

@@ -527,9 +527,19 @@ FilterUndoPill::FilterUndoPill(QString title, std::optional<QString> subtitle, Q
     if (barFraction() <= 0) tick->stop();
   });
   if (!AnimationSpeed::instant()) tick->start();
+  // The slide and the fade run side by side, each with its own time: the slide
+  // 350 ms with a slight overshoot, the fade 250 ms, both ways.
   anim_ = new QVariantAnimation(this);
+  anim_->setDuration(st.slideMs);
+  anim_->setEasingCurve(controls::easeOutBack());
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    presence_ = v.toReal();
+    slide_ = v.toReal();
+    place();
+  });
+  fadeAnim_ = new QVariantAnimation(this);
+  fadeAnim_->setDuration(st.fadeMs);
+  connect(fadeAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    fade_ = v.toReal();
     place();
   });
   if (parent) parent->installEventFilter(this);
@@ -561,14 +571,13 @@ void FilterUndoPill::setShown(bool shown) {
   shown_ = shown;
   setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   button_->setEnabled(shown);
-  const auto& st = style();
-  anim_->stop();
-  anim_->setDuration(shown ? st.slideMs : st.fadeMs);
-  anim_->setEasingCurve(shown ? controls::easeOutBack() : controls::easeOut());
-  anim_->setStartValue(presence_);
-  anim_->setEndValue(shown ? 1.0 : 0.0);
-  AnimationSpeed::start(anim_);
-  if (AnimationSpeed::instant()) presence_ = shown ? 1 : 0;
+  for (auto [anim, from] : {std::pair{anim_, slide_}, std::pair{fadeAnim_, fade_}}) {
+    anim->stop();
+    anim->setStartValue(from);
+    anim->setEndValue(shown ? 1.0 : 0.0);
+    AnimationSpeed::start(anim);
+  }
+  if (AnimationSpeed::instant()) slide_ = fade_ = shown ? 1 : 0;
   place();
 }
 
@@ -578,11 +587,11 @@ void FilterUndoPill::place() {
   const auto& st = style();
   const int w = owner->width() - 2 * st.sideInset;
   const int h = sizeHint().height();
-  const qreal drop = (1 - presence_) * st.hiddenDrop * h;
+  const qreal drop = (1 - slide_) * st.hiddenDrop * h;
   setGeometry(st.sideInset, int(owner->height() - st.bottomInset - h + drop), w, h);
   if (!graphicsEffect()) setGraphicsEffect(new QGraphicsOpacityEffect(this));
-  static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(std::clamp<qreal>(presence_, 0, 1));
-  setVisible(presence_ > 0.001);
+  static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(std::clamp<qreal>(fade_, 0, 1));
+  setVisible(fade_ > 0.001);
 }
 
 bool FilterUndoPill::eventFilter(QObject* o, QEvent* e) {

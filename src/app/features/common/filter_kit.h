@@ -264,8 +264,10 @@ class FilterUndoPill : public QWidget {
   QPushButton* button_;
   qint64 startMs_;
   bool shown_ = true;
-  qreal presence_ = 1;
+  qreal slide_ = 1;  // 0 moved down (hidden) .. 1 in place; overshoots a little
+  qreal fade_ = 1;   // opacity
   QVariantAnimation* anim_;
+  QVariantAnimation* fadeAnim_;
 };
 
 // The pill's texts after an action turned filters off: "{name} turned off" for one,

@@ -396,7 +396,8 @@ void ImagePreview::paintEvent(QPaintEvent* e) {
 ImageGallery::ImageGallery(QWidget* window, QStringList keys, int initialIndex, GalleryCallbacks callbacks)
     : ImageViewerFrame(window), index_(initialIndex), callbacks_(std::move(callbacks)) {
   setObjectName(QStringLiteral("imageGallery"));
-  for (const QString& k : keys) pages_.push_back(Page{k, std::nullopt, false, false});
+  int id = 0;
+  for (const QString& k : keys) pages_.push_back(Page{k, std::nullopt, false, false, ++id});
   view_ = new ZoomImageView(this);
   connect(view_, &ZoomImageView::zoomChanged, this, [this](bool z) {
     if (z != zoomed_) zoomed_ = z;
@@ -544,14 +545,22 @@ void ImageGallery::deleteCurrent() {
 
 QCoro::Task<> ImageGallery::replace(QPointer<ImageGallery> self, int i) {
   auto onReplace = self->callbacks_.onReplace;
+  // The photo is the page shown when asked: the list may be reordered or shortened
+  // while the caller's editor is open, so the answer goes to that page, not to
+  // whatever sits at the old position by then.
+  const int id = self->pages_[size_t(i)].id;
   auto replacing = onReplace(i);
   std::optional<QByteArray> bytes = co_await replacing;
-  if (!self || !bytes || i >= self->count()) co_return;
-  Page& p = self->pages_[size_t(i)];
-  p.bytes = bytes;
-  p.requested = true;
-  p.done = true;
-  if (i == self->index_) self->refresh();
+  if (!self || !bytes) co_return;
+  for (int j = 0; j < self->count(); ++j) {
+    Page& p = self->pages_[size_t(j)];
+    if (p.id != id) continue;
+    p.bytes = bytes;
+    p.requested = true;
+    p.done = true;
+    if (j == self->index_) self->refresh();
+    break;
+  }
 }
 
 void ImageGallery::layoutContent(const QRect& area) { view_->setGeometry(area); }

@@ -186,6 +186,7 @@ class ImageGallery : public ImageViewerFrame {
     std::optional<QByteArray> bytes;
     bool requested = false;
     bool done = false;
+    int id = 0;  // tells the page apart while the list is reordered
   };
   ImageGallery(QWidget* window, QStringList keys, int initialIndex, GalleryCallbacks callbacks);
   int index() const { return index_; }

@@ -173,7 +173,11 @@ class ConfirmDialog : public QDialog {
       : QDialog(parent) {
     const ConfirmDialogStyle st;
     setObjectName(QStringLiteral("confirmDialog"));
-    setModal(true);
+    // A pop-up holds all input while it is open and closes on a click beside it,
+    // which, like the refusing button, answers false. The click that closes it does
+    // not reach what lies beneath.
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_NoMouseReplay);
     setWindowTitle(title);
     const SkyTokens& t = sky();
     auto* col = new QVBoxLayout(this);
@@ -202,6 +206,23 @@ class ConfirmDialog : public QDialog {
     connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
   }
+
+  // Centred over the window that asks.
+  void place() {
+    adjustSize();
+    if (QWidget* owner = parentWidget()) {
+      const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+      move(area.center() - rect().center());
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), sky().card);
+    p.setPen(QPen(sky().line, 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
 };
 
 }  // namespace
@@ -211,7 +232,7 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return false;
   const QString noText = no ? *no : controls::currentStrings()[Txt::cancel];
-  QDialog* dialog = new ConfirmDialog(context->window(), message, title, confirmLabel, noText);
+  auto* dialog = new ConfirmDialog(context->window(), message, title, confirmLabel, noText);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
                    [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
@@ -221,7 +242,8 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
   QObject::connect(context, &QObject::destroyed, dialog, [guard] {
     if (guard) guard->deleteLater();
   });
-  dialog->open();
+  dialog->place();
+  dialog->show();
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;
   co_return !r.cancelled && r.value && r.value->toBool();
