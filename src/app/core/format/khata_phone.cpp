@@ -1,6 +1,7 @@
 #include "core/format/khata_phone.h"
 
 #include "core/l10n/strings.h"
+#include "db/tables/khatas.h"
 
 namespace qirvane {
 
@@ -17,6 +18,10 @@ std::optional<QString> noneIfEmpty(QString s) {
 
 QString khataNoLabel(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix) {
   return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
+}
+
+QString noLabel(const db::Khata& khata) {
+  return khataNoLabel(khata.khataNoPrefix(), khata.khataNo(), khata.khataNoSuffix());
 }
 
 KhataNoInput parseKhataNoInput(QStringView text) {
