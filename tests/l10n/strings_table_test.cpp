@@ -146,6 +146,11 @@ TEST(StringsTable, RowsGivenInAllLanguagesVerbatim) {
       {u"{n}+ days"_s, u"{n}+ din"_s, u"{n}+ din"_s},
       {u"{n} of {m} on"_s, u"{m} mein se {n} on"_s, u"{m} mein se {n} on"_s},
       {u"Qist {a} of {b} paid"_s, u"{b} mein se {a} qist ada"_s, u"{b} me se {a} qist paid"_s},
+      // Rows whose translations the screens quote.
+      {u"Sign out"_s, u"Logout"_s, u"Log out"_s},
+      {u"No results"_s, u"Kuch nahi mila"_s, u"Kuch nahi mila"_s},
+      {u"Quick hisaab for your shop"_s, u"Dukan ka jaldi hisaab"_s, u"Dukan ka jaldi hisaab"_s},
+      {u"Customize sidebar"_s, u"Sidebar tarteeb dein"_s, u"Sidebar customize karein"_s},
   };
   for (const Row& r : rows) {
     const int i = fieldWithEnglish(r.en);
