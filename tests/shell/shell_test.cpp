@@ -523,7 +523,7 @@ TEST(DesktopShell, TheRootLanguageSwitchesEveryTextAtOnce) {
     const char* more;
     const char* search;
   };
-  for (const Case& c : {Case{AppLanguage::ur, "Khatay", "Mazeed", "Talaash"},
+  for (const Case& c : {Case{AppLanguage::ur, "Khatay", "Mazeed", "Talash karein"},
                         Case{AppLanguage::en, "Khatas", "More", "Search"}}) {
     SCOPED_TRACE(appLanguageName(c.language).toStdString());
     language->setValue(c.language);
