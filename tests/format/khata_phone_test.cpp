@@ -38,6 +38,9 @@ TEST(KhataNo, LabelAndTypedInput) {
       // Only ASCII digits make a number: Arabic-Indic digits stay text.
       {u"A\u0661\u0662"_s, {std::nullopt, u"A\u0661\u0662"_s, std::nullopt}},
       {u"\u06F15"_s, {5, u"\u06F1"_s, std::nullopt}},
+      // A line break before the number: not a khata number, the whole text is the prefix.
+      {u"A\n15"_s, {std::nullopt, u"A\n15"_s, std::nullopt}},
+      {u"15\nB"_s, {15, std::nullopt, u"\nB"_s}},
   };
   for (const Case& c : cases) EXPECT_EQ(parseKhataNoInput(c.text), c.want) << c.text.toStdString();
 }
