@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/format/khata_phone.h"
+#include "db/tables/khatas.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +12,14 @@ TEST(KhataNo, LabelAndTypedInput) {
   EXPECT_EQ(khataNoLabel(std::nullopt, 15, std::nullopt), u"15"_s);
   EXPECT_EQ(khataNoLabel(u"INV-"_s, 7, std::nullopt), u"INV-7"_s);
   EXPECT_EQ(khataNoLabel(u"A-"_s, 15, u"/B"_s), u"A-15/B"_s);
+  auto khata = [](std::optional<QString> prefix, qint64 no, std::optional<QString> suffix) {
+    const QDateTime t(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+    return db::Khata(u"k1"_s, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, u"b1"_s, u"p1"_s, u"Ali"_s, no,
+                     std::move(prefix), std::move(suffix), std::nullopt, u"open"_s, t, std::nullopt, std::nullopt, 0, false,
+                     false, false, std::nullopt);
+  };
+  EXPECT_EQ(noLabel(khata(u"A-"_s, 15, u"/B"_s)), u"A-15/B"_s);
+  EXPECT_EQ(noLabel(khata(std::nullopt, 15, std::nullopt)), u"15"_s);
 
   struct Case {
     QString text;
@@ -29,6 +38,9 @@ TEST(KhataNo, LabelAndTypedInput) {
       // Only ASCII digits make a number: Arabic-Indic digits stay text.
       {u"A\u0661\u0662"_s, {std::nullopt, u"A\u0661\u0662"_s, std::nullopt}},
       {u"\u06F15"_s, {5, u"\u06F1"_s, std::nullopt}},
+      // A line break before the number: not a khata number, the whole text is the prefix.
+      {u"A\n15"_s, {std::nullopt, u"A\n15"_s, std::nullopt}},
+      {u"15\nB"_s, {15, std::nullopt, u"\nB"_s}},
   };
   for (const Case& c : cases) EXPECT_EQ(parseKhataNoInput(c.text), c.want) << c.text.toStdString();
 }

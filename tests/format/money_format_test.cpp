@@ -63,6 +63,9 @@ TEST(PaisaFromText, ReadsTypedAmounts) {
       {u"9999999999.99"_s, kMaxTypedPaisa},
       {u"10,000,000,000"_s, kMaxTypedPaisa},
       {QString(400, u'9'), kMaxTypedPaisa},
+      // Hundreds of zeros after the point underflow the double: still less than a paisa.
+      {u"0."_s + QString(400, u'0') + u"1"_s, 0},
+      {u"000"_s + QString(400, u'0') + u".5"_s, 50},
       {u"\u0661\u0662"_s, 0},  // Arabic-Indic digits are not read
   };
   for (const Case& c : cases) EXPECT_EQ(paisaFromText(c.text), c.paisa) << c.text.toStdString();

@@ -42,11 +42,16 @@ TEST(StringsTable, HoldsEveryRowAndKeyInAllThreeLanguages) {
     EXPECT_EQ(s.extraTexts().size(), Strings::english().extraTexts().size());
     EXPECT_EQ(s.extraTexts().keys().size(), s.extraTexts().size());
   }
-  // The three maps stand at marked places in field order.
-  for (int pos : Strings::english().mapPositions()) {
-    EXPECT_GE(pos, 0);
-    EXPECT_LE(pos, kTextFieldCount);
-  }
+  // The three maps stand at their places in field order: the activity labels after
+  // "Out of stock", the extra texts and the customer-settings texts together after
+  // "New video alerts from Qirvane", before "Business Tools".
+  const std::vector<int> at = Strings::english().mapPositions();
+  ASSERT_EQ(at, (std::vector<int>{1260, 1343, 1343}));
+  const Strings& en = Strings::english();
+  EXPECT_EQ(en.textAt(at[0] - 1), u"Out of stock"_s);
+  EXPECT_EQ(en.textAt(at[0]), u"Select a customer to view details"_s);
+  EXPECT_EQ(en.textAt(at[1] - 1), u"New video alerts from Qirvane"_s);
+  EXPECT_EQ(en.textAt(at[1]), u"Business Tools"_s);
 }
 
 TEST(StringsTable, EveryTextIsNonEmptyAndKeepsItsPlaceholders) {
@@ -141,6 +146,11 @@ TEST(StringsTable, RowsGivenInAllLanguagesVerbatim) {
       {u"{n}+ days"_s, u"{n}+ din"_s, u"{n}+ din"_s},
       {u"{n} of {m} on"_s, u"{m} mein se {n} on"_s, u"{m} mein se {n} on"_s},
       {u"Qist {a} of {b} paid"_s, u"{b} mein se {a} qist ada"_s, u"{b} me se {a} qist paid"_s},
+      // Rows whose translations the screens quote.
+      {u"Sign out"_s, u"Logout"_s, u"Log out"_s},
+      {u"No results"_s, u"Kuch nahi mila"_s, u"Kuch nahi mila"_s},
+      {u"Quick hisaab for your shop"_s, u"Dukan ka jaldi hisaab"_s, u"Dukan ka jaldi hisaab"_s},
+      {u"Customize sidebar"_s, u"Sidebar tarteeb dein"_s, u"Sidebar customize karein"_s},
   };
   for (const Row& r : rows) {
     const int i = fieldWithEnglish(r.en);
@@ -166,6 +176,34 @@ TEST(StringsTable, RowsGivenInAllLanguagesVerbatim) {
     if (Strings::english().textAt(i).startsWith(u"Recovery % = On-time recovered"_s))
       sawParagraphs = Strings::english().textAt(i).contains(u"Was due.\n\nWas due ="_s);
   EXPECT_TRUE(sawParagraphs);
+}
+
+TEST(StringsTable, KeyedTextsQuotedByScreens) {
+  struct Row {
+    QString key, en;
+    std::optional<QString> ur, hi;
+  };
+  const Row rows[] = {
+      {u"nwFormula"_s, u"What you have + money coming to you \u2212 money you have to pay"_s, std::nullopt,
+       u"Jo aapke paas hai + jo paisa aane wala hai \u2212 jo paisa dena hai"_s},
+      {u"rmTitle"_s, u"My reminders"_s, u"Meri yaad-dehani"_s, u"Mere reminders"_s},
+      {u"zkTitle"_s, u"Zakat"_s, std::nullopt, std::nullopt},
+      {u"payGaveFrom"_s, u"Where did this money go from?"_s, std::nullopt, std::nullopt},
+      {u"entryOldMoneyNote"_s, u"This entry had no account. Saving puts {a} in Cash & Bank on {d}."_s, std::nullopt,
+       std::nullopt},
+      {u"khLineNoPage"_s, u"This item was written by hand, so it has no product page."_s, std::nullopt, std::nullopt},
+      {u"insLoanOff"_s, u"Dead loans"_s, u"Dead udhaar"_s, u"Dead udhaar"_s},
+      {u"insLoanOffSub"_s, u"Money you gave up on \u2014 and money someone let you off"_s,
+       u"Jo paisa aapne chhoda \u2014 aur jo kisi ne aapko maaf kiya"_s,
+       u"Jo paisa aapne chhoda \u2014 aur jo kisi ne aapko maaf kiya"_s},
+      {u"filterSupplierSub"_s, u"Everything you buy from one supplier"_s, u"Jo kuch aap ek supplier se lete hain"_s,
+       u"Jo kuch aap ek supplier se lete hain"_s},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(Strings::english().extraTexts().value(r.key), r.en) << r.key.toStdString();
+    if (r.ur) EXPECT_EQ(Strings::romanUrdu().extraTexts().value(r.key), *r.ur) << r.key.toStdString();
+    if (r.hi) EXPECT_EQ(Strings::hinglish().extraTexts().value(r.key), *r.hi) << r.key.toStdString();
+  }
 }
 
 TEST(StringsTable, CustomerSettingsTextsVerbatim) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "core/logs/day_close.h"
 
@@ -36,6 +37,14 @@ TEST(DayClose, FoldsEntryLogs) {
       {"missing amount", {logOf("create", u"{\"type\":\"received\"}"_s)}, {0, 0, 1}},
       {"large integer kept exact", {logOf("create", u"{\"type\":\"received\",\"amount_paisa\":9007199254740993}"_s)},
        {9007199254740993LL, 0, 1}},
+      // Amounts from other devices cannot wrap or overflow the totals.
+      {"beyond the signed range", {logOf("create", u"{\"type\":\"received\",\"amount_paisa\":18446744073709551615}"_s)},
+       {0, 0, 1}},
+      {"sum saturates",
+       {logOf("create", u"{\"type\":\"gave\",\"amount_paisa\":9223372036854775807}"_s),
+        logOf("create", u"{\"type\":\"gave\",\"amount_paisa\":9223372036854775807}"_s),
+        logOf("delete", std::nullopt, u"{\"type\":\"received\",\"amount_paisa\":-9223372036854775808}"_s)},
+       {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max(), 3}},
   };
   for (const Case& c : cases) EXPECT_EQ(dayCloseFromLogs(c.logs), c.want) << c.what;
   EXPECT_EQ(dayCloseFromLogs({logOf("create", rec5000), logOf("create", gave2000)}).netPaisa(), 3000);

@@ -136,6 +136,34 @@ TEST(AutoTextItem, UrduScaleSizesTheRuns) {
   EXPECT_DOUBLE_EQ(noSize.urduFont().pointSizeF(), 10.5);
 }
 
+TEST(AutoTextItem, PixelSizedFontsKeepTheirSize) {
+  // Fonts set in pixels (as the theme sets them) report no point size; the Urdu
+  // runs must still inherit or scale that size, never fall back to 14 points.
+  const qreal dpi = QApplication::primaryScreen()->logicalDotsPerInchY();
+  QFont surrounding;
+  surrounding.setPixelSize(30);
+  AutoTextItem inherit(AutoTextSpec{kUrdu});
+  inherit.setSurrounding(surrounding, Qt::LeftToRight);
+  inherit.layout(400);
+  EXPECT_GE(inherit.lineHeight(0), 2.0 * 30 - 0.01);
+
+  QFont style;
+  style.setPixelSize(22);
+  AutoTextSpec scaled{kUrdu, {style}};
+  scaled.urduScale = 0.5;
+  AutoTextItem item(scaled);
+  item.setSurrounding(surrounding, Qt::LeftToRight);
+  item.layout(400);
+  EXPECT_NEAR(item.urduFont().pointSizeF(), 22 * 72.0 / dpi * 0.5, 1e-9);
+
+  AutoTextSpec fromSurrounding{kUrdu};
+  fromSurrounding.urduScale = 0.5;
+  AutoTextItem outer(fromSurrounding);
+  outer.setSurrounding(surrounding, Qt::LeftToRight);
+  outer.layout(400);
+  EXPECT_NEAR(outer.urduFont().pointSizeF(), 30 * 72.0 / dpi * 0.5, 1e-9);
+}
+
 TEST(AutoTextItem, LineLimitElidesTheLastLine) {
   AutoTextSpec spec{u"A long line of words that cannot possibly fit in a narrow box, "_s + kUrdu + u" and more words"_s};
   spec.maxLines = 2;

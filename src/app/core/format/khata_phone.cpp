@@ -1,6 +1,9 @@
 #include "core/format/khata_phone.h"
 
+#include <algorithm>
+
 #include "core/l10n/strings.h"
+#include "db/tables/khatas.h"
 
 namespace qirvane {
 
@@ -19,6 +22,10 @@ QString khataNoLabel(const std::optional<QString>& prefix, qint64 number, const 
   return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
 }
 
+QString noLabel(const db::Khata& khata) {
+  return khataNoLabel(khata.khataNoPrefix(), khata.khataNo(), khata.khataNoSuffix());
+}
+
 KhataNoInput parseKhataNoInput(QStringView text) {
   const QStringView t = text.trimmed();
   if (t.isEmpty()) return {};
@@ -28,9 +35,15 @@ KhataNoInput parseKhataNoInput(QStringView text) {
   if (last >= 0) {
     qsizetype first = last;
     while (first > 0 && khata_phone_detail::isAsciiDigit(t[first - 1])) --first;
+    // The prefix is a run of ordinary characters: a line break before the number
+    // means the text is not a khata number at all.
+    const QStringView prefix = t.left(first);
+    const bool onOneLine = std::none_of(prefix.begin(), prefix.end(), [](QChar c) {
+      return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+    });
     bool ok = false;
     const qint64 number = t.mid(first, last - first + 1).toLongLong(&ok);
-    if (ok) {
+    if (ok && onOneLine) {
       return {number, khata_phone_detail::noneIfEmpty(t.left(first).toString()), khata_phone_detail::noneIfEmpty(t.mid(last + 1).toString())};
     }
   }

@@ -6,9 +6,15 @@
 namespace qirvane {
 
 class Strings;
+namespace db {
+class Khata;
+}
 
 // A khata's label: prefix, number and suffix joined with nothing between (A-15/B).
 QString khataNoLabel(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix);
+
+// The label of a khata row: its prefix, number and suffix.
+QString noLabel(const db::Khata& khata);
 
 struct KhataNoInput {
   std::optional<qint64> number;

@@ -114,7 +114,13 @@ qint64 paisaFromText(QStringView text) {
 
   double value = 0;
   auto res = std::from_chars(buf, buf + n, value, std::chars_format::fixed);
-  if (res.ec == std::errc::result_out_of_range) return kMaxTypedPaisa;  // only huge values overflow
+  if (res.ec == std::errc::result_out_of_range) {
+    // Out of range either way: a huge whole part overflows (the cap), while a long
+    // run of zeros after the point underflows to less than a paisa (0).
+    for (qsizetype i = 0; i < n && buf[i] != '.'; ++i)
+      if (buf[i] != '0') return kMaxTypedPaisa;
+    return 0;
+  }
   if (res.ec != std::errc() || res.ptr != buf + n) return 0;
   if (value < 0) return 0;
   if (value >= 9'999'999'999.99) return kMaxTypedPaisa;

@@ -1,6 +1,8 @@
 #include "core/logs/day_close.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace qirvane {
@@ -27,7 +29,13 @@ Money readMoney(const std::optional<nlohmann::json>& state) {
   m.received = type != state->end() && type->is_string() && type->get_ref<const std::string&>() == "received";
   auto amount = state->find("amount_paisa");
   if (amount != state->end()) {
-    if (amount->is_number_integer()) m.amount = amount->get<qint64>();
+    if (amount->is_number_unsigned()) {
+      // Beyond the signed range an amount is not a real one; like an out-of-range real, 0.
+      const auto u = amount->get<std::uint64_t>();
+      if (u <= std::uint64_t(std::numeric_limits<qint64>::max())) m.amount = qint64(u);
+    } else if (amount->is_number_integer()) {
+      m.amount = amount->get<qint64>();
+    }
     else if (amount->is_number_float()) {
       const double v = amount->get<double>();
       if (std::isfinite(v) && std::fabs(v) < 9.2e18) m.amount = qint64(std::trunc(v));
@@ -36,8 +44,15 @@ Money readMoney(const std::optional<nlohmann::json>& state) {
   return m;
 }
 
+// Adds or takes the amount, saturating at the ends of the range: the logs come from
+// other devices, and no stored amount may make the sum overflow.
 void apply(DayCloseTotals& t, const Money& m, int sign) {
-  (m.received ? t.receivedPaisa : t.givenPaisa) += sign * m.amount;
+  qint64& total = m.received ? t.receivedPaisa : t.givenPaisa;
+  qint64 result = 0;
+  const bool overflow = sign > 0 ? __builtin_add_overflow(total, m.amount, &result)
+                                 : __builtin_sub_overflow(total, m.amount, &result);
+  if (!overflow) total = result;
+  else total = (sign > 0) == (m.amount > 0) ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 QDateTime pakistanStartOf(const QDate& date) {

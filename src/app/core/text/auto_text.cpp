@@ -25,6 +25,17 @@ qreal pointsToPixels(qreal points) {
   return points * dpi / 72.0;
 }
 
+// A font's size in points, also when it was given in pixels; none when it has neither.
+std::optional<qreal> fontPoints(const QFont& font) {
+  if (font.pointSizeF() > 0) return font.pointSizeF();
+  if (font.pixelSize() > 0) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return font.pixelSize() * 72.0 / dpi;
+  }
+  return std::nullopt;
+}
+
 }  // namespace auto_text_detail
 
 void AutoTextItem::setSpec(AutoTextSpec spec) {
@@ -63,18 +74,22 @@ void AutoTextItem::prepare() {
     format.setFontFamilies(QStringList{QString::fromLatin1(kNastaliqFamily)});
     if (spec_.urduScale != 1.0) {
       qreal base = auto_text_detail::kDefaultUrduPointSize;
-      if (spec_.style.font && (spec_.style.font->resolveMask() & QFont::SizeResolved) &&
-          spec_.style.font->pointSizeF() > 0)
-        base = spec_.style.font->pointSizeF();
-      else if (surroundingFont_ && surroundingFont_->pointSizeF() > 0)
-        base = surroundingFont_->pointSizeF();
+      const std::optional<qreal> styleSize =
+          spec_.style.font && (spec_.style.font->resolveMask() & QFont::SizeResolved)
+              ? auto_text_detail::fontPoints(*spec_.style.font)
+              : std::nullopt;
+      const std::optional<qreal> surroundingSize =
+          surroundingFont_ ? auto_text_detail::fontPoints(*surroundingFont_) : std::nullopt;
+      if (styleSize) base = *styleSize;
+      else if (surroundingSize) base = *surroundingSize;
       const qreal size = base * spec_.urduScale;
       urduFont_.setPointSizeF(size);
       urduFont_.setWordSpacing(-3.0);
       format.setFontPointSize(size);
       format.setFontWordSpacing(-3.0);
     }
-    urduLinePx_ = auto_text_detail::pointsToPixels(urduFont_.pointSizeF() > 0 ? urduFont_.pointSizeF() : auto_text_detail::kDefaultUrduPointSize) *
+    urduLinePx_ = auto_text_detail::pointsToPixels(
+                      auto_text_detail::fontPoints(urduFont_).value_or(auto_text_detail::kDefaultUrduPointSize)) *
                   urduLineFactor();
     for (const ScriptRun& run : splitScriptRuns(spec_.text))
       if (run.rtl) ranges.append({int(run.start), int(run.length), format});
