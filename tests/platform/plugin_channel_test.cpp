@@ -33,6 +33,7 @@ class PluginChannelTest : public ::testing::Test {
                 [](const QVariantMap& a) -> QVariant { return pluginargs::string(a, "text").toUpper(); })
         .onSync(QStringLiteral("twice"), [](const QVariantMap& a) -> QVariant { return pluginargs::integer(a, "n") * 2; })
         .onSync(QStringLiteral("crash"), [](const QVariantMap&) -> QVariant { throw std::runtime_error("boom"); })
+        .onSync(QStringLiteral("oddThrow"), [](const QVariantMap&) -> QVariant { throw 42; })
         .onSync(QStringLiteral("precondition"), [](const QVariantMap&) -> QVariant { throw ArgumentError(QStringLiteral("bad")); });
     // A fake URL launcher that remembers what it was asked to open.
     registry.registrarFor(QStringLiteral("UrlLauncherPlugin"))
@@ -63,6 +64,7 @@ TEST_F(PluginChannelTest, BrokenCallsFailWithTheirCodes) {
       {"test/echo", "twice", QVariantMap{{"n", "7"}}, "bad_arguments"},
       {"test/echo", "precondition", QVariantMap{}, "bad_arguments"},
       {"test/echo", "crash", QVariantMap{}, "plugin_failed"},
+      {"test/echo", "oddThrow", QVariantMap{}, "plugin_failed"},
       {"test/echo", "upper", QVariantMap{{"text", "ok"}}, "none"},
   };
   for (const Case& c : cases) {

@@ -85,6 +85,9 @@ QCoro::Task<QVariant> PluginRegistry::call(QString channel, QString method, QVar
     throwBadArguments(e.message());
   } catch (const std::exception& e) {
     throw AppError::withCode(QStringLiteral("plugin_failed"), QString::fromUtf8(e.what()));
+  } catch (...) {
+    // Whatever a plugin throws, the caller only ever sees an AppError.
+    throw AppError::withCode(QStringLiteral("plugin_failed"), channel + QLatin1Char('.') + method);
   }
 }
 
