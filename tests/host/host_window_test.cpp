@@ -12,6 +12,7 @@
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
 #include "deep_link_server.h"
+#include "entry/app_entry.h"
 #include "host.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -65,6 +66,27 @@ TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
   EXPECT_EQ(window.geometry(), before);
   ASSERT_NE(window.centralWidget(), nullptr);
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appContent"));
+}
+
+TEST(HostWindow, KeepsTitleMinimumAndFrameWithTheRealLibraryContent) {
+  MainWindow window;
+  window.setGeometry(QRect(30, 40, 1000, 700));
+  window.show();
+  const QRect before = window.geometry();
+  PluginRegistry registry;
+  prepareMainWindow(&window, &registry, HostEnvironment{&window, nullptr, {}}, qirvaneAppMain);
+  QApplication::processEvents();
+  ASSERT_NE(window.centralWidget(), nullptr);
+  EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appContent"));
+  EXPECT_EQ(PluginRegistry::instance(), &registry);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Qirvane"));
+  EXPECT_EQ(window.geometry(), before);
+  // The content must not raise the window's minimum above 900 x 620.
+  window.resize(900, 620);
+  EXPECT_EQ(window.size(), QSize(900, 620));
+  window.resize(600, 400);
+  EXPECT_EQ(window.size(), QSize(900, 620));
+  test::savePng(&window, QStringLiteral("host_window_app"));
 }
 
 TEST(HostWindow, RegistersEveryPluginInOrderBeforeTheLibraryRuns) {
