@@ -41,7 +41,9 @@ void DeepLinksPlugin::registerWith(PluginRegistrar* registrar, const HostEnviron
     QObject::connect(env.links, &DeepLinkServer::linkReceived, registry, [registry, window](const QString& link) {
       // A second start always brings the running window forward, link or not.
       if (window) {
-        window->showNormal();
+        // Out of the taskbar if minimised, but a maximised or full-screen window stays so.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
         window->raise();
         window->activateWindow();
       }

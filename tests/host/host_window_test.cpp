@@ -158,6 +158,34 @@ TEST(DeepLinks, ASecondStartHandsItsLinkToTheRunningOne) {
   EXPECT_EQ(DeepLinkServer::linkFromArguments({QStringLiteral("Qirvane"), QStringLiteral("https://x.org")}), QString());
 }
 
+TEST(DeepLinks, ASecondStartBringsTheWindowBackWithoutUnmaximisingIt) {
+  const QString name = QStringLiteral("qirvane-test-raise-%1").arg(QCoreApplication::applicationPid());
+  DeepLinkServer server(name);
+  ASSERT_TRUE(server.listen());
+  MainWindow window;
+  PluginRegistry registry;
+  prepareMainWindow(&window, &registry, HostEnvironment{&window, &server, {}}, plainContent);
+  QSignalSpy received(&server, &DeepLinkServer::linkReceived);
+  const auto secondStart = [&] {
+    const qsizetype before = received.count();
+    EXPECT_TRUE(DeepLinkServer::forward(name, QString()));
+    QElapsedTimer waited;
+    waited.start();
+    while (received.count() == before && waited.elapsed() < 5000) received.wait(100);
+    ASSERT_GT(received.count(), before);
+  };
+
+  window.showMaximized();
+  secondStart();
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(window.isVisible());
+
+  window.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+  secondStart();
+  EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+}
+
 // The real program, started offscreen.
 class HostProgram : public ::testing::Test {
  protected:
