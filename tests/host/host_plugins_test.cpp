@@ -120,6 +120,21 @@ TEST_F(HostPlugins, UrlLauncherOpensLinksThroughTheDesktop) {
   EXPECT_EQ(catcher.urls, links);
   EXPECT_FALSE(await(launcher.canLaunch(QUrl(QStringLiteral("no scheme here")))));
   EXPECT_EQ(failureCode(launcher.launch(QUrl())), QStringLiteral("bad_arguments"));
+
+  // Links from outside never reach local files or other handlers.
+  UrlCatcher other;
+  const QStringList refused = {"file:///etc/passwd", "smb://host/share", "javascript:alert(1)", "qirvane://khata/1",
+                               "FILE:///home/x/run.desktop"};
+  for (const QString& link : refused) QDesktopServices::setUrlHandler(QUrl(link).scheme().toLower(), &other, "handle");
+  for (const QString& link : refused) {
+    EXPECT_FALSE(await(launcher.canLaunch(QUrl(link)))) << link.toStdString();
+    EXPECT_EQ(failureCode(launcher.launch(QUrl(link))), QStringLiteral("bad_arguments")) << link.toStdString();
+  }
+  for (const QString& link : refused) QDesktopServices::unsetUrlHandler(QUrl(link).scheme().toLower());
+  EXPECT_TRUE(other.urls.isEmpty());
+  QDesktopServices::setUrlHandler(QStringLiteral("whatsapp"), &catcher, "handle");
+  EXPECT_TRUE(await(launcher.launch(QUrl(QStringLiteral("whatsapp://send?phone=923001234567")))));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("whatsapp"));
 }
 
 TEST_F(HostPlugins, ScannerReadsCodesFromImagesAndTypedInput) {
