@@ -215,6 +215,8 @@ struct Raster {
   QString error;
 };
 
+constexpr double kMaxRasterPixels = 50.0 * 1000 * 1000;
+
 Raster rasterizePdf(const QByteArray& pdf, int dpi) {
   Raster out;
   QBuffer buffer;
@@ -228,8 +230,15 @@ Raster rasterizePdf(const QByteArray& pdf, int dpi) {
   }
   for (int i = 0; i < doc.pageCount(); ++i) {
     const QSizeF points = doc.pagePointSize(i);
-    const QSize pixels(std::max(1, int(std::lround(points.width() * dpi / 72.0))),
-                       std::max(1, int(std::lround(points.height() * dpi / 72.0))));
+    const double wide = points.width() * dpi / 72.0;
+    const double high = points.height() * dpi / 72.0;
+    // Beyond this an image cannot be made (and would only be blank): say so instead.
+    if (wide * high > kMaxRasterPixels) {
+      out.error = QStringLiteral("page %1 is too large to rasterise at %2 dpi").arg(i + 1).arg(dpi);
+      out.pages.clear();
+      return out;
+    }
+    const QSize pixels(std::max(1, int(std::lround(wide))), std::max(1, int(std::lround(high))));
     const QImage page = doc.render(i, pixels);
     QImage flat(pixels, QImage::Format_RGB32);
     flat.fill(Qt::white);

@@ -298,6 +298,18 @@ TEST_F(HostPlugins, PrintingRasterisesEveryPageOnWhite) {
   EXPECT_LT(qGray(two.pixel(380, 180)), 40);
   EXPECT_EQ(failureCode(printing.rasterize(QByteArray("%PDF-broken"), 144)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(printing.rasterize(pdf, 5)), QStringLiteral("bad_arguments"));
+  // A page too large for an image at the asked resolution fails; it never answers blank.
+  QByteArray huge;
+  {
+    QBuffer buffer(&huge);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(14000, 14000), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 50, 50), Qt::black);
+  }
+  EXPECT_EQ(failureCode(printing.rasterize(huge, 600)), QStringLiteral("bad_arguments"));
 }
 
 TEST_F(HostPlugins, PrintingGoesThroughThePrintDialog) {
