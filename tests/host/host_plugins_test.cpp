@@ -79,6 +79,13 @@ TEST_F(HostPlugins, KeyValueStoreKeepsKindsAcrossRestarts) {
   await(store.set(QStringLiteral("ratio"), 0.25));
   await(store.set(QStringLiteral("tabs"), QStringList{QStringLiteral("home"), QStringLiteral("khata")}));
   await(store.set(QStringLiteral("one"), QStringList{QStringLiteral("only")}));
+  // Texts that the settings file format treats specially come back as they went in.
+  const QStringList awkward = {QStringLiteral("a, b"), QStringLiteral("@Invalid()"), QStringLiteral("true"),
+                               QStringLiteral(""), QStringLiteral(" spaced "), QStringLiteral("x=y;z\\n\"q\""),
+                               QStringLiteral("خاتہ")};
+  for (int i = 0; i < awkward.size(); ++i) await(store.set(QStringLiteral("text%1").arg(i), awkward[i]));
+  await(store.set(QStringLiteral("none"), QStringList{}));
+  await(store.set(QStringLiteral("key with / and = and ;"), QStringLiteral("v")));
 
   PluginRegistry restarted;  // a new start reads the same file
   RegisterGeneratedPlugins(&restarted);
@@ -90,6 +97,10 @@ TEST_F(HostPlugins, KeyValueStoreKeepsKindsAcrossRestarts) {
   EXPECT_DOUBLE_EQ(await(again.getDouble(QStringLiteral("ratio"))), 0.25);
   EXPECT_EQ(await(again.getStringList(QStringLiteral("tabs"))), (QStringList{QStringLiteral("home"), QStringLiteral("khata")}));
   EXPECT_EQ(await(again.getStringList(QStringLiteral("one"))), QStringList{QStringLiteral("only")});
+  for (int i = 0; i < awkward.size(); ++i)
+    EXPECT_EQ(await(again.getString(QStringLiteral("text%1").arg(i), QStringLiteral("fallback"))), awkward[i]) << i;
+  EXPECT_EQ(await(again.getStringList(QStringLiteral("none"))), QStringList());
+  EXPECT_EQ(await(again.getString(QStringLiteral("key with / and = and ;"))), QStringLiteral("v"));
   // Missing or unreadable values answer the fallback.
   EXPECT_EQ(await(again.getInt(QStringLiteral("language"), -1)), -1);
   EXPECT_EQ(await(again.getBool(QStringLiteral("absent"), true)), true);
