@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "core/platform/channels.h"
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
 #include "host.h"
@@ -262,6 +263,14 @@ TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
   EXPECT_EQ(failureCode(compressor.compress(QByteArray("garbage"), 256, 256, 60)), QStringLiteral("decode_failed"));
   EXPECT_EQ(failureCode(compressor.compress(png, 256, 256, 101)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(compressor.compress(png, 256, 256, 60, QStringLiteral("tiff"))), QStringLiteral("bad_arguments"));
+  // Numbers that would wrap into valid ones when narrowed are refused.
+  const qint64 wraps = (qint64(1) << 32) + 8;
+  for (const char* field : {"minWidth", "minHeight", "quality"}) {
+    QVariantMap args{{"bytes", png}, {"minWidth", 256}, {"minHeight", 256}, {"quality", 60}};
+    args.insert(QLatin1String(field), wraps);
+    EXPECT_EQ(failureCode(registry.call(channels::imageCompressor(), QStringLiteral("compress"), args)),
+              QStringLiteral("bad_arguments")) << field;
+  }
 }
 
 TEST_F(HostPlugins, GallerySavesIntoPicturesWithoutOverwritingOrEscaping) {
@@ -321,6 +330,9 @@ TEST_F(HostPlugins, PrintingRasterisesEveryPageOnWhite) {
     painter.fillRect(QRect(0, 0, 50, 50), Qt::black);
   }
   EXPECT_EQ(failureCode(printing.rasterize(huge, 600)), QStringLiteral("bad_arguments"));
+  EXPECT_EQ(failureCode(registry.call(channels::printing(), QStringLiteral("rasterize"),
+                                      QVariantMap{{"bytes", pdf}, {"dpi", (qint64(1) << 32) + 144}})),
+            QStringLiteral("bad_arguments"));
 }
 
 TEST_F(HostPlugins, PrintingGoesThroughThePrintDialog) {

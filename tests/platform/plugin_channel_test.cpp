@@ -2,6 +2,7 @@
 #include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "core/platform/channels.h"
@@ -62,6 +63,7 @@ TEST_F(PluginChannelTest, BrokenCallsFailWithTheirCodes) {
       {"test/echo", "upper", QVariantMap{}, "bad_arguments"},
       {"test/echo", "upper", QVariantMap{{"text", 5}}, "bad_arguments"},
       {"test/echo", "twice", QVariantMap{{"n", "7"}}, "bad_arguments"},
+      {"test/echo", "twice", QVariantMap{{"n", QVariant::fromValue(std::numeric_limits<quint64>::max())}}, "bad_arguments"},
       {"test/echo", "precondition", QVariantMap{}, "bad_arguments"},
       {"test/echo", "crash", QVariantMap{}, "plugin_failed"},
       {"test/echo", "oddThrow", QVariantMap{}, "plugin_failed"},
