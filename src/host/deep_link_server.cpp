@@ -1,6 +1,7 @@
 #include "deep_link_server.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -19,8 +20,20 @@ DeepLinkServer::~DeepLinkServer() = default;
 QString DeepLinkServer::defaultServerName() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   const QByteArray hash = QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  return QStringLiteral("qirvane-links-") + QString::fromLatin1(hash);
+  const QString name = QStringLiteral("qirvane-links-") + QString::fromLatin1(hash);
+  // The user's runtime folder is private (0700), so the socket needs no permission
+  // change of its own and binding it is an atomic "is somebody there" check.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
 }
+
+namespace {
+bool someoneListens(const QString& name) {
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  return probe.waitForConnected(500);
+}
+}  // namespace
 
 QString DeepLinkServer::linkFromArguments(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -42,18 +55,19 @@ bool DeepLinkServer::forward(const QString& serverName, const QString& link, int
 }
 
 bool DeepLinkServer::listen() {
+  const bool inPrivateFolder = QDir::isAbsolutePath(name_);
   if (!server_) {
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // A bare name lands in the shared temporary folder: only this user may connect.
+    if (!inPrivateFolder) server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &DeepLinkServer::accept);
   }
   if (server_->isListening()) return true;
+  // With a permission option the new socket is moved into place over whatever is
+  // there, so a live instance must be asked for first.
+  if (!inPrivateFolder && someoneListens(name_)) return false;
   if (server_->listen(name_)) return true;
-  {
-    QLocalSocket probe;
-    probe.connectToServer(name_);
-    if (probe.waitForConnected(500)) return false;  // a live instance holds the name
-  }
+  if (someoneListens(name_)) return false;  // a live instance holds the name
   // What is left is the socket file of an instance that crashed.
   QLocalServer::removeServer(name_);
   return server_->listen(name_);

@@ -135,13 +135,18 @@ QByteArray compressImage(const CompressJob& job) {
 QCoro::Task<QVariant> compress(QVariantMap args) {
   CompressJob job;
   job.bytes = pluginargs::bytes(args, "bytes");
-  job.minWidth = int(pluginargs::integer(args, "minWidth"));
-  job.minHeight = int(pluginargs::integer(args, "minHeight"));
-  job.quality = int(pluginargs::integer(args, "quality"));
+  // Checked before narrowing, so that a huge number cannot wrap into a valid one.
+  const qint64 minWidth = pluginargs::integer(args, "minWidth");
+  const qint64 minHeight = pluginargs::integer(args, "minHeight");
+  const qint64 quality = pluginargs::integer(args, "quality");
   const QString format = pluginargs::optionalString(args, "format", QStringLiteral("jpeg")).toLower();
   if (format != QLatin1String("jpeg") && format != QLatin1String("png")) throwBadArguments(QStringLiteral("format must be jpeg or png"));
-  if (job.minWidth < 1 || job.minHeight < 1 || job.quality < 0 || job.quality > 100)
+  constexpr qint64 kLargestSide = 1 << 20;
+  if (minWidth < 1 || minHeight < 1 || minWidth > kLargestSide || minHeight > kLargestSide || quality < 0 || quality > 100)
     throwBadArguments(QStringLiteral("sizes must be positive and quality 0 to 100"));
+  job.minWidth = int(minWidth);
+  job.minHeight = int(minHeight);
+  job.quality = int(quality);
   job.format = format.toLatin1();
   QFuture<QByteArray> work = QtConcurrent::run(compressImage, job);
   QByteArray out = co_await work;
@@ -215,6 +220,8 @@ struct Raster {
   QString error;
 };
 
+constexpr double kMaxRasterPixels = 50.0 * 1000 * 1000;
+
 Raster rasterizePdf(const QByteArray& pdf, int dpi) {
   Raster out;
   QBuffer buffer;
@@ -228,8 +235,15 @@ Raster rasterizePdf(const QByteArray& pdf, int dpi) {
   }
   for (int i = 0; i < doc.pageCount(); ++i) {
     const QSizeF points = doc.pagePointSize(i);
-    const QSize pixels(std::max(1, int(std::lround(points.width() * dpi / 72.0))),
-                       std::max(1, int(std::lround(points.height() * dpi / 72.0))));
+    const double wide = points.width() * dpi / 72.0;
+    const double high = points.height() * dpi / 72.0;
+    // Beyond this an image cannot be made (and would only be blank): say so instead.
+    if (wide * high > kMaxRasterPixels) {
+      out.error = QStringLiteral("page %1 is too large to rasterise at %2 dpi").arg(i + 1).arg(dpi);
+      out.pages.clear();
+      return out;
+    }
+    const QSize pixels(std::max(1, int(std::lround(wide))), std::max(1, int(std::lround(high))));
     const QImage page = doc.render(i, pixels);
     QImage flat(pixels, QImage::Format_RGB32);
     flat.fill(Qt::white);
@@ -247,8 +261,9 @@ Raster rasterizePdf(const QByteArray& pdf, int dpi) {
 
 QCoro::Task<QVariant> rasterize(QVariantMap args) {
   const QByteArray pdf = pluginargs::bytes(args, "bytes");
-  const int dpi = int(pluginargs::optionalInteger(args, "dpi", 144));
-  if (dpi < 18 || dpi > 600) throwBadArguments(QStringLiteral("dpi must be 18 to 600"));
+  const qint64 askedDpi = pluginargs::optionalInteger(args, "dpi", 144);
+  if (askedDpi < 18 || askedDpi > 600) throwBadArguments(QStringLiteral("dpi must be 18 to 600"));
+  const int dpi = int(askedDpi);
   QFuture<Raster> work = QtConcurrent::run(rasterizePdf, pdf, dpi);
   Raster raster = co_await work;
   if (!raster.error.isEmpty()) throwBadArguments(raster.error);

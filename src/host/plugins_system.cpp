@@ -41,7 +41,9 @@ void DeepLinksPlugin::registerWith(PluginRegistrar* registrar, const HostEnviron
     QObject::connect(env.links, &DeepLinkServer::linkReceived, registry, [registry, window](const QString& link) {
       // A second start always brings the running window forward, link or not.
       if (window) {
-        window->showNormal();
+        // Out of the taskbar if minimised, but a maximised or full-screen window stays so.
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
         window->raise();
         window->activateWindow();
       }
@@ -234,9 +236,18 @@ void SharedPreferencesPlugin::registerWith(PluginRegistrar* registrar, const Hos
 // ---- URL launching ----------------------------------------------------------
 
 namespace url_plugin {
+// Only the kinds of link the app opens: a link from outside (a feed, a synced row)
+// must not reach local files, shares or arbitrary handlers through the desktop.
+bool allowedScheme(const QUrl& url) {
+  static const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                       QStringLiteral("tel"),  QStringLiteral("sms"),   QStringLiteral("whatsapp")};
+  return kSchemes.contains(url.scheme().toLower());
+}
+bool isLaunchable(const QUrl& url) { return url.isValid() && allowedScheme(url); }
 QUrl launchable(const QVariantMap& a) {
   const QUrl url(pluginargs::string(a, "url"), QUrl::StrictMode);
   if (!url.isValid() || url.scheme().isEmpty()) throwBadArguments(QStringLiteral("not an absolute URL"));
+  if (!allowedScheme(url)) throwBadArguments(QStringLiteral("links of kind ") + url.scheme() + QStringLiteral(" are not opened"));
   return url;
 }
 }  // namespace url_plugin
@@ -245,8 +256,7 @@ void UrlLauncherPlugin::registerWith(PluginRegistrar* registrar, const HostEnvir
   registrar->channel(channels::urlLauncher())
       .onSync(QStringLiteral("canLaunch"),
               [](const QVariantMap& a) -> QVariant {
-                const QUrl url(pluginargs::string(a, "url"), QUrl::StrictMode);
-                return url.isValid() && !url.scheme().isEmpty();
+                return url_plugin::isLaunchable(QUrl(pluginargs::string(a, "url"), QUrl::StrictMode));
               })
       .onSync(QStringLiteral("launch"), [](const QVariantMap& a) -> QVariant {
         return QDesktopServices::openUrl(url_plugin::launchable(a));

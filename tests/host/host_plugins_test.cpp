@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "core/platform/channels.h"
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
 #include "host.h"
@@ -79,6 +80,13 @@ TEST_F(HostPlugins, KeyValueStoreKeepsKindsAcrossRestarts) {
   await(store.set(QStringLiteral("ratio"), 0.25));
   await(store.set(QStringLiteral("tabs"), QStringList{QStringLiteral("home"), QStringLiteral("khata")}));
   await(store.set(QStringLiteral("one"), QStringList{QStringLiteral("only")}));
+  // Texts that the settings file format treats specially come back as they went in.
+  const QStringList awkward = {QStringLiteral("a, b"), QStringLiteral("@Invalid()"), QStringLiteral("true"),
+                               QStringLiteral(""), QStringLiteral(" spaced "), QStringLiteral("x=y;z\\n\"q\""),
+                               QStringLiteral("خاتہ")};
+  for (int i = 0; i < awkward.size(); ++i) await(store.set(QStringLiteral("text%1").arg(i), awkward[i]));
+  await(store.set(QStringLiteral("none"), QStringList{}));
+  await(store.set(QStringLiteral("key with / and = and ;"), QStringLiteral("v")));
 
   PluginRegistry restarted;  // a new start reads the same file
   RegisterGeneratedPlugins(&restarted);
@@ -90,6 +98,10 @@ TEST_F(HostPlugins, KeyValueStoreKeepsKindsAcrossRestarts) {
   EXPECT_DOUBLE_EQ(await(again.getDouble(QStringLiteral("ratio"))), 0.25);
   EXPECT_EQ(await(again.getStringList(QStringLiteral("tabs"))), (QStringList{QStringLiteral("home"), QStringLiteral("khata")}));
   EXPECT_EQ(await(again.getStringList(QStringLiteral("one"))), QStringList{QStringLiteral("only")});
+  for (int i = 0; i < awkward.size(); ++i)
+    EXPECT_EQ(await(again.getString(QStringLiteral("text%1").arg(i), QStringLiteral("fallback"))), awkward[i]) << i;
+  EXPECT_EQ(await(again.getStringList(QStringLiteral("none"))), QStringList());
+  EXPECT_EQ(await(again.getString(QStringLiteral("key with / and = and ;"))), QStringLiteral("v"));
   // Missing or unreadable values answer the fallback.
   EXPECT_EQ(await(again.getInt(QStringLiteral("language"), -1)), -1);
   EXPECT_EQ(await(again.getBool(QStringLiteral("absent"), true)), true);
@@ -120,6 +132,21 @@ TEST_F(HostPlugins, UrlLauncherOpensLinksThroughTheDesktop) {
   EXPECT_EQ(catcher.urls, links);
   EXPECT_FALSE(await(launcher.canLaunch(QUrl(QStringLiteral("no scheme here")))));
   EXPECT_EQ(failureCode(launcher.launch(QUrl())), QStringLiteral("bad_arguments"));
+
+  // Links from outside never reach local files or other handlers.
+  UrlCatcher other;
+  const QStringList refused = {"file:///etc/passwd", "smb://host/share", "javascript:alert(1)", "qirvane://khata/1",
+                               "FILE:///home/x/run.desktop"};
+  for (const QString& link : refused) QDesktopServices::setUrlHandler(QUrl(link).scheme().toLower(), &other, "handle");
+  for (const QString& link : refused) {
+    EXPECT_FALSE(await(launcher.canLaunch(QUrl(link)))) << link.toStdString();
+    EXPECT_EQ(failureCode(launcher.launch(QUrl(link))), QStringLiteral("bad_arguments")) << link.toStdString();
+  }
+  for (const QString& link : refused) QDesktopServices::unsetUrlHandler(QUrl(link).scheme().toLower());
+  EXPECT_TRUE(other.urls.isEmpty());
+  QDesktopServices::setUrlHandler(QStringLiteral("whatsapp"), &catcher, "handle");
+  EXPECT_TRUE(await(launcher.launch(QUrl(QStringLiteral("whatsapp://send?phone=923001234567")))));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("whatsapp"));
 }
 
 TEST_F(HostPlugins, ScannerReadsCodesFromImagesAndTypedInput) {
@@ -236,6 +263,14 @@ TEST_F(HostPlugins, ImageCompressorScalesDownToTheMinimumsOnly) {
   EXPECT_EQ(failureCode(compressor.compress(QByteArray("garbage"), 256, 256, 60)), QStringLiteral("decode_failed"));
   EXPECT_EQ(failureCode(compressor.compress(png, 256, 256, 101)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(compressor.compress(png, 256, 256, 60, QStringLiteral("tiff"))), QStringLiteral("bad_arguments"));
+  // Numbers that would wrap into valid ones when narrowed are refused.
+  const qint64 wraps = (qint64(1) << 32) + 8;
+  for (const char* field : {"minWidth", "minHeight", "quality"}) {
+    QVariantMap args{{"bytes", png}, {"minWidth", 256}, {"minHeight", 256}, {"quality", 60}};
+    args.insert(QLatin1String(field), wraps);
+    EXPECT_EQ(failureCode(registry.call(channels::imageCompressor(), QStringLiteral("compress"), args)),
+              QStringLiteral("bad_arguments")) << field;
+  }
 }
 
 TEST_F(HostPlugins, GallerySavesIntoPicturesWithoutOverwritingOrEscaping) {
@@ -283,6 +318,21 @@ TEST_F(HostPlugins, PrintingRasterisesEveryPageOnWhite) {
   EXPECT_LT(qGray(two.pixel(380, 180)), 40);
   EXPECT_EQ(failureCode(printing.rasterize(QByteArray("%PDF-broken"), 144)), QStringLiteral("bad_arguments"));
   EXPECT_EQ(failureCode(printing.rasterize(pdf, 5)), QStringLiteral("bad_arguments"));
+  // A page too large for an image at the asked resolution fails; it never answers blank.
+  QByteArray huge;
+  {
+    QBuffer buffer(&huge);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(14000, 14000), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, 50, 50), Qt::black);
+  }
+  EXPECT_EQ(failureCode(printing.rasterize(huge, 600)), QStringLiteral("bad_arguments"));
+  EXPECT_EQ(failureCode(registry.call(channels::printing(), QStringLiteral("rasterize"),
+                                      QVariantMap{{"bytes", pdf}, {"dpi", (qint64(1) << 32) + 144}})),
+            QStringLiteral("bad_arguments"));
 }
 
 TEST_F(HostPlugins, PrintingGoesThroughThePrintDialog) {

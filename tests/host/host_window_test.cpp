@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
@@ -8,10 +10,18 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
 #include "core/platform/channels.h"
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
 #include "deep_link_server.h"
+#include "entry/app_entry.h"
 #include "host.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -65,6 +75,27 @@ TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
   EXPECT_EQ(window.geometry(), before);
   ASSERT_NE(window.centralWidget(), nullptr);
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appContent"));
+}
+
+TEST(HostWindow, KeepsTitleMinimumAndFrameWithTheRealLibraryContent) {
+  MainWindow window;
+  window.setGeometry(QRect(30, 40, 1000, 700));
+  window.show();
+  const QRect before = window.geometry();
+  PluginRegistry registry;
+  prepareMainWindow(&window, &registry, HostEnvironment{&window, nullptr, {}}, qirvaneAppMain);
+  QApplication::processEvents();
+  ASSERT_NE(window.centralWidget(), nullptr);
+  EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appContent"));
+  EXPECT_EQ(PluginRegistry::instance(), &registry);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Qirvane"));
+  EXPECT_EQ(window.geometry(), before);
+  // The content must not raise the window's minimum above 900 x 620.
+  window.resize(900, 620);
+  EXPECT_EQ(window.size(), QSize(900, 620));
+  window.resize(600, 400);
+  EXPECT_EQ(window.size(), QSize(900, 620));
+  test::savePng(&window, QStringLiteral("host_window_app"));
 }
 
 TEST(HostWindow, RegistersEveryPluginInOrderBeforeTheLibraryRuns) {
@@ -134,6 +165,79 @@ TEST(DeepLinks, ASecondStartHandsItsLinkToTheRunningOne) {
   // Nobody listens on another name: the start goes on as the first one.
   EXPECT_FALSE(DeepLinkServer::forward(name + QStringLiteral("-other"), link));
   EXPECT_EQ(DeepLinkServer::linkFromArguments({QStringLiteral("Qirvane"), QStringLiteral("https://x.org")}), QString());
+}
+
+TEST(DeepLinks, AStartAfterACrashTakesOverTheLeftSocketButNeverALiveOne) {
+  const QString pid = QString::number(QCoreApplication::applicationPid());
+  // The program's own name (a path in the private runtime folder) and a bare name.
+  for (const QString& name : {DeepLinkServer::defaultServerName(), QStringLiteral("qirvane-test-stale-") + pid}) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray path = (QDir::isAbsolutePath(name) ? name : QDir::tempPath() + QLatin1Char('/') + name).toLocal8Bit();
+    // What a killed instance leaves: a bound socket file nobody listens on.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ::unlink(path.constData());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(path)));
+
+    EXPECT_FALSE(DeepLinkServer::forward(name, QStringLiteral("qirvane://x")));  // nobody to hand it to
+    auto server = std::make_unique<DeepLinkServer>(name);
+    ASSERT_TRUE(server->listen());
+    QSignalSpy received(server.get(), &DeepLinkServer::linkReceived);
+    // A second start at the same moment finds the name taken and hands its link over.
+    DeepLinkServer another(name);
+    EXPECT_FALSE(another.listen());
+    EXPECT_TRUE(DeepLinkServer::forward(name, QStringLiteral("qirvane://party/3")));
+    QElapsedTimer waited;
+    waited.start();
+    while (received.isEmpty() && waited.elapsed() < 5000) received.wait(100);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("qirvane://party/3"));
+    server.reset();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(path)));  // a clean end leaves nothing behind
+  }
+}
+
+TEST(DeepLinks, TheProgramsSocketLivesInAFolderOnlyItsUserCanEnter) {
+  const QString name = DeepLinkServer::defaultServerName();
+  ASSERT_TRUE(QDir::isAbsolutePath(name));
+  const QFileInfo folder(QFileInfo(name).absolutePath());
+  EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions());
+}
+
+TEST(DeepLinks, ASecondStartBringsTheWindowBackWithoutUnmaximisingIt) {
+  const QString name = QStringLiteral("qirvane-test-raise-%1").arg(QCoreApplication::applicationPid());
+  DeepLinkServer server(name);
+  ASSERT_TRUE(server.listen());
+  MainWindow window;
+  PluginRegistry registry;
+  prepareMainWindow(&window, &registry, HostEnvironment{&window, &server, {}}, plainContent);
+  QSignalSpy received(&server, &DeepLinkServer::linkReceived);
+  const auto secondStart = [&] {
+    const qsizetype before = received.count();
+    EXPECT_TRUE(DeepLinkServer::forward(name, QString()));
+    QElapsedTimer waited;
+    waited.start();
+    while (received.count() == before && waited.elapsed() < 5000) received.wait(100);
+    ASSERT_GT(received.count(), before);
+  };
+
+  window.showMaximized();
+  secondStart();
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(window.isVisible());
+
+  window.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+  secondStart();
+  EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
 }
 
 // The real program, started offscreen.

@@ -2,6 +2,7 @@
 #include <qcoro/qcorotimer.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "core/platform/channels.h"
@@ -33,6 +34,7 @@ class PluginChannelTest : public ::testing::Test {
                 [](const QVariantMap& a) -> QVariant { return pluginargs::string(a, "text").toUpper(); })
         .onSync(QStringLiteral("twice"), [](const QVariantMap& a) -> QVariant { return pluginargs::integer(a, "n") * 2; })
         .onSync(QStringLiteral("crash"), [](const QVariantMap&) -> QVariant { throw std::runtime_error("boom"); })
+        .onSync(QStringLiteral("oddThrow"), [](const QVariantMap&) -> QVariant { throw 42; })
         .onSync(QStringLiteral("precondition"), [](const QVariantMap&) -> QVariant { throw ArgumentError(QStringLiteral("bad")); });
     // A fake URL launcher that remembers what it was asked to open.
     registry.registrarFor(QStringLiteral("UrlLauncherPlugin"))
@@ -61,8 +63,10 @@ TEST_F(PluginChannelTest, BrokenCallsFailWithTheirCodes) {
       {"test/echo", "upper", QVariantMap{}, "bad_arguments"},
       {"test/echo", "upper", QVariantMap{{"text", 5}}, "bad_arguments"},
       {"test/echo", "twice", QVariantMap{{"n", "7"}}, "bad_arguments"},
+      {"test/echo", "twice", QVariantMap{{"n", QVariant::fromValue(std::numeric_limits<quint64>::max())}}, "bad_arguments"},
       {"test/echo", "precondition", QVariantMap{}, "bad_arguments"},
       {"test/echo", "crash", QVariantMap{}, "plugin_failed"},
+      {"test/echo", "oddThrow", QVariantMap{}, "plugin_failed"},
       {"test/echo", "upper", QVariantMap{{"text", "ok"}}, "none"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <limits>
+
 #include "core/util/errors.h"
 
 namespace qirvane {
@@ -85,6 +87,9 @@ QCoro::Task<QVariant> PluginRegistry::call(QString channel, QString method, QVar
     throwBadArguments(e.message());
   } catch (const std::exception& e) {
     throw AppError::withCode(QStringLiteral("plugin_failed"), QString::fromUtf8(e.what()));
+  } catch (...) {
+    // Whatever a plugin throws, the caller only ever sees an AppError.
+    throw AppError::withCode(QStringLiteral("plugin_failed"), channel + QLatin1Char('.') + method);
   }
 }
 
@@ -140,10 +145,12 @@ QByteArray bytes(const QVariantMap& args, const char* name) {
 qint64 integer(const QVariantMap& args, const char* name) {
   const QVariant v = require(args, name);
   switch (v.typeId()) {
+    case QMetaType::ULongLong:
+      if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max())) wrongKind(name, "an integer in range");
+      return v.toLongLong();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
       return v.toLongLong();
