@@ -201,8 +201,12 @@ TEST(StringsTable, KeyedTextsQuotedByScreens) {
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Strings::english().extraTexts().value(r.key), r.en) << r.key.toStdString();
-    if (r.ur) EXPECT_EQ(Strings::romanUrdu().extraTexts().value(r.key), *r.ur) << r.key.toStdString();
-    if (r.hi) EXPECT_EQ(Strings::hinglish().extraTexts().value(r.key), *r.hi) << r.key.toStdString();
+    if (r.ur) {
+      EXPECT_EQ(Strings::romanUrdu().extraTexts().value(r.key), *r.ur) << r.key.toStdString();
+    }
+    if (r.hi) {
+      EXPECT_EQ(Strings::hinglish().extraTexts().value(r.key), *r.hi) << r.key.toStdString();
+    }
   }
 }
 

@@ -453,7 +453,9 @@ TEST(RouteGuard, RedirectsByPathOnly) {
     if (c.expected) EXPECT_EQ(r, QString::fromUtf8(c.expected));
     else EXPECT_FALSE(r.has_value());
     // Both targets are open paths: a redirect never redirects again.
-    if (r) EXPECT_FALSE(desktopGateRedirect(*r).has_value());
+    if (r) {
+      EXPECT_FALSE(desktopGateRedirect(*r).has_value());
+    }
   }
   EXPECT_GT(asked, 0);
   setDesktopVerdictSource({});

@@ -204,7 +204,7 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   EXPECT_TRUE(cell.value().isLoading());
   QList<int> states;
   c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
-  QTest::qWaitFor([&] { return !cell.value().isLoading(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cell.value().isLoading(); }, 2000));
   ASSERT_TRUE(cell.value().hasValue());
   EXPECT_EQ(cell.value().value(), 42);
   EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::data)});
@@ -212,7 +212,7 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   gFail = true;
   c.invalidate(answerProvider.ref());
   auto& again = c.read(answerProvider);
-  QTest::qWaitFor([&] { return !again.value().isLoading(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !again.value().isLoading(); }, 2000));
   EXPECT_TRUE(again.value().hasError());
   EXPECT_EQ(again.value().errorCode(), QStringLiteral("network"));
 }

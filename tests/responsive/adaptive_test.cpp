@@ -282,7 +282,7 @@ TEST(ScrollToFocus, BringsALateRowIntoView) {
     asked = true;
     return target;
   });
-  QTest::qWaitFor([&] { return area->verticalScrollBar()->value() > 0; }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area->verticalScrollBar()->value() > 0; }, 2000));
   EXPECT_TRUE(asked);
   const int y = target->mapTo(area->viewport(), QPoint(0, 0)).y();
   EXPECT_NEAR(y, 0.3 * (300 - 40), 60);  // about 30 % down the viewport

@@ -184,8 +184,9 @@ TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
     EXPECT_EQ(wire.contains(c.wire.key ? c.wire.key : ""), onWire && c.wire.pushed);
     const schema::Value* back = schema::findColumn(pulled, QLatin1StringView(c.sqlName));
     EXPECT_EQ(back != nullptr, onWire);
-    if (onWire && back)
+    if (onWire && back) {
       EXPECT_EQ(*back, *schema::findColumn(full, QLatin1StringView(c.sqlName)));
+    }
   }
 }
 
@@ -224,8 +225,9 @@ TEST_P(EveryTable, IndexesAreTheRegistryStatements) {
     EXPECT_GE(ix.addedIn, table().addedIn);
   }
   for (const auto& q : kAllIndexes)
-    if (std::string_view(q.table) == table().sqlName)
+    if (std::string_view(q.table) == table().sqlName) {
       EXPECT_NE(schema::findIndex(q.name), nullptr) << q.name << " is missing from the description";
+    }
 }
 
 // --- the registry as a whole -----------------------------------------------------------

@@ -435,7 +435,9 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
     EXPECT_FALSE(declared.contains(QString::fromLatin1(p))) << p << " is built: remove it from the fixture";
   }
   for (const char* p : test::kAllSharedProviders)
-    if (!unbuilt.contains(QString::fromLatin1(p))) EXPECT_TRUE(declared.contains(QString::fromLatin1(p))) << p;
+    if (!unbuilt.contains(QString::fromLatin1(p))) {
+      EXPECT_TRUE(declared.contains(QString::fromLatin1(p))) << p;
+    }
 
   ProviderContainer container;
   registerShellScreens(&container);
@@ -445,7 +447,9 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
     EXPECT_FALSE(AppRouter::instance().hasScreen(QString::fromLatin1(s))) << s << " is registered: remove it";
   }
   for (const RouteDef& r : routeTable())
-    if (!unbuiltScreens.contains(r.screenId)) EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+    if (!unbuiltScreens.contains(r.screenId)) {
+      EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+    }
   for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(tab)) << tab;
 }
 

@@ -165,7 +165,7 @@ void showSnack(QWidget* context, const QString& message, SnackOptions options) {
   host->show(new SnackBar(message, std::move(options), context->window()));
 }
 
-namespace {
+namespace confirm_detail {
 
 class ConfirmDialog : public QDialog {
  public:
@@ -225,14 +225,14 @@ class ConfirmDialog : public QDialog {
   }
 };
 
-}  // namespace
+}  // namespace confirm_detail
 
 QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
                                 std::optional<QString> no) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return false;
   const QString noText = no ? *no : controls::currentStrings()[Txt::cancel];
-  auto* dialog = new ConfirmDialog(context->window(), message, title, confirmLabel, noText);
+  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
                    [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
