@@ -34,7 +34,7 @@ struct AutoTextSpec {
 // the direction taken from the text, tall lines for Urdu, and the last line elided
 // when the line limit cuts the text. Used by labels, list delegates and documents.
 // A text without right-to-left code points takes the plain path (no extra runs).
-// The layout is kept until the spec, surrounding font or width changes.
+// The layout is kept until the text description, surrounding font or width changes.
 class AutoTextItem {
  public:
   AutoTextItem() = default;
