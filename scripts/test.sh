@@ -12,3 +12,17 @@ built=$(date +%s)
 echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
+
+# The same tests under the address and undefined-behaviour sanitizers: in CI, or
+# when QIRVANE_SANITIZE=1 (QIRVANE_SANITIZE=0 skips it in CI too).
+sanitize="${QIRVANE_SANITIZE:-}"
+if [ -z "$sanitize" ] && [ "${CI:-}" = "true" ]; then sanitize=1; fi
+if [ "$sanitize" = "1" ]; then
+  start=$(date +%s)
+  cmake --preset asan
+  cmake --build --preset asan -j "$(nproc)"
+  built=$(date +%s)
+  echo "sanitizer build took $((built - start)) s"
+  ctest --preset asan -j "$(nproc)"
+  echo "sanitizer tests took $(( $(date +%s) - built )) s"
+fi

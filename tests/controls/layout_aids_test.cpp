@@ -90,6 +90,17 @@ TEST(SheetPullToClose, ClosesOnceAfter72PulledByTheUser) {
   EXPECT_TRUE(run->done);
 }
 
+TEST(SheetPullToClose, AreaTornDownWhileWatchedIsSafe) {
+  // The viewport's last events reach the filter after the area's own destructor ran.
+  auto* area = new QScrollArea;
+  new SheetPullToClose(area);
+  area->resize(200, 200);
+  area->show();
+  settle();
+  delete area;
+  SUCCEED();
+}
+
 TEST(PageTurn, TransformAndLabels) {
   const PageTurnTransform same = pageTurnTransform(5, 5.003);
   EXPECT_TRUE(same.identity);

@@ -4,8 +4,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QTimer>
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/providers/async_provider.h"
 #include "core/providers/shared_providers.h"
@@ -60,10 +59,9 @@ const Provider<int> selfProvider{QStringLiteral("testSelf"), [](Ref& ref) {
 const Provider<int> loopProvider{QStringLiteral("testLoop"), [](Ref& ref) { return std::make_shared<int>(ref.watch(selfProvider)); }};
 
 QCoro::Task<int> answerLater(bool fail) {
-  QTimer t;
-  t.setSingleShot(true);
-  t.start(5);
-  auto waited = qCoro(&t, &QTimer::timeout);
+  // Not qCoro(&timer, &QTimer::timeout): Qt passes a null QPrivateSignal to the
+  // functor slot behind it, which the undefined-behaviour sanitizer rejects.
+  auto waited = QCoro::sleepFor(std::chrono::milliseconds(5));
   co_await waited;
   if (fail) throw AppError::withCode(QStringLiteral("network"));
   co_return 42;

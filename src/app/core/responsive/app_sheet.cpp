@@ -134,7 +134,9 @@ std::shared_ptr<NavResultSlot> openOverlay(QWidget* context, const SheetBuilder&
   auto* overlay = new SheetOverlay(window, bottom, width, background);
   QWidget* content = builder();
   auto slot = overlay->stack()->pushPage(content, QStringLiteral("sheet"));
-  QPointer<SheetOverlay> guard = overlay;
+  // Held as a plain QObject: the slot may finish while the overlay is mid-teardown
+  // (its stack goes with it), when it is no longer a SheetOverlay.
+  QPointer<QObject> guard = overlay;
   auto closeOverlay = [guard] {
     if (guard) guard->deleteLater();
   };

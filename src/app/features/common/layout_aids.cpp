@@ -202,7 +202,17 @@ void SheetPullToClose::check() {
 }
 
 bool SheetPullToClose::eventFilter(QObject*, QEvent* e) {
-  if (!area_) return false;
+  // The viewport still sends events while the area is being torn down (its
+  // QAbstractScrollArea part already gone, the guard not yet cleared): touch the
+  // area only for the pointer events this filter reads.
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel: break;
+    default: return false;
+  }
+  if (area_.isNull()) return false;
   const bool atTop = area_->verticalScrollBar()->value() <= area_->verticalScrollBar()->minimum();
   switch (e->type()) {
     case QEvent::MouseButtonPress: {

@@ -94,7 +94,8 @@ SidebarEditorScreen::SidebarEditorScreen(QString businessId, const QStringList& 
 }
 
 void SidebarEditorScreen::remove(const QString& key) {
-  const SidebarItem* item = findItem(sidebarCatalog(), key);
+  const QList<SidebarItem> cat = sidebarCatalog();  // item points into it
+  const SidebarItem* item = findItem(cat, key);
   if ((item && item->locked) || sel_.size() <= 1) return;
   sel_.removeOne(key);
   scheduleRender();
