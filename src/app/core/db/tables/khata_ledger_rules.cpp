@@ -3,6 +3,7 @@
 #include <QSet>
 #include <nlohmann/json.hpp>
 
+#include "core/reminders/reminder_rules.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 
@@ -60,14 +61,10 @@ QString installmentStatus(qint64 amountPaisa, qint64 paidPaisa, const QDate& due
   return paidPaisa > 0 ? QStringLiteral("partial") : QStringLiteral("pending");
 }
 
-QDateTime reminderNoDueAt() {
-  return QDateTime(QDate(2999, 12, 31), QTime(0, 0), Qt::UTC);
-}
+// One marker for the whole program: the reminder rules own it.
+QDateTime reminderNoDueAt() { return kNoDueAt(); }
 
-bool reminderHasNoDate(const QDateTime& dueAt) {
-  static const QDateTime kLimit(QDate(2999, 1, 1), QTime(0, 0), Qt::UTC);
-  return dueAt > kLimit;
-}
+bool reminderHasNoDate(const QDateTime& dueAt) { return isNoDueSentinel(dueAt); }
 
 QStringList reminderPhotoKeys(const QString& imagesJson) {
   QStringList keys;
