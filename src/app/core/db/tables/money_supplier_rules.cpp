@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/db/tables/hex_colour.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -38,15 +39,9 @@ bool expenseIsOverdue(const std::optional<QString>& status, const std::optional<
 }
 
 std::optional<quint32> expenseCategoryColour(const std::optional<QString>& color) {
-  if (!color) return std::nullopt;
-  QString hex = *color;
-  hex.remove(QLatin1Char('#'));
-  hex = hex.trimmed();
-  if (hex.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const uint rgb = hex.toUInt(&ok, 16);
-  if (!ok || rgb > 0xFFFFFFu) return std::nullopt;
-  return 0xFF000000u | rgb;
+  const auto rgb = hexColourValue(color);
+  if (!rgb || *rgb > 0xFFFFFFu) return std::nullopt;
+  return 0xFF000000u | quint32(*rgb);
 }
 
 QString recurringFrequency(const std::optional<QString>& frequency) {

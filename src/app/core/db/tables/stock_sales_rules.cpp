@@ -1,4 +1,5 @@
 #include "core/db/tables/stock_sales_rules.h"
+#include "core/db/tables/hex_colour.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -98,15 +99,9 @@ bool sameVariantOptions(const QString& optionsJsonA, const QString& optionsJsonB
 }
 
 std::optional<quint32> folderColour(const std::optional<QString>& color) {
-  if (!color) return std::nullopt;
-  QString hex = *color;
-  hex.remove(QLatin1Char('#'));
-  hex = hex.trimmed();
-  if (hex.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const qulonglong n = hex.toULongLong(&ok, 16);
-  if (!ok) return std::nullopt;
-  return static_cast<quint32>(n & 0xFFFFFFu);
+  const auto n = hexColourValue(color);
+  if (!n) return std::nullopt;
+  return static_cast<quint32>(*n & 0xFFFFFFu);
 }
 
 }  // namespace qirvane
