@@ -243,10 +243,27 @@ TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {
 
   test::await(backend.signOut());
   EXPECT_EQ(auth.value().value().event, AuthEvent::signedOut);
-  // An account that was signed in keeps its id while the session is missing.
-  EXPECT_EQ(currentUserId(), QStringLiteral("u1"));
+  // A sign-out ends the user: nothing is written for them afterwards.
+  EXPECT_FALSE(currentUserId().has_value());
   setBackendClient(nullptr);
   setLastKnownUserId(std::nullopt);
+}
+
+TEST(SharedProviders, TheLastKnownUserStaysOnlyWhileTheSessionIsMerelyMissing) {
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  // Offline, or the session not restored yet: the account keeps its user.
+  setLastKnownUserId(QStringLiteral("u1"));
+  EXPECT_EQ(currentUserId(), QStringLiteral("u1"));
+  // Closing the account before opening another forgets it.
+  forgetLastKnownUserId();
+  EXPECT_FALSE(currentUserId().has_value());
+  // So does installing another client.
+  setLastKnownUserId(QStringLiteral("u1"));
+  test::FakeBackendClient other;
+  setBackendClient(&other);
+  EXPECT_FALSE(currentUserId().has_value());
+  setBackendClient(nullptr);
 }
 
 TEST(SharedProviders, NotifiersStartAtTheirInitialState) {

@@ -40,11 +40,15 @@ void ActiveBusinessNotifier::clear() {
 }
 
 const Provider<ThemeModeNotifier> themeModeProvider{QStringLiteral("themeModeProvider"), [](Ref& ref) {
-  return std::make_shared<ThemeModeNotifier>(ref.watch(dbProvider));
+  auto notifier = std::make_shared<ThemeModeNotifier>(ref.watch(dbProvider));
+  notifier->load();
+  return notifier;
 }};
 
 const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("activeBusinessIdProvider"), [](Ref& ref) {
-  return std::make_shared<ActiveBusinessNotifier>(ref.watch(dbProvider));
+  auto notifier = std::make_shared<ActiveBusinessNotifier>(ref.watch(dbProvider));
+  notifier->load();
+  return notifier;
 }};
 
 const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
