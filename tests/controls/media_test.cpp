@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "controls/controls_test_util.h"
+#include "support/await.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
