@@ -440,17 +440,17 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
     }
 
   ProviderContainer container;
-  registerShellScreens(&container);
+  registerShellScreens(container);
   QSet<QString> unbuiltScreens;
   for (const char* s : test::kUnbuiltScreens) {
     unbuiltScreens.insert(QString::fromLatin1(s));
-    EXPECT_FALSE(AppRouter::instance().hasScreen(QString::fromLatin1(s))) << s << " is registered: remove it";
+    EXPECT_FALSE(hasScreen(container, QString::fromLatin1(s))) << s << " is registered: remove it";
   }
   for (const RouteDef& r : routeTable())
     if (!unbuiltScreens.contains(r.screenId)) {
-      EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+      EXPECT_TRUE(hasScreen(container, r.screenId)) << r.screenId.toStdString();
     }
-  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(tab)) << tab;
+  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(container, tab)) << tab;
 }
 
 }  // namespace

@@ -42,12 +42,14 @@ class RootLanguage : public QObject {
 
 }  // namespace
 
-void registerShellScreens(ProviderContainer* container) {
-  QPointer<ProviderContainer> c = container;
-  AppRouter::instance().registerScreen(QStringLiteral("HomeShell"),
-                                       [c](const RouteMatch&) -> QWidget* { return new HomeShell(c.data()); });
-  AppRouter::instance().registerScreen(QStringLiteral("DesktopCustomerBlockScreen"),
-                                       [](const RouteMatch&) -> QWidget* { return new DesktopCustomerBlockScreen; });
+void registerShellScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("HomeShell"), [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new HomeShell(c, parent);
+  });
+  registerScreen(container, QStringLiteral("DesktopCustomerBlockScreen"),
+                 [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
+                   return new DesktopCustomerBlockScreen(parent);
+                 });
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
@@ -61,10 +63,10 @@ QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
   auto* stack = new NavStack(root);
   stack->setObjectName(QStringLiteral("rootStack"));
   l->addWidget(stack);
-  registerShellScreens(container);
+  registerShellScreens(*container);
   AppRouter& router = AppRouter::instance();
   router.setView(stack);
-  router.go(router.hasScreen(QStringLiteral("SplashScreen")) ? QStringLiteral("/splash") : QStringLiteral("/"));
+  router.go(hasScreen(*container, QStringLiteral("SplashScreen")) ? QStringLiteral("/splash") : QStringLiteral("/"));
   return root;
 }
 
