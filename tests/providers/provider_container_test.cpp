@@ -10,6 +10,8 @@
 #include "core/providers/shared_providers.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/memory_language.h"
+#include "core/l10n/language_notifier.h"
 
 using namespace qirvane;
 
@@ -297,6 +299,26 @@ TEST(FakeBackend, TablesFiltersAndUpserts) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("PGRST301"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LanguageProviders, TheStringsFollowTheOneLanguage) {
+  test::MemoryLanguage stored(AppLanguage::ur);
+  ProviderContainer c({languageProvider.overrideWithValue(
+      std::shared_ptr<LanguageNotifier>(&stored.notifier(), [](LanguageNotifier*) {}))});
+  EXPECT_EQ(c.read(stringsProvider).table, &Strings::romanUrdu());
+  QStringList seen;
+  c.listen(stringsProvider, nullptr, [&](AppStrings& s) { seen << s[Txt::khatas]; });
+  // A provider that watches the strings is made again with the new table.
+  c.read(languageProvider).setValue(AppLanguage::hi);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c.read(stringsProvider).table, &Strings::hinglish());
+  EXPECT_EQ(seen, QStringList{Strings::hinglish()[Txt::khatas]});
+  // Code without a widget reads the same language.
+  EXPECT_EQ(&currentStrings(), &Strings::hinglish());
 }
 
 }  // namespace

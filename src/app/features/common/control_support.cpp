@@ -15,10 +15,6 @@ QEasingCurve bezierCurve(qreal x1, qreal y1, qreal x2, qreal y2) {
   c.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
   return c;
 }
-std::function<const Strings&()>& stringsSource() {
-  static std::function<const Strings&()> source;
-  return source;
-}
 }  // namespace
 
 QEasingCurve easeOut() { return bezierCurve(0.0, 0.0, 0.58, 1.0); }
@@ -98,17 +94,5 @@ double& textScaleValue() {
 
 double textScale() { return textScaleValue(); }
 void setTextScale(double scale) { textScaleValue() = scale; }
-
-const Strings& currentStrings() {
-  auto& s = stringsSource();
-  return s ? s() : Strings::english();
-}
-
-void setCurrentStringsSource(std::function<const Strings&()> source) { stringsSource() = std::move(source); }
-
-void followLanguage(const LanguageNotifier* notifier) {
-  QPointer<const LanguageNotifier> guard = notifier;
-  setCurrentStringsSource([guard]() -> const Strings& { return guard ? guard->strings() : Strings::english(); });
-}
 
 }  // namespace qirvane::controls

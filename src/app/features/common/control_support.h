@@ -44,11 +44,7 @@ void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& co
 double textScale();
 void setTextScale(double scale);
 
-// The text table the controls read their own texts from. Until the app wires its
-// language notifier in, this is English.
-const Strings& currentStrings();
-void setCurrentStringsSource(std::function<const Strings&()> source);
-// Reads the texts of the notifier's language while it lives (English after).
-void followLanguage(const LanguageNotifier* notifier);
+// The controls read their own texts from qirvane::currentStrings() (the window's
+// language, core/l10n/language_notifier.h).
 
 }  // namespace qirvane::controls

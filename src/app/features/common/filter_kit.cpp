@@ -660,7 +660,7 @@ FilterShell::FilterShell(const Strings& strings, QList<QWidget*> children, int a
   connect(back, &QPushButton::clicked, this, [this] {
     if (NavStack* nav = NavStack::of(this)) nav->pop();
   });
-  auto* title = new AutoText(controls::labelSpec(QStringLiteral("Filters"), fontPx(st.titleSize, st.titleWeight),
+  auto* title = new AutoText(controls::labelSpec(strings[Txt::filters], fontPx(st.titleSize, st.titleWeight),
                                                  fr::primaryText()),
                              header);
   title->setObjectName(QStringLiteral("filterTitle"));

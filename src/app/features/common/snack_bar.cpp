@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
@@ -231,7 +232,7 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
                                 std::optional<QString> no) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return false;
-  const QString noText = no ? *no : controls::currentStrings()[Txt::cancel];
+  const QString noText = no ? *no : currentStrings()[Txt::cancel];
   auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
