@@ -29,9 +29,9 @@ using controls::withAlpha;
 
 namespace {
 void setSubtitle(AutoTextItem& item, const QString& text, const ActionSheetStyle& st, const QColor& color) {
-  AutoTextSpec spec = controls::labelSpec(text, fontPx(st.subtitleSize), color, 2);
-  spec.softWrap = true;
-  item.setSpec(std::move(spec));
+  AutoTextContent look = controls::labelContent(text, fontPx(st.subtitleSize), color, 2);
+  look.softWrap = true;
+  item.setContent(std::move(look));
   item.setSurrounding(fontPx(st.subtitleSize), Qt::LeftToRight);
 }
 }  // namespace

@@ -33,8 +33,8 @@ QColor withAlpha(QColor c, qreal opacity) {
   return c;
 }
 
-AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& color, int maxLines) {
-  AutoTextSpec s;
+AutoTextContent labelContent(const QString& text, const QFont& font, const QColor& color, int maxLines) {
+  AutoTextContent s;
   s.text = text;
   s.style.font = font;
   s.style.color = color;
@@ -47,10 +47,10 @@ AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& col
 QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                 int maxLines, Qt::Alignment horizontal, qreal lineHeight) {
   if (text.isEmpty() || rect.width() <= 0) return {};
-  AutoTextSpec spec = labelSpec(text, font, color, maxLines);
-  spec.softWrap = true;
-  spec.align = horizontal;
-  AutoTextItem item(std::move(spec));
+  AutoTextContent look = labelContent(text, font, color, maxLines);
+  look.softWrap = true;
+  look.align = horizontal;
+  AutoTextItem item(std::move(look));
   item.setSurrounding(font, Qt::LeftToRight);
   QSizeF size = item.layout(rect.width());
   if (lineHeight > 0 && item.isPlain()) size.setHeight(std::max(size.height(), lineHeight * font.pointSizeF() / 0.75));
@@ -63,7 +63,7 @@ QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFon
 }
 
 qreal textWidth(const QString& text, const QFont& font) {
-  AutoTextItem item(labelSpec(text, font, Qt::black, 1));
+  AutoTextItem item(labelContent(text, font, Qt::black, 1));
   item.setSurrounding(font, Qt::LeftToRight);
   return std::ceil(item.naturalSize().width());
 }

@@ -33,8 +33,8 @@ QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFon
                 int maxLines = 1, Qt::Alignment horizontal = Qt::AlignLeading, qreal lineHeight = 0);
 // The natural one-line width of a text in a font.
 qreal textWidth(const QString& text, const QFont& font);
-// An AutoText spec for a label of one font and colour.
-AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
+// The content of an AutoText label of one font and colour.
+AutoTextContent labelContent(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
 
 // A soft drop shadow under a rounded rectangle (offset, blur, colour).
 void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, QPointF offset, qreal blur,
