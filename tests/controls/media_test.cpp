@@ -368,7 +368,7 @@ TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
   inside->show();
   outside->setFocus();
   settle();
-  if (QApplication::activeWindow() != &host) GTEST_SKIP() << "no active window on this platform";
+  ASSERT_EQ(QApplication::activeWindow(), &host);
   QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_TRUE(calls.isEmpty());

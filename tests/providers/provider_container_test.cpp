@@ -217,13 +217,24 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   EXPECT_EQ(again.value().errorCode(), QStringLiteral("network"));
 }
 
-TEST_F(ProviderTest, ResultOfADisposedFutureIsDropped) {
+TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   gFail = false;
-  auto c = std::make_unique<ProviderContainer>();
-  c->read(answerProvider);
-  c.reset();  // disposed while the task still runs
+  ProviderContainer c;
+  c.read(answerProvider);
+  gFail = true;
+  c.invalidate(answerProvider.ref());  // rebuilt while the first task still runs
+  QList<int> states;
+  c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
   QTest::qWait(30);
-  SUCCEED();  // nothing touched the dead cell (ASan would tell)
+  // The first task's 42 arrives first and must not reach the new cell.
+  EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::error)});
+
+  gFail = false;
+  auto gone = std::make_unique<ProviderContainer>();
+  QPointer<QObject> cell = &gone->read(answerProvider);
+  gone.reset();  // disposed while the task still runs
+  EXPECT_TRUE(cell.isNull()) << "the running task must not keep the cell";
+  QTest::qWait(30);  // the task ends into nothing (the sanitizer run checks the memory)
 }
 
 TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {
