@@ -13,6 +13,7 @@
 #include "core/nav/screen.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
+#include "db/tables/businesses.h"
 #include "core/text/auto_text.h"
 #include "features/common/auto_text_delegate.h"
 #include "features/common/watched_list_model.h"

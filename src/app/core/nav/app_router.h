@@ -6,12 +6,10 @@
 #include <functional>
 
 #include "core/nav/nav_stack.h"
-#include "core/providers/provider_container.h"
 #include "core/nav/route_table.h"
+#include "core/providers/provider_container.h"
 
 namespace qirvane {
-
-class ProviderContainer;
 
 // Builds the screen of a route from its match (the location's arguments and extra),
 // with the container of the boot it belongs to. The page is built as a child of
