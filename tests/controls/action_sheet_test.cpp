@@ -232,5 +232,29 @@ TEST_F(ActionSheetTest, OpenerGoingAwayClosesTheSheet) {
   EXPECT_TRUE(rows().isEmpty());
 }
 
+// An opener that tells how many connections wait for its destruction.
+class CountingOpener : public QLabel {
+ public:
+  using QLabel::QLabel;
+  int destroyedListeners() const { return receivers(SIGNAL(destroyed(QObject*))); }
+};
+
+TEST_F(ActionSheetTest, AClosedSheetLeavesNothingBehind) {
+  auto* opener = new CountingOpener(QStringLiteral("opener"), &window);
+  const int before = opener->destroyedListeners();
+  for (int i = 0; i < 3; ++i) {
+    auto run = test::startVoid(showActionSheet(opener, {act(QStringLiteral("Edit"))}));
+    settle();
+    ASSERT_EQ(rows().size(), 1);
+    test::click(rows()[0], rows()[0]->mainRect().center().toPoint());
+    settle();
+    ASSERT_TRUE(run->done);
+  }
+  // Each open used to keep its result slots (and their connection to the opener)
+  // for ever.
+  EXPECT_EQ(opener->destroyedListeners(), before);
+  delete opener;
+}
+
 }  // namespace
 }  // namespace qirvane

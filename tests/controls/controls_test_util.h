@@ -14,16 +14,17 @@
 namespace qirvane::test {
 
 // Runs a task to its first suspension; `done` tells whether it finished, `value`
-// what it answered. The record is shared with the running coroutine, so a task
-// that completes after the test (its owner destroyed at teardown) writes into
-// memory that is still alive.
+// what it answered. The running coroutine shares the record, so a task that
+// completes after the test (its owner destroyed at teardown) writes into memory
+// that is still alive. The record does not hold the coroutine: a finished
+// coroutine frees itself and with it its share of the record.
 template <typename T>
 struct Started {
   std::optional<T> value;
   bool done = false;
-  std::optional<QCoro::Task<>> task;
 };
 
+namespace detail {
 template <typename T>
 QCoro::Task<> storeInto(QCoro::Task<T> t, std::shared_ptr<Started<T>> out) {
   T v = co_await t;
@@ -36,17 +37,19 @@ inline QCoro::Task<> storeVoid(QCoro::Task<> t, std::shared_ptr<Started<bool>> o
   out->value = true;
   out->done = true;
 }
+}  // namespace detail
 
 template <typename T>
 std::shared_ptr<Started<T>> start(QCoro::Task<T> t) {
   auto s = std::make_shared<Started<T>>();
-  s->task.emplace(storeInto(std::move(t), s));
+  // Dropping the handle lets the coroutine run on and free itself when it ends.
+  auto runner = detail::storeInto(std::move(t), s);
   return s;
 }
 
 inline std::shared_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
   auto s = std::make_shared<Started<bool>>();
-  s->task.emplace(storeVoid(std::move(t), s));
+  auto runner = detail::storeVoid(std::move(t), s);
   return s;
 }
 

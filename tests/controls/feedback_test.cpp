@@ -172,15 +172,14 @@ TEST_F(ConfirmTest, RefusingButtonFollowsTheLanguage) {
   MemoryStore store;
   auto notifier = std::make_unique<LanguageNotifier>(&store);
   notifier->setValue(AppLanguage::ur);
-  controls::followLanguage(notifier.get());
+  setCurrentLanguage(notifier.get());
   auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
   settle();
   EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->text(), Strings::romanUrdu()[Txt::cancel]);
   dialog()->reject();
   settle();
   notifier.reset();
-  EXPECT_EQ(&controls::currentStrings(), &Strings::english()) << "English once the notifier is gone";
-  controls::setCurrentStringsSource({});
+  EXPECT_EQ(&currentStrings(), &Strings::english()) << "English once the notifier is gone";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
+#include "core/text/auto_text.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/filter_kit.h"
@@ -125,6 +126,7 @@ TEST_F(FilterShellTest, ApplyResultsAndCount) {
   }
   auto* quiet = new FilterShell(Strings::romanUrdu(), {}, 0, false, [] {});
   EXPECT_EQ(quiet->countText(), QString());
+  EXPECT_EQ(quiet->findChild<AutoText*>(QStringLiteral("filterTitle"))->text(), Strings::romanUrdu()[Txt::filters]);
   EXPECT_EQ(quiet->resetButton(), nullptr);
   delete quiet;
   auto* inactive = new FilterShell(Strings::hinglish(), {}, 2, false, [] {});

@@ -93,12 +93,13 @@ TEST(SheetPullToClose, ClosesOnceAfter72PulledByTheUser) {
 TEST(SheetPullToClose, AreaTornDownWhileWatchedIsSafe) {
   // The viewport's last events reach the filter after the area's own destructor ran.
   auto* area = new QScrollArea;
-  new SheetPullToClose(area);
+  QPointer<QObject> pull = new SheetPullToClose(area);
   area->resize(200, 200);
   area->show();
   settle();
   delete area;
-  SUCCEED();
+  EXPECT_TRUE(pull.isNull()) << "the watcher goes with its area";
+  settle();  // late events of the torn-down viewport find nothing to call
 }
 
 TEST(PageTurn, TransformAndLabels) {
@@ -159,7 +160,7 @@ TEST(KeyboardInsetHeal, FocusHelpers) {
   host.activateWindow();
   field->setFocus();
   settle();
-  if (QApplication::focusWidget() != field) GTEST_SKIP() << "no focus on this platform";
+  ASSERT_EQ(QApplication::focusWidget(), field);
   EXPECT_TRUE(KeyboardInsetHeal::editableHasFocus());
   field->setReadOnly(true);
   EXPECT_FALSE(KeyboardInsetHeal::editableHasFocus());

@@ -10,6 +10,8 @@
 #include <tuple>
 
 #include "controls/controls_test_util.h"
+#include "support/await.h"
+#include "support/memory_language.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
@@ -108,6 +110,9 @@ TEST_F(DropPasteTest, PasteHandsOverAClipboardImageOnly) {
   ASSERT_EQ(calls.size(), 1);
   EXPECT_EQ(calls[0], QList<QByteArray>{clipboard});
   EXPECT_EQ(drop->pasteButton()->toolTip(), QStringLiteral("Paste image"));
+  test::MemoryLanguage hinglish(AppLanguage::hi);
+  DropAndPasteImage again(new QLabel(QStringLiteral("photo")), [](const QList<QByteArray>&) {}, &registry, &host);
+  EXPECT_EQ(again.pasteButton()->toolTip(), QStringLiteral("Image paste karein"));
 }
 
 class GalleryTest : public ::testing::Test {
@@ -320,6 +325,22 @@ TEST_F(GalleryTest, PreviewPrefersBytesAndSavesThroughThePlugin) {
   EXPECT_TRUE(changed);
   EXPECT_TRUE(run->done);
 
+  {
+    // The same texts in the window's language.
+    test::MemoryLanguage urdu(AppLanguage::ur);
+    auto again = test::startVoid(showImagePreview(&window, pngBytes(Qt::red), QStringLiteral("stored"), [] {}));
+    settle();
+    auto* shown = window.findChildren<ImagePreview*>().last();
+    EXPECT_EQ(shown->action(QStringLiteral("viewerChange"))->label(), QStringLiteral("Badlein"));
+    EXPECT_EQ(shown->action(QStringLiteral("viewerDownload"))->label(), Strings::romanUrdu()[Txt::download]);
+    shown->registry = &registry;
+    shown->action(QStringLiteral("viewerDownload"))->trigger();
+    settle();
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), QStringLiteral("Gallery mein save ho gaya"));
+    delete shown;
+    settle();
+  }
+
   auto broken = test::startVoid(showImagePreview(&window, std::nullopt, QStringLiteral("missing-key")));
   settle();
   preview = window.findChild<ImagePreview*>();
@@ -347,7 +368,7 @@ TEST_F(DropPasteTest, ControlVPastesOnlyWithTheFocusInside) {
   inside->show();
   outside->setFocus();
   settle();
-  if (QApplication::activeWindow() != &host) GTEST_SKIP() << "no active window on this platform";
+  ASSERT_EQ(QApplication::activeWindow(), &host);
   QTest::keyClick(outside, Qt::Key_V, Qt::ControlModifier);
   settle();
   EXPECT_TRUE(calls.isEmpty());

@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 namespace qirvane {
 namespace {
 
-constexpr int kFullTextCount = 1884;
+// Every field of the table, including the common controls' own texts at its end.
+constexpr int kFullTextCount = 1886;
 constexpr int kFullExtraCount = 2008;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }

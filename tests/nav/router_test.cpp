@@ -8,17 +8,22 @@
 #include "../shell/qt_print.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_guard.h"
+#include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
 #include "support/await.h"
 
 using namespace qirvane;
 
 namespace {
 
-// A window with the router's root stack, on a given width.
+// A window of one boot (its container set on the window) with the router's root
+// stack, on a given width.
 struct RouterFixture {
+  ProviderContainer container;
   QWidget window;
   NavStack* stack;
   explicit RouterFixture(int width = 1280) {
+    setProviderContainer(&window, &container);
     window.resize(width, 800);
     stack = new NavStack(&window);
     stack->setGeometry(0, 0, width, 800);
@@ -48,8 +53,8 @@ TEST(AppRouter, UnbuiltScreensShowTheirTitleAndUnknownPathsTheNotFoundPage) {
 
 TEST(AppRouter, PushReturnsThePoppedValue) {
   RouterFixture f;
-  AppRouter::instance().registerScreen(QStringLiteral("ReminderFormScreen"), [](const RouteMatch& m) {
-    auto* w = new QLabel(m.args.has(QStringLiteral("id")) ? QStringLiteral("edit") : QStringLiteral("new"));
+  registerScreen(f.container, QStringLiteral("ReminderFormScreen"), [](const RouteMatch& m, ProviderContainer&, QWidget* parent) {
+    auto* w = new QLabel(m.args.has(QStringLiteral("id")) ? QStringLiteral("edit") : QStringLiteral("new"), parent);
     w->setObjectName(QStringLiteral("reminderForm"));
     return w;
   });
@@ -60,7 +65,41 @@ TEST(AppRouter, PushReturnsThePoppedValue) {
   AppRouter::instance().pop(QStringLiteral("r42"));
   EXPECT_EQ(test::await(std::move(task)), QStringLiteral("r42"));
   EXPECT_EQ(AppRouter::instance().currentPath(), QStringLiteral("/login"));
-  AppRouter::instance().unregisterScreen(QStringLiteral("ReminderFormScreen"));
+}
+
+// A screen that records what it could reach while it was being built.
+class ProbeScreen : public QLabel {
+ public:
+  ProbeScreen(ProviderContainer& given, QWidget* parent) : QLabel(parent) {
+    reached = providerContainerOf(this);
+    handed = &given;
+    stack = NavStack::of(this);
+  }
+  ProviderContainer* reached = nullptr;
+  ProviderContainer* handed = nullptr;
+  NavStack* stack = nullptr;
+};
+
+TEST(AppRouter, ScreensAreBuiltWithTheirBootsContainerInsideTheStack) {
+  ScreenFactory probe = [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new ProbeScreen(c, parent);
+  };
+  {
+    RouterFixture f;
+    registerScreen(f.container, QStringLiteral("TrashScreen"), probe);
+    AppRouter::instance().pushLocation(QStringLiteral("/trash"));
+    auto* page = dynamic_cast<ProbeScreen*>(f.stack->top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->handed, &f.container);
+    EXPECT_EQ(page->reached, &f.container);  // parented while it was built
+    EXPECT_EQ(page->stack, f.stack);
+  }
+  // The next boot starts without the old boot's screens.
+  RouterFixture next;
+  EXPECT_FALSE(hasScreen(next.container, QStringLiteral("TrashScreen")));
+  AppRouter::instance().pushLocation(QStringLiteral("/trash"));
+  EXPECT_FALSE(dynamic_cast<ProbeScreen*>(next.stack->top()));
+  EXPECT_EQ(next.stack->top()->objectName(), QStringLiteral("titlePage"));
 }
 
 TEST(AppRouter, AwaitersGetCancelledWhenThePageOrItsOwnerGoes) {
@@ -71,6 +110,32 @@ TEST(AppRouter, AwaitersGetCancelledWhenThePageOrItsOwnerGoes) {
   auto second = pushAndDescribe(QStringLiteral("/trash"));
   f.reset();  // the whole stack goes
   EXPECT_EQ(test::await(std::move(second)), QStringLiteral("cancelled"));
+}
+
+// Awaits the top page of a stack and records whether the stack was still whole
+// when the awaiting code went on.
+QCoro::Task<> awaitTopPage(QPointer<NavStack> stack, std::shared_ptr<NavResultSlot> slot, QStringList* log) {
+  auto waiting = awaitNavResult(slot);
+  NavResult r = co_await waiting;
+  *log << (r.cancelled ? QStringLiteral("cancelled") : QStringLiteral("done"));
+  *log << (stack ? QStringLiteral("stack alive") : QStringLiteral("stack gone"));
+}
+
+TEST(NavStack, AwaitersResumeAfterTheDestructionOnALaterTurn) {
+  QStringList log;
+  auto* stack = new NavStack;
+  stack->pushPage(new QLabel(QStringLiteral("first")), QStringLiteral("first"));
+  auto slot = stack->pushPage(new QLabel(QStringLiteral("second")), QStringLiteral("second"));
+  auto run = awaitTopPage(stack, slot, &log);
+  bool destroying = true;
+  bool completedInside = false;
+  QObject::connect(slot.get(), &NavResultSlot::finished, [&] { completedInside = destroying; });
+  delete stack;
+  destroying = false;
+  EXPECT_FALSE(completedInside) << "completed inside the destructor";
+  EXPECT_FALSE(slot->isDone());
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(log, (QStringList{QStringLiteral("cancelled"), QStringLiteral("stack gone")}));
 }
 
 TEST(AppRouter, BackOnThePageRefusesOrPops) {

@@ -10,6 +10,8 @@
 #include "core/providers/shared_providers.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
+#include "support/memory_language.h"
+#include "core/l10n/language_notifier.h"
 
 using namespace qirvane;
 
@@ -215,13 +217,24 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
   EXPECT_EQ(again.value().errorCode(), QStringLiteral("network"));
 }
 
-TEST_F(ProviderTest, ResultOfADisposedFutureIsDropped) {
+TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   gFail = false;
-  auto c = std::make_unique<ProviderContainer>();
-  c->read(answerProvider);
-  c.reset();  // disposed while the task still runs
+  ProviderContainer c;
+  c.read(answerProvider);
+  gFail = true;
+  c.invalidate(answerProvider.ref());  // rebuilt while the first task still runs
+  QList<int> states;
+  c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
   QTest::qWait(30);
-  SUCCEED();  // nothing touched the dead cell (ASan would tell)
+  // The first task's 42 arrives first and must not reach the new cell.
+  EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::error)});
+
+  gFail = false;
+  auto gone = std::make_unique<ProviderContainer>();
+  QPointer<QObject> cell = &gone->read(answerProvider);
+  gone.reset();  // disposed while the task still runs
+  EXPECT_TRUE(cell.isNull()) << "the running task must not keep the cell";
+  QTest::qWait(30);  // the task ends into nothing (the sanitizer run checks the memory)
 }
 
 TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {
@@ -243,10 +256,27 @@ TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {
 
   test::await(backend.signOut());
   EXPECT_EQ(auth.value().value().event, AuthEvent::signedOut);
-  // An account that was signed in keeps its id while the session is missing.
-  EXPECT_EQ(currentUserId(), QStringLiteral("u1"));
+  // A sign-out ends the user: nothing is written for them afterwards.
+  EXPECT_FALSE(currentUserId().has_value());
   setBackendClient(nullptr);
   setLastKnownUserId(std::nullopt);
+}
+
+TEST(SharedProviders, TheLastKnownUserStaysOnlyWhileTheSessionIsMerelyMissing) {
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  // Offline, or the session not restored yet: the account keeps its user.
+  setLastKnownUserId(QStringLiteral("u1"));
+  EXPECT_EQ(currentUserId(), QStringLiteral("u1"));
+  // Closing the account before opening another forgets it.
+  forgetLastKnownUserId();
+  EXPECT_FALSE(currentUserId().has_value());
+  // So does installing another client.
+  setLastKnownUserId(QStringLiteral("u1"));
+  test::FakeBackendClient other;
+  setBackendClient(&other);
+  EXPECT_FALSE(currentUserId().has_value());
+  setBackendClient(nullptr);
 }
 
 TEST(SharedProviders, NotifiersStartAtTheirInitialState) {
@@ -280,6 +310,26 @@ TEST(FakeBackend, TablesFiltersAndUpserts) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("PGRST301"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LanguageProviders, TheStringsFollowTheOneLanguage) {
+  test::MemoryLanguage stored(AppLanguage::ur);
+  ProviderContainer c({languageProvider.overrideWithValue(
+      std::shared_ptr<LanguageNotifier>(&stored.notifier(), [](LanguageNotifier*) {}))});
+  EXPECT_EQ(c.read(stringsProvider).table, &Strings::romanUrdu());
+  QStringList seen;
+  c.listen(stringsProvider, nullptr, [&](AppStrings& s) { seen << s[Txt::khatas]; });
+  // A provider that watches the strings is made again with the new table.
+  c.read(languageProvider).setValue(AppLanguage::hi);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c.read(stringsProvider).table, &Strings::hinglish());
+  EXPECT_EQ(seen, QStringList{Strings::hinglish()[Txt::khatas]});
+  // Code without a widget reads the same language.
+  EXPECT_EQ(&currentStrings(), &Strings::hinglish());
 }
 
 }  // namespace

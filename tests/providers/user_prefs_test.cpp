@@ -8,6 +8,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "features/shell/sidebar_prefs.h"
+#include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "features/shell/sidebar_catalog.h"
 #include "support/test_env.h"
@@ -74,6 +75,21 @@ TEST_F(UserPrefsTest, SignedInWritesTheSyncedRowAndItsOutboxEntryTogether) {
   EXPECT_EQ(p.keys(), (QStringList{"id", "created_at", "updated_at", "user_id", "key", "value"})) << "the row's wire form";
   EXPECT_EQ(p.str(QStringLiteral("value")), QStringLiteral("en"));
   EXPECT_FALSE(db->getSetting(QStringLiteral("language")).has_value());
+}
+
+TEST_F(UserPrefsTest, AfterSignOutNothingIsWrittenForTheOldUser) {
+  BackendUser u;
+  u.id = QStringLiteral("u1");
+  backend.addAccount(QStringLiteral("a@b.c"), QStringLiteral("pw"), u);
+  test::await(backend.signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("pw")));
+  UserPrefs prefs(*db);
+  prefs.set(QStringLiteral("language"), QStringLiteral("hi"));
+  ASSERT_EQ(count("SELECT COUNT(*) FROM user_settings"), 1);
+  test::await(backend.signOut());
+  prefs.set(QStringLiteral("language"), QStringLiteral("ur"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_settings WHERE value = 'ur'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), 1);
+  EXPECT_EQ(db->getSetting(QStringLiteral("language")), QStringLiteral("ur"));
 }
 
 TEST_F(UserPrefsTest, DeviceValuesAreAdoptedOnlyAfterTheFirstPull) {
@@ -154,6 +170,14 @@ TEST_F(UserPrefsTest, AccountNotifiersPersistInTheDatabaseSettings) {
   EXPECT_FALSE(active.value().has_value());
   EXPECT_FALSE(db->getSetting(QStringLiteral("active_business_id")).has_value());
   EXPECT_EQ(db->getSetting(QStringLiteral("last_business:u1")), QStringLiteral("b2"));
+
+  // A new boot over the same file reads the stored values back.
+  db->setSetting(QStringLiteral("active_business_id"), QStringLiteral("b3"));
+  {
+    ProviderContainer restarted({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    EXPECT_EQ(restarted.read(themeModeProvider).value(), ThemeMode::dark);
+    EXPECT_EQ(restarted.read(activeBusinessIdProvider).value(), QStringLiteral("b3"));
+  }
 
   const QString id = c.read(deviceIdProvider).value().value();
   EXPECT_EQ(id.size(), 36);

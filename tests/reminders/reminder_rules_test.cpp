@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/reminders/reminder_rules.h"
+#include "support/time_zone.h"
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +42,32 @@ TEST(NextReminderDue, StepsFromTheAnchor) {
       EXPECT_EQ(got->toUTC(), *c.want) << c.what << " got " << got->toUTC().toString(Qt::ISODate).toStdString();
       EXPECT_EQ(got->timeSpec(), Qt::LocalTime) << c.what;
     }
+  }
+}
+
+TEST(NextReminderDue, DaysKeepTheClockTimeAcrossDaylightSavingChanges) {
+  test::ScopedTimeZone london("Europe/London");
+  const auto local = [](int y, int mo, int d, int h) { return QDateTime(QDate(y, mo, d), QTime(h, 0), Qt::LocalTime); };
+  struct Case {
+    const char* what;
+    QDateTime anchor;
+    const char* rule;
+    QDateTime now;
+    QDateTime want;
+  };
+  const Case cases[] = {
+      // Clocks go forward on 30 March 2025 and back on 26 October 2025.
+      {"daily into summer time", local(2025, 3, 28, 9), "daily", local(2025, 3, 30, 12), local(2025, 3, 31, 9)},
+      {"daily into winter time", local(2025, 10, 24, 9), "daily", local(2025, 10, 26, 12), local(2025, 10, 27, 9)},
+      {"weekly into summer time", local(2025, 3, 24, 9), "weekly", local(2025, 3, 25, 9), local(2025, 3, 31, 9)},
+      {"weekly into winter time", local(2025, 10, 20, 9), "weekly", local(2025, 10, 21, 9), local(2025, 10, 27, 9)},
+      {"daily over many changes", local(2020, 1, 1, 9), "daily", local(2025, 7, 1, 10), local(2025, 7, 2, 9)},
+  };
+  for (const Case& c : cases) {
+    const auto got = nextReminderDue(c.anchor, QString::fromLatin1(c.rule), c.now);
+    ASSERT_TRUE(got.has_value()) << c.what;
+    EXPECT_EQ(got->toLocalTime(), c.want) << c.what << " got " << got->toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(got->toLocalTime().time(), QTime(9, 0)) << c.what;
   }
 }
 

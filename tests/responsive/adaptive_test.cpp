@@ -193,6 +193,8 @@ TEST(AppSheet, AwaitersOfADestroyedSheetGetCancelled) {
   window->show();
   auto slot = openAppSheet(window, [] { return new QWidget; });
   delete window;
+  EXPECT_FALSE(slot->isDone());  // never inside the destruction
+  QCoreApplication::processEvents();
   ASSERT_TRUE(slot->isDone());
   EXPECT_TRUE(slot->result().cancelled);
 }

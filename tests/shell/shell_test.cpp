@@ -24,6 +24,7 @@
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/wide_home_shell.h"
 #include "qt_print.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -440,17 +441,17 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
     }
 
   ProviderContainer container;
-  registerShellScreens(&container);
+  registerShellScreens(container);
   QSet<QString> unbuiltScreens;
   for (const char* s : test::kUnbuiltScreens) {
     unbuiltScreens.insert(QString::fromLatin1(s));
-    EXPECT_FALSE(AppRouter::instance().hasScreen(QString::fromLatin1(s))) << s << " is registered: remove it";
+    EXPECT_FALSE(hasScreen(container, QString::fromLatin1(s))) << s << " is registered: remove it";
   }
   for (const RouteDef& r : routeTable())
     if (!unbuiltScreens.contains(r.screenId)) {
-      EXPECT_TRUE(AppRouter::instance().hasScreen(r.screenId)) << r.screenId.toStdString();
+      EXPECT_TRUE(hasScreen(container, r.screenId)) << r.screenId.toStdString();
     }
-  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(tab)) << tab;
+  for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(container, tab)) << tab;
 }
 
 }  // namespace
@@ -465,13 +466,12 @@ TEST(PhoneShell, ALanguageChangeReRendersWithTheNewTable) {
   ShellFixture f(390, 844);
   auto* khatas = f.shell->findChild<QAbstractButton*>(QStringLiteral("navKhatas"));
   EXPECT_EQ(khatas->text(), Strings::english()[Txt::khatas]);
-  setShellStrings(&Strings::romanUrdu());
+  test::MemoryLanguage urdu(AppLanguage::ur);
   QEvent change(QEvent::LanguageChange);
   QApplication::sendEvent(f.shell, &change);
   f.settle();
   EXPECT_EQ(khatas->text(), Strings::romanUrdu()[Txt::khatas]);
   EXPECT_EQ(f.shell->findChild<QAbstractButton*>(QStringLiteral("navHome"))->text(), QStringLiteral("Home"));
-  setShellStrings(nullptr);
 }
 
 }  // namespace
@@ -556,7 +556,7 @@ TEST(DesktopShell, TheRootLanguageSwitchesEveryTextAtOnce) {
     EXPECT_EQ(f.tile("navHome")->text(), QStringLiteral("Home"));
     EXPECT_EQ(f.shell->findChild<QLabel*>(QStringLiteral("sidebarSearchHint"))->text(), QString::fromLatin1(c.search));
     // The common controls read the same language, and the choice is kept for the next start.
-    EXPECT_EQ(controls::currentStrings()[Txt::khatas], QString::fromLatin1(c.khatas));
+    EXPECT_EQ(currentStrings()[Txt::khatas], QString::fromLatin1(c.khatas));
     EXPECT_EQ(SettingsFileStringStore().stringSetting(QString::fromLatin1(LanguageNotifier::kSettingKey)),
               appLanguageName(c.language));
   }
@@ -638,8 +638,7 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
   const QList<SidebarItem> catalog = sidebarCatalog();
   ASSERT_EQ(catalog.size(), qsizetype(std::size(labels)));
   for (int lang = 0; lang < 3; ++lang) {
-    const Strings& table = lang == 0 ? Strings::english() : lang == 1 ? Strings::romanUrdu() : Strings::hinglish();
-    setShellStrings(&table);
+    test::MemoryLanguage language(static_cast<AppLanguage>(lang));
     auto pick = [lang](const Case& c) { return QString::fromUtf8(lang == 0 ? c.en : lang == 1 ? c.ur : c.hi); };
     for (qsizetype i = 0; i < catalog.size(); ++i) {
       SCOPED_TRACE(std::string(labels[i].key) + " lang " + std::to_string(lang));
@@ -651,9 +650,8 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
       EXPECT_EQ(shellText(text), pick(c));
     }
   }
-  setShellStrings(&Strings::hinglish());
+  test::MemoryLanguage hinglish(AppLanguage::hi);
   EXPECT_TRUE(shellText(ShellText::blockBody).startsWith(QStringLiteral("Yeh customer account hai. Qirvane customer app aapke phone")));
-  setShellStrings(nullptr);
 }
 
 }  // namespace

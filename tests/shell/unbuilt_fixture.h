@@ -61,8 +61,6 @@ inline const char* const kAllSharedProviders[] = {
     "productReportRepoProvider",
 };
 inline const char* const kUnbuiltProviders[] = {
-    "stringsProvider",
-    "languageProvider",
     "activeBusinessProvider",
     "syncEngineProvider",
     "realtimeServiceProvider",

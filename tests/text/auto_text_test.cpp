@@ -71,7 +71,7 @@ TEST(TextDirection, LineEstimateAndCursorLine) {
 }
 
 TEST(AutoTextItem, PlainTextTakesThePlainPath) {
-  AutoTextItem item(AutoTextSpec{u"Plain English"_s});
+  AutoTextItem item(AutoTextContent{u"Plain English"_s});
   item.setSurrounding(QFont(), Qt::LeftToRight);
   item.layout(400);
   EXPECT_TRUE(item.isPlain());
@@ -84,7 +84,7 @@ TEST(AutoTextItem, PlainTextTakesThePlainPath) {
 TEST(AutoTextItem, UrduRunsInNastaliqWithTallLines) {
   QFont base;
   base.setPointSizeF(12);
-  AutoTextItem item(AutoTextSpec{kUrdu + u" Ali"_s});
+  AutoTextItem item(AutoTextContent{kUrdu + u" Ali"_s});
   item.setSurrounding(base, Qt::LeftToRight);
   item.layout(400);
   EXPECT_FALSE(item.isPlain());
@@ -101,14 +101,14 @@ TEST(AutoTextItem, UrduRunsInNastaliqWithTallLines) {
   // The font really resolves to the Nastaliq face.
   EXPECT_TRUE(QFontInfo(item.urduFont()).family().contains(u"Nastaliq"_s)) << QFontInfo(item.urduFont()).family().toStdString();
 
-  AutoTextItem latinFirst(AutoTextSpec{u"Ali "_s + kUrdu});
+  AutoTextItem latinFirst(AutoTextContent{u"Ali "_s + kUrdu});
   latinFirst.layout(400);
   EXPECT_EQ(latinFirst.direction(), Qt::LeftToRight);
   EXPECT_EQ(latinFirst.alignment(), Qt::AlignLeading);
   ASSERT_EQ(latinFirst.formats().size(), 1);
   EXPECT_EQ(latinFirst.formats()[0].start, 4);
 
-  AutoTextSpec given{kUrdu};
+  AutoTextContent given{kUrdu};
   given.textDirection = Qt::LeftToRight;
   given.align = Qt::AlignHCenter;
   AutoTextItem callerWins(given);
@@ -120,16 +120,16 @@ TEST(AutoTextItem, UrduRunsInNastaliqWithTallLines) {
 TEST(AutoTextItem, UrduScaleSizesTheRuns) {
   QFont style;
   style.setPointSizeF(16.5);
-  AutoTextSpec spec{kUrdu, {style}};
-  spec.urduScale = 0.75;
-  AutoTextItem item(spec);
+  AutoTextContent look{kUrdu, {style}};
+  look.urduScale = 0.75;
+  AutoTextItem item(look);
   item.layout(400);
   EXPECT_DOUBLE_EQ(item.urduFont().pointSizeF(), 12.375);
   EXPECT_DOUBLE_EQ(item.urduFont().wordSpacing(), -3.0);
   EXPECT_EQ(item.urduLineFactor(), 1.25);
   EXPECT_DOUBLE_EQ(item.formats()[0].format.fontPointSize(), 12.375);
 
-  AutoTextSpec bare{kUrdu};
+  AutoTextContent bare{kUrdu};
   bare.urduScale = 0.75;
   AutoTextItem noSize(bare);  // no style size and no surrounding font
   noSize.layout(400);
@@ -142,21 +142,21 @@ TEST(AutoTextItem, PixelSizedFontsKeepTheirSize) {
   const qreal dpi = QApplication::primaryScreen()->logicalDotsPerInchY();
   QFont surrounding;
   surrounding.setPixelSize(30);
-  AutoTextItem inherit(AutoTextSpec{kUrdu});
+  AutoTextItem inherit(AutoTextContent{kUrdu});
   inherit.setSurrounding(surrounding, Qt::LeftToRight);
   inherit.layout(400);
   EXPECT_GE(inherit.lineHeight(0), 2.0 * 30 - 0.01);
 
   QFont style;
   style.setPixelSize(22);
-  AutoTextSpec scaled{kUrdu, {style}};
+  AutoTextContent scaled{kUrdu, {style}};
   scaled.urduScale = 0.5;
   AutoTextItem item(scaled);
   item.setSurrounding(surrounding, Qt::LeftToRight);
   item.layout(400);
   EXPECT_NEAR(item.urduFont().pointSizeF(), 22 * 72.0 / dpi * 0.5, 1e-9);
 
-  AutoTextSpec fromSurrounding{kUrdu};
+  AutoTextContent fromSurrounding{kUrdu};
   fromSurrounding.urduScale = 0.5;
   AutoTextItem outer(fromSurrounding);
   outer.setSurrounding(surrounding, Qt::LeftToRight);
@@ -165,31 +165,31 @@ TEST(AutoTextItem, PixelSizedFontsKeepTheirSize) {
 }
 
 TEST(AutoTextItem, LineLimitElidesTheLastLine) {
-  AutoTextSpec spec{u"A long line of words that cannot possibly fit in a narrow box, "_s + kUrdu + u" and more words"_s};
-  spec.maxLines = 2;
-  spec.overflow = TextOverflow::ellipsis;
-  AutoTextItem item(spec);
+  AutoTextContent look{u"A long line of words that cannot possibly fit in a narrow box, "_s + kUrdu + u" and more words"_s};
+  look.maxLines = 2;
+  look.overflow = TextOverflow::ellipsis;
+  AutoTextItem item(look);
   const QSizeF size = item.layout(120);
   EXPECT_EQ(item.lineCount(), 2);
   ASSERT_TRUE(item.isElided());
   EXPECT_TRUE(item.elidedLineText().endsWith(u'\u2026'));
   EXPECT_LE(size.width(), 120);
 
-  spec.maxLines = 1;
-  spec.softWrap = false;
-  AutoTextItem single(spec);
+  look.maxLines = 1;
+  look.softWrap = false;
+  AutoTextItem single(look);
   single.layout(120);
   EXPECT_EQ(single.lineCount(), 1);
   EXPECT_TRUE(single.isElided());
 
-  spec.text = u"Short"_s;
-  AutoTextItem fits(spec);
+  look.text = u"Short"_s;
+  AutoTextItem fits(look);
   fits.layout(120);
   EXPECT_FALSE(fits.isElided());
 
-  spec.overflow = TextOverflow::clip;
-  spec.text = u"A long line of words that cannot possibly fit"_s;
-  AutoTextItem clipped(spec);
+  look.overflow = TextOverflow::clip;
+  look.text = u"A long line of words that cannot possibly fit"_s;
+  AutoTextItem clipped(look);
   clipped.layout(60);
   EXPECT_FALSE(clipped.isElided());
 }
@@ -217,8 +217,8 @@ TEST(AutoTextWidget, UrduShowsRightToLeftAndIsSavedAsPicture) {
   auto* column = new QVBoxLayout(&host);
   QFont f;
   f.setPointSizeF(14);
-  auto* mixed = new AutoText(AutoTextSpec{kUrdu + u" "_s + kUrdu2 + u" Rs 1,500 Ali"_s, {f}}, &host);
-  auto* latin = new AutoText(AutoTextSpec{u"Ali bought 3 items"_s, {f}}, &host);
+  auto* mixed = new AutoText(AutoTextContent{kUrdu + u" "_s + kUrdu2 + u" Rs 1,500 Ali"_s, {f}}, &host);
+  auto* latin = new AutoText(AutoTextContent{u"Ali bought 3 items"_s, {f}}, &host);
   column->addWidget(mixed);
   column->addWidget(latin);
   host.resize(420, 200);

@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
 #include "support/test_env.h"
@@ -12,89 +15,52 @@
 namespace qirvane {
 namespace {
 
-TEST(ThemeTokens, EveryValueOfBothThemes) {
-  struct Case {
-    const char* name;
-    QColor light, dark;
-    quint32 wantLight, wantDark;
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+  auto lum = [](const QColor& c) {
+    auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
   };
-  const Case sky[] = {
-      {"shadow", SkyTokens::light().shadow, SkyTokens::dark().shadow, 0x0F08100Eu, 0x0008100Eu},
-      {"brand", SkyTokens::light().brand, SkyTokens::dark().brand, 0xFF0369A1u, 0xFF0369A1u},
-      {"brandDeep", SkyTokens::light().brandDeep, SkyTokens::dark().brandDeep, 0xFF024B73u, 0xFF024B73u},
-      {"accent", SkyTokens::light().accent, SkyTokens::dark().accent, 0xFF0EA5E9u, 0xFF0EA5E9u},
-      {"canvas", SkyTokens::light().canvas, SkyTokens::dark().canvas, 0xFFE4EDF2u, 0xFF0A141Au},
-      {"card", SkyTokens::light().card, SkyTokens::dark().card, 0xFFFFFFFFu, 0xFF182C39u},
-      {"ink", SkyTokens::light().ink, SkyTokens::dark().ink, 0xFF15191Cu, 0xFFEDF3F4u},
-      {"muted", SkyTokens::light().muted, SkyTokens::dark().muted, 0xFF627077u, 0xFFA8B7BDu},
-      {"line", SkyTokens::light().line, SkyTokens::dark().line, 0xFFCCDBE4u, 0xFF2E4E5Fu},
-      {"selected", SkyTokens::light().selected, SkyTokens::dark().selected, 0xFFD7E7F0u, 0xFF123E58u},
-      {"fill", SkyTokens::light().fill, SkyTokens::dark().fill, 0xFFEBF3F7u, 0xFF14384Eu},
-      {"primary", SkyTokens::light().primary, SkyTokens::dark().primary, 0xFF0369A1u, 0xFF82B7D5u},
-      {"good", SkyTokens::light().good, SkyTokens::dark().good, 0xFF15803Du, 0xFF3BD89Cu},
-      {"bad", SkyTokens::light().bad, SkyTokens::dark().bad, 0xFFDC2626u, 0xFFFF838Bu},
-      {"warn", SkyTokens::light().warn, SkyTokens::dark().warn, 0xFFB45309u, 0xFFFBBF24u},
-      {"onBrand", SkyTokens::light().onBrand, SkyTokens::dark().onBrand, 0xFFFFFFFFu, 0xFFFFFFFFu},
-      {"heroStart", SkyTokens::light().heroStart, SkyTokens::dark().heroStart, 0xFF024B73u, 0xFF024B73u},
-      {"heroEnd", SkyTokens::light().heroEnd, SkyTokens::dark().heroEnd, 0xFF025988u, 0xFF025988u},
-      {"gold", SkyTokens::light().gold, SkyTokens::dark().gold, 0xFFF5C86Bu, 0xFFF5C86Bu},
-  };
-  for (const Case& c : sky) {
-    EXPECT_EQ(c.light.rgba(), c.wantLight) << c.name;
-    EXPECT_EQ(c.dark.rgba(), c.wantDark) << c.name;
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text colour the screens paint stays readable on the surfaces it is painted
+// on, in both themes: body text at 4.5:1, muted and coloured (money, status) text at
+// 4.5:1 on cards and 4:1 on the canvas.
+TEST(ThemeTokens, TextStaysReadableOnItsSurfacesInBothThemes) {
+  for (const QirvaneTheme* t : {&buildQirvaneThemeLight(), &buildQirvaneThemeDark()}) {
+    const SkyTokens& s = t->sky;
+    const MoneyColors& m = t->money;
+    struct Pair {
+      const char* what;
+      QColor text, surface;
+      double least;
+    };
+    const Pair pairs[] = {
+        {"ink on canvas", s.ink, s.canvas, 4.5},       {"ink on card", s.ink, s.card, 4.5},
+        {"ink on selected", s.ink, s.selected, 4.5},   {"ink on fill", s.ink, s.fill, 4.5},
+        {"muted on card", s.muted, s.card, 4.5},       {"muted on canvas", s.muted, s.canvas, 4.0},
+        {"primary on card", s.primary, s.card, 4.5},   {"on-brand on brand", s.onBrand, s.brand, 4.5},
+        {"money in on card", m.positive, s.card, 4.5}, {"money out on card", m.negative, s.card, 4.5},
+        {"on money in", m.onPositive, m.positive, 4.5}, {"on money out", m.onNegative, m.negative, 4.5},
+        {"warning on card", s.warn, s.card, 4.5},      {"snack text", t->snackText, t->snackBackground, 4.5},
+    };
+    for (const Pair& p : pairs)
+      EXPECT_GE(contrast(p.text, p.surface), p.least) << p.what << (s.brightness == Brightness::dark ? " (dark)" : " (light)");
   }
-  const Case money[] = {
-      {"positive", MoneyColors::light().positive, MoneyColors::dark().positive, 0xFF15803Du, 0xFF3BD89Cu},
-      {"negative", MoneyColors::light().negative, MoneyColors::dark().negative, 0xFFDC2626u, 0xFFFF838Bu},
-      {"positiveSoft", MoneyColors::light().positiveSoft, MoneyColors::dark().positiveSoft, 0xFFE7F3EBu, 0xFF123528u},
-      {"negativeSoft", MoneyColors::light().negativeSoft, MoneyColors::dark().negativeSoft, 0xFFFCE9E9u, 0xFF3A1E22u},
-      {"zero", MoneyColors::light().zero, MoneyColors::dark().zero, 0xFF8FA1ABu, 0xFF7E8C92u},
-      {"onPositive", MoneyColors::light().onPositive, MoneyColors::dark().onPositive, 0xFFFFFFFFu, 0xFF0A141Au},
-      {"onNegative", MoneyColors::light().onNegative, MoneyColors::dark().onNegative, 0xFFFFFFFFu, 0xFF0A141Au},
-  };
-  for (const Case& c : money) {
-    EXPECT_EQ(c.light.rgba(), c.wantLight) << c.name;
-    EXPECT_EQ(c.dark.rgba(), c.wantDark) << c.name;
-  }
-  const Case scheme[] = {
-      {"primary", ColorSchemeRoles::light().primary, ColorSchemeRoles::dark().primary, 0xFF0369A1u, 0xFF82B7D5u},
-      {"onPrimary", ColorSchemeRoles::light().onPrimary, ColorSchemeRoles::dark().onPrimary, 0xFFFFFFFFu, 0xFF06151Eu},
-      {"secondary", ColorSchemeRoles::light().secondary, ColorSchemeRoles::dark().secondary, 0xFF0EA5E9u, 0xFF0EA5E9u},
-      {"onSecondary", ColorSchemeRoles::light().onSecondary, ColorSchemeRoles::dark().onSecondary, 0xFF000000u, 0xFF000000u},
-      {"error", ColorSchemeRoles::light().error, ColorSchemeRoles::dark().error, 0xFFDC2626u, 0xFFFF838Bu},
-      {"onError", ColorSchemeRoles::light().onError, ColorSchemeRoles::dark().onError, 0xFFFFFFFFu, 0xFF000000u},
-      {"surface", ColorSchemeRoles::light().surface, ColorSchemeRoles::dark().surface, 0xFFFFFFFFu, 0xFF182C39u},
-      {"onSurface", ColorSchemeRoles::light().onSurface, ColorSchemeRoles::dark().onSurface, 0xFF15191Cu, 0xFFEDF3F4u},
-      {"primaryContainer", ColorSchemeRoles::light().primaryContainer, ColorSchemeRoles::dark().primaryContainer, 0xFFD7E7F0u, 0xFF123E58u},
-      {"onPrimaryContainer", ColorSchemeRoles::light().onPrimaryContainer, ColorSchemeRoles::dark().onPrimaryContainer, 0xFF024B73u, 0xFFEDF3F4u},
-      {"onSurfaceVariant", ColorSchemeRoles::light().onSurfaceVariant, ColorSchemeRoles::dark().onSurfaceVariant, 0xFF627077u, 0xFFA8B7BDu},
-      {"outline", ColorSchemeRoles::light().outline, ColorSchemeRoles::dark().outline, 0xFFCCDBE4u, 0xFF2E4E5Fu},
-      {"background", ColorSchemeRoles::light().background, ColorSchemeRoles::dark().background, 0xFFFFFFFFu, 0xFF121212u},
-      {"onBackground", ColorSchemeRoles::light().onBackground, ColorSchemeRoles::dark().onBackground, 0xFF000000u, 0xFFFFFFFFu},
-  };
-  for (const Case& c : scheme) {
-    EXPECT_EQ(c.light.rgba(), c.wantLight) << c.name;
-    EXPECT_EQ(c.dark.rgba(), c.wantDark) << c.name;
-  }
+  // The dark theme is its own: its surfaces are dark and its text light.
+  EXPECT_LT(SkyTokens::dark().canvas.lightnessF(), 0.2);
+  EXPECT_GT(SkyTokens::dark().ink.lightnessF(), 0.8);
   EXPECT_EQ(SkyTokens::light().brightness, Brightness::light);
   EXPECT_EQ(SkyTokens::dark().brightness, Brightness::dark);
 }
 
-TEST(ThemeTokens, ExactValuesAndBlend) {
-  EXPECT_EQ(SkyTokens::dark().canvas.rgba(), 0xFF0A141Au);
-  EXPECT_EQ(SkyTokens::dark().ink.rgba(), 0xFFEDF3F4u);
-  EXPECT_EQ(SkyTokens::light().canvas.rgba(), 0xFFE4EDF2u);
-  EXPECT_EQ(SkyTokens::light().ink.rgba(), 0xFF15191Cu);
-  EXPECT_EQ(SkyTokens::light().shadow.rgba(), 0x0F08100Eu);
-  EXPECT_EQ(SkyTokens::dark().shadow.rgba(), 0x0008100Eu);
-  EXPECT_EQ(SkyTokens::dark().gold.rgba(), 0xFFF5C86Bu);
-  EXPECT_EQ(MoneyColors::dark().onNegative.rgba(), 0xFF0A141Au);
-  EXPECT_EQ(ColorSchemeRoles::dark().onPrimary.rgba(), 0xFF06151Eu);
-
+TEST(ThemeTokens, BlendAndAmountColours) {
   const SkyTokens half = SkyTokens::light().lerp(&SkyTokens::dark(), 0.5);
   EXPECT_EQ(half.brightness, Brightness::dark);
-  EXPECT_EQ(half.canvas, lerpColor(QColor::fromRgba(0xFFE4EDF2), QColor::fromRgba(0xFF0A141A), 0.5));
-  EXPECT_EQ(half.canvas.red(), (0xE4 + 0x0A + 1) / 2);
+  EXPECT_EQ(half.canvas, lerpColor(SkyTokens::light().canvas, SkyTokens::dark().canvas, 0.5));
+  EXPECT_EQ(half.canvas.red(), (SkyTokens::light().canvas.red() + SkyTokens::dark().canvas.red() + 1) / 2);
   EXPECT_EQ(SkyTokens::light().lerp(&SkyTokens::dark(), 0.49).brightness, Brightness::light);
   EXPECT_EQ(SkyTokens::light().lerp(nullptr, 0.7), SkyTokens::light());
   EXPECT_EQ(SkyTokens::light().lerp(&SkyTokens::dark(), 1.0), SkyTokens::dark());
@@ -111,13 +77,20 @@ TEST(Theme, BuiltOnceAndDrivesThePalette) {
   EXPECT_NE(&buildQirvaneThemeLight(), &buildQirvaneThemeDark());
   for (const QirvaneTheme* t : {&buildQirvaneThemeLight(), &buildQirvaneThemeDark()}) {
     const QPalette p = t->palette();
-    EXPECT_EQ(p.color(QPalette::Window), t->sky.canvas);
-    EXPECT_EQ(p.color(QPalette::WindowText), t->sky.ink);
-    EXPECT_EQ(p.color(QPalette::PlaceholderText), t->sky.muted);
-    EXPECT_EQ(p.color(QPalette::Link), t->sky.primary);
+    // An inactive window looks like an active one (no role left to Fusion's defaults).
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      EXPECT_EQ(p.color(group, QPalette::Window), t->sky.canvas);
+      EXPECT_EQ(p.color(group, QPalette::WindowText), t->sky.ink);
+      EXPECT_EQ(p.color(group, QPalette::Base), t->sky.card);
+      EXPECT_EQ(p.color(group, QPalette::Text), t->sky.ink);
+      EXPECT_EQ(p.color(group, QPalette::PlaceholderText), t->sky.muted);
+      EXPECT_EQ(p.color(group, QPalette::Link), t->sky.primary);
+      EXPECT_GE(contrast(p.color(group, QPalette::HighlightedText), p.color(group, QPalette::Highlight)), 4.5);
+      EXPECT_GE(contrast(p.color(group, QPalette::ToolTipText), p.color(group, QPalette::ToolTipBase)), 4.5);
+    }
+    // Disabled text is dimmed, never the same as enabled text.
+    EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Active, QPalette::Text));
   }
-  EXPECT_EQ(buildQirvaneThemeDark().snackBackground.rgba(), 0xFF26414Fu);
-  EXPECT_EQ(buildQirvaneThemeLight().snackBackground, SkyTokens::light().ink);
 }
 
 QColor centre(QWidget* w) {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/nav/route_guard.h"
+#include "core/nav/screen.h"
 
 namespace qirvane {
 
@@ -14,8 +15,8 @@ QString pathOfLocation(const QString& location) {
 }
 }  // namespace
 
-QWidget* makeTitlePage(const QString& title, const QString& objectName) {
-  auto* w = new QWidget;
+QWidget* makeTitlePage(const QString& title, const QString& objectName, QWidget* parent) {
+  auto* w = new QWidget(parent);
   w->setObjectName(objectName);
   w->setAutoFillBackground(true);
   auto* l = new QVBoxLayout(w);
@@ -35,8 +36,15 @@ AppRouter& AppRouter::instance() {
   return *router;
 }
 
-void AppRouter::registerScreen(const QString& screenId, ScreenFactory factory) {
-  factories_.insert(screenId, std::move(factory));
+const Provider<ScreenRegistry> screenRegistryProvider{QStringLiteral("screenRegistryProvider"),
+                                                      [](Ref&) { return std::make_shared<ScreenRegistry>(); }};
+
+void registerScreen(ProviderContainer& container, const QString& screenId, ScreenFactory factory) {
+  container.read(screenRegistryProvider).registerScreen(screenId, std::move(factory));
+}
+
+bool hasScreen(ProviderContainer& container, const QString& screenId) {
+  return container.read(screenRegistryProvider).hasScreen(screenId);
 }
 
 QString AppRouter::guarded(const QString& location, bool* redirected) const {
@@ -47,13 +55,19 @@ QString AppRouter::guarded(const QString& location, bool* redirected) const {
 
 QWidget* AppRouter::buildPage(const std::optional<RouteMatch>& match, const QString& location) const {
   QWidget* page = nullptr;
+  NavStack* parent = view_.data();
+  ProviderContainer* container = providerContainerOf(parent);
+  const ScreenFactory* factory =
+      match && container ? container->read(screenRegistryProvider).screen(match->screenId()) : nullptr;
   if (!match) {
-    page = makeTitlePage(tr("Page not found: %1").arg(pathOfLocation(location)), QStringLiteral("notFoundPage"));
-  } else if (auto it = factories_.constFind(match->screenId()); it != factories_.cend()) {
-    page = (*it)(*match);
+    page = makeTitlePage(tr("Page not found: %1").arg(pathOfLocation(location)), QStringLiteral("notFoundPage"), parent);
+  } else if (factory) {
+    page = (*factory)(*match, *container, parent);
   } else {
-    page = makeTitlePage(match->screenId(), QStringLiteral("titlePage"));
+    page = makeTitlePage(match->screenId(), QStringLiteral("titlePage"), parent);
   }
+  // A factory that ignored the parent still hands over a page of this stack.
+  if (parent && page->parentWidget() != parent) page->setParent(parent);
   page->setProperty("qirvaneLocation", location);
   return page;
 }

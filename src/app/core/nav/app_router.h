@@ -7,24 +7,55 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
+#include "core/providers/provider_container.h"
 
 namespace qirvane {
 
-// Builds the screen of a route from its match (the location's arguments and extra).
-using ScreenFactory = std::function<QWidget*(const RouteMatch& match)>;
+// Builds the screen of a route from its match (the location's arguments and extra),
+// with the container of the boot it belongs to. The page is built as a child of
+// `parent` (the page stack), so it finds its container, palette and stack while it
+// is being built.
+using ScreenFactory = std::function<QWidget*(const RouteMatch& match, ProviderContainer& container, QWidget* parent)>;
+// Builds a home tab's screen (tab 0 to 4) the same way.
+using HomeTabFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
 
-// The one router of the process: the route table, the screens registered for it,
-// the guard, and the root page stack it drives. Created on first use and kept.
+// The screens of one account boot. It lives in the boot's container
+// (screenRegistryProvider), so what one boot registers goes with it and the next
+// boot starts with none.
+class ScreenRegistry {
+ public:
+  void registerScreen(const QString& screenId, ScreenFactory factory) { screens_.insert(screenId, std::move(factory)); }
+  void unregisterScreen(const QString& screenId) { screens_.remove(screenId); }
+  bool hasScreen(const QString& screenId) const { return screens_.contains(screenId); }
+  const ScreenFactory* screen(const QString& screenId) const {
+    auto it = screens_.constFind(screenId);
+    return it == screens_.cend() ? nullptr : &*it;
+  }
+  void registerHomeTab(int index, HomeTabFactory factory) { tabs_.insert(index, std::move(factory)); }
+  bool hasHomeTab(int index) const { return tabs_.contains(index); }
+  const HomeTabFactory* homeTab(int index) const {
+    auto it = tabs_.constFind(index);
+    return it == tabs_.cend() ? nullptr : &*it;
+  }
+
+ private:
+  QHash<QString, ScreenFactory> screens_;
+  QHash<int, HomeTabFactory> tabs_;
+};
+
+extern const Provider<ScreenRegistry> screenRegistryProvider;
+
+// Shorthands: register into / read the registry of a container.
+void registerScreen(ProviderContainer& container, const QString& screenId, ScreenFactory factory);
+bool hasScreen(ProviderContainer& container, const QString& screenId);
+
+// The router of the window: the route table, the guard, and the root page stack it
+// drives. It keeps no screens of its own: a page is built by the factory registered
+// in the container of the stack's boot (providerContainerOf the stack).
 class AppRouter : public QObject {
   Q_OBJECT
  public:
   static AppRouter& instance();
-
-  // Screens register as their areas are built; a route whose screen is not
-  // registered shows a page with only the screen's title.
-  void registerScreen(const QString& screenId, ScreenFactory factory);
-  bool hasScreen(const QString& screenId) const { return factories_.contains(screenId); }
-  void unregisterScreen(const QString& screenId) { factories_.remove(screenId); }
 
   std::optional<RouteMatch> resolve(const QString& location, const QVariant& extra = {}) const {
     return resolveLocation(location, extra);
@@ -50,7 +81,8 @@ class AppRouter : public QObject {
   QString currentPath() const;
   QStringList locations() const;
 
-  // Builds the page of a match: the registered screen, or the title page.
+  // Builds the page of a match as a child of the stack: the screen registered in the
+  // stack's container, or the title page (also without a container).
   QWidget* buildPage(const std::optional<RouteMatch>& match, const QString& location) const;
 
  signals:
@@ -60,11 +92,10 @@ class AppRouter : public QObject {
   AppRouter() = default;
   QString guarded(const QString& location, bool* redirected) const;
 
-  QHash<QString, ScreenFactory> factories_;
   QPointer<NavStack> view_;
 };
 
 // The page shown for a screen that is not built yet: its title only.
-QWidget* makeTitlePage(const QString& title, const QString& objectName);
+QWidget* makeTitlePage(const QString& title, const QString& objectName, QWidget* parent = nullptr);
 
 }  // namespace qirvane

@@ -51,12 +51,24 @@ QCoro::Task<NavResult> awaitNavResult(std::shared_ptr<NavResultSlot> slot) {
 
 NavStack::NavStack(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("navStack")); }
 
+namespace {
+// Completes a slot as cancelled on a later turn of the event loop: code awaiting it
+// must not resume inside a destructor (the stack's, or a page's), where what it
+// would touch is half gone.
+void cancelLater(std::shared_ptr<NavResultSlot> slot) {
+  if (slot->isDone()) return;
+  NavResultSlot* target = slot.get();
+  QMetaObject::invokeMethod(
+      target, [held = std::move(slot)] { held->complete(NavResult{true, std::nullopt}); }, Qt::QueuedConnection);
+}
+}  // namespace
+
 NavStack::~NavStack() {
   auto pages = std::move(pages_);
   pages_.clear();
   for (auto& p : pages) {
     if (p.widget) QObject::disconnect(p.widget, nullptr, this, nullptr);
-    p.slot->complete(NavResult{true, std::nullopt});
+    cancelLater(p.slot);
   }
 }
 
@@ -206,7 +218,7 @@ void NavStack::pageDestroyed(QObject* o) {
       Page p = pages_[i];
       pages_.erase(pages_.begin() + long(i));
       if (p.barrier) p.barrier->deleteLater();
-      p.slot->complete(NavResult{true, std::nullopt});
+      cancelLater(p.slot);
       relayout();
       emit pagesChanged();
       return;

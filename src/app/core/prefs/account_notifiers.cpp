@@ -3,6 +3,7 @@
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/providers/watch_cell.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -40,20 +41,19 @@ void ActiveBusinessNotifier::clear() {
 }
 
 const Provider<ThemeModeNotifier> themeModeProvider{QStringLiteral("themeModeProvider"), [](Ref& ref) {
-  return std::make_shared<ThemeModeNotifier>(ref.watch(dbProvider));
+  auto notifier = std::make_shared<ThemeModeNotifier>(ref.watch(dbProvider));
+  notifier->load();
+  return notifier;
 }};
 
 const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("activeBusinessIdProvider"), [](Ref& ref) {
-  return std::make_shared<ActiveBusinessNotifier>(ref.watch(dbProvider));
+  auto notifier = std::make_shared<ActiveBusinessNotifier>(ref.watch(dbProvider));
+  notifier->load();
+  return notifier;
 }};
 
 const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
-  auto cell = std::make_shared<AsyncCell<QList<db::Business>>>();
-  auto watch = ref.watch(dbProvider).watchBusinesses();
-  AsyncCell<QList<db::Business>>* raw = cell.get();
-  watch->listen(ref.lifetime(), [raw](const QList<db::Business>& rows) { raw->setData(rows); });
-  ref.onDispose([watch] {});  // the watched read lives as long as the value
-  return cell;
+  return watchCell(ref, ref.watch(dbProvider).watchBusinesses());
 }};
 
 const FutureProvider<QString> deviceIdProvider{QStringLiteral("deviceIdProvider"), [](Ref& ref) {

@@ -15,13 +15,30 @@ std::optional<QString>& lastKnownSlot() {
   static std::optional<QString> id;
   return id;
 }
+QMetaObject::Connection& signOutWatch() {
+  static QMetaObject::Connection connection;
+  return connection;
+}
 }  // namespace
 
-void setBackendClient(BackendClient* client) { clientSlot() = client; }
+void setBackendClient(BackendClient* client) {
+  if (clientSlot().data() == client) return;
+  QObject::disconnect(signOutWatch());
+  // Another client is another set of sessions: nobody from the old one stays current.
+  forgetLastKnownUserId();
+  clientSlot() = client;
+  if (!client) return;
+  // A sign-out ends the user: nothing may be written for them afterwards. A session
+  // that only went missing (offline, expired) keeps the id.
+  signOutWatch() = QObject::connect(client, &BackendClient::authStateChanged, client, [](const AuthState& state) {
+    if (state.event == AuthEvent::signedOut) forgetLastKnownUserId();
+  });
+}
 BackendClient* backendClient() { return clientSlot().data(); }
 
 std::optional<QString> lastKnownUserId() { return lastKnownSlot(); }
 void setLastKnownUserId(std::optional<QString> id) { lastKnownSlot() = std::move(id); }
+void forgetLastKnownUserId() { lastKnownSlot().reset(); }
 
 std::optional<QString> currentUserId() {
   if (BackendClient* c = backendClient()) {

@@ -11,14 +11,18 @@
 namespace qirvane {
 
 // The backend client of the process. The boot installs it before the first
-// container is made; tests install a fake.
+// container is made; tests install a fake. Installing another client forgets the
+// last known user, and a sign-out announced by the installed client does too.
 void setBackendClient(BackendClient* client);
 BackendClient* backendClient();
 
 // The last non-empty user id seen in the backend session; process-wide, so an
 // account keeps its id while its session is missing (offline, or being restored).
+// Cleared on sign-out and by forgetLastKnownUserId, which the boot calls on every
+// account switch (closing one account before opening another).
 std::optional<QString> lastKnownUserId();
 void setLastKnownUserId(std::optional<QString> id);
+void forgetLastKnownUserId();
 
 // The session's user id when there is one (remembered as the last known id),
 // otherwise the last known id.

@@ -22,9 +22,11 @@ int daysInMonth(int y, int m) {
   return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
+// Days are stepped on the local calendar, so a reminder keeps its clock time across a
+// daylight-saving change (a fixed 24 h step would move 9:00 to 10:00 or 8:00).
 QDateTime occurrence(const QDateTime& anchorUtc, const QString& rule, qint64 n) {
-  if (rule == u"daily") return anchorUtc.addSecs(n * 86'400);
-  if (rule == u"weekly") return anchorUtc.addSecs(n * 7 * 86'400);
+  if (rule == u"daily") return anchorUtc.toLocalTime().addDays(n).toUTC();
+  if (rule == u"weekly") return anchorUtc.toLocalTime().addDays(n * 7).toUTC();
   if (rule == u"monthly") return addCalendarMonths(anchorUtc, int(n));
   return addCalendarMonths(anchorUtc, int(12 * n));
 }

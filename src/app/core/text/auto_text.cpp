@@ -38,8 +38,8 @@ std::optional<qreal> fontPoints(const QFont& font) {
 
 }  // namespace auto_text_detail
 
-void AutoTextItem::setSpec(AutoTextSpec spec) {
-  spec_ = std::move(spec);
+void AutoTextItem::setContent(AutoTextContent look) {
+  content_ = std::move(look);
   prepared_ = false;
 }
 
@@ -55,34 +55,34 @@ void AutoTextItem::prepare() {
   laidOutWidth_ = -1;
   natural_.reset();
   font_ = surroundingFont_.value_or(QFont());
-  if (spec_.style.font) font_ = spec_.style.font->resolve(font_);
+  if (content_.style.font) font_ = content_.style.font->resolve(font_);
 
-  plain_ = !hasRtl(spec_.text);
+  plain_ = !hasRtl(content_.text);
   QList<QTextLayout::FormatRange> ranges;
   if (plain_) {
-    direction_ = spec_.textDirection.value_or(surroundingDirection_);
-    alignment_ = spec_.align.value_or(Qt::Alignment(Qt::AlignLeading));
+    direction_ = content_.textDirection.value_or(surroundingDirection_);
+    alignment_ = content_.align.value_or(Qt::Alignment(Qt::AlignLeading));
   } else {
-    direction_ = spec_.textDirection ? *spec_.textDirection
-                                     : autoTextDirection(spec_.text).value_or(surroundingDirection_);
-    alignment_ = spec_.align.value_or(direction_ == Qt::RightToLeft ? Qt::Alignment(Qt::AlignRight)
+    direction_ = content_.textDirection ? *content_.textDirection
+                                     : autoTextDirection(content_.text).value_or(surroundingDirection_);
+    alignment_ = content_.align.value_or(direction_ == Qt::RightToLeft ? Qt::Alignment(Qt::AlignRight)
                                                                     : Qt::Alignment(Qt::AlignLeading));
     // Urdu runs: the Nastaliq family; with a scale, an explicit size and tighter words.
     urduFont_ = font_;
     urduFont_.setFamilies({QString::fromLatin1(kNastaliqFamily)});
     QTextCharFormat format;
     format.setFontFamilies(QStringList{QString::fromLatin1(kNastaliqFamily)});
-    if (spec_.urduScale != 1.0) {
+    if (content_.urduScale != 1.0) {
       qreal base = auto_text_detail::kDefaultUrduPointSize;
       const std::optional<qreal> styleSize =
-          spec_.style.font && (spec_.style.font->resolveMask() & QFont::SizeResolved)
-              ? auto_text_detail::fontPoints(*spec_.style.font)
+          content_.style.font && (content_.style.font->resolveMask() & QFont::SizeResolved)
+              ? auto_text_detail::fontPoints(*content_.style.font)
               : std::nullopt;
       const std::optional<qreal> surroundingSize =
           surroundingFont_ ? auto_text_detail::fontPoints(*surroundingFont_) : std::nullopt;
       if (styleSize) base = *styleSize;
       else if (surroundingSize) base = *surroundingSize;
-      const qreal size = base * spec_.urduScale;
+      const qreal size = base * content_.urduScale;
       urduFont_.setPointSizeF(size);
       urduFont_.setWordSpacing(-3.0);
       format.setFontPointSize(size);
@@ -91,10 +91,10 @@ void AutoTextItem::prepare() {
     urduLinePx_ = auto_text_detail::pointsToPixels(
                       auto_text_detail::fontPoints(urduFont_).value_or(auto_text_detail::kDefaultUrduPointSize)) *
                   urduLineFactor();
-    for (const ScriptRun& run : splitScriptRuns(spec_.text))
+    for (const ScriptRun& run : splitScriptRuns(content_.text))
       if (run.rtl) ranges.append({int(run.start), int(run.length), format});
   }
-  QString shown = spec_.text;
+  QString shown = content_.text;
   shown.replace(u'\n', QChar::LineSeparator);
   layout_.clearLayout();
   layout_.setText(shown);
@@ -102,7 +102,7 @@ void AutoTextItem::prepare() {
   layout_.setFormats(ranges);
   QTextOption option(alignment_);
   option.setTextDirection(direction_);
-  option.setWrapMode(spec_.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  option.setWrapMode(content_.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   layout_.setTextOption(option);
 }
 
@@ -121,7 +121,7 @@ QSizeF AutoTextItem::layout(qreal width) {
     return false;
   };
 
-  const int maxLines = std::max(1, spec_.maxLines.value_or(std::numeric_limits<int>::max()));
+  const int maxLines = std::max(1, content_.maxLines.value_or(std::numeric_limits<int>::max()));
   const qsizetype textLength = layout_.text().size();
   qreal y = 0;
   qreal widest = 0;
@@ -143,8 +143,8 @@ QSizeF AutoTextItem::layout(qreal width) {
     lineHeights_.push_back(h);
   }
   layout_.endLayout();
-  if (!spec_.softWrap && widest > width + 0.5) cut = true;
-  if (cut && spec_.overflow == TextOverflow::ellipsis && !lineHeights_.empty())
+  if (!content_.softWrap && widest > width + 0.5) cut = true;
+  if (cut && content_.overflow == TextOverflow::ellipsis && !lineHeights_.empty())
     elideLastLine(width, int(lineHeights_.size()) - 1);
   size_ = QSizeF(std::min(std::ceil(widest), width), std::ceil(y));
   return size_;
@@ -191,8 +191,8 @@ QSizeF AutoTextItem::naturalSize() {
   if (!prepared_) prepare();
   if (natural_) return *natural_;
   AutoTextItem probe;
-  probe.spec_ = spec_;
-  probe.spec_.softWrap = false;
+  probe.content_ = content_;
+  probe.content_.softWrap = false;
   probe.surroundingFont_ = surroundingFont_;
   probe.surroundingDirection_ = surroundingDirection_;
   const QSizeF s = probe.layout(auto_text_detail::kUnbounded);
@@ -205,7 +205,7 @@ QSizeF AutoTextItem::naturalSize() {
 void AutoTextItem::draw(QPainter* painter, const QPointF& topLeft, const QColor& color) {
   if (!prepared_ || laidOutWidth_ < 0) return;
   painter->save();
-  painter->setPen(spec_.style.color.value_or(color));
+  painter->setPen(content_.style.color.value_or(color));
   const int lines = lineCount();
   const int plainLines = elided_ ? lines - 1 : lines;
   for (int i = 0; i < plainLines; ++i) layout_.lineAt(i).draw(painter, topLeft);
@@ -215,26 +215,26 @@ void AutoTextItem::draw(QPainter* painter, const QPointF& topLeft, const QColor&
 
 // --- AutoText -------------------------------------------------------------------
 
-AutoText::AutoText(QWidget* parent) : AutoText(AutoTextSpec{}, parent) {}
+AutoText::AutoText(QWidget* parent) : AutoText(AutoTextContent{}, parent) {}
 
-AutoText::AutoText(AutoTextSpec spec, QWidget* parent) : QWidget(parent) {
+AutoText::AutoText(AutoTextContent look, QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(spec.softWrap);
+  policy.setHeightForWidth(look.softWrap);
   setSizePolicy(policy);
-  setSpec(std::move(spec));
+  setContent(std::move(look));
 }
 
-void AutoText::setSpec(AutoTextSpec spec) {
-  setAccessibleName(spec.text);
-  item_.setSpec(std::move(spec));
+void AutoText::setContent(AutoTextContent look) {
+  setAccessibleName(look.text);
+  item_.setContent(std::move(look));
   updateGeometry();
   update();
 }
 
 void AutoText::setText(const QString& text) {
-  AutoTextSpec s = item_.spec();
+  AutoTextContent s = item_.content();
   s.text = text;
-  setSpec(std::move(s));
+  setContent(std::move(s));
 }
 
 void AutoText::syncSurrounding() const { item_.setSurrounding(font(), layoutDirection()); }
@@ -298,15 +298,15 @@ void TailSafeLine::set(const QString& text, const QString& tail, AutoTextStyle s
                        std::optional<AutoTextStyle> tailStyle) {
   const QString t = text.trimmed();
   const QString k = tail.trimmed();
-  AutoTextSpec textSpec{t, style};
-  textSpec.maxLines = 1;
-  textSpec.softWrap = false;
-  textSpec.overflow = TextOverflow::ellipsis;
-  AutoTextSpec tailSpec{k, tailStyle.value_or(style)};
-  tailSpec.maxLines = 1;
-  tailSpec.softWrap = false;
-  text_->setSpec(textSpec);
-  tail_->setSpec(tailSpec);
+  AutoTextContent textContent{t, style};
+  textContent.maxLines = 1;
+  textContent.softWrap = false;
+  textContent.overflow = TextOverflow::ellipsis;
+  AutoTextContent tailContent{k, tailStyle.value_or(style)};
+  tailContent.maxLines = 1;
+  tailContent.softWrap = false;
+  text_->setContent(textContent);
+  tail_->setContent(tailContent);
   text_->setVisible(!t.isEmpty() || k.isEmpty());
   tail_->setVisible(!k.isEmpty());
 }

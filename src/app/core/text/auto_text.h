@@ -19,7 +19,7 @@ struct AutoTextStyle {
 enum class TextOverflow { clip, ellipsis };
 
 // What an AutoText shows and how.
-struct AutoTextSpec {
+struct AutoTextContent {
   QString text;
   AutoTextStyle style;
   qreal urduScale = 1.0;  // any other value scales the Urdu runs (line height 1.25, word spacing -3)
@@ -38,10 +38,10 @@ struct AutoTextSpec {
 class AutoTextItem {
  public:
   AutoTextItem() = default;
-  explicit AutoTextItem(AutoTextSpec spec) { setSpec(std::move(spec)); }
+  explicit AutoTextItem(AutoTextContent look) { setContent(std::move(look)); }
 
-  void setSpec(AutoTextSpec spec);
-  const AutoTextSpec& spec() const { return spec_; }
+  void setContent(AutoTextContent look);
+  const AutoTextContent& content() const { return content_; }
   // The surrounding widget's font and direction; without a surrounding font Urdu
   // runs scale from 14 points.
   void setSurrounding(std::optional<QFont> font, Qt::LayoutDirection direction);
@@ -61,7 +61,7 @@ class AutoTextItem {
   QString elidedLineText() const { return elided_ ? elided_->text() : QString(); }
   qreal lineHeight(int line) const { return lineHeights_.at(std::size_t(line)); }
   QFont urduFont() const { return urduFont_; }
-  qreal urduLineFactor() const { return spec_.urduScale == 1.0 ? 2.0 : 1.25; }
+  qreal urduLineFactor() const { return content_.urduScale == 1.0 ? 2.0 : 1.25; }
   QList<QTextLayout::FormatRange> formats() const { return layout_.formats(); }
   QFont font() const { return font_; }
 
@@ -69,7 +69,7 @@ class AutoTextItem {
   void prepare();
   void elideLastLine(qreal width, int lastLine);
 
-  AutoTextSpec spec_;
+  AutoTextContent content_;
   std::optional<QFont> surroundingFont_;
   Qt::LayoutDirection surroundingDirection_ = Qt::LeftToRight;
   bool prepared_ = false;
@@ -95,18 +95,18 @@ class AutoText : public QWidget {
   Q_OBJECT
  public:
   explicit AutoText(QWidget* parent = nullptr);
-  explicit AutoText(AutoTextSpec spec, QWidget* parent = nullptr);
+  explicit AutoText(AutoTextContent look, QWidget* parent = nullptr);
 
-  void setSpec(AutoTextSpec spec);
+  void setContent(AutoTextContent look);
   void setText(const QString& text);
-  const AutoTextSpec& spec() const { return item_.spec(); }
-  QString text() const { return item_.spec().text; }
+  const AutoTextContent& content() const { return item_.content(); }
+  QString text() const { return item_.content().text; }
   // The item as laid out for the current width.
   const AutoTextItem& item();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return item_.spec().softWrap; }
+  bool hasHeightForWidth() const override { return item_.content().softWrap; }
   int heightForWidth(int width) const override;
 
  protected:

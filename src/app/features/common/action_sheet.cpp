@@ -29,9 +29,9 @@ using controls::withAlpha;
 
 namespace {
 void setSubtitle(AutoTextItem& item, const QString& text, const ActionSheetStyle& st, const QColor& color) {
-  AutoTextSpec spec = controls::labelSpec(text, fontPx(st.subtitleSize), color, 2);
-  spec.softWrap = true;
-  item.setSpec(std::move(spec));
+  AutoTextContent look = controls::labelContent(text, fontPx(st.subtitleSize), color, 2);
+  look.softWrap = true;
+  item.setContent(std::move(look));
   item.setSurrounding(fontPx(st.subtitleSize), Qt::LeftToRight);
 }
 }  // namespace
@@ -220,13 +220,19 @@ QCoro::Task<> showActionSheet(QWidget* context, QList<SheetAction> actions) {
       options);
   // Completes with the sheet, or as cancelled (closing the sheet) when the opener
   // goes away first.
+  // The connections capture plain pointers: `done` is their context and the sender
+  // outlives its own signal, while this coroutine owns both slots. A connection
+  // that held `done` itself would keep it (and itself) alive for ever.
   auto done = std::make_shared<NavResultSlot>();
-  QObject::connect(sheet.get(), &NavResultSlot::finished, done.get(), [done, sheet] { done->complete(sheet->result()); });
+  NavResultSlot* doneSlot = done.get();
+  NavResultSlot* sheetSlot = sheet.get();
+  QObject::connect(sheetSlot, &NavResultSlot::finished, doneSlot,
+                   [doneSlot, sheetSlot] { doneSlot->complete(sheetSlot->result()); });
   if (sheet->isDone()) done->complete(sheet->result());
-  QObject::connect(context, &QObject::destroyed, done.get(), [done, content] {
+  QObject::connect(context, &QObject::destroyed, doneSlot, [doneSlot, content] {
     if (QWidget* w = content->data())
       if (NavStack* nav = NavStack::of(w)) nav->popPage(w);
-    done->complete(NavResult{true, std::nullopt});
+    doneSlot->complete(NavResult{true, std::nullopt});
   });
   auto waiting = awaitNavResult(done);
   co_await waiting;
@@ -325,8 +331,9 @@ QMenu* openActionMenuAt(QWidget* context, QPoint globalPos, const QList<SheetAct
 QCoro::Task<> showActionMenuAt(QWidget* context, QPoint globalPos, QList<SheetAction> actions) {
   auto slot = std::make_shared<NavResultSlot>();
   QMenu* menu = openActionMenuAt(context, globalPos, actions);
-  QObject::connect(menu, &QMenu::aboutToHide, slot.get(), [slot] { slot->complete({}); });
-  QObject::connect(menu, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  NavResultSlot* raw = slot.get();  // the context of both connections; held by this coroutine
+  QObject::connect(menu, &QMenu::aboutToHide, raw, [raw] { raw->complete({}); });
+  QObject::connect(menu, &QObject::destroyed, raw, [raw] { raw->complete(NavResult{true, std::nullopt}); });
   auto waiting = awaitNavResult(slot);
   co_await waiting;
 }

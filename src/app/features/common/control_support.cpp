@@ -15,10 +15,6 @@ QEasingCurve bezierCurve(qreal x1, qreal y1, qreal x2, qreal y2) {
   c.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
   return c;
 }
-std::function<const Strings&()>& stringsSource() {
-  static std::function<const Strings&()> source;
-  return source;
-}
 }  // namespace
 
 QEasingCurve easeOut() { return bezierCurve(0.0, 0.0, 0.58, 1.0); }
@@ -37,8 +33,8 @@ QColor withAlpha(QColor c, qreal opacity) {
   return c;
 }
 
-AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& color, int maxLines) {
-  AutoTextSpec s;
+AutoTextContent labelContent(const QString& text, const QFont& font, const QColor& color, int maxLines) {
+  AutoTextContent s;
   s.text = text;
   s.style.font = font;
   s.style.color = color;
@@ -51,10 +47,10 @@ AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& col
 QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
                 int maxLines, Qt::Alignment horizontal, qreal lineHeight) {
   if (text.isEmpty() || rect.width() <= 0) return {};
-  AutoTextSpec spec = labelSpec(text, font, color, maxLines);
-  spec.softWrap = true;
-  spec.align = horizontal;
-  AutoTextItem item(std::move(spec));
+  AutoTextContent look = labelContent(text, font, color, maxLines);
+  look.softWrap = true;
+  look.align = horizontal;
+  AutoTextItem item(std::move(look));
   item.setSurrounding(font, Qt::LeftToRight);
   QSizeF size = item.layout(rect.width());
   if (lineHeight > 0 && item.isPlain()) size.setHeight(std::max(size.height(), lineHeight * font.pointSizeF() / 0.75));
@@ -67,7 +63,7 @@ QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFon
 }
 
 qreal textWidth(const QString& text, const QFont& font) {
-  AutoTextItem item(labelSpec(text, font, Qt::black, 1));
+  AutoTextItem item(labelContent(text, font, Qt::black, 1));
   item.setSurrounding(font, Qt::LeftToRight);
   return std::ceil(item.naturalSize().width());
 }
@@ -98,17 +94,5 @@ double& textScaleValue() {
 
 double textScale() { return textScaleValue(); }
 void setTextScale(double scale) { textScaleValue() = scale; }
-
-const Strings& currentStrings() {
-  auto& s = stringsSource();
-  return s ? s() : Strings::english();
-}
-
-void setCurrentStringsSource(std::function<const Strings&()> source) { stringsSource() = std::move(source); }
-
-void followLanguage(const LanguageNotifier* notifier) {
-  QPointer<const LanguageNotifier> guard = notifier;
-  setCurrentStringsSource([guard]() -> const Strings& { return guard ? guard->strings() : Strings::english(); });
-}
 
 }  // namespace qirvane::controls

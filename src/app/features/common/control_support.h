@@ -33,8 +33,8 @@ QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFon
                 int maxLines = 1, Qt::Alignment horizontal = Qt::AlignLeading, qreal lineHeight = 0);
 // The natural one-line width of a text in a font.
 qreal textWidth(const QString& text, const QFont& font);
-// An AutoText spec for a label of one font and colour.
-AutoTextSpec labelSpec(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
+// The content of an AutoText label of one font and colour.
+AutoTextContent labelContent(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
 
 // A soft drop shadow under a rounded rectangle (offset, blur, colour).
 void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& color, QPointF offset, qreal blur,
@@ -44,11 +44,7 @@ void paintShadow(QPainter* p, const QRectF& rect, qreal radius, const QColor& co
 double textScale();
 void setTextScale(double scale);
 
-// The text table the controls read their own texts from. Until the app wires its
-// language notifier in, this is English.
-const Strings& currentStrings();
-void setCurrentStringsSource(std::function<const Strings&()> source);
-// Reads the texts of the notifier's language while it lives (English after).
-void followLanguage(const LanguageNotifier* notifier);
+// The controls read their own texts from qirvane::currentStrings() (the window's
+// language, core/l10n/language_notifier.h).
 
 }  // namespace qirvane::controls

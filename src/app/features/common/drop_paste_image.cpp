@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QShortcut>
 
+#include "core/l10n/language_notifier.h"
 #include "core/platform/facades.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -27,7 +28,7 @@ class PasteButton : public QWidget {
  public:
   explicit PasteButton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pasteImage"));
-    setToolTip(QStringLiteral("Paste image"));
+    setToolTip(currentStrings()[Txt::pasteImage]);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(dropStyle().pasteButtonSize, dropStyle().pasteButtonSize);
   }

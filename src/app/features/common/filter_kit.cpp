@@ -660,7 +660,7 @@ FilterShell::FilterShell(const Strings& strings, QList<QWidget*> children, int a
   connect(back, &QPushButton::clicked, this, [this] {
     if (NavStack* nav = NavStack::of(this)) nav->pop();
   });
-  auto* title = new AutoText(controls::labelSpec(QStringLiteral("Filters"), fontPx(st.titleSize, st.titleWeight),
+  auto* title = new AutoText(controls::labelContent(strings[Txt::filters], fontPx(st.titleSize, st.titleWeight),
                                                  fr::primaryText()),
                              header);
   title->setObjectName(QStringLiteral("filterTitle"));
@@ -696,7 +696,7 @@ FilterShell::FilterShell(const Strings& strings, QList<QWidget*> children, int a
   footer->setObjectName(QStringLiteral("filterFooter"));
   auto* frow = new QHBoxLayout(footer);
   frow->setContentsMargins(st.padding, 10, st.padding, 12);
-  auto* count = new AutoText(controls::labelSpec(countText(), fontPx(st.countSize), fr::secondaryText()), footer);
+  auto* count = new AutoText(controls::labelContent(countText(), fontPx(st.countSize), fr::secondaryText()), footer);
   count->setObjectName(QStringLiteral("filterCount"));
   apply_ = new QPushButton(applyLabel.value_or(strings[Txt::done]), footer);
   apply_->setObjectName(QStringLiteral("filterApply"));

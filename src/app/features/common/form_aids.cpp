@@ -139,9 +139,9 @@ qreal shrinkTextSize(const QString& text, const QFont& font, std::optional<qreal
   for (qreal size = base; size > floor; size -= 0.5) {
     QFont f = font;
     f.setPointSizeF(size * textScale * 0.75);
-    AutoTextSpec spec = controls::labelSpec(text, f, Qt::black, 2);
-    spec.softWrap = true;
-    AutoTextItem item(std::move(spec));
+    AutoTextContent look = controls::labelContent(text, f, Qt::black, 2);
+    look.softWrap = true;
+    AutoTextItem item(std::move(look));
     item.setSurrounding(f, Qt::LeftToRight);
     item.layout(width);
     if (!item.isElided() && item.lineCount() <= 2) return size;

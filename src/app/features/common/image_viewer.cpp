@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/facades.h"
 #include "core/theme/icons.h"
@@ -33,7 +34,7 @@ const ImageViewerStyle& viewerStyle() {
 }
 const QString& extraText(const QString& key) {
   static const QString none;
-  return textOr(controls::currentStrings().extraTexts(), key, none);
+  return textOr(currentStrings().extraTexts(), key, none);
 }
 }  // namespace
 
@@ -296,7 +297,7 @@ QCoro::Task<> shareImageBytes(QPointer<QWidget> context, QByteArray bytes, Plugi
   } catch (...) {
     failed = true;
   }
-  if (failed && context) showSnack(context, controls::currentStrings()[Txt::noInternetTryAgain], {.error = true});
+  if (failed && context) showSnack(context, currentStrings()[Txt::noInternetTryAgain], {.error = true});
 }
 
 QCoro::Task<> downloadImageBytes(QPointer<QWidget> context, QByteArray bytes, PluginRegistry* registry) {
@@ -309,8 +310,8 @@ QCoro::Task<> downloadImageBytes(QPointer<QWidget> context, QByteArray bytes, Pl
     failed = true;
   }
   if (!context) co_return;
-  if (failed) showSnack(context, controls::currentStrings()[Txt::noInternetTryAgain], {.error = true});
-  else showSnack(context, QStringLiteral("Saved to gallery"));
+  if (failed) showSnack(context, currentStrings()[Txt::noInternetTryAgain], {.error = true});
+  else showSnack(context, currentStrings()[Txt::savedToGallery]);
 }
 
 // ---- Preview -------------------------------------------------------------------------
@@ -357,11 +358,11 @@ void ImagePreview::rebuildActions() {
     };
   };
   if (onChange_) {
-    list << new ImageViewerAction(QStringLiteral("round/edit"), QStringLiteral("Change"), closeThen(onChange_), false);
+    list << new ImageViewerAction(QStringLiteral("round/edit"), currentStrings()[Txt::change], closeThen(onChange_), false);
     list.last()->setObjectName(QStringLiteral("viewerChange"));
   }
   if (onDelete_) {
-    list << new ImageViewerAction(QStringLiteral("round/delete"), controls::currentStrings()[Txt::deleteAction],
+    list << new ImageViewerAction(QStringLiteral("round/delete"), currentStrings()[Txt::deleteAction],
                                   closeThen(onDelete_), false);
     list.last()->setObjectName(QStringLiteral("viewerDelete"));
   }
@@ -375,9 +376,9 @@ void ImagePreview::rebuildActions() {
       if (self) spawn(shareImageBytes(self.data(), b, self->registry), self, QStringLiteral("share photo"));
     };
   }
-  list << new ImageViewerAction(QStringLiteral("round/download"), QStringLiteral("Download"), download, false);
+  list << new ImageViewerAction(QStringLiteral("round/download"), currentStrings()[Txt::download], download, false);
   list.last()->setObjectName(QStringLiteral("viewerDownload"));
-  list << new ImageViewerAction(QStringLiteral("round/share"), controls::currentStrings()[Txt::share], share, false);
+  list << new ImageViewerAction(QStringLiteral("round/share"), currentStrings()[Txt::share], share, false);
   list.last()->setObjectName(QStringLiteral("viewerShare"));
   setActions(list, false);
 }
@@ -456,7 +457,7 @@ void ImageGallery::refresh() {
   view_->setSwipeEnabled(true);
 
   const auto& st = viewerStyle();
-  const Strings& s = controls::currentStrings();
+  const Strings& s = currentStrings();
   QPointer<ImageGallery> self = this;
   QList<ImageViewerAction*> list;
   const bool hasBytes = p.bytes && !p.bytes->isEmpty();
@@ -473,7 +474,7 @@ void ImageGallery::refresh() {
   }
   if (callbacks_.onReplace) {
     const int at = index_;
-    list << new ImageViewerAction(QStringLiteral("round/edit"), QStringLiteral("Change"),
+    list << new ImageViewerAction(QStringLiteral("round/edit"), currentStrings()[Txt::change],
                                   hasBytes ? std::function<void()>([self, at] {
                                     if (self) spawn(replace(self, at), self, QStringLiteral("replace photo"));
                                   })
@@ -496,7 +497,7 @@ void ImageGallery::refresh() {
       if (self) spawn(shareImageBytes(self.data(), b, self->registry), self, QStringLiteral("share photo"));
     };
   }
-  list << new ImageViewerAction(QStringLiteral("round/download"), QStringLiteral("Download"), download, true);
+  list << new ImageViewerAction(QStringLiteral("round/download"), currentStrings()[Txt::download], download, true);
   list.last()->setObjectName(QStringLiteral("galleryDownload"));
   list << new ImageViewerAction(QStringLiteral("round/share"), s[Txt::share], share, true);
   list.last()->setObjectName(QStringLiteral("galleryShare"));

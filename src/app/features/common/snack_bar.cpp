@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
@@ -35,8 +36,8 @@ SnackBar::SnackBar(const QString& message, SnackOptions options, QWidget* parent
   lift->setBlurRadius(st.elevation * 2);
   lift->setColor(QColor(0, 0, 0, 90));
   setGraphicsEffect(lift);
-  AutoTextSpec spec = controls::labelSpec(message, fontPx(st.messageSize, st.messageWeight), Qt::white, st.messageLines);
-  text_ = new AutoText(spec, this);
+  AutoTextContent look = controls::labelContent(message, fontPx(st.messageSize, st.messageWeight), Qt::white, st.messageLines);
+  text_ = new AutoText(look, this);
   text_->setObjectName(QStringLiteral("snackMessage"));
   if (options_.actionLabel && options_.onAction) {
     action_ = new QPushButton(*options_.actionLabel, this);
@@ -183,9 +184,9 @@ class ConfirmDialog : public QDialog {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(st.padding, st.padding, st.padding, st.padding);
     col->setSpacing(st.gap);
-    auto* titleText = new AutoText(controls::labelSpec(title, fontPx(st.titleSize, st.titleWeight), t.ink, 0), this);
+    auto* titleText = new AutoText(controls::labelContent(title, fontPx(st.titleSize, st.titleWeight), t.ink, 0), this);
     titleText->setObjectName(QStringLiteral("confirmTitle"));
-    auto* body = new AutoText(controls::labelSpec(message, fontPx(st.messageSize), t.muted, 0), this);
+    auto* body = new AutoText(controls::labelContent(message, fontPx(st.messageSize), t.muted, 0), this);
     body->setObjectName(QStringLiteral("confirmMessage"));
     col->addWidget(titleText);
     col->addWidget(body);
@@ -231,7 +232,7 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
                                 std::optional<QString> no) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return false;
-  const QString noText = no ? *no : controls::currentStrings()[Txt::cancel];
+  const QString noText = no ? *no : currentStrings()[Txt::cancel];
   auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),

@@ -7,9 +7,9 @@ class ProviderContainer;
 class NavStack;
 class LanguageNotifier;
 
-// Registers the screens this area builds with the router: the home shell of "/"
-// and the block screen of "/access-blocked".
-void registerShellScreens(ProviderContainer* container);
+// Registers the screens this area builds in the boot's container: the home shell
+// of "/" and the block screen of "/access-blocked".
+void registerShellScreens(ProviderContainer& container);
 
 // The root of the app's window: the router's page stack over the provider container
 // of the current boot (made here, and owned by the root, when none is given). It

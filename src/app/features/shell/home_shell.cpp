@@ -71,14 +71,14 @@ class PhoneNavBar : public QWidget {
   std::array<std::pair<QString, QString>, 5> icons_;  // the tab's icon, unselected and selected
 };
 
-HomeShell::HomeShell(ProviderContainer* container, QWidget* parent) : Screen(parent), container_(container) {
+HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
   setObjectName(QStringLiteral("HomeShell"));
   modes_ = new QStackedLayout(this);
   modes_->setContentsMargins(0, 0, 0, 0);
 
-  tabs_ = new QStackedWidget;
+  tabs_ = new QStackedWidget(this);
   tabs_->setObjectName(QStringLiteral("homeTabs"));
-  for (int i = 0; i < 5; ++i) tabs_->addWidget(makeHomeTab(i));
+  for (int i = 0; i < 5; ++i) tabs_->addWidget(makeHomeTab(container_.data(), i, tabs_));
 
   phone_ = new QWidget;
   phone_->setObjectName(QStringLiteral("phoneShell"));

@@ -24,7 +24,9 @@ class PhoneNavBar;
 class HomeShell : public Screen, public BackHandler {
   Q_OBJECT
  public:
-  explicit HomeShell(ProviderContainer* container, QWidget* parent = nullptr);
+  // The container is held weakly: a shell that outlives its boot's container
+  // (a screen still being torn down) finds none instead of a dangling one.
+  explicit HomeShell(ProviderContainer& container, QWidget* parent = nullptr);
   ~HomeShell() override;
 
   struct State {
@@ -44,7 +46,7 @@ class HomeShell : public Screen, public BackHandler {
   WideHomeShell* wideShell() const { return wide_; }
   QStackedWidget* tabs() const { return tabs_; }
   int visibleTab() const;
-  ProviderContainer* container() const { return container_; }
+  ProviderContainer* container() const { return container_.data(); }
   // The preference store of this boot, or none while the boot has no database.
   UserPrefs* userPrefs() const;
   // The sidebar items to draw: the stored choice once it is read, else the feed.
@@ -67,7 +69,7 @@ class HomeShell : public Screen, public BackHandler {
   void applyAccount();
   void followSidebarChoice();
 
-  ProviderContainer* container_;
+  QPointer<ProviderContainer> container_;
   State state_;
   int shownTab_ = -1;
   QStackedLayout* modes_ = nullptr;

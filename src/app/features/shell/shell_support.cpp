@@ -20,15 +20,12 @@ ShellActions& shellActions() {
   return actions;
 }
 
-namespace {
-QHash<int, std::function<QWidget*()>>& tabFactories() {
-  static QHash<int, std::function<QWidget*()>> f;
-  return f;
+void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory) {
+  container.read(screenRegistryProvider).registerHomeTab(index, std::move(factory));
 }
-}  // namespace
-
-void registerHomeTab(int index, std::function<QWidget*()> factory) { tabFactories().insert(index, std::move(factory)); }
-bool hasHomeTab(int index) { return tabFactories().contains(index); }
+bool hasHomeTab(ProviderContainer& container, int index) {
+  return container.read(screenRegistryProvider).hasHomeTab(index);
+}
 
 ShellText homeTabLabel(int index) {
   static const ShellText labels[] = {ShellText::tabHome, ShellText::tabCustomers, ShellText::tabKhatas,
@@ -41,9 +38,11 @@ QString homeTabKey(int index) {
   return QString::fromLatin1(keys[std::clamp(index, 0, 4)]);
 }
 
-QWidget* makeHomeTab(int index) {
-  if (auto it = tabFactories().constFind(index); it != tabFactories().cend()) return (*it)();
-  return makeTitlePage(shellText(homeTabLabel(index)), QStringLiteral("homeTab%1").arg(index));
+QWidget* makeHomeTab(ProviderContainer* container, int index, QWidget* parent) {
+  if (container)
+    if (const HomeTabFactory* factory = container->read(screenRegistryProvider).homeTab(index))
+      return (*factory)(*container, parent);
+  return makeTitlePage(shellText(homeTabLabel(index)), QStringLiteral("homeTab%1").arg(index), parent);
 }
 
 void askExit(QWidget* from) {

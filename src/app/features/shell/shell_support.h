@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/nav/app_router.h"
 #include "features/shell/sidebar_catalog.h"
 
 namespace qirvane {
@@ -40,11 +41,11 @@ struct ShellActions {
 };
 ShellActions& shellActions();
 
-// The five screens of the home tabs. An area registers its screen's factory; an
-// unregistered tab shows its title.
-void registerHomeTab(int index, std::function<QWidget*()> factory);
-bool hasHomeTab(int index);
-QWidget* makeHomeTab(int index);
+// The five screens of the home tabs. An area registers its screen's factory in the
+// boot's container; an unregistered tab (or one without a container) shows its title.
+void registerHomeTab(ProviderContainer& container, int index, HomeTabFactory factory);
+bool hasHomeTab(ProviderContainer& container, int index);
+QWidget* makeHomeTab(ProviderContainer* container, int index, QWidget* parent);
 ShellText homeTabLabel(int index);
 QString homeTabKey(int index);
 

@@ -1,15 +1,11 @@
 #include "features/shell/shell_texts.h"
 
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 
 namespace qirvane {
 
 namespace {
-const Strings*& shellStringsSlot() {
-  static const Strings* s = nullptr;
-  return s;
-}
-
 // The shells' own wording per language. A null entry takes the app's text table
 // for that language (`fallback`).
 QString shellWording(const Strings& s, const QString& fallback, const char* en, const char* ur, const char* hi) {
@@ -20,11 +16,9 @@ QString shellWording(const Strings& s, const QString& fallback, const char* en, 
 }
 }  // namespace
 
-void setShellStrings(const Strings* strings) { shellStringsSlot() = strings; }
-const Strings& shellStrings() { return shellStringsSlot() ? *shellStringsSlot() : Strings::english(); }
 
 QString shellText(ShellText key) {
-  const Strings& s = shellStrings();
+  const Strings& s = currentStrings();
   switch (key) {
     // Fixed texts: the same in every language.
     case ShellText::tabHome: return QStringLiteral("Home");

@@ -17,12 +17,7 @@ enum class ShellText {
 
 class Strings;
 
-// A shell text in the current language.
+// A shell text in the window's language (currentStrings()).
 QString shellText(ShellText key);
-
-// The text table the shells read: the one set here (the app's language provider
-// sets it when the language changes), English until then.
-void setShellStrings(const Strings* strings);
-const Strings& shellStrings();
 
 }  // namespace qirvane
