@@ -43,6 +43,9 @@ Payload jsonBody(const QHttpServerRequest& r) {
   if (!p) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"), 400);
   return *p;
 }
+bool isWebSocketUpgrade(const QHttpServerRequest& r) {
+  return r.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
 }  // namespace
 
 BackendServer::BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent)
@@ -64,6 +67,7 @@ quint16 BackendServer::start(quint16 port, const QHostAddress& address) {
 }
 
 void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (isWebSocketUpgrade(request)) return;
   send(request, socket, Answer{404, errorBody(QStringLiteral("not_found"), QStringLiteral("No such endpoint")), {}});
 }
 
@@ -82,6 +86,8 @@ void BackendServer::send(const QHttpServerRequest& request, QTcpSocket* socket, 
 }
 
 bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // Realtime connections: accepted here unanswered, then handed to the WebSocket side.
+  if (isWebSocketUpgrade(request)) return true;
   ++requests_;
   const QString path = request.url().path();
   // Scripted faults first.
