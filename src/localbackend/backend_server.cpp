@@ -1,6 +1,7 @@
 #include "localbackend/backend_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpServerRequest>
@@ -150,6 +151,13 @@ std::optional<Identity> BackendServer::bearer(const QHttpServerRequest& request,
 
 BackendServer::Answer BackendServer::route(const QHttpServerRequest& request) {
   const QString path = request.url().path();
+  QElapsedTimer timer;
+  timer.start();
+  struct Busy {
+    BackendStore& store;
+    QElapsedTimer& t;
+    ~Busy() { store.addBusyNs(t.nsecsElapsed()); }
+  } busy{store_, timer};
   try {
     if (request.value("apikey") != apiKey_ || apiKey_.isEmpty())
       throw refusal(QStringLiteral("401"), QStringLiteral("Invalid API key"), 401);

@@ -118,6 +118,9 @@ class BackendStore {
   static std::optional<QString> canonicalStamp(const QString& text);
   QString nextStamp();
   sqlite::Connection& db() { return *db_; }
+  // Time spent answering requests (nanoseconds), for the benchmarks.
+  qint64 busyNs() const { return busyNs_; }
+  void addBusyNs(qint64 ns) { busyNs_ += ns; }
 
  private:
   struct Plan;
@@ -131,11 +134,15 @@ class BackendStore {
   QStringList memberBusinesses(const Identity& who, bool forWrite) const;
   bool isOwner(const QString& userId, const QString& businessId) const;
   Plan plan(const Identity& who, const TableSpec& spec, const QUrlQuery& query, bool forCount) const;
-  void checkRowWrite(const Identity& who, const TableSpec& spec, const Payload& row,
+  // mine: the businesses the caller may write (memberBusinesses(who, true)).
+  void checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
                      const std::optional<Payload>& existing) const;
   std::optional<Payload> storedRow(const TableSpec& spec, const QString& rowId) const;
   Payload writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing);
-  void hardDelete(const QString& table, const QString& businessId, const QStringList& ids, bool trashedOnly);
+  // Deletes rows and writes their tombstones; the changes to announce after the commit
+  // are appended to changes.
+  void hardDelete(const QString& table, const QString& businessId, const QStringList& ids, bool trashedOnly,
+                  QList<RowChange>* changes);
   Payload purge(const Identity& who, const QString& name, const Payload& args);
   Payload staffFunction(const Identity& who, const Payload& body, int* status);
   Payload customerFunction(const Identity& who, const Payload& body, int* status);
@@ -149,6 +156,7 @@ class BackendStore {
   QByteArray secret_;
   QHash<QString, TableSpec> tables_;
   qint64 lastStampUs_ = 0;
+  qint64 busyNs_ = 0;
   std::function<void(const RowChange&)> onChange_;
 };
 

@@ -82,8 +82,10 @@ Payload BackendStore::purge(const Identity& who, const QString& name, const Payl
   QList<std::pair<const char*, QStringList>> lists;
   for (const auto& step : spec->steps) lists.push_back({step.table, idList(args, step.param)});
   StoreTx tx(*db_);
-  for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true);
+  QList<RowChange> changes;
+  for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes);
   tx.commit();
+  for (const RowChange& c : changes) emitChange(c.table, c.type, c.record);
   return Payload(Json(nullptr));
 }
 

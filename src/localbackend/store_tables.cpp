@@ -364,7 +364,7 @@ std::optional<Payload> BackendStore::storedRow(const TableSpec& spec, const QStr
   return p;
 }
 
-void BackendStore::checkRowWrite(const Identity& who, const TableSpec& spec, const Payload& row,
+void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
                                  const std::optional<Payload>& existing) const {
   auto forbid = [&] {
     return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(spec.name), 403);
@@ -376,7 +376,6 @@ void BackendStore::checkRowWrite(const Identity& who, const TableSpec& spec, con
     return;
   }
   if (spec.businessScoped) {
-    const QStringList mine = memberBusinesses(who, true);
     if (!mine.contains(row.str(QStringLiteral("business_id")))) throw forbid();
     if (existing && !mine.contains(existing->str(QStringLiteral("business_id")))) throw forbid();
     // Team rows are the owner's to change.
@@ -446,13 +445,14 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     checked.push_back(row);
   }
   StoreTx tx(*db_);
+  const QStringList mine = memberBusinesses(who, true);
   QList<Payload> written;
   QList<std::pair<QString, Payload>> changes;
   for (const Payload& row : checked) {
     auto existing = storedRow(*spec, row.str(spec->rowIdKey));
     Payload merged = existing ? *existing : Payload();
     for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
-    checkRowWrite(who, *spec, merged, existing);
+    checkRowWrite(who, mine, *spec, merged, existing);
     if (existing && ignoreDuplicates) continue;
     Payload stored = writeRow(*spec, row, existing);
     written.push_back(stored);
@@ -468,7 +468,8 @@ void BackendStore::emitChange(const QString& table, const QString& type, const P
   onChange_(RowChange{table, type, record.str(QStringLiteral("business_id")), record.str(QStringLiteral("user_id")), record});
 }
 
-void BackendStore::hardDelete(const QString& tableName, const QString& businessId, const QStringList& ids, bool trashedOnly) {
+void BackendStore::hardDelete(const QString& tableName, const QString& businessId, const QStringList& ids, bool trashedOnly,
+                              QList<RowChange>* changes) {
   const TableSpec* spec = table(tableName);
   const TableSpec* tomb = table(QStringLiteral("deleted_rows"));
   if (!spec || !tomb) return;
@@ -481,8 +482,8 @@ void BackendStore::hardDelete(const QString& tableName, const QString& businessI
     t.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), businessId).set(QStringLiteral("table_name"), tableName);
     t.set(QStringLiteral("row_id"), id).set(QStringLiteral("created_at"), nextStamp());
     Payload stored = writeRow(*tomb, t, std::nullopt);
-    emitChange(tableName, QStringLiteral("DELETE"), *row);
-    emitChange(tomb->name, QStringLiteral("INSERT"), stored);
+    changes->push_back(RowChange{tableName, QStringLiteral("DELETE"), businessId, {}, *row});
+    changes->push_back(RowChange{tomb->name, QStringLiteral("INSERT"), businessId, {}, stored});
   }
 }
 
