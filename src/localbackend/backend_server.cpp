@@ -406,7 +406,8 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     } catch (const BackendError&) {
       return refuse(QStringLiteral("401"));
     }
-    if (!store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
+    // Customers see only their own rows; a business channel carries everybody's.
+    if (who.kind == QLatin1String("customer") || !store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
     Joined j{who, {}};
     Json out = Json::array();
     auto config = payload.object(QStringLiteral("config")).value_or(Payload());
@@ -421,7 +422,7 @@ void BackendServer::onMessage(Client* c, const QString& text) {
         const QString value = filter.section(QLatin1Char('='), 1).mid(3);
         const TableSpec* spec = store_.table(table);
         const bool ok = spec && spec->synced && filter.section(QLatin1Char('='), 1).startsWith(QLatin1String("eq.")) &&
-                        ((column == QLatin1String("business_id") && value == biz && who.kind != QLatin1String("customer")) ||
+                        ((column == QLatin1String("business_id") && value == biz) ||
                          (column == QLatin1String("user_id") && value == who.userId));
         if (!ok) return refuse(QStringLiteral("42501"));
         const qint64 id = nextSubId_++;

@@ -125,8 +125,7 @@ void BackendStore::createSchema() {
       " used INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS factors (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, secret TEXT NOT NULL,"
       " friendly_name TEXT, status TEXT NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS reset_codes (email TEXT PRIMARY KEY, code_hash TEXT NOT NULL, expires_at INTEGER NOT NULL);"));
+      "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"));
 }
 
 void BackendStore::loadTables() {
@@ -325,6 +324,19 @@ Payload BackendStore::issueSession(const QString& userId, const QString& session
   out.set(QStringLiteral("expires_in"), options_.accessTokenSeconds).set(QStringLiteral("expires_at"), exp);
   out.set(QStringLiteral("refresh_token"), refresh).set(QStringLiteral("user"), userJson(userId));
   return out;
+}
+
+void BackendStore::setPassword(const QString& email, const QString& password) {
+  if (password.size() < 8) throw refusal(QStringLiteral("weak_password"), QStringLiteral("Password should be at least 8 characters"), 422);
+  StoreTx tx(*db_);
+  auto s = db_->prepare(QStringLiteral("SELECT id FROM users WHERE email = ?"));
+  s->bindAll(email.trimmed().toLower());
+  if (!s->step()) throw refusal(QStringLiteral("user_not_found"), QStringLiteral("User not found"), 404);
+  const QString id = s->text(0);
+  s->reset();
+  db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(password), id);
+  revokeSessionsOf(id);
+  tx.commit();
 }
 
 Payload BackendStore::passwordGrant(const QString& email, const QString& password) {

@@ -62,6 +62,8 @@ class BackendStore {
   // --- accounts -------------------------------------------------------------------
   // Makes an owner account; fails with "user_already_exists" or "weak_password".
   QString createOwner(const QString& email, const QString& password, const QString& phone = {});
+  // A new password for an account (the command line's reset); ends its sessions.
+  void setPassword(const QString& email, const QString& password);
   // Session JSON as the auth endpoints answer it (access_token, refresh_token, ...).
   Payload passwordGrant(const QString& email, const QString& password);
   // Rotates the refresh token; a token used twice revokes its whole session.

@@ -3,6 +3,8 @@
 //   qirvane-backend serve [--data FILE] [--port N] [--bind ADDRESS]
 //   qirvane-backend create-owner [--data FILE] --email ADDRESS [--phone NUMBER]
 //       (reads the password from standard input)
+//   qirvane-backend set-password [--data FILE] --email ADDRESS
+//       (reads the new password from standard input; ends the account's sessions)
 //   qirvane-backend print-key [--data FILE]
 //
 // The public key that clients send comes from QIRVANE_BACKEND_KEY, or is made once
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   QCommandLineParser p;
   p.setApplicationDescription(QStringLiteral("The Qirvane local backend"));
   p.addHelpOption();
-  p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, create-owner or print-key"));
+  p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, create-owner, set-password or print-key"));
   const QString defaultData = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                                   .filePath(QStringLiteral("qirvane-backend/backend.sqlite"));
   QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's database file."), QStringLiteral("file"), defaultData);
@@ -91,6 +93,15 @@ int main(int argc, char** argv) {
       }
       const QString id = store.createOwner(p.value(email), readPassword(), p.value(phone));
       std::printf("owner account %s created (user id %s)\n", qPrintable(p.value(email)), qPrintable(id));
+      return 0;
+    }
+    if (command == QLatin1String("set-password")) {
+      if (!p.isSet(email)) {
+        std::fputs("set-password needs --email\n", stderr);
+        return 2;
+      }
+      store.setPassword(p.value(email), readPassword());
+      std::printf("password of %s changed\n", qPrintable(p.value(email)));
       return 0;
     }
     if (command == QLatin1String("print-key")) {

@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include "core/util/log.h"
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -160,48 +159,10 @@ Payload BackendStore::authOtpFunction(const QString& action, const Payload& body
     out.set(QStringLiteral("email"), u->first);
     return out;
   }
-  if (action == QLatin1String("send")) {
-    const QString email = body.str(QStringLiteral("email")).trimmed().toLower();
-    auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE email = ? AND kind = 'owner'"));
-    s->bindAll(email);
-    const bool exists = s->step();
-    s->reset();
-    if (!exists) return errorReply(QStringLiteral("no_account"), 404, status);
-    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
-    db_->run(QStringLiteral("INSERT INTO reset_codes(email, code_hash, expires_at) VALUES (?, ?, ?) ON CONFLICT(email) DO UPDATE SET"
-                            " code_hash = excluded.code_hash, expires_at = excluded.expires_at"),
-             email, QString::fromLatin1(QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex()),
-             QDateTime::currentSecsSinceEpoch() + 900);
-    // No mail server here: the operator reads the code on the backend's console.
-    logLine("[backend] ", QStringLiteral("password reset code for %1: %2").arg(email, code));
-    return Payload();
-  }
-  if (action == QLatin1String("verify-reset")) {
-    const QString email = body.str(QStringLiteral("email")).trimmed().toLower();
-    auto s = db_->prepare(QStringLiteral("SELECT code_hash, expires_at FROM reset_codes WHERE email = ?"));
-    s->bindAll(email);
-    if (!s->step()) return errorReply(QStringLiteral("no_code"), 400, status);
-    const QString hash = s->text(0);
-    const qint64 exp = s->i64(1);
-    s->reset();
-    if (exp < QDateTime::currentSecsSinceEpoch()) return errorReply(QStringLiteral("expired"), 400, status);
-    if (QString::fromLatin1(QCryptographicHash::hash(body.str(QStringLiteral("code")).toUtf8(), QCryptographicHash::Sha256).toHex()) != hash)
-      return errorReply(QStringLiteral("wrong_code"), 400, status);
-    const QString pw = body.str(QStringLiteral("newPassword"));
-    if (pw.size() < 8) return errorReply(QStringLiteral("weak_password"), 400, status);
-    StoreTx tx(*db_);
-    db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE email = ?"), hashPassword(pw), email);
-    db_->run(QStringLiteral("DELETE FROM reset_codes WHERE email = ?"), email);
-    auto u = db_->prepare(QStringLiteral("SELECT id FROM users WHERE email = ?"));
-    u->bindAll(email);
-    if (u->step()) {
-      const QString id = u->text(0);
-      u->reset();
-      revokeSessionsOf(id);
-    }
-    tx.commit();
-    return Payload();
-  }
+  // Reset codes travel by mail, and this backend sends none: the operator sets a new
+  // password with the command line instead (qirvane-backend set-password).
+  if (action == QLatin1String("send") || action == QLatin1String("verify-reset"))
+    return errorReply(QStringLiteral("mail_unavailable"), 503, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
 }
 

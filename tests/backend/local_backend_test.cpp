@@ -38,9 +38,31 @@ TEST_F(LocalBackendTest, RefreshTokensRotateAndAReusedOneEndsTheSession) {
   EXPECT_EQ(failure(a->refreshSession()), QStringLiteral("session_not_found"));
 
   EXPECT_EQ(failure(b->signInWithPassword(QStringLiteral("b@shop.test"), QStringLiteral("wrong"))), QStringLiteral("invalid_credentials"));
+  const QByteArray bToken = b->currentSession()->accessToken.toUtf8();
   await(b->signOut());
   EXPECT_FALSE(b->currentSession().has_value());
   EXPECT_EQ(b->latestAuthState().event, AuthEvent::signedOut);
+  EXPECT_THROW(store->authenticate(bToken), BackendError);  // ended at the backend too
+
+  // The command line's password reset ends the account's sessions.
+  await(b->signInWithPassword(QStringLiteral("b@shop.test"), QStringLiteral("password-b")));
+  store->setPassword(QStringLiteral("b@shop.test"), QStringLiteral("password-b2"));
+  EXPECT_EQ(failure(b->select(query(QStringLiteral("parties")))), QStringLiteral("401"));
+  await(b->signInWithPassword(QStringLiteral("b@shop.test"), QStringLiteral("password-b2")));
+}
+
+TEST_F(LocalBackendTest, RequestsStartedTogetherShareOneRefresh) {
+  a->setRefreshMargin(24 * 3600);  // every request finds the token about to expire
+  const QString before = a->currentSession()->refreshToken;
+  auto t1 = a->select(query(QStringLiteral("parties")));
+  auto t2 = a->count(query(QStringLiteral("parties")));
+  auto t3 = a->select(query(QStringLiteral("businesses")));
+  await(std::move(t1));
+  await(std::move(t2));
+  EXPECT_EQ(await(std::move(t3)).size(), 1);
+  EXPECT_NE(a->currentSession()->refreshToken, before);
+  a->setRefreshMargin(60);
+  EXPECT_EQ(await(a->count(query(QStringLiteral("businesses")))), 1);  // the session lives on
 }
 
 TEST_F(LocalBackendTest, UpsertsAreStampedMergedAndReadBackByKeyset) {
@@ -262,6 +284,8 @@ TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   EXPECT_EQ(visible[0].str(QStringLiteral("id")), QStringLiteral("ps"));
   EXPECT_EQ(visible[0].str(QStringLiteral("linked_user_id")), customer->currentSession()->user.id);
   EXPECT_EQ(failure(customer->upsert(QStringLiteral("parties"), {visible[0]})), QStringLiteral("42501"));
+  auto channel = customer->channel(QStringLiteral("biz:biz-a"));
+  EXPECT_EQ(failure(channel->subscribe()), QStringLiteral("42501"));
   Payload wrongBiz = cust;
   wrongBiz.set(QStringLiteral("businessId"), "biz-b");
   EXPECT_EQ(failure(b->invokeFunction(QStringLiteral("customer-auth"), {}, cget)), QStringLiteral("not_owner"));

@@ -128,7 +128,9 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
   }
   headers.prepend(std::pair<QByteArray, QByteArray>("apikey", settings_.apiKey));
   const QByteArray token = auth == Auth::user && session_ ? session_->accessToken.toUtf8() : settings_.apiKey;
-  headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
+  bool hasAuthorization = false;
+  for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
+  if (!hasAuthorization) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
   if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
   std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers](CancelToken limit) {
     return sendOnce(method, pathAndQuery, body, options, headers, limit);
@@ -141,8 +143,23 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
 QCoro::Task<> HttpBackendClient::freshToken(CallOptions options) {
   if (!session_ || session_->refreshToken.isEmpty()) co_return;
   if (session_->expiresAt - refreshMargin_ > QDateTime::currentSecsSinceEpoch()) co_return;
-  auto refresh = refreshSession(options);
-  co_await refresh;
+  // Requests that start together share one refresh: a refresh token works only once.
+  if (refreshing_) {
+    auto done = qCoro(this, &HttpBackendClient::refreshFinished, options.timeLimit);
+    co_await done;
+    co_return;
+  }
+  refreshing_ = true;
+  try {
+    auto refresh = refreshSession(options);
+    co_await refresh;
+  } catch (...) {
+    refreshing_ = false;
+    emit refreshFinished();
+    throw;
+  }
+  refreshing_ = false;
+  emit refreshFinished();
 }
 
 BackendError HttpBackendClient::errorOf(const Reply& r) {

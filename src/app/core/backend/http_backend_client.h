@@ -96,6 +96,10 @@ class HttpBackendClient : public BackendClient {
   std::optional<BackendSession> session_;
   AuthState latest_;
   qint64 refreshMargin_ = 60;
+  bool refreshing_ = false;
+
+ signals:
+  void refreshFinished();
 };
 
 }  // namespace qirvane
