@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "core/db/schema/registry.h"
 #include "core/util/uuid.h"
 #include "localbackend/store_util.h"
@@ -186,9 +188,17 @@ void BackendStore::loadTables() {
                              "CREATE INDEX IF NOT EXISTS \"%1_biz\" ON \"%1\" (business_id, server_updated_at);")
                   .arg(t));
   }
-  auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'last_stamp_us'"));
-  if (s->step()) lastStampUs_ = s->text(0).toLongLong();
-  s->reset();
+  // Stamps never go back, even when the clock did while the backend was down.
+  for (const TableSpec& spec : std::as_const(tables_)) {
+    auto s = db_->prepare(QStringLiteral("SELECT max(server_updated_at) FROM \"%1\"").arg(storeTableName(spec.name)));
+    if (s->step() && !s->isNull(0)) {
+      const QString t = s->text(0);  // yyyy-MM-ddTHH:mm:ss.ffffff+00:00
+      QDateTime at = QDateTime::fromString(t.left(19), Qt::ISODate);
+      at.setTimeSpec(Qt::UTC);
+      lastStampUs_ = std::max(lastStampUs_, at.toMSecsSinceEpoch() * 1000 + t.mid(20, 6).toLongLong());
+    }
+    s->reset();
+  }
 }
 
 const TableSpec* BackendStore::table(const QString& name) const {
@@ -224,8 +234,6 @@ QString BackendStore::nextStamp() {
   qint64 us = QDateTime::currentMSecsSinceEpoch() * 1000;
   if (us <= lastStampUs_) us = lastStampUs_ + 1;
   lastStampUs_ = us;
-  db_->run(QStringLiteral("INSERT INTO meta(key, value) VALUES ('last_stamp_us', ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
-           QString::number(us));
   QDateTime t = QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC);
   return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') +
          QStringLiteral("%1").arg(us % 1000000, 6, 10, QLatin1Char('0')) + QStringLiteral("+00:00");
