@@ -104,6 +104,9 @@ class BackendStore {
   // Checks a signed address and returns the file's path on disk; "403" otherwise.
   QString storageFile(const QString& kind, const QString& bucket, const QString& path, const QString& token) const;
 
+  // Writes a configuration row of `app_config` (read-only for clients); value is JSON.
+  void setConfig(const QString& key, const Payload& value);
+
   // --- realtime -------------------------------------------------------------------
   // May the user join "biz:<id>"?
   bool mayJoinBusiness(const Identity& who, const QString& businessId) const;

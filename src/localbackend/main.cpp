@@ -5,6 +5,7 @@
 //       (reads the password from standard input)
 //   qirvane-backend set-password [--data FILE] --email ADDRESS
 //       (reads the new password from standard input; ends the account's sessions)
+//   qirvane-backend set-config [--data FILE] --key KEY --value JSON
 //   qirvane-backend print-key [--data FILE]
 //
 // The public key that clients send comes from QIRVANE_BACKEND_KEY, or is made once
@@ -72,15 +73,17 @@ int main(int argc, char** argv) {
   QCommandLineParser p;
   p.setApplicationDescription(QStringLiteral("The Qirvane local backend"));
   p.addHelpOption();
-  p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, create-owner, set-password or print-key"));
+  p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, create-owner, set-password, set-config or print-key"));
   const QString defaultData = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                                   .filePath(QStringLiteral("qirvane-backend/backend.sqlite"));
   QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's database file."), QStringLiteral("file"), defaultData);
   QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"), QStringLiteral("54321"));
   QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
   QCommandLineOption email(QStringLiteral("email"), QStringLiteral("The owner's e-mail address."), QStringLiteral("address"));
+  QCommandLineOption configKey(QStringLiteral("key"), QStringLiteral("Configuration key (set-config)."), QStringLiteral("key"));
+  QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
-  p.addOptions({data, port, bind, email, phone});
+  p.addOptions({data, port, bind, email, phone, configKey, configValue});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
   QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
@@ -102,6 +105,15 @@ int main(int argc, char** argv) {
       }
       store.setPassword(p.value(email), readPassword());
       std::printf("password of %s changed\n", qPrintable(p.value(email)));
+      return 0;
+    }
+    if (command == QLatin1String("set-config")) {
+      auto value = Payload::tryParse(p.value(configValue).toUtf8());
+      if (!p.isSet(configKey) || !value) {
+        std::fputs("set-config needs --key and a JSON --value\n", stderr);
+        return 2;
+      }
+      store.setConfig(p.value(configKey), *value);
       return 0;
     }
     if (command == QLatin1String("print-key")) {

@@ -463,6 +463,18 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   return written;
 }
 
+void BackendStore::setConfig(const QString& key, const Payload& value) {
+  const TableSpec* spec = table(QStringLiteral("app_config"));
+  if (key.trimmed().isEmpty()) throw refusal(QStringLiteral("23502"), QStringLiteral("a configuration row needs a key"), 400);
+  Payload row;
+  row.set(QStringLiteral("key"), key);
+  row.json()["value"] = value.json();
+  StoreTx tx(*db_);
+  row.set(QStringLiteral("updated_at"), nextStamp());
+  writeRow(*spec, row, storedRow(*spec, key));
+  tx.commit();
+}
+
 void BackendStore::emitChange(const QString& table, const QString& type, const Payload& record) {
   if (!onChange_) return;
   onChange_(RowChange{table, type, record.str(QStringLiteral("business_id")), record.str(QStringLiteral("user_id")), record});

@@ -312,6 +312,19 @@ TEST_F(LocalBackendTest, PurgesLeaveTombstonesAndCountsFollow) {
   EXPECT_EQ(failure(a->rpc(QStringLiteral("no_such_procedure"), Payload())), QStringLiteral("PGRST202"));
 }
 
+TEST_F(LocalBackendTest, ConfigurationIsReadableAndNotWritableByClients) {
+  store->setConfig(QStringLiteral("pdf_footer"), Payload::parse(QByteArray(R"({"text":"Made with Qirvane"})")));
+  TableQuery q = query(QStringLiteral("app_config"));
+  q.filters = {RowFilter::eq(QStringLiteral("key"), QStringLiteral("pdf_footer"))};
+  const auto rows = await(b->select(q));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].object(QStringLiteral("value"))->str(QStringLiteral("text")), QStringLiteral("Made with Qirvane"));
+  Payload forged;
+  forged.set(QStringLiteral("key"), "pdf_footer").set(QStringLiteral("value"), "x");
+  EXPECT_EQ(failure(a->upsert(QStringLiteral("app_config"), {forged}, UpsertOptions{QStringLiteral("key")})), QStringLiteral("42501"));
+  EXPECT_TRUE(await(a->select(query(QStringLiteral("announcements")))).isEmpty());
+}
+
 TEST_F(LocalBackendTest, TwoFactorRaisesTheAssuranceLevel) {
   const MfaEnrollment e = await(a->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("Authenticator")));
   EXPECT_TRUE(e.uri.startsWith(QLatin1String("otpauth://totp/Qirvane:")));
