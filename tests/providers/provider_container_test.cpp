@@ -297,7 +297,7 @@ TEST(FakeBackend, TablesFiltersAndUpserts) {
   test::await(b.upsert(QStringLiteral("t"), {row("a", 9)}, UpsertOptions{QStringLiteral("id"), true, false}));
   TableQuery q;
   q.table = QStringLiteral("t");
-  q.filters = {{QStringLiteral("n"), QStringLiteral("gte"), QStringLiteral("2")}};
+  q.filters = {RowFilter::gte(QStringLiteral("n"), 2)};
   q.order = {QStringLiteral("n.desc")};
   auto rows = test::await(b.select(q));
   ASSERT_EQ(rows.size(), 2);

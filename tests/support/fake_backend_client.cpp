@@ -1,9 +1,12 @@
 #include "support/fake_backend_client.h"
 
 #include <QDateTime>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
+#include "core/util/clock.h"
 #include "core/util/errors.h"
 
 namespace qirvane::test {
@@ -12,21 +15,30 @@ class FakeRealtimeChannel : public RealtimeChannel {
  public:
   FakeRealtimeChannel(FakeBackendClient* owner, QString topic) : owner_(owner), topic_(std::move(topic)) {}
   QString topic() const override { return topic_; }
-  QCoro::Task<> subscribe() override {
+  void listenRowChanges(const QString& table, const QString& column, const QString& value) override {
+    listens << (table + QLatin1Char(':') + column + QLatin1Char('=') + value);
+  }
+  QCoro::Task<> subscribe(CallOptions options) override {
+    if (owner_) {
+      auto wait = owner_->settle(options);
+      co_await wait;
+    }
     subscribed = true;
     emit statusChanged(QStringLiteral("SUBSCRIBED"));
-    co_return;
   }
   QCoro::Task<> unsubscribe() override {
     subscribed = false;
     emit statusChanged(QStringLiteral("CLOSED"));
     co_return;
   }
-  QCoro::Task<> broadcast(const QString& event, const Payload& payload) override {
+  QCoro::Task<> broadcast(QString event, Payload payload, CallOptions options) override {
+    if (!owner_) co_return;
+    auto wait = owner_->settle(options);
+    co_await wait;
     if (owner_) owner_->emitBroadcast(topic_, event, payload);
-    co_return;
   }
   bool subscribed = false;
+  QStringList listens;
 
  private:
   QPointer<FakeBackendClient> owner_;
@@ -48,12 +60,31 @@ void FakeBackendClient::restoreSession(const BackendSession& session) {
   latest_ = AuthState{AuthEvent::initialSession, session_};
 }
 
-void FakeBackendClient::request() {
+QCoro::Task<> FakeBackendClient::settle(CallOptions options) {
   ++requests_;
+  lastHeaders_ = options.headers;
+  options.cancel.throwIfCancelled();
+  const qint64 delay = nextDelays_.isEmpty() ? delay_ : nextDelays_.takeFirst();
+  auto waker = std::make_unique<FakeWaker>();
+  FakeWaker* w = waker.get();
+  TimerSource& timers = TimerSource::current();
+  TimerId delayId = 0;
+  if (delay <= 0)
+    QTimer::singleShot(0, w, [w] { emit w->done(0); });
+  else
+    delayId = timers.start(delay, w, [w] { emit w->done(0); });
+  const TimerId limitId = timers.start(options.timeLimit.count(), w, [w] { emit w->done(1); });
+  options.cancel.onCancel(w, [w] { QTimer::singleShot(0, w, [w] { emit w->done(2); }); });
+  auto woken = qCoro(w, &FakeWaker::done);
+  const int reason = co_await woken;
+  if (delayId) timers.cancel(delayId);
+  timers.cancel(limitId);
+  if (reason == 1) throw AppError::withCode(QStringLiteral("timeout"));
+  if (reason == 2) throw AppError::withCode(QStringLiteral("cancelled"));
   if (!failNext_.isEmpty()) {
     QString code = failNext_;
     failNext_.clear();
-    throw AppError::withCode(code);
+    throw BackendError(code, code, code.size() == 3 ? code.toInt() : 400, Payload());
   }
 }
 
@@ -72,123 +103,236 @@ BackendSession FakeBackendClient::newSession(const BackendUser& user) {
   return s;
 }
 
-QCoro::Task<BackendSession> FakeBackendClient::signInWithPassword(QString email, QString password) {
-  request();
+QCoro::Task<BackendSession> FakeBackendClient::signInWithPassword(QString email, QString password, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   auto it = accounts_.find(email);
-  if (it == accounts_.end() || it->password != password) throw AppError::withCode(QStringLiteral("invalid_credentials"));
+  if (it == accounts_.end() || it->password != password)
+    throw BackendError(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400, {});
   session_ = newSession(it->user);
+  aal2_ = false;
   publish(AuthEvent::signedIn);
   BackendSession result = *session_;
   co_return result;
 }
 
-QCoro::Task<> FakeBackendClient::sendOtp(QString phoneOrEmail) {
-  request();
+QCoro::Task<> FakeBackendClient::sendOtp(QString phoneOrEmail, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   otps_[phoneOrEmail] = QStringLiteral("123456");
-  co_return;
 }
 
-QCoro::Task<BackendSession> FakeBackendClient::verifyOtp(QString phoneOrEmail, QString token) {
-  request();
-  if (otps_.value(phoneOrEmail) != token) throw AppError::withCode(QStringLiteral("otp_expired"));
+QCoro::Task<BackendSession> FakeBackendClient::verifyOtp(QString phoneOrEmail, QString token, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  if (otps_.value(phoneOrEmail) != token) throw BackendError(QStringLiteral("otp_expired"), {}, 400, {});
   otps_.remove(phoneOrEmail);
   BackendUser user;
   for (const auto& a : accounts_)
     if (a.user.email == phoneOrEmail || a.user.phone == phoneOrEmail) user = a.user;
-  if (user.id.isEmpty()) throw AppError::withCode(QStringLiteral("user_not_found"));
+  if (user.id.isEmpty()) throw BackendError(QStringLiteral("user_not_found"), {}, 400, {});
   session_ = newSession(user);
   publish(AuthEvent::signedIn);
   BackendSession result = *session_;
   co_return result;
 }
 
-QCoro::Task<BackendSession> FakeBackendClient::refreshSession() {
-  request();
-  if (!session_) throw AppError::withCode(QStringLiteral("unauthorized"));
+QCoro::Task<BackendSession> FakeBackendClient::refreshSession(CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  if (!session_) throw BackendError(QStringLiteral("401"), QStringLiteral("no session"), 401, {});
   session_ = newSession(session_->user);
   publish(AuthEvent::tokenRefreshed);
   BackendSession result = *session_;
   co_return result;
 }
 
-QCoro::Task<> FakeBackendClient::signOut() {
-  request();
+QCoro::Task<> FakeBackendClient::signOut(CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   session_.reset();
   publish(AuthEvent::signedOut);
-  co_return;
+}
+
+QCoro::Task<QList<MfaFactor>> FakeBackendClient::mfaListFactors(CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  QList<MfaFactor> out = factors_;
+  co_return out;
+}
+
+QCoro::Task<MfaEnrollment> FakeBackendClient::mfaEnrollTotp(QString issuer, QString friendlyName, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  MfaFactor f{QStringLiteral("factor-%1").arg(factors_.size() + 1), QStringLiteral("totp"), QStringLiteral("unverified"),
+              friendlyName};
+  factors_.push_back(f);
+  co_return MfaEnrollment{f.id, QStringLiteral("otpauth://totp/%1?secret=FAKESECRET").arg(issuer),
+                          QStringLiteral("FAKESECRET")};
+}
+
+QCoro::Task<QString> FakeBackendClient::mfaChallenge(QString factorId, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  co_return QStringLiteral("challenge-") + factorId;
+}
+
+QCoro::Task<BackendSession> FakeBackendClient::mfaVerify(QString factorId, QString challengeId, QString code,
+                                                         CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  if (code != QLatin1String("123456") || challengeId != QStringLiteral("challenge-") + factorId)
+    throw BackendError(QStringLiteral("mfa_verification_failed"), {}, 422, {});
+  for (auto& f : factors_)
+    if (f.id == factorId) f.status = QStringLiteral("verified");
+  if (!session_) throw BackendError(QStringLiteral("401"), {}, 401, {});
+  session_ = newSession(session_->user);
+  aal2_ = true;
+  publish(AuthEvent::mfaChallengeVerified);
+  BackendSession result = *session_;
+  co_return result;
+}
+
+QCoro::Task<> FakeBackendClient::mfaUnenroll(QString factorId, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  factors_.removeIf([&](const MfaFactor& f) { return f.id == factorId; });
+}
+
+QCoro::Task<AssuranceLevel> FakeBackendClient::mfaAssuranceLevel(CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  const bool verified = std::any_of(factors_.begin(), factors_.end(),
+                                    [](const MfaFactor& f) { return f.status == QLatin1String("verified"); });
+  co_return AssuranceLevel{aal2_ ? QStringLiteral("aal2") : QStringLiteral("aal1"),
+                           verified ? QStringLiteral("aal2") : QStringLiteral("aal1")};
 }
 
 namespace {
+using Json = Payload::Json;
+
+// -1, 0, 1; numbers numerically, texts as texts, anything else by its JSON text.
+int compareJson(const Json& a, const Json& b) {
+  if (a.is_number() && b.is_number()) {
+    double x = a.get<double>(), y = b.get<double>();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.is_number() && b.is_string()) {
+    bool ok = false;
+    double y = QString::fromStdString(b.get<std::string>()).toDouble(&ok);
+    if (ok) return compareJson(a, Json(y));
+  }
+  QString x = a.is_string() ? QString::fromStdString(a.get<std::string>()) : QString::fromStdString(a.dump());
+  QString y = b.is_string() ? QString::fromStdString(b.get<std::string>()) : QString::fromStdString(b.dump());
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+const Json* field(const Payload& row, const QString& column) {
+  auto it = row.json().find(toStd(column));
+  return it == row.json().end() ? nullptr : &*it;
+}
+
 bool fakeMatches(const Payload& row, const RowFilter& f) {
-  const bool present = row.has(f.column) && !row.isNull(f.column);
-  const auto& j = row.json()[f.column.toStdString()];
-  QString v = !present ? QString() : j.is_string() ? QString::fromStdString(j.get<std::string>()) : QString::fromStdString(j.dump());
-  if (f.op == QLatin1String("is")) return f.value == QLatin1String("null") ? !present : present;
+  const Json* v = field(row, f.column);  // a key the row lacks reads as null
+  const bool present = v && !v->is_null();
+  if (f.op == QLatin1String("is")) {
+    if (f.value.isNull()) return !present;
+    return present && v->is_boolean() && v->get<bool>() == (f.value.text() == QLatin1String("true"));
+  }
   if (!present) return false;
-  if (f.op == QLatin1String("eq")) return v == f.value;
-  if (f.op == QLatin1String("neq")) return v != f.value;
-  if (f.op == QLatin1String("in")) return f.value.split(QLatin1Char(',')).contains(v);
-  bool okA = false, okB = false;
-  double a = v.toDouble(&okA), b = f.value.toDouble(&okB);
-  int c = (okA && okB) ? (a < b ? -1 : a > b ? 1 : 0) : v.compare(f.value);
+  if (f.op == QLatin1String("in")) {
+    for (const QString& item : f.value.items())
+      if (compareJson(*v, Json(toStd(item))) == 0) return true;
+    return false;
+  }
+  const int c = compareJson(*v, f.value.json());
+  if (f.op == QLatin1String("eq")) return c == 0;
+  if (f.op == QLatin1String("neq")) return c != 0;
   if (f.op == QLatin1String("gt")) return c > 0;
   if (f.op == QLatin1String("gte")) return c >= 0;
   if (f.op == QLatin1String("lt")) return c < 0;
   if (f.op == QLatin1String("lte")) return c <= 0;
-  throw AppError::withCode(QStringLiteral("PGRST100"), f.op);
+  throw BackendError(QStringLiteral("PGRST100"), QStringLiteral("unknown operator ") + f.op, 400, {});
 }
 }  // namespace
 
-QCoro::Task<QList<Payload>> FakeBackendClient::select(TableQuery query) {
-  request();
-  if (!tables_.contains(query.table)) throw AppError::withCode(QStringLiteral("PGRST205"), query.table);
+QList<Payload> FakeBackendClient::matching(const TableQuery& query) const {
+  if (!tables_.contains(query.table))
+    throw BackendError(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table ") + query.table, 404, {});
   QList<Payload> out;
   for (const Payload& row : tables_[query.table]) {
     bool keep = true;
     for (const RowFilter& f : query.filters) keep = keep && fakeMatches(row, f);
+    if (keep && query.after) {
+      const auto& k = *query.after;
+      keep = fakeMatches(row, RowFilter::gt(k.stampColumn, k.stamp)) ||
+             (fakeMatches(row, RowFilter::eq(k.stampColumn, k.stamp)) && fakeMatches(row, RowFilter::gt(k.idColumn, k.id)));
+    }
     if (keep) out.push_back(row);
   }
+  return out;
+}
+
+QCoro::Task<QList<Payload>> FakeBackendClient::select(TableQuery query, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  QList<Payload> out = matching(query);
   for (auto it = query.order.rbegin(); it != query.order.rend(); ++it) {
     QString col = it->section(QLatin1Char('.'), 0, 0);
-    bool desc = it->endsWith(QLatin1String(".desc"));
+    bool desc = it->contains(QLatin1String(".desc"));
     std::stable_sort(out.begin(), out.end(), [&](const Payload& a, const Payload& b) {
-      QString x = a.str(col), y = b.str(col);
-      return desc ? y < x : x < y;
+      const Json* x = field(a, col);
+      const Json* y = field(b, col);
+      const bool xn = !x || x->is_null(), yn = !y || y->is_null();
+      if (xn || yn) return !xn && yn;  // nulls last
+      return desc ? compareJson(*y, *x) < 0 : compareJson(*x, *y) < 0;
     });
   }
   out = out.mid(query.offset, query.limit < 0 ? -1 : query.limit);
   co_return out;
 }
 
-QCoro::Task<QList<Payload>> FakeBackendClient::upsert(QString table, QList<Payload> rows, UpsertOptions options) {
-  request();
+QCoro::Task<qint64> FakeBackendClient::count(TableQuery query, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  co_return qint64(matching(query).size());
+}
+
+QCoro::Task<QList<Payload>> FakeBackendClient::upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions,
+                                                      CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   auto& stored = tables_[table];
   QList<Payload> written;
   for (const Payload& row : rows) {
-    QString key = row.str(options.onConflict);
-    auto it = std::find_if(stored.begin(), stored.end(), [&](const Payload& r) { return r.str(options.onConflict) == key; });
+    QString key = row.str(upsertOptions.onConflict);
+    auto it = std::find_if(stored.begin(), stored.end(),
+                           [&](const Payload& r) { return r.str(upsertOptions.onConflict) == key; });
     if (it == stored.end()) {
       stored.push_back(row);
       written.push_back(row);
-    } else if (!options.ignoreDuplicates) {
+    } else if (!upsertOptions.ignoreDuplicates) {
       for (auto& [k, v] : row.json().items()) it->json()[k] = v;
       written.push_back(*it);
     }
   }
-  co_return options.returnRows ? written : QList<Payload>{};
+  co_return upsertOptions.returnRows ? written : QList<Payload>{};
 }
 
-QCoro::Task<Payload> FakeBackendClient::rpc(QString function, Payload args) {
-  request();
+QCoro::Task<Payload> FakeBackendClient::rpc(QString function, Payload args, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   auto it = rpcs_.find(function);
-  if (it == rpcs_.end()) throw AppError::withCode(QStringLiteral("PGRST202"), function);
+  if (it == rpcs_.end()) throw BackendError(QStringLiteral("PGRST202"), function, 404, {});
   co_return (*it)(args);
 }
 
-QCoro::Task<Payload> FakeBackendClient::invokeFunction(QString name, Payload body) {
-  request();
-  auto it = functions_.find(name);
-  if (it == functions_.end()) throw AppError::withCode(QStringLiteral("not_found"), name);
+QCoro::Task<Payload> FakeBackendClient::invokeFunction(QString name, QString subPath, Payload body, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  const QString key = subPath.isEmpty() ? name : name + QLatin1Char('/') + subPath;
+  auto it = functions_.find(key);
+  if (it == functions_.end()) throw BackendError(QStringLiteral("not_found"), key, 404, {});
   co_return (*it)(body);
 }
 
@@ -209,13 +353,16 @@ void FakeBackendClient::emitBroadcast(const QString& topic, const QString& event
     if (c && c->subscribed && c->topic() == topic) emit c->broadcastReceived(event, payload);
 }
 
-QCoro::Task<QString> FakeBackendClient::signedUploadUrl(QString bucket, QString path) {
-  request();
+QCoro::Task<QString> FakeBackendClient::signedUploadUrl(QString bucket, QString path, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   co_return QStringLiteral("fake://upload/%1/%2?token=t%3").arg(bucket, path).arg(requests_);
 }
 
-QCoro::Task<QString> FakeBackendClient::signedDownloadUrl(QString bucket, QString path, int expiresInSeconds) {
-  request();
+QCoro::Task<QString> FakeBackendClient::signedDownloadUrl(QString bucket, QString path, int expiresInSeconds,
+                                                          CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
   co_return QStringLiteral("fake://download/%1/%2?expires=%3").arg(bucket, path).arg(expiresInSeconds);
 }
 

@@ -1,0 +1,656 @@
+#include "core/backend/http_backend_client.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+#include "core/util/log.h"
+
+namespace qirvane {
+
+using Json = Payload::Json;
+
+std::optional<BackendSettings> BackendSettings::load(const QString& configFile) {
+  BackendSettings s;
+  const QByteArray url = qgetenv("QIRVANE_BACKEND_URL");
+  const QByteArray key = qgetenv("QIRVANE_BACKEND_KEY");
+  if (!url.isEmpty() && !key.isEmpty()) {
+    s.baseUrl = QUrl(QString::fromUtf8(url));
+    s.apiKey = key;
+  } else if (!configFile.isEmpty() && QFileInfo::exists(configFile)) {
+    QSettings ini(configFile, QSettings::IniFormat);
+    s.baseUrl = QUrl(ini.value(QStringLiteral("backend/url")).toString());
+    s.apiKey = ini.value(QStringLiteral("backend/key")).toString().toUtf8();
+  }
+  if (!s.isValid()) return std::nullopt;
+  return s;
+}
+
+namespace {
+QString jsonText(const Json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return {};
+  return QString::fromStdString(it->get<std::string>());
+}
+BackendUser userOf(const Json& u) {
+  BackendUser user;
+  user.id = jsonText(u, "id");
+  user.email = jsonText(u, "email");
+  user.phone = jsonText(u, "phone");
+  user.createdAt = jsonText(u, "created_at");
+  auto meta = u.find("user_metadata");
+  if (meta != u.end() && meta->is_object()) user.metadata = Payload(*meta);
+  return user;
+}
+// The claims of a JWT access token (not verified: only the backend can).
+Payload claimsOf(const QString& token) {
+  const QList<QByteArray> parts = token.toLatin1().split('.');
+  if (parts.size() != 3) return {};
+  return Payload::tryParse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).value_or(Payload());
+}
+QByteArray pathSegments(const QString& path) {
+  QByteArrayList out;
+  for (const QString& s : path.split(QLatin1Char('/'))) out << QUrl::toPercentEncoding(s);
+  return out.join('/');
+}
+}  // namespace
+
+QByteArray HttpBackendClient::Reply::header(const QByteArray& name) const {
+  for (const auto& [k, v] : headers)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+HttpBackendClient::HttpBackendClient(BackendSettings settings, QObject* parent)
+    : BackendClient(parent), settings_(std::move(settings)) {
+  restoreSession();
+}
+
+HttpBackendClient::~HttpBackendClient() = default;
+
+// --- transport -------------------------------------------------------------------------
+
+QByteArray HttpBackendClient::encodeValue(const QString& value) {
+  // Filter punctuation stays readable; everything else that is not unreserved
+  // ("+" of a zone offset, quotes, blanks, "&", "=") is percent-encoded.
+  return QUrl::toPercentEncoding(value, ",().:*");
+}
+
+QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body,
+                                                                 CallOptions options,
+                                                                 QList<std::pair<QByteArray, QByteArray>> headers,
+                                                                 CancelToken limit) {
+  QByteArray base = settings_.baseUrl.toEncoded();
+  while (base.endsWith('/')) base.chop(1);
+  QNetworkRequest req(QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode));
+  for (const auto& [k, v] : headers) req.setRawHeader(k, v);
+  for (const auto& [k, v] : options.headers) req.setRawHeader(k, v);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+      nam_.sendCustomRequest(req, method, body), [](QNetworkReply* r) { r->deleteLater(); });
+  QPointer<QNetworkReply> guard(reply.get());
+  std::function<void()> abort = [guard] {
+    if (guard) guard->abort();
+  };
+  limit.onCancel(reply.get(), abort);
+  options.cancel.onCancel(reply.get(), abort);
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await finished;
+  if (options.cancel.isCancelled()) throw AppError::withCode(QStringLiteral("cancelled"));
+  if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) throw AppError::withCode(QStringLiteral("network"), reply->errorString());
+  Reply out;
+  out.status = status.toInt();
+  out.body = reply->readAll();
+  out.headers = reply->rawHeaderPairs();
+  co_return out;
+}
+
+QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method, QByteArray pathAndQuery, QByteArray body,
+                                                             CallOptions options, Auth auth,
+                                                             QList<std::pair<QByteArray, QByteArray>> headers) {
+  options.cancel.throwIfCancelled();
+  if (auth == Auth::user) {
+    auto fresh = freshToken(options);
+    co_await fresh;
+  }
+  headers.prepend(std::pair<QByteArray, QByteArray>("apikey", settings_.apiKey));
+  const QByteArray token = auth == Auth::user && session_ ? session_->accessToken.toUtf8() : settings_.apiKey;
+  bool hasAuthorization = false;
+  for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
+  if (!hasAuthorization) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
+  if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+  std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers](CancelToken limit) {
+    return sendOnce(method, pathAndQuery, body, options, headers, limit);
+  };
+  auto task = withTimeLimit<Reply>(options.timeLimit, work);
+  Reply r = co_await task;
+  co_return r;
+}
+
+QCoro::Task<> HttpBackendClient::freshToken(CallOptions options) {
+  if (!session_ || session_->refreshToken.isEmpty()) co_return;
+  if (session_->expiresAt - refreshMargin_ > QDateTime::currentSecsSinceEpoch()) co_return;
+  // Requests that start together share one refresh: a refresh token works only once.
+  if (refreshing_) {
+    auto done = qCoro(this, &HttpBackendClient::refreshFinished, options.timeLimit);
+    co_await done;
+    co_return;
+  }
+  refreshing_ = true;
+  try {
+    auto refresh = refreshSession(options);
+    co_await refresh;
+  } catch (...) {
+    refreshing_ = false;
+    emit refreshFinished();
+    throw;
+  }
+  refreshing_ = false;
+  emit refreshFinished();
+}
+
+BackendError HttpBackendClient::errorOf(const Reply& r) {
+  const Payload body = Payload::tryParse(r.body).value_or(Payload());
+  const Json& j = body.json();
+  QString code, message;
+  if (j.is_object()) {
+    for (const char* key : {"error_code", "code", "error"}) {
+      auto it = j.find(key);
+      if (it != j.end() && it->is_string() && !it->get<std::string>().empty()) {
+        code = QString::fromStdString(it->get<std::string>());
+        break;
+      }
+    }
+    for (const char* key : {"message", "msg", "error_description"}) {
+      message = jsonText(j, key);
+      if (!message.isEmpty()) break;
+    }
+  }
+  // An expired or refused session reads the same whatever the body says.
+  if (code.isEmpty() || r.status == 401) {
+    if (r.status == 401 && !code.isEmpty() && code != QLatin1String("401")) message = code + QStringLiteral(": ") + message;
+    code = QString::number(r.status);
+  }
+  return BackendError(code, message, r.status, body);
+}
+
+Payload HttpBackendClient::jsonOf(const Reply& r) {
+  if (r.body.trimmed().isEmpty()) return Payload(Json(nullptr));
+  auto p = Payload::tryParse(r.body);
+  if (!p) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("the backend's answer is not JSON"));
+  return *p;
+}
+
+// --- session ---------------------------------------------------------------------------
+
+void HttpBackendClient::setSession(std::optional<BackendSession> s, AuthEvent event) {
+  session_ = std::move(s);
+  saveSession();
+  latest_ = AuthState{event, session_};
+  emit authStateChanged(latest_);
+}
+
+BackendSession HttpBackendClient::adoptSession(const Payload& json, AuthEvent event) {
+  const Json& j = json.json();
+  BackendSession s;
+  s.accessToken = jsonText(j, "access_token");
+  s.refreshToken = jsonText(j, "refresh_token");
+  s.expiresAt = json.i64(QStringLiteral("expires_at"));
+  if (!s.expiresAt) s.expiresAt = QDateTime::currentSecsSinceEpoch() + json.i64(QStringLiteral("expires_in"), 3600);
+  auto u = j.find("user");
+  if (u != j.end() && u->is_object()) s.user = userOf(*u);
+  if (s.accessToken.isEmpty() || s.user.id.isEmpty())
+    throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("the sign-in answer holds no session"));
+  setSession(s, event);
+  return s;
+}
+
+void HttpBackendClient::saveSession() const {
+  if (settings_.sessionFile.isEmpty()) return;
+  if (!session_) {
+    QFile::remove(settings_.sessionFile);
+    return;
+  }
+  Payload p;
+  p.set(QStringLiteral("access_token"), session_->accessToken).set(QStringLiteral("refresh_token"), session_->refreshToken);
+  p.set(QStringLiteral("expires_at"), session_->expiresAt);
+  Payload u;
+  u.set(QStringLiteral("id"), session_->user.id).set(QStringLiteral("email"), session_->user.email);
+  u.set(QStringLiteral("phone"), session_->user.phone).set(QStringLiteral("created_at"), session_->user.createdAt);
+  u.set(QStringLiteral("user_metadata"), session_->user.metadata);
+  p.set(QStringLiteral("user"), u);
+  QDir().mkpath(QFileInfo(settings_.sessionFile).absolutePath());
+  QSaveFile f(settings_.sessionFile);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // holds the refresh token
+  f.write(p.toUtf8());
+  if (!f.commit()) logLine("[auth] ", QStringLiteral("could not keep the session"));
+}
+
+void HttpBackendClient::restoreSession() {
+  if (settings_.sessionFile.isEmpty()) return;
+  QFile f(settings_.sessionFile);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  auto p = Payload::tryParse(f.readAll());
+  if (!p || !p->isObject()) return;
+  BackendSession s;
+  s.accessToken = p->str(QStringLiteral("access_token"));
+  s.refreshToken = p->str(QStringLiteral("refresh_token"));
+  s.expiresAt = p->i64(QStringLiteral("expires_at"));
+  auto u = p->json().find("user");
+  if (u != p->json().end() && u->is_object()) s.user = userOf(*u);
+  if (s.refreshToken.isEmpty() || s.user.id.isEmpty()) return;
+  session_ = s;
+  latest_ = AuthState{AuthEvent::initialSession, session_};
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString email, QString password, CallOptions options) {
+  Payload body;
+  body.set(QStringLiteral("email"), email).set(QStringLiteral("password"), password);
+  auto req = send("POST", "/auth/v1/token?grant_type=password", body.toUtf8(), options, Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  BackendSession s = adoptSession(jsonOf(r), AuthEvent::signedIn);
+  co_return s;
+}
+
+QCoro::Task<> HttpBackendClient::sendOtp(QString phoneOrEmail, CallOptions options) {
+  Payload body;
+  body.set(phoneOrEmail.contains(QLatin1Char('@')) ? QStringLiteral("email") : QStringLiteral("phone"), phoneOrEmail);
+  auto req = send("POST", "/auth/v1/otp", body.toUtf8(), options, Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::verifyOtp(QString phoneOrEmail, QString token, CallOptions options) {
+  const bool email = phoneOrEmail.contains(QLatin1Char('@'));
+  Payload body;
+  body.set(QStringLiteral("type"), email ? "email" : "sms");
+  body.set(email ? QStringLiteral("email") : QStringLiteral("phone"), phoneOrEmail).set(QStringLiteral("token"), token);
+  auto req = send("POST", "/auth/v1/verify", body.toUtf8(), options, Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  BackendSession s = adoptSession(jsonOf(r), AuthEvent::signedIn);
+  co_return s;
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::refreshSession(CallOptions options) {
+  if (!session_ || session_->refreshToken.isEmpty()) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
+  Payload body;
+  body.set(QStringLiteral("refresh_token"), session_->refreshToken);
+  auto req = send("POST", "/auth/v1/token?grant_type=refresh_token", body.toUtf8(), options, Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) {
+    BackendError e = errorOf(r);
+    // A refresh token the backend refuses will never work again.
+    if (r.status < 500) setSession(std::nullopt, AuthEvent::signedOut);
+    throw e;
+  }
+  BackendSession s = adoptSession(jsonOf(r), AuthEvent::tokenRefreshed);
+  co_return s;
+}
+
+QCoro::Task<> HttpBackendClient::signOut(CallOptions options) {
+  if (!session_) co_return;
+  const BackendSession old = *session_;
+  std::exception_ptr failure;
+  try {
+    QList<std::pair<QByteArray, QByteArray>> h{{"Authorization", "Bearer " + old.accessToken.toUtf8()}};
+    auto req = send("POST", "/auth/v1/logout", {}, options, Auth::none, h);
+    Reply r = co_await req;
+    if (r.status >= 400 && r.status != 401 && r.status != 403 && r.status != 404) failure = std::make_exception_ptr(errorOf(r));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // This device forgets the session whatever the backend answered.
+  setSession(std::nullopt, AuthEvent::signedOut);
+  if (failure) std::rethrow_exception(failure);
+}
+
+// --- two-factor ------------------------------------------------------------------------
+
+QCoro::Task<QList<MfaFactor>> HttpBackendClient::mfaListFactors(CallOptions options) {
+  auto req = send("GET", "/auth/v1/user", {}, options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const Payload u = jsonOf(r);
+  QList<MfaFactor> out;
+  auto it = u.json().find("factors");
+  if (it != u.json().end() && it->is_array())
+    for (const Json& f : *it)
+      if (f.is_object())
+        out.push_back({jsonText(f, "id"), jsonText(f, "factor_type"), jsonText(f, "status"), jsonText(f, "friendly_name")});
+  co_return out;
+}
+
+QCoro::Task<MfaEnrollment> HttpBackendClient::mfaEnrollTotp(QString issuer, QString friendlyName, CallOptions options) {
+  Payload body;
+  body.set(QStringLiteral("factor_type"), "totp").set(QStringLiteral("issuer"), issuer).set(QStringLiteral("friendly_name"), friendlyName);
+  auto req = send("POST", "/auth/v1/factors", body.toUtf8(), options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const Payload p = jsonOf(r);
+  MfaEnrollment e;
+  e.id = p.str(QStringLiteral("id"));
+  if (auto totp = p.object(QStringLiteral("totp"))) {
+    e.uri = totp->str(QStringLiteral("uri"));
+    e.secret = totp->str(QStringLiteral("secret"));
+  }
+  co_return e;
+}
+
+QCoro::Task<QString> HttpBackendClient::mfaChallenge(QString factorId, CallOptions options) {
+  auto req = send("POST", "/auth/v1/factors/" + QUrl::toPercentEncoding(factorId) + "/challenge", "{}", options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  co_return jsonOf(r).str(QStringLiteral("id"));
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::mfaVerify(QString factorId, QString challengeId, QString code, CallOptions options) {
+  Payload body;
+  body.set(QStringLiteral("challenge_id"), challengeId).set(QStringLiteral("code"), code);
+  auto req = send("POST", "/auth/v1/factors/" + QUrl::toPercentEncoding(factorId) + "/verify", body.toUtf8(), options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  BackendSession s = adoptSession(jsonOf(r), AuthEvent::mfaChallengeVerified);
+  co_return s;
+}
+
+QCoro::Task<> HttpBackendClient::mfaUnenroll(QString factorId, CallOptions options) {
+  auto req = send("DELETE", "/auth/v1/factors/" + QUrl::toPercentEncoding(factorId), {}, options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+}
+
+QCoro::Task<AssuranceLevel> HttpBackendClient::mfaAssuranceLevel(CallOptions options) {
+  if (!session_) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
+  auto list = mfaListFactors(options);
+  QList<MfaFactor> factors = co_await list;
+  AssuranceLevel level;
+  level.current = claimsOf(session_ ? session_->accessToken : QString()).str(QStringLiteral("aal"), QStringLiteral("aal1"));
+  bool verified = false;
+  for (const auto& f : factors) verified = verified || f.status == QLatin1String("verified");
+  level.next = verified ? QStringLiteral("aal2") : level.current;
+  co_return level;
+}
+
+// --- REST ------------------------------------------------------------------------------
+
+QByteArray HttpBackendClient::selectQuery(const TableQuery& query) {
+  QByteArrayList parts;
+  parts << "select=" + encodeValue(query.columns.isEmpty() ? QStringLiteral("*") : query.columns);
+  for (const RowFilter& f : query.filters) parts << encodeValue(f.column) + '=' + encodeValue(wire::filterText(f));
+  if (query.after) parts << "or=" + encodeValue(wire::keysetText(*query.after));
+  if (!query.order.isEmpty()) {
+    QStringList terms;
+    for (const QString& o : query.order) {
+      const QString col = o.section(QLatin1Char('.'), 0, 0);
+      terms << col + (o.contains(QLatin1String(".desc")) ? QStringLiteral(".desc") : QStringLiteral(".asc")) + QStringLiteral(".nullslast");
+    }
+    parts << "order=" + encodeValue(terms.join(QLatin1Char(',')));
+  }
+  if (query.offset > 0) parts << "offset=" + QByteArray::number(query.offset);
+  if (query.limit >= 0) parts << "limit=" + QByteArray::number(query.limit);
+  return parts.join('&');
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::select(TableQuery query, CallOptions options) {
+  const QByteArray path = "/rest/v1/" + QUrl::toPercentEncoding(query.table) + '?' + selectQuery(query);
+  auto req = send("GET", path, {}, options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const Payload p = jsonOf(r);
+  if (!p.json().is_array()) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("a table read must answer a list"));
+  QList<Payload> rows;
+  for (const Json& j : p.json()) rows.push_back(Payload(j));
+  co_return rows;
+}
+
+QCoro::Task<qint64> HttpBackendClient::count(TableQuery query, CallOptions options) {
+  query.order.clear();
+  query.offset = 0;
+  query.limit = -1;
+  const QByteArray path = "/rest/v1/" + QUrl::toPercentEncoding(query.table) + '?' + selectQuery(query);
+  auto req = send("HEAD", path, {}, options, Auth::user, {{"Prefer", "count=exact"}});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const QByteArray range = r.header("Content-Range");
+  bool ok = false;
+  const qint64 n = range.mid(range.indexOf('/') + 1).toLongLong(&ok);
+  if (range.indexOf('/') < 0 || !ok) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("no exact count in the answer"));
+  co_return n;
+}
+
+QCoro::Task<QList<Payload>> HttpBackendClient::upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions, CallOptions options) {
+  Json a = Json::array();
+  for (const Payload& p : rows) a.push_back(p.json());
+  const QByteArray prefer = QByteArray(upsertOptions.ignoreDuplicates ? "resolution=ignore-duplicates" : "resolution=merge-duplicates") +
+                            (upsertOptions.returnRows ? ",return=representation" : ",return=minimal");
+  const QByteArray path = "/rest/v1/" + QUrl::toPercentEncoding(table) + "?on_conflict=" + encodeValue(upsertOptions.onConflict);
+  auto req = send("POST", path, QByteArray::fromStdString(a.dump()), options, Auth::user, {{"Prefer", prefer}});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  QList<Payload> out;
+  if (upsertOptions.returnRows) {
+    const Payload p = jsonOf(r);
+    if (p.json().is_array())
+      for (const Json& j : p.json()) out.push_back(Payload(j));
+  }
+  co_return out;
+}
+
+QCoro::Task<Payload> HttpBackendClient::rpc(QString function, Payload args, CallOptions options) {
+  auto req = send("POST", "/rest/v1/rpc/" + QUrl::toPercentEncoding(function), args.toUtf8(), options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  co_return jsonOf(r);
+}
+
+QCoro::Task<Payload> HttpBackendClient::invokeFunction(QString name, QString subPath, Payload body, CallOptions options) {
+  QByteArray path = "/functions/v1/" + QUrl::toPercentEncoding(name);
+  if (!subPath.isEmpty()) path += '/' + pathSegments(subPath);
+  auto req = send("POST", path, body.toUtf8(), options, session_ ? Auth::user : Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) {
+    // A function's refusal names itself in "error", whatever the status.
+    const Payload reply = Payload::tryParse(r.body).value_or(Payload());
+    auto it = reply.json().find("error");
+    if (reply.isObject() && it != reply.json().end() && it->is_string())
+      throw BackendError(QString::fromStdString(it->get<std::string>()), reply.str(QStringLiteral("message")), r.status, reply);
+    throw BackendError(QString::number(r.status), QString::fromUtf8(r.body.left(200)), r.status, reply);
+  }
+  Payload p = r.body.trimmed().isEmpty() ? Payload() : jsonOf(r);
+  co_return p;
+}
+
+// --- storage ---------------------------------------------------------------------------
+
+QCoro::Task<QString> HttpBackendClient::signedUploadUrl(QString bucket, QString path, CallOptions options) {
+  const QByteArray p = "/storage/v1/object/upload/sign/" + QUrl::toPercentEncoding(bucket) + '/' + pathSegments(path);
+  auto req = send("POST", p, "{}", options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const QString rel = jsonOf(r).str(QStringLiteral("url"));
+  if (rel.isEmpty()) throw AppError::withCode(QStringLiteral("bad_reply"));
+  co_return settings_.baseUrl.toString(QUrl::StripTrailingSlash) + QStringLiteral("/storage/v1") + rel;
+}
+
+QCoro::Task<QString> HttpBackendClient::signedDownloadUrl(QString bucket, QString path, int expiresInSeconds, CallOptions options) {
+  const QByteArray p = "/storage/v1/object/sign/" + QUrl::toPercentEncoding(bucket) + '/' + pathSegments(path);
+  Payload body;
+  body.set(QStringLiteral("expiresIn"), expiresInSeconds);
+  auto req = send("POST", p, body.toUtf8(), options, Auth::user, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);
+  const QString rel = jsonOf(r).str(QStringLiteral("signedURL"));
+  if (rel.isEmpty()) throw AppError::withCode(QStringLiteral("bad_reply"));
+  co_return settings_.baseUrl.toString(QUrl::StripTrailingSlash) + QStringLiteral("/storage/v1") + rel;
+}
+
+// --- realtime --------------------------------------------------------------------------
+
+QUrl HttpBackendClient::realtimeUrl() const {
+  QUrl u = settings_.baseUrl;
+  u.setScheme(u.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+  u.setPath(u.path().chopped(u.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/realtime/v1/websocket"));
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("apikey"), QString::fromUtf8(settings_.apiKey));
+  q.addQueryItem(QStringLiteral("vsn"), QStringLiteral("1.0.0"));
+  u.setQuery(q);
+  return u;
+}
+
+// One channel over its own socket: join with the row-change filters and the access
+// token, heartbeats every 25 s, the new token after each refresh.
+class HttpRealtimeChannel : public RealtimeChannel {
+  Q_OBJECT
+ public:
+  HttpRealtimeChannel(HttpBackendClient* client, QString topic) : client_(client), topic_(std::move(topic)) {
+    heartbeat_.setInterval(25000);
+    connect(&heartbeat_, &QTimer::timeout, this, [this] { sendFrame(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), Payload()); });
+    connect(client, &BackendClient::authStateChanged, this, [this](const AuthState& s) {
+      if (joined_ && s.session && s.event == AuthEvent::tokenRefreshed) {
+        Payload p;
+        p.set(QStringLiteral("access_token"), s.session->accessToken);
+        sendFrame(wireTopic(), QStringLiteral("access_token"), p);
+      }
+    });
+    connect(&socket_, &QWebSocket::textMessageReceived, this, &HttpRealtimeChannel::onText);
+    connect(&socket_, &QWebSocket::disconnected, this, [this] {
+      heartbeat_.stop();
+      if (joined_) {
+        joined_ = false;
+        emit statusChanged(QStringLiteral("CLOSED"));
+      }
+    });
+  }
+  ~HttpRealtimeChannel() override { socket_.abort(); }
+
+  QString topic() const override { return topic_; }
+  void listenRowChanges(const QString& table, const QString& column, const QString& value) override {
+    Payload p;
+    p.set(QStringLiteral("event"), "*").set(QStringLiteral("schema"), "public").set(QStringLiteral("table"), table);
+    p.set(QStringLiteral("filter"), column + QStringLiteral("=eq.") + value);
+    changes_.push_back(p.json());
+  }
+
+  QCoro::Task<> subscribe(CallOptions options) override {
+    if (!client_ || !client_->currentSession()) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
+    if (socket_.state() != QAbstractSocket::ConnectedState) {
+      socket_.open(client_->realtimeUrl());
+      auto connected = qCoro(&socket_, &QWebSocket::connected, options.timeLimit);
+      auto ok = co_await connected;
+      if (!ok) {
+        socket_.abort();
+        throw AppError::withCode(QStringLiteral("timeout"));
+      }
+    }
+    Payload config;
+    Payload broadcast;
+    broadcast.set(QStringLiteral("self"), false).set(QStringLiteral("ack"), false);
+    config.set(QStringLiteral("broadcast"), broadcast);
+    config.json()["postgres_changes"] = changes_;
+    Payload payload;
+    payload.set(QStringLiteral("config"), config).set(QStringLiteral("access_token"), client_->currentSession()->accessToken);
+    joinRef_ = sendFrame(wireTopic(), QStringLiteral("phx_join"), payload);
+    auto reply = qCoro(this, &HttpRealtimeChannel::joinReplied, options.timeLimit);
+    auto answer = co_await reply;
+    if (!answer) throw AppError::withCode(QStringLiteral("timeout"));
+    const Payload a = *answer;
+    if (a.str(QStringLiteral("status")) != QLatin1String("ok")) {
+      emit statusChanged(QStringLiteral("CHANNEL_ERROR"));
+      const QString reason = a.object(QStringLiteral("response")).value_or(Payload()).str(QStringLiteral("reason"));
+      throw BackendError(reason.isEmpty() ? QStringLiteral("channel_error") : reason, reason, 0, a);
+    }
+    joined_ = true;
+    heartbeat_.start();
+    emit statusChanged(QStringLiteral("SUBSCRIBED"));
+  }
+
+  QCoro::Task<> unsubscribe() override {
+    if (joined_) sendFrame(wireTopic(), QStringLiteral("phx_leave"), Payload());
+    joined_ = false;
+    heartbeat_.stop();
+    socket_.close();
+    emit statusChanged(QStringLiteral("CLOSED"));
+    co_return;
+  }
+
+  QCoro::Task<> broadcast(QString event, Payload payload, CallOptions) override {
+    if (!joined_) throw AppError::withCode(QStringLiteral("not_subscribed"));
+    Payload p;
+    p.set(QStringLiteral("type"), "broadcast").set(QStringLiteral("event"), event).set(QStringLiteral("payload"), payload);
+    sendFrame(wireTopic(), QStringLiteral("broadcast"), p);
+    co_return;
+  }
+
+ signals:
+  void joinReplied(const qirvane::Payload& reply);
+
+ private:
+  QString wireTopic() const { return QStringLiteral("realtime:") + topic_; }
+  QString sendFrame(const QString& topic, const QString& event, const Payload& payload) {
+    const QString ref = QString::number(++ref_);
+    Json m = Json::object();
+    m["topic"] = toStd(topic);
+    m["event"] = toStd(event);
+    m["payload"] = payload.json();
+    m["ref"] = toStd(ref);
+    socket_.sendTextMessage(QString::fromStdString(m.dump()));
+    return ref;
+  }
+  void onText(const QString& text) {
+    auto m = Payload::tryParse(text.toUtf8());
+    if (!m || !m->isObject()) return;
+    const QString event = m->str(QStringLiteral("event"));
+    const Payload payload = m->object(QStringLiteral("payload")).value_or(Payload());
+    if (event == QLatin1String("phx_reply") && m->str(QStringLiteral("ref")) == joinRef_ && !joinRef_.isEmpty()) {
+      joinRef_.clear();
+      emit joinReplied(payload);
+      return;
+    }
+    if (m->str(QStringLiteral("topic")) != wireTopic()) return;
+    if (event == QLatin1String("postgres_changes")) {
+      const Payload data = payload.object(QStringLiteral("data")).value_or(Payload());
+      const QString type = data.str(QStringLiteral("type"));
+      const Payload record = data.object(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record"))
+                                 .value_or(Payload());
+      emit rowChanged(data.str(QStringLiteral("table")), type, record);
+    } else if (event == QLatin1String("broadcast")) {
+      emit broadcastReceived(payload.str(QStringLiteral("event")), payload.object(QStringLiteral("payload")).value_or(Payload()));
+    } else if (event == QLatin1String("phx_error") || event == QLatin1String("phx_close")) {
+      joined_ = false;
+      emit statusChanged(event == QLatin1String("phx_error") ? QStringLiteral("CHANNEL_ERROR") : QStringLiteral("CLOSED"));
+    }
+  }
+
+  QPointer<HttpBackendClient> client_;
+  QString topic_;
+  QWebSocket socket_;
+  QTimer heartbeat_;
+  Json changes_ = Json::array();
+  QString joinRef_;
+  int ref_ = 0;
+  bool joined_ = false;
+};
+
+std::unique_ptr<RealtimeChannel> HttpBackendClient::channel(const QString& topic) {
+  return std::make_unique<HttpRealtimeChannel>(this, topic);
+}
+
+}  // namespace qirvane
+
+#include "http_backend_client.moc"

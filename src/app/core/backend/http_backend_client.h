@@ -1,0 +1,105 @@
+#pragma once
+// BackendClient over HTTP and WebSocket, speaking the hosted backend's wire
+// protocols: its auth endpoints (/auth/v1), REST (/rest/v1, remote procedures under
+// /rest/v1/rpc), server functions (/functions/v1), storage (/storage/v1) and realtime
+// channels (/realtime/v1/websocket). The same client talks to the local backend.
+#include <QNetworkAccessManager>
+#include <QUrl>
+
+#include "core/backend/backend_client.h"
+
+namespace qirvane {
+
+// Where the backend is: address and public key, never built in. Read from the
+// environment (QIRVANE_BACKEND_URL, QIRVANE_BACKEND_KEY) or else the [backend] group
+// ("url", "key") of the app's config file.
+struct BackendSettings {
+  QUrl baseUrl;
+  QByteArray apiKey;
+  // Where the session is kept between runs (readable at once at boot); empty: nowhere.
+  QString sessionFile;
+
+  bool isValid() const { return baseUrl.isValid() && !baseUrl.host().isEmpty() && !apiKey.isEmpty(); }
+  static std::optional<BackendSettings> load(const QString& configFile);
+};
+
+class HttpRealtimeChannel;
+
+class HttpBackendClient : public BackendClient {
+  Q_OBJECT
+ public:
+  explicit HttpBackendClient(BackendSettings settings, QObject* parent = nullptr);
+  ~HttpBackendClient() override;
+
+  const BackendSettings& settings() const { return settings_; }
+  // Refresh the access token this long before it expires (default 60 s).
+  void setRefreshMargin(qint64 seconds) { refreshMargin_ = seconds; }
+
+  std::optional<BackendSession> currentSession() const override { return session_; }
+  AuthState latestAuthState() const override { return latest_; }
+
+  QCoro::Task<BackendSession> signInWithPassword(QString email, QString password, CallOptions options = {}) override;
+  QCoro::Task<> sendOtp(QString phoneOrEmail, CallOptions options = {}) override;
+  QCoro::Task<BackendSession> verifyOtp(QString phoneOrEmail, QString token, CallOptions options = {}) override;
+  QCoro::Task<BackendSession> refreshSession(CallOptions options = {}) override;
+  QCoro::Task<> signOut(CallOptions options = {}) override;
+
+  QCoro::Task<QList<MfaFactor>> mfaListFactors(CallOptions options = {}) override;
+  QCoro::Task<MfaEnrollment> mfaEnrollTotp(QString issuer, QString friendlyName, CallOptions options = {}) override;
+  QCoro::Task<QString> mfaChallenge(QString factorId, CallOptions options = {}) override;
+  QCoro::Task<BackendSession> mfaVerify(QString factorId, QString challengeId, QString code, CallOptions options = {}) override;
+  QCoro::Task<> mfaUnenroll(QString factorId, CallOptions options = {}) override;
+  QCoro::Task<AssuranceLevel> mfaAssuranceLevel(CallOptions options = {}) override;
+
+  QCoro::Task<QList<Payload>> select(TableQuery query, CallOptions options = {}) override;
+  QCoro::Task<qint64> count(TableQuery query, CallOptions options = {}) override;
+  QCoro::Task<QList<Payload>> upsert(QString table, QList<Payload> rows, UpsertOptions upsertOptions = {},
+                                     CallOptions options = {}) override;
+  QCoro::Task<Payload> rpc(QString function, Payload args, CallOptions options = {}) override;
+  QCoro::Task<Payload> invokeFunction(QString name, QString subPath, Payload body, CallOptions options = {}) override;
+  std::unique_ptr<RealtimeChannel> channel(const QString& topic) override;
+  QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) override;
+  QCoro::Task<QString> signedDownloadUrl(QString bucket, QString path, int expiresInSeconds, CallOptions options = {}) override;
+
+  // The query text of a table read ("select=*&id=in.(a,b)&order=..."), percent-encoded.
+  static QByteArray selectQuery(const TableQuery& query);
+  // One parameter's value as it goes on the wire.
+  static QByteArray encodeValue(const QString& value);
+
+ private:
+  friend class HttpRealtimeChannel;
+  struct Reply {
+    int status = 0;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray& name) const;
+  };
+  enum class Auth { none, user };
+  // One request with the call's limit and cancel token; fails with "network",
+  // "timeout" or "cancelled". HTTP error statuses come back as replies.
+  QCoro::Task<Reply> send(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options, Auth auth,
+                          QList<std::pair<QByteArray, QByteArray>> headers);
+  QCoro::Task<Reply> sendOnce(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options,
+                              QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
+  // Refreshes the session first when its access token is about to expire.
+  QCoro::Task<> freshToken(CallOptions options);
+  static BackendError errorOf(const Reply& r);
+  static Payload jsonOf(const Reply& r);
+  BackendSession adoptSession(const Payload& json, AuthEvent event);
+  void setSession(std::optional<BackendSession> s, AuthEvent event);
+  void saveSession() const;
+  void restoreSession();
+  QUrl realtimeUrl() const;
+
+  BackendSettings settings_;
+  QNetworkAccessManager nam_;
+  std::optional<BackendSession> session_;
+  AuthState latest_;
+  qint64 refreshMargin_ = 60;
+  bool refreshing_ = false;
+
+ signals:
+  void refreshFinished();
+};
+
+}  // namespace qirvane

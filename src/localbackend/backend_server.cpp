@@ -1,0 +1,497 @@
+#include "localbackend/backend_server.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include "core/util/log.h"
+#include "localbackend/store_util.h"
+
+namespace qirvane::localbackend {
+
+using Json = Payload::Json;
+
+namespace {
+QByteArray errorBody(const QString& code, const QString& message) {
+  Payload p;
+  p.set(QStringLiteral("code"), code).set(QStringLiteral("message"), message);
+  p.setNull(QStringLiteral("details")).setNull(QStringLiteral("hint"));
+  return p.toUtf8();
+}
+const char* methodName(QHttpServerRequest::Method m) {
+  switch (m) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    default: return "OTHER";
+  }
+}
+// The request body as a JSON document; a clear 400 otherwise.
+Payload jsonBody(const QHttpServerRequest& r) {
+  auto p = Payload::tryParse(r.body());
+  if (!p) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"), 400);
+  return *p;
+}
+bool isWebSocketUpgrade(const QHttpServerRequest& r) {
+  return r.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+BackendServer::BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent)
+    : QAbstractHttpServer(parent), store_(store), apiKey_(std::move(apiKey)) {
+  connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &BackendServer::onWebSocket);
+  store_.setChangeListener([this](const BackendStore::RowChange& c) { onRowChange(c); });
+}
+
+BackendServer::~BackendServer() {
+  store_.setChangeListener(nullptr);
+  for (auto& c : clients_)
+    if (c->socket) c->socket->disconnect(this);
+}
+
+quint16 BackendServer::start(quint16 port, const QHostAddress& address) {
+  const quint16 p = listen(address, port);
+  if (p) baseUrl_ = QStringLiteral("http://%1:%2").arg(address.toString()).arg(p);
+  return p;
+}
+
+void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  if (isWebSocketUpgrade(request)) return;
+  send(request, socket, Answer{404, errorBody(QStringLiteral("not_found"), QStringLiteral("No such endpoint")), {}});
+}
+
+void BackendServer::send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a) {
+  QHttpServerResponder r = makeResponder(request, socket);
+  r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(a.status));
+  bool typed = false;
+  for (const auto& [k, v] : a.headers) {
+    r.writeHeader(k, v);
+    typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
+  }
+  if (!typed && !a.body.isEmpty()) r.writeHeader("Content-Type", "application/json; charset=utf-8");
+  const bool head = request.method() == QHttpServerRequest::Method::Head;
+  r.writeHeader("Content-Length", QByteArray::number(head ? 0 : a.body.size()));
+  r.writeBody(head ? QByteArray() : a.body);
+}
+
+bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  // Realtime connections: accepted here unanswered, then handed to the WebSocket side.
+  if (isWebSocketUpgrade(request)) return true;
+  ++requests_;
+  const QString path = request.url().path();
+  // Scripted faults first.
+  for (int i = 0; i < faults_.size(); ++i) {
+    Fault& f = faults_[i];
+    if (!path.startsWith(f.pathPrefix) || (!f.method.isEmpty() && f.method != methodName(request.method()))) continue;
+    Fault hit = f;
+    if (--f.times <= 0) faults_.removeAt(i);
+    QPointer<QTcpSocket> sock(socket);
+    Answer answer;
+    if (hit.status) {
+      answer = Answer{hit.status, errorBody(hit.code.isEmpty() ? QString::number(hit.status) : hit.code, hit.message), {}};
+    } else if (!hit.drop) {
+      answer = route(request);
+    }
+    if (hit.delayMs <= 0 && !hit.drop) {
+      send(request, socket, answer);
+      return true;
+    }
+    // Answer later; the request object dies with this call, so keep what send needs.
+    auto method = request.method();
+    QTimer::singleShot(hit.delayMs, this, [sock, hit, answer, method] {
+      if (!sock) return;
+      if (hit.drop) {
+        sock->abort();
+        return;
+      }
+      QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
+      bool typed = false;
+      for (const auto& [k, v] : answer.headers) {
+        out += k + ": " + v + "\r\n";
+        typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
+      }
+      if (!typed) out += "Content-Type: application/json; charset=utf-8\r\n";
+      const bool head = method == QHttpServerRequest::Method::Head;
+      out += "Content-Length: " + QByteArray::number(head ? 0 : answer.body.size()) + "\r\n\r\n";
+      if (!head) out += answer.body;
+      sock->write(out);
+    });
+    return true;
+  }
+  send(request, socket, route(request));
+  return true;
+}
+
+std::optional<Identity> BackendServer::bearer(const QHttpServerRequest& request, bool required) const {
+  const QByteArray auth = request.value("Authorization");
+  if (!auth.startsWith("Bearer ")) {
+    if (required) throw refusal(QStringLiteral("401"), QStringLiteral("No session"), 401);
+    return std::nullopt;
+  }
+  const QByteArray token = auth.mid(7).trimmed();
+  // The public key in place of a user token: no session.
+  if (token == apiKey_) {
+    if (required) throw refusal(QStringLiteral("401"), QStringLiteral("No session"), 401);
+    return std::nullopt;
+  }
+  return store_.authenticate(token);
+}
+
+BackendServer::Answer BackendServer::route(const QHttpServerRequest& request) {
+  const QString path = request.url().path();
+  QElapsedTimer timer;
+  timer.start();
+  struct Busy {
+    BackendStore& store;
+    QElapsedTimer& t;
+    ~Busy() { store.addBusyNs(t.nsecsElapsed()); }
+  } busy{store_, timer};
+  try {
+    if (request.value("apikey") != apiKey_ || apiKey_.isEmpty())
+      throw refusal(QStringLiteral("401"), QStringLiteral("Invalid API key"), 401);
+    const bool storageUpload = path.startsWith(QLatin1String("/storage/"));
+    if (request.body().size() > (storageUpload ? 8 * bodyLimit_ : bodyLimit_))
+      throw refusal(QStringLiteral("413"), QStringLiteral("Request body too large"), 413);
+    if (path.startsWith(QLatin1String("/auth/v1/"))) return authRoute(request, path.mid(9));
+    if (path.startsWith(QLatin1String("/rest/v1/"))) return restRoute(request, path.mid(9));
+    if (path.startsWith(QLatin1String("/storage/v1/"))) return storageRoute(request, path.mid(12));
+    if (path.startsWith(QLatin1String("/functions/v1/"))) {
+      if (request.method() != QHttpServerRequest::Method::Post) throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
+      const QString rest = path.mid(14);
+      const QString name = rest.section(QLatin1Char('/'), 0, 0), sub = rest.section(QLatin1Char('/'), 1);
+      auto who = bearer(request, false);
+      Payload body = request.body().isEmpty() ? Payload() : jsonBody(request);
+      int status = 200;
+      Payload reply = store_.function(who, name, sub, body, &status);
+      return Answer{status, reply.toUtf8(), {}};
+    }
+    throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
+  } catch (const BackendError& e) {
+    Payload body = e.body().isObject() && e.body().has(QStringLiteral("code")) ? e.body() : Payload();
+    if (!body.has(QStringLiteral("code"))) {
+      body.set(QStringLiteral("code"), e.code()).set(QStringLiteral("message"), e.message());
+    }
+    return Answer{e.status(), body.toUtf8(), {}};
+  } catch (const std::exception& e) {
+    logLine("[backend] ", QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(methodName(request.method())), path, QString::fromUtf8(e.what())));
+    return Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
+  }
+}
+
+BackendServer::Answer BackendServer::authRoute(const QHttpServerRequest& request, const QString& path) {
+  auto authError = [](const BackendError& e) {
+    Payload p;
+    p.set(QStringLiteral("code"), e.status()).set(QStringLiteral("error_code"), e.code()).set(QStringLiteral("msg"), e.message());
+    return Answer{e.status(), p.toUtf8(), {}};
+  };
+  const auto method = request.method();
+  try {
+    if (path == QLatin1String("token") && method == QHttpServerRequest::Method::Post) {
+      const QString grant = request.query().queryItemValue(QStringLiteral("grant_type"));
+      Payload body = jsonBody(request);
+      if (grant == QLatin1String("password"))
+        return Answer{200, store_.passwordGrant(body.str(QStringLiteral("email")), body.str(QStringLiteral("password"))).toUtf8(), {}};
+      if (grant == QLatin1String("refresh_token"))
+        return Answer{200, store_.refreshGrant(body.str(QStringLiteral("refresh_token"))).toUtf8(), {}};
+      throw refusal(QStringLiteral("unsupported_grant_type"), QStringLiteral("Unsupported grant type"), 400);
+    }
+    if (path == QLatin1String("otp") || path == QLatin1String("verify"))
+      throw refusal(QStringLiteral("otp_disabled"), QStringLiteral("One-time codes are not available on this backend"), 422);
+    const Identity who = *bearer(request, true);
+    if (path == QLatin1String("logout") && method == QHttpServerRequest::Method::Post) {
+      store_.logout(who);
+      return Answer{204, {}, {}};
+    }
+    if (path == QLatin1String("user") && method == QHttpServerRequest::Method::Get)
+      return Answer{200, store_.userJson(who.userId).toUtf8(), {}};
+    if (path == QLatin1String("factors") && method == QHttpServerRequest::Method::Post) {
+      Payload body = jsonBody(request);
+      if (body.str(QStringLiteral("factor_type")) != QLatin1String("totp"))
+        throw refusal(QStringLiteral("validation_failed"), QStringLiteral("Only TOTP factors are supported"), 422);
+      return Answer{200, store_.enrollTotp(who, body.str(QStringLiteral("issuer")), body.str(QStringLiteral("friendly_name"))).toUtf8(), {}};
+    }
+    if (path.startsWith(QLatin1String("factors/"))) {
+      const QStringList parts = path.split(QLatin1Char('/'));
+      const QString factor = parts.value(1);
+      if (parts.size() == 3 && parts[2] == QLatin1String("challenge") && method == QHttpServerRequest::Method::Post)
+        return Answer{200, store_.challenge(who, factor).toUtf8(), {}};
+      if (parts.size() == 3 && parts[2] == QLatin1String("verify") && method == QHttpServerRequest::Method::Post) {
+        Payload body = jsonBody(request);
+        return Answer{200, store_.verifyFactor(who, factor, body.str(QStringLiteral("challenge_id")), body.str(QStringLiteral("code"))).toUtf8(), {}};
+      }
+      if (parts.size() == 2 && method == QHttpServerRequest::Method::Delete) {
+        store_.unenroll(who, factor);
+        Payload out;
+        out.set(QStringLiteral("id"), factor);
+        return Answer{200, out.toUtf8(), {}};
+      }
+    }
+    throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
+  } catch (const BackendError& e) {
+    return authError(e);
+  }
+}
+
+BackendServer::Answer BackendServer::restRoute(const QHttpServerRequest& request, const QString& path) {
+  const Identity who = *bearer(request, true);
+  const auto method = request.method();
+  const QString prefer = QString::fromUtf8(request.value("Prefer"));
+  if (path.startsWith(QLatin1String("rpc/"))) {
+    if (method != QHttpServerRequest::Method::Post) throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
+    Payload args = request.body().isEmpty() ? Payload() : jsonBody(request);
+    return Answer{200, store_.rpc(who, path.mid(4), args).toUtf8(), {}};
+  }
+  if (path.contains(QLatin1Char('/'))) throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
+  const QUrlQuery query = request.query();
+  if (method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Head) {
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    qint64 shown = 0;
+    if (method == QHttpServerRequest::Method::Get) {
+      const QList<Payload> rows = store_.select(who, path, query);
+      Json a = Json::array();
+      for (const Payload& p : rows) a.push_back(p.json());
+      body = QByteArray::fromStdString(a.dump());
+      shown = rows.size();
+    }
+    if (prefer.contains(QLatin1String("count=exact"))) {
+      const qint64 total = store_.count(who, path, query);
+      const int offset = query.queryItemValue(QStringLiteral("offset")).toInt();
+      const QByteArray range = shown > 0 ? QByteArray::number(offset) + '-' + QByteArray::number(offset + shown - 1) : QByteArray("*");
+      headers.push_back({"Content-Range", range + '/' + QByteArray::number(total)});
+    }
+    return Answer{200, body, headers};
+  }
+  if (method == QHttpServerRequest::Method::Post) {
+    Payload rows = jsonBody(request);
+    const bool ignore = prefer.contains(QLatin1String("resolution=ignore-duplicates"));
+    const QString onConflict = query.queryItemValue(QStringLiteral("on_conflict"));
+    const QList<Payload> written = store_.upsert(who, path, rows, onConflict, ignore);
+    if (prefer.contains(QLatin1String("return=representation"))) {
+      Json a = Json::array();
+      for (const Payload& p : written) a.push_back(p.json());
+      return Answer{201, QByteArray::fromStdString(a.dump()), {}};
+    }
+    return Answer{201, {}, {}};
+  }
+  throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
+}
+
+BackendServer::Answer BackendServer::storageRoute(const QHttpServerRequest& request, const QString& path) {
+  const auto method = request.method();
+  auto split = [&](const QString& rest, QString* bucket, QString* key) {
+    *bucket = rest.section(QLatin1Char('/'), 0, 0);
+    *key = rest.section(QLatin1Char('/'), 1);
+  };
+  QString bucket, key;
+  const QString token = request.query().queryItemValue(QStringLiteral("token"));
+  if (path.startsWith(QLatin1String("object/upload/sign/"))) {
+    split(path.mid(19), &bucket, &key);
+    if (method == QHttpServerRequest::Method::Post && token.isEmpty()) {
+      const Identity who = *bearer(request, true);
+      Payload out;
+      out.set(QStringLiteral("url"), store_.signUpload(who, bucket, key).mid(11));  // relative to /storage/v1
+      return Answer{200, out.toUtf8(), {}};
+    }
+    if (method == QHttpServerRequest::Method::Put || method == QHttpServerRequest::Method::Post) {
+      const QString file = store_.storageFile(QStringLiteral("upload"), bucket, key, token);
+      QDir().mkpath(QFileInfo(file).absolutePath());
+      QFile f(file);
+      if (!f.open(QIODevice::WriteOnly) || f.write(request.body()) != request.body().size())
+        throw refusal(QStringLiteral("500"), QStringLiteral("Could not store the object"), 500);
+      Payload out;
+      out.set(QStringLiteral("Key"), bucket + QLatin1Char('/') + key);
+      return Answer{200, out.toUtf8(), {}};
+    }
+  } else if (path.startsWith(QLatin1String("object/sign/"))) {
+    split(path.mid(12), &bucket, &key);
+    if (method == QHttpServerRequest::Method::Post) {
+      const Identity who = *bearer(request, true);
+      Payload body = jsonBody(request);
+      Payload out;
+      out.set(QStringLiteral("signedURL"), store_.signDownload(who, bucket, key, int(body.i64(QStringLiteral("expiresIn")))).mid(11));
+      return Answer{200, out.toUtf8(), {}};
+    }
+    if (method == QHttpServerRequest::Method::Get) {
+      QFile f(store_.storageFile(QStringLiteral("read"), bucket, key, token));
+      if (!f.open(QIODevice::ReadOnly)) throw refusal(QStringLiteral("not_found"), QStringLiteral("Object not found"), 404);
+      return Answer{200, f.readAll(), {{"Content-Type", "application/octet-stream"}}};
+    }
+  }
+  throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
+}
+
+// --- realtime ------------------------------------------------------------------------
+
+void BackendServer::sendFrame(QWebSocket* s, const QString& topic, const QString& event, const Payload& payload, const Json& ref) {
+  Json m = Json::object();
+  m["topic"] = toStd(topic);
+  m["event"] = toStd(event);
+  m["payload"] = payload.json();
+  m["ref"] = ref;
+  s->sendTextMessage(QString::fromStdString(m.dump()));
+}
+
+void BackendServer::onWebSocket() {
+  while (hasPendingWebSocketConnections()) {
+    std::unique_ptr<QWebSocket> ws = nextPendingWebSocketConnection();
+    const QUrlQuery q(ws->requestUrl());
+    if (q.queryItemValue(QStringLiteral("apikey")).toUtf8() != apiKey_ || apiKey_.isEmpty()) {
+      ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key"));
+      ws.release()->deleteLater();
+      continue;
+    }
+    auto client = std::make_unique<Client>();
+    QWebSocket* raw = ws.release();
+    raw->setParent(this);
+    client->socket = raw;
+    Client* c = client.get();
+    clients_.push_back(std::move(client));
+    connect(raw, &QWebSocket::textMessageReceived, this, [this, c](const QString& text) { onMessage(c, text); });
+    connect(raw, &QWebSocket::disconnected, this, [this, c] {
+      for (auto it = clients_.begin(); it != clients_.end(); ++it)
+        if (it->get() == c) {
+          if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->deleteLater();
+          }
+          clients_.erase(it);
+          break;
+        }
+    });
+  }
+}
+
+void BackendServer::onMessage(Client* c, const QString& text) {
+  if (!c->socket) return;
+  auto msg = Payload::tryParse(text.toUtf8());
+  if (!msg || !msg->isObject() || text.size() > bodyLimit_) return;
+  const QString topic = msg->str(QStringLiteral("topic"));
+  const QString event = msg->str(QStringLiteral("event"));
+  auto refIt = msg->json().find("ref");
+  const Json ref = refIt == msg->json().end() ? Json() : *refIt;
+  const Payload payload = msg->object(QStringLiteral("payload")).value_or(Payload());
+  auto reply = [&](const QString& status, const Payload& response) {
+    Payload p;
+    p.set(QStringLiteral("status"), status).set(QStringLiteral("response"), response);
+    sendFrame(c->socket, topic, QStringLiteral("phx_reply"), p, ref);
+  };
+  auto refuse = [&](const QString& reason) {
+    Payload r;
+    r.set(QStringLiteral("reason"), reason);
+    reply(QStringLiteral("error"), r);
+  };
+  if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
+    reply(QStringLiteral("ok"), Payload());
+    return;
+  }
+  if (event == QLatin1String("phx_join")) {
+    if (!topic.startsWith(QLatin1String("realtime:biz:"))) return refuse(QStringLiteral("unknown topic"));
+    const QString biz = topic.mid(13);
+    Identity who;
+    try {
+      who = store_.authenticate(payload.str(QStringLiteral("access_token")).toUtf8());
+    } catch (const BackendError&) {
+      return refuse(QStringLiteral("401"));
+    }
+    // Customers see only their own rows; a business channel carries everybody's.
+    if (who.kind == QLatin1String("customer") || !store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
+    Joined j{who, {}};
+    Json out = Json::array();
+    auto config = payload.object(QStringLiteral("config")).value_or(Payload());
+    auto pc = config.json().find("postgres_changes");
+    if (pc != config.json().end() && pc->is_array()) {
+      for (const Json& e : *pc) {
+        if (!e.is_object()) return refuse(QStringLiteral("bad config"));
+        Payload entry(e);
+        const QString table = entry.str(QStringLiteral("table"));
+        const QString filter = entry.str(QStringLiteral("filter"));
+        const QString column = filter.section(QLatin1Char('='), 0, 0);
+        const QString value = filter.section(QLatin1Char('='), 1).mid(3);
+        const TableSpec* spec = store_.table(table);
+        const bool ok = spec && spec->synced && filter.section(QLatin1Char('='), 1).startsWith(QLatin1String("eq.")) &&
+                        ((column == QLatin1String("business_id") && value == biz) ||
+                         (column == QLatin1String("user_id") && value == who.userId));
+        if (!ok) return refuse(QStringLiteral("42501"));
+        const qint64 id = nextSubId_++;
+        j.subs.push_back({table, column, value, id});
+        Json r = e;
+        r["id"] = id;
+        out.push_back(r);
+      }
+    }
+    c->topics.insert(topic, j);
+    Payload resp;
+    resp.json()["postgres_changes"] = out;
+    reply(QStringLiteral("ok"), resp);
+    return;
+  }
+  if (!c->topics.contains(topic)) return refuse(QStringLiteral("not joined"));
+  if (event == QLatin1String("phx_leave")) {
+    c->topics.remove(topic);
+    reply(QStringLiteral("ok"), Payload());
+    return;
+  }
+  if (event == QLatin1String("access_token")) {
+    try {
+      c->topics[topic].who = store_.authenticate(payload.str(QStringLiteral("access_token")).toUtf8());
+    } catch (const BackendError&) {
+      c->topics.remove(topic);
+      return refuse(QStringLiteral("401"));
+    }
+    return;
+  }
+  if (event == QLatin1String("broadcast")) {
+    for (auto& other : clients_)
+      if (other.get() != c && other->socket && other->topics.contains(topic))
+        sendFrame(other->socket, topic, QStringLiteral("broadcast"), payload, Json());
+    if (!ref.is_null()) reply(QStringLiteral("ok"), Payload());
+  }
+}
+
+void BackendServer::onRowChange(const BackendStore::RowChange& change) {
+  for (auto& c : clients_) {
+    if (!c->socket) continue;
+    for (auto it = c->topics.cbegin(); it != c->topics.cend(); ++it) {
+      Json ids = Json::array();
+      for (const Subscription& s : it->subs) {
+        if (s.table != change.table) continue;
+        const QString have = s.column == QLatin1String("business_id") ? change.businessId
+                             : s.column == QLatin1String("user_id")   ? change.userId
+                                                                      : QString();
+        if (have == s.value) ids.push_back(s.id);
+      }
+      if (ids.empty()) continue;
+      Payload data;
+      data.set(QStringLiteral("schema"), "public").set(QStringLiteral("table"), change.table).set(QStringLiteral("type"), change.type);
+      data.set(QStringLiteral("commit_timestamp"), change.record.str(QStringLiteral("server_updated_at")));
+      if (change.type == QLatin1String("DELETE")) {
+        data.set(QStringLiteral("record"), Payload());
+        Payload old;
+        old.set(QStringLiteral("id"), change.record.str(QStringLiteral("id")));
+        data.set(QStringLiteral("old_record"), old);
+      } else {
+        data.set(QStringLiteral("record"), change.record);
+        data.set(QStringLiteral("old_record"), Payload());
+      }
+      Payload payload;
+      payload.json()["ids"] = ids;
+      payload.set(QStringLiteral("data"), data);
+      sendFrame(c->socket, it.key(), QStringLiteral("postgres_changes"), payload, Json());
+    }
+  }
+}
+
+}  // namespace qirvane::localbackend

@@ -1,0 +1,98 @@
+#pragma once
+// The local backend's network face: the hosted backend's auth, REST, procedure,
+// function and storage endpoints over HTTP, and its realtime channels over
+// WebSocket, all served from one BackendStore. Listens on loopback unless told
+// otherwise. Tests script faults per path (delays, error answers, dropped connections).
+#include <QAbstractHttpServer>
+#include <QHostAddress>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+
+#include "localbackend/backend_store.h"
+
+class QWebSocket;
+
+namespace qirvane::localbackend {
+
+// One scripted fault: the next `times` requests whose path starts with pathPrefix
+// (and whose method matches, when given) wait delayMs, then are dropped, or answered
+// with status and the error body {"code", "message"} (status 0: answered normally).
+struct Fault {
+  QString pathPrefix;
+  QByteArray method;
+  int times = 1;
+  qint64 delayMs = 0;
+  int status = 0;
+  QString code;
+  QString message;
+  bool drop = false;
+};
+
+class BackendServer : public QAbstractHttpServer {
+  Q_OBJECT
+ public:
+  // apiKey: the public key every request carries in "apikey".
+  BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent = nullptr);
+  ~BackendServer() override;
+
+  // Listens (port 0: an ephemeral port) and returns the port, 0 on failure.
+  quint16 start(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
+  QString baseUrl() const { return baseUrl_; }
+
+  void addFault(Fault fault) { faults_.push_back(std::move(fault)); }
+  void clearFaults() { faults_.clear(); }
+  // Largest accepted request body (bytes); larger ones get 413.
+  void setBodyLimit(qint64 bytes) { bodyLimit_ = bytes; }
+  int requestCount() const { return requests_; }
+
+ protected:
+  bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+  void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+ private:
+  struct Answer {
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+  };
+  Answer route(const QHttpServerRequest& request);
+  Answer authRoute(const QHttpServerRequest& request, const QString& path);
+  Answer restRoute(const QHttpServerRequest& request, const QString& path);
+  Answer storageRoute(const QHttpServerRequest& request, const QString& path);
+  std::optional<Identity> bearer(const QHttpServerRequest& request, bool required) const;
+  static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a);
+
+  // realtime
+  struct Subscription {
+    QString table;
+    QString column;
+    QString value;
+    qint64 id;
+  };
+  struct Joined {
+    Identity who;
+    QList<Subscription> subs;
+  };
+  struct Client {
+    QPointer<QWebSocket> socket;
+    QHash<QString, Joined> topics;  // "realtime:biz:<id>" -> join
+  };
+  void onWebSocket();
+  void onMessage(Client* c, const QString& text);
+  void onRowChange(const BackendStore::RowChange& change);
+  static void sendFrame(QWebSocket* s, const QString& topic, const QString& event, const Payload& payload, const Payload::Json& ref);
+
+  BackendStore& store_;
+  QByteArray apiKey_;
+  QString baseUrl_;
+  QList<Fault> faults_;
+  qint64 bodyLimit_ = 4 * 1024 * 1024;
+  int requests_ = 0;
+  qint64 nextSubId_ = 1;
+  std::vector<std::unique_ptr<Client>> clients_;
+};
+
+}  // namespace qirvane::localbackend

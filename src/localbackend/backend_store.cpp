@@ -1,0 +1,550 @@
+#include "localbackend/backend_store.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "core/db/schema/registry.h"
+#include "core/util/uuid.h"
+#include "localbackend/store_util.h"
+
+namespace qirvane::localbackend {
+
+using Json = Payload::Json;
+
+namespace {
+QByteArray randomBytes(int n) {
+  QByteArray b(n, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(b.data()), n / 4);
+  return b;
+}
+QByteArray b64url(const QByteArray& b) {
+  return b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+QString sha256Hex(const QString& s) {
+  return QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+QByteArray base32Decode(const QString& s) {
+  static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+  QByteArray out;
+  quint32 buffer = 0;
+  int bits = 0;
+  for (QChar c : s.toUpper()) {
+    int v = alphabet.indexOf(c);
+    if (v < 0) continue;
+    buffer = (buffer << 5) | quint32(v);
+    bits += 5;
+    if (bits >= 8) {
+      out.append(char((buffer >> (bits - 8)) & 0xff));
+      bits -= 8;
+    }
+  }
+  return out;
+}
+QString base32Encode(const QByteArray& b) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+  QString out;
+  quint32 buffer = 0;
+  int bits = 0;
+  for (char ch : b) {
+    buffer = (buffer << 8) | quint8(ch);
+    bits += 8;
+    while (bits >= 5) {
+      out += QLatin1Char(alphabet[(buffer >> (bits - 5)) & 31]);
+      bits -= 5;
+    }
+  }
+  if (bits > 0) out += QLatin1Char(alphabet[(buffer << (5 - bits)) & 31]);
+  return out;
+}
+}  // namespace
+
+BackendError refusal(const QString& code, const QString& message, int status) {
+  Payload body;
+  body.set(QStringLiteral("code"), code).set(QStringLiteral("message"), message);
+  body.setNull(QStringLiteral("details")).setNull(QStringLiteral("hint"));
+  return BackendError(code, message, status, body);
+}
+
+StoreTx::StoreTx(sqlite::Connection& c) : c_(c) { c_.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+StoreTx::~StoreTx() {
+  if (done_) return;
+  try {
+    c_.exec(QStringLiteral("ROLLBACK"));
+  } catch (...) {
+  }
+}
+void StoreTx::commit() {
+  c_.exec(QStringLiteral("COMMIT"));
+  done_ = true;
+}
+
+BackendStore::BackendStore(const QString& path, StoreOptions options)
+    : db_(std::make_unique<sqlite::Connection>()), options_(std::move(options)) {
+  sqlite::OpenOptions o;
+  o.wal = path != QLatin1String(":memory:");
+  o.synchronousFull = false;
+  db_->open(path, o);
+  if (options_.storageDir.isEmpty())
+    options_.storageDir = path == QLatin1String(":memory:") ? QDir::temp().filePath(QStringLiteral("qirvane-backend-") + uuidV4())
+                                                            : path + QStringLiteral(".storage");
+  createSchema();
+  loadTables();
+  auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
+  if (s->step()) {
+    secret_ = QByteArray::fromHex(s->text(0).toLatin1());
+    s->reset();
+  } else {
+    secret_ = randomBytes(32);
+    db_->run(QStringLiteral("INSERT INTO meta(key, value) VALUES ('token_secret', ?)"), QString::fromLatin1(secret_.toHex()));
+  }
+}
+
+BackendStore::~BackendStore() = default;
+
+void BackendStore::createSchema() {
+  db_->exec(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS users (id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, phone TEXT,"
+      " password_hash TEXT NOT NULL, kind TEXT NOT NULL, business_id TEXT, party_id TEXT, full_name TEXT,"
+      " disabled INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, aal TEXT NOT NULL,"
+      " revoked INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS refresh_tokens (token_hash TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+      " used INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE IF NOT EXISTS factors (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, secret TEXT NOT NULL,"
+      " friendly_name TEXT, status TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"));
+}
+
+void BackendStore::loadTables() {
+  auto kindOf = [](schema::WireKind k) {
+    using W = schema::WireKind;
+    switch (k) {
+      case W::Int: case W::IntOpt: case W::IntOr: case W::IntOptStrict: case W::Real: case W::RealOpt: case W::RealOr:
+        return TableSpec::ValueKind::Number;
+      case W::Bool: case W::BoolTrueUnlessFalse: case W::BoolFalseWhenNull: case W::BoolTrueWhenNull: case W::BoolStrict:
+      case W::BoolOpt:
+        return TableSpec::ValueKind::Bool;
+      case W::Time: case W::TimeOpt: case W::TimeNowWhenNull: case W::TimeFromKey:
+        return TableSpec::ValueKind::Time;
+      case W::Json: case W::JsonOr:
+        return TableSpec::ValueKind::Json;
+      default:
+        return TableSpec::ValueKind::Text;
+    }
+  };
+  for (const schema::TableDef* t : schema::tables()) {
+    if (!t->synced) continue;
+    TableSpec spec;
+    spec.name = QString::fromUtf8(t->sqlName);
+    spec.rowIdKey = QString::fromUtf8(t->wireRowId ? t->wireRowId : "id");
+    for (const auto& c : t->columns) {
+      if (c.wire.kind == schema::WireKind::None) continue;
+      spec.columns.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), kindOf(c.wire.kind));
+    }
+    spec.columns.insert(QStringLiteral("server_updated_at"), TableSpec::ValueKind::Time);
+    spec.businessScoped = spec.columns.contains(QStringLiteral("business_id"));
+    spec.userScoped = !spec.businessScoped && spec.columns.contains(QStringLiteral("user_id"));
+    // Tombstones are written by the backend only.
+    spec.writable = spec.name != QLatin1String("deleted_rows");
+    tables_.insert(spec.name, spec);
+  }
+  // Backend tables outside the sync: read-only configuration and announcements.
+  TableSpec config;
+  config.name = QStringLiteral("app_config");
+  config.rowIdKey = QStringLiteral("key");
+  config.columns = {{QStringLiteral("key"), TableSpec::ValueKind::Text}, {QStringLiteral("value"), TableSpec::ValueKind::Json},
+                    {QStringLiteral("updated_at"), TableSpec::ValueKind::Time}};
+  config.writable = false;
+  config.synced = false;
+  tables_.insert(config.name, config);
+  TableSpec ann;
+  ann.name = QStringLiteral("announcements");
+  for (const char* k : {"id", "title", "body", "image_url", "link_url"}) ann.columns.insert(QString::fromUtf8(k), TableSpec::ValueKind::Text);
+  ann.columns.insert(QStringLiteral("created_at"), TableSpec::ValueKind::Time);
+  ann.writable = false;
+  ann.synced = false;
+  tables_.insert(ann.name, ann);
+
+  for (const TableSpec& spec : std::as_const(tables_)) {
+    const QString t = storeTableName(spec.name);
+    db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (row_id TEXT PRIMARY KEY, business_id TEXT, user_id TEXT,"
+                             " server_updated_at TEXT NOT NULL, body TEXT NOT NULL);"
+                             "CREATE INDEX IF NOT EXISTS \"%1_keyset\" ON \"%1\" (server_updated_at, row_id);"
+                             "CREATE INDEX IF NOT EXISTS \"%1_biz\" ON \"%1\" (business_id, server_updated_at);")
+                  .arg(t));
+  }
+  // Stamps never go back, even when the clock did while the backend was down.
+  for (const TableSpec& spec : std::as_const(tables_)) {
+    auto s = db_->prepare(QStringLiteral("SELECT max(server_updated_at) FROM \"%1\"").arg(storeTableName(spec.name)));
+    if (s->step() && !s->isNull(0)) {
+      const QString t = s->text(0);  // yyyy-MM-ddTHH:mm:ss.ffffff+00:00
+      QDateTime at = QDateTime::fromString(t.left(19), Qt::ISODate);
+      at.setTimeSpec(Qt::UTC);
+      lastStampUs_ = std::max(lastStampUs_, at.toMSecsSinceEpoch() * 1000 + t.mid(20, 6).toLongLong());
+    }
+    s->reset();
+  }
+}
+
+const TableSpec* BackendStore::table(const QString& name) const {
+  auto it = tables_.constFind(name);
+  return it == tables_.constEnd() ? nullptr : &*it;
+}
+
+// --- stamps --------------------------------------------------------------------------
+
+std::optional<QString> BackendStore::canonicalStamp(const QString& text) {
+  static const QRegularExpression re(QStringLiteral(
+      R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}(?::?\d{2})?)?$)"));
+  const auto m = re.match(text.trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+  if (!d.isValid() || !t.isValid()) return std::nullopt;
+  QString frac = m.captured(7).left(6);
+  while (frac.size() < 6) frac += QLatin1Char('0');
+  qint64 offsetSec = 0;
+  const QString zone = m.captured(8);
+  if (!zone.isEmpty() && zone != QLatin1String("Z")) {
+    QString digits = zone.mid(1).remove(QLatin1Char(':'));
+    offsetSec = digits.left(2).toInt() * 3600 + digits.mid(2, 2).toInt() * 60;
+    if (zone.startsWith(QLatin1Char('-'))) offsetSec = -offsetSec;
+  }
+  QDateTime utc(d, t, Qt::UTC);
+  utc = utc.addSecs(-offsetSec);
+  return utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') + frac + QStringLiteral("+00:00");
+}
+
+QString BackendStore::nextStamp() {
+  qint64 us = QDateTime::currentMSecsSinceEpoch() * 1000;
+  if (us <= lastStampUs_) us = lastStampUs_ + 1;
+  lastStampUs_ = us;
+  QDateTime t = QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC);
+  return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('.') +
+         QStringLiteral("%1").arg(us % 1000000, 6, 10, QLatin1Char('0')) + QStringLiteral("+00:00");
+}
+
+// --- accounts ------------------------------------------------------------------------
+
+QString BackendStore::hashPassword(const QString& password) const {
+  const QByteArray salt = randomBytes(16);
+  const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                                            options_.hashIterations, 32);
+  return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+      .arg(options_.hashIterations)
+      .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+
+bool BackendStore::checkPassword(const QString& password, const QString& stored) {
+  const QStringList parts = stored.split(QLatin1Char('$'));
+  if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256")) return false;
+  const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+  const QByteArray want = QByteArray::fromBase64(parts[3].toLatin1());
+  const QByteArray got =
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, parts[1].toInt(), want.size());
+  return sameBytes(got, want);
+}
+
+QString BackendStore::createOwner(const QString& email, const QString& password, const QString& phone) {
+  const QString e = email.trimmed().toLower();
+  if (!e.contains(QLatin1Char('@')) || e.size() > 254) throw refusal(QStringLiteral("validation_failed"), QStringLiteral("Invalid e-mail address"), 400);
+  if (password.size() < 8) throw refusal(QStringLiteral("weak_password"), QStringLiteral("Password should be at least 8 characters"), 422);
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE email = ?"));
+  s->bindAll(e);
+  if (s->step()) {
+    s->reset();
+    throw refusal(QStringLiteral("user_already_exists"), QStringLiteral("User already registered"), 422);
+  }
+  const QString id = uuidV4();
+  db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, created_at) VALUES (?, ?, ?, ?, 'owner', ?)"), id, e,
+           phone.isEmpty() ? QVariant() : QVariant(phone), hashPassword(password), nextStamp());
+  return id;
+}
+
+QString BackendStore::signToken(const Payload& claims) const {
+  const QByteArray head = b64url(R"({"alg":"HS256","typ":"JWT"})");
+  const QByteArray body = b64url(claims.toUtf8());
+  const QByteArray sig = QMessageAuthenticationCode::hash(head + '.' + body, secret_, QCryptographicHash::Sha256);
+  return QString::fromLatin1(head + '.' + body + '.' + b64url(sig));
+}
+
+std::optional<Payload> BackendStore::readToken(const QByteArray& token) const {
+  const QList<QByteArray> parts = token.split('.');
+  if (parts.size() != 3) return std::nullopt;
+  const QByteArray sig = QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], secret_, QCryptographicHash::Sha256);
+  if (!sameBytes(b64url(sig), parts[2])) return std::nullopt;
+  return Payload::tryParse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding));
+}
+
+Payload BackendStore::userJson(const QString& userId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT id, email, phone, kind, business_id, party_id, created_at FROM users WHERE id = ?"));
+  s->bindAll(userId);
+  if (!s->step()) throw refusal(QStringLiteral("user_not_found"), QStringLiteral("User not found"), 404);
+  Payload u;
+  u.set(QStringLiteral("id"), s->text(0)).set(QStringLiteral("aud"), "authenticated").set(QStringLiteral("role"), "authenticated");
+  u.set(QStringLiteral("email"), s->text(1)).set(QStringLiteral("phone"), s->optText(2).value_or(QString()));
+  u.set(QStringLiteral("created_at"), s->text(6));
+  Payload meta;
+  meta.set(QStringLiteral("kind"), s->text(3));
+  if (auto b = s->optText(4)) meta.set(QStringLiteral("business_id"), *b);
+  if (auto p = s->optText(5)) meta.set(QStringLiteral("party_id"), *p);
+  s->reset();
+  u.set(QStringLiteral("app_metadata"), meta);
+  u.set(QStringLiteral("user_metadata"), Payload());
+  Json factors = Json::array();
+  auto f = db_->prepare(QStringLiteral("SELECT id, friendly_name, status FROM factors WHERE user_id = ? ORDER BY rowid"));
+  f->bindAll(userId);
+  while (f->step()) {
+    Payload x;
+    x.set(QStringLiteral("id"), f->text(0)).set(QStringLiteral("factor_type"), "totp");
+    x.set(QStringLiteral("friendly_name"), f->optText(1).value_or(QString())).set(QStringLiteral("status"), f->text(2));
+    factors.push_back(x.json());
+  }
+  u.json()["factors"] = factors;
+  return u;
+}
+
+Payload BackendStore::issueSession(const QString& userId, const QString& sessionId, const QString& aal) {
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const qint64 exp = now + options_.accessTokenSeconds;
+  Payload claims;
+  claims.set(QStringLiteral("sub"), userId).set(QStringLiteral("session_id"), sessionId).set(QStringLiteral("aal"), aal);
+  claims.set(QStringLiteral("role"), "authenticated").set(QStringLiteral("iat"), now).set(QStringLiteral("exp"), exp);
+  const QString refresh = QString::fromLatin1(b64url(randomBytes(32)));
+  db_->run(QStringLiteral("INSERT INTO refresh_tokens(token_hash, session_id) VALUES (?, ?)"), sha256Hex(refresh), sessionId);
+  Payload out;
+  out.set(QStringLiteral("access_token"), signToken(claims)).set(QStringLiteral("token_type"), "bearer");
+  out.set(QStringLiteral("expires_in"), options_.accessTokenSeconds).set(QStringLiteral("expires_at"), exp);
+  out.set(QStringLiteral("refresh_token"), refresh).set(QStringLiteral("user"), userJson(userId));
+  return out;
+}
+
+void BackendStore::setPassword(const QString& email, const QString& password) {
+  if (password.size() < 8) throw refusal(QStringLiteral("weak_password"), QStringLiteral("Password should be at least 8 characters"), 422);
+  StoreTx tx(*db_);
+  auto s = db_->prepare(QStringLiteral("SELECT id FROM users WHERE email = ?"));
+  s->bindAll(email.trimmed().toLower());
+  if (!s->step()) throw refusal(QStringLiteral("user_not_found"), QStringLiteral("User not found"), 404);
+  const QString id = s->text(0);
+  s->reset();
+  db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(password), id);
+  revokeSessionsOf(id);
+  tx.commit();
+}
+
+Payload BackendStore::passwordGrant(const QString& email, const QString& password) {
+  auto s = db_->prepare(QStringLiteral("SELECT id, password_hash, disabled FROM users WHERE email = ?"));
+  s->bindAll(email.trimmed().toLower());
+  if (!s->step()) {
+    // Spend the same time as a real check, so a missing account does not show.
+    checkPassword(password, hashPassword(QStringLiteral("x")));
+    throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
+  }
+  const QString id = s->text(0), hash = s->text(1);
+  const bool disabled = s->i64(2) != 0;
+  s->reset();
+  if (!checkPassword(password, hash)) throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
+  if (disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
+  StoreTx tx(*db_);
+  const QString sid = uuidV4();
+  db_->run(QStringLiteral("INSERT INTO sessions(id, user_id, aal, created_at) VALUES (?, ?, 'aal1', ?)"), sid, id, nextStamp());
+  Payload out = issueSession(id, sid, QStringLiteral("aal1"));
+  tx.commit();
+  return out;
+}
+
+Payload BackendStore::refreshGrant(const QString& refreshToken) {
+  StoreTx tx(*db_);
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT r.session_id, r.used, s.user_id, s.aal, s.revoked, u.disabled FROM refresh_tokens r"
+      " JOIN sessions s ON s.id = r.session_id JOIN users u ON u.id = s.user_id WHERE r.token_hash = ?"));
+  s->bindAll(sha256Hex(refreshToken));
+  if (!s->step()) throw refusal(QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"), 400);
+  const QString sid = s->text(0), uid = s->text(2), aal = s->text(3);
+  const bool used = s->i64(1) != 0, revoked = s->i64(4) != 0, disabled = s->i64(5) != 0;
+  s->reset();
+  if (used) {
+    // A rotated token came back: somebody holds a copy. End the whole session.
+    db_->run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"), sid);
+    tx.commit();
+    throw refusal(QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"), 400);
+  }
+  if (revoked || disabled) throw refusal(QStringLiteral("session_not_found"), QStringLiteral("Session not found"), 400);
+  db_->run(QStringLiteral("UPDATE refresh_tokens SET used = 1 WHERE token_hash = ?"), sha256Hex(refreshToken));
+  Payload out = issueSession(uid, sid, aal);
+  tx.commit();
+  return out;
+}
+
+void BackendStore::logout(const Identity& who) {
+  db_->run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"), who.sessionId);
+}
+
+void BackendStore::revokeSessionsOf(const QString& userId) {
+  db_->run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE user_id = ?"), userId);
+}
+
+Identity BackendStore::authenticate(const QByteArray& bearer) const {
+  auto bad = [](const QString& m) { return refusal(QStringLiteral("PGRST301"), m, 401); };
+  auto claims = readToken(bearer);
+  if (!claims) throw bad(QStringLiteral("JWT invalid"));
+  if (claims->i64(QStringLiteral("exp")) <= QDateTime::currentSecsSinceEpoch()) throw bad(QStringLiteral("JWT expired"));
+  Identity who;
+  who.userId = claims->str(QStringLiteral("sub"));
+  who.sessionId = claims->str(QStringLiteral("session_id"));
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT s.revoked, s.aal, u.kind, u.business_id, u.party_id, u.disabled FROM sessions s JOIN users u ON u.id = s.user_id"
+      " WHERE s.id = ? AND s.user_id = ?"));
+  s->bindAll(who.sessionId, who.userId);
+  if (!s->step()) throw bad(QStringLiteral("JWT invalid"));
+  const bool revoked = s->i64(0) != 0 || s->i64(5) != 0;
+  who.aal = s->text(1);
+  who.kind = s->text(2);
+  who.businessId = s->optText(3).value_or(QString());
+  who.partyId = s->optText(4).value_or(QString());
+  s->reset();
+  if (revoked) throw bad(QStringLiteral("Session ended"));
+  return who;
+}
+
+// --- two-factor ----------------------------------------------------------------------
+
+QString BackendStore::totpCode(const QString& base32Secret, qint64 unixSeconds) {
+  const QByteArray key = base32Decode(base32Secret);
+  quint64 counter = quint64(unixSeconds / 30);
+  QByteArray msg(8, 0);
+  for (int i = 7; i >= 0; --i) {
+    msg[i] = char(counter & 0xff);
+    counter >>= 8;
+  }
+  const QByteArray h = QMessageAuthenticationCode::hash(msg, key, QCryptographicHash::Sha1);
+  const int off = h[h.size() - 1] & 0x0f;
+  const quint32 bin = (quint32(quint8(h[off]) & 0x7f) << 24) | (quint32(quint8(h[off + 1])) << 16) |
+                      (quint32(quint8(h[off + 2])) << 8) | quint32(quint8(h[off + 3]));
+  return QStringLiteral("%1").arg(bin % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+Payload BackendStore::listFactors(const Identity& who) const {
+  Payload u = userJson(who.userId);
+  Payload out;
+  out.json()["all"] = u.json()["factors"];
+  return out;
+}
+
+Payload BackendStore::enrollTotp(const Identity& who, const QString& issuer, const QString& friendlyName) {
+  const QString id = uuidV4();
+  const QString secret = base32Encode(randomBytes(20));
+  db_->run(QStringLiteral("INSERT INTO factors(id, user_id, secret, friendly_name, status) VALUES (?, ?, ?, ?, 'unverified')"), id,
+           who.userId, secret, friendlyName);
+  auto s = db_->prepare(QStringLiteral("SELECT email FROM users WHERE id = ?"));
+  s->bindAll(who.userId);
+  QString email = s->step() ? s->text(0) : QString();
+  s->reset();
+  Payload totp;
+  totp.set(QStringLiteral("secret"), secret);
+  totp.set(QStringLiteral("uri"), QStringLiteral("otpauth://totp/%1:%2?secret=%3&issuer=%1")
+                                      .arg(QString::fromLatin1(QUrl::toPercentEncoding(issuer)),
+                                           QString::fromLatin1(QUrl::toPercentEncoding(email)), secret));
+  Payload out;
+  out.set(QStringLiteral("id"), id).set(QStringLiteral("type"), "totp").set(QStringLiteral("friendly_name"), friendlyName);
+  out.set(QStringLiteral("totp"), totp);
+  return out;
+}
+
+Payload BackendStore::challenge(const Identity& who, const QString& factorId) {
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM factors WHERE id = ? AND user_id = ?"));
+  s->bindAll(factorId, who.userId);
+  if (!s->step()) throw refusal(QStringLiteral("mfa_factor_not_found"), QStringLiteral("Factor not found"), 404);
+  s->reset();
+  const QString id = uuidV4();
+  const qint64 exp = QDateTime::currentSecsSinceEpoch() + 300;
+  db_->run(QStringLiteral("INSERT INTO challenges(id, factor_id, expires_at) VALUES (?, ?, ?)"), id, factorId, exp);
+  Payload out;
+  out.set(QStringLiteral("id"), id).set(QStringLiteral("type"), "totp").set(QStringLiteral("expires_at"), exp);
+  return out;
+}
+
+Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId, const QString& challengeId, const QString& code) {
+  StoreTx tx(*db_);
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT f.secret, c.expires_at FROM challenges c JOIN factors f ON f.id = c.factor_id"
+      " WHERE c.id = ? AND f.id = ? AND f.user_id = ?"));
+  s->bindAll(challengeId, factorId, who.userId);
+  if (!s->step()) throw refusal(QStringLiteral("mfa_challenge_not_found"), QStringLiteral("Challenge not found"), 404);
+  const QString secret = s->text(0);
+  const qint64 exp = s->i64(1);
+  s->reset();
+  db_->run(QStringLiteral("DELETE FROM challenges WHERE id = ?"), challengeId);
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  bool ok = false;
+  for (int step = -1; step <= 1; ++step) ok = ok || totpCode(secret, now + step * 30) == code.trimmed();
+  if (!ok || exp < now) {
+    tx.commit();  // the used challenge stays gone
+    throw refusal(QStringLiteral("mfa_verification_failed"), QStringLiteral("Invalid TOTP code entered"), 422);
+  }
+  db_->run(QStringLiteral("UPDATE factors SET status = 'verified' WHERE id = ?"), factorId);
+  db_->run(QStringLiteral("UPDATE sessions SET aal = 'aal2' WHERE id = ?"), who.sessionId);
+  Payload out = issueSession(who.userId, who.sessionId, QStringLiteral("aal2"));
+  tx.commit();
+  return out;
+}
+
+void BackendStore::unenroll(const Identity& who, const QString& factorId) {
+  if (db_->run(QStringLiteral("DELETE FROM factors WHERE id = ? AND user_id = ?"), factorId, who.userId) == 0)
+    throw refusal(QStringLiteral("mfa_factor_not_found"), QStringLiteral("Factor not found"), 404);
+}
+
+// --- storage -------------------------------------------------------------------------
+
+QString BackendStore::storageToken(const QString& kind, const QString& bucket, const QString& path, qint64 expires) const {
+  const QByteArray msg = (kind + QLatin1Char('\n') + bucket + QLatin1Char('\n') + path + QLatin1Char('\n') + QString::number(expires)).toUtf8();
+  return QString::number(expires) + QLatin1Char('.') +
+         QString::fromLatin1(b64url(QMessageAuthenticationCode::hash(msg, secret_, QCryptographicHash::Sha256)));
+}
+
+namespace {
+void checkStoragePath(const QString& bucket, const QString& path) {
+  static const QRegularExpression segment(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+  bool ok = segment.match(bucket).hasMatch() && !path.isEmpty() && path.size() <= 512;
+  for (const QString& s : path.split(QLatin1Char('/'))) ok = ok && segment.match(s).hasMatch() && s != QLatin1String("..");
+  if (!ok) throw refusal(QStringLiteral("InvalidKey"), QStringLiteral("Invalid key"), 400);
+}
+}  // namespace
+
+QString BackendStore::signUpload(const Identity&, const QString& bucket, const QString& path) {
+  checkStoragePath(bucket, path);
+  const qint64 exp = QDateTime::currentSecsSinceEpoch() + 7200;
+  return QStringLiteral("/storage/v1/object/upload/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("upload"), bucket, path, exp));
+}
+
+QString BackendStore::signDownload(const Identity&, const QString& bucket, const QString& path, int expiresIn) {
+  checkStoragePath(bucket, path);
+  if (expiresIn <= 0 || expiresIn > 7 * 24 * 3600) throw refusal(QStringLiteral("InvalidRequest"), QStringLiteral("expiresIn out of range"), 400);
+  const qint64 exp = QDateTime::currentSecsSinceEpoch() + expiresIn;
+  return QStringLiteral("/storage/v1/object/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("read"), bucket, path, exp));
+}
+
+QString BackendStore::storageFile(const QString& kind, const QString& bucket, const QString& path, const QString& token) const {
+  checkStoragePath(bucket, path);
+  const qint64 exp = token.section(QLatin1Char('.'), 0, 0).toLongLong();
+  if (exp < QDateTime::currentSecsSinceEpoch() || !sameBytes(storageToken(kind, bucket, path, exp).toLatin1(), token.toLatin1()))
+    throw refusal(QStringLiteral("InvalidSignature"), QStringLiteral("Invalid or expired signature"), 403);
+  return QDir(options_.storageDir).filePath(bucket + QLatin1Char('/') + path);
+}
+
+}  // namespace qirvane::localbackend

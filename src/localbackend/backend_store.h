@@ -1,0 +1,168 @@
+#pragma once
+// The local backend's store: accounts, sessions and two-factor factors, the
+// synchronised tables with server stamps and tombstones, remote procedures, server
+// functions and signed storage, kept in one SQLite file. The HTTP server
+// (backend_server.h) is a thin layer over it; tests also call it in-process.
+//
+// Every refusal is a BackendError (code, message, HTTP status); a refused write
+// changes nothing.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/backend/backend_client.h"
+#include "core/db/sqlite/sqlite.h"
+#include "core/util/payload.h"
+
+namespace qirvane::localbackend {
+
+// A caller proven by a valid access token.
+struct Identity {
+  QString userId;
+  QString sessionId;
+  QString aal = QStringLiteral("aal1");
+  QString kind;        // "owner", "staff", "customer"
+  QString businessId;  // staff and customers: the business their login belongs to
+  QString partyId;     // customers: their party
+};
+
+// One table the REST interface serves.
+struct TableSpec {
+  enum class ValueKind { Text, Number, Bool, Time, Json };
+  QString name;
+  QString rowIdKey = QStringLiteral("id");
+  QHash<QString, ValueKind> columns;  // wire keys
+  bool businessScoped = false;        // has business_id
+  bool userScoped = false;            // has user_id and no business_id
+  bool writable = true;               // clients may upsert
+  bool synced = true;
+};
+
+struct StoreOptions {
+  // PBKDF2 rounds of a password hash (lower only in tests).
+  int hashIterations = 210000;
+  qint64 accessTokenSeconds = 3600;
+  // Folder of the signed storage; empty: "<database file>.storage".
+  QString storageDir;
+};
+
+class BackendStore {
+ public:
+  // Opens (creating) the store at path; ":memory:" works for tests.
+  explicit BackendStore(const QString& path, StoreOptions options = {});
+  ~BackendStore();
+
+  // --- accounts -------------------------------------------------------------------
+  // Makes an owner account; fails with "user_already_exists" or "weak_password".
+  QString createOwner(const QString& email, const QString& password, const QString& phone = {});
+  // A new password for an account (the command line's reset); ends its sessions.
+  void setPassword(const QString& email, const QString& password);
+  // Session JSON as the auth endpoints answer it (access_token, refresh_token, ...).
+  Payload passwordGrant(const QString& email, const QString& password);
+  // Rotates the refresh token; a token used twice revokes its whole session.
+  Payload refreshGrant(const QString& refreshToken);
+  void logout(const Identity& who);
+  // Verifies an access token (signature, expiry, live session); "401" otherwise.
+  Identity authenticate(const QByteArray& bearer) const;
+  Payload userJson(const QString& userId) const;
+
+  // --- two-factor -----------------------------------------------------------------
+  Payload listFactors(const Identity& who) const;
+  Payload enrollTotp(const Identity& who, const QString& issuer, const QString& friendlyName);
+  Payload challenge(const Identity& who, const QString& factorId);
+  Payload verifyFactor(const Identity& who, const QString& factorId, const QString& challengeId, const QString& code);
+  void unenroll(const Identity& who, const QString& factorId);
+  // The TOTP code of a secret at a time (tests sign in with it).
+  static QString totpCode(const QString& base32Secret, qint64 unixSeconds);
+
+  // --- tables ---------------------------------------------------------------------
+  const TableSpec* table(const QString& name) const;
+  // A REST read: the query string's select, filters (col=op.value, or=(...),
+  // and=(...)), order, limit and offset.
+  QList<Payload> select(const Identity& who, const QString& table, const QUrlQuery& query);
+  qint64 count(const Identity& who, const QString& table, const QUrlQuery& query);
+  // Merge-duplicates (or ignore-duplicates) upsert of rows in one transaction.
+  QList<Payload> upsert(const Identity& who, const QString& table, const Payload& rows, const QString& onConflict,
+                        bool ignoreDuplicates);
+
+  // --- procedures, functions, storage -----------------------------------------------
+  Payload rpc(const Identity& who, const QString& name, const Payload& args);
+  // A server function. Functions that need no session ("auth-otp") take who = none.
+  // A refusal is returned as {"error": code} with its status in *status.
+  Payload function(const std::optional<Identity>& who, const QString& name, const QString& sub, const Payload& body,
+                   int* status);
+  // Signed storage addresses (path and query, relative to the server root).
+  QString signUpload(const Identity& who, const QString& bucket, const QString& path);
+  QString signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn);
+  // Checks a signed address and returns the file's path on disk; "403" otherwise.
+  QString storageFile(const QString& kind, const QString& bucket, const QString& path, const QString& token) const;
+
+  // Writes a configuration row of `app_config` (read-only for clients); value is JSON.
+  void setConfig(const QString& key, const Payload& value);
+
+  // --- realtime -------------------------------------------------------------------
+  // May the user join "biz:<id>"?
+  bool mayJoinBusiness(const Identity& who, const QString& businessId) const;
+  struct RowChange {
+    QString table;
+    QString type;  // INSERT, UPDATE, DELETE
+    QString businessId;
+    QString userId;
+    Payload record;
+  };
+  void setChangeListener(std::function<void(const RowChange&)> fn) { onChange_ = std::move(fn); }
+
+  // The canonical server stamp (UTC, microseconds, "+00:00") of a time text, or none.
+  static std::optional<QString> canonicalStamp(const QString& text);
+  QString nextStamp();
+  sqlite::Connection& db() { return *db_; }
+  // Time spent answering requests (nanoseconds), for the benchmarks.
+  qint64 busyNs() const { return busyNs_; }
+  void addBusyNs(qint64 ns) { busyNs_ += ns; }
+
+ private:
+  struct Plan;
+  void createSchema();
+  void loadTables();
+  QString hashPassword(const QString& password) const;
+  static bool checkPassword(const QString& password, const QString& stored);
+  Payload issueSession(const QString& userId, const QString& sessionId, const QString& aal);
+  QString signToken(const Payload& claims) const;
+  std::optional<Payload> readToken(const QByteArray& token) const;
+  QStringList memberBusinesses(const Identity& who, bool forWrite) const;
+  bool isOwner(const QString& userId, const QString& businessId) const;
+  Plan plan(const Identity& who, const TableSpec& spec, const QUrlQuery& query, bool forCount) const;
+  // mine: the businesses the caller may write (memberBusinesses(who, true)).
+  void checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
+                     const std::optional<Payload>& existing) const;
+  std::optional<Payload> storedRow(const TableSpec& spec, const QString& rowId) const;
+  Payload writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing);
+  // Deletes rows and writes their tombstones; the changes to announce after the commit
+  // are appended to changes.
+  void hardDelete(const QString& table, const QString& businessId, const QStringList& ids, bool trashedOnly,
+                  QList<RowChange>* changes);
+  Payload purge(const Identity& who, const QString& name, const Payload& args);
+  Payload staffFunction(const Identity& who, const Payload& body, int* status);
+  Payload customerFunction(const Identity& who, const Payload& body, int* status);
+  Payload authOtpFunction(const QString& action, const Payload& body, int* status);
+  QString storageToken(const QString& kind, const QString& bucket, const QString& path, qint64 expires) const;
+  void revokeSessionsOf(const QString& userId);
+  void emitChange(const QString& table, const QString& type, const Payload& record);
+
+  std::unique_ptr<sqlite::Connection> db_;
+  StoreOptions options_;
+  QByteArray secret_;
+  QHash<QString, TableSpec> tables_;
+  qint64 lastStampUs_ = 0;
+  qint64 busyNs_ = 0;
+  std::function<void(const RowChange&)> onChange_;
+};
+
+}  // namespace qirvane::localbackend

@@ -1,0 +1,139 @@
+// qirvane-backend: the local backend program.
+//
+//   qirvane-backend serve [--data FILE] [--port N] [--bind ADDRESS]
+//   qirvane-backend create-owner [--data FILE] --email ADDRESS [--phone NUMBER]
+//       (reads the password from standard input)
+//   qirvane-backend set-password [--data FILE] --email ADDRESS
+//       (reads the new password from standard input; ends the account's sessions)
+//   qirvane-backend set-config [--data FILE] --key KEY --value JSON
+//   qirvane-backend print-key [--data FILE]
+//
+// The public key that clients send comes from QIRVANE_BACKEND_KEY, or is made once
+// and kept in the data file. The server listens on 127.0.0.1 unless --bind says otherwise.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+#include "localbackend/backend_server.h"
+#include "localbackend/backend_store.h"
+
+using namespace qirvane;
+using namespace qirvane::localbackend;
+
+namespace {
+
+QByteArray publicKey(BackendStore& store) {
+  const QByteArray env = qgetenv("QIRVANE_BACKEND_KEY");
+  if (!env.isEmpty()) return env;
+  auto s = store.db().prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'api_key'"));
+  if (s->step()) {
+    QByteArray k = s->text(0).toUtf8();
+    s->reset();
+    return k;
+  }
+  QByteArray raw(24, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 6);
+  const QByteArray key = "local-" + raw.toHex();
+  store.db().run(QStringLiteral("INSERT INTO meta(key, value) VALUES ('api_key', ?)"), QString::fromUtf8(key));
+  return key;
+}
+
+QString readPassword() {
+  const bool tty = isatty(STDIN_FILENO);
+  termios old{};
+  if (tty) {
+    std::fputs("Password: ", stderr);
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  QTextStream in(stdin);
+  const QString line = in.readLine();
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fputs("\n", stderr);
+  }
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("qirvane-backend"));
+  QCommandLineParser p;
+  p.setApplicationDescription(QStringLiteral("The Qirvane local backend"));
+  p.addHelpOption();
+  p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, create-owner, set-password, set-config or print-key"));
+  const QString defaultData = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                  .filePath(QStringLiteral("qirvane-backend/backend.sqlite"));
+  QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's database file."), QStringLiteral("file"), defaultData);
+  QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"), QStringLiteral("54321"));
+  QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+  QCommandLineOption email(QStringLiteral("email"), QStringLiteral("The owner's e-mail address."), QStringLiteral("address"));
+  QCommandLineOption configKey(QStringLiteral("key"), QStringLiteral("Configuration key (set-config)."), QStringLiteral("key"));
+  QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
+  QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
+  p.addOptions({data, port, bind, email, phone, configKey, configValue});
+  p.process(app);
+  const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
+  QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
+  try {
+    BackendStore store(p.value(data));
+    if (command == QLatin1String("create-owner")) {
+      if (!p.isSet(email)) {
+        std::fputs("create-owner needs --email\n", stderr);
+        return 2;
+      }
+      const QString id = store.createOwner(p.value(email), readPassword(), p.value(phone));
+      std::printf("owner account %s created (user id %s)\n", qPrintable(p.value(email)), qPrintable(id));
+      return 0;
+    }
+    if (command == QLatin1String("set-password")) {
+      if (!p.isSet(email)) {
+        std::fputs("set-password needs --email\n", stderr);
+        return 2;
+      }
+      store.setPassword(p.value(email), readPassword());
+      std::printf("password of %s changed\n", qPrintable(p.value(email)));
+      return 0;
+    }
+    if (command == QLatin1String("set-config")) {
+      auto value = Payload::tryParse(p.value(configValue).toUtf8());
+      if (!p.isSet(configKey) || !value) {
+        std::fputs("set-config needs --key and a JSON --value\n", stderr);
+        return 2;
+      }
+      store.setConfig(p.value(configKey), *value);
+      return 0;
+    }
+    if (command == QLatin1String("print-key")) {
+      std::printf("%s\n", publicKey(store).constData());
+      return 0;
+    }
+    if (command != QLatin1String("serve")) {
+      p.showHelp(2);
+    }
+    BackendServer server(store, publicKey(store));
+    const quint16 bound = server.start(quint16(p.value(port).toUInt()), QHostAddress(p.value(bind)));
+    if (!bound) {
+      std::fprintf(stderr, "cannot listen on %s:%s\n", qPrintable(p.value(bind)), qPrintable(p.value(port)));
+      return 1;
+    }
+    std::printf("listening on %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,372 @@
+// Remote procedures and server functions of the store: the pull's counts, the trash
+// purges, the owner's sign-in helpers, and the staff and customer logins.
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "core/util/uuid.h"
+#include "localbackend/backend_store.h"
+#include "localbackend/store_util.h"
+
+namespace qirvane::localbackend {
+
+using Json = Payload::Json;
+
+namespace {
+
+QStringList idList(const Payload& args, const char* key) {
+  QStringList out;
+  auto it = args.json().find(key);
+  if (it == args.json().end() || it->is_null()) return out;
+  if (!it->is_array()) throw refusal(QStringLiteral("22023"), QStringLiteral("%1 must be an array of texts").arg(QString::fromUtf8(key)), 400);
+  for (const Json& v : *it) {
+    if (!v.is_string()) throw refusal(QStringLiteral("22023"), QStringLiteral("%1 must be an array of texts").arg(QString::fromUtf8(key)), 400);
+    out << fromStd(v.get<std::string>());
+  }
+  return out;
+}
+
+QString newPassword() {
+  static const char* alphabet = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  QString out;
+  for (int i = 0; i < 12; ++i) out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(55)]);
+  return out;
+}
+
+QString digitsOf(const QString& phone) {
+  QString d;
+  for (QChar c : phone)
+    if (c.isDigit()) d += c;
+  return d;
+}
+
+Payload errorReply(const QString& code, int status, int* out) {
+  *out = status;
+  Payload p;
+  p.set(QStringLiteral("error"), code);
+  return p;
+}
+
+// A purge procedure: its id parameters and the tables they name, in delete order.
+struct PurgeStep {
+  const char* param;
+  const char* table;
+};
+struct PurgeSpec {
+  const char* name;
+  std::vector<PurgeStep> steps;
+};
+const std::vector<PurgeSpec>& purges() {
+  static const std::vector<PurgeSpec> list{
+      {"purge_now", {{"p_entry_ids", "entries"}, {"p_khata_ids", "khatas"}, {"p_party_ids", "parties"}, {"p_product_ids", "products"}}},
+      {"purge_loans_now", {{"p_txn_ids", "loan_txns"}, {"p_person_ids", "loan_people"}}},
+      {"purge_supplier_records_now", {{"p_purchase_ids", "supplier_purchases"}, {"p_payment_ids", "supplier_payments"}}},
+      {"purge_wallets_now", {{"p_tx_ids", "wallet_transactions"}, {"p_wallet_ids", "wallets"}}},
+      {"purge_variants_now", {{"p_variant_ids", "product_variants"}}},
+      {"purge_expenses_now", {{"p_expense_ids", "expenses"}}},
+  };
+  return list;
+}
+
+}  // namespace
+
+Payload BackendStore::purge(const Identity& who, const QString& name, const Payload& args) {
+  const PurgeSpec* spec = nullptr;
+  for (const auto& p : purges())
+    if (name == QLatin1String(p.name)) spec = &p;
+  const QString biz = args.str(QStringLiteral("p_business"));
+  if (!memberBusinesses(who, true).contains(biz))
+    throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for business"), 403);
+  QList<std::pair<const char*, QStringList>> lists;
+  for (const auto& step : spec->steps) lists.push_back({step.table, idList(args, step.param)});
+  StoreTx tx(*db_);
+  QList<RowChange> changes;
+  for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes);
+  tx.commit();
+  for (const RowChange& c : changes) emitChange(c.table, c.type, c.record);
+  return Payload(Json(nullptr));
+}
+
+Payload BackendStore::rpc(const Identity& who, const QString& name, const Payload& args) {
+  if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
+  for (const auto& p : purges())
+    if (name == QLatin1String(p.name)) return purge(who, name, args);
+  const QString mine = [&] {
+    Json a = Json::array();
+    for (const QString& s : memberBusinesses(who, false)) a.push_back(toStd(s));
+    return QString::fromStdString(a.dump());
+  }();
+  auto countIn = [&](const QString& table) {
+    auto s = db_->prepare(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE business_id IN (SELECT value FROM json_each(?))").arg(storeTableName(table)));
+    s->bindAll(mine);
+    const qint64 n = s->step() ? s->i64(0) : 0;
+    s->reset();
+    return n;
+  };
+  if (name == QLatin1String("my_money_row_counts")) {
+    Payload out;
+    for (const char* t : {"wallet_transactions", "expenses", "supplier_purchases", "supplier_payments"})
+      out.set(QString::fromUtf8(t), countIn(QString::fromUtf8(t)));
+    return out;
+  }
+  static const QRegularExpression countRe(QStringLiteral("^my_([a-z_]+)_count$"));
+  const auto m = countRe.match(name);
+  if (m.hasMatch()) {
+    const TableSpec* spec = table(m.captured(1));
+    if (spec && spec->businessScoped && spec->synced) return Payload(Json(countIn(spec->name)));
+  }
+  throw refusal(QStringLiteral("PGRST202"), QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name.left(64)), 404);
+}
+
+Payload BackendStore::function(const std::optional<Identity>& who, const QString& name, const QString& sub, const Payload& body,
+                               int* status) {
+  *status = 200;
+  if (!body.isObject()) return errorReply(QStringLiteral("bad_request"), 400, status);
+  if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status);
+  if (!who) return errorReply(QStringLiteral("unauthorized"), 401, status);
+  if (name == QLatin1String("employee-auth") && sub.isEmpty()) return staffFunction(*who, body, status);
+  if (name == QLatin1String("customer-auth") && sub.isEmpty()) return customerFunction(*who, body, status);
+  return errorReply(QStringLiteral("not_found"), 404, status);
+}
+
+Payload BackendStore::authOtpFunction(const QString& action, const Payload& body, int* status) {
+  auto ownerByPhone = [&](const QString& phone) -> std::optional<std::pair<QString, QString>> {
+    const QString d = digitsOf(phone);
+    if (d.isEmpty()) return std::nullopt;
+    auto s = db_->prepare(QStringLiteral("SELECT email, password_hash, phone FROM users WHERE kind = 'owner' AND phone IS NOT NULL"));
+    while (s->step())
+      if (digitsOf(s->text(2)) == d) {
+        auto r = std::make_pair(s->text(0), s->text(1));
+        s->reset();
+        return r;
+      }
+    return std::nullopt;
+  };
+  const QString phone = body.str(QStringLiteral("phone"));
+  if (action == QLatin1String("lookup")) {
+    auto u = ownerByPhone(phone);
+    if (!u) return errorReply(QStringLiteral("not_found"), 404, status);
+    Payload out;
+    out.set(QStringLiteral("email"), u->first);
+    return out;
+  }
+  if (action == QLatin1String("login") || action == QLatin1String("resolve")) {
+    auto u = ownerByPhone(phone);
+    if (!u) return errorReply(QStringLiteral("no_account"), 404, status);
+    if (!checkPassword(body.str(QStringLiteral("password")), u->second)) return errorReply(QStringLiteral("auth_failed"), 400, status);
+    Payload out;
+    out.set(QStringLiteral("email"), u->first);
+    return out;
+  }
+  // Reset codes travel by mail, and this backend sends none: the operator sets a new
+  // password with the command line instead (qirvane-backend set-password).
+  if (action == QLatin1String("send") || action == QLatin1String("verify-reset"))
+    return errorReply(QStringLiteral("mail_unavailable"), 503, status);
+  return errorReply(QStringLiteral("not_found"), 404, status);
+}
+
+Payload BackendStore::staffFunction(const Identity& who, const Payload& body, int* status) {
+  const QString action = body.str(QStringLiteral("action"));
+  const QString biz = body.str(QStringLiteral("businessId"));
+  if (biz.isEmpty() || !isOwner(who.userId, biz)) return errorReply(QStringLiteral("forbidden"), 403, status);
+  const TableSpec* members = table(QStringLiteral("business_members"));
+  // The member row of a staff user in this business.
+  auto memberRow = [&](const QString& userId) -> std::optional<Payload> {
+    auto s = db_->prepare(QStringLiteral("SELECT body FROM rest_business_members WHERE business_id = ? AND user_id = ? LIMIT 1"));
+    s->bindAll(biz, userId);
+    if (!s->step()) return std::nullopt;
+    Payload p = Payload::parse(s->text(0));
+    s->reset();
+    return p;
+  };
+  auto credentials = [&](const QString& userId, const QString& password) {
+    auto s = db_->prepare(QStringLiteral("SELECT email FROM users WHERE id = ?"));
+    s->bindAll(userId);
+    Payload out;
+    out.set(QStringLiteral("username"), s->step() ? s->text(0) : QString());
+    s->reset();
+    if (password.isEmpty()) {
+      out.setNull(QStringLiteral("password"));
+      out.set(QStringLiteral("passwordAvailable"), false);
+      out.set(QStringLiteral("message"), QStringLiteral("The password cannot be shown. Reset it to get a new one."));
+    } else {
+      out.set(QStringLiteral("password"), password);
+    }
+    out.set(QStringLiteral("userId"), userId);
+    return out;
+  };
+  auto phoneTaken = [&](const QString& phone, const QString& except) {
+    auto s = db_->prepare(QStringLiteral("SELECT id, phone FROM users WHERE kind = 'staff' AND business_id = ? AND disabled = 0"));
+    s->bindAll(biz);
+    while (s->step())
+      if (s->text(0) != except && digitsOf(s->text(1)) == digitsOf(phone)) {
+        s->reset();
+        return true;
+      }
+    return false;
+  };
+  auto staffEmail = [&](const QString& phone) {
+    return QStringLiteral("%1.%2@staff.local").arg(digitsOf(phone), biz.left(8).toLower());
+  };
+
+  if (action == QLatin1String("create")) {
+    const QString phone = body.str(QStringLiteral("phone"));
+    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (phoneTaken(phone, {})) return errorReply(QStringLiteral("phone_taken"), 409, status);
+    const auto perms = body.object(QStringLiteral("permissions")).value_or(Payload());
+    const QString pw = newPassword();
+    const QString uid = uuidV4();
+    StoreTx tx(*db_);
+    const QString email = staffEmail(phone);
+    db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
+    db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, full_name, created_at)"
+                            " VALUES (?, ?, ?, ?, 'staff', ?, ?, ?)"),
+             uid, email, phone, hashPassword(pw), biz, body.str(QStringLiteral("fullName")), nextStamp());
+    Payload row;
+    row.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), biz).set(QStringLiteral("user_id"), uid);
+    row.set(QStringLiteral("role"), "staff").set(QStringLiteral("permissions"), perms).set(QStringLiteral("is_active"), true);
+    row.set(QStringLiteral("created_at"), nextStamp());
+    Payload stored = writeRow(*members, row, std::nullopt);
+    tx.commit();
+    emitChange(members->name, QStringLiteral("INSERT"), stored);
+    return credentials(uid, pw);
+  }
+  const QString uid = body.str(QStringLiteral("userId"));
+  auto member = memberRow(uid);
+  if (!member) return errorReply(QStringLiteral("not_found"), 404, status);
+  auto updateMember = [&](const std::function<void(Payload&)>& edit) {
+    Payload changes;
+    edit(changes);
+    Payload stored = writeRow(*members, changes, member);
+    return stored;
+  };
+  if (action == QLatin1String("get")) return credentials(uid, {});  // only hashes are kept
+  if (action == QLatin1String("reset")) {
+    const QString pw = newPassword();
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ? AND kind = 'staff'"), hashPassword(pw), uid);
+    revokeSessionsOf(uid);
+    tx.commit();
+    return credentials(uid, pw);
+  }
+  if (action == QLatin1String("change_identity")) {
+    const QString phone = body.str(QStringLiteral("phone"));
+    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (phoneTaken(phone, uid)) return errorReply(QStringLiteral("phone_taken"), 409, status);
+    const QString pw = newPassword();
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("UPDATE users SET email = ?, phone = ?, full_name = ?, password_hash = ? WHERE id = ? AND kind = 'staff'"),
+             staffEmail(phone), phone, body.str(QStringLiteral("fullName")), hashPassword(pw), uid);
+    revokeSessionsOf(uid);
+    tx.commit();
+    return credentials(uid, pw);
+  }
+  if (action == QLatin1String("deactivate") || action == QLatin1String("reactivate")) {
+    const bool active = action == QLatin1String("reactivate");
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("UPDATE users SET disabled = ? WHERE id = ? AND kind = 'staff'"), qint64(active ? 0 : 1), uid);
+    if (!active) revokeSessionsOf(uid);
+    Payload stored = updateMember([&](Payload& p) {
+      p.set(QStringLiteral("is_active"), active);
+      if (active) p.setNull(QStringLiteral("deactivated_at"));
+      else p.set(QStringLiteral("deactivated_at"), nextStamp());
+    });
+    tx.commit();
+    emitChange(members->name, QStringLiteral("UPDATE"), stored);
+    Payload ok;
+    ok.set(QStringLiteral("ok"), true);
+    return ok;
+  }
+  if (action == QLatin1String("set_perms")) {
+    auto perms = body.object(QStringLiteral("permissions"));
+    if (!perms) return errorReply(QStringLiteral("bad_request"), 400, status);
+    StoreTx tx(*db_);
+    Payload stored = updateMember([&](Payload& p) { p.set(QStringLiteral("permissions"), *perms); });
+    tx.commit();
+    emitChange(members->name, QStringLiteral("UPDATE"), stored);
+    Payload ok;
+    ok.set(QStringLiteral("ok"), true);
+    return ok;
+  }
+  return errorReply(QStringLiteral("bad_action"), 400, status);
+}
+
+Payload BackendStore::customerFunction(const Identity& who, const Payload& body, int* status) {
+  const QString action = body.str(QStringLiteral("action"));
+  const QString partyId = body.str(QStringLiteral("partyId"));
+  const TableSpec* parties = table(QStringLiteral("parties"));
+  auto party = partyId.isEmpty() ? std::nullopt : storedRow(*parties, partyId);
+  if (!party) return errorReply(QStringLiteral("party_not_found"), 404, status);
+  const QString biz = party->str(QStringLiteral("business_id"));
+  if (!isOwner(who.userId, biz)) return errorReply(QStringLiteral("not_owner"), 403, status);
+  auto loginOf = [&]() -> std::optional<std::pair<QString, QString>> {
+    auto s = db_->prepare(QStringLiteral("SELECT id, email FROM users WHERE kind = 'customer' AND party_id = ? AND disabled = 0"));
+    s->bindAll(partyId);
+    if (!s->step()) return std::nullopt;
+    auto r = std::make_pair(s->text(0), s->text(1));
+    s->reset();
+    return r;
+  };
+  auto setLink = [&](const std::optional<QString>& userId) {
+    Payload change;
+    change.set(QStringLiteral("linked_user_id"), userId);
+    Payload stored = writeRow(*parties, change, party);
+    return stored;
+  };
+  auto creds = [](const QString& username, const QString& password) {
+    Payload out;
+    out.set(QStringLiteral("username"), username);
+    if (password.isEmpty()) {
+      out.setNull(QStringLiteral("password"));
+      out.set(QStringLiteral("passwordAvailable"), false);
+      out.set(QStringLiteral("message"), QStringLiteral("The password cannot be shown. Reset it to get a new one."));
+    } else {
+      out.set(QStringLiteral("password"), password);
+    }
+    return out;
+  };
+  if (action == QLatin1String("create")) {
+    if (body.str(QStringLiteral("businessId")) != biz) return errorReply(QStringLiteral("business_mismatch"), 400, status);
+    const QString phone = body.str(QStringLiteral("phone"));
+    if (digitsOf(phone).size() < 7) return errorReply(QStringLiteral("bad_phone"), 400, status);
+    if (loginOf()) return errorReply(QStringLiteral("login_exists"), 409, status);
+    const QString pw = newPassword();
+    const QString uid = uuidV4();
+    const QString email = QStringLiteral("%1.%2@customer.local").arg(digitsOf(phone), partyId.left(8).toLower());
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
+    db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, party_id, full_name, created_at)"
+                            " VALUES (?, ?, ?, ?, 'customer', ?, ?, ?, ?)"),
+             uid, email, phone, hashPassword(pw), biz, partyId, body.str(QStringLiteral("fullName")), nextStamp());
+    Payload stored = setLink(uid);
+    tx.commit();
+    emitChange(parties->name, QStringLiteral("UPDATE"), stored);
+    return creds(email, pw);
+  }
+  auto login = loginOf();
+  if (!login) return errorReply(QStringLiteral("no_login"), 404, status);
+  if (action == QLatin1String("get")) return creds(login->second, {});  // only hashes are kept
+  if (action == QLatin1String("reset")) {
+    const QString pw = newPassword();
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(pw), login->first);
+    revokeSessionsOf(login->first);
+    tx.commit();
+    return creds(login->second, pw);
+  }
+  if (action == QLatin1String("revoke")) {
+    StoreTx tx(*db_);
+    db_->run(QStringLiteral("UPDATE users SET disabled = 1 WHERE id = ?"), login->first);
+    revokeSessionsOf(login->first);
+    Payload stored = setLink(std::nullopt);
+    tx.commit();
+    emitChange(parties->name, QStringLiteral("UPDATE"), stored);
+    Payload ok;
+    ok.set(QStringLiteral("ok"), true);
+    return ok;
+  }
+  return errorReply(QStringLiteral("bad_action"), 400, status);
+}
+
+}  // namespace qirvane::localbackend

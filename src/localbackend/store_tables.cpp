@@ -1,0 +1,502 @@
+// The REST half of the store: reads with filters and keyset conditions, upserts with
+// server stamps, the membership rule, and hard deletes that leave tombstones.
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "core/util/uuid.h"
+#include "localbackend/backend_store.h"
+#include "localbackend/store_util.h"
+
+namespace qirvane::localbackend {
+
+using Json = Payload::Json;
+
+namespace {
+constexpr int kDefaultLimit = 1000;
+constexpr int kMaxLimit = 10000;
+constexpr int kMaxUpsertRows = 1000;
+
+const QRegularExpression& keyPattern() {
+  static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+  return re;
+}
+}  // namespace
+
+struct BackendStore::Plan {
+  QString where;
+  QList<QVariant> binds;
+  QString order;
+  int limit = kDefaultLimit;
+  int offset = 0;
+  QStringList columns;  // empty: all
+};
+
+namespace {
+
+// Builds the SQL of filters over one table; every value is bound, every column
+// checked against the table's wire columns.
+class FilterSql {
+ public:
+  FilterSql(const TableSpec& spec, QList<QVariant>& binds) : spec_(spec), binds_(binds) {}
+
+  QString column(const QString& key) const {
+    if (!spec_.columns.contains(key) && key != spec_.rowIdKey)
+      throw refusal(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(spec_.name, key.left(64)), 400);
+    if (!keyPattern().match(key).hasMatch())
+      throw refusal(QStringLiteral("42703"), QStringLiteral("column name is not valid"), 400);
+    if (key == spec_.rowIdKey) return QStringLiteral("row_id");
+    if (key == QLatin1String("server_updated_at")) return QStringLiteral("server_updated_at");
+    return QStringLiteral("json_extract(body, '$.\"%1\"')").arg(key);
+  }
+
+  QVariant value(const QString& key, const QString& text) const {
+    if (key == QLatin1String("server_updated_at")) {
+      auto c = BackendStore::canonicalStamp(text);
+      if (!c) throw refusal(QStringLiteral("22007"), QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text.left(64)), 400);
+      return *c;
+    }
+    switch (spec_.columns.value(key, TableSpec::ValueKind::Text)) {
+      case TableSpec::ValueKind::Number: {
+        bool ok = false;
+        const qint64 i = text.toLongLong(&ok);
+        if (ok) return i;
+        const double d = text.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(text.left(64)), 400);
+        return d;
+      }
+      case TableSpec::ValueKind::Bool:
+        if (text == QLatin1String("true")) return qint64(1);
+        if (text == QLatin1String("false")) return qint64(0);
+        throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(text.left(64)), 400);
+      default:
+        return text;
+    }
+  }
+
+  // column, operator and the value text after "op."; list items already split.
+  QString condition(const QString& key, const QString& op, const QString& rest, const QStringList* items) {
+    const QString col = column(key);
+    static const QHash<QString, QString> ops{{QStringLiteral("eq"), QStringLiteral("=")},  {QStringLiteral("neq"), QStringLiteral("<>")},
+                                             {QStringLiteral("gt"), QStringLiteral(">")},  {QStringLiteral("gte"), QStringLiteral(">=")},
+                                             {QStringLiteral("lt"), QStringLiteral("<")},  {QStringLiteral("lte"), QStringLiteral("<=")}};
+    if (op == QLatin1String("in")) {
+      if (!items) throw refusal(QStringLiteral("PGRST100"), QStringLiteral("\"in\" needs a list in parentheses"), 400);
+      if (items->isEmpty()) return QStringLiteral("0");
+      QStringList marks;
+      for (const QString& v : *items) {
+        binds_ << value(key, v);
+        marks << QStringLiteral("?");
+      }
+      return col + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    if (op == QLatin1String("is")) {
+      if (rest == QLatin1String("null")) return col + QStringLiteral(" IS NULL");
+      if (rest == QLatin1String("true")) return col + QStringLiteral(" = 1");
+      if (rest == QLatin1String("false")) return col + QStringLiteral(" = 0");
+      throw refusal(QStringLiteral("PGRST100"), QStringLiteral("\"is\" takes null, true or false"), 400);
+    }
+    auto it = ops.constFind(op);
+    if (it == ops.constEnd()) throw refusal(QStringLiteral("PGRST100"), QStringLiteral("unknown operator \"%1\"").arg(op.left(16)), 400);
+    binds_ << value(key, rest);
+    return col + QLatin1Char(' ') + *it + QStringLiteral(" ?");
+  }
+
+  // A top-level parameter "col=op.value".
+  QString param(const QString& key, const QString& text) {
+    const QString op = text.section(QLatin1Char('.'), 0, 0);
+    const QString rest = text.section(QLatin1Char('.'), 1);
+    if (!text.contains(QLatin1Char('.'))) throw refusal(QStringLiteral("PGRST100"), QStringLiteral("failed to parse filter (%1)").arg(text.left(64)), 400);
+    if (op == QLatin1String("in")) {
+      text_ = rest;
+      pos_ = 0;
+      QStringList items = valueList();
+      if (pos_ != text_.size()) fail();
+      return condition(key, op, {}, &items);
+    }
+    return condition(key, op, rest, nullptr);
+  }
+
+  // A logic tree "(a.eq.1,and(b.gt.2,c.lt.3))" joined by "OR" or "AND".
+  QString tree(const QString& text, bool isOr) {
+    text_ = text;
+    pos_ = 0;
+    QString sql = list(isOr);
+    if (pos_ != text_.size()) fail();
+    return sql;
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw refusal(QStringLiteral("PGRST100"), QStringLiteral("failed to parse logic tree (%1)").arg(text_.left(120)), 400);
+  }
+  QChar peek() const { return pos_ < text_.size() ? text_[pos_] : QChar(); }
+  void expect(QChar c) {
+    if (peek() != c) fail();
+    ++pos_;
+  }
+  QString list(bool isOr) {
+    if (++depth_ > 16) fail();
+    expect(QLatin1Char('('));
+    QStringList parts;
+    for (;;) {
+      parts << item();
+      if (peek() == QLatin1Char(',')) {
+        ++pos_;
+        continue;
+      }
+      break;
+    }
+    expect(QLatin1Char(')'));
+    --depth_;
+    return QLatin1Char('(') + parts.join(isOr ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + QLatin1Char(')');
+  }
+  QString word() {
+    const int start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != QLatin1Char('.') && text_[pos_] != QLatin1Char('(') &&
+           text_[pos_] != QLatin1Char(',') && text_[pos_] != QLatin1Char(')'))
+      ++pos_;
+    return text_.mid(start, pos_ - start);
+  }
+  QString scalar() {
+    if (peek() == QLatin1Char('"')) {
+      ++pos_;
+      QString out;
+      while (pos_ < text_.size() && text_[pos_] != QLatin1Char('"')) {
+        if (text_[pos_] == QLatin1Char('\\') && pos_ + 1 < text_.size()) ++pos_;
+        out += text_[pos_++];
+      }
+      expect(QLatin1Char('"'));
+      return out;
+    }
+    const int start = pos_;
+    while (pos_ < text_.size() && text_[pos_] != QLatin1Char(',') && text_[pos_] != QLatin1Char(')')) {
+      if (text_[pos_] == QLatin1Char('(') || text_[pos_] == QLatin1Char('"')) fail();
+      ++pos_;
+    }
+    return text_.mid(start, pos_ - start);
+  }
+  QStringList valueList() {
+    expect(QLatin1Char('('));
+    QStringList items;
+    if (peek() == QLatin1Char(')')) {
+      ++pos_;
+      return items;
+    }
+    for (;;) {
+      items << scalar();
+      if (peek() == QLatin1Char(',')) {
+        ++pos_;
+        continue;
+      }
+      break;
+    }
+    expect(QLatin1Char(')'));
+    return items;
+  }
+  QString item() {
+    const QString first = word();
+    if ((first == QLatin1String("and") || first == QLatin1String("or")) && peek() == QLatin1Char('('))
+      return list(first == QLatin1String("or"));
+    expect(QLatin1Char('.'));
+    const QString op = word();
+    expect(QLatin1Char('.'));
+    if (op == QLatin1String("in")) {
+      QStringList items = valueList();
+      return condition(first, op, {}, &items);
+    }
+    return condition(first, op, scalar(), nullptr);
+  }
+
+  const TableSpec& spec_;
+  QList<QVariant>& binds_;
+  QString text_;
+  int pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool BackendStore::isOwner(const QString& userId, const QString& businessId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND json_extract(body, '$.owner_id') = ?"));
+  s->bindAll(businessId, userId);
+  const bool yes = s->step();
+  s->reset();
+  return yes;
+}
+
+QStringList BackendStore::memberBusinesses(const Identity& who, bool forWrite) const {
+  if (who.kind == QLatin1String("customer")) return forWrite ? QStringList() : QStringList{who.businessId};
+  QStringList out;
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT row_id FROM rest_businesses WHERE json_extract(body, '$.owner_id') = ?1"
+      " UNION SELECT business_id FROM rest_business_members WHERE user_id = ?1 AND business_id IS NOT NULL"
+      " AND json_extract(body, '$.deleted_at') IS NULL AND coalesce(json_extract(body, '$.is_active'), 1) = 1"));
+  s->bindAll(who.userId);
+  while (s->step()) out << s->text(0);
+  return out;
+}
+
+bool BackendStore::mayJoinBusiness(const Identity& who, const QString& businessId) const {
+  return memberBusinesses(who, false).contains(businessId);
+}
+
+namespace {
+QString jsonList(const QStringList& ids) {
+  Json a = Json::array();
+  for (const QString& s : ids) a.push_back(toStd(s));
+  return QString::fromStdString(a.dump());
+}
+}  // namespace
+
+BackendStore::Plan BackendStore::plan(const Identity& who, const TableSpec& spec, const QUrlQuery& query, bool forCount) const {
+  Plan p;
+  QStringList conds;
+  FilterSql f(spec, p.binds);
+  // The membership rule first: a caller sees only the rows of their businesses.
+  if (spec.name == QLatin1String("businesses")) {
+    conds << QStringLiteral("row_id IN (SELECT value FROM json_each(?))");
+    p.binds << jsonList(memberBusinesses(who, false));
+  } else if (spec.businessScoped) {
+    conds << QStringLiteral("business_id IN (SELECT value FROM json_each(?))");
+    p.binds << jsonList(memberBusinesses(who, false));
+    if (who.kind == QLatin1String("customer")) {
+      if (spec.name == QLatin1String("parties")) {
+        conds << QStringLiteral("row_id = ?");
+        p.binds << who.partyId;
+      } else if (spec.columns.contains(QStringLiteral("party_id"))) {
+        conds << QStringLiteral("json_extract(body, '$.party_id') = ?");
+        p.binds << who.partyId;
+      } else {
+        conds << QStringLiteral("0");
+      }
+    }
+  } else if (spec.userScoped || spec.rowIdKey == QLatin1String("user_id")) {
+    conds << QStringLiteral("user_id = ?");
+    p.binds << who.userId;
+  }
+  const auto items = query.queryItems(QUrl::FullyDecoded);
+  for (const auto& [key, value] : items) {
+    if (key == QLatin1String("select")) {
+      if (value != QLatin1String("*"))
+        for (const QString& c : value.split(QLatin1Char(','))) {
+          f.column(c.trimmed());
+          p.columns << c.trimmed();
+        }
+    } else if (key == QLatin1String("order")) {
+      if (forCount) continue;
+      QStringList terms;
+      for (const QString& term : value.split(QLatin1Char(','))) {
+        const QStringList parts = term.split(QLatin1Char('.'));
+        QString sql = f.column(parts.value(0));
+        bool desc = false, nullsFirst = false;
+        for (int i = 1; i < parts.size(); ++i) {
+          if (parts[i] == QLatin1String("desc")) desc = true;
+          else if (parts[i] == QLatin1String("nullsfirst")) nullsFirst = true;
+          else if (parts[i] != QLatin1String("asc") && parts[i] != QLatin1String("nullslast"))
+            throw refusal(QStringLiteral("PGRST100"), QStringLiteral("failed to parse order (%1)").arg(term.left(64)), 400);
+        }
+        terms << sql + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) +
+                     (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+      }
+      p.order = terms.join(QStringLiteral(", "));
+    } else if (key == QLatin1String("limit") || key == QLatin1String("offset")) {
+      bool ok = false;
+      const int n = value.toInt(&ok);
+      if (!ok || n < 0) throw refusal(QStringLiteral("PGRST100"), QStringLiteral("%1 must be a number").arg(key), 400);
+      if (key == QLatin1String("limit")) p.limit = std::min(n, kMaxLimit);
+      else p.offset = n;
+    } else if (key == QLatin1String("or") || key == QLatin1String("and")) {
+      conds << f.tree(value, key == QLatin1String("or"));
+    } else if (key == QLatin1String("on_conflict") || key == QLatin1String("columns")) {
+      continue;
+    } else {
+      conds << f.param(key, value);
+    }
+  }
+  p.where = conds.isEmpty() ? QStringLiteral("1") : conds.join(QStringLiteral(" AND "));
+  return p;
+}
+
+QList<Payload> BackendStore::select(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+  const TableSpec* spec = table(tableName);
+  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  Plan p = plan(who, *spec, query, false);
+  QString sql = QStringLiteral("SELECT body FROM \"%1\" WHERE %2").arg(storeTableName(spec->name), p.where);
+  if (!p.order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.order;
+  sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(p.limit).arg(p.offset);
+  sqlite::Statement s = db_->prepareUncached(sql);
+  for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
+  QList<Payload> out;
+  while (s.step()) {
+    Payload row = Payload::parse(s.text(0));
+    if (!p.columns.isEmpty()) {
+      Payload picked;
+      for (const QString& c : p.columns) {
+        auto it = row.json().find(toStd(c));
+        picked.json()[toStd(c)] = it == row.json().end() ? Json() : *it;
+      }
+      row = picked;
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+qint64 BackendStore::count(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+  const TableSpec* spec = table(tableName);
+  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  Plan p = plan(who, *spec, query, true);
+  sqlite::Statement s = db_->prepareUncached(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2").arg(storeTableName(spec->name), p.where));
+  for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
+  qint64 n = 0;
+  if (s.step()) n = s.i64(0);
+  s.reset();
+  return n;
+}
+
+std::optional<Payload> BackendStore::storedRow(const TableSpec& spec, const QString& rowId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT body FROM \"%1\" WHERE row_id = ?").arg(storeTableName(spec.name)));
+  s->bindAll(rowId);
+  if (!s->step()) return std::nullopt;
+  Payload p = Payload::parse(s->text(0));
+  s->reset();
+  return p;
+}
+
+void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
+                                 const std::optional<Payload>& existing) const {
+  auto forbid = [&] {
+    return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(spec.name), 403);
+  };
+  if (!spec.writable || who.kind == QLatin1String("customer")) throw forbid();
+  if (spec.name == QLatin1String("businesses")) {
+    if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();
+    if (existing && existing->str(QStringLiteral("owner_id")) != who.userId) throw forbid();
+    return;
+  }
+  if (spec.businessScoped) {
+    if (!mine.contains(row.str(QStringLiteral("business_id")))) throw forbid();
+    if (existing && !mine.contains(existing->str(QStringLiteral("business_id")))) throw forbid();
+    // Team rows are the owner's to change.
+    if (spec.name == QLatin1String("business_members") && !isOwner(who.userId, row.str(QStringLiteral("business_id")))) throw forbid();
+    return;
+  }
+  if (spec.userScoped || spec.rowIdKey == QLatin1String("user_id")) {
+    if (row.str(QStringLiteral("user_id")) != who.userId) throw forbid();
+    if (existing && existing->str(QStringLiteral("user_id")) != who.userId) throw forbid();
+    return;
+  }
+  throw forbid();
+}
+
+Payload BackendStore::writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing) {
+  Payload merged = existing ? *existing : Payload();
+  for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
+  merged.set(QStringLiteral("server_updated_at"), nextStamp());
+  const auto bizVal = merged.optStr(QStringLiteral("business_id"));
+  const auto userVal = merged.optStr(QStringLiteral("user_id"));
+  db_->run(QStringLiteral("INSERT INTO \"%1\"(row_id, business_id, user_id, server_updated_at, body) VALUES (?, ?, ?, ?, ?)"
+                          " ON CONFLICT(row_id) DO UPDATE SET business_id = excluded.business_id, user_id = excluded.user_id,"
+                          " server_updated_at = excluded.server_updated_at, body = excluded.body")
+               .arg(storeTableName(spec.name)),
+           merged.str(spec.rowIdKey), bizVal, userVal, merged.str(QStringLiteral("server_updated_at")), merged.toString());
+  return merged;
+}
+
+QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableName, const Payload& rows, const QString& onConflict,
+                                    bool ignoreDuplicates) {
+  const TableSpec* spec = table(tableName);
+  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  if (!onConflict.isEmpty() && onConflict != spec->rowIdKey)
+    throw refusal(QStringLiteral("42P10"), QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"), 400);
+  Json list = rows.json().is_array() ? rows.json() : Json::array({rows.json()});
+  if (list.size() > size_t(kMaxUpsertRows)) throw refusal(QStringLiteral("PGRST103"), QStringLiteral("Too many rows in one request"), 413);
+  // Check every row before the first write.
+  QList<Payload> checked;
+  for (const Json& j : list) {
+    if (!j.is_object()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"), 400);
+    Payload row(j);
+    for (auto& [k, v] : j.items()) {
+      const QString key = fromStd(k);
+      auto it = spec->columns.constFind(key);
+      if (it == spec->columns.constEnd() && key != spec->rowIdKey)
+        throw refusal(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(key.left(64), spec->name), 400);
+      if (v.is_null() || it == spec->columns.constEnd()) continue;
+      bool ok = true;
+      switch (*it) {
+        case TableSpec::ValueKind::Number: ok = v.is_number(); break;
+        case TableSpec::ValueKind::Bool: ok = v.is_boolean(); break;
+        case TableSpec::ValueKind::Text: ok = v.is_string(); break;
+        case TableSpec::ValueKind::Time: ok = v.is_string() && canonicalStamp(fromStd(v.get<std::string>())).has_value(); break;
+        case TableSpec::ValueKind::Json: break;
+      }
+      // A date column travels as yyyy-MM-dd.
+      if (!ok && *it == TableSpec::ValueKind::Time && v.is_string())
+        ok = QDate::fromString(fromStd(v.get<std::string>()), Qt::ISODate).isValid();
+      if (!ok) throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for column \"%1\"").arg(key), 400);
+    }
+    const auto id = row.optStr(spec->rowIdKey);
+    if (!id || id->isEmpty() || id->size() > 200)
+      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(spec->rowIdKey, spec->name), 400);
+    if (spec->businessScoped && !row.optStr(QStringLiteral("business_id")))
+      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"business_id\" of relation \"%1\" violates not-null constraint").arg(spec->name), 400);
+    row.remove(QStringLiteral("server_updated_at"));  // the backend stamps
+    checked.push_back(row);
+  }
+  StoreTx tx(*db_);
+  const QStringList mine = memberBusinesses(who, true);
+  QList<Payload> written;
+  QList<std::pair<QString, Payload>> changes;
+  for (const Payload& row : checked) {
+    auto existing = storedRow(*spec, row.str(spec->rowIdKey));
+    Payload merged = existing ? *existing : Payload();
+    for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
+    checkRowWrite(who, mine, *spec, merged, existing);
+    if (existing && ignoreDuplicates) continue;
+    Payload stored = writeRow(*spec, row, existing);
+    written.push_back(stored);
+    changes.push_back({existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), stored});
+  }
+  tx.commit();
+  for (const auto& [type, rec] : changes) emitChange(spec->name, type, rec);
+  return written;
+}
+
+void BackendStore::setConfig(const QString& key, const Payload& value) {
+  const TableSpec* spec = table(QStringLiteral("app_config"));
+  if (key.trimmed().isEmpty()) throw refusal(QStringLiteral("23502"), QStringLiteral("a configuration row needs a key"), 400);
+  Payload row;
+  row.set(QStringLiteral("key"), key);
+  row.json()["value"] = value.json();
+  StoreTx tx(*db_);
+  row.set(QStringLiteral("updated_at"), nextStamp());
+  writeRow(*spec, row, storedRow(*spec, key));
+  tx.commit();
+}
+
+void BackendStore::emitChange(const QString& table, const QString& type, const Payload& record) {
+  if (!onChange_) return;
+  onChange_(RowChange{table, type, record.str(QStringLiteral("business_id")), record.str(QStringLiteral("user_id")), record});
+}
+
+void BackendStore::hardDelete(const QString& tableName, const QString& businessId, const QStringList& ids, bool trashedOnly,
+                              QList<RowChange>* changes) {
+  const TableSpec* spec = table(tableName);
+  const TableSpec* tomb = table(QStringLiteral("deleted_rows"));
+  if (!spec || !tomb) return;
+  for (const QString& id : ids) {
+    auto row = storedRow(*spec, id);
+    if (!row || row->str(QStringLiteral("business_id")) != businessId) continue;
+    if (trashedOnly && (!row->has(QStringLiteral("deleted_at")) || row->isNull(QStringLiteral("deleted_at")))) continue;
+    db_->run(QStringLiteral("DELETE FROM \"%1\" WHERE row_id = ?").arg(storeTableName(spec->name)), id);
+    Payload t;
+    t.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), businessId).set(QStringLiteral("table_name"), tableName);
+    t.set(QStringLiteral("row_id"), id).set(QStringLiteral("created_at"), nextStamp());
+    Payload stored = writeRow(*tomb, t, std::nullopt);
+    changes->push_back(RowChange{tableName, QStringLiteral("DELETE"), businessId, {}, *row});
+    changes->push_back(RowChange{tomb->name, QStringLiteral("INSERT"), businessId, {}, stored});
+  }
+}
+
+}  // namespace qirvane::localbackend

@@ -1,0 +1,201 @@
+// HttpBackendClient against a scripted loopback server: the exact requests it sends
+// (auth endpoints, REST query syntax and headers, functions) and how it reads the
+// hosted backend's answers and error bodies.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/backend/http_backend_client.h"
+#include "scripted_server.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using test::ScriptedServer;
+
+const QByteArray kSession =
+    R"({"access_token":"a.b.c","token_type":"bearer","expires_in":3600,"expires_at":4102444800,"refresh_token":"r1",)"
+    R"("user":{"id":"u1","email":"o@x.pk","phone":"","created_at":"2024-03-01T10:00:00Z"}})";
+
+class WireTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BackendSettings s;
+    s.baseUrl = QUrl(server.baseUrl());
+    s.apiKey = "anon-key";
+    s.sessionFile = dir.filePath(QStringLiteral("session.json"));
+    client = std::make_unique<HttpBackendClient>(s);
+  }
+  void signIn() {
+    server.reply(200, kSession);
+    await(client->signInWithPassword(QStringLiteral("o@x.pk"), QStringLiteral("pw")));
+  }
+  template <typename T>
+  static BackendError failure(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const BackendError& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no BackendError";
+    return BackendError({}, {}, 0, {});
+  }
+
+  QTemporaryDir dir;
+  ScriptedServer server;
+  std::unique_ptr<HttpBackendClient> client;
+};
+
+TEST_F(WireTest, PasswordSignInAndRefreshSpeakTheAuthEndpoints) {
+  signIn();
+  const auto& r = server.last();
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.target, "/auth/v1/token?grant_type=password");
+  EXPECT_EQ(r.headers.value("apikey"), "anon-key");
+  EXPECT_EQ(r.headers.value("content-type"), "application/json");
+  EXPECT_EQ(r.body, R"({"email":"o@x.pk","password":"pw"})");
+  ASSERT_TRUE(client->currentSession());
+  EXPECT_EQ(client->currentSession()->user.id, QStringLiteral("u1"));
+  EXPECT_EQ(client->currentSession()->expiresAt, 4102444800);
+  EXPECT_EQ(client->latestAuthState().event, AuthEvent::signedIn);
+
+  server.reply(200, QByteArray(kSession).replace("\"r1\"", "\"r2\""));
+  await(client->refreshSession());
+  EXPECT_EQ(server.last().target, "/auth/v1/token?grant_type=refresh_token");
+  EXPECT_EQ(server.last().body, R"({"refresh_token":"r1"})");
+  EXPECT_EQ(client->currentSession()->refreshToken, QStringLiteral("r2"));
+
+  // A refused refresh token ends the session on this device.
+  server.reply(400, R"({"code":400,"error_code":"refresh_token_already_used","msg":"Invalid Refresh Token: Already Used"})");
+  const BackendError e = failure(client->refreshSession());
+  EXPECT_EQ(e.code(), QStringLiteral("refresh_token_already_used"));
+  EXPECT_EQ(e.message(), QStringLiteral("Invalid Refresh Token: Already Used"));
+  EXPECT_FALSE(client->currentSession());
+  EXPECT_EQ(client->latestAuthState().event, AuthEvent::signedOut);
+}
+
+TEST_F(WireTest, TableReadsWriteTheRestQuerySyntax) {
+  signIn();
+  server.reply(200, R"([{"id":"a"}])");
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  q.filters = {RowFilter::in(QStringLiteral("id"), {QStringLiteral("a"), QStringLiteral("b,c"), QStringLiteral("say \"hi\"")}),
+               RowFilter::gte(QStringLiteral("server_updated_at"), QStringLiteral("2024-05-01T10:00:00.123+00:00")),
+               RowFilter::isNull(QStringLiteral("deleted_at"))};
+  q.after = KeysetAfter{QStringLiteral("2024-05-01T10:00:00.123Z"), QStringLiteral("r9")};
+  q.order = {QStringLiteral("server_updated_at"), QStringLiteral("id")};
+  q.limit = 500;
+  const auto rows = await(client->select(q));
+  ASSERT_EQ(rows.size(), 1);
+  const auto& r = server.last();
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.target,
+            "/rest/v1/parties?select=*&id=in.(a,%22b,c%22,%22say%20%5C%22hi%5C%22%22)"
+            "&server_updated_at=gte.2024-05-01T10:00:00.123%2B00:00&deleted_at=is.null"
+            "&or=(server_updated_at.gt.2024-05-01T10:00:00.123Z,and(server_updated_at.eq.2024-05-01T10:00:00.123Z,id.gt.r9))"
+            "&order=server_updated_at.asc.nullslast,id.asc.nullslast&limit=500");
+  EXPECT_EQ(r.headers.value("authorization"), "Bearer a.b.c");
+  EXPECT_EQ(r.headers.value("apikey"), "anon-key");
+
+  server.reply(200, {}, {{"Content-Range", "*/42"}});
+  TableQuery c;
+  c.table = QStringLiteral("entries");
+  c.filters = {RowFilter::eq(QStringLiteral("business_id"), QStringLiteral("b1"))};
+  EXPECT_EQ(await(client->count(c)), 42);
+  EXPECT_EQ(server.last().method, "HEAD");
+  EXPECT_EQ(server.last().target, "/rest/v1/entries?select=*&business_id=eq.b1");
+  EXPECT_EQ(server.last().headers.value("prefer"), "count=exact");
+}
+
+TEST_F(WireTest, UpsertsProceduresAndFunctionsCarryTheirHeaders) {
+  signIn();
+  server.reply(201, {});
+  await(client->upsert(QStringLiteral("entries"), {Payload().set(QStringLiteral("id"), "e1").set(QStringLiteral("amount_paisa"), 500)}));
+  EXPECT_EQ(server.last().method, "POST");
+  EXPECT_EQ(server.last().target, "/rest/v1/entries?on_conflict=id");
+  EXPECT_EQ(server.last().headers.value("prefer"), "resolution=merge-duplicates,return=minimal");
+  EXPECT_EQ(server.last().body, R"([{"id":"e1","amount_paisa":500}])");
+
+  server.reply(201, R"([{"id":"e1"}])");
+  const auto back = await(client->upsert(QStringLiteral("entries"), {Payload().set(QStringLiteral("id"), "e1")},
+                                         UpsertOptions{QStringLiteral("id"), true, true}));
+  EXPECT_EQ(server.last().headers.value("prefer"), "resolution=ignore-duplicates,return=representation");
+  EXPECT_EQ(back.size(), 1);
+
+  server.reply(200, R"({"entries":3})");
+  const Payload counts = await(client->rpc(QStringLiteral("my_money_row_counts"), Payload()));
+  EXPECT_EQ(server.last().target, "/rest/v1/rpc/my_money_row_counts");
+  EXPECT_EQ(counts.i64(QStringLiteral("entries")), 3);
+
+  server.reply(200, R"({"token":"t"})");
+  CallOptions o;
+  o.headers = {{"x-device-id", "d1"}};
+  await(client->invokeFunction(QStringLiteral("qr-login"), QStringLiteral("create"), Payload().set(QStringLiteral("a"), 1), o));
+  EXPECT_EQ(server.last().target, "/functions/v1/qr-login/create");
+  EXPECT_EQ(server.last().headers.value("x-device-id"), "d1");
+  EXPECT_EQ(server.last().headers.value("authorization"), "Bearer a.b.c");
+
+  // A success that still carries "error" comes back as it is; a failure's "error" is the code.
+  server.reply(200, R"({"error":null,"username":"u"})");
+  EXPECT_EQ(await(client->invokeFunction(QStringLiteral("employee-auth"), {}, Payload())).str(QStringLiteral("username")), QStringLiteral("u"));
+  server.reply(400, R"({"error":"phone_taken"})");
+  EXPECT_EQ(failure(client->invokeFunction(QStringLiteral("employee-auth"), {}, Payload())).code(), QStringLiteral("phone_taken"));
+  server.reply(502, "<html>bad gateway</html>");
+  const BackendError gateway = failure(client->invokeFunction(QStringLiteral("employee-auth"), {}, Payload()));
+  EXPECT_EQ(gateway.code(), QStringLiteral("502"));
+  EXPECT_EQ(gateway.status(), 502);
+}
+
+TEST_F(WireTest, ErrorBodiesBecomeCodesAndMessages) {
+  signIn();
+  struct Case {
+    int status;
+    QByteArray body;
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {403, R"({"code":"42501","details":null,"hint":null,"message":"new row violates row-level security policy"})", "42501",
+       "new row violates row-level security policy"},
+      {400, R"({"code":"23514","message":"check constraint"})", "23514", "check constraint"},
+      {400, R"({"code":"PGRST204","message":"Could not find the 'x' column"})", "PGRST204", "Could not find the 'x' column"},
+      {401, R"({"code":"PGRST301","message":"JWT expired"})", "401", "PGRST301: JWT expired"},
+      {401, "", "401", ""},
+      {503, "upstream down", "503", ""},
+  };
+  for (const auto& c : cases) {
+    server.reply(c.status, c.body);
+    TableQuery q;
+    q.table = QStringLiteral("parties");
+    const BackendError e = failure(client->select(q));
+    EXPECT_EQ(e.code(), QString::fromUtf8(c.code)) << c.status;
+    EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.status;
+    EXPECT_EQ(e.status(), c.status);
+  }
+}
+
+TEST_F(WireTest, TheTimeLimitAbortsTheRequest) {
+  signIn();
+  ScriptedServer::Reply hang;
+  hang.hang = true;
+  server.reply(hang);
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  try {
+    await(client->select(q, CallOptions::limit(std::chrono::milliseconds(200))));
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("timeout"));
+  }
+  // The session survives a restart through the session file.
+  BackendSettings s = client->settings();
+  HttpBackendClient again(s);
+  ASSERT_TRUE(again.currentSession());
+  EXPECT_EQ(again.currentSession()->accessToken, QStringLiteral("a.b.c"));
+  EXPECT_EQ(again.latestAuthState().event, AuthEvent::initialSession);
+  EXPECT_EQ(QFile(s.sessionFile).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+}  // namespace
+}  // namespace qirvane
