@@ -5,6 +5,7 @@
 
 #include <coroutine>
 
+#include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/hard_delete.h"
 #include "core/db/queries/trash_queries.h"
 #include "core/repos/trash_repo.h"
@@ -309,6 +310,44 @@ TEST_F(Trash, HistoryReplayTable) {
   EXPECT_EQ(hd::decodeIdList(s("{}")), QStringList{});
   EXPECT_EQ(hd::decodeIdList(s("nope")), QStringList{});
   EXPECT_EQ(hd::decodeIdList(std::nullopt), QStringList{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Trash, PurgeRunsOncePerLocalDay) {
+  ScopedVirtualTime time(fixedNow().toMSecsSinceEpoch());
+  DeletionQueries d(*db);
+  EXPECT_TRUE(d.claimTrashPurgeDay());
+  EXPECT_EQ(db->getSetting(s("last_trash_purge_day")), s("2026-03-09"));
+  time.advance(11LL * 3600 * 1000);  // 23:00 the same day
+  EXPECT_FALSE(d.claimTrashPurgeDay());
+  time.advance(2LL * 3600 * 1000);  // past midnight
+  EXPECT_TRUE(d.claimTrashPurgeDay());
+}
+
+TEST_F(Trash, LongJobsCommitSliceBySliceOffTheUiConnection) {
+  ScopedVirtualTime time(fixedNow().toMSecsSinceEpoch());
+  ins("parties", {{"id", s("p")}, {"business_id", s("b")}, {"deleted_at", 5}});
+  ins("khatas", {{"id", s("k")}, {"business_id", s("b")}, {"party_id", s("p")}, {"deleted_at", 5}});
+  c().exec(s("BEGIN"));
+  for (int i = 0; i < 1200; ++i)
+    ins("entries", {{"id", QStringLiteral("e%1").arg(i)}, {"business_id", s("b")}, {"khata_id", s("k")}, {"deleted_at", 5}});
+  c().exec(s("COMMIT"));
+  DeletionQueries d(*db);
+  auto trashed = TrashQueries(*db).watchTrashedKhatas(s("b"));
+  QObject ctx;
+  int deliveries = 0;
+  trashed->listen(&ctx, [&](const QList<db::Khata>&) { ++deliveries; });
+  await(d.hardDeleteSubtreeAsJob(s("b"), {.partyIds = {s("p")}}));
+  EXPECT_EQ(rows("entries"), 0);
+  EXPECT_EQ(rows("parties"), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(deliveries, 2);  // the announced tables reached the watch
+  ins("khatas", {{"id", s("old")}, {"business_id", s("b")}, {"deleted_at", ago(40 * 86400)}});
+  await(d.purgeOldTrashAsJob());
+  EXPECT_EQ(rows("khatas"), 0);
 }
 
 }  // namespace

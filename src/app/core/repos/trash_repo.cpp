@@ -2,6 +2,7 @@
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/hard_delete.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -75,7 +76,11 @@ QCoro::Task<bool> TrashRepo::permanentDelete(QString businessId, QStringList par
   sets.khataIds = harddelete::trashedIdsOf(c, tr("khatas"), businessId, sets.khataIds);
   sets.entryIds0 = harddelete::trashedIdsOf(c, tr("entries"), businessId, sets.entryIds0);
   sets.productIds = harddelete::trashedIdsOf(c, tr("products"), businessId, sets.productIds);
-  harddelete::hardDeleteSubtree(c, businessId, sets);
+  // A khata can hold thousands of entries: the delete runs off the UI thread in
+  // short slices.
+  DeletionQueries deletion(db_);
+  auto local = deletion.hardDeleteSubtreeAsJob(businessId, sets);
+  co_await local;
   co_return ok;
 }
 

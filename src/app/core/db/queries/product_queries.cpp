@@ -205,6 +205,10 @@ qint64 ProductVariantQueries::liveInStockLotCount(const QString& variantId) {
                                variantId);
 }
 
+std::shared_ptr<Watch<QList<TrashedVariant>>> ProductVariantQueries::watchTrashedVariantRows(const QString& businessId) {
+  return TrashQueries(db_).watchTrashedVariantRows(businessId);
+}
+
 // ---------------------------------------------------------------- cost facts
 
 qint64 roundPaisa(double v) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/queries/trash_queries.h"
 #include "core/db/watch.h"
 #include "db/tables/product_costs.h"
 #include "db/tables/product_folders.h"
@@ -70,6 +71,8 @@ class ProductVariantQueries {
   double looseStock(const QString& productId);
   std::shared_ptr<Watch<double>> watchLooseStock(const QString& productId);
   qint64 liveInStockLotCount(const QString& variantId);
+  // Trashed variants of the business with their product's name and state.
+  std::shared_ptr<Watch<QList<TrashedVariant>>> watchTrashedVariantRows(const QString& businessId);
 
  private:
   AppDb& db_;
