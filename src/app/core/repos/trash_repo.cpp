@@ -13,7 +13,7 @@ namespace qirvane {
 
 namespace {
 
-QString tr(const char* s) { return QString::fromLatin1(s); }
+QString trq(const char* s) { return QString::fromLatin1(s); }
 
 QStringList trDistinct(const QStringList& ids) {
   QStringList out;
@@ -34,7 +34,7 @@ Payload::Json jsonIds(const QStringList& ids) {
 
 Payload purgeArgs(const QString& businessId, std::initializer_list<std::pair<const char*, const QStringList*>> lists) {
   Payload p;
-  p.set(tr("p_business"), businessId);
+  p.set(trq("p_business"), businessId);
   for (const auto& [name, ids] : lists) p.json()[name] = jsonIds(*ids);
   return p;
 }
@@ -52,7 +52,7 @@ QCoro::Task<bool> TrashRepo::purgeRemote(QString function, Payload args) {
     co_await task;
     co_return true;
   } catch (const std::exception& e) {
-    logLine("[trash] ", function + tr(" failed: ") + QString::fromUtf8(e.what()));
+    logLine("[trash] ", function + trq(" failed: ") + QString::fromUtf8(e.what()));
     co_return false;
   }
 }
@@ -61,21 +61,21 @@ QCoro::Task<bool> TrashRepo::permanentDelete(QString businessId, QStringList par
                                              QStringList productIds) {
   auto& c = db_.connection();
   harddelete::SubtreeSets sets;
-  sets.partyIds = harddelete::trashedIdsOf(c, tr("parties"), businessId, trDistinct(partyIds));
-  sets.khataIds = harddelete::trashedIdsOf(c, tr("khatas"), businessId, trDistinct(khataIds));
-  sets.entryIds0 = harddelete::trashedIdsOf(c, tr("entries"), businessId, trDistinct(entryIds));
-  sets.productIds = harddelete::trashedIdsOf(c, tr("products"), businessId, trDistinct(productIds));
+  sets.partyIds = harddelete::trashedIdsOf(c, trq("parties"), businessId, trDistinct(partyIds));
+  sets.khataIds = harddelete::trashedIdsOf(c, trq("khatas"), businessId, trDistinct(khataIds));
+  sets.entryIds0 = harddelete::trashedIdsOf(c, trq("entries"), businessId, trDistinct(entryIds));
+  sets.productIds = harddelete::trashedIdsOf(c, trq("products"), businessId, trDistinct(productIds));
   if (sets.isEmpty()) co_return true;
-  auto remote = purgeRemote(tr("purge_now"), purgeArgs(businessId, {{"p_party_ids", &sets.partyIds},
+  auto remote = purgeRemote(trq("purge_now"), purgeArgs(businessId, {{"p_party_ids", &sets.partyIds},
                                                                     {"p_khata_ids", &sets.khataIds},
                                                                     {"p_entry_ids", &sets.entryIds0},
                                                                     {"p_product_ids", &sets.productIds}}));
   const bool ok = co_await remote;
   // The rows may have been restored while the backend was asked.
-  sets.partyIds = harddelete::trashedIdsOf(c, tr("parties"), businessId, sets.partyIds);
-  sets.khataIds = harddelete::trashedIdsOf(c, tr("khatas"), businessId, sets.khataIds);
-  sets.entryIds0 = harddelete::trashedIdsOf(c, tr("entries"), businessId, sets.entryIds0);
-  sets.productIds = harddelete::trashedIdsOf(c, tr("products"), businessId, sets.productIds);
+  sets.partyIds = harddelete::trashedIdsOf(c, trq("parties"), businessId, sets.partyIds);
+  sets.khataIds = harddelete::trashedIdsOf(c, trq("khatas"), businessId, sets.khataIds);
+  sets.entryIds0 = harddelete::trashedIdsOf(c, trq("entries"), businessId, sets.entryIds0);
+  sets.productIds = harddelete::trashedIdsOf(c, trq("products"), businessId, sets.productIds);
   // A khata can hold thousands of entries: the delete runs off the UI thread in
   // short slices.
   DeletionQueries deletion(db_);
@@ -86,10 +86,10 @@ QCoro::Task<bool> TrashRepo::permanentDelete(QString businessId, QStringList par
 
 QCoro::Task<bool> TrashRepo::permanentDeleteLoans(QString businessId, QStringList personIds, QStringList txnIds) {
   auto& c = db_.connection();
-  const QStringList people = harddelete::trashedIdsOf(c, tr("loan_people"), businessId, trDistinct(personIds));
-  const QStringList txns = harddelete::trashedIdsOf(c, tr("loan_txns"), businessId, trDistinct(txnIds));
+  const QStringList people = harddelete::trashedIdsOf(c, trq("loan_people"), businessId, trDistinct(personIds));
+  const QStringList txns = harddelete::trashedIdsOf(c, trq("loan_txns"), businessId, trDistinct(txnIds));
   if (people.isEmpty() && txns.isEmpty()) co_return true;
-  auto remote = purgeRemote(tr("purge_loans_now"), purgeArgs(businessId, {{"p_person_ids", &people}, {"p_txn_ids", &txns}}));
+  auto remote = purgeRemote(trq("purge_loans_now"), purgeArgs(businessId, {{"p_person_ids", &people}, {"p_txn_ids", &txns}}));
   const bool ok = co_await remote;
   harddelete::hardDeleteLoanRows(c, businessId, people, txns);
   co_return ok;
@@ -97,11 +97,11 @@ QCoro::Task<bool> TrashRepo::permanentDeleteLoans(QString businessId, QStringLis
 
 QCoro::Task<bool> TrashRepo::permanentDeleteSupplierRecords(QString businessId, QStringList paymentIds, QStringList purchaseIds) {
   auto& c = db_.connection();
-  const QStringList payments = harddelete::trashedIdsOf(c, tr("supplier_payments"), businessId, trDistinct(paymentIds));
-  const QStringList bills = harddelete::trashedIdsOf(c, tr("supplier_purchases"), businessId, trDistinct(purchaseIds));
+  const QStringList payments = harddelete::trashedIdsOf(c, trq("supplier_payments"), businessId, trDistinct(paymentIds));
+  const QStringList bills = harddelete::trashedIdsOf(c, trq("supplier_purchases"), businessId, trDistinct(purchaseIds));
   if (payments.isEmpty() && bills.isEmpty()) co_return true;
   auto remote =
-      purgeRemote(tr("purge_supplier_records_now"), purgeArgs(businessId, {{"p_purchase_ids", &bills}, {"p_payment_ids", &payments}}));
+      purgeRemote(trq("purge_supplier_records_now"), purgeArgs(businessId, {{"p_purchase_ids", &bills}, {"p_payment_ids", &payments}}));
   const bool ok = co_await remote;
   harddelete::hardDeleteSupplierRecords(c, businessId, payments, bills);
   co_return ok;
@@ -111,7 +111,7 @@ QCoro::Task<bool> TrashRepo::permanentDeleteWallets(QString businessId, QStringL
   txIds = trDistinct(txIds);
   walletIds = trDistinct(walletIds);
   if (txIds.isEmpty() && walletIds.isEmpty()) co_return true;
-  auto remote = purgeRemote(tr("purge_wallets_now"), purgeArgs(businessId, {{"p_wallet_ids", &walletIds}, {"p_tx_ids", &txIds}}));
+  auto remote = purgeRemote(trq("purge_wallets_now"), purgeArgs(businessId, {{"p_wallet_ids", &walletIds}, {"p_tx_ids", &txIds}}));
   const bool ok = co_await remote;
   harddelete::hardDeleteWalletRows(db_.connection(), businessId, txIds, walletIds);
   co_return ok;
@@ -119,9 +119,9 @@ QCoro::Task<bool> TrashRepo::permanentDeleteWallets(QString businessId, QStringL
 
 QCoro::Task<bool> TrashRepo::permanentDeleteVariants(QString businessId, QStringList variantIds) {
   auto& c = db_.connection();
-  const QStringList variants = harddelete::trashedIdsOf(c, tr("product_variants"), businessId, trDistinct(variantIds));
+  const QStringList variants = harddelete::trashedIdsOf(c, trq("product_variants"), businessId, trDistinct(variantIds));
   if (variants.isEmpty()) co_return true;
-  auto remote = purgeRemote(tr("purge_variants_now"), purgeArgs(businessId, {{"p_variant_ids", &variants}}));
+  auto remote = purgeRemote(trq("purge_variants_now"), purgeArgs(businessId, {{"p_variant_ids", &variants}}));
   const bool ok = co_await remote;
   harddelete::hardDeleteVariantRows(c, businessId, variants);
   co_return ok;
@@ -129,9 +129,9 @@ QCoro::Task<bool> TrashRepo::permanentDeleteVariants(QString businessId, QString
 
 QCoro::Task<bool> TrashRepo::permanentDeleteExpenses(QString businessId, QStringList expenseIds) {
   auto& c = db_.connection();
-  const QStringList expenses = harddelete::trashedIdsOf(c, tr("expenses"), businessId, trDistinct(expenseIds));
+  const QStringList expenses = harddelete::trashedIdsOf(c, trq("expenses"), businessId, trDistinct(expenseIds));
   if (expenses.isEmpty()) co_return true;
-  auto remote = purgeRemote(tr("purge_expenses_now"), purgeArgs(businessId, {{"p_expense_ids", &expenses}}));
+  auto remote = purgeRemote(trq("purge_expenses_now"), purgeArgs(businessId, {{"p_expense_ids", &expenses}}));
   const bool ok = co_await remote;
   harddelete::hardDeleteExpenseRows(c, businessId, expenses);
   co_return ok;

@@ -11,22 +11,22 @@ namespace qirvane {
 
 namespace {
 
-QString iq(const char* s) { return QString::fromLatin1(s); }
+QString insq(const char* s) { return QString::fromLatin1(s); }
 using IqArgs = QList<QVariant>;
 
-qint64 dayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)).toSecsSinceEpoch(); }
+qint64 insightDayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)).toSecsSinceEpoch(); }
 
 QString windowOn(const char* column, const QDate& from, const QDate& to) {
-  return QString::fromLatin1(column) + iq(" >= ") + QString::number(dayStart(from)) + iq(" AND ") + QString::fromLatin1(column) +
-         iq(" < ") + QString::number(insightWindowEnd(to));
+  return QString::fromLatin1(column) + insq(" >= ") + QString::number(insightDayStart(from)) + insq(" AND ") + QString::fromLatin1(column) +
+         insq(" < ") + QString::number(insightWindowEnd(to));
 }
 
 // The counted-sale rule on `si` (business ?1), without the window.
 QString countedRule() {
-  return iq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e WHERE e.id = "
+  return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e WHERE e.id = "
             "si.entry_id AND e.deleted_at IS NULL AND e.type = 'gave' AND ") +
-         notInHiddenGroupCondition(iq("e.khata_id")) +
-         iq(")) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = si.counter_sale_id AND "
+         notInHiddenGroupCondition(insq("e.khata_id")) +
+         insq(")) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = si.counter_sale_id AND "
             "cs.deleted_at IS NULL AND COALESCE(cs.kind, '') <> 'return')))");
 }
 
@@ -40,35 +40,35 @@ const char* kLatestSupplier =
 // The shared top-seller condition; args gets ?1 and the numbered ones that follow.
 QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, IqArgs& args) {
   args = {businessId};
-  QString w = countedRule() + iq(" AND ") + windowOn("si.sale_date", from, to);
+  QString w = countedRule() + insq(" AND ") + windowOn("si.sale_date", from, to);
   if (!f.folderIds.isEmpty()) {
     QStringList marks;
     for (const auto& id : f.folderIds) {
       args << id;
       marks << QStringLiteral("?%1").arg(args.size());
     }
-    w += iq(" AND si.product_id IS NOT NULL AND EXISTS (SELECT 1 FROM products fp WHERE fp.id = si.product_id AND fp.business_id = "
+    w += insq(" AND si.product_id IS NOT NULL AND EXISTS (SELECT 1 FROM products fp WHERE fp.id = si.product_id AND fp.business_id = "
             "si.business_id AND fp.folder_id IN (") +
-         marks.join(iq(", ")) + iq("))");
+         marks.join(insq(", ")) + insq("))");
   }
-  if (f.bazaarOnly) w += iq(" AND si.product_id IS NOT NULL AND ") + iq(kLatestSupplier) + iq(" IS NULL");
+  if (f.bazaarOnly) w += insq(" AND si.product_id IS NOT NULL AND ") + insq(kLatestSupplier) + insq(" IS NULL");
   else if (f.supplierId) {
     args << *f.supplierId;
-    w += iq(" AND si.product_id IS NOT NULL AND ") + iq(kLatestSupplier) + QStringLiteral(" = ?%1").arg(args.size());
+    w += insq(" AND si.product_id IS NOT NULL AND ") + insq(kLatestSupplier) + QStringLiteral(" = ?%1").arg(args.size());
   }
   return w;
 }
 
 template <typename R, typename Read>
-QList<R> mapped(sqlite::Connection& c, const QString& sql, const IqArgs& args, Read read) {
+QList<R> insightMapped(sqlite::Connection& c, const QString& sql, const IqArgs& args, Read read) {
   return query::queryMapped<R>(c, sql, read, args);
 }
 
 }  // namespace
 
 QString notInHiddenGroupCondition(const QString& khataColumn) {
-  return iq("NOT EXISTS (SELECT 1 FROM khata_group_members hgm JOIN khata_groups hg ON hg.id = hgm.group_id WHERE hgm.khata_id = ") +
-         khataColumn + iq(" AND hgm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
+  return insq("NOT EXISTS (SELECT 1 FROM khata_group_members hgm JOIN khata_groups hg ON hg.id = hgm.group_id WHERE hgm.khata_id = ") +
+         khataColumn + insq(" AND hgm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
 }
 
 qint64 insightWindowEnd(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch() + 86400; }
@@ -76,10 +76,10 @@ qint64 insightWindowEnd(const QDate& day) { return QDateTime(day, QTime(0, 0)).t
 // ---------------------------------------------------------------- sales profit
 
 QList<ProfitDayRow> InsightQueries::profitDayRows(const QString& businessId, const QDate& from, const QDate& to) {
-  const auto rows = mapped<std::pair<qint64, qint64>>(
+  const auto rows = insightMapped<std::pair<qint64, qint64>>(
       db_.connection(),
-      iq("SELECT si.sale_date, COALESCE(SUM(") + iq(kProfit) + iq("), 0) FROM sale_items si WHERE ") + countedRule() + iq(" AND ") +
-          windowOn("si.sale_date", from, to) + iq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
+      insq("SELECT si.sale_date, COALESCE(SUM(") + insq(kProfit) + insq("), 0) FROM sale_items si WHERE ") + countedRule() + insq(" AND ") +
+          windowOn("si.sale_date", from, to) + insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
       {businessId}, [](const sqlite::Statement& s) { return std::pair{s.i64(0), s.i64(1)}; });
   QMap<QDate, qint64> days;
   for (const auto& [at, gross] : rows) days[QDateTime::fromSecsSinceEpoch(at).date()] += gross;
@@ -93,12 +93,12 @@ std::shared_ptr<Watch<QList<ProfitDayRow>>> InsightQueries::watchProfitDayRows(c
 }
 
 ProfitSaleRollup InsightQueries::profitSaleRollup(const QString& businessId, const QDate& from, const QDate& to) {
-  return mapped<ProfitSaleRollup>(db_.connection(),
-                                  iq("SELECT COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                                      iq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                                      iq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                                      iq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                                      iq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + countedRule() + iq(" AND ") +
+  return insightMapped<ProfitSaleRollup>(db_.connection(),
+                                  insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + countedRule() + insq(" AND ") +
                                       windowOn("si.sale_date", from, to),
                                   {businessId},
                                   [](const sqlite::Statement& s) {
@@ -118,14 +118,14 @@ std::shared_ptr<Watch<ProfitSaleRollup>> InsightQueries::watchProfitSaleRollup(c
 }
 
 ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId) {
-  return mapped<ProfitCountingFrom>(
+  return insightMapped<ProfitCountingFrom>(
              db_.connection(),
-             iq("SELECT m, EXISTS (SELECT 1 FROM entries ce WHERE ce.business_id = ?1 AND ce.deleted_at IS NULL AND ce.type = 'gave' AND "
+             insq("SELECT m, EXISTS (SELECT 1 FROM entries ce WHERE ce.business_id = ?1 AND ce.deleted_at IS NULL AND ce.type = 'gave' AND "
                 "(ce.note IS NULL OR ce.note <> 'Installment profit') AND ") +
-                 notInHiddenGroupCondition(iq("ce.khata_id")) +
-                 iq(" AND ce.entry_date < COALESCE(m, 9223372036854775807)) AS older FROM (SELECT MIN(si.sale_date) AS m FROM sale_items si "
+                 notInHiddenGroupCondition(insq("ce.khata_id")) +
+                 insq(" AND ce.entry_date < COALESCE(m, 9223372036854775807)) AS older FROM (SELECT MIN(si.sale_date) AS m FROM sale_items si "
                     "WHERE ") +
-                 countedRule() + iq(" AND ") + iq(kCosted) + iq(")"),
+                 countedRule() + insq(" AND ") + insq(kCosted) + insq(")"),
              {businessId},
              [](const sqlite::Statement& s) {
                ProfitCountingFrom r;
@@ -141,11 +141,11 @@ ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId)
 TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f) {
   IqArgs args;
   const QString where = topWhere(businessId, from, to, f, args);
-  return mapped<TopSalesTotals>(db_.connection(),
-                                iq("SELECT COUNT(DISTINCT COALESCE(si.product_id, 'x|' || si.name)), COUNT(*), COALESCE(SUM(") + iq(kProfit) +
-                                    iq("), 0), COALESCE(SUM(si.qty), 0.0), COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(CASE WHEN ") +
-                                    iq(kCosted) + iq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                                    iq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + where,
+  return insightMapped<TopSalesTotals>(db_.connection(),
+                                insq("SELECT COUNT(DISTINCT COALESCE(si.product_id, 'x|' || si.name)), COUNT(*), COALESCE(SUM(") + insq(kProfit) +
+                                    insq("), 0), COALESCE(SUM(si.qty), 0.0), COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(CASE WHEN ") +
+                                    insq(kCosted) + insq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                    insq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + where,
                                 args,
                                 [](const sqlite::Statement& s) {
                                   return TopSalesTotals{s.i64(0), s.i64(1), s.i64(2), s.dbl(3), s.i64(4), s.i64(5), s.i64(6)};
@@ -164,29 +164,29 @@ QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const Q
   const QString where = topWhere(businessId, from, to, f, args);
   args << qint64(limit);
   QString order;
-  if (rank == iq("qty")) order = iq("qty DESC, line_name ASC");
-  else if (rank == iq("profit")) order = iq("profit DESC, revenue DESC, line_name ASC");
-  else order = iq("revenue DESC, qty DESC, line_name ASC");
-  return mapped<TopProduct>(
+  if (rank == insq("qty")) order = insq("qty DESC, line_name ASC");
+  else if (rank == insq("profit")) order = insq("profit DESC, revenue DESC, line_name ASC");
+  else order = insq("revenue DESC, qty DESC, line_name ASC");
+  return insightMapped<TopProduct>(
       db_.connection(),
-      iq("SELECT g.*, cp.name AS cur_name, cp.unit AS cur_unit FROM (SELECT COALESCE(si.product_id, 'x|' || si.name) AS item_key, "
+      insq("SELECT g.*, cp.name AS cur_name, cp.unit AS cur_unit FROM (SELECT COALESCE(si.product_id, 'x|' || si.name) AS item_key, "
          "MAX(si.product_id) AS pid, MAX(si.name) AS line_name, MAX(si.unit) AS line_unit, SUM(si.qty) AS qty, COALESCE(SUM(si.amount_paisa), "
          "0) AS revenue, COALESCE(SUM(") +
-          iq(kProfit) + iq("), 0) AS profit, COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-          iq(" THEN 0 ELSE 1 END), 0) AS uncosted, COUNT(*) AS lines FROM sale_items si WHERE ") + where +
-          iq(" GROUP BY item_key) g LEFT JOIN products cp ON cp.id = g.pid ORDER BY ") + order + QStringLiteral(" LIMIT ?%1").arg(args.size()),
+          insq(kProfit) + insq("), 0) AS profit, COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+          insq(" THEN 0 ELSE 1 END), 0) AS uncosted, COUNT(*) AS lines FROM sale_items si WHERE ") + where +
+          insq(" GROUP BY item_key) g LEFT JOIN products cp ON cp.id = g.pid ORDER BY ") + order + QStringLiteral(" LIMIT ?%1").arg(args.size()),
       args, [](const sqlite::Statement& s) {
         TopProduct t;
-        t.key = s.text(iq("item_key"));
-        t.productId = s.optText(iq("pid"));
-        t.name = s.optText(iq("cur_name")).value_or(s.text(iq("line_name")));
-        t.unit = s.optText(iq("cur_unit"));
-        if (!t.unit) t.unit = s.optText(iq("line_unit"));
-        t.qty = s.isNull(iq("qty")) ? 0.0 : s.dbl(iq("qty"));
-        t.revenuePaisa = s.i64(iq("revenue"));
-        t.profitPaisa = s.i64(iq("profit"));
-        t.uncostedLines = s.i64(iq("uncosted"));
-        t.lines = s.i64(iq("lines"));
+        t.key = s.text(insq("item_key"));
+        t.productId = s.optText(insq("pid"));
+        t.name = s.optText(insq("cur_name")).value_or(s.text(insq("line_name")));
+        t.unit = s.optText(insq("cur_unit"));
+        if (!t.unit) t.unit = s.optText(insq("line_unit"));
+        t.qty = s.isNull(insq("qty")) ? 0.0 : s.dbl(insq("qty"));
+        t.revenuePaisa = s.i64(insq("revenue"));
+        t.profitPaisa = s.i64(insq("profit"));
+        t.uncostedLines = s.i64(insq("uncosted"));
+        t.lines = s.i64(insq("lines"));
         return t;
       });
 }
@@ -204,10 +204,10 @@ QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId,
     qint64 at, revenue, profit;
     double qty;
   };
-  const auto rows = mapped<Raw>(db_.connection(),
-                                iq("SELECT si.sale_date, COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(") + iq(kProfit) +
-                                    iq("), 0), COALESCE(SUM(si.qty), 0.0) FROM sale_items si WHERE ") + where +
-                                    iq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
+  const auto rows = insightMapped<Raw>(db_.connection(),
+                                insq("SELECT si.sale_date, COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(") + insq(kProfit) +
+                                    insq("), 0), COALESCE(SUM(si.qty), 0.0) FROM sale_items si WHERE ") + where +
+                                    insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
                                 args, [](const sqlite::Statement& s) { return Raw{s.i64(0), s.i64(1), s.i64(2), s.dbl(3)}; });
   QMap<QDate, TopSalesDayRow> days;
   for (const auto& r : rows) {
@@ -230,12 +230,12 @@ std::shared_ptr<Watch<QList<TopSalesDayRow>>> InsightQueries::watchTopSalesDayRo
 // ---------------------------------------------------------------- khata profit and adjustments
 
 KhataCostProfit InsightQueries::khataCostProfit(const QString& khataId) {
-  return mapped<KhataCostProfit>(
+  return insightMapped<KhataCostProfit>(
              db_.connection(),
-             iq("SELECT COALESCE(SUM(CASE WHEN ") + iq(kCosted) + iq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") +
-                 iq(kCosted) + iq(" THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                 iq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + iq(kCosted) +
-                 iq(" THEN 0 ELSE 1 END), 0), COALESCE((SELECT SUM(g.amount_paisa) FROM entries g WHERE g.khata_id = ?1 AND g.deleted_at IS NULL "
+             insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) + insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") +
+                 insq(kCosted) + insq(" THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                 insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                 insq(" THEN 0 ELSE 1 END), 0), COALESCE((SELECT SUM(g.amount_paisa) FROM entries g WHERE g.khata_id = ?1 AND g.deleted_at IS NULL "
                     "AND g.type = 'gave' AND g.note = 'Installment profit' AND NOT EXISTS (SELECT 1 FROM sale_items gs WHERE gs.entry_id = g.id "
                     "AND gs.deleted_at IS NULL)), 0) - COALESCE((SELECT SUM(r.amount_paisa) FROM entries r WHERE r.khata_id = ?1 AND "
                     "r.deleted_at IS NULL AND r.type = 'received' AND r.settlement = 'markup'), 0) FROM sale_items si JOIN entries e ON e.id = "
@@ -259,7 +259,7 @@ std::shared_ptr<Watch<KhataCostProfit>> InsightQueries::watchKhataCostProfit(con
 
 qint64 InsightQueries::khataDiscountPaisa(const QString& khataId) {
   return query::scalar<qint64>(db_.connection(),
-                               iq("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = "
+                               insq("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = "
                                   "'received' AND settlement = 'discount'"),
                                khataId);
 }
@@ -269,14 +269,14 @@ std::shared_ptr<Watch<qint64>> InsightQueries::watchKhataDiscountPaisa(const QSt
 }
 
 SettlementWriteOffs InsightQueries::settlementWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
-  return mapped<SettlementWriteOffs>(
+  return insightMapped<SettlementWriteOffs>(
              db_.connection(),
-             iq("SELECT COALESCE(SUM(CASE WHEN e.settlement = 'discount' THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = "
+             insq("SELECT COALESCE(SUM(CASE WHEN e.settlement = 'discount' THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = "
                 "'discount' THEN e.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN 1 ELSE 0 END), 0), "
                 "COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN e.amount_paisa ELSE 0 END), 0) FROM entries e JOIN khatas k ON k.id = "
                 "e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' "
                 "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND e.type = 'received' AND e.settlement IN ('loss', 'discount') AND ") +
-                 windowOn("e.entry_date", from, to) + iq(" AND ") + notInHiddenGroupCondition(iq("e.khata_id")),
+                 windowOn("e.entry_date", from, to) + insq(" AND ") + notInHiddenGroupCondition(insq("e.khata_id")),
              {businessId}, [](const sqlite::Statement& s) { return SettlementWriteOffs{s.i64(0), s.i64(1), s.i64(2), s.i64(3)}; })
       .value(0);
 }
@@ -288,15 +288,15 @@ std::shared_ptr<Watch<SettlementWriteOffs>> InsightQueries::watchSettlementWrite
 }
 
 namespace {
-CountPaisa countPaisa(sqlite::Connection& c, const QString& sql, const QString& businessId) {
+CountPaisa insightCountPaisa(sqlite::Connection& c, const QString& sql, const QString& businessId) {
   return query::queryMapped<CountPaisa>(c, sql, [](const sqlite::Statement& s) { return CountPaisa{s.i64(0), s.i64(1)}; }, businessId)
       .value(0);
 }
 }  // namespace
 
 CountPaisa InsightQueries::loanWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
-  return countPaisa(db_.connection(),
-                    iq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM loan_txns WHERE business_id = ?1 AND deleted_at IS NULL AND "
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM loan_txns WHERE business_id = ?1 AND deleted_at IS NULL AND "
                        "kind = 'dead' AND ") +
                         windowOn("tx_date", from, to),
                     businessId);
@@ -307,8 +307,8 @@ std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchLoanWriteOffs(const QStr
 }
 
 CountPaisa InsightQueries::rateCorrections(const QString& businessId, const QDate& from, const QDate& to) {
-  return countPaisa(db_.connection(),
-                    iq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM cost_corrections WHERE business_id = ?1 AND deleted_at IS NULL "
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM cost_corrections WHERE business_id = ?1 AND deleted_at IS NULL "
                        "AND ") +
                         windowOn("correction_date", from, to),
                     businessId);
@@ -319,8 +319,8 @@ std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchRateCorrections(const QS
 }
 
 CountPaisa InsightQueries::supplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to) {
-  return countPaisa(db_.connection(),
-                    iq("SELECT COUNT(*), COALESCE(SUM(ABS(amount_paisa)), 0) FROM supplier_payments WHERE business_id = ?1 AND deleted_at IS "
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(ABS(amount_paisa)), 0) FROM supplier_payments WHERE business_id = ?1 AND deleted_at IS "
                        "NULL AND ((direction = 'in' AND reason = 'bonus') OR (direction = 'out' AND reason = 'bonus_cut')) AND ") +
                         windowOn("payment_date", from, to),
                     businessId);
@@ -371,13 +371,13 @@ const char* kWorthSql =
 
 WorthMoney WorthQueries::worthMoneyAsOfOnce(const QString& businessId, const QDate& day) {
   const bool today = day >= QDate(qirvane::now().date());
-  const qint64 bound = today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : dayStart(day) + 86400;
-  const QString sql = iq(kWorthSql).replace(iq("%HIDDEN%"), notInHiddenGroupCondition(iq("k.id")));
+  const qint64 bound = today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : insightDayStart(day) + 86400;
+  const QString sql = insq(kWorthSql).replace(insq("%HIDDEN%"), notInHiddenGroupCondition(insq("k.id")));
   return query::queryMapped<WorthMoney>(
              db_.connection(), sql,
              [](const sqlite::Statement& s) {
-               return WorthMoney{s.i64(iq("cash")),  s.i64(iq("clena")),  s.i64(iq("cdena")), s.i64(iq("sdena")),
-                                 s.i64(iq("slena")), s.i64(iq("stockv")), s.i64(iq("norate"))};
+               return WorthMoney{s.i64(insq("cash")),  s.i64(insq("clena")),  s.i64(insq("cdena")), s.i64(insq("sdena")),
+                                 s.i64(insq("slena")), s.i64(insq("stockv")), s.i64(insq("norate"))};
              },
              businessId, bound, qint64(today ? 1 : 0))
       .value(0);
@@ -390,10 +390,10 @@ std::shared_ptr<Watch<WorthMoney>> WorthQueries::watchWorthMoneyAsOf(const QStri
 KhataSignTotals WorthQueries::khataCachedSignTotals(const QString& businessId) {
   return query::queryMapped<KhataSignTotals>(
              db_.connection(),
-             iq("SELECT COALESCE(SUM(CASE WHEN k.balance_paisa > 0 THEN k.balance_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
+             insq("SELECT COALESCE(SUM(CASE WHEN k.balance_paisa > 0 THEN k.balance_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
                 "k.balance_paisa < 0 THEN -k.balance_paisa ELSE 0 END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id AND p.deleted_at IS "
                 "NULL AND p.kind <> 'supplier' WHERE k.business_id = ? AND k.deleted_at IS NULL AND ") +
-                 notInHiddenGroupCondition(iq("k.id")),
+                 notInHiddenGroupCondition(insq("k.id")),
              [](const sqlite::Statement& s) { return KhataSignTotals{s.i64(0), s.i64(1)}; }, businessId)
       .value(0);
 }
@@ -407,18 +407,18 @@ std::shared_ptr<Watch<KhataSignTotals>> WorthQueries::watchKhataCachedSignTotals
 QStringList NoteSuggestQueries::noteSuggestions(const QString& businessId, const std::optional<QString>& assignedUserId,
                                                 const QString& khataId) {
   if (businessId.trimmed().isEmpty()) return {};
-  QString sql = iq("SELECT MIN(TRIM(e.note)) AS t, MAX(e.created_at) AS last_used, MAX(CASE WHEN e.khata_id = ?2 THEN 1 ELSE 0 END) AS here "
+  QString sql = insq("SELECT MIN(TRIM(e.note)) AS t, MAX(e.created_at) AS last_used, MAX(CASE WHEN e.khata_id = ?2 THEN 1 ELSE 0 END) AS here "
                    "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.business_id = ?1 AND "
                    "e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND e.note IS NOT NULL AND TRIM(e.note) <> '' AND ") +
-                notInHiddenGroupCondition(iq("k.id"));
+                notInHiddenGroupCondition(insq("k.id"));
   IqArgs args{businessId, khataId};
   if (assignedUserId) {
-    sql += iq(" AND (EXISTS (SELECT 1 FROM party_assignments pa WHERE pa.party_id = p.id AND pa.deleted_at IS NULL AND pa.assigned_user_id = "
+    sql += insq(" AND (EXISTS (SELECT 1 FROM party_assignments pa WHERE pa.party_id = p.id AND pa.deleted_at IS NULL AND pa.assigned_user_id = "
               "?3) OR EXISTS (SELECT 1 FROM member_tag_assignments mt WHERE mt.deleted_at IS NULL AND mt.assigned_user_id = ?3 AND EXISTS "
               "(SELECT 1 FROM party_tags pt WHERE pt.tag_id = mt.tag_id AND pt.party_id = p.id AND pt.deleted_at IS NULL)))");
     args << *assignedUserId;
   }
-  sql += iq(" GROUP BY LOWER(TRIM(e.note)) ORDER BY here DESC, last_used DESC LIMIT 200");
+  sql += insq(" GROUP BY LOWER(TRIM(e.note)) ORDER BY here DESC, last_used DESC LIMIT 200");
   QStringList out;
   for (const auto& t : query::queryMapped<QString>(db_.connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, args)) {
     const QString trimmed = t.trimmed();
@@ -431,14 +431,14 @@ QStringList NoteSuggestQueries::noteSuggestions(const QString& businessId, const
 
 std::shared_ptr<Watch<std::optional<db::Reminder>>> ReminderQueries::watchReminder(const QString& id) {
   return db_.watch<std::optional<db::Reminder>>([db = &db_, id] {
-    return query::queryOne<db::RemindersTable>(db->connection(), iq("SELECT * FROM reminders WHERE id = ? LIMIT 1"), id);
+    return query::queryOne<db::RemindersTable>(db->connection(), insq("SELECT * FROM reminders WHERE id = ? LIMIT 1"), id);
   });
 }
 
 std::shared_ptr<Watch<QList<db::Reminder>>> ReminderQueries::watchMyReminders(const QString& businessId, const QString& userId) {
   return db_.watch<QList<db::Reminder>>([db = &db_, businessId, userId] {
     return query::queryList<db::RemindersTable>(db->connection(),
-                                                iq("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
+                                                insq("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
                                                    "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
                                                 businessId, userId);
   });

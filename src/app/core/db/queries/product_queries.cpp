@@ -11,7 +11,7 @@ namespace qirvane {
 
 namespace {
 
-QString pq(const char* s) { return QString::fromLatin1(s); }
+QString prodq(const char* s) { return QString::fromLatin1(s); }
 using PqArgs = QList<QVariant>;
 
 // ---- attention list conditions on `p`
@@ -39,7 +39,7 @@ const char* alertCondition(ProductAlertKind kind) {
   return kAlertOut;
 }
 
-QString pqCountOf(const char* condition) { return pq("COALESCE(SUM(CASE WHEN ") + pq(condition) + pq(" THEN 1 ELSE 0 END), 0)"); }
+QString pqCountOf(const char* condition) { return prodq("COALESCE(SUM(CASE WHEN ") + prodq(condition) + prodq(" THEN 1 ELSE 0 END), 0)"); }
 
 bool pqLater(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
   if (!a) return false;
@@ -55,19 +55,19 @@ ProductAlertCounts ProductAlertQueries::productAlertCounts(const QString& busine
   if (businessId.isEmpty()) return {};
   const auto rows = query::queryMapped<ProductAlertCounts>(
       db_.connection(),
-      pq("SELECT ") + pqCountOf(kAlertNoBarcode) + pq(", ") + pqCountOf(kAlertNoCost) + pq(", ") + pqCountOf(kAlertNoPhoto) + pq(", ") +
-          pqCountOf(kAlertOut) + pq(", ") + pqCountOf(kAlertPending) + pq(" FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL"),
+      prodq("SELECT ") + pqCountOf(kAlertNoBarcode) + prodq(", ") + pqCountOf(kAlertNoCost) + prodq(", ") + pqCountOf(kAlertNoPhoto) + prodq(", ") +
+          pqCountOf(kAlertOut) + prodq(", ") + pqCountOf(kAlertPending) + prodq(" FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL"),
       [](const sqlite::Statement& s) { return ProductAlertCounts{s.i64(0), s.i64(1), s.i64(2), s.i64(3), s.i64(4)}; }, businessId);
   return rows.value(0);
 }
 
 QList<db::Product> ProductAlertQueries::productAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search) {
   if (businessId.isEmpty()) return {};
-  const QString pattern = pq("%") + search.trimmed() + pq("%");
+  const QString pattern = prodq("%") + search.trimmed() + prodq("%");
   return query::queryList<db::ProductsTable>(
       db_.connection(),
-      pq("SELECT p.* FROM products p WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND ") + pq(alertCondition(kind)) +
-          pq(" AND (?2 = '%%' OR p.name LIKE ?2 OR p.barcode LIKE ?2) ORDER BY p.name ASC, p.id ASC LIMIT ?3"),
+      prodq("SELECT p.* FROM products p WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND ") + prodq(alertCondition(kind)) +
+          prodq(" AND (?2 = '%%' OR p.name LIKE ?2 OR p.barcode LIKE ?2) ORDER BY p.name ASC, p.id ASC LIMIT ?3"),
       businessId, pattern, qint64(300));
 }
 
@@ -86,7 +86,7 @@ std::shared_ptr<Watch<QList<db::Product>>> ProductAlertQueries::watchProductAler
 QList<db::ProductVariant> ProductVariantQueries::liveVariants(const QString& productId) {
   return query::queryList<db::ProductVariantsTable>(
       db_.connection(),
-      pq("SELECT * FROM product_variants WHERE product_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"), productId);
+      prodq("SELECT * FROM product_variants WHERE product_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"), productId);
 }
 
 std::shared_ptr<Watch<QList<db::ProductVariant>>> ProductVariantQueries::watchVariants(const QString& productId) {
@@ -94,31 +94,31 @@ std::shared_ptr<Watch<QList<db::ProductVariant>>> ProductVariantQueries::watchVa
 }
 
 std::optional<db::ProductVariant> ProductVariantQueries::getVariant(const QString& id) {
-  return query::queryOne<db::ProductVariantsTable>(db_.connection(), pq("SELECT * FROM product_variants WHERE id = ?"), id);
+  return query::queryOne<db::ProductVariantsTable>(db_.connection(), prodq("SELECT * FROM product_variants WHERE id = ?"), id);
 }
 
 std::shared_ptr<Watch<QList<db::VariationType>>> ProductVariantQueries::watchVariationTypes(const QString& businessId) {
   return db_.watch<QList<db::VariationType>>([db = &db_, businessId] {
     return query::queryList<db::VariationTypesTable>(
         db->connection(),
-        pq("SELECT * FROM variation_types WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
+        prodq("SELECT * FROM variation_types WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
         businessId);
   });
 }
 
 std::optional<db::VariationType> ProductVariantQueries::getVariationType(const QString& id) {
-  return query::queryOne<db::VariationTypesTable>(db_.connection(), pq("SELECT * FROM variation_types WHERE id = ?"), id);
+  return query::queryOne<db::VariationTypesTable>(db_.connection(), prodq("SELECT * FROM variation_types WHERE id = ?"), id);
 }
 
 std::optional<db::VariationValue> ProductVariantQueries::getVariationValue(const QString& id) {
-  return query::queryOne<db::VariationValuesTable>(db_.connection(), pq("SELECT * FROM variation_values WHERE id = ?"), id);
+  return query::queryOne<db::VariationValuesTable>(db_.connection(), prodq("SELECT * FROM variation_values WHERE id = ?"), id);
 }
 
 std::shared_ptr<Watch<QList<db::VariationValue>>> ProductVariantQueries::watchVariationValues(const QString& typeId) {
   return db_.watch<QList<db::VariationValue>>([db = &db_, typeId] {
     return query::queryList<db::VariationValuesTable>(
         db->connection(),
-        pq("SELECT * FROM variation_values WHERE type_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"), typeId);
+        prodq("SELECT * FROM variation_values WHERE type_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"), typeId);
   });
 }
 
@@ -127,7 +127,7 @@ QList<std::pair<QString, QList<db::VariationValue>>> ProductVariantQueries::vari
   QHash<QString, qsizetype> at;
   const auto values = query::queryList<db::VariationValuesTable>(
       db_.connection(),
-      pq("SELECT * FROM variation_values WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
+      prodq("SELECT * FROM variation_values WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
       businessId);
   for (const auto& v : values) {
     auto it = at.find(v.typeId());
@@ -149,10 +149,10 @@ std::shared_ptr<Watch<QList<std::pair<QString, QList<db::VariationValue>>>>> Pro
 std::optional<db::ProductRate> ProductVariantQueries::rateFor(const QString& productId, const std::optional<QString>& variantId) {
   if (variantId)
     return query::queryOne<db::ProductRatesTable>(
-        db_.connection(), pq("SELECT * FROM product_rates WHERE product_id = ? AND deleted_at IS NULL AND variant_id = ? LIMIT 1"), productId,
+        db_.connection(), prodq("SELECT * FROM product_rates WHERE product_id = ? AND deleted_at IS NULL AND variant_id = ? LIMIT 1"), productId,
         *variantId);
   return query::queryOne<db::ProductRatesTable>(
-      db_.connection(), pq("SELECT * FROM product_rates WHERE product_id = ? AND deleted_at IS NULL AND variant_id IS NULL LIMIT 1"), productId);
+      db_.connection(), prodq("SELECT * FROM product_rates WHERE product_id = ? AND deleted_at IS NULL AND variant_id IS NULL LIMIT 1"), productId);
 }
 
 std::shared_ptr<Watch<std::optional<db::ProductRate>>> ProductVariantQueries::watchRate(const QString& productId,
@@ -167,10 +167,10 @@ QList<db::Product> ProductVariantQueries::productsByBarcode(const QString& busin
   if (c.isEmpty()) return {};
   if (leaveOut)
     return query::queryList<db::ProductsTable>(
-        db_.connection(), pq("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? AND id <> ? LIMIT 10"),
+        db_.connection(), prodq("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? AND id <> ? LIMIT 10"),
         businessId, c, *leaveOut);
   return query::queryList<db::ProductsTable>(
-      db_.connection(), pq("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? LIMIT 10"), businessId, c);
+      db_.connection(), prodq("SELECT * FROM products WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? LIMIT 10"), businessId, c);
 }
 
 QList<db::ProductVariant> ProductVariantQueries::variantsByBarcode(const QString& businessId, const QString& code,
@@ -180,17 +180,17 @@ QList<db::ProductVariant> ProductVariantQueries::variantsByBarcode(const QString
   if (leaveOut)
     return query::queryList<db::ProductVariantsTable>(
         db_.connection(),
-        pq("SELECT * FROM product_variants WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? AND id <> ? LIMIT 10"), businessId,
+        prodq("SELECT * FROM product_variants WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? AND id <> ? LIMIT 10"), businessId,
         c, *leaveOut);
   return query::queryList<db::ProductVariantsTable>(
-      db_.connection(), pq("SELECT * FROM product_variants WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? LIMIT 10"),
+      db_.connection(), prodq("SELECT * FROM product_variants WHERE business_id = ? AND deleted_at IS NULL AND barcode = ? LIMIT 10"),
       businessId, c);
 }
 
 double ProductVariantQueries::looseStock(const QString& productId) {
   return query::scalar<double>(
       db_.connection(),
-      pq("SELECT COALESCE((SELECT stock_cached FROM products WHERE id = ?1), 0) - COALESCE((SELECT SUM(stock_cached) FROM product_variants "
+      prodq("SELECT COALESCE((SELECT stock_cached FROM products WHERE id = ?1), 0) - COALESCE((SELECT SUM(stock_cached) FROM product_variants "
          "WHERE product_id = ?1 AND deleted_at IS NULL), 0) AS loose"),
       productId);
 }
@@ -201,7 +201,7 @@ std::shared_ptr<Watch<double>> ProductVariantQueries::watchLooseStock(const QStr
 
 qint64 ProductVariantQueries::liveInStockLotCount(const QString& variantId) {
   return query::scalar<qint64>(db_.connection(),
-                               pq("SELECT COUNT(id) FROM stock_lots WHERE variant_id = ? AND deleted_at IS NULL AND status = 'in_stock'"),
+                               prodq("SELECT COUNT(id) FROM stock_lots WHERE variant_id = ? AND deleted_at IS NULL AND status = 'in_stock'"),
                                variantId);
 }
 
@@ -256,10 +256,10 @@ QList<std::pair<QString, CostFacts>> ProductCostQueries::costFactsFor(const QStr
   }
   QList<std::pair<QString, CostFacts>> out;
   if (ids.isEmpty()) return out;
-  QString sql = pq("SELECT * FROM product_costs WHERE product_id IN (") + query::placeholders(ids.size()) + pq(")");
+  QString sql = prodq("SELECT * FROM product_costs WHERE product_id IN (") + query::placeholders(ids.size()) + prodq(")");
   QList<db::ProductCost> rows;
   if (businessId)
-    rows = query::queryList<db::ProductCostsTable>(db_.connection(), sql + pq(" AND business_id = ?"), ids, *businessId);
+    rows = query::queryList<db::ProductCostsTable>(db_.connection(), sql + prodq(" AND business_id = ?"), ids, *businessId);
   else
     rows = query::queryList<db::ProductCostsTable>(db_.connection(), sql, ids);
   QList<std::pair<QString, QList<db::ProductCost>>> groups;
@@ -286,16 +286,16 @@ std::shared_ptr<Watch<CostFacts>> ProductCostQueries::watchPoolCostFacts(const Q
                                                                          const std::optional<QString>& variantId) {
   return db_.watch<CostFacts>([db = &db_, productId, businessId, variantId] {
     PqArgs args{productId};
-    QString sql = pq("SELECT * FROM product_costs WHERE product_id = ?");
+    QString sql = prodq("SELECT * FROM product_costs WHERE product_id = ?");
     if (businessId) {
-      sql += pq(" AND business_id = ?");
+      sql += prodq(" AND business_id = ?");
       args << *businessId;
     }
     if (variantId) {
-      sql += pq(" AND variant_id = ?");
+      sql += prodq(" AND variant_id = ?");
       args << *variantId;
-    } else sql += pq(" AND variant_id IS NULL");
-    return rollUpCostFacts(query::queryList<db::ProductCostsTable>(db->connection(), sql + pq(" LIMIT 1"), args));
+    } else sql += prodq(" AND variant_id IS NULL");
+    return rollUpCostFacts(query::queryList<db::ProductCostsTable>(db->connection(), sql + prodq(" LIMIT 1"), args));
   });
 }
 
@@ -303,18 +303,18 @@ std::shared_ptr<Watch<CostFacts>> ProductCostQueries::watchProductCostFacts(cons
   return db_.watch<CostFacts>([db = &db_, productId, businessId] {
     if (businessId)
       return rollUpCostFacts(query::queryList<db::ProductCostsTable>(
-          db->connection(), pq("SELECT * FROM product_costs WHERE product_id = ? AND business_id = ?"), productId, *businessId));
+          db->connection(), prodq("SELECT * FROM product_costs WHERE product_id = ? AND business_id = ?"), productId, *businessId));
     return rollUpCostFacts(
-        query::queryList<db::ProductCostsTable>(db->connection(), pq("SELECT * FROM product_costs WHERE product_id = ?"), productId));
+        query::queryList<db::ProductCostsTable>(db->connection(), prodq("SELECT * FROM product_costs WHERE product_id = ?"), productId));
   });
 }
 
 QString ProductCostQueries::buyListArmWhere(const QString& arm, bool onlyWithAlert) {
   QString w;
-  if (arm == pq("low")) w = pq("(p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold AND p.stock_cached > 0)");
-  else if (arm == pq("out")) w = pq("(p.stock_cached <= 0)");
-  else w = pq("((p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold) OR p.stock_cached <= 0)");
-  if (onlyWithAlert) w += pq(" AND p.low_stock_threshold IS NOT NULL");
+  if (arm == prodq("low")) w = prodq("(p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold AND p.stock_cached > 0)");
+  else if (arm == prodq("out")) w = prodq("(p.stock_cached <= 0)");
+  else w = prodq("((p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold) OR p.stock_cached <= 0)");
+  if (onlyWithAlert) w += prodq(" AND p.low_stock_threshold IS NOT NULL");
   return w;
 }
 
@@ -340,9 +340,9 @@ QList<ReorderRow> readReorderRows(sqlite::Connection& c, const QString& sql, con
       const double d = p.lowStockThreshold().value_or(0.0) - p.stockCached();
       r.suggestedQty = (std::isfinite(d) && d > 0) ? d : 1.0;
     }
-    r.lastCostPaisa = s.optI64(pq("last_cost"));
-    r.supplierPartyId = s.optText(pq("sup_id"));
-    r.supplierName = s.optText(pq("sup_name"));
+    r.lastCostPaisa = s.optI64(prodq("last_cost"));
+    r.supplierPartyId = s.optText(prodq("sup_id"));
+    r.supplierName = s.optText(prodq("sup_name"));
     r.valuePaisa = r.lastCostPaisa ? roundPaisa(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
     out.append(std::move(r));
   } while (s.step());
@@ -351,10 +351,10 @@ QList<ReorderRow> readReorderRows(sqlite::Connection& c, const QString& sql, con
 }  // namespace
 
 QList<ReorderRow> ProductCostQueries::reorderRows(const QString& businessId, const ReorderArgs& a) {
-  const QString pattern = pq("%") + a.query.trimmed() + pq("%");
+  const QString pattern = prodq("%") + a.query.trimmed() + prodq("%");
   PqArgs args{businessId, pattern, qint64(a.limit)};
-  QString sql = pq(kReorderSelect) + pq(" AND ") + buyListArmWhere(a.arm, a.onlyWithAlert);
-  if (a.bazaarOnly) sql += pq(" AND ls.supplier_party_id IS NULL");
+  QString sql = prodq(kReorderSelect) + prodq(" AND ") + buyListArmWhere(a.arm, a.onlyWithAlert);
+  if (a.bazaarOnly) sql += prodq(" AND ls.supplier_party_id IS NULL");
   else if (a.supplierId) {
     args << *a.supplierId;
     sql += QStringLiteral(" AND ls.supplier_party_id = ?%1").arg(args.size());
@@ -363,11 +363,11 @@ QList<ReorderRow> ProductCostQueries::reorderRows(const QString& businessId, con
     args << id;
     sql += QStringLiteral(" AND p.id <> ?%1").arg(args.size());
   }
-  if (pattern != pq("%%")) sql += pq(" AND (p.name LIKE ?2 OR p.barcode LIKE ?2)");
-  if (a.sort == pq("name")) sql += pq(" ORDER BY p.name ASC, p.id ASC");
-  else if (a.sort == pq("costly")) sql += pq(" ORDER BY (lc.last_cost_paisa IS NULL) ASC, lc.last_cost_paisa DESC, p.name ASC");
-  else sql += pq(" ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached ASC, p.name ASC");
-  sql += pq(" LIMIT ?3");
+  if (pattern != prodq("%%")) sql += prodq(" AND (p.name LIKE ?2 OR p.barcode LIKE ?2)");
+  if (a.sort == prodq("name")) sql += prodq(" ORDER BY p.name ASC, p.id ASC");
+  else if (a.sort == prodq("costly")) sql += prodq(" ORDER BY (lc.last_cost_paisa IS NULL) ASC, lc.last_cost_paisa DESC, p.name ASC");
+  else sql += prodq(" ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached ASC, p.name ASC");
+  sql += prodq(" LIMIT ?3");
   return readReorderRows(db_.connection(), sql, args);
 }
 
@@ -384,7 +384,7 @@ QList<ReorderRow> ProductCostQueries::reorderRowsFor(const QString& businessId, 
     marks << QStringLiteral("?%1").arg(args.size());
   }
   return readReorderRows(db_.connection(),
-                         pq(kReorderSelect) + pq(" AND p.id IN (") + marks.join(pq(", ")) + pq(") ORDER BY p.name ASC, p.id ASC"), args);
+                         prodq(kReorderSelect) + prodq(" AND p.id IN (") + marks.join(prodq(", ")) + prodq(") ORDER BY p.name ASC, p.id ASC"), args);
 }
 
 std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRowsFor(const QString& businessId, const QStringList& productIds) {
@@ -396,7 +396,7 @@ std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRowsFo
 QList<db::ProductFolder> ProductFolderQueries::liveFolders(const QString& businessId) {
   return query::queryList<db::ProductFoldersTable>(
       db_.connection(),
-      pq("SELECT * FROM product_folders WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
+      prodq("SELECT * FROM product_folders WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, created_at ASC, id ASC"),
       businessId);
 }
 
@@ -405,13 +405,13 @@ std::shared_ptr<Watch<QList<db::ProductFolder>>> ProductFolderQueries::watchFold
 }
 
 std::optional<db::ProductFolder> ProductFolderQueries::getFolder(const QString& folderId) {
-  return query::queryOne<db::ProductFoldersTable>(db_.connection(), pq("SELECT * FROM product_folders WHERE id = ?"), folderId);
+  return query::queryOne<db::ProductFoldersTable>(db_.connection(), prodq("SELECT * FROM product_folders WHERE id = ?"), folderId);
 }
 
 QHash<QString, qint64> ProductFolderQueries::folderCounts(const QString& businessId) {
   QHash<QString, qint64> out;
   auto s = db_.connection().prepare(
-      pq("SELECT folder_id, COUNT(id) FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NOT NULL GROUP BY folder_id"));
+      prodq("SELECT folder_id, COUNT(id) FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NOT NULL GROUP BY folder_id"));
   s->bind(1, businessId);
   while (s->step()) out.insert(s->text(0), s->i64(1));
   return out;
@@ -423,7 +423,7 @@ std::shared_ptr<Watch<QHash<QString, qint64>>> ProductFolderQueries::watchFolder
 
 QHash<QString, FolderWorth> ProductFolderQueries::folderWorth(const QString& businessId) {
   QHash<QString, FolderWorth> out;
-  auto s = db_.connection().prepare(pq(
+  auto s = db_.connection().prepare(prodq(
       "SELECT p.folder_id, CAST(ROUND(COALESCE(SUM(CASE WHEN EXISTS (SELECT 1 FROM product_costs pc WHERE pc.business_id = p.business_id AND "
       "pc.product_id = p.id) THEN (SELECT SUM(pc2.on_hand_value_paisa) FROM product_costs pc2 WHERE pc2.business_id = p.business_id AND "
       "pc2.product_id = p.id) ELSE MAX(p.stock_cached, 0) * COALESCE(p.buy_rate_paisa, 0) END), 0)) AS INTEGER), "
@@ -441,7 +441,7 @@ std::shared_ptr<Watch<QHash<QString, FolderWorth>>> ProductFolderQueries::watchF
 QStringList ProductFolderQueries::convertibleCategories(const QString& businessId) {
   const auto all = query::queryMapped<QString>(
       db_.connection(),
-      pq("SELECT DISTINCT category FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NULL AND category IS NOT NULL "
+      prodq("SELECT DISTINCT category FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NULL AND category IS NOT NULL "
          "ORDER BY category ASC"),
       [](const sqlite::Statement& s) { return s.text(0); }, businessId);
   QStringList out;

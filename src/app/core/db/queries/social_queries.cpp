@@ -19,22 +19,22 @@ QString soq(const char* s) { return QString::fromLatin1(s); }
 using SoArgs = QList<QVariant>;
 
 template <typename Table, typename... A>
-std::shared_ptr<Watch<QList<typename Table::Row>>> watchRows(AppDb& db, const QString& sql, const A&... args) {
+std::shared_ptr<Watch<QList<typename Table::Row>>> socWatchRows(AppDb& db, const QString& sql, const A&... args) {
   return db.watch<QList<typename Table::Row>>([c = &db.connection(), sql, args...] { return query::queryList<Table>(*c, sql, args...); });
 }
 
 template <typename Table, typename... A>
-std::shared_ptr<Watch<std::optional<typename Table::Row>>> watchOneRow(AppDb& db, const QString& sql, const A&... args) {
+std::shared_ptr<Watch<std::optional<typename Table::Row>>> socWatchOneRow(AppDb& db, const QString& sql, const A&... args) {
   return db.watch<std::optional<typename Table::Row>>([c = &db.connection(), sql, args...] { return query::queryOne<Table>(*c, sql, args...); });
 }
 
 template <typename... A>
-std::shared_ptr<Watch<qint64>> watchCount(AppDb& db, const QString& sql, const A&... args) {
+std::shared_ptr<Watch<qint64>> socWatchCount(AppDb& db, const QString& sql, const A&... args) {
   return db.watch<qint64>([c = &db.connection(), sql, args...] { return query::scalar<qint64>(*c, sql, args...); });
 }
 
-QVariant optV(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-QVariant optT(const std::optional<QDateTime>& v) { return v ? QVariant(v->toSecsSinceEpoch()) : QVariant(); }
+QVariant socOptV(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant socOptT(const std::optional<QDateTime>& v) { return v ? QVariant(v->toSecsSinceEpoch()) : QVariant(); }
 
 PartyMatchCondition& partyMatchHook() {
   static PartyMatchCondition fn;
@@ -45,7 +45,7 @@ ApprovalCollapser& collapserHook() {
   return fn;
 }
 
-QString inMarks(SoArgs& args, const QStringList& ids) {
+QString socInMarks(SoArgs& args, const QStringList& ids) {
   QStringList marks;
   for (const auto& id : ids) {
     args << id;
@@ -89,7 +89,7 @@ QString assignedOnlyCondition(const QString& a, int param) {
 // ---------------------------------------------------------------- Phase4Queries: team and groups
 
 std::shared_ptr<Watch<QList<db::BusinessMember>>> Phase4Queries::watchEmployees(const QString& businessId) {
-  return watchRows<db::BusinessMembersTable>(
+  return socWatchRows<db::BusinessMembersTable>(
       db_, soq("SELECT * FROM business_members WHERE business_id = ? AND role = 'employee' AND deleted_at IS NULL ORDER BY created_at ASC"),
       businessId);
 }
@@ -118,12 +118,12 @@ QList<db::PartyAssignment> Phase4Queries::assignmentsFor(const QString& business
 }
 
 std::shared_ptr<Watch<QList<db::Tag>>> Phase4Queries::watchTags(const QString& businessId) {
-  return watchRows<db::TagsTable>(db_, soq("SELECT * FROM tags WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, name ASC"),
+  return socWatchRows<db::TagsTable>(db_, soq("SELECT * FROM tags WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, name ASC"),
                                   businessId);
 }
 
 std::shared_ptr<Watch<QList<db::PartyTag>>> Phase4Queries::watchPartyTags(const QString& businessId) {
-  return watchRows<db::PartyTagsTable>(db_, soq("SELECT * FROM party_tags WHERE business_id = ? AND deleted_at IS NULL"), businessId);
+  return socWatchRows<db::PartyTagsTable>(db_, soq("SELECT * FROM party_tags WHERE business_id = ? AND deleted_at IS NULL"), businessId);
 }
 
 QList<db::PartyTag> Phase4Queries::partyTagsOf(const QString& partyId) {
@@ -137,7 +137,7 @@ QList<db::PartyTag> Phase4Queries::partyTagsForTag(const QString& tagId) {
 }
 
 std::shared_ptr<Watch<QList<db::Section>>> Phase4Queries::watchSections(const QString& businessId) {
-  return watchRows<db::SectionsTable>(
+  return socWatchRows<db::SectionsTable>(
       db_, soq("SELECT * FROM sections WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, name ASC"), businessId);
 }
 
@@ -168,12 +168,12 @@ QStringList Phase4Queries::allPhones(const QString& businessId) {
 }
 
 std::shared_ptr<Watch<QList<db::ShopBroadcast>>> Phase4Queries::watchBroadcasts(const QString& businessId) {
-  return watchRows<db::ShopBroadcastsTable>(
+  return socWatchRows<db::ShopBroadcastsTable>(
       db_, soq("SELECT * FROM shop_broadcasts WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 50"), businessId);
 }
 
 std::shared_ptr<Watch<std::optional<db::KhataGroup>>> Phase4Queries::watchKhataGroup(const QString& groupId) {
-  return watchOneRow<db::KhataGroupsTable>(db_, soq("SELECT * FROM khata_groups WHERE id = ? AND deleted_at IS NULL LIMIT 1"), groupId);
+  return socWatchOneRow<db::KhataGroupsTable>(db_, soq("SELECT * FROM khata_groups WHERE id = ? AND deleted_at IS NULL LIMIT 1"), groupId);
 }
 
 std::shared_ptr<Watch<QSet<QString>>> Phase4Queries::watchKhataGroupMemberIds(const QString& groupId) {
@@ -256,8 +256,8 @@ QList<db::EditLog> Phase4Queries::editLogsFeed(const QString& businessId, const 
   if (a.to) add("at < ?%1", a.to->toSecsSinceEpoch());
   if (a.actorUserId) add("actor_user_id = ?%1", *a.actorUserId);
   if (a.action) add("action = ?%1", *a.action);
-  if (a.targetTables && !a.targetTables->isEmpty()) sql += soq(" AND table_name IN (") + inMarks(args, *a.targetTables) + soq(")");
-  if (a.entryIds) sql += a.entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + inMarks(args, *a.entryIds) + soq(")");
+  if (a.targetTables && !a.targetTables->isEmpty()) sql += soq(" AND table_name IN (") + socInMarks(args, *a.targetTables) + soq(")");
+  if (a.entryIds) sql += a.entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + socInMarks(args, *a.entryIds) + soq(")");
   args << qint64(a.limit);
   sql += QStringLiteral(" ORDER BY at DESC LIMIT ?%1 OFFSET 0").arg(args.size());
   return query::queryList<db::EditLogsTable>(db_.connection(), sql, args);
@@ -273,10 +273,10 @@ std::shared_ptr<Watch<QList<db::EditLog>>> Phase4Queries::watchEntryLogsInRange(
                                                                                const std::optional<QDateTime>& from,
                                                                                const std::optional<QDateTime>& to) {
   return db_.watch<QList<db::EditLog>>([c = &db_.connection(), businessId, actorUserId, entryIds, from, to] {
-    SoArgs args{businessId, optT(from), optT(to), optV(actorUserId)};
+    SoArgs args{businessId, socOptT(from), socOptT(to), socOptV(actorUserId)};
     QString sql = soq("SELECT * FROM edit_logs WHERE business_id = ?1 AND table_name = 'entries' AND (?2 IS NULL OR at >= ?2) AND (?3 IS NULL "
                       "OR at < ?3) AND (?4 IS NULL OR actor_user_id = ?4)");
-    if (entryIds) sql += entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + inMarks(args, *entryIds) + soq(")");
+    if (entryIds) sql += entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + socInMarks(args, *entryIds) + soq(")");
     return query::queryList<db::EditLogsTable>(*c, sql, args);
   });
 }
@@ -290,7 +290,7 @@ QList<db::EditLog> Phase4Queries::khataHistory(const QString& khataId, const std
           "?1)) OR (table_name = 'installments' AND row_id IN (SELECT id FROM installments WHERE plan_id IN (SELECT id FROM installment_plans "
           "WHERE khata_id = ?1))) OR (table_name = 'khata_guarantors' AND row_id IN (SELECT id FROM khata_guarantors WHERE khata_id = ?1))) "
           "AND (?2 IS NULL OR action = ?2) AND (?3 IS NULL OR at >= ?3) AND (?4 IS NULL OR at < ?4) ORDER BY at DESC LIMIT ?5"),
-      khataId, optV(action), optT(from), optT(to), qint64(limit));
+      khataId, socOptV(action), socOptT(from), socOptT(to), qint64(limit));
 }
 
 std::shared_ptr<Watch<QList<db::EditLog>>> Phase4Queries::watchKhataHistory(const QString& khataId, const std::optional<QString>& action,
@@ -315,7 +315,7 @@ const char* kMemberBusinesses =
 }
 
 std::shared_ptr<Watch<QList<db::Business>>> Phase4Queries::watchEmployeeBusinesses(const QString& userId) {
-  return watchRows<db::BusinessesTable>(db_, soq(kMemberBusinesses), userId, soq("employee"));
+  return socWatchRows<db::BusinessesTable>(db_, soq(kMemberBusinesses), userId, soq("employee"));
 }
 
 QList<db::Business> Phase4Queries::employeeBusinesses(const QString& userId) {
@@ -323,7 +323,7 @@ QList<db::Business> Phase4Queries::employeeBusinesses(const QString& userId) {
 }
 
 std::shared_ptr<Watch<QList<db::CustomerVisibilitySetting>>> Phase4Queries::watchVisibilitySettings(const QString& businessId) {
-  return watchRows<db::CustomerVisibilitySettingsTable>(
+  return socWatchRows<db::CustomerVisibilitySettingsTable>(
       db_, soq("SELECT * FROM customer_visibility_settings WHERE business_id = ? AND deleted_at IS NULL"), businessId);
 }
 
@@ -339,7 +339,7 @@ QSet<QString> Phase4Queries::hiddenVisibilityKeys(const QString& businessId, con
           "tp.id = pt.party_id AND tp.deleted_at IS NULL AND tp.business_id = cvs.business_id AND tp.linked_user_id = ?2 WHERE pt.tag_id = "
           "cvs.tag_id AND pt.deleted_at IS NULL)) OR (cvs.scope = 'party' AND ?2 IS NOT NULL AND EXISTS (SELECT 1 FROM parties pp WHERE pp.id = "
           "cvs.party_id AND pp.deleted_at IS NULL AND pp.linked_user_id = ?2)))"),
-      [](const sqlite::Statement& s) { return Row{s.text(0), s.text(1), !s.isNull(2) && s.i64(2) == 0}; }, businessId, optV(userId));
+      [](const sqlite::Statement& s) { return Row{s.text(0), s.text(1), !s.isNull(2) && s.i64(2) == 0}; }, businessId, socOptV(userId));
   QHash<QString, bool> party, tag, all;
   for (const auto& r : rows) {
     auto& map = r.scope == soq("party") ? party : r.scope == soq("tag") ? tag : all;
@@ -424,7 +424,7 @@ std::shared_ptr<Watch<qint64>> Phase4ReportQueries::watchReadyDocsCount(const QS
 }
 
 std::shared_ptr<Watch<QList<db::ActionApproval>>> Phase4ReportQueries::watchWaitingDocs(const QString& businessId, const QString& employeeUserId) {
-  return watchRows<db::ActionApprovalsTable>(
+  return socWatchRows<db::ActionApprovalsTable>(
       db_,
       soq("SELECT * FROM action_approvals WHERE business_id = ? AND employee_id = ? AND action_type = 'document_generate' AND status = 'pending' "
           "AND deleted_at IS NULL ORDER BY created_at DESC"),
@@ -562,12 +562,12 @@ std::shared_ptr<Watch<QList<ConversationListItem>>> Phase2Queries::watchConversa
 }
 
 std::shared_ptr<Watch<QList<db::Message>>> Phase2Queries::watchMessages(const QString& conversationId) {
-  return watchRows<db::MessagesTable>(db_, soq("SELECT * FROM messages WHERE conversation_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
+  return socWatchRows<db::MessagesTable>(db_, soq("SELECT * FROM messages WHERE conversation_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
                                       conversationId);
 }
 
 std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadMessages(const QString& businessId, const QString& userId) {
-  return watchCount(db_,
+  return socWatchCount(db_,
                     soq("SELECT COUNT(id) FROM messages WHERE business_id = ? AND NOT (sender_user_id = ?) AND read_at IS NULL AND deleted_at IS "
                         "NULL"),
                     businessId, userId);
@@ -591,79 +591,79 @@ std::shared_ptr<Watch<QHash<QString, QDateTime>>> Phase2Queries::watchChatClearM
 }
 
 std::shared_ptr<Watch<QList<db::AppNotification>>> Phase2Queries::watchNotifications(const QString& userId) {
-  return watchRows<db::NotificationsTable>(db_,
+  return socWatchRows<db::NotificationsTable>(db_,
                                            soq("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind NOT IN "
                                                "('chat_message', 'team_message') ORDER BY created_at DESC LIMIT 100"),
                                            userId);
 }
 
 std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadNotifications(const QString& userId) {
-  return watchCount(db_,
+  return socWatchCount(db_,
                     soq("SELECT COUNT(id) FROM notifications WHERE user_id = ? AND read_at IS NULL AND NOT (kind = 'chat_message') AND NOT (kind = "
                         "'team_message') AND deleted_at IS NULL"),
                     userId);
 }
 
 std::shared_ptr<Watch<QList<db::AppNotification>>> Phase2Queries::watchTeamMessages(const QString& userId, int limit) {
-  return watchRows<db::NotificationsTable>(
+  return socWatchRows<db::NotificationsTable>(
       db_,
       soq("SELECT * FROM notifications WHERE user_id = ? AND deleted_at IS NULL AND kind = 'team_message' ORDER BY created_at DESC LIMIT ?"),
       userId, qint64(limit));
 }
 
 std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadTeamMessages(const QString& userId) {
-  return watchCount(
+  return socWatchCount(
       db_, soq("SELECT COUNT(id) FROM notifications WHERE user_id = ? AND read_at IS NULL AND kind = 'team_message' AND deleted_at IS NULL"), userId);
 }
 
 // ---------------------------------------------------------------- Phase2Queries: complaints and payments
 
 std::shared_ptr<Watch<QList<db::Complaint>>> Phase2Queries::watchComplaints(const QString& businessId) {
-  return watchRows<db::ComplaintsTable>(
+  return socWatchRows<db::ComplaintsTable>(
       db_, soq("SELECT * FROM complaints WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"), businessId);
 }
 
 std::shared_ptr<Watch<QList<db::Complaint>>> Phase2Queries::watchComplaintsOfParty(const QString& partyId) {
-  return watchRows<db::ComplaintsTable>(
+  return socWatchRows<db::ComplaintsTable>(
       db_, soq("SELECT * FROM complaints WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at DESC, id DESC"), partyId);
 }
 
 std::shared_ptr<Watch<std::optional<db::Complaint>>> Phase2Queries::watchComplaint(const QString& complaintId) {
-  return watchOneRow<db::ComplaintsTable>(db_, soq("SELECT * FROM complaints WHERE id = ? LIMIT 1"), complaintId);
+  return socWatchOneRow<db::ComplaintsTable>(db_, soq("SELECT * FROM complaints WHERE id = ? LIMIT 1"), complaintId);
 }
 
 std::shared_ptr<Watch<QList<db::ComplaintUpdate>>> Phase2Queries::watchComplaintUpdates(const QString& complaintId) {
-  return watchRows<db::ComplaintUpdatesTable>(
+  return socWatchRows<db::ComplaintUpdatesTable>(
       db_, soq("SELECT * FROM complaint_updates WHERE complaint_id = ? AND deleted_at IS NULL ORDER BY created_at ASC, id ASC"), complaintId);
 }
 
 std::shared_ptr<Watch<qint64>> Phase2Queries::watchPendingComplaintCount(const QString& businessId) {
-  return watchCount(db_, soq("SELECT COUNT(id) FROM complaints WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL"), businessId);
+  return socWatchCount(db_, soq("SELECT COUNT(id) FROM complaints WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL"), businessId);
 }
 
 std::shared_ptr<Watch<QList<db::Dispute>>> Phase2Queries::watchOpenDisputes(const QString& businessId) {
-  return watchRows<db::DisputesTable>(
+  return socWatchRows<db::DisputesTable>(
       db_, soq("SELECT * FROM disputes WHERE business_id = ? AND status = 'open' AND deleted_at IS NULL ORDER BY created_at DESC"), businessId);
 }
 
 std::shared_ptr<Watch<std::optional<db::Dispute>>> Phase2Queries::watchDisputeOfEntry(const QString& entryId) {
-  return watchOneRow<db::DisputesTable>(
+  return socWatchOneRow<db::DisputesTable>(
       db_, soq("SELECT * FROM disputes WHERE entry_id = ? AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 1"), entryId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentSubmission>>> Phase2Queries::watchPendingSubmissions(const QString& businessId) {
-  return watchRows<db::PaymentSubmissionsTable>(
+  return socWatchRows<db::PaymentSubmissionsTable>(
       db_, soq("SELECT * FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL ORDER BY created_at DESC"),
       businessId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentSubmission>>> Phase2Queries::watchSubmissionsOfParty(const QString& partyId) {
-  return watchRows<db::PaymentSubmissionsTable>(
+  return socWatchRows<db::PaymentSubmissionsTable>(
       db_, soq("SELECT * FROM payment_submissions WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at DESC"), partyId);
 }
 
 std::shared_ptr<Watch<QList<db::PaymentMethod>>> Phase2Queries::watchPaymentMethods(const QString& businessId, bool visibleOnly) {
-  return watchRows<db::PaymentMethodsTable>(db_,
+  return socWatchRows<db::PaymentMethodsTable>(db_,
                                             soq("SELECT * FROM payment_methods WHERE business_id = ? AND deleted_at IS NULL AND (? = 0 OR "
                                                 "is_visible = 1) ORDER BY position ASC"),
                                             businessId, qint64(visibleOnly ? 1 : 0));
@@ -680,7 +680,7 @@ std::optional<db::Party> Phase2Queries::getPartyById(const QString& partyId) {
 // ---------------------------------------------------------------- Phase2Queries: businesses of a user
 
 std::shared_ptr<Watch<QList<db::Business>>> Phase2Queries::watchOwnedBusinesses(const QString& userId) {
-  return watchRows<db::BusinessesTable>(db_, soq("SELECT * FROM businesses WHERE owner_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
+  return socWatchRows<db::BusinessesTable>(db_, soq("SELECT * FROM businesses WHERE owner_id = ? AND deleted_at IS NULL ORDER BY created_at ASC"),
                                         userId);
 }
 
@@ -692,11 +692,11 @@ QSet<QString> Phase2Queries::ownedBusinessIds(const QString& userId) {
 }
 
 std::shared_ptr<Watch<QList<db::Business>>> Phase2Queries::watchCustomerBusinesses(const QString& userId) {
-  return watchRows<db::BusinessesTable>(db_, soq(kMemberBusinesses), userId, soq("customer"));
+  return socWatchRows<db::BusinessesTable>(db_, soq(kMemberBusinesses), userId, soq("customer"));
 }
 
 std::shared_ptr<Watch<std::optional<db::Party>>> Phase2Queries::watchMyPartyIn(const QString& businessId, const QString& userId) {
-  return watchOneRow<db::PartiesTable>(
+  return socWatchOneRow<db::PartiesTable>(
       db_, soq("SELECT * FROM parties WHERE business_id = ? AND linked_user_id = ? AND deleted_at IS NULL LIMIT 1"), businessId, userId);
 }
 
