@@ -319,7 +319,9 @@ int applyDeletionTombstones(Connection& c) {
         SubtreeSets sets;
         QStringList* target[] = {&sets.partyIds, &sets.khataIds, &sets.entryIds0, &sets.productIds, &sets.counterSaleIds};
         *target[k] = slice;
-        hardDeleteSubtree(c, biz, sets);
+        // Leaves first in short transactions, so a tombstoned khata with thousands
+        // of entries never holds the writer for long.
+        SubtreeDeleteJob(biz, sets).runAll(c);
         count += int(slice.size());
       }
     }

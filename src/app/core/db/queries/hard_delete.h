@@ -72,8 +72,9 @@ class SubtreeDeleteJob {
 
 // Removes every local party, khata, entry, product and counter sale the server has
 // tombstoned, with its subtree: per business (first appearance), per kind, slices of
-// 200 ids, each slice its own transaction. Returns the number of tombstoned ids
-// handed to the subtree delete.
+// 200 ids, each slice a subtree delete job (short transactions; a slice cut short is
+// finished by the next pass, whose lookup still finds its roots). Returns the number
+// of tombstoned ids handed to the subtree delete.
 int applyDeletionTombstones(sqlite::Connection& c);
 
 // The second tombstone pass: money, team, capital, supplier, complaint and stock
