@@ -191,3 +191,38 @@ TEST_F(Social, ConversationsAndMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Social, BusinessesNotificationsAndCustomerService) {
+  ins("businesses", {{"id", s("mine")}, {"owner_id", s("u")}, {"server_updated_at", 5}, {"created_at", 1}});
+  ins("businesses", {{"id", s("fresh")}, {"owner_id", s("u")}, {"created_at", 2}});
+  ins("businesses", {{"id", s("work")}, {"owner_id", s("o")}, {"created_at", 3}});
+  ins("businesses", {{"id", s("gone")}, {"owner_id", s("o")}, {"deleted_at", 9}});
+  ins("business_members", {{"id", s("m1")}, {"business_id", s("work")}, {"user_id", s("u")}, {"role", s("employee")}, {"is_active", 1}});
+  ins("business_members", {{"id", s("m2")}, {"business_id", s("gone")}, {"user_id", s("u")}, {"role", s("employee")}, {"is_active", 1}});
+  Phase2Queries q(*db);
+  EXPECT_EQ(q.ownedBusinessIds(s("u")), QSet<QString>{s("mine")});
+  EXPECT_EQ(ids(q.watchOwnedBusinesses(s("u"))->value()), (QStringList{s("mine"), s("fresh")}));
+  EXPECT_EQ(ids(Phase4Queries(*db).employeeBusinesses(s("u"))), QStringList{s("work")});
+  for (int i = 0; i < 3; ++i)
+    ins("notifications", {{"id", QStringLiteral("n%1").arg(i)}, {"user_id", s("u")}, {"kind", s("info")}, {"created_at", i}});
+  ins("notifications", {{"id", s("chat")}, {"user_id", s("u")}, {"kind", s("chat_message")}});
+  ins("notifications", {{"id", s("t1")}, {"user_id", s("u")}, {"kind", s("team_message")}, {"created_at", 1}});
+  ins("notifications", {{"id", s("t2")}, {"user_id", s("u")}, {"kind", s("team_message")}, {"created_at", 2}});
+  EXPECT_EQ(q.watchUnreadNotifications(s("u"))->value(), 3);
+  EXPECT_EQ(ids(q.watchTeamMessages(s("u"), 1)->value()), QStringList{s("t2")});
+  EXPECT_EQ(q.watchUnreadTeamMessages(s("u"))->value(), 2);
+  ins("disputes", {{"id", s("d1")}, {"business_id", s("b")}, {"entry_id", s("e")}, {"status", s("resolved")}, {"created_at", 2}});
+  ins("disputes", {{"id", s("d0")}, {"business_id", s("b")}, {"entry_id", s("e")}, {"status", s("open")}, {"created_at", 1}});
+  EXPECT_EQ(q.watchDisputeOfEntry(s("e"))->value()->id(), s("d1"));
+  ins("payment_methods", {{"id", s("pm1")}, {"business_id", s("b")}, {"is_visible", 0}, {"position", 1}});
+  ins("payment_methods", {{"id", s("pm2")}, {"business_id", s("b")}, {"is_visible", 1}, {"position", 2}});
+  EXPECT_EQ(ids(q.watchPaymentMethods(s("b"))->value()), (QStringList{s("pm1"), s("pm2")}));
+  EXPECT_EQ(ids(q.watchPaymentMethods(s("b"), true)->value()), QStringList{s("pm2")});
+  ins("complaints", {{"id", s("c1")}, {"business_id", s("b")}, {"status", s("pending")}, {"deleted_at", 4}});
+  EXPECT_EQ(q.watchPendingComplaintCount(s("b"))->value(), 0);
+  EXPECT_TRUE(q.watchComplaint(s("c1"))->value().has_value());
+}
+
+}  // namespace
