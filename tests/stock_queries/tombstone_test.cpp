@@ -216,3 +216,21 @@ TEST_F(Tombstones, Guards) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tombstones, AKhataWithTwelveThousandEntriesGoesInOneSubtreeDelete) {
+  ins("khatas", {{"id", s("big")}, {"business_id", s("b1")}, {"deleted_at", 5}});
+  c().exec(s("BEGIN"));
+  for (int i = 0; i < 12000; ++i) {
+    const QString e = QStringLiteral("e%1").arg(i);
+    ins("entries", {{"id", e}, {"business_id", s("b1")}, {"khata_id", s("big")}});
+    if (i % 1000 == 0) queue(e);
+  }
+  c().exec(s("COMMIT"));
+  hd::hardDeleteSubtree(c(), s("b1"), {.khataIds = {s("big")}});
+  EXPECT_EQ(rows("entries"), 0);
+  EXPECT_EQ(rows("outbox"), 0);
+}
+
+}  // namespace

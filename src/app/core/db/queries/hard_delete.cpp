@@ -133,20 +133,22 @@ void hardDeleteSubtree(Connection& c, const QString& businessId, const SubtreeSe
       IP = readIds(c, q("SELECT id FROM installment_plans WHERE ") + in(q("khata_id"), K.size()), K);
     }
     if (!P.isEmpty()) CV = readIds(c, q("SELECT id FROM conversations WHERE ") + in(q("party_id"), P.size()), P);
-    QStringList EA = EK;
-    addDistinct(EA, E0);
-    if (!EA.isEmpty())
-      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND ") + in(q("source_id"), EA.size()),
-                                businessId, EA));
+    // The khatas' entries are named through a sub-select on K rather than as a bound
+    // list, so a khata with tens of thousands of entries stays within the
+    // statement's parameter limit.
+    const QString ek = K.isEmpty() ? QString() : q("(SELECT id FROM entries WHERE ") + in(q("khata_id"), K.size()) + q(")");
+    if (!EK.isEmpty())
+      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND source_id IN ") + ek, businessId, K));
+    if (!E0.isEmpty())
+      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND ") + in(q("source_id"), E0.size()),
+                                businessId, E0));
 
     // The khatas' entries and what hangs from them.
     if (!EK.isEmpty()) {
-      const auto n = EK.size();
-      SI = take(c, "sale_items", in(q("entry_id"), n), EK);
-      SM = take(c, "stock_movements", in(q("entry_id"), n) + q(" OR ") + in(q("supplier_entry_id"), n) + q(" OR ") + in(q("bill_id"), n),
-                EK, EK, EK);
-      addDistinct(removed, take(c, "disputes", in(q("entry_id"), n), EK));
-      addDistinct(removed, take(c, "entry_private_notes", in(q("entry_id"), n), EK));
+      SI = take(c, "sale_items", q("entry_id IN ") + ek, K);
+      SM = take(c, "stock_movements", q("entry_id IN ") + ek + q(" OR supplier_entry_id IN ") + ek + q(" OR bill_id IN ") + ek, K, K, K);
+      addDistinct(removed, take(c, "disputes", q("entry_id IN ") + ek, K));
+      addDistinct(removed, take(c, "entry_private_notes", q("entry_id IN ") + ek, K));
     }
     if (!K.isEmpty()) {
       const auto n = K.size();
