@@ -59,7 +59,7 @@ void deleteByIds(Connection& c, const char* table, const QStringList& ids) {
 
 void dropOutbox(Connection& c, const QStringList& rowIds) {
   if (rowIds.isEmpty()) return;
-  // Bound in pieces so that a very large removal never exceeds the parameter limit.
+  // Bound in slices so that a very large removal never exceeds the parameter limit.
   for (const auto& part : slices(rowIds, 5000)) {
     auto s = c.prepareUncached(q("DELETE FROM outbox WHERE ") + in(q("row_id"), part.size()));
     query::bindList(s, 1, part);
