@@ -1,0 +1,447 @@
+#include "core/db/queries/insight_queries.h"
+
+#include <QMap>
+#include <QVariant>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/util/clock.h"
+
+namespace qirvane {
+
+namespace {
+
+QString insq(const char* s) { return QString::fromLatin1(s); }
+using IqArgs = QList<QVariant>;
+
+qint64 insightDayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)).toSecsSinceEpoch(); }
+
+QString windowOn(const char* column, const QDate& from, const QDate& to) {
+  return QString::fromLatin1(column) + insq(" >= ") + QString::number(insightDayStart(from)) + insq(" AND ") + QString::fromLatin1(column) +
+         insq(" < ") + QString::number(insightWindowEnd(to));
+}
+
+// The counted-sale rule on `si` (business ?1), without the window.
+QString countedRule() {
+  return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e WHERE e.id = "
+            "si.entry_id AND e.deleted_at IS NULL AND e.type = 'gave' AND ") +
+         notInHiddenGroupCondition(insq("e.khata_id")) +
+         insq(")) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = si.counter_sale_id AND "
+            "cs.deleted_at IS NULL AND COALESCE(cs.kind, '') <> 'return')))");
+}
+
+const char* kCosted = "(si.unit_cost_paisa IS NOT NULL AND si.cost_value_paisa IS NOT NULL)";
+const char* kProfit =
+    "(CASE WHEN si.unit_cost_paisa IS NOT NULL AND si.cost_value_paisa IS NOT NULL THEN si.amount_paisa - si.cost_value_paisa ELSE 0 END)";
+const char* kLatestSupplier =
+    "(SELECT x.supplier_party_id FROM purchase_items x WHERE x.product_id = si.product_id AND x.business_id = si.business_id AND "
+    "x.deleted_at IS NULL AND x.supplier_party_id IS NOT NULL ORDER BY x.purchase_date DESC, x.id DESC LIMIT 1)";
+
+// The shared top-seller condition; args gets ?1 and the numbered ones that follow.
+QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, IqArgs& args) {
+  args = {businessId};
+  QString w = countedRule() + insq(" AND ") + windowOn("si.sale_date", from, to);
+  if (!f.folderIds.isEmpty()) {
+    QStringList marks;
+    for (const auto& id : f.folderIds) {
+      args << id;
+      marks << QStringLiteral("?%1").arg(args.size());
+    }
+    w += insq(" AND si.product_id IS NOT NULL AND EXISTS (SELECT 1 FROM products fp WHERE fp.id = si.product_id AND fp.business_id = "
+            "si.business_id AND fp.folder_id IN (") +
+         marks.join(insq(", ")) + insq("))");
+  }
+  if (f.bazaarOnly) w += insq(" AND si.product_id IS NOT NULL AND ") + insq(kLatestSupplier) + insq(" IS NULL");
+  else if (f.supplierId) {
+    args << *f.supplierId;
+    w += insq(" AND si.product_id IS NOT NULL AND ") + insq(kLatestSupplier) + QStringLiteral(" = ?%1").arg(args.size());
+  }
+  return w;
+}
+
+template <typename R, typename Read>
+QList<R> insightMapped(sqlite::Connection& c, const QString& sql, const IqArgs& args, Read read) {
+  return query::queryMapped<R>(c, sql, read, args);
+}
+
+}  // namespace
+
+QString notInHiddenGroupCondition(const QString& khataColumn) {
+  return insq("NOT EXISTS (SELECT 1 FROM khata_group_members hgm JOIN khata_groups hg ON hg.id = hgm.group_id WHERE hgm.khata_id = ") +
+         khataColumn + insq(" AND hgm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
+}
+
+qint64 insightWindowEnd(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch() + 86400; }
+
+// ---------------------------------------------------------------- sales profit
+
+QList<ProfitDayRow> InsightQueries::profitDayRows(const QString& businessId, const QDate& from, const QDate& to) {
+  const auto rows = insightMapped<std::pair<qint64, qint64>>(
+      db_.connection(),
+      insq("SELECT si.sale_date, COALESCE(SUM(") + insq(kProfit) + insq("), 0) FROM sale_items si WHERE ") + countedRule() + insq(" AND ") +
+          windowOn("si.sale_date", from, to) + insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
+      {businessId}, [](const sqlite::Statement& s) { return std::pair{s.i64(0), s.i64(1)}; });
+  QMap<QDate, qint64> days;
+  for (const auto& [at, gross] : rows) days[QDateTime::fromSecsSinceEpoch(at).date()] += gross;
+  QList<ProfitDayRow> out;
+  for (auto it = days.begin(); it != days.end(); ++it) out.append({it.key(), it.value()});
+  return out;
+}
+
+std::shared_ptr<Watch<QList<ProfitDayRow>>> InsightQueries::watchProfitDayRows(const QString& businessId, const QDate& from, const QDate& to) {
+  return db_.watch<QList<ProfitDayRow>>([db = &db_, businessId, from, to] { return InsightQueries(*db).profitDayRows(businessId, from, to); });
+}
+
+ProfitSaleRollup InsightQueries::profitSaleRollup(const QString& businessId, const QDate& from, const QDate& to) {
+  return insightMapped<ProfitSaleRollup>(db_.connection(),
+                                  insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                      insq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + countedRule() + insq(" AND ") +
+                                      windowOn("si.sale_date", from, to),
+                                  {businessId},
+                                  [](const sqlite::Statement& s) {
+                                    ProfitSaleRollup r;
+                                    r.revenuePaisa = s.i64(0);
+                                    r.cogsPaisa = s.i64(1);
+                                    r.uncostedCount = s.i64(2);
+                                    r.uncostedPaisa = s.i64(3);
+                                    r.grossPaisa = r.revenuePaisa - r.cogsPaisa;
+                                    return r;
+                                  })
+      .value(0);
+}
+
+std::shared_ptr<Watch<ProfitSaleRollup>> InsightQueries::watchProfitSaleRollup(const QString& businessId, const QDate& from, const QDate& to) {
+  return db_.watch<ProfitSaleRollup>([db = &db_, businessId, from, to] { return InsightQueries(*db).profitSaleRollup(businessId, from, to); });
+}
+
+ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId) {
+  return insightMapped<ProfitCountingFrom>(
+             db_.connection(),
+             insq("SELECT m, EXISTS (SELECT 1 FROM entries ce WHERE ce.business_id = ?1 AND ce.deleted_at IS NULL AND ce.type = 'gave' AND "
+                "(ce.note IS NULL OR ce.note <> 'Installment profit') AND ") +
+                 notInHiddenGroupCondition(insq("ce.khata_id")) +
+                 insq(" AND ce.entry_date < COALESCE(m, 9223372036854775807)) AS older FROM (SELECT MIN(si.sale_date) AS m FROM sale_items si "
+                    "WHERE ") +
+                 countedRule() + insq(" AND ") + insq(kCosted) + insq(")"),
+             {businessId},
+             [](const sqlite::Statement& s) {
+               ProfitCountingFrom r;
+               if (!s.isNull(0)) r.from = QDateTime::fromSecsSinceEpoch(s.i64(0));
+               r.olderExists = s.i64(1) != 0;
+               return r;
+             })
+      .value(0);
+}
+
+// ---------------------------------------------------------------- top sellers
+
+TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f) {
+  IqArgs args;
+  const QString where = topWhere(businessId, from, to, f, args);
+  return insightMapped<TopSalesTotals>(db_.connection(),
+                                insq("SELECT COUNT(DISTINCT COALESCE(si.product_id, 'x|' || si.name)), COUNT(*), COALESCE(SUM(") + insq(kProfit) +
+                                    insq("), 0), COALESCE(SUM(si.qty), 0.0), COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(CASE WHEN ") +
+                                    insq(kCosted) + insq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                                    insq(" THEN 0 ELSE si.amount_paisa END), 0) FROM sale_items si WHERE ") + where,
+                                args,
+                                [](const sqlite::Statement& s) {
+                                  return TopSalesTotals{s.i64(0), s.i64(1), s.i64(2), s.dbl(3), s.i64(4), s.i64(5), s.i64(6)};
+                                })
+      .value(0);
+}
+
+std::shared_ptr<Watch<TopSalesTotals>> InsightQueries::watchTopSalesTotals(const QString& businessId, const QDate& from, const QDate& to,
+                                                                           const TopSalesFilter& f) {
+  return db_.watch<TopSalesTotals>([db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesTotals(businessId, from, to, f); });
+}
+
+QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, int limit,
+                                              const QString& rank) {
+  IqArgs args;
+  const QString where = topWhere(businessId, from, to, f, args);
+  args << qint64(limit);
+  QString order;
+  if (rank == insq("qty")) order = insq("qty DESC, line_name ASC");
+  else if (rank == insq("profit")) order = insq("profit DESC, revenue DESC, line_name ASC");
+  else order = insq("revenue DESC, qty DESC, line_name ASC");
+  return insightMapped<TopProduct>(
+      db_.connection(),
+      insq("SELECT g.*, cp.name AS cur_name, cp.unit AS cur_unit FROM (SELECT COALESCE(si.product_id, 'x|' || si.name) AS item_key, "
+         "MAX(si.product_id) AS pid, MAX(si.name) AS line_name, MAX(si.unit) AS line_unit, SUM(si.qty) AS qty, COALESCE(SUM(si.amount_paisa), "
+         "0) AS revenue, COALESCE(SUM(") +
+          insq(kProfit) + insq("), 0) AS profit, COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+          insq(" THEN 0 ELSE 1 END), 0) AS uncosted, COUNT(*) AS lines FROM sale_items si WHERE ") + where +
+          insq(" GROUP BY item_key) g LEFT JOIN products cp ON cp.id = g.pid ORDER BY ") + order + QStringLiteral(" LIMIT ?%1").arg(args.size()),
+      args, [](const sqlite::Statement& s) {
+        TopProduct t;
+        t.key = s.text(insq("item_key"));
+        t.productId = s.optText(insq("pid"));
+        t.name = s.optText(insq("cur_name")).value_or(s.text(insq("line_name")));
+        t.unit = s.optText(insq("cur_unit"));
+        if (!t.unit) t.unit = s.optText(insq("line_unit"));
+        t.qty = s.isNull(insq("qty")) ? 0.0 : s.dbl(insq("qty"));
+        t.revenuePaisa = s.i64(insq("revenue"));
+        t.profitPaisa = s.i64(insq("profit"));
+        t.uncostedLines = s.i64(insq("uncosted"));
+        t.lines = s.i64(insq("lines"));
+        return t;
+      });
+}
+
+std::shared_ptr<Watch<QList<TopProduct>>> InsightQueries::watchTopProducts(const QString& businessId, const QDate& from, const QDate& to,
+                                                                           const TopSalesFilter& f, int limit, const QString& rank) {
+  return db_.watch<QList<TopProduct>>(
+      [db = &db_, businessId, from, to, f, limit, rank] { return InsightQueries(*db).topProducts(businessId, from, to, f, limit, rank); });
+}
+
+QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f) {
+  IqArgs args;
+  const QString where = topWhere(businessId, from, to, f, args);
+  struct Raw {
+    qint64 at, revenue, profit;
+    double qty;
+  };
+  const auto rows = insightMapped<Raw>(db_.connection(),
+                                insq("SELECT si.sale_date, COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(") + insq(kProfit) +
+                                    insq("), 0), COALESCE(SUM(si.qty), 0.0) FROM sale_items si WHERE ") + where +
+                                    insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
+                                args, [](const sqlite::Statement& s) { return Raw{s.i64(0), s.i64(1), s.i64(2), s.dbl(3)}; });
+  QMap<QDate, TopSalesDayRow> days;
+  for (const auto& r : rows) {
+    const QDate d = QDateTime::fromSecsSinceEpoch(r.at).date();
+    auto& day = days[d];
+    day.day = d;
+    day.revenuePaisa += r.revenue;
+    day.profitPaisa += r.profit;
+    day.qty += r.qty;
+  }
+  return days.values();
+}
+
+std::shared_ptr<Watch<QList<TopSalesDayRow>>> InsightQueries::watchTopSalesDayRows(const QString& businessId, const QDate& from,
+                                                                                   const QDate& to, const TopSalesFilter& f) {
+  return db_.watch<QList<TopSalesDayRow>>(
+      [db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesDayRows(businessId, from, to, f); });
+}
+
+// ---------------------------------------------------------------- khata profit and adjustments
+
+KhataCostProfit InsightQueries::khataCostProfit(const QString& khataId) {
+  return insightMapped<KhataCostProfit>(
+             db_.connection(),
+             insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) + insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") +
+                 insq(kCosted) + insq(" THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                 insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
+                 insq(" THEN 0 ELSE 1 END), 0), COALESCE((SELECT SUM(g.amount_paisa) FROM entries g WHERE g.khata_id = ?1 AND g.deleted_at IS NULL "
+                    "AND g.type = 'gave' AND g.note = 'Installment profit' AND NOT EXISTS (SELECT 1 FROM sale_items gs WHERE gs.entry_id = g.id "
+                    "AND gs.deleted_at IS NULL)), 0) - COALESCE((SELECT SUM(r.amount_paisa) FROM entries r WHERE r.khata_id = ?1 AND "
+                    "r.deleted_at IS NULL AND r.type = 'received' AND r.settlement = 'markup'), 0) FROM sale_items si JOIN entries e ON e.id = "
+                    "si.entry_id WHERE si.deleted_at IS NULL AND e.deleted_at IS NULL AND e.khata_id = ?1 AND e.type = 'gave'"),
+             {khataId},
+             [](const sqlite::Statement& s) {
+               KhataCostProfit k;
+               k.cogs = s.i64(0);
+               k.costed = s.i64(1);
+               k.revenue = s.i64(2);
+               k.uncosted = s.i64(3);
+               k.markup = s.i64(4);
+               return k;
+             })
+      .value(0);
+}
+
+std::shared_ptr<Watch<KhataCostProfit>> InsightQueries::watchKhataCostProfit(const QString& khataId) {
+  return db_.watch<KhataCostProfit>([db = &db_, khataId] { return InsightQueries(*db).khataCostProfit(khataId); });
+}
+
+qint64 InsightQueries::khataDiscountPaisa(const QString& khataId) {
+  return query::scalar<qint64>(db_.connection(),
+                               insq("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = "
+                                  "'received' AND settlement = 'discount'"),
+                               khataId);
+}
+
+std::shared_ptr<Watch<qint64>> InsightQueries::watchKhataDiscountPaisa(const QString& khataId) {
+  return db_.watch<qint64>([db = &db_, khataId] { return InsightQueries(*db).khataDiscountPaisa(khataId); });
+}
+
+SettlementWriteOffs InsightQueries::settlementWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
+  return insightMapped<SettlementWriteOffs>(
+             db_.connection(),
+             insq("SELECT COALESCE(SUM(CASE WHEN e.settlement = 'discount' THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = "
+                "'discount' THEN e.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN 1 ELSE 0 END), 0), "
+                "COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN e.amount_paisa ELSE 0 END), 0) FROM entries e JOIN khatas k ON k.id = "
+                "e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' "
+                "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND e.type = 'received' AND e.settlement IN ('loss', 'discount') AND ") +
+                 windowOn("e.entry_date", from, to) + insq(" AND ") + notInHiddenGroupCondition(insq("e.khata_id")),
+             {businessId}, [](const sqlite::Statement& s) { return SettlementWriteOffs{s.i64(0), s.i64(1), s.i64(2), s.i64(3)}; })
+      .value(0);
+}
+
+std::shared_ptr<Watch<SettlementWriteOffs>> InsightQueries::watchSettlementWriteOffs(const QString& businessId, const QDate& from,
+                                                                                     const QDate& to) {
+  return db_.watch<SettlementWriteOffs>(
+      [db = &db_, businessId, from, to] { return InsightQueries(*db).settlementWriteOffs(businessId, from, to); });
+}
+
+namespace {
+CountPaisa insightCountPaisa(sqlite::Connection& c, const QString& sql, const QString& businessId) {
+  return query::queryMapped<CountPaisa>(c, sql, [](const sqlite::Statement& s) { return CountPaisa{s.i64(0), s.i64(1)}; }, businessId)
+      .value(0);
+}
+}  // namespace
+
+CountPaisa InsightQueries::loanWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM loan_txns WHERE business_id = ?1 AND deleted_at IS NULL AND "
+                       "kind = 'dead' AND ") +
+                        windowOn("tx_date", from, to),
+                    businessId);
+}
+
+std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchLoanWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
+  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).loanWriteOffs(businessId, from, to); });
+}
+
+CountPaisa InsightQueries::rateCorrections(const QString& businessId, const QDate& from, const QDate& to) {
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM cost_corrections WHERE business_id = ?1 AND deleted_at IS NULL "
+                       "AND ") +
+                        windowOn("correction_date", from, to),
+                    businessId);
+}
+
+std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchRateCorrections(const QString& businessId, const QDate& from, const QDate& to) {
+  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).rateCorrections(businessId, from, to); });
+}
+
+CountPaisa InsightQueries::supplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to) {
+  return insightCountPaisa(db_.connection(),
+                    insq("SELECT COUNT(*), COALESCE(SUM(ABS(amount_paisa)), 0) FROM supplier_payments WHERE business_id = ?1 AND deleted_at IS "
+                       "NULL AND ((direction = 'in' AND reason = 'bonus') OR (direction = 'out' AND reason = 'bonus_cut')) AND ") +
+                        windowOn("payment_date", from, to),
+                    businessId);
+}
+
+std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchSupplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to) {
+  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).supplierBonusPaisa(businessId, from, to); });
+}
+
+// ---------------------------------------------------------------- worth
+
+namespace {
+const char* kWorthSql =
+    "WITH cust AS (SELECT k.id, SUM(CASE WHEN e.type = 'received' THEN -e.amount_paisa ELSE e.amount_paisa END) AS bal FROM khatas k "
+    "JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' JOIN entries e ON e.khata_id = k.id AND "
+    "e.deleted_at IS NULL AND e.business_id = ?1 AND e.entry_date < ?2 WHERE k.deleted_at IS NULL AND %HIDDEN% GROUP BY k.id), "
+    "sup AS (SELECT (CASE WHEN COALESCE(a.opening_as_of, a.created_at) < ?2 OR EXISTS (SELECT 1 FROM supplier_purchases x WHERE "
+    "x.business_id = ?1 AND x.supplier_party_id = a.party_id AND x.deleted_at IS NULL AND x.purchase_date < ?2) OR EXISTS (SELECT 1 FROM "
+    "supplier_payments y WHERE y.business_id = ?1 AND y.supplier_party_id = a.party_id AND y.deleted_at IS NULL AND y.payment_date < ?2) "
+    "THEN a.opening_owed_paisa ELSE 0 END) + COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN -sp.amount_paisa ELSE sp.amount_paisa "
+    "END) FROM supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id = a.party_id AND sp.deleted_at IS NULL AND "
+    "sp.purchase_date < ?2), 0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN (CASE WHEN COALESCE(spm.reason, '') = 'bonus' "
+    "THEN 0 ELSE spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM supplier_payments spm WHERE spm.business_id = ?1 AND "
+    "spm.supplier_party_id = a.party_id AND spm.deleted_at IS NULL AND spm.payment_date < ?2), 0) AS bal FROM supplier_accounts a JOIN "
+    "parties ap ON ap.id = a.party_id AND ap.deleted_at IS NULL WHERE a.business_id = ?1 AND a.deleted_at IS NULL "
+    "UNION ALL SELECT COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN -sp.amount_paisa ELSE sp.amount_paisa END) FROM "
+    "supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id IS NULL AND sp.deleted_at IS NULL AND sp.purchase_date < ?2), "
+    "0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN (CASE WHEN COALESCE(spm.reason, '') = 'bonus' THEN 0 ELSE "
+    "spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM supplier_payments spm WHERE spm.business_id = ?1 AND spm.supplier_party_id IS "
+    "NULL AND spm.deleted_at IS NULL AND spm.payment_date < ?2), 0)), "
+    "pools AS (SELECT product_id, COALESCE(variant_id, '') AS vid, SUM(qty) AS q FROM stock_movements WHERE business_id = ?1 AND deleted_at "
+    "IS NULL AND created_at < ?2 GROUP BY product_id, COALESCE(variant_id, '')), "
+    "stock AS (SELECT pl.product_id, pl.q, pc.avg_cost_paisa, pc.on_hand_value_paisa, pr.buy_rate_paisa FROM pools pl JOIN products pr ON "
+    "pr.id = pl.product_id AND pr.deleted_at IS NULL LEFT JOIN product_costs pc ON pc.id = ?1 || '|' || pl.product_id || '|' || pl.vid "
+    "WHERE pl.q > 0.0001) "
+    "SELECT (SELECT COALESCE(SUM((CASE WHEN COALESCE(w.opening_as_of, w.created_at) < ?2 OR EXISTS (SELECT 1 FROM wallet_transactions t "
+    "WHERE t.wallet_id = w.id AND t.deleted_at IS NULL AND t.tx_date < ?2) THEN w.opening_paisa ELSE 0 END) + COALESCE((SELECT "
+    "SUM(CASE WHEN t.direction = 'in' THEN t.amount_paisa ELSE -t.amount_paisa END) FROM wallet_transactions t WHERE t.wallet_id = w.id AND "
+    "t.deleted_at IS NULL AND t.tx_date < ?2), 0)), 0) FROM wallets w WHERE w.business_id = ?1 AND w.deleted_at IS NULL) AS cash, "
+    "(SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM cust) AS clena, "
+    "(SELECT COALESCE(SUM(CASE WHEN bal < 0 THEN -bal ELSE 0 END), 0) FROM cust) AS cdena, "
+    "(SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM sup) AS sdena, "
+    "(SELECT COALESCE(SUM(CASE WHEN bal < 0 THEN -bal ELSE 0 END), 0) FROM sup) AS slena, "
+    "(SELECT COALESCE(SUM(CASE WHEN ?3 = 1 AND avg_cost_paisa IS NOT NULL THEN on_hand_value_paisa ELSE CAST(ROUND(q * "
+    "COALESCE(avg_cost_paisa, buy_rate_paisa, 0)) AS INTEGER) END), 0) FROM stock) AS stockv, "
+    "(SELECT COUNT(DISTINCT product_id) FROM stock WHERE COALESCE(avg_cost_paisa, buy_rate_paisa, 0) = 0) AS norate";
+}  // namespace
+
+WorthMoney WorthQueries::worthMoneyAsOfOnce(const QString& businessId, const QDate& day) {
+  const bool today = day >= QDate(qirvane::now().date());
+  const qint64 bound = today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : insightDayStart(day) + 86400;
+  const QString sql = insq(kWorthSql).replace(insq("%HIDDEN%"), notInHiddenGroupCondition(insq("k.id")));
+  return query::queryMapped<WorthMoney>(
+             db_.connection(), sql,
+             [](const sqlite::Statement& s) {
+               return WorthMoney{s.i64(insq("cash")),  s.i64(insq("clena")),  s.i64(insq("cdena")), s.i64(insq("sdena")),
+                                 s.i64(insq("slena")), s.i64(insq("stockv")), s.i64(insq("norate"))};
+             },
+             businessId, bound, qint64(today ? 1 : 0))
+      .value(0);
+}
+
+std::shared_ptr<Watch<WorthMoney>> WorthQueries::watchWorthMoneyAsOf(const QString& businessId, const QDate& day) {
+  return db_.watch<WorthMoney>([db = &db_, businessId, day] { return WorthQueries(*db).worthMoneyAsOfOnce(businessId, day); });
+}
+
+KhataSignTotals WorthQueries::khataCachedSignTotals(const QString& businessId) {
+  return query::queryMapped<KhataSignTotals>(
+             db_.connection(),
+             insq("SELECT COALESCE(SUM(CASE WHEN k.balance_paisa > 0 THEN k.balance_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
+                "k.balance_paisa < 0 THEN -k.balance_paisa ELSE 0 END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id AND p.deleted_at IS "
+                "NULL AND p.kind <> 'supplier' WHERE k.business_id = ? AND k.deleted_at IS NULL AND ") +
+                 notInHiddenGroupCondition(insq("k.id")),
+             [](const sqlite::Statement& s) { return KhataSignTotals{s.i64(0), s.i64(1)}; }, businessId)
+      .value(0);
+}
+
+std::shared_ptr<Watch<KhataSignTotals>> WorthQueries::watchKhataCachedSignTotals(const QString& businessId) {
+  return db_.watch<KhataSignTotals>([db = &db_, businessId] { return WorthQueries(*db).khataCachedSignTotals(businessId); });
+}
+
+// ---------------------------------------------------------------- note suggestions
+
+QStringList NoteSuggestQueries::noteSuggestions(const QString& businessId, const std::optional<QString>& assignedUserId,
+                                                const QString& khataId) {
+  if (businessId.trimmed().isEmpty()) return {};
+  QString sql = insq("SELECT MIN(TRIM(e.note)) AS t, MAX(e.created_at) AS last_used, MAX(CASE WHEN e.khata_id = ?2 THEN 1 ELSE 0 END) AS here "
+                   "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.business_id = ?1 AND "
+                   "e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND e.note IS NOT NULL AND TRIM(e.note) <> '' AND ") +
+                notInHiddenGroupCondition(insq("k.id"));
+  IqArgs args{businessId, khataId};
+  if (assignedUserId) {
+    sql += insq(" AND (EXISTS (SELECT 1 FROM party_assignments pa WHERE pa.party_id = p.id AND pa.deleted_at IS NULL AND pa.assigned_user_id = "
+              "?3) OR EXISTS (SELECT 1 FROM member_tag_assignments mt WHERE mt.deleted_at IS NULL AND mt.assigned_user_id = ?3 AND EXISTS "
+              "(SELECT 1 FROM party_tags pt WHERE pt.tag_id = mt.tag_id AND pt.party_id = p.id AND pt.deleted_at IS NULL)))");
+    args << *assignedUserId;
+  }
+  sql += insq(" GROUP BY LOWER(TRIM(e.note)) ORDER BY here DESC, last_used DESC LIMIT 200");
+  QStringList out;
+  for (const auto& t : query::queryMapped<QString>(db_.connection(), sql, [](const sqlite::Statement& s) { return s.text(0); }, args)) {
+    const QString trimmed = t.trimmed();
+    if (!trimmed.isEmpty()) out.append(trimmed);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- reminders
+
+std::shared_ptr<Watch<std::optional<db::Reminder>>> ReminderQueries::watchReminder(const QString& id) {
+  return db_.watch<std::optional<db::Reminder>>([db = &db_, id] {
+    return query::queryOne<db::RemindersTable>(db->connection(), insq("SELECT * FROM reminders WHERE id = ? LIMIT 1"), id);
+  });
+}
+
+std::shared_ptr<Watch<QList<db::Reminder>>> ReminderQueries::watchMyReminders(const QString& businessId, const QString& userId) {
+  return db_.watch<QList<db::Reminder>>([db = &db_, businessId, userId] {
+    return query::queryList<db::RemindersTable>(db->connection(),
+                                                insq("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
+                                                   "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+                                                businessId, userId);
+  });
+}
+
+}  // namespace qirvane

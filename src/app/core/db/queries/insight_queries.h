@@ -1,0 +1,168 @@
+#pragma once
+// Insight figures: sales profit and top sellers over a period, the khata profit
+// figures and the period adjustments, the business's worth as of a day, note
+// suggestions and reminder reads.
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/watch.h"
+#include "db/tables/reminders.h"
+
+namespace qirvane {
+
+class AppDb;
+
+// The condition that the khata in `khataColumn` is in no live hidden group. The
+// khata expressions of the ledger reads own the shared form; this is the same rule,
+// kept here until the two are joined.
+QString notInHiddenGroupCondition(const QString& khataColumn);
+
+// The exclusive end of the window that ends with `day`: its local midnight plus
+// exactly 86,400 seconds.
+qint64 insightWindowEnd(const QDate& day);
+
+struct ProfitDayRow {
+  QDate day;
+  qint64 grossPaisa = 0;
+  friend bool operator==(const ProfitDayRow&, const ProfitDayRow&) = default;
+};
+struct ProfitSaleRollup {
+  qint64 cogsPaisa = 0, grossPaisa = 0, revenuePaisa = 0, uncostedCount = 0, uncostedPaisa = 0;
+  friend bool operator==(const ProfitSaleRollup&, const ProfitSaleRollup&) = default;
+};
+struct ProfitCountingFrom {
+  std::optional<QDateTime> from;
+  bool olderExists = false;
+  friend bool operator==(const ProfitCountingFrom&, const ProfitCountingFrom&) = default;
+};
+struct TopSalesFilter {
+  bool bazaarOnly = false;
+  QStringList folderIds;
+  std::optional<QString> supplierId;
+  friend bool operator==(const TopSalesFilter&, const TopSalesFilter&) = default;
+};
+struct TopSalesTotals {
+  qint64 items = 0, lines = 0, profitPaisa = 0;
+  double qty = 0;
+  qint64 revenuePaisa = 0, uncostedLines = 0, uncostedPaisa = 0;
+  friend bool operator==(const TopSalesTotals&, const TopSalesTotals&) = default;
+};
+struct TopProduct {
+  QString key;
+  qint64 lines = 0;
+  QString name;
+  std::optional<QString> productId;
+  qint64 profitPaisa = 0;
+  double qty = 0;
+  qint64 revenuePaisa = 0;
+  qint64 uncostedLines = 0;
+  std::optional<QString> unit;
+  friend bool operator==(const TopProduct&, const TopProduct&) = default;
+};
+struct TopSalesDayRow {
+  QDate day;
+  qint64 profitPaisa = 0;
+  double qty = 0;
+  qint64 revenuePaisa = 0;
+  friend bool operator==(const TopSalesDayRow&, const TopSalesDayRow&) = default;
+};
+struct KhataCostProfit {
+  qint64 cogs = 0, costed = 0, markup = 0, revenue = 0, uncosted = 0;
+  friend bool operator==(const KhataCostProfit&, const KhataCostProfit&) = default;
+};
+struct SettlementWriteOffs {
+  qint64 discountCount = 0, discountPaisa = 0, lossCount = 0, lossPaisa = 0;
+  friend bool operator==(const SettlementWriteOffs&, const SettlementWriteOffs&) = default;
+};
+struct CountPaisa {
+  qint64 count = 0, paisa = 0;
+  friend bool operator==(const CountPaisa&, const CountPaisa&) = default;
+};
+
+class InsightQueries {
+ public:
+  explicit InsightQueries(AppDb& db) : db_(db) {}
+
+  QList<ProfitDayRow> profitDayRows(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<QList<ProfitDayRow>>> watchProfitDayRows(const QString& businessId, const QDate& from, const QDate& to);
+  ProfitSaleRollup profitSaleRollup(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<ProfitSaleRollup>> watchProfitSaleRollup(const QString& businessId, const QDate& from, const QDate& to);
+  ProfitCountingFrom profitCountingFrom(const QString& businessId);
+  TopSalesTotals topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f);
+  std::shared_ptr<Watch<TopSalesTotals>> watchTopSalesTotals(const QString& businessId, const QDate& from, const QDate& to,
+                                                             const TopSalesFilter& f);
+  QList<TopProduct> topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, int limit,
+                                const QString& rank);
+  std::shared_ptr<Watch<QList<TopProduct>>> watchTopProducts(const QString& businessId, const QDate& from, const QDate& to,
+                                                             const TopSalesFilter& f, int limit, const QString& rank);
+  QList<TopSalesDayRow> topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f);
+  std::shared_ptr<Watch<QList<TopSalesDayRow>>> watchTopSalesDayRows(const QString& businessId, const QDate& from, const QDate& to,
+                                                                     const TopSalesFilter& f);
+
+  KhataCostProfit khataCostProfit(const QString& khataId);
+  std::shared_ptr<Watch<KhataCostProfit>> watchKhataCostProfit(const QString& khataId);
+  qint64 khataDiscountPaisa(const QString& khataId);
+  std::shared_ptr<Watch<qint64>> watchKhataDiscountPaisa(const QString& khataId);
+  SettlementWriteOffs settlementWriteOffs(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<SettlementWriteOffs>> watchSettlementWriteOffs(const QString& businessId, const QDate& from, const QDate& to);
+  CountPaisa loanWriteOffs(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<CountPaisa>> watchLoanWriteOffs(const QString& businessId, const QDate& from, const QDate& to);
+  CountPaisa rateCorrections(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<CountPaisa>> watchRateCorrections(const QString& businessId, const QDate& from, const QDate& to);
+  CountPaisa supplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to);
+  std::shared_ptr<Watch<CountPaisa>> watchSupplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to);
+
+ private:
+  AppDb& db_;
+};
+
+struct WorthMoney {
+  qint64 cashPaisa = 0, custLenaPaisa = 0, custDenaPaisa = 0, supDenaPaisa = 0, supLenaPaisa = 0, stockValuePaisa = 0, stockNoRateCount = 0;
+  friend bool operator==(const WorthMoney&, const WorthMoney&) = default;
+};
+struct KhataSignTotals {
+  qint64 receive = 0, pay = 0;
+  friend bool operator==(const KhataSignTotals&, const KhataSignTotals&) = default;
+};
+
+class WorthQueries {
+ public:
+  explicit WorthQueries(AppDb& db) : db_(db) {}
+  // At the end of `day`; today or a later day counts everything stored.
+  WorthMoney worthMoneyAsOfOnce(const QString& businessId, const QDate& day);
+  std::shared_ptr<Watch<WorthMoney>> watchWorthMoneyAsOf(const QString& businessId, const QDate& day);
+  KhataSignTotals khataCachedSignTotals(const QString& businessId);
+  std::shared_ptr<Watch<KhataSignTotals>> watchKhataCachedSignTotals(const QString& businessId);
+
+ private:
+  AppDb& db_;
+};
+
+class NoteSuggestQueries {
+ public:
+  explicit NoteSuggestQueries(AppDb& db) : db_(db) {}
+  // Earlier notes of the business's live entries: this khata's first, then the most
+  // recently used; at most 200.
+  QStringList noteSuggestions(const QString& businessId, const std::optional<QString>& assignedUserId, const QString& khataId);
+
+ private:
+  AppDb& db_;
+};
+
+class ReminderQueries {
+ public:
+  explicit ReminderQueries(AppDb& db) : db_(db) {}
+  std::shared_ptr<Watch<std::optional<db::Reminder>>> watchReminder(const QString& id);
+  std::shared_ptr<Watch<QList<db::Reminder>>> watchMyReminders(const QString& businessId, const QString& userId);
+
+ private:
+  AppDb& db_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,168 @@
+#pragma once
+// Product reads beside the board: the attention list and its counts, variants and
+// their option library and rates, cost facts and the buy list, and folders.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/queries/trash_queries.h"
+#include "core/db/watch.h"
+#include "db/tables/product_costs.h"
+#include "db/tables/product_folders.h"
+#include "db/tables/product_rates.h"
+#include "db/tables/product_variants.h"
+#include "db/tables/products.h"
+#include "db/tables/variation_types.h"
+#include "db/tables/variation_values.h"
+
+namespace qirvane {
+
+class AppDb;
+
+// ---- attention list
+
+enum class ProductAlertKind { outOfStock, noCost, noBarcode, noPhoto, pending };
+
+struct ProductAlertCounts {
+  qint64 noBarcode = 0;
+  qint64 noCost = 0;
+  qint64 noPhoto = 0;
+  qint64 outOfStock = 0;
+  qint64 pending = 0;
+  friend bool operator==(const ProductAlertCounts&, const ProductAlertCounts&) = default;
+};
+
+class ProductAlertQueries {
+ public:
+  explicit ProductAlertQueries(AppDb& db) : db_(db) {}
+  ProductAlertCounts productAlertCounts(const QString& businessId);
+  QList<db::Product> productAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search);
+  std::shared_ptr<Watch<ProductAlertCounts>> watchProductAlertCounts(const QString& businessId);
+  std::shared_ptr<Watch<QList<db::Product>>> watchProductAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search);
+
+ private:
+  AppDb& db_;
+};
+
+// ---- variants, options and rates
+
+class ProductVariantQueries {
+ public:
+  explicit ProductVariantQueries(AppDb& db) : db_(db) {}
+  QList<db::ProductVariant> liveVariants(const QString& productId);
+  std::shared_ptr<Watch<QList<db::ProductVariant>>> watchVariants(const QString& productId);
+  std::optional<db::ProductVariant> getVariant(const QString& id);
+  std::shared_ptr<Watch<QList<db::VariationType>>> watchVariationTypes(const QString& businessId);
+  std::optional<db::VariationType> getVariationType(const QString& id);
+  std::optional<db::VariationValue> getVariationValue(const QString& id);
+  std::shared_ptr<Watch<QList<db::VariationValue>>> watchVariationValues(const QString& typeId);
+  // Type id -> its live values, in the order of each type's first value.
+  QList<std::pair<QString, QList<db::VariationValue>>> variationValuesByType(const QString& businessId);
+  std::shared_ptr<Watch<QList<std::pair<QString, QList<db::VariationValue>>>>> watchVariationValuesByType(const QString& businessId);
+  std::optional<db::ProductRate> rateFor(const QString& productId, const std::optional<QString>& variantId);
+  std::shared_ptr<Watch<std::optional<db::ProductRate>>> watchRate(const QString& productId, const std::optional<QString>& variantId);
+  QList<db::Product> productsByBarcode(const QString& businessId, const QString& code, const std::optional<QString>& leaveOut = {});
+  QList<db::ProductVariant> variantsByBarcode(const QString& businessId, const QString& code, const std::optional<QString>& leaveOut = {});
+  double looseStock(const QString& productId);
+  std::shared_ptr<Watch<double>> watchLooseStock(const QString& productId);
+  qint64 liveInStockLotCount(const QString& variantId);
+  // Trashed variants of the business with their product's name and state.
+  std::shared_ptr<Watch<QList<TrashedVariant>>> watchTrashedVariantRows(const QString& businessId);
+
+ private:
+  AppDb& db_;
+};
+
+// ---- cost facts and the buy list
+
+struct CostFacts {
+  std::optional<qint64> avgCostPaisa;
+  std::optional<qint64> lastCostPaisa;
+  std::optional<QDateTime> lastPurchaseAt;
+  std::optional<QDateTime> lastSoldAt;
+  qint64 onHandValuePaisa = 0;
+  friend bool operator==(const CostFacts&, const CostFacts&) = default;
+};
+
+struct ReorderRow {
+  db::Product product;
+  double suggestedQty = 0;
+  std::optional<qint64> lastCostPaisa;
+  std::optional<QString> supplierPartyId;
+  std::optional<QString> supplierName;
+  qint64 valuePaisa = 0;
+  friend bool operator==(const ReorderRow&, const ReorderRow&) = default;
+};
+
+struct ReorderArgs {
+  int limit = 500;
+  QString arm = QStringLiteral("all");  // "low", "out", anything else: both
+  bool bazaarOnly = false;
+  QStringList excludeIds;
+  bool onlyWithAlert = false;
+  QString query;
+  QString sort = QStringLiteral("short");  // "name", "costly", anything else: shortest first
+  std::optional<QString> supplierId;
+  friend bool operator==(const ReorderArgs&, const ReorderArgs&) = default;
+};
+
+// Folds the cost pools of one product (or one pool) into one record.
+CostFacts rollUpCostFacts(const QList<db::ProductCost>& rows);
+// Whole paisa, halves away from zero.
+qint64 roundPaisa(double v);
+
+class ProductCostQueries {
+ public:
+  static constexpr int kMaxCostFactIds = 500;
+  explicit ProductCostQueries(AppDb& db) : db_(db) {}
+
+  // Product id -> facts, in the order of each product's first pool row.
+  QList<std::pair<QString, CostFacts>> costFactsFor(const QStringList& productIds, const std::optional<QString>& businessId);
+  std::shared_ptr<Watch<QList<std::pair<QString, CostFacts>>>> watchCostFactsFor(const QStringList& productIds,
+                                                                                   const std::optional<QString>& businessId);
+  std::shared_ptr<Watch<CostFacts>> watchPoolCostFacts(const QString& productId, const std::optional<QString>& businessId,
+                                                       const std::optional<QString>& variantId);
+  std::shared_ptr<Watch<CostFacts>> watchProductCostFacts(const QString& productId, const std::optional<QString>& businessId);
+  QList<ReorderRow> reorderRows(const QString& businessId, const ReorderArgs& args);
+  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRows(const QString& businessId, const ReorderArgs& args);
+  QList<ReorderRow> reorderRowsFor(const QString& businessId, const QStringList& productIds);
+  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRowsFor(const QString& businessId, const QStringList& productIds);
+
+  static QString buyListArmWhere(const QString& arm, bool onlyWithAlert);
+
+ private:
+  AppDb& db_;
+};
+
+// ---- folders
+
+struct FolderWorth {
+  qint64 buyPaisa = 0;
+  qint64 salePaisa = 0;
+  double stockQty = 0;
+  friend bool operator==(const FolderWorth&, const FolderWorth&) = default;
+};
+
+class ProductFolderQueries {
+ public:
+  explicit ProductFolderQueries(AppDb& db) : db_(db) {}
+  QList<db::ProductFolder> liveFolders(const QString& businessId);
+  std::shared_ptr<Watch<QList<db::ProductFolder>>> watchFolders(const QString& businessId);
+  std::optional<db::ProductFolder> getFolder(const QString& folderId);
+  QHash<QString, qint64> folderCounts(const QString& businessId);
+  std::shared_ptr<Watch<QHash<QString, qint64>>> watchFolderCounts(const QString& businessId);
+  QHash<QString, FolderWorth> folderWorth(const QString& businessId);
+  std::shared_ptr<Watch<QHash<QString, FolderWorth>>> watchFolderWorth(const QString& businessId);
+  QStringList convertibleCategories(const QString& businessId);
+  std::shared_ptr<Watch<QStringList>> watchConvertibleCategories(const QString& businessId);
+
+ private:
+  AppDb& db_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,49 @@
+#pragma once
+// "Delete forever" from the trash: asks the backend to purge its copies at once, then
+// removes the local rows whether or not the backend answered. Every operation answers
+// true when the backend was asked and answered (or there is no backend) and false
+// when only this device's copy is gone.
+//
+// Only trashed rows of the business are ever sent or deleted: ids of live rows, of
+// other businesses or of no row are dropped before either call (wallets and their
+// transactions excepted: those are taken as passed, the cash drawer wallet never).
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+#include "core/providers/provider_container.h"
+#include "core/util/payload.h"
+
+namespace qirvane {
+
+class AppDb;
+class BackendClient;
+
+class TrashRepo {
+ public:
+  static constexpr std::chrono::milliseconds kPurgeLimit{20'000};
+
+  TrashRepo(AppDb& db, BackendClient* backend) : db_(db), backend_(backend) {}
+
+  QCoro::Task<bool> permanentDelete(QString businessId, QStringList partyIds = {}, QStringList khataIds = {}, QStringList entryIds = {},
+                                    QStringList productIds = {});
+  QCoro::Task<bool> permanentDeleteLoans(QString businessId, QStringList personIds = {}, QStringList txnIds = {});
+  QCoro::Task<bool> permanentDeleteSupplierRecords(QString businessId, QStringList paymentIds = {}, QStringList purchaseIds = {});
+  QCoro::Task<bool> permanentDeleteWallets(QString businessId, QStringList txIds = {}, QStringList walletIds = {});
+  QCoro::Task<bool> permanentDeleteVariants(QString businessId, QStringList variantIds);
+  QCoro::Task<bool> permanentDeleteExpenses(QString businessId, QStringList expenseIds);
+
+ private:
+  // The one place that calls the backend's purge procedures: true when the call
+  // completed within the limit, false on any failure or time-out.
+  QCoro::Task<bool> purgeRemote(QString function, Payload args);
+
+  AppDb& db_;
+  BackendClient* backend_;
+};
+
+extern const Provider<TrashRepo> trashRepoProvider;
+
+}  // namespace qirvane
