@@ -112,13 +112,13 @@ TEST_F(Stock, ShowcaseReconcileMatchesTheServerSets) {
 // A server that returns rows in any order unless asked for one.
 class UnorderedBackend : public FakeBackendClient {
  public:
-  QCoro::Task<QList<Payload>> select(TableQuery query) override {
+  QCoro::Task<QList<Payload>> select(TableQuery query, CallOptions options = {}) override {
     orders << query.order;
     if (query.order.isEmpty()) {
       auto& rows = table(query.table);
       std::shuffle(rows.begin(), rows.end(), *QRandomGenerator::global());
     }
-    return FakeBackendClient::select(query);
+    return FakeBackendClient::select(query, options);
   }
   QList<QStringList> orders;
 };

@@ -18,7 +18,7 @@ class Tombstones : public StockDb {
     ins("parties", {{"id", p}, {"business_id", biz}, {"name", p}});
     const QString k = p + s("-k");
     ins("khatas", {{"id", k}, {"business_id", biz}, {"party_id", p}});
-    for (const QString e : {k + s("-e1"), k + s("-e2")}) {
+    for (const QString& e : {k + s("-e1"), k + s("-e2")}) {
       ins("entries", {{"id", e}, {"business_id", biz}, {"khata_id", k}});
       ins("wallet_transactions", {{"id", e + s("-w")}, {"business_id", biz}, {"source", s("entry")}, {"source_id", e}});
       ins("sale_items", {{"id", e + s("-si")}, {"business_id", biz}, {"entry_id", e}});

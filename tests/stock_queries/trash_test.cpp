@@ -173,7 +173,7 @@ struct TimerSleep {
 // Answers 25 s after it is asked.
 class SlowBackend : public FakeBackendClient {
  public:
-  QCoro::Task<Payload> rpc(QString, Payload) override {
+  QCoro::Task<Payload> rpc(QString, Payload, CallOptions) override {
     TimerSleep sleep{25'000};
     co_await sleep;
     co_return Payload();

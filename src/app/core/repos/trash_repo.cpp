@@ -39,16 +39,17 @@ Payload purgeArgs(const QString& businessId, std::initializer_list<std::pair<con
   return p;
 }
 
-// A non-coroutine call that hands the rpc its own copies (the task keeps them).
-QCoro::Task<Payload> callRpc(BackendClient* backend, QString function, Payload args) { return backend->rpc(std::move(function), std::move(args)); }
-
 }  // namespace
 
 QCoro::Task<bool> TrashRepo::purgeRemote(QString function, Payload args) {
   if (!backend_) co_return true;
   BackendClient* backend = backend_;
   try {
-    auto task = withTimeLimit<Payload>(kPurgeLimit, [backend, function, args](CancelToken) { return callRpc(backend, function, args); });
+    auto task = withTimeLimit<Payload>(kPurgeLimit, [backend, function, args](CancelToken token) {
+      CallOptions options = CallOptions::limit(kPurgeLimit);
+      options.cancel = token;
+      return backend->rpc(function, args, options);
+    });
     co_await task;
     co_return true;
   } catch (const std::exception& e) {

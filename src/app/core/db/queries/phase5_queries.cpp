@@ -404,7 +404,7 @@ QCoro::Task<ShowcaseServerIds> fetchShowcaseServerIds(BackendClient* backend, QS
       TableQuery query;
       query.table = p5(table);
       query.columns = p5("id");
-      query.filters = {RowFilter{p5("business_id"), p5("in"), businessIds.join(QLatin1Char(','))}, RowFilter{p5("deleted_at"), p5("is"), p5("null")}};
+      query.filters = {RowFilter::in(p5("business_id"), businessIds), RowFilter::isNull(p5("deleted_at"))};
       query.order = {p5("id")};  // a stable order, so pages by offset neither skip nor repeat rows
       query.offset = offset;
       query.limit = 1000;
