@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include "core/pdf/pdf_chrome.h"
@@ -14,6 +15,12 @@
 #include "core/pdf/pdf_png.h"
 
 namespace qirvane::doctest {
+
+// Whether the text holds the needle, white space ignored.
+inline bool has(const QString& text, QString needle) {
+  needle.remove(QRegularExpression(QStringLiteral("\\s")));
+  return text.contains(needle);
+}
 
 inline QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 0)); }
 
@@ -26,7 +33,12 @@ struct ReadPdf {
     doc.load(&buf);
   }
   int pages() const { return doc.pageCount(); }
-  QString text(int page) { return doc.getAllText(page).text(); }
+  // The page's text without white space (the extractor splits some lines per glyph).
+  QString text(int page) {
+    QString t = doc.getAllText(page).text();
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    return t;
+  }
   QSizeF size(int page) const { return doc.pagePointSize(page); }
 };
 
@@ -96,7 +108,7 @@ inline pdf::KhataDocData ledgerKhata(int n, const QString& label = QStringLitera
     t = t.addDays(1);
   }
   d.khata->balancePaisa = bal;
-  d.principal = d.entries.first();
+  if (!d.entries.isEmpty()) d.principal = d.entries.first();
   d.items << QStringLiteral("Goods 0");
   return d;
 }

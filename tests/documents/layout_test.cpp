@@ -42,15 +42,15 @@ TEST(Layout, TablesFlowWithRepeatedHeadingsAndPageNumbers) {
     ASSERT_GE(pdf.pages(), 3) << c.name;
     for (int i = 0; i < pdf.pages(); ++i) {
       const QString t = pdf.text(i);
-      EXPECT_TRUE(t.contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pdf.pages()))) << c.name << " page " << i;
-      EXPECT_EQ(t.contains(QStringLiteral("FIRST PAGE HEADER")), i == 0) << c.name;
-      EXPECT_EQ(t.contains(QStringLiteral("Name")), i == 0 || c.repeat) << c.name << " page " << i;
+      EXPECT_TRUE(has(t, QStringLiteral("Page %1 of %2").arg(i + 1).arg(pdf.pages()))) << c.name << " page " << i;
+      EXPECT_EQ(has(t, QStringLiteral("FIRST PAGE HEADER")), i == 0) << c.name;
+      EXPECT_EQ(has(t, QStringLiteral("Name")), i == 0 || c.repeat) << c.name << " page " << i;
     }
     // Every row is printed exactly once across the pages.
     QString all;
-    for (int i = 0; i < pdf.pages(); ++i) all += pdf.text(i) + QLatin1Char('\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("Row 150")));
-    EXPECT_EQ(all.count(QStringLiteral("Row 77\n")) + all.count(QStringLiteral("Row 77 ")) + all.count(QStringLiteral("Row 77\r")), 1);
+    for (int i = 0; i < pdf.pages(); ++i) all += pdf.text(i);
+    EXPECT_TRUE(has(all, QStringLiteral("Row 150")));
+    EXPECT_EQ(all.count(QStringLiteral("78Row78")), 1);
     doctest::savePages(bytes, QStringLiteral("layout-table-%1").arg(QLatin1String(c.name)), 60);
   }
 }
@@ -67,7 +67,7 @@ TEST(Layout, RollPageHeightFollowsContent) {
     ASSERT_EQ(pdf.pages(), 1);
     EXPECT_NEAR(pdf.size(0).height(), h + 2 * 14.17 + 2, 0.6) << lines;
     // The bottom of a tall receipt is not cut away.
-    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Authorised signature"))) << lines;
+    EXPECT_TRUE(has(pdf.text(0), QStringLiteral("Authorised signature"))) << lines;
   }
 }
 
