@@ -4,6 +4,7 @@
 
 #include "core/db/app_db.h"
 #include "core/pdf/pdf_khata_docs.h"
+#include "core/pdf/pdf_preview.h"
 #include "core/pdf/pdf_records.h"
 #include "core/pdf/pdf_stock.h"
 #include "doc_fixture.h"
@@ -158,6 +159,22 @@ TEST_F(SeededShop, LoadedStatementOfAThousandEntries) {
   const auto first = rasterFirstPageWhitePng(bytes, 110);
   ASSERT_FALSE(first.isEmpty());
   QImage::fromData(first).save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/seeded-statement-1.png");
+}
+
+TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
+  const DocEnv env = shopEnv();
+  const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");
+  db->connection().run(QStringLiteral("UPDATE entries SET business_id = ?"), biz);
+  for (const char* type : {"statement_khata", "sale_invoice", "entry_invoice", "statement_person"}) {
+    const PdfDocConfig cfg = PdfDocConfig::defaultsFor(QString::fromLatin1(type));
+    const PreviewResult r = buildDocPreview(db->connection(), env, biz, QString::fromLatin1(type), cfg, 40, {}, std::string_view(type) != "sale_invoice");
+    EXPECT_EQ(r.miss, PreviewMiss::none) << type;
+    EXPECT_FALSE(r.png.isEmpty()) << type;
+    EXPECT_EQ(cachedDocPreview(biz, QString::fromLatin1(type)).isEmpty(), std::string_view(type) == "sale_invoice") << type;
+  }
+  EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
+  EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
+  EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
 }
 
 }  // namespace
