@@ -13,6 +13,9 @@
 #include "core/pdf/pdf_text.h"
 #include "doc_fixture.h"
 #include "support/await.h"
+#include "core/util/errors.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -260,6 +263,34 @@ TEST(Workbooks, NeutralisedTextAndFailuresReported) {
   const QString csv = csvText({{"Name", "Note"}, {"Ali, Khan", "said \"hi\"\nbye"}, {"=1+1", "-5"}});
   EXPECT_EQ(csv, "Name,Note\r\n\"Ali, Khan\",\"said \"\"hi\"\"\nbye\"\r\n'=1+1,'-5\r\n");
   EXPECT_EQ(parseCsv(csv)[1], (QStringList{"Ali, Khan", "said \"hi\"\nbye"}));
+}
+
+TEST(Workbooks, AWorkbookThatCannotBeWrittenIsReported) {
+  EXPECT_TRUE(encodeXlsx({SheetCell::t("A")}, {}, QStringLiteral("bad[name]")).isEmpty());
+  try {
+    test::await(shareXlsx(QStringLiteral("qirvane-khatas"), {SheetCell::t("A")}, {}, QStringLiteral("bad[name]"), 12));
+    ADD_FAILURE() << "the share went on without a workbook";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("workbook_failed"));
+  }
+  EXPECT_FALSE(ShareStagingGate::instance().busy) << "nothing left holding the share folder";
+}
+
+TEST(Workbooks, SharedWorkbookIsStagedThenCleanedUp) {
+  PluginRegistry registry;
+  QStringList seen;
+  registry.registrarFor(QStringLiteral("SharePlugin"))
+      ->channel(channels::share())
+      .onSync(QStringLiteral("shareFile"), [&seen](const QVariantMap& a) -> QVariant {
+        const QString name = a.value(QStringLiteral("name")).toString();
+        seen << name << (QFile::exists(shareFolderPath() + "/" + name) ? "staged" : "missing");
+        return QStringLiteral("saved");
+      });
+  const SheetData s = dailyCollectionSheet({{QDate(2026, 3, 5), 100000, 50000}}, "PKR");
+  test::await(shareDynamicXlsx(s.header, s.rows, s.sheet, &registry));
+  EXPECT_EQ(seen, (QStringList{"qirvane-khatas.xlsx", "staged"}));
+  EXPECT_FALSE(QDir(shareFolderPath()).exists());
+  EXPECT_FALSE(ShareStagingGate::instance().busy);
 }
 
 TEST(Workbooks, TablePdfAndSamples) {

@@ -101,6 +101,10 @@ QByteArray encodeXlsx(const QList<SheetCell>& header, const QList<QList<SheetCel
   if (!wb) return {};
   const QByteArray name = (sheetName.isEmpty() ? QStringLiteral("Sheet1") : sheetName.left(31)).toUtf8();
   lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+  if (!ws) {
+    workbook_close(wb);
+    return {};
+  }
   lxw_format* bold = nullptr;
   if (headerFontSize) {
     bold = workbook_add_format(wb);

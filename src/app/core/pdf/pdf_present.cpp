@@ -12,7 +12,6 @@ namespace qirvane::pdf {
 namespace {
 bool presenting = false;
 bool probed = false;
-bool pngSupported = true;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -112,12 +111,24 @@ QCoro::Task<> ensureDocPngSupportKnown(PluginRegistry* registry) {
   try {
     Printing printing(registry);
     auto can = printing.canRasterize();
-    pngSupported = co_await can;
+    const bool answer = co_await can;
+    DocPngSupport::instance().set(answer);
   } catch (...) {
-    pngSupported = false;
+    DocPngSupport::instance().set(false);
   }
 }
 
-bool docPngSupported() { return pngSupported; }
+bool docPngSupported() { return DocPngSupport::instance().supported(); }
+
+DocPngSupport& DocPngSupport::instance() {
+  static DocPngSupport s;
+  return s;
+}
+
+void DocPngSupport::set(bool supported) {
+  if (supported == supported_) return;
+  supported_ = supported;
+  emit changed(supported);
+}
 
 }  // namespace qirvane::pdf

@@ -3,6 +3,7 @@
 // PNG images; the share sheet when no screen is left; whether page images can be made.
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -38,5 +39,20 @@ QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString
 
 QCoro::Task<> ensureDocPngSupportKnown(PluginRegistry* registry = nullptr);
 bool docPngSupported();
+
+// Announces the one change of the PNG-support answer in a run.
+class DocPngSupport : public QObject {
+  Q_OBJECT
+ public:
+  static DocPngSupport& instance();
+  bool supported() const { return supported_; }
+  void set(bool supported);
+
+ signals:
+  void changed(bool supported);
+
+ private:
+  bool supported_ = true;
+};
 
 }  // namespace qirvane::pdf
