@@ -8,6 +8,13 @@
 #include "core/pdf/pdf_present.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/pdf/doc_format_bar.h"
+#include "features/pdf/doc_ready_dialog.h"
+#include "support/await.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -41,6 +48,22 @@ TEST(DocFormatBar, ImageButtonOnlyWherePagesCanBeRendered) {
   EXPECT_FALSE(bar.imageButtonShown());
   test::savePng(&bar, QStringLiteral("doc_format_bar_no_images"));
   pdf::DocPngSupport::instance().set(true);
+}
+
+TEST(DocReadyDialog, ChoosingPrintOrClosing) {
+  QWidget window;
+  window.resize(500, 400);
+  window.show();
+  for (auto [index, expected] : {std::pair{1, pdf::DocChoice::Print}, {0, pdf::DocChoice::Download}, {-1, pdf::DocChoice::Dismissed}}) {
+    auto task = docReadyDialog(&window, QStringLiteral("qirvane-Green-Valley-Store.pdf"), stringsFor(AppLanguage::ur));
+    auto* dialog = window.findChild<DocReadyDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    if (index == 1) test::savePng(dialog, QStringLiteral("doc_ready_dialog_ur"));
+    if (index >= 0) dialog->findChildren<QPushButton*>()[index]->click();
+    else dialog->reject();
+    EXPECT_EQ(test::await(std::move(task)), expected);
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
