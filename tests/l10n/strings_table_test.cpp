@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 constexpr int kFullTextCount = 1884;
-constexpr int kFullExtraCount = 2008;
+constexpr int kFullExtraCount = 2009;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 

@@ -262,6 +262,8 @@ TableCell urduCell(const QString& t, bool bold, QColor color, bool right, double
 
 BlockPtr pdfUrduTable(QColor headerColor, const QStringList& headers, const QSet<int>& rightAligned,
                       const QList<QStringList>& rows, double width, const UrduTableOptions& o) {
+  // Each table starts the picture cache afresh, which bounds it by one table's texts.
+  clearPdfUrduCache();
   const QList<ColumnWidth> widths = o.columnWidths ? *o.columnWidths : pdfAutoColumnWidths(headers, rows);
   TableStyle st;
   st.cellPadding = o.cellPadding;
