@@ -168,6 +168,23 @@ TEST(Stamps, ReadingDrawingAndCaches) {
   EXPECT_NEAR(block->naturalWidth(), 54, 0.01);
 }
 
+TEST(Stamps, CacheEmptiesWholeAndPdfSizesFitTheBox) {
+  StampSpec s;
+  s.businessName = "Cache Test";
+  for (int i = 0; i < 12; ++i) renderStampPng(s, 1 + i / 10.0);
+  EXPECT_LE(stampPngCacheSize(), 9);
+  const int before = stampPngCacheSize();
+  renderStampPng(s, 7.25);
+  EXPECT_EQ(stampPngCacheSize(), before == 9 ? 1 : before + 1);
+  StampSpec wide;
+  wide.design = "rect";
+  wide.businessName = "A Very Long Business Name For The Stamp";
+  auto block = customStampPdfWidget(wide, 54, 104);
+  ASSERT_TRUE(block);
+  EXPECT_NEAR(block->naturalWidth(), 104, 0.01) << "limited by the width";
+  EXPECT_LT(block->heightFor(104), 54);
+}
+
 TEST(PagesAsImages, FileNamesAndPageLimit) {
   EXPECT_EQ(pngFileNames("Report.PDF", 3), (QStringList{"Report-1.png", "Report-2.png", "Report-3.png"}));
   EXPECT_EQ(pngFileNames("notes", 1), QStringList{"notes.png"});
