@@ -1,0 +1,134 @@
+#include "core/pdf/pdf_present.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/l10n/strings.h"
+#include "core/platform/facades.h"
+#include "core/util/errors.h"
+
+namespace qirvane::pdf {
+
+namespace {
+bool presenting = false;
+bool probed = false;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    throw AppError::withCode(QStringLiteral("write_failed"), path);
+}
+
+QCoro::Task<> presentBody(PresentContext ctx, QByteArray bytes, QString fileName, bool asPng) {
+  if (asPng) {
+    auto pngTask = shareDocAsPng(ctx, bytes, fileName);
+    const DocPngMiss miss = co_await pngTask;
+    if (miss == DocPngMiss::none) co_return;
+    if (miss == DocPngMiss::tooLong) {
+      if (ctx.mounted() && ctx.strings) ctx.snack((*ctx.strings)[Txt::docMoreThan10Pages]);
+      co_return;
+    }
+    if (ctx.mounted() && ctx.strings) ctx.snack((*ctx.strings)[Txt::imagesNotSupported]);
+    if (!ctx.mounted()) co_return;
+  }
+  if (!ctx.choose) co_return;
+  while (ctx.mounted()) {
+    auto ask = ctx.choose(fileName);
+    const DocChoice choice = co_await ask;
+    if (choice == DocChoice::Print) {
+      Printing printing(ctx.registry);
+      auto printed = printing.printPdf(bytes, fileName);
+      co_await printed;
+      co_return;
+    }
+    if (choice != DocChoice::Download) co_return;
+    FileSelector files(ctx.registry);
+    auto where = files.saveLocation(fileName, fileName, {QStringLiteral("PDF (*.pdf)")});
+    const QString path = co_await where;
+    if (path.isEmpty()) continue;  // cancelled: the dialog comes back
+    try {
+      writeFile(path, bytes);
+    } catch (const AppError&) {
+      continue;  // a failed save ends only that action
+    }
+    co_return;
+  }
+}
+}  // namespace
+
+bool presentingDocument() { return presenting; }
+
+QCoro::Task<> presentPdf(PresentContext ctx, QByteArray bytes, QString fileName, bool asPng) {
+  if (presenting) co_return;
+  presenting = true;
+  try {
+    auto body = presentBody(std::move(ctx), std::move(bytes), std::move(fileName), asPng);
+    co_await body;
+  } catch (...) {
+    presenting = false;
+    throw;
+  }
+  presenting = false;
+}
+
+QCoro::Task<> shareDocBytes(QByteArray bytes, QString fileName, PluginRegistry* registry) {
+  Share share(registry);
+  auto shared = share.shareFile(bytes, fileName);
+  co_await shared;
+}
+
+QCoro::Task<DocPngMiss> shareDocAsPng(PresentContext ctx, QByteArray pdf, QString fileName) {
+  const PngRenderResult r = renderPdfToPngs(pdf, 300);
+  if (r.miss != DocPngMiss::none) co_return r.miss;
+  if (r.pages.isEmpty()) co_return DocPngMiss::unsupported;
+  if (ctx.mounted()) {
+    auto saved = presentDocPngs(ctx, r.pages, fileName);
+    co_await saved;
+  }
+  co_return DocPngMiss::none;
+}
+
+QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString fileName) {
+  if (pngs.isEmpty()) co_return;
+  const QStringList names = pngFileNames(fileName, pngs.size());
+  FileSelector files(ctx.registry);
+  // One page: its own name. Several: the folder of the chosen place gets every page.
+  auto where = files.saveLocation(names.first(), names.first(), {QStringLiteral("PNG image (*.png)")});
+  const QString path = co_await where;
+  if (path.isEmpty()) co_return;
+  if (pngs.size() == 1) {
+    writeFile(path, pngs.first());
+    co_return;
+  }
+  QString folder = QFileInfo(path).absolutePath();
+  const QString sep = (folder.endsWith(u'/') || folder.endsWith(u'\\')) ? QString() : QStringLiteral("/");
+  for (int i = 0; i < pngs.size(); ++i) writeFile(folder + sep + names[i], pngs[i]);
+}
+
+QCoro::Task<> ensureDocPngSupportKnown(PluginRegistry* registry) {
+  if (probed) co_return;
+  probed = true;
+  try {
+    Printing printing(registry);
+    auto can = printing.canRasterize();
+    const bool answer = co_await can;
+    DocPngSupport::instance().set(answer);
+  } catch (...) {
+    DocPngSupport::instance().set(false);
+  }
+}
+
+bool docPngSupported() { return DocPngSupport::instance().supported(); }
+
+DocPngSupport& DocPngSupport::instance() {
+  static DocPngSupport s;
+  return s;
+}
+
+void DocPngSupport::set(bool supported) {
+  if (supported == supported_) return;
+  supported_ = supported;
+  emit changed(supported);
+}
+
+}  // namespace qirvane::pdf

@@ -1,0 +1,147 @@
+#include "core/pdf/pdf_records.h"
+
+#include "core/db/query.h"
+#include "core/db/sqlite/sqlite.h"
+
+namespace qirvane::pdf {
+
+namespace {
+QDateTime fromSecs(const sqlite::Statement& s, const char* col) {
+  const int i = s.column(QString::fromLatin1(col));
+  if (i < 0 || s.isNull(i)) return {};
+  return QDateTime::fromSecsSinceEpoch(s.i64(i));
+}
+QString textCol(const sqlite::Statement& s, const char* col) {
+  const int i = s.column(QString::fromLatin1(col));
+  return (i < 0 || s.isNull(i)) ? QString() : s.text(i);
+}
+QString labelOf(const std::optional<QString>& prefix, qint64 number, const std::optional<QString>& suffix) {
+  return prefix.value_or(QString()) + QString::number(number) + suffix.value_or(QString());
+}
+}  // namespace
+
+bool installmentLate(const DocInstallment& i, const QDateTime& now) {
+  if (i.paidPaisa >= i.amountPaisa) return false;
+  const QDateTime startOfToday = now.toLocalTime().date().startOfDay();
+  return i.dueDate.isValid() && i.dueDate.toLocalTime().date().startOfDay() < startOfToday;
+}
+
+qint64 overdueOf(const QList<DocInstallment>& installments, const QDateTime& now) {
+  qint64 sum = 0;
+  for (const auto& i : installments)
+    if (installmentLate(i, now)) sum += i.amountPaisa - i.paidPaisa;
+  return sum;
+}
+
+KhataDocData loadKhataDocData(sqlite::Connection& c, const QString& khataId, const QDateTime& now) {
+  KhataDocData d;
+  const auto khatas = query::queryMapped<DocKhata>(
+      c,
+      "SELECT id, khata_no, khata_no_prefix, khata_no_suffix, status, closed_at, balance_paisa, close_reason "
+      "FROM khatas WHERE id = ? AND deleted_at IS NULL",
+      [](const sqlite::Statement& s) {
+        DocKhata k;
+        k.id = s.text(0);
+        k.number = s.i64(1);
+        k.label = labelOf(s.optText(2), k.number, s.optText(3));
+        k.status = s.text(4);
+        k.closedAt = fromSecs(s, "closed_at");
+        k.balancePaisa = s.i64(6);
+        k.closeReason = textCol(s, "close_reason");
+        return k;
+      },
+      khataId);
+  if (!khatas.isEmpty()) d.khata = khatas.first();
+  d.entries = query::queryMapped<DocEntry>(
+      c,
+      "SELECT id, khata_id, type, amount_paisa, entry_date, note, payment_type, settlement FROM entries "
+      "WHERE khata_id = ? AND deleted_at IS NULL ORDER BY entry_date, client_created_at, id",
+      [](const sqlite::Statement& s) {
+        DocEntry e;
+        e.id = s.text(0);
+        e.khataId = s.text(1);
+        e.type = s.text(2);
+        e.amountPaisa = s.i64(3);
+        e.entryDate = fromSecs(s, "entry_date");
+        e.note = textCol(s, "note");
+        e.paymentType = textCol(s, "payment_type");
+        e.settlement = textCol(s, "settlement");
+        return e;
+      },
+      khataId);
+  for (const DocEntry& e : d.entries) {
+    if (e.type != u"gave") continue;
+    if (e.note == kInstallmentProfitNote) d.markupPaisa += e.amountPaisa;
+    else if (!d.principal) d.principal = e;
+  }
+  const auto plans = query::queryMapped<QPair<QString, DocPlan>>(
+      c,
+      "SELECT id, down_payment_paisa, frequency, status FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL "
+      "ORDER BY created_at DESC LIMIT 1",
+      [](const sqlite::Statement& s) {
+        DocPlan p;
+        p.downPaymentPaisa = s.i64(1);
+        p.frequency = s.isNull(2) ? QStringLiteral("monthly") : s.text(2);
+        p.status = s.text(3);
+        return qMakePair(s.text(0), p);
+      },
+      khataId);
+  if (!plans.isEmpty()) {
+    d.plan = plans.first().second;
+    d.installments = query::queryMapped<DocInstallment>(
+        c,
+        "SELECT id, seq, due_date, amount_paisa, paid_paisa FROM installments WHERE plan_id = ? AND deleted_at IS NULL "
+        "ORDER BY seq",
+        [](const sqlite::Statement& s) {
+          DocInstallment i;
+          i.id = s.text(0);
+          i.seq = static_cast<int>(s.i64(1));
+          i.dueDate = fromSecs(s, "due_date");
+          i.amountPaisa = s.i64(3);
+          i.paidPaisa = s.i64(4);
+          return i;
+        },
+        plans.first().first);
+  }
+  d.overduePaisa = overdueOf(d.installments, now);
+  d.items = query::queryMapped<QString>(
+      c,
+      "SELECT si.name FROM sale_items si JOIN entries e ON e.id = si.entry_id "
+      "WHERE e.khata_id = ? AND si.deleted_at IS NULL AND e.deleted_at IS NULL ORDER BY e.entry_date, si.position, si.id",
+      [](const sqlite::Statement& s) { return s.text(0).trimmed(); }, khataId);
+  d.items.removeAll(QString());
+  if (d.items.isEmpty() && d.principal && !d.principal->note.trimmed().isEmpty()) d.items << d.principal->note.trimmed();
+  if (d.principal) {
+    d.itemSources = query::queryMapped<DocItemSource>(
+        c,
+        "SELECT name, qty, amount_paisa FROM sale_items WHERE entry_id = ? AND deleted_at IS NULL ORDER BY position, id",
+        [](const sqlite::Statement& s) {
+          const QString n = s.text(0).trimmed();
+          return DocItemSource{n.isEmpty() ? QStringLiteral("-") : n, s.dbl(1), s.i64(2)};
+        },
+        d.principal->id);
+  }
+  return d;
+}
+
+std::optional<DocParty> loadDocParty(sqlite::Connection& c, const QString& partyId) {
+  auto rows = query::queryMapped<DocParty>(
+      c, "SELECT id, name, address, cnic_number FROM parties WHERE id = ?",
+      [](const sqlite::Statement& s) {
+        return DocParty{s.text(0), s.text(1), s.isNull(2) ? QString() : s.text(2), s.isNull(3) ? QString() : s.text(3), {}};
+      },
+      partyId);
+  if (rows.isEmpty()) return std::nullopt;
+  rows.first().phones = query::queryMapped<QString>(
+      c, "SELECT phone FROM party_phones WHERE party_id = ? AND deleted_at IS NULL ORDER BY position, id",
+      [](const sqlite::Statement& s) { return s.text(0); }, partyId);
+  return rows.first();
+}
+
+QStringList loadPartyKhataIds(sqlite::Connection& c, const QString& partyId) {
+  return query::queryMapped<QString>(
+      c, "SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NULL AND in_hidden_group = 0",
+      [](const sqlite::Statement& s) { return s.text(0); }, partyId);
+}
+
+}  // namespace qirvane::pdf

@@ -1,0 +1,419 @@
+#include "core/pdf/pdf_stamps.h"
+
+#include "core/pdf/pdf_text.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace qirvane::pdf {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+QString textOf(const Json& map, const char* key, const QString& fallback = {}) {
+  auto it = map.find(key);
+  if (it == map.end() || it->is_null()) return fallback;
+  if (it->is_string()) return QString::fromStdString(it->get<std::string>());
+  if (it->is_boolean()) return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  if (it->is_number_integer()) return QString::number(it->get<qint64>());
+  if (it->is_number()) return QString::number(it->get<double>());
+  return QString::fromStdString(it->dump());
+}
+
+std::optional<Json> parseSettingsObject(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  Json j = Json::parse(text.toStdString(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  return j;
+}
+
+QHash<QString, RenderedStamp>& pngCache() {
+  static QHash<QString, RenderedStamp> c;
+  return c;
+}
+QHash<QString, QImage>& pdfCache() {
+  static QHash<QString, QImage> c;
+  return c;
+}
+
+QString scaleText(double s) {
+  QString t = QString::number(s, 'g', 17);
+  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
+  return t;
+}
+
+QFont stampFont(double size, bool bold, double spacing = 0) {
+  QFont f(QStringLiteral("Nimbus Sans"));
+  f.setPointSizeF(std::max(0.5, size));
+  f.setBold(bold);
+  f.setKerning(false);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  if (spacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  return f;
+}
+
+struct StampLine {
+  QString text;
+  double size;
+  double spacing;
+  double w;
+  double h;
+};
+
+StampLine tp(const QString& text, double size, double spacing = 0, double maxWidth = 1e9) {
+  QString t = text;
+  if (textWidth(t, size, true, spacing) > maxWidth) {
+    while (!t.isEmpty() && textWidth(t + QChar(0x2026), size, true, spacing) > maxWidth) t.chop(1);
+    t += QChar(0x2026);
+  }
+  return {t, size, spacing, textWidth(t, size, true, spacing), lineHeightFor(size)};
+}
+
+void drawLaid(QPainter& p, const StampLine& l, double left, double top) {
+  p.setFont(stampFont(l.size, true, l.spacing));
+  p.drawText(QPointF(left, top + fontAscent(l.size)), l.text);
+}
+
+double fitSize(const QString& text, double start, double maxWidth, double spacing = 0) {
+  double size = start;
+  while (size > 8) {
+    if (textWidth(text, size, true, spacing) <= maxWidth) break;
+    size -= 0.5;
+  }
+  return size;
+}
+
+QSizeF paintRect(QPainter& p, const StampSpec& s, bool draw) {
+  const QString name = s.businessName.toUpper();
+  const StampLine n = tp(name, fitSize(name, 24, 240, 2.0), 2.0);
+  std::optional<StampLine> prop, phone;
+  if (!s.proprietor.isEmpty()) prop = tp(QStringLiteral("Prop: ") + s.proprietor, 15.5);
+  if (!s.phone.isEmpty()) phone = tp(s.phone, 14, 1.0);
+  const bool divider = prop || phone;
+  const double T = std::max({n.w, prop ? prop->w : 0.0, phone ? phone->w : 0.0});
+  const double W = T + 71.2;
+  const double H = n.h + (divider ? 12 : 0) + (prop ? prop->h + 3 : 0) + (phone ? phone->h + 3 : 0) + 47.2;
+  if (!draw) return {W, H};
+  const QColor ink = p.pen().color();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(ink, 3.4));
+  p.drawRoundedRect(QRectF(2, 2, W - 4, H - 4), 6, 6);
+  p.setPen(QPen(ink, 1.2));
+  p.drawRoundedRect(QRectF(8.4, 8.4, W - 16.8, H - 16.8), 3, 3);
+  p.setPen(ink);
+  drawLaid(p, n, (W - n.w) / 2, 23.6);
+  double y = 23.6 + n.h;
+  if (divider) {
+    const StampLine star = tp(QStringLiteral("*"), 13);
+    drawLaid(p, star, W / 2 - 65 - 8 - star.w, y);
+    p.setPen(QPen(ink, 1.0));
+    p.drawLine(QPointF(W / 2 - 65, y + 6), QPointF(W / 2 + 65, y + 6));
+    p.setPen(ink);
+    drawLaid(p, star, W / 2 + 65 + 8, y);
+    y += 12;
+  }
+  if (prop) {
+    drawLaid(p, *prop, (W - prop->w) / 2, y);
+    y += prop->h + 3;
+  }
+  if (phone) drawLaid(p, *phone, (W - phone->w) / 2, y);
+  return {W, H};
+}
+
+double letterAngle(QChar c, double s) { return (textWidth(QString(c), s, true) + 0.16 * s) / 86.0; }
+double arcOf(const QString& t, double s) {
+  double a = 0;
+  for (QChar c : t) a += letterAngle(c, s);
+  return a;
+}
+
+void arcText(QPainter& p, QString text, bool top, double size, double maxArc) {
+  double s = size;
+  while (s > 7.5 && arcOf(text, s) > maxArc) s -= 0.5;
+  if (arcOf(text, s) > maxArc) {
+    while (text.size() > 3 && arcOf(text + QChar(0x2026), s) > maxArc) {
+      text.chop(1);
+      while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    }
+    text += QChar(0x2026);
+  }
+  QList<double> a;
+  double span = 0;
+  for (QChar c : text) a << letterAngle(c, s);
+  for (double x : a) span += x;
+  if (!a.isEmpty()) span -= a.last();
+  double theta = -span / 2;
+  p.setFont(stampFont(s, true));
+  for (int i = 0; i < text.size(); ++i) {
+    if (!text[i].isSpace()) {
+      p.save();
+      if (top) {
+        p.translate(115 + 86 * std::sin(theta), 115 - 86 * std::cos(theta));
+        p.rotate(theta * 180 / M_PI);
+      } else {
+        p.translate(115 + 86 * std::sin(theta), 115 + 86 * std::cos(theta));
+        p.rotate(-theta * 180 / M_PI);
+      }
+      const double w = textWidth(QString(text[i]), s, true);
+      p.drawText(QPointF(-w / 2, -lineHeightFor(s) / 2 + fontAscent(s)), QString(text[i]));
+      p.restore();
+    }
+    theta += a[i];
+  }
+}
+
+QString initials(const QString& name) {
+  const QStringList words = name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  QString out;
+  for (int i = 0; i < words.size() && i < 3; ++i) out += words[i].left(1).toUpper();
+  return out;
+}
+
+QSizeF paintCircle(QPainter& p, const StampSpec& s) {
+  const QColor ink = p.pen().color();
+  p.setBrush(Qt::NoBrush);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (auto [r, w] : {std::pair{111.5, 6.5}, {104.0, 1.8}, {71.0, 1.8}}) {
+    p.setPen(QPen(ink, w));
+    p.drawEllipse(QPointF(115, 115), r, r);
+  }
+  p.setPen(ink);
+  auto centred = [&](const StampLine& l, double cx, double cy) { drawLaid(p, l, cx - l.w / 2, cy - l.h / 2); };
+  if (pdfHasRtl(s.businessName)) centred(tp(s.businessName, 19, 0, 150), 115, 29);
+  else arcText(p, s.businessName.toUpper(), true, 19, 2.6);
+  if (!s.phone.isEmpty()) {
+    if (pdfHasRtl(s.phone)) centred(tp(s.phone, 14, 0, 150), 115, 201);
+    else arcText(p, s.phone, false, 14, 2.1);
+  }
+  const StampLine star = tp(QStringLiteral("*"), 20);
+  centred(star, 27, 115);
+  centred(star, 203, 115);
+  if (!s.proprietor.isEmpty()) {
+    const StampLine label = tp(QStringLiteral("PROPRIETOR"), 9, 2.2);
+    double size = 21;
+    QStringList lines;
+    while (true) {
+      lines = wrapLines(s.proprietor, 134, TextStyle{size, true, ink, 0});
+      if (!((lines.size() > 2 || lines.size() * lineHeightFor(size) > 52) && size > 11)) break;
+      size -= 0.5;
+    }
+    if (lines.size() > 2) lines = lines.mid(0, 2);
+    const double h = lines.size() * lineHeightFor(size);
+    const double top = 115 - (14 + h) / 2;
+    p.setPen(QPen(ink, 1.5));
+    p.drawLine(QPointF(71, top - 7), QPointF(159, top - 7));
+    p.setPen(ink);
+    drawLaid(p, label, 115 - label.w / 2, top - 4);
+    double y = top + 10;
+    for (const QString& l : lines) {
+      const StampLine ll = tp(l, size);
+      drawLaid(p, ll, 115 - ll.w / 2, y);
+      y += ll.h;
+    }
+    p.setPen(QPen(ink, 1.5));
+    p.drawLine(QPointF(71, top + h + 15), QPointF(159, top + h + 15));
+  } else {
+    const QString in = initials(s.businessName);
+    centred(tp(in, fitSize(in, 38, 134)), 115, 115);
+  }
+  return {230, 230};
+}
+
+QByteArray encodePng(const QImage& img) {
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes;
+}
+
+QImage canvas(int w, int h) {
+  QImage img(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  img.setDotsPerMeterX(2835);  // 72 dpi: a point is one logical unit
+  img.setDotsPerMeterY(2835);
+  return img;
+}
+}  // namespace
+
+Json StampSpec::toMap() const {
+  Json j = Json::object();
+  j["design"] = design.toStdString();
+  j["color"] = color.toStdString();
+  j["business_name"] = businessName.toStdString();
+  j["proprietor"] = proprietor.toStdString();
+  j["phone"] = phone.toStdString();
+  return j;
+}
+
+QString StampSpec::cacheKey() const { return QString::fromStdString(toMap().dump()); }
+
+QColor StampSpec::ink() const {
+  QColor c(0xB4, 0x23, 0x18);
+  if (color == u"blue") c = QColor(0x1D, 0x4E, 0xD8);
+  else if (color == u"black") c = QColor(0x1F, 0x29, 0x37);
+  else if (color == u"green") c = QColor(0x15, 0x80, 0x3D);
+  c.setAlphaF(0.9);
+  return c;
+}
+
+std::optional<StampSpec> StampSpec::fromMap(const Json& map) {
+  if (!map.is_object()) return std::nullopt;
+  StampSpec s;
+  s.businessName = textOf(map, "business_name").trimmed();
+  if (s.businessName.isEmpty()) return std::nullopt;
+  auto d = map.find("design");
+  s.design = (d != map.end() && d->is_string() && d->get<std::string>() == "rect") ? QStringLiteral("rect") : QStringLiteral("circle");
+  s.color = textOf(map, "color", QStringLiteral("red"));
+  s.proprietor = textOf(map, "proprietor").trimmed();
+  s.phone = textOf(map, "phone").trimmed();
+  return s;
+}
+
+std::optional<StampSpec> StampSpec::of(const QString& settingsJson) {
+  try {
+    auto settings = parseSettingsObject(settingsJson);
+    if (!settings) return std::nullopt;
+    auto it = settings->find("stamp");
+    if (it == settings->end() || !it->is_object()) return std::nullopt;
+    return fromMap(*it);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+RenderedStamp renderStampPng(const StampSpec& spec, double scale) {
+  const QString key = scaleText(scale) + QLatin1Char(':') + spec.cacheKey();
+  auto& cache = pngCache();
+  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  QSizeF size;
+  {
+    QImage probe = canvas(1, 1);
+    QPainter p(&probe);
+    size = spec.design == u"rect" ? paintRect(p, spec, false) : QSizeF(230, 230);
+  }
+  const int w = static_cast<int>(std::ceil(size.width() * scale));
+  const int h = static_cast<int>(std::ceil(size.height() * scale));
+  QImage img = canvas(w, h);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    p.setPen(spec.ink());
+    if (spec.design == u"rect") paintRect(p, spec, true);
+    else paintCircle(p, spec);
+  }
+  RenderedStamp out{h, encodePng(img), w, img};
+  if (cache.size() > 8) cache.clear();
+  cache.insert(key, out);
+  return out;
+}
+
+int stampPngCacheSize() { return pngCache().size(); }
+
+BlockPtr customStampPdfWidget(const StampSpec& spec, double maxHeight, double maxWidth) {
+  auto& cache = pdfCache();
+  QImage img;
+  if (auto it = cache.constFind(spec.cacheKey()); it != cache.cend()) {
+    img = *it;
+  } else {
+    const RenderedStamp r = renderStampPng(spec, 4);
+    if (r.image.isNull() || r.h == 0) return nullptr;
+    img = r.image;
+    if (cache.size() > 6) cache.clear();
+    cache.insert(spec.cacheKey(), img);
+  }
+  const double aspect = double(img.width()) / img.height();
+  double w = maxHeight * aspect, h = maxHeight;
+  if (w > maxWidth) {
+    w = maxWidth;
+    h = maxWidth / aspect;
+  }
+  return std::make_shared<ImageBlock>(img, w, h);
+}
+
+QColor markColor(const QString& name) {
+  if (name == u"blue") return QColor(0x1D, 0x4E, 0xD8);
+  if (name == u"black") return QColor(0x1F, 0x29, 0x37);
+  if (name == u"green") return QColor(0x15, 0x80, 0x3D);
+  return QColor(0xB2, 0x20, 0x1A);
+}
+
+RenderedStamp renderMarkPng(QColor color, const QString& dateText, const QString& line1, const QString& line2) {
+  const QString key = QStringLiteral("mark:4.0:%1|%2|%3|%4").arg(line1, line2, dateText, color.name());
+  auto& cache = pngCache();
+  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  QColor stroke = color, ink = color;
+  stroke.setAlphaF(0.88);
+  ink.setAlphaF(0.95);
+  auto fit = [](const QString& t) {
+    double s = 56;
+    while (s > 8 && textWidth(t, s, true, 1.5) > 192) s -= 0.5;
+    return s;
+  };
+  const double size = std::min(fit(line1), fit(line2));
+  QImage img = canvas(1000, 1000);
+  {
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(4, 4);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(stroke, 5));
+    p.drawEllipse(QPointF(125, 125), 121, 121);
+    p.setPen(QPen(stroke, 1.6));
+    p.drawEllipse(QPointF(125, 125), 108, 108);
+    p.translate(125, 125);
+    p.setPen(ink);
+    const double lh = lineHeightFor(size);
+    auto draw = [&](const QString& t, double s, double spacing, double top) {
+      p.setFont(stampFont(s, true, spacing));
+      const double w = textWidth(t, s, true, spacing);
+      p.drawText(QPointF(-w / 2, top + fontAscent(s)), t);
+    };
+    draw(line1, size, 1.5, -9 - lh);
+    p.setPen(Qt::NoPen);
+    p.setBrush(stroke);
+    p.drawRoundedRect(QRectF(-52, -1.6, 104, 3.2), 2, 2);
+    p.setPen(ink);
+    draw(line2, size, 1.5, 8);
+    if (!dateText.isEmpty()) draw(dateText, 13, 1.2, lh + 13);
+  }
+  RenderedStamp out{1000, encodePng(img), 1000, img};
+  if (cache.size() > 8) cache.clear();
+  cache.insert(key, out);
+  return out;
+}
+
+BlockPtr InvoiceStampOverlay::at(double size) const { return std::make_shared<ImageBlock>(image, size, size); }
+
+std::optional<InvoiceStampOverlay> buildInvoiceStampOverlay(bool closed, const QString& colorName, const QString& dateText, bool payment) {
+  if (!closed && !payment) return std::nullopt;
+  const QColor c = markColor(colorName);
+  const RenderedStamp r = closed ? renderMarkPng(c, dateText, QStringLiteral("KHATA"), QStringLiteral("CLOSED"))
+                                 : renderMarkPng(c, dateText, QStringLiteral("PAYMENT"), QStringLiteral("RECEIVED"));
+  return InvoiceStampOverlay{r.image};
+}
+
+bool khataClosedStampAllowed(const QString& appMode, bool hasPerm) { return appMode == u"employee" ? hasPerm : true; }
+
+Json stampSettingsMerged(const QString& settingsJson, const StampSpec& spec) {
+  Json settings = parseSettingsObject(settingsJson).value_or(Json::object());
+  settings["stamp"] = spec.toMap();
+  return settings;
+}
+
+std::optional<Json> stampSettingsCleared(const QString& settingsJson) {
+  auto settings = parseSettingsObject(settingsJson);
+  if (!settings || !settings->contains("stamp")) return std::nullopt;
+  settings->erase("stamp");
+  return settings;
+}
+
+}  // namespace qirvane::pdf

@@ -1,0 +1,69 @@
+// The format bar: the image button follows the PNG-support answer; pictures in both
+// themes, wide and narrow, in the three languages.
+#include <gtest/gtest.h>
+
+#include <QToolButton>
+
+#include "core/l10n/strings.h"
+#include "core/pdf/pdf_present.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/pdf/doc_format_bar.h"
+#include "features/pdf/doc_ready_dialog.h"
+#include "support/await.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include "support/test_env.h"
+
+using namespace qirvane;
+
+namespace {
+
+TEST(DocFormatBar, ImageButtonOnlyWherePagesCanBeRendered) {
+  int pdf = 0, image = 0;
+  for (bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (auto [lang, tag] : {std::pair{AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}}) {
+      for (int width : {560, 300}) {
+        DocFormatBar bar(QStringLiteral("Receipt for Green Valley Store, khata 101"), stringsFor(lang), [&] { ++pdf; }, [&] { ++image; },
+                         [] {});
+        bar.resize(width, bar.sizeHint().height());
+        bar.show();
+        test::savePng(&bar, QStringLiteral("doc_format_bar_%1_%2_%3").arg(dark ? "dark" : "light", QLatin1String(tag)).arg(width));
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  DocFormatBar bar(QStringLiteral("Invoice"), stringsFor(AppLanguage::en), [&] { ++pdf; }, [&] { ++image; });
+  bar.resize(400, 70);
+  bar.show();
+  EXPECT_TRUE(bar.imageButtonShown());
+  const auto buttons = bar.findChildren<QToolButton*>();
+  ASSERT_EQ(buttons.size(), 2) << "no customise action given";
+  buttons[0]->click();
+  EXPECT_EQ(pdf, 1);
+  pdf::DocPngSupport::instance().set(false);
+  EXPECT_FALSE(bar.imageButtonShown());
+  test::savePng(&bar, QStringLiteral("doc_format_bar_no_images"));
+  pdf::DocPngSupport::instance().set(true);
+}
+
+TEST(DocReadyDialog, ChoosingPrintOrClosing) {
+  QWidget window;
+  window.resize(500, 400);
+  window.show();
+  for (auto [index, expected] : {std::pair{1, pdf::DocChoice::Print}, {0, pdf::DocChoice::Download}, {-1, pdf::DocChoice::Dismissed}}) {
+    auto task = docReadyDialog(&window, QStringLiteral("qirvane-Green-Valley-Store.pdf"), stringsFor(AppLanguage::ur));
+    auto* dialog = window.findChild<DocReadyDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    if (index == 1) test::savePng(dialog, QStringLiteral("doc_ready_dialog_ur"));
+    if (index >= 0) dialog->findChildren<QPushButton*>()[index]->click();
+    else dialog->reject();
+    EXPECT_EQ(test::await(std::move(task)), expected);
+    QApplication::processEvents();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The stock report and the buy list, and the khata documents built from a seeded shop
+// through the documents' own loaders.
+#include <gtest/gtest.h>
+
+#include "core/db/app_db.h"
+#include "core/pdf/pdf_khata_docs.h"
+#include "core/pdf/pdf_preview.h"
+#include "core/pdf/pdf_records.h"
+#include "core/pdf/pdf_stock.h"
+#include "doc_fixture.h"
+#include "support/test_env.h"
+
+using namespace qirvane;
+using namespace qirvane::pdf;
+using namespace qirvane::doctest;
+
+namespace {
+
+StockReportRow product(const QString& name, double stock, std::optional<double> low, qint64 price, std::optional<qint64> avg, qint64 value,
+                       std::optional<QString> folder = std::nullopt) {
+  StockReportRow r;
+  r.product.id = name;
+  r.product.name = name;
+  r.product.stock = stock;
+  r.product.lowStockThreshold = low;
+  r.product.pricePaisa = price;
+  r.folderName = folder;
+  r.cost = CostFacts{avg, avg, value};
+  return r;
+}
+
+TEST(StockReport, PartsCountsAndNarrowing) {
+  const QList<StockReportRow> rows{product("Fan", 5, 2, 450000, 300000, 1500000), product("Iron", 0, 0, 250000, std::nullopt, 0),
+                                   product("Kettle", -1, std::nullopt, 150000, 90000, 0)};
+  const StockCounts c = stockReportCounts(rows);
+  EXPECT_EQ(c.inStock, 1);
+  EXPECT_EQ(c.out, 2);
+  EXPECT_EQ(c.low, 1) << "stock 0 with threshold 0 is low too";
+  EXPECT_EQ(c.total, 3);
+  EXPECT_EQ(stockReportHeaders(false, true, {}), (QStringList{"Product", "Folder", "Stock", "Sale rate", "Value"}));
+  EXPECT_EQ(stockReportCells(rows[1], true, true, {}, "PKR").mid(4), (QStringList{"-", "Rs 0"}));
+  ProductFilter f;
+  f.folderId = "f1";
+  f.insight = "noSale90";
+  f.query = "  fan ";
+  f.sort = "folder";
+  f.supplierId = "s1";
+  EXPECT_EQ(stockNarrowParts(f, QStringLiteral("Kitchen")),
+            (QStringList{"Folder: Kitchen", "Supplier: ?", "No sale in 90 days", "\"fan\"", "Sorted by folder"}));
+  ProductFilter spaces;
+  spaces.query = "   ";
+  EXPECT_TRUE(stockNarrowParts(spaces, std::nullopt).isEmpty());
+  EXPECT_EQ(stockReportFileName(QDate(2026, 3, 5)), "stock-report-20260305.pdf");
+}
+
+TEST(StockReport, LongReportRepeatsHeadingsAndTotals) {
+  StockReportInput in;
+  for (int i = 0; i < 120; ++i)
+    in.rows << product(QStringLiteral("Product %1").arg(i, 3, 10, QLatin1Char('0')), i % 7, 2, 10000 + i, 5000, 5000 * (i % 7), QStringLiteral("Kitchen > Pots"));
+  in.canViewCost = true;
+  in.canViewBuyRate = true;
+  in.today = QDate(2026, 3, 5);
+  const auto out = buildStockReportPdfBytes(shopEnv().chrome, in);
+  EXPECT_EQ(out.fileName, "stock-report-20260305.pdf");
+  ReadPdf pdf(out.bytes);
+  ASSERT_GE(pdf.pages(), 3);
+  for (int i = 1; i < pdf.pages(); ++i) {
+    EXPECT_TRUE(has(pdf.text(i), "Sale rate")) << "headings repeat on page " << i + 1;
+    EXPECT_TRUE(has(pdf.text(i), QStringLiteral("Page %1 of %2").arg(i + 1).arg(pdf.pages())));
+  }
+  EXPECT_TRUE(has(pdf.text(0), "TOTAL STOCK VALUE"));
+  EXPECT_TRUE(has(pdf.text(pdf.pages() - 1), "Total"));
+  savePages(out.bytes, "stock-report");
+  StockReportInput emptyIn;
+  ReadPdf none(buildStockReportPdfBytes(shopEnv().chrome, emptyIn).bytes);
+  EXPECT_EQ(none.pages(), 1);
+  EXPECT_TRUE(has(none.text(0), "PRODUCTS"));
+}
+
+ReorderRow reorder(const QString& name, double qty, std::optional<qint64> cost, std::optional<QString> supplier = std::nullopt) {
+  ReorderRow r;
+  r.product.id = name;
+  r.product.name = name;
+  r.product.stock = 1;
+  r.suggestedQty = qty;
+  r.lastCostPaisa = cost;
+  if (supplier) {
+    r.supplierPartyId = QStringLiteral("s-") + *supplier;
+    r.supplierName = supplier;
+  }
+  return r;
+}
+
+TEST(BuyList, GroupingCostsAndFileNames) {
+  const auto sections = groupReorderRows({reorder("A", 1, 100, "zeta"), reorder("B", 1, {}), reorder("C", 1, 1, "Alpha")}, "Bazaar", true);
+  ASSERT_EQ(sections.size(), 3);
+  EXPECT_EQ(sections[0].title, "Alpha");
+  EXPECT_EQ(sections[1].title, "zeta");
+  EXPECT_EQ(sections[2].title, "Bazaar");
+  EXPECT_EQ(buyListFileName(QStringLiteral("Main Depot (North)")), "buy-list-Main-Depot-North.pdf");
+  EXPECT_EQ(buyListFileName(QStringLiteral("\u0645\u062F\u06CC\u0646\u06C1")), "buy-list.pdf");
+  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    BuyListInput in;
+    in.language = lang;
+    in.canViewCost = true;
+    in.rows = {reorder("Cooking oil 5L", 2, 120000, "Zeta Traders"), reorder(QStringLiteral("\u0686\u0627\u0648\u0644 \u0628\u0627\u0633\u0645\u062A\u06CC"), 3, 12000),
+               reorder("Sugar 50kg", 1, {}, "Alpha Foods")};
+    in.qtyOverrides.insert(QStringLiteral("\u0686\u0627\u0648\u0644 \u0628\u0627\u0633\u0645\u062A\u06CC"), 3);
+    PdfDocConfig cfg = PdfDocConfig::defaultsFor("buy_list");
+    cfg.buyShowCost = true;
+    in.configOverride = cfg;
+    in.today = QDate(2026, 3, 5);
+    const QByteArray bytes = buildBuyListPdfBytes(shopEnv().chrome, in);
+    ReadPdf pdf(bytes);
+    const QString t = pdf.text(0);
+    EXPECT_TRUE(has(t, "BUY LIST"));
+    EXPECT_TRUE(has(t, "Rs 360")) << "override 3 x 12,000 paisa";
+    EXPECT_TRUE(has(t, "~ Rs 2,760"));
+    savePages(bytes, QStringLiteral("buy-list-%1").arg(int(lang)));
+    in.canViewCost = false;
+    EXPECT_FALSE(has(ReadPdf(buildBuyListPdfBytes(shopEnv().chrome, in)).text(0), "~"));
+  }
+}
+
+class SeededShop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/shop.sqlite"), QStringLiteral("shop"));
+    auto& c = db->connection();
+    const qint64 t0 = QDateTime(QDate(2025, 1, 1), QTime(10, 0)).toSecsSinceEpoch();
+    c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, address, created_at, updated_at) VALUES ('p1','b','customer',?, 'Lahore',0,0)"),
+          QStringLiteral("محمد اسلم"));
+    c.run(QStringLiteral("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES ('ph','b','p1','0300-1',0,0,0)"));
+    c.run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, khata_no, status, balance_paisa, created_at, updated_at) VALUES ('k1','b','p1',7,'active',0,0,0)"));
+    for (int i = 0; i < 1000; ++i)
+      c.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, created_at, updated_at) "
+                           "VALUES (?, 'b', 'k1', ?, ?, ?, ?, 0, 0)"),
+            QStringLiteral("e%1").arg(i, 4, 10, QLatin1Char('0')), i % 3 == 2 ? QStringLiteral("received") : QStringLiteral("gave"),
+            qint64(10000 + i), t0 + i * 3600, i % 3 == 2 ? QString() : QStringLiteral("Item %1").arg(i));
+    c.run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, deleted_at, created_at, updated_at) "
+                         "VALUES ('gone','b','k1','gave',999999,0,'deleted',5,0,0)"));
+  }
+  std::unique_ptr<AppDb> db;
+};
+
+TEST_F(SeededShop, LoadedStatementOfAThousandEntries) {
+  const DocEnv env = shopEnv();
+  const KhataDocData d = loadKhataDocData(db->connection(), "k1", env.nowOr());
+  ASSERT_EQ(d.entries.size(), 1000) << "deleted entries stay out";
+  ASSERT_TRUE(d.khata.has_value());
+  EXPECT_EQ(d.khata->label, "7");
+  const auto p = loadDocParty(db->connection(), "p1");
+  ASSERT_TRUE(p.has_value());
+  EXPECT_EQ(p->phones, QStringList{"0300-1"});
+  const QByteArray bytes = buildStatementPdfBytes(env, d, *p);
+  ReadPdf pdf(bytes);
+  EXPECT_GT(pdf.pages(), 20);
+  EXPECT_TRUE(has(pdf.text(pdf.pages() - 1), QStringLiteral("Page %1 of %1").arg(pdf.pages())));
+  const auto first = rasterFirstPageWhitePng(bytes, 110);
+  ASSERT_FALSE(first.isEmpty());
+  QImage::fromData(first).save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/seeded-statement-1.png");
+}
+
+TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
+  const DocEnv env = shopEnv();
+  const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");
+  db->connection().run(QStringLiteral("UPDATE entries SET business_id = ?"), biz);
+  for (const char* type : {"statement_khata", "sale_invoice", "entry_invoice", "statement_person"}) {
+    const PdfDocConfig cfg = PdfDocConfig::defaultsFor(QString::fromLatin1(type));
+    const PreviewResult r = buildDocPreview(db->connection(), env, biz, QString::fromLatin1(type), cfg, 40, {}, std::string_view(type) != "sale_invoice");
+    EXPECT_EQ(r.miss, PreviewMiss::none) << type;
+    EXPECT_FALSE(r.png.isEmpty()) << type;
+    EXPECT_EQ(cachedDocPreview(biz, QString::fromLatin1(type)).isEmpty(), std::string_view(type) == "sale_invoice") << type;
+  }
+  EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
+  EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
+  EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
+}
+
+}  // namespace
