@@ -235,13 +235,19 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
     const auto lo = dayOpt(o.dueFrom), hi = nextDayOpt(o.dueTo);
     cols += Sql(", ") + khInstallmentDueSum(lo, hi) + Sql(" AS window_due, ") + khInstallmentDueMin(lo, hi) + Sql(" AS window_first");
   }
-  Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
-          khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ");
+  Sql order;
   if (!search.isEmpty()) {
     const QString p = QLatin1Char('%') + search + QLatin1Char('%');
-    q += Sql("(CAST(khatas.khata_no AS TEXT) LIKE ? OR ", {p}) + khNoLabel() + Sql(" LIKE ?) DESC, ", {p});
+    order += Sql("(CAST(khatas.khata_no AS TEXT) LIKE ? OR ", {p}) + khNoLabel() + Sql(" LIKE ?) DESC, ", {p});
   }
-  q += khataOrder(o.sort, asOf) + Sql(" LIMIT ?", {qint64(limit)});
+  order += khataOrder(o.sort, asOf);
+  // The page's khatas are chosen first (filter, order, limit), and only then are the
+  // descriptive columns computed, for the page's rows alone: a sort would otherwise
+  // compute every column of every khata of the business before keeping the first page.
+  const Sql page = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
+                   khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order + Sql(" LIMIT ?", {qint64(limit)});
+  const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
+                Sql(") ORDER BY ") + order;
   return readItems(db_.connection(), q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
     it.matchedPhone = optText(s, c.at("matched_phone"));
     it.recoveredPaisa = i64Or0(s, c.at("recovered"));
