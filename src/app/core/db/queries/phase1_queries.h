@@ -6,6 +6,7 @@
 // Synchronous reads return values; watch... reads return a Watch that re-runs after a
 // commit that wrote one of the tables its statements read.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -13,8 +14,14 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/queries/sql.h"
 #include "core/db/watch.h"
 #include "db/tables/businesses.h"
+#include "db/tables/custom_field_defs.h"
+#include "db/tables/custom_field_values.h"
+#include "db/tables/khata_groups.h"
+#include "db/tables/khata_guarantors.h"
+#include "db/tables/party_phones.h"
 #include "db/tables/edit_logs.h"
 #include "db/tables/entries.h"
 #include "db/tables/expenses.h"
@@ -71,6 +78,54 @@ struct PartyListItem {
   // Whole calendar days since lastBoughtOn (never negative); null without it.
   std::optional<qint64> notBoughtDays() const;
   friend bool operator==(const PartyListItem&, const PartyListItem&) = default;
+};
+
+struct PartyHiddenTotal {
+  qint64 count = 0;
+  qint64 paisa = 0;
+  friend bool operator==(const PartyHiddenTotal&, const PartyHiddenTotal&) = default;
+};
+
+struct KhataFieldEntry {
+  db::CustomFieldDef def;
+  db::CustomFieldValue value;
+  friend bool operator==(const KhataFieldEntry&, const KhataFieldEntry&) = default;
+};
+
+struct PartyWithPhone {
+  db::Party party;
+  bool trashed = false;
+};
+
+struct GuaranteedKhata {
+  db::Khata khata;
+  QString ownerName;
+  friend bool operator==(const GuaranteedKhata&, const GuaranteedKhata&) = default;
+};
+
+struct KhataIGuarantee {
+  std::optional<db::Business> business;
+  std::optional<db::Party> debtor;
+  db::Khata khata;
+  db::KhataGuarantor link;
+  std::optional<QDateTime> nextDue;
+  friend bool operator==(const KhataIGuarantee&, const KhataIGuarantee&) = default;
+};
+
+struct GuarantorLink {
+  QString name;
+  QString partyId;
+  QString phone;
+  friend bool operator==(const GuarantorLink&, const GuarantorLink&) = default;
+};
+
+// The people list's filters.
+struct HomeListOptions {
+  std::optional<QString> assignedToUserId;
+  std::optional<QString> createdBy;
+  bool hideSettled = false;
+  std::optional<qint64> notBoughtDays;
+  QString sort = QStringLiteral("recent");
 };
 
 // Whole calendar days from the local date of t to today; 0 for a later time; null for null.
@@ -147,6 +202,50 @@ class Phase1Queries {
   KhataStatusBreakdown khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
                                             const std::optional<QString>& memberUserId);
   QList<PartyListItem> topDebtors(const QString& businessId, const std::optional<QString>& memberUserId);
+
+  // ---- people list ----
+  std::shared_ptr<Watch<QList<PartyListItem>>> watchHomeList(const QString& businessId, const QString& peopleKind, int limit,
+                                                             const QString& search, const HomeListOptions& options = {});
+  QList<PartyListItem> homeList(const QString& businessId, const QString& peopleKind, int limit, const QString& search,
+                                const HomeListOptions& options);
+  std::shared_ptr<Watch<qint64>> watchPartyCount(const QString& businessId, const QString& peopleKind, const QString& search,
+                                                 const HomeListOptions& options = {});
+  // The local midnight `days` calendar days before today.
+  static QDateTime notBoughtCutoff(qint64 days);
+  std::shared_ptr<Watch<QList<db::Party>>> watchSuppliers(const QString& businessId, const QString& search);
+  QList<std::pair<db::Khata, QString>> paletteKhatas(const QString& businessId, const QString& text);
+  std::shared_ptr<Watch<QList<db::KhataGroup>>> watchHiddenGroupsOfParty(const QString& partyId);
+  std::shared_ptr<Watch<PartyHiddenTotal>> watchPartyHiddenTotal(const QString& partyId);
+  // A party's khatas, newest update first, hidden groups left out; query: a text
+  // match on the khatas themselves (never the party's phones or fields).
+  std::shared_ptr<Watch<QList<db::Khata>>> watchKhatasOfParty(const QString& partyId, const QString& query = {});
+
+  // ---- custom fields and phones ----
+  QList<db::CustomFieldDef> fieldDefs(const QString& businessId);
+  QList<db::CustomFieldDef> autoAddFieldDefs(const QString& businessId, const QString& scope);
+  QList<db::CustomFieldValue> fieldValuesOfParty(const QString& partyId);
+  QList<db::CustomFieldValue> fieldValuesOfKhata(const QString& khataId);
+  std::shared_ptr<Watch<QList<KhataFieldEntry>>> watchKhataFields(const QString& khataId);
+  QList<db::PartyPhone> phonesOfParty(const QString& partyId);
+  // A party of the business and kind that already uses one of the (normalised)
+  // numbers: a live one first, else a trashed one.
+  std::optional<PartyWithPhone> findPartyWithPhone(const QString& businessId, const QString& kind, const QSet<QString>& numbers,
+                                                   const std::optional<QString>& ignorePartyId);
+
+  // ---- customer visibility and guarantors ----
+  // "show_guarantees" switched off for this user in the business named by the column.
+  static sql::Sql cvsHiddenSql(const QString& businessColumn, const QString& userId);
+  std::shared_ptr<Watch<QList<KhataIGuarantee>>> watchKhatasIGuarantee(const QString& userId);
+  bool iGuaranteeAnything(const QString& userId);
+  std::shared_ptr<Watch<bool>> watchIGuaranteeAnythingVisible(const QString& userId);
+  std::shared_ptr<Watch<bool>> watchHasOwnKhatas(const QString& userId);
+  std::shared_ptr<Watch<std::optional<QString>>> watchMyDisplayName(const QString& userId);
+  std::shared_ptr<Watch<QSet<QString>>> watchSettledHiddenBusinessIds();
+  std::shared_ptr<Watch<QList<GuaranteedKhata>>> watchKhatasGuaranteedBy(const QString& guarantorPartyId);
+  QHash<QString, QList<GuarantorLink>> guarantorLinksByKhata(const QString& businessId);
+  QList<db::KhataGuarantor> guarantorLinksOfKhata(const QString& khataId);
+  std::shared_ptr<Watch<QList<db::Party>>> watchGuarantorsOfKhata(const QString& khataId);
+  std::shared_ptr<Watch<QStringList>> watchGuarantorNamesOfKhata(const QString& khataId);
 
   // ---- duplicate entries ----
   QList<db::Entry> findUnflaggedDuplicates();
