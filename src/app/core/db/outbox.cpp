@@ -8,11 +8,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
-#include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
-#include "db/tables/supplier_accounts.h"
-#include "db/tables/supplier_payments.h"
-#include "db/tables/supplier_purchases.h"
 #include "db/tables/sync_refusals.h"
 
 namespace qirvane {
@@ -249,37 +245,6 @@ void AppDb::retryRefusal(qint64 seq) {
 }
 
 void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusals")); }
-
-std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
-  return watch<QList<db::Business>>([this] {
-    return outbox_detail::readRows<db::Business, db::BusinessesTable>(
-        conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
-  });
-}
-
-namespace outbox_detail {
-template <typename Row, typename Table>
-std::optional<Row> readById(sqlite::Connection& c, const char* table, const QString& id) {
-  auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
-  s->bind(1, id);
-  if (!s->step()) return std::nullopt;
-  std::optional<Row> row = typename Table::Reader(s->handle()).read();
-  s->reset();
-  return row;
-}
-}  // namespace outbox_detail
-
-std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
-  return outbox_detail::readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
-}
-
-std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
-  return outbox_detail::readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
-}
-
-std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
-  return outbox_detail::readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
-}
 
 // ---- cursors ----
 

@@ -1,6 +1,7 @@
 #include "core/prefs/account_notifiers.h"
 
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/uuid.h"
@@ -49,7 +50,7 @@ const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("
 
 const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
   auto cell = std::make_shared<AsyncCell<QList<db::Business>>>();
-  auto watch = ref.watch(dbProvider).watchBusinesses();
+  auto watch = Phase1Queries(ref.watch(dbProvider)).watchBusinesses();
   AsyncCell<QList<db::Business>>* raw = cell.get();
   watch->listen(ref.lifetime(), [raw](const QList<db::Business>& rows) { raw->setData(rows); });
   ref.onDispose([watch] {});  // the watched read lives as long as the value
