@@ -171,9 +171,12 @@ BenchBusiness Gen::run() {
 
     // The rest of the history: payments, more goods, a few discounts.
     const int more = perKhata - 1 - (onPlan ? 1 : 0);
+    // Spread over the khata's life so far: older khatas have sparser histories.
+    const qint64 span = std::max<qint64>(day, now - 3600 - opened);
+    const qint64 step = std::max<qint64>(120, span / (more + 1));
     qint64 t = opened;
     for (int i = 0; i < more; ++i) {
-      t = std::min(now - 3600, t + qint64(pick(1, 40)) * day + pick(0, 8) * 3600);
+      t = std::min(now - 3600, t + step / 2 + qint64(std::uniform_int_distribution<qint64>(0, step)(rng_)));
       const int roll = pick(0, 99);
       if (roll < 60) {
         const qint64 amount = qint64(pick(5, 200)) * 1000;

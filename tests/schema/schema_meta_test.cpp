@@ -256,7 +256,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   if (schema::tables().size() != kAllTables.size()) GTEST_SKIP() << "not every table is described yet";
-  EXPECT_EQ(schema::indexes().size(), 120u);
+  EXPECT_EQ(schema::indexes().size(), 122u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);
