@@ -111,3 +111,29 @@ TEST_F(QueriesTest, CallsBucketAndDaysWithoutPayment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
+  ledger->party(QStringLiteral("p"));
+  ledger->khata(QStringLiteral("k"), QStringLiteral("p"), 0, midnight(-3));
+  RedesignHomeQueries board(*db);
+  KhataBoardOptions o;
+  o.asOf = day(0);
+  o.due = QStringLiteral("overdue");
+  auto page = board.watchKhataBoard(QStringLiteral("b1"), std::nullopt, 200, {}, o);
+  auto summary = board.watchKhataBoardSummary(QStringLiteral("b1"), std::nullopt, std::nullopt, o);
+  EXPECT_TRUE(page->value().isEmpty());
+  EXPECT_TRUE(page->readTables().contains(QStringLiteral("installments"))) << "the effective due reads the schedule";
+  db->transaction([&] {
+    ledger->entry(QStringLiteral("g"), QStringLiteral("k"), QStringLiteral("gave"), 700, day(-4));
+    Phase1Queries(*db).recomputeBalancesForKhata(QStringLiteral("k"), 700);
+  });
+  ASSERT_EQ(page->value().size(), 1);
+  EXPECT_EQ(page->value()[0].khata.balancePaisa(), 700);
+  EXPECT_EQ(summary->value().overduePaisa, 700);
+  db->transaction([&] { ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("k")); });
+  EXPECT_TRUE(page->value().isEmpty()) << "a hidden group written later hides the khata";
+}
+
+}  // namespace
