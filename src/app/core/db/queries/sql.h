@@ -21,7 +21,12 @@ struct Sql {
   Sql() = default;
   Sql(const char* t) : text(QString::fromLatin1(t)) {}  // NOLINT: literal SQL text
   Sql(QString t) : text(std::move(t)) {}                 // NOLINT
-  Sql(QString t, QVariantList a) : text(std::move(t)), args(std::move(a)) {}
+  // A QString value binds as text even when it is a null QString (like a plain
+  // bind of a QString); NULL is written as QVariant().
+  Sql(QString t, QVariantList a) : text(std::move(t)), args(std::move(a)) {
+    for (QVariant& v : args)
+      if (v.typeId() == QMetaType::QString && v.toString().isNull()) v = QVariant(QStringLiteral(""));
+  }
 
   Sql& operator+=(const Sql& o) {
     text += o.text;
@@ -34,7 +39,7 @@ struct Sql {
 };
 
 // One bound value: "?".
-inline Sql val(const QVariant& v) { return Sql(QStringLiteral("?"), {v}); }
+inline Sql val(const QVariant& v) { return Sql(QStringLiteral("?"), QVariantList{v}); }
 inline Sql val(const QString& v) { return val(QVariant(v)); }
 inline Sql val(qint64 v) { return val(QVariant(v)); }
 // "(" + s + ")".
