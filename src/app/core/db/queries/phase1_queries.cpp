@@ -257,7 +257,9 @@ const char* kWalletSum =
     "ELSE -t.amount_paisa END), 0) FROM wallet_transactions t WHERE t.wallet_id = wallets.id AND t.deleted_at IS NULL)";
 }
 
-void Phase1Queries::recomputeWalletBalances() { db_.connection().run(QString::fromLatin1(kWalletSum)); }
+void recomputeWalletBalances(sqlite::Connection& c) { c.run(QString::fromLatin1(kWalletSum)); }
+
+void Phase1Queries::recomputeWalletBalances() { qirvane::recomputeWalletBalances(db_.connection()); }
 
 void Phase1Queries::rebuildWalletCache(const QString& walletId) {
   db_.connection().run(QString::fromLatin1(kWalletSum) + QStringLiteral(" WHERE id = ?"), walletId);

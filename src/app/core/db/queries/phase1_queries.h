@@ -131,6 +131,10 @@ struct HomeListOptions {
 // Whole calendar days from the local date of t to today; 0 for a later time; null for null.
 std::optional<qint64> notBoughtDaysSince(const std::optional<QDateTime>& t);
 
+// Every wallet's cached balance from its opening amount and live legs (any
+// connection: the long jobs' deletes call it too).
+void recomputeWalletBalances(sqlite::Connection& c);
+
 class Phase1Queries {
  public:
   explicit Phase1Queries(AppDb& db) : db_(db) {}
