@@ -167,6 +167,72 @@ TEST_F(DbCore, AsOneActionIsOneTransaction) {
   EXPECT_EQ(count(QStringLiteral("u")), 0);
 }
 
+// SQLite rolls the whole transaction back on an INSERT OR ROLLBACK conflict (as on a
+// full disk or an I/O error). A body that catches the error of the inner unit must
+// not go on writing outside any transaction: every later statement and unit of the
+// action fails, the action reports the failure and nothing of it stays.
+TEST_F(DbCore, AWholeRollbackInsideAnActionFailsEverythingUntilTheActionEnds) {
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO t (id, v) VALUES (1, 'kept')"));
+  std::vector<std::string> laterFailures;
+  EXPECT_THROW(db->asOneAction([&] {
+    c.run(QStringLiteral("INSERT INTO u (v) VALUES ('first part')"));
+    try {
+      db->transaction([&] { c.run(QStringLiteral("INSERT OR ROLLBACK INTO t (id, v) VALUES (1, 'clash')")); });
+      ADD_FAILURE() << "the conflict did not fail";
+    } catch (const sqlite::SqliteError&) {
+      // the body carries on, as a body that treats the inner unit as optional would
+    }
+    try {
+      c.run(QStringLiteral("INSERT INTO u (v) VALUES ('after the loss')"));
+    } catch (const sqlite::SqliteError& e) {
+      laterFailures.push_back("statement");
+      EXPECT_EQ(e.resultCode(), SQLITE_ABORT_ROLLBACK);
+    }
+    try {
+      db->transaction([&] { insertQ(); });
+    } catch (const sqlite::SqliteError&) {
+      laterFailures.push_back("unit");
+    }
+  }), sqlite::SqliteError);
+  EXPECT_EQ(laterFailures, (std::vector<std::string>{"statement", "unit"}));
+  EXPECT_EQ(count(QStringLiteral("u")), 0) << "no part of the action stays";
+  EXPECT_EQ(count(QStringLiteral("q")), 0);
+  EXPECT_FALSE(c.inTransaction());
+  EXPECT_EQ(c.openUnits(), 0);
+
+  // The next action works as usual.
+  db->asOneAction([&] { c.run(QStringLiteral("INSERT INTO u (v) VALUES ('next')")); });
+  EXPECT_EQ(count(QStringLiteral("u")), 1);
+}
+
+// Values bound from a QVariant take the stored forms: times as floored unix seconds,
+// a null text as NULL (an empty text stays a text).
+TEST_F(DbCore, VariantBindingsStoreTimesAsSecondsAndNullTextAsNull) {
+  auto& c = db->connection();
+  struct Case {
+    QVariant value;
+    const char* type;
+    QString text;
+  };
+  const Case cases[] = {
+      {QVariant(QDateTime::fromMSecsSinceEpoch(1'700'000'000'999, Qt::UTC)), "integer", QStringLiteral("1700000000")},
+      {QVariant(QDateTime::fromMSecsSinceEpoch(-500, Qt::UTC)), "integer", QStringLiteral("-1")},
+      {QVariant(QString()), "null", QString()},
+      {QVariant(QStringLiteral("")), "text", QStringLiteral("")},
+      {QVariant(QStringLiteral("x")), "text", QStringLiteral("x")},
+      {QVariant(), "null", QString()},
+  };
+  for (const auto& k : cases) {
+    auto s = c.prepareUncached(QStringLiteral("SELECT typeof(?1), CAST(?1 AS TEXT)"));
+    s.bind(1, k.value);
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.text(0), QString::fromLatin1(k.type)) << k.value.toString().toStdString();
+    EXPECT_EQ(s.text(1), k.text) << k.value.toString().toStdString();
+    s.reset();
+  }
+}
+
 TEST_F(DbCore, FinishedStatementsAreResetAndTheCacheIsBounded) {
   auto& c = db->connection();
   c.run(QStringLiteral("INSERT INTO t (v) VALUES ('a'), ('b')"));

@@ -4,6 +4,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/migrations.h"
+#include "core/db/row_writes.h"
 #include "core/db/schema/registry.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
@@ -29,7 +30,7 @@ class Store : public ::testing::Test {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
   qint64 queue(const QString& table = QStringLiteral("parties"), const QString& rowId = QStringLiteral("r")) {
-    OutboxTx(*db).queueOutbox(table, rowId, Payload().set(QStringLiteral("id"), rowId));
+    db->transaction([&] { OutboxTx(*db).queueOutbox(table, rowId, Payload().set(QStringLiteral("id"), rowId)); });
     return db->connection().lastInsertRowId();
   }
   qint64 count(const QString& sqlText) {
@@ -209,20 +210,6 @@ TEST_F(Store, ScopeResetForgetsExactlyTheBusinessScopedCursors) {
   EXPECT_TRUE(db->entriesHistoryComplete());
 }
 
-TEST_F(Store, UpsertWithOutboxWritesBothOrNeither) {
-  auto tag = db::TagsCompanion::insert(QStringLiteral("t1"), QStringLiteral("biz"), QStringLiteral("VIP"));
-  db->transaction([&] { db->upsertWithOutbox<db::TagsTable>(QStringLiteral("{\"id\":\"t1\"}"), tag, QStringLiteral("t1")); });
-  auto renamed = db::TagsCompanion::insert(QStringLiteral("t1"), QStringLiteral("biz"), QStringLiteral("Gold"));
-  db->upsertWithOutbox<db::TagsTable>(QStringLiteral("{\"id\":\"t1\"}"), renamed, QStringLiteral("t1"));
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM tags WHERE name = 'Gold'")), 1);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'tags'")), 2);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox WHERE op_group IS NOT NULL")), 2);
-  // A companion missing a required value is refused before anything is written.
-  db::TagsCompanion incomplete;
-  EXPECT_THROW(db->upsertWithOutbox<db::TagsTable>(QStringLiteral("{}"), incomplete, QStringLiteral("t2")), std::exception);
-  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM outbox")), 2);
-}
-
 TEST_F(Store, SharedWritesCarryTheActionGroupAndExactPayloads) {
   OutboxTx tx(*db);
   db->asOneAction([&] {
@@ -241,7 +228,6 @@ TEST_F(Store, SharedWritesCarryTheActionGroupAndExactPayloads) {
 }
 
 TEST_F(Store, EditLogNotificationAndHistoryPurge) {
-  if (!isSchemaTable(QStringLiteral("edit_logs"))) GTEST_SKIP() << "edit_logs is not in the schema description yet";
   ScopedVirtualTime time(1'700'000'000'250);
   OutboxTx tx(*db);
   db->transaction([&] {
@@ -254,13 +240,13 @@ TEST_F(Store, EditLogNotificationAndHistoryPurge) {
   EXPECT_EQ(p.str(QStringLiteral("at")), QStringLiteral("2023-11-14T22:13:20.250Z"));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE at = client_created_at AND before_json IS NULL AND entry_id IS NULL")), 1);
 
-  if (isSchemaTable(QStringLiteral("notifications"))) {
-    const QString nid = tx.queueNotification({QStringLiteral("b"), Payload().set(QStringLiteral("khata_id"), QStringLiteral("k")), QStringLiteral("entry_added"), QStringLiteral("Shop"), QStringLiteral("u2"), {}});
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE body IS NULL AND id = '%1'").arg(nid)), 1);
-    auto n = db->connection().prepareUncached(QStringLiteral("SELECT payload_json FROM outbox WHERE table_name = 'notifications'"));
-    ASSERT_TRUE(n.step());
-    EXPECT_EQ(Payload::parse(n.text(0)).keys(), (QStringList{"id", "user_id", "business_id", "kind", "title", "data", "created_at"}));
-  }
+  const QString nid = db->transaction([&] {
+    return tx.queueNotification({QStringLiteral("b"), Payload().set(QStringLiteral("khata_id"), QStringLiteral("k")), QStringLiteral("entry_added"), QStringLiteral("Shop"), QStringLiteral("u2"), {}});
+  });
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE body IS NULL AND id = '%1'").arg(nid)), 1);
+  auto n = db->connection().prepareUncached(QStringLiteral("SELECT payload_json FROM outbox WHERE table_name = 'notifications'"));
+  ASSERT_TRUE(n.step());
+  EXPECT_EQ(Payload::parse(n.text(0)).keys(), (QStringList{"id", "user_id", "business_id", "kind", "title", "data", "created_at"}));
 
   // 1,000 ids: three slices and three markers; another business's row stays.
   QStringList ids;
@@ -293,10 +279,8 @@ TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
   EXPECT_EQ(db->allBusinessIds(), (QSet<QString>{"b1", "b2", "b3"}));
   EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 3);
   EXPECT_THROW(db->localRowCount(QStringLiteral("businesses; DROP TABLE outbox")), ArgumentError);
-  db->transaction([&] {
-    db->upsertWithOutbox<db::SupplierAccountsTable>(QStringLiteral("{}"),
-        db::SupplierAccountsCompanion::insert(QStringLiteral("sa1"), QStringLiteral("b1"), QStringLiteral("party")), QStringLiteral("sa1"));
-  });
+  rows::insert<db::SupplierAccountsTable>(
+      c, db::SupplierAccountsCompanion::insert(QStringLiteral("sa1"), QStringLiteral("b1"), QStringLiteral("party")));
   c.exec(QStringLiteral("UPDATE supplier_accounts SET deleted_at = 9"));
   ASSERT_TRUE(db->getSupplierAccount(QStringLiteral("sa1")).has_value()) << "soft-deleted rows included";
   EXPECT_EQ(db->getSupplierAccount(QStringLiteral("sa1"))->id(), QStringLiteral("sa1"));

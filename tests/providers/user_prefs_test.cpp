@@ -71,7 +71,7 @@ TEST_F(UserPrefsTest, SignedInWritesTheSyncedRowAndItsOutboxEntryTogether) {
   ASSERT_TRUE(o->step());
   const Payload p = Payload::parse(o->text(0));
   o->reset();
-  EXPECT_EQ(p.keys(), (QStringList{"id", "user_id", "key", "value", "created_at", "updated_at"}));
+  EXPECT_EQ(p.keys(), (QStringList{"id", "created_at", "updated_at", "user_id", "key", "value"})) << "the row's wire form";
   EXPECT_EQ(p.str(QStringLiteral("value")), QStringLiteral("en"));
   EXPECT_FALSE(db->getSetting(QStringLiteral("language")).has_value());
 }

@@ -6,12 +6,15 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sqlite3.h>
 
 #include "core/db/bulk_delete.h"
 #include "core/db/migrations.h"
+#include "core/db/row_writes.h"
 #include "core/util/errors.h"
+#include "db/tables/home_snoozes.h"
 
 namespace qirvane {
 
@@ -27,7 +30,14 @@ void pointSqliteTempAtPlatformTemp() {
 
 QString AppDb::databaseFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
-QString AppDb::fileFor(const QString& name) { return databaseFolder() + QLatin1Char('/') + name + QStringLiteral(".sqlite"); }
+QString AppDb::fileFor(const QString& name) {
+  const bool unsafe = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+                      std::any_of(name.cbegin(), name.cend(), [](QChar ch) {
+                        return ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.category() == QChar::Other_Control;
+                      });
+  if (unsafe) throw ArgumentError(QStringLiteral("not a database name: ") + name);
+  return databaseFolder() + QLatin1Char('/') + name + QStringLiteral(".sqlite");
+}
 
 std::unique_ptr<AppDb> AppDb::open(const QString& name) {
   QDir().mkpath(databaseFolder());
@@ -105,6 +115,10 @@ qint64 AppDb::localRowCount(const QString& table) {
   const qint64 c = s->i64(QStringLiteral("c"));
   s->reset();
   return c;
+}
+
+void AppDb::snoozeParty(const QString& businessId, const QString& partyId, const QDateTime& until) {
+  rows::upsert<db::HomeSnoozesTable>(conn_, db::HomeSnoozesCompanion::insert(businessId, partyId, until));
 }
 
 // ---- bulk deletes ----

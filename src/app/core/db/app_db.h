@@ -2,6 +2,7 @@
 // The one local database of the signed-in account (or of the signed-out state).
 // Everything runs synchronously on the UI thread; long jobs (bulk deletes) run on a
 // second connection off it and announce their tables back on the UI thread.
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,9 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   static std::unique_ptr<AppDb> open(const QString& name);
   // The same for an explicit file (tests, tools).
   static std::unique_ptr<AppDb> openFile(const QString& path, const QString& name = {});
-  // Where the account files live, and the file of one name.
+  // Where the account files live, and the file of one name. A name that could leave
+  // the folder (empty, "." or "..", a path separator, a control character) is refused
+  // with ArgumentError.
   static QString databaseFolder();
   static QString fileFor(const QString& name);
 
@@ -122,14 +125,8 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   std::shared_ptr<Watch<std::optional<QString>>> watchStuckOutboxError();
   std::shared_ptr<Watch<std::optional<QDateTime>>> watchOldestOutboxQueuedAt();
   std::shared_ptr<Watch<QList<db::OutboxData>>> watchOutboxRows();  // newest first
-  // In one transaction: inserts the row (updating it on a key conflict) and queues
-  // payloadJson for it under the current operation group.
-  template <typename Table>
-  void upsertWithOutbox(const QString& payloadJson, const typename Table::Companion& companion, const QString& rowId) {
-    upsertColumnsWithOutbox(payloadJson, Table::definition(), companion.toColumns(), rowId);
-  }
-  void upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
-                               const QString& rowId);
+  // A change is queued with its row through OutboxTx (core/repos/repo_base.h), the
+  // only writer of outbox rows besides retryRefusal.
 
   // ---- refusals: changes the backend refused for good ----
   // Copies the outbox rows into the refusal list (error cut to 500 characters, newest
@@ -165,6 +162,10 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);
 
+  // Hides a party of a business from the home follow-up list until the given time: a
+  // new snooze for the same pair replaces the old time, shorter or longer. Local only.
+  void snoozeParty(const QString& businessId, const QString& partyId, const QDateTime& until);
+
   // ---- bulk deletes: long jobs on a second connection, off the UI thread ----
   // Each completes when its transaction has committed; the tables it changed are then
   // announced here. An error rolls everything back and reaches the awaiting caller.
@@ -177,6 +178,11 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   QCoro::Task<> runLongJob(std::function<void(sqlite::Connection&)> job);
 
  private:
+  friend class OutboxTx;
+  // The one statement that inserts into the outbox.
+  void insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
+                       const std::optional<QString>& opGroup);
+
   AppDb(QString path, QString name);
   void openAndMigrate();
 

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "core/db/app_db.h"
-#include "core/db/schema/registry.h"
+#include "core/db/query.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
@@ -18,12 +18,6 @@
 namespace qirvane {
 
 namespace outbox_detail {
-
-QString placeholders(qsizetype n) {
-  QString out;
-  for (qsizetype i = 0; i < n; ++i) out += i ? QStringLiteral(",?") : QStringLiteral("?");
-  return out;
-}
 
 const char* const kScopeCursorTables[] = {
     "businesses", "parties", "party_phones", "custom_field_values", "custom_field_defs", "party_tags", "khatas",
@@ -81,10 +75,10 @@ QString firstChars(const QString& text, int n) {
 
 void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional<QString>& message, const QList<qint64>& seqs) {
   if (seqs.isEmpty()) return;
-  auto s = c.prepareUncached(head + outbox_detail::placeholders(seqs.size()) + QLatin1Char(')'));
-  int i = 0;
-  if (message) s.bind(++i, *message);
-  for (qint64 seq : seqs) s.bind(++i, seq);
+  auto s = c.prepareUncached(head + query::placeholders(seqs.size()) + QLatin1Char(')'));
+  int next = 1;
+  if (message) s.bind(next++, *message);
+  query::bindList(s, next, seqs);
   s.run();
 }
 }  // namespace outbox_detail
@@ -158,41 +152,10 @@ std::shared_ptr<Watch<QList<db::OutboxData>>> AppDb::watchOutboxRows() {
       [this] { return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
 }
 
-void AppDb::upsertColumnsWithOutbox(const QString& payloadJson, const schema::TableDef& table, const schema::ColumnMap& columns,
-                                    const QString& rowId) {
-  const QString tableName = QString::fromLatin1(table.sqlName);
-  schema::ensureValid(tableName, schema::validateColumns(table, columns, true));
-  QStringList names, values, keys, updates;
-  std::vector<const schema::Value*> bound;
-  for (const auto& [name, value] : columns) {
-    const auto* col = table.column(name.toStdString());
-    if (!col) throw ArgumentError(QStringLiteral("no column ") + name + QStringLiteral(" in ") + tableName);
-    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-    names << quoted;
-    if (const auto* e = std::get_if<schema::Expression>(&value)) {
-      values << e->sql;  // from the schema description, never from outside input
-    } else {
-      values << QStringLiteral("?");
-      bound.push_back(&value);
-    }
-    if (!col->primaryKey && !col->autoIncrement) updates << quoted + QStringLiteral(" = excluded.") + quoted;
-  }
-  for (const auto& col : table.columns)
-    if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
-  QString sqlText = QStringLiteral("INSERT INTO \"") + tableName + QStringLiteral("\" (") + names.join(QLatin1Char(',')) +
-                    QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) + QLatin1Char(')');
-  if (!keys.isEmpty()) {
-    sqlText += QStringLiteral(" ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
-               (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
-  }
-  transaction([&] {
-    auto s = conn_.prepare(sqlText);
-    int i = 0;
-    for (const auto* v : bound) schema::bindValue(*s, ++i, *v);
-    s->run();
-    conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"), tableName,
-              rowId, payloadJson, currentOpGroup());
-  });
+void AppDb::insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
+                            const std::optional<QString>& opGroup) {
+  conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"), table, rowId,
+            payloadJson, opGroup);
 }
 
 // ---- refusals ----
@@ -201,16 +164,15 @@ bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const
   if (seqs.isEmpty()) return true;
   try {
     return transaction([&] {
-      auto read = conn_.prepareUncached(QStringLiteral("SELECT table_name, row_id, payload_json FROM outbox WHERE seq IN (") +
-                                        outbox_detail::placeholders(seqs.size()) + QStringLiteral(") ORDER BY seq"));
-      int i = 0;
-      for (qint64 seq : seqs) read.bind(++i, seq);
       struct Refused {
         QString table, rowId, payload;
       };
-      std::vector<Refused> rows;
-      while (read.step()) rows.push_back({read.text(0), read.text(1), read.text(2)});
-      if (rows.empty()) return true;
+      const QList<Refused> rows = query::queryMapped<Refused>(
+          conn_,
+          QStringLiteral("SELECT table_name, row_id, payload_json FROM outbox WHERE seq IN (") + query::placeholders(seqs.size()) +
+              QStringLiteral(") ORDER BY seq"),
+          [](const sqlite::Statement& s) { return Refused{s.text(0), s.text(1), s.text(2)}; }, seqs);
+      if (rows.isEmpty()) return true;
       const QString cut = outbox_detail::firstChars(error, kRefusalErrorChars);
       for (const auto& r : rows) {
         conn_.run(QStringLiteral("INSERT INTO sync_refusals (table_name, row_id, payload_json, error, kind) VALUES (?, ?, ?, ?, ?)"),
@@ -243,7 +205,7 @@ void AppDb::retryRefusal(qint64 seq) {
     const QString table = s->text(0), rowId = s->text(1), payload = s->text(2);
     s->reset();
     // A change put back by hand is an action of its own: no operation group.
-    conn_.run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES (?, ?, ?)"), table, rowId, payload);
+    insertOutboxRow(table, rowId, payload, std::nullopt);
     conn_.run(QStringLiteral("UPDATE sync_refusals SET retried_at = ? WHERE seq = ?"), toUnixSeconds(now()), seq);
   });
 }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include "core/util/log.h"
 #include "core/util/uuid.h"
 
@@ -38,6 +40,11 @@ OpGroupScope::~OpGroupScope() {
 std::optional<QString> OpGroupScope::current() { return t_opGroup; }
 
 TxUnit::TxUnit(sqlite::Connection& c) : c_(c) {
+  if (c.transactionLost()) {
+    // An earlier unit of this action lost the transaction; a new BEGIN here would let
+    // the rest of the action commit on its own.
+    throw sqlite::SqliteError(SQLITE_ABORT_ROLLBACK, QStringLiteral("the transaction of this action was rolled back"));
+  }
   outer_ = !c.inTransaction();
   if (outer_) {
     c.run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -46,6 +53,7 @@ TxUnit::TxUnit(sqlite::Connection& c) : c_(c) {
     savepoint_ = QStringLiteral("unit_%1").arg(t_txDepth + 1);
     c.run(QStringLiteral("SAVEPOINT ") + savepoint_);
   }
+  c.unitOpened();
   ++t_txDepth;
 }
 
@@ -62,7 +70,8 @@ void TxUnit::commit() {
       // as committed.
       done_ = true;
       --t_txDepth;
-      throw sqlite::SqliteError(1, QStringLiteral("the transaction was rolled back before its end"));
+      c_.unitClosed();
+      throw sqlite::SqliteError(SQLITE_ABORT_ROLLBACK, QStringLiteral("the transaction was rolled back before its end"));
     }
     try {
       c_.run(QStringLiteral("COMMIT"));
@@ -75,13 +84,17 @@ void TxUnit::commit() {
   }
   done_ = true;
   --t_txDepth;
+  c_.unitClosed();
 }
 
 void TxUnit::rollback() noexcept {
   if (done_) return;
   done_ = true;
   --t_txDepth;
+  c_.unitClosed();
   try {
+    // SQLite may have rolled the whole transaction back already; the units still
+    // open above this one then fail their statements and their end.
     if (!c_.inTransaction()) return;
     if (outer_) {
       c_.run(QStringLiteral("ROLLBACK"));

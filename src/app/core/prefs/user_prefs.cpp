@@ -2,9 +2,7 @@
 
 #include "core/db/app_db.h"
 #include "core/providers/shared_providers.h"
-#include "core/util/clock.h"
-#include "core/util/payload.h"
-#include "core/util/time_util.h"
+#include "core/repos/repo_base.h"
 #include "core/util/uuid.h"
 #include "db/tables/user_settings.h"
 
@@ -54,21 +52,9 @@ void UserPrefs::set(const QString& key, const std::optional<QString>& value) {
     return;
   }
   const QString id = userPrefId(*user, key);
-  const QDateTime at = now();
-  Payload payload;
-  payload.set(QStringLiteral("id"), id)
-      .set(QStringLiteral("user_id"), *user)
-      .set(QStringLiteral("key"), key)
-      .set(QStringLiteral("value"), value)
-      .set(QStringLiteral("created_at"), isoUtc(at))
-      .set(QStringLiteral("updated_at"), isoUtc(at));
   db::UserSettingsCompanion others;
-  others.createdAt = at;
-  others.updatedAt = at;
   others.value = value;
-  db_->transaction([&] {
-    db_->upsertWithOutbox<db::UserSettingsTable>(payload.toString(), db::UserSettingsCompanion::insert(id, *user, key, others), id);
-  });
+  db_->transaction([&] { OutboxTx(*db_).upsert<db::UserSettingsTable>(db::UserSettingsCompanion::insert(id, *user, key, others)); });
 }
 
 std::shared_ptr<Watch<std::optional<QString>>> UserPrefs::watch(const QString& key) {

@@ -1,25 +1,93 @@
 #include "core/repos/repo_base.h"
 
-#include "core/db/app_db.h"
-#include "core/util/clock.h"
+#include "core/db/query.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
 
+namespace {
+
+QString actionOf(int kind) {
+  static const char* const kActions[] = {"create", "edit", "edit", "delete", "restore"};
+  return QString::fromLatin1(kActions[kind]);
+}
+
+std::optional<QString> jsonOrNull(const std::optional<Payload>& p) {
+  if (!p) return std::nullopt;
+  return p->toString();
+}
+
+}  // namespace
+
+void OutboxTx::requireTransaction(const char* what) const {
+  if (!db_.connection().inTransaction()) {
+    throw AppError::withCode(QStringLiteral("no_transaction"),
+                             QString::fromLatin1(what) + QStringLiteral(" must run inside a transaction"));
+  }
+}
+
+schema::ColumnMap OutboxTx::deletion(const schema::TableDef& table, const QString& id, const std::optional<QString>& actor) {
+  if (!table.column("deleted_at") || !table.column("deleted_by") || !table.column("id")) {
+    throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" has no deletion marks"));
+  }
+  schema::ColumnMap m;
+  m.emplace_back(QStringLiteral("id"), id);
+  if (actor) m.emplace_back(QStringLiteral("deleted_by"), *actor);
+  else m.emplace_back(QStringLiteral("deleted_by"), std::monostate{});
+  return m;
+}
+
+void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const QString& companionText, Write kind,
+                        const QDateTime& at) {
+  requireTransaction(table.sqlName);
+  if (!table.synced) {
+    throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" is not synchronised; write it with rows::"));
+  }
+  auto present = [&](const char* name) { return schema::findColumn(columns, QLatin1StringView(name)) != nullptr; };
+  auto stamp = [&](const char* name) {
+    if (table.column(name) && !present(name)) columns.emplace_back(QString::fromLatin1(name), at);
+  };
+  const QString text = companionText.isEmpty() ? table.ops->companionText(columns) : companionText;
+  auto& c = db_.connection();
+  switch (kind) {
+    case Write::Insert:
+    case Write::Upsert:
+      stamp("created_at");
+      stamp("updated_at");
+      rows::insertColumns(c, table, columns, text, kind == Write::Insert ? rows::OnConflict::Fail : rows::OnConflict::UpdateLive);
+      return;
+    case Write::SoftDelete:
+    case Write::Restore:
+      if (kind == Write::SoftDelete) columns.emplace_back(QStringLiteral("deleted_at"), at);
+      else columns.emplace_back(QStringLiteral("deleted_at"), std::monostate{});
+      [[fallthrough]];
+    case Write::Update:
+      stamp("updated_at");
+      if (rows::updateColumns(c, table, columns, text) == 0) throw AppError::withCode(QStringLiteral("not_found"), text);
+      return;
+  }
+}
+
+void OutboxTx::queued(const schema::TableDef& table, const Payload& wire, Write kind, const std::optional<ChangeLog>& log) {
+  const QString tableName = QString::fromLatin1(table.sqlName);
+  const QString rowId = wire.str(QString::fromLatin1(table.wireRowId));
+  queueOutbox(tableName, rowId, wire);
+  if (!log) return;
+  writeEditLog({log->action.value_or(actionOf(int(kind))), log->actorUserId, log->businessId, rowId, tableName, log->before,
+                log->after, log->entryId});
+}
+
 void OutboxTx::queueOutbox(const QString& table, const QString& rowId, const Payload& payload) {
-  db_.connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)"),
-                       table, rowId, QString::fromUtf8(payload.toUtf8()), AppDb::currentOpGroup());
+  requireTransaction("an outbox row");
+  db_.insertOutboxRow(table, rowId, payload.toString(), AppDb::currentOpGroup());
 }
 
 void OutboxTx::writeEditLog(const EditLogArgs& a) {
+  requireTransaction("an edit log");
   const QString id = uuidV7();
   const QDateTime at = now();
   const qint64 atSec = toUnixSeconds(at);
-  auto jsonOrNull = [](const std::optional<Payload>& p) -> std::optional<QString> {
-    if (!p) return std::nullopt;
-    return QString::fromUtf8(p->toUtf8());
-  };
   db_.connection().run(QStringLiteral("INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, "
                                       "action, before_json, after_json, at, client_created_at) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -41,12 +109,12 @@ void OutboxTx::writeEditLog(const EditLogArgs& a) {
 }
 
 QString OutboxTx::queueNotification(const NotificationArgs& a) {
+  requireTransaction("a notification");
   const QString id = uuidV7();
   const QDateTime at = now();
   db_.connection().run(QStringLiteral("INSERT INTO notifications (id, user_id, business_id, kind, title, body, data_json, created_at) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       id, a.userId, a.businessId, a.kind, a.title, a.body, QString::fromUtf8(a.data.toUtf8()),
-                       toUnixSeconds(at));
+                       id, a.userId, a.businessId, a.kind, a.title, a.body, a.data.toString(), toUnixSeconds(at));
   Payload p;
   p.set(QStringLiteral("id"), id);
   p.set(QStringLiteral("user_id"), a.userId);
@@ -66,21 +134,18 @@ void OutboxTx::purgeHistory(const QString& businessId, const QStringList& ids) {
   db_.transaction([&] {
     for (qsizetype from = 0; from < ids.size(); from += kPurgeSlice) {
       const QStringList slice = ids.mid(from, kPurgeSlice);
-      QString marks;
-      for (qsizetype i = 0; i < slice.size(); ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
       auto del = db_.connection().prepareUncached(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND id IN (") +
-                                                  marks + QLatin1Char(')'));
+                                                  query::placeholders(slice.size()) + QLatin1Char(')'));
       del.bind(1, businessId);
-      for (qsizetype i = 0; i < slice.size(); ++i) del.bind(int(i) + 2, slice[i]);
+      query::bindList(del, 2, slice);
       del.run();
 
       const QString markerId = uuidV7();
       Payload::Json list = Payload::Json::array();
       for (const QString& id : slice) list.push_back(toStd(id));
-      const QString rowIdsJson = fromStd(list.dump());
       db_.connection().run(QStringLiteral("INSERT INTO history_purges (id, business_id, kind, from_at, to_at, row_ids_json, created_at) "
                                           "VALUES (?, ?, 'ids', NULL, NULL, ?, ?)"),
-                           markerId, businessId, rowIdsJson, toUnixSeconds(at));
+                           markerId, businessId, fromStd(list.dump()), toUnixSeconds(at));
       Payload p;
       p.set(QStringLiteral("id"), markerId);
       p.set(QStringLiteral("business_id"), businessId);

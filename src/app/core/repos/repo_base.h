@@ -1,21 +1,33 @@
 #pragma once
-// The shared steps of every repository write: queue the change for the push, record
-// the edit history, queue a notification for a user, purge history with markers.
-// Call them inside AppDb::transaction or asOneAction so that the rows of one user
-// action share one operation group and fail or commit together.
+// The one write path of every repository: a row, its outbox row and its edit log in
+// one call, plus the shared steps beside it (queue a change for the push, record the
+// edit history, queue a notification for a user, purge history with markers).
+//
+// Every operation runs inside the caller's AppDb::transaction or asOneAction and
+// throws when none is open, so that the rows of one user action share one operation
+// group and fail or commit together. The outbox payload of a row is its generated
+// wire form (Row::toWire()) read back after the write, never built by hand.
+//
+//   db.transaction([&] {
+//     OutboxTx tx(db);
+//     const db::Tag tag = tx.insert<db::TagsTable>(
+//         db::TagsCompanion::insert(id, businessId, name, {.createdBy = actor}),
+//         ChangeLog{actor, businessId, {}, Payload().set("name", name)});
+//   });
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+#include "core/db/app_db.h"
+#include "core/db/row_writes.h"
+#include "core/util/clock.h"
 #include "core/util/payload.h"
 
 #include "core/db/tables/portal_rules.h"  // conversationIdFor
 
 namespace qirvane {
-
-class AppDb;
 
 struct EditLogArgs {
   QString action;  // "create", "edit", "delete", "restore" or "update"
@@ -26,6 +38,18 @@ struct EditLogArgs {
   std::optional<Payload> before;
   std::optional<Payload> after;
   std::optional<QString> entryId;
+};
+
+// The edit-log line a row write records beside the row. The table and row id come
+// from the row; the action from the operation unless given ("update" for the loan
+// people, say).
+struct ChangeLog {
+  QString actorUserId;
+  QString businessId;
+  std::optional<Payload> before;
+  std::optional<Payload> after;
+  std::optional<QString> entryId;
+  std::optional<QString> action;
 };
 
 struct NotificationArgs {
@@ -44,7 +68,42 @@ class OutboxTx {
 
   explicit OutboxTx(AppDb& db) : db_(db) {}
 
-  // One outbox row: compact JSON payload, the current operation group.
+  // ---- row writes: the row, its outbox row and (when given) its edit log ----
+  // One time is taken per call: an insert without created_at / updated_at gets it for
+  // both, the other writes set updated_at to it unless the companion carries one.
+  // Each returns the row as stored.
+
+  // Inserts a new row; a key that exists already fails. Edit-log action "create".
+  template <typename Table>
+  typename Table::Row insert(const typename Table::Companion& row, const std::optional<ChangeLog>& log = std::nullopt) {
+    return write<Table>(row.toColumns(), row.toString(), Write::Insert, log);
+  }
+  // Inserts the row or, when its key exists, replaces the present columns except
+  // created_at and created_by, which keep their first values. Action "edit".
+  template <typename Table>
+  typename Table::Row upsert(const typename Table::Companion& row, const std::optional<ChangeLog>& log = std::nullopt) {
+    return write<Table>(row.toColumns(), row.toString(), Write::Upsert, log);
+  }
+  // Changes the present columns of the row whose key the companion carries. A missing
+  // row fails with AppError "not_found" and nothing is queued. Action "edit".
+  template <typename Table>
+  typename Table::Row update(const typename Table::Companion& changes, const std::optional<ChangeLog>& log = std::nullopt) {
+    return write<Table>(changes.toColumns(), changes.toString(), Write::Update, log);
+  }
+  // Marks the row deleted (deleted_at now, deleted_by the actor). Action "delete".
+  template <typename Table>
+  typename Table::Row softDelete(const QString& id, const QString& actorUserId, const std::optional<ChangeLog>& log = std::nullopt) {
+    return write<Table>(deletion(Table::definition(), id, actorUserId), {}, Write::SoftDelete, log);
+  }
+  // Clears the deletion marks of the row. Action "restore".
+  template <typename Table>
+  typename Table::Row restore(const QString& id, const std::optional<ChangeLog>& log = std::nullopt) {
+    return write<Table>(deletion(Table::definition(), id, std::nullopt), {}, Write::Restore, log);
+  }
+
+  // ---- the shared steps ----
+  // One outbox row: compact JSON payload, the current operation group. The only
+  // statement that inserts into the outbox for a change made here.
   void queueOutbox(const QString& table, const QString& rowId, const Payload& payload);
   void writeEditLog(const EditLogArgs& args);
   // Returns the new notification's id.
@@ -54,6 +113,31 @@ class OutboxTx {
   void purgeHistory(const QString& businessId, const QStringList& ids);
 
  private:
+  enum class Write { Insert, Upsert, Update, SoftDelete, Restore };
+
+  template <typename Table>
+  typename Table::Row write(schema::ColumnMap columns, const QString& companionText, Write kind,
+                            const std::optional<ChangeLog>& log) {
+    const schema::TableDef& table = Table::definition();
+    const QDateTime at = now();
+    writeRow(table, columns, companionText, kind, at);
+    auto st = rows::selectByKey(db_.connection(), table, columns);
+    if (!st->step()) throw AppError::withCode(QStringLiteral("not_found"), companionText);
+    const typename Table::Row row = typename Table::Reader(*st).read();
+    st->reset();
+    queued(table, Payload(row.toWire()), kind, log);
+    return row;
+  }
+
+  // Throws unless a transaction is open on the database.
+  void requireTransaction(const char* what) const;
+  // Fills in the operation's time, checks the table, and writes the row.
+  void writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const QString& companionText, Write kind,
+                const QDateTime& at);
+  // Queues the wire form and writes the edit log.
+  void queued(const schema::TableDef& table, const Payload& wire, Write kind, const std::optional<ChangeLog>& log);
+  static schema::ColumnMap deletion(const schema::TableDef& table, const QString& id, const std::optional<QString>& actor);
+
   AppDb& db_;
 };
 

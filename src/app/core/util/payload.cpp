@@ -1,5 +1,8 @@
 #include "core/util/payload.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "core/util/errors.h"
 
 namespace qirvane {
@@ -66,8 +69,19 @@ qint64 Payload::i64(const QString& key, qint64 fallback) const {
 std::optional<qint64> Payload::optI64(const QString& key) const {
   auto* v = find(key);
   if (!v || v->is_null()) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    if (u > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return qint64(u);
+  }
   if (v->is_number_integer()) return v->get<qint64>();
-  if (v->is_number_float()) return qint64(v->get<double>());
+  if (v->is_number_float()) {
+    // Only a double inside the range of qint64 converts (toward zero); NaN, the
+    // infinities and anything beyond 2^63 have no integer value.
+    const double d = v->get<double>();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+    return qint64(d);
+  }
   if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
   if (v->is_string()) {
     bool ok = false;

@@ -1,5 +1,7 @@
 #include "core/db/sqlite/sqlite.h"
 
+#include <QDateTime>
+
 #include <sqlite3.h>
 
 namespace qirvane::sqlite {
@@ -110,12 +112,28 @@ Statement& Statement::bind(int index, const QVariant& v) {
       return bind(index, v.toDouble());
     case QMetaType::QByteArray:
       return bind(index, v.toByteArray());
+    case QMetaType::QDateTime: {
+      // Stored times are unix seconds, floored (-500 ms is -1 s).
+      const QDateTime t = v.toDateTime();
+      if (!t.isValid()) return bind(index, nullptr);
+      const qint64 ms = t.toMSecsSinceEpoch();
+      return bind(index, qint64(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)));
+    }
+    case QMetaType::QString: {
+      const QString text = v.toString();
+      if (text.isNull()) return bind(index, nullptr);
+      return bind(index, text);
+    }
     default:
       return bind(index, v.toString());
   }
 }
 
 bool Statement::step() {
+  if (!stepping_ && conn_->transactionLost()) {
+    throw SqliteError(SQLITE_ABORT_ROLLBACK, QStringLiteral("the transaction of this action was rolled back; nothing more of it runs [") +
+                                               sql_.left(200) + QLatin1Char(']'));
+  }
   if (!stepping_) {
     stepping_ = true;
     conn_->statementStarted(*this);
@@ -321,6 +339,7 @@ void Connection::exec(const QString& sqlText) {
 qint64 Connection::changes() const { return sqlite3_changes64(db_); }
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Connection::transactionLost() const { return openUnits_ > 0 && db_ && sqlite3_get_autocommit(db_); }
 
 void Connection::statementStarted(const Statement& s) {
   if (capture_) capture_->unite(s.access().reads);

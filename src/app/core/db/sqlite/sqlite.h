@@ -172,6 +172,17 @@ class Connection {
   qint64 changes() const;
   qint64 lastInsertRowId() const;
   bool inTransaction() const;
+
+  // Units of work (core/db/transaction.h) open on this connection. While one is open
+  // the connection must stay inside its transaction: once SQLite has rolled the whole
+  // transaction back on its own (an INSERT OR ROLLBACK conflict, a full disk, an I/O
+  // error), every later statement fails until the outermost unit has ended, so that
+  // nothing of the action commits on its own.
+  int openUnits() const { return openUnits_; }
+  void unitOpened() { ++openUnits_; }
+  void unitClosed() { --openUnits_; }
+  // True when a unit is open but SQLite has already ended its transaction.
+  bool transactionLost() const;
   int cachedStatementCount() const { return int(cache_.size()); }
 
   // Change tracking. Tables written by statements that changed rows pile up until the
@@ -213,6 +224,7 @@ class Connection {
   QHash<QString, std::list<CacheEntry>::iterator> index_;
   Access* collecting_ = nullptr;
   TableSet* capture_ = nullptr;
+  int openUnits_ = 0;
   TableSet pending_;
   std::function<void(const TableSet&)> onCommit_;
 };
