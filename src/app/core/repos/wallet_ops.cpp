@@ -79,15 +79,20 @@ QString WalletOps::addInTx(const LegArgs& a) {
   QString id = a.id.value_or(QString());
   OutboxTx out(db_);
   if (a.id) {
-    if (const auto existing = money::rowById<WalletTransactionsTable>(db_, *a.id)) {
-      db_.connection().run(
-          QStringLiteral("UPDATE wallet_transactions SET wallet_id = ?, direction = ?, amount_paisa = ?, tx_date = ?, "
-                         "note = ?, deleted_at = NULL, deleted_by = NULL, updated_at = ? WHERE id = ?"),
-          a.walletId, a.direction, a.amountPaisa, toUnixSeconds(day), a.note, toUnixSeconds(at), id);
-      const WalletTransaction row(id, existing->createdAt(), existing->createdBy(), at, existing->serverUpdatedAt(),
-                                  std::nullopt, std::nullopt, a.businessId, a.walletId, a.direction, a.amountPaisa, day,
-                                  a.source, a.sourceId, a.transferPairId, a.note);
-      out.queueOutbox(kLegTable, id, legPayload(row));
+    const bool exists = query::scalar<qint64>(db_.connection(),
+                                              QStringLiteral("SELECT 1 FROM wallet_transactions WHERE id = ?"), id) == 1;
+    if (exists) {
+      db::WalletTransactionsCompanion changes;
+      changes.id = id;
+      changes.walletId = a.walletId;
+      changes.direction = a.direction;
+      changes.amountPaisa = a.amountPaisa;
+      changes.txDate = day;
+      changes.note = a.note;
+      changes.deletedAt = std::optional<QDateTime>();
+      changes.deletedBy = std::optional<QString>();
+      changes.updatedAt = at;
+      out.update<WalletTransactionsTable>(changes);
       if (!a.skipCachePush) pushCache(a.walletId, at);
       return id;
     }
@@ -95,16 +100,10 @@ QString WalletOps::addInTx(const LegArgs& a) {
   } else {
     id = uuidV7();
   }
-  db_.connection().run(
-      QStringLiteral("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, "
-                     "source, source_id, transfer_pair_id, note, created_by, created_at, updated_at) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-      id, a.businessId, a.walletId, a.direction, a.amountPaisa, toUnixSeconds(day), a.source, a.sourceId,
-      a.transferPairId, a.note, a.actorUserId, toUnixSeconds(at), toUnixSeconds(at));
-  const WalletTransaction row(id, at, a.actorUserId, at, std::nullopt, std::nullopt, std::nullopt, a.businessId,
-                              a.walletId, a.direction, a.amountPaisa, day, a.source, a.sourceId, a.transferPairId,
-                              a.note);
-  out.queueOutbox(kLegTable, id, legPayload(row));
+  out.insert<WalletTransactionsTable>(db::WalletTransactionsCompanion::insert(
+      id, a.businessId, a.walletId, a.direction, a.amountPaisa, day, a.source,
+      {.createdAt = at, .createdBy = a.actorUserId, .updatedAt = at, .sourceId = a.sourceId,
+       .transferPairId = a.transferPairId, .note = a.note}));
   if (!a.skipCachePush) pushCache(a.walletId, at);
   return id;
 }
@@ -204,11 +203,12 @@ void WalletOps::setDeleted(const QList<WalletTransaction>& rows, const QString& 
       deletedAt = stamp;
       deletedBy = actorUserId;
     }
-    db_.connection().run(
-        QStringLiteral("UPDATE wallet_transactions SET deleted_at = ?, deleted_by = ?, updated_at = ? WHERE id = ?"),
-        money::secondsOrNull(deletedAt), deletedBy, toUnixSeconds(stamp), r.id());
-    const auto changed = r.copyWith({.updatedAt = stamp, .deletedAt = deletedAt, .deletedBy = deletedBy});
-    out.queueOutbox(kLegTable, r.id(), legPayload(changed));
+    db::WalletTransactionsCompanion changes;
+    changes.id = r.id();
+    changes.deletedAt = deletedAt;
+    changes.deletedBy = deletedBy;
+    changes.updatedAt = stamp;
+    out.update<WalletTransactionsTable>(changes);
     money::appendOnce(wallets, r.walletId());
   }
   const QDateTime pushAt = money::nowSeconds();
