@@ -36,6 +36,10 @@ inline void appendOnce(QStringList& list, const QString& v) {
   if (!list.contains(v)) list.append(v);
 }
 
+// The user owns the business: its owner_id, or else an active live membership with
+// the role "owner".
+bool isBusinessOwner(AppDb& db, const QString& businessId, const QString& userId);
+
 // Binds an optional date-time as unix seconds or NULL.
 inline std::optional<qint64> secondsOrNull(const std::optional<QDateTime>& t) {
   if (!t) return std::nullopt;
