@@ -1,6 +1,8 @@
 // The database layer's own cost: 10,000 single-row transactions that each insert a
 // row and queue its outbox row, against the same statements on raw SQLite with the
-// same settings; and the time from a commit to a watched read's new value.
+// same settings, once with the disk flush of every commit (synchronous=FULL, as the
+// application runs) and once without it (synchronous=OFF), where the flush no longer
+// hides the layer's own work; and the time from a commit to a watched read's new value.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,8 +28,9 @@ const char* kCreateBenchTable = "CREATE TABLE IF NOT EXISTS bench_rows (id TEXT 
 const char* kInsertRow = "INSERT INTO bench_rows (id, business_id, name, amount_paisa) VALUES (?, ?, ?, ?)";
 const char* kInsertOutbox = "INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)";
 
-double g_appDbSeconds = 0;
-double g_rawSeconds = 0;
+// [0]: synchronous=OFF, [1]: synchronous=FULL.
+double g_appDbSeconds[2] = {0, 0};
+double g_rawSeconds[2] = {0, 0};
 double g_watchMedianUs = 0;
 
 QString freshFile(QTemporaryDir& dir, const char* name) { return dir.path() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".sqlite"); }
@@ -57,9 +60,11 @@ void bindText(sqlite3_stmt* s, int i, const QString& v) {
 struct RawWriter {
   sqlite3* db = nullptr;
   sqlite3_stmt *row = nullptr, *outbox = nullptr, *begin = nullptr, *commit = nullptr;
-  explicit RawWriter(const QString& file) {
+  RawWriter(const QString& file, bool flush) {
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
-    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, flush ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF",
+                       nullptr, nullptr, nullptr),
+          db);
     check(sqlite3_prepare_v2(db, kInsertRow, -1, &row, nullptr), db);
     check(sqlite3_prepare_v2(db, kInsertOutbox, -1, &outbox, nullptr), db);
     check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db);
@@ -91,16 +96,18 @@ struct RawWriter {
 };
 
 // 10,000 transactions each way, interleaved in rounds of 500 so that both see the
-// same disk and machine load.
+// same disk and machine load. The argument: 1 flushes every commit, 0 does not.
 void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
+  const bool flush = state.range(0) != 0;
   for (auto _ : state) {
     QTemporaryDir dir;
     auto db = AppDb::openFile(freshFile(dir, "appdb"), QStringLiteral("bench"));
+    if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
     db->connection().exec(QLatin1String(kCreateBenchTable));
     OutboxTx tx(*db);
     const QString rawFile = freshFile(dir, "raw");
     { AppDb::openFile(rawFile, QStringLiteral("bench"))->connection().exec(QLatin1String(kCreateBenchTable)); }
-    RawWriter raw(rawFile);
+    RawWriter raw(rawFile, flush);
     qint64 appNs = 0, rawNs = 0;
     constexpr int kRound = 500;
     for (int start = 0; start < kTransactions; start += kRound) {
@@ -118,11 +125,11 @@ void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
       for (int i = start; i < start + kRound; ++i) raw.write(i);
       rawNs += t.nsecsElapsed();
     }
-    g_appDbSeconds = appNs / 1e9;
-    g_rawSeconds = rawNs / 1e9;
-    state.counters["appdb_s"] = g_appDbSeconds;
-    state.counters["raw_s"] = g_rawSeconds;
-    state.counters["ratio"] = g_appDbSeconds / g_rawSeconds;
+    g_appDbSeconds[flush] = appNs / 1e9;
+    g_rawSeconds[flush] = rawNs / 1e9;
+    state.counters["appdb_s"] = g_appDbSeconds[flush];
+    state.counters["raw_s"] = g_rawSeconds[flush];
+    state.counters["ratio"] = g_appDbSeconds[flush] / g_rawSeconds[flush];
   }
 }
 
@@ -169,7 +176,7 @@ void BM_CommitToWatchedRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WritePathAppDbVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePathAppDbVsRawSqlite)->ArgName("flush")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitToWatchedRead)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -177,9 +184,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_rawSeconds > 0) {
-    std::printf("write path: appdb %.3f s, raw sqlite %.3f s, ratio %.3f (target <= 1.3)\n", g_appDbSeconds, g_rawSeconds,
-                g_appDbSeconds / g_rawSeconds);
+  for (const bool flush : {true, false}) {
+    if (g_rawSeconds[flush] <= 0) continue;
+    std::printf("write path, synchronous=%s: appdb %.3f s, raw sqlite %.3f s, ratio %.3f (target <= 1.3)\n",
+                flush ? "FULL" : "OFF", g_appDbSeconds[flush], g_rawSeconds[flush], g_appDbSeconds[flush] / g_rawSeconds[flush]);
   }
   if (g_watchMedianUs > 0) std::printf("commit to watched read, 1,000 rows: median %.1f us (target < 1000)\n", g_watchMedianUs);
   return 0;

@@ -21,17 +21,16 @@ QString pragmaText(AppDb& db, const QString& pragma) {
 }
 }  // namespace
 
-// Runs only inside the child process started below.
-TEST(DurabilityChild, CommitThenDie) {
+// The child process started below; disabled in ordinary runs, which it would end.
+TEST(DurabilityChild, DISABLED_CommitThenDie) {
   const QString file = qEnvironmentVariable(kChildDbVar);
-  if (file.isEmpty()) GTEST_SKIP() << "runs as the child of Durability.CommittedRowSurvivesAKill";
+  ASSERT_FALSE(file.isEmpty()) << "runs as the child of Durability.CommittedRowSurvivesAKill";
   auto db = AppDb::openFile(file, QStringLiteral("durable"));
   db->transaction([&] { db->setSetting(QStringLiteral("durable_key"), QStringLiteral("committed")); });
   ::kill(::getpid(), SIGKILL);
 }
 
 TEST(Durability, CommittedRowSurvivesAKill) {
-  if (qEnvironmentVariableIsSet(kChildDbVar)) GTEST_SKIP();
   const QString file = test::testDir() + QStringLiteral("/durable.sqlite");
   {
     auto db = AppDb::openFile(file, QStringLiteral("durable"));
@@ -42,7 +41,8 @@ TEST(Durability, CommittedRowSurvivesAKill) {
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert(QLatin1String(kChildDbVar), file);
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.CommitThenDie")});
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DurabilityChild.DISABLED_CommitThenDie"),
+                                                       QStringLiteral("--gtest_also_run_disabled_tests")});
   ASSERT_TRUE(child.waitForFinished(30000));
   EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 

@@ -109,23 +109,12 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The four opening-only indexes, on those of their tables the schema has so far.
-  int openingOnly = 0;
-  for (const QString& i : beforeOpenOnlyIndexes()) {
-    const QString table = i == QStringLiteral("idx_sm_biz_reason_at") ? QStringLiteral("stock_movements")
-                          : i == QStringLiteral("idx_slot_product")   ? QStringLiteral("stock_lots")
-                          : i == QStringLiteral("idx_pitem_product_date") ? QStringLiteral("purchase_items")
-                                                                          : QStringLiteral("sale_items");
-    if (isSchemaTable(table)) {
-      wantIndexes.insert(i.toStdString());
-      ++openingOnly;
-    }
-  }
+  // The four indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 4);
+  for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
+  EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);
   EXPECT_EQ(indexes, wantIndexes);
-  if (schema_access::tablesInOrder().size() == 88) {
-    EXPECT_EQ(openingOnly, 4);
-  }
 
   auto s = c.prepareUncached(QStringLiteral("SELECT key, value FROM app_settings"));
   ASSERT_TRUE(s.step());
@@ -191,7 +180,6 @@ TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
 namespace {
 
 TEST_F(Migration, StockStepRebuildsKeepingRowsAndCostRepairRunsOnce) {
-  if (!isSchemaTable(QStringLiteral("purchase_items"))) GTEST_SKIP() << "purchase_items is not in the schema description yet";
   writeOldFile(file("v56"), 56);
   {
     sqlite::Connection c;
@@ -251,10 +239,8 @@ TEST_F(Migration, CostRepairBringsPoolsToTheLiveQuantity) {
 }
 
 TEST_F(Migration, EveryNameTheStepsUseIsDescribed) {
-  if (schema_access::tablesInOrder().size() < 88)
-    GTEST_SKIP() << "the schema description has " << schema_access::tablesInOrder().size() << " of 88 tables so far";
-  // With the whole description an unknown name in a step is an error, so an upgrade
-  // from the oldest version walks every step against the description.
+  // An unknown name in a step is an error, so an upgrade from the oldest version
+  // walks every step against the description.
   writeOldFile(file("v1"), 1);
   sqlite::Connection c;
   c.open(file("v1"));
@@ -290,7 +276,6 @@ std::set<QString> leftOutBySteps(int version, const QString& path) {
 }
 
 TEST_F(Migration, StepsAloneLeaveOutOnlyWhatNoStepCreates) {
-  if (schema_access::tablesInOrder().size() < 88) GTEST_SKIP() << "the schema description is not whole yet";
   // Step 19 makes member_tag_assignments without its index; files that already had
   // the table before their upgrade have the index too.
   const std::set<QString> noStepMakes{QStringLiteral("idx_member_tag_assignments_user")};

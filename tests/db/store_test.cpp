@@ -292,6 +292,13 @@ TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
   EXPECT_TRUE(signedOut->path().endsWith(QStringLiteral("/qirvane.sqlite")));
   EXPECT_EQ(AppDb::fileFor(QStringLiteral("qirvane_u_1234abcd")), AppDb::databaseFolder() + QStringLiteral("/qirvane_u_1234abcd.sqlite"));
 
+  // A name that could leave the folder never becomes a path.
+  for (const char* bad : {"", ".", "..", "../qirvane", "a/b", "a\\b", "/etc/passwd", "C:evil", "x\ny"}) {
+    EXPECT_THROW(AppDb::fileFor(QString::fromLatin1(bad)), ArgumentError) << bad;
+    EXPECT_THROW(AppDb::open(QString::fromLatin1(bad)), ArgumentError) << bad;
+  }
+  EXPECT_TRUE(AppDb::fileFor(QStringLiteral("qirvane")).endsWith(QStringLiteral("/qirvane.sqlite")));
+
   EXPECT_EQ(releaseNotes().size(), 30u);
   EXPECT_EQ(latestReleaseVersion(), QStringLiteral("2.4.0"));
   EXPECT_EQ(updateArticleUrl(QStringLiteral(" 2.4.0 "), true), updateArticleUrl(QStringLiteral("2.4.0"), true));

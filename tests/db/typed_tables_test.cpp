@@ -6,27 +6,13 @@
 #include <stdexcept>
 
 #include "core/db/app_db.h"
+#include "core/db/row_writes.h"
 #include "db/tables/businesses.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
 
 namespace {
-
-// A plain INSERT of a companion's present columns, run on the table object's connection.
-void insertThroughTable(const schema::TableBase& table, const schema::ColumnMap& columns) {
-  QStringList names, marks;
-  std::vector<schema::Value> values;
-  for (const auto& [name, value] : columns) {
-    names << QLatin1Char('"') + name + QLatin1Char('"');
-    marks << QStringLiteral("?");
-    values.push_back(value);
-  }
-  schema::runWith(*table.database(),
-                  QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                      .arg(table.actualTableName(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                  values);
-}
 
 QStringList businessNames(db::BusinessesTable& table) {
   QStringList out;
@@ -50,11 +36,11 @@ TEST(AppDbTypedTables, WritesJoinTheTransactionAndWakeWatches) {
   };
 
   db->transaction([&] {
-    insertThroughTable(table, db::BusinessesCompanion::insert(QStringLiteral("b1"), QStringLiteral("u"), QStringLiteral("Alpha")).toColumns());
+    rows::insert<db::BusinessesTable>(*table.database(), db::BusinessesCompanion::insert(QStringLiteral("b1"), QStringLiteral("u"), QStringLiteral("Alpha")));
   });
   spin();
   EXPECT_THROW(db->transaction([&] {
-    insertThroughTable(table, db::BusinessesCompanion::insert(QStringLiteral("b2"), QStringLiteral("u"), QStringLiteral("Beta")).toColumns());
+    rows::insert<db::BusinessesTable>(*table.database(), db::BusinessesCompanion::insert(QStringLiteral("b2"), QStringLiteral("u"), QStringLiteral("Beta")));
     EXPECT_EQ(businessNames(table), (QStringList{"Alpha", "Beta"})) << "visible inside its own transaction";
     throw std::runtime_error("the action failed");
   }),

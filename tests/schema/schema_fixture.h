@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
+#include "core/db/row_writes.h"
 #include "core/db/schema/registry.h"
 #include "core/db/schema/table_base.h"
 #include "core/db/sqlite/sqlite.h"
@@ -93,23 +94,9 @@ inline void createSchema(sqlite::Connection& db) {
   for (const QString& s : schema::schemaAt()) db.exec(s);
 }
 
-// INSERT INTO "t" ("a", "b") VALUES (?, ?), every value bound.
+// The plain typed insert of the data layer (checked first, every value bound).
 inline void insertColumns(sqlite::Connection& db, const TableDef& t, const ColumnMap& m) {
-  if (m.empty()) {
-    db.run(QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(qs(t.sqlName)));
-    return;
-  }
-  QStringList names, marks;
-  std::vector<schema::Value> values;
-  for (const auto& [n, v] : m) {
-    names << QLatin1Char('"') + n + QLatin1Char('"');
-    marks << QStringLiteral("?");
-    values.push_back(v);
-  }
-  schema::runWith(db,
-                  QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                      .arg(qs(t.sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                  values);
+  rows::insertColumns(db, t, m, t.ops->companionText(m));
 }
 
 // SELECT of every column, optionally under a table prefix: x."c" AS "x.c".

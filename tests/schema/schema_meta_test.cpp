@@ -28,6 +28,17 @@ class EveryTable : public ::testing::TestWithParam<const TableDef*> {
 INSTANTIATE_TEST_SUITE_P(Schema, EveryTable, ::testing::ValuesIn(allDescribed()),
                          [](const auto& info) { return std::string(info.param->sqlName); });
 
+// The tables mirrored with the backend, which have a wire form.
+std::vector<const TableDef*> allSynced() {
+  std::vector<const TableDef*> out;
+  for (const TableDef* t : schema::tables())
+    if (t->synced) out.push_back(t);
+  return out;
+}
+class EverySyncedTable : public EveryTable {};
+INSTANTIATE_TEST_SUITE_P(Schema, EverySyncedTable, ::testing::ValuesIn(allSynced()),
+                         [](const auto& info) { return std::string(info.param->sqlName); });
+
 // The literal a default writes, as the legacy JSON form of the column's kind.
 Json defaultAsJson(const ColumnDef& c) {
   QString lit = QString::fromUtf8(c.defaultSql);
@@ -161,8 +172,7 @@ TEST_P(EveryTable, NullInANotNullColumnFailsTheRead) {
   }
 }
 
-TEST_P(EveryTable, PushedRowPullsBackUnchanged) {
-  if (!table().synced) GTEST_SKIP() << "not synchronised";
+TEST_P(EverySyncedTable, PushedRowPullsBackUnchanged) {
   const ColumnMap full = fullSample(table());
   insertColumns(db_, table(), full);
   auto st = db_.prepareUncached(selectAll(table()));
@@ -255,7 +265,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 }
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
-  if (schema::tables().size() != kAllTables.size()) GTEST_SKIP() << "not every table is described yet";
+  ASSERT_EQ(schema::tables().size(), kAllTables.size());
   EXPECT_EQ(schema::indexes().size(), 119u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;

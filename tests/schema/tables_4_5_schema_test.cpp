@@ -6,6 +6,7 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
+#include "core/db/row_writes.h"
 #include "core/db/schema/registry.h"
 #include "core/db/tables/khata_insert.h"
 #include "core/db/sqlite/sqlite.h"
@@ -26,17 +27,7 @@ typename Table::Row storeAndReadBack45(const typename Table::Companion& companio
   const QString name = QString::fromLatin1(def.sqlName);
   db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(name));
   db.exec(schema::createTableSql(def));
-  const schema::ColumnMap columns = companion.toColumns();
-  QStringList names, marks;
-  std::vector<schema::Value> values;
-  for (const auto& [column, value] : columns) {
-    names << QLatin1Char('"') + column + QLatin1Char('"');
-    marks << QStringLiteral("?");
-    values.push_back(value);
-  }
-  schema::runWith(db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(name, names.join(QStringLiteral(", ")),
-                                                                                   marks.join(QStringLiteral(", "))),
-                  values);
+  rows::insert<Table>(db, companion);
   sqlite::Statement st = db.prepareUncached(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
   EXPECT_TRUE(st.step());
   return Table(&db).reader(st).read();

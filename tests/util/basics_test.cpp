@@ -2,6 +2,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 
 #include <qcoro/qcorotimer.h>
@@ -118,6 +120,22 @@ TEST(Payload, KeepsKeyOrderAndIntegers) {
   EXPECT_EQ(back.keys(), (QStringList{"zeta", "alpha", "mid", "flag"}));
   // Reading never inserts.
   EXPECT_EQ(back.keys().size(), 4);
+}
+
+// A number with no qint64 value reads as none; converting it would be undefined.
+TEST(Payload, NumbersOutsideTheIntegerRangeReadAsNone) {
+  const Payload p = Payload::parse(QByteArray(
+      R"({"big":1e300,"neg":-1e19,"edge":9223372036854775808.0,"huge":18446744073709551615,)"
+      R"("max":9223372036854775807,"min":-9223372036854775808,"frac":-2.9,"low":-9223372036854775808.0})"));
+  EXPECT_EQ(p.optI64("big"), std::nullopt);
+  EXPECT_EQ(p.optI64("neg"), std::nullopt);
+  EXPECT_EQ(p.optI64("edge"), std::nullopt) << "2^63 is one past the largest qint64";
+  EXPECT_EQ(p.optI64("huge"), std::nullopt);
+  EXPECT_EQ(p.i64("big", 7), 7) << "the fallback, not a wrapped value";
+  EXPECT_EQ(p.optI64("max"), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(p.optI64("min"), std::numeric_limits<qint64>::min());
+  EXPECT_EQ(p.optI64("frac"), -2) << "toward zero";
+  EXPECT_EQ(p.optI64("low"), std::numeric_limits<qint64>::min());
 }
 
 TEST(Payload, BadJsonIsAnErrorWithACode) {

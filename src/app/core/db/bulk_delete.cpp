@@ -1,6 +1,7 @@
 #include "core/db/bulk_delete.h"
 
 #include "core/db/migrations.h"
+#include "core/db/query.h"
 #include "core/db/transaction.h"
 #include "core/util/payload.h"
 
@@ -67,10 +68,8 @@ void deleteStockCountKeys(sqlite::Connection& c, const QString& businessId) {
   for (const QString& id : razerSessionIdsOf(c, businessId)) keys << QStringLiteral("products.razer.units.v1:") + id;
   // Built before the drafts go, deleted after.
   deleteByBusiness(c, "stock_count_drafts", businessId);
-  QString marks;
-  for (int i = 0; i < keys.size(); ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-  auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + marks + QLatin1Char(')'));
-  for (int i = 0; i < keys.size(); ++i) s.bind(i + 1, keys[i]);
+  auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + query::placeholders(keys.size()) + QLatin1Char(')'));
+  query::bindList(s, 1, keys);
   s.run();
 }
 
@@ -150,11 +149,10 @@ void wipeSyncedData(sqlite::Connection& c) {
     for (const char* t : kWipeBeforeRazerKeys) emptyTable(c, t);
     c.run(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'products.razer.%'"));
     for (const char* t : kWipeAfterRazerKeys) emptyTable(c, t);
-    QString marks;
-    for (size_t i = 0; i < std::size(kWipedViewKeys); ++i) marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + marks + QLatin1Char(')'));
-    int i = 0;
-    for (const char* k : kWipedViewKeys) s.bind(++i, QString::fromLatin1(k));
+    QStringList viewKeys;
+    for (const char* k : kWipedViewKeys) viewKeys << QString::fromLatin1(k);
+    auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + query::placeholders(viewKeys.size()) + QLatin1Char(')'));
+    query::bindList(s, 1, viewKeys);
     s.run();
     c.exec(QStringLiteral("DELETE FROM outbox"));
     c.exec(QStringLiteral("DELETE FROM sync_refusals"));

@@ -58,13 +58,10 @@ QString ifNotExistsIndex(QString sql) {
   return sql;
 }
 
-constexpr int kTablesInFullSchema = 88;
-
-// A name the steps use that the schema description lacks: skipped while the
-// description is still being written, an error once it is whole.
-void undescribed(const char* what, const char* name) {
-  if (schema_access::tablesInOrder().size() >= kTablesInFullSchema)
-    throw AppError::withMessage(QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
+// A name the steps use that the schema description lacks: the upgrade fails (and
+// rolls back) rather than leave the file without it.
+[[noreturn]] void undescribed(const char* what, const char* name) {
+  throw AppError::withMessage(QStringLiteral("the schema has no %1 %2").arg(QLatin1String(what), QLatin1String(name)));
 }
 
 // The operations of the upgrade steps. Every one is safe on a file that already has
@@ -74,7 +71,7 @@ struct Ops {
 
   void createTable(const char* t) {
     const QString sql = schema_access::createTableSql(QLatin1String(t));
-    if (sql.isEmpty()) return undescribed("table", t);
+    if (sql.isEmpty()) undescribed("table", t);
     c.exec(ifNotExistsTable(sql));
   }
   void createTables(std::initializer_list<const char*> ts) {
@@ -82,7 +79,7 @@ struct Ops {
   }
   void createIndex(const char* i) {
     const QString sql = schema_access::createIndexSql(QLatin1String(i));
-    if (sql.isEmpty()) return undescribed("index", i);
+    if (sql.isEmpty()) undescribed("index", i);
     c.exec(ifNotExistsIndex(sql));
   }
   void createIndexes(std::initializer_list<const char*> is) {
@@ -91,7 +88,7 @@ struct Ops {
   // A column with its current definition, added only when the table lacks it.
   void addColumn(const char* t, const char* col) {
     const QString def = schema_access::columnDefinition(QLatin1String(t), QLatin1String(col));
-    if (def.isEmpty()) return undescribed("column", col);
+    if (def.isEmpty()) undescribed("column", col);
     addMissing(t, {{col, def}});
   }
   void addColumns(const char* t, std::initializer_list<const char*> cols) {
@@ -135,7 +132,7 @@ bool columnNotNull(sqlite::Connection& c, const QString& table, const QString& c
 void rebuildTable(sqlite::Connection& c, const QString& table) {
   const QStringList oldCols = columnsOfTable(c, table);
   const QString tmp = table + QStringLiteral("__rebuild");
-  if (schema_access::createTableSql(table).isEmpty()) return;
+  if (schema_access::createTableSql(table).isEmpty()) undescribed("table", table.toLatin1().constData());
   QString create = ifNotExistsTable(schema_access::createTableSql(table));
   static const QRegularExpression nameRe(QStringLiteral("^(CREATE TABLE IF NOT EXISTS\\s+)(\"?)") );
   const QRegularExpressionMatch m = nameRe.match(create);

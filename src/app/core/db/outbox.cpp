@@ -33,35 +33,6 @@ const char* const kScopeCursorTables[] = {
 
 
 namespace outbox_detail {
-template <typename Row, typename Table>
-QList<Row> readRows(sqlite::Connection& c, const QString& sqlText, const std::vector<qint64>& args = {}) {
-  QList<Row> out;
-  auto s = c.prepare(sqlText);
-  int i = 0;
-  for (qint64 a : args) s->bind(++i, a);
-  const typename Table::Reader reader(s->handle());
-  while (s->step()) out.push_back(reader.read());
-  return out;
-}
-
-qint64 readCount(sqlite::Connection& c, const QString& sqlText, std::optional<qint64> arg = std::nullopt) {
-  auto s = c.prepare(sqlText);
-  if (arg) s->bind(1, *arg);
-  s->step();
-  const qint64 n = s->i64(0);
-  s->reset();
-  return n;
-}
-
-std::optional<QString> readOptText(sqlite::Connection& c, const QString& sqlText, std::optional<qint64> arg = std::nullopt) {
-  auto s = c.prepare(sqlText);
-  if (arg) s->bind(1, *arg);
-  if (!s->step()) return std::nullopt;
-  auto v = s->optText(0);
-  s->reset();
-  return v;
-}
-
 // The first n characters of a text; a character outside the basic plane (an emoji,
 // say) counts as one and is never cut in half.
 QString firstChars(const QString& text, int n) {
@@ -84,8 +55,7 @@ void runWithSeqs(sqlite::Connection& c, const QString& head, const std::optional
 }  // namespace outbox_detail
 
 QList<db::OutboxData> AppDb::nextOutboxBatch() {
-  return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(
-      conn_, QStringLiteral("SELECT * FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT ?"), {kStuckAttempts, kOutboxBatch});
+  return query::queryList<db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT ?"), qint64(kStuckAttempts), qint64(kOutboxBatch));
 }
 
 void AppDb::clearOutboxRows(const QList<qint64>& seqs) {
@@ -103,22 +73,22 @@ void AppDb::noteOutboxError(const QList<qint64>& seqs, const QString& message) {
 void AppDb::retryStuckOutbox() { conn_.run(QStringLiteral("UPDATE outbox SET attempts = 0 WHERE attempts >= ?"), kStuckAttempts); }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchOutboxCount() {
-  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox")); });
+  return watch<qint64>([this] { return query::scalar<qint64>(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox")); });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxCount() {
-  return watch<qint64>([this] { return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox WHERE attempts >= ?"), kStuckAttempts); });
+  return watch<qint64>([this] { return query::scalar<qint64>(conn_, QStringLiteral("SELECT COUNT(seq) FROM outbox WHERE attempts >= ?"), kStuckAttempts); });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchOutboxActionCount() {
   return watch<qint64>([this] {
-    return outbox_detail::readCount(conn_, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox"));
+    return query::scalar<qint64>(conn_, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox"));
   });
 }
 
 std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxActionCount() {
   return watch<qint64>([this] {
-    return outbox_detail::readCount(conn_,
+    return query::scalar<qint64>(conn_,
                      QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) AS c FROM outbox WHERE attempts >= ?"),
                      kStuckAttempts);
   });
@@ -126,13 +96,13 @@ std::shared_ptr<Watch<qint64>> AppDb::watchStuckOutboxActionCount() {
 
 std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchHeadOutboxError() {
   return watch<std::optional<QString>>([this] {
-    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+    return query::scalarOpt<QString>(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts < ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
   });
 }
 
 std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchStuckOutboxError() {
   return watch<std::optional<QString>>([this] {
-    return outbox_detail::readOptText(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts >= ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
+    return query::scalarOpt<QString>(conn_, QStringLiteral("SELECT last_error FROM outbox WHERE attempts >= ? ORDER BY seq ASC LIMIT 1"), kStuckAttempts);
   });
 }
 
@@ -149,7 +119,7 @@ std::shared_ptr<Watch<std::optional<QDateTime>>> AppDb::watchOldestOutboxQueuedA
 
 std::shared_ptr<Watch<QList<db::OutboxData>>> AppDb::watchOutboxRows() {
   return watch<QList<db::OutboxData>>(
-      [this] { return outbox_detail::readRows<db::OutboxData, db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
+      [this] { return query::queryList<db::OutboxTable>(conn_, QStringLiteral("SELECT * FROM outbox ORDER BY seq DESC")); });
 }
 
 void AppDb::insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
@@ -192,8 +162,7 @@ bool AppDb::recordRefusal(const QList<qint64>& seqs, const QString& error, const
 
 std::shared_ptr<Watch<QList<db::SyncRefusal>>> AppDb::watchRefusals() {
   return watch<QList<db::SyncRefusal>>([this] {
-    return outbox_detail::readRows<db::SyncRefusal, db::SyncRefusalsTable>(
-        conn_, QStringLiteral("SELECT * FROM sync_refusals ORDER BY seq DESC LIMIT ?"), {kRefusalsShown});
+    return query::queryList<db::SyncRefusalsTable>(conn_, QStringLiteral("SELECT * FROM sync_refusals ORDER BY seq DESC LIMIT ?"), qint64(kRefusalsShown));
   });
 }
 
@@ -214,33 +183,20 @@ void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusal
 
 std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
   return watch<QList<db::Business>>([this] {
-    return outbox_detail::readRows<db::Business, db::BusinessesTable>(
-        conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
+    return query::queryList<db::BusinessesTable>(conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
   });
 }
 
-namespace outbox_detail {
-template <typename Row, typename Table>
-std::optional<Row> readById(sqlite::Connection& c, const char* table, const QString& id) {
-  auto s = c.prepare(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(QLatin1String(table)));
-  s->bind(1, id);
-  if (!s->step()) return std::nullopt;
-  std::optional<Row> row = typename Table::Reader(s->handle()).read();
-  s->reset();
-  return row;
-}
-}  // namespace outbox_detail
-
 std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
-  return outbox_detail::readById<db::SupplierPayment, db::SupplierPaymentsTable>(conn_, "supplier_payments", id);
+  return query::queryOne<db::SupplierPaymentsTable>(conn_, QStringLiteral("SELECT * FROM supplier_payments WHERE id = ? LIMIT 1"), id);
 }
 
 std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
-  return outbox_detail::readById<db::SupplierAccount, db::SupplierAccountsTable>(conn_, "supplier_accounts", id);
+  return query::queryOne<db::SupplierAccountsTable>(conn_, QStringLiteral("SELECT * FROM supplier_accounts WHERE id = ? LIMIT 1"), id);
 }
 
 std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
-  return outbox_detail::readById<db::SupplierPurchase, db::SupplierPurchasesTable>(conn_, "supplier_purchases", id);
+  return query::queryOne<db::SupplierPurchasesTable>(conn_, QStringLiteral("SELECT * FROM supplier_purchases WHERE id = ? LIMIT 1"), id);
 }
 
 // ---- cursors ----

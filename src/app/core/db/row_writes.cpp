@@ -49,9 +49,10 @@ void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const s
   for (const auto& col : table.columns)
     if (isKey(col)) keys << quoted(col.sqlName);
 
-  QString sqlText = QStringLiteral("INSERT INTO ") + quoted(table.sqlName) + QStringLiteral(" (") +
-                    names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + values.join(QLatin1Char(',')) +
-                    QLatin1Char(')');
+  QString sqlText = QStringLiteral("INSERT INTO ") + quoted(table.sqlName) +
+                    (names.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                                     : QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                                           values.join(QLatin1Char(',')) + QLatin1Char(')'));
   if (onConflict != OnConflict::Fail && !keys.isEmpty()) {
     const bool update = onConflict != OnConflict::Ignore && !updates.isEmpty();
     sqlText += QStringLiteral(" ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +

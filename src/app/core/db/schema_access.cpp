@@ -3,8 +3,8 @@
 
 namespace qirvane::schema_access {
 
-// Names the steps use but the schema description lacks give empty texts, and the
-// steps skip them; with a complete description there are none (a test checks).
+// Names the schema description lacks give empty texts; the upgrade steps fail on
+// them (a test walks every step against the description).
 
 QStringList tablesInOrder() {
   QStringList out;
