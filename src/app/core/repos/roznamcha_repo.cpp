@@ -107,7 +107,8 @@ RoznamchaFilter RoznamchaFilter::copyWith(std::optional<QString> d, std::optiona
   return f;
 }
 
-size_t qHash(const RoznamchaFilter& f, size_t seed) {
+size_t RoznamchaFilter::hash(size_t seed) const {
+  const RoznamchaFilter& f = *this;
   return qHashMulti(seed, f.direction.value_or(QString()), f.direction.has_value(), f.source.value_or(QString()),
                     f.source.has_value());
 }

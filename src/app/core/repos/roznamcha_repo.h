@@ -75,8 +75,9 @@ struct RoznamchaFilter {
   RoznamchaFilter copyWith(std::optional<QString> direction = std::nullopt, std::optional<QString> source = std::nullopt,
                            bool clearDirection = false, bool clearSource = false) const;
   friend bool operator==(const RoznamchaFilter&, const RoznamchaFilter&) = default;
+  friend size_t qHash(const RoznamchaFilter& f, size_t seed = 0) { return f.hash(seed); }
+  size_t hash(size_t seed) const;
 };
-size_t qHash(const RoznamchaFilter& f, size_t seed = 0);
 
 // The wallets a user may see: none means every wallet, an empty set none at all.
 using VisibleWallets = std::optional<QSet<QString>>;
