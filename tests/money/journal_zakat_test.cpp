@@ -89,7 +89,8 @@ TEST_F(JournalTest, WalletsListedFromTheirStartDay) {
   clock.setNow(QDateTime(QDate(2024, 3, 8), QTime(9, 0)).toMSecsSinceEpoch());
   make("late", "bank", 400);
   auto has = [&](int dayOfMonth) {
-    for (const auto& a : journal->dayOnce("biz", day(2024, 3, dayOfMonth)).first.accounts)
+    const auto read = journal->dayOnce("biz", day(2024, 3, dayOfMonth));
+    for (const auto& a : read.first.accounts)
       if (a.walletId == "late") return true;
     return false;
   };

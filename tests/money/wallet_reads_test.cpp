@@ -59,7 +59,8 @@ class WalletReadsTest : public test::MoneyFixture {
   }
   QList<qint64> amounts(const WalletTxFilter& f) {
     QList<qint64> out;
-    for (const auto& r : repo->watchTransactions("A", std::nullopt, f, 40, false)->value()) out << r.amountPaisa();
+    const auto watch = repo->watchTransactions("A", std::nullopt, f, 40, false);
+    for (const auto& r : watch->value()) out << r.amountPaisa();
     return out;
   }
   std::unique_ptr<WalletRepo> repo;
