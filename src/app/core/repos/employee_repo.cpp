@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/employees/salary_periods.h"
@@ -477,6 +479,69 @@ AttendanceTally EmployeeRepo::tallyFor(const QString& employeeId, const QDate& f
     t.overtimeMinutes += overtime;
   }
   return t;
+}
+
+std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchDay(const QString& businessId,
+                                                                             const QDateTime& day) {
+  AppDb* db = &db_;
+  const qint64 d = toUnixSeconds(localMidnight(day));
+  return db_.watch<QList<db::EmployeeAttendance>>([db, businessId, d] {
+    return query::queryList<db::EmployeeAttendancesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employee_attendance WHERE business_id = ? AND day = ? AND deleted_at IS NULL"),
+        businessId, d);
+  });
+}
+
+std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchRange(const QString& employeeId,
+                                                                               const QDateTime& first,
+                                                                               const QDateTime& last) {
+  AppDb* db = &db_;
+  const qint64 a = toUnixSeconds(localMidnight(first));
+  const qint64 b = toUnixSeconds(localMidnight(last));
+  return db_.watch<QList<db::EmployeeAttendance>>([db, employeeId, a, b] {
+    return query::queryList<db::EmployeeAttendancesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employee_attendance WHERE employee_id = ? AND deleted_at IS NULL AND day BETWEEN ? "
+                       "AND ? ORDER BY day"),
+        employeeId, a, b);
+  });
+}
+
+std::shared_ptr<Watch<bool>> EmployeeRepo::watchHasAttendance(const QString& employeeId) {
+  AppDb* db = &db_;
+  return db_.watch<bool>([db, employeeId] {
+    return query::scalar<qint64>(db->connection(),
+                                 QStringLiteral("SELECT 1 FROM employee_attendance WHERE employee_id = ? AND deleted_at "
+                                                "IS NULL LIMIT 1"),
+                                 employeeId) == 1;
+  });
+}
+
+void EmployeeRepo::setWeekOffs(const QString& actorUserId, const QList<int>& days, const Employee& employee) {
+  QList<int> valid;
+  for (int d : days)
+    if (d >= 0 && d <= 6 && !valid.contains(d)) valid.append(d);
+  std::sort(valid.begin(), valid.end());
+  const auto text = encodeWeekOffs(valid);
+  db::EmployeesCompanion c;
+  c.weekOffs = text;
+  c.weekOff = valid.isEmpty() ? std::optional<qint64>() : std::optional<qint64>(valid.first());
+  Payload after;
+  after.set("week_offs", text);
+  updateEmployee(actorUserId, c, employee, after, false);
+}
+
+std::shared_ptr<Watch<QHash<QString, QList<EmployeeTxn>>>> EmployeeRepo::watchAllTxns(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, QList<EmployeeTxn>>>([db, businessId] {
+    QHash<QString, QList<EmployeeTxn>> out;
+    for (const auto& t : query::queryList<EmployeeTxnsTable>(
+             db->connection(), QStringLiteral("SELECT * FROM employee_txns WHERE business_id = ? AND deleted_at IS NULL"),
+             businessId))
+      out[t.employeeId()].append(t);
+    return out;
+  });
 }
 
 // ---- automatic salary ----

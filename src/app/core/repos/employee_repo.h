@@ -137,6 +137,12 @@ class EmployeeRepo {
   void clearDay(const QString& actorUserId, const QDateTime& day, const db::Employee& employee);
   std::optional<db::EmployeeAttendance> dayFor(const QString& employeeId, const QDateTime& day);
   AttendanceTally tallyFor(const QString& employeeId, const QDate& first, const QDate& last);
+  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchDay(const QString& businessId, const QDateTime& day);
+  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchRange(const QString& employeeId, const QDateTime& first,
+                                                                   const QDateTime& last);
+  std::shared_ptr<Watch<bool>> watchHasAttendance(const QString& employeeId);
+  void setWeekOffs(const QString& actorUserId, const QList<int>& days, const db::Employee& employee);
+  std::shared_ptr<Watch<QHash<QString, QList<db::EmployeeTxn>>>> watchAllTxns(const QString& businessId);
 
   // Automatic salary.
   AutoSalaryResult postAutoSalary(const QString& businessId, const QString& actorUserId);
