@@ -129,3 +129,37 @@ TEST_F(InvestorRepoTest, DeleteRefusedWhenCapitalDependsOnIt) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(InvestorRepoTest, SavedSplitsPostAndTrash) {
+  const QString a = make(10000);
+  const QString b = make(5000);
+  ProfitSplitResult result{10000, 0, 10000, 15000,
+                           {{a, "Sana", std::nullopt, InvestorKind::sleeping, 10000, 7500, 0, 6667},
+                            {b, "Sana", std::nullopt, InvestorKind::sleeping, 5000, 2500, 0, 3333},
+                            {std::nullopt, "Gone", std::nullopt, InvestorKind::working, 0, 0, 0, 0}}};
+  const qint64 outbox = totalOutbox();
+  const QString splitId = repo->saveSplit("u", "biz", QString("  "), result);
+  EXPECT_EQ(totalOutbox() - outbox, 4);
+  const auto split = *repo->getSplit(splitId);
+  const auto shares = repo->sharesOf(splitId);
+  ASSERT_EQ(shares.size(), 3);
+  EXPECT_EQ(shares.first().sharePaisa(), 7500);
+  EXPECT_EQ(repo->postSplitToProfiles("u", "biz", shares, split), 2);
+  EXPECT_EQ(repo->postSplitToProfiles("u", "biz", shares, split), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND note IS NULL"), 2);
+  EXPECT_EQ(inv(a).amountPaisa(), 10000);
+  const auto history = repo->watchInvestorHistory(a)->value();
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history.first().split.id(), splitId);
+  EXPECT_EQ(history.first().share.sharePaisa(), 7500);
+  repo->deleteSplit(split, "u");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 0);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT deleted_at) FROM profit_split_shares"), 1);
+  EXPECT_TRUE(repo->watchSplits("biz")->value().isEmpty());
+}
+
+}  // namespace
+}  // namespace qirvane

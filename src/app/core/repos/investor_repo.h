@@ -15,6 +15,8 @@
 #include "core/repos/wallet_legs.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"
+#include "db/tables/profit_split_shares.h"
+#include "db/tables/profit_splits.h"
 
 namespace qirvane {
 
@@ -65,6 +67,32 @@ class InvestorCapitalNegative : public std::runtime_error {
   qint64 available_;
 };
 
+// One investor's part of a profit split, as the calculator gives it.
+struct InvestorShare {
+  std::optional<QString> investorId;
+  QString name;
+  std::optional<QString> shopName;
+  InvestorKind kind = InvestorKind::sleeping;
+  qint64 capitalPaisa = 0;
+  qint64 sharePaisa = 0;
+  qint64 workSharePaisa = 0;
+  qint64 shareBp = 0;
+};
+
+struct ProfitSplitResult {
+  qint64 profitPaisa = 0;
+  qint64 workTotalPaisa = 0;
+  qint64 restPaisa = 0;
+  qint64 totalCapitalPaisa = 0;
+  QList<InvestorShare> shares;
+};
+
+struct InvestorHistoryEntry {
+  db::ProfitSplitShare share;
+  db::ProfitSplit split;
+  friend bool operator==(const InvestorHistoryEntry&, const InvestorHistoryEntry&) = default;
+};
+
 struct InvestorDetails {
   qint64 amountPaisa = 0;
   QList<InvestorField> fields;
@@ -100,6 +128,22 @@ class InvestorRepo {
   QList<db::InvestorTxn> txnsOf(const QString& investorId);
   std::shared_ptr<Watch<QList<db::InvestorTxn>>> watchTxns(const QString& investorId);
   std::shared_ptr<Watch<QHash<QString, QList<db::InvestorTxn>>>> watchAllTxns(const QString& businessId);
+
+ // Saved profit splits.
+  QString saveSplit(const QString& actorUserId, const QString& businessId, const std::optional<QString>& note,
+                    const ProfitSplitResult& result);
+  std::optional<db::ProfitSplit> getSplit(const QString& id);
+  std::shared_ptr<Watch<std::optional<db::ProfitSplit>>> watchSplit(const QString& id);
+  std::shared_ptr<Watch<QList<db::ProfitSplit>>> watchSplits(const QString& businessId);
+  QList<db::ProfitSplitShare> sharesOf(const QString& splitId);
+  std::shared_ptr<Watch<QList<db::ProfitSplitShare>>> watchShares(const QString& splitId);
+  std::shared_ptr<Watch<QHash<QString, QList<db::ProfitSplitShare>>>> watchAllShares(const QString& businessId);
+  std::optional<db::ProfitSplitShare> shareOf(const QString& id);
+  bool isSharePosted(const QString& shareId);
+  int postSplitToProfiles(const QString& actorUserId, const QString& businessId,
+                          const QList<db::ProfitSplitShare>& shares, const db::ProfitSplit& split);
+  void deleteSplit(const db::ProfitSplit& split, const QString& actorUserId);
+  std::shared_ptr<Watch<QList<InvestorHistoryEntry>>> watchInvestorHistory(const QString& investorId);
 
  private:
   void rebuildCapital(const db::Investor& investor, const std::optional<QString>& aboutTxnId = std::nullopt);
