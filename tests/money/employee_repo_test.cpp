@@ -236,7 +236,7 @@ TEST_F(EmployeeRepoTest, EmployeeCascade) {
   repo->markDay("u", day(2024, 3, 5), e, {"present", {}, {}, {}, {}, {}, {}});
   repo->deleteEmployee(*repo->getEmployee("e"), "u");
   const auto log = Payload::parse(query::scalar<QString>(
-      db->connection(), "SELECT after_json FROM edit_logs WHERE row_id = 'e' AND action = 'delete'"));
+      db->connection(), "SELECT after_json FROM edit_logs WHERE row_id = ? AND action = 'delete'", QString("e")));
   EXPECT_EQ(log.i64("lines"), 3);
   EXPECT_EQ(balanceOf("A"), 0);
   EXPECT_TRUE(repo->expenses().get(*repo->getTxn(*due)->expenseId())->deletedAt());
