@@ -12,6 +12,7 @@
 
 #include "controls/controls_test_util.h"
 #include "core/repos/wallet_repo.h"
+#include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/wallets/payment_split_card.h"
 #include "support/test_env.h"
@@ -179,6 +180,43 @@ TEST(PayChipsRow, CashAndAccount) {
   test::settle();
   test::click(withClear.cashChip());
   EXPECT_TRUE(cleared);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(PayChipsRow, DrawerOrHandSheet) {
+  QWidget window;
+  window.resize(900, 620);
+  auto* lay = new QVBoxLayout(&window);
+  PaymentAccountChipsInputs in;
+  in.businessId = "biz";
+  in.hasDrawer = true;
+  in.wallets = {bankWallet(cashWalletIdFor("biz"), "Cash", {}, {}, "cash")};
+  std::optional<PaymentAccountChoice> chosen;
+  in.onChanged = [&](const PaymentAccountChoice& c) { chosen = c; };
+  auto* row = new PaymentAccountChips(in);
+  lay->addWidget(row);
+  lay->addStretch();
+  window.show();
+  test::settle();
+  EXPECT_EQ(row->cashChip()->spec().label, "Drawer");
+  test::click(row->cashChip());
+  test::settle();
+  const auto rows = window.findChildren<ActionSheetRow*>();
+  ASSERT_EQ(rows.size(), 2);
+  test::click(rows[1], rows[1]->mainRect().center().toPoint());
+  test::settle();
+  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(chosen->wallet);
+  EXPECT_EQ(chosen->wallet->id(), cashWalletIdFor("biz"));
+  in.value = *chosen;
+  row->setInputs(in);
+  EXPECT_EQ(row->cashChip()->spec().label, "In hand");
+  EXPECT_TRUE(row->cashChip()->spec().selected);
 }
 
 }  // namespace

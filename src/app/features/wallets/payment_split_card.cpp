@@ -14,6 +14,8 @@
 #include "core/format/money_format.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/wallets/wallet_providers.h"
 
@@ -193,15 +195,27 @@ void PaymentAccountChips::tapCash() {
     return;
   }
   if (in_.hasDrawer && in_.showSelection && cash) {
-    // The drawer or the cash in hand: the drawer is the cash chip itself, the hand the
-    // built-in Cash wallet as an explicit account.
-    for (const auto& w : in_.wallets)
-      if (w.id() == cashWalletIdFor(in_.businessId) && in_.onChanged) {
-        in_.onChanged(payCashRowFor(in_.businessId, true, in_.value) == PayCashRow::hand ? PaymentAccountChoice{}
-                                                                                          : PaymentAccountChoice{w});
-        return;
-      }
-    if (in_.onChanged) in_.onChanged({});
+    // Which cash: the drawer (the cash chip itself) or the cash in hand (the built-in
+    // Cash wallet as an explicit account).
+    const Strings& s = controls::currentStrings();
+    QPointer<PaymentAccountChips> self(this);
+    SheetAction drawer{PayChipIcons::drawer(), s[Txt::cashInDrawer],
+                       extraOr(s, QStringLiteral("payDrawerSub"), QString()),
+                       [self] {
+                         if (self && self->in_.onChanged) self->in_.onChanged({});
+                       },
+                       {}, false, QStringLiteral("payCashRowDrawer")};
+    SheetAction hand{PayChipIcons::cash(), s[Txt::cashInHand], extraOr(s, QStringLiteral("payHandSub"), QString()),
+                     [self] {
+                       if (!self || !self->in_.onChanged) return;
+                       for (const auto& w : self->in_.wallets)
+                         if (w.id() == cashWalletIdFor(self->in_.businessId) && !w.deletedAt()) {
+                           self->in_.onChanged(PaymentAccountChoice{w});
+                           return;
+                         }
+                     },
+                     {}, false, QStringLiteral("payCashRowHand")};
+    spawn(showActionSheet(this, {drawer, hand}), this, QStringLiteral("cash row sheet"));
     return;
   }
   if (in_.onChanged) in_.onChanged({});
