@@ -8,6 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/money_providers.h"
 #include "features/wallets/payment_leg_resolver.h"
+#include "features/wallets/payment_split_card.h"
 #include "features/wallets/wallet_providers.h"
 
 namespace qirvane {
@@ -146,6 +147,24 @@ TEST_F(WalletProvidersTest, SplitModelAndResolver) {
   EXPECT_EQ(hydrateSplit(*container, std::nullopt, "expense", "x1"), (PaymentSplit{{PaymentLeg{std::nullopt, 0}}}));
   EXPECT_EQ(hydrateSplit(*container, a, "expense", "none"), (PaymentSplit{{PaymentLeg{wa, 0}}}));
   EXPECT_EQ(hydrateSplit(*container, std::nullopt, "expense", "none"), PaymentSplit::empty());
+}
+
+TEST_F(WalletProvidersTest, CardInputsFromProviders) {
+  db->connection().run("INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', "
+                       "'Shop', 'u', 'INR', 0, 0)");
+  make("A", "Alpha");
+  make("Z", "Zed");
+  db->connection().run("UPDATE wallets SET is_archived = 1 WHERE id = 'Z'");
+  const QString drawer = container->read(walletRepoProvider).ensureDrawerWallet("biz", "u");
+  PaymentSplitCardInputs in;
+  in.businessId = "biz";
+  fillPaymentInputsFrom(*container, in);
+  QStringList ids;
+  for (const auto& w : in.wallets) ids << w.id();
+  EXPECT_EQ(ids, (QStringList{"A", drawer}));
+  EXPECT_EQ(in.cashChipId, drawer);
+  EXPECT_TRUE(in.hasDrawer);
+  EXPECT_EQ(in.currency, "INR");
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/format/money_format.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/money_providers.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -237,6 +241,21 @@ void PaymentAccountChips::tapAccount() {
 }
 
 // ---- PaymentSplitCard ----
+
+void fillPaymentInputsFrom(ProviderContainer& container, PaymentSplitCardInputs& in) {
+  WalletRepo& repo = container.read(walletRepoProvider);
+  const auto live = repo.listWallets(in.businessId);
+  in.wallets.clear();
+  for (const auto& w : visibleWallets(live, in.businessId, container.read(walletViewerProvider).value()))
+    if (!w.isArchived()) in.wallets.append(w);
+  in.cashChipId = cashChipIdFor(in.businessId, live);
+  in.hasDrawer = false;
+  for (const auto& w : live)
+    if (isDrawerWallet(w)) in.hasDrawer = true;
+  in.currency = query::scalarOpt<QString>(container.read(dbProvider).connection(),
+                                          QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), in.businessId)
+                    .value_or(QStringLiteral("PKR"));
+}
 
 PaymentSplitCard::PaymentSplitCard(PaymentSplitCardInputs inputs, QWidget* parent)
     : QWidget(parent), in_(std::move(inputs)), layout_(new QVBoxLayout(this)) {

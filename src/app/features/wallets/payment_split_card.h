@@ -140,6 +140,11 @@ struct PaymentSplitCardInputs {
   AccountPicker picker;
 };
 
+// Fills the wallets the viewer may pick (live, not archived, in order), what the cash
+// chip stands for, whether a live drawer exists and the business's currency, read once
+// from the boot's providers.
+void fillPaymentInputsFrom(ProviderContainer& container, PaymentSplitCardInputs& in);
+
 class PaymentSplitCard : public QWidget {
   Q_OBJECT
  public:
