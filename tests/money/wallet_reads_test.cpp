@@ -115,5 +115,31 @@ TEST_F(WalletReadsTest, PersonalNotesAreNotSearchedWhenMasked) {
   EXPECT_EQ(repo->watchTransactions("A", std::nullopt, f, 40, true)->value().size(), 1);
 }
 
+TEST_F(WalletReadsTest, EntryScopeNarrowsOnlyTheNoteSearch) {
+  for (const char* sql : {"INSERT INTO party_assignments (id, business_id, party_id, assigned_user_id, created_at, "
+                          "updated_at) VALUES ('a1', 'biz', 'p1', 'staff', 0, 0)"})
+    db->connection().exec(QString::fromLatin1(sql));
+  for (const char* k : {"k1", "k2"})
+    db->connection().run("INSERT INTO khatas (id, business_id, party_id, name, created_at, updated_at) VALUES (?, 'biz', ?, "
+                         "'k', 0, 0)",
+                         QString(k), QString(k) == "k1" ? QString("p1") : QString("p2"));
+  for (const char* e : {"e1", "e2"})
+    db->connection().run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, "
+                         "updated_at) VALUES (?, 'biz', ?, 'received', 100, 0, 0, 0)",
+                         QString(e), QString(e) == "e1" ? QString("k1") : QString("k2"));
+  db->transaction([&] {
+    repo->ops().addInTx({"u", 111, "biz", "in", QString("sugar"), "entry", day(2024, 3, 1), "A", std::nullopt, QString("e1")});
+    repo->ops().addInTx({"u", 222, "biz", "in", QString("sugar"), "entry", day(2024, 3, 1), "A", std::nullopt, QString("e2")});
+  });
+  WalletTxFilter f;
+  f.query = "sugar";
+  const auto scoped = repo->watchTransactions("A", QString("staff"), f, 40, false);
+  ASSERT_EQ(scoped->value().size(), 1);
+  EXPECT_EQ(scoped->value().first().amountPaisa(), 111);
+  f.query = "222";
+  EXPECT_EQ(repo->watchTransactions("A", QString("staff"), f, 40, false)->value().size(), 1);
+  EXPECT_EQ(repo->watchTransactions("A", QString("staff"), WalletTxFilter{}, 40, false)->value().size(), 2);
+}
+
 }  // namespace
 }  // namespace qirvane
