@@ -15,6 +15,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/wallets/payment_split_card.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -36,7 +37,7 @@ struct Harness {
 
   explicit Harness(int width) {
     in.businessId = "biz";
-    in.title = controls::currentStrings()[Txt::split];
+    in.title = currentStrings()[Txt::split];
     in.totalPaisa = 50000;
     in.value = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
     in.wallets = {bankWallet(cashWalletIdFor("biz"), "Cash", {}, {}, "cash"),
@@ -133,7 +134,7 @@ TEST(SplitCardWidget, Pictures) {
   const std::pair<AppLanguage, const char*> languages[] = {
       {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
   for (const auto& [lang, code] : languages) {
-    controls::setCurrentStringsSource([lang = lang]() -> const Strings& { return stringsFor(lang); });
+    test::MemoryLanguage language(lang);
     for (bool dark : {false, true}) {
       test::ThemeScope theme(dark);
       for (int width : {420, 300}) {
@@ -150,7 +151,6 @@ TEST(SplitCardWidget, Pictures) {
       }
     }
   }
-  controls::setCurrentStringsSource({});
 }
 
 TEST(PayChipsRow, CashAndAccount) {

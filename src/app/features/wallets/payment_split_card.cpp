@@ -156,7 +156,7 @@ bool PaymentAccountChips::choiceIsCash() const {
 void PaymentAccountChips::resizeEvent(QResizeEvent*) { relayout(); }
 
 void PaymentAccountChips::relayout() {
-  const Strings& s = controls::currentStrings();
+  const Strings& s = currentStrings();
   const PayCashRow row = payCashRowFor(in_.businessId, in_.hasDrawer, in_.value);
   const bool cash = choiceIsCash();
   QString cashLabel = QStringLiteral("Cash");
@@ -201,7 +201,7 @@ void PaymentAccountChips::tapCash() {
   if (in_.hasDrawer && in_.showSelection && cash) {
     // Which cash: the drawer (the cash chip itself) or the cash in hand (the built-in
     // Cash wallet as an explicit account).
-    const Strings& s = controls::currentStrings();
+    const Strings& s = currentStrings();
     QPointer<PaymentAccountChips> self(this);
     SheetAction drawer{PayChipIcons::drawer(), s[Txt::cashInDrawer],
                        extraOr(s, QStringLiteral("payDrawerSub"), QString()),
@@ -234,7 +234,7 @@ void PaymentAccountChips::tapAccount() {
   std::optional<QString> current;
   if (in_.value.wallet) current = in_.value.wallet->id();
   QPointer<PaymentAccountChips> self(this);
-  in_.picker(this, controls::currentStrings()[Txt::chooseAccount], otherAccounts(), current, true,
+  in_.picker(this, currentStrings()[Txt::chooseAccount], otherAccounts(), current, true,
              [self](std::optional<db::Wallet> w) {
                if (self && w && self->in_.onChanged) self->in_.onChanged(PaymentAccountChoice{*w});
              });
@@ -274,7 +274,7 @@ QString PaymentSplitCard::rowKey(const PaymentLeg& leg) const {
 }
 
 PayChipSpec PaymentSplitCard::rowChipSpec(const PaymentLeg& leg) const {
-  const Strings& s = controls::currentStrings();
+  const Strings& s = currentStrings();
   PayChipSpec spec;
   spec.selected = true;
   spec.dense = true;
@@ -322,7 +322,7 @@ void PaymentSplitCard::pick(const std::optional<PaymentLeg>& current, const QLis
   const bool hideCash = cashTaken && cashId == cashWalletIdFor(in_.businessId);
   std::optional<QString> currentId;
   if (current && current->account) currentId = current->account->id();
-  in_.picker(this, controls::currentStrings()[Txt::chooseAccount], candidates, currentId, hideCash, std::move(done));
+  in_.picker(this, currentStrings()[Txt::chooseAccount], candidates, currentId, hideCash, std::move(done));
 }
 
 void PaymentSplitCard::addLeg(bool prefill, PaymentSplit base) {
@@ -354,7 +354,7 @@ void PaymentSplitCard::rebuild() {
     fields_.clear();
     return;
   }
-  const Strings& s = controls::currentStrings();
+  const Strings& s = currentStrings();
   const PaymentSplit& split = in_.value;
   auto* titleRow = new QWidget;
   auto* th = new QHBoxLayout(titleRow);
