@@ -146,6 +146,8 @@ QCoro::Task<> AppDb::finishPendingBulkDeletes() {
   return runLongJob([](sqlite::Connection& c, const LongJobControl& control) { bulk::finishPending(c, control); });
 }
 
+bool AppDb::hasPendingBulkDeletes() { return bulk::hasPending(conn_); }
+
 QStringList AppDb::razerSessionIdsOf(const QString& businessId) { return bulk::razerSessionIdsOf(conn_, businessId); }
 
 }  // namespace qirvane

@@ -178,6 +178,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   QCoro::Task<> wipeSyncedData();
   // Finishes the bulk deletes an earlier run left part-way.
   QCoro::Task<> finishPendingBulkDeletes();
+  bool hasPendingBulkDeletes();
   QStringList razerSessionIdsOf(const QString& businessId);
 
   // ---- long jobs ----
@@ -188,8 +189,11 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   QCoro::Task<> runLongJob(LongJobWork job);
   int runningLongJobs() { return jobs_->running(); }
   // Asks every running job to stop (each ends with "cancelled" before its next
-  // transaction; its current one rolls back).
-  void cancelLongJobs() { jobs_->cancelAll(false); }
+  // transaction; its current one rolls back). With refuseNew (the account is
+  // closing) later jobs fail with "cancelled" at once.
+  void cancelLongJobs(bool refuseNew = false) { jobs_->cancelAll(refuseNew); }
+  // Waits in place until no job runs (for callers that cannot await).
+  void waitForLongJobs() { jobs_->waitIdleBlocking(); }
   // Completes when no long job (nor a background checkpoint) runs.
   QCoro::Task<> longJobsDone() { return LongJobs::whenIdle(jobs_); }
   // The longest time one write of this connection has waited for another
