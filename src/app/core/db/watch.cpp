@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/db/app_db.h"
+#include "core/db/change_bus.h"
 #include "core/util/log.h"
 
 namespace qirvane {
