@@ -65,7 +65,12 @@ void AppDb::openAndMigrate() {
 
 int AppDb::walCommitted(void* self, sqlite3*, const char*, int pages) {
   auto* db = static_cast<AppDb*>(self);
-  if (pages >= kCheckpointPages) db->jobs_->startCheckpoint(db->path_);
+  // Once more per further 1,000 pages while a reader keeps the WAL from being reset.
+  if (pages < kCheckpointPages) db->nextCheckpointAt_ = kCheckpointPages;
+  if (pages >= db->nextCheckpointAt_) {
+    db->jobs_->startCheckpoint(db->path_);
+    db->nextCheckpointAt_ = pages + kCheckpointPages;
+  }
   return SQLITE_OK;
 }
 

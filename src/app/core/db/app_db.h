@@ -212,6 +212,8 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   std::unique_ptr<ChangeBus> bus_;
   // Shared with the running jobs, which may end after this database is gone.
   std::shared_ptr<LongJobs> jobs_;
+  int nextCheckpointAt_ = kCheckpointPages;  // WAL pages
+
 };
 
 }  // namespace qirvane
