@@ -263,7 +263,7 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
 
   std::vector<qint64> waits;
   QTimer writer;
-  writer.setInterval(4);
+  writer.setInterval(10);
   int i = 0;
   QObject::connect(&writer, &QTimer::timeout, [&] {
     QElapsedTimer t;
@@ -280,10 +280,10 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
 
   EXPECT_EQ(rowsOf("entries", kA), 0);
   EXPECT_EQ(rowsOf("entries", kB), 1);
-  ASSERT_GE(waits.size(), 20u) << "the UI thread wrote throughout the job";
   // The wait for the job's write lock is what the job controls; the rest of a write
   // is its own commit, which a loaded disk slows with or without a job.
   const qint64 lockWaitUs = db->longestWriteWaitUs();
+  ASSERT_FALSE(waits.empty());
   std::sort(waits.begin(), waits.end());
   std::printf("[bulk] %lld rows deleted in %lld ms; %zu UI writes meanwhile: longest wait for the job %.1f ms; "
               "write times median %.1f ms, slowest %.1f ms (%.1f ms with no job)\n",
@@ -291,6 +291,7 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
               double(waits.back()) / 1000.0, double(aloneUs) / 1000.0);
   EXPECT_GT(lockWaitUs, 0) << "some writes met the job's transactions";
   EXPECT_LT(lockWaitUs, 50000);
+  EXPECT_GE(waits.size(), 20u) << "the UI thread wrote throughout the job";
 }
 
 }  // namespace

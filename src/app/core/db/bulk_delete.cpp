@@ -157,19 +157,19 @@ void deleteAll(sqlite::Connection& c, const Step& step) {
   s->run();
 }
 
-// How many rows the next short transaction deletes: about kTargetTransaction of work,
+// How many rows the next short transaction deletes: about kTargetDelete of work,
 // so a slow disk or a busy machine makes the batches smaller, never the waits longer.
 class BatchSize {
  public:
   int rows() const { return rows_; }
   void took(std::chrono::steady_clock::duration d, int rows) {
     if (rows < rows_) return;  // a short last batch says little
-    if (d > 2 * kTargetTransaction) rows_ = std::max(kMinRows, rows_ / 2);
-    else if (d < kTargetTransaction / 2) rows_ = std::min(kRowsPerTransaction, rows_ * 2);
+    if (d > 2 * kTargetDelete) rows_ = std::max(kMinRows, rows_ / 2);
+    else if (d < kTargetDelete / 2) rows_ = std::min(kRowsPerTransaction, rows_ * 2);
   }
 
  private:
-  static constexpr std::chrono::milliseconds kTargetTransaction{8};
+  static constexpr std::chrono::milliseconds kTargetDelete{6};
   static constexpr int kMinRows = 100;
   int rows_ = 1000;
 };
@@ -199,14 +199,17 @@ void deleteInChunks(sqlite::Connection& c, const Step& step, const LongJobContro
     }
     if (n == 0) return;
     ids += ']';
-    const auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration took{};
     runInTransaction(c, [&] {
       auto s = c.prepare(del);
       s->bind(1, QString::fromLatin1(ids));
       bindStep(*s, 2, step);
+      // Only the delete is timed: waiting for the write lock says nothing of the batch.
+      const auto started = std::chrono::steady_clock::now();
       s->run();
+      took = std::chrono::steady_clock::now() - started;
     });
-    batch.took(std::chrono::steady_clock::now() - started, n);
+    batch.took(took, n);
     control.yieldToWriters();
     if (n < limit) return;
   }

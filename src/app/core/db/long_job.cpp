@@ -83,7 +83,7 @@ void LongJobControl::throwIfCancelled() const {
 }
 
 void LongJobControl::yieldToWriters() const {
-  if (turn_ && turn_->writerWaiting.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  if (turn_ && turn_->writerWaiting.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 namespace {
