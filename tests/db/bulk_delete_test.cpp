@@ -244,6 +244,13 @@ TEST_F(Bulk, AResetAndAWipeStoppedPartWayAreFinishedToo) {
 // A long job over 400,000 rows while the UI thread keeps writing: each UI write waits
 // for one short transaction at most. (One transaction for the whole job made a write
 // wait over half a second; a larger job would have failed it with SQLITE_BUSY.)
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build runs every statement several times slower.
+constexpr qint64 kWaitLimitUs = 100000;
+#else
+constexpr qint64 kWaitLimitUs = 50000;
+#endif
+
 TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
   constexpr qint64 kRows = 400000;
   db->connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
@@ -290,7 +297,7 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
               (long long)kRows, (long long)jobMs, waits.size(), double(lockWaitUs) / 1000.0, double(waits[waits.size() / 2]) / 1000.0,
               double(waits.back()) / 1000.0, double(aloneUs) / 1000.0);
   EXPECT_GT(lockWaitUs, 0) << "some writes met the job's transactions";
-  EXPECT_LT(lockWaitUs, 50000);
+  EXPECT_LT(lockWaitUs, kWaitLimitUs);
   EXPECT_GE(waits.size(), 20u) << "the UI thread wrote throughout the job";
 }
 

@@ -113,10 +113,11 @@ TEST(Lifetimes, ALongJobOutlivingItsDatabaseEndsQuietly) {
   auto db = AppDb::openFile(path);
   seedEntries(*db, 200000);
   auto job = db->deleteBusinessLocal(kBiz);
-  QThread::msleep(20);  // the worker is well into its batches
+  // Wait until the worker is into its batches.
+  const QString countSql = QStringLiteral("SELECT COUNT(*) FROM entries");
+  for (int i = 0; i < 2000 && countOnFile(path, countSql) == 200000; ++i) QThread::msleep(2);
   db.reset();
 
-  const QString countSql = QStringLiteral("SELECT COUNT(*) FROM entries");
   const qint64 left = countOnFile(path, countSql);
   QThread::msleep(150);
   EXPECT_EQ(countOnFile(path, countSql), left) << "no worker writes the file once its database is gone";

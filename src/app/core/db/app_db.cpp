@@ -65,6 +65,8 @@ void AppDb::openAndMigrate() {
 
 int AppDb::walCommitted(void* self, sqlite3*, const char*, int pages) {
   auto* db = static_cast<AppDb*>(self);
+  // A write of this connection got through: a job holding back for it goes on.
+  db->jobs_->turn()->writerWaiting.store(false);
   // Once more per further 1,000 pages while a reader keeps the WAL from being reset.
   if (pages < kCheckpointPages) db->nextCheckpointAt_ = kCheckpointPages;
   if (pages >= db->nextCheckpointAt_) {

@@ -169,7 +169,7 @@ class BatchSize {
   }
 
  private:
-  static constexpr std::chrono::milliseconds kTargetDelete{6};
+  static constexpr std::chrono::milliseconds kTargetDelete{4};
   static constexpr int kMinRows = 100;
   int rows_ = 1000;
 };
@@ -199,17 +199,16 @@ void deleteInChunks(sqlite::Connection& c, const Step& step, const LongJobContro
     }
     if (n == 0) return;
     ids += ']';
-    std::chrono::steady_clock::duration took{};
+    std::chrono::steady_clock::time_point started;
     runInTransaction(c, [&] {
       auto s = c.prepare(del);
       s->bind(1, QString::fromLatin1(ids));
       bindStep(*s, 2, step);
-      // Only the delete is timed: waiting for the write lock says nothing of the batch.
-      const auto started = std::chrono::steady_clock::now();
+      // The delete and its commit are timed; waiting for the write lock is not.
+      started = std::chrono::steady_clock::now();
       s->run();
-      took = std::chrono::steady_clock::now() - started;
     });
-    batch.took(took, n);
+    batch.took(std::chrono::steady_clock::now() - started, n);
     control.yieldToWriters();
     if (n < limit) return;
   }

@@ -39,15 +39,24 @@ int workerBusy(void* p, int count) {
   return 1;
 }
 
+int workerWal(void* p, sqlite3*, const char*, int pages) {
+  static_cast<JobState*>(p)->noteWalPages(pages);
+  return SQLITE_OK;
+}
+
 // Ties the connection's handle to the job while it is open, so that cancel() can
 // interrupt it, and unties it before the connection closes.
 class Attached {
  public:
   Attached(JobState& s, sqlite::Connection& c) : s_(s) {
     sqlite3_busy_handler(c.handle(), &workerBusy, &s);
+    sqlite3_wal_hook(c.handle(), &workerWal, &s);
     s_.attach(c.handle());
   }
-  ~Attached() { s_.detach(); }
+  ~Attached() {
+    s_.checkpointIfDue();
+    s_.detach();
+  }
   Attached(const Attached&) = delete;
   Attached& operator=(const Attached&) = delete;
 
@@ -71,6 +80,12 @@ void JobState::attach(sqlite3* handle) {
   if (cancelled_.load()) sqlite3_interrupt(handle_);
 }
 
+void JobState::checkpointIfDue() {
+  if (walPages_ < 1000 || !handle_ || isCancelled()) return;
+  walPages_ = 0;
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void JobState::detach() {
   std::lock_guard<std::mutex> lock(m_);
   handle_ = nullptr;
@@ -83,7 +98,15 @@ void LongJobControl::throwIfCancelled() const {
 }
 
 void LongJobControl::yieldToWriters() const {
-  if (turn_ && turn_->writerWaiting.exchange(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (state_) state_->checkpointIfDue();
+  if (!turn_ || !turn_->writerWaiting.load()) return;
+  // Hold back until the waiting write has committed (the UI connection clears the
+  // flag then), however late its thread gets to run; a write that ends without a
+  // commit lets the job go on after a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  while (turn_->writerWaiting.load() && !isCancelled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  turn_->writerWaiting.store(false);
 }
 
 namespace {

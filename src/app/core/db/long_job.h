@@ -31,8 +31,9 @@ class ChangeBus;
 namespace longjob {
 
 // Whose turn it is to write. The UI connection raises `writerWaiting` while its write
-// waits for a job's transaction; the job then pauses after its next commit, so the
-// UI write waits for at most one short transaction.
+// waits for a job's transaction and lowers it when it commits; a job that finds it
+// raised after a commit holds back until then, so a UI write waits for one short
+// transaction at most.
 struct WriterTurn {
   std::atomic<bool> writerWaiting{false};
   // UI thread only:
@@ -55,8 +56,13 @@ class JobState {
   void cancel();
   void attach(sqlite3* handle);
   void detach();
+  // Worker thread only: the job's connection checkpoints between its transactions
+  // (never inside a commit, where it would lengthen the transaction's time).
+  void noteWalPages(int pages) { walPages_ = pages; }
+  void checkpointIfDue();
 
  private:
+  int walPages_ = 0;
   std::atomic<bool> cancelled_{false};
   std::mutex m_;
   sqlite3* handle_ = nullptr;
@@ -74,8 +80,8 @@ class LongJobControl {
   bool isCancelled() const { return state_ && state_->isCancelled(); }
   // Throws AppError("cancelled") once the job was cancelled.
   void throwIfCancelled() const;
-  // Called after each short transaction: when a UI-thread write is waiting, pauses
-  // long enough for it to take the write lock.
+  // Called after each short transaction: checkpoints the WAL when it has grown, and
+  // when a UI-thread write is waiting, pauses long enough for it to take the lock.
   void yieldToWriters() const;
 
  private:
