@@ -46,7 +46,6 @@ struct CostCheckpoint {
   friend bool operator==(const CostCheckpoint& a, const CostCheckpoint& b);
 };
 
-inline size_t qHash(const CostCheckpoint& c, size_t seed = 0) { return c.hash() ^ seed; }
 
 class CostFold {
  public:
