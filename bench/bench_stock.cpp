@@ -129,7 +129,7 @@ CostCheckpoint rawFoldPool(Raw& raw) {
   sqlite3_stmt* next = raw.prepare(
       "SELECT id, created_at, qty, reason, unit_cost_paisa, cost_value_paisa FROM stock_movements "
       "WHERE business_id = ? AND product_id = ? AND deleted_at IS NULL AND variant_id IS NULL "
-      "AND (created_at > ? OR (created_at = ? AND id > ?)) ORDER BY created_at, id LIMIT 500");
+      "AND created_at >= ? AND (created_at > ? OR id > ?) ORDER BY created_at, id LIMIT 500");
   std::optional<CostCheckpoint> start;
   QList<MovementInput> buffer;
   qint64 at = 0;

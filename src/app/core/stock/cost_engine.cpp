@@ -119,7 +119,7 @@ class CostRunner {
     static const QString head = QStringLiteral(
         "SELECT 1 FROM stock_movements WHERE business_id = ? AND product_id = ? AND ");
     static const QString tail = QStringLiteral(
-        " AND (created_at < ? OR (created_at = ? AND id <= ?)) "
+        " AND created_at <= ? AND (created_at < ? OR id <= ?) "
         "AND ((updated_at > created_at AND updated_at >= ?) OR (deleted_at IS NOT NULL AND deleted_at >= ?)) LIMIT 1");
     if (variantId)
       return query::scalar<qint64>(c_, head + QStringLiteral("variant_id = ?") + tail, businessId, productId,
@@ -138,7 +138,7 @@ class CostRunner {
         "SELECT id, created_at, qty, reason, unit_cost_paisa, cost_value_paisa FROM stock_movements "
         "WHERE business_id = ? AND product_id = ? AND deleted_at IS NULL AND ");
     static const QString order = QStringLiteral(" ORDER BY created_at, id LIMIT ?");
-    static const QString after = QStringLiteral(" AND (created_at > ? OR (created_at = ? AND id > ?))");
+    static const QString after = QStringLiteral(" AND created_at >= ? AND (created_at > ? OR id > ?)");
     const QString v = variantId ? QStringLiteral("variant_id = ?") : QStringLiteral("variant_id IS NULL");
     const qint64 limit = L::kPage;
     if (variantId) {
