@@ -13,6 +13,7 @@
 
 #include "core/repos/lot_repo.h"
 #include "core/repos/stock_ops.h"
+#include "core/util/payload.h"
 #include "db/tables/products.h"
 
 namespace qirvane {
