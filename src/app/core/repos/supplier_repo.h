@@ -156,6 +156,42 @@ class SupplierRepo {
   QList<db::SupplierPayment> paymentsBornWith(const QString& purchaseId);
   void healSupplierLegsForWallet(const QString& walletId, const QString& actorUserId);
 
+  struct PaymentEdit {
+    QString paymentId;
+    QString actorUserId;
+    qint64 amountPaisa = 0;
+    QString direction;
+    std::optional<QList<WalletLeg>> legs;
+    std::optional<QString> method;
+    std::optional<QString> note;
+    QDateTime date;
+    std::optional<QString> photoUrl;
+    std::optional<QString> walletId;
+    std::optional<QString> legNote;
+    bool queueApproval = true;
+    std::optional<std::optional<QString>> reason;           // absent: keep
+    std::optional<QString> refNo;
+    std::optional<std::optional<QString>> supplierPartyId;  // absent: keep; null: open market
+  };
+  bool editPayment(const PaymentEdit& e);
+  static Payload paymentUndoMapOf(const db::SupplierPayment& payment);
+  Payload paymentUndoMapWithLegs(const db::SupplierPayment& payment);
+
+  // ---- balance corrections and the supplier cascade ----
+  std::optional<QString> addCorrection(const QString& actorUserId, const QString& businessId, const QDateTime& date,
+                                       const std::optional<QString>& note, const QString& partyId, qint64 targetPaisa);
+  bool editCorrection(const QString& correctionId, const QString& actorUserId, const QDateTime& date,
+                      const std::optional<QString>& note, qint64 targetPaisa);
+  bool trashCorrection(const QString& correctionId, const QString& actorUserId);
+  // Trashes (or brings back) everything of a supplier with the party's stamp; runs
+  // inside the party trash's transaction.
+  void cascadeSpine(const QString& partyId, const QString& actorUserId, const QDateTime& stamp, bool trashing);
+  QDateTime distinctCascadeStamp(const QString& partyId, const QDateTime& start);
+
+  // ---- reminders to self ----
+  bool addSelfReminder(const QString& actorUserId, const QString& businessId, const QString& label,
+                       const QString& partyId, const QDateTime& dueAt);
+
   StockOps& stock() { return stock_; }
 
  private:
@@ -190,6 +226,8 @@ class SupplierRepo {
   std::optional<QList<WalletLeg>> usableLegs(const std::optional<QList<WalletLeg>>& legs);
   void setPaymentDeleted(const db::SupplierPayment& payment, const QString& actorUserId, const QDateTime& stamp,
                          bool deleted);
+
+  bool canSendReminders(const QString& businessId, const QString& userId);
 
   AppDb& db_;
   ApprovalQueue* approvals_;
