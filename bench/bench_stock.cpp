@@ -10,6 +10,7 @@
 // the disk flush does not hide the work of the layer.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -148,7 +149,7 @@ CostCheckpoint rawFoldPool(Raw& raw) {
     while (sqlite3_step(s) == SQLITE_ROW) {
       MovementInput m;
       m.id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-      m.createdAt = fromUnixSeconds(sqlite3_column_int64(s, 1));
+      m.createdAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(s, 1), QTimeZone::utc());
       m.qty = sqlite3_column_double(s, 2);
       m.reason = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
       if (sqlite3_column_type(s, 4) != SQLITE_NULL) m.unitCostPaisa = sqlite3_column_int64(s, 4);

@@ -1,6 +1,7 @@
 #include "core/stock/cost_engine.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <utility>
@@ -132,7 +133,7 @@ class CostRunner {
                             const std::optional<QString>& variantId, const std::optional<qint64>& afterAt,
                             const QString& afterId) {
     auto read = [](const sqlite::Statement& s) {
-      return MovementInput{s.text(0), fromUnixSeconds(s.i64(1)), s.dbl(2), s.text(3), s.optI64(4), s.optI64(5)};
+      return MovementInput{s.text(0), QDateTime::fromSecsSinceEpoch(s.i64(1), QTimeZone::utc()), s.dbl(2), s.text(3), s.optI64(4), s.optI64(5)};
     };
     static const QString head = QStringLiteral(
         "SELECT id, created_at, qty, reason, unit_cost_paisa, cost_value_paisa FROM stock_movements "
