@@ -294,8 +294,11 @@ void runOwedCostRefold(sqlite::Connection& c) {
   const QString key = QString::fromLatin1(kCostRefoldOwedKey);
   if (query::scalar<qint64>(c, QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key = ?"), key) == 0) return;
   c.run(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), key);
-  const auto businesses = query::queryMapped<QString>(
-      c, QStringLiteral("SELECT id FROM businesses ORDER BY id"), [](const sqlite::Statement& s) { return s.text(0); });
+  QStringList businesses;
+  {
+    auto st = c.prepare(QStringLiteral("SELECT id FROM businesses ORDER BY id"));
+    while (st->step()) businesses.append(st->text(0));
+  }
   for (const auto& b : businesses) rebuildAllProductCosts(c, b);
 }
 
