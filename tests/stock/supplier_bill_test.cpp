@@ -272,3 +272,26 @@ TEST_F(SupplierBillTest, ConvertBareStockIn) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(SupplierBillTest, TrashedBillsListedWithTheirSupplier) {
+  const QString withSupplier = add({line("P", 1, 100)});
+  const QString bazaar = repo->addPurchase(bill({line("P", 1, 100)}, "purchase", std::nullopt)).value();
+  ASSERT_TRUE(repo->trashPurchase(withSupplier, "u"));
+  step(1);
+  ASSERT_TRUE(repo->trashPurchase(bazaar, "u"));
+  auto watch = repo->watchTrashedPurchasesNamed("biz");
+  auto listed = watch->value();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[0].row.id(), bazaar) << "newest trash first";
+  EXPECT_FALSE(listed[0].supplierName);
+  EXPECT_EQ(listed[1].supplierName, QString("Saleem"));
+  db->connection().run("UPDATE parties SET deleted_at = 1 WHERE id = 'S'");
+  EXPECT_EQ(repo->watchTrashedPurchasesNamed("biz")->value().size(), 1) << "bills of a trashed supplier are left out";
+  EXPECT_TRUE(repo->watchBazaarPurchases("biz", 10)->value().isEmpty());
+}
+
+}  // namespace
+}  // namespace qirvane

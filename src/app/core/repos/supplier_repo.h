@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+#include "core/db/watch.h"
 
 #include "core/repos/cost_correction_repo.h"
 #include "core/repos/lot_repo.h"
@@ -22,6 +25,7 @@
 #include "db/tables/products.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/supplier_accounts.h"
+#include "db/tables/supplier_corrections.h"
 #include "db/tables/supplier_payments.h"
 #include "db/tables/supplier_purchases.h"
 
@@ -191,6 +195,21 @@ class SupplierRepo {
   // ---- reminders to self ----
   bool addSelfReminder(const QString& actorUserId, const QString& businessId, const QString& label,
                        const QString& partyId, const QDateTime& dueAt);
+
+  // ---- watched reads of the supplier, stock-in and trash screens ----
+  struct NamedPurchase {
+    db::SupplierPurchase row;
+    std::optional<QString> supplierName;
+  };
+  struct NamedPayment {
+    db::SupplierPayment row;
+    std::optional<QString> supplierName;
+  };
+  std::shared_ptr<Watch<QList<db::SupplierPurchase>>> watchBazaarPurchases(const QString& businessId, int limit);
+  std::shared_ptr<Watch<QList<NamedPurchase>>> watchTrashedPurchasesNamed(const QString& businessId);
+  std::shared_ptr<Watch<QList<db::SupplierPayment>>> watchBazaarPayments(const QString& businessId, int limit);
+  std::shared_ptr<Watch<QList<NamedPayment>>> watchTrashedPaymentsNamed(const QString& businessId);
+  std::shared_ptr<Watch<QList<db::SupplierCorrection>>> watchCorrections(const QString& partyId);
 
   StockOps& stock() { return stock_; }
 

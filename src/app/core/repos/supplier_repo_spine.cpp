@@ -315,3 +315,78 @@ bool SupplierRepo::addSelfReminder(const QString& actorUserId, const QString& bu
 }
 
 }  // namespace qirvane
+
+namespace qirvane {
+
+// ---- watched reads ----
+
+std::shared_ptr<Watch<QList<db::SupplierPurchase>>> SupplierRepo::watchBazaarPurchases(const QString& businessId,
+                                                                                     int limit) {
+  AppDb* db = &db_;
+  return db_.watch<QList<db::SupplierPurchase>>([db, businessId, limit] {
+    return query::queryList<db::SupplierPurchasesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM supplier_purchases WHERE business_id = ? AND supplier_party_id IS NULL "
+                       "AND deleted_at IS NULL ORDER BY purchase_date DESC, id DESC LIMIT ?"),
+        businessId, qint64(limit));
+  });
+}
+
+std::shared_ptr<Watch<QList<SupplierRepo::NamedPurchase>>> SupplierRepo::watchTrashedPurchasesNamed(
+    const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<NamedPurchase>>([db, businessId] {
+    QList<NamedPurchase> out;
+    auto st = db->connection().prepare(QStringLiteral(
+        "SELECT sp.*, p.name AS supplier_name FROM supplier_purchases sp LEFT JOIN parties p ON p.id = sp.supplier_party_id "
+        "WHERE sp.business_id = ? AND sp.deleted_at IS NOT NULL "
+        "AND (sp.supplier_party_id IS NULL OR (p.id IS NOT NULL AND p.deleted_at IS NULL)) ORDER BY sp.deleted_at DESC"));
+    st->bind(1, businessId);
+    const db::SupplierPurchasesTable::Reader reader(*st);
+    const int name = st->column(QStringLiteral("supplier_name"));
+    while (st->step()) out.append({reader.read(), st->optText(name)});
+    return out;
+  });
+}
+
+std::shared_ptr<Watch<QList<db::SupplierPayment>>> SupplierRepo::watchBazaarPayments(const QString& businessId,
+                                                                                   int limit) {
+  AppDb* db = &db_;
+  return db_.watch<QList<db::SupplierPayment>>([db, businessId, limit] {
+    return query::queryList<db::SupplierPaymentsTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM supplier_payments WHERE business_id = ? AND supplier_party_id IS NULL "
+                       "AND deleted_at IS NULL ORDER BY payment_date DESC, id DESC LIMIT ?"),
+        businessId, qint64(limit));
+  });
+}
+
+std::shared_ptr<Watch<QList<SupplierRepo::NamedPayment>>> SupplierRepo::watchTrashedPaymentsNamed(
+    const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<NamedPayment>>([db, businessId] {
+    QList<NamedPayment> out;
+    auto st = db->connection().prepare(QStringLiteral(
+        "SELECT sp.*, p.name AS supplier_name FROM supplier_payments sp LEFT JOIN parties p ON p.id = sp.supplier_party_id "
+        "WHERE sp.business_id = ? AND sp.deleted_at IS NOT NULL "
+        "AND (sp.supplier_party_id IS NULL OR (p.id IS NOT NULL AND p.deleted_at IS NULL)) ORDER BY sp.deleted_at DESC"));
+    st->bind(1, businessId);
+    const db::SupplierPaymentsTable::Reader reader(*st);
+    const int name = st->column(QStringLiteral("supplier_name"));
+    while (st->step()) out.append({reader.read(), st->optText(name)});
+    return out;
+  });
+}
+
+std::shared_ptr<Watch<QList<db::SupplierCorrection>>> SupplierRepo::watchCorrections(const QString& partyId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<db::SupplierCorrection>>([db, partyId] {
+    return query::queryList<db::SupplierCorrectionsTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM supplier_corrections WHERE supplier_party_id = ? AND deleted_at IS NULL "
+                       "ORDER BY corrected_on DESC, created_at DESC"),
+        partyId);
+  });
+}
+
+}  // namespace qirvane
