@@ -70,3 +70,26 @@ TEST_F(FolderRepoTest, LegacyCategoryConversion) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(FolderRepoTest, FolderCountsAndWorth) {
+  const QString f = make("Shelf");
+  move("P", 10, "restock", 100);
+  db->connection().run("UPDATE products SET stock_cached = 5, buy_rate_paisa = 30, price_paisa = 50 WHERE id = 'BOX'");
+  db->connection().run("UPDATE products SET category = 'Loose' WHERE id = 'BOX'");
+  EXPECT_EQ(folders->watchConvertibleCategories("biz")->value(), QStringList{"Loose"});
+  ASSERT_EQ(folders->assignProducts({"P", "BOX"}, f, "u"), 2);
+  EXPECT_EQ(folders->watchFolderCounts("biz")->value().value(f), 2);
+  const auto worth = folders->watchFolderWorth("biz")->value().value(f);
+  EXPECT_EQ(worth.buyPaisa, 1000 + 5 * 30) << "pool value where a pool exists, else the buy rate";
+  EXPECT_EQ(worth.salePaisa, 5 * 50);
+  EXPECT_EQ(worth.stockQty, 15);
+  EXPECT_FALSE(folders->watchConversionDismissed("biz")->value());
+  folders->dismissConversion("biz");
+  EXPECT_TRUE(folders->watchConversionDismissed("biz")->value());
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -2,9 +2,13 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/tables/stock_sales_rules.h"
+#include "core/prefs/user_prefs.h"
+#include "core/stock/cost_fold.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -330,6 +334,74 @@ std::optional<QString> FolderRepo::convertLegacyCategory(const QString& business
     if (!products.isEmpty()) writeBelt(name, *id, at, products);
   });
   return id;
+}
+
+std::shared_ptr<Watch<QList<ProductFolder>>> FolderRepo::watchFolders(const QString& businessId) {
+  return db_.watch<QList<ProductFolder>>([this, businessId] { return liveFolders(businessId); });
+}
+
+std::shared_ptr<Watch<QHash<QString, qint64>>> FolderRepo::watchFolderCounts(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, qint64>>([db, businessId] {
+    QHash<QString, qint64> out;
+    auto st = db->connection().prepare(QStringLiteral(
+        "SELECT folder_id, COUNT(*) FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NOT NULL "
+        "GROUP BY folder_id"));
+    st->bind(1, businessId);
+    while (st->step()) out.insert(st->text(0), st->i64(1));
+    return out;
+  });
+}
+
+std::shared_ptr<Watch<QStringList>> FolderRepo::watchConvertibleCategories(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QStringList>([db, businessId] {
+    QStringList out;
+    auto st = db->connection().prepare(QStringLiteral(
+        "SELECT DISTINCT category FROM products WHERE business_id = ? AND deleted_at IS NULL AND folder_id IS NULL "
+        "AND category IS NOT NULL AND TRIM(category) <> '' ORDER BY category"));
+    st->bind(1, businessId);
+    while (st->step()) out.append(st->text(0));
+    return out;
+  });
+}
+
+std::shared_ptr<Watch<QHash<QString, FolderRepo::FolderWorth>>> FolderRepo::watchFolderWorth(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, FolderWorth>>([db, businessId] {
+    struct Sums {
+      double buy = 0;
+      double sale = 0;
+      double qty = 0;
+    };
+    QHash<QString, Sums> sums;
+    auto st = db->connection().prepare(QStringLiteral(
+        "SELECT p.folder_id, p.stock_cached, p.price_paisa, p.buy_rate_paisa, "
+        "(SELECT SUM(c.on_hand_value_paisa) FROM product_costs c WHERE c.product_id = p.id AND c.business_id = p.business_id) "
+        "FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.folder_id IS NOT NULL"));
+    st->bind(1, businessId);
+    while (st->step()) {
+      Sums& s = sums[st->text(0)];
+      const double stock = std::max(st->dbl(1), 0.0);
+      s.buy += st->isNull(4) ? stock * double(st->optI64(3).value_or(0)) : double(st->i64(4));
+      s.sale += stock * double(st->i64(2));
+      s.qty += stock;
+    }
+    QHash<QString, FolderWorth> out;
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+      out.insert(it.key(), {roundHalfUpPaisa(it->buy), roundHalfUpPaisa(it->sale), it->qty});
+    return out;
+  });
+}
+
+void FolderRepo::dismissConversion(const QString& businessId) {
+  UserPrefs(db_).set(convertFlagKey(businessId), QStringLiteral("1"));
+}
+
+std::shared_ptr<Watch<bool>> FolderRepo::watchConversionDismissed(const QString& businessId) {
+  AppDb* db = &db_;
+  const QString key = convertFlagKey(businessId);
+  return db_.watch<bool>([db, key] { return UserPrefs(*db).get(key).has_value(); });
 }
 
 }  // namespace qirvane

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+#include "core/db/watch.h"
 
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
@@ -43,6 +46,19 @@ class FolderRepo {
   std::optional<QString> convertLegacyCategory(const QString& businessId, const QString& actorUserId,
                                                const QString& category);
   QList<db::ProductFolder> liveFolders(const QString& businessId);
+
+  struct FolderWorth {
+    qint64 buyPaisa = 0;
+    qint64 salePaisa = 0;
+    double stockQty = 0;
+    friend bool operator==(const FolderWorth&, const FolderWorth&) = default;
+  };
+  std::shared_ptr<Watch<QList<db::ProductFolder>>> watchFolders(const QString& businessId);
+  std::shared_ptr<Watch<QHash<QString, qint64>>> watchFolderCounts(const QString& businessId);
+  std::shared_ptr<Watch<QStringList>> watchConvertibleCategories(const QString& businessId);
+  std::shared_ptr<Watch<QHash<QString, FolderWorth>>> watchFolderWorth(const QString& businessId);
+  void dismissConversion(const QString& businessId);
+  std::shared_ptr<Watch<bool>> watchConversionDismissed(const QString& businessId);
 
   static QString legacyFolderIdFor(const QString& businessId, const QString& category);
   static QString legacyKeyOf(const QString& text);

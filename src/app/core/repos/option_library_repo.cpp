@@ -336,4 +336,27 @@ void OptionLibraryRepo::reorderValues(const QStringList& valueIds) {
   });
 }
 
+std::shared_ptr<Watch<QList<VariationType>>> OptionLibraryRepo::watchTypes(const QString& businessId) {
+  return db_.watch<QList<VariationType>>([this, businessId] { return liveTypes(businessId); });
+}
+
+std::shared_ptr<Watch<QList<VariationValue>>> OptionLibraryRepo::watchValues(const QString& typeId) {
+  return db_.watch<QList<VariationValue>>([this, typeId] { return liveValues(typeId); });
+}
+
+std::shared_ptr<Watch<QHash<QString, QList<VariationValue>>>> OptionLibraryRepo::watchValuesByType(
+    const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, QList<VariationValue>>>([db, businessId] {
+    QHash<QString, QList<VariationValue>> out;
+    for (const auto& v : query::queryList<VariationValuesTable>(
+             db->connection(),
+             QStringLiteral("SELECT * FROM variation_values WHERE business_id = ? AND deleted_at IS NULL "
+                            "ORDER BY position, created_at, id"),
+             businessId))
+      out[v.typeId()].append(v);
+    return out;
+  });
+}
+
 }  // namespace qirvane

@@ -7,7 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
+#include <memory>
 #include <optional>
+
+#include "core/db/watch.h"
 
 #include "db/tables/variation_types.h"
 #include "db/tables/variation_values.h"
@@ -40,6 +45,9 @@ class OptionLibraryRepo {
   std::optional<db::VariationValue> getValue(const QString& id);
   QList<db::VariationType> liveTypes(const QString& businessId);
   QList<db::VariationValue> liveValues(const QString& typeId);
+  std::shared_ptr<Watch<QList<db::VariationType>>> watchTypes(const QString& businessId);
+  std::shared_ptr<Watch<QList<db::VariationValue>>> watchValues(const QString& typeId);
+  std::shared_ptr<Watch<QHash<QString, QList<db::VariationValue>>>> watchValuesByType(const QString& businessId);
 
   static QString retireFlagKey(const QString& businessId);
   static const QList<VariationValueSeed>& valueSeeds();

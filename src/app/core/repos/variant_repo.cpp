@@ -232,6 +232,26 @@ std::optional<BarcodeConflict> VariantRepo::barcodeConflict(const QString& busin
   return first(QStringLiteral("products"), exceptProductId);
 }
 
+std::shared_ptr<Watch<QList<db::ProductVariant>>> VariantRepo::watchVariants(const QString& productId) {
+  return db_.watch<QList<db::ProductVariant>>([this, productId] { return liveVariants(productId); });
+}
+
+std::shared_ptr<Watch<double>> VariantRepo::watchLooseStock(const QString& productId) {
+  AppDb* db = &db_;
+  return db_.watch<double>([db, productId] {
+    return query::scalar<double>(
+        db->connection(),
+        QStringLiteral("SELECT COALESCE((SELECT stock_cached FROM products WHERE id = ?), 0) - COALESCE((SELECT "
+                       "SUM(stock_cached) FROM product_variants WHERE product_id = ? AND deleted_at IS NULL), 0)"),
+        productId, productId);
+  });
+}
+
+std::shared_ptr<Watch<std::optional<db::ProductRate>>> RatesRepo::watchRate(const QString& productId,
+                                                                            const std::optional<QString>& variantId) {
+  return db_.watch<std::optional<db::ProductRate>>([this, productId, variantId] { return rateFor(productId, variantId); });
+}
+
 std::optional<db::ProductRate> RatesRepo::rateFor(const QString& productId, const std::optional<QString>& variantId) {
   if (variantId)
     return query::queryOne<db::ProductRatesTable>(

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+#include "core/db/watch.h"
 
 #include "core/db/tables/stock_sales_rules.h"
 #include "core/repos/stock_ops.h"
@@ -65,6 +68,9 @@ class VariantRepo {
                                                  const std::optional<QString>& exceptVariantId = {});
   std::optional<db::ProductVariant> get(const QString& variantId);
   QList<db::ProductVariant> liveVariants(const QString& productId);
+  std::shared_ptr<Watch<QList<db::ProductVariant>>> watchVariants(const QString& productId);
+  // The product's stock not assigned to a variant: its stock_cached minus its live variants'.
+  std::shared_ptr<Watch<double>> watchLooseStock(const QString& productId);
 
   // The options as the compact JSON object text stored in options_json.
   static QString optionsJson(const VariantOptions& options);
@@ -79,6 +85,8 @@ class RatesRepo {
  public:
   explicit RatesRepo(AppDb& db) : db_(db) {}
   std::optional<db::ProductRate> rateFor(const QString& productId, const std::optional<QString>& variantId);
+  std::shared_ptr<Watch<std::optional<db::ProductRate>>> watchRate(const QString& productId,
+                                                                   const std::optional<QString>& variantId);
 
  private:
   AppDb& db_;
