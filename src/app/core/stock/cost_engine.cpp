@@ -251,10 +251,16 @@ void recomputeProductCosts(sqlite::Connection& c, const QSet<QString>& productId
   for (qsizetype from = 0; from < ids.size(); from += L::kProductSlice) {
     const QStringList slice = ids.mid(from, L::kProductSlice);
     QHash<QString, QString> businessOf;
-    const auto rows = query::queryMapped<std::pair<QString, QString>>(
-        c, QStringLiteral("SELECT id, business_id FROM products WHERE id IN (") + query::placeholders(slice.size()) +
-               QLatin1Char(')'),
-        [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; }, slice);
+    auto read = [](const sqlite::Statement& s) { return std::pair{s.text(0), s.text(1)}; };
+    // A single product (every local write) reads through the statement cache.
+    const auto rows =
+        slice.size() == 1
+            ? query::queryMapped<std::pair<QString, QString>>(
+                  c, QStringLiteral("SELECT id, business_id FROM products WHERE id = ?"), read, slice.first())
+            : query::queryMapped<std::pair<QString, QString>>(
+                  c, QStringLiteral("SELECT id, business_id FROM products WHERE id IN (") +
+                         query::placeholders(slice.size()) + QLatin1Char(')'),
+                  read, slice);
     for (const auto& [id, business] : rows) businessOf.insert(id, business);
     for (const QString& id : slice) {
       const auto b = businessOf.constFind(id);
