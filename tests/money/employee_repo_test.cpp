@@ -236,7 +236,7 @@ TEST_F(EmployeeRepoTest, EmployeeCascade) {
   repo->markDay("u", day(2024, 3, 5), e, {"present", {}, {}, {}, {}, {}, {}});
   repo->deleteEmployee(*repo->getEmployee("e"), "u");
   const auto log = Payload::parse(query::scalar<QString>(
-      db->connection(), "SELECT after_json FROM edit_logs WHERE row_id = 'e' AND action = 'delete'"));
+      db->connection(), "SELECT after_json FROM edit_logs WHERE row_id = ? AND action = 'delete'", QString("e")));
   EXPECT_EQ(log.i64("lines"), 3);
   EXPECT_EQ(balanceOf("A"), 0);
   EXPECT_TRUE(repo->expenses().get(*repo->getTxn(*due)->expenseId())->deletedAt());
@@ -247,6 +247,55 @@ TEST_F(EmployeeRepoTest, EmployeeCascade) {
   EXPECT_EQ(balanceOf("A"), -500);
   EXPECT_FALSE(repo->expenses().get(*repo->getTxn(*due)->expenseId())->deletedAt());
   EXPECT_TRUE(repo->dayFor("e", day(2024, 3, 5)));
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(EmployeeRepoTest, CreateWithOpeningAndProfiles) {
+  NewEmployee e;
+  e.name = "Asif";
+  e.openingPaisa = -5000;
+  e.joiningDate = QDateTime(QDate(2024, 2, 3), QTime(14, 30));
+  const QString id = repo->createEmployee("u", "biz", e);
+  EXPECT_EQ(repo->getEmployee(id)->joiningDate()->time(), QTime(0, 0));
+  const auto lines = repo->liveTxnsOf(id);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines.first().kind(), "opening");
+  EXPECT_EQ(lines.first().amountPaisa(), -5000);
+  e.name = "No opening";
+  e.openingPaisa = 0;
+  EXPECT_TRUE(repo->liveTxnsOf(repo->createEmployee("u", "biz", e)).isEmpty());
+
+  const QString memberId = employeeIdForMember("m1");
+  EXPECT_EQ(memberId.size(), 36);
+  EXPECT_EQ(memberId[8], QLatin1Char('-'));
+  struct Case {
+    const char* member;
+    const char* json;
+    const char* name;
+    std::optional<QString> phone;
+  };
+  const Case cases[] = {{"m1", R"({"_phone":" 0300 "})", "0300", QString("0300")},
+                        {"m2", "not json", "Employee", std::nullopt},
+                        {"m3", R"({"_name":" Bilal "})", "Bilal", std::nullopt}};
+  for (const auto& c : cases) {
+    db->connection().run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, "
+                         "updated_at) VALUES (?, 'biz', ?, 'employee', ?, 0, 0)",
+                         QString(c.member), QString("user-") + c.member, QString(c.json));
+    const auto member = *query::queryOne<db::BusinessMembersTable>(
+        db->connection(), "SELECT * FROM business_members WHERE id = ?", QString(c.member));
+    const auto profile = repo->ensureProfileForMember("u", member);
+    ASSERT_EQ(profile, employeeIdForMember(c.member));
+    EXPECT_EQ(repo->getEmployee(*profile)->name(), c.name);
+    EXPECT_EQ(repo->getEmployee(*profile)->phone(), c.phone);
+    const qint64 outbox = totalOutbox();
+    EXPECT_EQ(repo->ensureProfileForMember("u", member), profile);
+    EXPECT_EQ(totalOutbox(), outbox);
+  }
 }
 
 }  // namespace

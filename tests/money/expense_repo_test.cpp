@@ -226,8 +226,8 @@ TEST_F(RecurringTest, TwoDevicesBookingOnePeriodDebitTheWalletOnce) {
   RecurringTemplate t{900, std::nullopt, 1, QString("monthly"), "Rent", std::nullopt, std::nullopt, QString("A"), std::nullopt};
   const auto id = repo->create("u", "biz", t);
   repo->materialize("biz", "u");
-  const auto legs = query::queryMapped<QString>(db->connection(), "SELECT id FROM wallet_transactions",
-                                                [](const sqlite::Statement& s) { return s.text(0); });
+  const auto legs = query::queryMapped<QString>(db->connection(), "SELECT id FROM wallet_transactions WHERE business_id = ?",
+                                                [](const sqlite::Statement& s) { return s.text(0); }, QString("biz"));
   ASSERT_EQ(legs.size(), 1);
   // The other device books the same period: its expense and leg ids are the same, so
   // after sync the rows meet as one (an upsert by id), never as a second debit.

@@ -29,7 +29,12 @@ class MoneyFixture : public ::testing::Test {
     if (db) db->close();
   }
 
-  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
+  qint64 count(const QString& sql) {
+    auto st = db->connection().prepare(sql);
+    const qint64 v = st->step() ? st->i64(0) : 0;
+    st->reset();
+    return v;
+  }
   template <typename... A>
   qint64 count(const QString& sql, const A&... args) {
     return query::scalar<qint64>(db->connection(), sql, args...);

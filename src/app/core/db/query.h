@@ -46,7 +46,7 @@ void bindOne(sqlite::Statement& s, int& index, const A& value) {
 
 template <typename... A>
 void bindArgs(sqlite::Statement& s, const A&... args) {
-  int index = 0;
+  [[maybe_unused]] int index = 0;
   (bindOne(s, index, args), ...);
 }
 

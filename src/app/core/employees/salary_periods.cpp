@@ -21,7 +21,8 @@ QString SalaryPeriod::toString() const {
          dayText(due) + QLatin1Char(')');
 }
 
-size_t qHash(const SalaryPeriod& p, size_t seed) {
+size_t SalaryPeriod::hash(size_t seed) const {
+  const SalaryPeriod& p = *this;
   return qHashMulti(seed, p.from.toJulianDay(), p.to.toJulianDay(), p.due.toJulianDay());
 }
 

@@ -19,9 +19,9 @@ struct SalaryPeriod {
   friend bool operator==(const SalaryPeriod&, const SalaryPeriod&) = default;
   // "SalaryPeriod(2024-02-01→2024-02-29 on 2024-03-05)"
   QString toString() const;
+  friend size_t qHash(const SalaryPeriod& p, size_t seed = 0) { return p.hash(seed); }
+  size_t hash(size_t seed) const;
 };
-
-size_t qHash(const SalaryPeriod& p, size_t seed = 0);
 
 // 0 = Sunday ... 6 = Saturday.
 int weekdayIndex(const QDate& day);

@@ -1,12 +1,16 @@
 #include "core/repos/employee_repo.h"
 
+#include <QCryptographicHash>
 #include <QSet>
+
+#include <algorithm>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/employees/salary_periods.h"
 #include "core/format/money_format.h"
 #include "core/repos/money_db.h"
+#include "core/db/row_writes.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
@@ -43,6 +47,15 @@ Payload kindAmount(const QString& kind, qint64 amount) {
   return p;
 }
 }  // namespace
+
+QString employeeIdForMember(const QString& memberId) {
+  const QString hex = QString::fromLatin1(
+      QCryptographicHash::hash((QStringLiteral("qirvane:employee-from-member:") + memberId).toUtf8(),
+                               QCryptographicHash::Md5)
+          .toHex());
+  return hex.mid(0, 8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-') +
+         hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20, 12);
+}
 
 EmployeeRepo::EmployeeRepo(AppDb& db, ApprovalQueue* approvals)
     : db_(db), ops_(db), expenses_(db, approvals), categories_(db), approvals_(approvals) {}
@@ -278,6 +291,124 @@ bool EmployeeRepo::restoreTxn(const EmployeeTxn& txn, const QString& actorUserId
   return true;
 }
 
+// ---- employee records ----
+
+QString EmployeeRepo::createEmployee(const QString& actorUserId, const QString& businessId, const NewEmployee& e) {
+  const QString id = e.id.value_or(uuidV7());
+  const QDateTime at = money::nowSeconds();
+  std::optional<QDateTime> joining;
+  if (e.joiningDate) joining = localMidnight(*e.joiningDate);
+  // The employee and his opening balance are one action.
+  db_.transaction([&] {
+    OutboxTx out(db_);
+    if (!getEmployee(id)) {
+      rows::insert<EmployeesTable>(
+          db_.connection(),
+          db::EmployeesCompanion::insert(
+              id, businessId, e.name,
+              {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .userId = e.userId, .phone = e.phone,
+               .whatsapp = e.whatsapp, .cnic = e.cnic, .address = e.address, .designation = e.designation,
+               .joiningDate = joining, .note = e.note, .salaryKind = salaryKindText(e.salaryKind),
+               .salaryPaisa = e.salaryPaisa, .payDay = e.payDay, .autoAdd = e.autoAdd,
+               .attendanceBased = e.attendanceBased, .absentDeduct = e.absentDeduct, .freeLeaves = e.freeLeaves,
+               .halfDayBp = qint64(5000), .dailyMinutes = qint64(480), .overtimeBp = qint64(10000),
+               .weekOff = e.weekOff, .weekOffs = e.weekOffs, .showKhata = e.showKhata, .extraJson = e.extraJson}));
+    }
+    const auto row = getEmployee(id);
+    if (!row) return;
+    out.queueOutbox(QStringLiteral("employees"), id, Payload(row->toWire()));
+    if (e.queueApproval)
+      offer({actorUserId, businessId, QStringLiteral("employee_add"), QStringLiteral("employees"), id,
+             QStringLiteral("Employee ") + e.name, std::nullopt});
+    Payload after;
+    after.set("name", e.name).set("phone", e.phone);
+    out.writeEditLog({QStringLiteral("create"), actorUserId, businessId, id, QStringLiteral("employees"), std::nullopt, after});
+    if (e.openingPaisa != 0) {
+      AddTxnArgs a;
+      a.queueApproval = false;
+      addTxn(actorUserId, e.openingPaisa, businessId, *row, EmployeeTxnKind::opening, at, a);
+    }
+  });
+  return id;
+}
+
+void EmployeeRepo::updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes,
+                                  const Employee& current, const std::optional<Payload>& logAfter, bool queueApproval) {
+  const Payload before(current.toWire());
+  db_.transaction([&] {
+    if (!getEmployee(current.id())) return;
+    db::EmployeesCompanion c = changes;
+    c.id = current.id();
+    c.updatedAt = money::nowSeconds();
+    const Employee row = OutboxTx(db_).update<EmployeesTable>(c);
+    if (queueApproval)
+      offer({actorUserId, row.businessId(), QStringLiteral("employee_edit"), QStringLiteral("employees"), row.id(),
+             QStringLiteral("Employee ") + row.name(), before});
+    Payload oldMap;
+    oldMap.set("name", current.name()).set("salary_paisa", current.salaryPaisa());
+    Payload newMap;
+    newMap.set("name", row.name()).set("salary_paisa", row.salaryPaisa());
+    OutboxTx(db_).writeEditLog({QStringLiteral("edit"), actorUserId, row.businessId(), row.id(), QStringLiteral("employees"),
+                                oldMap, logAfter ? *logAfter : newMap});
+  });
+}
+
+std::optional<QString> EmployeeRepo::ensureProfileForMember(const QString& actorUserId, const db::BusinessMember& m) {
+  const QString id = employeeIdForMember(m.id());
+  if (const auto row = getEmployee(id)) return row->deletedAt() ? std::nullopt : std::optional<QString>(id);
+  if (!m.userId().isEmpty()) {
+    const auto linked = query::scalarOpt<QString>(
+        db_.connection(),
+        QStringLiteral("SELECT id FROM employees WHERE business_id = ? AND user_id = ? AND deleted_at IS NULL LIMIT 1"),
+        m.businessId(), m.userId());
+    if (linked) return linked;
+  }
+  if (money::isTombstoned(db_, m.businessId(), QStringLiteral("employees"), id)) return std::nullopt;
+  QString name, phone;
+  if (const auto p = Payload::tryParse(m.permissionsJson().toUtf8()); p && p->isObject()) {
+    const auto text = [&p](const char* key) {
+      const auto it = p->json().find(key);
+      return it != p->json().end() && it->is_string() ? fromStd(it->get<std::string>()).trimmed() : QString();
+    };
+    name = text("_name");
+    phone = text("_phone");
+  }
+  NewEmployee e;
+  e.name = !name.isEmpty() ? name : (!phone.isEmpty() ? phone : QStringLiteral("Employee"));
+  if (!phone.isEmpty()) e.phone = phone;
+  e.id = id;
+  e.userId = m.userId();
+  e.queueApproval = false;
+  return createEmployee(actorUserId, m.businessId(), e);
+}
+
+std::shared_ptr<Watch<std::optional<Employee>>> EmployeeRepo::watchEmployee(const QString& id) {
+  AppDb* db = &db_;
+  return db_.watch<std::optional<Employee>>([db, id] { return money::rowById<EmployeesTable>(*db, id); });
+}
+
+std::shared_ptr<Watch<QList<Employee>>> EmployeeRepo::watchEmployees(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<Employee>>([db, businessId] {
+    return query::queryList<EmployeesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employees WHERE business_id = ? AND deleted_at IS NULL ORDER BY position, "
+                       "lower(name)"),
+        businessId);
+  });
+}
+
+std::shared_ptr<Watch<std::optional<Employee>>> EmployeeRepo::watchEmployeeOfUser(const QString& businessId,
+                                                                                  const QString& userId) {
+  AppDb* db = &db_;
+  return db_.watch<std::optional<Employee>>([db, businessId, userId] {
+    return query::queryOne<EmployeesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employees WHERE business_id = ? AND user_id = ? AND deleted_at IS NULL LIMIT 1"),
+        businessId, userId);
+  });
+}
+
 // ---- attendance ----
 
 QString EmployeeRepo::markDay(const QString& actorUserId, const QDateTime& dayIn, const Employee& employee,
@@ -348,6 +479,69 @@ AttendanceTally EmployeeRepo::tallyFor(const QString& employeeId, const QDate& f
     t.overtimeMinutes += overtime;
   }
   return t;
+}
+
+std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchDay(const QString& businessId,
+                                                                             const QDateTime& day) {
+  AppDb* db = &db_;
+  const qint64 d = toUnixSeconds(localMidnight(day));
+  return db_.watch<QList<db::EmployeeAttendance>>([db, businessId, d] {
+    return query::queryList<db::EmployeeAttendancesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employee_attendance WHERE business_id = ? AND day = ? AND deleted_at IS NULL"),
+        businessId, d);
+  });
+}
+
+std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchRange(const QString& employeeId,
+                                                                               const QDateTime& first,
+                                                                               const QDateTime& last) {
+  AppDb* db = &db_;
+  const qint64 a = toUnixSeconds(localMidnight(first));
+  const qint64 b = toUnixSeconds(localMidnight(last));
+  return db_.watch<QList<db::EmployeeAttendance>>([db, employeeId, a, b] {
+    return query::queryList<db::EmployeeAttendancesTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM employee_attendance WHERE employee_id = ? AND deleted_at IS NULL AND day BETWEEN ? "
+                       "AND ? ORDER BY day"),
+        employeeId, a, b);
+  });
+}
+
+std::shared_ptr<Watch<bool>> EmployeeRepo::watchHasAttendance(const QString& employeeId) {
+  AppDb* db = &db_;
+  return db_.watch<bool>([db, employeeId] {
+    return query::scalar<qint64>(db->connection(),
+                                 QStringLiteral("SELECT 1 FROM employee_attendance WHERE employee_id = ? AND deleted_at "
+                                                "IS NULL LIMIT 1"),
+                                 employeeId) == 1;
+  });
+}
+
+void EmployeeRepo::setWeekOffs(const QString& actorUserId, const QList<int>& days, const Employee& employee) {
+  QList<int> valid;
+  for (int d : days)
+    if (d >= 0 && d <= 6 && !valid.contains(d)) valid.append(d);
+  std::sort(valid.begin(), valid.end());
+  const auto text = encodeWeekOffs(valid);
+  db::EmployeesCompanion c;
+  c.weekOffs = text;
+  c.weekOff = valid.isEmpty() ? std::optional<qint64>() : std::optional<qint64>(valid.first());
+  Payload after;
+  after.set("week_offs", text);
+  updateEmployee(actorUserId, c, employee, after, false);
+}
+
+std::shared_ptr<Watch<QHash<QString, QList<EmployeeTxn>>>> EmployeeRepo::watchAllTxns(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, QList<EmployeeTxn>>>([db, businessId] {
+    QHash<QString, QList<EmployeeTxn>> out;
+    for (const auto& t : query::queryList<EmployeeTxnsTable>(
+             db->connection(), QStringLiteral("SELECT * FROM employee_txns WHERE business_id = ? AND deleted_at IS NULL"),
+             businessId))
+      out[t.employeeId()].append(t);
+    return out;
+  });
 }
 
 // ---- automatic salary ----

@@ -19,6 +19,7 @@
 #include "core/repos/expense_repo.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_ops.h"
+#include "db/tables/business_members.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
@@ -32,6 +33,36 @@ class AppDb;
 inline QString autoSalaryIdFor(const QString& employeeId, const QDate& periodStart) {
   return autoSalaryTxnId(employeeId, periodStart);
 }
+
+// The employee profile of a team member: 32 hex digits of MD5 over
+// "qirvane:employee-from-member:" + member id, grouped 8-4-4-4-12.
+QString employeeIdForMember(const QString& memberId);
+
+struct NewEmployee {
+  QString name;
+  std::optional<QString> phone;
+  bool absentDeduct = false;
+  std::optional<QString> address;
+  bool attendanceBased = false;
+  bool autoAdd = false;
+  std::optional<QString> cnic;
+  std::optional<QString> designation;
+  QString extraJson = QStringLiteral("[]");
+  qint64 freeLeaves = 0;
+  std::optional<QString> id;
+  std::optional<QDateTime> joiningDate;
+  std::optional<QString> note;
+  qint64 openingPaisa = 0;
+  std::optional<qint64> payDay;
+  bool queueApproval = true;
+  SalaryKind salaryKind = SalaryKind::monthly;
+  qint64 salaryPaisa = 0;
+  bool showKhata = true;
+  std::optional<QString> userId;
+  std::optional<qint64> weekOff;
+  std::optional<QString> weekOffs;
+  std::optional<QString> whatsapp;
+};
 
 struct AddTxnArgs {
   bool autoPosted = false;
@@ -77,6 +108,14 @@ class EmployeeRepo {
   explicit EmployeeRepo(AppDb& db, ApprovalQueue* approvals = nullptr);
 
   std::optional<db::Employee> getEmployee(const QString& id);
+  QString createEmployee(const QString& actorUserId, const QString& businessId, const NewEmployee& e);
+  void updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes, const db::Employee& current,
+                      const std::optional<Payload>& logAfter = std::nullopt, bool queueApproval = true);
+  std::optional<QString> ensureProfileForMember(const QString& actorUserId, const db::BusinessMember& member);
+  std::shared_ptr<Watch<std::optional<db::Employee>>> watchEmployee(const QString& id);
+  std::shared_ptr<Watch<QList<db::Employee>>> watchEmployees(const QString& businessId);
+  std::shared_ptr<Watch<std::optional<db::Employee>>> watchEmployeeOfUser(const QString& businessId,
+                                                                          const QString& userId);
 
   // Pay records.
   std::optional<QString> addTxn(const QString& actorUserId, qint64 amountPaisa, const QString& businessId,
@@ -98,6 +137,12 @@ class EmployeeRepo {
   void clearDay(const QString& actorUserId, const QDateTime& day, const db::Employee& employee);
   std::optional<db::EmployeeAttendance> dayFor(const QString& employeeId, const QDateTime& day);
   AttendanceTally tallyFor(const QString& employeeId, const QDate& first, const QDate& last);
+  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchDay(const QString& businessId, const QDateTime& day);
+  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchRange(const QString& employeeId, const QDateTime& first,
+                                                                   const QDateTime& last);
+  std::shared_ptr<Watch<bool>> watchHasAttendance(const QString& employeeId);
+  void setWeekOffs(const QString& actorUserId, const QList<int>& days, const db::Employee& employee);
+  std::shared_ptr<Watch<QHash<QString, QList<db::EmployeeTxn>>>> watchAllTxns(const QString& businessId);
 
   // Automatic salary.
   AutoSalaryResult postAutoSalary(const QString& businessId, const QString& actorUserId);

@@ -4,6 +4,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/prefs/user_prefs.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -333,6 +334,42 @@ std::optional<QString> ExpenseCategoryRepo::ensureLoanLossCategory(const QString
   });
   const auto row = get(id);
   return row && !row->deletedAt() ? std::optional<QString>(id) : std::nullopt;
+}
+
+int ExpenseCategoryRepo::retireDroppedSeeds(const QString& businessId, const QString& actorUserId, UserPrefs& prefs) {
+  const QString key = QStringLiteral("expense.seedTrim.v1:") + businessId;
+  if (neverPulled() || !money::isBusinessOwner(db_, businessId, actorUserId) || prefs.get(key)) return 0;
+  int hidden = 0;
+  for (const auto& k : droppedExpCatKeys()) {
+    const QString id = expCatIdFor(businessId, k);
+    const auto row = get(id);
+    if (row && !row->deletedAt() && !row->hidden() && countUsers(id) < 1 && setHidden(id, true, actorUserId)) ++hidden;
+  }
+  prefs.set(key, QStringLiteral("1"));
+  return hidden;
+}
+
+int ExpenseCategoryRepo::refreshTeaFoodIcon(const QString& businessId, const QString& actorUserId, UserPrefs& prefs) {
+  const QString key = QStringLiteral("expense.teaSplit.v1:") + businessId;
+  if (neverPulled() || !money::isBusinessOwner(db_, businessId, actorUserId) || prefs.get(key)) return 0;
+  int changed = 0;
+  const QString id = expCatIdFor(businessId, QStringLiteral("tea_food"));
+  const auto row = get(id);
+  if (row && !row->deletedAt() && row->icon() == QStringLiteral("local_cafe")) {
+    db_.transaction([&] {
+      ExpenseCategoriesCompanion c;
+      c.id = id;
+      c.icon = std::optional<QString>(QStringLiteral("restaurant"));
+      Payload before;
+      before.set("icon", row->icon());
+      Payload after;
+      after.set("icon", "restaurant");
+      OutboxTx(db_).update<ExpenseCategoriesTable>(c, ChangeLog{actorUserId, row->businessId(), before, after});
+    });
+    changed = 1;
+  }
+  prefs.set(key, QStringLiteral("1"));
+  return changed;
 }
 
 }  // namespace qirvane

@@ -17,6 +17,7 @@
 namespace qirvane {
 
 class AppDb;
+class UserPrefs;
 
 struct ExpCatSeed {
   const char* key;
@@ -54,6 +55,10 @@ class ExpenseCategoryRepo {
   std::optional<QString> ensureStockLossCategory(const QString& businessId, const QString& actorUserId);
   std::optional<QString> ensureKhataLossCategory(const QString& businessId, const QString& actorUserId);
   std::optional<QString> ensureLoanLossCategory(const QString& businessId, const QString& actorUserId);
+  // One-time repairs per business, for its owner: hide former seeds nothing uses, and
+  // give the "tea_food" seed its new icon. Each marks itself done in the user's prefs.
+  int retireDroppedSeeds(const QString& businessId, const QString& actorUserId, UserPrefs& prefs);
+  int refreshTeaFoodIcon(const QString& businessId, const QString& actorUserId, UserPrefs& prefs);
 
  private:
   std::optional<QString> ensureSeededKey(const QString& businessId, const QString& actorUserId, const QString& key);

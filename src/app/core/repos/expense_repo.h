@@ -3,7 +3,11 @@
 // edited (legs rewritten only when the money moved differently), trashed and restored
 // with their legs; the expenses other records write on their own behalf under derived
 // ids; and the expense side of wallet healing.
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -13,6 +17,7 @@
 
 #include "core/db/watch.h"
 #include "core/repos/approval_seam.h"
+#include "core/repos/expense_filter.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_ops.h"
 #include "core/util/payload.h"
@@ -85,6 +90,29 @@ class ExpenseRepo {
                                      const std::optional<QString>& note, const QString& key);
 
   void healExpenseLegsForWallet(const QString& walletId, const QString& actorUserId);
+
+  // Lists and totals under a filter; hideIds are left out entirely, personalIds are the
+  // personal categories.
+  std::shared_ptr<Watch<QList<db::Expense>>> watchExpenses(const QString& businessId, const ExpenseFilter& filter,
+                                                           int limit, const QSet<QString>& hideIds = {},
+                                                           const QSet<QString>& personalIds = {},
+                                                           const ExpenseSearchScope& scope = {});
+  std::shared_ptr<Watch<ExpenseTotals>> watchExpenseTotals(const QString& businessId, const ExpenseFilter& filter,
+                                                           const QSet<QString>& personalIds,
+                                                           const QSet<QString>& hideIds = {},
+                                                           const ExpenseSearchScope& scope = {});
+  std::shared_ptr<Watch<QHash<QString, qint64>>> watchExpenseGroupTotals(const QString& businessId,
+                                                                         const ExpenseFilter& filter,
+                                                                         const QString& groupBy,
+                                                                         const QSet<QString>& personalIds,
+                                                                         const QSet<QString>& hideIds = {},
+                                                                         const ExpenseSearchScope& scope = {});
+  std::shared_ptr<Watch<QMap<QDate, qint64>>> watchExpenseDayTotals(const QString& businessId,
+                                                                    const ExpenseFilter& filter,
+                                                                    const QSet<QString>& hideIds,
+                                                                    const QSet<QString>& personalIds,
+                                                                    const ExpenseSearchScope& scope);
+  std::shared_ptr<Watch<QList<db::Expense>>> watchTrashedExpenses(const QString& businessId);
 
  private:
   std::optional<QString> addDerived(const QString& id, const QString& actorUserId, qint64 amountPaisa,

@@ -85,6 +85,18 @@ std::shared_ptr<Watch<QList<LoanTxn>>> LoanRepo::watchTxns(const QString& person
   });
 }
 
+std::shared_ptr<Watch<QHash<QString, QList<LoanTxn>>>> LoanRepo::watchAllTxns(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, QList<LoanTxn>>>([db, businessId] {
+    QHash<QString, QList<LoanTxn>> out;
+    for (const auto& t : query::queryList<LoanTxnsTable>(
+             db->connection(), QStringLiteral("SELECT * FROM loan_txns WHERE business_id = ? AND deleted_at IS NULL"),
+             businessId))
+      out[t.loanPersonId()].append(t);
+    return out;
+  });
+}
+
 qint64 LoanRepo::balanceOf(const QString& personId) {
   QList<LoanLine> lines;
   for (const auto& t : liveTxnsOf(personId)) lines.append({t.kind(), t.amountPaisa()});

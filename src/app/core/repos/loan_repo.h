@@ -3,6 +3,7 @@
 // the wallet legs that show where the money went, write-offs with their loss expense,
 // closing and reopening at zero balance.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -67,6 +68,7 @@ class LoanRepo {
   QList<db::LoanTxn> liveTxnsOf(const QString& personId);
   QList<db::LoanTxn> txnsOf(const QString& personId);
   std::shared_ptr<Watch<QList<db::LoanTxn>>> watchTxns(const QString& personId);
+  std::shared_ptr<Watch<QHash<QString, QList<db::LoanTxn>>>> watchAllTxns(const QString& businessId);
 
   ExpenseRepo& expenses() { return expenses_; }
 

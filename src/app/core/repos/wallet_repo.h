@@ -16,6 +16,7 @@
 #include "core/repos/approval_seam.h"
 #include "core/repos/wallet_fields.h"
 #include "core/repos/wallet_ops.h"
+#include "core/repos/wallet_tx_filter.h"
 #include "db/tables/wallet_transactions.h"
 #include "db/tables/wallets.h"
 
@@ -133,6 +134,31 @@ class WalletRepo {
   std::optional<db::WalletTransaction> getTransaction(const QString& txId);
   std::shared_ptr<Watch<QList<db::WalletTransaction>>> watchLegsOf(const QString& source, const QString& sourceId);
   std::shared_ptr<Watch<QList<db::WalletTransaction>>> watchTrashedTransactions(const QString& businessId);
+
+ // Reads of wallet transactions under a filter, a search, a sort and a limit.
+  std::shared_ptr<Watch<QList<db::WalletTransaction>>> watchTransactions(const QString& walletId,
+                                                                         const std::optional<QString>& entryScopeUserId,
+                                                                         const WalletTxFilter& filter, int limit,
+                                                                         bool maskPersonal);
+  std::shared_ptr<Watch<QList<db::WalletTransaction>>> watchBusinessTransactions(
+      const QString& businessId, const std::optional<QString>& entryScopeUserId, const WalletTxFilter& filter,
+      bool maskPersonal);
+  // (money in, money out)
+  std::shared_ptr<Watch<std::pair<qint64, qint64>>> watchPeriodTotals(
+      const QString& walletId, const WalletTxFilter& filter, bool maskPersonal,
+      const std::optional<QString>& entryScopeUserId = std::nullopt);
+  std::shared_ptr<Watch<std::pair<qint64, qint64>>> watchBusinessPeriodTotals(const QString& businessId,
+                                                                             const WalletTxFilter& filter,
+                                                                             bool maskPersonal);
+  std::shared_ptr<Watch<QStringList>> watchBusinessSources(const QString& businessId);
+  QList<db::WalletTransaction> statementRows(const QString& walletId,
+                                             const std::optional<QString>& entryScopeUserId = std::nullopt,
+                                             const WalletTxFilter& filter = {}, bool maskZaatiNotes = false);
+  qint64 balanceBefore(const QString& walletId, const std::optional<QDateTime>& day = std::nullopt);
+  std::shared_ptr<Watch<qint64>> watchBalanceAfter(const QString& walletId, const QString& txId);
+  std::shared_ptr<Watch<std::optional<db::WalletTransaction>>> watchTransaction(const QString& txId);
+  std::shared_ptr<Watch<std::optional<db::WalletTransaction>>> watchTransferTwin(const QString& pairId,
+                                                                                 const QString& notTxId);
 
  private:
   bool hasLiveLegForWallet(const QString& source, const QString& sourceId, const QString& walletId);
