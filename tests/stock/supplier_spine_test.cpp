@@ -134,3 +134,46 @@ TEST_F(SupplierSpineTest, SelfReminders) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// A party trash that stamps the party and runs the supplier cascade, as the party
+// repository does.
+class CascadingPartyTrash : public PartyTrash {
+ public:
+  CascadingPartyTrash(AppDb& db, SupplierRepo& repo) : db_(db), repo_(repo) {}
+  void moveToTrash(const QString& partyId, const QString& actor) override {
+    const QDateTime stamp = repo_.distinctCascadeStamp(partyId, qirvane::now());
+    db_.asOneAction([&] {
+      db_.connection().run("UPDATE parties SET deleted_at = ? WHERE id = ?", toUnixSeconds(stamp), partyId);
+      repo_.cascadeSpine(partyId, actor, stamp, true);
+    });
+  }
+  void restoreFromTrash(const QString& partyId, const QString& actor) override {
+    const qint64 stamp = query::scalar<qint64>(db_.connection(), "SELECT deleted_at FROM parties WHERE id = ?", partyId);
+    db_.asOneAction([&] {
+      db_.connection().run("UPDATE parties SET deleted_at = NULL WHERE id = ?", partyId);
+      repo_.cascadeSpine(partyId, actor, fromUnixSeconds(stamp), false);
+    });
+  }
+
+ private:
+  AppDb& db_;
+  SupplierRepo& repo_;
+};
+
+TEST_F(SupplierSpineTest, SupplierPersonToTrashAndBack) {
+  CascadingPartyTrash parties(*db, *repo);
+  const QString id = bill(900);
+  EXPECT_FALSE(repo->restoreSupplierPerson("S", "u", parties)) << "live";
+  ASSERT_TRUE(repo->trashSupplierPerson("S", "u", parties));
+  EXPECT_TRUE(db->getSupplierPurchase(id)->deletedAt());
+  EXPECT_FALSE(repo->trashSupplierPerson("S", "u", parties)) << "already trashed";
+  ASSERT_TRUE(repo->restoreSupplierPerson("S", "u", parties));
+  EXPECT_FALSE(db->getSupplierPurchase(id)->deletedAt());
+  EXPECT_EQ(account().owedPaisa(), 900);
+}
+
+}  // namespace
+}  // namespace qirvane

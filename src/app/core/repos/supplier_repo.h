@@ -122,6 +122,15 @@ struct PurchaseWithPayment {
   std::optional<QString> paymentId;
 };
 
+// The party trash as the supplier screens reach it: it stamps the party, trashes its
+// khatas and runs cascadeSpine inside one transaction (the party repository).
+class PartyTrash {
+ public:
+  virtual ~PartyTrash() = default;
+  virtual void moveToTrash(const QString& partyId, const QString& actorUserId) = 0;
+  virtual void restoreFromTrash(const QString& partyId, const QString& actorUserId) = 0;
+};
+
 class SupplierRepo {
  public:
   explicit SupplierRepo(AppDb& db, ApprovalQueue* approvals = nullptr);
@@ -191,6 +200,10 @@ class SupplierRepo {
   // inside the party trash's transaction.
   void cascadeSpine(const QString& partyId, const QString& actorUserId, const QDateTime& stamp, bool trashing);
   QDateTime distinctCascadeStamp(const QString& partyId, const QDateTime& start);
+
+  // ---- the supplier party to the trash and back, through the party trash ----
+  bool trashSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties);
+  bool restoreSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties);
 
   // ---- reminders to self ----
   bool addSelfReminder(const QString& actorUserId, const QString& businessId, const QString& label,

@@ -275,6 +275,21 @@ void SupplierRepo::cascadeSpine(const QString& partyId, const QString& actorUser
   pushAccount(accountId, at);
 }
 
+// ---- supplier to the trash and back ----
+
+bool SupplierRepo::trashSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties) {
+  if (!liveSupplier(partyId)) return false;
+  parties.moveToTrash(partyId, actorUserId);
+  return true;
+}
+
+bool SupplierRepo::restoreSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties) {
+  const auto party = money::rowById<db::PartiesTable>(db_, partyId);
+  if (!party || !party->deletedAt() || party->kind() != QStringLiteral("supplier")) return false;
+  parties.restoreFromTrash(partyId, actorUserId);
+  return true;
+}
+
 // ---- reminders to self ----
 
 bool SupplierRepo::canSendReminders(const QString& businessId, const QString& userId) {
