@@ -3,6 +3,7 @@
 #include "stock_fixture.h"
 
 #include "core/db/tables/stock_sales_rules.h"
+#include "core/prefs/user_prefs.h"
 #include "core/repos/option_library_repo.h"
 #include "db/tables/variation_types.h"
 
@@ -62,6 +63,11 @@ TEST_F(OptionLibraryTest, RetireDroppedSeedsOnceForTheOwner) {
   db->connection().run("UPDATE product_variants SET options_json = '{\" NAAP \":\"M\"}' WHERE id = 'V'");
   EXPECT_EQ(library->retireDroppedSeeds("biz", "u"), 0) << "a variant uses the axis";
   EXPECT_EQ(library->retireDroppedSeeds("biz", "u"), 0) << "runs once";
+  // Once nothing uses it, a fresh run hides the dropped seed.
+  UserPrefs(*db).set(OptionLibraryRepo::retireFlagKey("biz"), std::nullopt);
+  db->connection().run("UPDATE product_variants SET options_json = '{\"Colour\":\"Red\"}' WHERE id = 'V'");
+  EXPECT_EQ(library->retireDroppedSeeds("biz", "u"), 1);
+  EXPECT_TRUE(library->getType(variationTypeSeedId("size", "biz"))->hidden());
 }
 
 TEST_F(OptionLibraryTest, TypesAndValues) {
