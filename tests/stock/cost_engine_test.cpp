@@ -127,6 +127,22 @@ TEST_F(CostEngineTest, WorkerIsOfferedOnlyForLargeRecomputes) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(CostEngineTest, PulledMovementsRecomputedAsALongJob) {
+  // Movements written as a pull writes them: no cost row yet.
+  db->transaction([&] {
+    for (const auto& [id, qty] : {std::pair{"a", 10.0}, std::pair{"b", -3.0}}) {
+      db::StockMovementsCompanion o;
+      o.createdAt = clockNow();
+      o.updatedAt = clockNow();
+      o.unitCostPaisa = qty > 0 ? std::optional<qint64>(100) : std::nullopt;
+      rows::insert<db::StockMovementsTable>(db->connection(),
+                                            db::StockMovementsCompanion::insert(id, "biz", "P", qty, qty > 0 ? "restock" : "sale", o));
+    }
+  });
+  test::await(recomputeProductCostsJob(*db, {"P"}, {{"P", clockNow()}}));
+  EXPECT_EQ(pool("P").onHandValuePaisa(), 700);
+}
+
 TEST_F(CostEngineTest, OwedRefoldRunsOnceAsALongJob) {
   move("P", 10, "opening", 100);
   db->connection().run("DELETE FROM product_costs");

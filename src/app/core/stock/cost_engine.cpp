@@ -319,6 +319,15 @@ QCoro::Task<> rebuildAllProductCostsJob(AppDb& db, QString businessId) {
   co_await task;
 }
 
+QCoro::Task<> recomputeProductCostsJob(AppDb& db, QSet<QString> productIds, QHash<QString, QDateTime> changedFloors) {
+  auto task = db.runLongJob([productIds, changedFloors](sqlite::Connection& c) {
+    CostRecompute how;
+    how.changedFloors = changedFloors;
+    recomputeProductCosts(c, productIds, how);
+  });
+  co_await task;
+}
+
 QCoro::Task<> runOwedCostRefoldJob(AppDb& db) {
   auto task = db.runLongJob([](sqlite::Connection& c) { runOwedCostRefold(c); });
   co_await task;

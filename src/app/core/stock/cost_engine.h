@@ -80,6 +80,8 @@ std::optional<db::ProductCost> readProductCost(sqlite::Connection& c, const QStr
 
 // The long-job forms: a second connection off the UI thread, short transactions.
 QCoro::Task<> rebuildAllProductCostsJob(AppDb& db, QString businessId);
+// A large recompute (a sync pull that touched many products) as a long job.
+QCoro::Task<> recomputeProductCostsJob(AppDb& db, QSet<QString> productIds, QHash<QString, QDateTime> changedFloors);
 QCoro::Task<> runOwedCostRefoldJob(AppDb& db);
 
 }  // namespace qirvane
