@@ -3,6 +3,7 @@
 // outflows), a bill saved with its payment as one action, trash and restore.
 #include "stock_fixture.h"
 
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/approval_seam.h"
 #include "db/tables/stock_movements.h"
 
@@ -259,7 +260,7 @@ TEST_F(SupplierBillTest, ConvertBareStockIn) {
   const auto opening = move("P", 5, "opening", 200);
   const auto billId = repo->convertBareStockIn("u", *opening);
   ASSERT_TRUE(billId);
-  EXPECT_EQ(db->getSupplierPurchase(*billId)->amountPaisa(), 1000);
+  EXPECT_EQ(Phase1Queries(*db).getSupplierPurchase(*billId)->amountPaisa(), 1000);
   const auto items = repo->itemsOf(*billId);
   ASSERT_EQ(items.size(), 1);
   EXPECT_TRUE(items[0].stockMoved());

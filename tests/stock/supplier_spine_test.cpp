@@ -103,9 +103,9 @@ TEST_F(SupplierSpineTest, CascadeTrashesAndRestoresTheSpine) {
   EXPECT_TRUE(account().deletedAt());
   step(3);
   db->asOneAction([&] { repo->cascadeSpine("S", "u", stamp, false); });
-  EXPECT_FALSE(db->getSupplierPurchase(kept)->deletedAt());
-  EXPECT_TRUE(db->getSupplierPurchase(alone)->deletedAt()) << "trashed alone, stays trashed";
-  EXPECT_FALSE(db->getSupplierPayment(payment)->deletedAt());
+  EXPECT_FALSE(Phase1Queries(*db).getSupplierPurchase(kept)->deletedAt());
+  EXPECT_TRUE(Phase1Queries(*db).getSupplierPurchase(alone)->deletedAt()) << "trashed alone, stays trashed";
+  EXPECT_FALSE(Phase1Queries(*db).getSupplierPayment(payment)->deletedAt());
   EXPECT_EQ(liveLegIds(payment).size(), 1);
   EXPECT_EQ(cached("P"), 1);
   EXPECT_FALSE(account().deletedAt());
@@ -168,10 +168,10 @@ TEST_F(SupplierSpineTest, SupplierPersonToTrashAndBack) {
   const QString id = bill(900);
   EXPECT_FALSE(repo->restoreSupplierPerson("S", "u", parties)) << "live";
   ASSERT_TRUE(repo->trashSupplierPerson("S", "u", parties));
-  EXPECT_TRUE(db->getSupplierPurchase(id)->deletedAt());
+  EXPECT_TRUE(Phase1Queries(*db).getSupplierPurchase(id)->deletedAt());
   EXPECT_FALSE(repo->trashSupplierPerson("S", "u", parties)) << "already trashed";
   ASSERT_TRUE(repo->restoreSupplierPerson("S", "u", parties));
-  EXPECT_FALSE(db->getSupplierPurchase(id)->deletedAt());
+  EXPECT_FALSE(Phase1Queries(*db).getSupplierPurchase(id)->deletedAt());
   EXPECT_EQ(account().owedPaisa(), 900);
 }
 

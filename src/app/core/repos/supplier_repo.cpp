@@ -1,3 +1,4 @@
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/supplier_repo.h"
 
 #include <QHash>
@@ -111,7 +112,7 @@ SupplierRepo::SupplierRepo(AppDb& db, ApprovalQueue* approvals)
     : db_(db), approvals_(approvals), wallets_(db), stock_(db), lots_(db), corrections_(db) {}
 
 std::optional<db::SupplierAccount> SupplierRepo::accountOf(const QString& businessId, const QString& partyId) {
-  return db_.getSupplierAccount(supplierAccountIdFor(businessId, partyId));
+  return Phase1Queries(db_).getSupplierAccount(supplierAccountIdFor(businessId, partyId));
 }
 
 std::optional<db::Party> SupplierRepo::liveSupplier(const std::optional<QString>& partyId) {
@@ -125,7 +126,7 @@ std::optional<QString> SupplierRepo::ensureAccountInTx(const QString& actorUserI
                                                        const QString& partyId, bool deliberate) {
   if (!liveSupplier(partyId)) return std::nullopt;
   const QString id = supplierAccountIdFor(businessId, partyId);
-  const auto row = db_.getSupplierAccount(id);
+  const auto row = Phase1Queries(db_).getSupplierAccount(id);
   const QDateTime at = money::nowSeconds();
   if (!row) {
     if (!deliberate && !db_.cursorFor(QStringLiteral("supplier_accounts"))) return std::nullopt;
@@ -152,7 +153,7 @@ std::optional<QString> SupplierRepo::ensureAccountInTx(const QString& actorUserI
 }
 
 void SupplierRepo::pushAccount(const QString& accountId, const QDateTime& at) {
-  if (const auto row = db_.getSupplierAccount(accountId))
+  if (const auto row = Phase1Queries(db_).getSupplierAccount(accountId))
     OutboxTx(db_).queueOutbox(QStringLiteral("supplier_accounts"), accountId,
                               Payload(row->copyWith({.updatedAt = at}).toWire()));
 }
@@ -173,7 +174,7 @@ bool SupplierRepo::setOpening(const QString& actorUserId, const QString& busines
   return db_.transaction([&] {
     const auto id = ensureAccountInTx(actorUserId, businessId, partyId, true);
     if (!id) return false;
-    const auto row = db_.getSupplierAccount(*id);
+    const auto row = Phase1Queries(db_).getSupplierAccount(*id);
     if (!row) return false;
     db::SupplierAccountsCompanion c;
     c.id = *id;
@@ -407,7 +408,7 @@ void SupplierRepo::reverseLineStock(const QString& purchaseId, const QString& ac
 
 bool SupplierRepo::trashPurchase(const QString& purchaseId, const QString& actorUserId, bool queueApprovalOn) {
   return db_.asOneAction([&] {
-    const auto bill = db_.getSupplierPurchase(purchaseId);
+    const auto bill = Phase1Queries(db_).getSupplierPurchase(purchaseId);
     if (!bill || bill->deletedAt()) return false;
     const auto itemIds = query::queryMapped<QString>(
         db_.connection(), QStringLiteral("SELECT id FROM purchase_items WHERE purchase_id = ?"),
@@ -435,7 +436,7 @@ bool SupplierRepo::trashPurchase(const QString& purchaseId, const QString& actor
 
 std::optional<int> SupplierRepo::trashPurchaseWithPayments(const QString& purchaseId, const QString& actorUserId) {
   return db_.asOneAction([&]() -> std::optional<int> {
-    const auto bill = db_.getSupplierPurchase(purchaseId);
+    const auto bill = Phase1Queries(db_).getSupplierPurchase(purchaseId);
     if (!bill || bill->deletedAt()) return std::nullopt;
     const auto payments = paymentsBornWith(purchaseId);
     for (const auto& p : payments)
@@ -447,7 +448,7 @@ std::optional<int> SupplierRepo::trashPurchaseWithPayments(const QString& purcha
 
 bool SupplierRepo::restorePurchase(const QString& purchaseId, const QString& actorUserId) {
   return db_.asOneAction([&] {
-    const auto bill = db_.getSupplierPurchase(purchaseId);
+    const auto bill = Phase1Queries(db_).getSupplierPurchase(purchaseId);
     if (!bill || !bill->deletedAt()) return false;
     if (bill->supplierPartyId() && !liveSupplier(bill->supplierPartyId())) return false;
     const QDateTime stamp = *bill->deletedAt();
@@ -490,7 +491,7 @@ CostChanges SupplierRepo::poolCostChanges(const QString& purchaseId, const QStri
     std::optional<QString> sourceId;
   };
   const bool isReturn = kind == kReturnKind;
-  const QString businessId = db_.getSupplierPurchase(purchaseId).value().businessId();
+  const QString businessId = Phase1Queries(db_).getSupplierPurchase(purchaseId).value().businessId();
   QList<PoolKey> order;
   QHash<QString, Acc> acc;
   auto slot = [&](const QString& productId, const std::optional<QString>& variantId) -> Acc& {
@@ -567,7 +568,7 @@ bool SupplierRepo::rateChangeHitsSoldStock(const QString& purchaseId, const QLis
 bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
   if (e.amountPaisa < 0) return false;
   return db_.asOneAction([&] {
-    const auto bill = db_.getSupplierPurchase(e.purchaseId);
+    const auto bill = Phase1Queries(db_).getSupplierPurchase(e.purchaseId);
     if (!bill || bill->deletedAt()) return false;
     const QDateTime at = money::nowSeconds();
     const QDateTime day = localMidnight(e.date);
@@ -634,7 +635,7 @@ bool SupplierRepo::editPurchase(const PurchaseEdit& e) {
 bool SupplierRepo::changePurchaseSupplier(const QString& purchaseId, const QString& actorUserId,
                                           const std::optional<QString>& newSupplierId, bool queueApprovalOn) {
   return db_.asOneAction([&] {
-    const auto bill = db_.getSupplierPurchase(purchaseId);
+    const auto bill = Phase1Queries(db_).getSupplierPurchase(purchaseId);
     if (!bill || bill->deletedAt()) return false;
     if (newSupplierId == bill->supplierPartyId()) return false;
     std::optional<db::Party> party;
@@ -822,7 +823,7 @@ void SupplierRepo::setPaymentDeleted(const SupplierPayment& payment, const QStri
 bool SupplierRepo::trashPayment(const QString& paymentId, const QString& actorUserId, bool queueApprovalOn,
                                 const std::optional<QString>& summary) {
   return db_.asOneAction([&] {
-    const auto pay = db_.getSupplierPayment(paymentId);
+    const auto pay = Phase1Queries(db_).getSupplierPayment(paymentId);
     if (!pay || pay->deletedAt()) return false;
     const QDateTime stamp = money::nowSeconds();
     wallets_.reverseSourceTransactions(paymentId, actorUserId, false);
@@ -846,12 +847,12 @@ bool SupplierRepo::trashPayment(const QString& paymentId, const QString& actorUs
 
 bool SupplierRepo::restorePayment(const QString& paymentId, const QString& actorUserId) {
   return db_.asOneAction([&] {
-    const auto pay = db_.getSupplierPayment(paymentId);
+    const auto pay = Phase1Queries(db_).getSupplierPayment(paymentId);
     if (!pay || !pay->deletedAt()) return false;
     if (pay->supplierPartyId() && !liveSupplier(pay->supplierPartyId())) return false;
     setPaymentDeleted(*pay, actorUserId, *pay->deletedAt(), false);
     wallets_.reverseSourceTransactions(paymentId, actorUserId, false);
-    if (const auto now = db_.getSupplierPayment(paymentId)) deriveLegFor(*now, actorUserId);
+    if (const auto now = Phase1Queries(db_).getSupplierPayment(paymentId)) deriveLegFor(*now, actorUserId);
     touchAccount(pay->businessId(), pay->supplierPartyId(), actorUserId);
     Payload after;
     after.set("amount_paisa", pay->amountPaisa()).set("direction", pay->direction());
@@ -884,7 +885,7 @@ void SupplierRepo::healSupplierLegsForWallet(const QString& walletId, const QStr
       [](const sqlite::Statement& s) { return s.text(0); }, kPaymentSource, walletId);
   for (const auto& sid : sources) {
     if (byId.contains(sid)) continue;
-    if (const auto p = db_.getSupplierPayment(sid); p && !p->deletedAt()) {
+    if (const auto p = Phase1Queries(db_).getSupplierPayment(sid); p && !p->deletedAt()) {
       ids.append(sid);
       byId.insert(sid, *p);
     }

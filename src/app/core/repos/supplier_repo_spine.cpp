@@ -1,5 +1,6 @@
 // SupplierRepo, continued: payment edits and undo maps, balance corrections, the
 // supplier cascade and reminders to self about a supplier.
+#include "core/db/queries/phase1_queries.h"
 #include "core/repos/supplier_repo.h"
 
 #include <QJsonDocument>
@@ -52,7 +53,7 @@ bool SupplierRepo::editPayment(const PaymentEdit& e) {
   if (e.amountPaisa < 1) return false;
   if (e.legs) assertLegs(*e.legs, e.amountPaisa);
   return db_.asOneAction([&] {
-    const auto stored = db_.getSupplierPayment(e.paymentId);
+    const auto stored = Phase1Queries(db_).getSupplierPayment(e.paymentId);
     if (!stored || stored->deletedAt()) return false;
     const QDateTime at = money::nowSeconds();
     const QDateTime day = localMidnight(e.date);
@@ -224,7 +225,7 @@ void SupplierRepo::cascadeSpine(const QString& partyId, const QString& actorUser
     } else {
       setPaymentDeleted(p, actorUserId, stamp, false);
       wallets_.reverseSourceTransactions(p.id(), actorUserId, false);
-      if (const auto again = db_.getSupplierPayment(p.id())) deriveLegFor(*again, actorUserId);
+      if (const auto again = Phase1Queries(db_).getSupplierPayment(p.id())) deriveLegFor(*again, actorUserId);
     }
   }
   // Bills with their items and stock.
@@ -259,7 +260,7 @@ void SupplierRepo::cascadeSpine(const QString& partyId, const QString& actorUser
     tx.update<SupplierCorrectionsTable>(c);
   }
   const QString accountId = supplierAccountIdFor(party->businessId(), partyId);
-  const auto account = db_.getSupplierAccount(accountId);
+  const auto account = Phase1Queries(db_).getSupplierAccount(accountId);
   if (!account) return;
   if (trashing ? account->deletedAt().has_value()
                : (!account->deletedAt() || toUnixSeconds(*account->deletedAt()) != s))

@@ -315,12 +315,12 @@ std::optional<db::ProductCost> readProductCost(sqlite::Connection& c, const QStr
 }
 
 QCoro::Task<> rebuildAllProductCostsJob(AppDb& db, QString businessId) {
-  auto task = db.runLongJob([businessId](sqlite::Connection& c) { rebuildAllProductCosts(c, businessId); });
+  auto task = db.runLongJob([businessId](sqlite::Connection& c, const LongJobControl&) { rebuildAllProductCosts(c, businessId); });
   co_await task;
 }
 
 QCoro::Task<> recomputeProductCostsJob(AppDb& db, QSet<QString> productIds, QHash<QString, QDateTime> changedFloors) {
-  auto task = db.runLongJob([productIds, changedFloors](sqlite::Connection& c) {
+  auto task = db.runLongJob([productIds, changedFloors](sqlite::Connection& c, const LongJobControl&) {
     CostRecompute how;
     how.changedFloors = changedFloors;
     recomputeProductCosts(c, productIds, how);
@@ -329,7 +329,7 @@ QCoro::Task<> recomputeProductCostsJob(AppDb& db, QSet<QString> productIds, QHas
 }
 
 QCoro::Task<> runOwedCostRefoldJob(AppDb& db) {
-  auto task = db.runLongJob([](sqlite::Connection& c) { runOwedCostRefold(c); });
+  auto task = db.runLongJob([](sqlite::Connection& c, const LongJobControl&) { runOwedCostRefold(c); });
   co_await task;
 }
 
