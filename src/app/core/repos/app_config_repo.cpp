@@ -19,7 +19,7 @@ namespace {
 
 using Json = Payload::Json;
 
-const Json* field(const Json& map, const char* key) {
+const Json* configField(const Json& map, const char* key) {
   if (!map.is_object()) return nullptr;
   const auto it = map.find(key);
   return it == map.end() ? nullptr : &*it;
@@ -66,16 +66,16 @@ QirvaneFooterConfig QirvaneFooterConfig::builtIn() {
 
 QirvaneFooterConfig QirvaneFooterConfig::fromJson(const Json& map) {
   QirvaneFooterConfig f;
-  if (const Json* v = field(map, "enabled"); v && v->is_boolean()) f.enabled = v->get<bool>();
-  f.title = usableText(field(map, "title")).value_or(QString());
-  f.tagline = usableText(field(map, "tagline")).value_or(QString());
-  f.website = usableText(field(map, "website")).value_or(QString());
-  f.playStoreUrl = usableText(field(map, "play_store_url"));
-  f.appStoreUrl = usableText(field(map, "app_store_url"));
-  f.qrData = usableText(field(map, "qr_data"));
-  if (const Json* v = field(map, "show_qr"); v && v->is_boolean()) f.showQr = v->get<bool>();
-  f.logoUrl = usableText(field(map, "logo_url"));
-  f.downloadUrl = usableText(field(map, "download_url"));
+  if (const Json* v = configField(map, "enabled"); v && v->is_boolean()) f.enabled = v->get<bool>();
+  f.title = usableText(configField(map, "title")).value_or(QString());
+  f.tagline = usableText(configField(map, "tagline")).value_or(QString());
+  f.website = usableText(configField(map, "website")).value_or(QString());
+  f.playStoreUrl = usableText(configField(map, "play_store_url"));
+  f.appStoreUrl = usableText(configField(map, "app_store_url"));
+  f.qrData = usableText(configField(map, "qr_data"));
+  if (const Json* v = configField(map, "show_qr"); v && v->is_boolean()) f.showQr = v->get<bool>();
+  f.logoUrl = usableText(configField(map, "logo_url"));
+  f.downloadUrl = usableText(configField(map, "download_url"));
   return f;
 }
 
@@ -116,8 +116,8 @@ QCoro::Task<> AppConfigRepo::refresh() {
 void AppConfigRepo::applyRows(const QList<Payload>& rows) {
   bool referralSeen = false;
   for (const auto& row : rows) {
-    const Json* key = field(row.json(), "key");
-    const Json* value = field(row.json(), "value");
+    const Json* key = configField(row.json(), "key");
+    const Json* value = configField(row.json(), "value");
     if (!key || !value || !value->is_object()) continue;
     const QString k = key->is_string() ? QString::fromStdString(key->get<std::string>())
                                        : QString::fromStdString(key->dump());
@@ -138,20 +138,20 @@ void AppConfigRepo::applyRow(const QString& key, const Json& value) {
   if (key == QLatin1String("pdf_footer")) {
     footer = QirvaneFooterConfig::fromJson(value);
   } else if (key == QLatin1String("support")) {
-    supportWhatsapp = trimmedText(field(value, "whatsapp")).value_or(QString());
-    if (const auto email = usableText(field(value, "email"))) supportEmail = *email;
+    supportWhatsapp = trimmedText(configField(value, "whatsapp")).value_or(QString());
+    if (const auto email = usableText(configField(value, "email"))) supportEmail = *email;
   } else if (key == QLatin1String("app_versions")) {
     applyDesktopUpdate(value);
   } else if (key == QLatin1String("auth")) {
-    n.appleWebEnabled.set(isJsonTrue(field(value, "apple_web_enabled")));
+    n.appleWebEnabled.set(isJsonTrue(configField(value, "apple_web_enabled")));
   } else if (key == QLatin1String("features")) {
-    n.walletsEnabled.set(!isJsonFalse(field(value, "wallets")));
-    n.expensesEnabled.set(!isJsonFalse(field(value, "expenses")));
-    n.khataWalletsEnabled.set(!isJsonFalse(field(value, "khata_wallets")));
-    n.suppliersEnabled.set(!isJsonFalse(field(value, "suppliers")));
-    n.roznamchaEnabled.set(!isJsonFalse(field(value, "roznamcha")));
+    n.walletsEnabled.set(!isJsonFalse(configField(value, "wallets")));
+    n.expensesEnabled.set(!isJsonFalse(configField(value, "expenses")));
+    n.khataWalletsEnabled.set(!isJsonFalse(configField(value, "khata_wallets")));
+    n.suppliersEnabled.set(!isJsonFalse(configField(value, "suppliers")));
+    n.roznamchaEnabled.set(!isJsonFalse(configField(value, "roznamcha")));
   } else if (key == QLatin1String("zakat")) {
-    const Json* ramadan = field(value, "ramadan");
+    const Json* ramadan = configField(value, "ramadan");
     if (ramadanHandler()) ramadanHandler()(ramadan ? *ramadan : Json());
   } else if (key == QLatin1String("referral")) {
     applyReferralConfig(value);
@@ -163,24 +163,24 @@ void AppConfigRepo::applyReferralConfig(const Json& map) {
   AppConfigNotifiers& n = notifiers();
   const Json empty = Json::object();
   const auto object = [&](const char* key) -> const Json& {
-    const Json* v = field(map, key);
+    const Json* v = configField(map, key);
     return v && v->is_object() ? *v : empty;
   };
-  n.referralAndroid.set(isJsonTrue(field(object("enabled"), "android")));
-  n.referralCashEnabled.set(isJsonTrue(field(object("cash"), "enabled")));
-  const Json* windowDays = field(map, "code_window_days");
+  n.referralAndroid.set(isJsonTrue(configField(object("enabled"), "android")));
+  n.referralCashEnabled.set(isJsonTrue(configField(object("cash"), "enabled")));
+  const Json* windowDays = configField(map, "code_window_days");
   const auto window = windowDays ? cfgInt(*windowDays) : std::nullopt;
   n.referralWindowDays.set(window && *window >= 1 && *window <= 365 ? *window : 7);
   const Json& banner = object("banner");
-  const Json* minDays = field(banner, "min_days");
+  const Json* minDays = configField(banner, "min_days");
   const auto min = minDays ? cfgInt(*minDays) : std::nullopt;
   n.referralBannerMinDays.set(min && *min >= 0 ? *min : 4);
-  const Json* repeatDays = field(banner, "repeat_days");
+  const Json* repeatDays = configField(banner, "repeat_days");
   const auto repeat = repeatDays ? cfgInt(*repeatDays) : std::nullopt;
   n.referralBannerRepeatDays.set(repeat && *repeat >= 1 ? *repeat : 15);
   const Json& roles = object("inviter_roles");
-  n.referralInviterCustomer.set(isJsonTrue(field(roles, "customer")));
-  n.referralInviterEmployee.set(isJsonTrue(field(roles, "employee")));
+  n.referralInviterCustomer.set(isJsonTrue(configField(roles, "customer")));
+  n.referralInviterEmployee.set(isJsonTrue(configField(roles, "employee")));
 }
 
 std::optional<qint64> AppConfigRepo::cfgInt(const Json& value) {
@@ -221,9 +221,9 @@ bool AppConfigRepo::isNewerVersion(const QString& candidate, const QString& inst
 void AppConfigRepo::applyDesktopUpdate(const Json& value) {
   AppConfigNotifiers& n = notifiers();
   if (!installed()) installed() = QCoreApplication::applicationVersion();
-  const auto latest = trimmedText(field(value, "latest_macos_version"));
-  n.desktopDownloadUrl = trimmedText(field(value, "download_macos_url")).value_or(QString());
-  n.desktopMessage = trimmedText(field(value, "desktop_message")).value_or(QString());
+  const auto latest = trimmedText(configField(value, "latest_macos_version"));
+  n.desktopDownloadUrl = trimmedText(configField(value, "download_macos_url")).value_or(QString());
+  n.desktopMessage = trimmedText(configField(value, "desktop_message")).value_or(QString());
   n.desktopUpdate.set(latest && !latest->isEmpty() && !n.desktopDownloadUrl.isEmpty() &&
                       isNewerVersion(*latest, *installed()));
 }

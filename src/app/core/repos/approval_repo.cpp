@@ -40,7 +40,7 @@ bool anyEndsWith(const QList<db::ActionApproval>& members, const char* suffix) {
   return false;
 }
 
-QStringList textList(const Payload& map, const QString& key) {
+QStringList undoIds(const Payload& map, const QString& key) {
   QStringList out;
   const Json& j = map.json();
   const auto it = j.find(key.toStdString());
@@ -50,36 +50,36 @@ QStringList textList(const Payload& map, const QString& key) {
   return out;
 }
 
-bool isTrue(const Payload& map, const QString& key) {
+bool undoFlag(const Payload& map, const QString& key) {
   const Json& j = map.json();
   const auto it = j.find(key.toStdString());
   return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
 // A text of the map; absent or not text: nullopt.
-std::optional<QString> text(const Payload& map, const QString& key) {
+std::optional<QString> undoText(const Payload& map, const QString& key) {
   const Json& j = map.json();
   const auto it = j.find(key.toStdString());
   if (it == j.end() || !it->is_string()) return std::nullopt;
   return QString::fromStdString(it->get<std::string>());
 }
 
-std::optional<qint64> integer(const Payload& map, const QString& key) {
+std::optional<qint64> undoInt(const Payload& map, const QString& key) {
   const Json& j = map.json();
   const auto it = j.find(key.toStdString());
   if (it == j.end() || !it->is_number()) return std::nullopt;
   return it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
 }
 
-std::optional<QDateTime> dateOf(const Payload& map, const QString& key) {
-  const auto t = text(map, key);
+std::optional<QDateTime> undoDate(const Payload& map, const QString& key) {
+  const auto t = undoText(map, key);
   if (!t) return std::nullopt;
   const auto parsed = parseIsoLenient(*t);
   if (!parsed || !parsed->isValid()) return std::nullopt;
   return parsed->toLocalTime();
 }
 
-bool hasKey(const Payload& map, const QString& key) { return map.has(key); }
+bool undoHas(const Payload& map, const QString& key) { return map.has(key); }
 
 // The table of the rows an undo map's id list names.
 struct IdListTable {
@@ -278,18 +278,18 @@ bool ApprovalRepo::withinBusiness(const db::ActionApproval& row) {
   }
   const auto map = undoMap(row);
   if (!map) return true;
-  if (const auto b = text(*map, QStringLiteral("business_id")); b && *b != biz) return false;
-  if (hasKey(*map, QStringLiteral("business_id")) && !text(*map, QStringLiteral("business_id"))) return false;
-  if (const auto t = text(*map, QStringLiteral("tag_id")); t && rowOfOtherBusiness(QStringLiteral("tags"), *t, biz))
+  if (const auto b = undoText(*map, QStringLiteral("business_id")); b && *b != biz) return false;
+  if (undoHas(*map, QStringLiteral("business_id")) && !undoText(*map, QStringLiteral("business_id"))) return false;
+  if (const auto t = undoText(*map, QStringLiteral("tag_id")); t && rowOfOtherBusiness(QStringLiteral("tags"), *t, biz))
     return false;
-  if (const auto g = text(*map, QStringLiteral("group_id"));
+  if (const auto g = undoText(*map, QStringLiteral("group_id"));
       g && rowOfOtherBusiness(QStringLiteral("khata_groups"), *g, biz))
     return false;
   for (const auto& list : kIdLists)
-    for (const auto& id : textList(*map, QString::fromLatin1(list.key)))
+    for (const auto& id : undoIds(*map, QString::fromLatin1(list.key)))
       if (rowOfOtherBusiness(QString::fromLatin1(list.table), id, biz)) return false;
   // A before-snapshot names its own row.
-  if (const auto snapId = text(*map, QStringLiteral("id")); snapId && *snapId != row.targetRowId()) return false;
+  if (const auto snapId = undoText(*map, QStringLiteral("id")); snapId && *snapId != row.targetRowId()) return false;
   return true;
 }
 
@@ -305,7 +305,7 @@ std::optional<Payload> ApprovalRepo::undoMap(const db::ActionApproval& row) {
 QString ApprovalRepo::countIdOf(const db::ActionApproval& row) {
   const auto map = undoMap(row);
   if (map)
-    if (const auto c = text(*map, QStringLiteral("count_id")); c && !c->isEmpty()) return *c;
+    if (const auto c = undoText(*map, QStringLiteral("count_id")); c && !c->isEmpty()) return *c;
   return row.targetRowId();
 }
 
@@ -380,7 +380,7 @@ bool ApprovalRepo::undo(const db::ActionApproval& row, const QString& by) {
   const QString& table = row.targetTable();
   const auto map = undoMap(row);
   const auto idsOr = [&](const char* key) {
-    QStringList ids = map ? textList(*map, QString::fromLatin1(key)) : QStringList{};
+    QStringList ids = map ? undoIds(*map, QString::fromLatin1(key)) : QStringList{};
     return ids.isEmpty() && !(map && map->has(QString::fromLatin1(key))) ? QStringList{rowId} : ids;
   };
   if (type == ApprovalAction::kDocumentGenerate) return true;  // nothing was made yet
@@ -390,7 +390,7 @@ bool ApprovalRepo::undo(const db::ActionApproval& row, const QString& by) {
   }
   if (type == QLatin1String("wallet_txn") || type == QLatin1String("wallet_set_balance") ||
       type == QLatin1String("wallet_edit") || type == QLatin1String("wallet_delete")) {
-    WalletOps(db_).setTransactionsDeleted(idsOr("tx_ids"), by, map && isTrue(*map, QStringLiteral("undo_restore")));
+    WalletOps(db_).setTransactionsDeleted(idsOr("tx_ids"), by, map && undoFlag(*map, QStringLiteral("undo_restore")));
     return true;
   }
   if (type == QLatin1String("expense_add")) {
@@ -409,17 +409,17 @@ bool ApprovalRepo::undo(const db::ActionApproval& row, const QString& by) {
     const auto e = expenses.get(rowId);
     if (!e || e->deletedAt()) return true;
     ExpenseEdit edit;
-    edit.amountPaisa = integer(*map, "amount_paisa").value_or(0);
-    edit.categoryId = text(*map, "category_id");
-    edit.dueDate = dateOf(*map, "due_date");
-    edit.expenseDate = dateOf(*map, "expense_date").value_or(now());
+    edit.amountPaisa = undoInt(*map, "amount_paisa").value_or(0);
+    edit.categoryId = undoText(*map, "category_id");
+    edit.dueDate = undoDate(*map, "due_date");
+    edit.expenseDate = undoDate(*map, "expense_date").value_or(now());
     if (map->has("wallet_split")) edit.legs = decodeLegs(map->json()["wallet_split"]);
-    edit.note = text(*map, "note");
-    edit.paidBy = text(*map, "paid_by");
-    edit.photoUrl = text(*map, "photo_url");
-    edit.status = text(*map, "status").value_or(QStringLiteral("paid"));
-    edit.walletId = text(*map, "wallet_id");
-    edit.legacyCategory = text(*map, "category");
+    edit.note = undoText(*map, "note");
+    edit.paidBy = undoText(*map, "paid_by");
+    edit.photoUrl = undoText(*map, "photo_url");
+    edit.status = undoText(*map, "status").value_or(QStringLiteral("paid"));
+    edit.walletId = undoText(*map, "wallet_id");
+    edit.legacyCategory = undoText(*map, "category");
     edit.queueApproval = false;
     return expenses.edit(rowId, by, edit);
   }
@@ -433,16 +433,16 @@ bool ApprovalRepo::undo(const db::ActionApproval& row, const QString& by) {
   if (type == QLatin1String("employee_delete")) return EmployeeRepo(db_).restoreEmployee(rowId, by);
   if (type == QLatin1String("group_customer_add") || type == QLatin1String("group_customer_remove")) {
     if (!map) return true;
-    const QString tag = text(*map, "tag_id").value_or(QString());
-    for (const auto& partyId : textList(*map, "added")) tags_->removeMember(tag, partyId, by);
-    for (const auto& partyId : textList(*map, "removed")) tags_->addMember(row.businessId(), tag, partyId, by, false);
+    const QString tag = undoText(*map, "tag_id").value_or(QString());
+    for (const auto& partyId : undoIds(*map, "added")) tags_->removeMember(tag, partyId, by);
+    for (const auto& partyId : undoIds(*map, "removed")) tags_->addMember(row.businessId(), tag, partyId, by, false);
     return true;
   }
   if (type == QLatin1String("group_khata_add") || type == QLatin1String("group_khata_remove")) {
     if (!map) return true;
     if (!ports_.ledger) return false;
-    const QString groupId = text(*map, "group_id").value_or(QString());
-    QStringList khatas = textList(*map, "khata_ids");
+    const QString groupId = undoText(*map, "group_id").value_or(QString());
+    QStringList khatas = undoIds(*map, "khata_ids");
     khatas.removeDuplicates();
     if (type == QLatin1String("group_khata_add"))
       ports_.ledger->removeKhatasFromGroup(groupId, khatas, by);
@@ -459,13 +459,13 @@ bool ApprovalRepo::undo(const db::ActionApproval& row, const QString& by) {
     if (!map) return true;
     if (!ports_.ledger) return false;
     EntryEditBack back;
-    back.amountPaisa = integer(*map, "amount_paisa").value_or(0);
-    back.date = dateOf(*map, "entry_date").value_or(now());
-    back.note = text(*map, "note");
-    back.paymentType = text(*map, "payment_type");
-    back.photoUrl = text(*map, "photo_url");
-    back.type = text(*map, "type");
-    if (map->has("account_id")) back.accountId = text(*map, "account_id");
+    back.amountPaisa = undoInt(*map, "amount_paisa").value_or(0);
+    back.date = undoDate(*map, "entry_date").value_or(now());
+    back.note = undoText(*map, "note");
+    back.paymentType = undoText(*map, "payment_type");
+    back.photoUrl = undoText(*map, "photo_url");
+    back.type = undoText(*map, "type");
+    if (map->has("account_id")) back.accountId = undoText(*map, "account_id");
     return ports_.ledger->editEntryBack(rowId, by, back);
   }
   if (endsWith(type, "_edit")) {
@@ -491,34 +491,34 @@ bool ApprovalRepo::undoSupplier(const db::ActionApproval& row, const QString& by
         db_.connection(), QStringLiteral("SELECT * FROM supplier_purchases WHERE id = ?"), rowId);
     if (!bill || bill->deletedAt()) return true;
     if (map->has("supplier_party_id")) {
-      const auto previous = text(*map, "supplier_party_id");
+      const auto previous = undoText(*map, "supplier_party_id");
       if (previous != bill->supplierPartyId())
         if (!ports_.stock->changePurchaseSupplier(rowId, by, previous)) return false;
     }
     PurchaseEditBack back;
-    back.amountPaisa = integer(*map, "amount_paisa").value_or(bill->amountPaisa());
-    back.billNo = text(*map, "bill_no");
-    back.note = text(*map, "note");
-    back.photoUrl = text(*map, "photo_url");
-    back.date = dateOf(*map, "purchase_date").value_or(bill->purchaseDate());
+    back.amountPaisa = undoInt(*map, "amount_paisa").value_or(bill->amountPaisa());
+    back.billNo = undoText(*map, "bill_no");
+    back.note = undoText(*map, "note");
+    back.photoUrl = undoText(*map, "photo_url");
+    back.date = undoDate(*map, "purchase_date").value_or(bill->purchaseDate());
     return ports_.stock->editPurchaseBack(rowId, by, back);
   }
   const auto payment = query::queryOne<db::SupplierPaymentsTable>(
       db_.connection(), QStringLiteral("SELECT * FROM supplier_payments WHERE id = ?"), rowId);
   if (!payment || payment->deletedAt()) return true;
-  const std::optional<QString> wallet = map->has("wallet_id") ? text(*map, "wallet_id") : payment->walletId();
+  const std::optional<QString> wallet = map->has("wallet_id") ? undoText(*map, "wallet_id") : payment->walletId();
   if (!supplierWalletCanTakeLeg(payment->businessId(), wallet)) return false;
   PaymentEditBack back;
-  back.amountPaisa = integer(*map, "amount_paisa").value_or(payment->amountPaisa());
-  back.direction = text(*map, "direction").value_or(payment->direction());
+  back.amountPaisa = undoInt(*map, "amount_paisa").value_or(payment->amountPaisa());
+  back.direction = undoText(*map, "direction").value_or(payment->direction());
   if (map->has("wallet_split")) back.legs = decodeLegs(map->json()["wallet_split"]);
-  back.method = text(*map, "method");
-  back.note = text(*map, "note");
-  back.date = dateOf(*map, "payment_date").value_or(payment->paymentDate());
-  back.photoUrl = text(*map, "photo_url");
+  back.method = undoText(*map, "method");
+  back.note = undoText(*map, "note");
+  back.date = undoDate(*map, "payment_date").value_or(payment->paymentDate());
+  back.photoUrl = undoText(*map, "photo_url");
   back.walletId = wallet;
-  back.refNo = text(*map, "ref_no");
-  if (map->has("reason")) back.reason = text(*map, "reason");
+  back.refNo = undoText(*map, "ref_no");
+  if (map->has("reason")) back.reason = undoText(*map, "reason");
   return ports_.stock->editPaymentBack(rowId, by, back);
 }
 
@@ -530,7 +530,7 @@ bool ApprovalRepo::undoStockDoor(const db::ActionApproval& row, const QString& b
     return true;
   }
   const auto map = undoMap(row);
-  QStringList ids = map ? textList(*map, "movement_ids") : QStringList{};
+  QStringList ids = map ? undoIds(*map, "movement_ids") : QStringList{};
   if (ids.isEmpty()) ids = {row.targetRowId()};
   const QStringList live = query::queryMapped<QString>(
       db_.connection(),
@@ -555,7 +555,7 @@ bool ApprovalRepo::undoEmployeePay(const db::ActionApproval& row, const QString&
   const auto record = employees.getTxn(row.targetRowId());
   if (!record) return true;
   const auto map = undoMap(row);
-  if (map && isTrue(*map, "undo_restore")) return employees.restoreTxn(*record, by);
+  if (map && undoFlag(*map, "undo_restore")) return employees.restoreTxn(*record, by);
   employees.deleteTxn(*record, by, false);
   return true;
 }
@@ -571,22 +571,22 @@ bool ApprovalRepo::undoKhataClose(const db::ActionApproval& row, const Payload& 
     return deleted.first();
   };
   // Every step runs inside reject's transaction, which rolls back on any refusal.
-  for (const auto& id : textList(map, "close_marker_ids")) {
+  for (const auto& id : undoIds(map, "close_marker_ids")) {
     const auto trashed = entryState(id);
     if (!trashed) return false;
     if (!*trashed && !ports_.ledger->setEntryDeleted(id, by, true)) return false;
   }
-  for (const auto& id : textList(map, "close_expense_ids")) {
+  for (const auto& id : undoIds(map, "close_expense_ids")) {
     const auto e = expenses.get(id);
     if (!e) return false;
     if (!e->deletedAt()) expenses.trash(id, by, false);
   }
-  for (const auto& id : textList(map, "reopen_marker_ids")) {
+  for (const auto& id : undoIds(map, "reopen_marker_ids")) {
     const auto trashed = entryState(id);
     if (!trashed) return false;
     if (*trashed && !ports_.ledger->setEntryDeleted(id, by, false)) return false;
   }
-  for (const auto& id : textList(map, "reopen_expense_ids")) {
+  for (const auto& id : undoIds(map, "reopen_expense_ids")) {
     const auto e = expenses.get(id);
     if (!e) return false;
     if (e->deletedAt() && !expenses.restoreLeglessKharcha(id, by) && !expenses.restore(id, by)) return false;

@@ -19,7 +19,7 @@ namespace {
 
 using Json = Payload::Json;
 
-const Json* at(const Json& map, const char* key) {
+const Json* learnAt(const Json& map, const char* key) {
   if (!map.is_object()) return nullptr;
   const auto it = map.find(key);
   return it == map.end() || it->is_null() ? nullptr : &*it;
@@ -30,7 +30,7 @@ const Json* at(const Json& map, const char* key) {
 }
 
 std::optional<QString> optText(const Json& map, const char* key) {
-  const Json* v = at(map, key);
+  const Json* v = learnAt(map, key);
   if (!v) return std::nullopt;
   if (!v->is_string()) wrongType(key);
   return QString::fromStdString(v->get<std::string>());
@@ -43,28 +43,28 @@ QString reqText(const Json& map, const char* key) {
 }
 
 qint64 intOr(const Json& map, const char* key, qint64 fallback = 0) {
-  const Json* v = at(map, key);
+  const Json* v = learnAt(map, key);
   if (!v) return fallback;
   if (!v->is_number()) wrongType(key);
   return v->is_number_float() ? qint64(v->get<double>()) : v->get<qint64>();
 }
 
 bool onlyTrue(const Json& map, const char* key) {
-  const Json* v = at(map, key);
+  const Json* v = learnAt(map, key);
   return v && v->is_boolean() && v->get<bool>();
 }
 
 bool unlessFalse(const Json& map, const char* key) {
-  const Json* v = at(map, key);
+  const Json* v = learnAt(map, key);
   return !(v && v->is_boolean() && !v->get<bool>());
 }
 
-Json opt(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); }
+Json learnOpt(const std::optional<QString>& v) { return v ? Json(v->toStdString()) : Json(); }
 
 template <typename T>
-QList<T> listOf(const Json& map, const char* key) {
+QList<T> learnListOf(const Json& map, const char* key) {
   QList<T> out;
-  const Json* v = at(map, key);
+  const Json* v = learnAt(map, key);
   if (!v) return out;
   if (!v->is_array()) wrongType(key);
   for (const auto& e : *v) out.append(T::fromJson(e));
@@ -72,7 +72,7 @@ QList<T> listOf(const Json& map, const char* key) {
 }
 
 template <typename T>
-Json jsonList(const QList<T>& items) {
+Json learnList(const QList<T>& items) {
   Json a = Json::array();
   for (const auto& i : items) a.push_back(i.toJson());
   return a;
@@ -102,7 +102,7 @@ Json LearnConfig::toJson() const {
               {"tips_playlist", tipsPlaylist.toStdString()},
               {"shorts_playlist", shortsPlaylist.toStdString()},
               {"push_enabled", pushEnabled},
-              {"intro_video_id", opt(introVideoId)}};
+              {"intro_video_id", learnOpt(introVideoId)}};
 }
 
 LearnPlaylist LearnPlaylist::fromJson(const Json& map) {
@@ -171,29 +171,29 @@ LearnCta LearnCta::fromJson(const Json& map) {
 
 Json LearnCta::toJson() const {
   return Json{{"id", id.toStdString()},         {"position", position},
-              {"audience", audience.toStdString()}, {"hook_en", opt(hookEn)},
-              {"hook_ru", opt(hookRu)},         {"hook_hi", opt(hookHi)},
-              {"hook_short_en", opt(hookShortEn)}, {"hook_short_ru", opt(hookShortRu)},
-              {"hook_short_hi", opt(hookShortHi)}, {"target_kind", targetKind.toStdString()},
-              {"target_id", opt(targetId)},     {"image_url", opt(imageUrl)},
+              {"audience", audience.toStdString()}, {"hook_en", learnOpt(hookEn)},
+              {"hook_ru", learnOpt(hookRu)},         {"hook_hi", learnOpt(hookHi)},
+              {"hook_short_en", learnOpt(hookShortEn)}, {"hook_short_ru", learnOpt(hookShortRu)},
+              {"hook_short_hi", learnOpt(hookShortHi)}, {"target_kind", targetKind.toStdString()},
+              {"target_id", learnOpt(targetId)},     {"image_url", learnOpt(imageUrl)},
               {"active", active},               {"min_playlist_videos", minPlaylistVideos}};
 }
 
 LearnData LearnData::fromJson(const Json& map) {
   LearnData d;
-  const Json* config = at(map, "config");
+  const Json* config = learnAt(map, "config");
   d.config = LearnConfig::fromJson(config ? *config : Json::object());
-  d.playlists = listOf<LearnPlaylist>(map, "playlists");
-  d.videos = listOf<LearnVideo>(map, "videos");
-  d.ctas = listOf<LearnCta>(map, "ctas");
+  d.playlists = learnListOf<LearnPlaylist>(map, "playlists");
+  d.videos = learnListOf<LearnVideo>(map, "videos");
+  d.ctas = learnListOf<LearnCta>(map, "ctas");
   return d;
 }
 
 Json LearnData::toJson() const {
   return Json{{"config", config.toJson()},
-              {"playlists", jsonList(playlists)},
-              {"videos", jsonList(videos)},
-              {"ctas", jsonList(ctas)}};
+              {"playlists", learnList(playlists)},
+              {"videos", learnList(videos)},
+              {"ctas", learnList(ctas)}};
 }
 
 QList<LearnVideo> LearnData::visibleVideos(bool isEmployee) const {
@@ -274,7 +274,7 @@ QCoro::Task<LearnData> LearnRepo::load() {
     const QList<Payload> ctaRows = co_await ctaCall;
     LearnData d;
     if (!configRows.isEmpty())
-      if (const Json* v = at(configRows.first().json(), "value"); v && v->is_object()) d.config = LearnConfig::fromJson(*v);
+      if (const Json* v = learnAt(configRows.first().json(), "value"); v && v->is_object()) d.config = LearnConfig::fromJson(*v);
     for (const auto& r : playlistRows) d.playlists.append(LearnPlaylist::fromJson(r.json()));
     for (const auto& r : videoRows) d.videos.append(LearnVideo::fromJson(r.json()));
     for (const auto& r : ctaRows) d.ctas.append(LearnCta::fromJson(r.json()));

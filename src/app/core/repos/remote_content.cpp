@@ -19,7 +19,7 @@ namespace {
 
 using Json = Payload::Json;
 
-QString textForm(const Json& map, const char* key, const QString& absent = {}) {
+QString contentText(const Json& map, const char* key, const QString& absent = {}) {
   if (!map.is_object()) return absent;
   const auto it = map.find(key);
   if (it == map.end() || it->is_null()) return absent;
@@ -36,11 +36,11 @@ const QSet<QString>& existingFeatures() {
 
 ComingSoonItem ComingSoonItem::fromJson(const Json& map) {
   ComingSoonItem i;
-  i.key = textForm(map, "key");
-  i.title = textForm(map, "title");
-  i.sub = textForm(map, "sub");
-  i.icon = textForm(map, "icon");
-  i.status = textForm(map, "status", QStringLiteral("planned"));
+  i.key = contentText(map, "key");
+  i.title = contentText(map, "title");
+  i.sub = contentText(map, "sub");
+  i.icon = contentText(map, "icon");
+  i.status = contentText(map, "status", QStringLiteral("planned"));
   return i;
 }
 

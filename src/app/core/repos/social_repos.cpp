@@ -22,13 +22,13 @@ namespace qirvane {
 
 namespace {
 
-QString jsonList(const QStringList& items) {
+QString imagesText(const QStringList& items) {
   Payload::Json a = Payload::Json::array();
   for (const auto& i : items) a.push_back(i.toStdString());
   return QString::fromStdString(a.dump());
 }
 
-QStringList textList(const Payload& map, const char* key) {
+QStringList audienceIds(const Payload& map, const char* key) {
   QStringList out;
   const auto it = map.json().find(key);
   if (it == map.json().end() || !it->is_array()) return out;
@@ -150,7 +150,7 @@ QString ComplaintRepo::open(const QString& actorUserId, const QString& body, con
   db_.transaction([&] {
     db::ComplaintsCompanion c;
     c.title = title;
-    c.imagesJson = jsonList(images);
+    c.imagesJson = imagesText(images);
     c.status = status;
     c.statusChangedAt = status == QLatin1String("pending") ? std::nullopt : std::optional<QDateTime>(at);
     c.createdAt = at;
@@ -171,7 +171,7 @@ QString ComplaintRepo::addUpdate(const QString& authorUserId, const std::optiona
     db::ComplaintUpdatesCompanion c;
     c.kind = QStringLiteral("message");
     c.body = body;
-    c.imagesJson = jsonList(images);
+    c.imagesJson = imagesText(images);
     c.createdAt = at;
     c.updatedAt = at;
     c.createdBy = std::optional<QString>(authorUserId);
@@ -220,8 +220,8 @@ void ComplaintRepo::softDelete(const QString& actorUserId, const db::Complaint& 
 QList<db::Party> BroadcastRepo::resolve(const QString& businessId, const Payload& audience) {
   const QString type = audience.str("type", QStringLiteral("all"));
   Phase4Queries q(db_);
-  if (type == QLatin1String("group") || type == QLatin1String("tag")) return q.partiesByTagIds(businessId, textList(audience, "ids"));
-  if (type == QLatin1String("selected")) return q.partiesByIds(businessId, textList(audience, "party_ids"));
+  if (type == QLatin1String("group") || type == QLatin1String("tag")) return q.partiesByTagIds(businessId, audienceIds(audience, "ids"));
+  if (type == QLatin1String("selected")) return q.partiesByIds(businessId, audienceIds(audience, "party_ids"));
   return q.customersWithLogin(businessId);
 }
 

@@ -19,7 +19,7 @@ QList<db::PartyTag> liveMemberships(AppDb& db, const QString& tagId) {
       tagId);
 }
 
-void unlink(OutboxTx& tx, const db::PartyTag& row, const QString& actorUserId, const QDateTime& at) {
+void tagUnlink(OutboxTx& tx, const db::PartyTag& row, const QString& actorUserId, const QDateTime& at) {
   db::PartyTagsCompanion c;
   c.id = row.id();
   c.deletedAt = std::optional<QDateTime>(at);
@@ -28,7 +28,7 @@ void unlink(OutboxTx& tx, const db::PartyTag& row, const QString& actorUserId, c
   tx.update<db::PartyTagsTable>(c);
 }
 
-void link(OutboxTx& tx, const QString& businessId, const QString& tagId, const QString& partyId,
+void tagLink(OutboxTx& tx, const QString& businessId, const QString& tagId, const QString& partyId,
           const QString& actorUserId, const QDateTime& at) {
   db::PartyTagsCompanion c;
   c.createdAt = at;
@@ -37,7 +37,7 @@ void link(OutboxTx& tx, const QString& businessId, const QString& tagId, const Q
   tx.insert<db::PartyTagsTable>(db::PartyTagsCompanion::insert(uuidV7(), businessId, partyId, tagId, c));
 }
 
-Payload::Json idArray(const QStringList& ids) {
+Payload::Json tagIdArray(const QStringList& ids) {
   Payload::Json a = Payload::Json::array();
   for (const auto& id : ids) a.push_back(id.toStdString());
   return a;
@@ -78,7 +78,7 @@ void TagRepo::deleteGroup(const db::Tag& tag, const QString& actorUserId) {
     c.deletedBy = std::optional<QString>(actorUserId);
     c.updatedAt = at;
     tx.update<db::TagsTable>(c);
-    for (const auto& m : liveMemberships(db_, tag.id())) unlink(tx, m, actorUserId, at);
+    for (const auto& m : liveMemberships(db_, tag.id())) tagUnlink(tx, m, actorUserId, at);
   });
 }
 
@@ -92,7 +92,7 @@ void TagRepo::addMember(const QString& businessId, const QString& tagId, const Q
   const QDateTime at = now();
   db_.transaction([&] {
     OutboxTx tx(db_);
-    link(tx, businessId, tagId, partyId, actorUserId, at);
+    tagLink(tx, businessId, tagId, partyId, actorUserId, at);
     if (queueApproval) queueGroupApproval(businessId, actorUserId, tagId, {partyId});
   });
 }
@@ -105,7 +105,7 @@ void TagRepo::removeMember(const QString& tagId, const QString& partyId, const Q
   const QDateTime at = now();
   db_.transaction([&] {
     OutboxTx tx(db_);
-    for (const auto& r : rows) unlink(tx, r, actorUserId, at);
+    for (const auto& r : rows) tagUnlink(tx, r, actorUserId, at);
   });
 }
 
@@ -122,12 +122,12 @@ void TagRepo::setMembers(const QString& businessId, const QString& tagId, const 
     QStringList removed;
     for (const auto& p : wantedPartyIds) {
       if (currentIds.contains(p) || added.contains(p)) continue;
-      link(tx, businessId, tagId, p, actorUserId, at);
+      tagLink(tx, businessId, tagId, p, actorUserId, at);
       added.append(p);
     }
     for (const auto& m : current) {
       if (wanted.contains(m.partyId())) continue;
-      unlink(tx, m, actorUserId, at);
+      tagUnlink(tx, m, actorUserId, at);
       removed.append(m.partyId());
     }
     queueGroupApproval(businessId, actorUserId, tagId, added, removed);
@@ -158,8 +158,8 @@ void TagRepo::queueGroupApproval(const QString& businessId, const QString& actor
                               .trimmed();
   Payload undo;
   undo.set("business_id", businessId).set("tag_id", tagId);
-  undo.json()["added"] = idArray(added);
-  undo.json()["removed"] = idArray(removed);
+  undo.json()["added"] = tagIdArray(added);
+  undo.json()["removed"] = tagIdArray(removed);
   approvals_->maybeQueueApproval({actorUserId, businessId,
                                   adding ? QStringLiteral("group_customer_add") : QStringLiteral("group_customer_remove"),
                                   QStringLiteral("party_tags"), tagId, summary, undo});
