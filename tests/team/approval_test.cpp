@@ -343,6 +343,7 @@ TEST_F(ApprovalTest, ExpenseRestoreRefusedKeepsTheRequestPending) {
 TEST_F(ApprovalTest, RequestsOutsideTheCatalogueOrTheBusinessAreRefused) {
   entry("mine");
   entry("theirs", false, "other");
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Ali', 0, 0)");
   run("INSERT INTO wallets (id, business_id, kind, name, created_at, updated_at) VALUES ('WO', 'other', 'bank', 'X', 0, 0)");
   run("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, source, tx_date, "
       "created_at, updated_at) VALUES ('tx9', 'other', 'WO', 'in', 100, 'manual', 0, 0, 0)");
@@ -360,6 +361,8 @@ TEST_F(ApprovalTest, RequestsOutsideTheCatalogueOrTheBusinessAreRefused) {
       {"wallet_delete", "wallet_transactions", "x", R"({"tx_ids":["tx9"],"undo_restore":true})"},
       {"customer_edit", "parties", "p1", R"({"id":"p-other","name":"X"})"},  // a snapshot of another row
       {"group_customer_add", "party_tags", "t1", R"({"business_id":"other","tag_id":"t1","added":["A"]})"},
+      {"customer_edit", "parties", "p1", R"({"id":"p1","name":5})"},  // a snapshot of the wrong form
+      {"customer_edit", "parties", "p1", R"({"id":"p1","name":null})"},
   };
   for (const auto& c : cases) {
     const QString id = request(c.action, c.table, c.row, c.undo ? std::optional<QString>(c.undo) : std::nullopt);
@@ -368,6 +371,8 @@ TEST_F(ApprovalTest, RequestsOutsideTheCatalogueOrTheBusinessAreRefused) {
   }
   EXPECT_TRUE(ports->calls.isEmpty()) << ports->calls.join(' ').toStdString();
   EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE deleted_at IS NULL"), 1);
+  EXPECT_EQ(text("SELECT name FROM parties WHERE id = 'p1'"), "Ali");
+  EXPECT_EQ(outboxRows("parties"), 0);
 }
 
 TEST_F(ApprovalTest, EditSnapshotPutsBackEditableFieldsAndKeepsTodaysState) {

@@ -202,6 +202,10 @@ bool ApprovalRepo::reject(const QString& id, const QString& decidedBy, const std
     return false;
   } catch (const schema::RowReadError&) {
     return false;  // a before-snapshot that does not read as a row of its table
+  } catch (const schema::InvalidDataError&) {
+    return false;  // or lacks a value its table requires
+  } catch (const nlohmann::json::exception&) {
+    return false;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "core/repos/tag_repo.h"
 
+#include <QSet>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/approval_seam.h"
