@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include "core/db/queries/social_queries.h"
 #include "core/repos/approval_repo.h"
 #include "core/repos/call_repo.h"
 #include "core/repos/employee_repo.h"
@@ -272,6 +273,8 @@ TEST_F(ApprovalTest, GroupOfAddAndEditsIsUndoneOnceAndOnlyTheClickedIsNotified) 
   request("product_add", "products", "P");
   request("product_edit", "products", "P", R"({"id":"P","name":"Old"})");
   const QString last = request("product_edit", "products", "P", R"({"id":"P","name":"Older"})");
+  // The pending list the approvals screen reads shows the three as one card.
+  EXPECT_EQ(Phase4ReportQueries(*db).watchPendingApprovals("biz")->value().size(), 1);
   EXPECT_TRUE(repo->reject(last, "o", std::nullopt));
   EXPECT_EQ(ports->calls, QStringList{"trashProduct:P"});
   EXPECT_EQ(count("SELECT COUNT(*) FROM action_approvals WHERE status = 'rejected'"), 3);
