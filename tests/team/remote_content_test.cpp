@@ -90,6 +90,9 @@ TEST_F(RemoteContentTest, BlogFeedParseSortAndCache) {
   for (const auto& p : sorted) titles.append(p.titleEn);
   EXPECT_EQ(titles, (QStringList{"class 1", "Class 2", "Class 10", "Intro", "Welcome"}));
   EXPECT_FALSE(t("Lesson 4").classNo());
+  // The site is fetched over HTTPS only.
+  HttpSiteFetcher plain(QUrl("http://127.0.0.1:9"));
+  EXPECT_FALSE(test::await(plain.get(BlogRepo::kFeedPath)));
   BlogPost tips;
   tips.category = "tips";
   EXPECT_EQ(tips.categoryLabel(), "Tips");

@@ -1,13 +1,20 @@
 #include "core/repos/remote_content.h"
 
 #include <QHash>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 
+#include <functional>
+#include <memory>
+
 #include <nlohmann/json.hpp>
+#include <qcoro/qcoronetworkreply.h>
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -204,6 +211,36 @@ QList<BlogPost> tutorialPosts(const QList<BlogPost>& posts) {
     return a.date < b.date;
   });
   return out;
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpSiteFetcher::get(QString path) {
+  if (site_.scheme() != QLatin1String("https")) co_return std::nullopt;
+  QUrl url = site_;
+  url.setPath(path);
+  std::function<QCoro::Task<std::optional<QByteArray>>(CancelToken)> work = [this, url](CancelToken limit) {
+    return getOnce(url, limit);
+  };
+  try {
+    auto task = withTimeLimit<std::optional<QByteArray>>(std::chrono::milliseconds(6000), work);
+    std::optional<QByteArray> body = co_await task;
+    co_return body;
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpSiteFetcher::getOnce(QUrl url, CancelToken limit) {
+  QNetworkRequest req(url);
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.get(req), [](QNetworkReply* r) { r->deleteLater(); });
+  QPointer<QNetworkReply> guard(reply.get());
+  limit.onCancel(reply.get(), [guard] {
+    if (guard) guard->abort();
+  });
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await finished;
+  if (limit.isCancelled()) co_return std::nullopt;
+  if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;
+  co_return reply->readAll();
 }
 
 QList<BlogPost> BlogRepo::parse(const QByteArray& text) {

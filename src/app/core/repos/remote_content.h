@@ -6,12 +6,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QSet>
+#include <QNetworkAccessManager>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/util/async.h"
 #include "core/util/payload.h"
 
 namespace qirvane {
@@ -75,6 +78,18 @@ class SiteFetcher {
  public:
   virtual ~SiteFetcher() = default;
   virtual QCoro::Task<std::optional<QByteArray>> get(QString path) = 0;
+};
+
+// The site fetch over HTTPS (6 s time limit); a site that is not https is refused.
+class HttpSiteFetcher : public SiteFetcher {
+ public:
+  explicit HttpSiteFetcher(QUrl site = QUrl(QStringLiteral("https://qirvane.app"))) : site_(std::move(site)) {}
+  QCoro::Task<std::optional<QByteArray>> get(QString path) override;
+
+ private:
+  QCoro::Task<std::optional<QByteArray>> getOnce(QUrl url, CancelToken limit);
+  QNetworkAccessManager nam_;
+  QUrl site_;
 };
 
 class BlogRepo {
