@@ -760,7 +760,7 @@ bool ApprovalRepo::restoreRow(const QString& table, const QString& rowId, const 
     if (name == QLatin1String("updated_at")) value = schema::Value(now());
   const QString text = def->ops->companionText(columns);
   schema::ensureValid(text, def->ops->validateCompanion(columns, false));
-  rows::updateColumns(db_.connection(), *def, columns, text);
+  rows::updateColumns(db_.connection(), *def, columns, [&text] { return text; });
   if (table == QLatin1String("khatas") && ports_.ledger) ports_.ledger->recomputeKhata(rowId);
   if (table == QLatin1String("parties") && ports_.ledger) ports_.ledger->recomputeParty(rowId, businessId);
   auto after = rows::selectByKey(db_.connection(), *def, key);
