@@ -139,8 +139,9 @@ struct RawWriter {
     const QByteArray id = uuidV7().toUtf8();
     const QByteArray group = uuidV7().toUtf8();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Payloads of the size the repository queues for these rows (about 450 bytes each).
     const QByteArray payload = QByteArray(R"({"id":")") + id + R"(","business_id":"biz-1","amount_paisa":)" +
-                               QByteArray::number(total) + R"(,"note":"raw","status":"paid"})";
+                               QByteArray::number(total) + R"(,"note":")" + QByteArray(340, 'x') + R"(","status":"paid"})";
     run(begin);
     text(insExpense, 1, id);
     text(insExpense, 2, "biz-1");

@@ -25,7 +25,8 @@ Payload WalletOps::legPayload(const WalletTransaction& row) { return Payload(row
 
 Payload WalletOps::walletPayload(const db::Wallet& wallet, const QDateTime& at) {
   Payload p(wallet.copyWith({.updatedAt = at}).toWire());
-  p.json()["custom_fields"] = walletFieldsJson(decodeWalletFields(wallet.customFieldsJson()));
+  const QString& fields = wallet.customFieldsJson();
+  if (fields != QLatin1String("[]")) p.json()["custom_fields"] = walletFieldsJson(decodeWalletFields(fields));
   return p;
 }
 
