@@ -101,13 +101,6 @@ std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchSetting(const QString
 
 // ---- small reads ----
 
-QSet<QString> AppDb::allBusinessIds() {
-  QSet<QString> ids;
-  auto s = conn_.prepare(QStringLiteral("SELECT id FROM businesses"));
-  while (s->step()) ids.insert(s->text(0));
-  return ids;
-}
-
 qint64 AppDb::localRowCount(const QString& table) {
   if (!isSchemaTable(table)) throw ArgumentError(QStringLiteral("no such table: ") + table);
   auto s = conn_.prepare(QStringLiteral("SELECT COUNT(*) AS c FROM \"") + table + QStringLiteral("\""));

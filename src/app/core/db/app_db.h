@@ -25,10 +25,6 @@ namespace qirvane {
 namespace db {
 class OutboxData;
 class SyncRefusal;
-class Business;
-class SupplierPayment;
-class SupplierAccount;
-class SupplierPurchase;
 }  // namespace db
 
 namespace appdb_detail {
@@ -42,7 +38,7 @@ struct ConnectionHolder {
 // statements share its cache, authorizer and change tracking.
 class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
  public:
-  static constexpr int kSchemaVersion = 80;
+  static constexpr int kSchemaVersion = 81;
 
   // Opens "<name>.sqlite" in the database folder, creating or upgrading it.
   static std::unique_ptr<AppDb> open(const QString& name);
@@ -149,15 +145,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   void resetScopeCursors();
   bool entriesHistoryComplete();
 
-  // ---- small reads ----
-  // Businesses not soft-deleted, by name.
-  std::shared_ptr<Watch<QList<db::Business>>> watchBusinesses();
-  // Every business id, soft-deleted ones included.
-  QSet<QString> allBusinessIds();
-  // One row by id, soft-deleted rows included.
-  std::optional<db::SupplierPayment> getSupplierPayment(const QString& id);
-  std::optional<db::SupplierAccount> getSupplierAccount(const QString& id);
-  std::optional<db::SupplierPurchase> getSupplierPurchase(const QString& id);
+  // ---- small reads (domain reads live in core/db/queries) ----
   // Rows of a table of the schema, soft-deleted ones included. A name that is not a
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);

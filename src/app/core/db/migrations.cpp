@@ -12,7 +12,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 80;
+constexpr int kCurrentVersion = 81;
 
 struct PerfIndex {
   const char* table;
@@ -487,6 +487,10 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
                                {"repeat_anchor_at", QStringLiteral("INTEGER NULL")}});
     o.raw("reminders", "CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
   }
+  if (below(81))
+    o.raw("entries",
+          "CREATE INDEX IF NOT EXISTS idx_entries_khata_sums ON entries "
+          "(khata_id, deleted_at, type, settlement, amount_paisa, entry_date, created_at, note)");
   if (below(76)) stockCostRepair(c);
 }
 
