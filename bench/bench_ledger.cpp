@@ -10,6 +10,7 @@
 // step with the repository).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/repos/entry_repo.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -125,13 +127,17 @@ void appWrite(AppDb& db, EntryRepo& repo, int i) {
   });
 }
 
-// The statements the repository runs for one such action, on the C API alone.
+// The statements the repository runs for one such action (QIRVANE_LEDGER_TRACE lists
+// them), in the same order, on the C API alone, with payloads of the sizes the
+// repository queues for each table.
 struct RawWriter {
   sqlite3* db = nullptr;
   std::vector<sqlite3_stmt*> all;
-  sqlite3_stmt *begin, *commit, *cursor, *entryById, *walletLive, *insEntry, *outbox, *insLog, *selLog, *cost, *insItem,
-      *selItem, *insMove, *selMove, *khataById, *partyById, *liveLegs, *legExists, *tomb, *insLeg, *selLeg, *rebuild,
-      *selWallet, *khataBalance, *partyBalance, *bizTotals, *plan, *touchKhata, *touchParty;
+  QHash<QByteArray, int> sizes;
+  sqlite3_stmt *begin, *commit, *sp2, *sp3, *sp4, *rel2, *rel3, *rel4, *entriesDone, *cursor, *walletLive, *insEntry,
+      *selEntry, *outbox, *insLog, *cost, *insItem, *selItem, *insMove, *selMove, *khataById, *partyById, *liveLegs,
+      *legExists, *tomb, *insLeg, *selLeg, *rebuild, *selWallet, *khataBalance, *partyBalance, *bizTotals, *plan,
+      *touchKhata, *touchParty;
 
   sqlite3_stmt* prep(const char* sql) {
     sqlite3_stmt* s = nullptr;
@@ -139,7 +145,7 @@ struct RawWriter {
     all.push_back(s);
     return s;
   }
-  RawWriter(const QString& file, bool flush) {
+  RawWriter(const QString& file, bool flush, QHash<QByteArray, int> payloadSizes) : sizes(std::move(payloadSizes)) {
     check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
     check(sqlite3_exec(db, flush ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"
                                  : "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF",
@@ -147,27 +153,33 @@ struct RawWriter {
           db);
     begin = prep("BEGIN IMMEDIATE");
     commit = prep("COMMIT");
-    cursor = prep("SELECT last_pulled_at FROM sync_cursors WHERE table_name = ?");
-    entryById = prep("SELECT * FROM entries WHERE id = ? LIMIT 1");
+    sp2 = prep("SAVEPOINT unit_2");
+    sp3 = prep("SAVEPOINT unit_3");
+    sp4 = prep("SAVEPOINT unit_4");
+    rel2 = prep("RELEASE unit_2");
+    rel3 = prep("RELEASE unit_3");
+    rel4 = prep("RELEASE unit_4");
+    entriesDone = prep("SELECT 1 FROM sync_cursors WHERE table_name = '_entries_complete' AND last_pulled_at IS NOT NULL");
+    cursor = prep("SELECT last_pulled_at FROM sync_cursors WHERE table_name = 'khatas'");
     walletLive = prep("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL");
     insEntry = prep(
-        "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, created_by, updated_at, "
+        "INSERT INTO entries (id, created_at, created_by, updated_at, business_id, khata_id, type, amount_paisa, entry_date, "
         "note, source_device_id, account_id, client_created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    selEntry = prep("SELECT * FROM entries WHERE id = ? LIMIT 1");
     outbox = prep("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES (?, ?, ?, ?)");
     insLog = prep(
-        "INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, action, after_json, at, "
-        "client_created_at) VALUES (?, ?, 'entries', ?, ?, ?, 'create', ?, ?, ?)");
-    selLog = prep("SELECT * FROM edit_logs WHERE id = ?");
+        "INSERT INTO edit_logs (id, business_id, table_name, row_id, entry_id, actor_user_id, action, before_json, "
+        "after_json, at, client_created_at) VALUES (?, ?, 'entries', ?, ?, ?, 'create', NULL, ?, ?, ?)");
     cost = prep("SELECT avg_cost_paisa FROM product_costs WHERE id = ?");
     insItem = prep(
-        "INSERT INTO sale_items (id, business_id, entry_id, sale_date, product_id, name, qty, unit_price_paisa, amount_paisa, "
-        "unit_cost_paisa, cost_value_paisa, cost_source, position, created_at, created_by, updated_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'avg', ?, ?, ?, ?)");
-    selItem = prep("SELECT * FROM sale_items WHERE id = ?");
+        "INSERT INTO sale_items (id, created_at, created_by, updated_at, business_id, entry_id, sale_date, product_id, "
+        "name, qty, unit_price_paisa, amount_paisa, unit_cost_paisa, cost_value_paisa, cost_source, position) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'avg', ?)");
+    selItem = prep("SELECT * FROM sale_items WHERE id = ? LIMIT 1");
     insMove = prep(
-        "INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, sale_item_id, note, created_by, "
-        "created_at, updated_at) VALUES (?, ?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?)");
-    selMove = prep("SELECT * FROM stock_movements WHERE id = ?");
+        "INSERT INTO stock_movements (id, created_by, business_id, product_id, qty, reason, entry_id, note, sale_item_id, "
+        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'sale', ?, ?, ?, ?, ?)");
+    selMove = prep("SELECT * FROM stock_movements WHERE id = ? LIMIT 1");
     khataById = prep("SELECT * FROM khatas WHERE id = ? LIMIT 1");
     partyById = prep("SELECT * FROM parties WHERE id = ? LIMIT 1");
     liveLegs = prep("SELECT * FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL "
@@ -175,9 +187,9 @@ struct RawWriter {
     legExists = prep("SELECT 1 FROM wallet_transactions WHERE id = ?");
     tomb = prep("SELECT 1 FROM deleted_rows WHERE business_id = ? AND table_name = ? AND row_id = ? LIMIT 1");
     insLeg = prep(
-        "INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, "
-        "source_id, note, created_by, created_at, updated_at) VALUES (?, ?, ?, 'in', ?, ?, 'entry', ?, ?, ?, ?, ?)");
-    selLeg = prep("SELECT * FROM wallet_transactions WHERE id = ?");
+        "INSERT INTO wallet_transactions (id, created_at, created_by, updated_at, business_id, wallet_id, direction, "
+        "amount_paisa, tx_date, source, source_id, note) VALUES (?, ?, ?, ?, ?, ?, 'in', ?, ?, 'entry', ?, ?)");
+    selLeg = prep("SELECT * FROM wallet_transactions WHERE id = ? LIMIT 1");
     rebuild = prep(
         "UPDATE wallets SET balance_paisa = opening_paisa + COALESCE((SELECT SUM(CASE WHEN direction = 'in' THEN "
         "amount_paisa ELSE -amount_paisa END) FROM wallet_transactions WHERE wallet_id = ?1 AND deleted_at IS NULL), 0) "
@@ -193,7 +205,7 @@ struct RawWriter {
         "UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(balance_paisa), 0) FROM parties WHERE business_id = ?1 "
         "AND deleted_at IS NULL AND balance_paisa > 0), dena_paisa = (SELECT COALESCE(SUM(-balance_paisa), 0) FROM parties "
         "WHERE business_id = ?1 AND deleted_at IS NULL AND balance_paisa < 0) WHERE id = ?1");
-    plan = prep("SELECT * FROM installment_plans WHERE khata_id = ? AND deleted_at IS NULL AND status <> 'cancelled' "
+    plan = prep("SELECT * FROM installment_plans WHERE khata_id = ? AND status <> 'cancelled' AND deleted_at IS NULL "
                 "ORDER BY created_at DESC LIMIT 1");
     touchKhata = prep("UPDATE khatas SET updated_at = ? WHERE id = ?");
     touchParty = prep("UPDATE parties SET updated_at = ? WHERE id = ?");
@@ -218,68 +230,67 @@ struct RawWriter {
     text(s, 1, a);
     run(s);
   }
-  void queue(const char* table, const QByteArray& id, const QByteArray& payload, const QByteArray& group) {
+  void queue(const char* table, const QByteArray& id, const QByteArray& group) {
+    QByteArray payload = QByteArray(R"({"id":")") + id + R"(","pad":")";
+    payload += QByteArray(std::max(0, sizes.value(table, 400) - int(payload.size()) - 2), 'x');
+    payload += "\"}";
     text(outbox, 1, table);
     text(outbox, 2, id);
     text(outbox, 3, payload);
     text(outbox, 4, group);
     run(outbox);
   }
-  static QByteArray payloadOf(const QByteArray& id) {
-    // About the size of the wire rows the repository queues.
-    return QByteArray(R"({"id":")") + id + R"(","business_id":"biz-1","note":")" + QByteArray(300, 'x') + R"("})";
-  }
-  void log(const QByteArray& entryId, const QByteArray& group, qint64 now) {
-    const QByteArray id = uuidV7().toUtf8();
-    text(insLog, 1, id);
-    text(insLog, 2, "biz-1");
-    text(insLog, 3, entryId);
-    text(insLog, 4, entryId);
-    text(insLog, 5, "owner");
-    text(insLog, 6, R"({"type":"gave","amount_paisa":1000,"entry_date":"2024-03-05"})");
-    sqlite3_bind_int64(insLog, 7, now);
-    sqlite3_bind_int64(insLog, 8, now);
-    run(insLog);
-    one(selLog, id);
-    queue("edit_logs", id, payloadOf(id), group);
-  }
-  void balances(const QByteArray& khata, const QByteArray& party, qint64 now) {
-    one(cursor, "_entries_complete");
-    one(khataById, khata);
-    one(khataBalance, khata);
-    one(partyBalance, party);
-    one(bizTotals, "biz-1");
-    one(plan, khata);
-    sqlite3_bind_int64(touchKhata, 1, now);
-    text(touchKhata, 2, khata);
-    run(touchKhata);
-    one(khataById, khata);
-    sqlite3_bind_int64(touchParty, 1, now);
-    text(touchParty, 2, party);
-    run(touchParty);
-  }
   QByteArray entry(const char* type, qint64 amount, const QByteArray& khata, const std::optional<QByteArray>& account,
                    const QByteArray& group, qint64 now) {
     const QByteArray id = uuidV7().toUtf8();
     text(insEntry, 1, id);
-    text(insEntry, 2, "biz-1");
-    text(insEntry, 3, khata);
-    text(insEntry, 4, type);
-    sqlite3_bind_int64(insEntry, 5, amount);
-    sqlite3_bind_int64(insEntry, 6, now);
-    sqlite3_bind_int64(insEntry, 7, now);
-    text(insEntry, 8, "owner");
+    sqlite3_bind_int64(insEntry, 2, now);
+    text(insEntry, 3, "owner");
+    sqlite3_bind_int64(insEntry, 4, now);
+    text(insEntry, 5, "biz-1");
+    text(insEntry, 6, khata);
+    text(insEntry, 7, type);
+    sqlite3_bind_int64(insEntry, 8, amount);
     sqlite3_bind_int64(insEntry, 9, now);
-    text(insEntry, 10, "note");
+    text(insEntry, 10, "Rice ×2, Oil, Sugar ×1.5");
     text(insEntry, 11, "device");
     if (account) text(insEntry, 12, *account);
     else sqlite3_bind_null(insEntry, 12);
     sqlite3_bind_int64(insEntry, 13, now);
     run(insEntry);
-    one(entryById, id);
-    queue("entries", id, payloadOf(id), group);
-    log(id, group, now);
+    one(selEntry, id);
+    queue("entries", id, group);
+    const QByteArray logId = uuidV7().toUtf8();
+    text(insLog, 1, logId);
+    text(insLog, 2, "biz-1");
+    text(insLog, 3, id);
+    text(insLog, 4, id);
+    text(insLog, 5, "owner");
+    text(insLog, 6, R"({"type":"gave","amount_paisa":3000,"entry_date":"2024-03-05","note":"Rice ×2, Oil, Sugar ×1.5"})");
+    sqlite3_bind_int64(insLog, 7, now);
+    sqlite3_bind_int64(insLog, 8, now);
+    run(insLog);
+    queue("edit_logs", logId, group);
     return id;
+  }
+  void balances(const QByteArray& khata, const QByteArray& party, qint64 now) {
+    one(khataById, khata);
+    run(entriesDone);
+    run(cursor);
+    run(sp3);
+    one(khataBalance, khata);
+    run(sp4);
+    one(partyBalance, party);
+    one(bizTotals, "biz-1");
+    run(rel4);
+    run(rel3);
+    one(plan, khata);
+    sqlite3_bind_int64(touchKhata, 1, now);
+    text(touchKhata, 2, khata);
+    run(touchKhata);
+    sqlite3_bind_int64(touchParty, 1, now);
+    text(touchParty, 2, party);
+    run(touchParty);
   }
   void write(int i) {
     const QByteArray khata = khataOf(i).toUtf8();
@@ -287,55 +298,63 @@ struct RawWriter {
     const QByteArray group = uuidV7().toUtf8();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     run(begin);
-    // The sale: entry, log, three lines with their movements, balances.
+    // The sale: entry and log, three lines, their movements, the balances.
+    run(sp2);
+    one(khataById, khata);
+    one(partyById, party);
     const QByteArray sale = entry("gave", 3000, khata, std::nullopt, group, now);
+    const QList<ProductSaleLine> lines = linesOf(i);
+    QList<QByteArray> items;
     int pos = 0;
-    for (const auto& l : linesOf(i)) {
+    for (const auto& l : lines) {
       const QByteArray product = l.productId->toUtf8();
       one(cost, "biz-1|" + product + "|");
       const QByteArray item = uuidV7().toUtf8();
       text(insItem, 1, item);
-      text(insItem, 2, "biz-1");
-      text(insItem, 3, sale);
+      sqlite3_bind_int64(insItem, 2, now);
+      text(insItem, 3, "owner");
       sqlite3_bind_int64(insItem, 4, now);
-      text(insItem, 5, product);
-      text(insItem, 6, l.name.toUtf8());
-      sqlite3_bind_double(insItem, 7, l.qty);
-      sqlite3_bind_int64(insItem, 8, l.unitPricePaisa);
-      sqlite3_bind_int64(insItem, 9, saleLineAmountPaisa(l));
-      sqlite3_bind_int64(insItem, 10, 120);
-      sqlite3_bind_int64(insItem, 11, 240);
-      sqlite3_bind_int64(insItem, 12, pos++);
-      sqlite3_bind_int64(insItem, 13, now);
-      text(insItem, 14, "owner");
-      sqlite3_bind_int64(insItem, 15, now);
+      text(insItem, 5, "biz-1");
+      text(insItem, 6, sale);
+      sqlite3_bind_int64(insItem, 7, now);
+      text(insItem, 8, product);
+      text(insItem, 9, l.name.toUtf8());
+      sqlite3_bind_double(insItem, 10, l.qty);
+      sqlite3_bind_int64(insItem, 11, l.unitPricePaisa);
+      sqlite3_bind_int64(insItem, 12, saleLineAmountPaisa(l));
+      sqlite3_bind_int64(insItem, 13, 120);
+      sqlite3_bind_int64(insItem, 14, 240);
+      sqlite3_bind_int64(insItem, 15, pos++);
       run(insItem);
       one(selItem, item);
-      queue("sale_items", item, payloadOf(item), group);
+      queue("sale_items", item, group);
+      items << item;
     }
-    for (const auto& l : linesOf(i)) {
+    for (int k = 0; k < lines.size(); ++k) {
       const QByteArray move = uuidV7().toUtf8();
       text(insMove, 1, move);
-      text(insMove, 2, "biz-1");
-      text(insMove, 3, l.productId->toUtf8());
-      sqlite3_bind_double(insMove, 4, -l.qty);
-      text(insMove, 5, sale);
-      text(insMove, 6, "item");
-      text(insMove, 7, l.name.toUtf8());
-      text(insMove, 8, "owner");
+      text(insMove, 2, "owner");
+      text(insMove, 3, "biz-1");
+      text(insMove, 4, lines[k].productId->toUtf8());
+      sqlite3_bind_double(insMove, 5, -lines[k].qty);
+      text(insMove, 6, sale);
+      text(insMove, 7, lines[k].name.toUtf8());
+      text(insMove, 8, items[k]);
       sqlite3_bind_int64(insMove, 9, now);
       sqlite3_bind_int64(insMove, 10, now);
       run(insMove);
       one(selMove, move);
-      queue("stock_movements", move, payloadOf(move), group);
+      queue("stock_movements", move, group);
     }
     balances(khata, party, now);
+    run(rel2);
     // The receipt over two wallets.
+    run(sp2);
+    one(khataById, khata);
+    one(partyById, party);
     one(walletLive, "wallet-a");
     one(walletLive, "wallet-b");
     const QByteArray paid = entry("received", 1000, khata, QByteArray("wallet-a"), group, now);
-    one(khataById, khata);
-    one(partyById, party);
     one(liveLegs, paid);
     one(walletLive, "wallet-a");
     one(walletLive, "wallet-b");
@@ -347,28 +366,39 @@ struct RawWriter {
       text(tomb, 3, legId);
       run(tomb);
       text(insLeg, 1, legId);
-      text(insLeg, 2, "biz-1");
-      text(insLeg, 3, w);
-      sqlite3_bind_int64(insLeg, 4, 500);
-      sqlite3_bind_int64(insLeg, 5, now);
-      text(insLeg, 6, paid);
-      text(insLeg, 7, "Customer · #1");
-      text(insLeg, 8, "owner");
-      sqlite3_bind_int64(insLeg, 9, now);
-      sqlite3_bind_int64(insLeg, 10, now);
+      sqlite3_bind_int64(insLeg, 2, now);
+      text(insLeg, 3, "owner");
+      sqlite3_bind_int64(insLeg, 4, now);
+      text(insLeg, 5, "biz-1");
+      text(insLeg, 6, w);
+      sqlite3_bind_int64(insLeg, 7, 500);
+      sqlite3_bind_int64(insLeg, 8, now);
+      text(insLeg, 9, paid);
+      text(insLeg, 10, "Customer 1 · #1");
       run(insLeg);
       one(selLeg, legId);
-      queue("wallet_transactions", legId, payloadOf(legId), group);
+      queue("wallet_transactions", legId, group);
     }
     for (const char* w : {"wallet-a", "wallet-b"}) {
       one(rebuild, w);
       one(selWallet, w);
-      queue("wallets", w, payloadOf(w), group);
+      queue("wallets", w, group);
     }
     balances(khata, party, now);
+    run(rel2);
     run(commit);
   }
 };
+
+// The average payload length the repository queued per table.
+QHash<QByteArray, int> payloadSizes(AppDb& db) {
+  QHash<QByteArray, int> sizes;
+  const auto rows = query::queryMapped<std::pair<QString, qint64>>(
+      db.connection(), QStringLiteral("SELECT table_name, CAST(AVG(LENGTH(payload_json)) AS INTEGER) FROM outbox GROUP BY table_name"),
+      [](const sqlite::Statement& s) { return std::pair<QString, qint64>(s.text(0), s.i64(1)); });
+  for (const auto& [t, n] : rows) sizes.insert(t.toUtf8(), int(n));
+  return sizes;
+}
 
 int traceStatement(unsigned, void*, void* p, void*) {
   char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
@@ -390,14 +420,15 @@ void BM_SaleWithSplitReceiptRepoVsRawSqlite(benchmark::State& state) {
       other->close();
     }
     if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    RawWriter raw(rawFile, flush);
     BenchStock stock(*db);
     EntryRepo repo(*db, {nullptr, &stock, nullptr});
-    if (flush && std::getenv("QIRVANE_LEDGER_TRACE")) {
+    // One action first (traced on request) gives the payload sizes; the raw side gets one too.
+    if (flush && std::getenv("QIRVANE_LEDGER_TRACE"))
       sqlite3_trace_v2(db->connection().handle(), SQLITE_TRACE_STMT, traceStatement, nullptr);
-      appWrite(*db, repo, 0);
-      sqlite3_trace_v2(db->connection().handle(), 0, nullptr, nullptr);
-    }
+    appWrite(*db, repo, 0);
+    sqlite3_trace_v2(db->connection().handle(), 0, nullptr, nullptr);
+    RawWriter raw(rawFile, flush, payloadSizes(*db));
+    raw.write(0);
     qint64 appNs = 0, rawNs = 0;
     for (int start = 0; start < kWrites; start += kRound) {
       QElapsedTimer t;

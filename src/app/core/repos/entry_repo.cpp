@@ -26,18 +26,18 @@ using namespace db;
 
 namespace {
 
-const QString kEntries = QStringLiteral("entries");
-const QString kEntrySource = QStringLiteral("entry");
-const QString kGave = QStringLiteral("gave");
-const QString kReceived = QStringLiteral("received");
-const QString kInstallmentProfit = QStringLiteral("Installment profit");
+const QString kEntryTable = QStringLiteral("entries");
+const QString kEntryLegSource = QStringLiteral("entry");
+const QString kEntryGave = QStringLiteral("gave");
+const QString kEntryReceived = QStringLiteral("received");
+const QString kEntryInstallmentProfit = QStringLiteral("Installment profit");
 
-qint64 roundAwayFromZero(double v) {
+qint64 entryRoundAway(double v) {
   if (!std::isfinite(v)) return 0;
   return qint64(std::llround(v));
 }
 
-bool blank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+bool entryBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ bool saleLineUsable(const ProductSaleLine& line) {
   return std::isfinite(line.qty) && line.qty > 0 && (!line.name.trimmed().isEmpty() || line.productId.has_value());
 }
 
-qint64 saleLineGrossPaisa(const ProductSaleLine& line) { return roundAwayFromZero(double(line.unitPricePaisa) * line.qty); }
+qint64 saleLineGrossPaisa(const ProductSaleLine& line) { return entryRoundAway(double(line.unitPricePaisa) * line.qty); }
 
 qint64 saleLineAmountPaisa(const ProductSaleLine& line) {
   const qint64 gross = saleLineGrossPaisa(line);
@@ -82,7 +82,7 @@ qint64 saleLineAmountPaisa(const ProductSaleLine& line) {
 ProductSaleLine clampToPieces(const ProductSaleLine& line, const LotQuote& cost) {
   ProductSaleLine q = line.withLotCost(cost);
   const qint64 found = cost.lotIds.size();
-  if (found == line.lotIds.size() && found == roundAwayFromZero(line.qty)) return q;
+  if (found == line.lotIds.size() && found == entryRoundAway(line.qty)) return q;
   q.qty = double(found);
   q.lotIds = cost.lotIds;
   q.discountPaisa = 0;
@@ -106,11 +106,11 @@ QString costPoolId(const QString& businessId, const QString& productId, const st
 
 bool namesProduct(const std::optional<QString>& productId) { return productId && !productId->isEmpty(); }
 
-qint64 balanceEffect(const QString& type, qint64 amountPaisa) { return type == kReceived ? -amountPaisa : amountPaisa; }
+qint64 balanceEffect(const QString& type, qint64 amountPaisa) { return type == kEntryReceived ? -amountPaisa : amountPaisa; }
 
 std::optional<QString> entryDirection(const QString& type) {
-  if (type == kReceived) return QStringLiteral("in");
-  if (type == kGave) return QStringLiteral("out");
+  if (type == kEntryReceived) return QStringLiteral("in");
+  if (type == kEntryGave) return QStringLiteral("out");
   return std::nullopt;
 }
 
@@ -120,7 +120,7 @@ EntryRepo::EntryRepo(AppDb& db, LedgerPorts ports) : db_(db), ports_(ports), wal
 
 void EntryRepo::offer(const QString& actor, const QString& business, const QString& action, const QString& rowId,
                       const QString& summary, const std::optional<Payload>& undo) {
-  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kEntries, rowId, summary, undo});
+  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kEntryTable, rowId, summary, undo});
 }
 
 bool EntryRepo::khataAndPartyLive(const QString& khataId) {
@@ -140,9 +140,15 @@ std::optional<QList<WalletLeg>> EntryRepo::usableLegs(const std::optional<QList<
 
 std::optional<QString> EntryRepo::legNoteFor(const Entry& entry) {
   Phase1Queries q(db_);
+  const auto khata = q.getKhata(entry.khataId());
+  return legNoteFrom(entry, khata, khata ? q.getParty(khata->partyId()) : std::nullopt);
+}
+
+std::optional<QString> EntryRepo::legNoteFrom(const Entry& entry, const std::optional<Khata>& khata,
+                                              const std::optional<Party>& party) {
   QStringList parts;
-  if (const auto khata = q.getKhata(entry.khataId())) {
-    if (const auto party = q.getParty(khata->partyId())) {
+  if (khata) {
+    if (party) {
       const QString name = party->name().trimmed();
       if (!name.isEmpty()) parts << name;
     }
@@ -187,6 +193,8 @@ AddEntryResult EntryRepo::addEntry(const AddEntryArgs& a) {
     Phase1Queries q(db_);
     // A retry of a write that went through finds it and writes nothing again.
     if (a.id && q.getEntry(*a.id)) return {*a.id, LedgerResult::AlreadyRecorded};
+    const auto khata = q.getKhata(a.khataId);
+    const auto party = khata ? q.getParty(khata->partyId()) : std::nullopt;
     if (a.paymentSubmissionId) {
       const auto done = query::scalarOpt<QString>(
           db_.connection(),
@@ -212,27 +220,29 @@ AddEntryResult EntryRepo::addEntry(const AddEntryArgs& a) {
                                   .accountId = account, .settlement = a.settlement, .clientCreatedAt = at}),
         ChangeLog{a.actorUserId, a.businessId, std::nullopt, after, id, std::nullopt});
 
-    if (a.type == kGave && !a.productLines.isEmpty()) writeSaleLines(a.actorUserId, a.businessId, id, a.productLines, at, day);
-    if (account && khataAndPartyLive(a.khataId)) deriveLegFor(row, a.actorUserId, legs);
+    if (a.type == kEntryGave && !a.productLines.isEmpty()) writeSaleLines(a.actorUserId, a.businessId, id, a.productLines, at, day);
+    if (account && khata && !khata->deletedAt() && party && !party->deletedAt())
+      deriveLegs(row, a.actorUserId, legs, legNoteFrom(row, khata, party));
     afterMoneyChange(a.khataId, balanceEffect(a.type, a.amountPaisa));
 
-    if (a.notify && !a.paymentSubmissionId) {
+    // Only a party with a login of its own can be told.
+    if (a.notify && !a.paymentSubmissionId && party && party->linkedUserId() && !party->linkedUserId()->isEmpty()) {
       const QString amount = formatPaisa(a.amountPaisa);
-      const QString body = a.type == kReceived
+      const QString body = a.type == kEntryReceived
                                ? QStringLiteral("We received your payment of ") + amount + QStringLiteral(". Thank you!")
                                : amount + QStringLiteral(" was added to your khata. Tap to view details.");
       notifyKhataCustomer(a.actorUserId, body, a.businessId, a.khataId, QStringLiteral("entry_added"));
     }
     // The khata and its party move up the recent lists; caches only, never queued.
     db_.connection().run(QStringLiteral("UPDATE khatas SET updated_at = ? WHERE id = ?"), toUnixSeconds(at), a.khataId);
-    if (const auto khata = q.getKhata(a.khataId))
+    if (khata)
       db_.connection().run(QStringLiteral("UPDATE parties SET updated_at = ? WHERE id = ?"), toUnixSeconds(at),
                            khata->partyId());
 
     if (a.gateApproval) {
       const QString x = formatPaisa(a.amountPaisa);
       QString summary;
-      if (!a.settlement) summary = (a.type == kReceived ? QStringLiteral("Added payment received ") : QStringLiteral("Added entry given ")) + x;
+      if (!a.settlement) summary = (a.type == kEntryReceived ? QStringLiteral("Added payment received ") : QStringLiteral("Added entry given ")) + x;
       else if (*a.settlement == QLatin1String("discount")) summary = QStringLiteral("Gave discount ") + x;
       else if (*a.settlement == QLatin1String("loss")) summary = QStringLiteral("Wrote off ") + x;
       else summary = *a.settlement + QLatin1Char(' ') + x;
@@ -308,7 +318,7 @@ QList<std::optional<QString>> EntryRepo::writeSaleItems(const QString& actor, co
       source = namesProduct(line.productId) ? QStringLiteral("avg") : QStringLiteral("manual");
     }
     std::optional<qint64> costValue = line.costValuePaisa;
-    if (!costValue && unitCost) costValue = roundAwayFromZero(double(*unitCost) * line.qty);
+    if (!costValue && unitCost) costValue = entryRoundAway(double(*unitCost) * line.qty);
     const QString id = uuidV7();
     tx.insert<SaleItemsTable>(SaleItemsCompanion::insert(
         id, businessId, saleDay, line.name.trimmed(), line.qty,
@@ -330,13 +340,18 @@ void EntryRepo::sellLotLine(const ProductSaleLine& line, const QString& business
 // ---- wallet legs ----
 
 void EntryRepo::deriveLegFor(const Entry& entry, const QString& actor, const std::optional<QList<WalletLeg>>& legs) {
+  deriveLegs(entry, actor, legs, std::nullopt);
+}
+
+void EntryRepo::deriveLegs(const Entry& entry, const QString& actor, const std::optional<QList<WalletLeg>>& legs,
+                           const std::optional<std::optional<QString>>& note) {
   const auto direction = entryDirection(entry.type());
-  if (entry.deletedAt() || !direction || blank(entry.accountId())) return;
+  if (entry.deletedAt() || !direction || entryBlank(entry.accountId())) return;
   std::optional<QList<WalletLeg>> use = legs;
-  if (!use) use = wallets_.witnessLegsFor(kEntrySource, entry.id(), entry.amountPaisa());
+  if (!use) use = wallets_.witnessLegsFor(kEntryLegSource, entry.id(), entry.amountPaisa());
   if (!use) use = QList<WalletLeg>{{*entry.accountId(), entry.amountPaisa()}};
-  wallets_.deriveLegsInTx({actor, entry.businessId(), *direction, *use, legNoteFor(entry), kEntrySource, entry.id(),
-                           entry.amountPaisa(), entry.entryDate()});
+  wallets_.deriveLegsInTx({actor, entry.businessId(), *direction, *use, note ? *note : legNoteFor(entry), kEntryLegSource,
+                           entry.id(), entry.amountPaisa(), entry.entryDate()});
 }
 
 void EntryRepo::reverseLegsFor(const QString& entryId, const QString& actor) {
@@ -366,17 +381,17 @@ void EntryRepo::healEntryLegsForWallet(const QString& walletId, const QString& a
 // ---- editing ----
 
 bool EntryRepo::canRetype(const Entry& e) {
-  return (e.type() == kGave || e.type() == kReceived) && blank(e.paymentSubmissionId()) && blank(e.billId()) &&
-         blank(e.settlement()) && e.note() != kInstallmentProfit;
+  return (e.type() == kEntryGave || e.type() == kEntryReceived) && entryBlank(e.paymentSubmissionId()) && entryBlank(e.billId()) &&
+         entryBlank(e.settlement()) && e.note() != kEntryInstallmentProfit;
 }
 
 std::optional<QString> EntryRepo::retypeBlockedReason(const Entry& e) {
-  if (blank(e.settlement())) {
+  if (entryBlank(e.settlement())) {
     if (!canRetype(e)) return QStringLiteral("This entry cannot be changed to the other side.");
     const auto principal = RedesignHomeQueries(db_).principalGaveEntry(e.khataId());
     if (principal && principal->id() == e.id()) return QStringLiteral("This is the khata's sale entry — edit it from the khata.");
     const auto plan = Phase3Queries(db_).planForKhata(e.khataId());
-    if (plan && plan->downPaymentPaisa() > 0 && e.type() == kReceived && e.amountPaisa() == plan->downPaymentPaisa())
+    if (plan && plan->downPaymentPaisa() > 0 && e.type() == kEntryReceived && e.amountPaisa() == plan->downPaymentPaisa())
       return QStringLiteral("This is the advance on the installment plan, so its side is fixed. Change it from the plan.");
     if (query::scalar<qint64>(db_.connection(),
                               QStringLiteral("SELECT COUNT(*) FROM stock_movements WHERE entry_id = ? AND reason = 'sale' "
@@ -395,15 +410,15 @@ std::optional<QString> EntryRepo::retypeBlockedReason(const Entry& e) {
 std::optional<QString> EntryRepo::accountLogNameFor(const QString& type, const std::optional<QString>& accountId,
                                                     const std::optional<QString>& paymentType,
                                                     const QList<WalletLeg>& legs) {
-  if (type != kReceived && type != kGave) return std::nullopt;
+  if (type != kEntryReceived && type != kEntryGave) return std::nullopt;
   if (legs.size() >= 2) {
     if (legs.size() > 3) return QString::number(legs.size()) + QStringLiteral(" accounts");
     QStringList names;
     for (const auto& leg : legs)
-      names << accountLogNameFor(kReceived, leg.walletId, std::nullopt, {}).value_or(QStringLiteral("Account"));
+      names << accountLogNameFor(kEntryReceived, leg.walletId, std::nullopt, {}).value_or(QStringLiteral("Account"));
     return names.join(QStringLiteral(" + "));
   }
-  if (blank(accountId)) {
+  if (entryBlank(accountId)) {
     if (paymentType == QStringLiteral("cash")) return QStringLiteral("Cash");
     return std::nullopt;
   }
@@ -427,7 +442,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
     if (!old) return LedgerResult::Missing;
     const QString oldType = old->type();
     QString newType = oldType;
-    if (a.type && *a.type != oldType && (*a.type == kGave || *a.type == kReceived) &&
+    if (a.type && *a.type != oldType && (*a.type == kEntryGave || *a.type == kEntryReceived) &&
         (a.allowRetypeAlways || !retypeBlockedReason(*old)))
       newType = *a.type;
     const bool retyped = newType != oldType;
@@ -436,7 +451,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
     if (a.legs) newAccount = *a.legs ? std::optional<QString>(primaryLegOf(**a.legs).walletId) : std::nullopt;
     else if (a.accountId) newAccount = *a.accountId;
     const QDateTime newDay = localMidnight(old->settlement() ? old->entryDate() : a.date);
-    const QList<WalletTransaction> liveLegs = wallets_.liveLegsFor(kEntrySource, a.entryId);
+    const QList<WalletTransaction> liveLegs = wallets_.liveLegsFor(kEntryLegSource, a.entryId);
     const bool legsChanged = a.legs && *a.legs && !sameComposition(**a.legs, liveLegs);
     const bool accountDiffers = accountGiven && newAccount != old->accountId();
     const bool moneyChanged = a.amountPaisa != old->amountPaisa() ||
@@ -451,10 +466,10 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
       }
     }
     std::optional<QList<WalletLeg>> toDerive;
-    if ((newType == kGave || newType == kReceived) && !blank(newAccount)) {
+    if ((newType == kEntryGave || newType == kEntryReceived) && !entryBlank(newAccount)) {
       if (a.legs && *a.legs) toDerive = **a.legs;
       else if (accountGiven && newAccount != old->accountId()) toDerive = std::nullopt;
-      else toDerive = wallets_.witnessLegsFor(kEntrySource, a.entryId, a.amountPaisa);
+      else toDerive = wallets_.witnessLegsFor(kEntryLegSource, a.entryId, a.amountPaisa);
       if (!toDerive) toDerive = QList<WalletLeg>{{*newAccount, a.amountPaisa}};
       if (moneyChanged && !usableLegs(toDerive)) return LedgerResult::WalletUnusable;
     }
@@ -477,7 +492,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
       before.set("account", oldName);
       after.set("account", newName);
     }
-    tx.writeEditLog({QStringLiteral("edit"), a.actorUserId, old->businessId(), a.entryId, kEntries, before, after, a.entryId});
+    tx.writeEditLog({QStringLiteral("edit"), a.actorUserId, old->businessId(), a.entryId, kEntryTable, before, after, a.entryId});
     EntriesCompanion c;
     c.id = a.entryId;
     c.amountPaisa = a.amountPaisa;
@@ -500,7 +515,7 @@ LedgerResult EntryRepo::editEntry(const EditEntryArgs& a) {
                           row.businessId(), row.khataId(), QStringLiteral("entry_edited"));
     if (a.gateApproval) {
       QString summary = QStringLiteral("Edited entry ") + formatPaisa(a.amountPaisa);
-      if (retyped) summary += QStringLiteral(" · changed to ") + (newType == kReceived ? QStringLiteral("received") : QStringLiteral("given"));
+      if (retyped) summary += QStringLiteral(" · changed to ") + (newType == kEntryReceived ? QStringLiteral("received") : QStringLiteral("given"));
       offer(a.actorUserId, row.businessId(), QStringLiteral("entry_edit"), a.entryId, summary, undo);
     }
     return LedgerResult::Written;
@@ -543,10 +558,10 @@ LedgerResult EntryRepo::setDeleted(const QString& entryId, const QString& actor,
       if (entry->settlement() && *entry->settlement() != QLatin1String("discount")) return LedgerResult::SettlementEntry;
       if (entry->settlement() && !khata) return LedgerResult::SettlementEntry;
     }
-    const bool moneySide = entryDirection(entry->type()).has_value() && !blank(entry->accountId());
+    const bool moneySide = entryDirection(entry->type()).has_value() && !entryBlank(entry->accountId());
     if (!trashing && moneySide) {
       QStringList wallets{*entry->accountId()};
-      if (const auto w = wallets_.witnessLegsFor(kEntrySource, entryId, entry->amountPaisa()))
+      if (const auto w = wallets_.witnessLegsFor(kEntryLegSource, entryId, entry->amountPaisa()))
         for (const auto& leg : *w) money::appendOnce(wallets, leg.walletId);
       for (const auto& id : wallets) {
         const auto wallet = money::rowById<WalletsTable>(db_, id);

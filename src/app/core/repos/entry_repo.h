@@ -23,6 +23,7 @@
 #include "db/tables/entries.h"
 #include "db/tables/entry_private_notes.h"
 #include "db/tables/khatas.h"
+#include "db/tables/parties.h"
 #include "db/tables/sale_items.h"
 
 namespace qirvane {
@@ -181,6 +182,11 @@ class EntryRepo {
                       const QList<ProductSaleLine>& lines, const QDateTime& at, const QDateTime& day);
   QDateTime entryStamp(const QDateTime& start, const QString& entryId);
   void afterMoneyChange(const QString& khataId, qint64 delta);
+  // note: the leg note when the caller knows it already.
+  void deriveLegs(const db::Entry& entry, const QString& actorUserId, const std::optional<QList<WalletLeg>>& legs,
+                  const std::optional<std::optional<QString>>& note);
+  std::optional<QString> legNoteFrom(const db::Entry& entry, const std::optional<db::Khata>& khata,
+                                     const std::optional<db::Party>& party);
 
   AppDb& db_;
   LedgerPorts ports_;

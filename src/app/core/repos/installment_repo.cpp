@@ -14,7 +14,7 @@ namespace qirvane {
 using namespace db;
 
 namespace {
-const QString kPlans = QStringLiteral("installment_plans");
+const QString kPlanTable = QStringLiteral("installment_plans");
 }
 
 InstallmentRepo::InstallmentRepo(AppDb& db, LedgerPorts ports) : db_(db), ports_(ports) {}
@@ -55,7 +55,7 @@ QString InstallmentRepo::writePlan(const PlanArgs& a) {
   Payload after;
   after.set("total_paisa", a.totalPaisa).set("down_payment_paisa", a.downPaymentPaisa).set("frequency", a.frequency)
       .set("count", qint64(a.rows.size()));
-  tx.writeEditLog({QStringLiteral("create"), a.actorUserId, a.businessId, id, kPlans, std::nullopt, after});
+  tx.writeEditLog({QStringLiteral("create"), a.actorUserId, a.businessId, id, kPlanTable, std::nullopt, after});
   Phase3Queries(db_).reconcileInstallmentsForKhata(a.khataId);
   return id;
 }
@@ -86,7 +86,7 @@ void InstallmentRepo::cancel(const QString& actor, const InstallmentPlan& plan) 
   }
   Payload after;
   after.set("status", "cancelled");
-  tx.writeEditLog({QStringLiteral("delete"), actor, plan.businessId(), plan.id(), kPlans, std::nullopt, after});
+  tx.writeEditLog({QStringLiteral("delete"), actor, plan.businessId(), plan.id(), kPlanTable, std::nullopt, after});
 }
 
 LedgerResult InstallmentRepo::cancelPlan(const LedgerPermissions& perms, const QString& actor, const QString& planId) {

@@ -16,9 +16,9 @@ namespace qirvane {
 using namespace db;
 
 namespace {
-const QString kKhatas = QStringLiteral("khatas");
+const QString kKhataTable = QStringLiteral("khatas");
 
-std::optional<QString> dayOrNull(const std::optional<QDateTime>& t) {
+std::optional<QString> khataDayText(const std::optional<QDateTime>& t) {
   if (!t) return std::nullopt;
   return dateOnly(*t);
 }
@@ -28,7 +28,7 @@ KhataRepo::KhataRepo(AppDb& db, LedgerPorts ports) : db_(db), ports_(ports) {}
 
 void KhataRepo::offer(const QString& actor, const QString& business, const QString& action, const QString& rowId,
                       const QString& summary, const std::optional<Payload>& undo) {
-  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kKhatas, rowId, summary, undo});
+  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kKhataTable, rowId, summary, undo});
 }
 
 CreateKhataResult KhataRepo::createKhata(const LedgerPermissions& perms, const CreateKhataArgs& a) {
@@ -64,7 +64,7 @@ LedgerResult KhataRepo::updateDetails(const LedgerPermissions& perms, const QStr
     const bool numberChanges = d.khataNo && (*d.khataNo != row->khataNo() ||
                                              (d.khataNoPrefix && *d.khataNoPrefix != row->khataNoPrefix()) ||
                                              (d.khataNoSuffix && *d.khataNoSuffix != row->khataNoSuffix()));
-    const bool datesChange = d.openedAt != row->openedAt() || dayOrNull(d.dueDate) != dayOrNull(row->dueDate());
+    const bool datesChange = d.openedAt != row->openedAt() || khataDayText(d.dueDate) != khataDayText(row->dueDate());
     if ((numberChanges || datesChange) && !perms.has(perm::editKhata)) return LedgerResult::NoPermission;
     const std::optional<Payload> undo = d.gateApproval ? std::optional<Payload>(Payload(row->toWire())) : std::nullopt;
     KhatasCompanion c;
@@ -80,10 +80,10 @@ LedgerResult KhataRepo::updateDetails(const LedgerPermissions& perms, const QStr
       if (d.khataNoSuffix) c.khataNoSuffix = *d.khataNoSuffix;
     }
     Payload before, after;
-    before.set("name", row->name()).set("khata_no", row->khataNo()).set("due_date", dayOrNull(row->dueDate()))
+    before.set("name", row->name()).set("khata_no", row->khataNo()).set("due_date", khataDayText(row->dueDate()))
         .set("opened_at", dateOnly(row->openedAt())).set("description", row->description());
     const qint64 number = d.khataNo.value_or(row->khataNo());
-    after.set("name", d.name).set("khata_no", number).set("due_date", dayOrNull(d.dueDate))
+    after.set("name", d.name).set("khata_no", number).set("due_date", khataDayText(d.dueDate))
         .set("opened_at", dateOnly(d.openedAt)).set("description", d.description);
     OutboxTx(db_).update<KhatasTable>(c, ChangeLog{d.actorUserId, row->businessId(), before, after});
     if (d.gateApproval)

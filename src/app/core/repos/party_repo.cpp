@@ -16,7 +16,7 @@ namespace qirvane {
 using namespace db;
 
 namespace {
-const QString kParties = QStringLiteral("parties");
+const QString kPartyTable = QStringLiteral("parties");
 }
 
 PartyRepo::PartyRepo(AppDb& db, LedgerPorts ports, SupplierCascadePort suppliers)
@@ -24,7 +24,7 @@ PartyRepo::PartyRepo(AppDb& db, LedgerPorts ports, SupplierCascadePort suppliers
 
 void PartyRepo::offer(const QString& actor, const QString& business, const QString& action, const QString& rowId,
                       const QString& summary, const std::optional<Payload>& undo) {
-  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kParties, rowId, summary, undo});
+  if (ports_.approvals) ports_.approvals->maybeQueueApproval({actor, business, action, kPartyTable, rowId, summary, undo});
 }
 
 void PartyRepo::insertPhones(const QString& businessId, const QString& partyId, const QList<PhoneInput>& phones,
@@ -41,7 +41,7 @@ void PartyRepo::insertPhones(const QString& businessId, const QString& partyId, 
   }
 }
 
-static void setFields(PartiesCompanion& c, const PartyFields& f) {
+static void setPartyFields(PartiesCompanion& c, const PartyFields& f) {
   c.name = f.name;
   c.email = f.email;
   c.whatsapp = f.whatsapp;
@@ -64,7 +64,7 @@ QString PartyRepo::createParty(const QString& actor, const QString& businessId, 
   db_.transaction([&] {
     OutboxTx tx(db_);
     PartiesCompanion c = PartiesCompanion::insert(id, businessId, kind, f.name);
-    setFields(c, f);
+    setPartyFields(c, f);
     c.createdAt = at;
     c.createdBy = actor;
     c.updatedAt = at;
@@ -83,7 +83,7 @@ QString PartyRepo::createParty(const QString& actor, const QString& businessId, 
     if (logCreate) {
       Payload after;
       after.set("kind", kind).set("name", f.name);
-      tx.writeEditLog({QStringLiteral("create"), actor, businessId, id, kParties, std::nullopt, after});
+      tx.writeEditLog({QStringLiteral("create"), actor, businessId, id, kPartyTable, std::nullopt, after});
     }
     if (gateApproval) {
       const QString word = kind == QLatin1String("supplier")    ? QStringLiteral("supplier")
@@ -105,7 +105,7 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     OutboxTx tx(db_);
     PartiesCompanion c;
     c.id = partyId;
-    setFields(c, f);
+    setPartyFields(c, f);
     c.updatedAt = at;
     tx.update<PartiesTable>(c);
     for (const auto& phone : q.phonesOfParty(partyId)) tx.softDelete<PartyPhonesTable>(phone.id(), actor);
@@ -173,12 +173,12 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
     else khatas.healEntryLegsForParty(partyId, actor);
     if (supplier && suppliers_.cascade) suppliers_.cascade(partyId, actor, trashing ? stamp : party->deletedAt().value_or(start), trashing);
     const Party row = *q.getParty(partyId);
-    tx.queueOutbox(kParties, partyId, Payload(row.toWire()));
+    tx.queueOutbox(kPartyTable, partyId, Payload(row.toWire()));
     if (writeLog) {
       Payload after;
       after.set("kind", party->kind()).set("name", party->name()).set("balance_paisa", party->balancePaisa());
       tx.writeEditLog({trashing ? QStringLiteral("delete") : QStringLiteral("restore"), actor, party->businessId(), partyId,
-                       kParties, std::nullopt, after});
+                       kPartyTable, std::nullopt, after});
     }
     q.recomputeBusinessTotals(party->businessId());
     if (trashing && gateApproval)

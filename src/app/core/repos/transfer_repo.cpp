@@ -17,7 +17,7 @@ using namespace db;
 
 namespace {
 
-std::optional<QString> joinNote(const QString& a, const QString& b) {
+std::optional<QString> transferNote(const QString& a, const QString& b) {
   QStringList parts;
   if (!a.isEmpty()) parts << a;
   if (!b.isEmpty()) parts << b;
@@ -86,7 +86,7 @@ std::optional<QString> TransferRepo::send(const TransferArgsOut& a) {
     }
     const auto outId = ports_.stock->addMovementInTx({a.actorUserId, a.businessId, a.productId,
                                                       QStringLiteral("transfer_out"), -a.qty, a.variantId, avg, carried,
-                                                      std::nullopt, std::nullopt, pairId, joinNote(label, note)});
+                                                      std::nullopt, std::nullopt, pairId, transferNote(label, note)});
     if (outId && ports_.approvals) {
       QString dest = label;
       if (dest.isEmpty() && a.destBusinessId) dest = businessName(*a.destBusinessId).value_or(QString());
@@ -104,7 +104,7 @@ std::optional<QString> TransferRepo::send(const TransferArgsOut& a) {
     if (paired)
       ports_.stock->addMovementInTx({a.actorUserId, *a.destBusinessId, *a.destProductId, QStringLiteral("transfer_in"), a.qty,
                                      a.destVariantId, avg, carried, std::nullopt, std::nullopt, pairId,
-                                     joinNote(businessName(a.businessId).value_or(QString()), note)});
+                                     transferNote(businessName(a.businessId).value_or(QString()), note)});
   });
   return pairId;
 }
