@@ -17,6 +17,7 @@
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "db/tables/parties.h"
+#include "db/tables/sale_items.h"
 #include "db/tables/stock_movements.h"
 #include "db/tables/wallets.h"
 
@@ -105,6 +106,25 @@ QString costPoolId(const QString& businessId, const QString& productId, const st
 }
 
 bool namesProduct(const std::optional<QString>& productId) { return productId && !productId->isEmpty(); }
+
+QList<qint64> spreadProportional(const QList<qint64>& weights, qint64 total) {
+  qint64 sum = 0;
+  for (qint64 w : weights) sum += w;
+  if (weights.isEmpty() || sum <= 0) return weights;
+  total = std::max<qint64>(total, 0);
+  QList<qint64> shares;
+  QList<std::pair<qint64, int>> remainders;  // remainder, index
+  qint64 given = 0;
+  for (int i = 0; i < weights.size(); ++i) {
+    const __int128 product = __int128(weights[i]) * total;
+    shares << qint64(product / sum);
+    remainders << std::pair<qint64, int>(qint64(product % sum), i);
+    given += shares.last();
+  }
+  std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (int k = 0; given < total && k < remainders.size(); ++k, ++given) ++shares[remainders[k].second];
+  return shares;
+}
 
 qint64 balanceEffect(const QString& type, qint64 amountPaisa) { return type == kEntryReceived ? -amountPaisa : amountPaisa; }
 
@@ -623,6 +643,138 @@ void EntryRepo::clearDuplicateFlag(const QString& entryId) {
     c.updatedAt = at;
     OutboxTx(db_).update<EntriesTable>(c);
   });
+}
+
+// ---- reworking a khata's first sale ----
+
+void EntryRepo::clearSaleItems(const QString& actor, const QString& entryId, const QDateTime& at) {
+  OutboxTx tx(db_);
+  for (const auto& item : RedesignHomeQueries(db_).entrySaleItems(entryId)) {
+    SaleItemsCompanion c;
+    c.id = item.id();
+    c.deletedAt = std::optional<QDateTime>(at);
+    c.deletedBy = std::optional<QString>(actor);
+    c.updatedAt = at;
+    tx.update<SaleItemsTable>(c);
+  }
+}
+
+void EntryRepo::setKhataProducts(const QString& actor, const QString& khataId, const QList<ProductSaleLine>& lines) {
+  const QDateTime at = money::nowSeconds();
+  const std::optional<QString> note = itemNoteFor(lines);
+  db_.transaction([&] {
+    const auto principal = RedesignHomeQueries(db_).principalGaveEntry(khataId);
+    if (!principal) return;
+    if (ports_.stock) ports_.stock->reverseEntryMovements(principal->id(), actor, false, entryStamp(at, principal->id()));
+    clearSaleItems(actor, principal->id(), at);
+    writeSaleLines(actor, principal->businessId(), principal->id(), lines, at, principal->entryDate());
+    EntriesCompanion c;
+    c.id = principal->id();
+    c.note = note;
+    c.isEdited = true;
+    c.updatedAt = at;
+    Payload after;
+    after.set("items", qint64(lines.size()));
+    OutboxTx(db_).update<EntriesTable>(c, ChangeLog{actor, principal->businessId(), std::nullopt, after, principal->id()});
+    Phase1Queries(db_).recomputeBalancesForKhata(khataId);
+  });
+}
+
+void EntryRepo::renameSaleLines(const QString& entryId, const std::optional<QString>& newName) {
+  const QString trimmed = newName.value_or(QString()).trimmed();
+  const std::optional<QString> name = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+  db_.transaction([&] {
+    const QList<StockMovement> moves = query::queryList<StockMovementsTable>(
+        db_.connection(),
+        QStringLiteral("SELECT * FROM stock_movements WHERE entry_id = ? AND reason = 'sale' AND deleted_at IS NULL"), entryId);
+    const QList<SaleItem> items = RedesignHomeQueries(db_).entrySaleItems(entryId);
+    OutboxTx tx(db_);
+    if (moves.size() == 1 && moves.first().note() != name) {
+      StockMovementsCompanion c;
+      c.id = moves.first().id();
+      c.note = name;
+      tx.update<StockMovementsTable>(c);
+    }
+    if (items.size() == 1 && name && items.first().name() != *name) {
+      SaleItemsCompanion c;
+      c.id = items.first().id();
+      c.name = *name;
+      tx.update<SaleItemsTable>(c);
+    }
+  });
+}
+
+bool EntryRepo::spreadPrincipalSaleItems(const std::optional<QString>& entryId, const QString& khataId, qint64 totalPaisa) {
+  return db_.transaction([&] {
+    RedesignHomeQueries q(db_);
+    std::optional<QString> id = entryId;
+    if (!id) {
+      const auto principal = q.principalGaveEntry(khataId);
+      if (!principal) return false;
+      id = principal->id();
+    }
+    const QList<SaleItem> items = q.entrySaleItems(*id);
+    QList<qint64> weights;
+    qint64 sum = 0;
+    for (const auto& i : items) {
+      weights << i.amountPaisa();
+      sum += i.amountPaisa();
+    }
+    if (items.isEmpty() || sum <= 0) return false;
+    const QList<qint64> shares = spreadProportional(weights, totalPaisa);
+    OutboxTx tx(db_);
+    for (int k = 0; k < items.size(); ++k) {
+      if (items[k].amountPaisa() == shares[k]) continue;
+      const double qty = items[k].qty() > 0 ? items[k].qty() : 1.0;
+      SaleItemsCompanion c;
+      c.id = items[k].id();
+      c.amountPaisa = shares[k];
+      c.unitPricePaisa = qint64(std::ceil(double(shares[k]) / qty - 1e-9));
+      tx.update<SaleItemsTable>(c);
+    }
+    return true;
+  });
+}
+
+void EntryRepo::alignPrincipalDate(const QString& khataId, const QDateTime& openedAt) {
+  const QDateTime day = localMidnight(openedAt);
+  db_.transaction([&] {
+    RedesignHomeQueries q(db_);
+    const auto principal = q.principalGaveEntry(khataId);
+    if (!principal) return;
+    OutboxTx tx(db_);
+    if (principal->entryDate().toLocalTime().date() != day.date()) {
+      EntriesCompanion c;
+      c.id = principal->id();
+      c.entryDate = day;
+      tx.update<EntriesTable>(c);
+    }
+    for (const auto& item : q.entrySaleItems(principal->id())) {
+      if (item.saleDate().toLocalTime().date() == day.date()) continue;
+      SaleItemsCompanion c;
+      c.id = item.id();
+      c.saleDate = day;
+      tx.update<SaleItemsTable>(c);
+    }
+  });
+}
+
+void EntryRepo::healPrincipalDatesOnce(const QStringList& businessIds) {
+  static const QString key = QStringLiteral("heal_sale_dates_v1");
+  if (db_.getSetting(key)) return;
+  // Written first, so that an interrupted repair never runs again.
+  db_.setSetting(key, now().toLocalTime().toString(Qt::ISODate));
+  if (businessIds.isEmpty()) return;
+  struct Open {
+    QString id;
+    QDateTime openedAt;
+  };
+  const QList<Open> khatas = query::queryMapped<Open>(
+      db_.connection(),
+      QStringLiteral("SELECT id, opened_at FROM khatas WHERE deleted_at IS NULL AND business_id IN (") +
+          query::placeholders(businessIds.size()) + QStringLiteral(") ORDER BY created_at, id"),
+      [](const sqlite::Statement& s) { return Open{s.text(0), fromUnixSeconds(s.i64(1))}; }, businessIds);
+  for (const auto& k : khatas) alignPrincipalDate(k.id, k.openedAt);
 }
 
 // ---- private notes ----

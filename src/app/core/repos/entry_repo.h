@@ -74,6 +74,10 @@ QString costPoolId(const QString& businessId, const QString& productId, const st
 // A product id that names a product: set and not empty.
 bool namesProduct(const std::optional<QString>& productId);
 
+// Splits total over the weights by the largest remainder (ties to the lower index); the
+// weights themselves when they are empty or sum to 0 or less.
+QList<qint64> spreadProportional(const QList<qint64>& weights, qint64 total);
+
 // Minus the amount for "received", plus it for any other type.
 qint64 balanceEffect(const QString& type, qint64 amountPaisa);
 // "in" for "received", "out" for "gave", none otherwise.
@@ -161,6 +165,15 @@ class EntryRepo {
   void sellLotLine(const ProductSaleLine& line, const QString& businessId, const std::optional<QString>& movementId);
   std::optional<qint64> avgCostFor(const QString& businessId, const QString& productId,
                                    const std::optional<QString>& variantId);
+
+  // ---- reworking a khata's first sale ----
+  // Inside the caller's transaction: the entry's live sale items trashed.
+  void clearSaleItems(const QString& actorUserId, const QString& entryId, const QDateTime& at);
+  void setKhataProducts(const QString& actorUserId, const QString& khataId, const QList<ProductSaleLine>& lines);
+  void renameSaleLines(const QString& entryId, const std::optional<QString>& newName);
+  bool spreadPrincipalSaleItems(const std::optional<QString>& entryId, const QString& khataId, qint64 totalPaisa);
+  void alignPrincipalDate(const QString& khataId, const QDateTime& openedAt);
+  void healPrincipalDatesOnce(const QStringList& businessIds);
 
   // ---- private notes ----
   std::optional<db::EntryPrivateNote> privateNote(const QString& entryId);
