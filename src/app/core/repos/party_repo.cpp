@@ -7,7 +7,10 @@
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
 #include "core/util/uuid.h"
+#include "core/db/queries/sql.h"
+#include "db/tables/custom_field_defs.h"
 #include "db/tables/custom_field_values.h"
+#include "db/tables/khata_guarantors.h"
 #include "db/tables/khatas.h"
 #include "db/tables/party_phones.h"
 
@@ -185,6 +188,150 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
       offer(actor, party->businessId(), QStringLiteral("customer_delete"), partyId,
             QStringLiteral("Deleted customer ") + party->name());
     return LedgerResult::Written;
+  });
+}
+
+// ---- details ----
+
+QString PartyRepo::createFieldDef(const QString& actor, const QString& businessId, const QString& label, const QString& type,
+                                  bool autoAdd, qint64 position, const QString& scope) {
+  const QString id = uuidV7();
+  db_.transaction([&] {
+    CustomFieldDefsCompanion c = CustomFieldDefsCompanion::insert(id, businessId, scope, label, type);
+    c.position = position;
+    c.autoAdd = autoAdd;
+    c.createdBy = actor;
+    OutboxTx(db_).insert<CustomFieldDefsTable>(c);
+  });
+  return id;
+}
+
+void PartyRepo::stopAutoAddField(const QString& defId) {
+  db_.transaction([&] {
+    if (!money::rowById<CustomFieldDefsTable>(db_, defId)) return;
+    CustomFieldDefsCompanion c;
+    c.id = defId;
+    c.autoAdd = false;
+    OutboxTx(db_).update<CustomFieldDefsTable>(c);
+  });
+}
+
+void PartyRepo::removeFieldValue(const CustomFieldValue& value, const QString& actor) {
+  db_.transaction([&] { OutboxTx(db_).softDelete<CustomFieldValuesTable>(value.id(), actor); });
+}
+
+void PartyRepo::setKhataGuarantors(const QString& actor, const QString& businessId, const QStringList& wanted,
+                                   const QString& khataId) {
+  db_.transaction([&] {
+    Phase1Queries q(db_);
+    const QList<KhataGuarantor> links = q.guarantorLinksOfKhata(khataId);
+    const auto khata = q.getKhata(khataId);
+    const auto customer = khata ? q.getParty(khata->partyId()) : std::nullopt;
+    const QString suffix = khata ? QStringLiteral(" · Khata #") + QString::number(khata->khataNo()) : QString();
+    const std::optional<QString> customerLogin =
+        customer && customer->linkedUserId() && !customer->linkedUserId()->isEmpty() ? customer->linkedUserId() : std::nullopt;
+    OutboxTx tx(db_);
+    Payload data;
+    data.set("khata_id", khataId);
+    QStringList linked;
+    for (const auto& link : links) {
+      linked << link.guarantorPartyId();
+      if (wanted.contains(link.guarantorPartyId())) continue;
+      tx.softDelete<KhataGuarantorsTable>(link.id(), actor);
+      const auto guarantor = q.getParty(link.guarantorPartyId());
+      Payload before;
+      before.set("guarantor_party_id", link.guarantorPartyId()).set("khata_id", khataId)
+          .set("name", guarantor ? std::optional<QString>(guarantor->name()) : std::nullopt);
+      tx.writeEditLog({QStringLiteral("delete"), actor, businessId, link.id(), QStringLiteral("khata_guarantors"), before,
+                       std::nullopt});
+      if (customerLogin)
+        tx.queueNotification({businessId, data, QStringLiteral("guarantor_removed"), QStringLiteral("Guarantor removed"),
+                              *customerLogin,
+                              (guarantor ? guarantor->name() : QStringLiteral("A guarantor")) +
+                                  QStringLiteral(" is no longer your guarantor") + suffix});
+    }
+    for (const auto& gid : wanted) {
+      if (linked.contains(gid)) continue;
+      const QString id = uuidV7();
+      const auto guarantor = q.getParty(gid);
+      const std::optional<QString> name = guarantor ? std::optional<QString>(guarantor->name()) : std::nullopt;
+      KhataGuarantorsCompanion c = KhataGuarantorsCompanion::insert(id, businessId, khataId, gid);
+      c.guarantorName = name;
+      c.createdBy = actor;
+      tx.insert<KhataGuarantorsTable>(c);
+      Payload after;
+      after.set("guarantor_party_id", gid).set("khata_id", khataId).set("name", name);
+      tx.writeEditLog({QStringLiteral("create"), actor, businessId, id, QStringLiteral("khata_guarantors"), std::nullopt, after});
+      if (guarantor && guarantor->linkedUserId() && !guarantor->linkedUserId()->isEmpty()) {
+        // Not when the guarantor's login has the guarantees hidden in this business.
+        const sql::Sql hidden = sql::Sql("SELECT ") + Phase1Queries::cvsHiddenSql(QStringLiteral("b.id"), *guarantor->linkedUserId()) +
+                                sql::Sql(QStringLiteral(" FROM businesses b WHERE b.id = ?"), {businessId});
+        if (query::scalar<qint64>(db_.connection(), hidden.text, hidden.binds()) == 0)
+          tx.queueNotification({businessId, data, QStringLiteral("guarantor_added"), QStringLiteral("You're now a guarantor"),
+                                *guarantor->linkedUserId(),
+                                (customer ? customer->name() : QStringLiteral("A customer")) + suffix});
+      }
+      if (customerLogin)
+        tx.queueNotification({businessId, data, QStringLiteral("guarantor_set"), QStringLiteral("Guarantor added"), *customerLogin,
+                              name.value_or(QStringLiteral("A guarantor")) + QStringLiteral(" was added as your guarantor") +
+                                  suffix});
+    }
+  });
+}
+
+void PartyRepo::setRating(const QString& partyId, const std::optional<qint64>& rating, const std::optional<QString>& note) {
+  db_.transaction([&] {
+    if (!Phase1Queries(db_).getParty(partyId)) return;
+    PartiesCompanion c;
+    c.id = partyId;
+    c.rating = rating;
+    c.ratingNote = note;
+    OutboxTx(db_).update<PartiesTable>(c);
+  });
+}
+
+void PartyRepo::setAlertPrefs(const QString& partyId, const QList<std::pair<QString, bool>>& prefs) {
+  db_.transaction([&] {
+    if (!Phase1Queries(db_).getParty(partyId)) return;
+    Payload json;
+    for (const auto& [k, v] : prefs) json.set(k, v);
+    PartiesCompanion c;
+    c.id = partyId;
+    c.alertPrefs = prefs.isEmpty() ? std::nullopt : std::optional<QString>(json.toString());
+    OutboxTx(db_).update<PartiesTable>(c);
+  });
+}
+
+void PartyRepo::setPartyImage(const QString& actor, const std::optional<QString>& url, const QString& partyId,
+                              const QString& slot) {
+  db_.transaction([&] {
+    const auto party = Phase1Queries(db_).getParty(partyId);
+    if (!party) return;
+    const Payload undo(party->toWire());
+    PartiesCompanion c;
+    c.id = partyId;
+    if (slot == QLatin1String("photo")) c.photoUrl = url;
+    else if (slot == QLatin1String("cnic_front")) c.cnicPhotoUrl = url;
+    else if (slot == QLatin1String("cnic_back")) c.cnicPhotoBackUrl = url;
+    Payload after;
+    after.set("kind", party->kind()).set("name", party->name()).set(slot, url ? "changed" : "removed");
+    OutboxTx(db_).update<PartiesTable>(c, ChangeLog{actor, party->businessId(), std::nullopt, after});
+    offer(actor, party->businessId(), QStringLiteral("customer_edit"), partyId,
+          QStringLiteral("Edited customer ") + party->name(), undo);
+  });
+}
+
+void PartyRepo::setSection(const QString& partyId, const QString& actor, const std::optional<QString>& sectionId) {
+  db_.transaction([&] {
+    const auto party = Phase1Queries(db_).getParty(partyId);
+    if (!party) return;
+    PartiesCompanion c;
+    c.id = partyId;
+    c.sectionId = sectionId;
+    Payload before, after;
+    before.set("section_id", party->sectionId());
+    after.set("section_id", sectionId);
+    OutboxTx(db_).update<PartiesTable>(c, ChangeLog{actor, party->businessId(), before, after});
   });
 }
 

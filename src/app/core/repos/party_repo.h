@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_seams.h"
+#include "db/tables/custom_field_values.h"
 #include "db/tables/parties.h"
 
 namespace qirvane {
@@ -62,6 +64,21 @@ class PartyRepo {
   // give the party a stamp its khatas and supplier records do not carry.
   LedgerResult setDeleted(const QString& partyId, const QString& actorUserId, bool trashing, bool gateApproval = false,
                           bool writeLog = true);
+
+  // ---- details ----
+  QString createFieldDef(const QString& actorUserId, const QString& businessId, const QString& label, const QString& type,
+                         bool autoAdd = false, qint64 position = 0, const QString& scope = QStringLiteral("party"));
+  void stopAutoAddField(const QString& defId);
+  void removeFieldValue(const db::CustomFieldValue& value, const QString& actorUserId);
+  // guarantorPartyIds: the complete wanted list, each id once.
+  void setKhataGuarantors(const QString& actorUserId, const QString& businessId, const QStringList& guarantorPartyIds,
+                          const QString& khataId);
+  void setRating(const QString& partyId, const std::optional<qint64>& rating, const std::optional<QString>& ratingNote);
+  void setAlertPrefs(const QString& partyId, const QList<std::pair<QString, bool>>& prefs);
+  // slot: "photo", "cnic_front" or "cnic_back"; a none url removes the image.
+  void setPartyImage(const QString& actorUserId, const std::optional<QString>& imageUrl, const QString& partyId,
+                     const QString& slot);
+  void setSection(const QString& partyId, const QString& actorUserId, const std::optional<QString>& sectionId);
 
  private:
   void insertPhones(const QString& businessId, const QString& partyId, const QList<PhoneInput>& phones,
