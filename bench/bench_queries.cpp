@@ -112,15 +112,15 @@ const std::map<std::string, std::function<void()>>& reads() {
        [] { benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).khataBoardSummary(g_biz.businessId, std::nullopt, std::nullopt, boardOptions("recentOpened"))); }},
       {"NeedsAttentionList", [] { benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).needsAttention(attentionArgs())); }},
       {"NeedsAttentionCount", [] { benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).needsAttentionCount(attentionArgs())); }},
-      {"HomeFigures",
+      {"HomeTabPeriodTotals",
        [] {
-         Phase1Queries q(*g_db);
          const QDateTime monthStart(QDate(g_biz.asOf.date().year(), g_biz.asOf.date().month(), 1), QTime());
-         benchmark::DoNotOptimize(q.tabPeriodTotals(g_biz.businessId, monthStart, g_biz.asOf, std::nullopt));
-         benchmark::DoNotOptimize(q.dailyFlow(g_biz.businessId, g_biz.asOf, std::nullopt));
-         benchmark::DoNotOptimize(q.khataStatusBreakdown(g_biz.businessId, g_biz.asOf, std::nullopt));
-         benchmark::DoNotOptimize(q.topDebtors(g_biz.businessId, std::nullopt));
+         benchmark::DoNotOptimize(Phase1Queries(*g_db).tabPeriodTotals(g_biz.businessId, monthStart, g_biz.asOf, std::nullopt));
        }},
+      {"HomeDailyFlow", [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).dailyFlow(g_biz.businessId, g_biz.asOf, std::nullopt)); }},
+      {"HomeKhataStatusBreakdown",
+       [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).khataStatusBreakdown(g_biz.businessId, g_biz.asOf, std::nullopt)); }},
+      {"HomeTopDebtors", [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).topDebtors(g_biz.businessId, std::nullopt)); }},
   };
   return r;
 }
@@ -138,14 +138,22 @@ void rawSqlite(benchmark::State& state, const std::string& name) {
   for (auto _ : state) benchmark::DoNotOptimize(raw.run());
 }
 
-// One khata's cache rebuilt from its entries, its party and the business totals, in
-// the writer's transaction.
+// One khata's cache rebuilt from its entries, its party and the business totals, as a
+// writer runs it: inside the writer's open transaction (the commit is the writer's own
+// cost, measured by bench_db). The transaction is rolled back at the end.
 void balanceCacheRebuild(benchmark::State& state) {
   int i = 0;
   Phase1Queries q(*g_db);
-  for (auto _ : state) {
-    const QString khata = g_biz.khataIds.at((i++ * 7919) % g_biz.khataIds.size());
-    g_db->transaction([&] { q.recomputeBalancesForKhata(khata); });
+  struct Stop {};
+  try {
+    g_db->transaction([&] {
+      for (auto _ : state) {
+        const QString khata = g_biz.khataIds.at((i++ * 7919) % g_biz.khataIds.size());
+        q.recomputeBalancesForKhata(khata);
+      }
+      throw Stop{};
+    });
+  } catch (const Stop&) {
   }
 }
 

@@ -21,7 +21,7 @@ const char* kItems[] = {"Mobile phone", "LED TV", "Fridge", "Washing machine", "
 
 class Gen {
  public:
-  Gen(AppDb& db, const BusinessSpec& spec) : db_(db), spec_(spec), rng_(spec.seed) {}
+  Gen(AppDb& db, const BusinessShape& shape) : db_(db), shape_(shape), rng_(shape.seed) {}
 
   int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool chance(double p) { return std::bernoulli_distribution(p)(rng_); }
@@ -38,7 +38,7 @@ class Gen {
 
  private:
   AppDb& db_;
-  const BusinessSpec& spec_;
+  const BusinessShape& shape_;
   std::mt19937 rng_;
   qint64 rows_ = 0;
 };
@@ -49,24 +49,24 @@ BenchBusiness Gen::run() {
   BenchBusiness out;
   out.businessId = QStringLiteral("bench-biz");
   out.memberUserId = QStringLiteral("member-1");
-  out.asOf = spec_.asOf;
+  out.asOf = shape_.asOf;
   const QString biz = out.businessId;
-  const qint64 now = toUnixSeconds(spec_.asOf);
+  const qint64 now = toUnixSeconds(shape_.asOf);
   const qint64 day = 86400;
-  const qint64 start = now - qint64(spec_.years) * 365 * day;
+  const qint64 start = now - qint64(shape_.years) * 365 * day;
 
   insert(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES (?, 'owner', 'Bench Traders', ?, ?)"),
          biz, start, start);
 
   // Parties: customers first, then guarantors and suppliers.
-  const int suppliers = spec_.parties / 25, guarantors = spec_.parties / 25;
-  const int customers = spec_.parties - suppliers - guarantors;
-  for (int i = 0; i < spec_.parties; ++i) {
+  const int suppliers = shape_.parties / 25, guarantors = shape_.parties / 25;
+  const int customers = shape_.parties - suppliers - guarantors;
+  for (int i = 0; i < shape_.parties; ++i) {
     const QString id = idOf("party", i);
     const QString kind = i < customers ? QStringLiteral("customer") : i < customers + guarantors ? QStringLiteral("guarantor")
                                                                                                  : QStringLiteral("supplier");
     const QString name = QStringLiteral("%1 %2 %3").arg(QLatin1String(kFirst[pick(0, 19)]), QLatin1String(kLast[pick(0, 14)])).arg(i);
-    const qint64 created = start + qint64(pick(0, spec_.years * 365 - 1)) * day;
+    const qint64 created = start + qint64(pick(0, shape_.years * 365 - 1)) * day;
     const QString phone = QStringLiteral("03%1").arg(pick(0, 999999999), 9, 10, QLatin1Char('0'));
     insert(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, whatsapp, address, created_at, updated_at) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -90,7 +90,7 @@ BenchBusiness Gen::run() {
          biz, start, start);
 
   // Products with purchases in.
-  for (int i = 0; i < spec_.products; ++i) {
+  for (int i = 0; i < shape_.products; ++i) {
     const qint64 created = start + qint64(pick(0, 200)) * day;
     insert(QStringLiteral("INSERT INTO products (id, business_id, name, unit, price_paisa, created_at, updated_at) VALUES (?, ?, ?, 'pcs', ?, ?, ?)"),
            idOf("product", i), biz, QStringLiteral("%1 model %2").arg(QLatin1String(kItems[i % 14])).arg(i), qint64(pick(500, 50000)) * 100,
@@ -106,12 +106,12 @@ BenchBusiness Gen::run() {
            QStringLiteral("wallet-%1").arg(QLatin1String(w)), biz, QString::fromLatin1(w), QString::fromLatin1(w), start, start);
 
   // Khatas with their entries, plans, calls.
-  const int perKhata = std::max(1, spec_.entries / std::max(1, spec_.khatas));
+  const int perKhata = std::max(1, shape_.entries / std::max(1, shape_.khatas));
   int entryNo = 0, moveNo = 0, legNo = 0, callNo = 0, instNo = 0;
-  for (int k = 0; k < spec_.khatas; ++k) {
+  for (int k = 0; k < shape_.khatas; ++k) {
     const QString id = idOf("khata", k);
     const QString party = idOf("party", pick(0, customers - 1));
-    const qint64 opened = start + qint64(pick(0, spec_.years * 365 - 20)) * day + pick(9, 19) * 3600;
+    const qint64 opened = start + qint64(pick(0, shape_.years * 365 - 20)) * day + pick(9, 19) * 3600;
     const bool closed = chance(0.1);
     const std::optional<qint64> due = chance(0.6) ? std::optional<qint64>(opened + pick(15, 180) * day) : std::nullopt;
     const QString prefix = k % 7 == 0 ? QStringLiteral("A-") : QString();
@@ -140,7 +140,7 @@ BenchBusiness Gen::run() {
     };
     const QString sale = addEntry(QStringLiteral("gave"), principal, opened, QVariant(), QVariant(QLatin1String(kItems[pick(0, 13)])));
     if (chance(0.3)) {
-      const int product = pick(0, spec_.products - 1);
+      const int product = pick(0, shape_.products - 1);
       insert(QStringLiteral("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
                             "VALUES (?, ?, ?, -1, 'sale', ?, ?, ?)"),
              idOf("move", moveNo++), biz, idOf("product", product), sale, opened, opened);
@@ -171,15 +171,18 @@ BenchBusiness Gen::run() {
 
     // The rest of the history: payments, more goods, a few discounts.
     const int more = perKhata - 1 - (onPlan ? 1 : 0);
+    // Spread over the khata's life so far: older khatas have sparser histories.
+    const qint64 span = std::max<qint64>(day, now - 3600 - opened);
+    const qint64 step = std::max<qint64>(120, span / (more + 1));
     qint64 t = opened;
     for (int i = 0; i < more; ++i) {
-      t = std::min(now - 3600, t + qint64(pick(1, 40)) * day + pick(0, 8) * 3600);
+      t = std::min(now - 3600, t + step / 2 + qint64(std::uniform_int_distribution<qint64>(0, step)(rng_)));
       const int roll = pick(0, 99);
       if (roll < 60) {
         const qint64 amount = qint64(pick(5, 200)) * 1000;
         received += amount;
         const QString e = addEntry(QStringLiteral("received"), amount, t, QVariant(), QVariant());
-        if (legNo < spec_.walletLegs) {
+        if (legNo < shape_.walletLegs) {
           insert(QStringLiteral("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, source, "
                                 "source_id, created_at, updated_at) VALUES (?, ?, ?, 'in', ?, ?, 'entry', ?, ?, ?)"),
                  idOf("leg", legNo), biz, legNo % 3 == 0 ? QStringLiteral("wallet-bank") : QStringLiteral("wallet-cash"), amount, t, e, t, t);
@@ -210,8 +213,8 @@ BenchBusiness Gen::run() {
 
 }  // namespace
 
-BenchBusiness generateBusiness(AppDb& db, const BusinessSpec& spec) {
-  Gen gen(db, spec);
+BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
+  Gen gen(db, shape);
   BenchBusiness out = db.transaction([&] { return gen.run(); });
   Phase1Queries q(db);
   q.recomputeAllBalances();

@@ -17,7 +17,7 @@ class AppDb;
 
 namespace qirvane::bench {
 
-struct BusinessSpec {
+struct BusinessShape {
   int parties = 5000;     // customers, some guarantors, some suppliers
   int khatas = 10000;     // over the customers
   int entries = 200000;   // over three years, first the sale of each khata
@@ -38,7 +38,7 @@ struct BenchBusiness {
 };
 
 // Writes the business with prepared inserts in one transaction, then rebuilds the
-// balance caches. Deterministic for a given spec.
-BenchBusiness generateBusiness(AppDb& db, const BusinessSpec& spec = {});
+// balance caches. Deterministic for a given shape.
+BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape = {});
 
 }  // namespace qirvane::bench

@@ -56,7 +56,7 @@ void bindOne(sqlite::Statement& s, int& index, const A& value) {
 
 template <typename... A>
 void bindArgs(sqlite::Statement& s, const A&... args) {
-  int index = 0;
+  [[maybe_unused]] int index = 0;  // unused for a statement without values
   (bindOne(s, index, args), ...);
 }
 

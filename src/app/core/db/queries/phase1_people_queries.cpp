@@ -75,7 +75,7 @@ Sql homeListWhere(const QString& businessId, const QString& kind, const QString&
 }
 
 const QString& prefixed(const schema::TableDef& t, const char* ref, const char* prefix) {
-  static QHash<QString, QString> cache;
+  thread_local QHash<QString, QString> cache;  // long jobs read on their own threads
   const QString key = QLatin1String(t.sqlName) + QLatin1Char('|') + QLatin1String(ref) + QLatin1Char('|') + QLatin1String(prefix);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.insert(key, sql::prefixedColumns(t, QString::fromLatin1(ref), QString::fromLatin1(prefix)));

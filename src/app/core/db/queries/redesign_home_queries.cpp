@@ -245,7 +245,10 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
   // descriptive columns computed, for the page's rows alone: a sort would otherwise
   // compute every column of every khata of the business before keeping the first page.
   const Sql page = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
-                   khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order + Sql(" LIMIT ?", {qint64(limit)});
+                   khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
+                   // The row limit is a number of this program, written as a literal: SQLite
+                   // keeps only the first rows of the sort when it knows the limit while planning.
+                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)));
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
   return readItems(db_.connection(), q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
