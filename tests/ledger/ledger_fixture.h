@@ -18,6 +18,7 @@
 #include "core/repos/entry_repo.h"
 #include "core/repos/ledger_seams.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"

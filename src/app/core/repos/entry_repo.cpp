@@ -1,5 +1,6 @@
 #include "core/repos/entry_repo.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 
 #include <cmath>

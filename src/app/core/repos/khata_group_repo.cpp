@@ -1,5 +1,6 @@
 #include "core/repos/khata_group_repo.h"
 
+#include <algorithm>
 #include <QSet>
 
 #include "core/db/app_db.h"

@@ -1,5 +1,7 @@
 #include "core/repos/party_repo.h"
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"

@@ -1,5 +1,6 @@
 #include "core/repos/transfer_repo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/db/app_db.h"
