@@ -41,8 +41,8 @@ TEST_F(QueriesTest, SeriesCompareCaseInsensitivelyAndNullIsNotEmpty) {
   ledger->trash("khatas", QStringLiteral("k2"));
   Phase1Queries q(*db);
   EXPECT_EQ(q.nextKhataNo(QStringLiteral("b1"), std::nullopt), 6);
-  EXPECT_EQ(q.nextKhataNo(QStringLiteral("b1"), QString()), 10) << "a trashed khata still takes its number";
-  EXPECT_TRUE(q.khataNoExists(QStringLiteral("b1"), 9, QString(), std::nullopt));
+  EXPECT_EQ(q.nextKhataNo(QStringLiteral("b1"), QStringLiteral("")), 10) << "a trashed khata still takes its number";
+  EXPECT_TRUE(q.khataNoExists(QStringLiteral("b1"), 9, QStringLiteral(""), std::nullopt));
   EXPECT_FALSE(q.khataNoExists(QStringLiteral("b1"), 5, std::nullopt, std::nullopt, QStringLiteral("k1")));
   EXPECT_EQ(q.lastKhataNoParts(QStringLiteral("b1")), (KhataNoParts{std::nullopt, std::nullopt})) << "live khatas only";
 }
