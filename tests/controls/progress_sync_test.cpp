@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
