@@ -8,5 +8,7 @@ const Provider<EmailCodeSeam> emailCodeSeamProvider{QStringLiteral("emailCodeSea
                                                     [](Ref&) { return std::make_shared<EmailCodeSeam>(); }};
 const Provider<DocGenGateSeam> docGenGateSeamProvider{QStringLiteral("docGenGateSeamProvider"),
                                                       [](Ref&) { return std::make_shared<DocGenGateSeam>(); }};
+const Provider<PartyCreateSeam> partyCreateSeamProvider{QStringLiteral("partyCreateSeamProvider"),
+                                                        [](Ref&) { return std::make_shared<PartyCreateSeam>(); }};
 
 }  // namespace qirvane

@@ -13,12 +13,18 @@
 namespace qirvane {
 
 class AppDb;
+}  // namespace qirvane
+class QWidget;
+namespace qirvane {
 
 // Who is using the app: the app mode ("shopkeeper", "employee", "customer") and the
 // signed-in member's permissions in the active business.
 struct ControlAccessSeam {
   std::function<std::optional<QString>()> appMode;
   std::function<bool(const QString& permission)> hasPerm;
+  // The member whose assigned parties the lists are limited to; none for all.
+  std::function<std::optional<QString>()> assignedFilterUserId;
+  std::optional<QString> assignedFilter() const { return assignedFilterUserId ? assignedFilterUserId() : std::nullopt; }
   std::optional<QString> mode() const { return appMode ? appMode() : std::nullopt; }
   bool allows(const QString& permission) const { return hasPerm && hasPerm(permission); }
 };
@@ -40,5 +46,13 @@ struct DocGenGateSeam {
       gate;
 };
 extern const Provider<DocGenGateSeam> docGenGateSeamProvider;
+
+// Creating a party from a picker: opens the party form for a new party of `kind`
+// ("customer", "guarantor" or "supplier") and answers its id, or none when the form
+// closed without one.
+struct PartyCreateSeam {
+  std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString kind)> openForm;
+};
+extern const Provider<PartyCreateSeam> partyCreateSeamProvider;
 
 }  // namespace qirvane
