@@ -181,7 +181,9 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
       ASSERT_TRUE(column);
       EXPECT_LE(column->geometry().right(), screen->width());
       EXPECT_GE(column->geometry().left(), 0);
-      if (width == 390) EXPECT_LE(column->width(), 390 - 32);
+      if (width == 390) {
+        EXPECT_LE(column->width(), 390 - 32);
+      }
       test::savePng(&window, QStringLiteral("shell_defects_block_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));
     }
   }
