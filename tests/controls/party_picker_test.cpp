@@ -198,5 +198,18 @@ TEST_F(PartyPickerTest, MultipleChoiceTogglesSavesAndDismisses) {
   EXPECT_FALSE(dismissed->value);
 }
 
+TEST_F(PartyPickerTest, ShowsTheCurrentLanguage) {
+  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    test::MemoryLanguage language(lang);
+    auto got = openSingle(QStringLiteral("customer"));
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->title(), currentStrings()[Txt::selectCustomer]);
+    EXPECT_EQ(picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->placeholderText(),
+              currentStrings()[Txt::searchNamePhoneBill]);
+    test::savePng(&window, QStringLiteral("party_picker_390_") + QString::number(int(lang)));
+    dismiss();
+  }
+}
+
 }  // namespace
 }  // namespace qirvane
