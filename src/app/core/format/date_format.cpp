@@ -28,10 +28,13 @@ QString formatDate(const QDateTime& time) {
 
 QString formatDateShort(const QDateTime& time) {
   const QDate d = time.date();
+  // An invalid date has month 0: it has no short form.
+  if (!d.isValid()) return {};
   return QString::number(d.day()) + u' ' + QLatin1String(date_format_detail::kMonths[d.month() - 1]);
 }
 
 QString formatDateShortYear(const QDateTime& time) {
+  if (!time.date().isValid()) return {};
   return formatDateShort(time) + u' ' + QString::number(time.date().year()).rightJustified(4, u'0');
 }
 

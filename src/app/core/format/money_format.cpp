@@ -132,6 +132,7 @@ QString rupeesFromPaisa(qint64 paisa) {
   return money_detail::shortestDecimal(rupees);
 }
 
-QString formatQty(double quantity) { return money_detail::shortestDecimal(quantity); }
+// A negative zero (a sum of moves that cancel out) reads as a plain "0".
+QString formatQty(double quantity) { return money_detail::shortestDecimal(quantity == 0.0 ? 0.0 : quantity); }
 
 }  // namespace qirvane

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "core/theme/icons.h"
+#include "features/common/qr_code.h"
 #include "features/shell/shell_support.h"
 
 namespace qirvane {
@@ -33,14 +37,40 @@ QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget*
   return l;
 }
 
-// The framed box where the site's QR code goes; the code itself is drawn by the
-// barcode kit once it is part of the app.
+// The framed white box holding the QR code of the product's site.
 QWidget* qrBox(int size, QWidget* parent) {
   auto* box = new QLabel(parent);
   box->setObjectName(QStringLiteral("gateQrBox"));
   box->setFixedSize(size + 20, size + 20);
+  box->setAlignment(Qt::AlignCenter);
   box->setStyleSheet(QStringLiteral("background: white; border: 1px solid #D0D5DD; border-radius: 12px;"));
+  const qreal dpr = parent->devicePixelRatioF();
+  QImage code = qrImage(productSiteUrl().toString(), int(size * dpr));
+  if (!code.isNull()) {
+    code.setDevicePixelRatio(dpr);
+    box->setPixmap(QPixmap::fromImage(code));
+  }
   return box;
+}
+
+// One feature's icon: the vendored icon in the accent ink on a soft tinted square.
+QWidget* featureIcon(const QString& icon, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("gateFeatureIcon"));
+  l->setFixedSize(32, 32);
+  const qreal dpr = parent->devicePixelRatioF();
+  QPixmap pm(QSize(32, 32) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(parent->palette().color(QPalette::Highlight));
+  p.drawRoundedRect(QRectF(0, 0, 32, 32), 9, 9);
+  IconRegistry::paint(&p, QRectF(6, 6, 20, 20), icon, 20, parent->palette().color(QPalette::Link));
+  p.end();
+  l->setPixmap(pm);
+  return l;
 }
 
 QWidget* logoBox(int size, QWidget* parent) {
@@ -87,8 +117,7 @@ void AccessGateScaffold::rebuild() {
   auto features = [this](QWidget* parent, QVBoxLayout* l) {
     for (const auto& f : content_.features) {
       auto* row = new QHBoxLayout;
-      auto* icon = gateText(QStringLiteral("\u2022"), 20, true, false, parent);
-      row->addWidget(icon, 0, Qt::AlignTop);
+      row->addWidget(featureIcon(f.icon, parent), 0, Qt::AlignTop);
       row->addWidget(gateText(f.text, 13.5, false, false, parent), 1, Qt::AlignTop);
       l->addLayout(row);
     }
@@ -106,6 +135,7 @@ void AccessGateScaffold::rebuild() {
   auto openButton = [this](QWidget* parent, int width) {
     auto* b = new QPushButton(content_.openLabel, parent);
     b->setObjectName(QStringLiteral("gateOpen"));
+    b->setProperty("qirvaneButton", QStringLiteral("filled"));
     b->setMinimumWidth(width);
     connect(b, &QPushButton::clicked, this, &AccessGateScaffold::open);
     return b;
@@ -128,7 +158,7 @@ void AccessGateScaffold::rebuild() {
     l->addWidget(openButton(card_, 240), 0, Qt::AlignHCenter);
     for (QWidget* w : content_.extra) l->addWidget(w);
     l->addWidget(secondary(card_), 0, Qt::AlignHCenter);
-    card_->setFixedWidth(440);
+    card_->setFixedWidth(narrowWidth());
   } else {
     card_->setAutoFillBackground(true);
     card_->setStyleSheet(QStringLiteral("#gateWideCard { border: 1px solid palette(mid); border-radius: 16px; background: palette(base); }"));
@@ -171,7 +201,11 @@ void AccessGateScaffold::resizeEvent(QResizeEvent*) {
     }
     return;
   }
-  const QSize hint = card_->sizeHint().expandedTo(QSize(card_->width(), 1));
+  // The column is 440 px wide, narrower in a window that has not that room.
+  if (!wide_ && card_->width() != narrowWidth()) card_->setFixedWidth(narrowWidth());
+  QSize hint = card_->sizeHint().expandedTo(QSize(card_->width(), 1));
+  if (!wide_ && card_->layout() && card_->layout()->hasHeightForWidth())
+    hint.setHeight(card_->layout()->totalHeightForWidth(card_->width()));
   // Shrink to fit, never grow.
   scale_ = std::min({1.0, double(width()) / hint.width(), double(height()) / hint.height()});
   if (scale_ < 1.0) {
@@ -182,6 +216,8 @@ void AccessGateScaffold::resizeEvent(QResizeEvent*) {
   const int w = int(hint.width() * scale_), h = int(hint.height() * scale_);
   card_->setGeometry((width() - w) / 2, (height() - h) / 2, std::min(w, width()), std::min(h, height()));
 }
+
+int AccessGateScaffold::narrowWidth() const { return std::clamp(width() - 32, 280, 440); }
 
 void AccessGateScaffold::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), palette().color(QPalette::Window)); }
 
@@ -199,9 +235,9 @@ void DesktopCustomerBlockScreen::render() {
   AccessGateScaffold::Content c;
   c.title = shellText(ShellText::blockTitle);
   c.body = shellText(ShellText::blockBody);
-  c.features = {{QStringLiteral("receipt"), shellText(ShellText::blockFeatureKhatas)},
-                {QStringLiteral("chat_bubble"), shellText(ShellText::blockFeatureChat)},
-                {QStringLiteral("payments"), shellText(ShellText::blockFeaturePay)}};
+  c.features = {{QStringLiteral("outlined/receipt_long"), shellText(ShellText::blockFeatureKhatas)},
+                {QStringLiteral("outlined/chat_bubble"), shellText(ShellText::blockFeatureChat)},
+                {QStringLiteral("outlined/wallet"), shellText(ShellText::blockFeaturePay)}};
   c.qrCaption = shellText(ShellText::blockQrCaption);
   c.openLabel = shellText(ShellText::getMobileApp);
   c.secondaryLabel = shellText(ShellText::signOut);

@@ -46,6 +46,7 @@ class AccessGateScaffold : public QWidget {
  private:
   void rebuild();
   void open();
+  int narrowWidth() const;
 
   Content content_;
   QWidget* card_ = nullptr;

@@ -61,7 +61,13 @@ class PhoneNavBar : public QWidget {
       f.setBold(selected);
       b->setFont(f);
       const auto& [icon, selectedIcon] = icons_[size_t(i)];
-      const QColor ink = palette().color(selected ? QPalette::Highlight : QPalette::WindowText);
+      // Primary ink for the selected item, muted for the others (the selection
+      // colour is a pale tint, too light for a label or an icon).
+      const QColor ink = palette().color(selected ? QPalette::Link : QPalette::PlaceholderText);
+      QPalette bp = palette();
+      for (auto role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
+        bp.setColor(role, ink);
+      b->setPalette(bp);
       b->setIcon(QIcon(IconRegistry::pixmap(selected ? selectedIcon : icon, 24, ink, devicePixelRatioF())));
     }
   }

@@ -44,6 +44,8 @@ class SidebarTile : public QAbstractButton {
   }
   bool isSelected() const { return selected_; }
   const QString& badge() const { return badge_; }
+  // The label as last drawn (cut with an ellipsis when it did not fit).
+  const QString& shownLabel() const { return shownLabel_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -51,7 +53,9 @@ class SidebarTile : public QAbstractButton {
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
     const QRectF r = QRectF(rect()).adjusted(8, 2, -8, -2);
-    const QColor ink = selected_ ? pal.color(QPalette::Highlight) : pal.color(QPalette::WindowText);
+    // The selection colour is the pale tint behind the tile: the selected tile's
+    // icon and label take the primary ink over it, the others the muted ink.
+    const QColor ink = selected_ ? pal.color(QPalette::Link) : pal.color(QPalette::PlaceholderText);
     if (selected_ || underMouse()) {
       QColor tint = pal.color(QPalette::Highlight);
       tint.setAlpha(selected_ ? 36 : 16);
@@ -66,13 +70,19 @@ class SidebarTile : public QAbstractButton {
     f.setBold(selected_);
     p.setFont(f);
     p.setPen(ink);
-    const QRectF textRect(icon.right() + 12, r.top(), r.width() - 90, r.height());
+    // Room is kept for the badge only when there is one.
+    const int s = shellStyle().badgeSize;
+    const qreal badgeWidth = badge_.isEmpty() ? 0 : std::max<qreal>(s, QFontMetrics(f).horizontalAdvance(badge_) + 10);
+    const qreal textLeft = icon.right() + 12;
+    const qreal textRight = r.right() - 10 - (badge_.isEmpty() ? 0 : badgeWidth + 8);
+    const QRectF textRect(textLeft, r.top(), std::max<qreal>(0, textRight - textLeft), r.height());
     const QString label = QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(textRect.width()));
+    shownLabel_ = label;
+    setProperty("shownLabel", label);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, label);
     if (!badge_.isEmpty()) {
-      const int s = shellStyle().badgeSize;
       const qreal x = textRect.left() + QFontMetrics(f).horizontalAdvance(label) + 8;
-      QRectF b(x, r.center().y() - s / 2.0, std::max<qreal>(s, QFontMetrics(f).horizontalAdvance(badge_) + 10), s);
+      QRectF b(x, r.center().y() - s / 2.0, badgeWidth, s);
       const bool dark = pal.color(QPalette::Window).lightness() < 128;
       p.setPen(Qt::NoPen);
       p.setBrush(dark ? shellStyle().badgeDark : shellStyle().badgeLight);
@@ -92,6 +102,7 @@ class SidebarTile : public QAbstractButton {
   SidebarItem item_;
   bool selected_ = false;
   QString badge_;
+  QString shownLabel_;
 };
 
 // An icon of the vendored set drawn in a palette colour at paint time, so it
@@ -290,7 +301,12 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   auto* hint = new QLabel(search_);
   hint->setObjectName(QStringLiteral("sidebarSearchHint"));
   sl->addWidget(hint, 1);
+#ifdef Q_OS_MACOS
   auto* cap = new QLabel(QStringLiteral("\u2318K"), search_);
+#else
+  auto* cap = new QLabel(QStringLiteral("Ctrl+K"), search_);
+#endif
+  cap->setObjectName(QStringLiteral("sidebarSearchKey"));
   sl->addWidget(cap);
   l->addWidget(search_);
 

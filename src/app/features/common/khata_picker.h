@@ -1,0 +1,59 @@
+#pragma once
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/providers/provider_container.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace qirvane {
+
+template <typename Row>
+class WatchedListModel;
+
+// The sheet that asks which khata of a business an action is for: a searchable list
+// read 50 rows at a time, growing by 50 as the user nears its end.
+class KhataPicker : public QWidget {
+  Q_OBJECT
+ public:
+  KhataPicker(ProviderContainer& container, QString businessId, QWidget* parent = nullptr);
+  ~KhataPicker() override;
+  QSize sizeHint() const override;
+
+  int pageSize() const { return pageSize_; }
+  void setSearch(const QString& text);
+  QStringList shownIds() const;
+  bool showsEmptyText() const;
+  // What a scroll that leaves `remaining` pixels to the end does to the page size.
+  void scrolledTo(int remaining);
+  void choose(const QString& khataId);
+  // Where the chosen row is put before the sheet closes.
+  void setChosenSink(std::shared_ptr<std::optional<KhataBoardItem>> sink) { sink_ = std::move(sink); }
+
+ private:
+  void requery();
+  void render();
+
+  ProviderContainer* container_;
+  QString businessId_;
+  QString search_;
+  int pageSize_ = 50;
+  QString currency_ = QStringLiteral("PKR");
+  QLineEdit* field_ = nullptr;
+  QListView* list_ = nullptr;
+  QLabel* empty_ = nullptr;
+  WatchedListModel<KhataBoardItem>* model_ = nullptr;
+  std::shared_ptr<std::optional<KhataBoardItem>> sink_;
+};
+
+// The chosen khata's board row, or none when the sheet is dismissed.
+QCoro::Task<std::optional<KhataBoardItem>> showKhataPicker(QWidget* context, ProviderContainer& container,
+                                                            QString businessId);
+
+}  // namespace qirvane

@@ -1,0 +1,413 @@
+#include "features/common/party_picker.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/query.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/control_seams.h"
+#include "features/common/control_support.h"
+#include "features/common/watched_list_model.h"
+
+namespace qirvane {
+
+using controls::fontPx;
+
+namespace {
+
+constexpr int kPickerLimit = 500;
+const int kPartyRole = Qt::UserRole + 1;
+const int kPickedRole = Qt::UserRole + 2;
+
+const QStringList& sortKeys() {
+  static const QStringList keys{QStringLiteral("recent"), QStringLiteral("overdue"), QStringLiteral("az"),
+                                QStringLiteral("khatas")};
+  return keys;
+}
+
+// One party row: avatar, name (and the matched phone), the balance at the end; in
+// multiple choice a check box in front.
+class PartyRowDelegate : public QStyledItemDelegate {
+ public:
+  PartyRowDelegate(bool multiple, bool showBalance, QString currency, QObject* parent)
+      : QStyledItemDelegate(parent), multiple_(multiple), showBalance_(showBalance), currency_(std::move(currency)) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 60); }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const SkyTokens& t = sky();
+    const MoneyColors& money = ThemeController::instance().theme().money;
+    const auto* item = static_cast<const PartyListItem*>(index.data(kPartyRole).value<const void*>());
+    if (!item) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QRectF r = QRectF(option.rect).adjusted(12, 4, -12, -4);
+    if (option.state & QStyle::State_MouseOver) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(t.selected);
+      p->drawRoundedRect(r.adjusted(-6, 0, 6, 0), 10, 10);
+    }
+    if (multiple_) {
+      const bool on = index.data(kPickedRole).toBool();
+      const QRectF box(r.left(), r.center().y() - 9, 18, 18);
+      p->setPen(QPen(on ? t.brand : t.muted, 1.6));
+      p->setBrush(on ? t.brand : QColor(Qt::transparent));
+      p->drawRoundedRect(box, 4, 4);
+      if (on) {
+        p->setPen(QPen(t.onBrand, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->drawPolyline(QPolygonF{QPointF(box.left() + 4, box.center().y()), QPointF(box.left() + 7.5, box.bottom() - 5),
+                                  QPointF(box.right() - 4, box.top() + 5)});
+      }
+      r.setLeft(r.left() + 30);
+    }
+    const QString name = item->party.name();
+    const QRectF avatar(r.left(), r.center().y() - 20, 40, 40);
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.fill);
+    p->drawEllipse(avatar);
+    p->setPen(t.primary);
+    p->setFont(fontPx(16, 700));
+    p->drawText(avatar, Qt::AlignCenter, name.left(1).toUpper());
+    qreal right = r.right();
+    if (showBalance_) {
+      const qint64 paisa = item->party.balancePaisa() - item->hiddenPaisa;
+      const QString amount = formatPaisa(paisa, currency_);
+      const QFont f = fontPx(14, 700);
+      const qreal w = controls::textWidth(amount, f);
+      controls::drawText(p, QRectF(r.right() - w, r.top(), w, r.height()), amount, f, money.forAmount(paisa));
+      right -= w + 12;
+    }
+    const QRectF text(avatar.right() + 12, r.top(), right - avatar.right() - 12, r.height());
+    if (item->matchedPhone) {
+      controls::drawText(p, QRectF(text.left(), text.top() + 8, text.width(), 22), name, fontPx(15, 600), t.ink);
+      controls::drawText(p, QRectF(text.left(), text.top() + 30, text.width(), 18), *item->matchedPhone, fontPx(12), t.muted);
+    } else {
+      controls::drawText(p, text, name, fontPx(15, 600), t.ink);
+    }
+    p->restore();
+  }
+
+ private:
+  bool multiple_;
+  bool showBalance_;
+  QString currency_;
+};
+
+QPushButton* chip(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+QString partyKindToCreate(const QString& pickerKind) {
+  if (pickerKind == u"guarantor") return QStringLiteral("guarantor");
+  // A supplier picker makes a supplier: the caller goes on to supplier screens.
+  if (pickerKind == u"supplier") return QStringLiteral("supplier");
+  return QStringLiteral("customer");
+}
+
+QString partySortLabel(const QString& key) {
+  const Strings& s = currentStrings();
+  if (key == u"overdue") return s[Txt::mostOverdueFirst];
+  if (key == u"az") return s[Txt::nameAToZDash];
+  if (key == u"khatas") return s[Txt::mostKhatas];
+  return s[Txt::recentlyActive];
+}
+
+RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings, QWidget* parent)
+    : QWidget(parent), container_(&container), settings_(std::move(settings)), picked_(settings_.initiallyPicked) {
+  setObjectName(QStringLiteral("richPartyPicker"));
+  picked_.removeDuplicates();
+  AppDb& db = container.read(dbProvider);
+  const QString currency = query::scalarOpt<QString>(db.connection(),
+                                                     QStringLiteral("SELECT currency FROM businesses WHERE id = ?"),
+                                                     settings_.businessId)
+                               .value_or(QString());
+  if (!currency.isEmpty()) currency_ = currency;
+  const Strings& s = currentStrings();
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 12, 16, 12);
+  col->setSpacing(10);
+  title_ = new QLabel(title(), this);
+  title_->setObjectName(QStringLiteral("partyPickerTitle"));
+  title_->setFont(fontPx(16, 800));
+  col->addWidget(title_);
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("partyPickerSearch"));
+  field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  field_->setClearButtonEnabled(true);
+  col->addWidget(field_);
+  auto* chips = new QHBoxLayout;
+  chips->setSpacing(8);
+  sortChip_ = chip(partySortLabel(sort_), this);
+  sortChip_->setObjectName(QStringLiteral("partyPickerSort"));
+  settledChip_ = chip(s[Txt::hideSettledRs0], this);
+  settledChip_->setObjectName(QStringLiteral("partyPickerHideSettled"));
+  settledChip_->setCheckable(true);
+  chips->addWidget(sortChip_);
+  chips->addWidget(settledChip_);
+  chips->addStretch(1);
+  col->addLayout(chips);
+  createRow_ = new QPushButton(QStringLiteral("+  ") + s[Txt::createNew], this);
+  createRow_->setObjectName(QStringLiteral("partyPickerCreate"));
+  createRow_->setProperty("qirvaneButton", QStringLiteral("text"));
+  createRow_->setAutoDefault(false);
+  createRow_->setVisible(showsCreateRow());
+  col->addWidget(createRow_, 0, Qt::AlignLeft);
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("partyPickerList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->setUniformItemSizes(true);
+  list_->setItemDelegate(new PartyRowDelegate(settings_.multiple,
+                                              container.read(controlAccessSeamProvider).allows(QStringLiteral("view_balances")),
+                                              currency_, list_));
+  col->addWidget(list_, 1);
+  empty_ = new QLabel(s[Txt::noCustomersYet], this);
+  empty_->setObjectName(QStringLiteral("partyPickerEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  QPalette ep = empty_->palette();
+  ep.setColor(QPalette::WindowText, sky().muted);
+  empty_->setPalette(ep);
+  empty_->hide();
+  col->addWidget(empty_, 1);
+  if (settings_.multiple) {
+    saveButton_ = new QPushButton(this);
+    saveButton_->setObjectName(QStringLiteral("partyPickerSave"));
+    saveButton_->setProperty("qirvaneButton", QStringLiteral("filled"));
+    saveButton_->setAutoDefault(false);
+    col->addWidget(saveButton_);
+    connect(saveButton_, &QPushButton::clicked, this, &RichPartyPicker::save);
+  }
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { setSearch(t); });
+  connect(settledChip_, &QPushButton::toggled, this, [this](bool on) { setHideSettled(on); });
+  connect(sortChip_, &QPushButton::clicked, this, &RichPartyPicker::pickSort);
+  connect(createRow_, &QPushButton::clicked, this, &RichPartyPicker::createNew);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (model_ && i.isValid()) choose(model_->rowAt(i.row()).party.id());
+  });
+  requery();
+}
+
+RichPartyPicker::~RichPartyPicker() = default;
+
+QSize RichPartyPicker::sizeHint() const {
+  const QWidget* top = window();
+  const int h = top && top != this ? int(top->height() * 0.85) : 600;
+  return QSize(420, std::max(360, h));
+}
+
+QString RichPartyPicker::title() const {
+  const Strings& s = currentStrings();
+  return !settings_.multiple && settings_.kind == u"guarantor" ? s[Txt::selectGuarantors] : s[Txt::selectCustomer];
+}
+
+bool RichPartyPicker::showsCreateRow() const {
+  return !settings_.multiple && settings_.createAllowed &&
+         container_->read(controlAccessSeamProvider).allows(QStringLiteral("add_customer"));
+}
+
+void RichPartyPicker::setSortKey(const QString& key) {
+  if (!sortKeys().contains(key) || key == sort_) return;
+  sort_ = key;
+  sortChip_->setText(partySortLabel(sort_));
+  requery();
+}
+
+void RichPartyPicker::setHideSettled(bool on) {
+  if (on == hideSettled_) return;
+  hideSettled_ = on;
+  settledChip_->setChecked(on);
+  requery();
+}
+
+void RichPartyPicker::setSearch(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed == search_) return;
+  search_ = trimmed;
+  requery();
+}
+
+void RichPartyPicker::requery() {
+  AppDb& db = container_->read(dbProvider);
+  const QString listKind = settings_.kind == u"guarantor" ? QStringLiteral("person") : settings_.kind;
+  HomeListOptions options;
+  options.sort = sort_;
+  options.hideSettled = hideSettled_;
+  options.assignedToUserId = container_->read(controlAccessSeamProvider).assignedFilter();
+  // The excluded parties are dropped from each result, after the limit.
+  const QSet<QString> excluded = settings_.excludedIds;
+  AppDb* dbp = &db;
+  const QString businessId = settings_.businessId, search = search_;
+  auto filtered = std::make_shared<Watch<QList<PartyListItem>>>(db, [dbp, businessId, listKind, search, options, excluded] {
+    QList<PartyListItem> rows = Phase1Queries(*dbp).homeList(businessId, listKind, kPickerLimit, search, options);
+    if (!excluded.isEmpty())
+      rows.removeIf([&excluded](const PartyListItem& r) { return excluded.contains(r.party.id()); });
+    return rows;
+  });
+  delete model_;
+  model_ = new WatchedListModel<PartyListItem>(
+      filtered, [](const PartyListItem& r) { return r.party.id(); },
+      [this](const PartyListItem& r, int role) -> QVariant {
+        if (role == Qt::DisplayRole) return r.party.name();
+        if (role == kPartyRole) return QVariant::fromValue(static_cast<const void*>(&r));
+        if (role == kPickedRole) return picked_.contains(r.party.id());
+        return {};
+      },
+      this);
+  list_->setModel(model_);
+  connect(model_, &QAbstractItemModel::modelReset, this, &RichPartyPicker::render);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &RichPartyPicker::render);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &RichPartyPicker::render);
+  gotResult_ = true;
+  render();
+}
+
+void RichPartyPicker::render() {
+  const bool none = gotResult_ && model_ && model_->rowCount() == 0;
+  list_->setVisible(!none);
+  empty_->setVisible(none);
+  if (saveButton_) saveButton_->setText(currentStrings()[Txt::save] + QStringLiteral(" (%1)").arg(picked_.size()));
+  list_->viewport()->update();
+}
+
+QStringList RichPartyPicker::shownIds() const {
+  QStringList out;
+  if (!model_) return out;
+  for (const auto& r : model_->rows()) out << r.party.id();
+  return out;
+}
+
+bool RichPartyPicker::showsEmptyText() const { return !empty_->isHidden(); }
+
+void RichPartyPicker::toggle(const QString& partyId) {
+  if (picked_.contains(partyId)) picked_.removeAll(partyId);
+  else picked_ << partyId;
+  render();
+}
+
+void RichPartyPicker::choose(const QString& partyId) {
+  if (settings_.multiple) return toggle(partyId);
+  closeWith(partyId);
+}
+
+void RichPartyPicker::save() {
+  if (settings_.multiple) closeWith(picked_);
+}
+
+void RichPartyPicker::closeWith(QVariant value) {
+  if (NavStack* nav = NavStack::of(this)) nav->pop(value);
+}
+
+namespace {
+QCoro::Task<> pickSortSheet(QPointer<RichPartyPicker> picker) {
+  if (!picker) co_return;
+  const QString current = picker->sortKey();
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  auto sheet = showAppSheet(
+      picker,
+      [current] {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("partySortSheet"));
+        auto* l = new QVBoxLayout(w);
+        for (const QString& key : sortKeys()) {
+          auto* b = new QPushButton((key == current ? QStringLiteral("\u2713  ") : QStringLiteral("     ")) + partySortLabel(key), w);
+          b->setObjectName(QStringLiteral("sort_") + key);
+          b->setProperty("qirvaneButton", QStringLiteral("text"));
+          QObject::connect(b, &QPushButton::clicked, w, [w, key] {
+            if (NavStack* nav = NavStack::of(w)) nav->pop(key);
+          });
+          l->addWidget(b);
+        }
+        return w;
+      },
+      options);
+  const NavResult r = co_await sheet;
+  if (picker && !r.cancelled && r.value) picker->setSortKey(r.value->toString());
+}
+}  // namespace
+
+void RichPartyPicker::pickSort() { spawn(pickSortSheet(QPointer<RichPartyPicker>(this)), this, QStringLiteral("party sort")); }
+
+QCoro::Task<> createPartyFromPicker(QPointer<RichPartyPicker> picker) {
+  if (!picker) co_return;
+  const PartyCreateSeam seam = picker->container_->read(partyCreateSeamProvider);
+  if (!seam.openForm) co_return;
+  auto form = seam.openForm(picker, partyKindToCreate(picker->settings_.kind));
+  const std::optional<QString> id = co_await form;
+  if (!picker || !id) co_return;
+  AppDb& db = picker->container_->read(dbProvider);
+  if (!Phase1Queries(db).getParty(*id)) co_return;
+  picker->closeWith(*id);
+}
+
+void RichPartyPicker::createNew() {
+  if (!showsCreateRow()) return;
+  spawn(createPartyFromPicker(QPointer<RichPartyPicker>(this)), this, QStringLiteral("party from picker"));
+}
+
+namespace {
+QCoro::Task<NavResult> openPicker(QWidget* context, ProviderContainer& container, RichPartyPicker::Settings settings) {
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  ProviderContainer* c = &container;
+  auto sheet = showAppSheet(context, [c, settings] { return new RichPartyPicker(*c, settings); }, options);
+  NavResult r = co_await sheet;
+  co_return r;
+}
+}  // namespace
+
+QCoro::Task<std::optional<db::Party>> showRichPartyPickerSingle(QWidget* context, ProviderContainer& container,
+                                                                QString businessId, QString kind,
+                                                                QSet<QString> excludeIds) {
+  RichPartyPicker::Settings settings;
+  settings.businessId = businessId;
+  settings.kind = kind;
+  settings.excludedIds = excludeIds;
+  auto opening = openPicker(context, container, settings);
+  const NavResult r = co_await opening;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return Phase1Queries(container.read(dbProvider)).getParty(r.value->toString());
+}
+
+QCoro::Task<std::optional<db::Party>> showPartyPicker(QWidget* context, ProviderContainer& container, QString businessId,
+                                                      QString kind, QSet<QString> excludeIds) {
+  auto picking = showRichPartyPickerSingle(context, container, businessId, kind, excludeIds);
+  std::optional<db::Party> p = co_await picking;
+  co_return p;
+}
+
+QCoro::Task<std::optional<QStringList>> showRichPartyPickerMulti(QWidget* context, ProviderContainer& container,
+                                                                 QString businessId, QStringList picked) {
+  RichPartyPicker::Settings settings;
+  settings.businessId = businessId;
+  settings.multiple = true;
+  settings.initiallyPicked = picked;
+  settings.createAllowed = false;
+  auto opening = openPicker(context, container, settings);
+  const NavResult r = co_await opening;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toStringList();
+}
+
+}  // namespace qirvane

@@ -1,0 +1,95 @@
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <ZXing/ReadBarcode.h>
+
+#include "controls/controls_test_util.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "features/common/credential_sheet.h"
+#include "features/common/snack_bar.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(CredentialContent, AppLinkVideoAndShareText) {
+  const Strings& s = Strings::english();
+  struct Case {
+    const char* link;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", false}, Case{"https://", false}, Case{"https://a", true}, Case{"ftp://qirvane.app", false},
+                        Case{"HTTPS://qirvane.app", false}, Case{"  https://qirvane.app/get  ", true}}) {
+    const CredentialContent cc = credentialContent(s, QStringLiteral("03001234567"), QStringLiteral("pw1"), false, {},
+                                                   QString::fromLatin1(c.link), QStringLiteral("https://v"));
+    EXPECT_EQ(cc.showAppLink, c.shown) << c.link;
+    EXPECT_EQ(cc.shareText.contains(QStringLiteral("Get the app")), c.shown) << c.link;
+    EXPECT_EQ(cc.businessName, QStringLiteral("Qirvane"));
+  }
+  const CredentialContent staff = credentialContent(s, QStringLiteral("ali"), QStringLiteral("p\"w"), false, QStringLiteral("Shop"),
+                                                    QStringLiteral("https://qirvane.app/get"), QStringLiteral("https://v/x"));
+  EXPECT_EQ(staff.shareText, QStringLiteral("Qirvane\nUsername: ali\nPassword: p\"w\nGet the app: https://qirvane.app/get"));
+  EXPECT_EQ(staff.shortAppLink, QStringLiteral("qirvane.app/get"));
+  EXPECT_EQ(staff.qrText, QStringLiteral("{\"app\":\"qirvane\",\"t\":\"login\",\"u\":\"ali\",\"p\":\"p\\\"w\"}"));
+  const CredentialContent customer = credentialContent(s, QStringLiteral("ali"), QStringLiteral("pw"), true, {}, {},
+                                                       QStringLiteral("https://v/x"));
+  EXPECT_EQ(customer.shareText,
+            QStringLiteral("Qirvane\nUsername: ali\nPassword: pw\n\nHow to login and use your khata (video):\nhttps://v/x"));
+}
+
+TEST(CredentialSheet, ShowsTheLoginWithAReadableCodeAndCopies) {
+  std::shared_ptr<AppDb> db = AppDb::openFile(test::testDir() + QStringLiteral("/cred.sqlite"), QStringLiteral("cred"));
+  db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'u', 'Madina Traders', 0, 0)"));
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    ScopedVirtualTime time;
+    ProviderContainer container(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    container.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+    container.read(appLinkSeamProvider).appDownloadLink = [] { return QStringLiteral("https://qirvane.app/get"); };
+    QWidget window;
+    window.resize(dark ? 1200 : 390, 900);
+    auto* l = new QVBoxLayout(&window);
+    auto* anchor = new QLabel(QStringLiteral("screen"));
+    l->addWidget(anchor);
+    window.show();
+    settle();
+    auto run = test::startVoid(showCredentialSheet(anchor, container, QStringLiteral("03001234567"), QStringLiteral("k7Q9pz"), dark));
+    settle();
+    auto* sheet = window.findChild<CredentialSheet*>(QStringLiteral("credentialSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("credentialBusiness"))->text(), QStringLiteral("Madina Traders"));
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("credentialRow_video")) != nullptr, dark) << "video row for customers";
+    EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("credentialRow_app")));
+    // The code reads back as the login QR text.
+    const QImage code = sheet->findChild<QLabel*>(QStringLiteral("credentialQr"))->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage padded(code.width() + 40, code.height() + 40, QImage::Format_Grayscale8);
+    padded.fill(255);
+    for (int y = 0; y < code.height(); ++y) memcpy(padded.scanLine(y + 20) + 20, code.constScanLine(y), size_t(code.width()));
+    const ZXing::Result r = ZXing::ReadBarcode(
+        ZXing::ImageView(padded.constBits(), padded.width(), padded.height(), ZXing::ImageFormat::Lum, int(padded.bytesPerLine())));
+    ASSERT_TRUE(r.isValid());
+    EXPECT_EQ(QString::fromStdWString(r.text()), loginQrText(QStringLiteral("03001234567"), QStringLiteral("k7Q9pz")));
+    test::savePng(&window, dark ? QStringLiteral("credential_sheet_customer_1200_dark") : QStringLiteral("credential_sheet_staff_390_light"));
+    test::click(sheet->findChild<QToolButton*>(QStringLiteral("credentialCopy_password")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("k7Q9pz"));
+    ASSERT_TRUE(SnackBarHost::of(&window)->current());
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), QStringLiteral("Copied"));
+    sheet->copyAll();
+    EXPECT_EQ(QApplication::clipboard()->text(), sheet->content().shareText);
+    test::click(sheet->findChild<QPushButton*>(QStringLiteral("credentialDone")));
+    settle();
+    EXPECT_TRUE(run->done);
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,119 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/db/app_db.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "features/common/khata_picker.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+struct Chosen {
+  bool done = false;
+  std::optional<KhataBoardItem> item;
+};
+QCoro::Task<> keepKhata(QCoro::Task<std::optional<KhataBoardItem>> t, std::shared_ptr<Chosen> out) {
+  out->item = co_await t;
+  out->done = true;
+}
+
+class KhataPickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/khatapicker.sqlite"), QStringLiteral("khatapicker"));
+    auto& c = db->connection();
+    c.run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('b1', 'u', 'Shop', 'PKR', 0, 0)"));
+    c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('c1', 'b1', 'customer', 'Zahid Khan', 0, 0)"));
+    c.run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'b1', 'supplier', 'Chaudhry Supplies', 0, 0)"));
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    window.resize(390, 800);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    anchor = new QLabel(QStringLiteral("screen"));
+    l->addWidget(anchor);
+    window.show();
+    settle();
+  }
+  void khata(const QString& id, const QString& party, qint64 no, qint64 balance, qint64 opened) {
+    db->connection().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, name, balance_paisa, opened_at, khata_no, "
+                                        "created_at, updated_at) VALUES (?, 'b1', ?, ?, ?, ?, ?, ?, 0)"),
+                         id, party, QStringLiteral("Khata ") + QString::number(no), balance, opened, no, opened);
+  }
+  KhataPicker* picker() { return window.findChild<KhataPicker*>(QStringLiteral("khataPicker")); }
+  std::shared_ptr<Chosen> open() {
+    auto got = std::make_shared<Chosen>();
+    auto r = keepKhata(showKhataPicker(anchor, *container, QStringLiteral("b1")), got);
+    settle();
+    return got;
+  }
+  ScopedVirtualTime time;
+  std::shared_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+  QWidget window;
+  QLabel* anchor = nullptr;
+};
+
+TEST_F(KhataPickerTest, PagesGrowOnceAtTheEndOfFiftyKhatas) {
+  for (int i = 1; i <= 50; ++i) khata(QStringLiteral("k%1").arg(i), QStringLiteral("c1"), i, 0, 1000 + i);
+  khata(QStringLiteral("ks"), QStringLiteral("s1"), 99, 500, 5000);
+  auto got = open();
+  ASSERT_TRUE(picker());
+  EXPECT_EQ(picker()->shownIds().size(), 50);
+  EXPECT_FALSE(picker()->shownIds().contains(QStringLiteral("ks"))) << "no supplier khatas";
+  EXPECT_EQ(picker()->shownIds().first(), QStringLiteral("k50")) << "newest opened first";
+  picker()->scrolledTo(1000);
+  EXPECT_EQ(picker()->pageSize(), 50);
+  picker()->scrolledTo(100);
+  settle();
+  EXPECT_EQ(picker()->pageSize(), 100);
+  EXPECT_EQ(picker()->shownIds().size(), 50);
+  picker()->scrolledTo(0);
+  settle();
+  EXPECT_EQ(picker()->pageSize(), 100) << "fewer rows than the page: the end";
+}
+
+TEST_F(KhataPickerTest, SearchChoosesAndDismisses) {
+  khata(QStringLiteral("k1"), QStringLiteral("c1"), 7, 150000, 1000);
+  khata(QStringLiteral("k2"), QStringLiteral("c1"), 12, 0, 2000);
+  khata(QStringLiteral("k3"), QStringLiteral("c1"), 3, -2500, 3000);
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    window.resize(dark ? 1200 : 390, 800);
+    settle();
+    auto got = open();
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
+    test::savePng(&window, dark ? QStringLiteral("khata_picker_1200_dark") : QStringLiteral("khata_picker_390_light"));
+    auto* field = picker()->findChild<QLineEdit*>(QStringLiteral("khataPickerSearch"));
+    field->setText(QStringLiteral("  "));
+    settle();
+    EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
+    field->setText(QStringLiteral("nobody"));
+    settle();
+    EXPECT_TRUE(picker()->showsEmptyText());
+    field->clear();
+    settle();
+    if (!dark) {
+      picker()->choose(QStringLiteral("k2"));
+      settle();
+      ASSERT_TRUE(got->done);
+      ASSERT_TRUE(got->item);
+      EXPECT_EQ(got->item->khata.id(), QStringLiteral("k2"));
+      EXPECT_EQ(got->item->party.name(), QStringLiteral("Zahid Khan"));
+    } else {
+      NavStack::of(picker())->pop();
+      settle();
+      ASSERT_TRUE(got->done);
+      EXPECT_FALSE(got->item);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,215 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "features/common/control_seams.h"
+#include "features/common/party_picker.h"
+#include "support/memory_language.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+template <typename T>
+struct Got {
+  bool done = false;
+  T value;
+};
+template <typename T>
+QCoro::Task<> keep(QCoro::Task<T> t, std::shared_ptr<Got<T>> out) {
+  out->value = co_await t;
+  out->done = true;
+}
+
+QCoro::Task<std::optional<QString>> formAnswer(std::optional<QString> id) { co_return id; }
+
+class PartyPickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/picker.sqlite"), QStringLiteral("picker"));
+    auto& c = db->connection();
+    c.run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('b1', 'u', 'Shop', 'PKR', 0, 0)"));
+    party(QStringLiteral("p1"), QStringLiteral("Zahid Khan"), QStringLiteral("customer"), 150000, 5);
+    party(QStringLiteral("p2"), QStringLiteral("Amna Bibi"), QStringLiteral("customer"), 0, 4);
+    party(QStringLiteral("p3"), QStringLiteral("Bilal Guarantor"), QStringLiteral("guarantor"), -2500, 3);
+    party(QStringLiteral("p4"), QStringLiteral("Chaudhry Supplies"), QStringLiteral("supplier"), 90000, 2);
+    party(QStringLiteral("p5"), QStringLiteral("Danish Ali"), QStringLiteral("customer"), 3000, 1);
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{dbProvider.overrideWithValue(db)});
+    auto& access = container->read(controlAccessSeamProvider);
+    access.hasPerm = [this](const QString& p) { return perms.contains(p); };
+    container->read(partyCreateSeamProvider).openForm = [this](QWidget*, QString kind) {
+      createdKinds << kind;
+      return formAnswer(newPartyId);
+    };
+    window.resize(390, 800);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    anchor = new QLabel(QStringLiteral("screen"));
+    l->addWidget(anchor);
+    window.show();
+    settle();
+  }
+  void party(const QString& id, const QString& name, const QString& kind, qint64 balance, qint64 updated) {
+    db->connection().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, balance_paisa, created_at, updated_at) "
+                                        "VALUES (?, 'b1', ?, ?, ?, 0, ?)"),
+                         id, kind, name, balance, updated);
+  }
+  RichPartyPicker* picker() { return window.findChild<RichPartyPicker*>(QStringLiteral("richPartyPicker")); }
+  std::shared_ptr<Got<std::optional<db::Party>>> openSingle(const QString& kind, QSet<QString> exclude = {}) {
+    auto got = std::make_shared<Got<std::optional<db::Party>>>();
+    auto r = keep(showPartyPicker(anchor, *container, QStringLiteral("b1"), kind, exclude), got);
+    settle();
+    return got;
+  }
+  void dismiss() {
+    if (NavStack* nav = NavStack::of(picker())) nav->pop();
+    settle();
+  }
+  ScopedVirtualTime time;
+  std::shared_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+  QWidget window;
+  QLabel* anchor = nullptr;
+  QSet<QString> perms{QStringLiteral("add_customer"), QStringLiteral("view_balances")};
+  QStringList createdKinds;
+  std::optional<QString> newPartyId;
+};
+
+TEST_F(PartyPickerTest, ListsSortsSearchesAndChoosesOneParty) {
+  test::ThemeScope theme(false);
+  auto got = openSingle(QStringLiteral("customer"), {QStringLiteral("p5")});
+  ASSERT_TRUE(picker());
+  EXPECT_EQ(picker()->title(), QStringLiteral("Select customer"));
+  // Customers and guarantors, newest first; the excluded party is dropped.
+  EXPECT_EQ(picker()->shownIds(), (QStringList{"p1", "p2", "p3"}));
+  EXPECT_TRUE(picker()->showsCreateRow());
+  test::savePng(&window, QStringLiteral("party_picker_390_light"));
+  picker()->setSortKey(QStringLiteral("az"));
+  settle();
+  EXPECT_EQ(picker()->shownIds(), (QStringList{"p2", "p3", "p1"}));
+  // Spaces only search like an empty search.
+  picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->setText(QStringLiteral("   "));
+  settle();
+  EXPECT_EQ(picker()->shownIds(), (QStringList{"p2", "p3", "p1"}));
+  picker()->setHideSettled(true);
+  settle();
+  EXPECT_EQ(picker()->shownIds(), (QStringList{"p3", "p1"})) << "settled parties go, parties in credit stay";
+  picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->setText(QStringLiteral("nobody"));
+  settle();
+  EXPECT_TRUE(picker()->showsEmptyText());
+  picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->clear();
+  settle();
+  picker()->choose(QStringLiteral("p1"));
+  settle();
+  ASSERT_TRUE(got->done);
+  ASSERT_TRUE(got->value);
+  EXPECT_EQ(got->value->name(), QStringLiteral("Zahid Khan"));
+}
+
+// "Create new" in a supplier picker makes a supplier; the new party is the choice.
+TEST_F(PartyPickerTest, CreateNewMakesThePickersKindAndReturnsIt) {
+  struct Case {
+    const char* picker;
+    const char* made;
+  };
+  for (const Case& c : {Case{"customer", "customer"}, Case{"guarantor", "guarantor"}, Case{"supplier", "supplier"}}) {
+    EXPECT_EQ(partyKindToCreate(QString::fromLatin1(c.picker)), QString::fromLatin1(c.made));
+  }
+  auto got = openSingle(QStringLiteral("supplier"));
+  ASSERT_TRUE(picker());
+  EXPECT_EQ(picker()->shownIds(), QStringList{"p4"});
+  party(QStringLiteral("p9"), QStringLiteral("New Supplier"), QStringLiteral("supplier"), 0, 9);
+  newPartyId = QStringLiteral("p9");
+  test::click(picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate")));
+  settle();
+  EXPECT_EQ(createdKinds, QStringList{"supplier"});
+  ASSERT_TRUE(got->done);
+  ASSERT_TRUE(got->value);
+  EXPECT_EQ(got->value->id(), QStringLiteral("p9"));
+
+  // A form closed without an id leaves the picker open.
+  auto again = openSingle(QStringLiteral("guarantor"));
+  EXPECT_EQ(picker()->title(), QStringLiteral("Select guarantors"));
+  newPartyId.reset();
+  test::click(picker()->findChild<QPushButton*>(QStringLiteral("partyPickerCreate")));
+  settle();
+  EXPECT_TRUE(picker());
+  EXPECT_FALSE(again->done);
+  EXPECT_EQ(createdKinds.last(), QStringLiteral("guarantor"));
+  dismiss();
+  EXPECT_TRUE(again->done);
+  EXPECT_FALSE(again->value);
+}
+
+TEST_F(PartyPickerTest, WithoutAddCustomerThereIsNoCreateRow) {
+  perms.remove(QStringLiteral("add_customer"));
+  auto got = openSingle(QStringLiteral("customer"));
+  ASSERT_TRUE(picker());
+  EXPECT_FALSE(picker()->showsCreateRow());
+  dismiss();
+}
+
+TEST_F(PartyPickerTest, MultipleChoiceTogglesSavesAndDismisses) {
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    window.resize(dark ? 1200 : 390, 800);
+    settle();
+    auto got = std::make_shared<Got<std::optional<QStringList>>>();
+    auto r = keep(showRichPartyPickerMulti(anchor, *container, QStringLiteral("b1"), {QStringLiteral("p2")}), got);
+    settle();
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->title(), QStringLiteral("Select customer"));
+    EXPECT_FALSE(picker()->showsCreateRow());
+    picker()->choose(QStringLiteral("p1"));
+    picker()->choose(QStringLiteral("p2"));
+    settle();
+    EXPECT_EQ(picker()->picked(), QStringList{"p1"});
+    EXPECT_EQ(picker()->findChild<QPushButton*>(QStringLiteral("partyPickerSave"))->text(), QStringLiteral("Save (1)"));
+    test::savePng(&window, dark ? QStringLiteral("party_picker_multi_1200_dark") : QStringLiteral("party_picker_multi_390_light"));
+    if (!dark) {
+      picker()->save();
+      settle();
+      ASSERT_TRUE(got->done);
+      EXPECT_EQ(got->value, QStringList{"p1"});
+    } else {
+      picker()->choose(QStringLiteral("p1"));
+      picker()->save();
+      settle();
+      ASSERT_TRUE(got->done);
+      ASSERT_TRUE(got->value) << "saving nothing is an empty set, not a dismissal";
+      EXPECT_TRUE(got->value->isEmpty());
+    }
+  }
+  auto dismissed = std::make_shared<Got<std::optional<QStringList>>>();
+  auto r = keep(showRichPartyPickerMulti(anchor, *container, QStringLiteral("b1"), {}), dismissed);
+  settle();
+  dismiss();
+  ASSERT_TRUE(dismissed->done);
+  EXPECT_FALSE(dismissed->value);
+}
+
+TEST_F(PartyPickerTest, ShowsTheCurrentLanguage) {
+  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    test::MemoryLanguage language(lang);
+    auto got = openSingle(QStringLiteral("customer"));
+    ASSERT_TRUE(picker());
+    EXPECT_EQ(picker()->title(), currentStrings()[Txt::selectCustomer]);
+    EXPECT_EQ(picker()->findChild<QLineEdit*>(QStringLiteral("partyPickerSearch"))->placeholderText(),
+              currentStrings()[Txt::searchNamePhoneBill]);
+    test::savePng(&window, QStringLiteral("party_picker_390_") + QString::number(int(lang)));
+    dismiss();
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

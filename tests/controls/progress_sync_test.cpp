@@ -1,0 +1,239 @@
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/common/sync_refresh_button.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+// A task the test ends: with a value, or with a failure when the value is negative.
+QCoro::Task<int> heldTask(std::shared_ptr<NavResultSlot> gate) {
+  auto waiting = awaitNavResult(gate);
+  const NavResult r = co_await waiting;
+  const int v = r.value ? r.value->toInt() : 0;
+  if (v < 0) throw AppError::withCode(QStringLiteral("task_failed"));
+  co_return v;
+}
+
+struct Outcome {
+  bool done = false;
+  std::optional<int> value;
+  QString error;
+};
+QCoro::Task<> runInto(QWidget* w, std::shared_ptr<NavResultSlot> gate, bool hold, std::optional<QStringList> steps,
+                      std::shared_ptr<Outcome> out) {
+  try {
+    std::function<QCoro::Task<int>()> task = [gate] { return heldTask(gate); };
+    auto run = runWithProgress<int>(w, task, QStringLiteral("Making statement"), hold, steps);
+    out->value = co_await run;
+  } catch (const AppError& e) {
+    out->error = e.code();
+  }
+  out->done = true;
+}
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void open(int width, bool hold = true, std::optional<QStringList> steps = std::nullopt) {
+    window.resize(width, 760);
+    window.show();
+    settle();
+    auto r = runInto(&window, gate, hold, steps, out);
+    settle();
+  }
+  LoginProgressDialog* dialog() { return window.findChild<LoginProgressDialog*>(QStringLiteral("progressDialog")); }
+  void end(int v) {
+    gate->complete(NavResult{false, QVariant(v)});
+    settle();
+  }
+  ScopedVirtualTime time;
+  QWidget window;
+  std::shared_ptr<NavResultSlot> gate = std::make_shared<NavResultSlot>();
+  std::shared_ptr<Outcome> out = std::make_shared<Outcome>();
+};
+
+TEST(ProgressCreep, SlowsTowardsNinetyTwoAndNeverReachesTheEnd) {
+  double p = 0.03;
+  double last = p;
+  for (int i = 0; i < 2000; ++i) {
+    p = LoginProgressDialog::nextProgress(p);
+    EXPECT_GE(p, last);
+    last = p;
+  }
+  EXPECT_GE(p, 0.92);
+  EXPECT_LT(p, 0.93);
+  // The first tick moves quickly.
+  EXPECT_NEAR(LoginProgressDialog::nextProgress(0.03), 0.03 + 0.89 * 0.045 + 0.003, 1e-12);
+}
+
+TEST_F(ProgressTest, StopsAtNinetyTwoWithTheLastStepCurrentThenHoldsDone) {
+  test::ThemeScope theme(false);
+  open(390);
+  ASSERT_TRUE(dialog());
+  EXPECT_EQ(dialog()->steps(), defaultProgressSteps());
+  test::savePng(dialog(), QStringLiteral("progress_running_compact_light"));
+  time.advance(30'000);
+  settle();
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("92%"));
+  EXPECT_EQ(dialog()->currentStep(), 2);
+  EXPECT_FALSE(dialog()->isDone());
+  // Escape and a close request leave it open.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dialog(), &esc);
+  dialog()->close();
+  settle();
+  ASSERT_TRUE(dialog());
+  EXPECT_FALSE(out->done);
+
+  end(42);
+  ASSERT_TRUE(dialog());
+  EXPECT_TRUE(dialog()->isDone());
+  EXPECT_EQ(dialog()->percentText(), QStringLiteral("Done"));
+  EXPECT_DOUBLE_EQ(dialog()->progress(), 1.0);
+  test::savePng(dialog(), QStringLiteral("progress_done_compact_light"));
+  time.advance(400);
+  settle();
+  EXPECT_TRUE(dialog()) << "the finished state is held 420 ms";
+  EXPECT_FALSE(out->done);
+  time.advance(30);
+  settle();
+  EXPECT_EQ(dialog(), nullptr);
+  ASSERT_TRUE(out->done);
+  EXPECT_EQ(out->value, 42);
+}
+
+TEST_F(ProgressTest, WithoutHoldClosesAtOnce) {
+  open(390, false);
+  end(7);
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(out->done);
+  EXPECT_EQ(out->value, 7);
+}
+
+TEST_F(ProgressTest, AFailureClosesWithoutDoneAndRethrows) {
+  test::ThemeScope theme(true);
+  open(390, true, QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+  time.advance(900);  // ten ticks
+  settle();
+  const double reached = dialog()->progress();
+  EXPECT_GT(reached, 0.03);
+  test::savePng(dialog(), QStringLiteral("progress_running_compact_dark"));
+  QPointer<LoginProgressDialog> d = dialog();
+  end(-1);
+  EXPECT_TRUE(d.isNull()) << "no hold after a failure";
+  ASSERT_TRUE(out->done);
+  EXPECT_FALSE(out->value);
+  EXPECT_EQ(out->error, QStringLiteral("task_failed"));
+}
+
+TEST_F(ProgressTest, WideWindowsShowACompactCardAndEmptyStepsShowNoRows) {
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    gate = std::make_shared<NavResultSlot>();
+    out = std::make_shared<Outcome>();
+    open(1200, false, QStringList{});
+    ASSERT_TRUE(dialog());
+    EXPECT_TRUE(dialog()->showsWideCard());
+    EXPECT_TRUE(dialog()->steps().isEmpty());
+    EXPECT_EQ(dialog()->currentStep(), 0);
+    test::savePng(dialog(), dark ? QStringLiteral("progress_wide_dark") : QStringLiteral("progress_wide_light"));
+    end(1);
+    EXPECT_TRUE(out->done);
+  }
+}
+
+TEST_F(ProgressTest, LoginProgressUsesItsFixedTexts) {
+  window.resize(390, 760);
+  window.show();
+  std::function<QCoro::Task<int>()> task = [g = gate] { return heldTask(g); };
+  auto run = test::start(runWithLoginProgress<int>(&window, task));
+  settle();
+  ASSERT_TRUE(dialog());
+  EXPECT_EQ(dialog()->steps(), (QStringList{"Checking details", "Creating secure login", "Linking to your account",
+                                            "Finishing up"}));
+  end(3);
+  time.advance(420);
+  settle();
+  EXPECT_TRUE(run->done);
+  EXPECT_EQ(run->value, 3);
+}
+
+// ---- The sync refresh button ----------------------------------------------------
+
+QCoro::Task<SyncNowOutcome> heldSync(std::shared_ptr<NavResultSlot> gate, SyncNowOutcome outcome) {
+  auto waiting = awaitNavResult(gate);
+  co_await waiting;
+  co_return outcome;
+}
+
+TEST(SyncRefreshButton, ReportsWhatTheRunCameTo) {
+  struct Case {
+    SyncNowOutcome outcome;
+    Txt text;
+  };
+  const Case cases[] = {
+      {{SyncNowOutcome::Status::ran, {}}, Txt::syncedJustNow},
+      {{SyncNowOutcome::Status::ran, {QStringLiteral("push failed")}}, Txt::syncFailed},
+      {{SyncNowOutcome::Status::paused, {}}, Txt::syncPausedNotRun},
+      {{SyncNowOutcome::Status::signedOut, {}}, Txt::syncSignInToRun},
+  };
+  for (const Case& c : cases) {
+    ScopedVirtualTime time;
+    ProviderContainer container;
+    auto gate = std::make_shared<NavResultSlot>();
+    int runs = 0;
+    container.read(syncNowSeamProvider).run = [gate, c, &runs] {
+      ++runs;
+      return heldSync(gate, c.outcome);
+    };
+    QWidget window;
+    window.resize(390, 300);
+    auto* button = new SyncRefreshButton(container, &window);
+    window.show();
+    settle();
+    EXPECT_EQ(button->text(), currentStrings()[Txt::refresh]);
+    test::click(button);
+    settle();
+    EXPECT_TRUE(button->isBusy());
+    EXPECT_FALSE(button->isEnabled());
+    button->press();  // ignored while busy
+    EXPECT_EQ(runs, 1);
+    gate->complete(NavResult{false, std::nullopt});
+    settle();
+    EXPECT_FALSE(button->isBusy());
+    ASSERT_TRUE(SnackBarHost::of(&window)->current());
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), currentStrings()[c.text]);
+  }
+}
+
+TEST(SyncRefreshButton, WithoutAnEngineDoesNothingAndGoneButtonShowsNoSnack) {
+  ScopedVirtualTime time;
+  ProviderContainer container;
+  QWidget window;
+  auto* button = new SyncRefreshButton(container, &window);
+  window.show();
+  button->press();
+  EXPECT_FALSE(button->isBusy());
+
+  auto gate = std::make_shared<NavResultSlot>();
+  container.read(syncNowSeamProvider).run = [gate] { return heldSync(gate, SyncNowOutcome{}); };
+  button->press();
+  EXPECT_TRUE(button->isBusy());
+  test::savePng(&window, QStringLiteral("sync_refresh_busy"));
+  delete button;
+  gate->complete(NavResult{false, std::nullopt});
+  settle();
+  EXPECT_EQ(SnackBarHost::of(&window)->current(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,93 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "controls/controls_test_util.h"
+#include "features/common/update_notices.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(UpdateVersions, PartsAfterDotsAndPlusCount) {
+  struct Case {
+    const char* published;
+    bool newer;
+  };
+  for (const Case& c : {Case{"1.4.9", false}, Case{"1.4.10", false}, Case{"1.4.10+3", true}, Case{"1.5", true},
+                        Case{"1.4.x", false}, Case{"2", true}}) {
+    EXPECT_EQ(isNewerVersion(QString::fromLatin1(c.published), QStringLiteral("1.4.10")), c.newer) << c.published;
+  }
+  DesktopUpdateSwitch s;
+  s.applyAppVersions(QStringLiteral("1.5"), QStringLiteral("  "), {}, QStringLiteral("1.4.10"));
+  EXPECT_FALSE(s.isOn()) << "no address, no notice";
+  s.applyAppVersions(QStringLiteral(" 1.5 "), QStringLiteral(" https://x/dl "), QStringLiteral("  "), QStringLiteral("1.4.10"));
+  EXPECT_TRUE(s.isOn());
+  EXPECT_EQ(s.downloadUrl(), QStringLiteral("https://x/dl"));
+  EXPECT_EQ(desktopUpdateMessage(s), QStringLiteral("A newer version of Qirvane is available."));
+}
+
+TEST(UpdateNotices, PopupOncePerRunBannerUntilClosed) {
+  QStringList opened;
+  DesktopUpdatePopup::setOpener([&opened](const QString& u) { opened << u; });
+  DesktopUpdatePopup::resetForTests();
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    DesktopUpdatePopup::resetForTests();
+    ProviderContainer container;
+    QWidget window;
+    window.resize(dark ? 1200 : 390, 700);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* banner = new DesktopUpdateBanner(container, &window);
+    l->addWidget(banner);
+    l->addStretch(1);
+    auto* popup = new DesktopUpdatePopup(container, &window);
+    window.show();
+    settle();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(banner->isVisible());
+    auto& sw = container.read(desktopUpdateSwitchProvider);
+    sw.applyAppVersions(QStringLiteral("1.5.0"), QStringLiteral("https://qirvane.app/dl"), QStringLiteral("Faster sync is here."),
+                        QStringLiteral("1.4.10"));
+    settle();
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(popup->findChild<QLabel*>(QStringLiteral("desktopUpdateMessage"))->text(), QStringLiteral("Faster sync is here."));
+    test::savePng(&window, dark ? QStringLiteral("update_notices_1200_dark") : QStringLiteral("update_notices_390_light"));
+    if (!dark) {
+      test::click(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateLater")));
+    } else {
+      test::click(popup->findChild<QPushButton*>(QStringLiteral("desktopUpdateNow")));
+      EXPECT_EQ(opened.last(), QStringLiteral("https://qirvane.app/dl"));
+    }
+    settle();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(banner->isVisible()) << "answering the popup leaves the banner";
+    // Raised again by a later refresh: the popup stays away for the run.
+    sw.set(true, sw.downloadUrl(), sw.message());
+    settle();
+    EXPECT_FALSE(popup->isVisible());
+    test::click(banner->findChild<QPushButton*>(QStringLiteral("desktopUpdateDownload")));
+    EXPECT_EQ(opened.last(), QStringLiteral("https://qirvane.app/dl"));
+    test::click(banner->findChild<QToolButton*>(QStringLiteral("desktopUpdateClose")));
+    settle();
+    EXPECT_FALSE(banner->isVisible());
+    // A new banner (a new shell) shows again while the switch is on.
+    auto* fresh = new DesktopUpdateBanner(container, &window);
+    l->insertWidget(0, fresh);
+    settle();
+    EXPECT_TRUE(fresh->isVisible());
+    sw.set(false, {}, {});
+    settle();
+    EXPECT_FALSE(fresh->isVisible());
+  }
+  DesktopUpdatePopup::setOpener({});
+  DesktopUpdatePopup::resetForTests();
+}
+
+}  // namespace
+}  // namespace qirvane
