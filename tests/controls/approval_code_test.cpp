@@ -23,14 +23,6 @@ namespace {
 
 using test::settle;
 
-// A service call the test answers: success, or a refusal code.
-QCoro::Task<> heldCall(std::shared_ptr<NavResultSlot> gate) {
-  auto waiting = awaitNavResult(gate);
-  const NavResult r = co_await waiting;
-  const QString code = r.value ? r.value->toString() : QString();
-  if (code == u"boom") throw std::runtime_error("transport");
-  if (!code.isEmpty()) throw AppError::withCode(code);
-}
 QCoro::Task<> answeredCall(QString code) {
   if (code == u"boom") throw std::runtime_error("transport");
   if (!code.isEmpty()) throw AppError::withCode(code);
