@@ -8,6 +8,7 @@
 
 using namespace qirvane;
 using namespace qirvane::pdf;
+using qirvane::doctest::has;
 using qirvane::doctest::ReadPdf;
 
 namespace {

@@ -2,6 +2,8 @@
 // with its distinct stamp, and reminders to self.
 #include "stock_fixture.h"
 
+#include "core/db/queries/phase1_queries.h"
+
 #include "db/tables/business_members.h"
 
 namespace qirvane {
