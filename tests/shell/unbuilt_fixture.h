@@ -110,7 +110,6 @@ inline const char* const kUnbuiltScreens[] = {
     "RecoveryScreen",
     "TwoFactorScreen",
     "MfaVerifyScreen",
-    "CreateBusinessScreen",
     "CustomerShell",
     "HomeLayoutScreen",
     "HomeBlockEditScreen",

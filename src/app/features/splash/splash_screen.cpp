@@ -21,6 +21,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/account/sign_out.h"
+#include "features/business/create_business_screen.h"
 #include "features/lock/lock_service.h"
 #include "features/splash/splash_decision.h"
 #include "features/splash/user_facts.h"
@@ -228,6 +229,7 @@ void registerAccountScreens(ProviderContainer& container) {
   registerScreen(container, QStringLiteral("SplashScreen"), [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new SplashScreen(c, parent);
   });
+  registerBusinessScreens(container);
 }
 
 }  // namespace qirvane
