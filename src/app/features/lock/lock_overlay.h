@@ -6,9 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "features/lock/lock_screen.h"
+
 namespace qirvane {
 
-class LockScreen;
 class ProviderContainer;
 
 class LockOverlay : public QObject {
