@@ -26,6 +26,11 @@ extern "C" void qirvaneAppMain(QMainWindow* window, qirvane::PluginRegistry* plu
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("backend-session.json"));
     qirvane::setBackendClient(new qirvane::HttpBackendClient(*settings, window));
   }
+  // The window's content until the account's boot is up (a start that does not wait
+  // shows it for a moment only).
+  auto* waiting = new QWidget(window);
+  waiting->setObjectName(QStringLiteral("appContent"));
+  window->setCentralWidget(waiting);
   // The app over the account the session (or the roster's offline account) names:
   // its boot, the window's content and every reboot for another account.
   auto* runner = new qirvane::AppRunner(

@@ -27,6 +27,7 @@
 #include "core/util/log.h"
 #include "features/lock/lock_overlay.h"
 #include "features/shell/app_root.h"
+#include "features/splash/update_required_screen.h"
 
 namespace qirvane {
 
@@ -117,6 +118,7 @@ void AppRunner::showRoot() {
   QWidget* root = createRootWidget(nullptr, &c);
   root->setObjectName(QStringLiteral("appContent"));
   new LockOverlay(root, c);
+  installUpdateGate(root, c);
   root_ = root;
   if (setContent_) setContent_(root);
   followAuth();

@@ -1,6 +1,7 @@
 #include "core/account/account_startup.h"
 
 #include "core/account/account_store.h"
+#include "core/auth/account_switcher.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/providers/shared_providers.h"
@@ -14,10 +15,12 @@ QCoro::Task<StartPlan> planStart(BackendClient* client) {
   const auto session = client ? client->currentSession() : std::nullopt;
   if (session && !session->user.id.isEmpty()) {
     plan.userId = session->user.id;
-    if (roster->offlineUid()) roster->setOffline(std::nullopt, std::nullopt);
+    if (roster->offlineUid()) OfflineSwitch::end();
   } else if (roster->offlineUid()) {
     plan.userId = roster->offlineUid();
     plan.offline = true;
+    OfflineSwitch::activeUid() = roster->offlineUid();
+    OfflineSwitch::activeEmail() = roster->offlineEmail();
     setLastKnownUserId(plan.userId);
   }
   plan.dbName = plan.userId ? roster->dbNameFor(*plan.userId) : AccountStore::defaultDbName();

@@ -8,6 +8,7 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/auth/account_switcher.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -45,7 +46,7 @@ QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> 
       purge = roster->offlineUid();
     }
   }
-  roster->setOffline(std::nullopt, std::nullopt);
+  OfflineSwitch::end();
   if (client && session) {
     try {
       auto out = client->signOut(CallOptions::limit(std::chrono::milliseconds(3000)));

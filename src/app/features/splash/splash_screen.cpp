@@ -9,8 +9,10 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/auth/account_switcher.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/deletion_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
@@ -28,6 +30,22 @@
 
 namespace qirvane {
 
+namespace {
+// Start-up housekeeping beside the decision: the daily purge of old trash, as a long
+// job of the account's database (a reboot cancels it). Its failure is ignored; the
+// day stays recorded.
+QCoro::Task<> purgeTrashOncePerDay(QPointer<ProviderContainer> container) {
+  if (!container) co_return;
+  DeletionQueries deletions(container->read(dbProvider));
+  if (!deletions.claimTrashPurgeDay()) co_return;
+  try {
+    auto purge = deletions.purgeOldTrashAsJob();
+    co_await purge;
+  } catch (const std::exception&) {
+  }
+}
+}  // namespace
+
 // The decision, run once per visit. It checks the screen after every wait and stops
 // quietly once it is gone.
 struct SplashDecider {
@@ -38,6 +56,7 @@ struct SplashDecider {
     const AppStrings& s = c.read(stringsProvider);
     screen->tick(0.06, s[Txt::gettingReady]);
     c.read(homeTabProvider).set(0);
+    spawn(purgeTrashOncePerDay(screen->container_), screen, QStringLiteral("trash purge"));
     if (!db.getSetting(QStringLiteral("country"))) {
       db.setSetting(QStringLiteral("country"), QStringLiteral("PK"));
       db.setSetting(QStringLiteral("currency"), QStringLiteral("PKR"));
@@ -81,6 +100,12 @@ struct SplashDecider {
     db.setSetting(QStringLiteral("last_user_id"), *user);
     rebootAskedFor().reset();
     roster->claimFile(*user, db.dbName());
+    {
+      AccountSwitcher switcher(db, backendClient());
+      auto remembering = switcher.rememberCurrent();
+      co_await remembering;
+      if (!screen) co_return;
+    }
     if (c.read(lockServiceProvider).shouldLockOnColdStart()) c.read(lockedProvider).lock();
     screen->tick(0.32);
 
