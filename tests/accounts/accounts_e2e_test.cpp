@@ -74,13 +74,14 @@ class AccountsEndToEnd : public ::testing::Test {
 
   void signIn(const char* email) { test::await(backend->signInWithPassword(QString::fromUtf8(email), QStringLiteral("pw"))); }
   // Turns the event loop until the app has landed somewhere other than the splash.
-  QString landing(int ms = 8000) {
+  // With afterBoot, only a start after that many boots counts (a reboot is pending).
+  QString landing(int afterBoot = 0, int ms = 8000) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       NavStack* stack = AppRouter::instance().view();
-      if (!stack || !stack->top() || !runner->boot()) continue;
+      if (!stack || !stack->top() || !runner->boot() || runner->boots() <= afterBoot) continue;
       const QString location = AppRouter::instance().currentLocation();
       if (location != QStringLiteral("/splash") && !location.isEmpty()) return location;
     }
@@ -130,7 +131,7 @@ TEST_F(AccountsEndToEnd, SwitchingOnlineOpensTheOtherDatabaseAndLeavesNothingOfT
   QPointer<ChangeBus> oldBus = &db().changes();
   const int bootsBefore = runner->boots();
   signIn("b@shop.pk");  // another account: the app reboots into B's own database
-  EXPECT_EQ(landing(), QStringLiteral("/create-business"));
+  EXPECT_EQ(landing(bootsBefore), QStringLiteral("/create-business"));
   EXPECT_GT(runner->boots(), bootsBefore);
   EXPECT_EQ(db().dbName(), QStringLiteral("qirvane_u_bbbbbbbb"));
   EXPECT_TRUE(oldContainer.isNull());
@@ -145,8 +146,9 @@ TEST_F(AccountsEndToEnd, OfflineSwitchOpensTheSavedAccountsDatabaseWithoutASessi
   ASSERT_EQ(db().dbName(), QStringLiteral("qirvane"));
   // B is entered offline: no session, the roster's offline account.
   AccountStore::loaded()->setOffline(idB(), QStringLiteral("b@shop.pk"));
+  const int boots = runner->boots();
   test::await(backend->signOut());
-  EXPECT_EQ(landing(), QStringLiteral("/"));
+  EXPECT_EQ(landing(boots), QStringLiteral("/"));
   EXPECT_EQ(currentUserId(), idB());
   EXPECT_FALSE(backend->currentSession());
   EXPECT_FALSE(desktopGateRedirect(QStringLiteral("/khatas")));  // the offline account passes the gate
@@ -157,8 +159,9 @@ TEST_F(AccountsEndToEnd, SignOutPurgesAnAccountWithNothingUnsentAndLandsOnSignIn
   start();
   ASSERT_EQ(landing(), QStringLiteral("/create-business"));
   const QString file = db().path();
+  const int boots = runner->boots();
   signOutCurrentAccount(runner->root(), container());
-  EXPECT_EQ(landing(), QStringLiteral("/login"));
+  EXPECT_EQ(landing(boots), QStringLiteral("/login"));
   EXPECT_FALSE(backend->currentSession());
   EXPECT_FALSE(AccountStore::loaded()->fileOf(idA()));
   EXPECT_NE(db().path(), QString());  // the nobody database is open again
@@ -170,8 +173,9 @@ TEST_F(AccountsEndToEnd, ALogoutFromElsewhereEndsOnSignIn) {
   ownBusiness(idA());
   test::await(runner->reboot(std::nullopt));
   ASSERT_EQ(landing(), QStringLiteral("/"));
+  const int boots = runner->boots();
   test::await(backend->signOut());
-  EXPECT_EQ(landing(), QStringLiteral("/login"));
+  EXPECT_EQ(landing(boots), QStringLiteral("/login"));
 }
 
 TEST_F(AccountsEndToEnd, AColdStartWithAPinLocksUntilThePinIsTyped) {
@@ -202,8 +206,9 @@ TEST_F(AccountsEndToEnd, AStartThatFailsShowsItsErrorWithARetry) {
   ASSERT_TRUE(runner->root());
   EXPECT_EQ(runner->root()->objectName(), QStringLiteral("startError"));
   QDir(AppDb::fileFor(name)).removeRecursively();
+  const int boots = runner->boots();
   runner->root()->findChild<QPushButton*>(QStringLiteral("startRetry"))->click();
-  EXPECT_EQ(landing(), QStringLiteral("/create-business"));
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
 }
 
 }  // namespace
