@@ -45,6 +45,7 @@ TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
     t.start();
     while (!splash.stuck() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(splash.stuck());
+    splash.renderNow();
     EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
     EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("A"));
     EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckCreate"))->isVisible());

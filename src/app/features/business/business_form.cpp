@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -223,11 +224,16 @@ void BusinessFormFields::removePhone(int index) {
 
 void BusinessFormFields::layoutPhones() {
   // Rows are rebuilt around the same fields, so typed text stays.
+  const auto isPhone = [this](QWidget* w) {
+    for (AutoFormField* f : phones_)
+      if (f == w) return true;
+    return false;
+  };
   while (QLayoutItem* item = phoneLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && !phones_.contains(static_cast<AutoFormField*>(w))) w->deleteLater();
+    if (QWidget* w = item->widget(); w && !isPhone(w)) w->deleteLater();
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget(); w && !phones_.contains(static_cast<AutoFormField*>(w))) w->deleteLater();
+        if (QWidget* w = inner->widget(); w && !isPhone(w)) w->deleteLater();
         delete inner;
       }
     }
