@@ -485,12 +485,12 @@ TEST(RouteGuard, OpenPathsAreExactAndSkipTheVerdict) {
     return DesktopRouteVerdict::toSplash;
   });
   for (const char* open : {"/splash", "/login", "/signup", "/otp", "/forgot", "/recover", "/mfa-verify", "/qr-login",
-                           "/access-blocked", "/otp?phone=1", "/login#top"}) {
+                           "/access-blocked", "/create-business", "/otp?phone=1", "/login#top"}) {
     SCOPED_TRACE(open);
     EXPECT_FALSE(desktopGateRedirect(QString::fromUtf8(open)).has_value());
   }
   EXPECT_EQ(asked, 0);
-  for (const char* guarded : {"/Login", "/forgotten", "/splash/x", "/create-business", "/customer"}) {
+  for (const char* guarded : {"/Login", "/forgotten", "/splash/x", "/create-business/x", "/customer"}) {
     SCOPED_TRACE(guarded);
     EXPECT_EQ(desktopGateRedirect(QString::fromUtf8(guarded)), QStringLiteral("/splash"));
   }

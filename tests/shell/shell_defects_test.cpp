@@ -55,6 +55,7 @@ struct Shell {
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(createRootWidget(&window, &container));
+    AppRouter::instance().go(QStringLiteral("/"));  // the root opens the splash first
     shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
     shell->setFeeds(feeds);
     window.show();

@@ -54,6 +54,7 @@ struct ShellFixture {
     l->setContentsMargins(0, 0, 0, 0);
     root = createRootWidget(&window, &container);
     l->addWidget(root);
+    AppRouter::instance().go(QStringLiteral("/"));  // the root opens the splash first
     shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
     shell->setFeeds(feeds);
     shellActions().exitApp = [this](QWidget*) { ++exits; };
@@ -496,6 +497,7 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
   l->setContentsMargins(0, 0, 0, 0);
   ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
   l->addWidget(createRootWidget(&window, &container));
+  AppRouter::instance().go(QStringLiteral("/"));  // the root opens the splash first
   auto* shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
   window.show();
   QApplication::processEvents();

@@ -97,7 +97,6 @@ inline const char* const kUnbuiltProviders[] = {
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
-    "SplashScreen",
     "LoginScreen",
     "SignupScreen",
     "DesktopQrLoginScreen",
@@ -106,7 +105,6 @@ inline const char* const kUnbuiltScreens[] = {
     "RecoveryScreen",
     "TwoFactorScreen",
     "MfaVerifyScreen",
-    "CreateBusinessScreen",
     "CustomerShell",
     "HomeLayoutScreen",
     "HomeBlockEditScreen",

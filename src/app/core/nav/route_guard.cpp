@@ -23,7 +23,9 @@ bool hasDesktopVerdictSource() { return bool(verdictSource()); }
 bool isOpenPath(const QString& path) {
   static const QStringList open = {QStringLiteral("/splash"),  QStringLiteral("/login"),     QStringLiteral("/signup"),
                                    QStringLiteral("/otp"),     QStringLiteral("/forgot"),    QStringLiteral("/recover"),
-                                   QStringLiteral("/mfa-verify"), QStringLiteral("/qr-login"), QStringLiteral("/access-blocked")};
+                                   QStringLiteral("/mfa-verify"), QStringLiteral("/qr-login"), QStringLiteral("/access-blocked"),
+                                   // the stuck splash offers creating a first business before any mode exists
+                                   QStringLiteral("/create-business")};
   return open.contains(path);
 }
 

@@ -11,6 +11,7 @@
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
 #include "features/shell/home_shell.h"
+#include "features/splash/splash_screen.h"
 
 namespace qirvane {
 
@@ -22,6 +23,7 @@ void registerShellScreens(ProviderContainer& container) {
                  [](const RouteMatch&, ProviderContainer&, QWidget* parent) -> QWidget* {
                    return new DesktopCustomerBlockScreen(parent);
                  });
+  registerAccountScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

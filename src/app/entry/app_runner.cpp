@@ -1,0 +1,194 @@
+#include "entry/app_runner.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <exception>
+#include <utility>
+
+#include "core/account/account_startup.h"
+#include "core/account/account_store.h"
+#include "core/account/app_mode.h"
+#include "core/account/app_reboot.h"
+#include "core/auth/session_guard.h"
+#include "core/backend/backend_client.h"
+#include "core/boot/app_boot.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_guard.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "features/lock/lock_overlay.h"
+#include "features/shell/app_root.h"
+#include "features/splash/update_required_screen.h"
+
+namespace qirvane {
+
+namespace {
+void applyTheme(ThemeMode mode) {
+  ThemeController::instance().setTheme(mode == ThemeMode::dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+}
+}  // namespace
+
+AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
+    : QObject(parent), setContent_(std::move(setContent)) {
+  setAppRebootHook([this](std::optional<QString> purge) {
+    if (purge) pendingPurge_ = purge;
+    if (busy_) {
+      again_ = true;  // one more round once this one is up
+      return;
+    }
+    spawn(reboot(std::nullopt), this, QStringLiteral("reboot"));
+  });
+}
+
+AppRunner::~AppRunner() {
+  setAppRebootHook({});
+  takeDown();
+  boot_.reset();  // the same order, waited for in place
+}
+
+void AppRunner::takeDown() {
+  authListener_.reset();
+  if (guard_) guard_->stop();
+  guard_.reset();
+  setDesktopVerdictSource({});
+  if (root_) {
+    AppRouter::instance().setView(nullptr);
+    QPointer<QWidget> old = root_;
+    root_ = nullptr;
+    if (setContent_) setContent_(nullptr);
+    delete old.data();  // every screen goes before its boot
+  }
+}
+
+QCoro::Task<> AppRunner::start() {
+  if (busy_) co_return;
+  busy_ = true;
+  QPointer<AppRunner> self(this);
+  try {
+    auto planning = planStart(backendClient());
+    StartPlan plan = co_await planning;
+    if (!self) co_return;
+    QDir().mkpath(AppDb::databaseFolder());
+    auto creating = AppBoot::createAt(AppDb::fileFor(plan.dbName), plan.dbName, overrides_);
+    std::unique_ptr<AppBoot> boot = co_await creating;
+    if (!self) co_return;
+    boot_ = std::move(boot);
+    auto settling = settleOpenedDatabase(boot_->db(), plan);
+    co_await settling;
+    if (!self) co_return;
+    guard_ = std::make_unique<SessionGuard>(boot_->db(), backendClient());
+    guard_->start();
+    ++boots_;
+    showRoot();
+  } catch (const std::exception& e) {
+    logLine("[boot] ", QStringLiteral("start failed: ") + QString::fromUtf8(e.what()));
+    if (self) showError(QString::fromUtf8(e.what()));
+  }
+  if (!self) co_return;
+  busy_ = false;
+  emit started();
+  if (again_) {
+    again_ = false;
+    requestAppReboot();
+  }
+}
+
+void AppRunner::showRoot() {
+  ProviderContainer& c = boot_->container();
+  // The stored theme before the first frame.
+  applyTheme(c.read(themeModeProvider).value());
+  c.listen(themeModeProvider, this, [](ThemeModeNotifier& n) { applyTheme(n.value()); });
+  // The desktop gate: a session or the roster's offline account counts as signed in.
+  setDesktopVerdictSource([this] {
+    if (!boot_) return DesktopRouteVerdict::toSplash;
+    const bool session = backendClient() && backendClient()->currentSession().has_value();
+    AccountStore* roster = AccountStore::loaded();
+    const bool offline = roster && roster->offlineUid().has_value();
+    return desktopRouteVerdict(boot_->container().read(appModeProvider).value(), session || offline);
+  });
+  QWidget* root = createRootWidget(nullptr, &c);
+  root->setObjectName(QStringLiteral("appContent"));
+  new LockOverlay(root, c);
+  installUpdateGate(root, c);
+  root_ = root;
+  if (setContent_) setContent_(root);
+  followAuth();
+}
+
+void AppRunner::followAuth() {
+  BackendClient* client = backendClient();
+  if (!client) return;
+  authListener_ = std::make_unique<QObject>();
+  const std::optional<QString> startUser =
+      client->currentSession() ? std::optional<QString>(client->currentSession()->user.id) : std::nullopt;
+  auto replayed = std::make_shared<bool>(false);
+  client->listenAuthState(authListener_.get(), [startUser, replayed](const AuthState& state) {
+    if (!*replayed) {
+      *replayed = true;  // the state this boot started from
+      return;
+    }
+    if (state.event == AuthEvent::signedOut) {
+      // Signed out here or from elsewhere: the next start has no session.
+      requestAppReboot();
+    } else if (state.event == AuthEvent::signedIn && state.session && state.session->user.id != startUser) {
+      // Another account: every service is rebuilt over its own database.
+      requestAppReboot();
+    }
+  });
+}
+
+void AppRunner::showError(const QString& detail) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("startError"));
+  auto* l = new QVBoxLayout(page);
+  l->addStretch(1);
+  auto* text = new QLabel(currentStrings()[Txt::startFailed], page);
+  text->setAlignment(Qt::AlignCenter);
+  text->setToolTip(detail);
+  l->addWidget(text);
+  auto* retry = new QPushButton(currentStrings()[Txt::retry], page);
+  retry->setObjectName(QStringLiteral("startRetry"));
+  retry->setDefault(true);
+  l->addWidget(retry, 0, Qt::AlignHCenter);
+  l->addStretch(1);
+  connect(retry, &QPushButton::clicked, this, [this] { requestAppReboot(); });
+  root_ = page;
+  if (setContent_) setContent_(page);
+}
+
+QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
+  if (purgeUid) pendingPurge_ = purgeUid;
+  if (busy_) {
+    again_ = true;
+    co_return;
+  }
+  busy_ = true;
+  QPointer<AppRunner> self(this);
+  takeDown();
+  forgetLastKnownUserId();
+  std::unique_ptr<AppBoot> old = std::move(boot_);
+  auto disposing = AppBoot::disposeRest(std::move(old));
+  co_await disposing;
+  if (!self) co_return;
+  // The old database is closed: a signed-out account's files can go.
+  if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
+    auto loading = AccountStore::load();
+    AccountStore* roster = co_await loading;
+    roster->purgeAccountFile(*purge);
+  }
+  setJustRebooted(true);
+  busy_ = false;
+  auto starting = start();
+  co_await starting;
+}
+
+}  // namespace qirvane

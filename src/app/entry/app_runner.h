@@ -1,0 +1,66 @@
+#pragma once
+// The running app over one account at a time. Start-up finds the account (the
+// backend session's user, else the roster's offline account), opens its boot (its
+// own database and provider container), settles the database for it and builds the
+// window's content over it. A reboot (account switch, sign-out, a sign-in or a
+// logout from elsewhere) takes the content down, disposes the old boot in order,
+// purges a signed-out account's files when asked, and starts again. Every start
+// opens "/splash", which decides where the account lands.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/providers/provider_container.h"
+
+class QWidget;
+
+namespace qirvane {
+
+class AppBoot;
+class SessionGuard;
+
+class AppRunner : public QObject {
+  Q_OBJECT
+ public:
+  // setContent puts the app's content into the window (and takes it out with null).
+  explicit AppRunner(std::function<void(QWidget*)> setContent, QObject* parent = nullptr);
+  ~AppRunner() override;
+
+  QCoro::Task<> start();
+  QCoro::Task<> reboot(std::optional<QString> purgeUid);
+
+  AppBoot* boot() const { return boot_.get(); }
+  QWidget* root() const { return root_; }
+  // Extra overrides for every boot's container (tests).
+  void setOverrides(std::vector<Override> overrides) { overrides_ = std::move(overrides); }
+  int boots() const { return boots_; }
+
+ signals:
+  // A start finished: the content is up (or the error page with its retry).
+  void started();
+
+ private:
+  void showRoot();
+  void showError(const QString& detail);
+  void takeDown();
+  void followAuth();
+
+  std::function<void(QWidget*)> setContent_;
+  std::vector<Override> overrides_;
+  std::unique_ptr<AppBoot> boot_;
+  std::unique_ptr<SessionGuard> guard_;
+  std::unique_ptr<QObject> authListener_;
+  QPointer<QWidget> root_;
+  std::optional<QString> pendingPurge_;
+  bool busy_ = false;
+  bool again_ = false;
+  int boots_ = 0;
+};
+
+}  // namespace qirvane

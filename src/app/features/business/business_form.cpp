@@ -1,0 +1,298 @@
+#include "features/business/business_form.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/currencies.h"
+#include "core/l10n/language_notifier.h"
+#include "core/repos/repo_base.h"
+#include "core/text/auto_field.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "core/util/uuid.h"
+#include "db/tables/businesses.h"
+
+namespace qirvane {
+
+namespace bizform {
+
+QString phoneError(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return {};
+  QString digits;
+  for (QChar c : t) {
+    if (c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('+')) continue;
+    digits += c;
+  }
+  const QString invalid = QStringLiteral("Enter a valid number");
+  if (digits.size() < 7) return invalid;
+  bool ok = false;
+  digits.toLongLong(&ok);
+  return ok ? QString() : invalid;
+}
+
+QString emailError(const QString& text) {
+  static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+  const QString t = text.trimmed();
+  if (t.isEmpty() || pattern.match(t).hasMatch()) return {};
+  return QStringLiteral("Email");
+}
+
+std::optional<QString> nullable(const QString& text) {
+  const QString t = text.trimmed();
+  return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+QStringList phonesOf(const QString& json) {
+  const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+  if (!doc.isArray()) return {};
+  QStringList out;
+  for (const QJsonValue& v : doc.array()) {
+    if (!v.isString()) return {};
+    out << v.toString();
+  }
+  return out;
+}
+
+ExtraField decodeField(const QString& label, const QString& stored) {
+  ExtraField f;
+  f.label = label;
+  if (stored.startsWith(QStringLiteral("qvn-photo:"))) {
+    f.type = QStringLiteral("photo");
+    f.key = stored.mid(10);
+    f.origKey = f.key;
+  } else if (stored.startsWith(QStringLiteral("qvn-num:"))) {
+    f.type = QStringLiteral("number");
+    f.value = stored.mid(8);
+  } else {
+    f.value = stored;
+  }
+  return f;
+}
+
+QList<std::pair<QString, QString>> customMap(const QList<ExtraField>& fields) {
+  QList<std::pair<QString, QString>> out;
+  auto put = [&out](const QString& label, const QString& value) {
+    for (auto& [k, v] : out) {
+      if (k == label) {
+        v = value;
+        return;
+      }
+    }
+    out.append({label, value});
+  };
+  for (const ExtraField& f : fields) {
+    const QString label = f.label.trimmed();
+    if (label.isEmpty()) continue;
+    if (f.type == QStringLiteral("photo")) {
+      const auto ref = f.key ? f.key : f.origKey;
+      if (ref && !ref->isEmpty()) put(label, QStringLiteral("qvn-photo:") + *ref);
+    } else if (f.type == QStringLiteral("number")) {
+      put(label, QStringLiteral("qvn-num:") + f.value.trimmed());
+    } else {
+      put(label, f.value.trimmed());
+    }
+  }
+  return out;
+}
+
+}  // namespace bizform
+
+QString createBusinessRow(AppDb& db, const QString& ownerId, const BusinessValues& v, const QString& country) {
+  const QString id = uuidV7();
+  QJsonArray phones;
+  for (const QString& p : v.phones) phones.append(p);
+  QJsonObject settings;
+  if (v.whatsapp && !v.whatsapp->trimmed().isEmpty()) settings.insert(QStringLiteral("whatsapp"), v.whatsapp->trimmed());
+  db::BusinessesCompanion row;
+  row.id = id;
+  row.ownerId = ownerId;
+  row.name = v.name.trimmed();
+  row.type = v.type;
+  row.address = v.address;
+  row.taxNumber = v.taxNumber;
+  row.email = v.email;
+  row.phonesJson = QString::fromUtf8(QJsonDocument(phones).toJson(QJsonDocument::Compact));
+  row.settingsJson = QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact));
+  row.country = country;
+  row.currency = v.currency;
+  row.billPrefix = QStringLiteral("B");
+  row.createdBy = std::optional<QString>(ownerId);
+  db.asOneAction([&] { OutboxTx(db).insert<db::BusinessesTable>(row); });
+  return id;
+}
+
+BusinessFormFields::BusinessFormFields(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("businessForm"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(12);
+  name_ = makeField(QStringLiteral("bizName"));
+  name_->setMaxLength(40);
+  address_ = makeField(QStringLiteral("bizAddress"));
+  whatsapp_ = makeField(QStringLiteral("bizWhatsapp"));
+  phoneBox_ = new QWidget(this);
+  phoneLayout_ = new QVBoxLayout(phoneBox_);
+  phoneLayout_->setContentsMargins(0, 0, 0, 0);
+  phoneLayout_->setSpacing(12);
+  column_->addWidget(phoneBox_);
+  column_->addSpacing(6);
+  type_ = makeField(QStringLiteral("bizType"));
+  currency_ = new QComboBox(this);
+  currency_->setObjectName(QStringLiteral("bizCurrency"));
+  for (const CurrencyOption& o : currencyOptions()) currency_->addItem(currencyDropDownText(o), o.code);
+  currency_->setCurrentIndex(0);
+  column_->addWidget(currency_);
+  email_ = makeField(QStringLiteral("bizEmail"));
+  tax_ = makeField(QStringLiteral("bizTax"));
+  name_->setFieldValidator([this](const QString& t) { return t.trimmed().isEmpty() ? nameLabel_ : QString(); });
+  address_->setFieldValidator([](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("Required") : QString(); });
+  whatsapp_->setFieldValidator([](const QString& t) {
+    return t.trimmed().isEmpty() ? QStringLiteral("Required") : bizform::phoneError(t);
+  });
+  email_->setFieldValidator([](const QString& t) { return bizform::emailError(t); });
+  // Each word starts with a capital letter.
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    QString out = t;
+    for (int i = 0; i < out.size(); ++i) {
+      if (i == 0 || out[i - 1].isSpace()) out[i] = out[i].toUpper();
+    }
+    if (out != t) {
+      const int pos = name_->cursorPosition();
+      name_->setText(out);
+      name_->setCursorPosition(pos);
+    }
+  });
+  addPhone();
+}
+
+AutoFormField* BusinessFormFields::makeField(const QString& objectName) {
+  auto* f = new AutoFormField(this);
+  f->setObjectName(objectName);
+  auto* error = new QLabel(this);
+  error->setObjectName(objectName + QStringLiteral("Error"));
+  QPalette p = error->palette();
+  p.setColor(QPalette::WindowText, sky().bad);
+  error->setPalette(p);
+  error->hide();
+  errors_.insert(f, error);
+  connect(f, &AutoFormField::errorChanged, error, [error](const QString& e) {
+    error->setText(e);
+    error->setVisible(!e.isEmpty());
+  });
+  connect(f, &QLineEdit::textChanged, this, [this, f] {
+    if (live_) f->validate();
+  });
+  auto* box = new QVBoxLayout;
+  box->setSpacing(2);
+  box->addWidget(f);
+  box->addWidget(error);
+  column_->addLayout(box);
+  return f;
+}
+
+void BusinessFormFields::addPhone(const QString& text) {
+  auto* f = new AutoFormField(phoneBox_);
+  f->setObjectName(QStringLiteral("bizPhone%1").arg(phones_.size() + 1));
+  f->setText(text);
+  const bool first = phones_.isEmpty();
+  f->setFieldValidator([first](const QString& t) {
+    if (first && t.trimmed().isEmpty()) return QStringLiteral("Required");
+    return bizform::phoneError(t);
+  });
+  phones_.append(f);
+  connect(f, &QLineEdit::textChanged, this, [this, f] {
+    if (live_) f->validate();
+  });
+  layoutPhones();
+}
+
+void BusinessFormFields::removePhone(int index) {
+  if (index <= 0 || index >= phones_.size()) return;
+  AutoFormField* f = phones_.takeAt(index);
+  f->deleteLater();
+  layoutPhones();
+}
+
+void BusinessFormFields::layoutPhones() {
+  // Rows are rebuilt around the same fields, so typed text stays.
+  const auto isPhone = [this](QWidget* w) {
+    for (AutoFormField* f : phones_)
+      if (f == w) return true;
+    return false;
+  };
+  while (QLayoutItem* item = phoneLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget(); w && !isPhone(w)) w->deleteLater();
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) {
+        if (QWidget* w = inner->widget(); w && !isPhone(w)) w->deleteLater();
+        delete inner;
+      }
+    }
+    delete item;
+  }
+  for (int i = 0; i < phones_.size(); ++i) {
+    AutoFormField* f = phones_[i];
+    f->setPlaceholderText(QStringLiteral("Phone ") + QString::number(i + 1));
+    auto* row = new QHBoxLayout;
+    row->addWidget(f, 1);
+    auto* b = new QToolButton(phoneBox_);
+    b->setText(i == 0 ? QStringLiteral("+") : QStringLiteral("\u2212"));
+    b->setToolTip(i == 0 ? QStringLiteral("Add phone") : QString());
+    b->setObjectName(i == 0 ? QStringLiteral("bizAddPhone") : QStringLiteral("bizRemovePhone%1").arg(i + 1));
+    if (i == 0) {
+      connect(b, &QToolButton::clicked, this, [this] { addPhone(); });
+    } else {
+      connect(b, &QToolButton::clicked, this, [this, f] { removePhone(int(phones_.indexOf(f))); });
+    }
+    row->addWidget(b);
+    phoneLayout_->addLayout(row);
+    f->show();
+  }
+}
+
+void BusinessFormFields::retranslate(const AppStrings& s) {
+  nameLabel_ = s[Txt::nameRequired];
+  name_->setPlaceholderText(s[Txt::businessName]);
+  address_->setPlaceholderText(QStringLiteral("Address"));
+  whatsapp_->setPlaceholderText(QStringLiteral("WhatsApp"));
+  type_->setPlaceholderText(s[Txt::businessType]);
+  email_->setPlaceholderText(s[Txt::email] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
+  tax_->setPlaceholderText(QStringLiteral("Tax / NTN number"));
+  currency_->setToolTip(QStringLiteral("Currency"));
+}
+
+bool BusinessFormFields::validate() {
+  bool ok = true;
+  for (AutoFormField* f : {name_, address_, whatsapp_, email_}) ok = f->validate() && ok;
+  for (AutoFormField* f : phones_) ok = f->validate() && ok;
+  if (!ok) live_ = true;
+  return ok;
+}
+
+BusinessValues BusinessFormFields::values() const {
+  BusinessValues v;
+  v.name = name_->text().trimmed();
+  v.type = bizform::nullable(type_->text());
+  v.email = bizform::nullable(email_->text());
+  v.whatsapp = bizform::nullable(whatsapp_->text());
+  v.address = bizform::nullable(address_->text());
+  v.taxNumber = bizform::nullable(tax_->text());
+  for (AutoFormField* f : phones_) {
+    if (!f->text().trimmed().isEmpty()) v.phones << f->text().trimmed();
+  }
+  v.currency = currency_->currentData().toString();
+  return v;
+}
+
+AutoFormField* BusinessFormFields::field(const QString& name) const { return findChild<AutoFormField*>(name); }
+
+}  // namespace qirvane

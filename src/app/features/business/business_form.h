@@ -1,0 +1,94 @@
+#pragma once
+// The business profile inputs shared by the create-business and profile screens, with
+// their checks and the stored forms of phones and extra fields.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class AppDb;
+class AutoFormField;
+struct AppStrings;
+
+namespace bizform {
+// "" when the text passes; a blank text passes (required rules are separate).
+QString phoneError(const QString& text);
+QString emailError(const QString& text);
+// The trimmed text, or none when blank.
+std::optional<QString> nullable(const QString& text);
+// phones_json read as a JSON array of strings; empty when it cannot be read so.
+QStringList phonesOf(const QString& json);
+
+// One extra field of the profile, stored in custom_fields_json.
+struct ExtraField {
+  QString label;
+  QString type = QStringLiteral("text");  // "text", "number" or "photo"
+  QString value;
+  std::optional<QString> key, origKey;  // photo references
+};
+ExtraField decodeField(const QString& label, const QString& stored);
+// Labels trimmed, blanks left out, a later label replacing an earlier one's value.
+QList<std::pair<QString, QString>> customMap(const QList<ExtraField>& fields);
+}  // namespace bizform
+
+// What the forms hand to the business writes.
+struct BusinessValues {
+  QString name;
+  std::optional<QString> type, email, whatsapp, address, taxNumber;
+  QStringList phones;
+  QString currency = QStringLiteral("PKR");
+};
+
+// Writes a new business (one row and its outbox row, one transaction) and returns its id.
+QString createBusinessRow(AppDb& db, const QString& ownerId, const BusinessValues& values, const QString& country);
+
+// The create form: name, address, WhatsApp, phones, type, currency, e-mail, tax number.
+class BusinessFormFields : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BusinessFormFields(QWidget* parent = nullptr);
+  // Texts of the current language.
+  void retranslate(const AppStrings& s);
+  // Runs every check; messages show under the fields. After a failed attempt they
+  // follow the typing.
+  bool validate();
+  BusinessValues values() const;
+  void addPhone(const QString& text = {});
+  void removePhone(int index);
+  int phoneCount() const { return int(phones_.size()); }
+  AutoFormField* field(const QString& name) const;
+  QComboBox* currencyBox() const { return currency_; }
+
+ private:
+  AutoFormField* makeField(const QString& objectName);
+  void layoutPhones();
+
+  QVBoxLayout* column_;
+  AutoFormField* name_;
+  AutoFormField* address_;
+  AutoFormField* whatsapp_;
+  QWidget* phoneBox_;
+  QVBoxLayout* phoneLayout_;
+  QList<AutoFormField*> phones_;
+  AutoFormField* type_;
+  QComboBox* currency_;
+  AutoFormField* email_;
+  AutoFormField* tax_;
+  QMap<QWidget*, QLabel*> errors_;
+  bool live_ = false;
+  QString emailLabel_, nameLabel_, typeLabel_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,126 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/text/auto_field.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/business/business_form.h"
+#include "features/business/create_business_screen.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+TEST(BusinessFormTest, PhoneAndEmailChecks) {
+  for (const char* ok : {"0300-1234567", "+92 300 1234567", "03 00 1234567", "", "   "})
+    EXPECT_EQ(bizform::phoneError(QString::fromUtf8(ok)), QString()) << ok;
+  for (const char* bad : {"12345", "0300-12a4567", "99999999999999999999"})
+    EXPECT_EQ(bizform::phoneError(QString::fromUtf8(bad)), QStringLiteral("Enter a valid number")) << bad;
+  for (const char* ok : {"a@b.pk", "", "  "}) EXPECT_EQ(bizform::emailError(QString::fromUtf8(ok)), QString()) << ok;
+  for (const char* bad : {"a@bpk", "a b@c.pk", "a@b@c.pk"})
+    EXPECT_EQ(bizform::emailError(QString::fromUtf8(bad)), QStringLiteral("Email")) << bad;
+  EXPECT_EQ(bizform::nullable(QStringLiteral("   ")), std::nullopt);
+  EXPECT_EQ(bizform::phonesOf(QStringLiteral("[\"1\",\"2\"]")), (QStringList{"1", "2"}));
+  EXPECT_TRUE(bizform::phonesOf(QStringLiteral("nope")).isEmpty());
+}
+
+TEST(BusinessFormTest, ExtraFieldsRoundTrip) {
+  const auto num = bizform::decodeField(QStringLiteral("Size"), QStringLiteral("qvn-num:"));
+  EXPECT_EQ(num.type, QStringLiteral("number"));
+  EXPECT_EQ(num.value, QString());
+  auto photo = bizform::decodeField(QStringLiteral("Sign"), QStringLiteral("qvn-photo:k1"));
+  photo.key.reset();  // removed on screen: saved with its loaded key
+  bizform::ExtraField fresh{QStringLiteral("New"), QStringLiteral("photo"), {}, {}, {}};
+  bizform::ExtraField a{QStringLiteral(" Note "), QStringLiteral("text"), QStringLiteral(" one "), {}, {}};
+  bizform::ExtraField b{QStringLiteral("Note"), QStringLiteral("text"), QStringLiteral("two"), {}, {}};
+  const auto map = bizform::customMap({num, photo, fresh, a, b});
+  ASSERT_EQ(map.size(), 3);
+  EXPECT_EQ(map[0], std::make_pair(QStringLiteral("Size"), QStringLiteral("qvn-num:")));
+  EXPECT_EQ(map[1], std::make_pair(QStringLiteral("Sign"), QStringLiteral("qvn-photo:k1")));
+  EXPECT_EQ(map[2], std::make_pair(QStringLiteral("Note"), QStringLiteral("two")));
+}
+
+class CreateBusinessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/cb.sqlite"), QStringLiteral("cb"));
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    setLastKnownUserId(QStringLiteral("owner-1"));
+  }
+  void TearDown() override { forgetLastKnownUserId(); }
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(CreateBusinessTest, RequiredFieldsThenOneRowActiveAndOwnerMode) {
+  CreateBusinessScreen screen(*container, /*firstBusiness=*/true);
+  screen.renderNow();
+  BusinessFormFields* form = screen.form();
+  screen.create();
+  EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 0);
+  EXPECT_EQ(form->field(QStringLiteral("bizName"))->errorText(), stringsFor(AppLanguage::en)[Txt::nameRequired]);
+  EXPECT_EQ(form->field(QStringLiteral("bizAddress"))->errorText(), QStringLiteral("Required"));
+  form->field(QStringLiteral("bizName"))->setText(QStringLiteral("Ali Traders"));
+  EXPECT_EQ(form->field(QStringLiteral("bizName"))->errorText(), QString());  // follows the typing now
+  form->field(QStringLiteral("bizAddress"))->setText(QStringLiteral("Main Bazar"));
+  form->field(QStringLiteral("bizWhatsapp"))->setText(QStringLiteral(" 0300-1234567 "));
+  form->addPhone();
+  form->field(QStringLiteral("bizPhone1"))->setText(QStringLiteral("042 1234567"));
+  form->currencyBox()->setCurrentIndex(form->currencyBox()->findData(QStringLiteral("AED")));
+  screen.create();  // an empty second phone passes
+  ASSERT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
+  const QString id = query::scalar<QString>(db->connection(), QStringLiteral("SELECT id FROM businesses"));
+  EXPECT_EQ(query::scalar<QString>(db->connection(), QStringLiteral("SELECT owner_id || '|' || country || '|' || currency || '|' || phones_json || '|' || settings_json FROM businesses")),
+            QStringLiteral("owner-1|PK|AED|[\"042 1234567\"]|{\"whatsapp\":\"0300-1234567\"}"));
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
+  EXPECT_EQ(container->read(activeBusinessIdProvider).value(), id);
+  EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper);
+}
+
+TEST_F(CreateBusinessTest, AFurtherBusinessLeavesTheModeAlone) {
+  container->read(appModeProvider).set(appmode::kEmployee);
+  CreateBusinessScreen screen(*container, /*firstBusiness=*/false);
+  BusinessFormFields* form = screen.form();
+  form->field(QStringLiteral("bizName"))->setText(QStringLiteral("Second"));
+  form->field(QStringLiteral("bizAddress"))->setText(QStringLiteral("X"));
+  form->field(QStringLiteral("bizWhatsapp"))->setText(QStringLiteral("03001234567"));
+  form->field(QStringLiteral("bizPhone1"))->setText(QStringLiteral("03001234567"));
+  screen.create();
+  EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
+  EXPECT_EQ(container->read(appModeProvider).value(), appmode::kEmployee);
+}
+
+TEST_F(CreateBusinessTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        CreateBusinessScreen screen(*container, true);
+        screen.resize(size);
+        screen.show();
+        screen.renderNow();
+        QApplication::processEvents();
+        test::savePng(&screen, QStringLiteral("create_business_%1_%2_%3")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                   .arg(size.width()));
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane

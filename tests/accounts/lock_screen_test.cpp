@@ -1,0 +1,103 @@
+#include <QApplication>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "features/lock/lock_screen.h"
+#include "features/lock/lock_service.h"
+#include "features/lock/pin_pad.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+class LockScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/lock.sqlite"), QStringLiteral("lock"));
+    container = makeContainer();
+    container->read(lockServiceProvider).setPin(QStringLiteral("2580"));
+    container->read(lockedProvider).lock();
+  }
+  std::unique_ptr<ProviderContainer> makeContainer() {
+    return std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  }
+  static void type(LockScreen& screen, const QString& digits) {
+    auto* pad = screen.findChild<PinPad*>();
+    for (QChar c : digits) pad->tap(QString(c));
+  }
+  ScopedVirtualTime time;
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(LockScreenTest, WrongPinsSlowDownAcrossARestartAndARightPinUnlocks) {
+  const QString wrong = stringsFor(AppLanguage::en)[Txt::wrongPin];
+  {
+    LockScreen screen(*container);
+    for (int i = 0; i < 4; ++i) {
+      type(screen, QStringLiteral("1111"));
+      EXPECT_EQ(screen.lastMessage(), wrong);
+      EXPECT_TRUE(screen.entered().isEmpty());
+    }
+    type(screen, QStringLiteral("1111"));  // the fifth starts a 30 s wait
+    EXPECT_TRUE(container->read(lockedProvider).value());
+  }
+  // A new screen (or a new start) does not forget the wait.
+  container = makeContainer();
+  container->read(lockedProvider).lock();
+  LockScreen again(*container);
+  time.advance(10000);
+  type(again, QStringLiteral("2580"));
+  EXPECT_EQ(again.lastMessage(), wrong + QStringLiteral(" — wait 21s"));
+  EXPECT_TRUE(container->read(lockedProvider).value());
+  time.advance(20000);
+  type(again, QStringLiteral("2580"));
+  EXPECT_FALSE(container->read(lockedProvider).value());
+  EXPECT_EQ(container->read(lockServiceProvider).failedAttempts(), 0);
+}
+
+TEST_F(LockScreenTest, BackupModeWithoutUserFailsAndBackspaceOnEmptyDoesNothing) {
+  LockScreen screen(*container);
+  auto* pad = screen.findChild<PinPad*>();
+  pad->tap(QStringLiteral("\u232B"));
+  EXPECT_TRUE(screen.entered().isEmpty());
+  type(screen, QStringLiteral("25"));
+  pad->tap(QStringLiteral("\u232B"));
+  EXPECT_EQ(screen.entered(), QStringLiteral("2"));
+  screen.findChild<QPushButton*>(QStringLiteral("lockModeButton"))->click();
+  EXPECT_TRUE(screen.backupMode());
+  EXPECT_TRUE(screen.entered().isEmpty());
+  type(screen, QStringLiteral("2580"));  // the app PIN is not the backup PIN
+  EXPECT_TRUE(container->read(lockedProvider).value());
+}
+
+TEST_F(LockScreenTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        LockScreen screen(*container);
+        screen.resize(size);
+        screen.show();
+        type(screen, QStringLiteral("25"));
+        screen.renderNow();
+        QApplication::processEvents();
+        test::savePng(&screen, QStringLiteral("lock_%1_%2_%3")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                   .arg(size.width()));
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane

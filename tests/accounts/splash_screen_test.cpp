@@ -1,0 +1,81 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "core/account/account_store.h"
+#include "core/account/app_reboot.h"
+#include "core/account/token_store.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/splash/splash_screen.h"
+#include "support/await.h"
+#include "support/fake_backend_client.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+// The open database was last used by A and the roster names A its owner; B is signed
+// in and a reboot was already asked for B: the splash stops and deletes nothing.
+TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t.json")));
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/qirvane.sqlite"), QStringLiteral("qirvane"));
+  db->connection().exec(QStringLiteral("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('b', 'A shop', 'A', 0, 0)"));
+  db->setSetting(QStringLiteral("last_user_id"), QStringLiteral("A"));
+  AccountStore* roster = test::await(AccountStore::load());
+  roster->claimFile(QStringLiteral("A"), QStringLiteral("qirvane"));
+  test::FakeBackendClient backend;
+  BackendSession s;
+  s.user.id = QStringLiteral("B");
+  backend.restoreSession(s);
+  setBackendClient(&backend);
+  rebootAskedFor() = QStringLiteral("B");
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  {
+    SplashScreen splash(c);
+    splash.resize(1280, 800);
+    splash.show();
+    QElapsedTimer t;
+    t.start();
+    while (!splash.stuck() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(splash.stuck());
+    splash.renderNow();
+    EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 1);
+    EXPECT_EQ(db->getSetting(QStringLiteral("last_user_id")), QStringLiteral("A"));
+    EXPECT_TRUE(splash.findChild<QPushButton*>(QStringLiteral("splashStuckCreate"))->isVisible());
+    for (const bool dark : {false, true}) {
+      ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+      for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+        c.read(languageProvider).setValue(lang);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+          splash.resize(size);
+          splash.renderNow();
+          QApplication::processEvents();
+          test::savePng(&splash, QStringLiteral("splash_stuck_%1_%2_%3")
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                     .arg(size.width()));
+          SplashScreen fresh(c);  // the normal look, before any decision
+          fresh.resize(size);
+          fresh.renderNow();
+          test::savePng(&fresh, QStringLiteral("splash_%1_%2_%3")
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                    .arg(size.width()));
+        }
+      }
+    }
+    ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  }
+  rebootAskedFor().reset();
+  setBackendClient(nullptr);
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
