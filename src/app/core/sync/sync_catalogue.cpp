@@ -1,12 +1,13 @@
 #include "core/sync/sync_catalogue.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 
 #include "core/db/app_db.h"
 #include "core/db/row_writes.h"
-#include "core/db/queries/hard_delete.h"
+#include "core/db/schema/value.h"
 #include "core/db/schema/registry.h"
 #include "core/db/schema/table_base.h"
 #include "core/db/tables/portal_rules.h"
@@ -178,6 +179,50 @@ void applyHistoryPurge(AppDb& db, const Payload& row) {
     c.run(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND at <= ?"), business, upperS);
 }
 
+// The upsert text of a table's pulled rows, built once per table and column list: a
+// pulled row always carries the same wire columns, so the text (and the cached
+// statement behind it) is reused for every row instead of being rebuilt.
+void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present) {
+  struct Cached {
+    QStringList names;
+    QString sql;
+  };
+  static thread_local QHash<const schema::TableDef*, Cached> cache;
+  Cached& entry = cache[&def];
+  bool same = entry.names.size() == qsizetype(present.size());
+  for (size_t i = 0; same && i < present.size(); ++i) {
+    same = entry.names[qsizetype(i)] == present[i].first && !schema::isExpression(present[i].second);
+  }
+  if (!same) {
+    for (const auto& [name, value] : present)
+      if (schema::isExpression(value)) {  // not a pulled row's shape: the general write
+        rows::insertColumns(c, def, present, QString(), rows::OnConflict::Update);
+        return;
+      }
+    QStringList names, quotedNames, marks, updates, keys;
+    for (const auto& [name, value] : present) {
+      const schema::ColumnDef* col = def.column(name.toStdString());
+      if (!col) throw ArgumentError(QStringLiteral("no column ") + name);
+      names << name;
+      const QString q = QLatin1Char('"') + name + QLatin1Char('"');
+      quotedNames << q;
+      marks << QStringLiteral("?");
+      if (!col->primaryKey && !col->autoIncrement) updates << q + QStringLiteral(" = excluded.") + q;
+    }
+    for (const auto& col : def.columns)
+      if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
+    entry.names = names;
+    entry.sql = QStringLiteral("INSERT INTO \"") + QString::fromLatin1(def.sqlName) + QStringLiteral("\" (") +
+                quotedNames.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                QStringLiteral(") ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
+                (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+  }
+  auto st = c.prepare(entry.sql);
+  int i = 0;
+  for (const auto& [name, value] : present) schema::bindValue(*st, ++i, value);
+  st->run();
+}
+
 }  // namespace
 
 QString SyncTableSpec::rowId(const Payload& row) const {
@@ -192,8 +237,10 @@ QString SyncTableSpec::rowId(const Payload& row) const {
 void SyncTableSpec::apply(AppDb& db, const Payload& row) const {
   if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
   const schema::ColumnMap present = def->ops->wireColumns(row.json());
-  rows::insertColumns(db.connection(), *def, def->ops->companionColumns(present), def->ops->companionText(present),
-                      rows::OnConflict::Update);
+  // The companion's text form is only needed for the error of a refused write.
+  const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
+  if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
+  writePulled(db.connection(), *def, present);
   if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
 }
 
