@@ -1,14 +1,20 @@
 // Deleting a business, resetting its data and wiping synchronised data: exactly the
-// listed rows go, in one transaction, announced on the UI thread.
+// listed rows go, announced on the UI thread; a delete stopped part-way is finished
+// on the next open; a UI-thread write never waits long behind one.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "core/db/app_db.h"
 #include "core/db/bulk_delete.h"
 #include "core/db/migrations.h"
 #include "core/db/schema/registry.h"
+#include "core/db/long_job.h"
 #include "support/await.h"
 #include "support/test_env.h"
 
@@ -100,19 +106,37 @@ class Bulk : public ::testing::Test {
   }
   bool hasSetting(const QString& key) { return db->getSetting(key).has_value(); }
 
+  void expectBusinessADeleted() {
+    for (const auto* t : schema::tables()) {
+      const QString name = QString::fromLatin1(t->sqlName);
+      if (!t->column("business_id") && name != QStringLiteral("businesses")) continue;
+      EXPECT_EQ(rowsOf(t->sqlName, kA), kKeptOnDelete.count(name) ? 1 : 0) << t->sqlName;
+      EXPECT_EQ(rowsOf(t->sqlName, kB), 1) << t->sqlName;
+    }
+    const std::set<QString> wantOutbox{QStringLiteral(R"(tags:x:{"id":"x2","business_id":"b2"})"), QStringLiteral("tags:x:not json"),
+                                       QStringLiteral(R"(tags:x:{"id":"x3","note":"\"business_id\":\"b%\""})"),
+                                       QStringLiteral("businesses:b2:{}")};
+    EXPECT_EQ(outboxPayloads(), wantOutbox);
+    EXPECT_FALSE(hasSetting(QStringLiteral("products.razer.sessions.v1:") + kA));
+    EXPECT_FALSE(hasSetting(QStringLiteral("products.razerNudge.v1:") + kA));
+    EXPECT_FALSE(hasSetting(QStringLiteral("products.razer.units.v1:s1")));
+    EXPECT_FALSE(hasSetting(QStringLiteral("products.razer.units.v1:") + kA + QStringLiteral("session_id")));
+    EXPECT_TRUE(hasSetting(QStringLiteral("products.razer.sessions.v1:") + kB));
+    EXPECT_EQ(db->getSetting(QStringLiteral("active_business_id")), std::optional<QString>(kA)) << "the caller picks another";
+    EXPECT_FALSE(bulk::hasPending(db->connection()));
+  }
+
   std::unique_ptr<AppDb> db;
   QObject ctx;
 };
 
 TEST_F(Bulk, StockCountSessionIds) {
   // The seeded draft row of each business carries the session id "<business>session_id".
-  const QStringList fromDrafts = isSchemaTable(QStringLiteral("stock_count_drafts")) ? QStringList{kA + QStringLiteral("session_id")} : QStringList{};
+  const QStringList fromDrafts{kA + QStringLiteral("session_id")};
   EXPECT_EQ(db->razerSessionIdsOf(kA), QStringList{QStringLiteral("s1")} + fromDrafts);
-  if (!fromDrafts.isEmpty()) {
-    // A session id both listed and drafted yields one id.
-    db->setSetting(QStringLiteral("products.razer.sessions.v1:") + kA, QStringLiteral(R"([{"id":"%1"}])").arg(fromDrafts.front()));
-    EXPECT_EQ(db->razerSessionIdsOf(kA), fromDrafts);
-  }
+  // A session id both listed and drafted yields one id.
+  db->setSetting(QStringLiteral("products.razer.sessions.v1:") + kA, QStringLiteral(R"([{"id":"%1"}])").arg(fromDrafts.front()));
+  EXPECT_EQ(db->razerSessionIdsOf(kA), fromDrafts);
   db->setSetting(QStringLiteral("products.razer.sessions.v1:") + kA, QStringLiteral("{not json"));
   EXPECT_EQ(db->razerSessionIdsOf(kA), fromDrafts) << "unreadable settings give no ids; the drafts still count";
   EXPECT_TRUE(db->razerSessionIdsOf(QStringLiteral("none")).isEmpty());
@@ -124,22 +148,7 @@ TEST_F(Bulk, DeleteBusinessRemovesExactlyItsRowsAndAnnouncesThem) {
   parties->listen(&ctx, [&](const qint64& n) { seen.push_back(n); });
 
   test::await(db->deleteBusinessLocal(kA));
-
-  for (const auto* t : schema::tables()) {
-    const QString name = QString::fromLatin1(t->sqlName);
-    if (!t->column("business_id") && name != QStringLiteral("businesses")) continue;
-    EXPECT_EQ(rowsOf(t->sqlName, kA), kKeptOnDelete.count(name) ? 1 : 0) << t->sqlName;
-    EXPECT_EQ(rowsOf(t->sqlName, kB), 1) << t->sqlName;
-  }
-  const std::set<QString> wantOutbox{QStringLiteral(R"(tags:x:{"id":"x2","business_id":"b2"})"), QStringLiteral("tags:x:not json"),
-                                     QStringLiteral(R"(tags:x:{"id":"x3","note":"\"business_id\":\"b%\""})"),
-                                     QStringLiteral("businesses:b2:{}")};
-  EXPECT_EQ(outboxPayloads(), wantOutbox);
-  EXPECT_FALSE(hasSetting(QStringLiteral("products.razer.sessions.v1:") + kA));
-  EXPECT_FALSE(hasSetting(QStringLiteral("products.razerNudge.v1:") + kA));
-  EXPECT_FALSE(hasSetting(QStringLiteral("products.razer.units.v1:s1")));
-  EXPECT_TRUE(hasSetting(QStringLiteral("products.razer.sessions.v1:") + kB));
-  EXPECT_EQ(db->getSetting(QStringLiteral("active_business_id")), std::optional<QString>(kA)) << "the caller picks another";
+  expectBusinessADeleted();
 
   for (int i = 0; i < 5 && seen.size() < 2; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(seen, (std::vector<qint64>{2, 1})) << "watched reads hear of the job's tables";
@@ -178,7 +187,7 @@ TEST_F(Bulk, WipeEmptiesSyncedDataAndKeepsDeviceSettings) {
     EXPECT_TRUE(hasSetting(QLatin1String(kept))) << kept;
 }
 
-TEST_F(Bulk, WipeInsideAFailingTransactionLeavesNothingAndAFailedDeleteChangesNothing) {
+TEST_F(Bulk, WipeInsideAFailingTransactionLeavesNothing) {
   const auto before = outboxPayloads();
   EXPECT_THROW(db->transaction([&] {
     bulk::wipeSyncedData(db->connection());
@@ -187,13 +196,109 @@ TEST_F(Bulk, WipeInsideAFailingTransactionLeavesNothingAndAFailedDeleteChangesNo
   }), std::runtime_error);
   EXPECT_EQ(outboxPayloads(), before);
   EXPECT_EQ(rowsOf("parties", kA), 1);
+  EXPECT_FALSE(bulk::hasPending(db->connection())) << "a nested wipe is part of its caller's unit, never marked";
+}
 
+TEST_F(Bulk, ADeleteStoppedPartWayIsFinishedOnTheNextOpen) {
+  // The last step fails: the error reaches the caller, and the delete stays marked.
+  db->setSetting(QStringLiteral("products.razer.units.v1:") + kA + QStringLiteral("session_id"), QStringLiteral("u"));
   db->connection().exec(QStringLiteral("CREATE TRIGGER keep_business BEFORE DELETE ON businesses BEGIN SELECT RAISE(ABORT, 'kept'); END"));
   EXPECT_THROW(test::await(db->deleteBusinessLocal(kA)), std::exception);
-  EXPECT_EQ(rowsOf("parties", kA), 1);
+  EXPECT_TRUE(bulk::hasPending(db->connection()));
   EXPECT_EQ(rowsOf("businesses", kA), 1);
-  EXPECT_EQ(outboxPayloads(), before);
-  EXPECT_TRUE(hasSetting(QStringLiteral("products.razer.units.v1:s1")));
+  EXPECT_EQ(rowsOf("parties", kA), 0) << "the short transactions before the failure stay";
+
+  db->connection().exec(QStringLiteral("DROP TRIGGER keep_business"));
+  const QString path = db->path();
+  db.reset();
+  db = AppDb::openFile(path, QStringLiteral("bulk"));
+  test::await(db->finishPendingBulkDeletes());
+  // The units key came from a draft row that the first run had already deleted: the
+  // mark kept it.
+  expectBusinessADeleted();
+}
+
+TEST_F(Bulk, AResetAndAWipeStoppedPartWayAreFinishedToo) {
+  db->connection().exec(QStringLiteral("CREATE TRIGGER keep_totals BEFORE UPDATE ON businesses BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+  EXPECT_THROW(test::await(db->resetBusinessDataLocal(kA)), std::exception);
+  db->connection().exec(QStringLiteral("DROP TRIGGER keep_totals"));
+  db->connection().exec(QStringLiteral("CREATE TRIGGER keep_cursors BEFORE DELETE ON sync_cursors BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+  EXPECT_THROW(test::await(db->wipeSyncedData()), std::exception);
+  db->connection().exec(QStringLiteral("DROP TRIGGER keep_cursors"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'bulk!_job:%' ESCAPE '!'")), 2);
+
+  int finished = 0;
+  test::await(db->runLongJob([&finished](sqlite::Connection& c, const LongJobControl& control) { finished = bulk::finishPending(c, control); }));
+  EXPECT_EQ(finished, 2);
+  for (const auto* t : schema::tables()) {
+    const QString name = QString::fromLatin1(t->sqlName);
+    const bool kept = name == QStringLiteral("home_snoozes") || name == QStringLiteral("doc_gen_consumed") ||
+                      name == QStringLiteral("app_settings");
+    if (!kept) EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(name)), 0) << t->sqlName;
+  }
+  EXPECT_FALSE(hasSetting(QStringLiteral("sync_biz_complete_v1")));
+  EXPECT_TRUE(hasSetting(QStringLiteral("products.other")));
+  EXPECT_FALSE(bulk::hasPending(db->connection()));
+}
+
+// A long job over 400,000 rows while the UI thread keeps writing: each UI write waits
+// for one short transaction at most. (One transaction for the whole job made a write
+// wait over half a second; a larger job would have failed it with SQLITE_BUSY.)
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build runs every statement several times slower.
+constexpr qint64 kWaitLimitUs = 100000;
+#else
+constexpr qint64 kWaitLimitUs = 50000;
+#endif
+
+TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
+  constexpr qint64 kRows = 400000;
+  db->connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                      "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) "
+                                      "SELECT 'e' || i, ?, 'k' || (i % 50), 'given', i, 1700000000 + i FROM n"),
+                       kRows, kA);
+  ASSERT_EQ(rowsOf("entries", kA), kRows + 1);
+
+  // The same write with no job running, for comparison.
+  qint64 aloneUs = 0;
+  for (int k = 0; k < 50; ++k) {
+    QElapsedTimer t;
+    t.start();
+    db->setSetting(QStringLiteral("probe"), QString::number(k));
+    aloneUs = std::max(aloneUs, t.nsecsElapsed() / 1000);
+  }
+
+  std::vector<qint64> waits;
+  QTimer writer;
+  writer.setInterval(10);
+  int i = 0;
+  QObject::connect(&writer, &QTimer::timeout, [&] {
+    QElapsedTimer t;
+    t.start();
+    db->setSetting(QStringLiteral("probe"), QString::number(++i));
+    waits.push_back(t.nsecsElapsed() / 1000);
+  });
+  QElapsedTimer job;
+  job.start();
+  writer.start();
+  test::await(db->deleteBusinessLocal(kA), 60000);
+  writer.stop();
+  const qint64 jobMs = job.elapsed();
+
+  EXPECT_EQ(rowsOf("entries", kA), 0);
+  EXPECT_EQ(rowsOf("entries", kB), 1);
+  // The wait for the job's write lock is what the job controls; the rest of a write
+  // is its own commit, which a loaded disk slows with or without a job.
+  const qint64 lockWaitUs = db->longestWriteWaitUs();
+  ASSERT_FALSE(waits.empty());
+  std::sort(waits.begin(), waits.end());
+  std::printf("[bulk] %lld rows deleted in %lld ms; %zu UI writes meanwhile: longest wait for the job %.1f ms; "
+              "write times median %.1f ms, slowest %.1f ms (%.1f ms with no job)\n",
+              (long long)kRows, (long long)jobMs, waits.size(), double(lockWaitUs) / 1000.0, double(waits[waits.size() / 2]) / 1000.0,
+              double(waits.back()) / 1000.0, double(aloneUs) / 1000.0);
+  EXPECT_GT(lockWaitUs, 0) << "some writes met the job's transactions";
+  EXPECT_LT(lockWaitUs, kWaitLimitUs);
+  EXPECT_GE(waits.size(), 20u) << "the UI thread wrote throughout the job";
 }
 
 }  // namespace

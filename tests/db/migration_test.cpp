@@ -100,7 +100,7 @@ class Migration : public ::testing::Test {
 TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
-  EXPECT_EQ(userVersion(c), 80);
+  EXPECT_EQ(userVersion(c), 81);
   std::set<std::string> tables, indexes;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
@@ -131,7 +131,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   const SchemaShape want = freshShape();
   writeOldFile(file("old"), version);
   auto db = AppDb::openFile(file("old"));
-  EXPECT_EQ(userVersion(db->connection()), 80);
+  EXPECT_EQ(userVersion(db->connection()), 81);
   const SchemaShape got = shapeOf(db->connection());
   if (!(got == want)) printDifference(got, want);
   // Opening again changes nothing.
@@ -160,7 +160,7 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
     c.exec(QStringLiteral("DROP VIEW user_settings"));
   }
   auto db = AppDb::openFile(file("broken"));
-  EXPECT_EQ(userVersion(db->connection()), 80);
+  EXPECT_EQ(userVersion(db->connection()), 81);
   EXPECT_TRUE(shapeOf(db->connection()) == freshShape());
 }
 
@@ -170,7 +170,7 @@ TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
     db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 81"));
   }
   auto db = AppDb::openFile(file("newer"));
-  EXPECT_EQ(userVersion(db->connection()), 80);
+  EXPECT_EQ(userVersion(db->connection()), 81);
   EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value()) << "no creation step ran";
   EXPECT_FALSE(db->getSetting(QStringLiteral("cost_refold_owed")).has_value()) << "no upgrade step ran";
 }

@@ -5,6 +5,7 @@
 #include "core/db/app_db.h"
 #include "core/db/migrations.h"
 #include "core/db/row_writes.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/schema/registry.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
@@ -273,19 +274,19 @@ TEST_F(Store, BusinessesRowCountsAndReleaseNotes) {
   auto& c = db->connection();
   c.exec(QStringLiteral("INSERT INTO businesses (id, created_at, updated_at, owner_id, name) VALUES ('b1', 0, 0, 'u', 'Zed'), ('b2', 0, 0, 'u', 'Alpha')"));
   c.exec(QStringLiteral("INSERT INTO businesses (id, created_at, updated_at, owner_id, name, deleted_at) VALUES ('b3', 0, 0, 'u', 'Gone', 5)"));
-  const auto live = db->watchBusinesses()->value();
+  const auto live = Phase1Queries(*db).watchBusinesses()->value();
   ASSERT_EQ(live.size(), 2);
   EXPECT_EQ(live[0].name(), QStringLiteral("Alpha"));
-  EXPECT_EQ(db->allBusinessIds(), (QSet<QString>{"b1", "b2", "b3"}));
+  EXPECT_EQ(Phase1Queries(*db).allBusinessIds(), (QSet<QString>{"b1", "b2", "b3"}));
   EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 3);
   EXPECT_THROW(db->localRowCount(QStringLiteral("businesses; DROP TABLE outbox")), ArgumentError);
   rows::insert<db::SupplierAccountsTable>(
       c, db::SupplierAccountsCompanion::insert(QStringLiteral("sa1"), QStringLiteral("b1"), QStringLiteral("party")));
   c.exec(QStringLiteral("UPDATE supplier_accounts SET deleted_at = 9"));
-  ASSERT_TRUE(db->getSupplierAccount(QStringLiteral("sa1")).has_value()) << "soft-deleted rows included";
-  EXPECT_EQ(db->getSupplierAccount(QStringLiteral("sa1"))->id(), QStringLiteral("sa1"));
-  EXPECT_FALSE(db->getSupplierPayment(QStringLiteral("sa1")).has_value());
-  EXPECT_FALSE(db->getSupplierPurchase(QStringLiteral("nope")).has_value());
+  ASSERT_TRUE(Phase1Queries(*db).getSupplierAccount(QStringLiteral("sa1")).has_value()) << "soft-deleted rows included";
+  EXPECT_EQ(Phase1Queries(*db).getSupplierAccount(QStringLiteral("sa1"))->id(), QStringLiteral("sa1"));
+  EXPECT_FALSE(Phase1Queries(*db).getSupplierPayment(QStringLiteral("sa1")).has_value());
+  EXPECT_FALSE(Phase1Queries(*db).getSupplierPurchase(QStringLiteral("nope")).has_value());
 
   auto signedOut = AppDb::open(QStringLiteral("qirvane"));
   EXPECT_EQ(signedOut->dbName(), QStringLiteral("qirvane"));

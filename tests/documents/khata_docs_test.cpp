@@ -132,7 +132,9 @@ TEST(EntryReceipt, RollReceiptGrowsToItsContentAndCarriesTheMark) {
     EXPECT_TRUE(has(t, QStringLiteral("Amount received")));
     // Nothing at the bottom is lost, however long the note.
     EXPECT_TRUE(has(t, QStringLiteral("Generated on 05/03/2026")));
-    if (c.note == longNote) EXPECT_GT(pdf.size(0).height(), 1700 + 14.17 + 2);
+    if (c.note == longNote) {
+      EXPECT_GT(pdf.size(0).height(), 1700 + 14.17 + 2);
+    }
     savePages(bytes, QStringLiteral("receipt-") + c.paper + (c.note == longNote ? QStringLiteral("-long") : QString()));
   }
   EXPECT_EQ(entryInvoiceFileName(entry("0190ab12", "gave", 1, day(2026, 1, 1)), QStringLiteral("Star & Co (Pvt)")),

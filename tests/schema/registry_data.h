@@ -29,15 +29,18 @@ inline constexpr std::array<const char*, 88> kAllTables = {
     "employee_attendance", "loan_people", "loan_txns", "supplier_corrections", "zakat_records", "home_snoozes",
     "doc_gen_consumed", "product_costs", "cost_corrections", "stock_count_drafts"};
 
-inline constexpr std::array<QuotedIndex, 119> kAllIndexes = {{
+inline constexpr std::array<QuotedIndex, 122> kAllIndexes = {{
     {"idx_parties_list", "parties", "business_id, kind, name"},
     {"idx_parties_recent", "parties", "business_id, updated_at"},
     {"idx_parties_biz_shop_name", "parties", "business_id, shop_name"},
+    {"idx_parties_balance", "parties", "business_id, deleted_at, balance_paisa"},
     {"idx_khatas_party", "khatas", "party_id"},
     {"idx_khatas_biz_due", "khatas", "business_id, due_date"},
     {"idx_entries_khata_date", "entries", "khata_id, entry_date"},
     {"idx_entries_dup", "entries", "khata_id, amount_paisa, entry_date"},
     {"idx_entries_biz_date", "entries", "business_id, entry_date"},
+    {"idx_entries_khata_sums", "entries", "khata_id, deleted_at, type, settlement, amount_paisa, entry_date, created_at, note"},
+    {"idx_entries_biz_day", "entries", "business_id, entry_date, deleted_at, khata_id, type, settlement, amount_paisa"},
     {"idx_party_phones_party", "party_phones", "party_id"},
     {"idx_party_phones_search", "party_phones", "business_id, phone"},
     {"idx_cfv_party", "custom_field_values", "party_id"},

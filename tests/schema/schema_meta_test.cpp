@@ -266,7 +266,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   ASSERT_EQ(schema::tables().size(), kAllTables.size());
-  EXPECT_EQ(schema::indexes().size(), 119u);
+  EXPECT_EQ(schema::indexes().size(), 122u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/screen.h"
@@ -24,7 +25,7 @@ namespace qirvane {
 namespace {
 
 const Provider<AsyncCell<int>> businessCountProvider{QStringLiteral("businessCountProvider"), [](Ref& ref) {
-  return watchCell(ref, ref.watch(dbProvider).watchBusinesses(),
+  return watchCell(ref, Phase1Queries(ref.watch(dbProvider)).watchBusinesses(),
                    [](const QList<db::Business>& rows) { return int(rows.size()); });
 }};
 
@@ -37,7 +38,7 @@ class BusinessesScreen : public Screen {
     layout->addWidget(title_);
     layout->addWidget(list_, 1);
     list_->setModel(new WatchedListModel<db::Business>(
-        container.read(dbProvider).watchBusinesses(), [](const db::Business& b) { return b.id(); },
+        Phase1Queries(container.read(dbProvider)).watchBusinesses(), [](const db::Business& b) { return b.id(); },
         [](const db::Business& b, int role) { return role == Qt::DisplayRole ? QVariant(b.name()) : QVariant(); },
         list_));
     list_->setItemDelegate(new AutoTextDelegate(list_));

@@ -105,22 +105,21 @@ TEST_F(Trash, ARowRestoredWhileThePurgeRunsStays) {
 // ---- delete forever: local halves
 
 TEST_F(Trash, LoanDeleteRemovesTheLinesLegsAndRebuildsWalletBalances) {
-  int rebuilds = 0;
-  hd::setWalletBalanceRebuild([&](sqlite::Connection&) { ++rebuilds; });
+  ins("wallets", {{"id", s("wal")}, {"business_id", s("b")}, {"opening_paisa", 100}, {"balance_paisa", 100}});
   ins("loan_people", {{"id", s("lp")}, {"business_id", s("b")}, {"deleted_at", 5}});
   ins("loan_txns", {{"id", s("t1")}, {"business_id", s("b")}, {"loan_person_id", s("lp")}});
   ins("loan_txns", {{"id", s("t2")}, {"business_id", s("b")}, {"loan_person_id", s("other")}});  // live, named alone
-  ins("wallet_transactions", {{"id", s("w1")}, {"business_id", s("b")}, {"source", s("loan")}, {"source_id", s("t1")}});
-  ins("wallet_transactions", {{"id", s("w2")}, {"business_id", s("b")}, {"source", s("loan")}, {"source_id", s("t2")}});
+  ins("wallet_transactions", {{"id", s("w1")}, {"business_id", s("b")}, {"wallet_id", s("wal")}, {"direction", s("in")}, {"amount_paisa", 50}, {"source", s("loan")}, {"source_id", s("t1")}});
+  ins("wallet_transactions", {{"id", s("w2")}, {"business_id", s("b")}, {"wallet_id", s("wal")}, {"direction", s("out")}, {"amount_paisa", 30}, {"source", s("loan")}, {"source_id", s("t2")}});
   for (const char* id : {"lp", "t1", "w1"}) queue(s(id));
   hd::hardDeleteLoanRows(c(), s("b"), {s("lp")}, {s("t2")});
-  hd::setWalletBalanceRebuild({});
   EXPECT_FALSE(has("loan_txns", s("t1")));
   EXPECT_TRUE(has("loan_txns", s("t2")));  // not trashed: skipped
   EXPECT_FALSE(has("wallet_transactions", s("w1")));
   EXPECT_TRUE(has("wallet_transactions", s("w2")));
   EXPECT_EQ(rows("outbox"), 0);
-  EXPECT_EQ(rebuilds, 1);
+  // The cached balance is rebuilt from what is left: opening 100 less the live leg's 30.
+  EXPECT_EQ(count(s("SELECT balance_paisa FROM wallets WHERE id = 'wal'")), 70);
 }
 
 TEST_F(Trash, WalletDeleteTakesTransferHalvesAndSparesTheCashWallet) {

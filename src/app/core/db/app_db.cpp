@@ -51,7 +51,11 @@ std::unique_ptr<AppDb> AppDb::openFile(const QString& path, const QString& name)
 }
 
 AppDb::AppDb(QString path, QString name)
-    : db::AppDbBase(conn_), path_(std::move(path)), name_(std::move(name)), bus_(std::make_unique<ChangeBus>()) {}
+    : db::AppDbBase(conn_),
+      path_(std::move(path)),
+      name_(std::move(name)),
+      bus_(std::make_unique<ChangeBus>()),
+      jobs_(std::make_shared<LongJobs>()) {}
 
 AppDb::~AppDb() { close(); }
 
@@ -67,9 +71,31 @@ void AppDb::openAndMigrate() {
   }
   ChangeBus* bus = bus_.get();
   conn_.setCommitListener([bus](const sqlite::TableSet& tables) { bus->announce(tables); });
+  // A write of this (the UI) thread waits for at most one short transaction of a long
+  // job, and the WAL is checkpointed on a worker instead of inside a commit here.
+  longjob::installUiBusyHandler(conn_.handle(), jobs_->turn().get());
+  sqlite3_wal_hook(conn_.handle(), &AppDb::walCommitted, this);
+}
+
+int AppDb::walCommitted(void* self, sqlite3*, const char*, int pages) {
+  auto* db = static_cast<AppDb*>(self);
+  // A write of this connection got through: a job holding back for it goes on.
+  db->jobs_->turn()->writerWaiting.store(false);
+  // Once more per further 1,000 pages while a reader keeps the WAL from being reset.
+  if (pages < kCheckpointPages) db->nextCheckpointAt_ = kCheckpointPages;
+  if (pages >= db->nextCheckpointAt_) {
+    db->jobs_->startCheckpoint(db->path_);
+    db->nextCheckpointAt_ = pages + kCheckpointPages;
+  }
+  return SQLITE_OK;
 }
 
 void AppDb::close() {
+  // Nothing may write the file after it is closed (it may be deleted next).
+  jobs_->cancelAll(true);
+  jobs_->waitIdleBlocking();
+  if (!conn_.isOpen()) return;
+  emit bus_->closing();
   try {
     conn_.close();
   } catch (...) {
@@ -101,13 +127,6 @@ std::shared_ptr<Watch<std::optional<QString>>> AppDb::watchSetting(const QString
 
 // ---- small reads ----
 
-QSet<QString> AppDb::allBusinessIds() {
-  QSet<QString> ids;
-  auto s = conn_.prepare(QStringLiteral("SELECT id FROM businesses"));
-  while (s->step()) ids.insert(s->text(0));
-  return ids;
-}
-
 qint64 AppDb::localRowCount(const QString& table) {
   if (!isSchemaTable(table)) throw ArgumentError(QStringLiteral("no such table: ") + table);
   auto s = conn_.prepare(QStringLiteral("SELECT COUNT(*) AS c FROM \"") + table + QStringLiteral("\""));
@@ -123,48 +142,29 @@ void AppDb::snoozeParty(const QString& businessId, const QString& partyId, const
 
 // ---- bulk deletes ----
 
-namespace detail {
-struct LongJobResult {
-  sqlite::TableSet tables;
-  std::exception_ptr error;
-};
-}  // namespace detail
-
-QCoro::Task<> AppDb::runLongJob(std::function<void(sqlite::Connection&)> job) {
-  if (!conn_.isOpen()) throw sqlite::SqliteError(21, QStringLiteral("the database is closed"));
-  const QString file = path_;
-  QFuture<detail::LongJobResult> future = QtConcurrent::run([file, job]() {
-    detail::LongJobResult out;
-    try {
-      sqlite::Connection c;
-      c.open(file);
-      c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
-      job(c);
-    } catch (...) {
-      out.error = std::current_exception();
-    }
-    return out;
-  });
-  detail::LongJobResult result = co_await future;
-  // Announce even after a failure: a job may have committed some units first.
-  bus_->announce(result.tables);
-  if (result.error) std::rethrow_exception(result.error);
+QCoro::Task<> AppDb::runLongJob(LongJobWork job) {
+  // Not a coroutine itself: the task holds only what it shares with this database.
+  return LongJobs::run(jobs_, QPointer<ChangeBus>(bus_.get()), path_, std::move(job));
 }
 
 QCoro::Task<> AppDb::deleteBusinessLocal(QString businessId) {
-  auto task = runLongJob([businessId](sqlite::Connection& c) { bulk::deleteBusiness(c, businessId); });
-  co_await task;
+  return runLongJob([businessId](sqlite::Connection& c, const LongJobControl& control) { bulk::deleteBusiness(c, businessId, control); });
 }
 
 QCoro::Task<> AppDb::resetBusinessDataLocal(QString businessId) {
-  auto task = runLongJob([businessId](sqlite::Connection& c) { bulk::resetBusinessData(c, businessId); });
-  co_await task;
+  return runLongJob(
+      [businessId](sqlite::Connection& c, const LongJobControl& control) { bulk::resetBusinessData(c, businessId, control); });
 }
 
 QCoro::Task<> AppDb::wipeSyncedData() {
-  auto task = runLongJob([](sqlite::Connection& c) { bulk::wipeSyncedData(c); });
-  co_await task;
+  return runLongJob([](sqlite::Connection& c, const LongJobControl& control) { bulk::wipeSyncedData(c, control); });
 }
+
+QCoro::Task<> AppDb::finishPendingBulkDeletes() {
+  return runLongJob([](sqlite::Connection& c, const LongJobControl& control) { bulk::finishPending(c, control); });
+}
+
+bool AppDb::hasPendingBulkDeletes() { return bulk::hasPending(conn_); }
 
 QStringList AppDb::razerSessionIdsOf(const QString& businessId) { return bulk::razerSessionIdsOf(conn_, businessId); }
 

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/change_bus.h"
+#include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
 #include "core/db/schema/table_base.h"
 #include "core/db/sqlite/sqlite.h"
@@ -25,10 +26,6 @@ namespace qirvane {
 namespace db {
 class OutboxData;
 class SyncRefusal;
-class Business;
-class SupplierPayment;
-class SupplierAccount;
-class SupplierPurchase;
 }  // namespace db
 
 namespace appdb_detail {
@@ -42,7 +39,7 @@ struct ConnectionHolder {
 // statements share its cache, authorizer and change tracking.
 class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
  public:
-  static constexpr int kSchemaVersion = 80;
+  static constexpr int kSchemaVersion = 81;
 
   // Opens "<name>.sqlite" in the database folder, creating or upgrading it.
   static std::unique_ptr<AppDb> open(const QString& name);
@@ -58,7 +55,9 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   AppDb(const AppDb&) = delete;
   AppDb& operator=(const AppDb&) = delete;
 
-  // Closes the file; later calls fail. Called by the boot's disposal only.
+  // Closes the file; later calls fail. Called by the boot's disposal only, after it
+  // has awaited the long jobs; any job still running is cancelled and waited for
+  // here, and every watched read over this database ends. The destructor closes too.
   void close();
   bool isOpen() const { return conn_.isOpen(); }
 
@@ -149,15 +148,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   void resetScopeCursors();
   bool entriesHistoryComplete();
 
-  // ---- small reads ----
-  // Businesses not soft-deleted, by name.
-  std::shared_ptr<Watch<QList<db::Business>>> watchBusinesses();
-  // Every business id, soft-deleted ones included.
-  QSet<QString> allBusinessIds();
-  // One row by id, soft-deleted rows included.
-  std::optional<db::SupplierPayment> getSupplierPayment(const QString& id);
-  std::optional<db::SupplierAccount> getSupplierAccount(const QString& id);
-  std::optional<db::SupplierPurchase> getSupplierPurchase(const QString& id);
+  // ---- small reads (domain reads live in core/db/queries) ----
   // Rows of a table of the schema, soft-deleted ones included. A name that is not a
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);
@@ -167,15 +158,36 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   void snoozeParty(const QString& businessId, const QString& partyId, const QDateTime& until);
 
   // ---- bulk deletes: long jobs on a second connection, off the UI thread ----
-  // Each completes when its transaction has committed; the tables it changed are then
-  // announced here. An error rolls everything back and reaches the awaiting caller.
+  // Each completes when its last short transaction has committed (see bulk_delete.h);
+  // the tables it changed are then announced here. An error, or a cancel when the
+  // account closes, reaches the awaiting caller; the delete is finished on the next
+  // open (finishPendingBulkDeletes).
   QCoro::Task<> deleteBusinessLocal(QString businessId);
   QCoro::Task<> resetBusinessDataLocal(QString businessId);
   QCoro::Task<> wipeSyncedData();
+  // Finishes the bulk deletes an earlier run left part-way.
+  QCoro::Task<> finishPendingBulkDeletes();
+  bool hasPendingBulkDeletes();
   QStringList razerSessionIdsOf(const QString& businessId);
+
+  // ---- long jobs ----
   // Runs job on a second connection to this file on a worker thread and announces
-  // the tables it committed on this (the UI) thread.
-  QCoro::Task<> runLongJob(std::function<void(sqlite::Connection&)> job);
+  // the tables it committed on this (the UI) thread. The task never touches this
+  // database after its worker ends unless the database still exists; once the
+  // database is closing it fails with "cancelled".
+  QCoro::Task<> runLongJob(LongJobWork job);
+  int runningLongJobs() { return jobs_->running(); }
+  // Asks every running job to stop (each ends with "cancelled" before its next
+  // transaction; its current one rolls back). With refuseNew (the account is
+  // closing) later jobs fail with "cancelled" at once.
+  void cancelLongJobs(bool refuseNew = false) { jobs_->cancelAll(refuseNew); }
+  // Waits in place until no job runs (for callers that cannot await).
+  void waitForLongJobs() { jobs_->waitIdleBlocking(); }
+  // Completes when no long job (nor a background checkpoint) runs.
+  QCoro::Task<> longJobsDone() { return LongJobs::whenIdle(jobs_); }
+  // The longest time one write of this connection has waited for another
+  // connection's transaction, in microseconds (diagnostics and tests).
+  qint64 longestWriteWaitUs() const { return jobs_->turn()->longestWaitUs; }
 
  private:
   friend class OutboxTx;
@@ -183,12 +195,19 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   void insertOutboxRow(const QString& table, const QString& rowId, const QString& payloadJson,
                        const std::optional<QString>& opGroup);
 
+  // WAL size, in pages, that starts a background checkpoint (SQLite's own default).
+  static constexpr int kCheckpointPages = 1000;
   AppDb(QString path, QString name);
   void openAndMigrate();
+  static int walCommitted(void* self, sqlite3* handle, const char* schema, int pages);
 
   QString path_;
   QString name_;
   std::unique_ptr<ChangeBus> bus_;
+  // Shared with the running jobs, which may end after this database is gone.
+  std::shared_ptr<LongJobs> jobs_;
+  int nextCheckpointAt_ = kCheckpointPages;  // WAL pages
+
 };
 
 }  // namespace qirvane

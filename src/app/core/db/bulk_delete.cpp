@@ -1,8 +1,14 @@
 #include "core/db/bulk_delete.h"
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
 #include "core/db/migrations.h"
 #include "core/db/query.h"
 #include "core/db/transaction.h"
+#include "core/util/errors.h"
 #include "core/util/payload.h"
 
 namespace qirvane::bulk {
@@ -51,40 +57,210 @@ constexpr const char* kWipedViewKeys[] = {
     "resume_last_place", "resume_quick_view", "khatas_last_filter", "khata_draft_v1", "pending_capture",
     "recovered_capture"};
 
-// Tables the schema does not describe are not in the file either.
-bool described(const char* table) { return isSchemaTable(QLatin1String(table)); }
+enum class Kind { deleteBusiness, resetBusiness, wipe };
 
-void emptyTable(sqlite::Connection& c, const char* table) {
-  if (described(table)) c.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+QString kindName(Kind k) {
+  switch (k) {
+    case Kind::deleteBusiness: return QStringLiteral("delete_business");
+    case Kind::resetBusiness: return QStringLiteral("reset_business");
+    case Kind::wipe: return QStringLiteral("wipe_synced");
+  }
+  return {};
 }
 
-void deleteByBusiness(sqlite::Connection& c, const char* table, const QString& businessId) {
-  if (!described(table)) return;
-  c.run(QStringLiteral("DELETE FROM %1 WHERE business_id = ?").arg(QLatin1String(table)), businessId);
+std::optional<Kind> kindFrom(const QString& name) {
+  for (Kind k : {Kind::deleteBusiness, Kind::resetBusiness, Kind::wipe})
+    if (kindName(k) == name) return k;
+  return std::nullopt;
 }
 
-void deleteStockCountKeys(sqlite::Connection& c, const QString& businessId) {
+const QString kMarkPrefix = QStringLiteral("bulk_job:");
+
+// One delete: the rows of table matching where (with its one parameter, if any).
+struct Step {
+  QString table;
+  QString where;
+  std::optional<QString> arg;
+};
+
+struct Plan {
+  Kind kind;
+  QString businessId;
+  QStringList keys;  // the stock-count settings keys (delete and reset)
+  std::vector<Step> steps;
+
+  QString markKey() const { return kMarkPrefix + kindName(kind) + (businessId.isEmpty() ? QString() : QLatin1Char(':') + businessId); }
+  QString markValue() const {
+    Payload p;
+    p.set(QStringLiteral("kind"), kindName(kind));
+    p.set(QStringLiteral("business_id"), businessId);
+    auto arr = Payload::Json::array();
+    for (const QString& k : keys) arr.push_back(k.toStdString());
+    p.json()["keys"] = arr;
+    return p.toString();
+  }
+};
+
+// Every name a plan deletes from must be a table of the schema: the names go into
+// statement text, so a wrong one is refused before anything is written.
+QString tableName(const char* table) {
+  const QString name = QLatin1String(table);
+  if (!isSchemaTable(name)) throw ArgumentError(QStringLiteral("no such table: ") + name);
+  return name;
+}
+
+const QString kByBusiness = QStringLiteral("business_id = ?");
+// The business id is compared as a value, never as a pattern.
+const QString kOutboxOfBusiness =
+    QStringLiteral("CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.business_id') END = ?");
+
+void addByBusiness(std::vector<Step>& steps, const char* const* begin, const char* const* end, const QString& businessId) {
+  for (auto it = begin; it != end; ++it) steps.push_back(Step{tableName(*it), kByBusiness, businessId});
+}
+
+Plan planFor(Kind kind, const QString& businessId) {
+  Plan p{kind, businessId, {}, {}};
+  if (kind == Kind::wipe) {
+    for (const char* t : kWipeBeforeRazerKeys) p.steps.push_back(Step{tableName(t), QStringLiteral("1"), std::nullopt});
+    for (const char* t : kWipeAfterRazerKeys) p.steps.push_back(Step{tableName(t), QStringLiteral("1"), std::nullopt});
+    for (const char* t : {"outbox", "sync_refusals", "sync_cursors"}) p.steps.push_back(Step{tableName(t), QStringLiteral("1"), std::nullopt});
+    return p;
+  }
+  addByBusiness(p.steps, std::begin(kBusinessTablesBeforeDrafts), std::end(kBusinessTablesBeforeDrafts), businessId);
+  // The stock-count key set is taken (into the mark) before the drafts go.
+  p.steps.push_back(Step{tableName("stock_count_drafts"), kByBusiness, businessId});
+  addByBusiness(p.steps, std::begin(kBusinessTablesAfterDrafts), std::end(kBusinessTablesAfterDrafts), businessId);
+  if (kind == Kind::deleteBusiness)
+    addByBusiness(p.steps, std::begin(kBusinessSetupTables), std::end(kBusinessSetupTables), businessId);
+  p.steps.push_back(Step{tableName("outbox"), kOutboxOfBusiness, businessId});
+  return p;
+}
+
+QStringList stockCountKeys(sqlite::Connection& c, const QString& businessId) {
   QStringList keys{QStringLiteral("products.razer.sessions.v1:") + businessId, QStringLiteral("products.razerNudge.v1:") + businessId};
   for (const QString& id : razerSessionIdsOf(c, businessId)) keys << QStringLiteral("products.razer.units.v1:") + id;
-  // Built before the drafts go, deleted after.
-  deleteByBusiness(c, "stock_count_drafts", businessId);
-  auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + query::placeholders(keys.size()) + QLatin1Char(')'));
-  query::bindList(s, 1, keys);
-  s.run();
+  return keys;
 }
 
-// The working data of a business, its stock-count keys and the unsent changes whose
-// payload names it. The business id is compared as a value, never as a pattern.
-void deleteWorkingData(sqlite::Connection& c, const QString& businessId) {
-  for (const char* t : kBusinessTablesBeforeDrafts) deleteByBusiness(c, t, businessId);
-  deleteStockCountKeys(c, businessId);
-  for (const char* t : kBusinessTablesAfterDrafts) deleteByBusiness(c, t, businessId);
+QString jsonList(const QStringList& values) {
+  auto arr = Payload::Json::array();
+  for (const QString& v : values) arr.push_back(v.toStdString());
+  return QString::fromStdString(arr.dump());
 }
 
-void deleteOutboxOfBusiness(sqlite::Connection& c, const QString& businessId) {
-  c.run(QStringLiteral("DELETE FROM outbox WHERE CASE WHEN json_valid(payload_json) "
-                       "THEN json_extract(payload_json, '$.business_id') END = ?"),
-        businessId);
+void bindStep(sqlite::Statement& s, int index, const Step& step) {
+  if (step.arg) s.bind(index, *step.arg);
+}
+
+void deleteAll(sqlite::Connection& c, const Step& step) {
+  auto s = c.prepare(QStringLiteral("DELETE FROM \"%1\" WHERE %2").arg(step.table, step.where));
+  bindStep(*s, 1, step);
+  s->run();
+}
+
+// How many rows the next short transaction deletes: about kTargetDelete of work,
+// so a slow disk or a busy machine makes the batches smaller, never the waits longer.
+class BatchSize {
+ public:
+  int rows() const { return rows_; }
+  void took(std::chrono::steady_clock::duration d, int rows) {
+    if (rows < rows_) return;  // a short last batch says little
+    if (d > 2 * kTargetDelete) rows_ = std::max(kMinRows, rows_ / 2);
+    else if (d < kTargetDelete / 2) rows_ = std::min(kRowsPerTransaction, rows_ * 2);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kTargetDelete{4};
+  static constexpr int kMinRows = 100;
+  int rows_ = 1000;
+};
+
+// Deletes the step's rows in batches, each in its own short transaction. The row ids
+// are picked outside the transaction, so the write lock is held only for the deletes
+// themselves.
+void deleteInChunks(sqlite::Connection& c, const Step& step, const LongJobControl& control, BatchSize& batch) {
+  const QString pick = QStringLiteral("SELECT rowid FROM \"%1\" WHERE %2 LIMIT ?").arg(step.table, step.where);
+  // NOT INDEXED: the rows are found by their ids, never through an index of the
+  // condition (which would visit every remaining row of the business each time).
+  const QString del =
+      QStringLiteral("DELETE FROM \"%1\" NOT INDEXED WHERE rowid IN (SELECT value FROM json_each(?)) AND (%2)").arg(step.table, step.where);
+  for (;;) {
+    control.throwIfCancelled();
+    QByteArray ids = "[";
+    int n = 0;
+    const int limit = batch.rows();
+    {
+      auto s = c.prepare(pick);
+      bindStep(*s, 1, step);
+      s->bind(step.arg ? 2 : 1, qint64(limit));
+      while (s->step()) {
+        if (n++) ids += ',';
+        ids += QByteArray::number(s->i64(0));
+      }
+    }
+    if (n == 0) return;
+    ids += ']';
+    std::chrono::steady_clock::time_point started;
+    runInTransaction(c, [&] {
+      auto s = c.prepare(del);
+      s->bind(1, QString::fromLatin1(ids));
+      bindStep(*s, 2, step);
+      // The delete and its commit are timed; waiting for the write lock is not.
+      started = std::chrono::steady_clock::now();
+      s->run();
+    });
+    batch.took(std::chrono::steady_clock::now() - started, n);
+    control.yieldToWriters();
+    if (n < limit) return;
+  }
+}
+
+// The last small steps, after every table of the plan is empty of its rows.
+void finish(sqlite::Connection& c, const Plan& p) {
+  if (p.kind == Kind::wipe) {
+    c.run(QStringLiteral("DELETE FROM app_settings WHERE key = 'sync_biz_complete_v1'"));
+    c.run(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'products.razer.%'"));
+    QStringList viewKeys;
+    for (const char* k : kWipedViewKeys) viewKeys << QString::fromLatin1(k);
+    c.run(QStringLiteral("DELETE FROM app_settings WHERE key IN (SELECT value FROM json_each(?))"), jsonList(viewKeys));
+    return;
+  }
+  c.run(QStringLiteral("DELETE FROM app_settings WHERE key IN (SELECT value FROM json_each(?))"), jsonList(p.keys));
+  if (p.kind == Kind::deleteBusiness) {
+    c.run(QStringLiteral("DELETE FROM outbox WHERE table_name = 'businesses' AND row_id = ?"), p.businessId);
+    c.run(QStringLiteral("DELETE FROM businesses WHERE id = ?"), p.businessId);
+  } else {
+    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = 0, dena_paisa = 0 WHERE id = ?"), p.businessId);
+  }
+}
+
+void runPlan(sqlite::Connection& c, Plan p, const LongJobControl& control) {
+  if (c.inTransaction()) {
+    // Part of the caller's unit: everything at once, undone with it.
+    runInTransaction(c, [&] {
+      if (p.kind != Kind::wipe) p.keys = stockCountKeys(c, p.businessId);
+      for (const Step& step : p.steps) deleteAll(c, step);
+      finish(c, p);
+    });
+    return;
+  }
+  control.throwIfCancelled();
+  runInTransaction(c, [&] {
+    if (p.kind != Kind::wipe) {
+      // A resumed delete keeps the keys it found first: the drafts they came from may be gone.
+      for (const QString& k : stockCountKeys(c, p.businessId))
+        if (!p.keys.contains(k)) p.keys << k;
+    }
+    c.run(QStringLiteral("INSERT INTO app_settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+          p.markKey(), p.markValue());
+  });
+  BatchSize batch;
+  for (const Step& step : p.steps) deleteInChunks(c, step, control, batch);
+  control.throwIfCancelled();
+  runInTransaction(c, [&] {
+    finish(c, p);
+    c.run(QStringLiteral("DELETE FROM app_settings WHERE key = ?"), p.markKey());
+  });
 }
 
 }  // namespace
@@ -116,7 +292,6 @@ QStringList razerSessionIdsOf(sqlite::Connection& c, const QString& businessId) 
       }
     }
   }
-  if (!described("stock_count_drafts")) return ids;
   auto s = c.prepare(QStringLiteral("SELECT DISTINCT session_id FROM stock_count_drafts WHERE business_id = ?"));
   s->bind(1, businessId);
   while (s->step()) {
@@ -125,39 +300,46 @@ QStringList razerSessionIdsOf(sqlite::Connection& c, const QString& businessId) 
   return ids;
 }
 
-void deleteBusiness(sqlite::Connection& c, const QString& businessId) {
-  runInTransaction(c, [&] {
-    deleteWorkingData(c, businessId);
-    for (const char* t : kBusinessSetupTables) deleteByBusiness(c, t, businessId);
-    deleteOutboxOfBusiness(c, businessId);
-    c.run(QStringLiteral("DELETE FROM outbox WHERE table_name = 'businesses' AND row_id = ?"), businessId);
-    c.run(QStringLiteral("DELETE FROM businesses WHERE id = ?"), businessId);
-  });
+void deleteBusiness(sqlite::Connection& c, const QString& businessId, const LongJobControl& control) {
+  runPlan(c, planFor(Kind::deleteBusiness, businessId), control);
 }
 
-void resetBusinessData(sqlite::Connection& c, const QString& businessId) {
-  runInTransaction(c, [&] {
-    deleteWorkingData(c, businessId);
-    deleteOutboxOfBusiness(c, businessId);
-    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = 0, dena_paisa = 0 WHERE id = ?"), businessId);
-  });
+void resetBusinessData(sqlite::Connection& c, const QString& businessId, const LongJobControl& control) {
+  runPlan(c, planFor(Kind::resetBusiness, businessId), control);
 }
 
-void wipeSyncedData(sqlite::Connection& c) {
-  runInTransaction(c, [&] {
-    c.run(QStringLiteral("DELETE FROM app_settings WHERE key = 'sync_biz_complete_v1'"));
-    for (const char* t : kWipeBeforeRazerKeys) emptyTable(c, t);
-    c.run(QStringLiteral("DELETE FROM app_settings WHERE key LIKE 'products.razer.%'"));
-    for (const char* t : kWipeAfterRazerKeys) emptyTable(c, t);
-    QStringList viewKeys;
-    for (const char* k : kWipedViewKeys) viewKeys << QString::fromLatin1(k);
-    auto s = c.prepareUncached(QStringLiteral("DELETE FROM app_settings WHERE key IN (") + query::placeholders(viewKeys.size()) + QLatin1Char(')'));
-    query::bindList(s, 1, viewKeys);
-    s.run();
-    c.exec(QStringLiteral("DELETE FROM outbox"));
-    c.exec(QStringLiteral("DELETE FROM sync_refusals"));
-    c.exec(QStringLiteral("DELETE FROM sync_cursors"));
-  });
+void wipeSyncedData(sqlite::Connection& c, const LongJobControl& control) { runPlan(c, planFor(Kind::wipe, {}), control); }
+
+bool hasPending(sqlite::Connection& c) {
+  auto s = c.prepare(QStringLiteral("SELECT 1 FROM app_settings WHERE substr(key, 1, ?) = ? LIMIT 1"));
+  s->bind(1, qint64(kMarkPrefix.size()));
+  s->bind(2, kMarkPrefix);
+  const bool any = s->step();
+  s->reset();
+  return any;
+}
+
+int finishPending(sqlite::Connection& c, const LongJobControl& control) {
+  std::vector<Plan> plans;
+  {
+    auto s = c.prepare(QStringLiteral("SELECT key, value FROM app_settings WHERE substr(key, 1, ?) = ? ORDER BY rowid"));
+    s->bind(1, qint64(kMarkPrefix.size()));
+    s->bind(2, kMarkPrefix);
+    while (s->step()) {
+      const QString key = s->text(0);
+      const auto value = Payload::tryParse(s->text(1).toUtf8());
+      const auto kind = value ? kindFrom(value->str(QStringLiteral("kind"))) : std::nullopt;
+      if (!kind) throw AppError::withMessage(QStringLiteral("unreadable bulk delete mark: ") + key);
+      Plan p = planFor(*kind, value->str(QStringLiteral("business_id")));
+      if (auto keys = value->json().find("keys"); keys != value->json().end() && keys->is_array())
+        for (const auto& k : *keys)
+          if (k.is_string()) p.keys << QString::fromStdString(k.get<std::string>());
+      if (p.markKey() != key) throw AppError::withMessage(QStringLiteral("unreadable bulk delete mark: ") + key);
+      plans.push_back(std::move(p));
+    }
+  }
+  for (Plan& p : plans) runPlan(c, std::move(p), control);
+  return int(plans.size());
 }
 
 }  // namespace qirvane::bulk

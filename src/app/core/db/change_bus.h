@@ -7,6 +7,7 @@ namespace qirvane {
 
 // Announces, once per commit, the tables whose rows a committed transaction changed.
 // Lives on the UI thread; long jobs on other connections announce through post().
+// closing() is its database's last word: watched reads over it end then.
 class ChangeBus : public QObject {
   Q_OBJECT
  public:
@@ -20,6 +21,7 @@ class ChangeBus : public QObject {
 
  signals:
   void committed(const QSet<QString>& tables);
+  void closing();
 };
 
 }  // namespace qirvane

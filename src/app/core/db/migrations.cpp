@@ -12,7 +12,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 80;
+constexpr int kCurrentVersion = 81;
 
 struct PerfIndex {
   const char* table;
@@ -486,6 +486,15 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
                                {"repeat_rule", QStringLiteral("TEXT NULL")},
                                {"repeat_anchor_at", QStringLiteral("INTEGER NULL")}});
     o.raw("reminders", "CREATE INDEX IF NOT EXISTS idx_reminders_mine ON reminders (business_id, created_by)");
+  }
+  if (below(81)) {
+    o.raw("entries",
+          "CREATE INDEX IF NOT EXISTS idx_entries_khata_sums ON entries "
+          "(khata_id, deleted_at, type, settlement, amount_paisa, entry_date, created_at, note)");
+    o.raw("entries",
+          "CREATE INDEX IF NOT EXISTS idx_entries_biz_day ON entries "
+          "(business_id, entry_date, deleted_at, khata_id, type, settlement, amount_paisa)");
+    o.raw("parties", "CREATE INDEX IF NOT EXISTS idx_parties_balance ON parties (business_id, deleted_at, balance_paisa)");
   }
   if (below(76)) stockCostRepair(c);
 }

@@ -8,11 +8,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
-#include "db/tables/businesses.h"
 #include "db/tables/outbox.h"
-#include "db/tables/supplier_accounts.h"
-#include "db/tables/supplier_payments.h"
-#include "db/tables/supplier_purchases.h"
 #include "db/tables/sync_refusals.h"
 
 namespace qirvane {
@@ -180,24 +176,6 @@ void AppDb::retryRefusal(qint64 seq) {
 }
 
 void AppDb::clearRefusals() { conn_.run(QStringLiteral("DELETE FROM sync_refusals")); }
-
-std::shared_ptr<Watch<QList<db::Business>>> AppDb::watchBusinesses() {
-  return watch<QList<db::Business>>([this] {
-    return query::queryList<db::BusinessesTable>(conn_, QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
-  });
-}
-
-std::optional<db::SupplierPayment> AppDb::getSupplierPayment(const QString& id) {
-  return query::queryOne<db::SupplierPaymentsTable>(conn_, QStringLiteral("SELECT * FROM supplier_payments WHERE id = ? LIMIT 1"), id);
-}
-
-std::optional<db::SupplierAccount> AppDb::getSupplierAccount(const QString& id) {
-  return query::queryOne<db::SupplierAccountsTable>(conn_, QStringLiteral("SELECT * FROM supplier_accounts WHERE id = ? LIMIT 1"), id);
-}
-
-std::optional<db::SupplierPurchase> AppDb::getSupplierPurchase(const QString& id) {
-  return query::queryOne<db::SupplierPurchasesTable>(conn_, QStringLiteral("SELECT * FROM supplier_purchases WHERE id = ? LIMIT 1"), id);
-}
 
 // ---- cursors ----
 

@@ -12,6 +12,7 @@
 // changes with the list's length); all other statements come from the cache.
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 
 #include <optional>
@@ -23,6 +24,13 @@ namespace qirvane::query {
 
 // "?, ?, ?" for n values; "NULL" for none, so that "x IN (NULL)" matches no row.
 QString placeholders(qsizetype n);
+
+// The values of a statement built piece by piece (its text and its values grow
+// together), bound in order to its parameters. Unlike a list argument the text does not
+// change with the number of values, so the statement comes from the cache.
+struct Binds {
+  QVariantList values;
+};
 
 namespace detail {
 template <typename T>
@@ -39,6 +47,8 @@ template <typename A>
 void bindOne(sqlite::Statement& s, int& index, const A& value) {
   if constexpr (isList<A>) {
     for (const auto& v : value) s.bind(++index, v);
+  } else if constexpr (std::is_same_v<std::remove_cvref_t<A>, Binds>) {
+    for (const auto& v : value.values) s.bind(++index, v);
   } else {
     s.bind(++index, value);
   }
@@ -46,7 +56,7 @@ void bindOne(sqlite::Statement& s, int& index, const A& value) {
 
 template <typename... A>
 void bindArgs(sqlite::Statement& s, const A&... args) {
-  [[maybe_unused]] int index = 0;
+  [[maybe_unused]] int index = 0;  // unused for a statement without values
   (bindOne(s, index, args), ...);
 }
 

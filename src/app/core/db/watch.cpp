@@ -3,17 +3,29 @@
 #include <algorithm>
 
 #include "core/db/app_db.h"
+#include "core/db/change_bus.h"
 #include "core/util/log.h"
 
 namespace qirvane {
 
-WatchBase::WatchBase(AppDb& db) : db_(&db) {
-  connect(&db.changes(), &ChangeBus::committed, this, &WatchBase::onCommitted);
+WatchBase::WatchBase(AppDb& db) : db_(&db), bus_(&db.changes()) {
+  connect(bus_, &ChangeBus::committed, this, &WatchBase::onCommitted);
+  connect(bus_, &ChangeBus::closing, this, &WatchBase::end);
+  if (!db.isOpen()) end();
 }
 
 WatchBase::~WatchBase() = default;
 
+void WatchBase::end() {
+  if (ended_) return;
+  ended_ = true;
+  db_ = nullptr;
+  if (bus_) disconnect(bus_, nullptr, this, nullptr);
+  listeners_.clear();
+}
+
 int WatchBase::addListener(QObject* context, std::function<void()> deliver) {
+  if (ended_) return 0;
   const int id = nextId_++;
   // The caller gives the new listener the current value itself.
   listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver), generation_});
@@ -35,6 +47,9 @@ int WatchBase::listenerCount() const {
 }
 
 bool WatchBase::refresh() {
+  // A database destroyed without closing is noticed through its bus.
+  if (!bus_) end();
+  if (ended_) return false;
   QSet<QString> reads;
   bool changed = false;
   try {
@@ -75,7 +90,7 @@ void WatchBase::deliverAll() {
 }
 
 void WatchBase::scheduleRerun() {
-  if (scheduled_ || listenerCount() == 0) return;
+  if (ended_ || scheduled_ || listenerCount() == 0) return;
   scheduled_ = true;
   QMetaObject::invokeMethod(this, [this] { rerun(); }, Qt::QueuedConnection);
 }
@@ -88,7 +103,8 @@ void WatchBase::onCommitted(const QSet<QString>& tables) {
 
 void WatchBase::rerun() {
   scheduled_ = false;
-  if (listenerCount() == 0) return;
+  if (!bus_) end();
+  if (ended_ || listenerCount() == 0) return;
   // A value found by an out-of-turn read is delivered here even when nothing is stale.
   if (stale_) refresh();
   deliverAll();

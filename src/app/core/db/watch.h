@@ -11,11 +11,13 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace qirvane {
 
 class AppDb;
+class ChangeBus;
 
 class WatchBase : public QObject {
   Q_OBJECT
@@ -29,6 +31,9 @@ class WatchBase : public QObject {
   const QSet<QString>& readTables() const { return reads_; }
   // Set when the last run failed (the previous value stays delivered).
   const QString& lastError() const { return error_; }
+  // True once the database closed (or went away): the query never runs again, the
+  // listeners are dropped and new ones hear nothing.
+  bool hasEnded() const { return ended_; }
 
  protected:
   explicit WatchBase(AppDb& db);
@@ -48,6 +53,7 @@ class WatchBase : public QObject {
   void rerun();
 
   void scheduleRerun();
+  void end();
 
   struct Listener {
     int id;
@@ -56,7 +62,9 @@ class WatchBase : public QObject {
     std::function<void()> deliver;
     quint64 seen;  // the value generation this listener was last given
   };
+  // The database is reached only while its bus lives and has not announced closing.
   AppDb* db_;
+  QPointer<ChangeBus> bus_;
   std::vector<Listener> listeners_;
   QSet<QString> reads_;
   QString error_;
@@ -65,6 +73,7 @@ class WatchBase : public QObject {
   bool hasValue_ = false;
   bool stale_ = true;
   bool scheduled_ = false;
+  bool ended_ = false;
 };
 
 // Delivery is queued and coalesced: after a commit the query re-runs at most once per
@@ -78,6 +87,7 @@ class Watch : public WatchBase {
   // Delivers the current value at once, then every new one. The listener ends when
   // the context object is destroyed or unlisten() is called.
   int listen(QObject* context, std::function<void(const T&)> fn) {
+    if (hasEnded()) return 0;
     if (isStale()) refreshOutOfTurn();
     auto shared = std::make_shared<std::function<void(const T&)>>(std::move(fn));
     const int id = addListener(context, [this, shared] {
@@ -87,10 +97,11 @@ class Watch : public WatchBase {
     return id;
   }
 
-  // The current value (runs the query when a commit changed its tables since).
+  // The current value (runs the query when a commit changed its tables since). Once
+  // the database has closed, the last value read, if any.
   const T& value() {
     if (isStale() || !value_) refreshOutOfTurn();
-    if (!value_) throw std::runtime_error(lastError().toStdString());
+    if (!value_) throw std::runtime_error(hasEnded() ? std::string("the database is closed") : lastError().toStdString());
     return *value_;
   }
 

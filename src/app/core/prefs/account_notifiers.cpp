@@ -1,6 +1,7 @@
 #include "core/prefs/account_notifiers.h"
 
 #include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
@@ -53,7 +54,7 @@ const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("
 }};
 
 const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
-  return watchCell(ref, ref.watch(dbProvider).watchBusinesses());
+  return watchCell(ref, Phase1Queries(ref.watch(dbProvider)).watchBusinesses());
 }};
 
 const FutureProvider<QString> deviceIdProvider{QStringLiteral("deviceIdProvider"), [](Ref& ref) {

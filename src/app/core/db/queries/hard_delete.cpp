@@ -1,5 +1,7 @@
 #include "core/db/queries/hard_delete.h"
 
+#include "core/db/queries/phase1_queries.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,10 +78,6 @@ void dropApprovals(Connection& c, const QStringList& targetIds) {
   }
 }
 
-WalletBalanceRebuild& walletRebuild() {
-  static WalletBalanceRebuild fn;
-  return fn;
-}
 
 // The rows of one entry slice: wallet legs, sale lines, movements, disputes, private
 // notes and the entries themselves. Returns every removed id (entries first).
@@ -110,7 +108,6 @@ QList<QStringList> slices(const QStringList& ids, int size) {
   return out;
 }
 
-void setWalletBalanceRebuild(WalletBalanceRebuild rebuild) { walletRebuild() = std::move(rebuild); }
 
 // ---------------------------------------------------------------- subtree delete
 
@@ -651,7 +648,7 @@ void hardDeleteLoanRows(Connection& c, const QString& businessId, const QStringL
     addDistinct(outbox, T);
     addDistinct(outbox, P);
     dropOutbox(c, outbox);
-    if (!legs.isEmpty() && walletRebuild()) walletRebuild()(c);
+    if (!legs.isEmpty()) recomputeWalletBalances(c);
   });
 }
 

@@ -133,12 +133,4 @@ QStringList decodeIdList(const std::optional<QString>& json);
 // Applies the markers of the last seven days to the local history again.
 void replayRecentHistoryPurges(sqlite::Connection& c, const QDateTime& now);
 
-// ---- seam: wallet balances ----
-// The cached wallet balances are rebuilt by the balance caches of the ledger reads.
-// hardDeleteLoanRows calls this rebuild inside its transaction after removing loan
-// legs; the boot installs the ledger's recomputeWalletBalances here. Without one
-// installed nothing is rebuilt.
-using WalletBalanceRebuild = std::function<void(sqlite::Connection&)>;
-void setWalletBalanceRebuild(WalletBalanceRebuild rebuild);
-
 }  // namespace qirvane::harddelete

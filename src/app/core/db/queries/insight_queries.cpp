@@ -1,5 +1,7 @@
 #include "core/db/queries/insight_queries.h"
 
+#include "core/db/queries/khata_expressions.h"
+
 #include <QMap>
 #include <QVariant>
 
@@ -66,10 +68,7 @@ QList<R> insightMapped(sqlite::Connection& c, const QString& sql, const IqArgs& 
 
 }  // namespace
 
-QString notInHiddenGroupCondition(const QString& khataColumn) {
-  return insq("NOT EXISTS (SELECT 1 FROM khata_group_members hgm JOIN khata_groups hg ON hg.id = hgm.group_id WHERE hgm.khata_id = ") +
-         khataColumn + insq(" AND hgm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
-}
+QString notInHiddenGroupCondition(const QString& khataColumn) { return notInHiddenGroupSql(khataColumn); }
 
 qint64 insightWindowEnd(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch() + 86400; }
 

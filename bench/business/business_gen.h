@@ -1,0 +1,44 @@
+#pragma once
+// The benchmark business: one realistic shop written into an account database, the
+// same every time for the same seed. Every benchmark that needs a large ledger uses it.
+//
+//   auto db = AppDb::openFile(dir + "/bench.sqlite", "bench");
+//   const BenchBusiness biz = generateBusiness(*db);          // defaults below
+//   RedesignHomeQueries(*db).khataBoard(biz.businessId, ...);
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace qirvane {
+class AppDb;
+}
+
+namespace qirvane::bench {
+
+struct BusinessShape {
+  int parties = 5000;     // customers, some guarantors, some suppliers
+  int khatas = 10000;     // over the customers
+  int entries = 200000;   // over three years, first the sale of each khata
+  int products = 2000;    // with stock in and sales out
+  int walletLegs = 60000; // cash and bank legs of payments
+  int years = 3;
+  std::uint32_t seed = 20240615;
+  QDateTime asOf = QDateTime(QDate(2024, 6, 15), QTime(12, 0));
+};
+
+struct BenchBusiness {
+  QString businessId;
+  QString memberUserId;  // a team member with about a tenth of the customers
+  QDateTime asOf;
+  QStringList khataIds;
+  QStringList partyIds;
+  qint64 rows = 0;  // rows written
+};
+
+// Writes the business with prepared inserts in one transaction, then rebuilds the
+// balance caches. Deterministic for a given shape.
+BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape = {});
+
+}  // namespace qirvane::bench

@@ -1,0 +1,205 @@
+#include "core/db/long_job.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <sqlite3.h>
+#include <algorithm>
+#include <thread>
+
+#include "core/db/change_bus.h"
+#include "core/util/errors.h"
+
+namespace qirvane {
+
+namespace longjob {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int uiBusy(void* p, int count) {
+  auto* turn = static_cast<WriterTurn*>(p);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) turn->busySince = now;
+  else if (now - turn->busySince > std::chrono::milliseconds(turn->timeoutMs)) return 0;
+  turn->writerWaiting.store(true);
+  std::this_thread::sleep_for(250us);
+  const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - turn->busySince);
+  turn->longestWaitUs = std::max<qint64>(turn->longestWaitUs, waited.count());
+  return 1;
+}
+
+// A job waits for other writers like the UI does, but gives up at once when cancelled.
+int workerBusy(void* p, int count) {
+  auto* state = static_cast<JobState*>(p);
+  if (state->isCancelled() || count >= 10000) return 0;
+  std::this_thread::sleep_for(1ms);
+  return 1;
+}
+
+int workerWal(void* p, sqlite3*, const char*, int pages) {
+  static_cast<JobState*>(p)->noteWalPages(pages);
+  return SQLITE_OK;
+}
+
+// Ties the connection's handle to the job while it is open, so that cancel() can
+// interrupt it, and unties it before the connection closes.
+class Attached {
+ public:
+  Attached(JobState& s, sqlite::Connection& c) : s_(s) {
+    sqlite3_busy_handler(c.handle(), &workerBusy, &s);
+    sqlite3_wal_hook(c.handle(), &workerWal, &s);
+    s_.attach(c.handle());
+  }
+  ~Attached() {
+    s_.checkpointIfDue();
+    s_.detach();
+  }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  JobState& s_;
+};
+
+}  // namespace
+
+void installUiBusyHandler(sqlite3* handle, WriterTurn* turn) { sqlite3_busy_handler(handle, &uiBusy, turn); }
+
+void JobState::cancel() {
+  cancelled_.store(true);
+  std::lock_guard<std::mutex> lock(m_);
+  if (handle_) sqlite3_interrupt(handle_);
+}
+
+void JobState::attach(sqlite3* handle) {
+  std::lock_guard<std::mutex> lock(m_);
+  handle_ = handle;
+  if (cancelled_.load()) sqlite3_interrupt(handle_);
+}
+
+void JobState::checkpointIfDue() {
+  if (walPages_ < 1000 || !handle_ || isCancelled()) return;
+  walPages_ = 0;
+  sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void JobState::detach() {
+  std::lock_guard<std::mutex> lock(m_);
+  handle_ = nullptr;
+}
+
+}  // namespace longjob
+
+void LongJobControl::throwIfCancelled() const {
+  if (isCancelled()) throw AppError::withCode(QStringLiteral("cancelled"));
+}
+
+void LongJobControl::yieldToWriters() const {
+  if (state_) state_->checkpointIfDue();
+  if (!turn_ || !turn_->writerWaiting.load()) return;
+  // Hold back until the waiting write has committed (the UI connection clears the
+  // flag then), however late its thread gets to run; a write that ends without a
+  // commit lets the job go on after a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  while (turn_->writerWaiting.load() && !isCancelled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  turn_->writerWaiting.store(false);
+}
+
+namespace {
+
+std::exception_ptr cancelledError() { return std::make_exception_ptr(AppError::withCode(QStringLiteral("cancelled"))); }
+
+LongJobs::Result runOnWorker(const QString& file, const LongJobWork& work, const std::shared_ptr<longjob::JobState>& state,
+                             const std::shared_ptr<longjob::WriterTurn>& turn) {
+  LongJobs::Result out;
+  try {
+    if (state->isCancelled()) return LongJobs::Result{{}, cancelledError()};
+    sqlite::Connection c;
+    // Each short transaction need not reach the disk on its own: a job that must
+    // be all-or-nothing is marked first, and a WAL lost at a power cut is lost from
+    // a commit onwards, so what stays is always a prefix of the job's commits.
+    sqlite::OpenOptions options;
+    options.synchronousFull = false;
+    c.open(file, options);
+    c.setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
+    longjob::Attached attached(*state, c);
+    work(c, LongJobControl(state, turn));
+  } catch (...) {
+    // An interrupted statement is how a cancelled job usually ends.
+    out.error = state->isCancelled() ? cancelledError() : std::current_exception();
+  }
+  return out;
+}
+
+}  // namespace
+
+LongJobs::LongJobs() : turn_(std::make_shared<longjob::WriterTurn>()) {}
+
+LongJobs::~LongJobs() {
+  cancelAll(true);
+  waitIdleBlocking();
+}
+
+void LongJobs::prune() {
+  std::erase_if(entries_, [](const Entry& e) { return e.future.isFinished(); });
+}
+
+std::shared_ptr<longjob::JobState> LongJobs::add(QFuture<Result> future, std::shared_ptr<longjob::JobState> state) {
+  entries_.push_back(Entry{state, std::move(future)});
+  return state;
+}
+
+int LongJobs::running() {
+  prune();
+  return int(entries_.size());
+}
+
+QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> bus, QString file, LongJobWork work) {
+  if (jobs->refusing_) throw AppError::withCode(QStringLiteral("cancelled"));
+  auto state = std::make_shared<longjob::JobState>();
+  auto turn = jobs->turn_;
+  QFuture<Result> future = QtConcurrent::run([file, work, state, turn]() { return runOnWorker(file, work, state, turn); });
+  jobs->add(future, state);
+  Result result = co_await future;
+  // Only shared state from here on: the database may be gone.
+  jobs->prune();
+  if (bus) bus->announce(result.tables);
+  if (result.error) std::rethrow_exception(result.error);
+}
+
+void LongJobs::startCheckpoint(const QString& file) {
+  if (refusing_ || !checkpoint_.isFinished()) return;
+  auto state = std::make_shared<longjob::JobState>();
+  checkpoint_ = QtConcurrent::run([file, state]() {
+    return runOnWorker(file, [](sqlite::Connection& c, const LongJobControl&) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")); },
+                       state, nullptr);
+  });
+  add(checkpoint_, state);
+}
+
+void LongJobs::cancelAll(bool refuseNew) {
+  if (refuseNew) refusing_ = true;
+  prune();
+  for (auto& e : entries_) e.state->cancel();
+}
+
+QCoro::Task<> LongJobs::whenIdle(std::shared_ptr<LongJobs> jobs) {
+  for (;;) {
+    jobs->prune();
+    if (jobs->entries_.empty()) co_return;
+    QFuture<Result> next = jobs->entries_.front().future;
+    co_await next;
+  }
+}
+
+void LongJobs::waitIdleBlocking() {
+  prune();
+  for (auto& e : entries_) e.future.waitForFinished();
+  entries_.clear();
+}
+
+}  // namespace qirvane

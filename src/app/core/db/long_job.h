@@ -1,0 +1,138 @@
+#pragma once
+// Long jobs: work on a second connection to the account file, on a worker thread.
+// They commit in short transactions and stop between two of them when cancelled.
+// The registry of one database's jobs is shared between the database and every
+// running job, so a job that finishes after its database is gone touches nothing of
+// it.
+#include <QFuture>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/db/sqlite/sqlite.h"
+
+struct sqlite3;
+
+namespace qirvane {
+
+class ChangeBus;
+
+namespace longjob {
+
+// Whose turn it is to write. The UI connection raises `writerWaiting` while its write
+// waits for a job's transaction and lowers it when it commits; a job that finds it
+// raised after a commit holds back until then, so a UI write waits for one short
+// transaction at most.
+struct WriterTurn {
+  std::atomic<bool> writerWaiting{false};
+  // UI thread only:
+  std::chrono::steady_clock::time_point busySince;
+  qint64 longestWaitUs = 0;  // the longest wait of one write so far
+  int timeoutMs = 10000;
+};
+
+// Installs the UI connection's busy handler: it polls every quarter millisecond
+// (instead of SQLite's growing sleeps, which would miss the gaps between a job's
+// transactions) and gives up after the turn's time-out.
+void installUiBusyHandler(sqlite3* handle, WriterTurn* turn);
+
+// The state of one running job, shared by the UI thread and its worker.
+class JobState {
+ public:
+  bool isCancelled() const { return cancelled_.load(); }
+  // Stops the job: the running statement is interrupted (its transaction rolls back)
+  // and the job ends before its next transaction.
+  void cancel();
+  void attach(sqlite3* handle);
+  void detach();
+  // Worker thread only: the job's connection checkpoints between its transactions
+  // (never inside a commit, where it would lengthen the transaction's time).
+  void noteWalPages(int pages) { walPages_ = pages; }
+  void checkpointIfDue();
+
+ private:
+  int walPages_ = 0;
+  std::atomic<bool> cancelled_{false};
+  std::mutex m_;
+  sqlite3* handle_ = nullptr;
+};
+
+}  // namespace longjob
+
+// What a job's work sees besides its connection.
+class LongJobControl {
+ public:
+  LongJobControl() = default;  // never cancelled, never pauses (a plain synchronous run)
+  LongJobControl(std::shared_ptr<longjob::JobState> state, std::shared_ptr<longjob::WriterTurn> turn)
+      : state_(std::move(state)), turn_(std::move(turn)) {}
+
+  bool isCancelled() const { return state_ && state_->isCancelled(); }
+  // Throws AppError("cancelled") once the job was cancelled.
+  void throwIfCancelled() const;
+  // Called after each short transaction: checkpoints the WAL when it has grown, and
+  // when a UI-thread write is waiting, pauses long enough for it to take the lock.
+  void yieldToWriters() const;
+
+ private:
+  std::shared_ptr<longjob::JobState> state_;
+  std::shared_ptr<longjob::WriterTurn> turn_;
+};
+
+using LongJobWork = std::function<void(sqlite::Connection&, const LongJobControl&)>;
+
+// The running long jobs of one database. Lives on the UI thread.
+class LongJobs {
+ public:
+  struct Result {
+    sqlite::TableSet tables;  // what the job's commits changed
+    std::exception_ptr error;
+  };
+
+  LongJobs();
+  ~LongJobs();
+
+  const std::shared_ptr<longjob::WriterTurn>& turn() const { return turn_; }
+
+  // Runs work on a new connection to file, on a worker thread; completes on the UI
+  // thread. The tables the job committed are announced on bus while it still exists.
+  // After closeAll() it fails with AppError("cancelled") before starting.
+  static QCoro::Task<> run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> bus, QString file, LongJobWork work);
+
+  // A passive WAL checkpoint on a worker connection, at most one at a time.
+  void startCheckpoint(const QString& file);
+
+  int running();
+  // Cancels every running job; with refuseNew, later runs fail at once.
+  void cancelAll(bool refuseNew);
+  // Completes once no job runs (the jobs end on their own or after cancelAll).
+  static QCoro::Task<> whenIdle(std::shared_ptr<LongJobs> jobs);
+  // The same, blocking (used only where nothing may stay running, such as a
+  // database's destructor; cancelled jobs stop within one statement).
+  void waitIdleBlocking();
+
+ private:
+  struct Entry {
+    std::shared_ptr<longjob::JobState> state;
+    QFuture<Result> future;
+  };
+  void prune();
+  std::shared_ptr<longjob::JobState> add(QFuture<Result> future, std::shared_ptr<longjob::JobState> state);
+
+  std::shared_ptr<longjob::WriterTurn> turn_;
+  std::vector<Entry> entries_;
+  bool refusing_ = false;
+  QFuture<Result> checkpoint_;
+};
+
+}  // namespace qirvane

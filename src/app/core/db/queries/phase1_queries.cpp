@@ -1,0 +1,475 @@
+#include "core/db/queries/phase1_queries.h"
+
+#include <QRegularExpression>
+#include <QVariantList>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/khata_expressions.h"
+#include "core/db/queries/sql.h"
+#include "core/db/query.h"
+#include "core/util/clock.h"
+#include "core/util/time_util.h"
+#include "db/tables/edit_logs.h"
+
+namespace qirvane {
+
+using sql::Sql;
+
+namespace {
+
+template <typename Table>
+std::optional<typename Table::Row> byKey(AppDb& db, const char* table, const char* key, const QString& id) {
+  // Both names are fixed in the source; only the value is bound.
+  return query::queryOne<Table>(db.connection(),
+                                QStringLiteral("SELECT * FROM %1 WHERE %2 = ? LIMIT 1").arg(QLatin1String(table), QLatin1String(key)),
+                                id);
+}
+
+template <typename Table>
+std::shared_ptr<Watch<std::optional<typename Table::Row>>> watchByKey(AppDb& db, const char* table, const char* key,
+                                                                      const QString& id) {
+  AppDb* d = &db;
+  return db.watch<std::optional<typename Table::Row>>([d, table, key, id] { return byKey<Table>(*d, table, key, id); });
+}
+
+QSet<QString> toSet(const QStringList& l) { return QSet<QString>(l.begin(), l.end()); }
+
+QStringList textColumn(sqlite::Connection& c, const QString& text, const query::Binds& binds) {
+  return query::queryMapped<QString>(c, text, [](const sqlite::Statement& s) { return s.text(0); }, binds);
+}
+
+}  // namespace
+
+std::optional<qint64> notBoughtDaysSince(const std::optional<QDateTime>& t) {
+  if (!t) return std::nullopt;
+  const qint64 d = t->toLocalTime().date().daysTo(now().toLocalTime().date());
+  return d < 0 ? 0 : d;
+}
+
+std::optional<qint64> PartyListItem::notBoughtDays() const { return notBoughtDaysSince(lastBoughtOn); }
+
+// ---- one row by key ----
+
+std::optional<db::Party> Phase1Queries::getParty(const QString& id) { return byKey<db::PartiesTable>(db_, "parties", "id", id); }
+std::shared_ptr<Watch<std::optional<db::Party>>> Phase1Queries::watchParty(const QString& id) {
+  return watchByKey<db::PartiesTable>(db_, "parties", "id", id);
+}
+std::optional<db::Khata> Phase1Queries::getKhata(const QString& id) { return byKey<db::KhatasTable>(db_, "khatas", "id", id); }
+std::shared_ptr<Watch<std::optional<db::Khata>>> Phase1Queries::watchKhata(const QString& id) {
+  return watchByKey<db::KhatasTable>(db_, "khatas", "id", id);
+}
+std::optional<db::Entry> Phase1Queries::getEntry(const QString& id) { return byKey<db::EntriesTable>(db_, "entries", "id", id); }
+std::shared_ptr<Watch<std::optional<db::Entry>>> Phase1Queries::watchEntry(const QString& id) {
+  return watchByKey<db::EntriesTable>(db_, "entries", "id", id);
+}
+std::optional<db::Business> Phase1Queries::getBusiness(const QString& id) {
+  return byKey<db::BusinessesTable>(db_, "businesses", "id", id);
+}
+std::shared_ptr<Watch<std::optional<db::Business>>> Phase1Queries::watchBusiness(const QString& id) {
+  return watchByKey<db::BusinessesTable>(db_, "businesses", "id", id);
+}
+std::optional<db::Profile> Phase1Queries::getProfile(const QString& userId) {
+  return byKey<db::ProfilesTable>(db_, "profiles", "user_id", userId);
+}
+std::shared_ptr<Watch<std::optional<db::Profile>>> Phase1Queries::watchProfile(const QString& userId) {
+  return watchByKey<db::ProfilesTable>(db_, "profiles", "user_id", userId);
+}
+std::optional<db::Expense> Phase1Queries::getExpense(const QString& id) { return byKey<db::ExpensesTable>(db_, "expenses", "id", id); }
+std::optional<db::SupplierPayment> Phase1Queries::getSupplierPayment(const QString& id) {
+  return byKey<db::SupplierPaymentsTable>(db_, "supplier_payments", "id", id);
+}
+std::optional<db::SupplierAccount> Phase1Queries::getSupplierAccount(const QString& id) {
+  return byKey<db::SupplierAccountsTable>(db_, "supplier_accounts", "id", id);
+}
+std::optional<db::SupplierPurchase> Phase1Queries::getSupplierPurchase(const QString& id) {
+  return byKey<db::SupplierPurchasesTable>(db_, "supplier_purchases", "id", id);
+}
+
+std::shared_ptr<Watch<QList<db::Business>>> Phase1Queries::watchBusinesses() {
+  AppDb* d = &db_;
+  return db_.watch<QList<db::Business>>([d] {
+    return query::queryList<db::BusinessesTable>(d->connection(),
+                                                 QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY name ASC"));
+  });
+}
+
+QSet<QString> Phase1Queries::allBusinessIds() {
+  return toSet(textColumn(db_.connection(), QStringLiteral("SELECT id FROM businesses"), {}));
+}
+
+// ---- entries of a khata ----
+
+std::shared_ptr<Watch<QList<db::Entry>>> Phase1Queries::watchEntriesOfKhata(const QString& khataId, int limit) {
+  AppDb* d = &db_;
+  return db_.watch<QList<db::Entry>>([d, khataId, limit] {
+    return query::queryList<db::EntriesTable>(
+        d->connection(),
+        QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
+                       "ORDER BY entry_date DESC, client_created_at DESC LIMIT ?"),
+        khataId, qint64(limit));
+  });
+}
+
+QList<db::Entry> Phase1Queries::entriesForStatement(const QString& khataId) {
+  return query::queryList<db::EntriesTable>(db_.connection(),
+                                            QStringLiteral("SELECT * FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
+                                                           "ORDER BY entry_date ASC, client_created_at ASC"),
+                                            khataId);
+}
+
+qint64 Phase1Queries::entryCountOfKhata(const QString& khataId) {
+  return query::scalar<qint64>(db_.connection(),
+                               QStringLiteral("SELECT COUNT(id) FILTER (WHERE deleted_at IS NULL) FROM entries WHERE khata_id = ?"),
+                               khataId);
+}
+
+std::shared_ptr<Watch<KhataTotals>> Phase1Queries::watchKhataTotals(const QString& khataId) {
+  AppDb* d = &db_;
+  return db_.watch<KhataTotals>([d, khataId] {
+    const auto rows = query::queryMapped<KhataTotals>(
+        d->connection(),
+        QStringLiteral("SELECT COALESCE(SUM(amount_paisa) FILTER (WHERE type <> 'received'), 0), "
+                       "COALESCE(SUM(amount_paisa) FILTER (WHERE type = 'received' AND settlement IS NULL), 0) "
+                       "FROM entries WHERE khata_id = ? AND deleted_at IS NULL"),
+        [](const sqlite::Statement& s) { return KhataTotals{s.i64(0), s.i64(1)}; }, khataId);
+    return rows.value(0);
+  });
+}
+
+QSet<QString> Phase1Queries::linkedPartyIds(const QString& userId) {
+  return toSet(textColumn(db_.connection(),
+                          QStringLiteral("SELECT id FROM parties WHERE linked_user_id = ? AND deleted_at IS NULL"), {{userId}}));
+}
+
+std::shared_ptr<Watch<QList<db::EditLog>>> Phase1Queries::watchEditLogsOfEntry(const QString& entryId) {
+  AppDb* d = &db_;
+  return db_.watch<QList<db::EditLog>>([d, entryId] {
+    return query::queryList<db::EditLogsTable>(d->connection(),
+                                               QStringLiteral("SELECT * FROM edit_logs WHERE entry_id = ? ORDER BY at DESC"), entryId);
+  });
+}
+
+namespace {
+QSet<QString> assignedEntryIds(AppDb& db, const QString& businessId, const QString& member) {
+  return toSet(textColumn(
+      db.connection(),
+      QStringLiteral("SELECT id FROM entries WHERE business_id = ? AND khata_id IN (SELECT id FROM khatas WHERE party_id IN ("
+                     "SELECT party_id FROM party_assignments WHERE assigned_user_id = ? AND deleted_at IS NULL "
+                     "UNION SELECT party_id FROM party_tags WHERE deleted_at IS NULL AND tag_id IN ("
+                     "SELECT tag_id FROM member_tag_assignments WHERE assigned_user_id = ? AND deleted_at IS NULL)))"),
+      {{businessId, member, member}}));
+}
+}  // namespace
+
+std::shared_ptr<Watch<QSet<QString>>> Phase1Queries::watchAssignedEntryIds(const QString& businessId, const QString& memberUserId) {
+  AppDb* d = &db_;
+  return db_.watch<QSet<QString>>([d, businessId, memberUserId] { return assignedEntryIds(*d, businessId, memberUserId); });
+}
+
+QSet<QString> Phase1Queries::assignedEntryIdsOnce(const QString& businessId, const QString& memberUserId) {
+  return assignedEntryIds(db_, businessId, memberUserId);
+}
+
+std::optional<qint64> Phase1Queries::entryRankInKhata(const QString& khataId, const QString& entryId) {
+  auto e = query::queryOne<db::EntriesTable>(db_.connection(),
+                                             QStringLiteral("SELECT * FROM entries WHERE id = ? AND deleted_at IS NULL LIMIT 1"), entryId);
+  if (!e || e->khataId() != khataId) return std::nullopt;
+  const qint64 date = toUnixSeconds(e->entryDate()), created = toUnixSeconds(e->clientCreatedAt());
+  return query::scalar<qint64>(
+      db_.connection(),
+      QStringLiteral("SELECT COUNT(*) AS n FROM entries e WHERE e.khata_id = ? AND e.deleted_at IS NULL AND (e.entry_date > ? "
+                     "OR (e.entry_date = ? AND e.client_created_at > ?) "
+                     "OR (e.entry_date = ? AND e.client_created_at = ? AND e.id < ?))"),
+      khataId, date, date, created, date, created, entryId);
+}
+
+std::optional<qint64> Phase1Queries::walletTxRankNewest(const QString& walletId, const QString& txId) {
+  auto s = db_.connection().prepare(
+      QStringLiteral("SELECT wallet_id, tx_date, created_at FROM wallet_transactions WHERE id = ? AND deleted_at IS NULL LIMIT 1"));
+  s->bind(1, txId);
+  if (!s->step()) return std::nullopt;
+  const QString wallet = s->text(0);
+  const qint64 date = s->i64(1), created = s->i64(2);
+  s->reset();
+  if (wallet != walletId) return std::nullopt;
+  return query::scalar<qint64>(
+      db_.connection(),
+      QStringLiteral("SELECT COUNT(*) AS n FROM wallet_transactions t WHERE t.wallet_id = ? AND t.deleted_at IS NULL AND "
+                     "(t.tx_date > ? OR (t.tx_date = ? AND t.created_at > ?) OR (t.tx_date = ? AND t.created_at = ? AND t.id > ?))"),
+      walletId, date, date, created, date, created, txId);
+}
+
+// ---- balance caches ----
+
+void Phase1Queries::recomputeBalancesForKhata(const QString& khataId, std::optional<qint64> deltaPaisa) {
+  const auto khata = getKhata(khataId);
+  if (!khata) return;
+  const bool complete = db_.entriesHistoryComplete() || !db_.cursorFor(QStringLiteral("khatas")).has_value();
+  db_.transaction([&] {
+    if (complete) {
+      db_.connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE type WHEN 'received' "
+                                          "THEN -amount_paisa ELSE amount_paisa END), 0) FROM entries WHERE khata_id = ?1 "
+                                          "AND deleted_at IS NULL) WHERE id = ?1"),
+                           khataId);
+    } else if (deltaPaisa && *deltaPaisa != 0) {
+      db_.connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = balance_paisa + ? WHERE id = ?"), *deltaPaisa, khataId);
+    }
+    recomputeBalancesForParty(khata->partyId(), khata->businessId());
+  });
+}
+
+void Phase1Queries::recomputeBalancesForParty(const QString& partyId, const QString& businessId) {
+  db_.transaction([&] {
+    db_.connection().run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(balance_paisa), 0) FROM khatas "
+                                        "WHERE party_id = ?1 AND deleted_at IS NULL) WHERE id = ?1"),
+                         partyId);
+    recomputeBusinessTotals(businessId);
+  });
+}
+
+void Phase1Queries::recomputeBusinessTotals(const QString& businessId) {
+  db_.connection().run(
+      QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(balance_paisa), 0) FROM parties WHERE business_id = ?1 "
+                     "AND deleted_at IS NULL AND balance_paisa > 0), dena_paisa = (SELECT COALESCE(SUM(-balance_paisa), 0) "
+                     "FROM parties WHERE business_id = ?1 AND deleted_at IS NULL AND balance_paisa < 0) WHERE id = ?1"),
+      businessId);
+}
+
+void Phase1Queries::recomputeAllBalances(bool khatasFromEntries) {
+  db_.transaction([&] {
+    auto& c = db_.connection();
+    if (khatasFromEntries)
+      c.run(QStringLiteral("UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE e.type WHEN 'received' THEN -e.amount_paisa "
+                           "ELSE e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = khatas.id AND e.deleted_at IS NULL) "
+                           "WHERE EXISTS (SELECT 1 FROM entries WHERE entries.khata_id = khatas.id)"));
+    c.run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM khatas k "
+                         "WHERE k.party_id = parties.id AND k.deleted_at IS NULL)"));
+    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(p.balance_paisa), 0) FROM parties p "
+                         "WHERE p.business_id = businesses.id AND p.deleted_at IS NULL AND p.balance_paisa > 0), "
+                         "dena_paisa = (SELECT COALESCE(SUM(-p.balance_paisa), 0) FROM parties p WHERE p.business_id = businesses.id "
+                         "AND p.deleted_at IS NULL AND p.balance_paisa < 0)"));
+  });
+}
+
+namespace {
+const char* kWalletSum =
+    "UPDATE wallets SET balance_paisa = opening_paisa + (SELECT COALESCE(SUM(CASE t.direction WHEN 'in' THEN t.amount_paisa "
+    "ELSE -t.amount_paisa END), 0) FROM wallet_transactions t WHERE t.wallet_id = wallets.id AND t.deleted_at IS NULL)";
+}
+
+void recomputeWalletBalances(sqlite::Connection& c) { c.run(QString::fromLatin1(kWalletSum)); }
+
+void Phase1Queries::recomputeWalletBalances() { qirvane::recomputeWalletBalances(db_.connection()); }
+
+void Phase1Queries::rebuildWalletCache(const QString& walletId) {
+  db_.connection().run(QString::fromLatin1(kWalletSum) + QStringLiteral(" WHERE id = ?"), walletId);
+}
+
+// ---- numbers ----
+
+namespace {
+Sql partIs(const char* column, const std::optional<QString>& v) {
+  if (!v) return Sql(QString::fromLatin1(column) + QStringLiteral(" IS NULL"));
+  return Sql(QStringLiteral("UPPER(") + QString::fromLatin1(column) + QStringLiteral(") = UPPER(?)"), {*v});
+}
+}  // namespace
+
+qint64 Phase1Queries::nextKhataNo(const QString& businessId, const std::optional<QString>& prefix,
+                                  const std::optional<QString>& suffix) {
+  const Sql q = Sql("SELECT khata_no FROM khatas WHERE business_id = ?", {businessId}) + Sql(" AND ") +
+                partIs("khata_no_prefix", prefix) + Sql(" AND ") + partIs("khata_no_suffix", suffix) +
+                Sql(" ORDER BY created_at DESC, khata_no DESC LIMIT 1");
+  qint64 candidate = sql::scalar<qint64>(db_.connection(), q) + 1;
+  while (khataNoExists(businessId, candidate, prefix, suffix)) ++candidate;
+  return candidate;
+}
+
+bool Phase1Queries::khataNoExists(const QString& businessId, qint64 number, const std::optional<QString>& prefix,
+                                  const std::optional<QString>& suffix, const std::optional<QString>& exceptKhataId) {
+  const Sql q = Sql("SELECT id FROM khatas WHERE business_id = ? AND khata_no = ?", {businessId, number}) + Sql(" AND ") +
+                partIs("khata_no_prefix", prefix) + Sql(" AND ") + partIs("khata_no_suffix", suffix) + Sql(" LIMIT 2");
+  const QStringList ids = textColumn(db_.connection(), q.text, q.binds());
+  for (const QString& id : ids)
+    if (!exceptKhataId || id != *exceptKhataId) return true;
+  return false;
+}
+
+KhataNoParts Phase1Queries::lastKhataNoParts(const QString& businessId) {
+  const auto rows = query::queryMapped<KhataNoParts>(
+      db_.connection(),
+      QStringLiteral("SELECT khata_no_prefix, khata_no_suffix FROM khatas WHERE business_id = ? AND deleted_at IS NULL "
+                     "ORDER BY created_at DESC, id DESC LIMIT 1"),
+      [](const sqlite::Statement& s) { return KhataNoParts{s.optText(0), s.optText(1)}; }, businessId);
+  return rows.value(0);
+}
+
+QString Phase1Queries::nextSupplierBillNo(const QString& businessId) {
+  const QString last = query::scalar<QString>(db_.connection(),
+                                              QStringLiteral("SELECT bill_no FROM supplier_purchases WHERE business_id = ? AND "
+                                                             "bill_no IS NOT NULL AND bill_no <> '' ORDER BY created_at DESC, id DESC LIMIT 1"),
+                                              businessId)
+                           .trimmed();
+  static const QRegularExpression re(QStringLiteral("^(.*?)(\\d+)(\\D*)$"));
+  const auto m = re.match(last);
+  QString prefix, suffix;
+  qsizetype width = 0;
+  qint64 n = 1;
+  if (m.hasMatch() && m.captured(2).size() <= 15) {
+    prefix = m.captured(1);
+    suffix = m.captured(3);
+    width = m.captured(2).size();
+    n = m.captured(2).toLongLong() + 1;
+  }
+  for (;;) {
+    const QString candidate = prefix + QStringLiteral("%1").arg(n, int(width), 10, QLatin1Char('0')) + suffix;
+    const bool taken = query::scalar<qint64>(db_.connection(),
+                                             QStringLiteral("SELECT EXISTS (SELECT 1 FROM supplier_purchases WHERE business_id = ? "
+                                                            "AND bill_no = ?)"),
+                                             businessId, candidate) != 0;
+    if (!taken) return candidate;
+    ++n;
+  }
+}
+
+// ---- home figures ----
+
+FlowTotals Phase1Queries::tabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
+                                          const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
+  // Parameters are numbered as they are added: the statement and its binds grow together.
+  QString text = QStringLiteral(
+                     "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) AS in_p, "
+                     "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
+                     "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id "
+                     "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                     "AND p.kind <> 'supplier' AND ") +
+                 notInHiddenGroupSql();
+  QVariantList args{businessId};
+  if (from && to) {
+    text += QStringLiteral(" AND e.entry_date BETWEEN ?2 AND ?3");
+    args << toUnixSeconds(*from) << toUnixSeconds(*to);
+  }
+  if (memberUserId) {
+    const QString m = QStringLiteral("?%1").arg(args.size() + 1);
+    text += QStringLiteral(" AND (EXISTS (SELECT 1 FROM party_assignments pa WHERE pa.party_id = p.id AND pa.assigned_user_id = %1 "
+                           "AND pa.deleted_at IS NULL) OR EXISTS (SELECT 1 FROM member_tag_assignments mta JOIN party_tags pt "
+                           "ON pt.tag_id = mta.tag_id AND pt.deleted_at IS NULL WHERE mta.assigned_user_id = %1 "
+                           "AND mta.deleted_at IS NULL AND pt.party_id = p.id))")
+                .arg(m);
+    args << *memberUserId;
+  }
+  const auto rows = query::queryMapped<FlowTotals>(
+      db_.connection(), text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, query::Binds{args});
+  return rows.value(0);
+}
+
+std::shared_ptr<Watch<FlowTotals>> Phase1Queries::watchTabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
+                                                                       const std::optional<QDateTime>& to,
+                                                                       const std::optional<QString>& memberUserId) {
+  return db_.watch<FlowTotals>([d = &db_, businessId, from, to, memberUserId] { return Phase1Queries(*d).tabPeriodTotals(businessId, from, to, memberUserId); });
+}
+
+QList<DailyFlow> Phase1Queries::dailyFlow(const QString& businessId, const QDateTime& asOf, const std::optional<QString>& memberUserId) {
+  // Thirty calendar days ending today; an entry belongs to the local date it falls on.
+  const QDate today = asOf.toLocalTime().date();
+  const QDate first = today.addDays(-29);
+  QList<DailyFlow> out;
+  for (int d = 0; d < 30; ++d) out.append(DailyFlow{localMidnight(first.addDays(d)), 0, 0});
+  Sql q = Sql("SELECT date(e.entry_date, 'unixepoch', 'localtime') AS day, "
+              "COALESCE(SUM(CASE WHEN e.type = 'received' THEN e.amount_paisa END), 0) AS in_p, "
+              "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p FROM entries e");
+  if (memberUserId) q += Sql(" JOIN khatas k ON k.id = e.khata_id");
+  q += Sql(" WHERE e.business_id = ? AND e.deleted_at IS NULL AND e.settlement IS NULL AND e.entry_date >= ? AND e.entry_date < ?",
+           {businessId, toUnixSeconds(localMidnight(first)), toUnixSeconds(localMidnight(today.addDays(1)))});
+  if (memberUserId) q += Sql(" AND ") + khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
+  q += Sql(" GROUP BY day");
+  struct DayRow {
+    QDate day;
+    qint64 in, out;
+  };
+  const auto rows = sql::mapped<DayRow>(db_.connection(), q, [](const sqlite::Statement& s) {
+    return DayRow{QDate::fromString(s.text(0), Qt::ISODate), s.i64(1), s.i64(2)};
+  });
+  for (const DayRow& r : rows) {
+    const qint64 d = first.daysTo(r.day);
+    if (d < 0 || d > 29) continue;
+    out[d].inPaisa = r.in;
+    out[d].outPaisa = r.out;
+  }
+  return out;
+}
+
+std::shared_ptr<Watch<QList<DailyFlow>>> Phase1Queries::watchDailyFlow(const QString& businessId,
+                                                                       const std::optional<QString>& memberUserId) {
+  const QDateTime asOf = now();
+  return db_.watch<QList<DailyFlow>>([d = &db_, businessId, asOf, memberUserId] { return Phase1Queries(*d).dailyFlow(businessId, asOf, memberUserId); });
+}
+
+KhataStatusBreakdown Phase1Queries::khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
+                                                         const std::optional<QString>& memberUserId) {
+  const Sql q = Sql("SELECT COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND (k.due_date IS NULL OR k.due_date >= ?)), "
+                    "COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND k.due_date < ?), COUNT(*) FILTER (WHERE k.balance_paisa <= 0) "
+                    "FROM khatas k WHERE k.business_id = ? AND k.deleted_at IS NULL AND k.status = 'active' AND ",
+                    {toUnixSeconds(asOf), toUnixSeconds(asOf), businessId}) +
+                khsql::khNotInHiddenGroup(QStringLiteral("k")) + Sql(" AND ") +
+                khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
+  const auto rows = sql::mapped<KhataStatusBreakdown>(db_.connection(), q, [](const sqlite::Statement& s) {
+    return KhataStatusBreakdown{s.i64(0), s.i64(1), s.i64(2)};
+  });
+  return rows.value(0);
+}
+
+std::shared_ptr<Watch<KhataStatusBreakdown>> Phase1Queries::watchKhataStatusBreakdown(const QString& businessId,
+                                                                                      const std::optional<QString>& memberUserId) {
+  // Overdue is judged against the moment each result is read.
+  return db_.watch<KhataStatusBreakdown>([d = &db_, businessId, memberUserId] { return Phase1Queries(*d).khataStatusBreakdown(businessId, now(), memberUserId); });
+}
+
+QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const std::optional<QString>& memberUserId) {
+  const Sql hidden = khsql::hiddenPaisaOfParty(QStringLiteral("parties.id"));
+  const Sql q = Sql(QStringLiteral("SELECT parties.*, ")) + hidden +
+                Sql(" AS hidden_paisa FROM parties WHERE parties.business_id = ? AND parties.kind = 'customer' "
+                    "AND parties.deleted_at IS NULL AND ",
+                    {businessId}) +
+                khsql::assignedOnly(QStringLiteral("parties.id"), memberUserId) + Sql(" AND (parties.balance_paisa - ") + hidden +
+                Sql(") > 0 ORDER BY (parties.balance_paisa - ") + hidden + Sql(") DESC LIMIT 6");
+  return query::detail::withStatement(
+      db_.connection(), q.text,
+      [](sqlite::Statement& s) {
+        QList<PartyListItem> out;
+        if (!s.step()) return out;
+        db::PartiesTable::Reader reader(s);
+        const int hiddenCol = s.column(QStringLiteral("hidden_paisa"));
+        do out.append(PartyListItem{reader.read(), 0, s.i64(hiddenCol), std::nullopt, std::nullopt, std::nullopt});
+        while (s.step());
+        return out;
+      },
+      q.binds());
+}
+
+std::shared_ptr<Watch<QList<PartyListItem>>> Phase1Queries::watchTopDebtors(const QString& businessId,
+                                                                            const std::optional<QString>& memberUserId) {
+  return db_.watch<QList<PartyListItem>>([d = &db_, businessId, memberUserId] { return Phase1Queries(*d).topDebtors(businessId, memberUserId); });
+}
+
+// ---- duplicates ----
+
+QList<db::Entry> Phase1Queries::findUnflaggedDuplicates() {
+  return query::queryList<db::EntriesTable>(
+      db_.connection(),
+      QStringLiteral("SELECT e.* FROM entries e JOIN (SELECT khata_id, amount_paisa, entry_date FROM entries WHERE deleted_at IS NULL "
+                     "GROUP BY khata_id, amount_paisa, entry_date HAVING COUNT(*) > 1 AND COUNT(DISTINCT COALESCE(source_device_id, id)) > 1 "
+                     "AND COUNT(dup_resolved_at) = 0) g ON g.khata_id = e.khata_id AND g.amount_paisa = e.amount_paisa "
+                     "AND g.entry_date = e.entry_date WHERE e.deleted_at IS NULL AND e.duplicate_flag = 0"));
+}
+
+std::shared_ptr<Watch<QList<db::Entry>>> Phase1Queries::watchFlaggedDuplicates(const QString& businessId) {
+  AppDb* d = &db_;
+  return db_.watch<QList<db::Entry>>([d, businessId] {
+    return query::queryList<db::EntriesTable>(d->connection(),
+                                              QStringLiteral("SELECT * FROM entries WHERE business_id = ? AND deleted_at IS NULL "
+                                                             "AND duplicate_flag = 1 ORDER BY entry_date DESC"),
+                                              businessId);
+  });
+}
+
+}  // namespace qirvane

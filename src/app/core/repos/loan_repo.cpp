@@ -1,0 +1,356 @@
+#include "core/repos/loan_repo.h"
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/repos/money_db.h"
+#include "core/repos/money_directions.h"
+#include "core/repos/repo_base.h"
+#include "core/util/time_util.h"
+#include "core/util/uuid.h"
+
+namespace qirvane {
+
+using db::LoanPeopleCompanion;
+using db::LoanPeopleTable;
+using db::LoanPerson;
+using db::LoanTxn;
+using db::LoanTxnsCompanion;
+using db::LoanTxnsTable;
+
+namespace {
+const QString kLoanTxns = QStringLiteral("loan_txns");
+const QString kLoanPeople = QStringLiteral("loan_people");
+
+bool loanAmountAllowed(const QString& kind, qint64 amount) {
+  if (amount == 0) return false;
+  return amount > 0 || kind == QLatin1String("opening") || kind == QLatin1String("adjust") ||
+         kind == QLatin1String("dead");
+}
+
+QString loanLegNote(const LoanPerson& p, const std::optional<QString>& note) {
+  if (note && !note->trimmed().isEmpty()) return p.name() + QStringLiteral(" \u00B7 ") + note->trimmed();
+  return p.name();
+}
+
+bool knownLoanKind(const QString& k) {
+  static const QStringList kinds{"opening", "given", "taken", "repaid_in", "repaid_out", "dead", "adjust"};
+  return kinds.contains(k);
+}
+
+Payload loanKindAmount(const QString& kind, qint64 amount) {
+  Payload p;
+  p.set("kind", kind).set("amount_paisa", amount);
+  return p;
+}
+
+// Signals a refused replacement so that the edit rolls back as a whole.
+struct LoanEditRefused {};
+}  // namespace
+
+qint64 loanBalanceOf(const QList<LoanLine>& lines) {
+  qint64 sum = 0;
+  for (const auto& l : lines) {
+    if (l.kind == QLatin1String("taken") || l.kind == QLatin1String("repaid_in")) sum -= l.amountPaisa;
+    else if (knownLoanKind(l.kind)) sum += l.amountPaisa;
+  }
+  return sum;
+}
+
+LoanRepo::LoanRepo(AppDb& db) : db_(db), ops_(db), expenses_(db), categories_(db) {}
+
+std::optional<LoanPerson> LoanRepo::getPerson(const QString& id) { return money::rowById<LoanPeopleTable>(db_, id); }
+std::optional<LoanTxn> LoanRepo::getTxn(const QString& id) { return money::rowById<LoanTxnsTable>(db_, id); }
+
+QList<LoanTxn> LoanRepo::liveTxnsOf(const QString& personId) {
+  return query::queryList<LoanTxnsTable>(
+      db_.connection(),
+      QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ? AND deleted_at IS NULL ORDER BY tx_date DESC, id "
+                     "DESC"),
+      personId);
+}
+
+QList<LoanTxn> LoanRepo::txnsOf(const QString& personId) {
+  return query::queryList<LoanTxnsTable>(db_.connection(),
+                                         QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ?"), personId);
+}
+
+std::shared_ptr<Watch<QList<LoanTxn>>> LoanRepo::watchTxns(const QString& personId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<LoanTxn>>([db, personId] {
+    return query::queryList<LoanTxnsTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ? AND deleted_at IS NULL ORDER BY tx_date DESC, "
+                       "id DESC"),
+        personId);
+  });
+}
+
+std::shared_ptr<Watch<QHash<QString, QList<LoanTxn>>>> LoanRepo::watchAllTxns(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QHash<QString, QList<LoanTxn>>>([db, businessId] {
+    QHash<QString, QList<LoanTxn>> out;
+    for (const auto& t : query::queryList<LoanTxnsTable>(
+             db->connection(), QStringLiteral("SELECT * FROM loan_txns WHERE business_id = ? AND deleted_at IS NULL"),
+             businessId))
+      out[t.loanPersonId()].append(t);
+    return out;
+  });
+}
+
+qint64 LoanRepo::balanceOf(const QString& personId) {
+  QList<LoanLine> lines;
+  for (const auto& t : liveTxnsOf(personId)) lines.append({t.kind(), t.amountPaisa()});
+  return loanBalanceOf(lines);
+}
+
+void LoanRepo::rebuildBalance(const QString& personId) {
+  const auto p = getPerson(personId);
+  if (!p) return;
+  const qint64 balance = balanceOf(personId);
+  if (balance == p->balancePaisa()) return;
+  db_.transaction([&] {
+    LoanPeopleCompanion c;
+    c.id = personId;
+    c.balancePaisa = balance;
+    OutboxTx(db_).update<LoanPeopleTable>(c);
+  });
+}
+
+void LoanRepo::reopenIfClosed(const QString& personId) {
+  const auto p = getPerson(personId);
+  if (!p || !p->closedAt()) return;
+  db_.transaction([&] {
+    LoanPeopleCompanion c;
+    c.id = personId;
+    c.closedAt = std::optional<QDateTime>();
+    OutboxTx(db_).update<LoanPeopleTable>(c);
+  });
+}
+
+QString LoanRepo::createPerson(const QString& actorUserId, const QString& businessId, const QString& name,
+                               const std::optional<QString>& phone) {
+  const QString id = uuidV7();
+  const QDateTime at = money::nowSeconds();
+  db_.transaction([&] {
+    Payload after;
+    after.set("name", name).set("phone", phone);
+    OutboxTx(db_).insert<LoanPeopleTable>(
+        LoanPeopleCompanion::insert(id, businessId, name,
+                                    {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .phone = phone}),
+        ChangeLog{actorUserId, businessId, std::nullopt, after});
+  });
+  return id;
+}
+
+void LoanRepo::updatePerson(const QString& actorUserId, const LoanPeopleCompanion& changes, const Payload& logAfter,
+                            const LoanPerson& person) {
+  db_.transaction([&] {
+    if (!getPerson(person.id())) return;
+    LoanPeopleCompanion c = changes;
+    c.id = person.id();
+    c.updatedAt = money::nowSeconds();
+    OutboxTx(db_).update<LoanPeopleTable>(
+        c, ChangeLog{actorUserId, person.businessId(), std::nullopt, logAfter, std::nullopt, QStringLiteral("update")});
+  });
+}
+
+void LoanRepo::deletePerson(const LoanPerson& person, const QString& actorUserId) {
+  db_.transaction([&] {
+    const auto all = txnsOf(person.id());
+    QDateTime stamp = money::nowSeconds();
+    while (query::scalar<qint64>(db_.connection(),
+                                 QStringLiteral("SELECT 1 FROM loan_txns WHERE loan_person_id = ? AND deleted_at = ? "
+                                                "LIMIT 1"),
+                                 person.id(), toUnixSeconds(stamp)) == 1)
+      stamp = stamp.addSecs(1);
+    for (const auto& t : all)
+      if (t.expenseId()) expenses_.trash(*t.expenseId(), actorUserId, false);
+    OutboxTx out(db_);
+    for (const auto& t : all) {
+      if (t.deletedAt()) continue;
+      ops_.reverseSourceTransactions(t.id(), actorUserId, false);
+      LoanTxnsCompanion c;
+      c.id = t.id();
+      c.deletedAt = std::optional<QDateTime>(stamp);
+      c.deletedBy = std::optional<QString>(actorUserId);
+      c.updatedAt = stamp;
+      out.update<LoanTxnsTable>(c);
+    }
+    LoanPeopleCompanion c;
+    c.id = person.id();
+    c.deletedAt = std::optional<QDateTime>(stamp);
+    c.deletedBy = std::optional<QString>(actorUserId);
+    c.updatedAt = stamp;
+    Payload after;
+    after.set("name", person.name()).set("lines", qint64(all.size()));
+    out.update<LoanPeopleTable>(c, ChangeLog{actorUserId, person.businessId(), std::nullopt, after, std::nullopt,
+                                             QStringLiteral("delete")});
+  });
+}
+
+bool LoanRepo::restorePerson(const QString& personId, const QString& actorUserId) {
+  const auto p = getPerson(personId);
+  if (!p || !p->deletedAt()) return true;
+  if (money::isTombstoned(db_, p->businessId(), kLoanPeople, personId)) return false;
+  const qint64 stamp = toUnixSeconds(*p->deletedAt());
+  db_.transaction([&] {
+    LoanPeopleCompanion c;
+    c.id = personId;
+    c.deletedAt = std::optional<QDateTime>();
+    c.deletedBy = std::optional<QString>();
+    OutboxTx(db_).update<LoanPeopleTable>(c);
+  });
+  bool result = true;
+  const auto lines = query::queryList<LoanTxnsTable>(
+      db_.connection(), QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ? AND deleted_at = ?"), personId,
+      stamp);
+  for (const auto& t : lines)
+    if (!restoreTxn(t, actorUserId)) result = false;
+  db_.transaction([&] {
+    Payload after;
+    after.set("name", p->name());
+    OutboxTx(db_).writeEditLog({QStringLiteral("restore"), actorUserId, p->businessId(), personId, kLoanPeople,
+                                std::nullopt, after});
+  });
+  rebuildBalance(personId);
+  return result;
+}
+
+std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amountPaisa, const QString& businessId,
+                                        const QString& kind, const LoanPerson& person, const QDateTime& dayIn,
+                                        const LoanTxnArgs& a) {
+  if (!loanAmountAllowed(kind, amountPaisa)) return std::nullopt;
+  const QString id = uuidV7();
+  const QDateTime at = money::nowSeconds();
+  const QDateTime day = localMidnight(dayIn);
+  const auto direction = loanWalletDirectionOf(kind);
+  const QList<WalletLeg> legs = direction ? a.legs : QList<WalletLeg>{};
+  std::optional<QString> primary;
+  if (!legs.isEmpty()) primary = primaryLegOf(legs).walletId;
+  std::optional<QDateTime> due;
+  if (a.dueDate && (kind == QLatin1String("given") || kind == QLatin1String("taken"))) due = localMidnight(*a.dueDate);
+  db_.transaction([&] {
+    OutboxTx out(db_);
+    out.insert<LoanTxnsTable>(LoanTxnsCompanion::insert(
+        id, businessId, person.id(), kind, amountPaisa, day,
+        {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .dueDate = due, .walletId = primary,
+         .imagesJson = a.imagesJson.value_or(QStringLiteral("[]")), .note = a.note}));
+    if (!legs.isEmpty())
+      ops_.addSplitInTx({actorUserId, businessId, *direction, legs, loanLegNote(person, a.note), QStringLiteral("loan"),
+                         id, amountPaisa < 0 ? -amountPaisa : amountPaisa, day});
+    out.writeEditLog({QStringLiteral("create"), actorUserId, businessId, id, kLoanTxns, std::nullopt,
+                      loanKindAmount(kind, amountPaisa)});
+    reopenIfClosed(person.id());
+    rebuildBalance(person.id());
+  });
+  return id;
+}
+
+std::optional<QString> LoanRepo::editTxn(const QString& actorUserId, qint64 amountPaisa,
+                                         const std::optional<QString>& note, const LoanPerson& person,
+                                         const QDateTime& day, const LoanTxn& old, const std::optional<QString>& kind,
+                                         const LoanTxnArgs& args) {
+  if (!knownLoanKind(old.kind())) return std::nullopt;
+  const QString newKind = kind.value_or(old.kind());
+  if (!loanAmountAllowed(newKind, amountPaisa)) return std::nullopt;
+  // The trash of the old line and the add of its replacement are one transaction: a
+  // refused or failed add leaves the old line live and unchanged.
+  try {
+    return db_.transaction([&]() -> std::optional<QString> {
+      const auto fresh = getTxn(old.id());
+      if (!fresh || fresh->deletedAt()) return std::nullopt;
+      deleteTxn(*fresh, actorUserId);
+      LoanTxnArgs a = args;
+      a.note = note;
+      const auto id = addTxn(actorUserId, amountPaisa, fresh->businessId(), newKind, person, day, a);
+      if (!id) throw LoanEditRefused{};
+      return id;
+    });
+  } catch (const LoanEditRefused&) {
+    return std::nullopt;
+  }
+}
+
+void LoanRepo::deleteTxn(const LoanTxn& txn, const QString& actorUserId) {
+  const auto fresh = getTxn(txn.id());
+  if (!fresh || fresh->deletedAt()) return;
+  db_.transaction([&] {
+    if (fresh->expenseId()) expenses_.trash(*fresh->expenseId(), actorUserId, false);
+    const QDateTime at = money::nowSeconds();
+    ops_.reverseSourceTransactions(fresh->id(), actorUserId, false);
+    LoanTxnsCompanion c;
+    c.id = fresh->id();
+    c.deletedAt = std::optional<QDateTime>(at);
+    c.deletedBy = std::optional<QString>(actorUserId);
+    c.updatedAt = at;
+    OutboxTx out(db_);
+    out.update<LoanTxnsTable>(c);
+    out.writeEditLog({QStringLiteral("delete"), actorUserId, fresh->businessId(), fresh->id(), kLoanTxns, std::nullopt,
+                      loanKindAmount(fresh->kind(), fresh->amountPaisa())});
+    rebuildBalance(fresh->loanPersonId());
+  });
+}
+
+bool LoanRepo::restoreTxn(const LoanTxn& txn, const QString& actorUserId) {
+  const auto row = getTxn(txn.id());
+  if (!row || !row->deletedAt()) return true;
+  if (money::isTombstoned(db_, row->businessId(), kLoanTxns, row->id())) return false;
+  db_.transaction([&] {
+    LoanTxnsCompanion c;
+    c.id = row->id();
+    c.deletedAt = std::optional<QDateTime>();
+    c.deletedBy = std::optional<QString>();
+    c.updatedAt = money::nowSeconds();
+    OutboxTx out(db_);
+    out.update<LoanTxnsTable>(c);
+    ops_.reverseSourceTransactions(row->id(), actorUserId, true);
+    out.writeEditLog({QStringLiteral("restore"), actorUserId, row->businessId(), row->id(), kLoanTxns, std::nullopt,
+                      loanKindAmount(row->kind(), row->amountPaisa())});
+    reopenIfClosed(row->loanPersonId());
+    rebuildBalance(row->loanPersonId());
+  });
+  if (row->expenseId()) {
+    const auto e = expenses_.get(*row->expenseId());
+    if (e && e->deletedAt()) {
+      if (!e->walletId() && expenses_.restoreLeglessKharcha(e->id(), actorUserId)) return true;
+      return expenses_.restore(e->id(), actorUserId);
+    }
+  }
+  return true;
+}
+
+std::optional<QString> LoanRepo::writeOff(const QString& actorUserId, const QString& businessId,
+                                          const std::optional<QString>& note, const LoanPerson& person,
+                                          qint64 amountPaisa, const QDateTime& day) {
+  if (amountPaisa == 0) return std::nullopt;
+  LoanTxnArgs a;
+  a.note = note;
+  const auto id = addTxn(actorUserId, amountPaisa, businessId, QStringLiteral("dead"), person, day, a);
+  if (!id) return std::nullopt;
+  if (amountPaisa < 0) {
+    const auto category = categories_.ensureLoanLossCategory(businessId, actorUserId);
+    const auto expenseId = expenses_.addLoanLoss(actorUserId, -amountPaisa, businessId, category, localMidnight(day),
+                                                 loanLegNote(person, note), *id);
+    if (expenseId) {
+      db_.transaction([&] {
+        LoanTxnsCompanion c;
+        c.id = *id;
+        c.expenseId = std::optional<QString>(*expenseId);
+        OutboxTx(db_).update<LoanTxnsTable>(c);
+      });
+    }
+  }
+  return id;
+}
+
+bool LoanRepo::setClosed(const LoanPerson& person, const QString& actorUserId, bool closed) {
+  if (closed && balanceOf(person.id()) != 0) return false;
+  LoanPeopleCompanion c;
+  c.closedAt = closed ? std::optional<QDateTime>(money::nowSeconds()) : std::optional<QDateTime>();
+  Payload after;
+  after.set("closed", closed);
+  updatePerson(actorUserId, c, after, person);
+  return true;
+}
+
+}  // namespace qirvane

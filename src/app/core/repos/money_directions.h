@@ -1,0 +1,24 @@
+#pragma once
+// Wallet directions of loan and investor ledger lines, as the wallet restore and the
+// loan and investor repositories read them.
+#include <QString>
+
+#include <optional>
+
+namespace qirvane {
+
+// "out" for given and repaid_out, "in" for taken and repaid_in, none otherwise.
+inline std::optional<QString> loanWalletDirectionOf(const QString& kind) {
+  if (kind == QLatin1String("given") || kind == QLatin1String("repaid_out")) return QStringLiteral("out");
+  if (kind == QLatin1String("taken") || kind == QLatin1String("repaid_in")) return QStringLiteral("in");
+  return std::nullopt;
+}
+
+// "in" for invest_in, "out" for invest_out and profit_pay, none otherwise.
+inline std::optional<QString> investorWalletDirectionOf(const QString& kind) {
+  if (kind == QLatin1String("invest_in")) return QStringLiteral("in");
+  if (kind == QLatin1String("invest_out") || kind == QLatin1String("profit_pay")) return QStringLiteral("out");
+  return std::nullopt;
+}
+
+}  // namespace qirvane

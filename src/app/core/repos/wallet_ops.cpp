@@ -1,0 +1,225 @@
+#include "core/repos/wallet_ops.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/repos/money_db.h"
+#include "core/repos/repo_base.h"
+#include "core/repos/wallet_fields.h"
+#include "core/util/time_util.h"
+#include "core/util/uuid.h"
+
+namespace qirvane {
+
+using db::WalletTransaction;
+using db::WalletTransactionsTable;
+
+namespace {
+const QString kLegTable = QStringLiteral("wallet_transactions");
+
+}  // namespace
+
+Payload WalletOps::legPayload(const WalletTransaction& row) { return Payload(row.toWire()); }
+
+Payload WalletOps::walletPayload(const db::Wallet& wallet, const QDateTime& at) {
+  Payload p(wallet.copyWith({.updatedAt = at}).toWire());
+  const QString& fields = wallet.customFieldsJson();
+  if (fields != QLatin1String("[]")) p.json()["custom_fields"] = walletFieldsJson(decodeWalletFields(fields));
+  return p;
+}
+
+bool WalletOps::walletUsable(const QString& walletId) {
+  return query::scalar<qint64>(db_.connection(),
+                               QStringLiteral("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL"), walletId) == 1;
+}
+
+QList<WalletTransaction> WalletOps::liveLegsFor(const QString& source, const QString& sourceId) {
+  return query::queryList<WalletTransactionsTable>(
+      db_.connection(),
+      QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL "
+                     "ORDER BY created_at"),
+      source, sourceId);
+}
+
+std::optional<QList<WalletLeg>> WalletOps::witnessLegsFor(const QString& source, const QString& sourceId,
+                                                          qint64 amountPaisa) {
+  const auto rows = query::queryList<WalletTransactionsTable>(
+      db_.connection(), QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ?"), source,
+      sourceId);
+  if (rows.isEmpty()) return std::nullopt;
+  QList<WalletLeg> legs;
+  QSet<QString> wallets;
+  qint64 sum = 0;
+  for (const auto& r : rows) {
+    if (r.deletedAt()) continue;
+    if (wallets.contains(r.walletId())) return std::nullopt;
+    wallets.insert(r.walletId());
+    legs.append({r.walletId(), r.amountPaisa()});
+    sum += r.amountPaisa();
+  }
+  if (sum == amountPaisa) return legs;
+  std::optional<QDateTime> latest;
+  for (const auto& r : rows)
+    if (r.deletedAt() && (!latest || *r.deletedAt() > *latest)) latest = r.deletedAt();
+  if (!latest) return std::nullopt;
+  for (const auto& r : rows) {
+    if (!r.deletedAt() || *r.deletedAt() != *latest || wallets.contains(r.walletId())) continue;
+    wallets.insert(r.walletId());
+    legs.append({r.walletId(), r.amountPaisa()});
+    sum += r.amountPaisa();
+  }
+  if (sum == amountPaisa) return legs;
+  return std::nullopt;
+}
+
+QString WalletOps::addInTx(const LegArgs& a) {
+  const QDateTime at = money::nowSeconds();
+  const QDateTime day = localMidnight(a.txDate);
+  QString id = a.id.value_or(QString());
+  OutboxTx out(db_);
+  if (a.id) {
+    const bool exists = query::scalar<qint64>(db_.connection(),
+                                              QStringLiteral("SELECT 1 FROM wallet_transactions WHERE id = ?"), id) == 1;
+    if (exists) {
+      db::WalletTransactionsCompanion changes;
+      changes.id = id;
+      changes.walletId = a.walletId;
+      changes.direction = a.direction;
+      changes.amountPaisa = a.amountPaisa;
+      changes.txDate = day;
+      changes.note = a.note;
+      changes.deletedAt = std::optional<QDateTime>();
+      changes.deletedBy = std::optional<QString>();
+      changes.updatedAt = at;
+      out.update<WalletTransactionsTable>(changes);
+      if (!a.skipCachePush) pushCache(a.walletId, at);
+      return id;
+    }
+    if (money::isTombstoned(db_, a.businessId, kLegTable, id)) id = uuidV7();
+  } else {
+    id = uuidV7();
+  }
+  out.insert<WalletTransactionsTable>(db::WalletTransactionsCompanion::insert(
+      id, a.businessId, a.walletId, a.direction, a.amountPaisa, day, a.source,
+      {.createdAt = at, .createdBy = a.actorUserId, .updatedAt = at, .sourceId = a.sourceId,
+       .transferPairId = a.transferPairId, .note = a.note}));
+  if (!a.skipCachePush) pushCache(a.walletId, at);
+  return id;
+}
+
+QStringList WalletOps::addSplitInTx(const SplitArgs& a) {
+  assertLegs(a.legs, a.totalPaisa);
+  const QString gen = legGenFor(a.txDate, a.direction, a.legs);
+  QStringList ids;
+  QStringList wallets;
+  for (const auto& leg : a.legs) {
+    LegArgs l{a.actorUserId, leg.amountPaisa, a.businessId, a.direction, a.note, a.source, a.txDate, leg.walletId,
+              derivedLegId(a.source, a.sourceId, gen, leg.walletId), a.sourceId, std::nullopt, true};
+    ids.append(addInTx(l));
+    money::appendOnce(wallets, leg.walletId);
+  }
+  const QDateTime at = money::nowSeconds();
+  for (const auto& w : wallets) pushCache(w, at);
+  return ids;
+}
+
+bool WalletOps::deriveLegsInTx(const SplitArgs& a) {
+  assertLegs(a.legs, a.totalPaisa);
+  const QString gen = legGenFor(a.txDate, a.direction, a.legs);
+  const auto live = liveLegsFor(a.source, a.sourceId);
+  QSet<QString> liveWallets;
+  qint64 sum = 0;
+  for (const auto& r : live) {
+    liveWallets.insert(r.walletId());
+    sum += r.amountPaisa();
+  }
+  QList<WalletLeg> missing;
+  for (const auto& leg : a.legs)
+    if (!liveWallets.contains(leg.walletId)) missing.append(leg);
+  if (missing.isEmpty()) return true;
+  for (const auto& leg : missing) {
+    sum += leg.amountPaisa;
+    if (!walletUsable(leg.walletId)) return false;
+  }
+  if (sum != a.totalPaisa) return false;
+  QStringList wallets;
+  for (const auto& leg : missing) {
+    addInTx({a.actorUserId, leg.amountPaisa, a.businessId, a.direction, a.note, a.source, a.txDate, leg.walletId,
+             derivedLegId(a.source, a.sourceId, gen, leg.walletId), a.sourceId, std::nullopt, true});
+    money::appendOnce(wallets, leg.walletId);
+  }
+  const QDateTime at = money::nowSeconds();
+  for (const auto& w : wallets) pushCache(w, at);
+  return true;
+}
+
+TransferIds WalletOps::transfer(const TransferArgs& a) {
+  const QString pair = uuidV7();
+  const QString outId = addInTx({a.actorUserId, a.amountPaisa, a.businessId, QStringLiteral("out"), a.note,
+                                 QStringLiteral("transfer"), a.txDate, a.fromWalletId, std::nullopt, std::nullopt, pair});
+  const QString inId = addInTx({a.actorUserId, a.amountPaisa, a.businessId, QStringLiteral("in"), a.note,
+                                QStringLiteral("transfer"), a.txDate, a.toWalletId, std::nullopt, std::nullopt, pair});
+  return {outId, inId, pair};
+}
+
+void WalletOps::reverseSourceTransactions(const QString& sourceId, const QString& actorUserId, bool restore) {
+  const auto rows = query::queryList<WalletTransactionsTable>(
+      db_.connection(), QStringLiteral("SELECT * FROM wallet_transactions WHERE source_id = ?"), sourceId);
+  setDeleted(rows, actorUserId, restore);
+}
+
+void WalletOps::setTransactionsDeleted(const QStringList& txIds, const QString& actorUserId, bool restore) {
+  if (txIds.isEmpty()) return;
+  auto rows = query::queryList<WalletTransactionsTable>(
+      db_.connection(),
+      QStringLiteral("SELECT * FROM wallet_transactions WHERE id IN (") + query::placeholders(txIds.size()) +
+          QLatin1Char(')'),
+      txIds);
+  QStringList pairs;
+  for (const auto& r : rows)
+    if (r.transferPairId()) money::appendOnce(pairs, *r.transferPairId());
+  if (!pairs.isEmpty()) {
+    rows = query::queryList<WalletTransactionsTable>(
+        db_.connection(),
+        QStringLiteral("SELECT * FROM wallet_transactions WHERE id IN (") + query::placeholders(txIds.size()) +
+            QStringLiteral(") OR transfer_pair_id IN (") + query::placeholders(pairs.size()) + QLatin1Char(')'),
+        txIds, pairs);
+  }
+  setDeleted(rows, actorUserId, restore);
+}
+
+void WalletOps::setDeleted(const QList<WalletTransaction>& rows, const QString& actorUserId, bool restore,
+                           std::optional<QDateTime> at) {
+  const QDateTime stamp = at.value_or(money::nowSeconds());
+  OutboxTx out(db_);
+  QStringList wallets;
+  for (const auto& r : rows) {
+    const bool trashed = r.deletedAt().has_value();
+    if (restore ? !trashed : trashed) continue;
+    std::optional<QDateTime> deletedAt;
+    std::optional<QString> deletedBy;
+    if (!restore) {
+      deletedAt = stamp;
+      deletedBy = actorUserId;
+    }
+    db::WalletTransactionsCompanion changes;
+    changes.id = r.id();
+    changes.deletedAt = deletedAt;
+    changes.deletedBy = deletedBy;
+    changes.updatedAt = stamp;
+    out.update<WalletTransactionsTable>(changes);
+    money::appendOnce(wallets, r.walletId());
+  }
+  const QDateTime pushAt = money::nowSeconds();
+  for (const auto& w : wallets) pushCache(w, pushAt);
+}
+
+void WalletOps::pushCache(const QString& walletId, const QDateTime& at) {
+  money::rebuildWalletCache(db_, walletId);
+  if (const auto w = money::rowById<db::WalletsTable>(db_, walletId))
+    OutboxTx(db_).queueOutbox(QStringLiteral("wallets"), walletId, walletPayload(*w, at));
+}
+
+}  // namespace qirvane

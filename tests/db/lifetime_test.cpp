@@ -1,0 +1,238 @@
+// What outlives a database: watched reads, long jobs and the tasks awaiting them end
+// quietly once the database is closed or gone, and the account's boot closes in
+// order (jobs, then providers and watches, then the database).
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/boot/app_boot.h"
+#include "core/db/app_db.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/util/errors.h"
+#include "support/await.h"
+#include "support/test_env.h"
+
+using namespace qirvane;
+
+namespace {
+
+const QString kBiz = QStringLiteral("b1");
+
+QString dbFile(const char* name) { return test::testDir() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".sqlite"); }
+
+void seedEntries(AppDb& db, qint64 rows) {
+  db.connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                     "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) "
+                                     "SELECT 'e' || i, ?, 'k', 'given', i, 1700000000 + i FROM n"),
+                      rows, kBiz);
+  db.connection().run(QStringLiteral("INSERT INTO businesses (id, name, owner_id) VALUES (?, 'Shop', 'u1')"), kBiz);
+}
+
+// Counts rows on a connection of its own, so the count needs no AppDb.
+qint64 countOnFile(const QString& path, const QString& sql) {
+  sqlite::Connection c;
+  c.open(path);
+  auto s = c.prepareUncached(sql);
+  s.step();
+  return s.i64(0);
+}
+
+void turnEventLoop(int turns = 5) {
+  for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
+}
+
+QString errorCodeOf(QCoro::Task<> task) {
+  try {
+    test::await(std::move(task), 30000);
+  } catch (const AppError& e) {
+    return e.code();
+  }
+  return QStringLiteral("none");
+}
+
+// A commit queues a re-run; the database then goes (destroyed, or closed and kept).
+class WatchOutlivesDatabase : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WatchOutlivesDatabase, RunsNoMoreAndTellsNobody) {
+  const bool destroy = GetParam();
+  auto db = AppDb::openFile(dbFile(destroy ? "watch_destroyed" : "watch_closed"));
+  AppDb* raw = db.get();
+  int runs = 0;
+  auto watch = db->watch<qint64>([raw, &runs] {
+    ++runs;
+    auto s = raw->connection().prepare(QStringLiteral("SELECT COUNT(*) FROM app_settings"));
+    s->step();
+    const qint64 n = s->i64(0);
+    s->reset();
+    return n;
+  });
+  QObject ctx;
+  std::vector<qint64> seen;
+  watch->listen(&ctx, [&](const qint64& n) { seen.push_back(n); });
+  ASSERT_EQ(runs, 1);
+
+  db->setSetting(QStringLiteral("k"), QStringLiteral("v"));  // queues a re-run for the next turn
+  if (destroy) db.reset();
+  else db->close();
+  turnEventLoop();
+
+  EXPECT_EQ(runs, 1) << "the queued re-run never reached the database";
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(watch->hasEnded());
+  EXPECT_EQ(watch->listen(&ctx, [&](const qint64& n) { seen.push_back(n); }), 0);
+  EXPECT_EQ(watch->value(), seen.front()) << "the last value read stays readable";
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, WatchOutlivesDatabase, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? std::string("Destroyed") : std::string("Closed"); });
+
+TEST(Lifetimes, AWatchMadeOverAClosedDatabaseNeverRuns) {
+  auto db = AppDb::openFile(dbFile("watch_late"));
+  db->close();
+  auto watch = db->watchSetting(QStringLiteral("k"));
+  QObject ctx;
+  int calls = 0;
+  watch->listen(&ctx, [&](const std::optional<QString>&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(watch->hasEnded());
+  EXPECT_THROW(watch->value(), std::exception);
+}
+
+// The job is cancelled and waited for by the database's destructor: nothing writes the
+// file after it, and the task awaiting the job ends with "cancelled" without touching
+// the destroyed database. The next open finishes the delete.
+TEST(Lifetimes, ALongJobOutlivingItsDatabaseEndsQuietly) {
+  const QString path = dbFile("job_outlives");
+  auto db = AppDb::openFile(path);
+  seedEntries(*db, 200000);
+  auto job = db->deleteBusinessLocal(kBiz);
+  // Wait until the worker is into its batches.
+  const QString countSql = QStringLiteral("SELECT COUNT(*) FROM entries");
+  for (int i = 0; i < 2000 && countOnFile(path, countSql) == 200000; ++i) QThread::msleep(2);
+  db.reset();
+
+  const qint64 left = countOnFile(path, countSql);
+  QThread::msleep(150);
+  EXPECT_EQ(countOnFile(path, countSql), left) << "no worker writes the file once its database is gone";
+  EXPECT_GT(left, 0);
+  EXPECT_EQ(errorCodeOf(std::move(job)), QStringLiteral("cancelled"));
+
+  db = AppDb::openFile(path);
+  EXPECT_TRUE(db->hasPendingBulkDeletes());
+  test::await(db->finishPendingBulkDeletes(), 30000);
+  EXPECT_EQ(countOnFile(path, countSql), 0);
+  EXPECT_EQ(countOnFile(path, QStringLiteral("SELECT COUNT(*) FROM businesses")), 0);
+  EXPECT_FALSE(db->hasPendingBulkDeletes());
+}
+
+TEST(Lifetimes, NoJobStartsOnAClosedDatabase) {
+  auto db = AppDb::openFile(dbFile("job_closed"));
+  db->close();
+  EXPECT_EQ(errorCodeOf(db->wipeSyncedData()), QStringLiteral("cancelled"));
+}
+
+// Checkpoints of the UI connection's WAL run as background jobs, never inside a commit
+// on the UI thread.
+TEST(Lifetimes, AGrowingWalIsCheckpointedByAWorker) {
+  auto db = AppDb::openFile(dbFile("checkpoint"));
+  bool started = false;
+  for (int i = 0; i < 3000 && !started; ++i) {
+    db->setSetting(QStringLiteral("k") + QString::number(i), QString(200, QLatin1Char('x')));
+    started = db->runningLongJobs() > 0;
+  }
+  EXPECT_TRUE(started);
+  test::await(db->longJobsDone());
+  EXPECT_EQ(db->runningLongJobs(), 0);
+}
+
+// ---- the boot ----
+
+QStringList& bootLog() {
+  static QStringList log;
+  return log;
+}
+
+const Provider<Watch<qint64>> entryCountProvider{QStringLiteral("lifetimeTestEntryCount"), [](Ref& ref) {
+  AppDb& db = ref.watch(dbProvider);
+  ref.onDispose([&db] {
+    bootLog() << QStringLiteral("provider disposed, database %1, %2 jobs running")
+                     .arg(db.isOpen() ? QStringLiteral("open") : QStringLiteral("closed"))
+                     .arg(db.runningLongJobs());
+  });
+  return db.watch<qint64>([&db] {
+    auto s = db.connection().prepare(QStringLiteral("SELECT COUNT(*) FROM entries"));
+    s->step();
+    const qint64 n = s->i64(0);
+    s->reset();
+    return n;
+  });
+}};
+
+QCoro::Task<> recordEnd(QCoro::Task<> job) {
+  try {
+    co_await job;
+    bootLog() << QStringLiteral("job finished");
+  } catch (const AppError& e) {
+    bootLog() << QStringLiteral("job ended: ") + e.code();
+  }
+}
+
+TEST(Boot, DisposalCancelsJobsThenDropsProvidersThenClosesTheDatabase) {
+  bootLog().clear();
+  auto boot = test::await(AppBoot::createAt(dbFile("boot"), QStringLiteral("boot")));
+  seedEntries(boot->db(), 200000);
+  auto& watch = boot->container().read(entryCountProvider);
+  std::shared_ptr<Watch<qint64>> kept = boot->db().watch<qint64>([] { return qint64(1); });
+  QObject ctx;
+  qint64 lastSeen = -1;
+  boot->container().listen(entryCountProvider, &ctx, [&](Watch<qint64>&) {});
+  watch.listen(&ctx, [&](const qint64& n) { lastSeen = n; });
+  EXPECT_EQ(lastSeen, 200000);
+
+  auto ending = recordEnd(boot->db().deleteBusinessLocal(kBiz));
+  test::await(AppBoot::disposeRest(std::move(boot)), 30000);
+  turnEventLoop();
+
+  EXPECT_EQ(bootLog().size(), 2);
+  EXPECT_TRUE(bootLog().contains(QStringLiteral("job ended: cancelled"))) << bootLog().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(bootLog().contains(QStringLiteral("provider disposed, database open, 0 jobs running")))
+      << bootLog().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(kept->hasEnded()) << "a watch held outside the container ends with the database";
+  EXPECT_EQ(lastSeen, 200000);
+}
+
+TEST(Boot, ADeleteLeftPartWayIsFinishedBeforeTheContainerExists) {
+  const QString path = dbFile("boot_resume");
+  {
+    auto db = AppDb::openFile(path);
+    seedEntries(*db, 5000);
+    db->connection().exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON businesses BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EXPECT_THROW(test::await(db->deleteBusinessLocal(kBiz)), std::exception);
+    db->connection().exec(QStringLiteral("DROP TRIGGER keep"));
+  }
+  auto boot = test::await(AppBoot::createAt(path, QStringLiteral("resume")));
+  EXPECT_FALSE(boot->db().hasPendingBulkDeletes());
+  EXPECT_EQ(boot->db().localRowCount(QStringLiteral("businesses")), 0);
+  EXPECT_EQ(boot->db().localRowCount(QStringLiteral("entries")), 0);
+  test::await(AppBoot::disposeRest(std::move(boot)));
+}
+
+TEST(Boot, DestroyedWithoutDisposalStillClosesInOrder) {
+  bootLog().clear();
+  auto boot = test::await(AppBoot::createAt(dbFile("boot_dtor"), QStringLiteral("dtor")));
+  seedEntries(boot->db(), 200000);
+  boot->container().read(entryCountProvider);
+  auto ending = recordEnd(boot->db().deleteBusinessLocal(kBiz));
+  boot.reset();
+  turnEventLoop(20);
+  EXPECT_EQ(bootLog(), (QStringList{QStringLiteral("provider disposed, database open, 0 jobs running"), QStringLiteral("job ended: cancelled")}));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// Investors: opening capital, ledger lines with legs, the capital that never goes
+// below zero, the derived opening line, custom fields and the trash cascade.
+#include "money_fixture.h"
+
+#include "core/repos/investor_repo.h"
+#include "core/repos/wallet_repo.h"
+
+namespace qirvane {
+namespace {
+
+class InvestorRepoTest : public test::MoneyFixture {
+ protected:
+  void SetUp() override {
+    MoneyFixture::SetUp();
+    wallets = std::make_unique<WalletRepo>(*db);
+    repo = std::make_unique<InvestorRepo>(*db);
+    for (const char* id : {"A", "B"}) {
+      NewWallet w;
+      w.actorUserId = "u";
+      w.businessId = "biz";
+      w.kind = "bank";
+      w.name = id;
+      w.id = QString(id);
+      wallets->createWallet(w);
+    }
+  }
+  QString make(qint64 opening) {
+    InvestorDetails d;
+    d.name = "Sana";
+    d.amountPaisa = opening;
+    return repo->createInvestor("u", "biz", d);
+  }
+  db::Investor inv(const QString& id) { return *repo->getInvestor(id); }
+  std::unique_ptr<WalletRepo> wallets;
+  std::unique_ptr<InvestorRepo> repo;
+};
+
+TEST_F(InvestorRepoTest, TotalsAndFields) {
+  const auto t = investorTotals({{"opening", 1000}, {"invest_in", 500}, {"invest_out", 200}, {"profit_add", 300},
+                                 {"profit_pay", 100}, {"profit_to_invest", 50}, {"adjust", -20}, {"x", 7}});
+  EXPECT_EQ(t.capitalPaisa, 1000 + 500 - 200 + 50 - 20);
+  EXPECT_EQ(t.profitAddedPaisa, 300);
+  EXPECT_EQ(t.profitPaidPaisa, 100);
+  EXPECT_EQ(t.profitToCapitalPaisa, 50);
+  EXPECT_EQ(t.lines, 8);
+  EXPECT_EQ(encodeInvestorFields({{"  Bank ", "text", " HBL  "}, {"Card", "text", "   "}, {"", "text", "x"}}),
+            R"([{"label":"Bank","type":"text","value":"HBL"}])");
+  EXPECT_EQ(decodeInvestorFields(R"([{"label":"A"}])"), (QList<InvestorField>{{"A", "text", ""}}));
+  EXPECT_TRUE(decodeInvestorFields(R"({"label":"A"})").isEmpty());
+  EXPECT_TRUE(decodeInvestorFields("[5]").isEmpty());
+  EXPECT_EQ(investorKindOf("Working"), InvestorKind::sleeping);
+  EXPECT_EQ(InvestorCapitalNegative(1500).text(), "InvestorCapitalNegative(1500)");
+}
+
+TEST_F(InvestorRepoTest, OpeningAndLegs) {
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE investor_id = ?", make(0)), 0);
+  const QString id = make(50000);
+  EXPECT_EQ(count("SELECT amount_paisa FROM investor_txns WHERE investor_id = ? AND kind = 'opening'", id), 50000);
+  const QString line = repo->addTxn("u", 10000, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5),
+                                    {{"A", 6000}, {"B", 4000}});
+  EXPECT_EQ(inv(id).amountPaisa(), 60000);
+  EXPECT_EQ(balanceOf("A"), 6000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'investor' AND direction = 'in'"), 2);
+  const QString profit = repo->addTxn("u", 900, "biz", inv(id), InvestorTxnKind::profitAdd, day(2024, 3, 5), {{"A", 900}});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ?", profit), 0);
+  EXPECT_EQ(inv(id).amountPaisa(), 60000);
+  (void)line;
+}
+
+TEST_F(InvestorRepoTest, CapitalNeverBelowZero) {
+  const QString id = make(1000);
+  repo->addTxn("u", 400, "biz", inv(id), InvestorTxnKind::investOut, day(2024, 3, 5));
+  const qint64 outbox = totalOutbox();
+  try {
+    repo->addTxn("u", 700, "biz", inv(id), InvestorTxnKind::investOut, day(2024, 3, 6), {{"A", 700}});
+    ADD_FAILURE() << "no refusal";
+  } catch (const InvestorCapitalNegative& e) {
+    EXPECT_EQ(e.availablePaisa(), 600);
+  }
+  EXPECT_EQ(totalOutbox(), outbox);
+  EXPECT_EQ(balanceOf("A"), 0);
+  EXPECT_EQ(inv(id).amountPaisa(), 600);
+}
+
+TEST_F(InvestorRepoTest, DerivedOpeningLineForOlderCapital) {
+  const QString id = make(0);
+  db->connection().run("UPDATE investors SET amount_paisa = 20000 WHERE id = ?", id);
+  repo->addTxn("u", 100, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5));
+  EXPECT_EQ(count("SELECT amount_paisa FROM investor_txns WHERE id = ?", investorOpeningIdFor(id)), 20000);
+  repo->addTxn("u", 100, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'opening'"), 1);
+  EXPECT_EQ(inv(id).amountPaisa(), 20200);
+}
+
+TEST_F(InvestorRepoTest, UpdateKeepsLegIdsOnlyForTheSameSplit) {
+  const QString id = make(0);
+  const QString line = repo->addTxn("u", 1000, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5), {{"A", 1000}});
+  auto legIds = [&] {
+    return query::queryMapped<QString>(db->connection(),
+                                       "SELECT id FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL",
+                                       [](const sqlite::Statement& s) { return s.text(0); }, line);
+  };
+  const auto first = legIds();
+  auto txn = *query::queryOne<db::InvestorTxnsTable>(db->connection(), "SELECT * FROM investor_txns WHERE id = ?", line);
+  ASSERT_TRUE(repo->updateTxn("u", 1000, inv(id), InvestorTxnKind::investIn, {{"A", 1000}}, QString("n"), day(2024, 3, 5), txn));
+  EXPECT_EQ(legIds(), first);
+  ASSERT_TRUE(repo->updateTxn("u", 1000, inv(id), InvestorTxnKind::investIn, {{"A", 1000}}, QString("n"), day(2024, 3, 6), txn));
+  EXPECT_NE(legIds(), first);
+  EXPECT_EQ(balanceOf("A"), 1000);
+}
+
+TEST_F(InvestorRepoTest, DeleteRefusedWhenCapitalDependsOnIt) {
+  const QString id = make(0);
+  const QString in = repo->addTxn("u", 1000, "biz", inv(id), InvestorTxnKind::investIn, day(2024, 3, 5), {{"A", 1000}});
+  repo->addTxn("u", 800, "biz", inv(id), InvestorTxnKind::investOut, day(2024, 3, 6));
+  auto txn = *query::queryOne<db::InvestorTxnsTable>(db->connection(), "SELECT * FROM investor_txns WHERE id = ?", in);
+  try {
+    repo->deleteTxn(txn, inv(id), "u");
+    ADD_FAILURE() << "no refusal";
+  } catch (const InvestorCapitalNegative& e) {
+    EXPECT_EQ(e.availablePaisa(), 0);
+  }
+  EXPECT_EQ(balanceOf("A"), 1000);
+  repo->deleteInvestor(inv(id), "u");
+  EXPECT_TRUE(inv(id).deletedAt());
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT deleted_at) FROM investor_txns"), 1);
+  EXPECT_EQ(balanceOf("A"), 0);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(InvestorRepoTest, SavedSplitsPostAndTrash) {
+  const QString a = make(10000);
+  const QString b = make(5000);
+  ProfitSplitResult result{10000, 0, 10000, 15000,
+                           {{a, "Sana", std::nullopt, InvestorKind::sleeping, 10000, 7500, 0, 6667},
+                            {b, "Sana", std::nullopt, InvestorKind::sleeping, 5000, 2500, 0, 3333},
+                            {std::nullopt, "Gone", std::nullopt, InvestorKind::working, 0, 0, 0, 0}}};
+  const qint64 outbox = totalOutbox();
+  const QString splitId = repo->saveSplit("u", "biz", QString("  "), result);
+  EXPECT_EQ(totalOutbox() - outbox, 4);
+  const auto split = *repo->getSplit(splitId);
+  const auto shares = repo->sharesOf(splitId);
+  ASSERT_EQ(shares.size(), 3);
+  EXPECT_EQ(shares.first().sharePaisa(), 7500);
+  EXPECT_EQ(repo->postSplitToProfiles("u", "biz", shares, split), 2);
+  EXPECT_EQ(repo->postSplitToProfiles("u", "biz", shares, split), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND note IS NULL"), 2);
+  EXPECT_EQ(inv(a).amountPaisa(), 10000);
+  const auto history = repo->watchInvestorHistory(a)->value();
+  ASSERT_EQ(history.size(), 1);
+  EXPECT_EQ(history.first().split.id(), splitId);
+  EXPECT_EQ(history.first().share.sharePaisa(), 7500);
+  repo->deleteSplit(split, "u");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 0);
+  EXPECT_EQ(count("SELECT COUNT(DISTINCT deleted_at) FROM profit_split_shares"), 1);
+  EXPECT_TRUE(repo->watchSplits("biz")->value().isEmpty());
+}
+
+}  // namespace
+}  // namespace qirvane

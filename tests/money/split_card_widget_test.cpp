@@ -1,0 +1,223 @@
+// The payment split card and the chip row as drawn: pictures in both themes, two widths
+// and three languages, and the card's behaviour through its controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/controls_test_util.h"
+#include "core/repos/wallet_repo.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
+#include "features/wallets/payment_split_card.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+db::Wallet bankWallet(const QString& id, const QString& name, std::optional<QString> provider = {},
+                      std::optional<QString> last4 = {}, const QString& kind = "bank") {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  return db::Wallet(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", kind, name, provider,
+                    last4, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "[]", 0, std::nullopt, 0,
+                    false, 0, false);
+}
+
+struct Harness {
+  PaymentSplitCardInputs in;
+  std::unique_ptr<QWidget> page;
+  PaymentSplitCard* card = nullptr;
+  QList<db::Wallet> picks;  // answers of the picker, in order
+
+  explicit Harness(int width) {
+    in.businessId = "biz";
+    in.title = currentStrings()[Txt::split];
+    in.totalPaisa = 50000;
+    in.value = PaymentSplit{{PaymentLeg{std::nullopt, 0}}};
+    in.wallets = {bankWallet(cashWalletIdFor("biz"), "Cash", {}, {}, "cash"),
+                  bankWallet("hbl", "Shop account", QString(" HBL "), QString("1234")),
+                  bankWallet("jazz", "JazzCash", QString("JazzCash"))};
+    in.cashChipId = cashWalletIdFor("biz");
+    in.onChanged = [this](const PaymentSplit& s) {
+      in.value = s;
+      card->setInputs(in);
+    };
+    in.picker = [this](QWidget*, const QString&, const QList<db::Wallet>&, const std::optional<QString>&, bool,
+                       std::function<void(std::optional<db::Wallet>)> done) {
+      if (picks.isEmpty()) done(std::nullopt);
+      else done(picks.takeFirst());
+    };
+    page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, sky().canvas);
+    page->setPalette(pal);
+    auto* lay = new QVBoxLayout(page.get());
+    lay->setContentsMargins(16, 16, 16, 16);
+    card = new PaymentSplitCard(in);
+    lay->addWidget(card);
+    lay->addStretch();
+    page->resize(width, 320);
+    page->show();
+    test::settle();
+  }
+  void set() {
+    card->setInputs(in);
+    test::settle();
+  }
+  template <typename W>
+  W* find(const QString& name) {
+    return card->findChild<W*>(name);
+  }
+};
+
+TEST(SplitCardWidget, OpenSplitTypeAndRaiseTotal) {
+  Harness h(420);
+  qint64 raised = 0;
+  h.in.onRaiseTotal = [&](qint64 t) {
+    raised = t;
+    h.in.totalPaisa = t;
+  };
+  h.in.value = PaymentSplit{{PaymentLeg{h.in.wallets[1], 0}}};
+  h.set();
+  auto* door = h.card->findChild<PayChip*>("paySplitOpen");
+  ASSERT_TRUE(door);
+  h.picks = {h.in.wallets[2]};
+  test::click(door);
+  test::settle();
+  ASSERT_EQ(h.in.value.legs.size(), 2);
+  EXPECT_EQ(h.in.value.sumPaisa(), 0);
+  ASSERT_TRUE(h.find<QLabel>("paySplitLeft"));
+  EXPECT_EQ(h.find<QLabel>("paySplitLeft")->text(), "Left: Rs 500");
+  auto* first = h.find<QLineEdit>("paySplitAmt-0");
+  ASSERT_TRUE(first);
+  first->setFocus();
+  QTest::keyClicks(first, "300");
+  test::settle();
+  EXPECT_EQ(h.in.value.legs[0].amountPaisa, 30000);
+  EXPECT_EQ(h.find<QLineEdit>("paySplitAmt-0"), first);  // the row keeps its own field
+  auto* second = h.find<QLineEdit>("paySplitAmt-1");
+  QTest::keyClicks(second, "400");
+  test::settle();
+  EXPECT_EQ(raised, 70000);
+  test::click(h.find<QPushButton>("paySplitX-1"));
+  test::settle();
+  EXPECT_EQ(h.in.value.legs.size(), 1);
+  EXPECT_EQ(h.in.value.legs[0].amountPaisa, 0);
+  EXPECT_TRUE(h.card->findChild<PaymentAccountChips*>());
+}
+
+TEST(SplitCardWidget, TooMuchWithoutRaisingAndOneAccount) {
+  Harness h(420);
+  h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 25000}, PaymentLeg{h.in.wallets[1], 45000}}};
+  h.set();
+  ASSERT_TRUE(h.find<QLabel>("paySplitOver"));
+  EXPECT_EQ(h.find<QLabel>("paySplitOver")->text(), "Rs 200 too much");
+  h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 25000}, PaymentLeg{h.in.wallets[1], 25000}}};
+  h.set();
+  test::click(h.find<QPushButton>("paySplitOne"));
+  test::settle();
+  ASSERT_EQ(h.in.value.legs.size(), 1);
+  EXPECT_FALSE(h.in.value.legs[0].account);
+  h.in.totalPaisa = 0;
+  h.set();
+  EXPECT_FALSE(h.card->findChild<PaymentAccountChips*>());
+}
+
+TEST(SplitCardWidget, Pictures) {
+  const std::pair<AppLanguage, const char*> languages[] = {
+      {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
+  for (const auto& [lang, code] : languages) {
+    test::MemoryLanguage language(lang);
+    for (bool dark : {false, true}) {
+      test::ThemeScope theme(dark);
+      for (int width : {420, 300}) {
+        const QString suffix = QStringLiteral("_%1_%2_%3").arg(QLatin1String(code), dark ? "dark" : "light").arg(width);
+        Harness one(width);
+        one.in.value = PaymentSplit{{PaymentLeg{one.in.wallets[1], 0}}};
+        one.set();
+        EXPECT_GT(QFileInfo(test::savePng(one.page.get(), "pay_split_one" + suffix)).size(), 0);
+        Harness split(width);
+        split.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 20000}, PaymentLeg{split.in.wallets[1], 15000}}};
+        split.in.errorText = fill(stringsFor(lang)[Txt::leftR], {{"{r}", "Rs 150"}});
+        split.set();
+        EXPECT_GT(QFileInfo(test::savePng(split.page.get(), "pay_split_rows" + suffix)).size(), 0);
+      }
+    }
+  }
+}
+
+TEST(PayChipsRow, CashAndAccount) {
+  PaymentAccountChipsInputs in;
+  in.businessId = "biz";
+  in.wallets = {bankWallet("hbl", "Shop account", QString(" HBL "), QString("1234"))};
+  PaymentAccountChipsInputs chosen = in;
+  chosen.value.wallet = in.wallets[0];
+  PaymentAccountChips plain(in);
+  plain.resize(360, 48);
+  test::settle();
+  EXPECT_EQ(plain.cashChip()->spec().label, "Cash");
+  EXPECT_EQ(plain.accountChip()->spec().label, "Bank account");
+  EXPECT_EQ(plain.cashChip()->width(), plain.accountChip()->width());
+  PaymentAccountChips bank(chosen);
+  bank.resize(360, 48);
+  test::settle();
+  EXPECT_EQ(bank.accountChip()->spec().label, "HBL");
+  EXPECT_EQ(bank.accountChip()->spec().sub, QString::fromUtf8("\u2022\u2022 1234"));
+  EXPECT_LT(bank.cashChip()->width(), bank.accountChip()->width());
+  bool cleared = false;
+  PaymentAccountChipsInputs clearing = in;
+  clearing.onClear = [&] { cleared = true; };
+  PaymentAccountChips withClear(clearing);
+  withClear.resize(360, 48);
+  withClear.show();
+  test::settle();
+  test::click(withClear.cashChip());
+  EXPECT_TRUE(cleared);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(PayChipsRow, DrawerOrHandSheet) {
+  QWidget window;
+  window.resize(900, 620);
+  auto* lay = new QVBoxLayout(&window);
+  PaymentAccountChipsInputs in;
+  in.businessId = "biz";
+  in.hasDrawer = true;
+  in.wallets = {bankWallet(cashWalletIdFor("biz"), "Cash", {}, {}, "cash")};
+  std::optional<PaymentAccountChoice> chosen;
+  in.onChanged = [&](const PaymentAccountChoice& c) { chosen = c; };
+  auto* row = new PaymentAccountChips(in);
+  lay->addWidget(row);
+  lay->addStretch();
+  window.show();
+  test::settle();
+  EXPECT_EQ(row->cashChip()->spec().label, "Drawer");
+  test::click(row->cashChip());
+  test::settle();
+  const auto rows = window.findChildren<ActionSheetRow*>();
+  ASSERT_EQ(rows.size(), 2);
+  test::click(rows[1], rows[1]->mainRect().center().toPoint());
+  test::settle();
+  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(chosen->wallet);
+  EXPECT_EQ(chosen->wallet->id(), cashWalletIdFor("biz"));
+  in.value = *chosen;
+  row->setInputs(in);
+  EXPECT_EQ(row->cashChip()->spec().label, "In hand");
+  EXPECT_TRUE(row->cashChip()->spec().selected);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,143 @@
+// Home figures and the needs-attention list: calendar days, member scope, hidden
+// groups, the merge of a party's khatas and the badge count.
+#include <gtest/gtest.h>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "queries/fixture.h"
+
+using namespace qirvane;
+using namespace qirvane::test;
+
+namespace {
+
+TEST_F(QueriesTest, DailyFlowCountsCalendarDaysAcrossDaylightSaving) {
+  ScopedTimeZone london("Europe/London");
+  const QDate t(2024, 4, 10);  // 29 days back is 12 March: the clocks went forward on 31 March
+  ledger->party(QStringLiteral("p"));
+  ledger->khata(QStringLiteral("k"), QStringLiteral("p"));
+  ledger->entry(QStringLiteral("before"), QStringLiteral("k"), QStringLiteral("received"), 1, QDateTime(t.addDays(-30), QTime(23, 30)));
+  ledger->entry(QStringLiteral("first"), QStringLiteral("k"), QStringLiteral("received"), 10, QDateTime(t.addDays(-29), QTime(0, 30)));
+  ledger->entry(QStringLiteral("dst"), QStringLiteral("k"), QStringLiteral("gave"), 20, QDateTime(QDate(2024, 3, 31), QTime(0, 30)));
+  ledger->entry(QStringLiteral("today"), QStringLiteral("k"), QStringLiteral("gave"), 30, QDateTime(t, QTime(23, 50)));
+  ledger->entry(QStringLiteral("disc"), QStringLiteral("k"), QStringLiteral("received"), 40, QDateTime(t, QTime(9, 0)),
+                QStringLiteral("discount"));
+  const auto flow = Phase1Queries(*db).dailyFlow(QStringLiteral("b1"), QDateTime(t, QTime(12, 0)), std::nullopt);
+  ASSERT_EQ(flow.size(), 30);
+  EXPECT_EQ(flow.first().day, t.addDays(-29).startOfDay());
+  EXPECT_EQ(flow.last().day, t.startOfDay()) << "labels are local midnights, never an hour off";
+  EXPECT_EQ(flow.first().inPaisa, 10) << "an entry of the day before the window stays out";
+  const qint64 dstIndex = t.addDays(-29).daysTo(QDate(2024, 3, 31));
+  EXPECT_EQ(flow[dstIndex].outPaisa, 20);
+  EXPECT_EQ(flow[dstIndex].day, QDate(2024, 3, 31).startOfDay());
+  EXPECT_EQ(flow.last().outPaisa, 30);
+  EXPECT_EQ(flow.last().inPaisa, 0) << "a settlement is not money in";
+}
+
+class MemberScope : public QueriesTest {
+ protected:
+  void SetUp() override {
+    QueriesTest::SetUp();
+    ledger->party(QStringLiteral("mine"), QStringLiteral("Mine"));
+    ledger->party(QStringLiteral("theirs"), QStringLiteral("Theirs"));
+    ledger->party(QStringLiteral("tagged"), QStringLiteral("Tagged"));
+    ledger->assign(QStringLiteral("mine"), QStringLiteral("m"));
+    db->connection().run(QStringLiteral("INSERT INTO party_tags (id, business_id, party_id, tag_id, created_at, updated_at) "
+                                        "VALUES ('pt', 'b1', 'tagged', 't', 0, 0)"));
+    db->connection().run(QStringLiteral("INSERT INTO member_tag_assignments (id, business_id, tag_id, assigned_user_id, created_at, "
+                                        "updated_at) VALUES ('mta', 'b1', 't', 'm', 0, 0)"));
+    struct K {
+      const char* id;
+      const char* party;
+      qint64 balance;
+      int dueOffset;
+    };
+    for (const K& k : {K{"km", "mine", 100, -2}, K{"kt", "theirs", 1000, -2}, K{"kg", "tagged", 10, 5}}) {
+      ledger->khata(QString::fromLatin1(k.id), QString::fromLatin1(k.party), k.balance, midnight(k.dueOffset));
+      ledger->entry(QStringLiteral("e") + QString::fromLatin1(k.id), QString::fromLatin1(k.id), QStringLiteral("gave"), k.balance, day(-1));
+    }
+    db->connection().run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT SUM(balance_paisa) FROM khatas WHERE party_id = parties.id)"));
+  }
+};
+
+TEST_F(MemberScope, HomeFiguresKeepToTheMembersParties) {
+  Phase1Queries q(*db);
+  const auto m = std::optional<QString>(QStringLiteral("m"));
+  EXPECT_EQ(q.tabPeriodTotals(QStringLiteral("b1"), std::nullopt, std::nullopt, m).outPaisa, 110);
+  EXPECT_EQ(q.tabPeriodTotals(QStringLiteral("b1"), std::nullopt, std::nullopt, std::nullopt).outPaisa, 1110);
+  EXPECT_EQ(q.tabPeriodTotals(QStringLiteral("b1"), day(-1), day(-1), m).outPaisa, 110) << "both bounds inclusive";
+
+  const auto flow = q.dailyFlow(QStringLiteral("b1"), day(0), m);
+  EXPECT_EQ(flow[28].outPaisa, 110);
+  EXPECT_EQ(q.dailyFlow(QStringLiteral("b1"), day(0), std::nullopt)[28].outPaisa, 1110);
+
+  EXPECT_EQ(q.khataStatusBreakdown(QStringLiteral("b1"), day(0), m), (KhataStatusBreakdown{1, 1, 0}));
+  EXPECT_EQ(q.khataStatusBreakdown(QStringLiteral("b1"), day(0), std::nullopt), (KhataStatusBreakdown{1, 2, 0}));
+
+  QStringList top;
+  for (const auto& p : q.topDebtors(QStringLiteral("b1"), m)) top << p.party.id();
+  EXPECT_EQ(top, (QStringList{"mine", "tagged"})) << "another member's customer is never named";
+  top.clear();
+  for (const auto& p : q.topDebtors(QStringLiteral("b1"), std::nullopt)) top << p.party.id();
+  EXPECT_EQ(top, (QStringList{"theirs", "mine", "tagged"}));
+}
+
+TEST_F(MemberScope, NeedsAttentionListAndCountAgree) {
+  RedesignHomeQueries q(*db);
+  for (const char* bucket : {"due", "overdue", "today"}) {
+    for (const auto& member : {std::optional<QString>(), std::optional<QString>(QStringLiteral("m"))}) {
+      const NeedsAttentionArgs a{QStringLiteral("b1"), QDateTime(today, QTime(23, 59, 59)), member, QString::fromLatin1(bucket), day(0)};
+      EXPECT_EQ(q.needsAttentionCount(a), q.needsAttention(a).size()) << bucket << (member ? " member" : "");
+    }
+  }
+}
+
+TEST_F(QueriesTest, NeedsAttentionMergesAPartysKhatas) {
+  ledger->party(QStringLiteral("a"), QStringLiteral("A"));
+  ledger->khata(QStringLiteral("a1"), QStringLiteral("a"), 100, midnight(-7));
+  ledger->khata(QStringLiteral("a2"), QStringLiteral("a"), 200, midnight(-2));
+  ledger->khata(QStringLiteral("a3"), QStringLiteral("a"), 300);  // a call is due now
+  ledger->call(QStringLiteral("c1"), QStringLiteral("a"), QStringLiteral("a3"), day(-1), QDateTime(today, QTime(10, 0)));
+  ledger->party(QStringLiteral("b"), QStringLiteral("B"));
+  ledger->khata(QStringLiteral("b1k"), QStringLiteral("b"), 50);
+  ledger->call(QStringLiteral("c2"), QStringLiteral("b"), QStringLiteral("b1k"), day(-1), QDateTime(today, QTime(10, 0)));
+  ledger->party(QStringLiteral("c"), QStringLiteral("C"));
+  ledger->khata(QStringLiteral("c1k"), QStringLiteral("c"), 70);  // neither a due date nor a call
+  ledger->party(QStringLiteral("d"), QStringLiteral("D"));
+  ledger->khata(QStringLiteral("d1"), QStringLiteral("d"), 90, midnight(-1));
+  const QDateTime cut(today, QTime(10, 0));
+  db->connection().run(QStringLiteral("INSERT INTO home_snoozes (business_id, party_id, until) VALUES ('b1', 'd', ?)"),
+                       Ledger::secs(cut));  // until equals the cut-off: no longer hides
+
+  RedesignHomeQueries q(*db);
+  const NeedsAttentionArgs args{QStringLiteral("b1"), QDateTime(today, QTime(23, 59, 59)), std::nullopt, QStringLiteral("today"), cut};
+  const auto items = q.needsAttention(args);
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0], (AttentionItem{QStringLiteral("a"), QStringLiteral("A"), 300, midnight(0), true}))
+      << "only the call qualifies today";
+  EXPECT_EQ(items[1].partyId, QStringLiteral("b"));
+
+  NeedsAttentionArgs due = args;
+  due.bucket = QStringLiteral("due");
+  const auto dueItems = q.needsAttention(due);
+  ASSERT_EQ(dueItems.size(), 2);
+  EXPECT_EQ(dueItems[0], (AttentionItem{QStringLiteral("a"), QStringLiteral("A"), 300, midnight(-7), false}));
+  EXPECT_EQ(dueItems[1], (AttentionItem{QStringLiteral("d"), QStringLiteral("D"), 90, midnight(-1), false}));
+  EXPECT_EQ(q.needsAttentionCount(due), 2);
+
+  db->connection().run(QStringLiteral("UPDATE home_snoozes SET until = until + 1"));
+  EXPECT_EQ(q.needsAttentionCount(due), 1);
+  EXPECT_EQ(q.topAttentionKhata(QStringLiteral("b1"), QStringLiteral("a"))->khata.id(), QStringLiteral("a1"));
+}
+
+TEST(AttentionMerge, DueDatesOutrankCalls) {
+  const QDateTime d1(QDate(2024, 1, 5), QTime()), d2(QDate(2024, 1, 9), QTime());
+  const AttentionItem call{QStringLiteral("p"), QStringLiteral("P"), 10, d1, true};
+  const AttentionItem due{QStringLiteral("p"), QStringLiteral("P"), 10, d2, false};
+  EXPECT_EQ(call.merge(5, d2, false), (AttentionItem{QStringLiteral("p"), QStringLiteral("P"), 15, d2, false}));
+  EXPECT_EQ(due.merge(5, d1, true), (AttentionItem{QStringLiteral("p"), QStringLiteral("P"), 15, d2, false}));
+  EXPECT_EQ(due.merge(5, d1, false).date, d1);
+  EXPECT_EQ(call.merge(5, d2, true), (AttentionItem{QStringLiteral("p"), QStringLiteral("P"), 15, d1, true}));
+}
+
+}  // namespace
