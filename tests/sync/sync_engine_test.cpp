@@ -109,6 +109,32 @@ TEST_F(TwoDevicesTest, DeletesTravelAsSoftDeletesAndTombstones) {
   expectSameRows();
 }
 
+TEST_F(TwoDevicesTest, TheSameAmountOnTheSameDayFromTwoDevicesIsFlaggedOnceOnEach) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  auto entry = [&](test::Device& d, const QString& id, const QString& device) {
+    d.db->transaction([&] {
+      db::EntriesCompanion others;
+      others.sourceDeviceId = device;
+      OutboxTx(*d.db).insert<db::EntriesTable>(
+          db::EntriesCompanion::insert(id, biz, QStringLiteral("k1"), QStringLiteral("payment"), 500, kDay, others));
+    });
+  };
+  one.db->transaction([&] { OutboxTx(*one.db).insert<db::KhatasTable>(db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"))); });
+  entry(one, QStringLiteral("e1"), QStringLiteral("dev-one"));
+  converge();
+  entry(two, QStringLiteral("e2"), QStringLiteral("dev-two"));
+  await(two.engine->pushNow());
+  int flagged = 0;
+  one.engine->onDuplicatesFlagged = [&](int n) { flagged = n; };
+  const SyncReport r = await(one.engine->syncNow());
+  EXPECT_TRUE(r.entriesChanged);
+  EXPECT_EQ(flagged, 2);
+  EXPECT_EQ(outboxRows(one), 2);  // the flags travel with the next push
+  converge();
+  EXPECT_EQ(query::scalar<qint64>(two.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE duplicate_flag = 1")), 2);
+  expectSameRows();
+}
+
 // Failures on the way: each scenario writes rows on both devices, scripts a fault,
 // and runs rounds until both settle; then every table matches and no row is lost.
 struct FaultCase {
@@ -211,6 +237,7 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsTh
   const SyncReport failed = await(one.engine->pushNow());
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(outboxRows(one), 1);  // kept for the next push
+  EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::waitingForNetwork);
   server->clearFaults();
   const SyncReport later = await(one.engine->pushNow());
   EXPECT_EQ(later.pushed, 1) << later.toString().toStdString();
@@ -220,6 +247,8 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsTh
   const SyncReport refused = await(one.engine->pushNow());
   EXPECT_EQ(refused.pushed, 0);
   EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::error);
+  EXPECT_TRUE(one.engine->status().value().reason.contains(QLatin1String("42501")));
   EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 1);
 }
 

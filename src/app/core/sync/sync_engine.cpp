@@ -12,15 +12,19 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
+#include "core/repos/repo_base.h"
 #include "core/sync/push_errors.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
+#include "db/tables/entries.h"
 #include "db/tables/outbox.h"
 
 namespace qirvane {
@@ -269,9 +273,9 @@ QCoro::Task<SyncReport> SyncEngine::runOnce() {
   report.pulled = pulled.pulled;
   report.errors = report.errors + pulled.errors;
   report.entriesChanged = pulled.entriesChanged;
-  if (pulled.entriesChanged && hooks.flagNewDuplicates) {
+  if (pulled.entriesChanged) {
     try {
-      const int n = hooks.flagNewDuplicates(db_);
+      const int n = flagNewDuplicates(db_);
       if (n > 0) {
         log(QStringLiteral("flagged %1 possible duplicate entries").arg(n));
         if (onDuplicatesFlagged) onDuplicatesFlagged(n);
@@ -467,6 +471,7 @@ bool SyncEngine::dropRefused(const QString& table, const QList<qint64>& seqs, co
 QCoro::Task<SyncReport> SyncEngine::pushOnce() {
   QPointer<SyncEngine> self(this);
   SyncReport report;
+  if (!runFlight_) sawOffline_ = false;
   setPhase(SyncStatus::Phase::pushing);
   const std::optional<QString> headText = db_.getSetting(QStringLiteral("outbox_transient_head"));
   QSet<qint64> skip;
@@ -510,6 +515,7 @@ QCoro::Task<SyncReport> SyncEngine::pushOnce() {
     previousHead = head;
   }
   if (self && !counted && headText) db_.deleteSetting(QStringLiteral("outbox_transient_head"));
+  if (self && !runFlight_) settle(report);  // a push of its own (sign-out flush, restore)
   co_return report;
 }
 
@@ -840,7 +846,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   }
   const auto session = client_.currentSession();
   passUserId_ = session && !session->user.id.isEmpty() ? std::optional<QString>(session->user.id) : std::nullopt;
-  linkedPartyIds_ = passUserId_ && hooks.linkedPartyIds ? hooks.linkedPartyIds(db_, *passUserId_) : QSet<QString>{};
+  linkedPartyIds_ = passUserId_ ? Phase1Queries(db_).linkedPartyIds(*passUserId_) : QSet<QString>{};
 
   // One-off repairs, each once per database.
   auto once = [&](const char* key, const std::function<void()>& repair) {
@@ -918,7 +924,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
     if (!self) co_return pass.report;
   }
-  const QSet<QString> local = db_.allBusinessIds();
+  const QSet<QString> local = Phase1Queries(db_).allBusinessIds();
   if (db_.cursorFor(QStringLiteral("businesses")) && !local.isEmpty()) pass.businessFilter = QStringList(local.begin(), local.end());
 
   QStringList missed;
@@ -1000,14 +1006,14 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       if (pass.changed.contains(QString::fromLatin1(t))) return true;
     return false;
   };
-  if (changedAny({"entries", "khatas", "parties", "businesses"}) && hooks.recomputeAllBalances)
-    guarded(report, QStringLiteral("recompute"), [&] { hooks.recomputeAllBalances(db_, marker); });
-  if (changedAny({"wallet_transactions", "wallets"}) && hooks.recomputeWalletBalances)
-    guarded(report, QStringLiteral("wallet recompute"), [&] { hooks.recomputeWalletBalances(db_); });
+  if (changedAny({"entries", "khatas", "parties", "businesses"}))
+    guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
+  if (changedAny({"wallet_transactions", "wallets"}))
+    guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
   if (changedAny({"supplier_purchases", "supplier_payments", "supplier_accounts"}))
     guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
-  if (changedAny({"installment_plans"}) && marker && !entriesFailed() && hooks.reconcileAllInstallmentPlans)
-    guarded(report, QStringLiteral("installment recompute"), [&] { hooks.reconcileAllInstallmentPlans(db_); });
+  if (changedAny({"installment_plans"}) && marker && !entriesFailed())
+    guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
   if (changedAny({"stock_movements", "products", "product_variants", "stock_lots"}))
     convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
@@ -1036,9 +1042,9 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       }
       report.pulled += total;
       if (total > 0) {
-        if (hooks.recomputeAllBalances) hooks.recomputeAllBalances(db_, marker);
-        if (marker && !entriesFailed() && hooks.reconcileAllInstallmentPlans)
-          guarded(report, QStringLiteral("installment recompute"), [&] { hooks.reconcileAllInstallmentPlans(db_); });
+        recomputeBalances(marker);
+        if (marker && !entriesFailed())
+          guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
         convergeStock(capture, report, QStringLiteral("scope stock recompute"));
       }
     } catch (...) {
@@ -1052,8 +1058,8 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     const int n = DeletionQueries(db_).applyDeletionTombstones();
     if (n > 0) {
       log(QStringLiteral("deletion tombstones applied: %1 row(s)").arg(n));
-      if (hooks.recomputeAllBalances) hooks.recomputeAllBalances(db_, marker);
-      if (hooks.recomputeWalletBalances) hooks.recomputeWalletBalances(db_);
+      recomputeBalances(marker);
+      recomputeWallets();
       stockRebuilt = rebuildAllStock(report, QStringLiteral("tombstone stock"));
     }
   });
@@ -1061,7 +1067,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     const int n = DeletionQueries(db_).applyMoneySpineTombstones();
     if (n > 0) {
       log(QStringLiteral("money-spine tombstones applied: %1 row(s)").arg(n));
-      if (hooks.recomputeWalletBalances) hooks.recomputeWalletBalances(db_);
+      recomputeWallets();
       if (!stockRebuilt) rebuildAllStock(report, QStringLiteral("money tombstone stock"));
     }
   });
@@ -1152,7 +1158,7 @@ QCoro::Task<> SyncEngine::reconcileOwnedBusinesses(QString userId, SyncReport* r
     wiped = true;
   }
   if (wiped && sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")))) {
-    const QSet<QString> left = db_.allBusinessIds();
+    const QSet<QString> left = Phase1Queries(db_).allBusinessIds();
     auto complete = *sync::decodeBizComplete(db_.getSetting(QStringLiteral("sync_biz_complete_v1")));
     complete.intersect(left);
     db_.setSetting(QStringLiteral("sync_biz_complete_v1"), sync::encodeBizComplete(QStringList(complete.begin(), complete.end())));
@@ -1179,7 +1185,7 @@ QCoro::Task<QSet<QString>> SyncEngine::serverIds(QString table, QStringList busi
 
 QCoro::Task<> SyncEngine::reconcileShowcase() {
   QPointer<SyncEngine> self(this);
-  const QSet<QString> local = db_.allBusinessIds();
+  const QSet<QString> local = Phase1Queries(db_).allBusinessIds();
   if (local.isEmpty()) co_return;
   const QStringList ids(local.begin(), local.end());
   auto p = serverIds(QStringLiteral("products"), ids);
@@ -1233,6 +1239,31 @@ QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
   } catch (...) {
   }
   co_return std::nullopt;
+}
+
+void SyncEngine::recomputeBalances(bool khatasFromEntries) {
+  db_.transaction([&] { Phase1Queries(db_).recomputeAllBalances(khatasFromEntries); });
+}
+
+void SyncEngine::recomputeWallets() {
+  db_.transaction([&] { Phase1Queries(db_).recomputeWalletBalances(); });
+}
+
+void SyncEngine::reconcileInstallments() {
+  db_.transaction([&] { Phase3Queries(db_).reconcileAllInstallmentPlans(); });
+}
+
+int flagNewDuplicates(AppDb& db) {
+  const QList<db::Entry> found = Phase1Queries(db).findUnflaggedDuplicates();
+  for (const db::Entry& e : found) {
+    db.transaction([&] {
+      db::EntriesCompanion c;
+      c.id = e.id();
+      c.duplicateFlag = true;
+      OutboxTx(db).update<db::EntriesTable>(c);
+    });
+  }
+  return int(found.size());
 }
 
 void SyncEngine::convergeStock(const StockPullCapture& capture, SyncReport& report, const QString& label) {

@@ -60,15 +60,9 @@ struct SyncProgress {
 class SyncProgressNotifier : public ValueNotifier<std::optional<SyncProgress>> {};
 class CoreReadyNotifier : public ValueNotifier<bool> {};
 
-// The rebuilds after a pull that other areas own. The boot installs them; a hook
-// left empty is skipped.
+// The steps after a pull that the cost engine and the media cache own, which are not
+// built yet. The boot installs them; a hook left empty is skipped.
 struct SyncHooks {
-  std::function<void(AppDb&, bool khatasFromEntries)> recomputeAllBalances;
-  std::function<void(AppDb&)> recomputeWalletBalances;
-  std::function<void(AppDb&)> reconcileAllInstallmentPlans;
-  std::function<QSet<QString>(AppDb&, const QString& userId)> linkedPartyIds;
-  // Flags the newly arrived suspected duplicate entries; returns how many.
-  std::function<int(AppDb&)> flagNewDuplicates;
   std::function<void(AppDb&, const QStringList& productIds, const QHash<QString, QDateTime>& floors)> recomputeProductCosts;
   std::function<void(AppDb&, const QString& businessId)> rebuildAllProductCosts;
   // Forgets the cached media of a business removed locally.
@@ -163,6 +157,9 @@ class SyncEngine : public QObject {
   QCoro::Task<QSet<QString>> serverIds(QString table, QStringList businessIds);
   QCoro::Task<std::optional<QHash<QString, qint64>>> serverMoneyCounts();
   QCoro::Task<std::optional<qint64>> serverCount(QString table);
+  void recomputeBalances(bool khatasFromEntries);
+  void recomputeWallets();
+  void reconcileInstallments();
   void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
   bool rebuildAllStock(SyncReport& report, const QString& label);
   void guarded(SyncReport& report, const QString& label, const std::function<void()>& step);
@@ -190,6 +187,11 @@ class SyncEngine : public QObject {
   QSet<QString> linkedPartyIds_;
   std::optional<QString> passUserId_;
 };
+
+// Flags the suspected duplicate entries not yet flagged (their flag and updated_at
+// change and the rows are queued, so the flag reaches the other devices); returns
+// how many.
+int flagNewDuplicates(AppDb& db);
 
 // "2026-03-14T09:26:53.589000": local time, no zone, fractional seconds.
 QString lastSyncedText(const QDateTime& t);
