@@ -1,5 +1,6 @@
 #include "core/sync/sync_providers.h"
 
+#include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 
@@ -35,6 +36,18 @@ const Provider<SyncStatusNotifier> syncStatusProvider{QStringLiteral("syncStatus
     QObject::connect(source, &NotifierBase::changed, m, [m, source] { m->set(source->value()); });
   }
   return mirror;
+}};
+
+const StreamProvider<bool> connectivityProvider{QStringLiteral("connectivityProvider"), [](Ref& ref) {
+  auto cell = std::make_shared<AsyncCell<bool>>();
+  AsyncCell<bool>* raw = cell.get();
+  auto last = std::make_shared<std::optional<bool>>();
+  Connectivity().onChanged(ref.lifetime(), [raw, last](bool online) {
+    if (*last == online) return;
+    *last = online;
+    raw->setData(online);
+  });
+  return cell;
 }};
 
 }  // namespace qirvane

@@ -5,6 +5,7 @@
 // disposes of it when the boot is retired.
 #include <memory>
 
+#include "core/providers/async_provider.h"
 #include "core/providers/provider_container.h"
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_engine.h"
@@ -21,5 +22,9 @@ struct RealtimeServiceHolder {
 extern const Provider<SyncEngineHolder> syncEngineProvider;
 extern const Provider<RealtimeServiceHolder> realtimeServiceProvider;
 extern const Provider<SyncStatusNotifier> syncStatusProvider;
+// Whether any network link is up, from the platform's connectivity events (equal
+// events in a row are dropped); loading until the first event, which screens treat as
+// online. The boot also hands these events to its SyncScheduler.
+extern const StreamProvider<bool> connectivityProvider;
 
 }  // namespace qirvane
