@@ -9,6 +9,13 @@
 
 namespace qirvane {
 
+namespace {
+bool absentOrNull(const Payload::Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it == j.end() || it->is_null();
+}
+}  // namespace
+
 RealtimeService::RealtimeService(BackendClient& client, SyncEngine& engine, QObject* parent)
     : QObject(parent), client_(client), engine_(engine) {}
 
@@ -95,12 +102,8 @@ QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload rec
   log(QStringLiteral("change %1/%2").arg(table, type.toLower()));
   if (table == QLatin1String("notifications") && type == QLatin1String("INSERT") && showArrivedNotification) {
     const auto& j = record.json();
-    auto absent = [&](const char* k) {
-      const auto it = j.find(k);
-      return it == j.end() || it->is_null();
-    };
     const auto title = j.find("title");
-    if (absent("read_at") && absent("deleted_at") && title != j.end() && title->is_string()) {
+    if (absentOrNull(j, "read_at") && absentOrNull(j, "deleted_at") && title != j.end() && title->is_string()) {
       Payload data = record.object(QStringLiteral("data")).value_or(Payload());
       if (!data.isObject()) data = Payload();
       const auto biz = j.find("business_id");

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <initializer_list>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
@@ -168,7 +170,43 @@ const Payload::Json& field(const Payload& row, const char* key) {
   return it == row.json().end() ? null : *it;
 }
 
+bool anyChanged(const QSet<QString>& changed, std::initializer_list<const char*> tables) {
+  for (const char* t : tables)
+    if (changed.contains(QString::fromLatin1(t))) return true;
+  return false;
+}
+
+bool entriesFailed(const SyncReport& report) {
+  for (const QString& e : report.errors)
+    if (e.startsWith(QLatin1String("entries:"))) return true;
+  return false;
+}
+
+// Runs a repair once per database: its setting holds "1" afterwards.
+void runOnce(AppDb& db, const char* key, const std::function<void()>& repair) {
+  const QString k = QString::fromLatin1(key);
+  if (db.getSetting(k)) return;
+  repair();
+  db.setSetting(k, QStringLiteral("1"));
+}
+
 }  // namespace
+
+// A row of a chunk pushed alone that failed, with every queued seq of it.
+struct SoloFailure {
+  std::exception_ptr error;
+  QList<qint64> seqs;
+};
+
+// Clears the pass's progress however the pass ends, when the pass owns it.
+struct ProgressReset {
+  SyncProgressNotifier* progress;
+  bool owns;
+  ~ProgressReset() {
+    if (owns) progress->set(std::nullopt);
+  }
+};
+
 }  // namespace sync
 
 using sync::ReportFlight;
@@ -613,11 +651,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
   QPointer<SyncEngine> self(this);
   const QString& t = run->table;
   const int m = end - start;
-  struct Failure {
-    std::exception_ptr error;
-    QList<qint64> seqs;
-  };
-  QList<Failure> failures;
+  QList<sync::SoloFailure> failures;
   int streak = 0;
   bool pushedAny = false;
   int stoppedAt = end;
@@ -644,7 +678,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     log(QStringLiteral("push %1 alone FAILED (%2): %3").arg(t, id, e));
     const auto refusal = sync::refusalKind(e);
     if (!refusal) {
-      failures << Failure{failure, seqs};
+      failures << sync::SoloFailure{failure, seqs};
       report->errors << t + QStringLiteral(" (alone): ") + e;
       if (!pushedAny && streak + 1 >= 3) {
         stoppedAt = i + 1;
@@ -658,7 +692,7 @@ QCoro::Task<bool> SyncEngine::pushChunkSolo(TableRun* run, int start, int end, Q
     }
   }
   bool allWaits = !failures.isEmpty();
-  for (const Failure& f : failures) {
+  for (const sync::SoloFailure& f : failures) {
     bool wait = false;
     try {
       std::rethrow_exception(f.error);
@@ -849,18 +883,13 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   linkedPartyIds_ = passUserId_ ? Phase1Queries(db_).linkedPartyIds(*passUserId_) : QSet<QString>{};
 
   // One-off repairs, each once per database.
-  auto once = [&](const char* key, const std::function<void()>& repair) {
-    const QString k = QString::fromLatin1(key);
-    if (db_.getSetting(k)) return;
-    repair();
-    db_.setSetting(k, QStringLiteral("1"));
-  };
-  once("scope_resync_guarantor_v1", [&] { db_.resetScopeCursors(); });
-  once("scope_resync_khatafields_v1", [&] { db_.resetScopeCursors(); });
-  once("history_refetch_v1", [&] { db_.resetCursorFor(QStringLiteral("edit_logs")); });
-  once("scope_resync_grouptags_v1", [&] {
-    db_.resetCursorFor(QStringLiteral("customer_visibility_settings"));
-    db_.resetCursorFor(QStringLiteral("party_tags"));
+  AppDb* db = &db_;
+  sync::runOnce(db_, "scope_resync_guarantor_v1", [db] { db->resetScopeCursors(); });
+  sync::runOnce(db_, "scope_resync_khatafields_v1", [db] { db->resetScopeCursors(); });
+  sync::runOnce(db_, "history_refetch_v1", [db] { db->resetCursorFor(QStringLiteral("edit_logs")); });
+  sync::runOnce(db_, "scope_resync_grouptags_v1", [db] {
+    db->resetCursorFor(QStringLiteral("customer_visibility_settings"));
+    db->resetCursorFor(QStringLiteral("party_tags"));
   });
   if (passUserId_ && !db_.getSetting(QStringLiteral("reminders_evict_leaked_v1"))) {
     db_.connection().run(QStringLiteral("DELETE FROM reminders WHERE kind = 'self' AND tag IS NULL AND created_by IS NOT NULL "
@@ -941,14 +970,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     pass.ownsProgress = true;
     progress_.set(SyncProgress{0, int(list.size())});
   }
-  struct ProgressReset {
-    SyncEngine* e;
-    bool owns;
-    ~ProgressReset() {
-      if (owns) e->progress_.set(std::nullopt);
-    }
-  };
-  ProgressReset resetter{this, pass.ownsProgress};
+  sync::ProgressReset resetter{&progress_, pass.ownsProgress};
 
   for (int g = 0; g < list.size(); g += kTableGroup) {
     std::vector<QCoro::Task<>> group;
@@ -977,13 +999,8 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   if (pass.changed.contains(QStringLiteral("history_purges")) || pass.changed.contains(QStringLiteral("edit_logs")))
     guarded(report, QStringLiteral("purge replay"), [&] { DeletionQueries(db_).replayRecentHistoryPurges(); });
 
-  auto entriesFailed = [&] {
-    for (const QString& e : report.errors)
-      if (e.startsWith(QLatin1String("entries:"))) return true;
-    return false;
-  };
   bool marker = db_.cursorFor(QStringLiteral("_entries_complete")).has_value();
-  if (!marker && !entriesFailed()) {
+  if (!marker && !sync::entriesFailed(report)) {
     auto count = serverCount(QStringLiteral("entries"));
     const auto server = co_await count;
     if (!self) {
@@ -1001,20 +1018,15 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
-  auto changedAny = [&](std::initializer_list<const char*> tables) {
-    for (const char* t : tables)
-      if (pass.changed.contains(QString::fromLatin1(t))) return true;
-    return false;
-  };
-  if (changedAny({"entries", "khatas", "parties", "businesses"}))
+  if (sync::anyChanged(pass.changed, {"entries", "khatas", "parties", "businesses"}))
     guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
-  if (changedAny({"wallet_transactions", "wallets"}))
+  if (sync::anyChanged(pass.changed, {"wallet_transactions", "wallets"}))
     guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
-  if (changedAny({"supplier_purchases", "supplier_payments", "supplier_accounts"}))
+  if (sync::anyChanged(pass.changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
     guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
-  if (changedAny({"installment_plans"}) && marker && !entriesFailed())
+  if (sync::anyChanged(pass.changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
     guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
-  if (changedAny({"stock_movements", "products", "product_variants", "stock_lots"}))
+  if (sync::anyChanged(pass.changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
     convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
 
@@ -1043,7 +1055,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       report.pulled += total;
       if (total > 0) {
         recomputeBalances(marker);
-        if (marker && !entriesFailed())
+        if (marker && !sync::entriesFailed(report))
           guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
         convergeStock(capture, report, QStringLiteral("scope stock recompute"));
       }
