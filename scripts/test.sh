@@ -13,8 +13,7 @@ echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
 
-# The same tests under the address, leak and undefined-behaviour sanitizers, built
-# without unity batching (so a file that misses an include fails the build): in CI,
+# The same tests under the address, leak and undefined-behaviour sanitizers: in CI,
 # or when QIRVANE_SANITIZE=1 (QIRVANE_SANITIZE=0 skips it in CI too). Leak
 # suppressions: tests/support/lsan.supp (set by the asan test preset).
 sanitize="${QIRVANE_SANITIZE:-}"

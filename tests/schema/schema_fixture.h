@@ -96,7 +96,7 @@ inline void createSchema(sqlite::Connection& db) {
 
 // The plain typed insert of the data layer (checked first, every value bound).
 inline void insertColumns(sqlite::Connection& db, const TableDef& t, const ColumnMap& m) {
-  rows::insertColumns(db, t, m, t.ops->companionText(m));
+  rows::insertColumns(db, t, m, [&] { return t.ops->companionText(m); });
 }
 
 // SELECT of every column, optionally under a table prefix: x."c" AS "x.c".

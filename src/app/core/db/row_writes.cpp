@@ -29,8 +29,8 @@ bool keptOnLiveConflict(const QString& name) {
 }  // namespace
 
 void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
-                   const QString& companionText, OnConflict onConflict) {
-  schema::ensureValid(companionText, schema::validateColumns(table, columns, true));
+                   const CompanionText& companionText, OnConflict onConflict) {
+  if (auto report = schema::validateColumns(table, columns, true); !report.empty()) schema::ensureValid(companionText(), report);
   QStringList names, values, updates, keys;
   std::vector<const schema::Value*> bound;
   for (const auto& [name, value] : columns) {
@@ -65,8 +65,8 @@ void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const s
 }
 
 qint64 updateColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
-                     const QString& companionText) {
-  schema::ensureValid(companionText, schema::validateColumns(table, columns, false));
+                     const CompanionText& companionText) {
+  if (auto report = schema::validateColumns(table, columns, false); !report.empty()) schema::ensureValid(companionText(), report);
   QStringList sets, where;
   std::vector<const schema::Value*> setValues, keyValues;
   for (const auto& [name, value] : columns) {
@@ -86,7 +86,7 @@ qint64 updateColumns(sqlite::Connection& c, const schema::TableDef& table, const
   for (const auto& col : table.columns) keyCount += isKey(col) ? 1 : 0;
   if (keyCount == 0 || where.size() != keyCount) {
     throw ArgumentError(QStringLiteral("an update of ") + QString::fromLatin1(table.sqlName) +
-                        QStringLiteral(" needs every key column: ") + companionText);
+                        QStringLiteral(" needs every key column: ") + companionText());
   }
   if (sets.isEmpty()) return 0;
   auto s = c.prepare(QStringLiteral("UPDATE ") + quoted(table.sqlName) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +

@@ -11,6 +11,7 @@
 // Column names come from the schema description and every value is bound.
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/db/schema/schema_def.h"
@@ -27,31 +28,35 @@ enum class OnConflict {
   UpdateLive,    // as Update, but created_at and created_by keep their first values
 };
 
+// The companion's text form for a refusal's message; built only when a write is refused
+// (building it for every write would cost more than the write itself).
+using CompanionText = std::function<QString()>;
+
 // The untyped steps, for code that knows a table only by its description.
 void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
-                   const QString& companionText, OnConflict onConflict = OnConflict::Fail);
+                   const CompanionText& companionText, OnConflict onConflict = OnConflict::Fail);
 // Sets the present non-key columns of the row whose key columns the map holds (every
 // key column must be present). Returns the number of rows changed (0 or 1).
 qint64 updateColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
-                     const QString& companionText);
+                     const CompanionText& companionText);
 // "SELECT *" of the row whose key columns the map holds, bound and ready to step; an
 // autoincrement key the map lacks is taken as the row the connection inserted last.
 sqlite::CachedStatement selectByKey(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns);
 
 template <typename Table>
 void insert(sqlite::Connection& c, const typename Table::Companion& companion, OnConflict onConflict = OnConflict::Fail) {
-  insertColumns(c, Table::definition(), companion.toColumns(), companion.toString(), onConflict);
+  insertColumns(c, Table::definition(), companion.toColumns(), [&companion] { return companion.toString(); }, onConflict);
 }
 
 // Inserts the row, or replaces its present non-key columns when its key exists.
 template <typename Table>
 void upsert(sqlite::Connection& c, const typename Table::Companion& companion) {
-  insertColumns(c, Table::definition(), companion.toColumns(), companion.toString(), OnConflict::Update);
+  insertColumns(c, Table::definition(), companion.toColumns(), [&companion] { return companion.toString(); }, OnConflict::Update);
 }
 
 template <typename Table>
 qint64 update(sqlite::Connection& c, const typename Table::Companion& companion) {
-  return updateColumns(c, Table::definition(), companion.toColumns(), companion.toString());
+  return updateColumns(c, Table::definition(), companion.toColumns(), [&companion] { return companion.toString(); });
 }
 
 // The stored row that the companion's key names.

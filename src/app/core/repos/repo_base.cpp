@@ -38,7 +38,7 @@ schema::ColumnMap OutboxTx::deletion(const schema::TableDef& table, const QStrin
   return m;
 }
 
-void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const QString& companionText, Write kind,
+void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const rows::CompanionText& companionText, Write kind,
                         const QDateTime& at) {
   requireTransaction(table.sqlName);
   if (!table.synced) {
@@ -48,7 +48,9 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
   auto stamp = [&](const char* name) {
     if (table.column(name) && !present(name)) columns.emplace_back(QString::fromLatin1(name), at);
   };
-  const QString text = companionText.isEmpty() ? table.ops->companionText(columns) : companionText;
+  // The companion as given (before the operation's stamps), built only for a refusal.
+  const schema::ColumnMap given = companionText ? schema::ColumnMap{} : columns;
+  const rows::CompanionText text = companionText ? companionText : rows::CompanionText([&table, &given] { return table.ops->companionText(given); });
   auto& c = db_.connection();
   switch (kind) {
     case Write::Insert:
@@ -64,7 +66,7 @@ void OutboxTx::writeRow(const schema::TableDef& table, schema::ColumnMap& column
       [[fallthrough]];
     case Write::Update:
       stamp("updated_at");
-      if (rows::updateColumns(c, table, columns, text) == 0) throw AppError::withCode(QStringLiteral("not_found"), text);
+      if (rows::updateColumns(c, table, columns, text) == 0) throw AppError::withCode(QStringLiteral("not_found"), text());
       return;
   }
 }

@@ -76,19 +76,19 @@ class OutboxTx {
   // Inserts a new row; a key that exists already fails. Edit-log action "create".
   template <typename Table>
   typename Table::Row insert(const typename Table::Companion& row, const std::optional<ChangeLog>& log = std::nullopt) {
-    return write<Table>(row.toColumns(), row.toString(), Write::Insert, log);
+    return write<Table>(row.toColumns(), [&row] { return row.toString(); }, Write::Insert, log);
   }
   // Inserts the row or, when its key exists, replaces the present columns except
   // created_at and created_by, which keep their first values. Action "edit".
   template <typename Table>
   typename Table::Row upsert(const typename Table::Companion& row, const std::optional<ChangeLog>& log = std::nullopt) {
-    return write<Table>(row.toColumns(), row.toString(), Write::Upsert, log);
+    return write<Table>(row.toColumns(), [&row] { return row.toString(); }, Write::Upsert, log);
   }
   // Changes the present columns of the row whose key the companion carries. A missing
   // row fails with AppError "not_found" and nothing is queued. Action "edit".
   template <typename Table>
   typename Table::Row update(const typename Table::Companion& changes, const std::optional<ChangeLog>& log = std::nullopt) {
-    return write<Table>(changes.toColumns(), changes.toString(), Write::Update, log);
+    return write<Table>(changes.toColumns(), [&changes] { return changes.toString(); }, Write::Update, log);
   }
   // Marks the row deleted (deleted_at now, deleted_by the actor). Action "delete".
   template <typename Table>
@@ -116,13 +116,13 @@ class OutboxTx {
   enum class Write { Insert, Upsert, Update, SoftDelete, Restore };
 
   template <typename Table>
-  typename Table::Row write(schema::ColumnMap columns, const QString& companionText, Write kind,
+  typename Table::Row write(schema::ColumnMap columns, const rows::CompanionText& companionText, Write kind,
                             const std::optional<ChangeLog>& log) {
     const schema::TableDef& table = Table::definition();
     const QDateTime at = now();
     writeRow(table, columns, companionText, kind, at);
     auto st = rows::selectByKey(db_.connection(), table, columns);
-    if (!st->step()) throw AppError::withCode(QStringLiteral("not_found"), companionText);
+    if (!st->step()) throw AppError::withCode(QStringLiteral("not_found"), companionText ? companionText() : Table::definition().ops->companionText(columns));
     const typename Table::Row row = typename Table::Reader(*st).read();
     st->reset();
     queued(table, Payload(row.toWire()), kind, log);
@@ -132,7 +132,7 @@ class OutboxTx {
   // Throws unless a transaction is open on the database.
   void requireTransaction(const char* what) const;
   // Fills in the operation's time, checks the table, and writes the row.
-  void writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const QString& companionText, Write kind,
+  void writeRow(const schema::TableDef& table, schema::ColumnMap& columns, const rows::CompanionText& companionText, Write kind,
                 const QDateTime& at);
   // Queues the wire form and writes the edit log.
   void queued(const schema::TableDef& table, const Payload& wire, Write kind, const std::optional<ChangeLog>& log);

@@ -36,12 +36,14 @@ void DeletionQueries::replayRecentHistoryPurges() { harddelete::replayRecentHist
 
 QCoro::Task<> DeletionQueries::purgeOldTrashAsJob() {
   const QDateTime now = qirvane::now();
-  auto task = db_.runLongJob([now](sqlite::Connection& c, const LongJobControl&) { harddelete::TrashPurgeJob(now).runAll(c); });
+  auto task = db_.runLongJob([now](sqlite::Connection& c, const LongJobControl& control) { harddelete::TrashPurgeJob(now).runAll(c, control); });
   co_await task;
 }
 
 QCoro::Task<> DeletionQueries::hardDeleteSubtreeAsJob(QString businessId, harddelete::SubtreeSets sets) {
-  auto task = db_.runLongJob([businessId, sets](sqlite::Connection& c, const LongJobControl&) { harddelete::SubtreeDeleteJob(businessId, sets).runAll(c); });
+  auto task = db_.runLongJob([businessId, sets](sqlite::Connection& c, const LongJobControl& control) {
+    harddelete::SubtreeDeleteJob(businessId, sets).runAll(c, control);
+  });
   co_await task;
 }
 

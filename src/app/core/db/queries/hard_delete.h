@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/db/long_job.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::harddelete {
@@ -57,8 +58,13 @@ class SubtreeDeleteJob {
   SubtreeDeleteJob(QString businessId, SubtreeSets sets, int sliceSize = 500);
   // One short transaction; true while work remains.
   bool step(sqlite::Connection& c);
-  void runAll(sqlite::Connection& c) {
-    while (step(c)) {
+  // Every step; as a long job, cancellation is honoured and waiting UI-thread
+  // writes get their turn between two steps.
+  void runAll(sqlite::Connection& c, const LongJobControl& control = {}) {
+    while (true) {
+      control.throwIfCancelled();
+      if (!step(c)) break;
+      control.yieldToWriters();
     }
   }
 
@@ -98,8 +104,13 @@ class TrashPurgeJob {
  public:
   explicit TrashPurgeJob(const QDateTime& now, int sliceSize = 500);
   bool step(sqlite::Connection& c);
-  void runAll(sqlite::Connection& c) {
-    while (step(c)) {
+  // Every step; as a long job, cancellation is honoured and waiting UI-thread
+  // writes get their turn between two steps.
+  void runAll(sqlite::Connection& c, const LongJobControl& control = {}) {
+    while (true) {
+      control.throwIfCancelled();
+      if (!step(c)) break;
+      control.yieldToWriters();
     }
   }
 

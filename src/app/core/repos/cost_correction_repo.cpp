@@ -1,0 +1,65 @@
+#include "core/repos/cost_correction_repo.h"
+
+#include "core/db/app_db.h"
+#include "core/repos/money_db.h"
+#include "core/repos/repo_base.h"
+#include "core/stock/cost_engine.h"
+#include "core/util/uuid.h"
+#include "db/tables/cost_corrections.h"
+
+namespace qirvane {
+
+QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QString& businessId,
+                                            const CostChanges& changes, const std::function<void()>& body) {
+  if (changes.isEmpty()) {
+    body();
+    return {};
+  }
+  QList<std::optional<db::ProductCost>> before;
+  for (const auto& [pool, change] : changes)
+    before.append(readProductCost(db_.connection(), businessId, pool.first, pool.second));
+  body();
+  QStringList ids;
+  for (qsizetype i = 0; i < changes.size(); ++i) {
+    const auto& [pool, change] = changes[i];
+    const auto after = readProductCost(db_.connection(), businessId, pool.first, pool.second);
+    if (!before[i] || !after || !before[i]->avgCostPaisa() || !after->avgCostPaisa()) continue;
+    const qint64 stockChange = after->onHandValuePaisa() - before[i]->onHandValuePaisa();
+    const qint64 lineChange = change.newValuePaisa - change.oldValuePaisa;
+    if (stockChange == lineChange) continue;
+    if (const auto id = post({actorUserId, stockChange - lineChange, businessId, change.newUnitCostPaisa,
+                              change.oldUnitCostPaisa, pool.first, change.sourceRowId, pool.second}))
+      ids.append(*id);
+  }
+  return ids;
+}
+
+std::optional<QString> CostCorrectionRepo::post(const CorrectionArgs& a) {
+  if (a.amountPaisa == 0 || a.businessId.trimmed().isEmpty()) return std::nullopt;
+  const QString id = uuidV7();
+  const QDateTime at = money::nowSeconds();
+  db::CostCorrectionsCompanion o;
+  o.createdAt = at;
+  o.updatedAt = at;
+  o.createdBy = a.actorUserId;
+  o.productId = a.productId;
+  o.variantId = a.variantId;
+  o.reason = QStringLiteral("rate_fix");
+  o.sourceTable = QStringLiteral("purchase_items");
+  o.sourceRowId = a.sourceRowId;
+  o.oldUnitCostPaisa = a.oldUnitCostPaisa;
+  o.newUnitCostPaisa = a.newUnitCostPaisa;
+  OutboxTx tx(db_);
+  tx.insert<db::CostCorrectionsTable>(
+      db::CostCorrectionsCompanion::insert(id, a.businessId, localMidnight(at), a.amountPaisa, o));
+  Payload after;
+  after.set("amount_paisa", a.amountPaisa).set("reason", QStringLiteral("rate_fix"));
+  if (a.oldUnitCostPaisa) after.set("old_unit_cost_paisa", *a.oldUnitCostPaisa);
+  if (a.newUnitCostPaisa) after.set("new_unit_cost_paisa", *a.newUnitCostPaisa);
+  if (a.sourceRowId) after.set("source_row_id", *a.sourceRowId);
+  tx.writeEditLog({QStringLiteral("create"), a.actorUserId, a.businessId, id, QStringLiteral("cost_corrections"),
+                   std::nullopt, after});
+  return id;
+}
+
+}  // namespace qirvane

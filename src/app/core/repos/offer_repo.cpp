@@ -1,0 +1,139 @@
+#include "core/repos/offer_repo.h"
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/social_queries.h"
+#include "core/repos/repo_base.h"
+#include "core/util/clock.h"
+#include "core/util/uuid.h"
+#include "db/tables/businesses.h"
+#include "db/tables/offers.h"
+#include "db/tables/product_reports.h"
+
+namespace qirvane {
+
+namespace {
+std::optional<db::Business> businessRow(AppDb& db, const QString& id) {
+  return query::queryOne<db::BusinessesTable>(db.connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), id);
+}
+std::optional<db::Offer> offerRow(AppDb& db, const QString& id) {
+  return query::queryOne<db::OffersTable>(db.connection(), QStringLiteral("SELECT * FROM offers WHERE id = ?"), id);
+}
+}  // namespace
+
+QString OfferRepo::create(const QString& actorUserId, const QString& businessId, const std::optional<QString>& discount,
+                          const std::optional<QDateTime>& endsAt, const std::optional<QString>& productId,
+                          const std::optional<QDateTime>& startsAt, const QString& title) {
+  const QString id = uuidV7();
+  const QDateTime at = now();
+  db_.transaction([&] {
+    db::OffersCompanion c;
+    c.productId = productId;
+    c.discount = discount;
+    c.startsAt = startsAt;
+    c.endsAt = endsAt;
+    c.createdAt = at;
+    c.updatedAt = at;
+    c.createdBy = std::optional<QString>(actorUserId);
+    OutboxTx(db_).insert<db::OffersTable>(db::OffersCompanion::insert(id, businessId, title, c),
+                                          ChangeLog{actorUserId, businessId, std::nullopt, Payload().set("title", title)});
+  });
+  return id;
+}
+
+void OfferRepo::update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
+                       const QString& offerId, const std::optional<QString>& productId,
+                       const std::optional<QDateTime>& startsAt, const QString& title) {
+  if (!offerRow(db_, offerId)) return;
+  db_.transaction([&] {
+    db::OffersCompanion c;
+    c.id = offerId;
+    c.title = title;
+    c.productId = productId;
+    c.discount = discount;
+    c.startsAt = startsAt;
+    c.endsAt = endsAt;
+    c.isActive = isActive;
+    OutboxTx(db_).update<db::OffersTable>(c);
+  });
+}
+
+void OfferRepo::setActive(const QString& offerId) {
+  const auto offer = offerRow(db_, offerId);
+  if (!offer || !offer->isActive()) return;
+  db_.transaction([&] {
+    db::OffersCompanion c;
+    c.id = offerId;
+    c.isActive = false;
+    OutboxTx(db_).update<db::OffersTable>(c);
+  });
+}
+
+int OfferRepo::pushOffer(const QString& businessId, const std::optional<QString>& discount, const QString& offerId,
+                         const QString& title, const QStringList& tagIds) {
+  Phase4Queries q(db_);
+  QList<db::Party> recipients;
+  if (!tagIds.isEmpty()) {
+    for (const auto& p : q.partiesByTagIds(businessId, tagIds))
+      if (p.linkedUserId() && !p.linkedUserId()->isEmpty()) recipients.append(p);
+  } else {
+    recipients = q.customersWithLogin(businessId);
+  }
+  if (recipients.isEmpty()) return 0;
+  const auto business = businessRow(db_, businessId);
+  db_.transaction([&] {
+    OutboxTx tx(db_);
+    for (const auto& p : recipients) {
+      if (alertAllowed_ && !alertAllowed_(p)) continue;
+      NotificationArgs n;
+      n.businessId = businessId;
+      n.data = Payload().set("party_id", p.id()).set("offer_id", offerId);
+      n.kind = QStringLiteral("new_offer");
+      n.title = business ? business->name() : title;
+      n.userId = *p.linkedUserId();
+      n.body = discount ? *discount : title;
+      tx.queueNotification(n);
+    }
+  });
+  return int(recipients.size());
+}
+
+QString ProductReportRepo::report(const QString& businessId, const QString& productId, const QString& reason,
+                                  const QString& reporterUserId) {
+  const QString id = uuidV7();
+  const QDateTime at = now();
+  const auto business = businessRow(db_, businessId);
+  db_.transaction([&] {
+    OutboxTx tx(db_);
+    db::ProductReportsCompanion c;
+    c.createdAt = at;
+    c.updatedAt = at;
+    tx.insert<db::ProductReportsTable>(
+        db::ProductReportsCompanion::insert(id, businessId, productId, reporterUserId, reason, c));
+    if (business && !business->ownerId().isEmpty() && business->ownerId() != reporterUserId) {
+      NotificationArgs n;
+      n.businessId = businessId;
+      n.data = Payload().set("product_id", productId).set("report_id", id);
+      n.kind = QStringLiteral("product_report");
+      n.title = QStringLiteral("Product reported");
+      n.userId = business->ownerId();
+      n.body = reason;
+      tx.queueNotification(n);
+    }
+  });
+  return id;
+}
+
+void ProductReportRepo::setStatus(const QString& reportId, const QString& status) {
+  const auto row = query::queryOne<db::ProductReportsTable>(
+      db_.connection(), QStringLiteral("SELECT * FROM product_reports WHERE id = ?"), reportId);
+  if (!row) return;
+  db_.transaction([&] {
+    db::ProductReportsCompanion c;
+    c.id = reportId;
+    c.status = status;
+    OutboxTx(db_).update<db::ProductReportsTable>(c);
+  });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,51 @@
+#pragma once
+// The shop's offers (published to the customer portal and announced to customers)
+// and customers' reports of products shown there.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "db/tables/parties.h"
+
+namespace qirvane {
+
+class AppDb;
+
+class OfferRepo {
+ public:
+  // Whether a customer takes a "new_offer" notice (the alert rules' answer); all do
+  // when not given.
+  using AlertAllowed = std::function<bool(const db::Party& party)>;
+  explicit OfferRepo(AppDb& db, AlertAllowed alertAllowed = {}) : db_(db), alertAllowed_(std::move(alertAllowed)) {}
+
+  QString create(const QString& actorUserId, const QString& businessId, const std::optional<QString>& discount,
+                 const std::optional<QDateTime>& endsAt, const std::optional<QString>& productId,
+                 const std::optional<QDateTime>& startsAt, const QString& title);
+  void update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
+              const QString& offerId, const std::optional<QString>& productId,
+              const std::optional<QDateTime>& startsAt, const QString& title);
+  void setActive(const QString& offerId);
+  // Returns the number of customers considered.
+  int pushOffer(const QString& businessId, const std::optional<QString>& discount, const QString& offerId,
+                const QString& title, const QStringList& tagIds = {});
+
+ private:
+  AppDb& db_;
+  AlertAllowed alertAllowed_;
+};
+
+class ProductReportRepo {
+ public:
+  explicit ProductReportRepo(AppDb& db) : db_(db) {}
+  QString report(const QString& businessId, const QString& productId, const QString& reason,
+                 const QString& reporterUserId);
+  void setStatus(const QString& reportId, const QString& status);
+
+ private:
+  AppDb& db_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,85 @@
+#pragma once
+// The shop's conversations with its customers: chat, complaints and broadcasts. Every
+// write goes to the account's database with its outbox rows in one transaction; the
+// push to the other side's device is asked for only after the write has committed.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "core/util/payload.h"
+#include "db/tables/complaints.h"
+#include "db/tables/parties.h"
+
+namespace qirvane {
+
+class AppDb;
+class UserPrefs;
+
+// A push to one user's devices (the push service's operation; it logs and swallows
+// its own failures).
+struct PushRequest {
+  QString body;
+  QString businessId;
+  Payload data;
+  QString title;
+  QString toUserId;
+};
+using PushToUser = std::function<void(const PushRequest&)>;
+
+class ChatRepo {
+ public:
+  explicit ChatRepo(AppDb& db, PushToUser push = {}) : db_(db), push_(std::move(push)) {}
+
+  // Returns the new message in its wire form.
+  Payload send(const QString& businessId, const QString& partyId, const QString& recipientUserId,
+               const std::optional<QString>& notificationTitle, const QString& senderUserId,
+               const std::optional<QString>& body, const std::optional<QString>& imageUrl);
+  void markRead(const QString& conversationId, const QString& readerUserId);
+  void setBlocked(bool blocked, const QString& businessId, const QString& partyId, bool shopSide);
+  // Hides the history before now for the signed-in user (a synchronised preference).
+  static void clearChat(UserPrefs& prefs, const QString& conversationId);
+  void report(const QString& businessId, const QString& partyId, const QString& reason, const QString& reporterUserId);
+
+ private:
+  AppDb& db_;
+  PushToUser push_;
+};
+
+class ComplaintRepo {
+ public:
+  explicit ComplaintRepo(AppDb& db) : db_(db) {}
+  QString open(const QString& actorUserId, const QString& body, const QString& businessId, const QStringList& images,
+               const QString& partyId, const std::optional<QString>& title, bool staffActor = false,
+               const QString& status = QStringLiteral("pending"));
+  QString addUpdate(const QString& authorUserId, const std::optional<QString>& body, const db::Complaint& complaint,
+                    const QStringList& images);
+  void setStatus(const QString& actorUserId, const db::Complaint& complaint, const std::optional<QString>& note,
+                 const QString& newStatus);
+  void softDelete(const QString& actorUserId, const db::Complaint& complaint);
+
+ private:
+  AppDb& db_;
+};
+
+class BroadcastRepo {
+ public:
+  // Whether a customer takes a broadcast under the business's alert rules and the
+  // customer's own alert choices (the engagement side's rule); all do when not given.
+  using AlertAllowed = std::function<bool(const db::Party& party)>;
+  explicit BroadcastRepo(AppDb& db, AlertAllowed alertAllowed = {}) : db_(db), alertAllowed_(std::move(alertAllowed)) {}
+
+  // Returns the number of recipients.
+  int send(const QString& senderUserId, const std::optional<QString>& limitToAssignedOf, const Payload& audience,
+           const std::optional<QString>& body, const QString& businessId, const QString& channel, ChatRepo* chat,
+           const std::optional<QString>& imageUrl, const std::optional<QString>& senderTitle, const QString& title);
+  QList<db::Party> resolve(const QString& businessId, const Payload& audience);
+
+ private:
+  AppDb& db_;
+  AlertAllowed alertAllowed_;
+};
+
+}  // namespace qirvane

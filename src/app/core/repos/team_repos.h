@@ -1,0 +1,111 @@
+#pragma once
+// The team and the account's own records: a staff member's membership and what the
+// member may see (groups and assigned customers), the business rows the owner
+// edits, the signed-in user's profile, and the user's in-app notifications. Each
+// call writes its rows and their outbox rows in one transaction.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/util/payload.h"
+#include "db/tables/business_members.h"
+#include "db/tables/businesses.h"
+
+namespace qirvane {
+
+class AppDb;
+
+class TeamRepo {
+ public:
+  explicit TeamRepo(AppDb& db) : db_(db) {}
+  // Makes the member's live group scope (or assigned customers) equal to the wanted
+  // set: new rows for the missing ids, soft deletes for the ones no longer wanted.
+  void setTagScope(const QString& actorUserId, const QString& businessId, const QStringList& wantedTagIds,
+                   const QString& memberUserId);
+  void setAssignments(const QString& actorUserId, const QString& businessId, const QStringList& wantedPartyIds,
+                      const QString& memberUserId);
+  // Ends the membership (deleted and inactive); the login itself lives on the backend.
+  void deleteEmployee(const QString& actorUserId, const db::BusinessMember& member);
+
+ private:
+  AppDb& db_;
+};
+
+struct BusinessProfile {
+  QString name;
+  std::optional<QString> kind;
+  std::optional<QString> address;
+  std::optional<QString> taxNumber;
+  std::optional<QString> email;
+  QStringList phones;
+  std::optional<QString> logoUrl;
+  QString currency;
+  std::optional<QString> whatsapp;
+  std::optional<Payload> customFields;     // given: replaces the extra fields
+  std::optional<QString> signatureUrl;     // not given: the signature is cleared
+};
+
+class BusinessRepo {
+ public:
+  explicit BusinessRepo(AppDb& db) : db_(db) {}
+  QString createBusiness(const QString& ownerId, const QString& name, const std::optional<QString>& kind,
+                         const std::optional<QString>& address, const std::optional<QString>& taxNumber,
+                         const std::optional<QString>& email, const QStringList& phones, const QString& country,
+                         const QString& currency, const std::optional<QString>& whatsapp);
+  void updateBusiness(const QString& businessId, const BusinessProfile& profile);
+  void setBusinessSettings(const QString& businessId, const Payload& settings);
+  static std::optional<QString> whatsappOf(const db::Business& business);
+
+ private:
+  static Payload decodeMap(const QString& json);
+  AppDb& db_;
+};
+
+struct ProfileUpdate {
+  std::optional<QString> fullName;
+  std::optional<QString> phone;
+  std::optional<QString> fatherName;
+  std::optional<QString> cnic;
+  std::optional<QString> address;
+  std::optional<QString> city;
+  std::optional<QString> dateOfBirth;
+  std::optional<QString> gender;
+  std::optional<QString> whatsapp;
+  std::optional<QString> recoveryEmail;
+  std::optional<QString> backupPinHash;
+  std::optional<QString> signatureUrl;
+};
+
+class ProfileRepo {
+ public:
+  explicit ProfileRepo(AppDb& db) : db_(db) {}
+  void updateProfile(const QString& userId, const ProfileUpdate& update);
+  void setNotificationPrefs(const QString& userId, const Payload& prefs);
+
+  // The backup PIN's hash: SHA-256 (lowercase hex) of the salt, ":" and the PIN. The
+  // salt is the device setting "backup_pin_salt", the same on every install so that
+  // account recovery computes the same hash; it is kept as a setting, not in code.
+  static QString backupPinHash(AppDb& db, const QString& pin);
+  static constexpr const char* kBackupPinSaltKey = "backup_pin_salt";
+
+ private:
+  AppDb& db_;
+};
+
+class NotificationRepo {
+ public:
+  explicit NotificationRepo(AppDb& db) : db_(db) {}
+  void markRead(const QString& id);
+  void markAllRead(const QString& userId);
+  void markTeamMessagesRead(const QString& userId);
+  void softDelete(const QString& id, const QString& deletingUserId);
+  int deleteAll(const QString& userId, const QString& deletingUserId);
+
+ private:
+  AppDb& db_;
+};
+
+}  // namespace qirvane

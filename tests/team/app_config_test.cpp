@@ -1,0 +1,118 @@
+// Remote configuration: what the backend's app_config rows turn into, and how
+// values of unknown keys or wrong types are taken (ignored, defaults).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/repos/app_config_repo.h"
+#include "support/await.h"
+#include "support/fake_backend_client.h"
+
+namespace qirvane {
+namespace {
+
+using Json = Payload::Json;
+
+Payload row(const char* key, const char* valueJson) {
+  Payload p;
+  p.json()["key"] = key;
+  p.json()["value"] = Json::parse(valueJson);
+  return p;
+}
+
+class AppConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AppConfigRepo::setInstalledVersion("1.2.3");
+    AppConfigRepo(nullptr).applyRows({row("features", "{}"), row("auth", "{}")});
+  }
+  test::FakeBackendClient backend;
+  AppConfigRepo repo{&backend};
+};
+
+TEST_F(AppConfigTest, RefreshAppliesRowsAndToleratesWrongTypes) {
+  auto& rows = backend.table("app_config");
+  rows = {row("features", R"({"wallets":"no","expenses":false,"surprise":[1,2]})"),
+          row("pdf_footer", R"({"enabled":"false","title":"   ","tagline":7,"download_url":"shop.example"})"),
+          row("support", R"({"whatsapp":" 0300 ","email":"  "})"),
+          row("auth", R"({"apple_web_enabled":"true"})"),
+          row("app_versions", R"({"latest_macos_version":2,"download_macos_url":["x"]})"),
+          row("referral", R"({"code_window_days":"30","banner":"soon","inviter_roles":{"customer":true}})"),
+          row("zakat", R"([1])"),
+          row("unknown_area", R"({"anything":{"deep":null}})")};
+  Payload oddKey;
+  oddKey.json()["key"] = 5;
+  oddKey.json()["value"] = Json::object();
+  rows.append(oddKey);
+  test::await(repo.refresh());
+  const auto& n = AppConfigRepo::notifiers();
+  EXPECT_TRUE(n.walletsEnabled.value());
+  EXPECT_FALSE(n.expensesEnabled.value());
+  EXPECT_TRUE(n.suppliersEnabled.value());
+  EXPECT_TRUE(repo.footer.enabled);
+  EXPECT_EQ(repo.footer.title, "");
+  EXPECT_EQ(repo.footer.tagline, "");
+  EXPECT_EQ(repo.footer.appDownloadLink(), "https://shop.example");
+  EXPECT_EQ(repo.supportWhatsapp, "0300");
+  EXPECT_EQ(repo.supportEmail, AppConfigRepo::kSupportEmail);
+  EXPECT_FALSE(n.appleWebEnabled.value());
+  EXPECT_FALSE(n.desktopUpdate.value());
+  EXPECT_EQ(n.referralWindowDays.value(), 30);
+  EXPECT_EQ(n.referralBannerMinDays.value(), 4);
+  EXPECT_TRUE(n.referralInviterCustomer.value());
+
+  // A failed read changes nothing.
+  rows = {row("features", R"({"expenses":true})")};
+  backend.failNext("network");
+  test::await(repo.refresh());
+  EXPECT_FALSE(n.expensesEnabled.value());
+  // A support row without "whatsapp" clears the number.
+  test::await(repo.refresh());
+  EXPECT_TRUE(n.expensesEnabled.value());
+  repo.applyRows({row("support", R"({"email":" help@x.pk "})")});
+  EXPECT_EQ(repo.supportWhatsapp, "");
+  EXPECT_EQ(repo.supportEmail, "help@x.pk");
+}
+
+TEST_F(AppConfigTest, ReferralNumbersAndDefaults) {
+  struct Case {
+    const char* json;
+    qint64 expected;
+  };
+  const Case window[] = {{"0", 7}, {"365", 365}, {"366", 7}, {"\"30\"", 30}, {"12.9", 12}, {"null", 7}, {"\"x\"", 7}};
+  for (const auto& c : window) {
+    AppConfigRepo::applyReferralConfig(Json::parse(std::string(R"({"code_window_days":)") + c.json + "}"));
+    EXPECT_EQ(AppConfigRepo::notifiers().referralWindowDays.value(), c.expected) << c.json;
+  }
+  AppConfigRepo::applyReferralConfig(Json::parse(R"({"banner":{"min_days":0,"repeat_days":0}})"));
+  EXPECT_EQ(AppConfigRepo::notifiers().referralBannerMinDays.value(), 0);
+  EXPECT_EQ(AppConfigRepo::notifiers().referralBannerRepeatDays.value(), 15);
+  AppConfigRepo::applyReferralConfig(Json::parse(R"({"banner":{"min_days":-2000000000}})"));
+  EXPECT_EQ(AppConfigRepo::notifiers().referralBannerMinDays.value(), 1'000'000'000);
+  // A referral value that is a list is skipped, so the defaults apply.
+  repo.applyRows({row("referral", R"({"enabled":{"android":true}})")});
+  EXPECT_TRUE(AppConfigRepo::notifiers().referralAndroid.value());
+  repo.applyRows({row("referral", "[1]")});
+  EXPECT_FALSE(AppConfigRepo::notifiers().referralAndroid.value());
+  EXPECT_EQ(AppConfigRepo::notifiers().referralWindowDays.value(), 7);
+}
+
+TEST_F(AppConfigTest, VersionsAndDesktopUpdate) {
+  EXPECT_TRUE(AppConfigRepo::isNewerVersion("1.10.0", "1.9.9"));
+  EXPECT_FALSE(AppConfigRepo::isNewerVersion("2.0", "2.0.0"));
+  EXPECT_TRUE(AppConfigRepo::isNewerVersion("1.2.3+45", "1.2.3+44"));
+  EXPECT_FALSE(AppConfigRepo::isNewerVersion("1.3.0-beta", "1.3.0"));
+  repo.applyDesktopUpdate(Json::parse(R"({"latest_macos_version":"1.3.0","download_macos_url":""})"));
+  EXPECT_FALSE(AppConfigRepo::notifiers().desktopUpdate.value());
+  repo.applyDesktopUpdate(Json::parse(R"({"latest_macos_version":" 1.3.0 ","download_macos_url":"https://d","desktop_message":" New "})"));
+  EXPECT_TRUE(AppConfigRepo::notifiers().desktopUpdate.value());
+  EXPECT_EQ(AppConfigRepo::notifiers().desktopMessage, "New");
+  QirvaneFooterConfig f;
+  f.website = "";
+  EXPECT_EQ(f.appDownloadLink(), "https://");
+  f.appStoreUrl = "HTTP://store";
+  EXPECT_EQ(f.appDownloadLink(), "HTTP://store");
+}
+
+}  // namespace
+}  // namespace qirvane

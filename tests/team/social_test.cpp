@@ -1,0 +1,126 @@
+// Chat, complaints and broadcasts.
+#include "team_fixture.h"
+
+#include "core/db/tables/portal_rules.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/social_repos.h"
+#include "db/tables/complaints.h"
+
+namespace qirvane {
+namespace {
+
+class SocialTest : public test::TeamFixture {
+ protected:
+  void SetUp() override {
+    TeamFixture::SetUp();
+    run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) VALUES "
+        "('p1', 'biz', 'customer', 'Ali', 'cu1', 0, 0), ('p2', 'biz', 'customer', 'Bo', NULL, 0, 0), "
+        "('p3', 'biz', 'customer', 'Cy', 'cu3', 0, 0)");
+    chatRepo = std::make_unique<ChatRepo>(*db, [this](const PushRequest& p) { pushes.append(p); });
+  }
+  QList<PushRequest> pushes;
+  std::unique_ptr<ChatRepo> chatRepo;
+  ChatRepo& chat() { return *chatRepo; }
+};
+
+TEST_F(SocialTest, ChatSendBlockReadAndReport) {
+  const QString conv = conversationIdFor("biz", "p1");
+  chat().setBlocked(true, "biz", "p1", false);  // the customer blocks first: the row appears
+  EXPECT_EQ(count("SELECT COUNT(*) FROM conversations WHERE id = ? AND last_message_at IS NULL AND created_by IS NULL", conv), 1);
+  const Payload msg = chat().send("biz", "p1", "cu1", std::nullopt, "o", std::nullopt, QString("biz/p.jpg"));
+  EXPECT_TRUE(!msg.has("body") || msg.isNull("body"));
+  EXPECT_EQ(msg.str("conversation_id"), conv);
+  EXPECT_FALSE(lastOutbox("conversations").isNull("blocked_by_party_at"));
+  EXPECT_EQ(lastOutbox("notifications").str("body"), "📷");
+  EXPECT_EQ(lastOutbox("notifications").str("title"), "New message");
+  ASSERT_EQ(pushes.size(), 1);
+  EXPECT_EQ(pushes[0].title, "New message");
+  EXPECT_EQ(pushes[0].data.str("notif_id"), text("SELECT id FROM notifications"));
+
+  chat().setBlocked(true, "biz", "p1", true);
+  chat().setBlocked(false, "biz", "p1", true);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM conversations WHERE blocked_by_staff_at IS NULL AND blocked_by_party_at IS NOT NULL"),
+            1);
+
+  chat().send("biz", "p1", "o", QString("Shop"), "cu1", QString("Hi"), std::nullopt);
+  const qint64 before = outboxRows("messages");
+  chat().markRead(conv, "cu1");  // only the other side's messages
+  EXPECT_EQ(outboxRows("messages"), before + 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages WHERE read_at IS NOT NULL AND sender_user_id = 'o'"), 1);
+  chat().markRead(conv, "cu1");
+  EXPECT_EQ(outboxRows("messages"), before + 1);
+
+  chat().report("biz", "p1", "rude", "cu1");
+  const Payload report = lastOutbox("conversation_reports");
+  EXPECT_EQ(report.str("status"), "open");
+  EXPECT_TRUE(!report.has("message_id") || report.isNull("message_id"));
+
+  UserPrefs prefs(*db);
+  ChatRepo::clearChat(prefs, conv);
+  EXPECT_EQ(prefs.get("chat_clear:" + conv), QString::number(clock.nowMs()));
+}
+
+TEST_F(SocialTest, ComplaintLifecycle) {
+  ComplaintRepo repo(*db);
+  const QString solved = repo.open("o", "Broken", "biz", {}, "p1", std::nullopt, true, "solved");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM complaints WHERE id = ? AND status_changed_at IS NOT NULL", solved), 1);
+  EXPECT_EQ(outboxRows("edit_logs"), 1);
+  const QString pending = repo.open("cu1", "Late", "biz", {"k1"}, "p1", std::nullopt);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM complaints WHERE id = ? AND status_changed_at IS NULL", pending), 1);
+  EXPECT_EQ(outboxRows("edit_logs"), 1);  // a customer's complaint leaves no history line
+  const auto c = query::queryOne<db::ComplaintsTable>(db->connection(), QStringLiteral("SELECT * FROM complaints WHERE id = ?"), pending);
+  const qint64 outbox = totalOutbox();
+  repo.setStatus("o", *c, std::nullopt, "pending");
+  EXPECT_EQ(totalOutbox(), outbox);
+  repo.setStatus("o", *c, std::nullopt, "solving");
+  const Payload update = lastOutbox("complaint_updates");
+  EXPECT_EQ(update.str("kind"), "status");
+  EXPECT_EQ(update.str("new_status"), "solving");
+  EXPECT_EQ(lastOutbox("edit_logs").object("before")->str("status"), "pending");
+  repo.addUpdate("cu1", QString("Any news?"), *c, {});
+  EXPECT_EQ(lastOutbox("complaint_updates").str("kind"), "message");
+  repo.softDelete("o", *c);
+  const Payload gone = lastOutbox("complaints");
+  EXPECT_FALSE(gone.isNull("deleted_at"));
+  EXPECT_EQ(gone.str("status"), "solving");
+  EXPECT_EQ(lastOutbox("edit_logs").str("action"), "delete");
+}
+
+TEST_F(SocialTest, BroadcastRecipientsAndChannels) {
+  BroadcastRepo repo(*db, [](const db::Party& p) { return p.id() != "p3"; });
+  Payload group;
+  group.set("type", "group");
+  group.json()["ids"] = Payload::Json::array();
+  EXPECT_EQ(repo.send("o", std::nullopt, group, QString("b"), "biz", "alert", nullptr, std::nullopt, std::nullopt, "T"), 0);
+  EXPECT_EQ(count("SELECT sent_count FROM shop_broadcasts"), 0);
+
+  Payload selected;
+  selected.set("type", "selected");
+  selected.json()["party_ids"] = {"p1", "p2", "p3"};
+  // p2 has no login (not counted); p3 turned such messages off (counted, not sent).
+  EXPECT_EQ(repo.send("o", std::nullopt, selected, QString(" Sale "), "biz", "message", &chat(), QString("img"), QString("Shop"),
+                      "Eid"),
+            2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 1);
+  EXPECT_EQ(text("SELECT body FROM messages"), "Eid\nSale");
+  const Payload stored = Payload::parse(text("SELECT audience_json FROM shop_broadcasts ORDER BY rowid DESC LIMIT 1"));
+  EXPECT_EQ(stored.str("channel"), "message");
+  EXPECT_EQ(stored.str("image"), "img");
+
+  // Without a chat repository customers are told by notification; staff always are.
+  run("DELETE FROM notifications");
+  EXPECT_EQ(repo.send("o", std::nullopt, selected, std::nullopt, "biz", "message", nullptr, std::nullopt, std::nullopt, "X"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'broadcast'"), 1);
+  Payload staff;
+  staff.set("type", "employees");
+  EXPECT_EQ(repo.send("o", QString("m"), staff, std::nullopt, "biz", "message", &chat(), std::nullopt, std::nullopt, "Meet"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'broadcast' AND user_id = 'm'"), 1);
+
+  // A staff sender limited to assigned customers reaches only those.
+  run("INSERT INTO party_assignments (id, business_id, party_id, assigned_user_id, created_at, updated_at) "
+      "VALUES ('a1', 'biz', 'p3', 'm', 0, 0)");
+  EXPECT_EQ(repo.send("m", QString("m"), selected, std::nullopt, "biz", "alert", nullptr, std::nullopt, std::nullopt, "Y"), 1);
+}
+
+}  // namespace
+}  // namespace qirvane
