@@ -196,7 +196,7 @@ void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schem
   if (!same) {
     for (const auto& [name, value] : present)
       if (schema::isExpression(value)) {  // not a pulled row's shape: the general write
-        rows::insertColumns(c, def, present, QString(), rows::OnConflict::Update);
+        rows::insertColumns(c, def, present, [&] { return def.ops->companionText(present); }, rows::OnConflict::Update);
         return;
       }
     QStringList names, quotedNames, marks, updates, keys;
