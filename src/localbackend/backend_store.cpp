@@ -155,6 +155,11 @@ void BackendStore::loadTables() {
     for (const auto& c : t->columns) {
       if (c.wire.kind == schema::WireKind::None) continue;
       spec.columns.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), kindOf(c.wire.kind));
+      if (!c.wire.pushed && c.defaultSql) {
+        bool ok = false;
+        const qint64 v = QString::fromUtf8(c.defaultSql).toLongLong(&ok);
+        if (ok) spec.insertDefaults.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), v);
+      }
     }
     spec.columns.insert(QStringLiteral("server_updated_at"), TableSpec::ValueKind::Time);
     spec.businessScoped = spec.columns.contains(QStringLiteral("business_id"));

@@ -43,6 +43,9 @@ struct TableSpec {
   bool userScoped = false;            // has user_id and no business_id
   bool writable = true;               // clients may upsert
   bool synced = true;
+  // Columns the clients never send, with the integer default a new row takes (the
+  // hosted backend's column defaults: cached balances).
+  QHash<QString, qint64> insertDefaults;
 };
 
 struct StoreOptions {

@@ -393,6 +393,9 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
 Payload BackendStore::writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing) {
   Payload merged = existing ? *existing : Payload();
   for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
+  if (!existing)
+    for (auto it = spec.insertDefaults.constBegin(); it != spec.insertDefaults.constEnd(); ++it)
+      if (!merged.has(it.key()) || merged.isNull(it.key())) merged.set(it.key(), it.value());
   merged.set(QStringLiteral("server_updated_at"), nextStamp());
   const auto bizVal = merged.optStr(QStringLiteral("business_id"));
   const auto userVal = merged.optStr(QStringLiteral("user_id"));

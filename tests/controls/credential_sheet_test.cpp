@@ -7,6 +7,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include "core/util/clock.h"
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "core/util/clock.h"
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
 #include "core/nav/nav_stack.h"

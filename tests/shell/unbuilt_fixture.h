@@ -62,8 +62,6 @@ inline const char* const kAllSharedProviders[] = {
 };
 inline const char* const kUnbuiltProviders[] = {
     "activeBusinessProvider",
-    "syncEngineProvider",
-    "realtimeServiceProvider",
     "hiddenVisibilityKeysProvider",
     "unreadTeamMessagesProvider",
     "unreadMessagesProvider",

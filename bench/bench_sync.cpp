@@ -1,0 +1,210 @@
+// Sync between two devices through the local backend on loopback: 10,000 rows pushed
+// by one device and pulled by the other (time and rows per second of each), and the
+// pull's apply step (server rows stored through the catalogue's typed writes, a page of
+// 1,000 rows per transaction) against raw SQLite inserting the same rows with one
+// prepared statement under the same settings.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "core/backend/http_backend_client.h"
+#include "core/db/app_db.h"
+#include "core/db/schema/registry.h"
+#include "core/db/schema/table_base.h"
+#include "core/repos/repo_base.h"
+#include "core/sync/sync_catalogue.h"
+#include "core/sync/sync_engine.h"
+#include "db/tables/businesses.h"
+#include "db/tables/parties.h"
+#include "localbackend/backend_server.h"
+#include "localbackend/backend_store.h"
+
+using namespace qirvane;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kPage = 1000;
+
+double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
+
+template <typename T>
+T run(QCoro::Task<T> task) {
+  std::optional<T> out;
+  bool done = false;
+  auto wrapper = [](QCoro::Task<T> t, std::optional<T>* o, bool* d) -> QCoro::Task<> {
+    *o = co_await t;
+    *d = true;
+  };
+  auto w = wrapper(std::move(task), &out, &done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return std::move(*out);
+}
+
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+std::unique_ptr<HttpBackendClient> signedIn(localbackend::BackendServer& server, const QTemporaryDir& dir, const QString& name) {
+  BackendSettings s;
+  s.baseUrl = QUrl(server.baseUrl());
+  s.apiKey = "bench-key";
+  s.sessionFile = dir.filePath(name + QStringLiteral("-session.json"));
+  auto c = std::make_unique<HttpBackendClient>(s);
+  run(c->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  return c;
+}
+
+// The wire rows device two received, to replay through the apply step alone.
+QList<Payload> g_wireRows;
+
+void BM_PushAndPull10k(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    localbackend::StoreOptions o;
+    o.hashIterations = 1000;
+    localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
+    localbackend::BackendServer server(store, QByteArray("bench-key"));
+    server.start(0);
+    const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    auto c1 = signedIn(server, dir, QStringLiteral("one"));
+    auto c2 = signedIn(server, dir, QStringLiteral("two"));
+    auto d1 = AppDb::openFile(dir.filePath(QStringLiteral("one.sqlite")), QStringLiteral("one"));
+    auto d2 = AppDb::openFile(dir.filePath(QStringLiteral("two.sqlite")), QStringLiteral("two"));
+    d1->transaction([&] {
+      OutboxTx tx(*d1);
+      tx.insert<db::BusinessesTable>(db::BusinessesCompanion::insert(QStringLiteral("biz-1"), owner, QStringLiteral("Shop")));
+      for (int i = 0; i < kRows; ++i)
+        tx.insert<db::PartiesTable>(db::PartiesCompanion::insert(QStringLiteral("party-%1").arg(i, 6, 10, QLatin1Char('0')),
+                                                                 QStringLiteral("biz-1"), QStringLiteral("customer"),
+                                                                 QStringLiteral("Customer %1").arg(i)));
+    });
+    SyncEngine e1(*d1, *c1), e2(*d2, *c2);
+    QElapsedTimer t;
+    t.start();
+    const SyncReport pushed = run(e1.pushNow());
+    g_push = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const SyncReport pulled = run(e2.pull());
+    g_pull = t.nsecsElapsed() / 1e9;
+    if (pushed.pushed != kRows + 1 || pulled.pulled < kRows) {
+      std::fprintf(stderr, "unexpected: %s / %s\n", qPrintable(pushed.toString()), qPrintable(pulled.toString()));
+      std::abort();
+    }
+    // The parties exactly as the backend sends them, for the apply comparison.
+    g_wireRows.clear();
+    auto st = store.db().prepare(QStringLiteral("SELECT body FROM \"rest_parties\" ORDER BY row_id"));
+    while (st->step()) g_wireRows << Payload::parse(st->text(0));
+    st->reset();
+  }
+}
+
+void BM_ApplyVsRawSqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    if (g_wireRows.size() != kRows) {
+      state.SkipWithError("run BM_PushAndPull10k first");
+      return;
+    }
+    QTemporaryDir dir;
+    auto db = AppDb::openFile(dir.filePath(QStringLiteral("apply.sqlite")), QStringLiteral("apply"));
+    const sync::SyncTableSpec& spec = *sync::findSyncTable(QStringLiteral("parties"));
+    QElapsedTimer t;
+    t.start();
+    for (int page = 0; page < kRows; page += kPage)
+      db->transaction([&] {
+        for (int i = page; i < page + kPage; ++i) spec.apply(*db, g_wireRows[i]);
+      });
+    g_apply = t.nsecsElapsed() / 1e9;
+    // Raw SQLite: the same table and indexes, the same column values (converted once, outside the
+    // timing), one prepared INSERT OR REPLACE, the same pages and settings.
+    const schema::TableDef* def = schema::findTable("parties");
+    struct Cell {
+      int type = 0;  // 0 null, 1 integer, 2 real, 3 text
+      qint64 i = 0;
+      double d = 0;
+      QByteArray text;
+    };
+    QList<QList<Cell>> cells;
+    QStringList names;
+    for (const Payload& row : g_wireRows) {
+      const schema::ColumnMap m = def->ops->wireColumns(row.json());
+      if (names.isEmpty())
+        for (const auto& [name, value] : m) names << name;
+      QList<Cell> r;
+      for (const auto& [name, v] : m) {
+        Cell c;
+        if (const auto* n = std::get_if<qint64>(&v)) c = Cell{1, *n, 0, {}};
+        else if (const auto* b = std::get_if<bool>(&v)) c = Cell{1, *b ? 1 : 0, 0, {}};
+        else if (const auto* t = std::get_if<QDateTime>(&v)) c = Cell{1, t->toSecsSinceEpoch(), 0, {}};
+        else if (const auto* x = std::get_if<double>(&v)) c = Cell{2, 0, *x, {}};
+        else if (const auto* q = std::get_if<QString>(&v)) c = Cell{3, 0, 0, q->toUtf8()};
+        r << c;
+      }
+      cells << r;
+    }
+    sqlite3* raw = nullptr;
+    check(sqlite3_open(qPrintable(dir.filePath(QStringLiteral("raw.sqlite"))), &raw), raw);
+    check(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), raw);
+    check(sqlite3_exec(raw, schema::createTableSql(*def).toUtf8().constData(), nullptr, nullptr, nullptr), raw);
+    for (const schema::IndexDef& index : def->indexes)
+      check(sqlite3_exec(raw, schema::createIndexSql(index).toUtf8().constData(), nullptr, nullptr, nullptr), raw);
+    QString sql = QStringLiteral("INSERT OR REPLACE INTO parties (");
+    QString marks;
+    for (int c = 0; c < names.size(); ++c) {
+      sql += (c ? QStringLiteral(",\"") : QStringLiteral("\"")) + names[c] + QLatin1Char('"');
+      marks += c ? QStringLiteral(",?") : QStringLiteral("?");
+    }
+    sql += QStringLiteral(") VALUES (") + marks + QLatin1Char(')');
+    sqlite3_stmt* ins = nullptr;
+    check(sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &ins, nullptr), raw);
+    t.restart();
+    for (int page = 0; page < kRows; page += kPage) {
+      check(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw);
+      for (int i = page; i < page + kPage; ++i) {
+        const QList<Cell>& r = cells[i];
+        for (int c = 0; c < r.size(); ++c) {
+          const Cell& v = r[c];
+          if (v.type == 0) sqlite3_bind_null(ins, c + 1);
+          else if (v.type == 1) sqlite3_bind_int64(ins, c + 1, v.i);
+          else if (v.type == 2) sqlite3_bind_double(ins, c + 1, v.d);
+          else sqlite3_bind_text(ins, c + 1, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+        }
+        check(sqlite3_step(ins), raw);
+        sqlite3_reset(ins);
+      }
+      check(sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr), raw);
+    }
+    g_raw = t.nsecsElapsed() / 1e9;
+    sqlite3_finalize(ins);
+    sqlite3_close(raw);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_push > 0)
+    std::printf("push %d rows: %.3f s (%.0f rows/s); pull of them on the other device: %.3f s (%.0f rows/s)\n", kRows + 1,
+                g_push, (kRows + 1) / g_push, g_pull, (kRows + 1) / g_pull);
+  if (g_apply > 0)
+    std::printf("pull apply step %.3f s (%.0f rows/s) vs raw sqlite %.3f s (%.0f rows/s): ratio %.2f\n", g_apply,
+                kRows / g_apply, g_raw, kRows / g_raw, g_apply / g_raw);
+  return 0;
+}

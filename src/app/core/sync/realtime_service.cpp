@@ -1,0 +1,171 @@
+#include "core/sync/realtime_service.h"
+
+#include "core/db/app_db.h"
+#include "core/db/queries/deletion_queries.h"
+#include "core/sync/sync_catalogue.h"
+#include "core/sync/sync_engine.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+
+namespace qirvane {
+
+namespace {
+bool absentOrNull(const Payload::Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it == j.end() || it->is_null();
+}
+}  // namespace
+
+RealtimeService::RealtimeService(BackendClient& client, SyncEngine& engine, QObject* parent)
+    : QObject(parent), client_(client), engine_(engine) {}
+
+RealtimeService::~RealtimeService() { unsubscribe(); }
+
+const QStringList& RealtimeService::channelTables() {
+  static const QStringList l = {
+      QStringLiteral("entries"), QStringLiteral("khatas"), QStringLiteral("parties"), QStringLiteral("payment_submissions"),
+      QStringLiteral("payment_methods"), QStringLiteral("disputes"), QStringLiteral("conversations"),
+      QStringLiteral("messages"), QStringLiteral("business_members"), QStringLiteral("installment_plans"),
+      QStringLiteral("installments"), QStringLiteral("reminders"), QStringLiteral("guarantees"),
+      QStringLiteral("cash_entries"), QStringLiteral("expenses"), QStringLiteral("tags"), QStringLiteral("party_tags"),
+      QStringLiteral("sections"), QStringLiteral("party_assignments"), QStringLiteral("member_tag_assignments"),
+      QStringLiteral("customer_visibility_settings"), QStringLiteral("shop_broadcasts"), QStringLiteral("products"),
+      QStringLiteral("stock_movements"), QStringLiteral("offers"), QStringLiteral("product_reports")};
+  return l;
+}
+
+void RealtimeService::log(const QString& message) { logLine("[realtime] ", message); }
+
+void RealtimeService::subscribe(const QString& businessId) {
+  if (bizId_ == businessId && channel_) return;
+  unsubscribe();
+  bizId_ = businessId;
+  channel_ = client_.channel(QStringLiteral("biz:") + businessId);
+  RealtimeChannel* ch = channel_.get();
+  for (const QString& t : channelTables()) ch->listenRowChanges(t, QStringLiteral("business_id"), businessId);
+  const auto session = client_.currentSession();
+  if (session && !session->user.id.isEmpty())
+    ch->listenRowChanges(QStringLiteral("notifications"), QStringLiteral("user_id"), session->user.id);
+  connect(ch, &RealtimeChannel::rowChanged, this, [this](const QString& table, const QString& type, const Payload& record) {
+    spawn(onChange(table, type, record), this, QStringLiteral("realtime change"));
+  });
+  connect(ch, &RealtimeChannel::broadcastReceived, this, [this](const QString& event, const Payload& payload) {
+    if (event == QLatin1String("msg")) onBroadcast(payload);
+    else if (event == QLatin1String("sync")) onSyncPing(payload);
+  });
+  const QString id = businessId;
+  connect(ch, &RealtimeChannel::statusChanged, this,
+          [this, id](const QString& status) { log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status); });
+  spawn(ch->subscribe(), this, QStringLiteral("realtime subscribe"));
+  engine_.afterPush = [this]() { return broadcastSyncPing(); };
+  engine_.afterPushOwner = this;
+  log(QStringLiteral("subscribing biz:%1 (%2 tables)").arg(businessId).arg(channelTables().size()));
+}
+
+void RealtimeService::unsubscribe() {
+  if (pullTimer_) TimerSource::current().cancel(pullTimer_);
+  pullTimer_ = 0;
+  if (engine_.afterPushOwner == this) {
+    engine_.afterPush = nullptr;
+    engine_.afterPushOwner = nullptr;
+  }
+  if (channel_) {
+    RealtimeChannel* ch = channel_.release();
+    ch->disconnect(this);
+    // The channel leaves on its own and is deleted when its unsubscribe is done.
+    spawn([](RealtimeChannel* c) -> QCoro::Task<> {
+      try {
+        auto leave = c->unsubscribe();
+        co_await leave;
+      } catch (...) {
+      }
+      c->deleteLater();
+    }(ch), ch, QStringLiteral("realtime unsubscribe"));
+  }
+  bizId_.reset();
+}
+
+QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload record) {
+  if (engine_.restoring()) co_return;
+  const sync::SyncTableSpec* spec = sync::findSyncTable(table);
+  if (spec && record.isObject() && !record.keys().isEmpty() && type != QLatin1String("DELETE")) {
+    try {
+      const QSet<QString> pending = DeletionQueries(engine_.db()).pendingOutboxRowIds(table);
+      const QString id = spec->rowId(record);
+      if (!pending.contains(id) && !engine_.restoring()) {
+        engine_.db().transaction([&] { spec->apply(engine_.db(), record); });
+      }
+    } catch (const std::exception& e) {
+      log(QStringLiteral("apply %1 failed (pull will cover): %2").arg(table, QString::fromStdString(e.what())));
+    }
+  }
+  log(QStringLiteral("change %1/%2").arg(table, type.toLower()));
+  if (table == QLatin1String("notifications") && type == QLatin1String("INSERT") && showArrivedNotification) {
+    const auto& j = record.json();
+    const auto title = j.find("title");
+    if (absentOrNull(j, "read_at") && absentOrNull(j, "deleted_at") && title != j.end() && title->is_string()) {
+      Payload data = record.object(QStringLiteral("data")).value_or(Payload());
+      if (!data.isObject()) data = Payload();
+      const auto biz = j.find("business_id");
+      if (biz != j.end() && biz->is_string()) data.set(QStringLiteral("business_id"), fromStd(biz->get<std::string>()));
+      showArrivedNotification(fromStd(title->get<std::string>()), record.str(QStringLiteral("body")),
+                              record.str(QStringLiteral("kind")), data, data.optStr(QStringLiteral("conversation_id")),
+                              record.str(QStringLiteral("id")));
+    }
+  }
+  schedulePull(kChangePullMs);
+}
+
+// A new chat message on another device: only a hint. Its row is not trusted as it
+// comes (anyone on the channel could send one); the pull brings the stored row.
+void RealtimeService::onBroadcast(const Payload& payload) {
+  if (engine_.restoring()) return;
+  const auto row = payload.object(QStringLiteral("row"));
+  if (!row || !row->isObject()) return;
+  if (!bizId_ || row->str(QStringLiteral("business_id")) != *bizId_) return;
+  log(QStringLiteral("broadcast msg → pull"));
+  schedulePull(kPingPullMs);
+}
+
+void RealtimeService::onSyncPing(const Payload& payload) {
+  if (!bizId_ || payload.str(QStringLiteral("biz")) != *bizId_ || engine_.restoring()) return;
+  log(QStringLiteral("sync ping → pull"));
+  schedulePull(kPingPullMs);
+}
+
+void RealtimeService::schedulePull(qint64 ms) {
+  if (pullTimer_) TimerSource::current().cancel(pullTimer_);
+  pullTimer_ = TimerSource::current().start(ms, this, [this] {
+    pullTimer_ = 0;
+    spawn([](SyncEngine* e) -> QCoro::Task<> {
+      auto p = e->pull();
+      co_await p;
+    }(&engine_), this, QStringLiteral("realtime pull"));
+  });
+}
+
+QCoro::Task<> RealtimeService::broadcastSyncPing() {
+  if (!channel_ || !bizId_) co_return;
+  try {
+    Payload p;
+    p.set(QStringLiteral("biz"), *bizId_);
+    auto send = channel_->broadcast(QStringLiteral("sync"), p);
+    co_await send;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("sync ping send failed: ") + QString::fromStdString(e.what()));
+  }
+}
+
+QCoro::Task<> RealtimeService::broadcastMessage(Payload row) {
+  if (!channel_) co_return;
+  try {
+    Payload p;
+    p.set(QStringLiteral("row"), row);
+    auto send = channel_->broadcast(QStringLiteral("msg"), p);
+    co_await send;
+  } catch (const std::exception& e) {
+    log(QStringLiteral("broadcast send failed: ") + QString::fromStdString(e.what()));
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,342 @@
+#include "core/sync/sync_catalogue.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include "core/db/app_db.h"
+#include "core/db/row_writes.h"
+#include "core/db/schema/value.h"
+#include "core/db/schema/registry.h"
+#include "core/db/schema/table_base.h"
+#include "core/db/tables/portal_rules.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "core/util/time_util.h"
+
+namespace qirvane::sync {
+
+namespace {
+
+struct CatalogueRow {
+  const char* table;
+  int pageSize;
+  bool scoped;
+  bool scope;
+  bool customerPulled;
+};
+
+// Catalogue order: it breaks ties in the pull order.
+constexpr CatalogueRow kCatalogue[] = {
+    {"profiles", 500, false, false, true},
+    {"user_settings", 500, false, false, true},
+    {"businesses", 500, false, true, true},
+    {"parties", 1000, true, true, true},
+    {"party_phones", 1000, true, true, true},
+    {"custom_field_defs", 500, true, true, true},
+    {"custom_field_values", 1000, true, true, true},
+    {"khatas", 1000, true, true, true},
+    {"entries", 1000, true, true, true},
+    {"khata_guarantors", 500, false, true, true},
+    {"khata_private_notes", 500, true, true, false},
+    {"entry_private_notes", 500, true, true, false},
+    {"action_approvals", 500, true, true, false},
+    {"edit_logs", 500, true, false, false},
+    {"history_purges", 500, true, false, false},
+    {"deleted_rows", 500, false, false, true},
+    {"business_members", 500, true, false, true},
+    {"payment_methods", 500, true, false, true},
+    {"payment_submissions", 500, true, true, true},
+    {"disputes", 500, true, true, true},
+    {"complaints", 500, true, true, true},
+    {"complaint_updates", 500, true, true, true},
+    {"conversations", 500, true, false, true},
+    {"conversation_reports", 500, true, false, true},
+    {"messages", 500, true, false, true},
+    {"notifications", 500, false, false, true},
+    {"installment_plans", 500, true, true, true},
+    {"installments", 1000, true, true, true},
+    {"reminders", 500, true, true, false},
+    {"agreement_templates", 500, false, false, false},
+    {"guarantees", 500, true, true, true},
+    {"cash_entries", 500, true, false, false},
+    {"expenses", 500, true, true, false},
+    {"tags", 500, true, false, false},
+    {"sections", 500, true, false, false},
+    {"party_tags", 500, true, true, true},
+    {"khata_groups", 500, true, false, false},
+    {"khata_group_members", 500, true, false, false},
+    {"call_logs", 500, true, false, false},
+    {"investors", 500, true, false, false},
+    {"profit_splits", 500, true, false, false},
+    {"investor_txns", 500, true, false, false},
+    {"employees", 500, true, true, false},
+    {"employee_txns", 500, true, true, false},
+    {"loan_people", 500, true, true, false},
+    {"loan_txns", 500, true, true, false},
+    {"supplier_corrections", 500, true, false, false},
+    {"zakat_records", 500, true, false, false},
+    {"employee_attendance", 500, true, true, false},
+    {"profit_split_shares", 500, true, false, false},
+    {"wallets", 500, true, true, false},
+    {"wallet_transactions", 1000, true, true, false},
+    {"expense_categories", 500, true, true, false},
+    {"recurring_expenses", 500, true, true, false},
+    {"drawings", 500, true, false, false},
+    {"capital_movements", 500, true, false, false},
+    {"supplier_accounts", 500, true, true, false},
+    {"supplier_purchases", 500, true, true, false},
+    {"purchase_items", 500, true, true, false},
+    {"supplier_payments", 500, true, true, false},
+    {"party_assignments", 500, false, false, false},
+    {"member_tag_assignments", 500, false, false, false},
+    {"customer_visibility_settings", 500, true, false, true},
+    {"shop_broadcasts", 500, true, false, true},
+    {"products", 500, true, false, true},
+    {"stock_movements", 1000, true, true, false},
+    {"bills", 500, true, false, false},
+    {"bill_items", 500, true, false, false},
+    {"returns", 500, true, false, false},
+    {"offers", 500, true, false, true},
+    {"product_reports", 500, true, false, false},
+    {"product_folders", 500, true, true, false},
+    {"variation_types", 500, true, true, false},
+    {"variation_values", 500, true, true, false},
+    {"product_variants", 1000, true, true, true},
+    {"product_rates", 500, true, true, false},
+    {"stock_lots", 1000, true, true, false},
+    {"counter_sales", 500, true, true, false},
+    {"sale_items", 1000, true, true, false},
+    {"cost_corrections", 1000, true, true, false},
+};
+
+QList<SyncTableSpec> buildCatalogue() {
+  QList<SyncTableSpec> out;
+  int index = 0;
+  for (const CatalogueRow& r : kCatalogue) {
+    SyncTableSpec s;
+    s.table = QString::fromLatin1(r.table);
+    s.def = schema::findTable(r.table);
+    if (!s.def || !s.def->ops) throw std::logic_error(std::string("synchronised table without a description: ") + r.table);
+    s.pageSize = r.pageSize;
+    s.scoped = r.scoped;
+    s.scope = r.scope;
+    s.customerPulled = r.customerPulled;
+    s.catalogueIndex = index++;
+    out.push_back(s);
+  }
+  return out;
+}
+
+int pullRank(const SyncTableSpec& s) {
+  const int p = priorityTables().indexOf(s.table);
+  if (p >= 0) return p;
+  const int l = lastTables().indexOf(s.table);
+  if (l >= 0) return 100000 + l;
+  return 1000 + s.catalogueIndex;
+}
+
+// The extra step of a history purge row: the covered edit logs go.
+void applyHistoryPurge(AppDb& db, const Payload& row) {
+  const QString business = row.str(QStringLiteral("business_id"));
+  const Payload::Json& j = row.json();
+  const auto kindIt = j.find("kind");
+  const QString kind = (kindIt != j.end() && kindIt->is_string()) ? fromStd(kindIt->get<std::string>()) : QStringLiteral("range");
+  auto& c = db.connection();
+  if (kind == QLatin1String("ids")) {
+    const auto idsIt = j.find("row_ids");
+    QStringList ids;
+    if (idsIt != j.end() && !idsIt->is_null()) {
+      if (!idsIt->is_array()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("row_ids is not a list"));
+      for (const auto& v : *idsIt) ids << (v.is_string() ? fromStd(v.get<std::string>()) : fromStd(v.dump()));
+    }
+    if (ids.isEmpty()) return;
+    QString sql = QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND id IN (");
+    for (int i = 0; i < ids.size(); ++i) sql += i ? QStringLiteral(",?") : QStringLiteral("?");
+    sql += QLatin1Char(')');
+    auto st = c.prepareUncached(sql);
+    st.bind(1, business);
+    for (int i = 0; i < ids.size(); ++i) st.bind(i + 2, ids[i]);
+    st.run();
+    return;
+  }
+  auto timeAt = [&](const char* key) -> std::optional<QDateTime> {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return parseIsoLenient(fromStd(it->get<std::string>()));
+  };
+  const QDateTime created = timeAt("created_at").value_or(now());
+  QDateTime upper = timeAt("to_at").value_or(created);
+  if (upper > created) upper = created;
+  const auto lower = timeAt("from_at");
+  const qint64 upperS = upper.toSecsSinceEpoch();
+  if (lower)
+    c.run(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND at >= ? AND at <= ?"), business,
+          lower->toSecsSinceEpoch(), upperS);
+  else
+    c.run(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND at <= ?"), business, upperS);
+}
+
+// The upsert text of a table's pulled rows, built once per table and column list: a
+// pulled row always carries the same wire columns, so the text (and the cached
+// statement behind it) is reused for every row instead of being rebuilt.
+void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present) {
+  struct Cached {
+    QStringList names;
+    QString sql;
+  };
+  static thread_local QHash<const schema::TableDef*, Cached> cache;
+  Cached& entry = cache[&def];
+  bool same = entry.names.size() == qsizetype(present.size());
+  for (size_t i = 0; same && i < present.size(); ++i) {
+    same = entry.names[qsizetype(i)] == present[i].first && !schema::isExpression(present[i].second);
+  }
+  if (!same) {
+    for (const auto& [name, value] : present)
+      if (schema::isExpression(value)) {  // not a pulled row's shape: the general write
+        rows::insertColumns(c, def, present, [&] { return def.ops->companionText(present); }, rows::OnConflict::Update);
+        return;
+      }
+    QStringList names, quotedNames, marks, updates, keys;
+    for (const auto& [name, value] : present) {
+      const schema::ColumnDef* col = def.column(name.toStdString());
+      if (!col) throw ArgumentError(QStringLiteral("no column ") + name);
+      names << name;
+      const QString q = QLatin1Char('"') + name + QLatin1Char('"');
+      quotedNames << q;
+      marks << QStringLiteral("?");
+      if (!col->primaryKey && !col->autoIncrement) updates << q + QStringLiteral(" = excluded.") + q;
+    }
+    for (const auto& col : def.columns)
+      if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
+    entry.names = names;
+    entry.sql = QStringLiteral("INSERT INTO \"") + QString::fromLatin1(def.sqlName) + QStringLiteral("\" (") +
+                quotedNames.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+                QStringLiteral(") ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
+                (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+  }
+  auto st = c.prepare(entry.sql);
+  int i = 0;
+  for (const auto& [name, value] : present) schema::bindValue(*st, ++i, value);
+  st->run();
+}
+
+}  // namespace
+
+QString SyncTableSpec::rowId(const Payload& row) const {
+  const auto& j = row.json();
+  const std::string key = toStd(idColumn());
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_string())
+    throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("%1 row without a text %2").arg(table, idColumn()));
+  return fromStd(it->get<std::string>());
+}
+
+void SyncTableSpec::apply(AppDb& db, const Payload& row) const {
+  if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
+  const schema::ColumnMap present = def->ops->wireColumns(row.json());
+  // The companion's text form is only needed for the error of a refused write.
+  const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
+  if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
+  writePulled(db.connection(), *def, present);
+  if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
+}
+
+const QList<SyncTableSpec>& syncTables() {
+  static const QList<SyncTableSpec> tables = buildCatalogue();
+  return tables;
+}
+
+const QList<SyncTableSpec>& pullOrderedTables() {
+  static const QList<SyncTableSpec> ordered = [] {
+    QList<SyncTableSpec> l = syncTables();
+    std::stable_sort(l.begin(), l.end(), [](const SyncTableSpec& a, const SyncTableSpec& b) { return pullRank(a) < pullRank(b); });
+    return l;
+  }();
+  return ordered;
+}
+
+const SyncTableSpec* findSyncTable(const QString& table) {
+  for (const SyncTableSpec& s : syncTables())
+    if (s.table == table) return &s;
+  return nullptr;
+}
+
+const QStringList& priorityTables() {
+  static const QStringList l = {
+      QStringLiteral("profiles"), QStringLiteral("user_settings"), QStringLiteral("businesses"),
+      QStringLiteral("business_members"), QStringLiteral("parties"), QStringLiteral("party_phones"),
+      QStringLiteral("khatas"), QStringLiteral("khata_guarantors"), QStringLiteral("installment_plans"),
+      QStringLiteral("installments"), QStringLiteral("custom_field_defs"), QStringLiteral("custom_field_values"),
+      QStringLiteral("customer_visibility_settings"), QStringLiteral("party_tags")};
+  return l;
+}
+
+const QStringList& customerPriorityTables() {
+  static const QStringList l = {QStringLiteral("profiles"), QStringLiteral("user_settings"), QStringLiteral("businesses"),
+                                QStringLiteral("business_members"), QStringLiteral("parties"), QStringLiteral("khatas"),
+                                QStringLiteral("khata_guarantors"), QStringLiteral("customer_visibility_settings"),
+                                QStringLiteral("party_tags")};
+  return l;
+}
+
+const QStringList& lastTables() {
+  static const QStringList l = {QStringLiteral("stock_movements"), QStringLiteral("messages"), QStringLiteral("notifications"),
+                                QStringLiteral("edit_logs"), QStringLiteral("entries")};
+  return l;
+}
+
+// ---- stock capture ----
+
+void StockPullCapture::offer(const QString& table, const Payload& row) {
+  if (table == QLatin1String("stock_movements")) {
+    addMovement(row);
+  } else if (table == QLatin1String("products")) {
+    const auto it = row.json().find("id");
+    if (it != row.json().end()) addProductId(*it);
+  } else if (table == QLatin1String("product_variants") || table == QLatin1String("stock_lots")) {
+    const auto it = row.json().find("product_id");
+    if (it != row.json().end()) addProductId(*it);
+  }
+}
+
+void StockPullCapture::addProductId(const Payload::Json& value) {
+  if (!value.is_string()) return;
+  const QString id = fromStd(value.get<std::string>());
+  if (!id.isEmpty()) productIds_.insert(id);
+}
+
+void StockPullCapture::addMovement(const Payload& row) {
+  const auto& j = row.json();
+  const auto pid = j.find("product_id");
+  if (pid == j.end() || !pid->is_string()) return;
+  const QString id = fromStd(pid->get<std::string>());
+  if (id.isEmpty()) return;
+  productIds_.insert(id);
+  const auto c = j.find("created_at");
+  if (c == j.end() || !c->is_string()) return;
+  const auto t = parseIsoLenient(fromStd(c->get<std::string>()));
+  if (!t) return;
+  const QDateTime local = t->toLocalTime();
+  const auto f = floors_.constFind(id);
+  if (f == floors_.constEnd() || local < *f) floors_.insert(id, local);
+}
+
+namespace cursor {
+
+QString normalizeStamp(const QString& stamp) {
+  if (stamp.endsWith(QLatin1String("+00:00"))) return stamp.left(stamp.size() - 6) + QLatin1Char('Z');
+  if (stamp.endsWith(QLatin1String("+0000"))) return stamp.left(stamp.size() - 5) + QLatin1Char('Z');
+  return stamp;
+}
+
+bool isWireSafe(const QString& stamp) {
+  static const QRegularExpression reserved(QStringLiteral("[,()+|]"));
+  return !stamp.isEmpty() && !stamp.contains(reserved) && parseIsoLenient(stamp).has_value();
+}
+
+}  // namespace cursor
+
+}  // namespace qirvane::sync

@@ -1,0 +1,80 @@
+#pragma once
+// The catalogue of synchronised tables: every table the device mirrors from the
+// backend, in catalogue order, with its page size, its row identity and the sets the
+// pull uses (priority, last, business-scoped, scope, customer-skipped). A server row
+// is stored through the table's generated wire form (fromWire) as a plain typed
+// write: pulled rows never queue an outbox row.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/db/schema/schema_def.h"
+#include "core/util/payload.h"
+
+namespace qirvane {
+class AppDb;
+}
+
+namespace qirvane::sync {
+
+struct SyncTableSpec {
+  QString table;
+  const schema::TableDef* def = nullptr;
+  int pageSize = 500;
+  bool scoped = false;          // narrowed to the local businesses, covered by the back-fill
+  bool scope = false;           // pulled again when the user is granted a new scope
+  bool customerPulled = true;   // a customer login pulls it
+  int catalogueIndex = 0;
+
+  // "user_id" for profiles, "id" for every other table: the row identity and the
+  // keyset column of the pull.
+  QString idColumn() const { return table == QLatin1String("profiles") ? QStringLiteral("user_id") : QStringLiteral("id"); }
+  // The text under the id column; throws AppError("bad_row") when it is missing or
+  // not a text.
+  QString rowId(const Payload& row) const;
+  // Stores one server row: insert, or update the columns the wire carries. Throws
+  // before writing anything when a value does not fit its column.
+  void apply(AppDb& db, const Payload& row) const;
+};
+
+// The 80 tables in catalogue order, and in pull order.
+const QList<SyncTableSpec>& syncTables();
+const QList<SyncTableSpec>& pullOrderedTables();
+const SyncTableSpec* findSyncTable(const QString& table);
+
+const QStringList& priorityTables();
+const QStringList& customerPriorityTables();
+const QStringList& lastTables();
+
+// The e-mail domain of customer logins (their accounts are made by the shop).
+inline constexpr const char* kCustomerLoginDomain = "@customer.local";
+
+// The products one pull touched and, per product, the earliest movement time.
+class StockPullCapture {
+ public:
+  void offer(const QString& table, const Payload& row);
+  void addProductId(const Payload::Json& value);
+  void addMovement(const Payload& row);
+  bool isEmpty() const { return productIds_.isEmpty(); }
+  const QSet<QString>& productIds() const { return productIds_; }
+  const QHash<QString, QDateTime>& floors() const { return floors_; }
+
+ private:
+  QSet<QString> productIds_;
+  QHash<QString, QDateTime> floors_;
+};
+
+// Pull cursor helpers over the stored keyset form.
+namespace cursor {
+// "+00:00" and "+0000" at the end become "Z".
+QString normalizeStamp(const QString& stamp);
+// Not empty, a date-time, and none of , ( ) + |.
+bool isWireSafe(const QString& stamp);
+}  // namespace cursor
+
+}  // namespace qirvane::sync

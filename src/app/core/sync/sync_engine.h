@@ -1,0 +1,199 @@
+#pragma once
+// The sync engine of one signed-in account: pushes the outbox, pulls every
+// synchronised table from its keyset cursor, applies tombstones and rebuilds the
+// caches the device derives itself. A run, a push and a pull are each single
+// flight: a second caller joins the one in progress.
+//
+// Every backend request goes through the network guard (10 s per attempt, at most
+// two attempts, one session refresh on an auth error). Pulled rows are written with
+// plain typed writes (no outbox row) in short transactions, so a long pull never
+// holds the writes of the UI thread for long.
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/backend/backend_client.h"
+#include "core/providers/provider_container.h"
+#include "core/sync/sync_catalogue.h"
+
+namespace qirvane {
+
+class AppDb;
+
+namespace db {
+class OutboxData;
+}
+
+// The result of a run, a push or a pull.
+struct SyncReport {
+  int pushed = 0;
+  int pulled = 0;
+  QStringList errors;
+  bool entriesChanged = false;
+  bool ok() const { return errors.isEmpty(); }
+  // "pushed=3 pulled=12" and, with errors, " errors=" and the errors joined by "; ".
+  QString toString() const;
+};
+
+// What the engine is doing now, for screens and the refresh button.
+struct SyncStatus {
+  enum class Phase { idle, pushing, pulling, waitingForNetwork, error };
+  Phase phase = Phase::idle;
+  QString reason;  // the first error of the last run, for Phase::error
+  friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
+};
+class SyncStatusNotifier : public ValueNotifier<SyncStatus> {};
+
+struct SyncProgress {
+  int done = 0;
+  int total = 0;
+  friend bool operator==(const SyncProgress&, const SyncProgress&) = default;
+};
+class SyncProgressNotifier : public ValueNotifier<std::optional<SyncProgress>> {};
+class CoreReadyNotifier : public ValueNotifier<bool> {};
+
+// The steps after a pull that the cost engine and the media cache own, which are not
+// built yet. The boot installs them; a hook left empty is skipped.
+struct SyncHooks {
+  std::function<void(AppDb&, const QStringList& productIds, const QHash<QString, QDateTime>& floors)> recomputeProductCosts;
+  std::function<void(AppDb&, const QString& businessId)> rebuildAllProductCosts;
+  // Forgets the cached media of a business removed locally.
+  std::function<void(const QString& businessId)> clearBusinessMedia;
+};
+
+namespace sync {
+class ReportFlight;
+}
+
+class SyncEngine : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kChunk = 25;
+  static constexpr int kTableGroup = 16;
+  static constexpr qint64 kAttemptLimitMs = 10000;
+  static constexpr qint64 kWatchdogMs = 150000;
+  static constexpr int kAuthRejectLimit = 3;
+  // A pulled page is written in transactions of at most about this long.
+  static constexpr qint64 kSliceMs = 25;
+
+  SyncEngine(AppDb& db, BackendClient& client, QObject* parent = nullptr);
+  ~SyncEngine() override;
+
+  AppDb& db() { return db_; }
+  BackendClient& client() { return client_; }
+
+  QCoro::Task<SyncReport> syncNow();
+  QCoro::Task<SyncReport> pushNow();
+  QCoro::Task<SyncReport> pull();
+  // True once no outbox row of the party is pending; false when 12 s pass first.
+  QCoro::Task<bool> ensurePushed(QString partyId);
+
+  // The restore pause: while set, runs, pulls and realtime handling do nothing.
+  bool restoring() const { return restoring_; }
+  void setRestoring(bool on) { restoring_ = on; }
+
+  // The time limit of one attempt of a backend request (tests shorten it).
+  qint64 attemptLimitMs = kAttemptLimitMs;
+
+  std::function<void(int)> onDuplicatesFlagged;
+  // Run after a run that pushed rows (the realtime service's sync ping); not awaited.
+  std::function<QCoro::Task<>()> afterPush;
+  // Identifies who installed afterPush, so that only its owner removes it.
+  const void* afterPushOwner = nullptr;
+  SyncHooks hooks;
+
+  SyncStatusNotifier& status() { return status_; }
+  SyncProgressNotifier& progress() { return progress_; }
+  CoreReadyNotifier& coreReady() { return coreReady_; }
+  int authRejectStreak() const { return authRejectStreak_; }
+
+  // Log lines ("[sync] ..."), also kept for tests when a sink is set.
+  std::function<void(const QString&)> logSink;
+
+ private:
+  struct PassState;
+
+  std::shared_ptr<sync::ReportFlight> joinOrStart(std::shared_ptr<sync::ReportFlight>& slot,
+                                                  QCoro::Task<SyncReport> (SyncEngine::*work)(), qint64 watchdogMs);
+  QCoro::Task<SyncReport> runOnce();
+  QCoro::Task<SyncReport> pushOnce();
+  QCoro::Task<SyncReport> pullOnce();
+  QCoro::Task<> ensureFreshSession();
+  QCoro::Task<> refreshSession();
+  QCoro::Task<> forceReauth();
+  bool sessionMissing() const;
+
+  template <typename T>
+  QCoro::Task<T> net(QString label, std::function<QCoro::Task<T>(CallOptions)> request);
+
+  // ---- push ----
+  struct TableRun;
+  QCoro::Task<bool> pushTableRun(TableRun* run, SyncReport* report, QSet<qint64>* skip, bool* counted,
+                                 const std::optional<QString>* headText);
+  QCoro::Task<bool> pushChunkSolo(TableRun* run, int start, int end, QSet<qint64>* handled, QSet<qint64>* skip,
+                                  SyncReport* report);
+  QCoro::Task<> upsertRows(QString table, QList<Payload> rows, QString label);
+  bool dropRefused(const QString& table, const QList<qint64>& seqs, const QString& text, const QString& kind);
+
+  // ---- pull ----
+  enum class PageMode { cursor, backfill };
+  QCoro::Task<int> pageTable(const sync::SyncTableSpec* spec, sync::StockPullCapture* capture,
+                             std::optional<QStringList> businessIds, PageMode mode);
+  void applyPage(const sync::SyncTableSpec& spec, const QList<Payload>& rows, sync::StockPullCapture* capture,
+                 const QString& label, int* next);
+  QCoro::Task<> pullOneOfPass(const sync::SyncTableSpec* spec, PassState* pass);
+  QCoro::Task<bool> backfillMissedBusinesses(PassState* pass, QStringList missed);
+  bool isScopeGrantForMe(const QString& table, const Payload& row) const;
+  QCoro::Task<> reconcileOwnedBusinesses(QString userId, SyncReport* report);
+  QCoro::Task<> reconcileShowcase();
+  QCoro::Task<QSet<QString>> serverIds(QString table, QStringList businessIds);
+  QCoro::Task<std::optional<QHash<QString, qint64>>> serverMoneyCounts();
+  QCoro::Task<std::optional<qint64>> serverCount(QString table);
+  void recomputeBalances(bool khatasFromEntries);
+  void recomputeWallets();
+  void reconcileInstallments();
+  void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
+  bool rebuildAllStock(SyncReport& report, const QString& label);
+  void guarded(SyncReport& report, const QString& label, const std::function<void()>& step);
+
+  void log(const QString& message);
+  void setPhase(SyncStatus::Phase phase, const QString& reason = {});
+  void settle(const SyncReport& report);
+
+  AppDb& db_;
+  BackendClient& client_;
+  bool restoring_ = false;
+  int authRejectStreak_ = 0;
+  bool sawOffline_ = false;  // a request of the current run failed on the network
+
+  std::shared_ptr<sync::ReportFlight> runFlight_, pushFlight_, pullFlight_;
+
+  SyncStatusNotifier status_;
+  SyncProgressNotifier progress_;
+  CoreReadyNotifier coreReady_;
+
+  QSet<QString> corePulled_;
+  bool entriesResetAllowed_ = true;
+  bool moneyCheckPending_ = true;
+  bool scopeGrantSeen_ = false;
+  QSet<QString> linkedPartyIds_;
+  std::optional<QString> passUserId_;
+};
+
+// Flags the suspected duplicate entries not yet flagged (their flag and updated_at
+// change and the rows are queued, so the flag reaches the other devices); returns
+// how many.
+int flagNewDuplicates(AppDb& db);
+
+// "2026-03-14T09:26:53.589000": local time, no zone, fractional seconds.
+QString lastSyncedText(const QDateTime& t);
+
+}  // namespace qirvane

@@ -1,0 +1,53 @@
+#include "core/sync/sync_providers.h"
+
+#include "core/platform/facades.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+
+namespace qirvane {
+
+const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEngineProvider"), [](Ref& ref) {
+  AppDb& db = ref.watch(dbProvider);
+  auto holder = std::make_shared<SyncEngineHolder>();
+  if (BackendClient* client = backendClient()) holder->engine = std::make_unique<SyncEngine>(db, *client);
+  return holder;
+}};
+
+const Provider<RealtimeServiceHolder> realtimeServiceProvider{QStringLiteral("realtimeServiceProvider"), [](Ref& ref) {
+  SyncEngineHolder& engine = ref.watch(syncEngineProvider);
+  auto holder = std::make_shared<RealtimeServiceHolder>();
+  BackendClient* client = backendClient();
+  if (engine.engine && client) {
+    holder->service = std::make_unique<RealtimeService>(*client, *engine.engine);
+    RealtimeService* service = holder->service.get();
+    ref.onDispose([service] { service->unsubscribe(); });
+  }
+  return holder;
+}};
+
+// Follows the engine's status; idle when there is no engine.
+const Provider<SyncStatusNotifier> syncStatusProvider{QStringLiteral("syncStatusProvider"), [](Ref& ref) {
+  SyncEngineHolder& engine = ref.watch(syncEngineProvider);
+  auto mirror = std::make_shared<SyncStatusNotifier>();
+  if (engine.engine) {
+    SyncStatusNotifier* source = &engine.engine->status();
+    mirror->set(source->value());
+    SyncStatusNotifier* m = mirror.get();
+    QObject::connect(source, &NotifierBase::changed, m, [m, source] { m->set(source->value()); });
+  }
+  return mirror;
+}};
+
+const StreamProvider<bool> connectivityProvider{QStringLiteral("connectivityProvider"), [](Ref& ref) {
+  auto cell = std::make_shared<AsyncCell<bool>>();
+  AsyncCell<bool>* raw = cell.get();
+  auto last = std::make_shared<std::optional<bool>>();
+  Connectivity().onChanged(ref.lifetime(), [raw, last](bool online) {
+    if (*last == online) return;
+    *last = online;
+    raw->setData(online);
+  });
+  return cell;
+}};
+
+}  // namespace qirvane

@@ -1,0 +1,78 @@
+#pragma once
+// Starts sync runs without the user asking: at start, when the app comes back to the
+// foreground, when the network comes back, 300 ms after changes are queued, and every
+// 300 s while changes or photos still wait. Keeps the device's presence fresh every
+// 120 s. Every delay runs on TimerSource, so tests step it with virtual time.
+#include <QObject>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/util/clock.h"
+
+namespace qirvane {
+
+class SyncEngine;
+template <typename T>
+class Watch;
+
+class SyncScheduler : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kDebounceMs = 300;
+  static constexpr qint64 kPresenceMs = 120000;
+  static constexpr qint64 kRetryMs = 300000;
+
+  // What the scheduler uses of other areas; the boot fills them in. An empty one is
+  // skipped (no offline-account mode, no photo queue, no presence).
+  struct Services {
+    std::function<void()> touchPresence;
+    std::function<bool()> offlineAccountMode;
+    // Restores the offline account's session; true when a run may start.
+    std::function<QCoro::Task<bool>()> tryRestore;
+    std::function<void()> drainMedia;
+    std::function<int()> pendingMedia;
+  };
+
+  SyncScheduler(SyncEngine& engine, Services services = {}, QObject* parent = nullptr);
+  ~SyncScheduler() override;
+
+  void start();
+  // Stops every trigger and timer; no kick, no flush.
+  void dispose();
+
+  // Inputs the boot connects: a connectivity event (true when any link is up), the
+  // app coming back to the foreground, and a change of the photo queue.
+  void connectivityChanged(bool online);
+  void appResumed();
+  void mediaQueueChanged();
+
+  bool retryArmed() const { return retryTimer_ != 0; }
+  int kicks() const { return kicks_; }
+
+ private:
+  void kick();
+  void outboxCount(qint64 count);
+  void updateRetryArm();
+  void retryTick();
+  void armPresence();
+  void armRetry();
+  QCoro::Task<> restoreThenSync();
+
+  SyncEngine& engine_;
+  Services services_;
+  bool started_ = false;
+  qint64 lastOutboxCount_ = 0;
+  bool sawOutboxCount_ = false;
+  bool wasOffline_ = false;
+  TimerId debounce_ = 0;
+  TimerId presenceTimer_ = 0;
+  TimerId retryTimer_ = 0;
+  int kicks_ = 0;
+  std::shared_ptr<Watch<qint64>> outboxWatch_;
+  int outboxListener_ = -1;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,175 @@
+// The scheduler's triggers on virtual time, and the realtime service's handling of
+// row changes, sync pings and chat-message hints.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/sync/realtime_service.h"
+#include "core/sync/sync_scheduler.h"
+#include "core/util/clock.h"
+#include "db/tables/parties.h"
+#include "two_devices.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using test::TwoDevicesTest;
+
+void turn() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    db = AppDb::openFile(dir.filePath(QStringLiteral("s.sqlite")), QStringLiteral("s"));
+    BackendSettings s;
+    s.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    s.apiKey = "k";
+    s.sessionFile = dir.filePath(QStringLiteral("none.json"));
+    client = std::make_unique<HttpBackendClient>(s);  // nobody signed in: runs end at once
+    engine = std::make_unique<SyncEngine>(*db, *client);
+    SyncScheduler::Services services;
+    services.touchPresence = [this] { ++presence; };
+    services.pendingMedia = [this] { return photos; };
+    scheduler = std::make_unique<SyncScheduler>(*engine, services);
+  }
+  void queue(int n) {
+    for (int i = 0; i < n; ++i)
+      db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', ?, '{}')"),
+                           QStringLiteral("r%1").arg(next++));
+    turn();
+  }
+
+  ScopedVirtualTime time;
+  QTemporaryDir dir;
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<HttpBackendClient> client;
+  std::unique_ptr<SyncEngine> engine;
+  std::unique_ptr<SyncScheduler> scheduler;
+  int presence = 0;
+  int photos = 0;
+  int next = 0;
+};
+
+TEST_F(SchedulerTest, WaitingChangesKickAtStartAgainAfterTheDebounceAndArmTheRetry) {
+  queue(3);
+  scheduler->start();
+  EXPECT_EQ(scheduler->kicks(), 1);
+  EXPECT_EQ(presence, 1);
+  EXPECT_TRUE(scheduler->retryArmed());
+  time.advance(299);
+  EXPECT_EQ(scheduler->kicks(), 1);
+  time.advance(1);
+  EXPECT_EQ(scheduler->kicks(), 2);
+  // Five changes 100 ms apart: one kick, 300 ms after the fifth.
+  for (int i = 0; i < 5; ++i) {
+    queue(1);
+    time.advance(100);
+  }
+  EXPECT_EQ(scheduler->kicks(), 2);
+  time.advance(200);
+  EXPECT_EQ(scheduler->kicks(), 3);
+  // The retry ticks every 300 s while changes wait; presence every 120 s.
+  time.advance(SyncScheduler::kRetryMs - 400);
+  EXPECT_EQ(scheduler->kicks(), 4);
+  EXPECT_EQ(presence, 3);
+  // Rows pushed: a falling count never kicks and the retry stops.
+  db->connection().run(QStringLiteral("DELETE FROM outbox"));
+  turn();
+  EXPECT_EQ(scheduler->kicks(), 4);
+  EXPECT_FALSE(scheduler->retryArmed());
+  time.advance(SyncScheduler::kRetryMs);
+  EXPECT_EQ(scheduler->kicks(), 4);
+  scheduler->dispose();
+  queue(1);
+  time.advance(1000);
+  EXPECT_EQ(scheduler->kicks(), 4);
+}
+
+TEST_F(SchedulerTest, OnlyAReturnOfTheNetworkAndOfTheAppKick) {
+  scheduler->start();
+  EXPECT_EQ(scheduler->kicks(), 1);
+  EXPECT_FALSE(scheduler->retryArmed());  // nothing waits
+  scheduler->connectivityChanged(true);   // the first event never kicks
+  scheduler->connectivityChanged(true);
+  EXPECT_EQ(scheduler->kicks(), 1);
+  scheduler->connectivityChanged(false);
+  scheduler->connectivityChanged(true);
+  EXPECT_EQ(scheduler->kicks(), 2);
+  scheduler->appResumed();
+  EXPECT_EQ(scheduler->kicks(), 3);
+  EXPECT_EQ(presence, 2);
+  photos = 1;  // a waiting photo keeps the retry armed
+  scheduler->mediaQueueChanged();
+  EXPECT_TRUE(scheduler->retryArmed());
+}
+
+class RealtimeTest : public TwoDevicesTest {};
+
+TEST_F(RealtimeTest, AChatMessageBroadcastIsOnlyAHintToPull) {
+  converge();
+  RealtimeService rt(*two.client, *two.engine);
+  rt.subscribe(biz);
+  Payload row;
+  row.set(QStringLiteral("id"), QStringLiteral("m1")).set(QStringLiteral("business_id"), biz);
+  row.set(QStringLiteral("body"), QStringLiteral("forged")).set(QStringLiteral("sender_id"), owner);
+  Payload msg;
+  msg.set(QStringLiteral("row"), row);
+  rt.onBroadcast(msg);
+  EXPECT_EQ(rowsOf(two, QStringLiteral("messages")), 0);  // never written from the broadcast
+  EXPECT_TRUE(rt.pullScheduled());
+  rt.unsubscribe();
+  rt.subscribe(biz);
+  Payload foreign = msg;
+  foreign.json()["row"]["business_id"] = "elsewhere";
+  rt.onBroadcast(foreign);
+  EXPECT_FALSE(rt.pullScheduled());
+  // A ping of this business pulls; one of another business does not.
+  Payload ping;
+  ping.set(QStringLiteral("biz"), QStringLiteral("elsewhere"));
+  rt.onSyncPing(ping);
+  EXPECT_FALSE(rt.pullScheduled());
+  ping.set(QStringLiteral("biz"), biz);
+  rt.onSyncPing(ping);
+  EXPECT_TRUE(rt.pullScheduled());
+  // The subscription installs the engine's after-push hook and removes only its own.
+  EXPECT_TRUE(bool(two.engine->afterPush));
+  rt.unsubscribe();
+  EXPECT_FALSE(bool(two.engine->afterPush));
+}
+
+TEST_F(RealtimeTest, ALiveChangeIsStoredUnlessTheRowWaitsInTheOutbox) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  party(one, QStringLiteral("p2"), QStringLiteral("Bilal"));
+  converge();
+  RealtimeService rt(*two.client, *two.engine);
+  two.db->transaction([&] {
+    db::PartiesCompanion c;
+    c.id = QStringLiteral("p2");
+    c.name = QStringLiteral("Local");
+    OutboxTx(*two.db).update<db::PartiesTable>(c);
+  });
+  auto serverRow = [&](const QString& id, const QString& name) {
+    TableQuery q;
+    q.table = QStringLiteral("parties");
+    q.filters << RowFilter::eq(QStringLiteral("id"), id);
+    Payload p = await(one.client->select(q)).first();
+    p.set(QStringLiteral("name"), name);
+    return p;
+  };
+  await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), serverRow(QStringLiteral("p1"), QStringLiteral("Live"))));
+  await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), serverRow(QStringLiteral("p2"), QStringLiteral("Live"))));
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p1'")), QStringLiteral("Live"));
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p2'")), QStringLiteral("Local"));
+  EXPECT_EQ(outboxRows(two), 1);  // a live change queues nothing
+  EXPECT_TRUE(rt.pullScheduled());
+  two.engine->setRestoring(true);
+  rt.unsubscribe();
+  await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), serverRow(QStringLiteral("p1"), QStringLiteral("Paused"))));
+  EXPECT_FALSE(rt.pullScheduled());
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,395 @@
+// Two devices syncing through the local backend: rows written on one reach the other,
+// edits converge, deletes travel, and every kind of failure of the way (time-outs,
+// server errors, schema-cache waits, expired tokens, dropped connections, refused
+// rows) ends with both databases holding the same rows, nothing lost, nothing twice.
+#include <QCoreApplication>
+
+#include "core/db/queries/deletion_queries.h"
+#include "core/sync/push_errors.h"
+#include "db/tables/entries.h"
+#include "db/tables/khatas.h"
+#include "db/tables/notifications.h"
+#include "two_devices.h"
+
+namespace qirvane {
+namespace {
+
+using localbackend::Fault;
+using test::await;
+using test::TwoDevicesTest;
+
+const QDateTime kDay = QDateTime(QDate(2026, 3, 14), QTime(0, 0));
+
+void khataWithPayment(test::Device& d, const QString& biz, const QString& partyId, const QString& khataId, const QString& entryId,
+                      qint64 paisa) {
+  d.db->transaction([&] {
+    OutboxTx tx(*d.db);
+    tx.insert<db::KhatasTable>(db::KhatasCompanion::insert(khataId, biz, partyId));
+    tx.insert<db::EntriesTable>(db::EntriesCompanion::insert(entryId, biz, khataId, QStringLiteral("payment"), paisa, kDay));
+  });
+}
+
+qint64 serverRows(localbackend::BackendStore& store, const QString& table) {
+  auto s = store.db().prepare(QStringLiteral("SELECT count(*) FROM \"rest_%1\"").arg(table));
+  s->step();
+  const qint64 n = s->i64(0);
+  s->reset();
+  return n;
+}
+
+TEST_F(TwoDevicesTest, APaymentWrittenOnOneReachesTheOther) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
+
+  const SyncReport pushed = await(one.engine->syncNow());
+  EXPECT_TRUE(pushed.ok()) << pushed.toString().toStdString();
+  EXPECT_EQ(pushed.pushed, 4);
+  EXPECT_EQ(outboxRows(one), 0);
+
+  const SyncReport pulled = await(two.engine->syncNow());
+  EXPECT_TRUE(pulled.ok()) << pulled.toString().toStdString();
+  EXPECT_TRUE(pulled.entriesChanged);
+  EXPECT_EQ(query::scalar<qint64>(two.db->connection(), QStringLiteral("SELECT amount_paisa FROM entries WHERE id = 'e1'")),
+            150000);
+  EXPECT_TRUE(two.db->getSetting(QStringLiteral("last_synced_at")).has_value());
+  EXPECT_EQ(outboxRows(two), 0);  // pulled rows queue nothing
+  EXPECT_EQ(two.engine->status().value().phase, SyncStatus::Phase::idle);
+
+  converge();
+  expectSameRows();
+}
+
+TEST_F(TwoDevicesTest, EditsOnBothDevicesConverge) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  party(one, QStringLiteral("p2"), QStringLiteral("Bilal"));
+  converge();
+  // Each edits its own party, and both edit p2: the later push wins on both.
+  auto rename = [](test::Device& d, const QString& id, const QString& name) {
+    d.db->transaction([&] {
+      db::PartiesCompanion c;
+      c.id = id;
+      c.name = name;
+      OutboxTx(*d.db).update<db::PartiesTable>(c);
+    });
+  };
+  rename(one, QStringLiteral("p1"), QStringLiteral("Ali Khan"));
+  rename(two, QStringLiteral("p2"), QStringLiteral("Bilal (two)"));
+  rename(one, QStringLiteral("p2"), QStringLiteral("Bilal (one)"));
+  party(two, QStringLiteral("p3"), QStringLiteral("Chand"));
+  converge();
+  expectSameRows();
+  EXPECT_EQ(rowsOf(one, QStringLiteral("parties")), 3);
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p1'")),
+            QStringLiteral("Ali Khan"));
+  // Device two pushed p2 after device one, in the second run of the round.
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p2'")),
+            query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p2'")));
+}
+
+TEST_F(TwoDevicesTest, DeletesTravelAsSoftDeletesAndTombstones) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 5000);
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k2"), QStringLiteral("e2"), 7000);
+  converge();
+  // A soft delete is an ordinary row change.
+  one.db->transaction([&] { OutboxTx(*one.db).softDelete<db::EntriesTable>(QStringLiteral("e1"), owner); });
+  converge();
+  EXPECT_TRUE(query::scalarOpt<qint64>(two.db->connection(), QStringLiteral("SELECT deleted_at FROM entries WHERE id = 'e1'")));
+  // Deleting it for good on the backend leaves a tombstone that both devices apply.
+  Payload args;
+  Payload::Json ids = Payload::Json::array();
+  ids.push_back("e1");
+  args.set(QStringLiteral("p_business"), biz);
+  args.json()["p_entry_ids"] = ids;
+  await(one.client->rpc(QStringLiteral("purge_now"), args));
+  converge();
+  EXPECT_EQ(rowsOf(two, QStringLiteral("entries")), 1);
+  EXPECT_EQ(rowsOf(one, QStringLiteral("entries")), 1);
+  EXPECT_EQ(rowsOf(two, QStringLiteral("deleted_rows")), 1);
+  expectSameRows();
+}
+
+TEST_F(TwoDevicesTest, TheSameAmountOnTheSameDayFromTwoDevicesIsFlaggedOnceOnEach) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  auto entry = [&](test::Device& d, const QString& id, const QString& device) {
+    d.db->transaction([&] {
+      db::EntriesCompanion others;
+      others.sourceDeviceId = device;
+      OutboxTx(*d.db).insert<db::EntriesTable>(
+          db::EntriesCompanion::insert(id, biz, QStringLiteral("k1"), QStringLiteral("payment"), 500, kDay, others));
+    });
+  };
+  one.db->transaction([&] { OutboxTx(*one.db).insert<db::KhatasTable>(db::KhatasCompanion::insert(QStringLiteral("k1"), biz, QStringLiteral("p1"))); });
+  entry(one, QStringLiteral("e1"), QStringLiteral("dev-one"));
+  converge();
+  entry(two, QStringLiteral("e2"), QStringLiteral("dev-two"));
+  await(two.engine->pushNow());
+  int flagged = 0;
+  one.engine->onDuplicatesFlagged = [&](int n) { flagged = n; };
+  const SyncReport r = await(one.engine->syncNow());
+  EXPECT_TRUE(r.entriesChanged);
+  EXPECT_EQ(flagged, 2);
+  EXPECT_EQ(outboxRows(one), 2);  // the flags travel with the next push
+  converge();
+  EXPECT_EQ(query::scalar<qint64>(two.db->connection(), QStringLiteral("SELECT COUNT(*) FROM entries WHERE duplicate_flag = 1")), 2);
+  expectSameRows();
+}
+
+// Failures on the way: each scenario writes rows on both devices, scripts a fault,
+// and runs rounds until both settle; then every table matches and no row is lost.
+struct FaultCase {
+  const char* name;
+  Fault fault;
+};
+
+class FaultScenarioTest : public TwoDevicesTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultScenarioTest, BothDevicesConvergeWithNothingLostOrTwice) {
+  converge();  // the business first
+  for (int i = 0; i < 30; ++i) party(one, QStringLiteral("one-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("A"));
+  for (int i = 0; i < 30; ++i) party(two, QStringLiteral("two-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("B"));
+  server->addFault(GetParam().fault);
+  converge();
+  server->clearFaults();
+  EXPECT_EQ(rowsOf(one, QStringLiteral("parties")), 60);
+  EXPECT_EQ(rowsOf(two, QStringLiteral("parties")), 60);
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 60);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM sync_refusals")), 0);
+  expectSameRows();
+}
+
+Fault fault(const char* method, int times, qint64 delayMs, int status, const char* code, const char* message, bool drop) {
+  return Fault{QStringLiteral("/rest/v1/parties"), QByteArray(method), times, delayMs, status, QString::fromUtf8(code),
+               QString::fromUtf8(message), drop};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultScenarioTest,
+    ::testing::Values(FaultCase{"PushTimesOut", fault("POST", 2, 2600, 0, "", "", false)},
+                      FaultCase{"PullTimesOut", fault("GET", 2, 2600, 0, "", "", false)},
+                      FaultCase{"ServerError", fault("POST", 3, 0, 503, "", "down", false)},
+                      FaultCase{"SchemaCacheWait", fault("POST", 2, 0, 400, "PGRST204", "schema cache", false)},
+                      FaultCase{"ExpiredToken", fault("", 1, 0, 401, "PGRST301", "JWT expired", false)},
+                      FaultCase{"DroppedMidPush", fault("POST", 2, 0, 0, "", "", true)},
+                      FaultCase{"DroppedMidPull", fault("GET", 2, 0, 0, "", "", true)}),
+    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TwoDevicesTest, AnExpiredTokenIsRefreshedAndTheRequestRetriedInTheSameRun) {
+  converge();
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, 0, 401, QStringLiteral("PGRST301"),
+                         QStringLiteral("JWT expired"), false});
+  QStringList lines;
+  one.engine->logSink = [&](const QString& l) { lines << l; };
+  const SyncReport r = await(one.engine->syncNow());
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(r.pushed, 1);
+  EXPECT_TRUE(lines.filter(QStringLiteral("auth error")).size() == 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("session refreshed")));
+  EXPECT_EQ(one.engine->authRejectStreak(), 0);
+}
+
+// ---- the push's own rules ----
+
+TEST_F(TwoDevicesTest, ARefusedRowDropsOnlyItselfNotItsChunk) {
+  converge();
+  for (int i = 0; i < 24; ++i) party(one, QStringLiteral("ok-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("A"));
+  // Owner a may not write into owner b's business: the backend refuses that row.
+  party(one, QStringLiteral("zz-foreign"), QStringLiteral("X"), foreignBiz);
+  for (int i = 0; i < 5; ++i) party(one, QStringLiteral("after-%1").arg(i), QStringLiteral("C"));
+  const SyncReport r = await(one.engine->pushNow());
+  EXPECT_EQ(r.pushed, 29);
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 29);
+  const QStringList refused = query::queryMapped<QString>(
+      one.db->connection(), QStringLiteral("SELECT row_id || ':' || kind FROM sync_refusals"),
+      [](const sqlite::Statement& s) { return s.text(0); });
+  EXPECT_EQ(refused, QStringList{QStringLiteral("zz-foreign:forbidden")});
+}
+
+TEST_F(TwoDevicesTest, APermanentErrorOnOneRowIsIsolatedBeforeAttemptsAreCounted) {
+  converge();
+  for (int i = 0; i < 10; ++i) party(one, QStringLiteral("a-%1").arg(i), QStringLiteral("A"));
+  // A queued change the backend can never take (a text where it keeps a number).
+  one.db->connection().run(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'bad', ?)"),
+                           QStringLiteral("{\"id\":\"bad\",\"business_id\":\"biz-1\",\"kind\":\"customer\",\"name\":\"B\","
+                                          "\"balance_paisa\":\"lots\"}"));
+  for (int i = 0; i < 30; ++i) party(one, QStringLiteral("b-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("B"));
+  const SyncReport r = await(one.engine->pushNow());
+  EXPECT_EQ(r.pushed, 40) << r.toString().toStdString();
+  EXPECT_EQ(serverRows(*store, QStringLiteral("parties")), 40);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox")), 1);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT attempts FROM outbox WHERE row_id = 'bad'")), 1);
+}
+
+TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsThem) {
+  converge();
+  auto notify = [&](const QString& id, const QString& user, const QString& business) {
+    one.db->transaction([&] {
+      db::NotificationsCompanion others;
+      others.businessId = business;
+      OutboxTx(*one.db).insert<db::NotificationsTable>(
+          db::NotificationsCompanion::insert(id, user, QStringLiteral("note"), QStringLiteral("Hello"), others));
+    });
+  };
+  notify(QStringLiteral("n1"), owner, biz);
+  server->addFault(Fault{QStringLiteral("/rest/v1/notifications"), "POST", 2, 2600, 0, {}, {}, false});
+  const SyncReport failed = await(one.engine->pushNow());
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(outboxRows(one), 1);  // kept for the next push
+  EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::waitingForNetwork);
+  server->clearFaults();
+  const SyncReport later = await(one.engine->pushNow());
+  EXPECT_EQ(later.pushed, 1) << later.toString().toStdString();
+  EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 1);
+
+  notify(QStringLiteral("n2"), other, foreignBiz);  // refused by the backend: dropped
+  const SyncReport refused = await(one.engine->pushNow());
+  EXPECT_EQ(refused.pushed, 0);
+  EXPECT_EQ(outboxRows(one), 0);
+  EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::error);
+  EXPECT_TRUE(one.engine->status().value().reason.contains(QLatin1String("42501")));
+  EXPECT_EQ(serverRows(*store, QStringLiteral("notifications")), 1);
+}
+
+TEST_F(TwoDevicesTest, APassingFailureThreePushesInARowSendsTheChunkRowByRow) {
+  converge();
+  for (int i = 0; i < 3; ++i) party(one, QStringLiteral("p%1").arg(i), QStringLiteral("A"));
+  QStringList lines;
+  one.engine->logSink = [&](const QString& l) { lines << l; };
+  for (int push = 1; push <= 3; ++push) {
+    server->addFault(Fault{QStringLiteral("/rest/v1/parties"), "POST", 1, 0, 503, {}, QStringLiteral("down"), false});
+    await(one.engine->pushNow());
+    const auto head = Payload::parse(*one.db->getSetting(QStringLiteral("outbox_transient_head")));
+    EXPECT_EQ(head.i64(QStringLiteral("count")), push);
+  }
+  EXPECT_EQ(lines.filter(QStringLiteral("alone")).size(), 3) << lines.join('\n').toStdString();
+  EXPECT_EQ(outboxRows(one), 0);
+  await(one.engine->pushNow());
+  EXPECT_FALSE(one.db->getSetting(QStringLiteral("outbox_transient_head")).has_value());
+}
+
+TEST_F(TwoDevicesTest, ChangesOfOneRowGoOnceAndChunksFollowTheQueue) {
+  converge();
+  for (int i = 0; i < 60; ++i) party(one, QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("A"));
+  for (int i = 0; i < 2; ++i) {
+    one.db->transaction([&] {
+      db::PartiesCompanion c;
+      c.id = QStringLiteral("p00");
+      c.name = QStringLiteral("A%1").arg(i);
+      OutboxTx(*one.db).update<db::PartiesTable>(c);
+    });
+  }
+  QStringList labels;
+  one.engine->logSink = [&](const QString& l) {
+    if (l.startsWith(QLatin1String("push "))) labels << l.section(QLatin1Char(' '), 0, 2);
+  };
+  const SyncReport r = await(one.engine->pushNow());
+  EXPECT_EQ(r.pushed, 62);
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("push parties 25/60"), QStringLiteral("push parties 50/60"),
+                                 QStringLiteral("push parties 60/60")}));
+  await(two.engine->syncNow());
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p00'")),
+            QStringLiteral("A1"));
+}
+
+// ---- the pull's own rules ----
+
+TEST_F(TwoDevicesTest, IdsWithReservedCharactersPageAcrossTheKeysetBoundary) {
+  converge();
+  // 501 parties: the page boundary falls on ids holding characters of the filter syntax.
+  for (int i = 0; i < 501; ++i)
+    party(one, QStringLiteral("p,(%1). x").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"));
+  converge();
+  EXPECT_EQ(rowsOf(two, QStringLiteral("parties")), 501);
+  const auto cursor = two.db->pullCursorFor(QStringLiteral("parties"));
+  ASSERT_TRUE(cursor.has_value());
+  EXPECT_TRUE(cursor->id.startsWith(QLatin1String("p,(")));
+  expectSameRows();
+}
+
+TEST_F(TwoDevicesTest, APulledRowWaitingInTheOutboxIsNotOverwritten) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  converge();
+  two.db->transaction([&] {
+    db::PartiesCompanion c;
+    c.id = QStringLiteral("p1");
+    c.name = QStringLiteral("Local");
+    OutboxTx(*two.db).update<db::PartiesTable>(c);
+  });
+  one.db->transaction([&] {
+    db::PartiesCompanion c;
+    c.id = QStringLiteral("p1");
+    c.name = QStringLiteral("Remote");
+    OutboxTx(*one.db).update<db::PartiesTable>(c);
+  });
+  await(one.engine->pushNow());
+  await(two.engine->pull());
+  EXPECT_EQ(query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p1'")),
+            QStringLiteral("Local"));
+  converge();
+  expectSameRows();
+}
+
+TEST_F(TwoDevicesTest, RunsAreSingleFlightAndEmptyWithoutASessionOrWhileRestoring) {
+  converge();
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  int requestsBefore = server->requestCount();
+  auto first = one.engine->syncNow();
+  auto second = one.engine->syncNow();
+  const SyncReport a = await(std::move(first));
+  const SyncReport b = await(std::move(second));
+  EXPECT_EQ(a.toString(), b.toString());
+  EXPECT_EQ(a.pushed, 1);
+  EXPECT_GT(server->requestCount(), requestsBefore);
+
+  one.engine->setRestoring(true);
+  party(one, QStringLiteral("p2"), QStringLiteral("Bilal"));
+  requestsBefore = server->requestCount();
+  const SyncReport paused = await(one.engine->syncNow());
+  EXPECT_EQ(paused.pushed, 0);
+  EXPECT_EQ(server->requestCount(), requestsBefore);
+  one.engine->setRestoring(false);
+
+  await(one.client->signOut());
+  const SyncReport none = await(one.engine->syncNow());
+  EXPECT_EQ(none.toString(), QStringLiteral("pushed=0 pulled=0"));
+}
+
+TEST(PushErrorsTest, StoredErrorsSortIntoTheBannerKinds) {
+  using sync::OutboxErrorKind;
+  const std::pair<const char*, OutboxErrorKind> cases[] = {
+      {"JWT expired", OutboxErrorKind::login},
+      {"401: no session", OutboxErrorKind::login},
+      {"503: down", OutboxErrorKind::server},
+      {"PGRST204: schema cache", OutboxErrorKind::server},
+      {"timeout", OutboxErrorKind::net},
+      {"network: Connection refused", OutboxErrorKind::net},
+      {"23505: duplicate key value violates unique constraint", OutboxErrorKind::rejected},
+  };
+  for (const auto& [text, kind] : cases) EXPECT_EQ(sync::classifyOutboxError(QString::fromUtf8(text)), kind) << text;
+  EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("{\"seq\":1042,\"count\":2}"), 1042), 2);
+  EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("{\"seq\":1042,\"count\":2}"), 7), 0);
+  EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("not json"), 1042), 0);
+}
+
+TEST(SyncCatalogueTest, EightyTablesInPullOrder) {
+  const auto& ordered = sync::pullOrderedTables();
+  ASSERT_EQ(ordered.size(), 80);
+  QStringList names;
+  for (const auto& s : ordered) names << s.table;
+  EXPECT_EQ(names.mid(0, 5), (QStringList{"profiles", "user_settings", "businesses", "business_members", "parties"}));
+  EXPECT_EQ(names.mid(74), (QStringList{"cost_corrections", "stock_movements", "messages", "notifications", "edit_logs", "entries"}));
+  int scoped = 0, customer = 0;
+  for (const auto& s : ordered) {
+    scoped += s.scoped;
+    customer += s.customerPulled;
+    EXPECT_EQ(s.pageSize, s.def->pageSize) << s.table.toStdString();
+  }
+  EXPECT_EQ(scoped, 71);
+  EXPECT_EQ(customer, 30);
+  EXPECT_EQ(sync::findSyncTable("profiles")->idColumn(), QStringLiteral("user_id"));
+}
+
+}  // namespace
+}  // namespace qirvane
