@@ -117,12 +117,12 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
     }
     QTemporaryDir dir;
     auto db = AppDb::openFile(dir.filePath(QStringLiteral("apply.sqlite")), QStringLiteral("apply"));
-    const sync::SyncTableSpec& spec = *sync::findSyncTable(QStringLiteral("parties"));
+    const sync::SyncTableEntry& tbl = *sync::findSyncTable(QStringLiteral("parties"));
     QElapsedTimer t;
     t.start();
     for (int page = 0; page < kRows; page += kPage)
       db->transaction([&] {
-        for (int i = page; i < page + kPage; ++i) spec.apply(*db, g_wireRows[i]);
+        for (int i = page; i < page + kPage; ++i) tbl.apply(*db, g_wireRows[i]);
       });
     g_apply = t.nsecsElapsed() / 1e9;
     // Raw SQLite: the same table and indexes, the same column values (converted once, outside the

@@ -420,8 +420,8 @@ void BackendServer::onMessage(Client* c, const QString& text) {
         const QString filter = entry.str(QStringLiteral("filter"));
         const QString column = filter.section(QLatin1Char('='), 0, 0);
         const QString value = filter.section(QLatin1Char('='), 1).mid(3);
-        const TableSpec* spec = store_.table(table);
-        const bool ok = spec && spec->synced && filter.section(QLatin1Char('='), 1).startsWith(QLatin1String("eq.")) &&
+        const TableLayout* tbl = store_.table(table);
+        const bool ok = tbl && tbl->synced && filter.section(QLatin1Char('='), 1).startsWith(QLatin1String("eq.")) &&
                         ((column == QLatin1String("business_id") && value == biz) ||
                          (column == QLatin1String("user_id") && value == who.userId));
         if (!ok) return refuse(QStringLiteral("42501"));

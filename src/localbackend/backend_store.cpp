@@ -135,58 +135,58 @@ void BackendStore::loadTables() {
     using W = schema::WireKind;
     switch (k) {
       case W::Int: case W::IntOpt: case W::IntOr: case W::IntOptStrict: case W::Real: case W::RealOpt: case W::RealOr:
-        return TableSpec::ValueKind::Number;
+        return TableLayout::ValueKind::Number;
       case W::Bool: case W::BoolTrueUnlessFalse: case W::BoolFalseWhenNull: case W::BoolTrueWhenNull: case W::BoolStrict:
       case W::BoolOpt:
-        return TableSpec::ValueKind::Bool;
+        return TableLayout::ValueKind::Bool;
       case W::Time: case W::TimeOpt: case W::TimeNowWhenNull: case W::TimeFromKey:
-        return TableSpec::ValueKind::Time;
+        return TableLayout::ValueKind::Time;
       case W::Json: case W::JsonOr:
-        return TableSpec::ValueKind::Json;
+        return TableLayout::ValueKind::Json;
       default:
-        return TableSpec::ValueKind::Text;
+        return TableLayout::ValueKind::Text;
     }
   };
   for (const schema::TableDef* t : schema::tables()) {
     if (!t->synced) continue;
-    TableSpec spec;
-    spec.name = QString::fromUtf8(t->sqlName);
-    spec.rowIdKey = QString::fromUtf8(t->wireRowId ? t->wireRowId : "id");
+    TableLayout tbl;
+    tbl.name = QString::fromUtf8(t->sqlName);
+    tbl.rowIdKey = QString::fromUtf8(t->wireRowId ? t->wireRowId : "id");
     for (const auto& c : t->columns) {
       if (c.wire.kind == schema::WireKind::None) continue;
-      spec.columns.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), kindOf(c.wire.kind));
+      tbl.columns.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), kindOf(c.wire.kind));
       if (!c.wire.pushed && c.defaultSql) {
         bool ok = false;
         const qint64 v = QString::fromUtf8(c.defaultSql).toLongLong(&ok);
-        if (ok) spec.insertDefaults.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), v);
+        if (ok) tbl.insertDefaults.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), v);
       }
     }
-    spec.columns.insert(QStringLiteral("server_updated_at"), TableSpec::ValueKind::Time);
-    spec.businessScoped = spec.columns.contains(QStringLiteral("business_id"));
-    spec.userScoped = !spec.businessScoped && spec.columns.contains(QStringLiteral("user_id"));
+    tbl.columns.insert(QStringLiteral("server_updated_at"), TableLayout::ValueKind::Time);
+    tbl.businessScoped = tbl.columns.contains(QStringLiteral("business_id"));
+    tbl.userScoped = !tbl.businessScoped && tbl.columns.contains(QStringLiteral("user_id"));
     // Tombstones are written by the backend only.
-    spec.writable = spec.name != QLatin1String("deleted_rows");
-    tables_.insert(spec.name, spec);
+    tbl.writable = tbl.name != QLatin1String("deleted_rows");
+    tables_.insert(tbl.name, tbl);
   }
   // Backend tables outside the sync: read-only configuration and announcements.
-  TableSpec config;
+  TableLayout config;
   config.name = QStringLiteral("app_config");
   config.rowIdKey = QStringLiteral("key");
-  config.columns = {{QStringLiteral("key"), TableSpec::ValueKind::Text}, {QStringLiteral("value"), TableSpec::ValueKind::Json},
-                    {QStringLiteral("updated_at"), TableSpec::ValueKind::Time}};
+  config.columns = {{QStringLiteral("key"), TableLayout::ValueKind::Text}, {QStringLiteral("value"), TableLayout::ValueKind::Json},
+                    {QStringLiteral("updated_at"), TableLayout::ValueKind::Time}};
   config.writable = false;
   config.synced = false;
   tables_.insert(config.name, config);
-  TableSpec ann;
+  TableLayout ann;
   ann.name = QStringLiteral("announcements");
-  for (const char* k : {"id", "title", "body", "image_url", "link_url"}) ann.columns.insert(QString::fromUtf8(k), TableSpec::ValueKind::Text);
-  ann.columns.insert(QStringLiteral("created_at"), TableSpec::ValueKind::Time);
+  for (const char* k : {"id", "title", "body", "image_url", "link_url"}) ann.columns.insert(QString::fromUtf8(k), TableLayout::ValueKind::Text);
+  ann.columns.insert(QStringLiteral("created_at"), TableLayout::ValueKind::Time);
   ann.writable = false;
   ann.synced = false;
   tables_.insert(ann.name, ann);
 
-  for (const TableSpec& spec : std::as_const(tables_)) {
-    const QString t = storeTableName(spec.name);
+  for (const TableLayout& tbl : std::as_const(tables_)) {
+    const QString t = storeTableName(tbl.name);
     db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (row_id TEXT PRIMARY KEY, business_id TEXT, user_id TEXT,"
                              " server_updated_at TEXT NOT NULL, body TEXT NOT NULL);"
                              "CREATE INDEX IF NOT EXISTS \"%1_keyset\" ON \"%1\" (server_updated_at, row_id);"
@@ -194,8 +194,8 @@ void BackendStore::loadTables() {
                   .arg(t));
   }
   // Stamps never go back, even when the clock did while the backend was down.
-  for (const TableSpec& spec : std::as_const(tables_)) {
-    auto s = db_->prepare(QStringLiteral("SELECT max(server_updated_at) FROM \"%1\"").arg(storeTableName(spec.name)));
+  for (const TableLayout& tbl : std::as_const(tables_)) {
+    auto s = db_->prepare(QStringLiteral("SELECT max(server_updated_at) FROM \"%1\"").arg(storeTableName(tbl.name)));
     if (s->step() && !s->isNull(0)) {
       const QString t = s->text(0);  // yyyy-MM-ddTHH:mm:ss.ffffff+00:00
       QDateTime at = QDateTime::fromString(t.left(19), Qt::ISODate);
@@ -206,7 +206,7 @@ void BackendStore::loadTables() {
   }
 }
 
-const TableSpec* BackendStore::table(const QString& name) const {
+const TableLayout* BackendStore::table(const QString& name) const {
   auto it = tables_.constFind(name);
   return it == tables_.constEnd() ? nullptr : &*it;
 }

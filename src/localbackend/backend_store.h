@@ -34,7 +34,7 @@ struct Identity {
 };
 
 // One table the REST interface serves.
-struct TableSpec {
+struct TableLayout {
   enum class ValueKind { Text, Number, Bool, Time, Json };
   QString name;
   QString rowIdKey = QStringLiteral("id");
@@ -86,7 +86,7 @@ class BackendStore {
   static QString totpCode(const QString& base32Secret, qint64 unixSeconds);
 
   // --- tables ---------------------------------------------------------------------
-  const TableSpec* table(const QString& name) const;
+  const TableLayout* table(const QString& name) const;
   // A REST read: the query string's select, filters (col=op.value, or=(...),
   // and=(...)), order, limit and offset.
   QList<Payload> select(const Identity& who, const QString& table, const QUrlQuery& query);
@@ -141,12 +141,12 @@ class BackendStore {
   std::optional<Payload> readToken(const QByteArray& token) const;
   QStringList memberBusinesses(const Identity& who, bool forWrite) const;
   bool isOwner(const QString& userId, const QString& businessId) const;
-  Plan plan(const Identity& who, const TableSpec& spec, const QUrlQuery& query, bool forCount) const;
+  Plan plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const;
   // mine: the businesses the caller may write (memberBusinesses(who, true)).
-  void checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
+  void checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
                      const std::optional<Payload>& existing) const;
-  std::optional<Payload> storedRow(const TableSpec& spec, const QString& rowId) const;
-  Payload writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing);
+  std::optional<Payload> storedRow(const TableLayout& tbl, const QString& rowId) const;
+  Payload writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing);
   // Deletes rows and writes their tombstones; the changes to announce after the commit
   // are appended to changes.
   void hardDelete(const QString& table, const QString& businessId, const QStringList& ids, bool trashedOnly,
@@ -162,7 +162,7 @@ class BackendStore {
   std::unique_ptr<sqlite::Connection> db_;
   StoreOptions options_;
   QByteArray secret_;
-  QHash<QString, TableSpec> tables_;
+  QHash<QString, TableLayout> tables_;
   qint64 lastStampUs_ = 0;
   qint64 busyNs_ = 0;
   std::function<void(const RowChange&)> onChange_;

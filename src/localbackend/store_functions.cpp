@@ -53,12 +53,12 @@ struct PurgeStep {
   const char* param;
   const char* table;
 };
-struct PurgeSpec {
+struct PurgePlan {
   const char* name;
   std::vector<PurgeStep> steps;
 };
-const std::vector<PurgeSpec>& purges() {
-  static const std::vector<PurgeSpec> list{
+const std::vector<PurgePlan>& purges() {
+  static const std::vector<PurgePlan> list{
       {"purge_now", {{"p_entry_ids", "entries"}, {"p_khata_ids", "khatas"}, {"p_party_ids", "parties"}, {"p_product_ids", "products"}}},
       {"purge_loans_now", {{"p_txn_ids", "loan_txns"}, {"p_person_ids", "loan_people"}}},
       {"purge_supplier_records_now", {{"p_purchase_ids", "supplier_purchases"}, {"p_payment_ids", "supplier_payments"}}},
@@ -72,14 +72,14 @@ const std::vector<PurgeSpec>& purges() {
 }  // namespace
 
 Payload BackendStore::purge(const Identity& who, const QString& name, const Payload& args) {
-  const PurgeSpec* spec = nullptr;
+  const PurgePlan* tbl = nullptr;
   for (const auto& p : purges())
-    if (name == QLatin1String(p.name)) spec = &p;
+    if (name == QLatin1String(p.name)) tbl = &p;
   const QString biz = args.str(QStringLiteral("p_business"));
   if (!memberBusinesses(who, true).contains(biz))
     throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for business"), 403);
   QList<std::pair<const char*, QStringList>> lists;
-  for (const auto& step : spec->steps) lists.push_back({step.table, idList(args, step.param)});
+  for (const auto& step : tbl->steps) lists.push_back({step.table, idList(args, step.param)});
   StoreTx tx(*db_);
   QList<RowChange> changes;
   for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes);
@@ -113,8 +113,8 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
   static const QRegularExpression countRe(QStringLiteral("^my_([a-z_]+)_count$"));
   const auto m = countRe.match(name);
   if (m.hasMatch()) {
-    const TableSpec* spec = table(m.captured(1));
-    if (spec && spec->businessScoped && spec->synced) return Payload(Json(countIn(spec->name)));
+    const TableLayout* tbl = table(m.captured(1));
+    if (tbl && tbl->businessScoped && tbl->synced) return Payload(Json(countIn(tbl->name)));
   }
   throw refusal(QStringLiteral("PGRST202"), QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name.left(64)), 404);
 }
@@ -170,7 +170,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
   const QString action = body.str(QStringLiteral("action"));
   const QString biz = body.str(QStringLiteral("businessId"));
   if (biz.isEmpty() || !isOwner(who.userId, biz)) return errorReply(QStringLiteral("forbidden"), 403, status);
-  const TableSpec* members = table(QStringLiteral("business_members"));
+  const TableLayout* members = table(QStringLiteral("business_members"));
   // The member row of a staff user in this business.
   auto memberRow = [&](const QString& userId) -> std::optional<Payload> {
     auto s = db_->prepare(QStringLiteral("SELECT body FROM rest_business_members WHERE business_id = ? AND user_id = ? LIMIT 1"));
@@ -295,7 +295,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
 Payload BackendStore::customerFunction(const Identity& who, const Payload& body, int* status) {
   const QString action = body.str(QStringLiteral("action"));
   const QString partyId = body.str(QStringLiteral("partyId"));
-  const TableSpec* parties = table(QStringLiteral("parties"));
+  const TableLayout* parties = table(QStringLiteral("parties"));
   auto party = partyId.isEmpty() ? std::nullopt : storedRow(*parties, partyId);
   if (!party) return errorReply(QStringLiteral("party_not_found"), 404, status);
   const QString biz = party->str(QStringLiteral("business_id"));

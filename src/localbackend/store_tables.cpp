@@ -38,14 +38,14 @@ namespace {
 // checked against the table's wire columns.
 class FilterSql {
  public:
-  FilterSql(const TableSpec& spec, QList<QVariant>& binds) : spec_(spec), binds_(binds) {}
+  FilterSql(const TableLayout& tbl, QList<QVariant>& binds) : tbl_(tbl), binds_(binds) {}
 
   QString column(const QString& key) const {
-    if (!spec_.columns.contains(key) && key != spec_.rowIdKey)
-      throw refusal(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(spec_.name, key.left(64)), 400);
+    if (!tbl_.columns.contains(key) && key != tbl_.rowIdKey)
+      throw refusal(QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(tbl_.name, key.left(64)), 400);
     if (!keyPattern().match(key).hasMatch())
       throw refusal(QStringLiteral("42703"), QStringLiteral("column name is not valid"), 400);
-    if (key == spec_.rowIdKey) return QStringLiteral("row_id");
+    if (key == tbl_.rowIdKey) return QStringLiteral("row_id");
     if (key == QLatin1String("server_updated_at")) return QStringLiteral("server_updated_at");
     return QStringLiteral("json_extract(body, '$.\"%1\"')").arg(key);
   }
@@ -56,8 +56,8 @@ class FilterSql {
       if (!c) throw refusal(QStringLiteral("22007"), QStringLiteral("invalid input syntax for type timestamp with time zone: \"%1\"").arg(text.left(64)), 400);
       return *c;
     }
-    switch (spec_.columns.value(key, TableSpec::ValueKind::Text)) {
-      case TableSpec::ValueKind::Number: {
+    switch (tbl_.columns.value(key, TableLayout::ValueKind::Text)) {
+      case TableLayout::ValueKind::Number: {
         bool ok = false;
         const qint64 i = text.toLongLong(&ok);
         if (ok) return i;
@@ -65,7 +65,7 @@ class FilterSql {
         if (!ok || !std::isfinite(d)) throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(text.left(64)), 400);
         return d;
       }
-      case TableSpec::ValueKind::Bool:
+      case TableLayout::ValueKind::Bool:
         if (text == QLatin1String("true")) return qint64(1);
         if (text == QLatin1String("false")) return qint64(0);
         throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(text.left(64)), 400);
@@ -208,7 +208,7 @@ class FilterSql {
     return condition(first, op, scalar(), nullptr);
   }
 
-  const TableSpec& spec_;
+  const TableLayout& tbl_;
   QList<QVariant>& binds_;
   QString text_;
   int pos_ = 0;
@@ -249,29 +249,29 @@ QString jsonList(const QStringList& ids) {
 }
 }  // namespace
 
-BackendStore::Plan BackendStore::plan(const Identity& who, const TableSpec& spec, const QUrlQuery& query, bool forCount) const {
+BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const {
   Plan p;
   QStringList conds;
-  FilterSql f(spec, p.binds);
+  FilterSql f(tbl, p.binds);
   // The membership rule first: a caller sees only the rows of their businesses.
-  if (spec.name == QLatin1String("businesses")) {
+  if (tbl.name == QLatin1String("businesses")) {
     conds << QStringLiteral("row_id IN (SELECT value FROM json_each(?))");
     p.binds << jsonList(memberBusinesses(who, false));
-  } else if (spec.businessScoped) {
+  } else if (tbl.businessScoped) {
     conds << QStringLiteral("business_id IN (SELECT value FROM json_each(?))");
     p.binds << jsonList(memberBusinesses(who, false));
     if (who.kind == QLatin1String("customer")) {
-      if (spec.name == QLatin1String("parties")) {
+      if (tbl.name == QLatin1String("parties")) {
         conds << QStringLiteral("row_id = ?");
         p.binds << who.partyId;
-      } else if (spec.columns.contains(QStringLiteral("party_id"))) {
+      } else if (tbl.columns.contains(QStringLiteral("party_id"))) {
         conds << QStringLiteral("json_extract(body, '$.party_id') = ?");
         p.binds << who.partyId;
       } else {
         conds << QStringLiteral("0");
       }
     }
-  } else if (spec.userScoped || spec.rowIdKey == QLatin1String("user_id")) {
+  } else if (tbl.userScoped || tbl.rowIdKey == QLatin1String("user_id")) {
     conds << QStringLiteral("user_id = ?");
     p.binds << who.userId;
   }
@@ -319,10 +319,10 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableSpec& spec
 }
 
 QList<Payload> BackendStore::select(const Identity& who, const QString& tableName, const QUrlQuery& query) {
-  const TableSpec* spec = table(tableName);
-  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
-  Plan p = plan(who, *spec, query, false);
-  QString sql = QStringLiteral("SELECT body FROM \"%1\" WHERE %2").arg(storeTableName(spec->name), p.where);
+  const TableLayout* tbl = table(tableName);
+  if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  Plan p = plan(who, *tbl, query, false);
+  QString sql = QStringLiteral("SELECT body FROM \"%1\" WHERE %2").arg(storeTableName(tbl->name), p.where);
   if (!p.order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.order;
   sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(p.limit).arg(p.offset);
   sqlite::Statement s = db_->prepareUncached(sql);
@@ -344,10 +344,10 @@ QList<Payload> BackendStore::select(const Identity& who, const QString& tableNam
 }
 
 qint64 BackendStore::count(const Identity& who, const QString& tableName, const QUrlQuery& query) {
-  const TableSpec* spec = table(tableName);
-  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
-  Plan p = plan(who, *spec, query, true);
-  sqlite::Statement s = db_->prepareUncached(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2").arg(storeTableName(spec->name), p.where));
+  const TableLayout* tbl = table(tableName);
+  if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  Plan p = plan(who, *tbl, query, true);
+  sqlite::Statement s = db_->prepareUncached(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE %2").arg(storeTableName(tbl->name), p.where));
   for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
   qint64 n = 0;
   if (s.step()) n = s.i64(0);
@@ -355,8 +355,8 @@ qint64 BackendStore::count(const Identity& who, const QString& tableName, const 
   return n;
 }
 
-std::optional<Payload> BackendStore::storedRow(const TableSpec& spec, const QString& rowId) const {
-  auto s = db_->prepare(QStringLiteral("SELECT body FROM \"%1\" WHERE row_id = ?").arg(storeTableName(spec.name)));
+std::optional<Payload> BackendStore::storedRow(const TableLayout& tbl, const QString& rowId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT body FROM \"%1\" WHERE row_id = ?").arg(storeTableName(tbl.name)));
   s->bindAll(rowId);
   if (!s->step()) return std::nullopt;
   Payload p = Payload::parse(s->text(0));
@@ -364,25 +364,25 @@ std::optional<Payload> BackendStore::storedRow(const TableSpec& spec, const QStr
   return p;
 }
 
-void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableSpec& spec, const Payload& row,
+void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
                                  const std::optional<Payload>& existing) const {
   auto forbid = [&] {
-    return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(spec.name), 403);
+    return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(tbl.name), 403);
   };
-  if (!spec.writable || who.kind == QLatin1String("customer")) throw forbid();
-  if (spec.name == QLatin1String("businesses")) {
+  if (!tbl.writable || who.kind == QLatin1String("customer")) throw forbid();
+  if (tbl.name == QLatin1String("businesses")) {
     if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();
     if (existing && existing->str(QStringLiteral("owner_id")) != who.userId) throw forbid();
     return;
   }
-  if (spec.businessScoped) {
+  if (tbl.businessScoped) {
     if (!mine.contains(row.str(QStringLiteral("business_id")))) throw forbid();
     if (existing && !mine.contains(existing->str(QStringLiteral("business_id")))) throw forbid();
     // Team rows are the owner's to change.
-    if (spec.name == QLatin1String("business_members") && !isOwner(who.userId, row.str(QStringLiteral("business_id")))) throw forbid();
+    if (tbl.name == QLatin1String("business_members") && !isOwner(who.userId, row.str(QStringLiteral("business_id")))) throw forbid();
     return;
   }
-  if (spec.userScoped || spec.rowIdKey == QLatin1String("user_id")) {
+  if (tbl.userScoped || tbl.rowIdKey == QLatin1String("user_id")) {
     if (row.str(QStringLiteral("user_id")) != who.userId) throw forbid();
     if (existing && existing->str(QStringLiteral("user_id")) != who.userId) throw forbid();
     return;
@@ -390,11 +390,11 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
   throw forbid();
 }
 
-Payload BackendStore::writeRow(const TableSpec& spec, Payload row, const std::optional<Payload>& existing) {
+Payload BackendStore::writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing) {
   Payload merged = existing ? *existing : Payload();
   for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
   if (!existing)
-    for (auto it = spec.insertDefaults.constBegin(); it != spec.insertDefaults.constEnd(); ++it)
+    for (auto it = tbl.insertDefaults.constBegin(); it != tbl.insertDefaults.constEnd(); ++it)
       if (!merged.has(it.key()) || merged.isNull(it.key())) merged.set(it.key(), it.value());
   merged.set(QStringLiteral("server_updated_at"), nextStamp());
   const auto bizVal = merged.optStr(QStringLiteral("business_id"));
@@ -402,16 +402,16 @@ Payload BackendStore::writeRow(const TableSpec& spec, Payload row, const std::op
   db_->run(QStringLiteral("INSERT INTO \"%1\"(row_id, business_id, user_id, server_updated_at, body) VALUES (?, ?, ?, ?, ?)"
                           " ON CONFLICT(row_id) DO UPDATE SET business_id = excluded.business_id, user_id = excluded.user_id,"
                           " server_updated_at = excluded.server_updated_at, body = excluded.body")
-               .arg(storeTableName(spec.name)),
-           merged.str(spec.rowIdKey), bizVal, userVal, merged.str(QStringLiteral("server_updated_at")), merged.toString());
+               .arg(storeTableName(tbl.name)),
+           merged.str(tbl.rowIdKey), bizVal, userVal, merged.str(QStringLiteral("server_updated_at")), merged.toString());
   return merged;
 }
 
 QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableName, const Payload& rows, const QString& onConflict,
                                     bool ignoreDuplicates) {
-  const TableSpec* spec = table(tableName);
-  if (!spec) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
-  if (!onConflict.isEmpty() && onConflict != spec->rowIdKey)
+  const TableLayout* tbl = table(tableName);
+  if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
+  if (!onConflict.isEmpty() && onConflict != tbl->rowIdKey)
     throw refusal(QStringLiteral("42P10"), QStringLiteral("there is no unique or exclusion constraint matching the ON CONFLICT specification"), 400);
   Json list = rows.json().is_array() ? rows.json() : Json::array({rows.json()});
   if (list.size() > size_t(kMaxUpsertRows)) throw refusal(QStringLiteral("PGRST103"), QStringLiteral("Too many rows in one request"), 413);
@@ -422,28 +422,28 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     Payload row(j);
     for (auto& [k, v] : j.items()) {
       const QString key = fromStd(k);
-      auto it = spec->columns.constFind(key);
-      if (it == spec->columns.constEnd() && key != spec->rowIdKey)
-        throw refusal(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(key.left(64), spec->name), 400);
-      if (v.is_null() || it == spec->columns.constEnd()) continue;
+      auto it = tbl->columns.constFind(key);
+      if (it == tbl->columns.constEnd() && key != tbl->rowIdKey)
+        throw refusal(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(key.left(64), tbl->name), 400);
+      if (v.is_null() || it == tbl->columns.constEnd()) continue;
       bool ok = true;
       switch (*it) {
-        case TableSpec::ValueKind::Number: ok = v.is_number(); break;
-        case TableSpec::ValueKind::Bool: ok = v.is_boolean(); break;
-        case TableSpec::ValueKind::Text: ok = v.is_string(); break;
-        case TableSpec::ValueKind::Time: ok = v.is_string() && canonicalStamp(fromStd(v.get<std::string>())).has_value(); break;
-        case TableSpec::ValueKind::Json: break;
+        case TableLayout::ValueKind::Number: ok = v.is_number(); break;
+        case TableLayout::ValueKind::Bool: ok = v.is_boolean(); break;
+        case TableLayout::ValueKind::Text: ok = v.is_string(); break;
+        case TableLayout::ValueKind::Time: ok = v.is_string() && canonicalStamp(fromStd(v.get<std::string>())).has_value(); break;
+        case TableLayout::ValueKind::Json: break;
       }
       // A date column travels as yyyy-MM-dd.
-      if (!ok && *it == TableSpec::ValueKind::Time && v.is_string())
+      if (!ok && *it == TableLayout::ValueKind::Time && v.is_string())
         ok = QDate::fromString(fromStd(v.get<std::string>()), Qt::ISODate).isValid();
       if (!ok) throw refusal(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for column \"%1\"").arg(key), 400);
     }
-    const auto id = row.optStr(spec->rowIdKey);
+    const auto id = row.optStr(tbl->rowIdKey);
     if (!id || id->isEmpty() || id->size() > 200)
-      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(spec->rowIdKey, spec->name), 400);
-    if (spec->businessScoped && !row.optStr(QStringLiteral("business_id")))
-      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"business_id\" of relation \"%1\" violates not-null constraint").arg(spec->name), 400);
+      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(tbl->rowIdKey, tbl->name), 400);
+    if (tbl->businessScoped && !row.optStr(QStringLiteral("business_id")))
+      throw refusal(QStringLiteral("23502"), QStringLiteral("null value in column \"business_id\" of relation \"%1\" violates not-null constraint").arg(tbl->name), 400);
     row.remove(QStringLiteral("server_updated_at"));  // the backend stamps
     checked.push_back(row);
   }
@@ -452,29 +452,29 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
   QList<Payload> written;
   QList<std::pair<QString, Payload>> changes;
   for (const Payload& row : checked) {
-    auto existing = storedRow(*spec, row.str(spec->rowIdKey));
+    auto existing = storedRow(*tbl, row.str(tbl->rowIdKey));
     Payload merged = existing ? *existing : Payload();
     for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
-    checkRowWrite(who, mine, *spec, merged, existing);
+    checkRowWrite(who, mine, *tbl, merged, existing);
     if (existing && ignoreDuplicates) continue;
-    Payload stored = writeRow(*spec, row, existing);
+    Payload stored = writeRow(*tbl, row, existing);
     written.push_back(stored);
     changes.push_back({existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), stored});
   }
   tx.commit();
-  for (const auto& [type, rec] : changes) emitChange(spec->name, type, rec);
+  for (const auto& [type, rec] : changes) emitChange(tbl->name, type, rec);
   return written;
 }
 
 void BackendStore::setConfig(const QString& key, const Payload& value) {
-  const TableSpec* spec = table(QStringLiteral("app_config"));
+  const TableLayout* tbl = table(QStringLiteral("app_config"));
   if (key.trimmed().isEmpty()) throw refusal(QStringLiteral("23502"), QStringLiteral("a configuration row needs a key"), 400);
   Payload row;
   row.set(QStringLiteral("key"), key);
   row.json()["value"] = value.json();
   StoreTx tx(*db_);
   row.set(QStringLiteral("updated_at"), nextStamp());
-  writeRow(*spec, row, storedRow(*spec, key));
+  writeRow(*tbl, row, storedRow(*tbl, key));
   tx.commit();
 }
 
@@ -485,14 +485,14 @@ void BackendStore::emitChange(const QString& table, const QString& type, const P
 
 void BackendStore::hardDelete(const QString& tableName, const QString& businessId, const QStringList& ids, bool trashedOnly,
                               QList<RowChange>* changes) {
-  const TableSpec* spec = table(tableName);
-  const TableSpec* tomb = table(QStringLiteral("deleted_rows"));
-  if (!spec || !tomb) return;
+  const TableLayout* tbl = table(tableName);
+  const TableLayout* tomb = table(QStringLiteral("deleted_rows"));
+  if (!tbl || !tomb) return;
   for (const QString& id : ids) {
-    auto row = storedRow(*spec, id);
+    auto row = storedRow(*tbl, id);
     if (!row || row->str(QStringLiteral("business_id")) != businessId) continue;
     if (trashedOnly && (!row->has(QStringLiteral("deleted_at")) || row->isNull(QStringLiteral("deleted_at")))) continue;
-    db_->run(QStringLiteral("DELETE FROM \"%1\" WHERE row_id = ?").arg(storeTableName(spec->name)), id);
+    db_->run(QStringLiteral("DELETE FROM \"%1\" WHERE row_id = ?").arg(storeTableName(tbl->name)), id);
     Payload t;
     t.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), businessId).set(QStringLiteral("table_name"), tableName);
     t.set(QStringLiteral("row_id"), id).set(QStringLiteral("created_at"), nextStamp());

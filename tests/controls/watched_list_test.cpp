@@ -20,10 +20,10 @@ struct Row {
   friend bool operator==(const Row&, const Row&) = default;
 };
 
-QList<Row> rows(std::initializer_list<const char*> spec) {
+QList<Row> rows(std::initializer_list<const char*> look) {
   // "id" or "id=name"
   QList<Row> out;
-  for (const char* s : spec) {
+  for (const char* s : look) {
     const QString t = QString::fromUtf8(s);
     const qsizetype eq = t.indexOf(QLatin1Char('='));
     out << (eq < 0 ? Row{t, t} : Row{t.left(eq), t.mid(eq + 1)});

@@ -139,13 +139,13 @@ TEST(DocConfig, AccentAndPaper) {
 }
 
 TEST(Stamps, ReadingDrawingAndCaches) {
-  EXPECT_FALSE(StampSpec::of(QStringLiteral(R"({"stamp":{"business_name":"  "}})")).has_value());
-  const auto s = StampSpec::of(QStringLiteral(R"({"stamp":{"business_name":"Green Valley Store","design":"RECT","color":"Blue","phone":3001234567}})"));
+  EXPECT_FALSE(StampDesign::of(QStringLiteral(R"({"stamp":{"business_name":"  "}})")).has_value());
+  const auto s = StampDesign::of(QStringLiteral(R"({"stamp":{"business_name":"Green Valley Store","design":"RECT","color":"Blue","phone":3001234567}})"));
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->design, "circle");
   EXPECT_EQ(s->ink().rgb(), QColor(0xB4, 0x23, 0x18).rgb());
   EXPECT_EQ(s->phone, "3001234567");
-  StampSpec rect = *s;
+  StampDesign rect = *s;
   rect.design = "rect";
   rect.phone.clear();
   const auto r = renderStampPng(rect, 1);
@@ -156,10 +156,10 @@ TEST(Stamps, ReadingDrawingAndCaches) {
   const auto c4 = renderStampPng(*s, 4);
   EXPECT_EQ(c3.w, 690);
   EXPECT_EQ(c4.w, 920);
-  StampSpec withProp = *s;
+  StampDesign withProp = *s;
   withProp.proprietor = "Aslam Khan";
   renderStampPng(withProp, 3).image.save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/stamp-circle.png");
-  StampSpec rp = rect;
+  StampDesign rp = rect;
   rp.proprietor = "Aslam Khan";
   rp.phone = "0300-1234567";
   renderStampPng(rp, 3).image.save(QStringLiteral(QIRVANE_TEST_PNG_DIR) + "/documents/stamp-rect.png");
@@ -169,14 +169,14 @@ TEST(Stamps, ReadingDrawingAndCaches) {
 }
 
 TEST(Stamps, CacheEmptiesWholeAndPdfSizesFitTheBox) {
-  StampSpec s;
+  StampDesign s;
   s.businessName = "Cache Test";
   for (int i = 0; i < 12; ++i) renderStampPng(s, 1 + i / 10.0);
   EXPECT_LE(stampPngCacheSize(), 9);
   const int before = stampPngCacheSize();
   renderStampPng(s, 7.25);
   EXPECT_EQ(stampPngCacheSize(), before == 9 ? 1 : before + 1);
-  StampSpec wide;
+  StampDesign wide;
   wide.design = "rect";
   wide.businessName = "A Very Long Business Name For The Stamp";
   auto block = customStampPdfWidget(wide, 54, 104);

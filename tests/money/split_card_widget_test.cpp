@@ -162,14 +162,14 @@ TEST(PayChipsRow, CashAndAccount) {
   PaymentAccountChips plain(in);
   plain.resize(360, 48);
   test::settle();
-  EXPECT_EQ(plain.cashChip()->spec().label, "Cash");
-  EXPECT_EQ(plain.accountChip()->spec().label, "Bank account");
+  EXPECT_EQ(plain.cashChip()->look().label, "Cash");
+  EXPECT_EQ(plain.accountChip()->look().label, "Bank account");
   EXPECT_EQ(plain.cashChip()->width(), plain.accountChip()->width());
   PaymentAccountChips bank(chosen);
   bank.resize(360, 48);
   test::settle();
-  EXPECT_EQ(bank.accountChip()->spec().label, "HBL");
-  EXPECT_EQ(bank.accountChip()->spec().sub, QString::fromUtf8("\u2022\u2022 1234"));
+  EXPECT_EQ(bank.accountChip()->look().label, "HBL");
+  EXPECT_EQ(bank.accountChip()->look().sub, QString::fromUtf8("\u2022\u2022 1234"));
   EXPECT_LT(bank.cashChip()->width(), bank.accountChip()->width());
   bool cleared = false;
   PaymentAccountChipsInputs clearing = in;
@@ -203,7 +203,7 @@ TEST(PayChipsRow, DrawerOrHandSheet) {
   lay->addStretch();
   window.show();
   test::settle();
-  EXPECT_EQ(row->cashChip()->spec().label, "Drawer");
+  EXPECT_EQ(row->cashChip()->look().label, "Drawer");
   test::click(row->cashChip());
   test::settle();
   const auto rows = window.findChildren<ActionSheetRow*>();
@@ -215,8 +215,8 @@ TEST(PayChipsRow, DrawerOrHandSheet) {
   EXPECT_EQ(chosen->wallet->id(), cashWalletIdFor("biz"));
   in.value = *chosen;
   row->setInputs(in);
-  EXPECT_EQ(row->cashChip()->spec().label, "In hand");
-  EXPECT_TRUE(row->cashChip()->spec().selected);
+  EXPECT_EQ(row->cashChip()->look().label, "In hand");
+  EXPECT_TRUE(row->cashChip()->look().selected);
 }
 
 }  // namespace

@@ -90,16 +90,16 @@ class TwoDevicesTest : public ::testing::Test {
 
   // Every synchronised table of both databases, row by row in its wire form.
   void expectSameRows() {
-    for (const sync::SyncTableSpec& spec : sync::syncTables()) {
-      const QString sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(spec.table, spec.idColumn());
+    for (const sync::SyncTableEntry& tbl : sync::syncTables()) {
+      const QString sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(tbl.table, tbl.idColumn());
       auto rowsIn = [&](Device& d) {
         QStringList out;
         auto st = d.db->connection().prepareUncached(sql);
-        while (st.step()) out << fromStd(spec.def->ops->rowWire(st).dump());
+        while (st.step()) out << fromStd(tbl.def->ops->rowWire(st).dump());
         return out;
       };
       const QStringList a = rowsIn(one), b = rowsIn(two);
-      EXPECT_EQ(a.join(QLatin1Char('\n')).toStdString(), b.join(QLatin1Char('\n')).toStdString()) << spec.table.toStdString();
+      EXPECT_EQ(a.join(QLatin1Char('\n')).toStdString(), b.join(QLatin1Char('\n')).toStdString()) << tbl.table.toStdString();
     }
   }
 

@@ -276,8 +276,8 @@ PdfChrome loadPdfChrome(const ChromeInputs& in, const QString& docType, const Ch
   if (mode != u"none") sig = buildSignatureBlock(o.compact, mode == u"line" ? QImage() : signature, o.compact ? 120 : 150);
   BlockPtr stamp;
   if (!o.forceNoSignature && cfg.showStamp && mode == u"digital" && biz) {
-    if (auto spec = StampSpec::of(biz->settingsJson))
-      stamp = customStampPdfWidget(*spec, o.compact ? 40 : 54, o.compact ? 78 : 104);
+    if (auto look = StampDesign::of(biz->settingsJson))
+      stamp = customStampPdfWidget(*look, o.compact ? 40 : 54, o.compact ? 78 : 104);
   }
   if (sig && stamp) {
     const double W = o.compact ? 138 : 174, H = o.compact ? 43 : 58;

@@ -88,7 +88,7 @@ double fitSize(const QString& text, double start, double maxWidth, double spacin
   return size;
 }
 
-QSizeF paintRect(QPainter& p, const StampSpec& s, bool draw) {
+QSizeF paintRect(QPainter& p, const StampDesign& s, bool draw) {
   const QString name = s.businessName.toUpper();
   const StampLine n = tp(name, fitSize(name, 24, 240, 2.0), 2.0);
   std::optional<StampLine> prop, phone;
@@ -174,7 +174,7 @@ QString initials(const QString& name) {
   return out;
 }
 
-QSizeF paintCircle(QPainter& p, const StampSpec& s) {
+QSizeF paintCircle(QPainter& p, const StampDesign& s) {
   const QColor ink = p.pen().color();
   p.setBrush(Qt::NoBrush);
   p.setRenderHint(QPainter::Antialiasing);
@@ -241,7 +241,7 @@ QImage canvas(int w, int h) {
 }
 }  // namespace
 
-Json StampSpec::toMap() const {
+Json StampDesign::toMap() const {
   Json j = Json::object();
   j["design"] = design.toStdString();
   j["color"] = color.toStdString();
@@ -251,9 +251,9 @@ Json StampSpec::toMap() const {
   return j;
 }
 
-QString StampSpec::cacheKey() const { return QString::fromStdString(toMap().dump()); }
+QString StampDesign::cacheKey() const { return QString::fromStdString(toMap().dump()); }
 
-QColor StampSpec::ink() const {
+QColor StampDesign::ink() const {
   QColor c(0xB4, 0x23, 0x18);
   if (color == u"blue") c = QColor(0x1D, 0x4E, 0xD8);
   else if (color == u"black") c = QColor(0x1F, 0x29, 0x37);
@@ -262,9 +262,9 @@ QColor StampSpec::ink() const {
   return c;
 }
 
-std::optional<StampSpec> StampSpec::fromMap(const Json& map) {
+std::optional<StampDesign> StampDesign::fromMap(const Json& map) {
   if (!map.is_object()) return std::nullopt;
-  StampSpec s;
+  StampDesign s;
   s.businessName = textOf(map, "business_name").trimmed();
   if (s.businessName.isEmpty()) return std::nullopt;
   auto d = map.find("design");
@@ -275,7 +275,7 @@ std::optional<StampSpec> StampSpec::fromMap(const Json& map) {
   return s;
 }
 
-std::optional<StampSpec> StampSpec::of(const QString& settingsJson) {
+std::optional<StampDesign> StampDesign::of(const QString& settingsJson) {
   try {
     auto settings = parseSettingsObject(settingsJson);
     if (!settings) return std::nullopt;
@@ -287,15 +287,15 @@ std::optional<StampSpec> StampSpec::of(const QString& settingsJson) {
   }
 }
 
-RenderedStamp renderStampPng(const StampSpec& spec, double scale) {
-  const QString key = scaleText(scale) + QLatin1Char(':') + spec.cacheKey();
+RenderedStamp renderStampPng(const StampDesign& look, double scale) {
+  const QString key = scaleText(scale) + QLatin1Char(':') + look.cacheKey();
   auto& cache = pngCache();
   if (auto it = cache.constFind(key); it != cache.cend()) return *it;
   QSizeF size;
   {
     QImage probe = canvas(1, 1);
     QPainter p(&probe);
-    size = spec.design == u"rect" ? paintRect(p, spec, false) : QSizeF(230, 230);
+    size = look.design == u"rect" ? paintRect(p, look, false) : QSizeF(230, 230);
   }
   const int w = static_cast<int>(std::ceil(size.width() * scale));
   const int h = static_cast<int>(std::ceil(size.height() * scale));
@@ -305,9 +305,9 @@ RenderedStamp renderStampPng(const StampSpec& spec, double scale) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.scale(scale, scale);
-    p.setPen(spec.ink());
-    if (spec.design == u"rect") paintRect(p, spec, true);
-    else paintCircle(p, spec);
+    p.setPen(look.ink());
+    if (look.design == u"rect") paintRect(p, look, true);
+    else paintCircle(p, look);
   }
   RenderedStamp out{h, encodePng(img), w, img};
   if (cache.size() > 8) cache.clear();
@@ -317,17 +317,17 @@ RenderedStamp renderStampPng(const StampSpec& spec, double scale) {
 
 int stampPngCacheSize() { return pngCache().size(); }
 
-BlockPtr customStampPdfWidget(const StampSpec& spec, double maxHeight, double maxWidth) {
+BlockPtr customStampPdfWidget(const StampDesign& look, double maxHeight, double maxWidth) {
   auto& cache = pdfCache();
   QImage img;
-  if (auto it = cache.constFind(spec.cacheKey()); it != cache.cend()) {
+  if (auto it = cache.constFind(look.cacheKey()); it != cache.cend()) {
     img = *it;
   } else {
-    const RenderedStamp r = renderStampPng(spec, 4);
+    const RenderedStamp r = renderStampPng(look, 4);
     if (r.image.isNull() || r.h == 0) return nullptr;
     img = r.image;
     if (cache.size() > 6) cache.clear();
-    cache.insert(spec.cacheKey(), img);
+    cache.insert(look.cacheKey(), img);
   }
   const double aspect = double(img.width()) / img.height();
   double w = maxHeight * aspect, h = maxHeight;
@@ -403,9 +403,9 @@ std::optional<InvoiceStampOverlay> buildInvoiceStampOverlay(bool closed, const Q
 
 bool khataClosedStampAllowed(const QString& appMode, bool hasPerm) { return appMode == u"employee" ? hasPerm : true; }
 
-Json stampSettingsMerged(const QString& settingsJson, const StampSpec& spec) {
+Json stampSettingsMerged(const QString& settingsJson, const StampDesign& look) {
   Json settings = parseSettingsObject(settingsJson).value_or(Json::object());
-  settings["stamp"] = spec.toMap();
+  settings["stamp"] = look.toMap();
   return settings;
 }
 

@@ -13,7 +13,7 @@
 
 namespace qirvane::pdf {
 
-struct StampSpec {
+struct StampDesign {
   QString design = QStringLiteral("circle");  // "rect" or "circle"
   QString color = QStringLiteral("red");
   QString businessName;
@@ -23,9 +23,9 @@ struct StampSpec {
   nlohmann::ordered_json toMap() const;
   QString cacheKey() const;
   QColor ink() const;
-  static std::optional<StampSpec> fromMap(const nlohmann::ordered_json& map);
+  static std::optional<StampDesign> fromMap(const nlohmann::ordered_json& map);
   // The stamp stored in a business's settings text, if readable.
-  static std::optional<StampSpec> of(const QString& settingsJson);
+  static std::optional<StampDesign> of(const QString& settingsJson);
 };
 
 struct RenderedStamp {
@@ -35,9 +35,9 @@ struct RenderedStamp {
   QImage image;
 };
 
-RenderedStamp renderStampPng(const StampSpec& spec, double scale);
+RenderedStamp renderStampPng(const StampDesign& look, double scale);
 // The stamp fitted in a box of the given maximum height and width; null on failure.
-BlockPtr customStampPdfWidget(const StampSpec& spec, double maxHeight, double maxWidth);
+BlockPtr customStampPdfWidget(const StampDesign& look, double maxHeight, double maxWidth);
 int stampPngCacheSize();
 
 // Colour of the marks for the layout's stamp colour name.
@@ -53,7 +53,7 @@ std::optional<InvoiceStampOverlay> buildInvoiceStampOverlay(bool closed, const Q
 // Whether the signed-in person may print the closing mark: employees need the right.
 bool khataClosedStampAllowed(const QString& appMode, bool hasKhataClosedStampPerm);
 
-nlohmann::ordered_json stampSettingsMerged(const QString& settingsJson, const StampSpec& spec);
+nlohmann::ordered_json stampSettingsMerged(const QString& settingsJson, const StampDesign& look);
 std::optional<nlohmann::ordered_json> stampSettingsCleared(const QString& settingsJson);
 
 }  // namespace qirvane::pdf

@@ -87,13 +87,13 @@ void RealtimeService::unsubscribe() {
 
 QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload record) {
   if (engine_.restoring()) co_return;
-  const sync::SyncTableSpec* spec = sync::findSyncTable(table);
-  if (spec && record.isObject() && !record.keys().isEmpty() && type != QLatin1String("DELETE")) {
+  const sync::SyncTableEntry* tbl = sync::findSyncTable(table);
+  if (tbl && record.isObject() && !record.keys().isEmpty() && type != QLatin1String("DELETE")) {
     try {
       const QSet<QString> pending = DeletionQueries(engine_.db()).pendingOutboxRowIds(table);
-      const QString id = spec->rowId(record);
+      const QString id = tbl->rowId(record);
       if (!pending.contains(id) && !engine_.restoring()) {
-        engine_.db().transaction([&] { spec->apply(engine_.db(), record); });
+        engine_.db().transaction([&] { tbl->apply(engine_.db(), record); });
       }
     } catch (const std::exception& e) {
       log(QStringLiteral("apply %1 failed (pull will cover): %2").arg(table, QString::fromStdString(e.what())));

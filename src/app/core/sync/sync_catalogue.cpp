@@ -112,11 +112,11 @@ constexpr CatalogueRow kCatalogue[] = {
     {"cost_corrections", 1000, true, true, false},
 };
 
-QList<SyncTableSpec> buildCatalogue() {
-  QList<SyncTableSpec> out;
+QList<SyncTableEntry> buildCatalogue() {
+  QList<SyncTableEntry> out;
   int index = 0;
   for (const CatalogueRow& r : kCatalogue) {
-    SyncTableSpec s;
+    SyncTableEntry s;
     s.table = QString::fromLatin1(r.table);
     s.def = schema::findTable(r.table);
     if (!s.def || !s.def->ops) throw std::logic_error(std::string("synchronised table without a description: ") + r.table);
@@ -130,7 +130,7 @@ QList<SyncTableSpec> buildCatalogue() {
   return out;
 }
 
-int pullRank(const SyncTableSpec& s) {
+int pullRank(const SyncTableEntry& s) {
   const int p = priorityTables().indexOf(s.table);
   if (p >= 0) return p;
   const int l = lastTables().indexOf(s.table);
@@ -225,7 +225,7 @@ void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schem
 
 }  // namespace
 
-QString SyncTableSpec::rowId(const Payload& row) const {
+QString SyncTableEntry::rowId(const Payload& row) const {
   const auto& j = row.json();
   const std::string key = toStd(idColumn());
   const auto it = j.find(key);
@@ -234,7 +234,7 @@ QString SyncTableSpec::rowId(const Payload& row) const {
   return fromStd(it->get<std::string>());
 }
 
-void SyncTableSpec::apply(AppDb& db, const Payload& row) const {
+void SyncTableEntry::apply(AppDb& db, const Payload& row) const {
   if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
   const schema::ColumnMap present = def->ops->wireColumns(row.json());
   // The companion's text form is only needed for the error of a refused write.
@@ -244,22 +244,22 @@ void SyncTableSpec::apply(AppDb& db, const Payload& row) const {
   if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
 }
 
-const QList<SyncTableSpec>& syncTables() {
-  static const QList<SyncTableSpec> tables = buildCatalogue();
+const QList<SyncTableEntry>& syncTables() {
+  static const QList<SyncTableEntry> tables = buildCatalogue();
   return tables;
 }
 
-const QList<SyncTableSpec>& pullOrderedTables() {
-  static const QList<SyncTableSpec> ordered = [] {
-    QList<SyncTableSpec> l = syncTables();
-    std::stable_sort(l.begin(), l.end(), [](const SyncTableSpec& a, const SyncTableSpec& b) { return pullRank(a) < pullRank(b); });
+const QList<SyncTableEntry>& pullOrderedTables() {
+  static const QList<SyncTableEntry> ordered = [] {
+    QList<SyncTableEntry> l = syncTables();
+    std::stable_sort(l.begin(), l.end(), [](const SyncTableEntry& a, const SyncTableEntry& b) { return pullRank(a) < pullRank(b); });
     return l;
   }();
   return ordered;
 }
 
-const SyncTableSpec* findSyncTable(const QString& table) {
-  for (const SyncTableSpec& s : syncTables())
+const SyncTableEntry* findSyncTable(const QString& table) {
+  for (const SyncTableEntry& s : syncTables())
     if (s.table == table) return &s;
   return nullptr;
 }

@@ -22,7 +22,7 @@ class AppDb;
 
 namespace qirvane::sync {
 
-struct SyncTableSpec {
+struct SyncTableEntry {
   QString table;
   const schema::TableDef* def = nullptr;
   int pageSize = 500;
@@ -43,9 +43,9 @@ struct SyncTableSpec {
 };
 
 // The 80 tables in catalogue order, and in pull order.
-const QList<SyncTableSpec>& syncTables();
-const QList<SyncTableSpec>& pullOrderedTables();
-const SyncTableSpec* findSyncTable(const QString& table);
+const QList<SyncTableEntry>& syncTables();
+const QList<SyncTableEntry>& pullOrderedTables();
+const SyncTableEntry* findSyncTable(const QString& table);
 
 const QStringList& priorityTables();
 const QStringList& customerPriorityTables();

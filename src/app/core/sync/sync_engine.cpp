@@ -32,7 +32,7 @@
 namespace qirvane {
 
 using namespace std::chrono_literals;
-using sync::SyncTableSpec;
+using sync::SyncTableEntry;
 using sync::StockPullCapture;
 
 namespace sync {
@@ -725,32 +725,32 @@ struct SyncEngine::PassState {
   bool ownsProgress = false;
 };
 
-void SyncEngine::applyPage(const SyncTableSpec& spec, const QList<Payload>& rows, StockPullCapture* capture,
+void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows, StockPullCapture* capture,
                            const QString& label, int* next) {
-  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(spec.table);
+  const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(tbl.table);
   QElapsedTimer slice;
   slice.start();
   db_.transaction([&] {
     for (; *next < rows.size(); ++*next) {
       if (slice.elapsed() >= kSliceMs) return;
       const Payload& row = rows[*next];
-      const QString id = spec.rowId(row);
+      const QString id = tbl.rowId(row);
       if (pending.contains(id)) continue;
       try {
-        spec.apply(db_, row);
-        if (capture) capture->offer(spec.table, row);
-        if (isScopeGrantForMe(spec.table, row)) scopeGrantSeen_ = true;
+        tbl.apply(db_, row);
+        if (capture) capture->offer(tbl.table, row);
+        if (isScopeGrantForMe(tbl.table, row)) scopeGrantSeen_ = true;
       } catch (const std::exception& e) {
-        log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, spec.table, id, sync::errorTextOf(e)));
+        log(QStringLiteral("%1 %2: skipped bad row %3: %4").arg(label, tbl.table, id, sync::errorTextOf(e)));
       }
     }
   });
 }
 
-QCoro::Task<int> SyncEngine::pageTable(const SyncTableSpec* spec, StockPullCapture* capture,
+QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCapture* capture,
                                        std::optional<QStringList> businessIds, PageMode mode) {
   QPointer<SyncEngine> self(this);
-  const QString idColumn = spec->idColumn();
+  const QString idColumn = tbl->idColumn();
   const QString label = mode == PageMode::cursor ? QStringLiteral("pull") : QStringLiteral("backfill");
   int total = 0;
   std::optional<PullCursor> keyset;
@@ -758,14 +758,14 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableSpec* spec, StockPullCaptu
   bool first = true;
   for (;;) {
     if (mode == PageMode::cursor) {
-      keyset = db_.pullCursorFor(spec->table);
-      if (!keyset) since = db_.cursorFor(spec->table).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+      keyset = db_.pullCursorFor(tbl->table);
+      if (!keyset) since = db_.cursorFor(tbl->table).value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
     } else if (first) {
       keyset.reset();
     }
     first = false;
     TableQuery q;
-    q.table = spec->table;
+    q.table = tbl->table;
     if (businessIds) q.filters << RowFilter::in(QStringLiteral("business_id"), *businessIds);
     if (keyset) {
       q.filters << RowFilter::gte(QStringLiteral("server_updated_at"), keyset->stamp);
@@ -774,21 +774,21 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableSpec* spec, StockPullCaptu
       q.filters << RowFilter::gt(QStringLiteral("server_updated_at"), isoUtc(since));
     }
     q.order = QStringList{QStringLiteral("server_updated_at"), idColumn};
-    q.limit = spec->pageSize;
+    q.limit = tbl->pageSize;
     BackendClient* c = &client_;
     std::function<QCoro::Task<QList<Payload>>(CallOptions)> request = [c, q](CallOptions o) { return c->select(q, o); };
-    auto fetch = net<QList<Payload>>(label + QLatin1Char(' ') + spec->table, request);
+    auto fetch = net<QList<Payload>>(label + QLatin1Char(' ') + tbl->table, request);
     const QList<Payload> page = co_await fetch;
     if (!self) co_return total;
     if (page.isEmpty()) {
-      if (mode == PageMode::cursor && !db_.cursorFor(spec->table)) db_.setCursor(spec->table, QDateTime::fromMSecsSinceEpoch(1));
+      if (mode == PageMode::cursor && !db_.cursorFor(tbl->table)) db_.setCursor(tbl->table, QDateTime::fromMSecsSinceEpoch(1));
       co_return total;
     }
     // Every identity first: a row without one fails the whole page before any write.
-    for (const Payload& row : page) spec->rowId(row);
+    for (const Payload& row : page) tbl->rowId(row);
     int next = 0;
     while (next < page.size()) {
-      applyPage(*spec, page, capture, label, &next);
+      applyPage(*tbl, page, capture, label, &next);
       if (next < page.size()) {
         auto turn = sync::yieldTurn();
         co_await turn;
@@ -802,13 +802,13 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableSpec* spec, StockPullCaptu
       if (!stampValue.is_string()) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("page without a change stamp"));
       const auto time = parseIsoLenient(fromStd(stampValue.get<std::string>()));
       if (!time) throw AppError::withCode(QStringLiteral("bad_row"), QStringLiteral("unreadable change stamp"));
-      db_.setCursor(spec->table, time->toLocalTime(), nextKeyset);
+      db_.setCursor(tbl->table, time->toLocalTime(), nextKeyset);
     }
     total += int(page.size());
-    if (page.size() < spec->pageSize) co_return total;
+    if (page.size() < tbl->pageSize) co_return total;
     if (!nextKeyset) {
       if (mode == PageMode::cursor)
-        log(QStringLiteral("pull %1: cannot key on \"%2\" — stopping this page run (cursor left at the second)").arg(spec->table, idColumn));
+        log(QStringLiteral("pull %1: cannot key on \"%2\" — stopping this page run (cursor left at the second)").arg(tbl->table, idColumn));
       co_return total;
     }
     if (mode == PageMode::backfill) keyset = nextKeyset;
@@ -837,12 +837,12 @@ void SyncEngine::guarded(SyncReport& report, const QString& label, const std::fu
   }
 }
 
-QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableSpec* spec, PassState* pass) {
+QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableEntry* tbl, PassState* pass) {
   QPointer<SyncEngine> self(this);
   std::exception_ptr failure;
   int n = 0;
   try {
-    auto pulled = pageTable(spec, &pass->capture, spec->scoped ? pass->businessFilter : std::nullopt, PageMode::cursor);
+    auto pulled = pageTable(tbl, &pass->capture, tbl->scoped ? pass->businessFilter : std::nullopt, PageMode::cursor);
     n = co_await pulled;
   } catch (...) {
     failure = std::current_exception();
@@ -850,15 +850,15 @@ QCoro::Task<> SyncEngine::pullOneOfPass(const SyncTableSpec* spec, PassState* pa
   if (!self) co_return;
   if (!failure) {
     pass->report.pulled += n;
-    if (n > 0) pass->changed.insert(spec->table);
-    if (!coreReady_.value() && pass->coreList.contains(spec->table)) {
-      corePulled_.insert(spec->table);
+    if (n > 0) pass->changed.insert(tbl->table);
+    if (!coreReady_.value() && pass->coreList.contains(tbl->table)) {
+      corePulled_.insert(tbl->table);
       bool all = true;
       for (const QString& t : pass->coreList) all = all && corePulled_.contains(t);
       if (all) coreReady_.set(true);
     }
   } else {
-    pass->report.errors << spec->table + QStringLiteral(": ") + sync::textOf(failure);
+    pass->report.errors << tbl->table + QStringLiteral(": ") + sync::textOf(failure);
   }
   if (pass->ownsProgress && progress_.value()) {
     SyncProgress p = *progress_.value();
@@ -917,8 +917,8 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
   }
 
   const bool customer = session && session->user.email.endsWith(QLatin1String(sync::kCustomerLoginDomain));
-  QList<const SyncTableSpec*> list;
-  for (const SyncTableSpec& s : sync::pullOrderedTables())
+  QList<const SyncTableEntry*> list;
+  for (const SyncTableEntry& s : sync::pullOrderedTables())
     if (!customer || s.customerPulled) list << &s;
   pass.coreList = customer ? sync::customerPriorityTables() : sync::priorityTables();
 
@@ -1037,11 +1037,11 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
       db_.resetScopeCursors();
       StockPullCapture capture;
       int total = 0;
-      for (const SyncTableSpec* spec : list) {
-        if (!spec->scope) continue;
+      for (const SyncTableEntry* tbl : list) {
+        if (!tbl->scope) continue;
         std::exception_ptr tableFailure;
         try {
-          auto pulled = pageTable(spec, &capture, spec->scoped ? pass.businessFilter : std::nullopt, PageMode::cursor);
+          auto pulled = pageTable(tbl, &capture, tbl->scoped ? pass.businessFilter : std::nullopt, PageMode::cursor);
           total += co_await pulled;
         } catch (...) {
           tableFailure = std::current_exception();
@@ -1050,7 +1050,7 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
           resetter.owns = false;
           co_return report;
         }
-        if (tableFailure) report.errors << spec->table + QStringLiteral(": ") + sync::textOf(tableFailure);
+        if (tableFailure) report.errors << tbl->table + QStringLiteral(": ") + sync::textOf(tableFailure);
       }
       report.pulled += total;
       if (total > 0) {
@@ -1120,26 +1120,26 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
 QCoro::Task<bool> SyncEngine::backfillMissedBusinesses(PassState* pass, QStringList missed) {
   QPointer<SyncEngine> self(this);
   bool result = true;
-  for (const SyncTableSpec& spec : sync::pullOrderedTables()) {
-    if (!spec.scoped) continue;
+  for (const SyncTableEntry& tbl : sync::pullOrderedTables()) {
+    if (!tbl.scoped) continue;
     std::exception_ptr failure;
     int n = 0;
     try {
-      auto fill = pageTable(&spec, &pass->capture, missed, PageMode::backfill);
+      auto fill = pageTable(&tbl, &pass->capture, missed, PageMode::backfill);
       n = co_await fill;
     } catch (...) {
       failure = std::current_exception();
     }
     if (!self) co_return false;
     if (failure) {
-      pass->report.errors << QStringLiteral("backfill %1: %2").arg(spec.table, sync::textOf(failure));
+      pass->report.errors << QStringLiteral("backfill %1: %2").arg(tbl.table, sync::textOf(failure));
       result = false;
       continue;
     }
     if (n >= 1) {
       pass->report.pulled += n;
-      pass->changed.insert(spec.table);
-      log(QStringLiteral("backfill %1: %2 row(s) for %3 business(es)").arg(spec.table).arg(n).arg(missed.size()));
+      pass->changed.insert(tbl.table);
+      log(QStringLiteral("backfill %1: %2 row(s) for %3 business(es)").arg(tbl.table).arg(n).arg(missed.size()));
     }
   }
   co_return result;

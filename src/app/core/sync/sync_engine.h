@@ -145,11 +145,11 @@ class SyncEngine : public QObject {
 
   // ---- pull ----
   enum class PageMode { cursor, backfill };
-  QCoro::Task<int> pageTable(const sync::SyncTableSpec* spec, sync::StockPullCapture* capture,
+  QCoro::Task<int> pageTable(const sync::SyncTableEntry* tbl, sync::StockPullCapture* capture,
                              std::optional<QStringList> businessIds, PageMode mode);
-  void applyPage(const sync::SyncTableSpec& spec, const QList<Payload>& rows, sync::StockPullCapture* capture,
+  void applyPage(const sync::SyncTableEntry& tbl, const QList<Payload>& rows, sync::StockPullCapture* capture,
                  const QString& label, int* next);
-  QCoro::Task<> pullOneOfPass(const sync::SyncTableSpec* spec, PassState* pass);
+  QCoro::Task<> pullOneOfPass(const sync::SyncTableEntry* tbl, PassState* pass);
   QCoro::Task<bool> backfillMissedBusinesses(PassState* pass, QStringList missed);
   bool isScopeGrantForMe(const QString& table, const Payload& row) const;
   QCoro::Task<> reconcileOwnedBusinesses(QString userId, SyncReport* report);

@@ -36,90 +36,90 @@ QString extraOr(const Strings& s, const QString& key, const QString& fallback) {
 
 // ---- PayChip ----
 
-PayChip::PayChip(PayChipSpec spec, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), onTap_(std::move(onTap)) {
+PayChip::PayChip(PayChipLook look, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), look_(std::move(look)), onTap_(std::move(onTap)) {
   setFixedHeight(kChipHeight);
   setCursor(Qt::PointingHandCursor);
-  setAccessibleName(spec_.label);
+  setAccessibleName(look_.label);
 }
 
-void PayChip::setSpec(PayChipSpec spec) {
-  spec_ = std::move(spec);
-  setAccessibleName(spec_.label);
+void PayChip::setLook(PayChipLook look) {
+  look_ = std::move(look);
+  setAccessibleName(look_.label);
   updateGeometry();
   update();
 }
 
 const PayChipScale& PayChip::scale() const {
-  return payChipScales()[size_t(spec_.rung.value_or(spec_.dense ? 1 : 0))];
+  return payChipScales()[size_t(look_.rung.value_or(look_.dense ? 1 : 0))];
 }
 
 int PayChip::contentWidth() const {
   const auto& s = scale();
-  const double pad = spec_.door ? s.doorPad : (spec_.hug ? s.chipPadHug : s.chipPadFill);
-  const double icon = spec_.door ? s.doorIcon : s.chipIcon;
-  const double gap = spec_.door ? s.doorGap : s.chipGap;
-  const double font = spec_.door ? s.doorFont : s.chipFont;
+  const double pad = look_.door ? s.doorPad : (look_.hug ? s.chipPadHug : s.chipPadFill);
+  const double icon = look_.door ? s.doorIcon : s.chipIcon;
+  const double gap = look_.door ? s.doorGap : s.chipGap;
+  const double font = look_.door ? s.doorFont : s.chipFont;
   double w = 2 * pad + icon;
-  if (!spec_.label.isEmpty()) {
-    w += gap + payTextWidth(spec_.label, this->font(), controls::textScale(), font);
-    if (spec_.sub) w += 4 + payTextWidth(*spec_.sub, this->font(), controls::textScale(), 12);
+  if (!look_.label.isEmpty()) {
+    w += gap + payTextWidth(look_.label, this->font(), controls::textScale(), font);
+    if (look_.sub) w += 4 + payTextWidth(*look_.sub, this->font(), controls::textScale(), 12);
   }
   return int(std::ceil(w)) + 1;
 }
 
 QSize PayChip::sizeHint() const {
-  const int w = spec_.hug ? std::min(contentWidth(), int(spec_.maxWidth)) : contentWidth();
+  const int w = look_.hug ? std::min(contentWidth(), int(look_.maxWidth)) : contentWidth();
   return {w, kChipHeight};
 }
 
 void PayChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  if (!spec_.enabled) p.setOpacity(0.55);
+  if (!look_.enabled) p.setOpacity(0.55);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor fill = spec_.selected ? sky().accent : sky().card;
-  const QColor ink = spec_.selected ? QColor(Qt::white) : sky().ink;
+  const QColor fill = look_.selected ? sky().accent : sky().card;
+  const QColor ink = look_.selected ? QColor(Qt::white) : sky().ink;
   QPainterPath path;
   path.addRoundedRect(r, kChipRadius, kChipRadius);
   p.fillPath(path, fill);
-  if (!spec_.selected) {
+  if (!look_.selected) {
     p.setPen(QPen(sky().line, 1));
     p.drawPath(path);
   }
   const auto& s = scale();
-  const double pad = spec_.door ? s.doorPad : (spec_.hug ? s.chipPadHug : s.chipPadFill);
-  const double iconSize = spec_.door ? s.doorIcon : s.chipIcon;
-  const double gap = spec_.door ? s.doorGap : s.chipGap;
+  const double pad = look_.door ? s.doorPad : (look_.hug ? s.chipPadHug : s.chipPadFill);
+  const double iconSize = look_.door ? s.doorIcon : s.chipIcon;
+  const double gap = look_.door ? s.doorGap : s.chipGap;
   QFont f = font();
-  f.setPointSizeF((spec_.door ? s.doorFont : s.chipFont) * controls::textScale());
-  f.setWeight(spec_.selected ? QFont::Bold : QFont::DemiBold);
+  f.setPointSizeF((look_.door ? s.doorFont : s.chipFont) * controls::textScale());
+  f.setWeight(look_.selected ? QFont::Bold : QFont::DemiBold);
   QFont subFont = font();
   subFont.setPointSizeF(12 * controls::textScale());
   subFont.setWeight(QFont::DemiBold);
-  const double subW = spec_.sub ? QFontMetricsF(subFont).horizontalAdvance(*spec_.sub) : 0;
-  const double available = width() - 2 * pad - iconSize - (spec_.label.isEmpty() ? 0 : gap) - (spec_.sub ? subW + 4 : 0);
-  const QString label = QFontMetricsF(f).elidedText(spec_.label, Qt::ElideRight, std::max(0.0, available));
-  const double labelW = spec_.label.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(label);
-  const double content = iconSize + (spec_.label.isEmpty() ? 0 : gap + labelW) + (spec_.sub ? 4 + subW : 0);
-  double x = spec_.alignStart || spec_.hug ? pad : std::max(pad, (width() - content) / 2);
-  IconRegistry::paint(&p, QRectF(x, (height() - iconSize) / 2, iconSize, iconSize), spec_.icon, iconSize, ink);
+  const double subW = look_.sub ? QFontMetricsF(subFont).horizontalAdvance(*look_.sub) : 0;
+  const double available = width() - 2 * pad - iconSize - (look_.label.isEmpty() ? 0 : gap) - (look_.sub ? subW + 4 : 0);
+  const QString label = QFontMetricsF(f).elidedText(look_.label, Qt::ElideRight, std::max(0.0, available));
+  const double labelW = look_.label.isEmpty() ? 0 : QFontMetricsF(f).horizontalAdvance(label);
+  const double content = iconSize + (look_.label.isEmpty() ? 0 : gap + labelW) + (look_.sub ? 4 + subW : 0);
+  double x = look_.alignStart || look_.hug ? pad : std::max(pad, (width() - content) / 2);
+  IconRegistry::paint(&p, QRectF(x, (height() - iconSize) / 2, iconSize, iconSize), look_.icon, iconSize, ink);
   x += iconSize + gap;
-  if (!spec_.label.isEmpty()) {
+  if (!look_.label.isEmpty()) {
     p.setPen(ink);
     p.setFont(f);
     p.drawText(QRectF(x, 0, labelW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
     x += labelW + 4;
   }
-  if (spec_.sub) {
+  if (look_.sub) {
     p.setFont(subFont);
-    p.setPen(spec_.selected ? QColor(Qt::white) : sky().muted);
-    p.drawText(QRectF(x, 0, subW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, *spec_.sub);
+    p.setPen(look_.selected ? QColor(Qt::white) : sky().muted);
+    p.drawText(QRectF(x, 0, subW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, *look_.sub);
   }
 }
 
 void PayChip::mouseReleaseEvent(QMouseEvent* e) {
-  if (spec_.enabled && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  if (look_.enabled && rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
 // ---- PaymentAccountChips ----
@@ -172,17 +172,17 @@ void PaymentAccountChips::relayout() {
   rung_ = payChipRung(font(), needs, doorNeed, controls::textScale(), width());
   const auto& sc = payChipScales()[size_t(rung_)];
   const int gap = sc.chipFont >= 14 ? 8 : 6;
-  cash_->setSpec({in_.showSelection && cash, row == PayCashRow::drawer ? PayChipIcons::drawer() : PayChipIcons::cash(),
+  cash_->setLook({in_.showSelection && cash, row == PayCashRow::drawer ? PayChipIcons::drawer() : PayChipIcons::cash(),
                   cashLabel, std::nullopt, in_.enabled, !cash, false, rung_, false, 136, false});
-  account_->setSpec({in_.showSelection && !cash, PayChipIcons::bank(), accountLabel, accountSub, in_.enabled, false,
+  account_->setLook({in_.showSelection && !cash, PayChipIcons::bank(), accountLabel, accountSub, in_.enabled, false,
                      false, rung_, false, 10000, false});
   int doorW = 0;
   door_->setVisible(in_.door.has_value());
   if (in_.door) {
     door_->setObjectName(in_.door->key);
-    door_->setSpec({false, in_.door->icon, in_.door->label, std::nullopt, in_.enabled, true, false, rung_, true,
+    door_->setLook({false, in_.door->icon, in_.door->label, std::nullopt, in_.enabled, true, false, rung_, true,
                     payChipWidth(*doorNeed, sc, font(), controls::textScale(), true) + 1, false});
-    doorW = std::min(door_->contentWidth(), int(door_->spec().maxWidth));
+    doorW = std::min(door_->contentWidth(), int(door_->look().maxWidth));
   }
   const int rest = width() - (in_.door ? doorW + gap : 0) - gap;
   int cashW = cash ? rest / 2 : std::min(cash_->contentWidth(), 136);
@@ -273,29 +273,29 @@ QString PaymentSplitCard::rowKey(const PaymentLeg& leg) const {
   return QStringLiteral("paySplitLeg-") + (leg.account ? leg.account->id() : QStringLiteral("cash"));
 }
 
-PayChipSpec PaymentSplitCard::rowChipSpec(const PaymentLeg& leg) const {
+PayChipLook PaymentSplitCard::rowChipLook(const PaymentLeg& leg) const {
   const Strings& s = currentStrings();
-  PayChipSpec spec;
-  spec.selected = true;
-  spec.dense = true;
-  spec.alignStart = true;
-  spec.enabled = in_.enabled;
+  PayChipLook look;
+  look.selected = true;
+  look.dense = true;
+  look.alignStart = true;
+  look.enabled = in_.enabled;
   if (!leg.account) {
-    spec.icon = in_.hasDrawer ? PayChipIcons::drawer() : PayChipIcons::cash();
-    spec.label = in_.hasDrawer ? extraOr(s, QStringLiteral("payDrawer"), s[Txt::cashInDrawer]) : QStringLiteral("Cash");
-    return spec;
+    look.icon = in_.hasDrawer ? PayChipIcons::drawer() : PayChipIcons::cash();
+    look.label = in_.hasDrawer ? extraOr(s, QStringLiteral("payDrawer"), s[Txt::cashInDrawer]) : QStringLiteral("Cash");
+    return look;
   }
   const db::Wallet& w = *leg.account;
   if (w.id() != cashWalletIdFor(in_.businessId) && w.kind() != QLatin1String("cash")) {
     const auto [title, sub] = paymentChipLabelParts(s, w);
-    spec.icon = PayChipIcons::bank();
-    spec.label = title;
-    spec.sub = sub;
+    look.icon = PayChipIcons::bank();
+    look.label = title;
+    look.sub = sub;
   } else {
-    spec.icon = isDrawerWallet(w) ? PayChipIcons::drawer() : PayChipIcons::cash();
-    spec.label = walletDisplayName(s, w);
+    look.icon = isDrawerWallet(w) ? PayChipIcons::drawer() : PayChipIcons::cash();
+    look.label = walletDisplayName(s, w);
   }
-  return spec;
+  return look;
 }
 
 void PaymentSplitCard::emitChanged(const PaymentSplit& split, bool follow) {
@@ -414,7 +414,7 @@ void PaymentSplitCard::rebuild() {
       h->setContentsMargins(0, 0, 0, 0);
       h->setSpacing(8);
       QPointer<PaymentSplitCard> self(this);
-      auto* chip = new PayChip(rowChipSpec(leg), [self, i] {
+      auto* chip = new PayChip(rowChipLook(leg), [self, i] {
         if (!self) return;
         const PaymentSplit base = self->in_.value;
         QList<PaymentLeg> others = base.legs;

@@ -33,7 +33,7 @@ struct PayChipIcons {
   static QString remove() { return QStringLiteral("round/close"); }
 };
 
-struct PayChipSpec {
+struct PayChipLook {
   bool selected = false;
   QString icon;
   QString label;
@@ -50,9 +50,9 @@ struct PayChipSpec {
 class PayChip : public QWidget {
   Q_OBJECT
  public:
-  PayChip(PayChipSpec spec, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setSpec(PayChipSpec spec);
-  const PayChipSpec& spec() const { return spec_; }
+  PayChip(PayChipLook look, std::function<void()> onTap, QWidget* parent = nullptr);
+  void setLook(PayChipLook look);
+  const PayChipLook& look() const { return look_; }
   const PayChipScale& scale() const;
   // The content's natural width at the chip's rung.
   int contentWidth() const;
@@ -63,7 +63,7 @@ class PayChip : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:
-  PayChipSpec spec_;
+  PayChipLook look_;
   std::function<void()> onTap_;
 };
 
@@ -158,7 +158,7 @@ class PaymentSplitCard : public QWidget {
             std::function<void(std::optional<db::Wallet>)> done);
   void addLeg(bool prefill, PaymentSplit base);
   void emitChanged(const PaymentSplit& split, bool follow);
-  PayChipSpec rowChipSpec(const PaymentLeg& leg) const;
+  PayChipLook rowChipLook(const PaymentLeg& leg) const;
   QString rowKey(const PaymentLeg& leg) const;
 
   PaymentSplitCardInputs in_;
