@@ -55,6 +55,11 @@ TEST_F(ProvidedRepos, OwnerPermissionsByDefaultAndASaleMovesStockThroughTheShare
   container->read(productRepoProvider);
   container->read(sectionRepoProvider);
 
+  EXPECT_FALSE(container->read(hasLivePiecesProvider({QStringLiteral("biz"), QStringLiteral("rice")})).value().valueOr(true));
+  run("INSERT INTO stock_lots (id, business_id, product_id, lot_code, created_at, updated_at) "
+      "VALUES ('l1', 'biz', 'phone', 'IMEI-1', 0, 0)");
+  EXPECT_TRUE(container->read(hasLivePiecesProvider({QStringLiteral("biz"), QStringLiteral("phone")})).value().valueOr(false));
+
   auto a = entry("gave", 1000);
   a.productLines = {{QStringLiteral("rice"), std::nullopt, QStringLiteral("Rice"), 2.5, 400}};
   const auto r = container->read(entryRepoProvider).addEntry(a);

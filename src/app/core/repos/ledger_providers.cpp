@@ -85,6 +85,13 @@ const Provider<LotRepo> lotRepoProvider{QStringLiteral("lotRepoProvider"), [](Re
   return std::make_shared<LotRepo>(ref.watch(dbProvider));
 }};
 
+const Family<AsyncCell<bool>, ProductKey> hasLivePiecesProvider{
+    QStringLiteral("hasLivePiecesProvider"), [](Ref& ref, const ProductKey& key) {
+      auto cell = std::make_shared<AsyncCell<bool>>();
+      cell->setData(hasLivePieces(ref.watch(dbProvider), key.businessId, key.productId));
+      return cell;
+    }};
+
 const Provider<FolderRepo> folderRepoProvider{QStringLiteral("folderRepoProvider"), [](Ref& ref) {
   return std::make_shared<FolderRepo>(ref.watch(dbProvider));
 }};

@@ -4,6 +4,9 @@
 // action goes to the approval queue (which writes a request only when the member's
 // permissions ask for one); sale lines and transfers move stock through the stock
 // port; a rejected request is taken back through the undo ports.
+#include <QHashFunctions>
+#include <QString>
+
 #include <memory>
 
 #include "core/providers/provider_container.h"
@@ -62,6 +65,15 @@ extern const Provider<VisibilityRepo> visibilityRepoProvider;
 extern const Provider<SupplierRepo> supplierRepoProvider;
 extern const Provider<ProductRepo> productRepoProvider;
 extern const Provider<LotRepo> lotRepoProvider;
+// A product of a business, as the key of the per-product providers.
+struct ProductKey {
+  QString businessId;
+  QString productId;
+  friend bool operator==(const ProductKey&, const ProductKey&) = default;
+};
+inline size_t qHash(const ProductKey& k, size_t seed = 0) { return qHashMulti(seed, k.businessId, k.productId); }
+// Whether the product has a piece in stock (a live lot); answered from the local database.
+extern const Family<AsyncCell<bool>, ProductKey> hasLivePiecesProvider;
 extern const Provider<FolderRepo> folderRepoProvider;
 
 extern const Provider<TeamRepo> teamRepoProvider;
