@@ -1,5 +1,7 @@
 #include "core/repos/money_db.h"
 
+#include "core/db/queries/phase1_queries.h"
+
 namespace qirvane::money {
 
 bool isTombstoned(AppDb& db, const QString& businessId, const QString& table, const QString& rowId) {
@@ -9,13 +11,7 @@ bool isTombstoned(AppDb& db, const QString& businessId, const QString& table, co
                                businessId, table, rowId) == 1;
 }
 
-void rebuildWalletCache(AppDb& db, const QString& walletId) {
-  db.connection().run(
-      QStringLiteral("UPDATE wallets SET balance_paisa = opening_paisa + COALESCE((SELECT SUM(CASE WHEN direction = 'in' "
-                     "THEN amount_paisa ELSE -amount_paisa END) FROM wallet_transactions WHERE wallet_id = ?1 AND "
-                     "deleted_at IS NULL), 0) WHERE id = ?1"),
-      walletId);
-}
+void rebuildWalletCache(AppDb& db, const QString& walletId) { Phase1Queries(db).rebuildWalletCache(walletId); }
 
 bool isBusinessOwner(AppDb& db, const QString& businessId, const QString& userId) {
   const auto owner = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT owner_id FROM businesses WHERE id = ?"),

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/db/app_db.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/db/query.h"
 #include "core/repos/lot_repo.h"
 #include "core/repos/money_db.h"
@@ -35,28 +36,7 @@ std::optional<db::ProductVariant> getVariant(AppDb& db, const QString& variantId
   return money::rowById<db::ProductVariantsTable>(db, variantId);
 }
 
-void rebuildStockCaches(AppDb& db, const QStringList& productIds) {
-  if (productIds.isEmpty()) return;
-  auto& c = db.connection();
-  for (qsizetype from = 0; from < productIds.size(); from += 200) {
-    const QStringList slice = productIds.mid(from, 200);
-    const QString in = query::placeholders(slice.size());
-    auto p = c.prepareUncached(
-        QStringLiteral("UPDATE products SET stock_cached = (SELECT COALESCE(SUM(m.qty), 0) FROM stock_movements m "
-                       "WHERE m.product_id = products.id AND m.deleted_at IS NULL AND m.reason <> 'revalue') "
-                       "WHERE id IN (") +
-        in + QLatin1Char(')'));
-    query::bindList(p, 1, slice);
-    p.run();
-    auto v = c.prepareUncached(
-        QStringLiteral("UPDATE product_variants SET stock_cached = (SELECT COALESCE(SUM(m.qty), 0) FROM "
-                       "stock_movements m WHERE m.variant_id = product_variants.id AND m.deleted_at IS NULL "
-                       "AND m.reason <> 'revalue') WHERE product_id IN (") +
-        in + QLatin1Char(')'));
-    query::bindList(v, 1, slice);
-    v.run();
-  }
-}
+void rebuildStockCaches(AppDb& db, const QStringList& productIds) { Phase5Queries(db).rebuildStockCaches(productIds); }
 
 bool StockOps::isLinkColumn(const QString& column) { return kLinkColumns.contains(column); }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/db/app_db.h"
+#include "core/db/queries/supplier_queries.h"
 #include "core/db/query.h"
 #include "core/db/tables/money_supplier_rules.h"
 #include "core/format/money_format.h"
@@ -92,19 +93,7 @@ QString stockInApprovalSummary(qint64 amountPaisa, const QList<PurchaseLine>& li
 
 // ---- seam ----
 
-void rebuildSupplierCache(AppDb& db, const QString& accountId) {
-  db.connection().run(
-      QStringLiteral(
-          "UPDATE supplier_accounts SET owed_paisa = opening_owed_paisa "
-          "+ COALESCE((SELECT SUM(CASE WHEN p.kind = 'return' THEN -p.amount_paisa ELSE p.amount_paisa END) "
-          "FROM supplier_purchases p WHERE p.supplier_party_id = supplier_accounts.party_id "
-          "AND p.business_id = supplier_accounts.business_id AND p.deleted_at IS NULL), 0) "
-          "+ COALESCE((SELECT SUM(CASE WHEN y.direction = 'in' AND y.reason = 'bonus' THEN 0 "
-          "WHEN y.direction = 'in' THEN y.amount_paisa ELSE -y.amount_paisa END) "
-          "FROM supplier_payments y WHERE y.supplier_party_id = supplier_accounts.party_id "
-          "AND y.business_id = supplier_accounts.business_id AND y.deleted_at IS NULL), 0) WHERE id = ?"),
-      accountId);
-}
+void rebuildSupplierCache(AppDb& db, const QString& accountId) { SupplierQueries(db).rebuildSupplierCache(accountId); }
 
 // ---- frame and accounts ----
 

@@ -236,12 +236,13 @@ void Phase5Queries::rebuildStockCaches(const QStringList& productIds) {
     const QString in = p5(" IN (") + query::placeholders(chunk.size()) + p5(")");
     auto v = c.prepareUncached(
         p5("UPDATE product_variants SET stock_cached = COALESCE((SELECT SUM(m.qty) FROM stock_movements m WHERE m.product_id = "
-          "product_variants.product_id AND m.variant_id = product_variants.id AND m.deleted_at IS NULL), 0) WHERE product_id") +
+          "product_variants.product_id AND m.variant_id = product_variants.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0) "
+          "WHERE product_id") +
         in);
     query::bindList(v, 1, chunk);
     v.run();
     auto p = c.prepareUncached(p5("UPDATE products SET stock_cached = COALESCE((SELECT SUM(m.qty) FROM stock_movements m WHERE "
-                                 "m.product_id = products.id AND m.deleted_at IS NULL), 0) WHERE id") +
+                                 "m.product_id = products.id AND m.deleted_at IS NULL AND m.reason IS NOT 'revalue'), 0) WHERE id") +
                                in);
     query::bindList(p, 1, chunk);
     p.run();

@@ -1,0 +1,154 @@
+#include "core/repos/ledger_providers.h"
+
+#include "core/prefs/user_prefs.h"
+
+namespace qirvane {
+
+namespace {
+
+LedgerPorts portsOf(Ref& ref) {
+  return LedgerPorts{&ref.watch(approvalRepoProvider), &ref.watch(ledgerStockPortProvider), nullptr};
+}
+
+}  // namespace
+
+const Provider<LedgerPermissions> ledgerPermissionsProvider{QStringLiteral("ledgerPermissionsProvider"), [](Ref&) {
+  return std::shared_ptr<LedgerPermissions>(std::make_shared<OwnerPermissions>());
+}};
+
+const Provider<StockLedgerPort> ledgerStockPortProvider{QStringLiteral("ledgerStockPortProvider"), [](Ref& ref) {
+  return std::make_shared<StockLedgerPort>(ref.watch(dbProvider));
+}};
+
+const Provider<ApprovalUndoRepos> approvalUndoProvider{QStringLiteral("approvalUndoProvider"), [](Ref& ref) {
+  return std::make_shared<ApprovalUndoRepos>(ref.watch(dbProvider));
+}};
+
+const Provider<ApprovalRepo> approvalRepoProvider{QStringLiteral("approvalRepoProvider"), [](Ref& ref) {
+  auto& undo = ref.watch(approvalUndoProvider);
+  return std::make_shared<ApprovalRepo>(ref.watch(dbProvider), ApprovalPorts{&undo.ledger, &undo.stock, nullptr});
+}};
+
+// ---- ledger ----
+
+const Provider<EntryRepo> entryRepoProvider{QStringLiteral("entryRepoProvider"), [](Ref& ref) {
+  return std::make_shared<EntryRepo>(ref.watch(dbProvider), portsOf(ref));
+}};
+
+const Provider<KhataRepo> khataRepoProvider{QStringLiteral("khataRepoProvider"), [](Ref& ref) {
+  return std::make_shared<KhataRepo>(ref.watch(dbProvider), portsOf(ref));
+}};
+
+const Provider<PartyRepo> partyRepoProvider{QStringLiteral("partyRepoProvider"), [](Ref& ref) {
+  return std::make_shared<PartyRepo>(ref.watch(dbProvider), portsOf(ref), supplierCascadeOf(ref.watch(supplierRepoProvider)));
+}};
+
+const Provider<PaymentRepo> paymentRepoProvider{QStringLiteral("paymentRepoProvider"), [](Ref& ref) {
+  return std::make_shared<PaymentRepo>(ref.watch(dbProvider), portsOf(ref));
+}};
+
+const Provider<InstallmentRepo> installmentRepoProvider{QStringLiteral("installmentRepoProvider"), [](Ref& ref) {
+  return std::make_shared<InstallmentRepo>(ref.watch(dbProvider), portsOf(ref));
+}};
+
+const Provider<TransferRepo> transferRepoProvider{QStringLiteral("transferRepoProvider"), [](Ref& ref) {
+  return std::make_shared<TransferRepo>(ref.watch(dbProvider), portsOf(ref));
+}};
+
+const Provider<KhataGroupRepo> khataGroupRepoProvider{QStringLiteral("khataGroupRepoProvider"), [](Ref& ref) {
+  return std::make_shared<KhataGroupRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
+}};
+
+const Provider<ReminderRepo> reminderRepoProvider{QStringLiteral("reminderRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ReminderRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<DisputeRepo> disputeRepoProvider{QStringLiteral("disputeRepoProvider"), [](Ref& ref) {
+  return std::make_shared<DisputeRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<VisibilityRepo> visibilityRepoProvider{QStringLiteral("visibilityRepoProvider"), [](Ref& ref) {
+  return std::make_shared<VisibilityRepo>(ref.watch(dbProvider));
+}};
+
+// ---- stock ----
+
+const Provider<SupplierRepo> supplierRepoProvider{QStringLiteral("supplierRepoProvider"), [](Ref& ref) {
+  return std::make_shared<SupplierRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
+}};
+
+const Provider<ProductRepo> productRepoProvider{QStringLiteral("productRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ProductRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
+}};
+
+const Provider<LotRepo> lotRepoProvider{QStringLiteral("lotRepoProvider"), [](Ref& ref) {
+  return std::make_shared<LotRepo>(ref.watch(dbProvider));
+}};
+
+const Family<AsyncCell<bool>, ProductKey> hasLivePiecesProvider{
+    QStringLiteral("hasLivePiecesProvider"), [](Ref& ref, const ProductKey& key) {
+      auto cell = std::make_shared<AsyncCell<bool>>();
+      cell->setData(hasLivePieces(ref.watch(dbProvider), key.businessId, key.productId));
+      return cell;
+    }};
+
+const Provider<FolderRepo> folderRepoProvider{QStringLiteral("folderRepoProvider"), [](Ref& ref) {
+  return std::make_shared<FolderRepo>(ref.watch(dbProvider));
+}};
+
+// ---- team and social ----
+
+const Provider<TeamRepo> teamRepoProvider{QStringLiteral("teamRepoProvider"), [](Ref& ref) {
+  return std::make_shared<TeamRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<BusinessRepo> businessRepoProvider{QStringLiteral("businessRepoProvider"), [](Ref& ref) {
+  return std::make_shared<BusinessRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<ProfileRepo> profileRepoProvider{QStringLiteral("profileRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ProfileRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<NotificationRepo> notificationRepoProvider{QStringLiteral("notificationRepoProvider"), [](Ref& ref) {
+  return std::make_shared<NotificationRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<CallRepo> callRepoProvider{QStringLiteral("callRepoProvider"), [](Ref& ref) {
+  return std::make_shared<CallRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
+}};
+
+const Provider<TagRepo> tagRepoProvider{QStringLiteral("tagRepoProvider"), [](Ref& ref) {
+  return std::make_shared<TagRepo>(ref.watch(dbProvider), &ref.watch(approvalRepoProvider));
+}};
+
+const Provider<SectionRepo> sectionRepoProvider{QStringLiteral("sectionRepoProvider"), [](Ref& ref) {
+  // Rebuilt with the party repository, so the pointer never outlives it.
+  PartyRepo* parties = &ref.watch(partyRepoProvider);
+  return std::make_shared<SectionRepo>(
+      ref.watch(dbProvider), [parties](const QString& partyId, const QString& actor, const std::optional<QString>& sectionId) {
+        parties->setSection(partyId, actor, sectionId);
+      });
+}};
+
+const Provider<ChatRepo> chatRepoProvider{QStringLiteral("chatRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ChatRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<ComplaintRepo> complaintRepoProvider{QStringLiteral("complaintRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ComplaintRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<BroadcastRepo> broadcastRepoProvider{QStringLiteral("broadcastRepoProvider"), [](Ref& ref) {
+  return std::make_shared<BroadcastRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<OfferRepo> offerRepoProvider{QStringLiteral("offerRepoProvider"), [](Ref& ref) {
+  return std::make_shared<OfferRepo>(ref.watch(dbProvider));
+}};
+
+const Provider<ProductReportRepo> productReportRepoProvider{QStringLiteral("productReportRepoProvider"), [](Ref& ref) {
+  return std::make_shared<ProductReportRepo>(ref.watch(dbProvider));
+}};
+
+}  // namespace qirvane
