@@ -147,6 +147,27 @@ qint64 countOf(AppDb& db, const QString& sqlText) {
   return s.i64(0);
 }
 
+// The longest single step (one short transaction) of the last job run.
+double g_longestStepMs = 0;
+int g_steps = 0;
+
+// A job's runAll with each step timed.
+template <class Job>
+void runTimed(Job job, sqlite::Connection& c, const LongJobControl& control) {
+  g_longestStepMs = 0;
+  g_steps = 0;
+  while (true) {
+    control.throwIfCancelled();
+    QElapsedTimer t;
+    t.start();
+    const bool more = job.step(c);
+    g_longestStepMs = std::max(g_longestStepMs, double(t.nsecsElapsed()) / 1e6);
+    ++g_steps;
+    if (!more) break;
+    control.yieldToWriters();
+  }
+}
+
 // Runs one long job on a fresh handle to the business file (so the longest wait is
 // this job's alone) while the UI thread writes a setting every 10 ms.
 void runJobWithUiWriter(benchmark::State& state, LongJobWork work) {
@@ -171,6 +192,8 @@ void runJobWithUiWriter(benchmark::State& state, LongJobWork work) {
   state.SetIterationTime(jobMs / 1000.0);
   state.counters["job_ms"] = jobMs;
   state.counters["ui_writes"] = double(waits.size());
+  state.counters["steps"] = double(g_steps);
+  state.counters["longest_step_ms"] = g_longestStepMs;
   state.counters["longest_lock_wait_ms"] = double(db->longestWriteWaitUs()) / 1000.0;
   state.counters["slowest_ui_write_ms"] = waits.empty() ? 0.0 : double(waits.back()) / 1000.0;
   state.counters["median_ui_write_ms"] = waits.empty() ? 0.0 : double(waits[waits.size() / 2]) / 1000.0;
@@ -196,14 +219,15 @@ void trashPurge(benchmark::State& state) {
     const qint64 trashed = trashForPurge();
     state.ResumeTiming();
     const QDateTime now = QDateTime::currentDateTime();
-    runJobWithUiWriter(state, [now](sqlite::Connection& c, const LongJobControl& control) { harddelete::TrashPurgeJob(now).runAll(c, control); });
+    runJobWithUiWriter(state, [now](sqlite::Connection& c, const LongJobControl& control) { runTimed(harddelete::TrashPurgeJob(now), c, control); });
     state.counters["trashed_rows"] = double(trashed);
     state.counters["left_trashed"] =
         double(countOf(*g_db, QStringLiteral("SELECT COUNT(*) FROM entries WHERE deleted_at IS NOT NULL")));
   }
 }
 
-// One live khata grown to 10,000 entries, then deleted with its subtree.
+// One live khata grown to 10,000 entries, then deleted with its subtree, in slices of
+// state.range(0) entries (500 is the job's default).
 void subtreeDelete(benchmark::State& state) {
   constexpr qint64 kEntries = 10000;
   for (auto _ : state) {
@@ -220,8 +244,9 @@ void subtreeDelete(benchmark::State& state) {
     harddelete::SubtreeSets sets;
     sets.khataIds = {khata};
     const QString biz = g_biz.businessId;
-    runJobWithUiWriter(state, [biz, sets](sqlite::Connection& c, const LongJobControl& control) {
-      harddelete::SubtreeDeleteJob(biz, sets).runAll(c, control);
+    const int slice = int(state.range(0));
+    runJobWithUiWriter(state, [biz, sets, slice](sqlite::Connection& c, const LongJobControl& control) {
+      runTimed(harddelete::SubtreeDeleteJob(biz, sets, slice), c, control);
     });
     state.counters["entries_deleted"] = double(under);
     state.counters["left"] = double(countOf(*g_db, QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = '%1'").arg(khata)));
@@ -247,7 +272,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((name + "/raw_sqlite").c_str(), rawSqlite, name)->Unit(benchmark::kMillisecond);
   }
   // The deletes change the business, so they run last, once each.
-  benchmark::RegisterBenchmark("Job_SubtreeDeleteKhata10k", subtreeDelete)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Job_SubtreeDeleteKhata10k", subtreeDelete)->Arg(500)->Arg(150)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Job_TrashPurge30Days", trashPurge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
