@@ -1,5 +1,6 @@
 #include "core/db/row_writes.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <vector>
@@ -16,32 +17,64 @@ QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Ch
 
 bool isKey(const schema::ColumnDef& col) { return col.primaryKey || col.autoIncrement; }
 
-const schema::ColumnDef& columnOf(const schema::TableDef& table, const QString& name) {
-  const auto* col = table.column(name.toStdString());
-  if (!col) throw ArgumentError(QStringLiteral("no column ") + name + QStringLiteral(" in ") + QString::fromLatin1(table.sqlName));
-  return *col;
+// The position of the named column in the table's description.
+qsizetype columnIndexOf(const schema::TableDef& table, const QString& name) {
+  for (size_t i = 0; i < table.columns.size(); ++i)
+    if (name == QLatin1StringView(table.columns[i].sqlName)) return qsizetype(i);
+  throw ArgumentError(QStringLiteral("no column ") + name + QStringLiteral(" in ") + QString::fromLatin1(table.sqlName));
 }
 
 bool keptOnLiveConflict(const QString& name) {
   return name == QLatin1String("created_at") || name == QLatin1String("created_by");
 }
 
-}  // namespace
+// The statement texts built so far, one per table, kind of write and column set (the
+// columns in their order, with the text of every expression value). A text is built
+// once and then found again, so that the connection's statement cache, keyed by the
+// text, gets the same text without the text being assembled for each row.
+enum class Kind : ushort { Insert = 1, Update = 16, Select = 17 };
 
-void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
-                   const CompanionText& companionText, OnConflict onConflict) {
-  if (auto report = schema::validateColumns(table, columns, true); !report.empty()) schema::ensureValid(companionText(), report);
-  QStringList names, values, updates, keys;
-  std::vector<const schema::Value*> bound;
+struct TextKey {
+  const schema::TableDef* table;
+  QString shape;
+  friend bool operator==(const TextKey& a, const TextKey& b) { return a.table == b.table && a.shape == b.shape; }
+};
+size_t qHash(const TextKey& k, size_t seed = 0) { return qHashMulti(seed, static_cast<const void*>(k.table), k.shape); }
+
+struct Texts {
+  QHash<TextKey, QString> sql;
+};
+Texts& texts() {
+  thread_local Texts t;  // each connection is used by one thread at a time
+  return t;
+}
+
+// The shape of a column map: the write's kind, then per column its position and, for
+// an expression, the expression's text.
+QString shapeOf(Kind kind, const schema::TableDef& table, const schema::ColumnMap& columns, std::vector<qsizetype>* indexes) {
+  QString shape;
+  shape.reserve(qsizetype(columns.size()) + 1);
+  shape += QChar(ushort(kind));
   for (const auto& [name, value] : columns) {
-    const auto& col = columnOf(table, name);
-    names << quoted(name);
+    const qsizetype index = columnIndexOf(table, name);
+    if (indexes) indexes->push_back(index);
+    shape += QChar(ushort(index + 32));
     if (const auto* e = std::get_if<schema::Expression>(&value)) {
-      values << e->sql;  // from the schema description, never from outside input
-    } else {
-      values << QStringLiteral("?");
-      bound.push_back(&value);
+      shape += QChar(ushort(1));
+      shape += e->sql;
+      shape += QChar(ushort(2));
     }
+  }
+  return shape;
+}
+
+QString insertText(const schema::TableDef& table, const schema::ColumnMap& columns, OnConflict onConflict) {
+  QStringList names, values, updates, keys;
+  for (const auto& [name, value] : columns) {
+    const auto& col = table.columns[size_t(columnIndexOf(table, name))];
+    names << quoted(name);
+    if (const auto* e = std::get_if<schema::Expression>(&value)) values << e->sql;  // from the schema description, never from outside input
+    else values << QStringLiteral("?");
     if (isKey(col)) continue;
     if (onConflict == OnConflict::UpdateLive && keptOnLiveConflict(name)) continue;
     updates << quoted(name) + QStringLiteral(" = excluded.") + quoted(name);
@@ -58,60 +91,93 @@ void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const s
     sqlText += QStringLiteral(" ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
                (update ? QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')) : QStringLiteral("NOTHING"));
   }
-  auto s = c.prepare(sqlText);
+  return sqlText;
+}
+
+// Empty when nothing but the key is present.
+QString updateText(const schema::TableDef& table, const schema::ColumnMap& columns) {
+  QStringList sets, where;
+  for (const auto& [name, value] : columns) {
+    const auto& col = table.columns[size_t(columnIndexOf(table, name))];
+    if (isKey(col)) where << quoted(name) + QStringLiteral(" = ?");
+    else if (const auto* e = std::get_if<schema::Expression>(&value)) sets << quoted(name) + QStringLiteral(" = ") + e->sql;
+    else sets << quoted(name) + QStringLiteral(" = ?");
+  }
+  if (sets.isEmpty()) return {};
+  return QStringLiteral("UPDATE ") + quoted(table.sqlName) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+         QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+QString selectText(const schema::TableDef& table) {
+  QStringList where;
+  for (const auto& col : table.columns)
+    if (isKey(col)) where << quoted(col.sqlName) + QStringLiteral(" = ?");
+  return QStringLiteral("SELECT * FROM ") + quoted(table.sqlName) + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
+         QStringLiteral(" LIMIT 1");
+}
+
+}  // namespace
+
+void insertColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
+                   const CompanionText& companionText, OnConflict onConflict) {
+  if (auto report = schema::validateColumns(table, columns, true); !report.empty()) schema::ensureValid(companionText(), report);
+  const QString shape = shapeOf(Kind(ushort(Kind::Insert) + ushort(onConflict)), table, columns, nullptr);
+  auto& cache = texts().sql;
+  auto it = cache.constFind(TextKey{&table, shape});
+  if (it == cache.constEnd()) it = cache.insert(TextKey{&table, shape}, insertText(table, columns, onConflict));
+  auto s = c.prepare(*it);
   int i = 0;
-  for (const auto* v : bound) schema::bindValue(*s, ++i, *v);
+  for (const auto& [name, value] : columns)
+    if (!schema::isExpression(value)) schema::bindValue(*s, ++i, value);
   s->run();
 }
 
 qint64 updateColumns(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns,
                      const CompanionText& companionText) {
   if (auto report = schema::validateColumns(table, columns, false); !report.empty()) schema::ensureValid(companionText(), report);
-  QStringList sets, where;
-  std::vector<const schema::Value*> setValues, keyValues;
-  for (const auto& [name, value] : columns) {
-    const auto& col = columnOf(table, name);
-    if (isKey(col)) {
-      if (schema::isExpression(value)) throw ArgumentError(QStringLiteral("a key column cannot take an expression"));
-      where << quoted(name) + QStringLiteral(" = ?");
-      keyValues.push_back(&value);
-    } else if (const auto* e = std::get_if<schema::Expression>(&value)) {
-      sets << quoted(name) + QStringLiteral(" = ") + e->sql;
-    } else {
-      sets << quoted(name) + QStringLiteral(" = ?");
-      setValues.push_back(&value);
-    }
-  }
-  qsizetype keyCount = 0;
+  std::vector<qsizetype> indexes;
+  indexes.reserve(columns.size());
+  const QString shape = shapeOf(Kind::Update, table, columns, &indexes);
+  qsizetype keyCount = 0, keysGiven = 0;
   for (const auto& col : table.columns) keyCount += isKey(col) ? 1 : 0;
-  if (keyCount == 0 || where.size() != keyCount) {
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (!isKey(table.columns[size_t(indexes[k])])) continue;
+    if (schema::isExpression(columns[k].second)) throw ArgumentError(QStringLiteral("a key column cannot take an expression"));
+    ++keysGiven;
+  }
+  if (keyCount == 0 || keysGiven != keyCount) {
     throw ArgumentError(QStringLiteral("an update of ") + QString::fromLatin1(table.sqlName) +
                         QStringLiteral(" needs every key column: ") + companionText());
   }
-  if (sets.isEmpty()) return 0;
-  auto s = c.prepare(QStringLiteral("UPDATE ") + quoted(table.sqlName) + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-                     QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+  auto& cache = texts().sql;
+  auto it = cache.constFind(TextKey{&table, shape});
+  if (it == cache.constEnd()) it = cache.insert(TextKey{&table, shape}, updateText(table, columns));
+  if (it->isEmpty()) return 0;
+  auto s = c.prepare(*it);
   int i = 0;
-  for (const auto* v : setValues) schema::bindValue(*s, ++i, *v);
-  for (const auto* v : keyValues) schema::bindValue(*s, ++i, *v);
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (!isKey(table.columns[size_t(indexes[k])]) && !schema::isExpression(columns[k].second)) schema::bindValue(*s, ++i, columns[k].second);
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (isKey(table.columns[size_t(indexes[k])])) schema::bindValue(*s, ++i, columns[k].second);
   s->run();
   return c.changes();
 }
 
 sqlite::CachedStatement selectByKey(sqlite::Connection& c, const schema::TableDef& table, const schema::ColumnMap& columns) {
-  QStringList where;
   std::vector<schema::Value> values;
   for (const auto& col : table.columns) {
     if (!isKey(col)) continue;
     const schema::Value* v = schema::findColumn(columns, QLatin1StringView(col.sqlName));
-    where << quoted(col.sqlName) + QStringLiteral(" = ?");
     if (v && !schema::isExpression(*v)) values.push_back(*v);
     else if (col.autoIncrement) values.push_back(c.lastInsertRowId());
     else throw ArgumentError(QStringLiteral("no value for the key column ") + QString::fromLatin1(col.sqlName));
   }
-  if (where.isEmpty()) throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" has no key to find a row by"));
-  auto s = c.prepare(QStringLiteral("SELECT * FROM ") + quoted(table.sqlName) + QStringLiteral(" WHERE ") +
-                     where.join(QStringLiteral(" AND ")) + QStringLiteral(" LIMIT 1"));
+  if (values.empty()) throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" has no key to find a row by"));
+  const QString shape(QChar(ushort(Kind::Select)));
+  auto& cache = texts().sql;
+  auto it = cache.constFind(TextKey{&table, shape});
+  if (it == cache.constEnd()) it = cache.insert(TextKey{&table, shape}, selectText(table));
+  auto s = c.prepare(*it);
   for (size_t i = 0; i < values.size(); ++i) schema::bindValue(*s, int(i) + 1, values[i]);
   return s;
 }
