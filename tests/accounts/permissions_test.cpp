@@ -14,7 +14,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-db::BusinessMember member(const QString& role, const QString& json, bool active = true, bool deleted = false) {
+db::BusinessMember permRow(const QString& role, const QString& json, bool active = true, bool deleted = false) {
   const QDateTime t = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
   return db::BusinessMember(u"m1"_s, t, std::nullopt, t, std::nullopt,
                             deleted ? std::optional<QDateTime>(t) : std::nullopt, std::nullopt, u"b1"_s, u"u1"_s, role,
@@ -77,13 +77,13 @@ TEST(PermissionChecks, HasPermTable) {
   const std::optional<QString> emp = u"employee"_s;
   const Case cases[] = {
       {"shopkeeper", u"shopkeeper"_s, std::nullopt, true, true, true, true},
-      {"customer", u"customer"_s, member(u"customer"_s, grantedJson), false, false, false, false},
-      {"no mode", std::nullopt, member(u"employee"_s, grantedJson), false, false, false, false},
+      {"customer", u"customer"_s, permRow(u"customer"_s, grantedJson), false, false, false, false},
+      {"no mode", std::nullopt, permRow(u"employee"_s, grantedJson), false, false, false, false},
       {"employee, no row yet", emp, std::nullopt, false, false, false, false},
-      {"owner row in employee mode", emp, member(u"owner"_s, u"{}"_s), true, true, true, true},
-      {"employee granted", emp, member(u"employee"_s, grantedJson), true, false, false, false},
-      {"employee inactive", emp, member(u"employee"_s, grantedJson, false), false, false, false, false},
-      {"employee broken json", emp, member(u"employee"_s, u"{not json"_s), false, false, false, false},
+      {"owner row in employee mode", emp, permRow(u"owner"_s, u"{}"_s), true, true, true, true},
+      {"employee granted", emp, permRow(u"employee"_s, grantedJson), true, false, false, false},
+      {"employee inactive", emp, permRow(u"employee"_s, grantedJson, false), false, false, false, false},
+      {"employee broken json", emp, permRow(u"employee"_s, u"{not json"_s), false, false, false, false},
   };
   for (const auto& c : cases) {
     const db::BusinessMember* m = c.row ? &*c.row : nullptr;
@@ -96,19 +96,19 @@ TEST(PermissionChecks, HasPermTable) {
 
 TEST(PermissionChecks, MemberHasPerm) {
   const QString json = uR"({"manage_stock":"true"})"_s;
-  EXPECT_TRUE(memberHasPerm(member(u"employee"_s, json), u"manage_stock"_s));
-  EXPECT_FALSE(memberHasPerm(member(u"employee"_s, json), u"view_cost"_s));
-  EXPECT_FALSE(memberHasPerm(member(u"employee"_s, json, false), u"manage_stock"_s));
-  EXPECT_FALSE(memberHasPerm(member(u"employee"_s, json, true, true), u"manage_stock"_s));
-  EXPECT_TRUE(memberHasPerm(member(u"owner"_s, u"{}"_s), u"manage_stock"_s));
-  EXPECT_FALSE(memberHasPerm(member(u"owner"_s, u"{}"_s, true, true), u"manage_stock"_s));
+  EXPECT_TRUE(memberHasPerm(permRow(u"employee"_s, json), u"manage_stock"_s));
+  EXPECT_FALSE(memberHasPerm(permRow(u"employee"_s, json), u"view_cost"_s));
+  EXPECT_FALSE(memberHasPerm(permRow(u"employee"_s, json, false), u"manage_stock"_s));
+  EXPECT_FALSE(memberHasPerm(permRow(u"employee"_s, json, true, true), u"manage_stock"_s));
+  EXPECT_TRUE(memberHasPerm(permRow(u"owner"_s, u"{}"_s), u"manage_stock"_s));
+  EXPECT_FALSE(memberHasPerm(permRow(u"owner"_s, u"{}"_s, true, true), u"manage_stock"_s));
 }
 
 TEST(PermissionChecks, CustomerScopeAndFilter) {
   const std::optional<QString> emp = u"employee"_s, shop = u"shopkeeper"_s;
-  const auto assigned = member(u"employee"_s, uR"({"view_customers":"assigned"})"_s);
-  const auto all = member(u"employee"_s, uR"({"view_customers":"all"})"_s);
-  const auto owner = member(u"owner"_s, uR"({"view_customers":"assigned"})"_s);
+  const auto assigned = permRow(u"employee"_s, uR"({"view_customers":"assigned"})"_s);
+  const auto all = permRow(u"employee"_s, uR"({"view_customers":"all"})"_s);
+  const auto owner = permRow(u"owner"_s, uR"({"view_customers":"assigned"})"_s);
   EXPECT_EQ(customerScope(shop, nullptr), u"all"_s);
   EXPECT_EQ(customerScope(emp, nullptr), u"assigned"_s);
   EXPECT_EQ(customerScope(emp, &owner), u"all"_s);
@@ -121,7 +121,7 @@ TEST(PermissionChecks, CustomerScopeAndFilter) {
 
 TEST(PermissionChecks, KeyPresentWalletsAlertsDeactivation) {
   const std::optional<QString> emp = u"employee"_s, shop = u"shopkeeper"_s, cust = u"customer"_s;
-  const auto m = member(u"employee"_s,
+  const auto m = permRow(u"employee"_s,
                         uR"({"view_cost":"false","wallet_scope":"picked","wallet_ids":" w1 ,, w2,","view_alerts":"true"})"_s);
   EXPECT_TRUE(permKeyPresent(emp, &m, u"view_cost"_s));
   EXPECT_FALSE(permKeyPresent(emp, &m, u"view_profit"_s));
@@ -131,9 +131,9 @@ TEST(PermissionChecks, KeyPresentWalletsAlertsDeactivation) {
   EXPECT_EQ(allowedWalletIds(emp, &m), (QSet<QString>{u"w1"_s, u"w2"_s}));
   EXPECT_EQ(allowedWalletIds(emp, nullptr), QSet<QString>{});
   EXPECT_EQ(allowedWalletIds(shop, &m), std::nullopt);
-  const auto owner = member(u"owner"_s, m.permissionsJson());
+  const auto owner = permRow(u"owner"_s, m.permissionsJson());
   EXPECT_EQ(allowedWalletIds(emp, &owner), std::nullopt);
-  const auto unscoped = member(u"employee"_s, uR"({"wallet_ids":"w1"})"_s);
+  const auto unscoped = permRow(u"employee"_s, uR"({"wallet_ids":"w1"})"_s);
   EXPECT_EQ(allowedWalletIds(emp, &unscoped), std::nullopt);
 
   EXPECT_TRUE(canSeeAlerts(shop, nullptr));
@@ -141,13 +141,13 @@ TEST(PermissionChecks, KeyPresentWalletsAlertsDeactivation) {
   EXPECT_FALSE(canSeeAlerts(emp, nullptr));
   EXPECT_TRUE(canSeeAlerts(emp, &m));
   EXPECT_FALSE(canSeeAlerts(emp, &unscoped));
-  const auto inactive = member(u"employee"_s, m.permissionsJson(), false);
+  const auto inactive = permRow(u"employee"_s, m.permissionsJson(), false);
   EXPECT_FALSE(canSeeAlerts(emp, &inactive));
 
   EXPECT_TRUE(employeeDeactivated(emp, &inactive));
   EXPECT_FALSE(employeeDeactivated(emp, &m));
   EXPECT_FALSE(employeeDeactivated(shop, &inactive));
-  const auto inactiveOwner = member(u"owner"_s, u"{}"_s, false);
+  const auto inactiveOwner = permRow(u"owner"_s, u"{}"_s, false);
   EXPECT_FALSE(employeeDeactivated(emp, &inactiveOwner));
   EXPECT_FALSE(employeeDeactivated(emp, nullptr));
 }
@@ -155,13 +155,13 @@ TEST(PermissionChecks, KeyPresentWalletsAlertsDeactivation) {
 // The ledger's permission seam read from a member row.
 TEST(PermissionSeams, MemberPermissionsFollowTheRow) {
   const QString json = uR"({"add_khata":"true","add_entry":true})"_s;
-  const MemberPermissions employee(member(u"employee"_s, json));
+  const MemberPermissions employee(permRow(u"employee"_s, json));
   const LedgerPermissions& perms = employee;
   EXPECT_TRUE(perms.has(perm::addKhata));
   EXPECT_FALSE(perms.has(perm::addEntry));
-  EXPECT_FALSE(MemberPermissions(member(u"employee"_s, json, false)).has(perm::addKhata));
-  EXPECT_FALSE(MemberPermissions(member(u"employee"_s, json, true, true)).has(perm::addKhata));
-  EXPECT_TRUE(MemberPermissions(member(u"owner"_s, u"{}"_s)).has(perm::editKhata));
+  EXPECT_FALSE(MemberPermissions(permRow(u"employee"_s, json, false)).has(perm::addKhata));
+  EXPECT_FALSE(MemberPermissions(permRow(u"employee"_s, json, true, true)).has(perm::addKhata));
+  EXPECT_TRUE(MemberPermissions(permRow(u"owner"_s, u"{}"_s)).has(perm::editKhata));
 }
 
 // The approval queue's stored reading asks approval exactly where the catalogue's

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QList<PermArea>& permissionAreas() {
+const QList<PermArea>& permPermissionAreas() {
   static const QList<PermArea> areas = {
       PermArea{u"khata"_s, u"book"_s, u"Khata"_s, u"Khata"_s, {
           PermGroup{u"Entries"_s, u"Entries"_s, {
@@ -223,7 +223,7 @@ const QList<PermArea>& permissionAreas() {
   return areas;
 }
 
-const QList<PermArea>& approvalAreas() {
+const QList<PermArea>& permApprovalAreas() {
   static const QList<PermArea> areas = {
       PermArea{u"khata"_s, u"book"_s, u"Khata"_s, u"Khata"_s, {
           PermGroup{u"Entries & payments"_s, u"Entries & payments"_s, {
@@ -311,7 +311,7 @@ const QList<PermArea>& approvalAreas() {
   return areas;
 }
 
-const QList<QPair<QString, QStringList>>& dependencyMap() {
+const QList<QPair<QString, QStringList>>& permDependencyMap() {
   static const QList<QPair<QString, QStringList>> map = {
       {u"add_khata"_s, {u"add_entry"_s, u"add_customer"_s, u"view_products"_s}},
       {u"confirm_payments"_s, {u"add_entry"_s}},
@@ -401,24 +401,24 @@ const QList<QPair<QString, QStringList>>& dependencyMap() {
   return map;
 }
 
-QList<PermGroup> groupsOf(const QList<PermArea>& areas) {
+QList<PermGroup> permGroupsOf(const QList<PermArea>& areas) {
   QList<PermGroup> out;
   for (const auto& a : areas) out += a.groups;
   return out;
 }
 
-QStringList keysOf(const QList<PermGroup>& groups) {
+QStringList permKeysOf(const QList<PermGroup>& groups) {
   QStringList out;
   for (const auto& g : groups)
     for (const auto& i : g.items) out << i.key;
   return out;
 }
 
-bool isOwner(const db::BusinessMember& m) { return m.role() == u"owner"_s; }
-bool isEmployeeMode(const std::optional<QString>& mode) { return mode && *mode == appmode::kEmployee; }
-bool isShopkeeperMode(const std::optional<QString>& mode) { return mode && *mode == appmode::kShopkeeper; }
+bool permIsOwner(const db::BusinessMember& m) { return m.role() == u"owner"_s; }
+bool permIsEmployeeMode(const std::optional<QString>& mode) { return mode && *mode == appmode::kEmployee; }
+bool permIsShopkeeperMode(const std::optional<QString>& mode) { return mode && *mode == appmode::kShopkeeper; }
 
-bool grants(const db::BusinessMember& m, const QString& key) {
+bool permGrants(const db::BusinessMember& m, const QString& key) {
   return decodePerms(m.permissionsJson()).value(key) == u"true"_s;
 }
 
@@ -426,30 +426,30 @@ bool grants(const db::BusinessMember& m, const QString& key) {
 
 QString PermInfo::label(AppLanguage language) const { return language == AppLanguage::ur ? labelUr : labelEn; }
 
-QStringList PermArea::keys() const { return keysOf(groups); }
+QStringList PermArea::keys() const { return permKeysOf(groups); }
 
-const QList<PermArea>& kPermissionAreas() { return permissionAreas(); }
-const QList<PermArea>& kApprovalAreas() { return approvalAreas(); }
+const QList<PermArea>& kPermissionAreas() { return permPermissionAreas(); }
+const QList<PermArea>& kApprovalAreas() { return permApprovalAreas(); }
 const QList<PermGroup>& kPermissionGroups() {
-  static const QList<PermGroup> groups = groupsOf(permissionAreas());
+  static const QList<PermGroup> groups = permGroupsOf(permPermissionAreas());
   return groups;
 }
 const QList<PermGroup>& kApprovalGroups() {
-  static const QList<PermGroup> groups = groupsOf(approvalAreas());
+  static const QList<PermGroup> groups = permGroupsOf(permApprovalAreas());
   return groups;
 }
 const QStringList& kAllPermKeys() {
-  static const QStringList keys = keysOf(kPermissionGroups());
+  static const QStringList keys = permKeysOf(kPermissionGroups());
   return keys;
 }
 const QStringList& kAllApprovalKeys() {
-  static const QStringList keys = keysOf(kApprovalGroups());
+  static const QStringList keys = permKeysOf(kApprovalGroups());
   return keys;
 }
 
 QStringList resolvePermDependencies(const QString& key) {
   const auto directNeeds = [](const QString& k) {
-    for (const auto& [from, needs] : dependencyMap())
+    for (const auto& [from, needs] : permDependencyMap())
       if (from == k) return needs;
     return QStringList{};
   };
@@ -485,13 +485,13 @@ QMap<QString, QString> decodePerms(const QString& json) {
 
 bool memberHasPerm(const db::BusinessMember& member, const QString& key) {
   if (member.deletedAt()) return false;
-  if (isOwner(member)) return true;
-  return member.isActive() && grants(member, key);
+  if (permIsOwner(member)) return true;
+  return member.isActive() && permGrants(member, key);
 }
 
 MemberPermissions::MemberPermissions(const db::BusinessMember& member)
     : deleted_(member.deletedAt().has_value()),
-      owner_(isOwner(member)),
+      owner_(permIsOwner(member)),
       active_(member.isActive()),
       perms_(decodePerms(member.permissionsJson())) {}
 
@@ -501,35 +501,35 @@ bool MemberPermissions::has(const QString& key) const {
 }
 
 bool hasPerm(const std::optional<QString>& appMode, const db::BusinessMember* member, const QString& key) {
-  if (isShopkeeperMode(appMode)) return true;
-  if (!isEmployeeMode(appMode) || !member) return false;
-  if (isOwner(*member)) return true;
+  if (permIsShopkeeperMode(appMode)) return true;
+  if (!permIsEmployeeMode(appMode) || !member) return false;
+  if (permIsOwner(*member)) return true;
   if (!member->isActive()) return false;
-  return grants(*member, key);
+  return permGrants(*member, key);
 }
 
 QString customerScope(const std::optional<QString>& appMode, const db::BusinessMember* member) {
-  if (!isEmployeeMode(appMode)) return u"all"_s;
+  if (!permIsEmployeeMode(appMode)) return u"all"_s;
   if (!member) return u"assigned"_s;
-  if (isOwner(*member)) return u"all"_s;
+  if (permIsOwner(*member)) return u"all"_s;
   return decodePerms(member->permissionsJson()).value(u"view_customers"_s) == u"assigned"_s ? u"assigned"_s : u"all"_s;
 }
 
 std::optional<QString> assignedFilterUserId(const std::optional<QString>& appMode, const db::BusinessMember* member,
                                             const std::optional<QString>& userId) {
-  if (isEmployeeMode(appMode) && customerScope(appMode, member) == u"assigned"_s) return userId;
+  if (permIsEmployeeMode(appMode) && customerScope(appMode, member) == u"assigned"_s) return userId;
   return std::nullopt;
 }
 
 bool permKeyPresent(const std::optional<QString>& appMode, const db::BusinessMember* member, const QString& key) {
-  if (!isEmployeeMode(appMode) || !member || isOwner(*member)) return true;
+  if (!permIsEmployeeMode(appMode) || !member || permIsOwner(*member)) return true;
   return decodePerms(member->permissionsJson()).contains(key);
 }
 
 std::optional<QSet<QString>> allowedWalletIds(const std::optional<QString>& appMode, const db::BusinessMember* member) {
-  if (!isEmployeeMode(appMode)) return std::nullopt;
+  if (!permIsEmployeeMode(appMode)) return std::nullopt;
   if (!member) return QSet<QString>{};
-  if (isOwner(*member)) return std::nullopt;
+  if (permIsOwner(*member)) return std::nullopt;
   const auto perms = decodePerms(member->permissionsJson());
   if (perms.value(u"wallet_scope"_s) != u"picked"_s) return std::nullopt;
   QSet<QString> ids;
@@ -539,15 +539,15 @@ std::optional<QSet<QString>> allowedWalletIds(const std::optional<QString>& appM
 }
 
 bool canSeeAlerts(const std::optional<QString>& appMode, const db::BusinessMember* member) {
-  if (isShopkeeperMode(appMode)) return true;
-  if (!isEmployeeMode(appMode) || !member) return false;
-  if (isOwner(*member)) return true;
+  if (permIsShopkeeperMode(appMode)) return true;
+  if (!permIsEmployeeMode(appMode) || !member) return false;
+  if (permIsOwner(*member)) return true;
   if (!member->isActive()) return false;
-  return grants(*member, u"chat_customers"_s) || grants(*member, u"view_alerts"_s);
+  return permGrants(*member, u"chat_customers"_s) || permGrants(*member, u"view_alerts"_s);
 }
 
 bool employeeDeactivated(const std::optional<QString>& appMode, const db::BusinessMember* member) {
-  return isEmployeeMode(appMode) && member && member->role() == u"employee"_s && !member->isActive();
+  return permIsEmployeeMode(appMode) && member && member->role() == u"employee"_s && !member->isActive();
 }
 
 }  // namespace qirvane
