@@ -1,11 +1,20 @@
 // The permission catalogue, its dependency map and the checks of the signed-in member.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QTimeZone>
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/auth/permissions.h"
+#include "core/db/app_db.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "support/test_env.h"
 #include "core/repos/approval_undo_ports.h"
 #include "db/tables/business_members.h"
 
@@ -175,6 +184,29 @@ TEST(PermissionSeams, StoredApprovalRightsReadTheCatalogueDecoding) {
   EXPECT_FALSE(rights.asksApproval(json, u"approve_khata_add"_s));
   EXPECT_FALSE(rights.asksApproval(u"[1,2]"_s, u"approve_entry_add"_s));
   EXPECT_FALSE(rights.asksApproval(u"not json"_s, u"approve_entry_add"_s));
+}
+
+// The providers follow the signed-in member's live row and the app mode.
+TEST(PermissionProviders, FollowTheMembershipRow) {
+  auto db = AppDb::openFile(test::testDir() + u"/perm.sqlite"_s, u"perm"_s);
+  ProviderContainer container(
+      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  setLastKnownUserId(u"u1"_s);
+  container.read(appModeProvider).set(u"employee"_s);
+  container.read(activeBusinessIdProvider).setBusiness(u"b1"_s);
+  EXPECT_FALSE(container.read(hasPermProvider(u"add_entry"_s)));
+  db->connection().run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, "
+                       "updated_at) VALUES ('m1', 'b1', 'u1', 'employee', ?, 0, 0)"_s,
+                       uR"({"add_entry":"true","view_customers":"assigned"})"_s);
+  db->announce({u"business_members"_s});
+  for (int i = 0; i < 20 && !container.read(hasPermProvider(u"add_entry"_s)); ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(container.read(hasPermProvider(u"add_entry"_s)));
+  EXPECT_FALSE(container.read(hasPermProvider(u"view_cost"_s)));
+  EXPECT_EQ(container.read(assignedFilterUserIdProvider), u"u1"_s);
+  container.read(appModeProvider).set(u"shopkeeper"_s);
+  EXPECT_TRUE(container.read(hasPermProvider(u"view_cost"_s)));
+  EXPECT_EQ(container.read(assignedFilterUserIdProvider), std::nullopt);
+  forgetLastKnownUserId();
 }
 
 }  // namespace
