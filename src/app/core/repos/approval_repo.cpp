@@ -1,5 +1,7 @@
 #include "core/repos/approval_repo.h"
 
+#include "core/auth/permissions.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -119,11 +121,7 @@ std::optional<QString> columnText(const schema::TableDef& def, sqlite::Statement
 }  // namespace
 
 bool StoredApprovalRights::asksApproval(const QString& permissionsJson, const QString& key) const {
-  const auto parsed = Payload::tryParse(permissionsJson.toUtf8());
-  if (!parsed || !parsed->isObject()) return false;
-  const Json& j = parsed->json();
-  const auto it = j.find(key.toStdString());
-  return it != j.end() && it->is_string() && it->get<std::string>() == "true";
+  return decodePerms(permissionsJson).value(key) == QLatin1String("true");
 }
 
 ApprovalRepo::ApprovalRepo(AppDb& db, ApprovalPorts ports)
