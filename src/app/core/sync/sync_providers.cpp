@@ -3,13 +3,27 @@
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/stock/cost_engine.h"
 
 namespace qirvane {
 
 const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEngineProvider"), [](Ref& ref) {
   AppDb& db = ref.watch(dbProvider);
   auto holder = std::make_shared<SyncEngineHolder>();
-  if (BackendClient* client = backendClient()) holder->engine = std::make_unique<SyncEngine>(db, *client);
+  if (BackendClient* client = backendClient()) {
+    holder->engine = std::make_unique<SyncEngine>(db, *client);
+    // Pulled stock movements refold their cost pools; a rebuild of all stock refolds
+    // every pool of the business. Both run inside the engine's own transaction.
+    holder->engine->hooks.recomputeProductCosts = [](AppDb& d, const QStringList& productIds,
+                                                     const QHash<QString, QDateTime>& floors) {
+      CostRecompute how;
+      how.changedFloors = floors;
+      recomputeProductCosts(d.connection(), QSet<QString>(productIds.begin(), productIds.end()), how);
+    };
+    holder->engine->hooks.rebuildAllProductCosts = [](AppDb& d, const QString& businessId) {
+      rebuildAllProductCosts(d.connection(), businessId);
+    };
+  }
   return holder;
 }};
 
