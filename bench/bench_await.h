@@ -1,14 +1,11 @@
 #pragma once
-// Small helpers of the client-and-server benchmarks: waiting for a task on the main
-// thread's event loop, and stopping on a failed raw SQLite call.
+// Waiting for a task on the main thread's event loop, for the client-and-server
+// benchmarks.
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <qcoro/qcorotask.h>
-#include <sqlite3.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -26,14 +23,6 @@ T run(QCoro::Task<T> task) {
   auto w = wrapper(std::move(task), &out, &done);
   while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return std::move(*out);
-}
-
-// Stops the benchmark with SQLite's message when a raw call failed.
-inline void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
 }
 
 }  // namespace qirvane::benchutil

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "bench_await.h"
+#include "raw_sqlite.h"
 #include "core/backend/http_backend_client.h"
 #include "core/util/payload.h"
 #include "localbackend/backend_server.h"

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "bench_await.h"
+#include "raw_sqlite.h"
 #include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/schema/registry.h"
