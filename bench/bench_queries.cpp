@@ -79,11 +79,7 @@ void queryClass(benchmark::State& state, const std::string& name) {
 }
 
 void rawSqlite(benchmark::State& state, const std::string& name) {
-  const QList<QByteArray> texts = bench::captureStatements(g_db->connection().handle(), reads().at(name));
-  if (qEnvironmentVariableIsSet("QIRVANE_BENCH_PRINT"))
-    for (const QByteArray& t : texts) std::fprintf(stderr, "%s;\n", t.constData());
-  bench::RawStatements raw(g_raw, texts);
-  for (auto _ : state) benchmark::DoNotOptimize(raw.run());
+  bench::replayOnRaw(state, g_db->connection().handle(), g_raw, reads().at(name));
 }
 
 // One khata's cache rebuilt from its entries, its party and the business totals, as a

@@ -4,6 +4,9 @@
 // every column read), so both sides of a benchmark execute exactly the same SQL.
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
+
+#include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
@@ -72,5 +75,16 @@ struct RawStatements {
     return sink;
   }
 };
+
+// The raw side of a read's benchmark: captures what `read` runs on `conn`, then
+// replays those statements on the plain connection `raw` each iteration. With
+// QIRVANE_BENCH_PRINT set, the statements are printed first.
+inline void replayOnRaw(benchmark::State& state, sqlite3* conn, sqlite3* raw, const std::function<void()>& read) {
+  const QList<QByteArray> texts = captureStatements(conn, read);
+  if (qEnvironmentVariableIsSet("QIRVANE_BENCH_PRINT"))
+    for (const QByteArray& t : texts) std::fprintf(stderr, "%s;\n", t.constData());
+  RawStatements statements(raw, texts);
+  for (auto _ : state) benchmark::DoNotOptimize(statements.run());
+}
 
 }  // namespace qirvane::bench
