@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_await.h"
+#include "raw_sqlite.h"
 #include "core/backend/http_backend_client.h"
 #include "core/util/payload.h"
 #include "localbackend/backend_server.h"
@@ -40,25 +42,8 @@ Payload partyRow(int i) {
   return p;
 }
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  bool done = false;
-  auto wrapper = [](QCoro::Task<T> t, std::optional<T>* o, bool* d) -> QCoro::Task<> {
-    *o = co_await t;
-    *d = true;
-  };
-  auto w = wrapper(std::move(task), &out, &done);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return std::move(*out);
-}
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
+using benchutil::check;
+using benchutil::run;
 
 void BM_PushOverLoopback(benchmark::State& state) {
   for (auto _ : state) {

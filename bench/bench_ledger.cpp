@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "raw_sqlite.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/entry_repo.h"
@@ -38,13 +39,6 @@ constexpr int kParties = 40;
 constexpr int kSeeded = 2000;
 double g_app[2] = {0, 0};
 double g_raw[2] = {0, 0};
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
 
 // A stock port that appends the movement and queues it, as the stock ledger does.
 struct BenchStock : LedgerStockPort {
@@ -130,27 +124,15 @@ void appWrite(AppDb& db, EntryRepo& repo, int i) {
 // The statements the repository runs for one such action (QIRVANE_LEDGER_TRACE lists
 // them), in the same order, on the C API alone, with payloads of the sizes the
 // repository queues for each table.
-struct RawWriter {
-  sqlite3* db = nullptr;
-  std::vector<sqlite3_stmt*> all;
+struct RawWriter : benchutil::RawWriterBase {
   QHash<QByteArray, int> sizes;
   sqlite3_stmt *begin, *commit, *sp2, *sp3, *sp4, *rel2, *rel3, *rel4, *entriesDone, *cursor, *walletLive, *insEntry,
       *selEntry, *outbox, *insLog, *cost, *insItem, *selItem, *insMove, *selMove, *khataById, *partyById, *liveLegs,
       *legExists, *tomb, *insLeg, *selLeg, *rebuild, *selWallet, *khataBalance, *partyBalance, *bizTotals, *plan,
       *touchKhata, *touchParty;
 
-  sqlite3_stmt* prep(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-    all.push_back(s);
-    return s;
-  }
-  RawWriter(const QString& file, bool flush, QHash<QByteArray, int> payloadSizes) : sizes(std::move(payloadSizes)) {
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
-    check(sqlite3_exec(db, flush ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"
-                                 : "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF",
-                       nullptr, nullptr, nullptr),
-          db);
+  RawWriter(const QString& file, bool flush, QHash<QByteArray, int> payloadSizes)
+      : RawWriterBase(file, flush), sizes(std::move(payloadSizes)) {
     begin = prep("BEGIN IMMEDIATE");
     commit = prep("COMMIT");
     sp2 = prep("SAVEPOINT unit_2");
@@ -209,22 +191,6 @@ struct RawWriter {
                 "ORDER BY created_at DESC LIMIT 1");
     touchKhata = prep("UPDATE khatas SET updated_at = ? WHERE id = ?");
     touchParty = prep("UPDATE parties SET updated_at = ? WHERE id = ?");
-  }
-  ~RawWriter() {
-    for (auto* s : all) sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  static void text(sqlite3_stmt* s, int i, const QByteArray& v) {
-    sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-  }
-  void run(sqlite3_stmt* s) {
-    while (true) {
-      const int rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW) continue;
-      check(rc, db);
-      break;
-    }
-    sqlite3_reset(s);
   }
   void one(sqlite3_stmt* s, const QByteArray& a) {
     text(s, 1, a);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "raw_sqlite.h"
 #include "core/db/app_db.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/wallet_repo.h"
@@ -28,13 +29,6 @@ constexpr int kRound = 200;
 constexpr int kSeeded = 500;
 double g_app[2] = {0, 0};
 double g_raw[2] = {0, 0};
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
 
 const QList<WalletLeg>& legsOf(int i) {
   static QList<WalletLeg> legs;
@@ -64,24 +58,11 @@ void seed(AppDb& db) {
 }
 
 // The statements the repository runs for one such write, on the C API alone.
-struct RawWriter {
-  sqlite3* db = nullptr;
-  std::vector<sqlite3_stmt*> all;
+struct RawWriter : benchutil::RawWriterBase {
   sqlite3_stmt *begin, *commit, *walletLive, *insExpense, *selExpense, *outbox, *legExists, *tomb, *insLeg, *selLeg,
       *rebuild, *selWallet, *insLog;
 
-  sqlite3_stmt* prep(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-    all.push_back(s);
-    return s;
-  }
-  RawWriter(const QString& file, bool flush) {
-    check(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
-    check(sqlite3_exec(db, flush ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL"
-                                 : "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF",
-                       nullptr, nullptr, nullptr),
-          db);
+  RawWriter(const QString& file, bool flush) : RawWriterBase(file, flush) {
     begin = prep("BEGIN IMMEDIATE");
     commit = prep("COMMIT");
     walletLive = prep("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL");
@@ -104,22 +85,6 @@ struct RawWriter {
     insLog = prep(
         "INSERT INTO edit_logs (id, business_id, table_name, row_id, actor_user_id, action, after_json, at, "
         "client_created_at) VALUES (?, ?, 'expenses', ?, ?, 'create', ?, ?, ?)");
-  }
-  ~RawWriter() {
-    for (auto* s : all) sqlite3_finalize(s);
-    sqlite3_close(db);
-  }
-  static void text(sqlite3_stmt* s, int i, const QByteArray& v) {
-    sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-  }
-  void run(sqlite3_stmt* s) {
-    while (true) {
-      const int rc = sqlite3_step(s);
-      if (rc == SQLITE_ROW) continue;
-      check(rc, db);
-      break;
-    }
-    sqlite3_reset(s);
   }
   void queue(const char* table, const QByteArray& id, const QByteArray& payload, const QByteArray& group) {
     text(outbox, 1, table);

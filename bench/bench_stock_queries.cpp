@@ -33,6 +33,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "business/business_gen.h"
+#include "business/raw_replay.h"
 #include "core/db/app_db.h"
 #include "core/db/long_job.h"
 #include "core/db/queries/hard_delete.h"
@@ -47,59 +48,6 @@ std::unique_ptr<QTemporaryDir> g_dir;
 std::unique_ptr<AppDb> g_db;
 bench::BenchBusiness g_biz;
 sqlite3* g_raw = nullptr;
-
-int onTrace(unsigned type, void* ctx, void* p, void*) {
-  if (type != SQLITE_TRACE_STMT) return 0;
-  char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(p));
-  if (text && std::strncmp(text, "--", 2) != 0) static_cast<QList<QByteArray>*>(ctx)->append(QByteArray(text));
-  sqlite3_free(text);
-  return 0;
-}
-
-// The statements a read runs, with their values in place.
-QList<QByteArray> capture(const std::function<void()>& read) {
-  QList<QByteArray> out;
-  sqlite3_trace_v2(g_db->connection().handle(), SQLITE_TRACE_STMT, onTrace, &out);
-  read();
-  sqlite3_trace_v2(g_db->connection().handle(), 0, nullptr, nullptr);
-  return out;
-}
-
-struct RawStatements {
-  std::vector<sqlite3_stmt*> stmts;
-  explicit RawStatements(const QList<QByteArray>& texts) {
-    for (const QByteArray& t : texts) {
-      sqlite3_stmt* s = nullptr;
-      if (sqlite3_prepare_v2(g_raw, t.constData(), int(t.size()), &s, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw prepare: %s\n%s\n", sqlite3_errmsg(g_raw), t.constData());
-        std::abort();
-      }
-      stmts.push_back(s);
-    }
-  }
-  ~RawStatements() {
-    for (auto* s : stmts) sqlite3_finalize(s);
-  }
-  // Steps every statement to its end and reads every column of every row.
-  qint64 run() {
-    qint64 sink = 0;
-    for (auto* s : stmts) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        const int n = sqlite3_column_count(s);
-        for (int i = 0; i < n; ++i) {
-          switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(s, i); break;
-            case SQLITE_TEXT: sink += sqlite3_column_bytes(s, i); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(s, i)); break;
-            default: break;
-          }
-        }
-      }
-      sqlite3_reset(s);
-    }
-    return sink;
-  }
-};
 
 QDate periodTo() { return g_biz.asOf.date(); }
 QDate periodFrom() { return g_biz.asOf.date().addDays(-29); }
@@ -135,11 +83,7 @@ void queryClass(benchmark::State& state, const std::string& name) {
 }
 
 void rawSqlite(benchmark::State& state, const std::string& name) {
-  const QList<QByteArray> texts = capture(reads().at(name));
-  if (qEnvironmentVariableIsSet("QIRVANE_BENCH_PRINT"))
-    for (const QByteArray& t : texts) std::fprintf(stderr, "%s;\n", t.constData());
-  RawStatements raw(texts);
-  for (auto _ : state) benchmark::DoNotOptimize(raw.run());
+  bench::replayOnRaw(state, g_db->connection().handle(), g_raw, reads().at(name));
 }
 
 qint64 countOf(AppDb& db, const QString& sqlText) {

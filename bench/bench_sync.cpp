@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "bench_await.h"
+#include "raw_sqlite.h"
 #include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/schema/registry.h"
@@ -35,25 +37,8 @@ constexpr int kPage = 1000;
 
 double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-  std::optional<T> out;
-  bool done = false;
-  auto wrapper = [](QCoro::Task<T> t, std::optional<T>* o, bool* d) -> QCoro::Task<> {
-    *o = co_await t;
-    *d = true;
-  };
-  auto w = wrapper(std::move(task), &out, &done);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return std::move(*out);
-}
-
-void check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
+using benchutil::check;
+using benchutil::run;
 
 std::unique_ptr<HttpBackendClient> signedIn(localbackend::BackendServer& server, const QTemporaryDir& dir, const QString& name) {
   BackendSettings s;

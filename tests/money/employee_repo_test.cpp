@@ -22,15 +22,7 @@ class EmployeeRepoTest : public test::MoneyFixture {
       db->setCursor(t, QDateTime::currentDateTime());
     wallets = std::make_unique<WalletRepo>(*db);
     repo = std::make_unique<EmployeeRepo>(*db);
-    for (const char* id : {"A", "B"}) {
-      NewWallet w;
-      w.actorUserId = "u";
-      w.businessId = "biz";
-      w.kind = "bank";
-      w.name = id;
-      w.id = QString(id);
-      wallets->createWallet(w);
-    }
+    addBankWalletsAB(*wallets);
   }
   db::Employee employee(const QString& id, const QString& kind = "monthly", qint64 salary = 30000,
                         const QString& extra = {}) {

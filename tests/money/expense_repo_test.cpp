@@ -17,15 +17,7 @@ class ExpenseRepoTest : public test::MoneyFixture {
     MoneyFixture::SetUp();
     wallets = std::make_unique<WalletRepo>(*db);
     expenses = std::make_unique<ExpenseRepo>(*db);
-    for (const char* id : {"A", "B"}) {
-      NewWallet w;
-      w.actorUserId = "u";
-      w.businessId = "biz";
-      w.kind = "bank";
-      w.name = id;
-      w.id = QString(id);
-      wallets->createWallet(w);
-    }
+    addBankWalletsAB(*wallets);
   }
   QStringList legIds(const QString& expenseId, bool liveOnly = true) {
     return query::queryMapped<QString>(

@@ -14,15 +14,7 @@ class InvestorRepoTest : public test::MoneyFixture {
     MoneyFixture::SetUp();
     wallets = std::make_unique<WalletRepo>(*db);
     repo = std::make_unique<InvestorRepo>(*db);
-    for (const char* id : {"A", "B"}) {
-      NewWallet w;
-      w.actorUserId = "u";
-      w.businessId = "biz";
-      w.kind = "bank";
-      w.name = id;
-      w.id = QString(id);
-      wallets->createWallet(w);
-    }
+    addBankWalletsAB(*wallets);
   }
   QString make(qint64 opening) {
     InvestorDetails d;

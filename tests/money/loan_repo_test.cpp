@@ -16,15 +16,7 @@ class LoanRepoTest : public test::MoneyFixture {
     db->setCursor("expense_categories", QDateTime::currentDateTime());
     wallets = std::make_unique<WalletRepo>(*db);
     repo = std::make_unique<LoanRepo>(*db);
-    for (const char* id : {"A", "B"}) {
-      NewWallet w;
-      w.actorUserId = "u";
-      w.businessId = "biz";
-      w.kind = "bank";
-      w.name = id;
-      w.id = QString(id);
-      wallets->createWallet(w);
-    }
+    addBankWalletsAB(*wallets);
     personId = repo->createPerson("u", "biz", "Bilal");
   }
   db::LoanPerson person() { return *repo->getPerson(personId); }

@@ -12,6 +12,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/repos/wallet_repo.h"
 #include "core/util/clock.h"
 #include "core/util/payload.h"
 #include "support/test_env.h"
@@ -50,6 +51,18 @@ class MoneyFixture : public ::testing::Test {
   }
   qint64 balanceOf(const QString& walletId) {
     return count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), walletId);
+  }
+  // Two bank wallets "A" and "B" (ids and names alike) that the money tests pay from.
+  void addBankWalletsAB(WalletRepo& wallets) {
+    for (const char* id : {"A", "B"}) {
+      NewWallet w;
+      w.actorUserId = "u";
+      w.businessId = "biz";
+      w.kind = "bank";
+      w.name = id;
+      w.id = QString(id);
+      wallets.createWallet(w);
+    }
   }
   QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 30)); }
 
