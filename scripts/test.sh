@@ -13,12 +13,11 @@ echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
 
-# The same tests under the address, leak and undefined-behaviour sanitizers: in CI,
-# or when QIRVANE_SANITIZE=1 (QIRVANE_SANITIZE=0 skips it in CI too). Leak
-# suppressions: tests/support/lsan.supp (set by the asan test preset).
-sanitize="${QIRVANE_SANITIZE:-}"
-if [ -z "$sanitize" ] && [ "${CI:-}" = "true" ]; then sanitize=1; fi
-if [ "$sanitize" = "1" ]; then
+# CI's preset already builds every file on its own under the address, leak and
+# undefined-behaviour sanitizers. Elsewhere QIRVANE_SANITIZE=1 runs the same tests
+# in the optimised-for-speed asan preset after the developer build. Leak
+# suppressions: tests/support/lsan.supp (set by both test presets).
+if [ "${QIRVANE_SANITIZE:-}" = "1" ] && [ "$preset" != "ci" ]; then
   start=$(date +%s)
   cmake --preset asan
   cmake --build --preset asan -j "$(nproc)"
