@@ -1,5 +1,6 @@
 #include "core/sync/sync_providers.h"
 
+#include "core/db/app_db.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
