@@ -95,11 +95,9 @@ QCoro::Task<> sleepOn(qint64 ms) {
 }
 
 // Lets the event loop turn between two slices of a long write.
+// (Not qCoro on QTimer::timeout: Qt hands its functor slot a null QPrivateSignal.)
 QCoro::Task<> yieldTurn() {
-  QTimer t;
-  t.setSingleShot(true);
-  t.start(0);
-  auto done = qCoro(&t, &QTimer::timeout);
+  auto done = QCoro::sleepFor(std::chrono::milliseconds(0));
   co_await done;
 }
 

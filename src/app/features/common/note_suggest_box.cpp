@@ -48,8 +48,10 @@ void NoteSuggestBox::onText() {
   update();
 }
 
-void NoteSuggestBox::pick(const QString& note) {
+void NoteSuggestBox::pick(const QString& noteRef) {
   if (!field_) return;
+  // A copy: the note may live in the shown list, which setText rebuilds.
+  const QString note = noteRef;
   picked_ = note;
   field_->setText(note);
   field_->deselect();
