@@ -59,7 +59,14 @@ class SheetOverlay : public QWidget {
   void place() {
     const QRect r = rect();
     if (bottom_) {
-      const int h = std::min(int(r.height() * 0.9), std::max(200, card_->sizeHint().height() + 40));
+      // As tall as the sheet's content wants at this width (a wrapped text grows it),
+      // at most 90 % of the window.
+      int wanted = card_->sizeHint().height();
+      if (QWidget* page = stack()->top()) {
+        const int inner = r.width() - 2;
+        wanted = std::max(wanted, page->hasHeightForWidth() ? page->heightForWidth(inner) : page->sizeHint().height());
+      }
+      const int h = std::min(int(r.height() * 0.9), std::max(200, wanted + 40));
       card_->setGeometry(0, r.height() - h, r.width(), h);
     } else {
       const bool rtl = layoutDirection() == Qt::RightToLeft;

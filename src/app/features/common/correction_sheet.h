@@ -1,0 +1,130 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "core/l10n/strings.h"
+
+class QLabel;
+class QPushButton;
+
+namespace qirvane {
+
+class AutoField;
+class AutoText;
+
+// The two sides of a balance, named for the kind of account ("Advance" / "To pay",
+// "Will give" / "Will get").
+struct DirectionLabels {
+  QString negativeLabel;
+  QString positiveLabel;
+};
+
+// What the user typed into the correction sheet: the balance it should have (signed:
+// above 0 on the positive side), when, and why.
+struct CorrectionResult {
+  std::optional<QString> note;
+  qint64 targetPaisa = 0;
+  QDateTime when;
+  bool operator==(const CorrectionResult&) const = default;
+};
+
+// The colour of every correction figure, border and icon (the brand colour).
+QColor correctionInk();
+QString correctionTitle(const Strings& strings);
+QString correctionNoMoney(const Strings& strings);
+// formatPaisa(0) for 0, else the absolute amount, " · " and the label of its side.
+QString correctionSigned(qint64 paisa, const QString& currency, const DirectionLabels& labels);
+
+// The form in which the user types the right balance. Writes nothing: "Save" closes
+// it with the result.
+class CorrectBalanceSheet : public QWidget {
+  Q_OBJECT
+ public:
+  struct Input {
+    QString currency;
+    qint64 currentPaisa = 0;
+    DirectionLabels labels;
+    std::optional<QDateTime> date;
+    std::optional<QString> note;
+    QString subtitle;
+    QString title;
+  };
+  CorrectBalanceSheet(Input input, const Strings& strings, QWidget* parent = nullptr);
+
+  bool positive() const { return positive_; }
+  QDateTime chosenDate() const { return when_; }
+  QString nowText() const;
+  AutoField* amountField() const { return amount_; }
+  AutoField* noteField() const { return note_; }
+  // What "Save" closes the sheet with.
+  CorrectionResult result() const;
+  void flipDirection();
+  void setChosenDate(const QDateTime& when);
+  void save();
+  void pickDate();
+
+ protected:
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void render();
+  void applyColors();
+  bool applying_ = false;
+  QLabel* title_ = nullptr;
+  QLabel* sub_ = nullptr;
+  QLabel* nowCaption_ = nullptr;
+  QLabel* info_ = nullptr;
+  Input in_;
+  const Strings& strings_;
+  bool positive_ = true;
+  QDateTime when_;
+  QLabel* nowValue_ = nullptr;
+  AutoField* amount_ = nullptr;
+  QPushButton* chip_ = nullptr;
+  QPushButton* dateRow_ = nullptr;
+  AutoField* note_ = nullptr;
+};
+
+// Opens the sheet; completes with what was typed, or nothing when dismissed.
+QCoro::Task<std::optional<CorrectionResult>> showCorrectBalanceSheet(QWidget* context, QString currency,
+                                                                     qint64 currentPaisa, const Strings& strings,
+                                                                     DirectionLabels labels,
+                                                                     std::optional<QDateTime> date = {},
+                                                                     std::optional<QString> note = {},
+                                                                     QString subtitle = {}, QString title = {});
+
+// The card that explains a stored correction: what the balance was, what it is now,
+// the change, the date, the reason, and that no money moved.
+class CorrectionFactsCard : public QWidget {
+  Q_OBJECT
+ public:
+  struct Fact {
+    QString caption, value;
+    bool ink = false;  // drawn in the correction colour
+  };
+  CorrectionFactsCard(const Strings& strings, QString currency, DirectionLabels labels, std::optional<qint64> wasPaisa,
+                      qint64 nowPaisa, std::optional<QDateTime> when, std::optional<QString> note, bool showTitle,
+                      QWidget* parent = nullptr);
+  QList<Fact> facts() const { return facts_; }
+  bool hasTitle() const { return showTitle_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QList<Fact> facts_;
+  bool showTitle_;
+  QString title_;
+  QString info_;
+};
+
+// A sheet holding the facts card with its heading.
+QCoro::Task<> showCorrectionDetails(QWidget* context, QString currency, qint64 nowPaisa, const Strings& strings,
+                                    std::optional<QDateTime> when, DirectionLabels labels,
+                                    std::optional<QString> note = {}, std::optional<qint64> wasPaisa = {});
+
+}  // namespace qirvane
