@@ -10,5 +10,7 @@ const Provider<DocGenGateSeam> docGenGateSeamProvider{QStringLiteral("docGenGate
                                                       [](Ref&) { return std::make_shared<DocGenGateSeam>(); }};
 const Provider<PartyCreateSeam> partyCreateSeamProvider{QStringLiteral("partyCreateSeamProvider"),
                                                         [](Ref&) { return std::make_shared<PartyCreateSeam>(); }};
+const Provider<MediaStageSeam> mediaStageSeamProvider{QStringLiteral("mediaStageSeamProvider"),
+                                                      [](Ref&) { return std::make_shared<MediaStageSeam>(); }};
 
 }  // namespace qirvane

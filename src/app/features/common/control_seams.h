@@ -2,6 +2,7 @@
 // The services of other parts of the program that the common controls call, each
 // held by a provider as a small set of callbacks. The part that owns the service
 // binds them when it is created; an unbound callback means the service is absent.
+#include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "core/providers/provider_container.h"
+#include "core/repos/approval_repo.h"  // DocGenGate
 
 namespace qirvane {
 
@@ -39,7 +41,6 @@ struct EmailCodeSeam {
 extern const Provider<EmailCodeSeam> emailCodeSeamProvider;
 
 // The owner's approval of documents made by staff.
-enum class DocGenGate { allow, requested, waiting };
 struct DocGenGateSeam {
   std::function<QCoro::Task<DocGenGate>(AppDb& db, QString userId, QString businessId, QString kind, QString summary,
                                         QString targetId)>
@@ -54,5 +55,15 @@ struct PartyCreateSeam {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString kind)> openForm;
 };
 extern const Provider<PartyCreateSeam> partyCreateSeamProvider;
+
+// The media queue's staging of a new photo and its photo editor. `stage` answers at
+// once the object key the photo will have ("biz/<business>/<kind>/<uuid>.jpg") and
+// uploads it in the background; `editImage` answers the edited bytes, or none when
+// the user cancels. Without an editor the picked photo is used as it is.
+struct MediaStageSeam {
+  std::function<QString(const QString& businessId, const QByteArray& bytes, const QString& kind)> stage;
+  std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context, QByteArray bytes)> editImage;
+};
+extern const Provider<MediaStageSeam> mediaStageSeamProvider;
 
 }  // namespace qirvane

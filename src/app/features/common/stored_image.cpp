@@ -34,6 +34,7 @@ QImage decodeAt(const QByteArray& bytes, int width) {
 class UploadMarks : public QWidget {
  public:
   explicit UploadMarks(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("uploadMarks"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setObjectName(QStringLiteral("uploadMarks"));
   }
@@ -218,7 +219,9 @@ void UploadableImage::rebuild() {
   failedMark_ = !veil_ && up.failed && up.failed(ref_);
   setToolTip(failedMark_ ? currentStrings()[Txt::cuWaitingToUpload] : QString());
   if (stored_) stored_->lower();
-  auto* marks = findChild<UploadMarks*>(QString(), Qt::FindDirectChildrenOnly);
+  // Found by name: the class has no meta-object of its own, so a cast by type would
+  // take the stored picture for it.
+  auto* marks = static_cast<UploadMarks*>(findChild<QWidget*>(QStringLiteral("uploadMarks"), Qt::FindDirectChildrenOnly));
   if (!marks) marks = new UploadMarks(this);
   marks->veil = veil_;
   marks->failed = failedMark_;
