@@ -13,6 +13,13 @@ echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
 
+# CI also runs every fuzz target for a short, bounded time (QIRVANE_FUZZ=1 elsewhere).
+if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then
+  start=$(date +%s)
+  bash scripts/fuzz.sh "${QIRVANE_FUZZ_SECONDS:-20}"
+  echo "fuzzing took $(( $(date +%s) - start )) s"
+fi
+
 # CI's preset already builds every file on its own under the address, leak and
 # undefined-behaviour sanitizers. Elsewhere QIRVANE_SANITIZE=1 runs the same tests
 # in the optimised-for-speed asan preset after the developer build. Leak

@@ -66,14 +66,19 @@ class HttpBackendClient : public BackendClient {
   // One parameter's value as it goes on the wire.
   static QByteArray encodeValue(const QString& value);
 
- private:
-  friend class HttpRealtimeChannel;
+  // An answer as it came back, and how it reads: the error it tells of, or its JSON
+  // (a body that is not JSON fails with "bad_reply").
   struct Reply {
     int status = 0;
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray header(const QByteArray& name) const;
   };
+  static BackendError errorOf(const Reply& r);
+  static Payload jsonOf(const Reply& r);
+
+ private:
+  friend class HttpRealtimeChannel;
   enum class Auth { none, user };
   // One request with the call's limit and cancel token; fails with "network",
   // "timeout" or "cancelled". HTTP error statuses come back as replies.
@@ -83,8 +88,6 @@ class HttpBackendClient : public BackendClient {
                               QList<std::pair<QByteArray, QByteArray>> headers, CancelToken limit);
   // Refreshes the session first when its access token is about to expire.
   QCoro::Task<> freshToken(CallOptions options);
-  static BackendError errorOf(const Reply& r);
-  static Payload jsonOf(const Reply& r);
   BackendSession adoptSession(const Payload& json, AuthEvent event);
   void setSession(std::optional<BackendSession> s, AuthEvent event);
   void saveSession() const;

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
+# sanitizers) and runs each for a bounded time from its seed corpus in fuzz/corpus.
+#   scripts/fuzz.sh            every target for 25 s (what CI runs)
+#   scripts/fuzz.sh 600        every target for ten minutes
+#   scripts/fuzz.sh 600 fuzz_table_wire
+# An input that fails is kept under build/fuzz/findings/<target>/; turn it into a test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-25}"
+only="${2:-}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+failed=0
+for corpus in fuzz/corpus/*/; do
+  target="$(basename "$corpus")"
+  if [ -n "$only" ] && [ "$target" != "$only" ]; then continue; fi
+  work="build/fuzz/corpus/$target"
+  findings="build/fuzz/findings/$target"
+  mkdir -p "$work" "$findings"
+  log="build/fuzz/$target.log"
+  if "build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
+    echo "fuzz: $target ran $runs inputs in ${seconds} s, no failure"
+  else
+    echo "fuzz: $target FAILED; the input is in $findings" >&2
+    tail -40 "$log" >&2
+    failed=1
+  fi
+done
+exit $failed
