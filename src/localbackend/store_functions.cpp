@@ -124,6 +124,7 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   *status = 200;
   if (!body.isObject()) return errorReply(QStringLiteral("bad_request"), 400, status);
   if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status);
+  if (name == QLatin1String("qr-login")) return qrLoginFunction(who, sub, body, status);
   if (!who) return errorReply(QStringLiteral("unauthorized"), 401, status);
   if (name == QLatin1String("employee-auth") && sub.isEmpty()) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth") && sub.isEmpty()) return customerFunction(*who, body, status);
@@ -159,11 +160,7 @@ Payload BackendStore::authOtpFunction(const QString& action, const Payload& body
     out.set(QStringLiteral("email"), u->first);
     return out;
   }
-  // Reset codes travel by mail, and this backend sends none: the operator sets a new
-  // password with the command line instead (qirvane-backend set-password).
-  if (action == QLatin1String("send") || action == QLatin1String("verify-reset"))
-    return errorReply(QStringLiteral("mail_unavailable"), 503, status);
-  return errorReply(QStringLiteral("not_found"), 404, status);
+  return authCodeAction(action, body, status);
 }
 
 Payload BackendStore::staffFunction(const Identity& who, const Payload& body, int* status) {
