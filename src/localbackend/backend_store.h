@@ -171,6 +171,13 @@ class BackendStore {
   // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
   Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
   void createSigninSchema();
+  // The team rule (store_permissions.cpp): a staff member's write of a business row
+  // needs the permission its member row grants for that table and kind of change.
+  void checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
+                        const std::optional<Payload>& existing) const;
+  // "list_member_devices" and "revoke_member_device": a staff login's sessions, for
+  // the owner of its business.
+  Payload memberDevices(const Identity& who, const QString& name, const Payload& args);
   // Issues one code for (purpose, address) and delivers it; the "devCode" reply when revealed.
   Payload issueCode(const QString& purpose, const QString& address, int* status);
   // "" when the code matches (and is then spent), else the refusal code.

@@ -92,6 +92,8 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
   if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
   for (const auto& p : purges())
     if (name == QLatin1String(p.name)) return purge(who, name, args);
+  if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
+    return memberDevices(who, name, args);
   const QString mine = [&] {
     Json a = Json::array();
     for (const QString& s : memberBusinesses(who, false)) a.push_back(toStd(s));

@@ -14,6 +14,8 @@
 
 namespace qirvane::localbackend {
 
+using Json = Payload::Json;
+
 namespace {
 
 constexpr int kCodeTries = 5;
@@ -46,7 +48,8 @@ void BackendStore::createSigninSchema() {
       "CREATE TABLE IF NOT EXISTS auth_codes (purpose TEXT NOT NULL, address TEXT NOT NULL, code_hash TEXT NOT NULL,"
       " salt TEXT NOT NULL, expires_at INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (purpose, address));"
       "CREATE TABLE IF NOT EXISTS qr_logins (nonce_hash TEXT PRIMARY KEY, status TEXT NOT NULL, user_id TEXT,"
-      " expires_at INTEGER NOT NULL);"));
+      " expires_at INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS session_revocations (session_id TEXT PRIMARY KEY, revoked_at TEXT NOT NULL);"));
 }
 
 Payload BackendStore::issueCode(const QString& purpose, const QString& address, int* status) {
@@ -227,6 +230,49 @@ Payload BackendStore::qrLoginFunction(const std::optional<Identity>& who, const 
   tx.commit();
   out.set(QStringLiteral("status"), "approved").set(QStringLiteral("session"), session);
   return out;
+}
+
+Payload BackendStore::memberDevices(const Identity& who, const QString& name, const Payload& args) {
+  const QString biz = args.str(QStringLiteral("p_business_id"));
+  const QString userId = args.str(QStringLiteral("p_user_id"));
+  if (biz.isEmpty() || !isOwner(who.userId, biz)) throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for business"), 403);
+  auto k = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND kind = 'staff' AND business_id = ?"));
+  k->bindAll(userId, biz);
+  const bool staff = k->step();
+  k->reset();
+  if (!staff) throw refusal(QStringLiteral("P0002"), QStringLiteral("no such member"), 404);
+  if (name == QLatin1String("revoke_member_device")) {
+    const QString device = args.str(QStringLiteral("p_device_id"));
+    StoreTx tx(*db_);
+    auto s = db_->prepare(QStringLiteral("SELECT 1 FROM sessions WHERE id = ? AND user_id = ?"));
+    s->bindAll(device, userId);
+    const bool found = s->step();
+    s->reset();
+    if (!found) throw refusal(QStringLiteral("P0002"), QStringLiteral("no such device"), 404);
+    db_->run(QStringLiteral("UPDATE sessions SET revoked = 1 WHERE id = ?"), device);
+    db_->run(QStringLiteral("INSERT OR IGNORE INTO session_revocations(session_id, revoked_at) VALUES (?, ?)"), device, nextStamp());
+    tx.commit();
+    return Payload(Json(nullptr));
+  }
+  // Each session a login opened stands for one device.
+  Json rows = Json::array();
+  auto s = db_->prepare(QStringLiteral(
+      "SELECT s.id, s.created_at, r.revoked_at FROM sessions s LEFT JOIN session_revocations r ON r.session_id = s.id"
+      " WHERE s.user_id = ? ORDER BY s.created_at DESC"));
+  s->bindAll(userId);
+  while (s->step()) {
+    Json row = Json::object();
+    row["id"] = s->text(0).toStdString();
+    row["device_id"] = s->text(0).toStdString();
+    row["platform"] = nullptr;
+    row["model"] = nullptr;
+    row["app_version"] = nullptr;
+    row["last_seen_at"] = s->text(1).toStdString();
+    if (s->isNull(2)) row["revoked_at"] = nullptr;
+    else row["revoked_at"] = s->text(2).toStdString();
+    rows.push_back(row);
+  }
+  return Payload(rows);
 }
 
 }  // namespace qirvane::localbackend

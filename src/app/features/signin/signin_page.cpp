@@ -159,7 +159,9 @@ void SigninPage::setTitle(const QString& title) {
 }
 
 void SigninPage::setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled) {
-  b->setText(busy ? QStringLiteral("\u2026") : text);
+  QString shown = text;
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a literal ampersand, not a mnemonic
+  b->setText(busy ? QStringLiteral("\u2026") : shown);
   b->setEnabled(!busy && enabled);
 }
 
