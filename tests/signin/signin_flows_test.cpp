@@ -15,6 +15,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "entry/app_runner.h"
 #include "features/common/snack_bar.h"
@@ -129,6 +130,42 @@ TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
   signInOnScreen(QStringLiteral("  a@shop.test "), QStringLiteral("password-a"));
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
   EXPECT_EQ(currentUserId(), std::optional<QString>(owner));
+}
+
+TEST_F(SigninFlows, LoginWarnsOfWaitingChangesAndOffersTheWayBack) {
+  startAtLogin();
+  LoginScreen* login = shown<LoginScreen>();
+  EXPECT_FALSE(login->showsBackCard());  // the first page has nothing to go back to
+  AppDb& db = runner->boot()->db();
+  auto pending = [&db] {
+    auto s = db.connection().prepare(QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) FROM outbox"));
+    const qint64 n = s->step() ? s->i64(0) : 0;
+    s->reset();
+    return n;
+  };
+  db.connection().exec(QStringLiteral("DELETE FROM outbox"));
+  ASSERT_TRUE(until([&] { return !child<QWidget>("loginPendingBanner")->isVisibleTo(&window); }));
+  // Three user actions wait (the first of two rows).
+  db.connection().exec(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES"
+                                      " ('parties', 'r1', '{}', 'g1'), ('khatas', 'r2', '{}', 'g1'),"
+                                      " ('parties', 'r3', '{}', 'g2'), ('parties', 'r4', '{}', 'g3')"));
+  ASSERT_TRUE(until([&] { return child<QWidget>("loginPendingBanner")->isVisibleTo(&window); }));
+  login->renderNow();
+  ASSERT_EQ(pending(), 3);
+  EXPECT_TRUE(window.findChild<AutoText*>(QStringLiteral("loginPendingText"))->text().startsWith(QStringLiteral("3 saved changes")));
+  savePng(&window, QStringLiteral("signin_login_pending_light_en_1280"));
+  press("loginGoogle");
+  EXPECT_EQ(waitSnack(QStringLiteral("Google sign-in isn’t set up yet.")), QStringLiteral("Google sign-in isn’t set up yet."));
+
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+  // Opened over the signed-in account's page: a card leads back to it.
+  AppRouter::instance().pushLocation(QStringLiteral("/login"));
+  ASSERT_TRUE(until([&] { return shown<LoginScreen>() && !shown<LoginScreen>()->backCardLabel().isEmpty(); }));
+  EXPECT_TRUE(shown<LoginScreen>()->showsBackCard());
+  EXPECT_EQ(shown<LoginScreen>()->backCardLabel(), QStringLiteral("a@shop.test"));
+  press("loginBackCard");
+  EXPECT_TRUE(until([&] { return AppRouter::instance().currentLocation() == QStringLiteral("/create-business"); }));
 }
 
 TEST_F(SigninFlows, PasswordByPhoneLandsToo) {
