@@ -1,6 +1,7 @@
 // Every sign-in screen driven the way a person does, against the local backend, from
 // start-up to where the splash decision lands.
 #include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,7 +153,7 @@ TEST_F(SigninFlows, LoginWarnsOfWaitingChangesAndOffersTheWayBack) {
   ASSERT_TRUE(until([&] { return child<QWidget>("loginPendingBanner")->isVisibleTo(&window); }));
   login->renderNow();
   ASSERT_EQ(pending(), 3);
-  EXPECT_TRUE(window.findChild<AutoText*>(QStringLiteral("loginPendingText"))->text().startsWith(QStringLiteral("3 saved changes")));
+  EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("loginPendingText"))->text().startsWith(QStringLiteral("3 saved changes")));
   savePng(&window, QStringLiteral("signin_login_pending_light_en_1280"));
   press("loginGoogle");
   EXPECT_EQ(waitSnack(QStringLiteral("Google sign-in isn’t set up yet.")), QStringLiteral("Google sign-in isn’t set up yet."));

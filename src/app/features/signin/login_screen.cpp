@@ -204,7 +204,9 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
   auto* cloud = new QLabel(banner_);
   cloud->setObjectName(QStringLiteral("loginPendingIcon"));
   cloud->setPixmap(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 22, sky().warn));
-  bannerText_ = addText(QStringLiteral("loginPendingText"), banner_);
+  bannerText_ = new QLabel(banner_);
+  bannerText_->setObjectName(QStringLiteral("loginPendingText"));
+  bannerText_->setWordWrap(true);
   bl->addWidget(cloud, 0, Qt::AlignTop);
   bl->addWidget(bannerText_, 1);
 
@@ -350,7 +352,7 @@ void LoginScreen::render() {
                                              {t[Txt::udhaarInOnePlace], t[Txt::syncsLiveWithPhone], t[Txt::bigScreenTables]});
   banner_->setVisible(state_.pending > 0);
   if (state_.pending > 0) {
-    setText(bannerText_, fill(t[Txt::nSavedWillUploadAfterSignIn], {{QStringLiteral("{n}"), QString::number(state_.pending)}}), 13);
+    bannerText_->setText(fill(t[Txt::nSavedWillUploadAfterSignIn], {{QStringLiteral("{n}"), QString::number(state_.pending)}}));
     QPalette bp = banner_->palette();
     bp.setColor(QPalette::Window, lerpColor(k.card, k.warn, 0.12));
     banner_->setPalette(bp);

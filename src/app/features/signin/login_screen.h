@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QFrame;
+class QLabel;
 
 namespace qirvane {
 
@@ -51,7 +52,7 @@ class LoginScreen : public SigninPage {
   std::shared_ptr<Watch<qint64>> outbox_;
   QWidget* brand_;
   QFrame* banner_;
-  AutoText* bannerText_;
+  QLabel* bannerText_;
   QPushButton* backCard_;
   QList<QPushButton*> languages_;
   AutoText* appName_;
