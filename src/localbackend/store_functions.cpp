@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "core/account/app_mode.h"
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -206,7 +207,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     return false;
   };
   auto staffEmail = [&](const QString& phone) {
-    return QStringLiteral("%1.%2@staff.local").arg(digitsOf(phone), biz.left(8).toLower());
+    // The app tells a staff login by this domain.
+    return QStringLiteral("%1.%2@").arg(digitsOf(phone), biz.left(8).toLower()) + employeeLoginDomain();
   };
 
   if (action == QLatin1String("create")) {
@@ -332,7 +334,7 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     if (loginOf()) return errorReply(QStringLiteral("login_exists"), 409, status);
     const QString pw = newPassword();
     const QString uid = uuidV4();
-    const QString email = QStringLiteral("%1.%2@customer.local").arg(digitsOf(phone), partyId.left(8).toLower());
+    const QString email = QStringLiteral("%1.%2@").arg(digitsOf(phone), partyId.left(8).toLower()) + customerLoginDomain();
     StoreTx tx(*db_);
     db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
     db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, party_id, full_name, created_at)"

@@ -10,6 +10,8 @@
 
 #include "core/account/account_store.h"
 #include "core/account/token_store.h"
+#include "core/account/app_mode.h"
+#include "core/auth/team_logins.h"
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
@@ -111,6 +113,15 @@ class SigninFlows : public SigninBackend {
     type("loginIdentifier", id);
     type("loginPassword", pw);
     press("loginSignIn");
+  }
+  template <typename T>
+  static QString codeOf(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const AppError& e) {
+      return e.code();
+    }
+    return {};
   }
   QString totpFor(const QString& secret) { return localbackend::BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch()); }
 
@@ -353,6 +364,41 @@ TEST_F(SigninFlows, QrCodeExpiresAndANewOneReplacesIt) {
   ASSERT_TRUE(until([&] { return qr->phase() == QrPhase::waiting; }));
   EXPECT_NE(*qr->nonce(), first);
   EXPECT_EQ(qr->secondsLeft(), 120);
+}
+
+// Logins the owner makes on the phone sign in here as what they are.
+TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
+  auto ownerPhone = makeClient(QStringLiteral("owner-phone"));
+  await(ownerPhone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  Payload biz;
+  biz.set(QStringLiteral("id"), "biz-a").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop A");
+  await(ownerPhone->upsert(QStringLiteral("businesses"), {biz}));
+  Payload party;
+  party.set(QStringLiteral("id"), "party-1").set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("kind"), "customer");
+  party.set(QStringLiteral("name"), "Bilal").set(QStringLiteral("opening_balance_paisa"), 0);
+  await(ownerPhone->upsert(QStringLiteral("parties"), {party}));
+  Payload perms;
+  perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
+  const EmployeeLogin sana =
+      await(EmployeeLoginService(ownerPhone.get()).create(QStringLiteral("biz-a"), QStringLiteral("Sana"), perms, QStringLiteral("0333 1234567")));
+  const CustomerLogin bilal = await(CustomerLoginService(ownerPhone.get())
+                                        .create(QStringLiteral("biz-a"), QStringLiteral("Bilal"), QStringLiteral("party-1"), QStringLiteral("0301 7654321")));
+
+  startAtLogin();
+  signInOnScreen(sana.username, *sana.password);
+  ASSERT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/"));
+  EXPECT_EQ(runner->boot()->container().read(appModeProvider).value(), appmode::kEmployee);
+  // What the app writes for her goes only as far as her rights.
+  Payload mine = party;
+  mine.set(QStringLiteral("id"), "party-2").set(QStringLiteral("name"), "New customer");
+  EXPECT_EQ(codeOf(client->upsert(QStringLiteral("parties"), {mine})), QString());
+  mine.set(QStringLiteral("name"), "Renamed");
+  EXPECT_EQ(codeOf(client->upsert(QStringLiteral("parties"), {mine})), QStringLiteral("42501"));
+
+  await(client->signOut());
+  ASSERT_EQ(landing({QStringLiteral("/")}, 15000), QStringLiteral("/login"));
+  signInOnScreen(bilal.username, *bilal.password);
+  EXPECT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/access-blocked"));
 }
 
 TEST_F(SigninFlows, Pictures) {
