@@ -276,8 +276,26 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
   EXPECT_FALSE(tf->isOn());
   press("twoFactorTurnOn");
   ASSERT_TRUE(until([&] { return tf->enrolling(); }));
-  tf->renderNow();
-  savePng(&window, QStringLiteral("signin_two_factor_enrol_light_en_1280"));
+  {
+    ProviderContainer& c = runner->boot()->container();
+    for (const bool dark : {false, true}) {
+      ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+      for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+        c.read(languageProvider).setValue(lang);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+          window.resize(size);
+          QApplication::processEvents();
+          tf->renderNow();
+          savePng(&window, QStringLiteral("signin_two_factor_enrol_%1_%2_%3")
+                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                               .arg(size.width()));
+        }
+      }
+    }
+    c.read(languageProvider).setValue(AppLanguage::en);
+    ThemeController::instance().setTheme(buildQirvaneThemeLight());
+    window.resize(1280, 800);
+  }
   type("twoFactorCode", QStringLiteral("12345"));  // five digits do nothing
   press("twoFactorConfirm");
   EXPECT_TRUE(tf->enrolling());
@@ -405,7 +423,9 @@ TEST_F(SigninFlows, Pictures) {
   startAtLogin();
   ProviderContainer& c = runner->boot()->container();
   const QList<std::pair<QString, QString>> pages{{"/login", "login"},   {"/forgot", "forgot"},     {"/recover", "recover"},
-                                                 {"/signup", "signup"}, {"/mfa-verify", "mfa"}};
+                                                 {"/signup", "signup"}, {"/mfa-verify", "mfa"},    {"/otp", "otp"},
+                                                 {"/qr-login", "qr"}};
+  const OtpArgs otp{OtpPurpose::reset, QStringLiteral("a@shop.test"), QStringLiteral("12345678"), QStringLiteral("123456")};
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
@@ -413,8 +433,10 @@ TEST_F(SigninFlows, Pictures) {
       for (const QSize size : {QSize(1280, 800), QSize(900, 700), QSize(390, 844)}) {
         window.resize(size);
         for (const auto& [route, name] : pages) {
-          AppRouter::instance().go(route);
+          AppRouter::instance().go(route, route == QLatin1String("/otp") ? otp.toVariant() : QVariant());
           until([&] { return AppRouter::instance().currentLocation() == route; }, 2000);
+          if (route == QLatin1String("/qr-login"))
+            until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }, 3000);
           for (Screen* s : window.findChildren<Screen*>()) s->renderNow();
           QApplication::processEvents();
           savePng(&window, QStringLiteral("signin_%1_%2_%3_%4")

@@ -67,6 +67,7 @@ SigninPage::SigninPage(ProviderContainer& container, int maxWidth, bool appBar, 
   scroll_ = new QScrollArea(this);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the column follows the width
   auto* holder = new QWidget(scroll_);
   auto* hl = new QHBoxLayout(holder);
   hl->setContentsMargins(20, 16, 20, 24);

@@ -305,6 +305,8 @@ TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) 
   qr_->setAlignment(Qt::AlignCenter);
   qr_->setStyleSheet(QStringLiteral("background: white;"));
   copyKey_ = addButton(QStringLiteral("twoFactorCopyKey"), QStringLiteral("text"), enroll_);
+  copyKey_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  copyKey_->setMinimumWidth(120);
   copyKey_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/content_paste"), 18, sky().primary)));
   connect(copyKey_, &QPushButton::clicked, this, [this] {
     if (state_.pending && !state_.pending->secret.isEmpty())
@@ -321,7 +323,7 @@ TwoFactorScreen::TwoFactorScreen(ProviderContainer& container, QWidget* parent) 
   connect(confirm_, &QPushButton::clicked, this, &TwoFactorScreen::confirmEnroll);
   el->addWidget(step1_);
   el->addWidget(qr_, 0, Qt::AlignLeft);
-  el->addWidget(copyKey_, 0, Qt::AlignLeft);
+  el->addWidget(copyKey_);
   el->addWidget(keyNote_);
   el->addWidget(step2_);
   el->addWidget(code_, 0, Qt::AlignLeft);
