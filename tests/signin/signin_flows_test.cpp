@@ -1,6 +1,7 @@
 // Every sign-in screen driven the way a person does, against the local backend, from
 // start-up to where the splash decision lands.
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -333,8 +334,11 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
   ASSERT_TRUE(until([&] { return shown<TwoFactorScreen>() && !shown<TwoFactorScreen>()->loading(); }));
   tf = shown<TwoFactorScreen>();
   ASSERT_TRUE(tf->isOn());
-  TwoFactorScreen::askCodeOverride() = [](QWidget*) { return std::optional<QString>(QStringLiteral("000001")); };
   press("twoFactorTurnOff");
+  ASSERT_TRUE(until([&] { return tf->findChild<QDialog*>(QStringLiteral("twoFactorAskCode")) != nullptr; }));
+  auto* ask = tf->findChild<QDialog*>(QStringLiteral("twoFactorAskCode"));
+  ask->findChild<QLineEdit*>(QStringLiteral("twoFactorAskCodeField"))->setText(QStringLiteral("000001"));
+  ask->findChild<QPushButton*>(QStringLiteral("twoFactorAskCodeConfirm"))->click();
   EXPECT_EQ(waitSnack(QStringLiteral("Wrong code — nothing was changed.")), QStringLiteral("Wrong code — nothing was changed."));
   EXPECT_TRUE(tf->isOn());
   const QString code = totpFor(key);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 #include <qcoro/qcorosignal.h>
 
 #include "core/l10n/language_notifier.h"
@@ -170,6 +172,7 @@ struct TwoFactorSteps {
     auto* cancel = new QPushButton(t[Txt::cancel], dialog);
     cancel->setProperty("qirvaneButton", QStringLiteral("text"));
     auto* ok = new QPushButton(t[Txt::confirm], dialog);
+    ok->setObjectName(QStringLiteral("twoFactorAskCodeConfirm"));
     ok->setDefault(true);
     row->addStretch(1);
     row->addWidget(cancel);
@@ -184,10 +187,11 @@ struct TwoFactorSteps {
       answer = field->text().trimmed();
       dialog->accept();
     });
-    QPointer<QDialog> guard(dialog);
+    // Ends when the dialog closes or goes away with the screen, whichever comes first.
+    auto watcher = std::make_unique<DialogClosed>(dialog);
     field->setFocus();
     dialog->open();
-    auto closed = qCoro(dialog, &QDialog::finished);
+    auto closed = qCoro(watcher.get(), &DialogClosed::closed);
     co_await closed;
     if (answer.size() != 6) co_return std::nullopt;
     co_return answer;
@@ -266,6 +270,17 @@ struct TwoFactorSteps {
     co_await ask;
   }
 };
+
+DialogClosed::DialogClosed(QWidget* dialog) {
+  if (auto* d = qobject_cast<QDialog*>(dialog)) connect(d, &QDialog::finished, this, &DialogClosed::send);
+  connect(dialog, &QObject::destroyed, this, &DialogClosed::send);
+}
+
+void DialogClosed::send() {
+  if (sent_) return;
+  sent_ = true;
+  emit closed();
+}
 
 // ---- two-factor set-up ----
 

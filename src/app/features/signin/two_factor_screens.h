@@ -15,6 +15,19 @@ class QFrame;
 
 namespace qirvane {
 
+// Announces once that a dialog closed or went away (what an awaiting step waits on).
+class DialogClosed : public QObject {
+  Q_OBJECT
+ public:
+  explicit DialogClosed(QWidget* dialog);
+ signals:
+  void closed();
+
+ private:
+  bool sent_ = false;
+  void send();
+};
+
 class TwoFactorScreen : public SigninPage {
   Q_OBJECT
  public:
