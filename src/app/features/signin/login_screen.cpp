@@ -24,6 +24,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/platform/facades.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"

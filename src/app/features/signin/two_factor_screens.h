@@ -3,6 +3,7 @@
 // code) on and off; "/mfa-verify" asks for that code after a password sign-in.
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include "core/backend/backend_client.h"
