@@ -102,6 +102,7 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
     options_.storageDir = path == QLatin1String(":memory:") ? QDir::temp().filePath(QStringLiteral("qirvane-backend-") + uuidV4())
                                                             : path + QStringLiteral(".storage");
   createSchema();
+  createSigninSchema();
   loadTables();
   auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
   if (s->step()) {

@@ -54,6 +54,17 @@ struct StoreOptions {
   qint64 accessTokenSeconds = 3600;
   // Folder of the signed storage; empty: "<database file>.storage".
   QString storageDir;
+  // Delivery of the one-time codes of password reset, recovery and e-mail checks:
+  // (address, purpose, code). This backend sends no mail of its own; without a
+  // sender and without revealCodes those actions answer "mail_unavailable".
+  std::function<void(const QString&, const QString&, const QString&)> sendCode;
+  // Answer the code in the reply's "devCode" (a developer's own machine and tests).
+  bool revealCodes = false;
+  // The salt of backup PIN hashes on profiles (the app's setting of the same name).
+  QString backupPinSalt = QStringLiteral("tamrick.sealed.cod.q8");
+  // How long a mailed code and a QR sign-in nonce live.
+  qint64 codeSeconds = 600;
+  qint64 qrSeconds = 120;
 };
 
 class BackendStore {
@@ -155,6 +166,22 @@ class BackendStore {
   Payload staffFunction(const Identity& who, const Payload& body, int* status);
   Payload customerFunction(const Identity& who, const Payload& body, int* status);
   Payload authOtpFunction(const QString& action, const Payload& body, int* status);
+  // The code actions of "auth-otp" (store_signin.cpp): reset, recovery, e-mail checks.
+  Payload authCodeAction(const QString& action, const Payload& body, int* status);
+  // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
+  Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
+  void createSigninSchema();
+  // The team rule (store_permissions.cpp): a staff member's write of a business row
+  // needs the permission its member row grants for that table and kind of change.
+  void checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
+                        const std::optional<Payload>& existing) const;
+  // "list_member_devices" and "revoke_member_device": a staff login's sessions, for
+  // the owner of its business.
+  Payload memberDevices(const Identity& who, const QString& name, const Payload& args);
+  // Issues one code for (purpose, address) and delivers it; the "devCode" reply when revealed.
+  Payload issueCode(const QString& purpose, const QString& address, int* status);
+  // "" when the code matches (and is then spent), else the refusal code.
+  QString spendCode(const QString& purpose, const QString& address, const QString& code);
   QString storageToken(const QString& kind, const QString& bucket, const QString& path, qint64 expires) const;
   void revokeSessionsOf(const QString& userId);
   void emitChange(const QString& table, const QString& type, const Payload& record);

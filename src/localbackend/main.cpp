@@ -1,6 +1,9 @@
 // qirvane-backend: the local backend program.
 //
-//   qirvane-backend serve [--data FILE] [--port N] [--bind ADDRESS]
+//   qirvane-backend serve [--data FILE] [--port N] [--bind ADDRESS] [--dev-codes]
+//       (--dev-codes: answer the one-time codes of password reset and recovery in the
+//        reply, for a developer's own machine; without it those actions are refused,
+//        since this backend sends no mail)
 //   qirvane-backend create-owner [--data FILE] --email ADDRESS [--phone NUMBER]
 //       (reads the password from standard input)
 //   qirvane-backend set-password [--data FILE] --email ADDRESS
@@ -83,12 +86,15 @@ int main(int argc, char** argv) {
   QCommandLineOption configKey(QStringLiteral("key"), QStringLiteral("Configuration key (set-config)."), QStringLiteral("key"));
   QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
-  p.addOptions({data, port, bind, email, phone, configKey, configValue});
+  QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Answer one-time codes in the reply (developer machines only)."));
+  p.addOptions({data, port, bind, email, phone, configKey, configValue, devCodes});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
   QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
   try {
-    BackendStore store(p.value(data));
+    StoreOptions options;
+    options.revealCodes = p.isSet(devCodes);
+    BackendStore store(p.value(data), options);
     if (command == QLatin1String("create-owner")) {
       if (!p.isSet(email)) {
         std::fputs("create-owner needs --email\n", stderr);

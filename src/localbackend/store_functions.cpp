@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "core/account/app_mode.h"
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
@@ -92,6 +93,8 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
   if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
   for (const auto& p : purges())
     if (name == QLatin1String(p.name)) return purge(who, name, args);
+  if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
+    return memberDevices(who, name, args);
   const QString mine = [&] {
     Json a = Json::array();
     for (const QString& s : memberBusinesses(who, false)) a.push_back(toStd(s));
@@ -124,6 +127,7 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   *status = 200;
   if (!body.isObject()) return errorReply(QStringLiteral("bad_request"), 400, status);
   if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status);
+  if (name == QLatin1String("qr-login")) return qrLoginFunction(who, sub, body, status);
   if (!who) return errorReply(QStringLiteral("unauthorized"), 401, status);
   if (name == QLatin1String("employee-auth") && sub.isEmpty()) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth") && sub.isEmpty()) return customerFunction(*who, body, status);
@@ -159,11 +163,7 @@ Payload BackendStore::authOtpFunction(const QString& action, const Payload& body
     out.set(QStringLiteral("email"), u->first);
     return out;
   }
-  // Reset codes travel by mail, and this backend sends none: the operator sets a new
-  // password with the command line instead (qirvane-backend set-password).
-  if (action == QLatin1String("send") || action == QLatin1String("verify-reset"))
-    return errorReply(QStringLiteral("mail_unavailable"), 503, status);
-  return errorReply(QStringLiteral("not_found"), 404, status);
+  return authCodeAction(action, body, status);
 }
 
 Payload BackendStore::staffFunction(const Identity& who, const Payload& body, int* status) {
@@ -207,7 +207,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
     return false;
   };
   auto staffEmail = [&](const QString& phone) {
-    return QStringLiteral("%1.%2@staff.local").arg(digitsOf(phone), biz.left(8).toLower());
+    // The app tells a staff login by this domain.
+    return QStringLiteral("%1.%2@").arg(digitsOf(phone), biz.left(8).toLower()) + employeeLoginDomain();
   };
 
   if (action == QLatin1String("create")) {
@@ -333,7 +334,7 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     if (loginOf()) return errorReply(QStringLiteral("login_exists"), 409, status);
     const QString pw = newPassword();
     const QString uid = uuidV4();
-    const QString email = QStringLiteral("%1.%2@customer.local").arg(digitsOf(phone), partyId.left(8).toLower());
+    const QString email = QStringLiteral("%1.%2@").arg(digitsOf(phone), partyId.left(8).toLower()) + customerLoginDomain();
     StoreTx tx(*db_);
     db_->run(QStringLiteral("DELETE FROM users WHERE email = ? AND disabled = 1"), email);
     db_->run(QStringLiteral("INSERT INTO users(id, email, phone, password_hash, kind, business_id, party_id, full_name, created_at)"

@@ -380,6 +380,7 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
     if (existing && !mine.contains(existing->str(QStringLiteral("business_id")))) throw forbid();
     // Team rows are the owner's to change.
     if (tbl.name == QLatin1String("business_members") && !isOwner(who.userId, row.str(QStringLiteral("business_id")))) throw forbid();
+    checkStaffRights(who, tbl, row, existing);
     return;
   }
   if (tbl.userScoped || tbl.rowIdKey == QLatin1String("user_id")) {

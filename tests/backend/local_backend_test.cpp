@@ -219,7 +219,7 @@ TEST_F(LocalBackendTest, BadInputGetsAClearErrorAndChangesNothing) {
 
 TEST_F(LocalBackendTest, StaffAndCustomerLoginsKeepOnlyHashes) {
   Payload perms;
-  perms.set(QStringLiteral("view_customers"), "all");
+  perms.set(QStringLiteral("view_customers"), "all").set(QStringLiteral("add_customer"), "true");
   Payload create;
   create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("phone"), "0300 2222222");
   create.set(QStringLiteral("fullName"), "Ali").set(QStringLiteral("permissions"), perms).set(QStringLiteral("isolate"), true);

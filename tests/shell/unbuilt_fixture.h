@@ -71,14 +71,6 @@ inline const char* const kUnbuiltProviders[] = {
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
-    "LoginScreen",
-    "SignupScreen",
-    "DesktopQrLoginScreen",
-    "OtpScreen",
-    "ForgotPasswordScreen",
-    "RecoveryScreen",
-    "TwoFactorScreen",
-    "MfaVerifyScreen",
     "CustomerShell",
     "HomeLayoutScreen",
     "HomeBlockEditScreen",

@@ -10,6 +10,7 @@
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
 #include "core/auth/account_switcher.h"
+#include "core/auth/auth_service.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
@@ -65,6 +66,16 @@ struct SplashDecider {
     if (!user) {
       screen->goTo(QStringLiteral("/login"));
       co_return;
+    }
+    {
+      // A verified second factor this session has not passed yet.
+      auto needs = sessionNeedsMfa();
+      const bool mfa = co_await needs;
+      if (!screen) co_return;
+      if (mfa) {
+        screen->goTo(QStringLiteral("/mfa-verify"));
+        co_return;
+      }
     }
     screen->tick(0.18, s[Txt::checkingAccount]);
 

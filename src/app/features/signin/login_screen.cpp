@@ -1,0 +1,412 @@
+#include "features/signin/login_screen.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/auth/account_switcher.h"
+#include "core/auth/auth_service.h"
+#include "core/db/app_db.h"
+#include "core/db/watch.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/platform/facades.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/responsive/window_class.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/shell/access_gate.h"
+
+namespace qirvane {
+
+namespace {
+
+const QColor kBrand(0x03, 0x69, 0xA1);
+
+// The decorative left half of very wide windows: the brand gradient, the headline,
+// three feature lines and a drawn dashboard preview. It holds no data.
+class BrandPanel : public QWidget {
+ public:
+  explicit BrandPanel(QWidget* parent = nullptr) : QWidget(parent) { setObjectName(QStringLiteral("loginBrandPanel")); }
+  void setTexts(QString headline, QStringList features) {
+    headline_ = std::move(headline);
+    features_ = std::move(features);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, kBrand);
+    g.setColorAt(1, lerpColor(kBrand, Qt::black, 0.38));
+    p.fillRect(rect(), g);
+    const int w = qMin(440, width() - 64);
+    int x = (width() - w) / 2, y = qMax(40, height() / 2 - 260);
+    QFont f = font();
+    // Logo and name.
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRect(x, y, 42, 42), 10, 10);
+    f.setPixelSize(22);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    p.setPen(kBrand);
+    p.drawText(QRect(x, y, 42, 42), Qt::AlignCenter, QStringLiteral("Q"));
+    p.setPen(Qt::white);
+    p.drawText(QRect(x + 54, y, w - 54, 42), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Qirvane"));
+    y += 70;
+    f.setPixelSize(30);
+    p.setFont(f);
+    const QRect head = p.boundingRect(QRect(x, y, w, 200), Qt::TextWordWrap, headline_);
+    p.drawText(QRect(x, y, w, head.height()), Qt::TextWordWrap, headline_);
+    y += head.height() + 24;
+    f.setPixelSize(15);
+    f.setWeight(QFont::Normal);
+    p.setFont(f);
+    for (const QString& line : features_) {
+      p.setBrush(QColor(255, 255, 255, 60));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QRect(x, y + 2, 20, 20));
+      p.setPen(Qt::white);
+      p.drawText(QRect(x, y + 2, 20, 20), Qt::AlignCenter, QStringLiteral("\u2713"));
+      p.drawText(QRect(x + 32, y, w - 32, 24), Qt::AlignVCenter | Qt::AlignLeft, line);
+      y += 34;
+    }
+    y += 20;
+    // Dashboard preview: three stat cards over a ten-bar chart.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 36));
+    p.drawRoundedRect(QRect(x, y, w, 190), 16, 16);
+    const int gap = 10, cw = (w - 32 - 2 * gap) / 3;
+    p.setBrush(QColor(255, 255, 255, 50));
+    for (int i = 0; i < 3; ++i) p.drawRoundedRect(QRect(x + 16 + i * (cw + gap), y + 16, cw, 54), 10, 10);
+    static const double bars[] = {0.35, 0.6, 0.42, 0.8, 0.55, 0.9, 0.68, 0.75, 0.5, 0.85};
+    const int base = y + 170, bw = (w - 32 - 9 * 8) / 10;
+    p.setBrush(QColor(255, 255, 255, 170));
+    for (int i = 0; i < 10; ++i) {
+      const int h = int(bars[i] * 64);
+      p.drawRoundedRect(QRect(x + 16 + i * (bw + 8), base - h, bw, h), 4, 4);
+    }
+  }
+
+ private:
+  QString headline_;
+  QStringList features_;
+};
+
+}  // namespace
+
+// The steps that await: each checks the screen after every wait.
+struct LoginSteps {
+  static QCoro::Task<> firstDependency(QPointer<LoginScreen> screen) {
+    if (!screen) co_return;
+    NavStack* stack = NavStack::of(screen);
+    const bool canPop = stack && stack->count() > 1;
+    const auto user = currentUserId();
+    if (!canPop || !user) co_return;
+    screen->state_.backCard = true;
+    screen->scheduleRender();
+    if (!screen->container_) co_return;
+    try {
+      AccountSwitcher switcher(screen->container_->read(dbProvider), backendClient());
+      auto reading = switcher.all();
+      const QList<SavedAccount> saved = co_await reading;
+      if (!screen) co_return;
+      for (const SavedAccount& a : saved) {
+        if (a.userId != *user) continue;
+        screen->state_.backCardLabel = a.label.isEmpty() ? a.email : a.label;
+        screen->scheduleRender();
+      }
+    } catch (const std::exception&) {
+      // The card stays without a label.
+    }
+  }
+
+  static QCoro::Task<> signIn(QPointer<LoginScreen> screen, QString identifier, QString password) {
+    if (!screen || !screen->container_) co_return;
+    AuthService& auth = screen->container_->read(authServiceProvider);
+    screen->state_.busy = true;
+    screen->scheduleRender();
+    std::exception_ptr failure;
+    try {
+      auto task = auth.signIn(identifier, password);
+      co_await task;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!screen) co_return;
+    screen->state_.busy = false;
+    screen->scheduleRender();
+    if (failure) {
+      screen->snack(authErrorText(failure, screen->s()));
+      co_return;
+    }
+    LoginScreen::go(QStringLiteral("/splash"));
+  }
+
+  static QCoro::Task<> social(QPointer<LoginScreen> screen, bool apple) {
+    if (!screen || !screen->container_) co_return;
+    AuthService& auth = screen->container_->read(authServiceProvider);
+    screen->state_.socialBusy = true;
+    screen->scheduleRender();
+    std::exception_ptr failure;
+    try {
+      auto task = apple ? auth.signInWithApple() : auth.signInWithGoogle();
+      co_await task;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!screen) co_return;
+    screen->state_.socialBusy = false;
+    screen->scheduleRender();
+    if (failure) screen->snack(authErrorText(failure, screen->s()));
+  }
+
+  static QCoro::Task<> openLink(QUrl url) {
+    UrlLauncher launcher;
+    auto can = launcher.canLaunch(url);
+    const bool ok = co_await can;
+    if (!ok) co_return;
+    auto open = launcher.launch(url);
+    co_await open;
+  }
+};
+
+LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : SigninPage(container, 440, false, parent) {
+  setObjectName(QStringLiteral("LoginScreen"));
+  brand_ = new BrandPanel;
+  setSidePanel(brand_);
+  brand_->hide();
+
+  banner_ = new QFrame(body());
+  banner_->setObjectName(QStringLiteral("loginPendingBanner"));
+  banner_->setFrameShape(QFrame::StyledPanel);
+  auto* bl = new QHBoxLayout(banner_);
+  auto* cloud = new QLabel(banner_);
+  cloud->setObjectName(QStringLiteral("loginPendingIcon"));
+  cloud->setPixmap(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 22, sky().warn));
+  bannerText_ = new QLabel(banner_);
+  bannerText_->setObjectName(QStringLiteral("loginPendingText"));
+  bannerText_->setWordWrap(true);
+  bl->addWidget(cloud, 0, Qt::AlignTop);
+  bl->addWidget(bannerText_, 1);
+
+  backCard_ = addButton(QStringLiteral("loginBackCard"), QStringLiteral("outlined"));
+  backCard_->setMinimumHeight(60);
+  connect(backCard_, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
+
+  auto* langRow = new QHBoxLayout;
+  langRow->addStretch(1);
+  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    auto* b = addButton(QStringLiteral("loginLanguage_") + appLanguageName(lang), QStringLiteral("text"));
+    b->setCheckable(true);
+    b->setText(appLanguageDisplayName(lang));
+    connect(b, &QPushButton::clicked, this, [this, lang] {
+      if (container_) container_->read(languageProvider).setValue(lang);
+      scheduleRender();
+    });
+    languages_ << b;
+    langRow->addWidget(b);
+  }
+
+  appName_ = addText(QStringLiteral("loginAppName"));
+  identifier_ = addField(QStringLiteral("loginIdentifier"));
+  identifier_.edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  password_ = addField(QStringLiteral("loginPassword"), true);
+  eye_ = new QToolButton(password_.edit);
+  eye_->setObjectName(QStringLiteral("loginPasswordEye"));
+  eye_->setCursor(Qt::PointingHandCursor);
+  eye_->setAutoRaise(true);
+  connect(eye_, &QToolButton::clicked, this, [this] {
+    state_.passwordHidden = !state_.passwordHidden;
+    scheduleRender();
+  });
+  auto* pwRow = new QHBoxLayout;
+  pwRow->addWidget(password_.edit, 1);
+  pwRow->addWidget(eye_);
+  forgot_ = addButton(QStringLiteral("loginForgot"), QStringLiteral("text"));
+  connect(forgot_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/forgot")); });
+  signIn_ = addButton(QStringLiteral("loginSignIn"), QStringLiteral("filled"));
+  signIn_->setDefault(true);
+  connect(signIn_, &QPushButton::clicked, this, &LoginScreen::signIn);
+  connect(identifier_.edit, &QLineEdit::returnPressed, this, &LoginScreen::signIn);
+  connect(password_.edit, &QLineEdit::returnPressed, this, &LoginScreen::signIn);
+  qr_ = addButton(QStringLiteral("loginQr"), QStringLiteral("outlined"));
+  connect(qr_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/qr-login")); });
+  orLine_ = addText(QStringLiteral("loginOr"));
+  google_ = addButton(QStringLiteral("loginGoogle"), QStringLiteral("outlined"));
+  connect(google_, &QPushButton::clicked, this, [this] { social(false); });
+  apple_ = addButton(QStringLiteral("loginApple"), QStringLiteral("outlined"));
+  connect(apple_, &QPushButton::clicked, this, [this] { social(true); });
+  signup_ = addButton(QStringLiteral("loginSignup"), QStringLiteral("text"));
+  connect(signup_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/signup")); });
+  auto* legalLabel = new QLabel(body());
+  legalLabel->setObjectName(QStringLiteral("loginLegal"));
+  legalLabel->setWordWrap(true);
+  legalLabel->setAlignment(Qt::AlignCenter);
+  legalLabel->setTextFormat(Qt::RichText);
+  connect(legalLabel, &QLabel::linkActivated, this, [this](const QString& link) {
+    spawn(LoginSteps::openLink(QUrl(link)), this, QStringLiteral("legal link"));
+  });
+  legal_ = nullptr;
+
+  QVBoxLayout* c = column();
+  c->addWidget(banner_);
+  c->addWidget(backCard_);
+  c->addLayout(langRow);
+  c->addSpacing(8);
+  c->addWidget(appName_);
+  c->addSpacing(8);
+  c->addWidget(identifier_.label);
+  c->addWidget(identifier_.edit);
+  c->addWidget(password_.label);
+  c->addLayout(pwRow);
+  c->addWidget(forgot_, 0, Qt::AlignRight);
+  c->addWidget(signIn_);
+  c->addWidget(qr_);
+  c->addWidget(orLine_);
+  c->addWidget(google_);
+  c->addWidget(apple_);
+  c->addWidget(signup_, 0, Qt::AlignHCenter);
+  c->addWidget(legalLabel);
+  c->addStretch(1);
+
+  AppDb& db = container.read(dbProvider);
+  outbox_ = db.watchOutboxActionCount();
+  outbox_->listen(this, [this](const qint64& n) {
+    state_.pending = n;
+    scheduleRender();
+  });
+  auto& apple = AppConfigRepo::notifiers().appleWebEnabled;
+  state_.showApple = apple.value();
+  connect(&apple, &NotifierBase::changed, this, [this] {
+    state_.showApple = AppConfigRepo::notifiers().appleWebEnabled.value();
+    scheduleRender();
+  });
+  scheduleRender();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::showEvent(QShowEvent* e) {
+  SigninPage::showEvent(e);
+  if (firstDependencyDone_) return;
+  firstDependencyDone_ = true;
+  spawn(LoginSteps::firstDependency(QPointer<LoginScreen>(this)), this, QStringLiteral("login back card"));
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* e) {
+  SigninPage::resizeEvent(e);
+  scheduleRender();
+}
+
+bool LoginScreen::showsBrandPanel() const { return isWide(this) && width() >= 1000; }
+
+void LoginScreen::signIn() {
+  if (state_.busy || state_.socialBusy) return;
+  const QString id = identifier_.edit->text().trimmed();
+  if (id.isEmpty()) {
+    snack(s()[Txt::enterEmailOrPhone]);
+    return;
+  }
+  const QString pw = password_.edit->text();
+  if (pw.isEmpty()) {
+    snack(s()[Txt::enterYourPassword]);
+    return;
+  }
+  state_.busy = true;  // at once, so a second press does nothing
+  spawn(LoginSteps::signIn(QPointer<LoginScreen>(this), id, pw), this, QStringLiteral("sign in"));
+}
+
+void LoginScreen::social(bool apple) {
+  if (state_.busy || state_.socialBusy) return;
+  state_.socialBusy = true;
+  spawn(LoginSteps::social(QPointer<LoginScreen>(this), apple), this, QStringLiteral("social sign in"));
+}
+
+void LoginScreen::render() {
+  renderPage();
+  const Strings& t = s();
+  const SkyTokens& k = sky();
+  brand_->setVisible(showsBrandPanel());
+  static_cast<BrandPanel*>(brand_)->setTexts(t[Txt::shopKhataEveryScreen],
+                                             {t[Txt::udhaarInOnePlace], t[Txt::syncsLiveWithPhone], t[Txt::bigScreenTables]});
+  banner_->setVisible(state_.pending > 0);
+  if (state_.pending > 0) {
+    bannerText_->setText(fill(t[Txt::nSavedWillUploadAfterSignIn], {{QStringLiteral("{n}"), QString::number(state_.pending)}}));
+    QPalette bp = banner_->palette();
+    bp.setColor(QPalette::Window, lerpColor(k.card, k.warn, 0.12));
+    banner_->setPalette(bp);
+    banner_->setAutoFillBackground(true);
+  }
+  backCard_->setVisible(state_.backCard);
+  if (state_.backCard) {
+    const QString label = state_.backCardLabel.trimmed();
+    backCard_->setIcon(label.isEmpty() ? QIcon(IconRegistry::pixmap(QStringLiteral("filled/person"), 24, k.primary)) : QIcon());
+    QString text = (label.isEmpty() ? QString() : QStringLiteral("(") + label.left(1).toUpper() + QStringLiteral(")   ")) +
+                   t[Txt::goBackToMyAccount];
+    if (!label.isEmpty()) text += QStringLiteral("  \u00B7  ") + fontMetrics().elidedText(label, Qt::ElideRight, 180);
+    backCard_->setText(text + QStringLiteral("   \u203A"));
+  }
+  const AppLanguage current = container_ ? container_->read(languageProvider).value() : AppLanguage::en;
+  for (int i = 0; i < languages_.size(); ++i) languages_[i]->setChecked(int(current) == i);
+  AutoTextContent name;
+  name.text = QStringLiteral("Qirvane");
+  QFont f = font();
+  f.setPixelSize(30);
+  f.setWeight(QFont::Bold);
+  name.style.font = f;
+  name.style.color = palette().color(QPalette::Window).lightness() < 128 ? kBrand.lighter(170) : kBrand;
+  name.align = Qt::AlignHCenter;
+  appName_->setContent(name);
+  setText(identifier_.label, t[Txt::emailOrPhone], 13, false, true);
+  setText(password_.label, t[Txt::password], 13, false, true);
+  password_.edit->setEchoMode(state_.passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+  // The open eye while hidden, the crossed-out eye while shown.
+  eye_->setText(state_.passwordHidden ? QStringLiteral("\u25C9") : QStringLiteral("\u2298"));
+  forgot_->setText(t[Txt::forgotPassword]);
+  const bool anyBusy = state_.busy || state_.socialBusy;
+  signIn_->setText(state_.busy ? QStringLiteral("\u2026") : t[Txt::signIn]);
+  signIn_->setEnabled(!anyBusy);
+  qr_->setText(t[Txt::signInWithQr]);
+  qr_->setEnabled(!anyBusy);
+  setText(orLine_, QStringLiteral("\u2014  ") + t[Txt::orContinueWith] + QStringLiteral("  \u2014"), 13, false, true, Qt::AlignHCenter);
+  google_->setText(QStringLiteral("G   ") + t[Txt::continueWithGoogle]);
+  google_->setEnabled(!anyBusy);
+  apple_->setVisible(state_.showApple);
+  apple_->setText(QStringLiteral("\uF8FF  ") + t[Txt::continueWithApple]);
+  apple_->setEnabled(!anyBusy);
+  signup_->setText(t[Txt::newHereCreate]);
+  if (auto* legal = body()->findChild<QLabel*>(QStringLiteral("loginLegal"))) {
+    const QUrl site = productSiteUrl();
+    const QString terms = site.resolved(QUrl(QStringLiteral("/terms"))).toString();
+    const QString privacy = site.resolved(QUrl(QStringLiteral("/privacy"))).toString();
+    const QString link = k.primary.name();
+    legal->setText(QStringLiteral("<span style='color:%1'>%2<a style='color:%3' href='%4'>%5</a>%6<a style='color:%3' href='%7'>%8</a></span>")
+                       .arg(k.muted.name(), t[Txt::legalPrefix].toHtmlEscaped(), link, terms.toHtmlEscaped(),
+                            t[Txt::legalTerms].toHtmlEscaped(), t[Txt::legalAnd].toHtmlEscaped(), privacy.toHtmlEscaped(),
+                            t[Txt::legalPrivacy].toHtmlEscaped()));
+  }
+}
+
+}  // namespace qirvane

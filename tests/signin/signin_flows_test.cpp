@@ -1,0 +1,466 @@
+// Every sign-in screen driven the way a person does, against the local backend, from
+// start-up to where the splash decision lands.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/account/account_store.h"
+#include "core/account/token_store.h"
+#include "core/account/app_mode.h"
+#include "core/auth/team_logins.h"
+#include "core/boot/app_boot.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
+#include "core/util/clock.h"
+#include "entry/app_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/signin/login_screen.h"
+#include "features/signin/qr_login_screen.h"
+#include "features/signin/reset_screens.h"
+#include "features/signin/two_factor_screens.h"
+#include "signin/signin_fixture.h"
+#include "support/test_env.h"
+
+namespace qirvane::test {
+namespace {
+
+class SigninFlows : public SigninBackend {
+ protected:
+  void SetUp() override {
+    AccountStore::resetProcessStore();
+    RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(testDir() + QStringLiteral("/tokens.json")));
+    SigninBackend::SetUp();
+    window.resize(1280, 800);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    runner = std::make_unique<AppRunner>([this](QWidget* w) {
+      if (w) window.layout()->addWidget(w);
+    });
+    window.show();
+  }
+  void TearDown() override {
+    TwoFactorScreen::askCodeOverride() = nullptr;
+    runner.reset();
+    SigninBackend::TearDown();
+    AccountStore::resetProcessStore();
+    RefreshTokenStore::setCurrent(nullptr);
+  }
+
+  // Turns the event loop until `done` holds or ms pass.
+  static bool until(const std::function<bool()>& done, int ms = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (done()) return true;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+  }
+  // The page the app shows once it has left the splash (and any location in `passing`).
+  QString landing(const QStringList& passing = {}, int ms = 10000) {
+    QString at;
+    until(
+        [&] {
+          NavStack* stack = AppRouter::instance().view();
+          if (!stack || !stack->top() || !runner->boot()) return false;
+          at = AppRouter::instance().currentLocation();
+          return !at.isEmpty() && at != QStringLiteral("/splash") && !passing.contains(at);
+        },
+        ms);
+    return at;
+  }
+  template <typename S>
+  S* shown() {
+    NavStack* stack = AppRouter::instance().view();
+    return stack && stack->top() ? qobject_cast<S*>(stack->top()) : nullptr;
+  }
+  template <typename W = QLineEdit>
+  W* child(const char* name) {
+    return window.findChild<W*>(QString::fromLatin1(name));
+  }
+  void type(const char* field, const QString& text) {
+    QLineEdit* e = child(field);
+    ASSERT_NE(e, nullptr) << field;
+    e->setText(text);
+  }
+  void press(const char* button) {
+    auto* b = child<QPushButton>(button);
+    ASSERT_NE(b, nullptr) << button;
+    ASSERT_TRUE(b->isEnabled()) << button;
+    b->click();
+  }
+  QString snackText() {
+    SnackBar* snack = SnackBarHost::of(&window)->current();
+    return snack ? snack->message() : QString();
+  }
+  QString waitSnack(const QString& text) {
+    until([&] { return snackText() == text; }, 5000);
+    return snackText();
+  }
+  void startAtLogin() {
+    await(runner->start());
+    ASSERT_EQ(landing(), QStringLiteral("/login"));
+  }
+  void signInOnScreen(const QString& id, const QString& pw) {
+    type("loginIdentifier", id);
+    type("loginPassword", pw);
+    press("loginSignIn");
+  }
+  template <typename T>
+  static QString codeOf(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const AppError& e) {
+      return e.code();
+    }
+    return {};
+  }
+  QString totpFor(const QString& secret) { return localbackend::BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch()); }
+
+  QWidget window;
+  std::unique_ptr<AppRunner> runner;
+};
+
+TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
+  startAtLogin();
+  press("loginSignIn");
+  EXPECT_EQ(waitSnack(QStringLiteral("Enter your email or phone")), QStringLiteral("Enter your email or phone"));
+  type("loginIdentifier", QStringLiteral("a@shop.test"));
+  press("loginSignIn");
+  EXPECT_EQ(waitSnack(QStringLiteral("Enter your password")), QStringLiteral("Enter your password"));
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("nope-nope"));
+  EXPECT_EQ(waitSnack(QStringLiteral("Wrong email/phone or password")), QStringLiteral("Wrong email/phone or password"));
+  EXPECT_EQ(child("loginPassword")->text(), QStringLiteral("nope-nope"));  // fields keep what was typed
+  signInOnScreen(QStringLiteral("  a@shop.test "), QStringLiteral("password-a"));
+  EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+  EXPECT_EQ(currentUserId(), std::optional<QString>(owner));
+}
+
+TEST_F(SigninFlows, LoginWarnsOfWaitingChangesAndOffersTheWayBack) {
+  startAtLogin();
+  LoginScreen* login = shown<LoginScreen>();
+  EXPECT_FALSE(login->showsBackCard());  // the first page has nothing to go back to
+  AppDb& db = runner->boot()->db();
+  auto pending = [&db] {
+    auto s = db.connection().prepare(QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) FROM outbox"));
+    const qint64 n = s->step() ? s->i64(0) : 0;
+    s->reset();
+    return n;
+  };
+  db.connection().exec(QStringLiteral("DELETE FROM outbox"));
+  ASSERT_TRUE(until([&] { return !child<QWidget>("loginPendingBanner")->isVisibleTo(&window); }));
+  // Three user actions wait (the first of two rows).
+  db.connection().exec(QStringLiteral("INSERT INTO outbox (table_name, row_id, payload_json, op_group) VALUES"
+                                      " ('parties', 'r1', '{}', 'g1'), ('khatas', 'r2', '{}', 'g1'),"
+                                      " ('parties', 'r3', '{}', 'g2'), ('parties', 'r4', '{}', 'g3')"));
+  ASSERT_TRUE(until([&] { return child<QWidget>("loginPendingBanner")->isVisibleTo(&window); }));
+  login->renderNow();
+  ASSERT_EQ(pending(), 3);
+  EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("loginPendingText"))->text().startsWith(QStringLiteral("3 saved changes")));
+  savePng(&window, QStringLiteral("signin_login_pending_light_en_1280"));
+  press("loginGoogle");
+  EXPECT_EQ(waitSnack(QStringLiteral("Google sign-in isn’t set up yet.")), QStringLiteral("Google sign-in isn’t set up yet."));
+
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+  // Opened over the signed-in account's page: a card leads back to it.
+  AppRouter::instance().pushLocation(QStringLiteral("/login"));
+  ASSERT_TRUE(until([&] { return shown<LoginScreen>() && !shown<LoginScreen>()->backCardLabel().isEmpty(); }));
+  EXPECT_TRUE(shown<LoginScreen>()->showsBackCard());
+  EXPECT_EQ(shown<LoginScreen>()->backCardLabel(), QStringLiteral("a@shop.test"));
+  press("loginBackCard");
+  EXPECT_TRUE(until([&] { return AppRouter::instance().currentLocation() == QStringLiteral("/create-business"); }));
+}
+
+TEST_F(SigninFlows, PasswordByPhoneLandsToo) {
+  startAtLogin();
+  signInOnScreen(QStringLiteral("0300 1111111"), QStringLiteral("password-a"));
+  EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+}
+
+TEST_F(SigninFlows, ForgotPasswordCodeSetsTheNewPasswordAndSignsIn) {
+  startAtLogin();
+  press("loginForgot");
+  ASSERT_TRUE(until([&] { return shown<ForgotPasswordScreen>() != nullptr; }));
+  type("forgotEmail", QStringLiteral("a-at-shop"));
+  type("forgotPassword", QStringLiteral("1234567"));
+  press("forgotSend");
+  EXPECT_TRUE(child<QWidget>("forgotEmailError")->isVisibleTo(&window));
+  EXPECT_TRUE(child<QWidget>("forgotPasswordError")->isVisibleTo(&window));
+  type("forgotEmail", QStringLiteral(" a@shop.test "));
+  type("forgotPassword", QStringLiteral("12345678"));  // exactly eight passes
+  press("forgotSend");
+  ASSERT_TRUE(until([&] { return shown<OtpScreen>() != nullptr; }));
+  OtpScreen* otp = shown<OtpScreen>();
+  EXPECT_EQ(otp->findChild<QLineEdit*>(QStringLiteral("otpCode"))->text().size(), 6);  // the answered code is filled in
+  EXPECT_FALSE(otp->findChild<QPushButton*>(QStringLiteral("otpResend"))->isEnabled());
+  press("otpVerify");
+  EXPECT_EQ(landing({QStringLiteral("/otp")}), QStringLiteral("/create-business"));
+  auto other = makeClient(QStringLiteral("check"));
+  EXPECT_EQ(flowCode(AuthService(endpoint(), other.get()).signIn(QStringLiteral("a@shop.test"), QStringLiteral("12345678"))), QString());
+}
+
+TEST_F(SigninFlows, OtpResendCountsDownOnVirtualTime) {
+  ScopedVirtualTime time;
+  startAtLogin();
+  OtpArgs args{OtpPurpose::reset, QStringLiteral("a@shop.test"), QStringLiteral("12345678"), std::nullopt};
+  AppRouter::instance().pushLocation(QStringLiteral("/otp"), args.toVariant());
+  ASSERT_TRUE(until([&] { return shown<OtpScreen>() != nullptr; }));
+  OtpScreen* otp = shown<OtpScreen>();
+  auto* resend = otp->findChild<QPushButton*>(QStringLiteral("otpResend"));
+  time.advance(59000);
+  otp->renderNow();
+  EXPECT_EQ(resend->text(), QStringLiteral("Resend in 1s"));
+  EXPECT_FALSE(resend->isEnabled());
+  time.advance(1000);
+  otp->renderNow();
+  EXPECT_EQ(resend->text(), QStringLiteral("Resend code"));
+  ASSERT_TRUE(resend->isEnabled());
+  otp->findChild<QLineEdit*>(QStringLiteral("otpCode"))->setText(QStringLiteral("999"));
+  resend->click();
+  ASSERT_TRUE(until([&] { return otp->secondsLeft() == 60; }));
+  EXPECT_EQ(otp->findChild<QLineEdit*>(QStringLiteral("otpCode"))->text().size(), 6);  // a resent code replaces the typed one
+}
+
+TEST_F(SigninFlows, RecoveryThroughTheRecoveryAddress) {
+  setRecovery(QStringLiteral("backup@mail.test"), QStringLiteral("4321"));
+  startAtLogin();
+  AppRouter::instance().pushLocation(QStringLiteral("/recover"));
+  ASSERT_TRUE(until([&] { return shown<RecoveryScreen>() != nullptr; }));
+  RecoveryScreen* rec = shown<RecoveryScreen>();
+  type("recoverEmail", QStringLiteral("backup@mail.test"));
+  type("recoverPin", QStringLiteral("  4321 "));
+  press("recoverMain");
+  ASSERT_TRUE(until([&] { return rec->step() == 1; }));
+  EXPECT_EQ(snackText(), QStringLiteral("Code sent to your recovery email"));
+  // A missing code names the code, whatever the password.
+  type("recoverPassword", QStringLiteral("fresh-password"));
+  press("recoverMain");
+  EXPECT_EQ(snackText(), QStringLiteral("Enter the 6-digit code"));
+  type("recoverCode", QStringLiteral("123456"));
+  type("recoverPassword", QStringLiteral("short"));
+  press("recoverMain");
+  EXPECT_EQ(snackText(), QStringLiteral("Password must be at least 8 characters"));
+  // The code the backend answered (this backend reveals codes to tests).
+  const Payload again = await(AuthService(endpoint(), client.get()).recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")));
+  type("recoverCode", again.str(QStringLiteral("devCode")));
+  type("recoverPassword", QStringLiteral("fresh-password"));
+  press("recoverMain");
+  EXPECT_EQ(landing({QStringLiteral("/recover")}), QStringLiteral("/create-business"));
+  EXPECT_EQ(signedInEmail(), QStringLiteral("a@shop.test"));
+}
+
+TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
+  startAtLogin();
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+  // The owner's first business, so the settings' pages open.
+  runner->boot()->db().connection().exec(QStringLiteral("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz-a', 'Shop', '") +
+                                         owner + QStringLiteral("', 0, 0)"));
+  await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  // An enrolment left unconfirmed is removed on the next visit.
+  await(client->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("Old")));
+  AppRouter::instance().pushLocation(QStringLiteral("/two-factor"));
+  ASSERT_TRUE(until([&] { return shown<TwoFactorScreen>() && !shown<TwoFactorScreen>()->loading(); }));
+  TwoFactorScreen* tf = shown<TwoFactorScreen>();
+  EXPECT_EQ(await(client->mfaListFactors()).size(), 0);
+  EXPECT_FALSE(tf->isOn());
+  press("twoFactorTurnOn");
+  ASSERT_TRUE(until([&] { return tf->enrolling(); }));
+  {
+    ProviderContainer& c = runner->boot()->container();
+    for (const bool dark : {false, true}) {
+      ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+      for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+        c.read(languageProvider).setValue(lang);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+          window.resize(size);
+          QApplication::processEvents();
+          tf->renderNow();
+          savePng(&window, QStringLiteral("signin_two_factor_enrol_%1_%2_%3")
+                               .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                               .arg(size.width()));
+        }
+      }
+    }
+    c.read(languageProvider).setValue(AppLanguage::en);
+    ThemeController::instance().setTheme(buildQirvaneThemeLight());
+    window.resize(1280, 800);
+  }
+  type("twoFactorCode", QStringLiteral("12345"));  // five digits do nothing
+  press("twoFactorConfirm");
+  EXPECT_TRUE(tf->enrolling());
+  EXPECT_FALSE(tf->busy());
+  // The setup key is the pending factor's secret, which the backend keeps.
+  EXPECT_TRUE(tf->findChild<QPushButton*>(QStringLiteral("twoFactorCopyKey"))->isVisibleTo(&window));
+  const QList<MfaFactor> factors = await(client->mfaListFactors());
+  ASSERT_EQ(factors.size(), 1);
+  auto s = store->db().prepare(QStringLiteral("SELECT secret FROM factors WHERE id = ?"));
+  s->bindAll(factors[0].id);
+  ASSERT_TRUE(s->step());
+  const QString key = s->text(0);
+  s->reset();
+  type("twoFactorCode", totpFor(key));
+  press("twoFactorConfirm");
+  ASSERT_TRUE(until([&] { return tf->isOn() && !tf->loading(); }));
+  EXPECT_EQ(snackText(), QStringLiteral("Two-step verification is ON."));
+
+  // Signing in again asks for the code before anything else.
+  await(client->signOut());
+  ASSERT_EQ(landing({QStringLiteral("/two-factor"), QStringLiteral("/")}), QStringLiteral("/login"));
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/mfa-verify"));
+  savePng(&window, QStringLiteral("signin_mfa_verify_light_en_1280"));
+  type("mfaCode", QStringLiteral("000000") == totpFor(key) ? QStringLiteral("111111") : QStringLiteral("000000"));
+  press("mfaVerify");
+  ASSERT_TRUE(until([&] { return shown<MfaVerifyScreen>() && shown<MfaVerifyScreen>()->error(); }));
+  EXPECT_EQ(*shown<MfaVerifyScreen>()->error(), QStringLiteral("Wrong code — try again."));
+  type("mfaCode", totpFor(key));
+  press("mfaVerify");
+  EXPECT_EQ(landing({QStringLiteral("/mfa-verify")}), QStringLiteral("/"));
+
+  // Turning it off takes a code too; a wrong one changes nothing.
+  AppRouter::instance().pushLocation(QStringLiteral("/two-factor"));
+  ASSERT_TRUE(until([&] { return shown<TwoFactorScreen>() && !shown<TwoFactorScreen>()->loading(); }));
+  tf = shown<TwoFactorScreen>();
+  ASSERT_TRUE(tf->isOn());
+  press("twoFactorTurnOff");
+  ASSERT_TRUE(until([&] { return tf->findChild<QDialog*>(QStringLiteral("twoFactorAskCode")) != nullptr; }));
+  auto* ask = tf->findChild<QDialog*>(QStringLiteral("twoFactorAskCode"));
+  ask->findChild<QLineEdit*>(QStringLiteral("twoFactorAskCodeField"))->setText(QStringLiteral("000001"));
+  ask->findChild<QPushButton*>(QStringLiteral("twoFactorAskCodeConfirm"))->click();
+  EXPECT_EQ(waitSnack(QStringLiteral("Wrong code — nothing was changed.")), QStringLiteral("Wrong code — nothing was changed."));
+  EXPECT_TRUE(tf->isOn());
+  const QString code = totpFor(key);
+  TwoFactorScreen::askCodeOverride() = [code](QWidget*) { return std::optional<QString>(code); };
+  press("twoFactorTurnOff");
+  ASSERT_TRUE(until([&] { return !tf->isOn() && !tf->loading(); }));
+  EXPECT_EQ(snackText(), QStringLiteral("Two-step verification is OFF."));
+}
+
+TEST_F(SigninFlows, QrSignInIsApprovedByThePhone) {
+  ScopedVirtualTime time;
+  startAtLogin();
+  press("loginQr");
+  ASSERT_TRUE(until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }));
+  DesktopQrLoginScreen* qr = shown<DesktopQrLoginScreen>();
+  EXPECT_EQ(qr->secondsLeft(), 120);
+  savePng(&window, QStringLiteral("signin_qr_waiting_light_en_1280"));
+  auto phone = makeClient(QStringLiteral("phone"));
+  await(phone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  Payload nonce;
+  nonce.set(QStringLiteral("nonce"), *qr->nonce());
+  await(phone->invokeFunction(QStringLiteral("qr-login"), QStringLiteral("approve"), nonce));
+  time.advance(2000);  // the next poll
+  EXPECT_EQ(landing({QStringLiteral("/login"), QStringLiteral("/qr-login")}), QStringLiteral("/create-business"));
+  EXPECT_EQ(signedInEmail(), QStringLiteral("a@shop.test"));
+}
+
+TEST_F(SigninFlows, QrCodeExpiresAndANewOneReplacesIt) {
+  ScopedVirtualTime time;
+  startAtLogin();
+  AppRouter::instance().pushLocation(QStringLiteral("/qr-login"));
+  ASSERT_TRUE(until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }));
+  DesktopQrLoginScreen* qr = shown<DesktopQrLoginScreen>();
+  const QString first = *qr->nonce();
+  for (int i = 0; i < 119; ++i) time.advance(1000);
+  QApplication::processEvents();
+  EXPECT_EQ(qr->phase(), QrPhase::waiting);
+  EXPECT_EQ(qr->secondsLeft(), 1);
+  time.advance(1000);
+  EXPECT_EQ(qr->phase(), QrPhase::expired);
+  EXPECT_FALSE(qr->timersRunning());
+  qr->renderNow();
+  savePng(&window, QStringLiteral("signin_qr_expired_light_en_1280"));
+  press("qrRetry");
+  ASSERT_TRUE(until([&] { return qr->phase() == QrPhase::waiting; }));
+  EXPECT_NE(*qr->nonce(), first);
+  EXPECT_EQ(qr->secondsLeft(), 120);
+}
+
+// Logins the owner makes on the phone sign in here as what they are.
+TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
+  auto ownerPhone = makeClient(QStringLiteral("owner-phone"));
+  await(ownerPhone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+  Payload biz;
+  biz.set(QStringLiteral("id"), "biz-a").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop A");
+  await(ownerPhone->upsert(QStringLiteral("businesses"), {biz}));
+  Payload party;
+  party.set(QStringLiteral("id"), "party-1").set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("kind"), "customer");
+  party.set(QStringLiteral("name"), "Bilal").set(QStringLiteral("opening_balance_paisa"), 0);
+  await(ownerPhone->upsert(QStringLiteral("parties"), {party}));
+  Payload perms;
+  perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
+  const EmployeeLogin sana =
+      await(EmployeeLoginService(ownerPhone.get()).create(QStringLiteral("biz-a"), QStringLiteral("Sana"), perms, QStringLiteral("0333 1234567")));
+  const CustomerLogin bilal = await(CustomerLoginService(ownerPhone.get())
+                                        .create(QStringLiteral("biz-a"), QStringLiteral("Bilal"), QStringLiteral("party-1"), QStringLiteral("0301 7654321")));
+
+  startAtLogin();
+  signInOnScreen(sana.username, *sana.password);
+  ASSERT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/"));
+  EXPECT_EQ(runner->boot()->container().read(appModeProvider).value(), appmode::kEmployee);
+  // What the app writes for her goes only as far as her rights.
+  Payload mine = party;
+  mine.set(QStringLiteral("id"), "party-2").set(QStringLiteral("name"), "New customer");
+  EXPECT_EQ(codeOf(client->upsert(QStringLiteral("parties"), {mine})), QString());
+  mine.set(QStringLiteral("name"), "Renamed");
+  EXPECT_EQ(codeOf(client->upsert(QStringLiteral("parties"), {mine})), QStringLiteral("42501"));
+
+  await(client->signOut());
+  ASSERT_EQ(landing({QStringLiteral("/")}, 15000), QStringLiteral("/login"));
+  signInOnScreen(bilal.username, *bilal.password);
+  EXPECT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/access-blocked"));
+}
+
+TEST_F(SigninFlows, Pictures) {
+  startAtLogin();
+  ProviderContainer& c = runner->boot()->container();
+  const QList<std::pair<QString, QString>> pages{{"/login", "login"},   {"/forgot", "forgot"},     {"/recover", "recover"},
+                                                 {"/signup", "signup"}, {"/mfa-verify", "mfa"},    {"/otp", "otp"},
+                                                 {"/qr-login", "qr"}};
+  const OtpArgs otp{OtpPurpose::reset, QStringLiteral("a@shop.test"), QStringLiteral("12345678"), QStringLiteral("123456")};
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      c.read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(900, 700), QSize(390, 844)}) {
+        window.resize(size);
+        for (const auto& [route, name] : pages) {
+          AppRouter::instance().go(route, route == QLatin1String("/otp") ? otp.toVariant() : QVariant());
+          until([&] { return AppRouter::instance().currentLocation() == route; }, 2000);
+          if (route == QLatin1String("/qr-login"))
+            until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }, 3000);
+          for (Screen* s : window.findChildren<Screen*>()) s->renderNow();
+          QApplication::processEvents();
+          savePng(&window, QStringLiteral("signin_%1_%2_%3_%4")
+                               .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                               .arg(size.width()));
+        }
+      }
+    }
+  }
+  c.read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  window.resize(1000, 700);
+  AppRouter::instance().go(QStringLiteral("/login"));
+  until([&] { return shown<LoginScreen>() != nullptr; }, 2000);
+  shown<LoginScreen>()->renderNow();
+  EXPECT_TRUE(shown<LoginScreen>()->showsBrandPanel());
+  window.resize(999, 700);
+  QApplication::processEvents();
+  EXPECT_FALSE(shown<LoginScreen>()->showsBrandPanel());
+}
+
+}  // namespace
+}  // namespace qirvane::test
