@@ -85,8 +85,6 @@ inline const char* const kUnbuiltScreens[] = {
     "HomeLayoutAddScreen",
     "KhatasScreen",
     "NewKhataScreen",
-    "LedgerScreen",
-    "EntryDetailScreen",
     "InstallmentPlannerScreen",
     "DuplicatesScreen",
     "KhataHistoryScreen",
