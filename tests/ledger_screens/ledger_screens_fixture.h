@@ -27,7 +27,10 @@
 #include "core/repos/wallet_repo.h"
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
+#include "support/memory_language.h"
 #include "support/test_env.h"
+#include "core/nav/app_router.h"
+#include "features/ledger/ledger_screens.h"
 
 namespace qirvane::test {
 
@@ -48,20 +51,26 @@ class LedgerScreensFixture : public ::testing::Test {
     std::vector<Override> overrides{
         dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
         hasPermProvider.overrideWith(
-            [this](Ref&, const QString& key) { return std::make_shared<bool>(!denied.contains(key)); })};
+            [this](Ref&, const QString& key) { return std::make_shared<bool>(!denied.contains(key)); }),
+        languageProvider.overrideWithValue(
+            std::shared_ptr<LanguageNotifier>(&language.notifier(), [](LanguageNotifier*) {}))};
     container = std::make_unique<ProviderContainer>(overrides);
+    registerLedgerScreens(*container);
     window = std::make_unique<QWidget>();
+    setProviderContainer(window.get(), container.get());
     auto* l = new QVBoxLayout(window.get());
     l->setContentsMargins(0, 0, 0, 0);
     stack = new NavStack(window.get());
     l->addWidget(stack);
     base = new QWidget(stack);
     stack->pushPage(base, QStringLiteral("base"));
+    AppRouter::instance().setView(stack);
     window->resize(1000, 760);
     window->show();
     settle();
   }
   void TearDown() override {
+    AppRouter::instance().setView(nullptr);
     window.reset();
     settle();
     container.reset();
@@ -111,6 +120,7 @@ class LedgerScreensFixture : public ::testing::Test {
   }
 
   ScopedVirtualTime clock{QDateTime(QDate(2024, 3, 5), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
+  test::MemoryLanguage language{AppLanguage::en};
   QSet<QString> denied;
   std::unique_ptr<AppDb> db;
   std::unique_ptr<ProviderContainer> container;

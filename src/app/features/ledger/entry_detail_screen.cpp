@@ -402,7 +402,7 @@ void EntryDetailScreen::render() {
   head->setObjectName(QStringLiteral("entryDetailHeader"));
   auto* hl = new QVBoxLayout(head);
   hl->setContentsMargins(18, 16, 18, 16);
-  const QString icon = settled ? QStringLiteral("\U0001F91D") : inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197");
+  const QString icon = settled ? QStringLiteral("\u21C4") : inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197");
   hl->addWidget(textLabel(icon, head, color, 22, 700));
   amount_ = textLabel(formatPaisa(shown, cur), head, color, 30, 800);
   amount_->setObjectName(QStringLiteral("entryDetailAmount"));
@@ -479,7 +479,7 @@ void EntryDetailScreen::render() {
       auto* pc = card(body_);
       auto* pl = new QHBoxLayout(pc);
       pl->setContentsMargins(16, 12, 16, 12);
-      pl->addWidget(textLabel(QStringLiteral("\U0001F512 ") + s[Txt::privateNote], pc, t.muted, 13, 500));
+      pl->addWidget(textLabel(s[Txt::privateNote], pc, t.muted, 13, 500));
       auto* v = textLabel(pn->note()->trimmed(), pc, t.ink, 14, 700);
       v->setObjectName(QStringLiteral("entryDetailPrivateNote"));
       pl->addWidget(v, 1);
@@ -535,7 +535,7 @@ void EntryDetailScreen::render() {
 
   // 9. Closed notice.
   if (closed) {
-    auto* notice = textLabel(QStringLiteral("\U0001F512 ") + ledgerText(*s, QStringLiteral("khClosedNoMoney"),
+    auto* notice = textLabel(ledgerText(*s, QStringLiteral("khClosedNoMoney"),
                                                                         QStringLiteral("This khata is closed - reopen it first")),
                              body_, t.muted, 13, 500);
     notice->setAlignment(Qt::AlignCenter);
@@ -548,7 +548,7 @@ void EntryDetailScreen::render() {
   delete_->setVisible(deleteAllowed_);
   edit_->setVisible(editAllowed_);
   delete_->setEnabled(!deleting_);
-  delete_->setText(QStringLiteral("\U0001F5D1  ") + s[Txt::deleteAction]);
+  delete_->setText(s[Txt::deleteAction]);
   QPalette dp = delete_->palette();
   dp.setColor(QPalette::ButtonText, m.negative);
   delete_->setPalette(dp);

@@ -32,12 +32,14 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "features/common/action_sheet.h"
 #include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/note_suggest_box.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/ledger_texts.h"
+#include "features/ledger/tone_button.h"
 #include "features/wallets/payment_split_card.h"
 #include "features/wallets/wallet_providers.h"
 
@@ -86,7 +88,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   // ---- initial state ----
   if (!args_.entry) {
     state_.type = args_.type == kReceived ? kReceived : kGave;
-    state_.date = args_.initialDate.value_or(QDateTime::currentDateTime());
+    state_.date = args_.initialDate.value_or(now());
     state_.legsReady = true;
   } else {
     const db::Entry& e = *args_.entry;
@@ -147,6 +149,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   datePicker_->setMinimumDate(QDate(2000, 1, 1));
   datePicker_->setMaximumDate(QDate(QDate::currentDate().year() + 5, 1, 1));
   datePicker_->setDate(state_.date.date());
+  datePicker_->setMinimumWidth(150);
   connect(datePicker_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (d.isValid() && d != state_.date.date()) setDate(QDateTime(d, state_.date.time()));
   });
@@ -216,7 +219,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   bodyLayout->addWidget(column, 1, Qt::AlignTop);
   scroll->setWidget(body);
 
-  save_ = new QPushButton(this);
+  save_ = new ToneButton(this);
   save_->setObjectName(QStringLiteral("entrySave"));
   save_->setFixedHeight(style_.saveHeight);
   connect(save_, &QPushButton::clicked, this, &EntryScreen::save);
@@ -574,7 +577,6 @@ void EntryScreen::render() {
   oldMoneyNote_->setVisible(showCard && oldNote);
   if (oldNote)
     oldMoneyNote_->setText(
-        QStringLiteral("\u24D8  ") +
         fill(ledgerText(*s, QStringLiteral("entryOldMoneyNote"),
                         QStringLiteral("This entry had no account. Saving puts {a} in Cash & Bank on {d}.")),
              {{QStringLiteral("{a}"), formatPaisa(typedPaisa(), args_.currency)},
@@ -583,7 +585,7 @@ void EntryScreen::render() {
   noteLabel_->setText(s[Txt::addNote]);
   note_->setPlaceholderText(s[Txt::addNote]);
   privateBox_->setVisible(mayViewPrivateNotes());
-  privateLabel_->setText(QStringLiteral("\U0001F512 ") + s[Txt::privateNote]);
+  privateLabel_->setText(s[Txt::privateNote]);
   privateSub_->setText(s[Txt::onlyForEmployees]);
   QPalette mp = privateSub_->palette();
   mp.setColor(QPalette::WindowText, t.muted);
@@ -595,11 +597,7 @@ void EntryScreen::render() {
   sf.setPixelSize(style_.saveTextSize + 2);
   sf.setBold(true);
   save_->setFont(sf);
-  save_->setProperty("qirvaneButton", QStringLiteral("filled"));
-  QPalette sp = save_->palette();
-  sp.setColor(QPalette::Button, side);
-  sp.setColor(QPalette::ButtonText, onSide);
-  save_->setPalette(sp);
+  static_cast<ToneButton*>(save_)->setTone(side, onSide);
 }
 
 std::shared_ptr<NavResultSlot> pushEntryScreen(QWidget* from, ProviderContainer& container, EntryScreenArgs args) {

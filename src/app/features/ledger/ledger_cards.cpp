@@ -16,12 +16,14 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
 #include "features/ledger/ledger_texts.h"
 
 namespace qirvane {
 
 QString khataAgeLabel(const QDateTime& openedAt, const Strings& s, const QDate& today) {
-  const qint64 n = openedAt.toLocalTime().date().daysTo(today);
+  const QDate day = today.isValid() ? today : now().toLocalTime().date();
+  const qint64 n = openedAt.toLocalTime().date().daysTo(day);
   if (n < 1) return s[Txt::openedToday];
   if (n == 1) return s[Txt::oneDay];
   return fill(s[Txt::nDays], {{QStringLiteral("{n}"), QString::number(n)}});
@@ -118,14 +120,14 @@ void LedgerSummaryCard::setInputs(const LedgerSummaryInputs& in, const Strings& 
   look(header_, t.ink, style_.headerSize, 800);
   pill_->setText(QStringLiteral("  ") + in.kindLabel + QStringLiteral("  "));
   look(pill_, t.primary, style_.labelSize, 700);
-  opened_->setText(QStringLiteral("\U0001F4C5 ") + formatDate(in.khata->openedAt()) + QStringLiteral(" \u00B7 ") +
+  opened_->setText(formatDate(in.khata->openedAt()) + QStringLiteral(" \u00B7 ") +
                    khataAgeLabel(in.khata->openedAt(), s));
   look(opened_, t.muted, style_.labelSize + 1, 500);
 
   QString status;
   QColor statusColor = t.warn;
   if (in.khata->status() == QStringLiteral("closed")) {
-    status = QStringLiteral("\U0001F512 ") + s[Txt::khataClosed];
+    status = s[Txt::khataClosed];
     const auto reason = in.khata->closeReason();
     if (reason == QStringLiteral("loss"))
       status += QStringLiteral(" \u00B7 ") + ledgerText(s, QStringLiteral("khClosedLossTag"), QStringLiteral("Loss"));

@@ -24,7 +24,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 // "opened today", "1 day" or "{n} days" from the local calendar days between the two.
-QString khataAgeLabel(const QDateTime& openedAt, const Strings& s, const QDate& today = QDate::currentDate());
+QString khataAgeLabel(const QDateTime& openedAt, const Strings& s, const QDate& today = QDate());
 
 // The khata's purchase value and profit figures.
 extern const Family<AsyncCell<KhataCostProfit>, QString> khataCostProfitProvider;

@@ -159,7 +159,7 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->fillPath(bp, soft);
     p->setPen(tone);
     p->setFont(sized(base, 18, 700));
-    p->drawText(box, Qt::AlignCenter, v.marked ? QStringLiteral("\u25A3") : v.inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197"));
+    p->drawText(box, Qt::AlignCenter, v.marked ? QStringLiteral("\u21C4") : v.inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197"));
     // Amount at the end.
     const QFont af = sized(base, st.amountSize, 800);
     const int aw = QFontMetrics(af).horizontalAdvance(amount);
@@ -179,7 +179,10 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(tf);
     p->setPen(tone);
     p->drawText(QRect(x0, top, textRight - x0, tfm.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p->save();
+    p->setClipRect(QRect(x0, top, qMax(0, textRight - x0), tfm.height()));
     drawBadges(p, v, s, QPoint(x0 + tfm.horizontalAdvance(title) + 8, top), tfm.height(), base);
+    p->restore();
     const QFont sf = sized(base, st.subSize, 500);
     const QFontMetrics sfm(sf);
     QString sub = v.date;
@@ -216,7 +219,10 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(tone);
     const QString title = tfm.elidedText(v.title, Qt::ElideRight, cell(1).width());
     p->drawText(cell(1), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p->save();
+    p->setClipRect(cell(1));
     drawBadges(p, v, s, QPoint(cell(1).left() + tfm.horizontalAdvance(title) + 6, row.top()), row.height(), base);
+    p->restore();
     p->setFont(sized(base, 14, 800));
     p->setPen(tone);
     p->drawText(cell(3), Qt::AlignRight | Qt::AlignVCenter, amount);

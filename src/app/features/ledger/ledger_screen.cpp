@@ -33,6 +33,7 @@
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_texts.h"
+#include "features/ledger/tone_button.h"
 
 namespace qirvane {
 
@@ -154,9 +155,11 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   el->setSpacing(8);
   auto* head = new QHBoxLayout;
   entriesTitle_ = new QLabel(entriesBox_);
-  chipGave_ = new QPushButton(entriesBox_);
+  chipGave_ = new ToneButton(entriesBox_);
+  chipGave_->setSoft(true);
   chipGave_->setObjectName(QStringLiteral("ledgerChipGave"));
-  chipReceived_ = new QPushButton(entriesBox_);
+  chipReceived_ = new ToneButton(entriesBox_);
+  chipReceived_->setSoft(true);
   chipReceived_->setObjectName(QStringLiteral("ledgerChipReceived"));
   connect(chipGave_, &QPushButton::clicked, this, [this] { openEntry(kGave); });
   connect(chipReceived_, &QPushButton::clicked, this, [this] { openEntry(kReceived); });
@@ -209,13 +212,12 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   auto* bb = new QHBoxLayout(bottomBar_);
   bb->setContentsMargins(16, 8, 16, 12);
   bb->setSpacing(11);
-  barGave_ = new QPushButton(bottomBar_);
+  barGave_ = new ToneButton(bottomBar_);
   barGave_->setObjectName(QStringLiteral("ledgerBarGave"));
-  barReceived_ = new QPushButton(bottomBar_);
+  barReceived_ = new ToneButton(bottomBar_);
   barReceived_->setObjectName(QStringLiteral("ledgerBarReceived"));
   for (QPushButton* b : {barGave_, barReceived_}) {
     b->setFixedHeight(style_.barButtonHeight);
-    b->setProperty("qirvaneButton", QStringLiteral("filled"));
     bb->addWidget(b, 1);
   }
   connect(barGave_, &QPushButton::clicked, this, [this] { openEntry(kGave); });
@@ -546,11 +548,11 @@ void LedgerScreen::render() {
   chipReceived_->setVisible(chips);
   chipGave_->setText(QStringLiteral("\u2212 ") + s[Txt::gave]);
   chipReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
-  tint(chipGave_, QPalette::ButtonText, m.negative);
-  tint(chipReceived_, QPalette::ButtonText, m.positive);
+  chipGave_->setTone(m.negative, m.negative);
+  chipReceived_->setTone(m.positive, m.positive);
   tableHeader_->setVisible(layout_ == Layout::wide);
   goneNotice_->setVisible(state_.focusGone);
-  goneNotice_->setText(QStringLiteral("\U0001F5D1  ") + s[Txt::deletedFindInTrash]);
+  goneNotice_->setText(s[Txt::deletedFindInTrash]);
   QColor soft = t.primary;
   soft.setAlphaF(0.12);
   tint(goneNotice_, QPalette::Window, soft);
@@ -577,10 +579,8 @@ void LedgerScreen::render() {
   bottomBar_->setVisible(layout_ == Layout::phone && canAdd);
   barGave_->setText(QStringLiteral("\u2212 ") + s[Txt::gave]);
   barReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
-  tint(barGave_, QPalette::Button, m.negative);
-  tint(barGave_, QPalette::ButtonText, QColor(Qt::white));
-  tint(barReceived_, QPalette::Button, m.positive);
-  tint(barReceived_, QPalette::ButtonText, QColor(Qt::white));
+  barGave_->setTone(m.negative, QColor(Qt::white));
+  barReceived_->setTone(m.positive, QColor(Qt::white));
 }
 
 }  // namespace qirvane

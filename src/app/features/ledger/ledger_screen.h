@@ -32,6 +32,7 @@ namespace qirvane {
 class ProviderContainer;
 class LedgerSummaryCard;
 class WideTableHeader;
+class ToneButton;
 
 struct LedgerScreenStyle {
   int wideSplitAt = 940;
@@ -135,8 +136,8 @@ class LedgerScreen : public Screen {
   QLabel* details_;
   QWidget* entriesBox_;
   QLabel* entriesTitle_;
-  QPushButton* chipGave_;
-  QPushButton* chipReceived_;
+  ToneButton* chipGave_;
+  ToneButton* chipReceived_;
   WideTableHeader* tableHeader_ = nullptr;
   QLabel* goneNotice_;
   QLabel* empty_;
@@ -144,8 +145,8 @@ class LedgerScreen : public Screen {
   LedgerEntriesModel* model_;
   LedgerEntryDelegate* delegate_;
   QWidget* bottomBar_;
-  QPushButton* barGave_;
-  QPushButton* barReceived_;
+  ToneButton* barGave_;
+  ToneButton* barReceived_;
 };
 
 }  // namespace qirvane
