@@ -86,7 +86,6 @@ inline const char* const kUnbuiltScreens[] = {
     "KhatasScreen",
     "NewKhataScreen",
     "InstallmentPlannerScreen",
-    "DuplicatesScreen",
     "KhataHistoryScreen",
     "KhataGroupsScreen",
     "KhataGroupDetailScreen",

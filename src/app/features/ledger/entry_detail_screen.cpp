@@ -33,6 +33,7 @@
 #include "features/common/approval_gate.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
+#include "features/ledger/khata_summary.h"
 #include "features/ledger/ledger_entries.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/pdf/doc_format_bar.h"
@@ -531,6 +532,20 @@ void EntryDetailScreen::render() {
         {}, body_);
     docBar->setObjectName(QStringLiteral("entryDetailDocs"));
     bodyLayout_->addWidget(docBar);
+  }
+
+  // 8. The khata summary for the customer.
+  if (perm("generate_invoice")) {
+    auto* send = new QPushButton(QStringLiteral("\u2709  ") + s[Txt::sendKhataSummary], body_);
+    send->setObjectName(QStringLiteral("entryDetailSendSummary"));
+    send->setFixedHeight(46);
+    QPointer<EntryDetailScreen> self(this);
+    const db::Entry copy = e;
+    connect(send, &QPushButton::clicked, this, [self, copy] {
+      if (self && self->container_)
+        spawn(sendKhataSummary(self, *self->container_, copy), self, QStringLiteral("khata summary"));
+    });
+    bodyLayout_->addWidget(send);
   }
 
   // 9. Closed notice.

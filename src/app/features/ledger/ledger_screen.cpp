@@ -14,6 +14,8 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -32,6 +34,9 @@
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
+#include "features/ledger/ledger_details.h"
+#include "features/ledger/ledger_plan_items.h"
+#include "core/responsive/app_sheet.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/tone_button.h"
 
@@ -39,8 +44,8 @@ namespace qirvane {
 
 namespace {
 
-const QString kGave = QStringLiteral("gave");
-const QString kReceived = QStringLiteral("received");
+const QString kSideGave = QStringLiteral("gave");
+const QString kSideReceived = QStringLiteral("received");
 
 void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
   QPalette p = w->palette();
@@ -140,11 +145,17 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   cl->setContentsMargins(0, 0, 0, 0);
   cl->setSpacing(14);
   summary_ = new LedgerSummaryCard(cards_);
-  details_ = new QLabel(cards_);
-  details_->setObjectName(QStringLiteral("ledgerDetails"));
-  details_->setWordWrap(true);
-  details_->setContentsMargins(16, 12, 16, 12);
+  details_ = new LedgerDetailsCard(container, khataId_, cards_);
+  connect(details_, &LedgerDetailsCard::openLocation, this, &LedgerScreen::openLocation);
+  items_ = new LedgerItemsCard(container, khataId_, cards_);
+  connect(items_, &LedgerItemsCard::openLocation, this, &LedgerScreen::openLocation);
+  plan_ = new LedgerPlanCard(container, cards_);
+  plan_->hide();
+  connect(plan_, &LedgerPlanCard::openLocation, this, &LedgerScreen::openLocation);
+  connect(plan_, &LedgerPlanCard::scheduleRequested, this, &LedgerScreen::openSchedule);
   cl->addWidget(summary_);
+  cl->addWidget(items_);
+  cl->addWidget(plan_);
   cl->addWidget(details_);
   cl->addStretch(0);
 
@@ -161,8 +172,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
   chipReceived_ = new ToneButton(entriesBox_);
   chipReceived_->setSoft(true);
   chipReceived_->setObjectName(QStringLiteral("ledgerChipReceived"));
-  connect(chipGave_, &QPushButton::clicked, this, [this] { openEntry(kGave); });
-  connect(chipReceived_, &QPushButton::clicked, this, [this] { openEntry(kReceived); });
+  connect(chipGave_, &QPushButton::clicked, this, [this] { openEntry(kSideGave); });
+  connect(chipReceived_, &QPushButton::clicked, this, [this] { openEntry(kSideReceived); });
   head->addWidget(entriesTitle_, 1);
   head->addWidget(chipGave_);
   head->addWidget(chipReceived_);
@@ -220,8 +231,8 @@ LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::o
     b->setFixedHeight(style_.barButtonHeight);
     bb->addWidget(b, 1);
   }
-  connect(barGave_, &QPushButton::clicked, this, [this] { openEntry(kGave); });
-  connect(barReceived_, &QPushButton::clicked, this, [this] { openEntry(kReceived); });
+  connect(barGave_, &QPushButton::clicked, this, [this] { openEntry(kSideGave); });
+  connect(barReceived_, &QPushButton::clicked, this, [this] { openEntry(kSideReceived); });
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -254,6 +265,7 @@ void LedgerScreen::onKhata(const std::optional<db::Khata>& k) {
   const bool first = !state_.khata;
   state_.khata = k;
   state_.closed = k->status() == QStringLiteral("closed");
+  details_->setKhata(*k);
   AppDb& db = container_->read(dbProvider);
   if (first || !partyWatch_ || (state_.party && state_.party->id() != k->partyId())) {
     partyWatch_ = Phase1Queries(db).watchParty(k->partyId());
@@ -271,6 +283,15 @@ void LedgerScreen::onKhata(const std::optional<db::Khata>& k) {
     planWatch_ = Phase3Queries(db).watchPlanForKhata(khataId_);
     planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& p) {
       state_.plan = p;
+      // Opened with open=schedule: the schedule shows once, after this frame, while
+      // the ledger is the page on top.
+      if (p && !state_.scheduleOpened && openSection_ == QStringLiteral("schedule")) {
+        state_.scheduleOpened = true;
+        QTimer::singleShot(0, this, [this] {
+          auto* stack = NavStack::of(this);
+          if (stack && stack->isInTopPage(this)) openSchedule();
+        });
+      }
       scheduleRender();
     });
     discountWatch_ = InsightQueries(db).watchKhataDiscountPaisa(khataId_);
@@ -357,6 +378,11 @@ void LedgerScreen::prepareFocus() {
   if (focus_->kind == QStringLiteral("entry")) ctx.focusId = focus_->id;
   model_->setContext(ctx);
   if (focus_->kind == QStringLiteral("khata") && focus_->id == khataId_) summary_->setHighlighted(true);
+  if (focus_->kind == QStringLiteral("installment")) plan_->setHighlighted(true);
+  if (focus_->kind == QStringLiteral("guarantor")) {
+    details_->setOpen(true);
+    details_->setGuarantorHighlight(true);
+  }
   renderNow();
   // Scroll the highlighted control into view once it is laid out.
   QTimer::singleShot(0, this, [this] {
@@ -410,13 +436,13 @@ void LedgerScreen::openKhataMenu() {
   const QString partyId = state_.party->id();
   QPointer<LedgerScreen> self(this);
   QList<SheetAction> rows;
-  rows << SheetAction{QStringLiteral("outlined/account_circle"), s[Txt::profile], std::nullopt,
+  rows << SheetAction{QStringLiteral("outlined/manage_accounts"), s[Txt::profile], std::nullopt,
                       [self, partyId] {
                         if (self) self->openLocation(QStringLiteral("/customer/") + partyId);
                       },
                       {}, false, QStringLiteral("menuProfile")};
   if (perm("edit_khata"))
-    rows << SheetAction{QStringLiteral("outlined/edit"), s[Txt::editKhata], std::nullopt,
+    rows << SheetAction{QStringLiteral("round/edit"), s[Txt::editKhata], std::nullopt,
                         [self, id = k.id()] {
                           if (self) self->openLocation(QStringLiteral("/khata/") + id + QStringLiteral("/edit"));
                         },
@@ -529,13 +555,11 @@ void LedgerScreen::render() {
   if (cp.hasValue()) in.costProfit = cp.value();
   summary_->setInputs(in, *s);
 
-  // Details: the khata's description, when it has one.
-  const QString description = state_.khata->description().value_or(QString()).trimmed();
-  details_->setVisible(!description.isEmpty());
-  details_->setText(QStringLiteral("<b>") + s[Txt::details].toHtmlEscaped() + QStringLiteral("</b><br>") +
-                    description.toHtmlEscaped());
-  details_->setAutoFillBackground(true);
-  tint(details_, QPalette::Window, t.card);
+  details_->setWide(layout_ != Layout::phone);
+
+  // Plan card.
+  plan_->setVisible(state_.plan.has_value());
+  if (state_.plan) plan_->setPlan(state_.plan->id(), khataId_, cur);
 
   // Entries header and notices.
   entriesTitle_->setText(s[Txt::allEntries]);
@@ -581,6 +605,76 @@ void LedgerScreen::render() {
   barReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
   barGave_->setTone(m.negative, QColor(Qt::white));
   barReceived_->setTone(m.positive, QColor(Qt::white));
+}
+
+}  // namespace qirvane
+
+namespace qirvane {
+
+void LedgerScreen::payInstallment(const db::Installment& installment) {
+  if (!container_ || !state_.khata || refuseIfClosed()) return;
+  // Paying writes an entry: both rights are needed.
+  if (!container_->read(hasPermProvider(QStringLiteral("add_entry"))) ||
+      !container_->read(hasPermProvider(QStringLiteral("manage_installments"))))
+    return;
+  EntryScreenArgs a;
+  a.businessId = state_.khata->businessId();
+  a.khataId = khataId_;
+  a.currency = currency();
+  a.type = kSideReceived;
+  a.prefillPaisa = installmentPayPaisa(installment);
+  a.prefillNote = QStringLiteral("Installment #") + QString::number(installment.seq());
+  pushEntryScreen(this, *container_, a);
+}
+
+void LedgerScreen::openSchedule() {
+  if (!container_ || !state_.plan) return;
+  ProviderContainer& c = *container_;
+  const bool manage = c.read(hasPermProvider(QStringLiteral("manage_installments")));
+  const bool mayPay = manage && c.read(hasPermProvider(QStringLiteral("add_entry")));
+  const QList<db::Installment> rows = Phase3Queries(c.read(dbProvider)).watchInstallments(state_.plan->id())->value();
+  const QString cur = currency();
+  QPointer<LedgerScreen> self(this);
+  const SheetBuilder build = [self, rows, cur, manage, mayPay]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("scheduleSheet"));
+    auto* l = new QVBoxLayout(w);
+    const Strings& s = currentStrings();
+    auto* title = new QLabel(QStringLiteral("Installment plan"), w);
+    QFont f = title->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    title->setFont(f);
+    l->addWidget(title);
+    for (const auto& i : rows) {
+      auto* r = new QHBoxLayout;
+      const bool paid = i.paidPaisa() >= i.amountPaisa();
+      r->addWidget(new QLabel(QStringLiteral("#") + QString::number(i.seq()) + QStringLiteral("  ") + formatDate(i.dueDate()), w),
+                   1);
+      r->addWidget(new QLabel(formatPaisa(i.amountPaisa(), cur) + (paid ? QStringLiteral("  \u2713") : QString()), w));
+      if (mayPay && !paid) {
+        auto* pay = new QPushButton(s[Txt::received], w);
+        pay->setObjectName(QStringLiteral("payInstallment-") + QString::number(i.seq()));
+        QObject::connect(pay, &QPushButton::clicked, w, [self, w, i] {
+          if (auto* stack = NavStack::of(w)) stack->pop();
+          if (self) self->payInstallment(i);
+        });
+        r->addWidget(pay);
+      }
+      l->addLayout(r);
+    }
+    if (manage) {
+      auto* planner = new QPushButton(s[Txt::pEdit], w);
+      planner->setObjectName(QStringLiteral("openPlanner"));
+      QObject::connect(planner, &QPushButton::clicked, w, [self, w] {
+        if (auto* stack = NavStack::of(w)) stack->pop();
+        if (self) self->openLocation(QStringLiteral("/installment-builder/") + self->khataId_);
+      });
+      l->addWidget(planner);
+    }
+    return w;
+  };
+  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
 }
 
 }  // namespace qirvane

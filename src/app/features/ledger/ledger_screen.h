@@ -16,6 +16,7 @@
 #include "core/nav/route_table.h"
 #include "core/nav/screen.h"
 #include "db/tables/installment_plans.h"
+#include "db/tables/installments.h"
 #include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "features/ledger/ledger_entries.h"
@@ -31,6 +32,9 @@ namespace qirvane {
 
 class ProviderContainer;
 class LedgerSummaryCard;
+class LedgerDetailsCard;
+class LedgerItemsCard;
+class LedgerPlanCard;
 class WideTableHeader;
 class ToneButton;
 
@@ -64,6 +68,7 @@ class LedgerScreen : public Screen {
   LedgerEntriesModel* entriesModel() const { return model_; }
   QListView* entriesView() const { return list_; }
   LedgerSummaryCard* summaryCard() const { return summary_; }
+  LedgerDetailsCard* detailsCard() const { return details_; }
   QString kindLabel() const;
 
   // Opens the entry form for a new entry of the side ("gave" or "received"), unless
@@ -74,6 +79,11 @@ class LedgerScreen : public Screen {
   // Grows the entries limit when the reader is near the end and the last answer filled it.
   void maybeGrow();
   void openKhataMenu();
+  // The schedule sheet of the khata's plan; paying an installment opens the entry form.
+  void openSchedule();
+  void payInstallment(const db::Installment& installment);
+  LedgerPlanCard* planCard() const { return plan_; }
+  LedgerItemsCard* itemsCard() const { return items_; }
 
  protected:
   void render() override;
@@ -96,6 +106,7 @@ class LedgerScreen : public Screen {
     bool focusStarted = false;
     bool closed = true;
     bool menuBusy = false;
+    bool scheduleOpened = false;
     bool delivered = false;
     QStringList lastIds;
     std::optional<db::Khata> khata;
@@ -133,7 +144,9 @@ class LedgerScreen : public Screen {
   QWidget* mainBody_;
   QWidget* cards_;
   LedgerSummaryCard* summary_;
-  QLabel* details_;
+  LedgerDetailsCard* details_;
+  LedgerItemsCard* items_;
+  LedgerPlanCard* plan_;
   QWidget* entriesBox_;
   QLabel* entriesTitle_;
   ToneButton* chipGave_;
