@@ -34,6 +34,7 @@
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/khata_summary.h"
+#include "features/ledger/ledger_docs.h"
 #include "features/ledger/ledger_entries.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/pdf/doc_format_bar.h"
@@ -282,30 +283,8 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
                                entry.id());
   const bool allowed = co_await gate;
   if (!allowed || !self || !self->container_) co_return;
-  const Strings& s = currentStrings();
-  pdf::PresentContext ctx;
-  ctx.strings = &s;
-  ctx.mounted = [self] { return !self.isNull(); };
-  ctx.snack = [self](const QString& m) {
-    if (self) showSnack(self, m);
-  };
-  pdf::DocEnv env;
-  env.currency = self->currency();
-  const auto biz = query::queryOne<db::BusinessesTable>(db.connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"),
-                                                        entry.businessId());
-  if (biz) {
-    pdf::PdfBusinessInfo info;
-    info.id = biz->id();
-    info.name = biz->name();
-    info.type = biz->type().value_or(QString());
-    info.address = biz->address().value_or(QString());
-    info.email = biz->email().value_or(QString());
-    info.taxNumber = biz->taxNumber().value_or(QString());
-    info.phonesJson = biz->phonesJson();
-    info.settingsJson = biz->settingsJson();
-    info.currency = biz->currency();
-    env.chrome.business = info;
-  }
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const pdf::DocEnv env = ledgerDocEnv(db, entry.businessId(), self->currency());
   const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata->id(), QDateTime::currentDateTime());
   pdf::DocParty docParty;
   docParty.id = party->id();

@@ -35,6 +35,12 @@
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_details.h"
+#include "features/ledger/ledger_docs.h"
+#include "core/pdf/pdf_share.h"
+#include "core/repos/repo_base.h"
+#include "core/util/clock.h"
+#include "core/util/payload.h"
+#include "features/common/approval_gate.h"
 #include "features/ledger/ledger_plan_items.h"
 #include "core/responsive/app_sheet.h"
 #include "features/ledger/ledger_texts.h"
@@ -74,6 +80,41 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
 }
 
 }  // namespace
+
+QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPng) {
+  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
+  ProviderContainer& c = *self->container_;
+  const db::Khata khata = *self->state_.khata;
+  const db::Party party = *self->state_.party;
+  auto gate = docGenApprovalOk(self, c, QStringLiteral("statement_khata"), QStringLiteral("Statement for ") + party.name(),
+                               khata.id());
+  const bool allowed = co_await gate;
+  if (!allowed || !self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
+  pdf::DocParty docParty;
+  docParty.id = party.id();
+  docParty.name = party.name();
+  auto run = pdf::shareStatementPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()), data,
+                                    docParty, asPng);
+  co_await run;
+  if (!self || !self->container_) co_return;
+  // The khata's history records each statement and the balance it showed.
+  AppDb& after = self->container_->read(dbProvider);
+  after.transaction([&] {
+    EditLogArgs log;
+    log.action = QStringLiteral("create");
+    log.actorUserId = currentUserId().value_or(QStringLiteral("offline"));
+    log.businessId = khata.businessId();
+    log.rowId = khata.id();
+    log.tableName = QStringLiteral("statement");
+    log.after = Payload()
+                    .set(QStringLiteral("khata_id"), khata.id())
+                    .set(QStringLiteral("party_id"), party.id())
+                    .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
+    OutboxTx(after).writeEditLog(log);
+  });
+}
 
 LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::optional<FocusTarget> focus,
                            std::optional<QString> openSection, QWidget* parent)
@@ -447,6 +488,31 @@ void LedgerScreen::openKhataMenu() {
                           if (self) self->openLocation(QStringLiteral("/khata/") + id + QStringLiteral("/edit"));
                         },
                         {}, false, QStringLiteral("menuEdit")};
+  if (perm("khata_statement")) {
+    QList<SheetTrailing> trailing;
+    trailing << SheetTrailing{QStringLiteral("outlined/description"),
+                              [self] {
+                                if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
+                              },
+                              QStringLiteral("Send as PDF")};
+    if (pdf::docPngSupported())
+      trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"),
+                                [self] {
+                                  if (self) spawn(makeStatement(self, true), self, QStringLiteral("statement"));
+                                },
+                                QStringLiteral("Send as image")};
+    if (perm("edit_business"))
+      trailing << SheetTrailing{QStringLiteral("round/tune"),
+                                [self] {
+                                  if (self) self->openLocation(QStringLiteral("/document-settings?type=statement_khata"));
+                                },
+                                QStringLiteral("Customize")};
+    rows << SheetAction{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt,
+                        [self] {
+                          if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
+                        },
+                        trailing, false, QStringLiteral("menuStatement")};
+  }
   if (perm("view_logs"))
     rows << SheetAction{QStringLiteral("outlined/history"), QStringLiteral("Khata ") + s[Txt::history], std::nullopt,
                         [self, id = k.id()] {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <qcoro/qcorotask.h>
 #include <optional>
 
 #include "core/db/queries/phase1_queries.h"
@@ -97,6 +98,7 @@ class LedgerScreen : public Screen {
   void prepareFocus();
   void applyLayout();
   void openLocation(const QString& location);
+  static QCoro::Task<> makeStatement(QPointer<LedgerScreen> self, bool asPng);
   QString currency() const;
 
   struct State {
