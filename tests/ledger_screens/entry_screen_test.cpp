@@ -254,6 +254,26 @@ TEST_F(EntryScreenTest, PrivateNoteFollowsThePermission) {
   EXPECT_FALSE(n->findChild<QLineEdit*>(QStringLiteral("entryPrivateNote"))->isVisibleTo(n));
 }
 
+TEST_F(EntryScreenTest, LockedSideAndFixedDay) {
+  // The khata's principal sale may not change sides; the repository says why.
+  const QString sale = addStored(QStringLiteral("gave"), 100000, std::nullopt);
+  auto* s = openEdit(sale);
+  EXPECT_FALSE(s->canFlip());
+  s->setType(QStringLiteral("received"));
+  EXPECT_EQ(s->type(), "gave");
+  EXPECT_FALSE(snackText().isEmpty());
+  EXPECT_NE(snackText(), "Enter an amount");
+  // A discount keeps its day.
+  const QString discount = addStored(QStringLiteral("received"), 500, std::nullopt);
+  run("UPDATE entries SET settlement = 'discount' WHERE id = ?", discount);
+  auto* d = openEdit(discount);
+  EXPECT_TRUE(d->dayIsFixed());
+  const QDateTime before = d->date();
+  d->setDate(before.addDays(-3));
+  EXPECT_EQ(d->date(), before);
+  EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("entryDatePicker"))->isVisibleTo(d));
+}
+
 TEST_F(EntryScreenTest, DiscardQuestionOnlyForTypedInput) {
   auto* s = openNew(QStringLiteral("gave"));
   type(s, QStringLiteral("entryNote"), QStringLiteral("   "));

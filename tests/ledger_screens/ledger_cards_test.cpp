@@ -86,6 +86,40 @@ TEST_F(LedgerCardsTest, PlanProgressAndPayingAnInstallment) {
   EXPECT_EQ(form->findChild<QLineEdit*>("entryNote")->text(), "Installment #4");
 }
 
+TEST_F(LedgerCardsTest, Pictures) {
+  plan({{QDate(2024, 2, 1), 10000, 10000}, {QDate(2024, 3, 1), 10000, 4000}, {QDate(2024, 4, 1), 10000, 0}});
+  addStored(QStringLiteral("gave"), 30000, QStringLiteral("k1"), QStringLiteral("Samsung fridge"));
+  addStored(QStringLiteral("received"), 14000);
+  run("UPDATE khatas SET description = 'Fridge on installments', due_date = ? WHERE id = 'k1'",
+      QDateTime(QDate(2024, 4, 1), QTime(12, 0)).toSecsSinceEpoch());
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("Pays on the 5th"));
+  const QString a = addStored(QStringLiteral("received"), 5000);
+  const QString b = addStored(QStringLiteral("received"), 5000);
+  run("UPDATE entries SET duplicate_flag = 1 WHERE id IN (?, ?)", a, b);
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      language.notifier().setValue(lang);
+      for (int width : {1200, 420}) {
+        window->resize(width, 900);
+        auto* s = openLedger();
+        ASSERT_TRUE(s);
+        const QString name = QStringLiteral("ledger_cards_%1_%2_%3").arg(dark ? "dark" : "light").arg(int(lang)).arg(width);
+        test::savePng(window.get(), name);
+        stack->pop();
+        test::settle();
+        AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+        test::settle(8);
+        test::savePng(window.get(), name + QStringLiteral("_duplicates"));
+        stack->pop();
+        test::settle();
+      }
+    }
+  }
+  language.notifier().setValue(AppLanguage::en);
+}
+
 TEST_F(LedgerCardsTest, ScheduleOpensOnceFromTheRoute) {
   plan({{QDate(2024, 4, 1), 10000, 0}});
   auto* s = openLedger(QStringLiteral("?open=schedule"));

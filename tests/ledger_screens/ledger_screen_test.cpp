@@ -284,6 +284,20 @@ TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {
   EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailClosed")));
 }
 
+TEST_F(LedgerScreenTest, TrashedEntryShowsTheDeletedPage) {
+  const QString id = addStored(QStringLiteral("gave"), 5000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_FALSE(detail->isDeletedPage());
+  container->read(entryRepoProvider).moveToTrash(id, "owner");
+  test::settle();
+  EXPECT_TRUE(detail->isDeletedPage());
+  EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailGone")));
+  EXPECT_FALSE(detail->editAllowed());
+}
+
 TEST_F(LedgerScreenTest, PrincipalSaleEditNeedsTheKhataRight) {
   const QString sale = addStored(QStringLiteral("gave"), 1000000);
   const QString other = addStored(QStringLiteral("gave"), 500);
