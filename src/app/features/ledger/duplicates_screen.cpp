@@ -59,10 +59,14 @@ DuplicatesScreen::DuplicatesScreen(ProviderContainer& container, QWidget* parent
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  body_ = new QWidget(scroll);
+  auto* outer = new QWidget(scroll);
+  auto* ol = new QHBoxLayout(outer);
+  body_ = new QWidget(outer);
+  body_->setMaximumWidth(760);
   bodyLayout_ = new QVBoxLayout(body_);
   bodyLayout_->setSpacing(12);
-  scroll->setWidget(body_);
+  ol->addWidget(body_, 1);
+  scroll->setWidget(outer);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->addLayout(bar);
@@ -155,6 +159,7 @@ void DuplicatesScreen::render() {
     cp.setColor(QPalette::Window, t.card);
     card->setPalette(cp);
     auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(16, 14, 16, 14);
     auto* head = new QLabel(QStringLiteral("\u29C9  ") + s[Txt::possibleDuplicates], card);
     QPalette hp = head->palette();
     hp.setColor(QPalette::WindowText, m.negative);

@@ -1,5 +1,6 @@
 #include "features/ledger/ledger_cards.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -80,9 +81,10 @@ LedgerSummaryCard::LedgerSummaryCard(QWidget* parent) : QWidget(parent) {
   balance_ = label(this, QStringLiteral("summaryBalance"));
   discount_ = label(this, QStringLiteral("summaryDiscount"));
   for (QLabel* w : {opened_, status_, balanceLabel_, balance_, discount_}) l->addWidget(w);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  l->addWidget(line);
+  divider_ = new QFrame(this);
+  divider_->setFrameShape(QFrame::HLine);
+  divider_->setFrameShadow(QFrame::Plain);
+  l->addWidget(divider_);
   auto* cells = new QGridLayout;
   for (int i = 0; i < 3; ++i) {
     cellLabels_[i] = label(this);
@@ -116,6 +118,9 @@ void LedgerSummaryCard::setInputs(const LedgerSummaryInputs& in, const Strings& 
   if (!in.khata) return;
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
+  QPalette dp = divider_->palette();
+  dp.setColor(QPalette::WindowText, t.line);
+  divider_->setPalette(dp);
   header_->setText(s[Txt::navKhata] + QStringLiteral(" #") + noLabel(*in.khata));
   look(header_, t.ink, style_.headerSize, 800);
   pill_->setText(QStringLiteral("  ") + in.kindLabel + QStringLiteral("  "));

@@ -17,6 +17,7 @@
 #include "db/tables/installment_plans.h"
 #include "db/tables/khatas.h"
 
+class QFrame;
 class QLabel;
 class QGridLayout;
 class QVBoxLayout;
@@ -76,6 +77,7 @@ class LedgerSummaryCard : public QWidget {
  private:
   LedgerSummaryStyle style_;
   bool highlighted_ = false;
+  QFrame* divider_;
   QLabel* header_;
   QLabel* pill_;
   QLabel* opened_;
