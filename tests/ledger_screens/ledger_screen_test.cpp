@@ -284,6 +284,26 @@ TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {
   EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailClosed")));
 }
 
+TEST_F(LedgerScreenTest, KhataMenuRowsFollowRightsAndTrashLeaves) {
+  denied.insert(QStringLiteral("view_logs"));
+  auto* s = openLedger();
+  test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerMore")));
+  test::settle();
+  for (const char* key : {"menuProfile", "menuEdit", "menuStatement", "menuTrash"})
+    EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(key))) << key;
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("menuHistory")));
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("menuCloseReceipt")));
+  test::click(window->findChild<QWidget*>(QStringLiteral("menuTrash")));
+  test::settle();
+  auto* dialog = QApplication::activePopupWidget();
+  ASSERT_TRUE(dialog);
+  for (auto* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Move to Trash") test::click(b);
+  test::settle(8);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = 'k1' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(stack->top(), base);
+}
+
 TEST_F(LedgerScreenTest, TrashedEntryShowsTheDeletedPage) {
   const QString id = addStored(QStringLiteral("gave"), 5000);
   AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);

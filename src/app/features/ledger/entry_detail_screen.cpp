@@ -258,6 +258,7 @@ QCoro::Task<> EntryDetailScreen::runDelete(QPointer<EntryDetailScreen> self, db:
     self->scheduleRender();
     co_return;
   }
+  startSync(*self->container_);
   if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
     QWidget* page = self;
     while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
@@ -320,6 +321,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
                     .set(QStringLiteral("amount_paisa"), entry.amountPaisa());
     OutboxTx(after).writeEditLog(log);
   });
+  startSync(*self->container_);
 }
 
 void EntryDetailScreen::render() {

@@ -4,6 +4,9 @@
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "db/tables/businesses.h"
+#include "core/providers/provider_container.h"
+#include "core/sync/sync_providers.h"
+#include "core/util/async.h"
 #include "features/common/snack_bar.h"
 
 namespace qirvane {
@@ -38,6 +41,21 @@ pdf::PresentContext ledgerPresentContext(QWidget* screen) {
     if (self) showSnack(self, m);
   };
   return ctx;
+}
+
+namespace {
+
+QCoro::Task<> runSync(QPointer<SyncEngine> engine) {
+  if (!engine) co_return;
+  auto run = engine->syncNow();
+  co_await run;
+}
+
+}  // namespace
+
+void startSync(ProviderContainer& container) {
+  SyncEngine* engine = container.read(syncEngineProvider).engine.get();
+  if (engine) spawn(runSync(QPointer<SyncEngine>(engine)), engine, QStringLiteral("sync after a ledger action"));
 }
 
 }  // namespace qirvane

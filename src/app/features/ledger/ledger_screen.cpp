@@ -70,6 +70,7 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
     showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
+  startSync(*container);
   if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
     QWidget* page = self;
     while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
@@ -114,6 +115,25 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
                     .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
     OutboxTx(after).writeEditLog(log);
   });
+  startSync(*self->container_);
+}
+
+QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
+  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
+  ProviderContainer& c = *self->container_;
+  const db::Khata khata = *self->state_.khata;
+  const db::Party party = *self->state_.party;
+  auto gate = docGenApprovalOk(self, c, QStringLiteral("entry_invoice"), QStringLiteral("Close receipt for ") + party.name(),
+                               khata.id());
+  const bool allowed = co_await gate;
+  if (!allowed || !self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  pdf::DocParty docParty;
+  docParty.id = party.id();
+  docParty.name = party.name();
+  auto run = pdf::shareKhataCloseReceiptPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()),
+                                            pdf::loadKhataDocData(db.connection(), khata.id(), now()), docParty);
+  co_await run;
 }
 
 LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::optional<FocusTarget> focus,
@@ -519,6 +539,13 @@ void LedgerScreen::openKhataMenu() {
                           if (self) self->openLocation(QStringLiteral("/khata-history/") + id);
                         },
                         {}, false, QStringLiteral("menuHistory")};
+  if (k.status() == QStringLiteral("closed") && perm("khata_statement"))
+    rows << SheetAction{QStringLiteral("outlined/description"),
+                        ledgerText(*s, QStringLiteral("khCloseReceipt"), QStringLiteral("Close receipt")), std::nullopt,
+                        [self] {
+                          if (self) spawn(makeCloseReceipt(self), self, QStringLiteral("close receipt"));
+                        },
+                        {}, false, QStringLiteral("menuCloseReceipt")};
   if (perm("delete_khata"))
     rows << SheetAction{QStringLiteral("outlined/delete"), s[Txt::moveToTrash], std::nullopt,
                         [self, c = QPointer<ProviderContainer>(&c), id = k.id()] {

@@ -99,6 +99,7 @@ class LedgerScreen : public Screen {
   void applyLayout();
   void openLocation(const QString& location);
   static QCoro::Task<> makeStatement(QPointer<LedgerScreen> self, bool asPng);
+  static QCoro::Task<> makeCloseReceipt(QPointer<LedgerScreen> self);
   QString currency() const;
 
   struct State {
