@@ -143,6 +143,14 @@ TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {
       sale);
   test::settle();
   EXPECT_EQ(s->itemsCard()->labels(), (QStringList{QString::fromUtf8("Rice  \u00D72.5"), QString::fromUtf8("Oil  \u00D73")}));
+  // The entry's detail lists the same lines; one written by hand answers with the snack.
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + sale);
+  test::settle(8);
+  auto* rice = stack->top()->findChild<QPushButton*>(QStringLiteral("entryProduct-Rice"));
+  ASSERT_TRUE(rice);
+  test::click(rice);
+  test::settle();
+  EXPECT_EQ(snackText(), "This item was written by hand, so it has no product page.");
 }
 
 TEST_F(LedgerCardsTest, DetailsCardParts) {

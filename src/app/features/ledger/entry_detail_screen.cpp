@@ -469,17 +469,69 @@ void EntryDetailScreen::render() {
     }
   }
 
-  // 4. Products.
-  const auto items = RedesignHomeQueries(db).entrySaleItems(e.id());
-  if (!items.isEmpty()) {
-    bodyLayout_->addWidget(textLabel(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(items.size()) +
+  // 4. Products: the sale items, or the names of the stock movements of older entries.
+  struct Line {
+    QString name;
+    std::optional<QString> productId;
+    double qty = 0;
+    QString unit;
+    qint64 unitPricePaisa = 0, amountPaisa = 0;
+    bool hasPage = false;
+  };
+  QList<Line> lines;
+  RedesignHomeQueries rq(db);
+  for (const auto& item : rq.entrySaleItems(e.id())) {
+    Line l;
+    l.name = item.name();
+    const QString pid = item.productId().value_or(QString()).trimmed();
+    if (!pid.isEmpty()) l.productId = pid;
+    l.qty = item.qty();
+    l.unit = item.unit().value_or(QString()).trimmed();
+    l.unitPricePaisa = item.unitPricePaisa();
+    l.amountPaisa = item.amountPaisa();
+    l.hasPage = l.productId &&
+                query::scalar<qint64>(db.connection(),
+                                      QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ? AND deleted_at IS NULL"),
+                                      *l.productId) > 0;
+    lines << l;
+  }
+  if (lines.isEmpty())
+    for (const auto& name : rq.entryProductNamesFor({e.id()}).value(e.id())) lines << Line{name, std::nullopt, 0, {}, 0, 0, false};
+  if (!lines.isEmpty()) {
+    bodyLayout_->addWidget(textLabel(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(lines.size()) +
                                          QLatin1Char(')'),
                                      body_, t.ink, 15, 700));
     auto* pc = card(body_);
     auto* pl = new QVBoxLayout(pc);
     pl->setContentsMargins(16, 10, 16, 10);
-    for (const auto& item : items)
-      pl->addWidget(textLabel(item.name() + QStringLiteral("  ") + formatPaisa(item.amountPaisa(), cur), pc, t.ink, 14, 600));
+    for (const auto& line : lines) {
+      QString label = line.name;
+      if (line.qty > 0) {
+        QString sub = formatQty(line.qty);
+        if (!line.unit.isEmpty()) sub += QLatin1Char(' ') + line.unit;
+        label += QStringLiteral("\n") + sub + QStringLiteral(" \u00D7 ") + formatPaisa(line.unitPricePaisa, cur);
+      }
+      auto* row = new QPushButton(pc);
+      row->setObjectName(QStringLiteral("entryProduct-") + line.name);
+      row->setProperty("qirvaneButton", QStringLiteral("text"));
+      row->setStyleSheet(QStringLiteral("text-align: left"));
+      row->setText(label + QStringLiteral("   ") + formatPaisa(line.amountPaisa, cur) +
+                   (line.hasPage ? QStringLiteral("  \u203A") : QString()));
+      row->setMinimumHeight(line.qty > 0 ? 52 : 40);
+      QPointer<EntryDetailScreen> self(this);
+      if (line.hasPage) {
+        connect(row, &QPushButton::clicked, this, [id = *line.productId] {
+          if (AppRouter::instance().view()) AppRouter::instance().pushLocation(QStringLiteral("/product/") + id);
+        });
+      } else if (!line.productId) {
+        connect(row, &QPushButton::clicked, this, [self] {
+          if (self)
+            showSnack(self, ledgerText(currentStrings(), QStringLiteral("khLineNoPage"),
+                                       QStringLiteral("This item was written by hand, so it has no product page.")));
+        });
+      }
+      pl->addWidget(row);
+    }
     bodyLayout_->addWidget(pc);
   }
 
