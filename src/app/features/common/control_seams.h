@@ -40,7 +40,7 @@ struct EmailCodeSeam {
 };
 extern const Provider<EmailCodeSeam> emailCodeSeamProvider;
 
-// The owner's approval of documents made by staff.
+// The owner's approval of documents made by staff (DocGenGate: core/repos/approval_repo.h).
 struct DocGenGateSeam {
   std::function<QCoro::Task<DocGenGate>(AppDb& db, QString userId, QString businessId, QString kind, QString summary,
                                         QString targetId)>

@@ -10,6 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
+#include "features/ledger/ledger_screens.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/splash/splash_screen.h"
@@ -26,6 +27,7 @@ void registerShellScreens(ProviderContainer& container) {
                  });
   registerAccountScreens(container);
   registerSigninScreens(container);
+  registerLedgerScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

@@ -1,0 +1,606 @@
+#include "features/ledger/entry_detail_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/pdf/pdf_share.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/repo_base.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/payload.h"
+#include "features/common/approval_gate.h"
+#include "features/common/snack_bar.h"
+#include "features/ledger/entry_screen.h"
+#include "features/ledger/khata_summary.h"
+#include "features/ledger/ledger_docs.h"
+#include "features/ledger/ledger_entries.h"
+#include "features/ledger/ledger_texts.h"
+#include "features/pdf/doc_format_bar.h"
+#include "features/wallets/wallet_providers.h"
+
+namespace qirvane {
+
+namespace {
+
+QString sideWord(const Strings& s, const QString& type) {
+  return type == QStringLiteral("received") ? s[Txt::received] : s[Txt::gave];
+}
+
+std::optional<QJsonObject> mapOf(const std::optional<QString>& json) {
+  if (!json) return std::nullopt;
+  const QJsonDocument d = QJsonDocument::fromJson(json->toUtf8());
+  if (!d.isObject()) return std::nullopt;
+  return d.object();
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, const QColor& color, int px, int weight) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, color);
+  l->setPalette(p);
+  l->setWordWrap(true);
+  return l;
+}
+
+QWidget* card(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setAutoFillBackground(true);
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, sky().card);
+  w->setPalette(p);
+  return w;
+}
+
+}  // namespace
+
+QString describeEntryEdit(const db::EditLog& log, const Strings& s, const QString& currency) {
+  const auto before = mapOf(log.beforeJson());
+  const auto after = mapOf(log.afterJson());
+  auto amount = [&](const std::optional<QJsonObject>& m) {
+    if (!m || !m->contains(QStringLiteral("amount_paisa"))) return QStringLiteral("\u2014");
+    return formatPaisa(qint64(m->value(QStringLiteral("amount_paisa")).toDouble()), currency);
+  };
+  QString line = formatDate(log.at()) + QStringLiteral(" \u00B7 ") + s[Txt::ledFrom] + QLatin1Char(' ') + amount(before) +
+                 QStringLiteral(" \u2192 ") + s[Txt::ledTo] + QLatin1Char(' ') + amount(after);
+  if (before && after && before->value(QStringLiteral("type")).isString() && after->value(QStringLiteral("type")).isString()) {
+    const QString a = before->value(QStringLiteral("type")).toString();
+    const QString b = after->value(QStringLiteral("type")).toString();
+    if (a != b) line += QStringLiteral(" \u00B7 ") + sideWord(s, a) + QStringLiteral(" \u2192 ") + sideWord(s, b);
+  }
+  return line;
+}
+
+QString entryKindLabel(const db::Entry& e, const Strings& s, bool closed, bool principal, bool advance) {
+  if (const auto marker = settlementMarker(s, e.settlement(), closed)) return *marker;
+  if (e.type() == QStringLiteral("gave"))
+    return principal ? textOr(s.activityKindLabels(), QStringLiteral("sale"), s[Txt::gave]) : s[Txt::gave];
+  if (e.type() == QStringLiteral("received"))
+    return advance ? ledgerText(s, QStringLiteral("entKindAdvance"), QStringLiteral("Advance payment")) : s[Txt::received];
+  return s[Txt::oldBalance];
+}
+
+EntryDetailScreen::EntryDetailScreen(ProviderContainer& container, QString entryId, QWidget* parent)
+    : Screen(parent), container_(&container), entryId_(std::move(entryId)) {
+  setObjectName(QStringLiteral("EntryDetailScreen"));
+  setAutoFillBackground(true);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 6, 8, 6);
+  back_ = new QPushButton(QStringLiteral("\u2190"), this);
+  back_->setObjectName(QStringLiteral("entryDetailBack"));
+  back_->setProperty("qirvaneButton", QStringLiteral("text"));
+  back_->setFixedWidth(44);
+  connect(back_, &QPushButton::clicked, this, [this] {
+    if (auto* stack = NavStack::of(this)) stack->maybePop();
+  });
+  title_ = new QLabel(this);
+  bar->addWidget(back_);
+  bar->addWidget(title_, 1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QWidget(scroll);
+  auto* ol = new QHBoxLayout(outer);
+  body_ = new QWidget(outer);
+  body_->setMaximumWidth(760);
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setSpacing(14);
+  ol->addWidget(body_, 1, Qt::AlignTop);
+  scroll->setWidget(outer);
+
+  bottom_ = new QWidget(this);
+  auto* bl = new QHBoxLayout(bottom_);
+  bl->setContentsMargins(16, 8, 16, 12);
+  bl->setSpacing(11);
+  delete_ = new QPushButton(bottom_);
+  delete_->setObjectName(QStringLiteral("entryDetailDelete"));
+  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  edit_ = new QPushButton(bottom_);
+  edit_->setObjectName(QStringLiteral("entryDetailEdit"));
+  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  for (QPushButton* b : {delete_, edit_}) {
+    b->setFixedHeight(52);
+    bl->addWidget(b, 1);
+  }
+  connect(delete_, &QPushButton::clicked, this, &EntryDetailScreen::remove);
+  connect(edit_, &QPushButton::clicked, this, &EntryDetailScreen::edit);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addLayout(bar);
+  l->addWidget(scroll, 1);
+  l->addWidget(bottom_);
+
+  AppDb& db = container.read(dbProvider);
+  entryWatch_ = Phase1Queries(db).watchEntry(entryId_);
+  entryWatch_->listen(this, [this](const std::optional<db::Entry>& e) {
+    delivered_ = true;
+    entry_ = e;
+    if (e && !khataWatch_ && container_) {
+      AppDb& d = container_->read(dbProvider);
+      khataWatch_ = Phase1Queries(d).watchKhata(e->khataId());
+      khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) {
+        khata_ = k;
+        scheduleRender();
+      });
+    }
+    scheduleRender();
+  });
+  legsWatch_ = std::make_shared<Watch<QList<db::WalletTransaction>>>(db, [db = &db, id = entryId_] {
+    return query::queryList<db::WalletTransactionsTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM wallet_transactions WHERE source = 'entry' AND source_id = ? AND deleted_at IS NULL "
+                       "ORDER BY created_at, id"),
+        id);
+  });
+  legsWatch_->listen(this, [this](const QList<db::WalletTransaction>& legs) {
+    legs_ = legs;
+    scheduleRender();
+  });
+  logsWatch_ = Phase1Queries(db).watchEditLogsOfEntry(entryId_);
+  logsWatch_->listen(this, [this](const QList<db::EditLog>& logs) {
+    logs_ = logs;
+    scheduleRender();
+  });
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  scheduleRender();
+}
+
+EntryDetailScreen::~EntryDetailScreen() = default;
+
+QString EntryDetailScreen::currency() const {
+  if (!container_ || !entry_) return QStringLiteral("PKR");
+  return query::scalarOpt<QString>(container_->read(dbProvider).connection(),
+                                   QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), entry_->businessId())
+      .value_or(QStringLiteral("PKR"));
+}
+
+QString EntryDetailScreen::amountText() const { return amount_ ? amount_->text() : QString(); }
+QString EntryDetailScreen::kindText() const { return kind_ ? kind_->text() : QString(); }
+QStringList EntryDetailScreen::rowTexts() const { return rows_; }
+QStringList EntryDetailScreen::historyLines() const { return history_; }
+
+void EntryDetailScreen::clearBody() {
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  amount_ = nullptr;
+  kind_ = nullptr;
+  rows_.clear();
+  history_.clear();
+}
+
+void EntryDetailScreen::edit() {
+  if (!container_ || !entry_ || !editAllowed_) return;
+  const bool principal = principalId_ && *principalId_ == entry_->id();
+  if (principal) {
+    if (AppRouter::instance().view())
+      AppRouter::instance().pushLocation(QStringLiteral("/khata/") + entry_->khataId() + QStringLiteral("/edit"));
+    return;
+  }
+  EntryScreenArgs a;
+  a.businessId = entry_->businessId();
+  a.khataId = entry_->khataId();
+  a.currency = currency();
+  a.type = entry_->type() == QStringLiteral("received") ? QStringLiteral("received") : QStringLiteral("gave");
+  a.entry = entry_;
+  pushEntryScreen(this, *container_, a);
+}
+
+void EntryDetailScreen::remove() {
+  if (!entry_ || deleting_ || !deleteAllowed_) return;
+  spawn(runDelete(QPointer<EntryDetailScreen>(this), *entry_), this, QStringLiteral("entry delete"));
+}
+
+QCoro::Task<> EntryDetailScreen::runDelete(QPointer<EntryDetailScreen> self, db::Entry entry) {
+  if (!self || self->deleting_) co_return;
+  const Strings& s = currentStrings();
+  auto ask = confirmDialog(self, s[Txt::moveToTrashQ], s[Txt::moveToTrash], s[Txt::moveToTrash], s[Txt::cancel]);
+  const bool ok = co_await ask;
+  if (!ok || !self || !self->container_ || self->deleting_) co_return;
+  self->deleting_ = true;
+  const LedgerResult r = self->container_->read(entryRepoProvider)
+                             .moveToTrash(entry.id(), currentUserId().value_or(QStringLiteral("offline")), true);
+  if (r != LedgerResult::Written) {
+    // Refused (the khata was closed meanwhile, say): the entry stays, and the user is told.
+    self->deleting_ = false;
+    showSnack(self,
+              ledgerText(s, QStringLiteral("entNotDeleted"), QStringLiteral("The entry was not deleted")) +
+                  QStringLiteral(" \u2014 ") + ledgerRefusalText(s, r, false),
+              SnackOptions{std::nullopt, true, {}});
+    self->scheduleRender();
+    co_return;
+  }
+  startSync(*self->container_);
+  if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
+    QWidget* page = self;
+    while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
+    stack->popPage(page);
+  } else {
+    AppRouter::instance().go(QStringLiteral("/ledger/") + entry.khataId());
+  }
+}
+
+QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, db::Entry entry, bool asPng) {
+  if (!self || !self->container_) co_return;
+  ProviderContainer& c = *self->container_;
+  AppDb& db = c.read(dbProvider);
+  const auto khata = Phase1Queries(db).getKhata(entry.khataId());
+  if (!khata) co_return;
+  const auto party = Phase1Queries(db).getParty(khata->partyId());
+  if (!party) co_return;
+  const auto principal = RedesignHomeQueries(db).principalGaveEntry(khata->id());
+  const bool isPrincipal = principal && principal->id() == entry.id();
+  const bool received = entry.type() == QStringLiteral("received");
+  auto gate = docGenApprovalOk(self, c, QStringLiteral("invoice"),
+                               (received ? QStringLiteral("Receipt for ") : QStringLiteral("Invoice for ")) + party->name(),
+                               entry.id());
+  const bool allowed = co_await gate;
+  if (!allowed || !self || !self->container_) co_return;
+  const pdf::PresentContext ctx = ledgerPresentContext(self);
+  const pdf::DocEnv env = ledgerDocEnv(db, entry.businessId(), self->currency());
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata->id(), QDateTime::currentDateTime());
+  pdf::DocParty docParty;
+  docParty.id = party->id();
+  docParty.name = party->name();
+  if (isPrincipal) {
+    auto run = pdf::shareSaleInvoicePdf(ctx, env, data, docParty, asPng);
+    co_await run;
+  } else {
+    pdf::DocEntry de;
+    de.id = entry.id();
+    de.khataId = entry.khataId();
+    de.type = entry.type();
+    de.amountPaisa = entry.amountPaisa();
+    de.entryDate = entry.entryDate();
+    de.note = entry.note().value_or(QString());
+    de.paymentType = entry.paymentType().value_or(QString());
+    de.settlement = entry.settlement().value_or(QString());
+    auto run = pdf::shareEntryInvoicePdf(ctx, env, khata->balancePaisa(), de, data, docParty, asPng);
+    co_await run;
+  }
+  if (!self || !self->container_) co_return;
+  AppDb& after = self->container_->read(dbProvider);
+  after.transaction([&] {
+    EditLogArgs log;
+    log.action = QStringLiteral("create");
+    log.actorUserId = currentUserId().value_or(QStringLiteral("offline"));
+    log.businessId = entry.businessId();
+    log.rowId = khata->id();
+    log.tableName = QStringLiteral("invoice");
+    log.after = Payload()
+                    .set(QStringLiteral("khata_id"), khata->id())
+                    .set(QStringLiteral("party_id"), party->id())
+                    .set(QStringLiteral("amount_paisa"), entry.amountPaisa());
+    OutboxTx(after).writeEditLog(log);
+  });
+  startSync(*self->container_);
+}
+
+void EntryDetailScreen::render() {
+  if (!container_) return;
+  ProviderContainer& c = *container_;
+  const AppStrings& s = c.read(stringsProvider);
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, t.canvas);
+  setPalette(p);
+  title_->setText(s[Txt::entryDetail]);
+  QFont tf = title_->font();
+  tf.setPixelSize(20);
+  tf.setBold(true);
+  title_->setFont(tf);
+  auto* stack = NavStack::of(this);
+  back_->setVisible(stack && stack->count() > 1);
+  clearBody();
+
+  deletedPage_ = delivered_ && (!entry_ || entry_->deletedAt());
+  if (!entry_ || entry_->deletedAt()) {
+    editAllowed_ = deleteAllowed_ = false;
+    bottom_->hide();
+    if (delivered_) {
+      auto* gone = textLabel(s[Txt::entryWasDeleted], body_, t.muted, 15, 500);
+      gone->setObjectName(QStringLiteral("entryDetailGone"));
+      gone->setAlignment(Qt::AlignCenter);
+      bodyLayout_->addWidget(gone);
+    }
+    return;
+  }
+  const db::Entry& e = *entry_;
+  AppDb& db = c.read(dbProvider);
+  if (!extrasRead_) {
+    extrasRead_ = true;
+    RedesignHomeQueries q(db);
+    const auto principal = q.principalGaveEntry(e.khataId());
+    if (principal) principalId_ = principal->id();
+    markup_ = q.installmentMarkupPaisa(e.khataId());
+  }
+  const QString cur = currency();
+  const bool closed = khata_ && khata_->status() == QStringLiteral("closed");
+  const bool principal = principalId_ && *principalId_ == e.id();
+  const bool inflow = e.type() == QStringLiteral("received") || e.amountPaisa() < 0;
+  const bool settled = e.settlement().has_value();
+  const QColor color = settled ? m.zero : inflow ? m.positive : m.negative;
+  const bool advance = e.type() == QStringLiteral("received") && !settled && khata_ &&
+                       e.entryDate().toLocalTime().date() == khata_->openedAt().toLocalTime().date();
+  const QString kind = entryKindLabel(e, *s, closed, principal, advance);
+  const qint64 shown = principal ? markup_ + e.amountPaisa() : qAbs(e.amountPaisa());
+  const bool locked = closed || (settled && !(*e.settlement() == QStringLiteral("discount") && !closed));
+  const auto perm = [&c](const char* key) { return c.read(hasPermProvider(QString::fromLatin1(key))); };
+  // The principal sale is changed through the khata form, which needs the khata right too.
+  editAllowed_ = !locked && perm("edit_entry") && (!principal || perm("edit_khata"));
+  deleteAllowed_ = !locked && perm("delete_entry");
+
+  // 1. Header.
+  auto* head = card(body_);
+  head->setObjectName(QStringLiteral("entryDetailHeader"));
+  auto* hl = new QVBoxLayout(head);
+  hl->setContentsMargins(18, 16, 18, 16);
+  const QString icon = settled ? QStringLiteral("\u21C4") : inflow ? QStringLiteral("\u2199") : QStringLiteral("\u2197");
+  hl->addWidget(textLabel(icon, head, color, 22, 700));
+  amount_ = textLabel(formatPaisa(shown, cur), head, color, 30, 800);
+  amount_->setObjectName(QStringLiteral("entryDetailAmount"));
+  hl->addWidget(amount_);
+  kind_ = textLabel(kind, head, t.ink, 14, 600);
+  kind_->setObjectName(QStringLiteral("entryDetailKind"));
+  hl->addWidget(kind_);
+  QStringList flags;
+  if (e.isEdited()) flags << s[Txt::edited];
+  if (e.duplicateFlag()) flags << s[Txt::possibleDuplicate];
+  if (!flags.isEmpty()) hl->addWidget(textLabel(flags.join(QStringLiteral(" \u00B7 ")), head, t.muted, 12, 500));
+  bodyLayout_->addWidget(head);
+
+  // 2. Rows.
+  auto* rowsCard = card(body_);
+  rowsCard->setObjectName(QStringLiteral("entryDetailRows"));
+  auto* grid = new QGridLayout(rowsCard);
+  grid->setContentsMargins(16, 12, 16, 12);
+  grid->setVerticalSpacing(10);
+  auto addRow = [&](const QString& label, const QString& value) {
+    const int r = grid->rowCount();
+    grid->addWidget(textLabel(label, rowsCard, t.muted, 13, 500), r, 0);
+    auto* v = textLabel(value, rowsCard, t.ink, 14, 700);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(v, r, 1);
+    rows_ << label + QStringLiteral(": ") + value;
+  };
+  addRow(s[Txt::date], formatDate(e.entryDate()));
+  addRow(s[Txt::kind], kind);
+  WalletRepo& wallets = c.read(walletRepoProvider);
+  const WalletViewer viewer = c.read(walletViewerProvider).value();
+  auto visible = [&](const QString& walletId) -> std::optional<db::Wallet> {
+    const auto w = wallets.getWallet(walletId);
+    if (!w || w->deletedAt()) return std::nullopt;
+    if (visibleWallets({*w}, w->businessId(), viewer).isEmpty()) return std::nullopt;
+    return w;
+  };
+  if (legs_.size() >= 2) {
+    for (const auto& leg : legs_)
+      if (const auto w = visible(leg.walletId()))
+        addRow(s[Txt::account], walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + formatPaisa(leg.amountPaisa(), cur));
+  } else if (!e.accountId()) {
+    if (e.paymentType()) {
+      const QString& pt = *e.paymentType();
+      addRow(s[Txt::account], pt == QStringLiteral("online") ? s[Txt::online] : pt == QStringLiteral("card") ? s[Txt::card]
+                                                                                                            : s[Txt::cash]);
+    }
+  } else if (const auto w = visible(*e.accountId())) {
+    addRow(s[Txt::account], walletOneLine(*s, *w));
+  }
+  const QString note = e.note().value_or(QString()).trimmed();
+  if (!note.isEmpty()) addRow(s[Txt::note], note);
+  const QString by = e.createdBy().value_or(QString());
+  if (!by.isEmpty()) {
+    QString who = QStringLiteral("\u2014");
+    if (currentUserId() == by) {
+      who = s[Txt::me];
+    } else {
+      const auto perms = query::scalarOpt<QString>(
+          db.connection(),
+          QStringLiteral("SELECT permissions_json FROM business_members WHERE business_id = ? AND user_id = ? AND deleted_at IS NULL"),
+          e.businessId(), by);
+      if (perms) who = walletEmployeeName(*perms).value_or(who);
+    }
+    addRow(s[Txt::addedBy], who);
+  }
+  addRow(s[Txt::addedOn], formatDate(e.createdAt()));
+  bodyLayout_->addWidget(rowsCard);
+
+  // 3. Private note.
+  if (perm("view_private_notes")) {
+    const auto pn = c.read(entryRepoProvider).privateNote(e.id());
+    if (pn && pn->note() && !pn->note()->trimmed().isEmpty()) {
+      auto* pc = card(body_);
+      auto* pl = new QHBoxLayout(pc);
+      pl->setContentsMargins(16, 12, 16, 12);
+      pl->addWidget(textLabel(s[Txt::privateNote], pc, t.muted, 13, 500));
+      auto* v = textLabel(pn->note()->trimmed(), pc, t.ink, 14, 700);
+      v->setObjectName(QStringLiteral("entryDetailPrivateNote"));
+      pl->addWidget(v, 1);
+      bodyLayout_->addWidget(pc);
+    }
+  }
+
+  // 4. Products: the sale items, or the names of the stock movements of older entries.
+  struct Line {
+    QString name;
+    std::optional<QString> productId;
+    double qty = 0;
+    QString unit;
+    qint64 unitPricePaisa = 0, amountPaisa = 0;
+    bool hasPage = false;
+  };
+  QList<Line> lines;
+  RedesignHomeQueries rq(db);
+  for (const auto& item : rq.entrySaleItems(e.id())) {
+    Line l;
+    l.name = item.name();
+    const QString pid = item.productId().value_or(QString()).trimmed();
+    if (!pid.isEmpty()) l.productId = pid;
+    l.qty = item.qty();
+    l.unit = item.unit().value_or(QString()).trimmed();
+    l.unitPricePaisa = item.unitPricePaisa();
+    l.amountPaisa = item.amountPaisa();
+    l.hasPage = l.productId &&
+                query::scalar<qint64>(db.connection(),
+                                      QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ? AND deleted_at IS NULL"),
+                                      *l.productId) > 0;
+    lines << l;
+  }
+  if (lines.isEmpty())
+    for (const auto& name : rq.entryProductNamesFor({e.id()}).value(e.id())) lines << Line{name, std::nullopt, 0, {}, 0, 0, false};
+  if (!lines.isEmpty()) {
+    bodyLayout_->addWidget(textLabel(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(lines.size()) +
+                                         QLatin1Char(')'),
+                                     body_, t.ink, 15, 700));
+    auto* pc = card(body_);
+    auto* pl = new QVBoxLayout(pc);
+    pl->setContentsMargins(16, 10, 16, 10);
+    for (const auto& line : lines) {
+      QString label = line.name;
+      if (line.qty > 0) {
+        QString sub = formatQty(line.qty);
+        if (!line.unit.isEmpty()) sub += QLatin1Char(' ') + line.unit;
+        label += QStringLiteral("\n") + sub + QStringLiteral(" \u00D7 ") + formatPaisa(line.unitPricePaisa, cur);
+      }
+      auto* row = new QPushButton(pc);
+      row->setObjectName(QStringLiteral("entryProduct-") + line.name);
+      row->setProperty("qirvaneButton", QStringLiteral("text"));
+      row->setStyleSheet(QStringLiteral("text-align: left"));
+      row->setText(label + QStringLiteral("   ") + formatPaisa(line.amountPaisa, cur) +
+                   (line.hasPage ? QStringLiteral("  \u203A") : QString()));
+      row->setMinimumHeight(line.qty > 0 ? 52 : 40);
+      QPointer<EntryDetailScreen> self(this);
+      if (line.hasPage) {
+        connect(row, &QPushButton::clicked, this, [id = *line.productId] {
+          if (AppRouter::instance().view()) AppRouter::instance().pushLocation(QStringLiteral("/product/") + id);
+        });
+      } else if (!line.productId) {
+        connect(row, &QPushButton::clicked, this, [self] {
+          if (self)
+            showSnack(self, ledgerText(currentStrings(), QStringLiteral("khLineNoPage"),
+                                       QStringLiteral("This item was written by hand, so it has no product page.")));
+        });
+      }
+      pl->addWidget(row);
+    }
+    bodyLayout_->addWidget(pc);
+  }
+
+  // 6. Edit history.
+  if (e.isEdited()) {
+    QList<db::EditLog> edits;
+    for (const auto& log : logs_)
+      if (log.action() == QStringLiteral("edit")) edits << log;
+    if (!edits.isEmpty()) {
+      bodyLayout_->addWidget(textLabel(s[Txt::editHistory], body_, t.ink, 15, 700));
+      for (int i = 0; i < edits.size() && i < 5; ++i) {
+        const QString line = describeEntryEdit(edits[i], *s, cur);
+        history_ << line;
+        bodyLayout_->addWidget(textLabel(line, body_, t.muted, 13, 500));
+      }
+    }
+  }
+
+  // 7. Receipt or invoice.
+  if (!settled && perm("generate_invoice")) {
+    QPointer<EntryDetailScreen> self(this);
+    const db::Entry copy = e;
+    auto* docBar = new DocFormatBar(
+        e.type() == QStringLiteral("received") ? s[Txt::receipt] : s[Txt::invoice], *s,
+        [self, copy] {
+          if (self) spawn(runGenerate(self, copy, false), self, QStringLiteral("entry receipt"));
+        },
+        [self, copy] {
+          if (self) spawn(runGenerate(self, copy, true), self, QStringLiteral("entry receipt"));
+        },
+        {}, body_);
+    docBar->setObjectName(QStringLiteral("entryDetailDocs"));
+    bodyLayout_->addWidget(docBar);
+  }
+
+  // 8. The khata summary for the customer.
+  if (perm("generate_invoice")) {
+    auto* send = new QPushButton(QStringLiteral("\u2709  ") + s[Txt::sendKhataSummary], body_);
+    send->setObjectName(QStringLiteral("entryDetailSendSummary"));
+    send->setFixedHeight(46);
+    QPointer<EntryDetailScreen> self(this);
+    const db::Entry copy = e;
+    connect(send, &QPushButton::clicked, this, [self, copy] {
+      if (self && self->container_)
+        spawn(sendKhataSummary(self, *self->container_, copy), self, QStringLiteral("khata summary"));
+    });
+    bodyLayout_->addWidget(send);
+  }
+
+  // 9. Closed notice.
+  if (closed) {
+    auto* notice = textLabel(ledgerText(*s, QStringLiteral("khClosedNoMoney"),
+                                                                        QStringLiteral("This khata is closed - reopen it first")),
+                             body_, t.muted, 13, 500);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setObjectName(QStringLiteral("entryDetailClosed"));
+    bodyLayout_->addWidget(notice);
+  }
+  bodyLayout_->addStretch(1);
+
+  bottom_->setVisible(editAllowed_ || deleteAllowed_);
+  delete_->setVisible(deleteAllowed_);
+  edit_->setVisible(editAllowed_);
+  delete_->setEnabled(!deleting_);
+  delete_->setText(s[Txt::deleteAction]);
+  QPalette dp = delete_->palette();
+  dp.setColor(QPalette::ButtonText, m.negative);
+  delete_->setPalette(dp);
+  edit_->setText(QStringLiteral("\u270E  ") + s[Txt::editEntry]);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,153 @@
+#pragma once
+// The form that adds one entry to a khata or changes one: the side, the day, the
+// amount, the payment accounts (one account or a typed split), the note and the
+// private note. Saving writes through EntryRepo in one transaction and closes the
+// page with true (or the new entry's id for a confirmed payment submission).
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "db/tables/entries.h"
+#include "features/wallets/payment_leg_resolver.h"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace qirvane {
+
+class AutoText;
+class DiscardGuard;
+class MoneyDirectionSwitch;
+class NoteSuggestBox;
+class PaymentSplitCard;
+class ProviderContainer;
+
+struct EntryScreenArgs {
+  QString businessId;
+  QString khataId;
+  QString currency = QStringLiteral("PKR");
+  QString type = QStringLiteral("gave");  // the side to start with
+  std::optional<db::Entry> entry;         // the entry to change
+  std::optional<qint64> prefillPaisa;
+  std::optional<QString> prefillNote;      // read only with prefillPaisa
+  std::optional<QString> prefillPhotoUrl;  // read only with prefillPaisa
+  std::optional<QString> paymentSubmissionId;
+  std::optional<QDateTime> initialDate;
+};
+
+// Sizes of the form.
+struct EntryScreenStyle {
+  int maxBodyWidth = 720;
+  int groupGap = 14;
+  int pagePadding = 16;
+  int tileHeight = 52;
+  int tileRadius = 14;
+  int amountSize = 24;
+  int saveHeight = 52;
+  int saveTextSize = 16;
+};
+
+class EntryScreen : public Screen {
+  Q_OBJECT
+ public:
+  EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWidget* parent = nullptr);
+
+  bool isEdit() const { return args_.entry.has_value(); }
+  bool isReceived() const { return state_.type == QStringLiteral("received"); }
+  bool dayIsFixed() const { return args_.entry && args_.entry->settlement(); }
+  const QString& type() const { return state_.type; }
+  const PaymentSplit& split() const { return state_.split; }
+  const std::optional<QString>& splitError() const { return state_.splitError; }
+  bool legsReady() const { return state_.legsReady; }
+  bool legsLoading() const { return state_.legsLoading; }
+  bool noAccountBefore() const { return state_.noAccountBefore; }
+  bool canFlip() const { return state_.canFlip; }
+  bool saving() const { return state_.saving; }
+  QDateTime date() const { return state_.date; }
+  const QStringList& notePool() const { return state_.notePool; }
+  // Whether the back gesture would ask before leaving.
+  bool hasTypedInput() const;
+
+  void setType(const QString& side);
+  void setSplit(const PaymentSplit& split);
+  void setDate(const QDateTime& date);
+  void save();
+
+  // The amount the field holds, in paisa (0 for anything that is not a positive number).
+  qint64 typedPaisa() const;
+
+ protected:
+  void render() override;
+
+ private:
+  struct LegChoice {
+    std::optional<QList<WalletLeg>> legs;  // none: the cash wallet cannot be had yet
+    std::optional<QString> paymentType;
+  };
+  void loadNotePool();
+  void resolveFlipLock();
+  void loadPrivateNote();
+  void resolveEditLegs();
+  LegChoice legsForSave(const QString& actor, qint64 total);
+  bool paymentCardShown() const;
+  bool walletsOn() const;
+  bool mayViewPrivateNotes() const;
+  void close(const QVariant& result);
+  void refuse(const QString& message);
+
+  struct State {
+    QString type;
+    QDateTime date;
+    std::optional<QString> photoUrl;
+    PaymentSplit split{{PaymentLeg{std::nullopt, 0}}};
+    std::optional<QString> splitError;
+    bool legsReady = false;
+    bool noAccountBefore = false;
+    bool legsLoading = false;
+    bool saving = false;
+    QStringList notePool;
+    bool canFlip = true;
+    std::optional<QString> flipLockReason;
+  } state_;
+
+  QPointer<ProviderContainer> container_;
+  EntryScreenArgs args_;
+  EntryScreenStyle style_;
+  AutoText* title_;
+  QPushButton* back_;
+  MoneyDirectionSwitch* switcher_;
+  QWidget* dateTile_;
+  QLabel* dateLabel_;
+  QLabel* dateValue_;
+  QDateEdit* datePicker_;
+  QLabel* amountLabel_;
+  QLabel* amountPrefix_;
+  QLineEdit* amount_;
+  PaymentSplitCard* card_ = nullptr;
+  QWidget* cardHolder_;
+  QLabel* oldMoneyNote_;
+  QLabel* noteLabel_;
+  QLineEdit* note_;
+  NoteSuggestBox* suggest_ = nullptr;
+  QWidget* suggestHolder_;
+  QWidget* privateBox_;
+  QLabel* privateLabel_;
+  QLabel* privateSub_;
+  QLineEdit* privateNote_;
+  QPushButton* save_;
+};
+
+// Pushes the entry form on the page stack of `from`; a new entry's page asks before
+// leaving typed input. The slot completes with the form's result.
+std::shared_ptr<NavResultSlot> pushEntryScreen(QWidget* from, ProviderContainer& container, EntryScreenArgs args);
+
+}  // namespace qirvane

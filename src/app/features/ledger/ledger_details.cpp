@@ -1,0 +1,315 @@
+#include "features/ledger/ledger_details.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/party_picker.h"
+#include "features/common/snack_bar.h"
+
+namespace qirvane {
+
+namespace {
+
+QString detailsActor() { return currentUserId().value_or(QStringLiteral("offline")); }
+
+QLabel* small(const QString& text, QWidget* parent, const QColor& c, int px, int weight) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, c);
+  l->setPalette(p);
+  l->setWordWrap(true);
+  return l;
+}
+
+QCoro::Task<> runRemove(QPointer<LedgerDetailsCard> self, QString partyId) {
+  if (!self) co_return;
+  auto run = self->removeGuarantor(partyId);
+  co_await run;
+}
+
+QCoro::Task<> runAdd(QPointer<LedgerDetailsCard> self) {
+  if (!self) co_return;
+  auto run = self->addGuarantor();
+  co_await run;
+}
+
+}  // namespace
+
+QString detailsSummaryLine(const Strings& s, bool description, int fields, bool guarantors, bool note) {
+  QStringList parts;
+  if (description) parts << s[Txt::description];
+  if (fields > 0) parts << QString::number(fields) + QLatin1Char(' ') + s[Txt::extraFields].toLower();
+  if (guarantors) parts << s[Txt::guarantors];
+  if (note) parts << QStringLiteral("Private note");
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+LedgerDetailsCard::LedgerDetailsCard(ProviderContainer& container, QString khataId, QWidget* parent)
+    : QWidget(parent), container_(&container), khataId_(std::move(khataId)), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("ledgerDetailsCard"));
+  layout_->setContentsMargins(16, 12, 16, 12);
+  layout_->setSpacing(8);
+  AppDb& db = container.read(dbProvider);
+  fieldsWatch_ = Phase1Queries(db).watchKhataFields(khataId_);
+  fieldsWatch_->listen(this, [this](const QList<KhataFieldEntry>& f) {
+    fields_.clear();
+    for (const auto& e : f)
+      if (e.def.type() == QStringLiteral("photo") || !e.value.value().value_or(QString()).trimmed().isEmpty()) fields_ << e;
+    rebuild();
+  });
+  guarantorsWatch_ = Phase1Queries(db).watchGuarantorsOfKhata(khataId_);
+  guarantorsWatch_->listen(this, [this](const QList<db::Party>& g) {
+    guarantors_ = g;
+    rebuild();
+  });
+  // Without the right the note is never read.
+  if (container.read(hasPermProvider(QStringLiteral("view_private_notes")))) {
+    noteWatch_ = container.read(khataRepoProvider).watchPrivateNote(khataId_);
+    noteWatch_->listen(this, [this](const std::optional<db::KhataPrivateNote>& n) {
+      note_ = n && n->note() ? n->note()->trimmed() : QString();
+      rebuild();
+    });
+  }
+}
+
+void LedgerDetailsCard::setKhata(const db::Khata& khata) {
+  khata_ = khata;
+  rebuild();
+}
+
+void LedgerDetailsCard::setWide(bool wide) {
+  if (wide_ == wide) return;
+  wide_ = wide;
+  rebuild();
+}
+
+void LedgerDetailsCard::setOpen(bool open) {
+  open_ = open;
+  rebuild();
+}
+
+void LedgerDetailsCard::setGuarantorHighlight(bool on) {
+  highlight_ = on;
+  rebuild();
+}
+
+bool LedgerDetailsCard::hasContent() const {
+  const QString description = khata_ ? khata_->description().value_or(QString()).trimmed() : QString();
+  return !description.isEmpty() || !fields_.isEmpty() || !guarantors_.isEmpty() || !note_.isEmpty();
+}
+
+void LedgerDetailsCard::rebuild() {
+  while (QLayoutItem* item = layout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) {
+        if (QWidget* w = inner->widget()) w->deleteLater();
+        delete inner;
+      }
+    }
+    delete item;
+  }
+  if (!container_) return;
+  setVisible(hasContent());
+  if (!hasContent()) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const QString description = khata_ ? khata_->description().value_or(QString()).trimmed() : QString();
+  summary_ = detailsSummaryLine(s, !description.isEmpty(), int(fields_.size()), !guarantors_.isEmpty(), !note_.isEmpty());
+  const bool open = wide_ || open_;
+
+  auto* head = new QPushButton(this);
+  head->setObjectName(QStringLiteral("detailsHeader"));
+  head->setProperty("qirvaneButton", QStringLiteral("text"));
+  head->setText(s[Txt::details] + (open ? QString() : QStringLiteral("   ") + summary_) +
+                (open ? QStringLiteral("  \u25B4") : QStringLiteral("  \u25BE")));
+  head->setStyleSheet(QStringLiteral("text-align: left; font-weight: 700"));
+  connect(head, &QPushButton::clicked, this, [this] { setOpen(!open_); });
+  layout_->addWidget(head);
+  if (!open) return;
+
+  auto row = [&](const QString& label, const QString& value, std::function<void()> onEdit = {}) {
+    auto* box = new QHBoxLayout;
+    box->addWidget(small(label, this, t.muted, 13, 500));
+    auto* v = small(value, this, t.ink, 14, 600);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->addWidget(v, 1);
+    if (onEdit) {
+      auto* b = new QPushButton(QStringLiteral("\u270E"), this);
+      b->setObjectName(QStringLiteral("detailsNoteEdit"));
+      b->setProperty("qirvaneButton", QStringLiteral("text"));
+      b->setFixedWidth(36);
+      connect(b, &QPushButton::clicked, this, onEdit);
+      box->addWidget(b);
+    }
+    layout_->addLayout(box);
+  };
+  if (!description.isEmpty()) row(s[Txt::description], description);
+  for (const auto& f : fields_) {
+    const QString value = f.value.value().value_or(QString());
+    if (f.def.type() == QStringLiteral("photo")) row(f.def.label(), value.isEmpty() ? QStringLiteral("\u2014") : QStringLiteral("\u25A3"));
+    else row(f.def.label(), value);
+  }
+  if (!guarantors_.isEmpty()) {
+    auto* gh = new QPushButton(s[Txt::guarantors] + QStringLiteral("  \u270E"), this);
+    gh->setObjectName(QStringLiteral("detailsGuarantors"));
+    gh->setProperty("qirvaneButton", QStringLiteral("text"));
+    gh->setStyleSheet(QStringLiteral("text-align: left"));
+    const bool manage = container_->read(hasPermProvider(QStringLiteral("manage_guarantors")));
+    if (!manage) gh->setText(s[Txt::guarantors]);
+    gh->setEnabled(manage);
+    connect(gh, &QPushButton::clicked, this, &LedgerDetailsCard::openGuarantorsSheet);
+    layout_->addWidget(gh);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    for (const auto& g : guarantors_) {
+      auto* chip = new QPushButton(g.name() + QStringLiteral("  \u203A"), this);
+      chip->setObjectName(QStringLiteral("guarantorChip-") + g.id());
+      chip->setMaximumWidth(220);
+      connect(chip, &QPushButton::clicked, this, [this, id = g.id()] { emit openLocation(QStringLiteral("/customer/") + id); });
+      chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    layout_->addLayout(chips);
+  }
+  if (!note_.isEmpty()) row(QStringLiteral("Private note"), note_, [this] { openPrivateNoteSheet(); });
+  update();
+}
+
+QCoro::Task<> LedgerDetailsCard::removeGuarantor(QString partyId) {
+  QPointer<LedgerDetailsCard> self(this);
+  const Strings& s = currentStrings();
+  auto ask = confirmDialog(this, s[Txt::removeGuarantorQ], s[Txt::removeGuarantor], s[Txt::removeGuarantor], s[Txt::cancel]);
+  const bool ok = co_await ask;
+  if (!ok || !self || !container_ || !khata_) co_return;
+  QStringList ids;
+  for (const auto& link : Phase1Queries(container_->read(dbProvider)).guarantorLinksOfKhata(khataId_))
+    if (link.guarantorPartyId() != partyId) ids << link.guarantorPartyId();
+  container_->read(partyRepoProvider).setKhataGuarantors(detailsActor(), khata_->businessId(), ids, khataId_);
+}
+
+QCoro::Task<> LedgerDetailsCard::addGuarantor() {
+  QPointer<LedgerDetailsCard> self(this);
+  if (!container_ || !khata_) co_return;
+  QStringList ids;
+  for (const auto& link : Phase1Queries(container_->read(dbProvider)).guarantorLinksOfKhata(khataId_))
+    ids << link.guarantorPartyId();
+  QSet<QString> excluded(ids.begin(), ids.end());
+  excluded.insert(khata_->partyId());
+  auto pick = showRichPartyPickerSingle(this, *container_, khata_->businessId(), QStringLiteral("guarantor"), excluded);
+  const auto chosen = co_await pick;
+  if (!chosen || !self || !container_ || !khata_) co_return;
+  ids << chosen->id();
+  container_->read(partyRepoProvider).setKhataGuarantors(detailsActor(), khata_->businessId(), ids, khataId_);
+}
+
+void LedgerDetailsCard::openGuarantorsSheet() {
+  if (!container_ || !container_->read(hasPermProvider(QStringLiteral("manage_guarantors")))) return;
+  QPointer<LedgerDetailsCard> self(this);
+  const SheetBuilder build = [self]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("guarantorsSheet"));
+    auto* l = new QVBoxLayout(w);
+    if (!self || !self->container_) return w;
+    const Strings& s = *self->container_->read(stringsProvider);
+    const SkyTokens& t = sky();
+    l->addWidget(small(s[Txt::guarantors], w, t.ink, 18, 700));
+    if (self->guarantors_.isEmpty()) l->addWidget(small(s[Txt::noGuarantorsYet], w, t.muted, 14, 500));
+    for (const auto& g : self->guarantors_) {
+      auto* r = new QHBoxLayout;
+      auto* text = new QVBoxLayout;
+      text->addWidget(small(g.name(), w, t.ink, 14, 700));
+      const bool login = g.linkedUserId() && !g.linkedUserId()->isEmpty();
+      text->addWidget(small(login ? s[Txt::backsThisKhata] : s[Txt::createLoginForPersonFirst], w, t.muted, 12, 500));
+      r->addLayout(text, 1);
+      auto* remove = new QPushButton(QStringLiteral("\u2715"), w);
+      remove->setObjectName(QStringLiteral("removeGuarantor-") + g.id());
+      remove->setToolTip(s[Txt::removeGuarantor]);
+      QObject::connect(remove, &QPushButton::clicked, w, [self, id = g.id()] {
+        if (self) spawn(runRemove(self, id), self, QStringLiteral("remove guarantor"));
+      });
+      r->addWidget(remove);
+      l->addLayout(r);
+    }
+    auto* add = new QPushButton(QStringLiteral("+ ") + s[Txt::addGuarantor], w);
+    add->setObjectName(QStringLiteral("addGuarantor"));
+    QObject::connect(add, &QPushButton::clicked, w, [self, w] {
+      if (auto* stack = NavStack::of(w)) stack->pop();
+      if (self) spawn(runAdd(self), self, QStringLiteral("add guarantor"));
+    });
+    l->addWidget(add);
+    return w;
+  };
+  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
+}
+
+void LedgerDetailsCard::openPrivateNoteSheet() {
+  if (!container_ || !khata_ || !container_->read(hasPermProvider(QStringLiteral("view_private_notes")))) return;
+  QPointer<LedgerDetailsCard> self(this);
+  const auto pn = container_->read(khataRepoProvider).privateNote(khataId_);
+  const QString stored = pn && pn->note() ? *pn->note() : QString();
+  const SheetBuilder build = [self, stored]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("privateNoteSheet"));
+    auto* l = new QVBoxLayout(w);
+    if (!self || !self->container_) return w;
+    const Strings& s = *self->container_->read(stringsProvider);
+    const SkyTokens& t = sky();
+    l->addWidget(small(QStringLiteral("Private note"), w, t.ink, 18, 700));
+    l->addWidget(small(s[Txt::onlyForEmployees], w, t.muted, 12, 500));
+    auto* field = new QLineEdit(stored, w);
+    field->setObjectName(QStringLiteral("privateNoteField"));
+    field->setPlaceholderText(s[Txt::onlyForEmployees]);
+    l->addWidget(field);
+    auto* save = new QPushButton(QStringLiteral("\u2713 ") + s[Txt::save], w);
+    save->setObjectName(QStringLiteral("privateNoteSave"));
+    save->setProperty("qirvaneButton", QStringLiteral("filled"));
+    QObject::connect(save, &QPushButton::clicked, w, [self, field, w] {
+      if (!self || !self->container_ || !self->khata_) return;
+      try {
+        self->container_->read(khataRepoProvider)
+            .setPrivateNote(self->khata_->businessId(), self->khataId_, detailsActor(), field->text());
+      } catch (const std::exception&) {
+        showSnack(w, currentStrings()[Txt::somethingWentWrong]);
+        return;
+      }
+      if (auto* stack = NavStack::of(w)) stack->pop();
+    });
+    l->addWidget(save);
+    return w;
+  };
+  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
+}
+
+void LedgerDetailsCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
+  p.fillPath(path, t.card);
+  p.setPen(QPen(highlight_ ? t.primary : t.line, highlight_ ? 2.5 : 1));
+  p.drawPath(path);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,72 @@
+#pragma once
+// The ledger's "Details" card: the khata's description, its custom fields, its
+// guarantors (managed from a sheet) and the shop's private note about it (read and
+// changed from a sheet). Collapsed to a summary line on narrow windows.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/watch.h"
+#include "db/tables/khata_private_notes.h"
+#include "db/tables/khatas.h"
+#include "db/tables/parties.h"
+
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class Strings;
+
+// "Description · 1 extra fields · Guarantors · Private note" of the parts present.
+QString detailsSummaryLine(const Strings& s, bool description, int fields, bool guarantors, bool note);
+
+class LedgerDetailsCard : public QWidget {
+  Q_OBJECT
+ public:
+  LedgerDetailsCard(ProviderContainer& container, QString khataId, QWidget* parent = nullptr);
+  void setKhata(const db::Khata& khata);
+  // Wide windows show the card open; narrow ones follow the open flag.
+  void setWide(bool wide);
+  void setOpen(bool open);
+  bool isOpen() const { return open_; }
+  bool hasContent() const;
+  QString summaryText() const { return summary_; }
+  void setGuarantorHighlight(bool on);
+
+  QCoro::Task<> removeGuarantor(QString partyId);
+  QCoro::Task<> addGuarantor();
+  void openPrivateNoteSheet();
+  void openGuarantorsSheet();
+
+ signals:
+  void openLocation(const QString& location);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void rebuild();
+
+  QPointer<ProviderContainer> container_;
+  QString khataId_;
+  std::optional<db::Khata> khata_;
+  std::shared_ptr<Watch<QList<KhataFieldEntry>>> fieldsWatch_;
+  std::shared_ptr<Watch<QList<db::Party>>> guarantorsWatch_;
+  std::shared_ptr<Watch<std::optional<db::KhataPrivateNote>>> noteWatch_;
+  QList<KhataFieldEntry> fields_;
+  QList<db::Party> guarantors_;
+  QString note_;
+  bool wide_ = true;
+  bool open_ = false;
+  bool highlight_ = false;
+  QString summary_;
+  QVBoxLayout* layout_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,101 @@
+#pragma once
+// The entries of a khata on its ledger: what one row says (title, amount, colour,
+// note, badges), the list model fed by the watched entries through a keyed diff, and
+// the painted delegate that draws a row as a card (lists) or a table row (wide pane).
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <optional>
+#include <vector>
+
+#include "core/l10n/strings.h"
+#include "db/tables/entries.h"
+#include "features/common/layout_aids.h"
+#include "features/common/watched_list_model.h"
+
+namespace qirvane {
+
+// What the rows share: read once per change of the delivered ids.
+struct LedgerRowContext {
+  QString currency = QStringLiteral("PKR");
+  bool closed = false;
+  std::optional<QString> principalId;
+  qint64 markupPaisa = 0;
+  QHash<QString, QStringList> productNames;
+  std::optional<QString> focusId;  // the deep-linked entry to highlight
+};
+
+enum class RowTone { in, out, neutral };
+
+struct LedgerRowView {
+  QString title;
+  bool marked = false;  // a settlement entry
+  bool inflow = false;
+  RowTone tone = RowTone::out;
+  qint64 amountPaisa = 0;  // shown without sign
+  QString note;
+  QString date;
+  bool edited = false;
+  bool duplicate = false;
+};
+
+// The note that marks an installment plan's markup entry.
+inline const QString& installmentProfitNote() {
+  static const QString n = QStringLiteral("Installment profit");
+  return n;
+}
+bool isMarkupEntry(const db::Entry& e);
+// The settlement's marker text, or none for a plain entry.
+std::optional<QString> settlementMarker(const Strings& s, const std::optional<QString>& settlement, bool closed);
+LedgerRowView describeLedgerRow(const db::Entry& e, const LedgerRowContext& ctx, const Strings& s);
+// The entries table's columns: Date, Type, Note, Amount.
+std::vector<WideTableCol> ledgerTableColumns(const Strings& s);
+
+class LedgerEntriesModel : public WatchedListModel<db::Entry> {
+ public:
+  explicit LedgerEntriesModel(QObject* parent = nullptr);
+  static int entryRole() { return Qt::UserRole + 1; }
+  // Drops the markup entries and applies the rest as a keyed diff.
+  void setEntries(const QList<db::Entry>& entries);
+  void setContext(LedgerRowContext ctx);
+  const LedgerRowContext& context() const { return ctx_; }
+
+ private:
+  LedgerRowContext ctx_;
+};
+
+struct LedgerRowStyle {
+  int cardHeight = 74;
+  int cardGap = 10;
+  int cardRadius = 14;
+  int iconBox = 40;
+  int iconRadius = 12;
+  int padding = 12;
+  int tableRowHeight = 48;
+  int badgeRadius = 6;
+  qreal titleSize = 14.5;
+  qreal subSize = 12.5;
+  qreal amountSize = 15;
+  qreal badgeSize = 10.5;
+};
+
+// Paints one entry. Cards in the list form; in the table form the cells of the
+// Date, Type, Note and Amount columns.
+class LedgerEntryDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  enum class Form { cards, table };
+  LedgerEntryDelegate(Form form, QObject* parent = nullptr);
+  void setForm(Form form) { form_ = form; }
+  Form form() const { return form_; }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  static LedgerRowStyle& style();
+
+ private:
+  Form form_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,239 @@
+#include "features/ledger/ledger_plan_items.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/snack_bar.h"
+#include "features/ledger/ledger_texts.h"
+
+namespace qirvane {
+
+QString itemLineLabel(const KhataProductLine& line) {
+  const QString qty = line.qty == qint64(line.qty) ? QString::number(qint64(line.qty)) : QString::number(line.qty, 'g', 12);
+  return line.name + QStringLiteral("  \u00D7") + qty;
+}
+
+PlanProgress planProgressOf(const QList<db::Installment>& installments) {
+  PlanProgress p;
+  p.count = int(installments.size());
+  for (const auto& i : installments) {
+    const bool paid = i.paidPaisa() >= i.amountPaisa();
+    if (paid) ++p.paidCount;
+    else if (!p.next) p.next = i;
+    p.totalPaisa += i.amountPaisa();
+    p.paidPaisa += qBound<qint64>(0, i.paidPaisa(), qMax<qint64>(0, i.amountPaisa()));
+  }
+  p.progress = p.totalPaisa >= 1 ? qBound(0.0, double(p.paidPaisa) / double(p.totalPaisa), 1.0) : 0.0;
+  return p;
+}
+
+qint64 installmentPayPaisa(const db::Installment& i) {
+  return qBound<qint64>(0, i.amountPaisa() - i.paidPaisa(), qMax<qint64>(0, i.amountPaisa()));
+}
+
+namespace {
+
+QLabel* text(const QString& t, QWidget* parent, const QColor& c, int px, int weight) {
+  auto* l = new QLabel(t, parent);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, c);
+  l->setPalette(p);
+  return l;
+}
+
+void paintCard(QWidget* w, bool highlight) {
+  QPainter p(w);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  QPainterPath path;
+  path.addRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 16, 16);
+  p.fillPath(path, t.card);
+  p.setPen(QPen(highlight ? t.primary : t.line, highlight ? 2.5 : 1));
+  p.drawPath(path);
+}
+
+}  // namespace
+
+// ---- products ----
+
+LedgerItemsCard::LedgerItemsCard(ProviderContainer& container, QString khataId, QWidget* parent)
+    : QWidget(parent), container_(&container), khataId_(std::move(khataId)), layout_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("ledgerItemsCard"));
+  layout_->setContentsMargins(16, 12, 16, 12);
+  AppDb& db = container.read(dbProvider);
+  // Sale lines written on the entries come first; stock movements serve khatas without.
+  movedWatch_ = RedesignHomeQueries(db).watchKhataProductLines(khataId_);
+  movedWatch_->listen(this, [this](const QList<KhataProductLine>& moved) {
+    moved_ = moved;
+    lines_ = sums_.isEmpty() ? moved_ : sums_;
+    rebuild();
+  });
+  linesWatch_ = std::make_shared<Watch<QList<KhataProductLine>>>(
+      db, [db = &db, id = khataId_] { return RedesignHomeQueries(*db).khataSaleLineSums(id); });
+  linesWatch_->listen(this, [this](const QList<KhataProductLine>& sums) {
+    sums_ = sums;
+    lines_ = sums_.isEmpty() ? moved_ : sums_;
+    rebuild();
+  });
+  noteWatch_ = RedesignHomeQueries(db).watchKhataPrincipalItemNote(khataId_);
+  noteWatch_->listen(this, [this](const std::optional<QString>& n) {
+    note_ = n;
+    rebuild();
+  });
+}
+
+QStringList LedgerItemsCard::labels() const {
+  QStringList out;
+  if (!lines_.isEmpty()) {
+    for (const auto& l : lines_) out << itemLineLabel(l);
+  } else if (note_ && !note_->trimmed().isEmpty()) {
+    out << note_->trimmed();
+  }
+  return out;
+}
+
+void LedgerItemsCard::rebuild() {
+  while (QLayoutItem* item = layout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  const QStringList shown = labels();
+  setVisible(!shown.isEmpty());
+  if (shown.isEmpty() || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const bool canOpen = container_->read(hasPermProvider(QStringLiteral("view_products")));
+  layout_->addWidget(text(s[Txt::navProducts] + QStringLiteral(" (") + QString::number(shown.size()) + QLatin1Char(')'),
+                          this, t.ink, 15, 700));
+  for (int i = 0; i < shown.size(); ++i) {
+    const std::optional<QString> productId = lines_.isEmpty() ? std::nullopt : lines_[i].productId;
+    auto* row = new QPushButton(shown[i] + (canOpen && productId ? QStringLiteral("  \u203A") : QString()), this);
+    row->setObjectName(productId ? QStringLiteral("khItemOpen-") + *productId : QStringLiteral("khItemManual-") + shown[i]);
+    row->setProperty("qirvaneButton", QStringLiteral("text"));
+    row->setStyleSheet(QStringLiteral("text-align: left"));
+    row->setMinimumHeight(48);
+    row->setEnabled(canOpen);
+    connect(row, &QPushButton::clicked, this, [this, productId] {
+      if (productId) emit openLocation(QStringLiteral("/product/") + *productId);
+      else
+        showSnack(this, ledgerText(currentStrings(), QStringLiteral("khLineNoPage"),
+                                   QStringLiteral("This item was written by hand, so it has no product page.")));
+    });
+    layout_->addWidget(row);
+  }
+}
+
+void LedgerItemsCard::paintEvent(QPaintEvent*) { paintCard(this, false); }
+
+// ---- installment plan ----
+
+LedgerPlanCard::LedgerPlanCard(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("ledgerPlanCard"));
+  setCursor(Qt::PointingHandCursor);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(16, 12, 16, 14);
+  auto* head = new QHBoxLayout;
+  title_ = new QLabel(this);
+  auto* edit = new QPushButton(this);
+  edit->setObjectName(QStringLiteral("planEdit"));
+  edit->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  connect(edit, &QPushButton::clicked, this,
+          [this] { emit openLocation(QStringLiteral("/installment-builder/") + khataId_); });
+  edit_ = edit;
+  head->addWidget(title_, 1);
+  head->addWidget(edit_);
+  l->addLayout(head);
+  l->addSpacing(18);  // the progress bar is painted here
+  auto* line = new QHBoxLayout;
+  line_ = new QLabel(this);
+  line_->setObjectName(QStringLiteral("planPaid"));
+  next_ = new QLabel(this);
+  next_->setObjectName(QStringLiteral("planNext"));
+  line->addWidget(line_, 1);
+  line->addWidget(next_);
+  l->addLayout(line);
+}
+
+void LedgerPlanCard::setPlan(const QString& planId, const QString& khataId, const QString& currency) {
+  khataId_ = khataId;
+  currency_ = currency;
+  if (planId == planId_ && watch_) {
+    rebuild();
+    return;
+  }
+  planId_ = planId;
+  if (!container_) return;
+  watch_ = Phase3Queries(container_->read(dbProvider)).watchInstallments(planId_);
+  watch_->listen(this, [this](const QList<db::Installment>& rows) {
+    progress_ = planProgressOf(rows);
+    rebuild();
+  });
+}
+
+QString LedgerPlanCard::lineText() const { return line_->text() + QStringLiteral(" | ") + next_->text(); }
+
+void LedgerPlanCard::setHighlighted(bool on) {
+  highlight_ = on;
+  update();
+}
+
+void LedgerPlanCard::rebuild() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  title_->setText(QStringLiteral("Installment plan"));
+  QFont f = title_->font();
+  f.setPixelSize(15);
+  f.setBold(true);
+  title_->setFont(f);
+  static_cast<QPushButton*>(edit_)->setText(QStringLiteral("\u270E ") + s[Txt::pEdit]);
+  edit_->setVisible(container_->read(hasPermProvider(QStringLiteral("manage_installments"))));
+  line_->setText(QString::number(progress_.paidCount) + QStringLiteral(" / ") + QString::number(progress_.count) +
+                 QLatin1Char(' ') + s[Txt::paid].toLower());
+  next_->setVisible(progress_.next.has_value());
+  if (progress_.next)
+    next_->setText(QStringLiteral("Next: ") + formatPaisa(installmentPayPaisa(*progress_.next), currency_) +
+                   QStringLiteral(" \u00B7 ") + formatDate(progress_.next->dueDate()));
+  QPalette p = next_->palette();
+  p.setColor(QPalette::WindowText, t.muted);
+  next_->setPalette(p);
+  update();
+}
+
+void LedgerPlanCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit scheduleRequested();
+}
+
+void LedgerPlanCard::paintEvent(QPaintEvent*) {
+  paintCard(this, highlight_);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF bar(16, title_->geometry().bottom() + 10, width() - 32, 8);
+  QPainterPath track;
+  track.addRoundedRect(bar, 4, 4);
+  p.fillPath(track, t.fill);
+  QPainterPath done;
+  done.addRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * progress_.progress, bar.height()), 4, 4);
+  p.fillPath(done, money().positive);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,773 @@
+#include "features/ledger/ledger_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/db/queries/insight_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/responsive/window_class.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
+#include "features/common/layout_aids.h"
+#include "features/common/snack_bar.h"
+#include "features/ledger/entry_screen.h"
+#include "features/ledger/ledger_cards.h"
+#include "features/ledger/ledger_details.h"
+#include "features/ledger/ledger_docs.h"
+#include "core/pdf/pdf_share.h"
+#include "core/repos/repo_base.h"
+#include "core/util/clock.h"
+#include "core/util/payload.h"
+#include "features/common/approval_gate.h"
+#include "features/ledger/ledger_plan_items.h"
+#include "core/responsive/app_sheet.h"
+#include "features/ledger/ledger_texts.h"
+#include "features/ledger/tone_button.h"
+
+namespace qirvane {
+
+namespace {
+
+const QString kSideGave = QStringLiteral("gave");
+const QString kSideReceived = QStringLiteral("received");
+
+void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(role, c);
+  w->setPalette(p);
+}
+
+QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer> container, QString khataId) {
+  const Strings& s = currentStrings();
+  auto ask = confirmDialog(self, s[Txt::moveToTrashQ], s[Txt::moveToTrash], s[Txt::moveToTrash], s[Txt::cancel]);
+  const bool ok = co_await ask;
+  if (!ok || !self || !container) co_return;
+  const LedgerResult r = container->read(khataRepoProvider)
+                             .moveToTrash(khataId, currentUserId().value_or(QStringLiteral("offline")), true);
+  if (r != LedgerResult::Written) {
+    showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  startSync(*container);
+  if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
+    QWidget* page = self;
+    while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
+    stack->popPage(page);
+  } else {
+    AppRouter::instance().go(QStringLiteral("/"));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPng) {
+  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
+  ProviderContainer& c = *self->container_;
+  const db::Khata khata = *self->state_.khata;
+  const db::Party party = *self->state_.party;
+  auto gate = docGenApprovalOk(self, c, QStringLiteral("statement_khata"), QStringLiteral("Statement for ") + party.name(),
+                               khata.id());
+  const bool allowed = co_await gate;
+  if (!allowed || !self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  const pdf::KhataDocData data = pdf::loadKhataDocData(db.connection(), khata.id(), now());
+  pdf::DocParty docParty;
+  docParty.id = party.id();
+  docParty.name = party.name();
+  auto run = pdf::shareStatementPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()), data,
+                                    docParty, asPng);
+  co_await run;
+  if (!self || !self->container_) co_return;
+  // The khata's history records each statement and the balance it showed.
+  AppDb& after = self->container_->read(dbProvider);
+  after.transaction([&] {
+    EditLogArgs log;
+    log.action = QStringLiteral("create");
+    log.actorUserId = currentUserId().value_or(QStringLiteral("offline"));
+    log.businessId = khata.businessId();
+    log.rowId = khata.id();
+    log.tableName = QStringLiteral("statement");
+    log.after = Payload()
+                    .set(QStringLiteral("khata_id"), khata.id())
+                    .set(QStringLiteral("party_id"), party.id())
+                    .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
+    OutboxTx(after).writeEditLog(log);
+  });
+  startSync(*self->container_);
+}
+
+QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {
+  if (!self || !self->container_ || !self->state_.khata || !self->state_.party) co_return;
+  ProviderContainer& c = *self->container_;
+  const db::Khata khata = *self->state_.khata;
+  const db::Party party = *self->state_.party;
+  auto gate = docGenApprovalOk(self, c, QStringLiteral("entry_invoice"), QStringLiteral("Close receipt for ") + party.name(),
+                               khata.id());
+  const bool allowed = co_await gate;
+  if (!allowed || !self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  pdf::DocParty docParty;
+  docParty.id = party.id();
+  docParty.name = party.name();
+  auto run = pdf::shareKhataCloseReceiptPdf(ledgerPresentContext(self), ledgerDocEnv(db, khata.businessId(), self->currency()),
+                                            pdf::loadKhataDocData(db.connection(), khata.id(), now()), docParty);
+  co_await run;
+}
+
+LedgerScreen::LedgerScreen(ProviderContainer& container, QString khataId, std::optional<FocusTarget> focus,
+                           std::optional<QString> openSection, QWidget* parent)
+    : Screen(parent),
+      container_(&container),
+      khataId_(std::move(khataId)),
+      focus_(std::move(focus)),
+      openSection_(std::move(openSection)) {
+  setObjectName(QStringLiteral("LedgerScreen"));
+  setAutoFillBackground(true);
+
+  // ---- app bar ----
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 6, 8, 6);
+  back_ = new QPushButton(QStringLiteral("\u2190"), this);
+  back_->setObjectName(QStringLiteral("ledgerBack"));
+  back_->setProperty("qirvaneButton", QStringLiteral("text"));
+  back_->setFixedWidth(44);
+  connect(back_, &QPushButton::clicked, this, [this] {
+    if (auto* stack = NavStack::of(this)) stack->maybePop();
+  });
+  title_ = new QPushButton(this);
+  title_->setObjectName(QStringLiteral("ledgerTitle"));
+  title_->setProperty("qirvaneButton", QStringLiteral("text"));
+  title_->setStyleSheet(QStringLiteral("text-align: left"));
+  connect(title_, &QPushButton::clicked, this, [this] {
+    if (state_.party) openLocation(QStringLiteral("/customer/") + state_.party->id());
+  });
+  more_ = new QPushButton(QStringLiteral("\u22EF"), this);
+  more_->setObjectName(QStringLiteral("ledgerMore"));
+  more_->setProperty("qirvaneButton", QStringLiteral("text"));
+  more_->setFixedWidth(44);
+  connect(more_, &QPushButton::clicked, this, &LedgerScreen::openKhataMenu);
+  bar->addWidget(back_);
+  bar->addWidget(title_, 1);
+  bar->addWidget(more_);
+
+  loading_ = new QLabel(QStringLiteral("\u2026"), this);
+  static_cast<QLabel*>(loading_)->setAlignment(Qt::AlignCenter);
+
+  // ---- cards ----
+  page_ = new QWidget(this);
+  auto* pageRow = new QHBoxLayout(page_);
+  pageRow->setContentsMargins(0, 0, 0, 0);
+  pageRow->setSpacing(style_.columnGap);
+  left_ = new QScrollArea(page_);
+  left_->setWidgetResizable(true);
+  left_->setFrameShape(QFrame::NoFrame);
+  left_->setFixedWidth(style_.leftColumn + 2 * style_.pagePadding);
+  leftBody_ = new QWidget(left_);
+  auto* ll = new QVBoxLayout(leftBody_);
+  ll->setContentsMargins(style_.pagePadding, style_.pagePadding, 0, style_.pagePadding);
+  left_->setWidget(leftBody_);
+  main_ = new QScrollArea(page_);
+  main_->setObjectName(QStringLiteral("ledgerScroll"));
+  main_->setWidgetResizable(true);
+  main_->setFrameShape(QFrame::NoFrame);
+  mainBody_ = new QWidget(main_);
+  auto* ml = new QVBoxLayout(mainBody_);
+  ml->setContentsMargins(style_.pagePadding, style_.pagePadding, style_.pagePadding, style_.pagePadding);
+  ml->setSpacing(14);
+  main_->setWidget(mainBody_);
+  pageRow->addWidget(left_);
+  pageRow->addWidget(main_, 1);
+  connect(main_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeGrow(); });
+
+  cards_ = new QWidget(this);
+  auto* cl = new QVBoxLayout(cards_);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(14);
+  summary_ = new LedgerSummaryCard(cards_);
+  details_ = new LedgerDetailsCard(container, khataId_, cards_);
+  connect(details_, &LedgerDetailsCard::openLocation, this, &LedgerScreen::openLocation);
+  items_ = new LedgerItemsCard(container, khataId_, cards_);
+  connect(items_, &LedgerItemsCard::openLocation, this, &LedgerScreen::openLocation);
+  plan_ = new LedgerPlanCard(container, cards_);
+  plan_->hide();
+  connect(plan_, &LedgerPlanCard::openLocation, this, &LedgerScreen::openLocation);
+  connect(plan_, &LedgerPlanCard::scheduleRequested, this, &LedgerScreen::openSchedule);
+  cl->addWidget(summary_);
+  cl->addWidget(items_);
+  cl->addWidget(plan_);
+  cl->addWidget(details_);
+  cl->addStretch(0);
+
+  // ---- entries ----
+  entriesBox_ = new QWidget(this);
+  auto* el = new QVBoxLayout(entriesBox_);
+  el->setContentsMargins(0, 0, 0, 0);
+  el->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  entriesTitle_ = new QLabel(entriesBox_);
+  chipGave_ = new ToneButton(entriesBox_);
+  chipGave_->setSoft(true);
+  chipGave_->setObjectName(QStringLiteral("ledgerChipGave"));
+  chipReceived_ = new ToneButton(entriesBox_);
+  chipReceived_->setSoft(true);
+  chipReceived_->setObjectName(QStringLiteral("ledgerChipReceived"));
+  connect(chipGave_, &QPushButton::clicked, this, [this] { openEntry(kSideGave); });
+  connect(chipReceived_, &QPushButton::clicked, this, [this] { openEntry(kSideReceived); });
+  head->addWidget(entriesTitle_, 1);
+  head->addWidget(chipGave_);
+  head->addWidget(chipReceived_);
+  el->addLayout(head);
+  tableHeader_ = new WideTableHeader(ledgerTableColumns(currentStrings()), entriesBox_);
+  el->addWidget(tableHeader_);
+  goneNotice_ = new QLabel(entriesBox_);
+  goneNotice_->setObjectName(QStringLiteral("ledgerFocusGone"));
+  goneNotice_->setContentsMargins(12, 10, 12, 10);
+  goneNotice_->setAutoFillBackground(true);
+  el->addWidget(goneNotice_);
+  empty_ = new QLabel(entriesBox_);
+  empty_->setObjectName(QStringLiteral("ledgerEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  el->addWidget(empty_);
+  model_ = new LedgerEntriesModel(this);
+  list_ = new QListView(entriesBox_);
+  list_->setObjectName(QStringLiteral("ledgerEntries"));
+  list_->setModel(model_);
+  delegate_ = new LedgerEntryDelegate(LedgerEntryDelegate::Form::cards, list_);
+  list_->setItemDelegate(delegate_);
+  list_->setUniformItemSizes(true);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setMouseTracking(true);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->viewport()->setAutoFillBackground(false);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    openLocation(QStringLiteral("/ledger/") + khataId_ + QStringLiteral("/entry/") + model_->rowAt(index.row()).id());
+  });
+  auto fitList = [this] {
+    const LedgerRowStyle& st = LedgerEntryDelegate::style();
+    const int rowH = delegate_->form() == LedgerEntryDelegate::Form::cards ? st.cardHeight + st.cardGap : st.tableRowHeight;
+    list_->setFixedHeight(model_->rowCount() * rowH + 2);
+  };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, fitList);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, fitList);
+  connect(model_, &QAbstractItemModel::modelReset, this, fitList);
+  el->addWidget(list_);
+  ml->addWidget(entriesBox_);
+  ml->addStretch(1);
+
+  // ---- bottom bar (phones) ----
+  bottomBar_ = new QWidget(this);
+  auto* bb = new QHBoxLayout(bottomBar_);
+  bb->setContentsMargins(16, 8, 16, 12);
+  bb->setSpacing(11);
+  barGave_ = new ToneButton(bottomBar_);
+  barGave_->setObjectName(QStringLiteral("ledgerBarGave"));
+  barReceived_ = new ToneButton(bottomBar_);
+  barReceived_->setObjectName(QStringLiteral("ledgerBarReceived"));
+  for (QPushButton* b : {barGave_, barReceived_}) {
+    b->setFixedHeight(style_.barButtonHeight);
+    bb->addWidget(b, 1);
+  }
+  connect(barGave_, &QPushButton::clicked, this, [this] { openEntry(kSideGave); });
+  connect(barReceived_, &QPushButton::clicked, this, [this] { openEntry(kSideReceived); });
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addLayout(bar);
+  l->addWidget(loading_, 1);
+  l->addWidget(page_, 1);
+  l->addWidget(bottomBar_);
+
+  // ---- the chain of watched data ----
+  AppDb& db = container.read(dbProvider);
+  khataWatch_ = Phase1Queries(db).watchKhata(khataId_);
+  khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) { onKhata(k); });
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  if (focus_) QTimer::singleShot(0, this, [this] { prepareFocus(); });
+  scheduleRender();
+}
+
+LedgerScreen::~LedgerScreen() = default;
+
+QString LedgerScreen::currency() const {
+  if (!container_ || !state_.khata) return QStringLiteral("PKR");
+  return query::scalarOpt<QString>(container_->read(dbProvider).connection(),
+                                   QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), state_.khata->businessId())
+      .value_or(QStringLiteral("PKR"));
+}
+
+void LedgerScreen::onKhata(const std::optional<db::Khata>& k) {
+  if (!k || !container_) return;
+  const bool first = !state_.khata;
+  state_.khata = k;
+  state_.closed = k->status() == QStringLiteral("closed");
+  details_->setKhata(*k);
+  AppDb& db = container_->read(dbProvider);
+  if (first || !partyWatch_ || (state_.party && state_.party->id() != k->partyId())) {
+    partyWatch_ = Phase1Queries(db).watchParty(k->partyId());
+    partyWatch_->listen(this, [this](const std::optional<db::Party>& p) {
+      if (p) state_.party = p;
+      scheduleRender();
+    });
+  }
+  if (first) {
+    totalsWatch_ = Phase1Queries(db).watchKhataTotals(khataId_);
+    totalsWatch_->listen(this, [this](const KhataTotals& t) {
+      state_.totals = t;
+      scheduleRender();
+    });
+    planWatch_ = Phase3Queries(db).watchPlanForKhata(khataId_);
+    planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& p) {
+      state_.plan = p;
+      // Opened with open=schedule: the schedule shows once, after this frame, while
+      // the ledger is the page on top.
+      if (p && !state_.scheduleOpened && openSection_ == QStringLiteral("schedule")) {
+        state_.scheduleOpened = true;
+        QTimer::singleShot(0, this, [this] {
+          auto* stack = NavStack::of(this);
+          if (stack && stack->isInTopPage(this)) openSchedule();
+        });
+      }
+      scheduleRender();
+    });
+    discountWatch_ = InsightQueries(db).watchKhataDiscountPaisa(khataId_);
+    discountWatch_->listen(this, [this](const qint64& d) {
+      discountPaisa_ = d;
+      scheduleRender();
+    });
+    container_->listen(khataCostProfitProvider(khataId_), this, [this](AsyncCell<KhataCostProfit>&) { scheduleRender(); });
+    watchEntries();
+  }
+  // The closed flag changes the settlement markers.
+  if (!first && model_->context().closed != state_.closed) {
+    LedgerRowContext ctx = model_->context();
+    ctx.closed = state_.closed;
+    model_->setContext(ctx);
+  }
+  scheduleRender();
+}
+
+void LedgerScreen::watchEntries() {
+  if (!container_) return;
+  if (entriesWatch_ && entriesListener_) entriesWatch_->unlisten(entriesListener_);
+  entriesWatch_ = Phase1Queries(container_->read(dbProvider)).watchEntriesOfKhata(khataId_, state_.limit);
+  entriesListener_ = entriesWatch_->listen(this, [this](const QList<db::Entry>& rows) { onEntries(rows); });
+}
+
+void LedgerScreen::onEntries(const QList<db::Entry>& entries) {
+  state_.shownCount = int(entries.size());
+  state_.delivered = true;
+  QStringList ids;
+  ids.reserve(entries.size());
+  for (const auto& e : entries) ids << e.id();
+  model_->setEntries(entries);
+  if (ids != state_.lastIds) {
+    state_.lastIds = ids;
+    // The product names, the principal sale and the markup load after this frame.
+    QTimer::singleShot(0, this, [this] { loadRowExtras(); });
+  }
+  scheduleRender();
+}
+
+void LedgerScreen::loadRowExtras() {
+  if (!container_) return;
+  AppDb& db = container_->read(dbProvider);
+  RedesignHomeQueries q(db);
+  LedgerRowContext ctx = model_->context();
+  ctx.productNames = q.entryProductNamesFor(state_.lastIds);
+  const auto principal = q.principalGaveEntry(khataId_);
+  ctx.principalId = principal ? std::optional<QString>(principal->id()) : std::nullopt;
+  ctx.markupPaisa = q.installmentMarkupPaisa(khataId_);
+  ctx.currency = currency();
+  ctx.closed = state_.closed;
+  state_.latePaisa = q.khataOverduePaisa(khataId_);
+  model_->setContext(ctx);
+  scheduleRender();
+}
+
+void LedgerScreen::maybeGrow() {
+  QScrollBar* bar = main_->verticalScrollBar();
+  const int after = bar->maximum() - bar->value();
+  if (after < style_.growWithin && state_.shownCount >= state_.limit) {
+    state_.limit += style_.pageSize;
+    watchEntries();
+  }
+}
+
+void LedgerScreen::prepareFocus() {
+  if (!focus_ || !container_) return;
+  if (focus_->kind == QStringLiteral("entry")) {
+    const auto rank = Phase1Queries(container_->read(dbProvider)).entryRankInKhata(khataId_, focus_->id);
+    if (!rank) {
+      state_.focusGone = true;
+      scheduleRender();
+      return;
+    }
+    if (*rank + 5 > state_.limit && *rank < 500) {
+      state_.limit = int(*rank + 5);
+      watchEntries();
+    }
+  }
+  if (state_.focusStarted) return;
+  state_.focusStarted = true;
+  LedgerRowContext ctx = model_->context();
+  if (focus_->kind == QStringLiteral("entry")) ctx.focusId = focus_->id;
+  model_->setContext(ctx);
+  if (focus_->kind == QStringLiteral("khata") && focus_->id == khataId_) summary_->setHighlighted(true);
+  if (focus_->kind == QStringLiteral("installment")) plan_->setHighlighted(true);
+  if (focus_->kind == QStringLiteral("guarantor")) {
+    details_->setOpen(true);
+    details_->setGuarantorHighlight(true);
+  }
+  renderNow();
+  // Scroll the highlighted control into view once it is laid out.
+  QTimer::singleShot(0, this, [this] {
+    if (!focus_) return;
+    if (focus_->kind == QStringLiteral("entry")) {
+      const int row = model_->indexOfKey(focus_->id);
+      if (row < 0) return;
+      const QRect r = list_->visualRect(model_->index(row));
+      const QPoint at = list_->viewport()->mapTo(mainBody_, r.center());
+      main_->ensureVisible(at.x(), at.y(), 0, r.height());
+    }
+  });
+}
+
+QString LedgerScreen::kindLabel() const {
+  if (!container_) return {};
+  const AppStrings& s = container_->read(stringsProvider);
+  if (state_.plan) return s[Txt::installments];
+  if (state_.khata && state_.khata->balancePaisa() == 0) return s[Txt::fullPayment];
+  return s[Txt::credit];
+}
+
+bool LedgerScreen::refuseIfClosed() {
+  if (!state_.khata || state_.khata->status() != QStringLiteral("closed")) return false;
+  showSnack(this,
+            ledgerText(currentStrings(), QStringLiteral("khClosedNoMoney"), QStringLiteral("This khata is closed - reopen it first")),
+            SnackOptions{std::nullopt, true, {}});
+  return true;
+}
+
+void LedgerScreen::openEntry(const QString& side) {
+  if (!container_ || !state_.khata || refuseIfClosed()) return;
+  EntryScreenArgs a;
+  a.businessId = state_.khata->businessId();
+  a.khataId = khataId_;
+  a.currency = currency();
+  a.type = side;
+  pushEntryScreen(this, *container_, a);
+}
+
+void LedgerScreen::openLocation(const QString& location) {
+  if (AppRouter::instance().view()) AppRouter::instance().pushLocation(location);
+}
+
+void LedgerScreen::openKhataMenu() {
+  if (!container_ || !state_.khata || !state_.party || state_.menuBusy) return;
+  ProviderContainer& c = *container_;
+  const AppStrings& s = c.read(stringsProvider);
+  const auto perm = [&c](const char* key) { return c.read(hasPermProvider(QString::fromLatin1(key))); };
+  const db::Khata k = *state_.khata;
+  const QString partyId = state_.party->id();
+  QPointer<LedgerScreen> self(this);
+  QList<SheetAction> rows;
+  rows << SheetAction{QStringLiteral("outlined/manage_accounts"), s[Txt::profile], std::nullopt,
+                      [self, partyId] {
+                        if (self) self->openLocation(QStringLiteral("/customer/") + partyId);
+                      },
+                      {}, false, QStringLiteral("menuProfile")};
+  if (perm("edit_khata"))
+    rows << SheetAction{QStringLiteral("round/edit"), s[Txt::editKhata], std::nullopt,
+                        [self, id = k.id()] {
+                          if (self) self->openLocation(QStringLiteral("/khata/") + id + QStringLiteral("/edit"));
+                        },
+                        {}, false, QStringLiteral("menuEdit")};
+  if (perm("khata_statement")) {
+    QList<SheetTrailing> trailing;
+    trailing << SheetTrailing{QStringLiteral("outlined/description"),
+                              [self] {
+                                if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
+                              },
+                              QStringLiteral("Send as PDF")};
+    if (pdf::docPngSupported())
+      trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"),
+                                [self] {
+                                  if (self) spawn(makeStatement(self, true), self, QStringLiteral("statement"));
+                                },
+                                QStringLiteral("Send as image")};
+    if (perm("edit_business"))
+      trailing << SheetTrailing{QStringLiteral("round/tune"),
+                                [self] {
+                                  if (self) self->openLocation(QStringLiteral("/document-settings?type=statement_khata"));
+                                },
+                                QStringLiteral("Customize")};
+    rows << SheetAction{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt,
+                        [self] {
+                          if (self) spawn(makeStatement(self, false), self, QStringLiteral("statement"));
+                        },
+                        trailing, false, QStringLiteral("menuStatement")};
+  }
+  if (perm("view_logs"))
+    rows << SheetAction{QStringLiteral("outlined/history"), QStringLiteral("Khata ") + s[Txt::history], std::nullopt,
+                        [self, id = k.id()] {
+                          if (self) self->openLocation(QStringLiteral("/khata-history/") + id);
+                        },
+                        {}, false, QStringLiteral("menuHistory")};
+  if (k.status() == QStringLiteral("closed") && perm("khata_statement"))
+    rows << SheetAction{QStringLiteral("outlined/description"),
+                        ledgerText(*s, QStringLiteral("khCloseReceipt"), QStringLiteral("Close receipt")), std::nullopt,
+                        [self] {
+                          if (self) spawn(makeCloseReceipt(self), self, QStringLiteral("close receipt"));
+                        },
+                        {}, false, QStringLiteral("menuCloseReceipt")};
+  if (perm("delete_khata"))
+    rows << SheetAction{QStringLiteral("outlined/delete"), s[Txt::moveToTrash], std::nullopt,
+                        [self, c = QPointer<ProviderContainer>(&c), id = k.id()] {
+                          if (self) spawn(trashKhata(self, c, id), self, QStringLiteral("khata trash"));
+                        },
+                        {}, true, QStringLiteral("menuTrash")};
+  spawn(showActionSheet(this, rows), this, QStringLiteral("khata menu"));
+}
+
+void LedgerScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  applyLayout();
+}
+
+void LedgerScreen::applyLayout() {
+  const int w = width();
+  const Layout next = w < 600 ? Layout::phone : w < style_.wideSplitAt ? Layout::medium : Layout::wide;
+  if (laidOut_ && next == layout_) return;
+  laidOut_ = true;
+  layout_ = next;
+  auto* ml = static_cast<QVBoxLayout*>(mainBody_->layout());
+  auto* ll = static_cast<QVBoxLayout*>(leftBody_->layout());
+  ml->removeWidget(cards_);
+  ll->removeWidget(cards_);
+  if (layout_ == Layout::wide) {
+    cards_->setParent(leftBody_);
+    ll->insertWidget(0, cards_);
+    ll->addStretch(1);
+    left_->show();
+    delegate_->setForm(LedgerEntryDelegate::Form::table);
+    mainBody_->setMaximumWidth(QWIDGETSIZE_MAX);
+  } else {
+    while (ll->count() > 0) delete ll->takeAt(0);
+    cards_->setParent(mainBody_);
+    ml->insertWidget(0, cards_);
+    left_->hide();
+    delegate_->setForm(LedgerEntryDelegate::Form::cards);
+  }
+  cards_->show();
+  const LedgerRowStyle& st = LedgerEntryDelegate::style();
+  const int rowH = delegate_->form() == LedgerEntryDelegate::Form::cards ? st.cardHeight + st.cardGap : st.tableRowHeight;
+  list_->setFixedHeight(model_->rowCount() * rowH + 2);
+  list_->doItemsLayout();
+  scheduleRender();
+}
+
+void LedgerScreen::render() {
+  if (!container_) return;
+  const AppStrings& s = container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  tint(this, QPalette::Window, t.canvas);
+  if (!laidOut_) applyLayout();
+
+  auto* stack = NavStack::of(this);
+  back_->setVisible(stack && stack->count() > 1 && !inSplit(this));
+  const bool ready = state_.khata && state_.party;
+  loading_->setVisible(!ready);
+  page_->setVisible(ready);
+  more_->setVisible(ready);
+  title_->setText(ready ? state_.party->name() : (state_.khata ? QString() : s[Txt::navKhata]));
+  QFont tf = title_->font();
+  tf.setPixelSize(18);
+  tf.setBold(true);
+  title_->setFont(tf);
+  if (!ready) {
+    bottomBar_->hide();
+    return;
+  }
+  const bool canAdd = container_->read(hasPermProvider(QStringLiteral("add_entry")));
+  const QString cur = currency();
+
+  // Summary card.
+  LedgerSummaryInputs in;
+  in.khata = *state_.khata;
+  in.totals = state_.totals;
+  in.kindLabel = kindLabel();
+  in.fullPayment = !state_.plan && state_.khata->balancePaisa() == 0;
+  in.plan = state_.plan;
+  in.currency = cur;
+  in.viewBalances = container_->read(hasPermProvider(QStringLiteral("view_balances")));
+  in.viewBuyRate = container_->read(hasPermProvider(QStringLiteral("view_buy_rate")));
+  in.viewProfit = container_->read(hasPermProvider(QStringLiteral("view_profit")));
+  in.profitHidden = profitHiddenIn(query::scalarOpt<QString>(container_->read(dbProvider).connection(),
+                                                            QStringLiteral("SELECT settings_json FROM businesses WHERE id = ?"),
+                                                            state_.khata->businessId())
+                                       .value_or(QString()));
+  in.discountPaisa = discountPaisa_;
+  in.latePaisa = state_.latePaisa;
+  if (state_.plan) {
+    const auto rows = Phase3Queries(container_->read(dbProvider)).watchInstallments(state_.plan->id())->value();
+    for (const auto& i : rows)
+      if (i.paidPaisa() < i.amountPaisa()) {
+        in.dueDate = i.dueDate().toLocalTime().date();
+        break;
+      }
+  }
+  if (!in.dueDate && state_.khata->dueDate()) in.dueDate = state_.khata->dueDate()->toLocalTime().date();
+  const auto& cp = container_->read(khataCostProfitProvider(khataId_)).value();
+  if (cp.hasValue()) in.costProfit = cp.value();
+  summary_->setInputs(in, *s);
+
+  details_->setWide(layout_ != Layout::phone);
+
+  // Plan card.
+  plan_->setVisible(state_.plan.has_value());
+  if (state_.plan) plan_->setPlan(state_.plan->id(), khataId_, cur);
+
+  // Entries header and notices.
+  entriesTitle_->setText(s[Txt::allEntries]);
+  QFont hf = entriesTitle_->font();
+  hf.setPixelSize(16);
+  hf.setBold(true);
+  entriesTitle_->setFont(hf);
+  const bool chips = canAdd && layout_ != Layout::phone;
+  chipGave_->setVisible(chips);
+  chipReceived_->setVisible(chips);
+  chipGave_->setText(QStringLiteral("\u2212 ") + s[Txt::gave]);
+  chipReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
+  chipGave_->setTone(m.negative, m.negative);
+  chipReceived_->setTone(m.positive, m.positive);
+  tableHeader_->setVisible(layout_ == Layout::wide);
+  goneNotice_->setVisible(state_.focusGone);
+  goneNotice_->setText(s[Txt::deletedFindInTrash]);
+  QColor soft = t.primary;
+  soft.setAlphaF(0.12);
+  tint(goneNotice_, QPalette::Window, soft);
+  const bool emptyNow = layout_ == Layout::wide ? (state_.delivered && model_->rowCount() == 0)
+                                                : (state_.delivered && state_.shownCount == 0);
+  empty_->setVisible(emptyNow);
+  empty_->setText(s[Txt::noEntriesTapButton]);
+  tint(empty_, QPalette::WindowText, t.muted);
+  if (layout_ == Layout::medium) {
+    mainBody_->setMaximumWidth(style_.mediumMaxWidth);
+  } else if (layout_ == Layout::phone) {
+    mainBody_->setMaximumWidth(QWIDGETSIZE_MAX);
+  }
+  LedgerRowContext ctx = model_->context();
+  if (ctx.currency != cur || ctx.closed != state_.closed || (state_.focusGone && ctx.focusId)) {
+    ctx.currency = cur;
+    ctx.closed = state_.closed;
+    if (state_.focusGone) ctx.focusId.reset();
+    model_->setContext(ctx);
+  }
+  list_->viewport()->update();
+
+  // Bottom bar on phones.
+  bottomBar_->setVisible(layout_ == Layout::phone && canAdd);
+  barGave_->setText(QStringLiteral("\u2212 ") + s[Txt::gave]);
+  barReceived_->setText(QStringLiteral("+ ") + s[Txt::received]);
+  barGave_->setTone(m.negative, QColor(Qt::white));
+  barReceived_->setTone(m.positive, QColor(Qt::white));
+}
+
+}  // namespace qirvane
+
+namespace qirvane {
+
+void LedgerScreen::payInstallment(const db::Installment& installment) {
+  if (!container_ || !state_.khata || refuseIfClosed()) return;
+  // Paying writes an entry: both rights are needed.
+  if (!container_->read(hasPermProvider(QStringLiteral("add_entry"))) ||
+      !container_->read(hasPermProvider(QStringLiteral("manage_installments"))))
+    return;
+  EntryScreenArgs a;
+  a.businessId = state_.khata->businessId();
+  a.khataId = khataId_;
+  a.currency = currency();
+  a.type = kSideReceived;
+  a.prefillPaisa = installmentPayPaisa(installment);
+  a.prefillNote = QStringLiteral("Installment #") + QString::number(installment.seq());
+  pushEntryScreen(this, *container_, a);
+}
+
+void LedgerScreen::openSchedule() {
+  if (!container_ || !state_.plan) return;
+  ProviderContainer& c = *container_;
+  const bool manage = c.read(hasPermProvider(QStringLiteral("manage_installments")));
+  const bool mayPay = manage && c.read(hasPermProvider(QStringLiteral("add_entry")));
+  const QList<db::Installment> rows = Phase3Queries(c.read(dbProvider)).watchInstallments(state_.plan->id())->value();
+  const QString cur = currency();
+  QPointer<LedgerScreen> self(this);
+  const SheetBuilder build = [self, rows, cur, manage, mayPay]() -> QWidget* {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("scheduleSheet"));
+    auto* l = new QVBoxLayout(w);
+    const Strings& s = currentStrings();
+    auto* title = new QLabel(QStringLiteral("Installment plan"), w);
+    QFont f = title->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    title->setFont(f);
+    l->addWidget(title);
+    for (const auto& i : rows) {
+      auto* r = new QHBoxLayout;
+      const bool paid = i.paidPaisa() >= i.amountPaisa();
+      r->addWidget(new QLabel(QStringLiteral("#") + QString::number(i.seq()) + QStringLiteral("  ") + formatDate(i.dueDate()), w),
+                   1);
+      r->addWidget(new QLabel(formatPaisa(i.amountPaisa(), cur) + (paid ? QStringLiteral("  \u2713") : QString()), w));
+      if (mayPay && !paid) {
+        auto* pay = new QPushButton(s[Txt::received], w);
+        pay->setObjectName(QStringLiteral("payInstallment-") + QString::number(i.seq()));
+        QObject::connect(pay, &QPushButton::clicked, w, [self, w, i] {
+          if (auto* stack = NavStack::of(w)) stack->pop();
+          if (self) self->payInstallment(i);
+        });
+        r->addWidget(pay);
+      }
+      l->addLayout(r);
+    }
+    if (manage) {
+      auto* planner = new QPushButton(s[Txt::pEdit], w);
+      planner->setObjectName(QStringLiteral("openPlanner"));
+      QObject::connect(planner, &QPushButton::clicked, w, [self, w] {
+        if (auto* stack = NavStack::of(w)) stack->pop();
+        if (self) self->openLocation(QStringLiteral("/installment-builder/") + self->khataId_);
+      });
+      l->addWidget(planner);
+    }
+    return w;
+  };
+  openAppSheet(this, build, SheetOptions{SheetIntent::form, {}, true});
+}
+
+}  // namespace qirvane

@@ -1,0 +1,168 @@
+#pragma once
+// One khata's page: the summary card, the khata's details, and its entries newest
+// first (50 at a time, 50 more as the reader nears the end), as cards on narrow and
+// medium windows and as a table beside the cards on wide ones. The app bar names the
+// customer and opens the khata menu; entries are added through the entry form.
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/watch.h"
+#include "core/nav/route_table.h"
+#include "core/nav/screen.h"
+#include "db/tables/installment_plans.h"
+#include "db/tables/installments.h"
+#include "db/tables/khatas.h"
+#include "db/tables/parties.h"
+#include "features/ledger/ledger_entries.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class LedgerSummaryCard;
+class LedgerDetailsCard;
+class LedgerItemsCard;
+class LedgerPlanCard;
+class WideTableHeader;
+class ToneButton;
+
+struct LedgerScreenStyle {
+  int wideSplitAt = 940;
+  int mediumMaxWidth = 760;
+  int wideMaxWidth = 1160;
+  int leftColumn = 400;
+  int columnGap = 20;
+  int pagePadding = 16;
+  int growWithin = 400;  // px left below the view that asks for more entries
+  int pageSize = 50;
+  int barButtonHeight = 52;
+  int chipRadius = 10;
+};
+
+class LedgerScreen : public Screen {
+  Q_OBJECT
+ public:
+  enum class Layout { phone, medium, wide };
+
+  LedgerScreen(ProviderContainer& container, QString khataId, std::optional<FocusTarget> focus = std::nullopt,
+               std::optional<QString> openSection = std::nullopt, QWidget* parent = nullptr);
+  ~LedgerScreen() override;
+
+  int entriesLimit() const { return state_.limit; }
+  int shownCount() const { return state_.shownCount; }
+  bool focusGone() const { return state_.focusGone; }
+  bool closed() const { return state_.closed; }
+  Layout layoutNow() const { return layout_; }
+  LedgerEntriesModel* entriesModel() const { return model_; }
+  QListView* entriesView() const { return list_; }
+  LedgerSummaryCard* summaryCard() const { return summary_; }
+  LedgerDetailsCard* detailsCard() const { return details_; }
+  QString kindLabel() const;
+
+  // Opens the entry form for a new entry of the side ("gave" or "received"), unless
+  // the khata is closed.
+  void openEntry(const QString& side);
+  // True (after telling the user) when the khata is closed.
+  bool refuseIfClosed();
+  // Grows the entries limit when the reader is near the end and the last answer filled it.
+  void maybeGrow();
+  void openKhataMenu();
+  // The schedule sheet of the khata's plan; paying an installment opens the entry form.
+  void openSchedule();
+  void payInstallment(const db::Installment& installment);
+  LedgerPlanCard* planCard() const { return plan_; }
+  LedgerItemsCard* itemsCard() const { return items_; }
+
+ protected:
+  void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void onKhata(const std::optional<db::Khata>& k);
+  void watchEntries();
+  void onEntries(const QList<db::Entry>& entries);
+  void loadRowExtras();
+  void prepareFocus();
+  void applyLayout();
+  void openLocation(const QString& location);
+  static QCoro::Task<> makeStatement(QPointer<LedgerScreen> self, bool asPng);
+  static QCoro::Task<> makeCloseReceipt(QPointer<LedgerScreen> self);
+  QString currency() const;
+
+  struct State {
+    int limit = 50;
+    int shownCount = 0;
+    bool focusGone = false;
+    bool focusStarted = false;
+    bool closed = true;
+    bool menuBusy = false;
+    bool scheduleOpened = false;
+    bool delivered = false;
+    QStringList lastIds;
+    std::optional<db::Khata> khata;
+    std::optional<db::Party> party;
+    KhataTotals totals;
+    std::optional<db::InstallmentPlan> plan;
+    qint64 latePaisa = 0;
+  } state_;
+
+  QPointer<ProviderContainer> container_;
+  QString khataId_;
+  std::optional<FocusTarget> focus_;
+  std::optional<QString> openSection_;
+  LedgerScreenStyle style_;
+  Layout layout_ = Layout::medium;
+  bool laidOut_ = false;
+
+  std::shared_ptr<Watch<std::optional<db::Khata>>> khataWatch_;
+  std::shared_ptr<Watch<std::optional<db::Party>>> partyWatch_;
+  std::shared_ptr<Watch<KhataTotals>> totalsWatch_;
+  std::shared_ptr<Watch<std::optional<db::InstallmentPlan>>> planWatch_;
+  std::shared_ptr<Watch<QList<db::Entry>>> entriesWatch_;
+  std::shared_ptr<Watch<qint64>> discountWatch_;
+  int entriesListener_ = 0;
+  std::optional<qint64> discountPaisa_;
+
+  QPushButton* back_;
+  QPushButton* title_;
+  QPushButton* more_;
+  QWidget* loading_;
+  QWidget* page_;
+  QScrollArea* left_;
+  QScrollArea* main_;
+  QWidget* leftBody_;
+  QWidget* mainBody_;
+  QWidget* cards_;
+  LedgerSummaryCard* summary_;
+  LedgerDetailsCard* details_;
+  LedgerItemsCard* items_;
+  LedgerPlanCard* plan_;
+  QWidget* entriesBox_;
+  QLabel* entriesTitle_;
+  ToneButton* chipGave_;
+  ToneButton* chipReceived_;
+  WideTableHeader* tableHeader_ = nullptr;
+  QLabel* goneNotice_;
+  QLabel* empty_;
+  QListView* list_;
+  LedgerEntriesModel* model_;
+  LedgerEntryDelegate* delegate_;
+  QWidget* bottomBar_;
+  ToneButton* barGave_;
+  ToneButton* barReceived_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,27 @@
+#pragma once
+// A filled, fully rounded button in a colour of its own (the side colour of a money
+// form, the money colours of the ledger's add buttons), with its label scaled down to
+// fit on one line, so a long translation never wraps.
+#include <QColor>
+#include <QPushButton>
+
+namespace qirvane {
+
+class ToneButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit ToneButton(QWidget* parent = nullptr);
+  void setTone(const QColor& fill, const QColor& ink);
+  void setSoft(bool soft);  // the colour at 12 % behind a label in the colour (the add chips)
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor fill_{0x0E, 0xA5, 0xE9};
+  QColor ink_{Qt::white};
+  bool soft_ = false;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,289 @@
+// The entry form driven through its controls: new entries with one account, a typed
+// split and no account, refusals that save nothing, and changes of stored entries with
+// their legs, balances and outbox rows.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/format/money_format.h"
+#include "core/repos/app_config_repo.h"
+#include "features/ledger/entry_screen.h"
+#include "ledger_screens_fixture.h"
+
+namespace qirvane {
+namespace {
+
+class EntryScreenTest : public test::LedgerScreensFixture {
+ protected:
+  EntryScreen* open(EntryScreenArgs args) {
+    args.businessId = QStringLiteral("biz");
+    args.khataId = QStringLiteral("k1");
+    slot = pushEntryScreen(base, *container, std::move(args));
+    test::settle();
+    auto* screen = stack->top()->findChild<EntryScreen*>();
+    EXPECT_TRUE(screen);
+    return screen;
+  }
+  EntryScreen* openNew(const QString& side) {
+    EntryScreenArgs a;
+    a.type = side;
+    return open(a);
+  }
+  EntryScreen* openEdit(const QString& entryId) {
+    EntryScreenArgs a;
+    a.entry = query::queryOne<db::EntriesTable>(db->connection(), QStringLiteral("SELECT * FROM entries WHERE id = ?"),
+                                                entryId);
+    a.type = a.entry->type();
+    return open(a);
+  }
+  void type(EntryScreen* s, const QString& field, const QString& text) {
+    auto* f = s->findChild<QLineEdit*>(field);
+    ASSERT_TRUE(f);
+    f->clear();
+    QTest::keyClicks(f, text);
+    test::settle();
+  }
+  void save(EntryScreen* s) {
+    test::click(s->findChild<QPushButton*>(QStringLiteral("entrySave")));
+    test::settle();
+  }
+  QString lastEntryId() {
+    return text("SELECT id FROM entries WHERE deleted_at IS NULL ORDER BY created_at DESC, id DESC LIMIT 1").value_or(QString());
+  }
+  QString addStored(const QString& side, qint64 amount, std::optional<QList<WalletLeg>> legs) {
+    AddEntryArgs a;
+    a.actorUserId = QStringLiteral("owner");
+    a.amountPaisa = amount;
+    a.businessId = QStringLiteral("biz");
+    a.date = QDateTime(QDate(2024, 3, 4), QTime(10, 0));
+    a.khataId = QStringLiteral("k1");
+    a.type = side;
+    a.legs = legs;
+    a.notify = false;
+    return *container->read(entryRepoProvider).addEntry(a).id;
+  }
+
+  std::shared_ptr<NavResultSlot> slot;
+};
+
+TEST_F(EntryScreenTest, NewReceivedGoesToTheCashWalletMadeAtSave) {
+  auto* s = openNew(QStringLiteral("received"));
+  EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("entryPaymentCard")));  // hidden while the amount is empty
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("1,250.50"));
+  EXPECT_EQ(s->typedPaisa(), 125050);
+  ASSERT_TRUE(s->findChild<QWidget*>(QStringLiteral("entryPaymentCard")));
+  EXPECT_EQ(walletBalance(cashId()), 0);
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  EXPECT_EQ(slot->result().value, QVariant(true));
+  const QString id = lastEntryId();
+  EXPECT_EQ(text("SELECT payment_type FROM entries WHERE id = ?", id), QString("cash"));
+  EXPECT_EQ(liveLegs(id), 1);
+  EXPECT_EQ(walletBalance(cashId()), 125050);
+  EXPECT_EQ(khataBalance(), -125050);
+  EXPECT_GE(outbox(QStringLiteral("entries")), 1);
+  EXPECT_GE(outbox(QStringLiteral("wallet_transactions")), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 1);  // the linked customer is told
+}
+
+TEST_F(EntryScreenTest, ThreeWaySplitSavesThreeLegsAndAnIncompleteOneNothing) {
+  auto* s = openNew(QStringLiteral("received"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("1000"));
+  s->setSplit(PaymentSplit{{PaymentLeg{std::nullopt, 30000}, PaymentLeg{walletRow("bank"), 20000},
+                            PaymentLeg{walletRow("mobile"), 40000}}});
+  save(s);
+  EXPECT_FALSE(slot->isDone());
+  ASSERT_TRUE(s->splitError());
+  EXPECT_EQ(*s->splitError(), "The parts must add up to Rs 1,000");
+  EXPECT_EQ(liveEntries(), 0);
+  s->setSplit(PaymentSplit{{PaymentLeg{std::nullopt, 30000}, PaymentLeg{walletRow("bank"), 20000},
+                            PaymentLeg{walletRow("mobile"), 50000}}});
+  EXPECT_FALSE(s->splitError());
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  const QString id = lastEntryId();
+  EXPECT_EQ(liveLegs(id), 3);
+  EXPECT_EQ(text("SELECT payment_type FROM entries WHERE id = ?", id), QString("online"));
+  EXPECT_EQ(walletBalance(cashId()), 30000);
+  EXPECT_EQ(walletBalance(QStringLiteral("bank")), 20000);
+  EXPECT_EQ(walletBalance(QStringLiteral("mobile")), 50000);
+  EXPECT_EQ(khataBalance(), -100000);
+  EXPECT_EQ(outbox(QStringLiteral("wallet_transactions")), 3);
+}
+
+TEST_F(EntryScreenTest, AmountsThatAreNoNumberAskForAnAmount) {
+  auto* s = openNew(QStringLiteral("gave"));
+  for (const char* typed : {"", "0", "nan", "inf", "-inf", "abc"}) {
+    SCOPED_TRACE(typed);
+    type(s, QStringLiteral("entryAmount"), QString::fromUtf8(typed));
+    EXPECT_EQ(s->typedPaisa(), 0);
+    save(s);
+    EXPECT_EQ(snackText(), "Enter an amount");
+    EXPECT_FALSE(slot->isDone());
+  }
+  EXPECT_EQ(liveEntries(), 0);
+}
+
+TEST_F(EntryScreenTest, NoCashWalletYetRefusesInsteadOfSavingWithoutLegs) {
+  db->resetCursorFor(QStringLiteral("wallets"));
+  auto* s = openNew(QStringLiteral("received"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("500"));
+  save(s);
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_EQ(liveEntries(), 0);
+  EXPECT_TRUE(snackText().contains("cash account"));
+  EXPECT_FALSE(s->saving());
+}
+
+TEST_F(EntryScreenTest, NoAccountAndAccountsOff) {
+  // A "gave" entry whose account choice was cleared: no legs, no payment type.
+  auto* s = openNew(QStringLiteral("gave"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("200"));
+  s->setSplit(PaymentSplit{});
+  // Switching sides and back on a new entry brings the cash chip back.
+  s->setType(QStringLiteral("received"));
+  EXPECT_EQ(s->split().legs.size(), 1);
+  s->setType(QStringLiteral("gave"));
+  s->setSplit(PaymentSplit{});
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  QString id = lastEntryId();
+  EXPECT_FALSE(text("SELECT payment_type FROM entries WHERE id = ?", id));
+  EXPECT_EQ(liveLegs(id), 0);
+  EXPECT_EQ(khataBalance(), 20000);
+
+  auto& on = AppConfigRepo::notifiers().khataWalletsEnabled;
+  on.set(false);
+  auto* r = openNew(QStringLiteral("received"));
+  type(r, QStringLiteral("entryAmount"), QStringLiteral("50"));
+  EXPECT_FALSE(r->findChild<QWidget*>(QStringLiteral("entryPaymentCard")));
+  save(r);
+  on.set(true);
+  id = lastEntryId();
+  EXPECT_EQ(text("SELECT payment_type FROM entries WHERE id = ?", id), QString("cash"));
+  EXPECT_EQ(liveLegs(id), 0);
+  EXPECT_EQ(khataBalance(), 15000);
+}
+
+TEST_F(EntryScreenTest, EditingKeepsSplitsInLineWithWallets) {
+  const QString id = addStored(QStringLiteral("received"), 100000,
+                               QList<WalletLeg>{{QStringLiteral("bank"), 60000}, {QStringLiteral("mobile"), 40000}});
+  EXPECT_EQ(walletBalance(QStringLiteral("bank")), 60000);
+  auto* s = openEdit(id);
+  EXPECT_FALSE(s->legsLoading());
+  ASSERT_EQ(s->split().legs.size(), 2);
+  EXPECT_EQ(s->split().legs[0].amountPaisa, 60000);
+  EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("entryAmount"))->text(), "1000");
+  // A larger amount over three accounts.
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("1500"));
+  s->setSplit(PaymentSplit{{PaymentLeg{walletRow("bank"), 50000}, PaymentLeg{walletRow("mobile"), 50000},
+                            PaymentLeg{std::nullopt, 50000}}});
+  const qint64 outboxBefore = outbox(QStringLiteral("wallet_transactions"));
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  EXPECT_EQ(liveLegs(id), 3);
+  EXPECT_EQ(walletBalance(QStringLiteral("bank")), 50000);
+  EXPECT_EQ(walletBalance(QStringLiteral("mobile")), 50000);
+  EXPECT_EQ(walletBalance(cashId()), 50000);
+  EXPECT_EQ(khataBalance(), -150000);
+  EXPECT_GT(outbox(QStringLiteral("wallet_transactions")), outboxBefore);
+
+  // Clearing the account of a "gave" entry that had one removes its legs and payment type.
+  const QString gave = addStored(QStringLiteral("gave"), 30000, QList<WalletLeg>{{QStringLiteral("bank"), 30000}});
+  auto* g = openEdit(gave);
+  ASSERT_EQ(g->split().legs.size(), 1);
+  EXPECT_TRUE(g->split().legs[0].account);
+  g->setSplit(PaymentSplit{});
+  save(g);
+  EXPECT_EQ(liveLegs(gave), 0);
+  EXPECT_FALSE(text("SELECT payment_type FROM entries WHERE id = ?", gave));
+  EXPECT_EQ(walletBalance(QStringLiteral("bank")), 50000);
+}
+
+TEST_F(EntryScreenTest, RefusedEditsSayWhy) {
+  const QString id = addStored(QStringLiteral("received"), 10000, QList<WalletLeg>{{QStringLiteral("bank"), 10000}});
+  // A wallet of the payment went to the trash after the form opened.
+  auto* s = openEdit(id);
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("120"));
+  s->setSplit(PaymentSplit{{PaymentLeg{walletRow("mobile"), 0}}});
+  run("UPDATE wallets SET deleted_at = 1 WHERE id = 'mobile'");
+  save(s);
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_EQ(snackText(), "This entry went into a deleted account \u2014 restore the account first");
+  EXPECT_FALSE(s->saving());
+  run("UPDATE wallets SET deleted_at = NULL WHERE id = 'mobile'");
+  // The khata was closed meanwhile: the message names the closed khata.
+  run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");
+  save(s);
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_EQ(snackText(), "This khata is closed \u2014 reopen it first");
+  EXPECT_EQ(count("SELECT amount_paisa FROM entries WHERE id = ?", id), 10000);
+}
+
+TEST_F(EntryScreenTest, PaymentSubmissionClosesWithTheIdAndTellsNobody) {
+  EntryScreenArgs a;
+  a.type = QStringLiteral("received");
+  a.prefillPaisa = 250050;
+  a.prefillNote = QStringLiteral("Screenshot payment");
+  a.paymentSubmissionId = QStringLiteral("sub-1");
+  auto* s = open(a);
+  EXPECT_EQ(s->findChild<QLineEdit*>(QStringLiteral("entryAmount"))->text(), "2500.5");
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  const QString id = lastEntryId();
+  EXPECT_EQ(slot->result().value, QVariant(id));
+  EXPECT_EQ(text("SELECT payment_submission_id FROM entries WHERE id = ?", id), QString("sub-1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 0);
+}
+
+TEST_F(EntryScreenTest, PrivateNoteFollowsThePermission) {
+  auto* s = openNew(QStringLiteral("gave"));
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("10"));
+  type(s, QStringLiteral("entryPrivateNote"), QStringLiteral("  owes more later "));
+  save(s);
+  const QString id = lastEntryId();
+  EXPECT_EQ(text("SELECT note FROM entry_private_notes WHERE entry_id = ?", id), QString("owes more later"));
+  auto* e = openEdit(id);
+  EXPECT_EQ(e->findChild<QLineEdit*>(QStringLiteral("entryPrivateNote"))->text(), "owes more later");
+  type(e, QStringLiteral("entryPrivateNote"), QStringLiteral("   "));
+  save(e);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entry_private_notes WHERE entry_id = ? AND deleted_at IS NULL", id), 0);
+  denied.insert(QStringLiteral("view_private_notes"));
+  container->invalidate(hasPermProvider(QStringLiteral("view_private_notes")));
+  auto* n = openNew(QStringLiteral("gave"));
+  EXPECT_FALSE(n->findChild<QLineEdit*>(QStringLiteral("entryPrivateNote"))->isVisibleTo(n));
+}
+
+TEST_F(EntryScreenTest, LockedSideAndFixedDay) {
+  // The khata's principal sale may not change sides; the repository says why.
+  const QString sale = addStored(QStringLiteral("gave"), 100000, std::nullopt);
+  auto* s = openEdit(sale);
+  EXPECT_FALSE(s->canFlip());
+  s->setType(QStringLiteral("received"));
+  EXPECT_EQ(s->type(), "gave");
+  EXPECT_FALSE(snackText().isEmpty());
+  EXPECT_NE(snackText(), "Enter an amount");
+  // A discount keeps its day.
+  const QString discount = addStored(QStringLiteral("received"), 500, std::nullopt);
+  run("UPDATE entries SET settlement = 'discount' WHERE id = ?", discount);
+  auto* d = openEdit(discount);
+  EXPECT_TRUE(d->dayIsFixed());
+  const QDateTime before = d->date();
+  d->setDate(before.addDays(-3));
+  EXPECT_EQ(d->date(), before);
+  EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("entryDatePicker"))->isVisibleTo(d));
+}
+
+TEST_F(EntryScreenTest, DiscardQuestionOnlyForTypedInput) {
+  auto* s = openNew(QStringLiteral("gave"));
+  type(s, QStringLiteral("entryNote"), QStringLiteral("   "));
+  EXPECT_FALSE(s->hasTypedInput());
+  type(s, QStringLiteral("entryAmount"), QStringLiteral("5"));
+  EXPECT_TRUE(s->hasTypedInput());
+  EXPECT_FALSE(stack->maybePop());
+  test::settle();
+  EXPECT_FALSE(slot->isDone());
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,247 @@
+// The ledger's cards (plan, products, details), the khata summary message and the
+// duplicate entries screen.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/strings.h"
+#include "core/prefs/account_notifiers.h"
+#include "features/ledger/duplicates_screen.h"
+#include "features/ledger/entry_screen.h"
+#include "features/ledger/khata_summary.h"
+#include "features/ledger/ledger_details.h"
+#include "features/ledger/ledger_plan_items.h"
+#include "features/ledger/ledger_screen.h"
+#include "ledger_screens_fixture.h"
+
+namespace qirvane {
+namespace {
+
+class LedgerCardsTest : public test::LedgerScreensFixture {
+ protected:
+  QString addStored(const QString& side, qint64 amount, const QString& khataId = QStringLiteral("k1"),
+                    std::optional<QString> note = std::nullopt, QDate day = QDate(2024, 3, 4)) {
+    AddEntryArgs a;
+    a.actorUserId = QStringLiteral("owner");
+    a.amountPaisa = amount;
+    a.businessId = QStringLiteral("biz");
+    a.date = QDateTime(day, QTime(10, 0));
+    a.khataId = khataId;
+    a.type = side;
+    a.note = note;
+    a.notify = false;
+    return *container->read(entryRepoProvider).addEntry(a).id;
+  }
+  void plan(const QList<std::tuple<QDate, qint64, qint64>>& rows) {
+    run("INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "
+        "VALUES ('plan', 'biz', 'k1', 'active', 0, 0)");
+    int seq = 1;
+    for (const auto& [due, amount, paid] : rows) {
+      run("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, status, "
+          "created_at, updated_at) VALUES (?, 'biz', 'plan', ?, ?, ?, ?, 'due', 0, 0)",
+          QStringLiteral("i%1").arg(seq), seq, QDateTime(due, QTime(12, 0)).toSecsSinceEpoch(), amount, paid);
+      ++seq;
+    }
+  }
+  LedgerScreen* openLedger(const QString& extra = {}) {
+    AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1") + extra);
+    test::settle(8);
+    return qobject_cast<LedgerScreen*>(stack->top());
+  }
+  db::Entry entry(const QString& id) {
+    return *query::queryOne<db::EntriesTable>(db->connection(), QStringLiteral("SELECT * FROM entries WHERE id = ?"), id);
+  }
+};
+
+TEST_F(LedgerCardsTest, PlanProgressAndPayingAnInstallment) {
+  QList<std::tuple<QDate, qint64, qint64>> rows;
+  for (int i = 0; i < 12; ++i)
+    rows.append({QDate(2024, 1, 1).addMonths(i), 10000, i < 3 ? 10000 + (i == 0 ? 500 : 0) : i == 3 ? 5000 : 0});
+  plan(rows);
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->kindLabel(), "Installments");
+  const PlanProgress& p = s->planCard()->progress();
+  EXPECT_EQ(p.paidCount, 3);
+  EXPECT_EQ(p.count, 12);
+  EXPECT_EQ(p.paidPaisa, 35000);  // an overpaid installment counts its own amount only
+  ASSERT_TRUE(p.next);
+  EXPECT_EQ(p.next->seq(), 4);
+  EXPECT_EQ(installmentPayPaisa(*p.next), 5000);
+  EXPECT_EQ(s->planCard()->lineText(), QString::fromUtf8("3 / 12 paid | Next: Rs 50 \u00B7 01/04/2024"));
+  // Paying needs both rights.
+  denied.insert(QStringLiteral("add_entry"));
+  container->invalidate(hasPermProvider(QStringLiteral("add_entry")));
+  const int pages = stack->count();
+  s->payInstallment(*p.next);
+  EXPECT_EQ(stack->count(), pages);
+  denied.clear();
+  container->invalidate(hasPermProvider(QStringLiteral("add_entry")));
+  s->payInstallment(*p.next);
+  test::settle();
+  auto* form = stack->top()->findChild<EntryScreen*>();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isReceived());
+  EXPECT_EQ(form->findChild<QLineEdit*>("entryAmount")->text(), "50");
+  EXPECT_EQ(form->findChild<QLineEdit*>("entryNote")->text(), "Installment #4");
+}
+
+TEST_F(LedgerCardsTest, Pictures) {
+  plan({{QDate(2024, 2, 1), 10000, 10000}, {QDate(2024, 3, 1), 10000, 4000}, {QDate(2024, 4, 1), 10000, 0}});
+  addStored(QStringLiteral("gave"), 30000, QStringLiteral("k1"), QStringLiteral("Samsung fridge"));
+  addStored(QStringLiteral("received"), 14000);
+  run("UPDATE khatas SET description = 'Fridge on installments', due_date = ? WHERE id = 'k1'",
+      QDateTime(QDate(2024, 4, 1), QTime(12, 0)).toSecsSinceEpoch());
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("Pays on the 5th"));
+  const QString a = addStored(QStringLiteral("received"), 5000);
+  const QString b = addStored(QStringLiteral("received"), 5000);
+  run("UPDATE entries SET duplicate_flag = 1 WHERE id IN (?, ?)", a, b);
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      language.notifier().setValue(lang);
+      for (int width : {1200, 420}) {
+        window->resize(width, 900);
+        auto* s = openLedger();
+        ASSERT_TRUE(s);
+        const QString name = QStringLiteral("ledger_cards_%1_%2_%3").arg(dark ? "dark" : "light").arg(int(lang)).arg(width);
+        test::savePng(window.get(), name);
+        stack->pop();
+        test::settle();
+        AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+        test::settle(8);
+        test::savePng(window.get(), name + QStringLiteral("_duplicates"));
+        stack->pop();
+        test::settle();
+      }
+    }
+  }
+  language.notifier().setValue(AppLanguage::en);
+}
+
+TEST_F(LedgerCardsTest, ScheduleOpensOnceFromTheRoute) {
+  plan({{QDate(2024, 4, 1), 10000, 0}});
+  auto* s = openLedger(QStringLiteral("?open=schedule"));
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("scheduleSheet")));
+}
+
+TEST_F(LedgerCardsTest, ProductsPreferSaleLinesAndFallBackToTheNote) {
+  const QString sale = addStored(QStringLiteral("gave"), 50000, QStringLiteral("k1"), QStringLiteral("Blue fan"));
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->itemsCard()->labels(), QStringList{"Blue fan"});
+  run("INSERT INTO sale_items (id, business_id, entry_id, sale_date, name, qty, unit_price_paisa, amount_paisa, position, created_at, "
+      "updated_at) VALUES ('s1', 'biz', ?, 0, 'Rice', 2.5, 100, 250, 0, 0, 0)",
+      sale);
+  run("INSERT INTO sale_items (id, business_id, entry_id, sale_date, name, qty, unit_price_paisa, amount_paisa, position, created_at, "
+      "updated_at) VALUES ('s2', 'biz', ?, 0, 'Oil', 3.0, 100, 300, 1, 0, 0)",
+      sale);
+  run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+      "VALUES ('m1', 'biz', 'prod', -1, 'sale', ?, 0, 0)",
+      sale);
+  test::settle();
+  EXPECT_EQ(s->itemsCard()->labels(), (QStringList{QString::fromUtf8("Rice  \u00D72.5"), QString::fromUtf8("Oil  \u00D73")}));
+  // The entry's detail lists the same lines; one written by hand answers with the snack.
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + sale);
+  test::settle(8);
+  auto* rice = stack->top()->findChild<QPushButton*>(QStringLiteral("entryProduct-Rice"));
+  ASSERT_TRUE(rice);
+  test::click(rice);
+  test::settle();
+  EXPECT_EQ(snackText(), "This item was written by hand, so it has no product page.");
+}
+
+TEST_F(LedgerCardsTest, DetailsCardParts) {
+  auto* s = openLedger();
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->detailsCard()->hasContent());
+  EXPECT_FALSE(s->detailsCard()->isVisibleTo(s));
+  // Only a private note, for a user without the right: no card.
+  container->read(khataRepoProvider).setPrivateNote("biz", "k1", "owner", QStringLiteral("pays late"));
+  run("UPDATE khatas SET description = 'Fridge on credit' WHERE id = 'k1'");
+  run("INSERT INTO parties (id, business_id, kind, name, linked_user_id, created_at, updated_at) "
+      "VALUES ('g1', 'biz', 'guarantor', 'Bilal', NULL, 0, 0)");
+  container->read(partyRepoProvider).setKhataGuarantors("owner", "biz", {"g1"}, "k1");
+  test::settle();
+  EXPECT_TRUE(s->detailsCard()->hasContent());
+  EXPECT_EQ(s->detailsCard()->summaryText(), QString::fromUtf8("Description \u00B7 Guarantors \u00B7 Private note"));
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(detailsSummaryLine(en, true, 1, true, false), QString::fromUtf8("Description \u00B7 1 extra fields \u00B7 Guarantors"));
+  // The private note sheet saves blank text as no note.
+  s->detailsCard()->openPrivateNoteSheet();
+  test::settle();
+  auto* field = window->findChild<QLineEdit*>(QStringLiteral("privateNoteField"));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->text(), "pays late");
+  field->setText(QStringLiteral("   "));
+  test::click(window->findChild<QPushButton*>(QStringLiteral("privateNoteSave")));
+  test::settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_private_notes WHERE khata_id = 'k1' AND deleted_at IS NULL AND "
+                  "TRIM(COALESCE(note, '')) <> ''"),
+            0);
+}
+
+TEST_F(LedgerCardsTest, SummaryMessage) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  const QDate today(2024, 3, 5);
+  run("UPDATE khatas SET khata_no = 12 WHERE id = 'k1'");
+  addStored(QStringLiteral("gave"), 500000);
+  const QString paid = addStored(QStringLiteral("received"), 100000);
+  auto msg = composeKhataSummary(*db, s, entry(paid), today, QStringLiteral("https://qirvane.app"));
+  ASSERT_TRUE(msg);
+  EXPECT_TRUE(msg->phone.isEmpty());
+  QStringList lines = msg->text.split('\n');
+  EXPECT_EQ(lines[0], "Assalam o Alaikum Ali Raza!");
+  EXPECT_EQ(lines[1], QString::fromUtf8("Your payment of Rs 1,000 (04/03/2024) has been received in Khata #12 \u2705 Thank you!"));
+  EXPECT_EQ(lines[3], "Remaining: Rs 4,000");
+  EXPECT_EQ(lines.size(), 6);
+  // A plan with two overdue rests and the next one due today.
+  plan({{QDate(2024, 2, 1), 20000, 0}, {QDate(2024, 3, 1), 30000, 0}, {QDate(2024, 3, 5), 50000, 0}});
+  run("UPDATE parties SET whatsapp = '03001234567' WHERE id = 'p1'");
+  msg = composeKhataSummary(*db, s, entry(paid), today, QStringLiteral("https://qirvane.app"));
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->phone, "03001234567");
+  lines = msg->text.split('\n');
+  EXPECT_EQ(lines[3], QString::fromUtf8("Remaining: Rs 4,000 \u00B7 Late: Rs 500"));
+  EXPECT_EQ(lines[4], "Due now (incl. late): Rs 1,000");
+  EXPECT_EQ(lines[5], QString::fromUtf8("Next due: 05/03/2024 \u2014 Rs 500"));
+}
+
+TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {
+  khata("k2", "p1", 8);
+  const QString a = addStored(QStringLiteral("received"), 50000);
+  const QString b = addStored(QStringLiteral("received"), 50000);
+  const QString c = addStored(QStringLiteral("gave"), 700, QStringLiteral("k1"));
+  const QString d = addStored(QStringLiteral("gave"), 700, QStringLiteral("k2"));
+  const QString e = addStored(QStringLiteral("gave"), 700, QStringLiteral("k2"), std::nullopt, QDate(2024, 3, 3));
+  run("UPDATE entries SET duplicate_flag = 1");
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+  test::settle(8);
+  auto* s = qobject_cast<DuplicatesScreen*>(stack->top());
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->groupCount(), 4);  // a+b, c, d, e
+  test::click(s->findChild<QPushButton*>(QStringLiteral("keepThisOne-") + b));
+  test::settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NOT NULL", a), 1);
+  EXPECT_EQ(count("SELECT duplicate_flag FROM entries WHERE id = ?", b), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 0);
+  EXPECT_EQ(s->groupCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    s->keepAll(0);
+    test::settle();
+  }
+  EXPECT_EQ(s->groupCount(), 0);
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("duplicatesDone")));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE dup_resolved_at IS NOT NULL AND id IN (?, ?, ?)", c, d, e), 3);
+  denied.insert(QStringLiteral("delete_entry"));
+  container->invalidate(hasPermProvider(QStringLiteral("delete_entry")));
+  s->renderNow();
+  test::settle();
+  EXPECT_EQ(s->groupCount(), 0);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,383 @@
+// The ledger page: what its rows say, the growing entries limit, deep-link focus, the
+// closed-khata refusal, and adding, editing and deleting entries with splits through
+// the screens, with the balances, wallet balances and outbox rows they leave.
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/money_format.h"
+#include "core/nav/route_table.h"
+#include "features/ledger/entry_detail_screen.h"
+#include "features/ledger/entry_screen.h"
+#include "features/ledger/ledger_cards.h"
+#include "features/ledger/ledger_entries.h"
+#include "features/ledger/ledger_screen.h"
+#include "ledger_screens_fixture.h"
+
+namespace qirvane {
+namespace {
+
+db::Entry entryRow(const QString& id, const QString& type, qint64 amount, std::optional<QString> note = std::nullopt,
+                   std::optional<QString> settlement = std::nullopt, bool edited = false, bool dup = false) {
+  const QDateTime t(QDate(2024, 3, 5), QTime(10, 0));
+  return db::Entry(id, t, QStringLiteral("owner"), t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("biz"),
+                   QStringLiteral("k1"), type, amount, t, note, std::nullopt, std::nullopt, std::nullopt, edited, dup,
+                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, settlement, t);
+}
+
+TEST(LedgerRows, WhatEachRowSays) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  LedgerRowContext ctx;
+  ctx.principalId = QStringLiteral("sale");
+  ctx.markupPaisa = 150000;
+  ctx.productNames.insert(QStringLiteral("p"), {QStringLiteral("Fan"), QStringLiteral("Iron")});
+  struct Case {
+    db::Entry entry;
+    bool closed;
+    QString title;
+    RowTone tone;
+    qint64 amount;
+    QString note;
+  } cases[] = {
+      {entryRow("sale", "gave", 1000000), false, "Sale", RowTone::out, 1150000, ""},
+      {entryRow("g", "gave", 5000, QString("rice")), false, "Gave", RowTone::out, 5000, "rice"},
+      {entryRow("neg", "gave", -5000), false, "Gave", RowTone::in, 5000, ""},
+      {entryRow("r", "received", 7000), false, "Received", RowTone::in, 7000, ""},
+      {entryRow("o", "opening", 100), false, "Old balance", RowTone::out, 100, ""},
+      {entryRow("d", "received", 900, {}, QString("discount")), false, "Discount", RowTone::neutral, 900, ""},
+      {entryRow("d", "received", 900, {}, QString("discount")), true, "Discount (khata closed)", RowTone::neutral, 900, ""},
+      {entryRow("l", "received", 900, {}, QString("loss")), false, "Loss (khata closed)", RowTone::neutral, 900, ""},
+      {entryRow("m", "received", 150000, {}, QString("markup")), false, "Installment profit removed", RowTone::neutral,
+       150000, ""},
+      {entryRow("p", "gave", 300, QString("typed"), {}), false, "Gave", RowTone::out, 300, QString::fromUtf8("Fan \u00B7 Iron")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry.id().toStdString() + " " + c.title.toStdString());
+    ctx.closed = c.closed;
+    const LedgerRowView v = describeLedgerRow(c.entry, ctx, s);
+    EXPECT_EQ(v.title, c.title);
+    EXPECT_EQ(v.tone, c.tone);
+    EXPECT_EQ(v.amountPaisa, c.amount);
+    EXPECT_EQ(v.note, c.note);
+  }
+  const auto both = describeLedgerRow(entryRow("b", "gave", 1, {}, {}, true, true), ctx, s);
+  EXPECT_TRUE(both.edited && both.duplicate);
+  EXPECT_TRUE(isMarkupEntry(entryRow("x", "gave", 1, QString("Installment profit"))));
+  EXPECT_FALSE(isMarkupEntry(entryRow("x", "received", 1, QString("Installment profit"))));
+}
+
+TEST(LedgerRows, AgeLabels) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  const QDate today(2024, 3, 5);
+  EXPECT_EQ(khataAgeLabel(QDateTime(QDate(2024, 3, 5), QTime(0, 1)), s, today), "opened today");
+  EXPECT_EQ(khataAgeLabel(QDateTime(QDate(2024, 3, 4), QTime(23, 0)), s, today), "1 day");
+  EXPECT_EQ(khataAgeLabel(QDateTime(QDate(2024, 2, 4), QTime(9, 0)), s, today), "30 days");
+  EXPECT_FALSE(profitHiddenIn("not json"));
+  EXPECT_FALSE(profitHiddenIn(R"({"khata_profit_hidden":"true"})"));
+  EXPECT_TRUE(profitHiddenIn(R"({"khata_profit_hidden":true})"));
+}
+
+class LedgerScreenTest : public test::LedgerScreensFixture {
+ protected:
+  LedgerScreen* openLedger(std::optional<FocusTarget> focus = std::nullopt, int width = 1000) {
+    window->resize(width, 760);
+    QString loc = QStringLiteral("/ledger/k1");
+    if (focus) loc = focusLocation(loc, focus->id, focus->kind);
+    AppRouter::instance().pushLocation(loc);
+    test::settle(8);
+    auto* s = qobject_cast<LedgerScreen*>(stack->top());
+    EXPECT_TRUE(s);
+    return s;
+  }
+  QString addStored(const QString& side, qint64 amount, std::optional<QList<WalletLeg>> legs = std::nullopt,
+                    const QString& khataId = QStringLiteral("k1"), int day = 4) {
+    AddEntryArgs a;
+    a.actorUserId = QStringLiteral("owner");
+    a.amountPaisa = amount;
+    a.businessId = QStringLiteral("biz");
+    a.date = QDateTime(QDate(2024, 3, 1).addDays(day), QTime(10, 0));
+    a.khataId = khataId;
+    a.type = side;
+    a.legs = legs;
+    a.notify = false;
+    return *container->read(entryRepoProvider).addEntry(a).id;
+  }
+  void many(int n) {
+    db->transaction([&] {
+      for (int i = 0; i < n; ++i) addStored(QStringLiteral("gave"), 100 + i, std::nullopt, QStringLiteral("k1"), -n - i);
+    });
+    test::settle();
+  }
+  void scrollToEnd(LedgerScreen* s) {
+    auto* area = s->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    s->maybeGrow();
+    test::settle();
+  }
+};
+
+TEST_F(LedgerScreenTest, GrowsBy50OnlyWhileAnswersFillTheLimit) {
+  many(30);
+  auto* s = openLedger();
+  EXPECT_EQ(s->shownCount(), 30);
+  scrollToEnd(s);
+  EXPECT_EQ(s->entriesLimit(), 50);
+  many(20);
+  EXPECT_EQ(s->shownCount(), 50);
+  scrollToEnd(s);
+  EXPECT_EQ(s->entriesLimit(), 100);
+  EXPECT_EQ(s->shownCount(), 50);
+  scrollToEnd(s);
+  EXPECT_EQ(s->entriesLimit(), 100);
+}
+
+TEST_F(LedgerScreenTest, DeepLinkRaisesTheLimitJustEnough) {
+  many(130);
+  // Rank of an entry among the newest first.
+  const QList<db::Entry> newestFirst = Phase1Queries(*db).watchEntriesOfKhata("k1", 200)->value();
+  const auto idAtRank = [&](int rank) { return newestFirst[rank].id(); };
+  for (auto [rank, limit] : {std::pair{119, 124}, std::pair{20, 50}}) {
+    SCOPED_TRACE(rank);
+    const QString id = idAtRank(rank);
+    ASSERT_EQ(Phase1Queries(*db).entryRankInKhata("k1", id), rank);
+    auto* s = openLedger(FocusTarget{QStringLiteral("entry"), id});
+    // The focus raises the limit to rank + 5; scrolling the row into view near the end
+    // of the list may then ask for the next 50 as any scroll there does.
+    if (limit == 50) EXPECT_EQ(s->entriesLimit(), 50);
+    else EXPECT_TRUE(s->entriesLimit() == limit || s->entriesLimit() == limit + 50) << s->entriesLimit();
+    EXPECT_FALSE(s->focusGone());
+    EXPECT_EQ(s->entriesModel()->context().focusId, id);
+    EXPECT_GE(s->entriesModel()->indexOfKey(id), 0);
+    stack->pop();
+    test::settle();
+  }
+  khata("k2", "p1", 8);
+  const QString other = addStored(QStringLiteral("gave"), 100, std::nullopt, QStringLiteral("k2"));
+  auto* s = openLedger(FocusTarget{QStringLiteral("entry"), other});
+  EXPECT_TRUE(s->focusGone());
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("ledgerFocusGone"))->isVisibleTo(s));
+  EXPECT_FALSE(s->entriesModel()->context().focusId);
+}
+
+TEST_F(LedgerScreenTest, KindPillAndClosedRefusal) {
+  auto* s = openLedger();
+  EXPECT_EQ(s->kindLabel(), "Full payment");
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("ledgerEmpty"))->isVisibleTo(s));
+  addStored(QStringLiteral("gave"), 5000);
+  test::settle();
+  EXPECT_EQ(s->kindLabel(), "Credit");
+  EXPECT_EQ(s->summaryCard()->balanceText(), "Rs 50");
+  EXPECT_EQ(s->summaryCard()->balanceLabelText(), "Remaining");
+  run("UPDATE khatas SET status = 'closed', close_reason = 'discount' WHERE id = 'k1'");
+  test::settle();
+  EXPECT_TRUE(s->closed());
+  EXPECT_EQ(s->summaryCard()->statusText(), QString::fromUtf8("This khata is closed \u00B7 Discount"));
+  const int pages = stack->count();
+  test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerChipGave")));
+  test::settle();
+  EXPECT_EQ(stack->count(), pages);
+  EXPECT_EQ(snackText(), "This khata is closed \u2014 reopen it first");
+}
+
+TEST_F(LedgerScreenTest, AddEditAndDeleteWithSplitsThroughTheScreens) {
+  auto* ledger = openLedger();
+  // Add: a received payment of Rs 900 over three accounts.
+  test::click(ledger->findChild<QPushButton*>(QStringLiteral("ledgerChipReceived")));
+  test::settle();
+  auto* form = stack->top()->findChild<EntryScreen*>();
+  ASSERT_TRUE(form);
+  EXPECT_TRUE(form->isReceived());
+  QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("entryAmount")), "900");
+  form->setSplit(PaymentSplit{{PaymentLeg{std::nullopt, 20000}, PaymentLeg{walletRow("bank"), 30000},
+                               PaymentLeg{walletRow("mobile"), 40000}}});
+  test::click(form->findChild<QPushButton*>(QStringLiteral("entrySave")));
+  test::settle(8);
+  ASSERT_EQ(stack->top(), ledger);
+  ASSERT_EQ(ledger->entriesModel()->rowCount(), 1);
+  const QString id = ledger->entriesModel()->rowAt(0).id();
+  EXPECT_EQ(khataBalance(), -90000);
+  EXPECT_EQ(ledger->summaryCard()->balanceText(), "Rs 900");
+  EXPECT_EQ(ledger->summaryCard()->balanceLabelText(), "You will give");
+  EXPECT_EQ(ledger->summaryCard()->cellText(1), "Rs 900");
+  EXPECT_EQ(walletBalance(cashId()), 20000);
+  EXPECT_EQ(walletBalance("bank"), 30000);
+  EXPECT_EQ(walletBalance("mobile"), 40000);
+  EXPECT_EQ(outbox("entries"), 1);
+  EXPECT_EQ(outbox("wallet_transactions"), 3);
+
+  // Open its detail from the row, then edit it to two accounts.
+  auto* list = ledger->entriesView();
+  test::click(list->viewport(), list->visualRect(ledger->entriesModel()->index(0)).center());
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->amountText(), "Rs 900");
+  EXPECT_EQ(detail->kindText(), "Received");
+  EXPECT_EQ(detail->rowTexts().filter("Account").size(), 3);
+  test::click(detail->findChild<QPushButton*>(QStringLiteral("entryDetailEdit")));
+  test::settle(8);
+  auto* edit = stack->top()->findChild<EntryScreen*>();
+  ASSERT_TRUE(edit);
+  ASSERT_EQ(edit->split().legs.size(), 3);
+  auto* amount = edit->findChild<QLineEdit*>(QStringLiteral("entryAmount"));
+  amount->clear();
+  QTest::keyClicks(amount, "1000");
+  edit->setSplit(PaymentSplit{{PaymentLeg{walletRow("bank"), 60000}, PaymentLeg{walletRow("mobile"), 40000}}});
+  test::click(edit->findChild<QPushButton*>(QStringLiteral("entrySave")));
+  test::settle(8);
+  ASSERT_EQ(stack->top(), detail);
+  EXPECT_EQ(detail->amountText(), "Rs 1,000");
+  EXPECT_EQ(liveLegs(id), 2);
+  EXPECT_EQ(walletBalance(cashId()), 0);
+  EXPECT_EQ(walletBalance("bank"), 60000);
+  EXPECT_EQ(walletBalance("mobile"), 40000);
+  EXPECT_EQ(khataBalance(), -100000);
+  ASSERT_EQ(detail->historyLines().size(), 1);
+  EXPECT_EQ(detail->historyLines().first(), QString::fromUtf8("05/03/2024 \u00B7 From Rs 900 \u2192 To Rs 1,000"));
+
+  // Delete: confirmed, the entry goes to the trash with its legs and the screen leaves.
+  test::click(detail->findChild<QPushButton*>(QStringLiteral("entryDetailDelete")));
+  test::settle();
+  auto* dialog = QApplication::activePopupWidget();
+  ASSERT_TRUE(dialog);
+  QPushButton* confirm = nullptr;
+  for (auto* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Move to Trash") confirm = b;
+  ASSERT_TRUE(confirm);
+  test::click(confirm);
+  test::settle(8);
+  EXPECT_EQ(stack->top(), ledger);
+  EXPECT_EQ(liveEntries(), 0);
+  EXPECT_EQ(liveLegs(id), 0);
+  EXPECT_EQ(walletBalance("bank"), 0);
+  EXPECT_EQ(khataBalance(), 0);
+  EXPECT_EQ(ledger->entriesModel()->rowCount(), 0);
+  EXPECT_GE(outbox("entries"), 1);
+}
+
+TEST_F(LedgerScreenTest, DetailRefusedDeleteSaysNotDeletedAndStays) {
+  const QString id = addStored(QStringLiteral("gave"), 5000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(detail->deleteAllowed());
+  // The khata closes on another device while the dialog is open.
+  test::click(detail->findChild<QPushButton*>(QStringLiteral("entryDetailDelete")));
+  test::settle();
+  run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");
+  auto* dialog = QApplication::activePopupWidget();
+  ASSERT_TRUE(dialog);
+  for (auto* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Move to Trash") test::click(b);
+  test::settle(8);
+  EXPECT_EQ(stack->top(), detail);
+  EXPECT_EQ(liveEntries(), 1);
+  EXPECT_TRUE(snackText().startsWith("The entry was not deleted"));
+  // Now closed: no Edit, no Delete, the closed notice.
+  EXPECT_FALSE(detail->editAllowed());
+  EXPECT_FALSE(detail->deleteAllowed());
+  EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailClosed")));
+}
+
+TEST_F(LedgerScreenTest, KhataMenuRowsFollowRightsAndTrashLeaves) {
+  denied.insert(QStringLiteral("view_logs"));
+  auto* s = openLedger();
+  test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerMore")));
+  test::settle();
+  for (const char* key : {"menuProfile", "menuEdit", "menuStatement", "menuTrash"})
+    EXPECT_TRUE(window->findChild<QWidget*>(QString::fromLatin1(key))) << key;
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("menuHistory")));
+  EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("menuCloseReceipt")));
+  test::click(window->findChild<QWidget*>(QStringLiteral("menuTrash")));
+  test::settle();
+  auto* dialog = QApplication::activePopupWidget();
+  ASSERT_TRUE(dialog);
+  for (auto* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == "Move to Trash") test::click(b);
+  test::settle(8);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE id = 'k1' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(stack->top(), base);
+}
+
+TEST_F(LedgerScreenTest, TrashedEntryShowsTheDeletedPage) {
+  const QString id = addStored(QStringLiteral("gave"), 5000);
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + id);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_FALSE(detail->isDeletedPage());
+  container->read(entryRepoProvider).moveToTrash(id, "owner");
+  test::settle();
+  EXPECT_TRUE(detail->isDeletedPage());
+  EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailGone")));
+  EXPECT_FALSE(detail->editAllowed());
+}
+
+TEST_F(LedgerScreenTest, PrincipalSaleEditNeedsTheKhataRight) {
+  const QString sale = addStored(QStringLiteral("gave"), 1000000);
+  const QString other = addStored(QStringLiteral("gave"), 500);
+  denied.insert(QStringLiteral("edit_khata"));
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + sale);
+  test::settle(8);
+  auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(detail);
+  EXPECT_EQ(detail->kindText(), "Sale");
+  EXPECT_FALSE(detail->editAllowed());
+  EXPECT_TRUE(detail->deleteAllowed());
+  AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + other);
+  test::settle(8);
+  auto* plain = qobject_cast<EntryDetailScreen*>(stack->top());
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->editAllowed());
+}
+
+TEST_F(LedgerScreenTest, Pictures) {
+  addStored(QStringLiteral("gave"), 1000000);
+  addStored(QStringLiteral("received"), 250000, QList<WalletLeg>{{"bank", 150000}, {"mobile", 100000}});
+  const QString edited = addStored(QStringLiteral("gave"), 45000);
+  run("UPDATE entries SET is_edited = 1, duplicate_flag = 1, note = 'Cement 5 bags' WHERE id = ?", edited);
+  addStored(QStringLiteral("received"), 20000);
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      language.notifier().setValue(lang);
+      for (int width : {1200, 760, 420}) {
+        auto* s = openLedger(std::nullopt, width);
+        test::settle();
+        const QString name = QStringLiteral("ledger_%1_%2_%3")
+                                 .arg(dark ? "dark" : "light")
+                                 .arg(int(lang))
+                                 .arg(width);
+        test::savePng(window.get(), name);
+        if (width == 760) {
+          test::click(s->findChild<QPushButton*>(QStringLiteral("ledgerChipReceived")));
+          test::settle();
+          auto* form = stack->top()->findChild<EntryScreen*>();
+          QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("entryAmount")), "1500");
+          form->setSplit(PaymentSplit{{PaymentLeg{std::nullopt, 50000}, PaymentLeg{walletRow("bank"), 50000},
+                                       PaymentLeg{walletRow("mobile"), 50000}}});
+          test::settle();
+          test::savePng(window.get(), name + QStringLiteral("_entry"));
+          stack->pop();
+          test::settle();
+          AppRouter::instance().pushLocation(QStringLiteral("/ledger/k1/entry/") + edited);
+          test::settle(8);
+          test::savePng(window.get(), name + QStringLiteral("_detail"));
+          stack->pop();
+          test::settle();
+        }
+        stack->pop();
+        test::settle();
+      }
+    }
+  }
+  language.notifier().setValue(AppLanguage::en);
+}
+
+}  // namespace
+}  // namespace qirvane
