@@ -121,7 +121,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
     "WalletsScreen",
-    "WalletFormScreen",
     "WalletTransferScreen",
     "WalletDetailScreen",
     "WalletMoveScreen",

@@ -12,6 +12,7 @@
 #include "features/common/control_support.h"
 #include "features/shell/home_shell.h"
 #include "features/splash/splash_screen.h"
+#include "features/wallets/wallet_screens.h"
 
 namespace qirvane {
 
@@ -24,6 +25,7 @@ void registerShellScreens(ProviderContainer& container) {
                    return new DesktopCustomerBlockScreen(parent);
                  });
   registerAccountScreens(container);
+  registerWalletScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

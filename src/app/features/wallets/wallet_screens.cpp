@@ -1,0 +1,11 @@
+#include "features/wallets/wallet_screens.h"
+
+#include "features/wallets/wallet_form_screen.h"
+
+namespace qirvane {
+
+void registerWalletScreens(ProviderContainer& container) {
+  registerWalletFormScreen(container);
+}
+
+}  // namespace qirvane
