@@ -120,7 +120,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
-    "WalletsScreen",
     "WalletTransferScreen",
     "WalletDetailScreen",
     "WalletMoveScreen",

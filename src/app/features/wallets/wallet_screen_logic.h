@@ -6,7 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+#include <QSet>
+
+#include "core/db/watch.h"
 
 #include "core/l10n/strings.h"
 #include "core/repos/wallet_fields.h"
@@ -91,6 +96,19 @@ struct WalletMoveForm {
 };
 bool walletMoveDirty(const WalletMoveForm& f, const std::optional<db::WalletTransaction>& loaded, bool editing,
                      bool saving);
+
+// The ids of a business's live expenses in a personal category (or under one).
+std::shared_ptr<Watch<QSet<QString>>> watchPersonalExpenseIds(AppDb& db, const QString& businessId);
+
+// How an entry's note is masked for a viewer who may not see personal expenses.
+enum class ZaatiMask { none, unknown, personal };
+ZaatiMask walletZaatiMask(bool canSeePersonal, const db::WalletTransaction& tx,
+                          const std::optional<QSet<QString>>& personalIds);
+// A khata entry the viewer may not read (assigned customers only).
+bool walletEntryRestricted(const db::WalletTransaction& tx, const std::optional<QString>& assignedUser,
+                           const std::optional<QSet<QString>>& assignedIds);
+// The title of an entry row: "Personal expense", the source label, or the note.
+QString walletEntryTitle(const Strings& strings, const db::WalletTransaction& tx, ZaatiMask mask, bool restricted);
 
 // The currency of a business ("PKR" when there is none).
 QString walletCurrencyOf(AppDb& db, const std::optional<QString>& businessId);

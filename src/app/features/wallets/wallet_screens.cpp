@@ -1,11 +1,13 @@
 #include "features/wallets/wallet_screens.h"
 
 #include "features/wallets/wallet_form_screen.h"
+#include "features/wallets/wallets_screen.h"
 
 namespace qirvane {
 
 void registerWalletScreens(ProviderContainer& container) {
   registerWalletFormScreen(container);
+  registerWalletsScreen(container);
 }
 
 }  // namespace qirvane
