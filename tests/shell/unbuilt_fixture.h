@@ -121,7 +121,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
     "WalletTransferScreen",
-    "WalletDetailScreen",
     "WalletMoveScreen",
     "WalletTxDetailScreen",
     "ExpensesScreen",

@@ -19,6 +19,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_repo.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/wallets/wallet_providers.h"
 #include "support/test_env.h"
@@ -61,6 +62,15 @@ class WalletFixture : public ::testing::Test {
   QString text(const QString& sql) { return query::scalar<QString>(db->connection(), sql); }
   void asStaff(QHash<QString, QString> perms) {
     container->read(walletViewerProvider).set(WalletViewer{true, std::move(perms)});
+  }
+  // A text of the open confirm dialog ("confirmTitle", "confirmMessage"); empty when none is open.
+  static QString dialogText(const QString& part) {
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* d = qobject_cast<QDialog*>(w);
+      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
+      if (auto* text = d->findChild<AutoText*>(part)) return text->text();
+    }
+    return {};
   }
   // Answers the open confirm dialog; false when none is open.
   static bool answer(bool yes) {

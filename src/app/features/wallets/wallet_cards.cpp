@@ -1,5 +1,6 @@
 #include "features/wallets/wallet_cards.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,12 +163,33 @@ WalletResultRow::WalletResultRow(QString title, QString subLine, bool in, std::o
 
 QSize WalletResultRow::sizeHint() const { return {360, 64}; }
 
+void WalletResultRow::setTitleTail(const QString& tail) {
+  tail_ = tail;
+  update();
+}
+
+void WalletResultRow::setBalanceLine(std::optional<QString> balance) {
+  balance_ = std::move(balance);
+  update();
+}
+
+void WalletResultRow::setHighlighted(bool on) {
+  highlighted_ = on;
+  update();
+}
+
+void WalletResultRow::contextMenuEvent(QContextMenuEvent* e) {
+  if (!onHold_) return QWidget::contextMenuEvent(e);
+  e->accept();
+  onHold_();
+}
+
 void WalletResultRow::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
   const QColor c = in_ ? m.positive : m.negative;
   QPainter p(this);
-  paintBox(p);
+  paintBox(p, highlighted_);
   const QRectF icon(12, (height() - 36) / 2.0, 36, 36);
   p.setPen(Qt::NoPen);
   p.setBrush(withAlpha(c, 0.14));
@@ -176,15 +198,137 @@ void WalletResultRow::paintEvent(QPaintEvent*) {
   qreal right = width() - 14;
   if (amount_) {
     const QFont af = fontPx(14.5, 700);
-    const qreal aw = textWidth(*amount_, af) + 4;
-    drawText(&p, QRectF(right - aw, 0, aw, height()), *amount_, af, c);
+    const QFont bf = fontPx(11.5, 500);
+    const qreal aw = std::max(textWidth(*amount_, af), balance_ ? textWidth(*balance_, bf) : 0.0) + 4;
+    if (balance_) {
+      drawText(&p, QRectF(right - aw, 10, aw, 22), *amount_, af, c, 1, Qt::AlignRight);
+      drawText(&p, QRectF(right - aw, 34, aw, 18), *balance_, bf, t.muted, 1, Qt::AlignRight);
+    } else {
+      drawText(&p, QRectF(right - aw, 0, aw, height()), *amount_, af, c, 1, Qt::AlignRight);
+    }
     right -= aw + 10;
   }
   const qreal x = icon.right() + 12;
   const QFont tf = fontPx(14.5, 600);
   const QFont sf = fontPx(12, 500);
-  drawText(&p, QRectF(x, 10, right - x, 22), elided(title_, tf, right - x), tf, t.ink);
+  const qreal tailW = tail_.isEmpty() ? 0 : textWidth(tail_, tf) + 6;
+  const QString shown = elided(title_, tf, right - x - tailW);
+  drawText(&p, QRectF(x, 10, right - x - tailW, 22), shown, tf, t.ink);
+  if (!tail_.isEmpty())
+    drawText(&p, QRectF(x + textWidth(shown, tf) + 6, 10, tailW, 22), tail_, tf, t.muted);
   drawText(&p, QRectF(x, 34, right - x, 18), elided(sub_, sf, right - x), sf, t.muted);
+}
+
+// ---- One account's header -------------------------------------------------------------
+
+WalletDetailHeader::WalletDetailHeader(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("walletDetailHeader"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void WalletDetailHeader::setInputs(db::Wallet wallet, QString name, QString currency,
+                                   std::optional<std::pair<qint64, qint64>> totals, bool filtered, bool balanceAllowed) {
+  wallet_ = std::move(wallet);
+  name_ = std::move(name);
+  currency_ = std::move(currency);
+  totals_ = totals;
+  filtered_ = filtered;
+  balanceAllowed_ = balanceAllowed;
+  setFixedHeight(balanceAllowed_ ? (filtered_ ? 214 : 194) : 76);
+  update();
+}
+
+QString WalletDetailHeader::balanceText() const {
+  return wallet_ && balanceAllowed_ ? formatPaisa(wallet_->balancePaisa(), currency_) : QString();
+}
+
+QSize WalletDetailHeader::sizeHint() const { return {360, height()}; }
+
+void WalletDetailHeader::paintEvent(QPaintEvent*) {
+  if (!wallet_) return;
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  const Strings& s = currentStrings();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(t.line, 1));
+  p.setBrush(t.card);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+  const QRectF icon(18, 18, 38, 38);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(t.accent, 0.14));
+  p.drawRoundedRect(icon, 11, 11);
+  IconRegistry::paint(&p, icon, walletIconPath(*wallet_), 20, t.accent);
+  const qreal x = icon.right() + 12;
+  const auto sub = walletSubLine(s, *wallet_);
+  const QFont nf = fontPx(17, 700);
+  drawText(&p, QRectF(x, sub ? 16 : 18, width() - x - 18, 24), elided(name_, nf, width() - x - 18), nf, t.ink);
+  if (sub) drawText(&p, QRectF(x, 40, width() - x - 18, 18), *sub, fontPx(12, 500), t.muted);
+  if (!balanceAllowed_) return;
+  drawText(&p, QRectF(18, 70, width() - 36, 18), s[Txt::cbBalance], fontPx(12, 600), t.muted);
+  drawText(&p, QRectF(18, 88, width() - 36, 38), balanceText(), fontPx(28, 800), m.forAmount(wallet_->balancePaisa()));
+  p.setPen(QPen(t.line, 1));
+  p.drawLine(QPointF(18, 134), QPointF(width() - 18, 134));
+  p.drawLine(QPointF(width() / 2.0, 142), QPointF(width() / 2.0, 182));
+  const qreal half = (width() - 36) / 2.0;
+  const auto stat = [&](qreal sx, const QString& label, std::optional<qint64> value, bool in) {
+    const QColor c = in ? m.positive : m.negative;
+    IconRegistry::paint(&p, QRectF(sx, 146, 18, 18), in ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"), 16, c);
+    drawText(&p, QRectF(sx + 22, 142, half - 30, 16), label, fontPx(11.5, 600), t.muted);
+    drawText(&p, QRectF(sx + 22, 160, half - 30, 22), value ? formatPaisa(*value, currency_) : QStringLiteral("\u2014"),
+             fontPx(15, 700), c);
+  };
+  stat(18, s[Txt::moneyIn], totals_ ? std::optional<qint64>(totals_->first) : std::nullopt, true);
+  stat(18 + half + 8, s[Txt::moneyOut], totals_ ? std::optional<qint64>(totals_->second) : std::nullopt, false);
+  if (filtered_) {
+    IconRegistry::paint(&p, QRectF(18, 190, 14, 14), QStringLiteral("round/tune"), 14, t.muted);
+    drawText(&p, QRectF(36, 188, 120, 18), s[Txt::filters], fontPx(12, 600), t.muted);
+  }
+}
+
+// ---- Starting balance row --------------------------------------------------------------
+
+WalletOpeningRow::WalletOpeningRow(db::Wallet wallet, QString currency, std::function<void()> onTap, QWidget* parent)
+    : WalletTapRow(onTap, parent), wallet_(std::move(wallet)), currency_(std::move(currency)), tappable_(bool(onTap)) {
+  setObjectName(QStringLiteral("walletOpeningRow"));
+  setFixedHeight(68);
+  if (!tappable_) setCursor(Qt::ArrowCursor);
+}
+
+QSize WalletOpeningRow::sizeHint() const { return {360, 68}; }
+
+void WalletOpeningRow::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(t.accent, 1.2));
+  p.setBrush(t.card);
+  const QRectF box = QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6);
+  p.drawRoundedRect(box, 16, 16);
+  p.setPen(Qt::NoPen);
+  p.setBrush(t.accent);
+  p.drawRoundedRect(QRectF(box.left(), box.top() + 10, 4, box.height() - 20), 2, 2);
+  const QRectF icon(16, (height() - 34) / 2.0, 34, 34);
+  p.setBrush(withAlpha(t.accent, 0.14));
+  p.drawRoundedRect(icon, 10, 10);
+  drawText(&p, icon.adjusted(9, 0, 0, 0), QStringLiteral("\u2691"), fontPx(16, 700), t.accent);
+  const QString amount = formatPaisa(wallet_.openingPaisa(), currency_);
+  const QFont af = fontPx(15, 700);
+  qreal right = width() - 14 - (tappable_ ? 26 : 0);
+  const qreal aw = textWidth(amount, af) + 4;
+  drawText(&p, QRectF(right - aw, 0, aw, height()), amount, af, t.ink);
+  if (tappable_) IconRegistry::paint(&p, QRectF(width() - 36, (height() - 20) / 2.0, 20, 20), QStringLiteral("round/more_vert"), 20, t.muted);
+  right -= aw + 10;
+  const qreal x = icon.right() + 12;
+  drawText(&p, QRectF(x, 12, right - x, 22), textOr(s.extraTexts(), QStringLiteral("walOpenLine"), s[Txt::startingBalance]),
+           fontPx(14.5, 700), t.ink);
+  const QString sub = wallet_.openingAsOf()
+                          ? textOr(s.extraTexts(), QStringLiteral("walOpenStartsFrom"), QString()) + QLatin1Char(' ') +
+                                wallet_.openingAsOf()->toString(QStringLiteral("dd/MM/yyyy"))
+                          : textOr(s.extraTexts(), QStringLiteral("walOpenNoDate"), QString());
+  const QFont sf = fontPx(12, 500);
+  drawText(&p, QRectF(x, 36, right - x, 18), elided(sub, sf, right - x), sf, t.muted);
 }
 
 // ---- Add-drawer tile -------------------------------------------------------------------

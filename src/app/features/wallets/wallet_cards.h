@@ -89,14 +89,69 @@ class WalletResultRow : public WalletTapRow {
   QString title() const { return title_; }
   std::optional<QString> amount() const { return amount_; }
   QSize sizeHint() const override;
+  // A tail after the title that is never cut ("#12").
+  void setTitleTail(const QString& tail);
+  // The account's balance just after this entry, under the amount.
+  void setBalanceLine(std::optional<QString> balance);
+  std::optional<QString> balanceLine() const { return balance_; }
+  void setHighlighted(bool on);
+  bool highlighted() const { return highlighted_; }
+  // A right click (the desktop's long press); none: nothing happens.
+  void setOnHold(std::function<void()> onHold) { onHold_ = std::move(onHold); }
+  bool holdable() const { return bool(onHold_); }
+  void hold() {
+    if (onHold_) onHold_();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
+
+ private:
+  QString title_, sub_, tail_;
+  bool in_;
+  std::optional<QString> amount_;
+  std::optional<QString> balance_;
+  bool highlighted_ = false;
+  std::function<void()> onHold_;
+};
+
+// The big card on top of one account: icon, name and sub line, balance, money in and out.
+class WalletDetailHeader : public QWidget {
+  Q_OBJECT
+ public:
+  WalletDetailHeader(QWidget* parent = nullptr);
+  void setInputs(db::Wallet wallet, QString name, QString currency, std::optional<std::pair<qint64, qint64>> totals,
+                 bool filtered, bool balanceAllowed);
+  QString balanceText() const;
+  QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  QString title_, sub_;
-  bool in_;
-  std::optional<QString> amount_;
+  std::optional<db::Wallet> wallet_;
+  QString name_, currency_;
+  std::optional<std::pair<qint64, qint64>> totals_;
+  bool filtered_ = false;
+  bool balanceAllowed_ = false;
+};
+
+// "Starting balance" with its date and amount, placed among the entries.
+class WalletOpeningRow : public WalletTapRow {
+  Q_OBJECT
+ public:
+  WalletOpeningRow(db::Wallet wallet, QString currency, std::function<void()> onTap, QWidget* parent = nullptr);
+  bool tappable() const { return tappable_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  db::Wallet wallet_;
+  QString currency_;
+  bool tappable_;
 };
 
 // "Add cash in drawer" with its one-line help.

@@ -180,9 +180,14 @@ void WalletSaveButton::setBusy(bool busy) {
   update();
 }
 
+void WalletSaveButton::setLabel(std::optional<QString> label) {
+  label_ = std::move(label);
+  update();
+}
+
 QSize WalletSaveButton::sizeHint() const {
   const auto& st = walletControlsStyle();
-  return {240, int(QFontMetricsF(fontPx(st.saveSize, 700)).height()) + 2 * st.savePadding};
+  return {120, int(QFontMetricsF(fontPx(st.saveSize, 700)).height()) + 2 * st.savePadding};
 }
 
 void WalletSaveButton::paintEvent(QPaintEvent*) {
@@ -196,7 +201,8 @@ void WalletSaveButton::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(busy_ ? withAlpha(fill_.isValid() ? fill_ : sky().brand, 0.6) : (fill_.isValid() ? fill_ : sky().brand));
   p.drawRoundedRect(QRectF(rect()), st.radius, st.radius);
-  const QString label = (busy_ ? QStringLiteral("\u2026 ") : QStringLiteral("\u2713 ")) + currentStrings()[Txt::save];
+  const QString label = label_ ? *label_
+                                : (busy_ ? QStringLiteral("\u2026 ") : QStringLiteral("\u2713 ")) + currentStrings()[Txt::save];
   const QFont f = fontPx(st.saveSize, 700);
   const qreal w = textWidth(label, f) + 4;
   drawText(&p, QRectF((width() - w) / 2, 0, w, height()), label, f, ink);
@@ -276,6 +282,26 @@ QCoro::Task<std::optional<QDate>> pickWalletDate(QWidget* context, QDate initial
   const NavResult r = co_await waiting;
   if (r.cancelled || !r.value || !r.value->isValid()) co_return std::nullopt;
   co_return r.value->toDate();
+}
+
+QCoro::Task<bool> awaitWalletDialog(QWidget* context, QDialog* dialog) {
+  if (!context) {
+    delete dialog;
+    co_return false;
+  }
+  auto slot = std::make_shared<NavResultSlot>();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, slot.get(),
+                   [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
+  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  QPointer<QDialog> guard = dialog;
+  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
+    if (guard) guard->deleteLater();
+  });
+  dialog->open();
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
+  co_return !r.cancelled && r.value && r.value->toBool();
 }
 
 QDateTime withDay(const QDateTime& time, const QDate& day) { return QDateTime(day, time.time()); }

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -89,6 +90,8 @@ class WalletSaveButton : public QPushButton {
   void setFill(const QColor& color);
   void setBusy(bool busy);
   bool busy() const { return busy_; }
+  // Another label in place of the check mark and "Save".
+  void setLabel(std::optional<QString> label);
   QSize sizeHint() const override;
 
  protected:
@@ -97,6 +100,7 @@ class WalletSaveButton : public QPushButton {
  private:
   QColor fill_;
   bool busy_ = false;
+  std::optional<QString> label_;
 };
 
 // A bordered box with a caption above a one-line input; the caption turns into the
@@ -127,6 +131,10 @@ void paintCalendarGlyph(QPainter* p, const QRectF& rect, const QColor& color);
 
 // A small calendar dialog; answers the picked day (none when closed without one).
 QCoro::Task<std::optional<QDate>> pickWalletDate(QWidget* context, QDate initial, QDate first, QDate last);
+
+// Opens a dialog (it deletes itself when closed) and answers whether it was accepted;
+// false when it or its opener goes away.
+QCoro::Task<bool> awaitWalletDialog(QWidget* context, QDialog* dialog);
 
 // A date picked for a record keeps the time of day it had.
 QDateTime withDay(const QDateTime& time, const QDate& day);

@@ -304,6 +304,18 @@ class WalletFilterBody : public QWidget {
 
 }  // namespace
 
+namespace {
+QCoro::Task<> runWalletFilterPage(QPointer<QWidget> context, WalletFilterPageArgs args) {
+  auto page = showWalletFilterPage(context, std::move(args));
+  co_await page;
+}
+}  // namespace
+
+void openWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
+  if (!context) return;
+  spawn(runWalletFilterPage(context, std::move(args)), context, QStringLiteral("wallet filter page"));
+}
+
 QCoro::Task<bool> showWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
   if (!context) co_return false;
   const bool hasConfirm = args.confirmLabel.has_value();

@@ -46,6 +46,9 @@ WalletTxFilter walletApplyAmounts(const WalletTxFilter& f, const QString& minTex
 QString walletAddedByBadge(const WalletTxFilter& f, const QList<WalletFilterMember>& members,
                            const std::optional<QString>& currentUserId);
 
+// Opens the page without waiting for it.
+void openWalletFilterPage(QWidget* context, WalletFilterPageArgs args);
+
 // True only when the confirm button closed a page that has a confirm label.
 QCoro::Task<bool> showWalletFilterPage(QWidget* context, WalletFilterPageArgs args);
 

@@ -266,6 +266,70 @@ QString walletEntryTitle(const Strings& s, const WalletTransaction& tx, ZaatiMas
   return note;
 }
 
+QList<WalletListItem> walletGroupRows(const QList<WalletTransaction>& rows, bool byDay,
+                                      const std::optional<QDate>& openingDay) {
+  QList<WalletListItem> out;
+  std::optional<QDate> lastHeader;
+  bool placed = !openingDay;
+  const auto emitOpening = [&] {
+    placed = true;
+    if (!(lastHeader && *lastHeader == *openingDay)) {
+      out.append({WalletListItem::Kind::header, *openingDay, -1});
+      lastHeader = *openingDay;
+    }
+    out.append({WalletListItem::Kind::opening, *openingDay, -1});
+  };
+  for (int i = 0; i < rows.size(); ++i) {
+    const QDate day = rows[i].txDate().toLocalTime().date();
+    if (!placed && day < *openingDay) emitOpening();
+    if (byDay && !(lastHeader && *lastHeader == day)) {
+      out.append({WalletListItem::Kind::header, day, -1});
+      lastHeader = day;
+    }
+    out.append({WalletListItem::Kind::row, day, i});
+  }
+  if (!placed) emitOpening();
+  return out;
+}
+
+QString walletDayLabel(const Strings& s, const QDate& day, const QDateTime& now) {
+  const QDateTime local = now.toLocalTime();
+  if (day == local.date()) return s[Txt::ledToday];
+  if (day == local.addSecs(-86400).date()) return s[Txt::ledYesterday];
+  return day.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QHash<QString, qint64> walletRunningBalances(const QList<WalletTransaction>& rows, qint64 cached) {
+  QHash<QString, qint64> out;
+  qint64 after = cached;
+  for (const WalletTransaction& tx : rows) {
+    out.insert(tx.id(), after);
+    after -= tx.direction() == u"in" ? tx.amountPaisa() : -tx.amountPaisa();
+  }
+  return out;
+}
+
+QDate walletOpeningDay(const Wallet& w) {
+  return (w.openingAsOf() ? *w.openingAsOf() : w.createdAt()).toLocalTime().date();
+}
+
+std::optional<int> walletTxRankNewest(AppDb& db, const QString& walletId, const QString& txId) {
+  const auto tx = query::queryOne<db::WalletTransactionsTable>(
+      db.connection(), QStringLiteral("SELECT * FROM wallet_transactions WHERE id = ? LIMIT 1"), txId);
+  if (!tx || tx->deletedAt() || tx->walletId() != walletId) return std::nullopt;
+  const qint64 day = tx->txDate().toSecsSinceEpoch();
+  const qint64 created = tx->createdAt().toSecsSinceEpoch();
+  return int(query::scalar<qint64>(
+      db.connection(),
+      QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE wallet_id = ? AND deleted_at IS NULL AND "
+                     "(tx_date > ? OR (tx_date = ? AND (created_at > ? OR (created_at = ? AND id > ?))))"),
+      walletId, day, day, created, created, txId));
+}
+
+bool walletTxDeletable(const QString& source) {
+  return source == u"manual" || source == u"adjust" || source == u"transfer";
+}
+
 QString walletCurrencyOf(AppDb& db, const std::optional<QString>& businessId) {
   if (!businessId) return QStringLiteral("PKR");
   const QString c = query::scalar<QString>(db.connection(),

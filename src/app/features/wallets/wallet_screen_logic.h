@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QSet>
 
 #include "core/db/watch.h"
@@ -109,6 +110,30 @@ bool walletEntryRestricted(const db::WalletTransaction& tx, const std::optional<
                            const std::optional<QSet<QString>>& assignedIds);
 // The title of an entry row: "Personal expense", the source label, or the note.
 QString walletEntryTitle(const Strings& strings, const db::WalletTransaction& tx, ZaatiMask mask, bool restricted);
+
+// ---- One account's list ----------------------------------------------------------------
+
+// What the list of one account shows, in order.
+struct WalletListItem {
+  enum class Kind { header, row, opening };
+  Kind kind = Kind::row;
+  QDate day;     // headers and the opening row
+  int row = -1;  // an index into the rows given
+};
+// Day headers (unless sorted by amount) and the starting balance placed at its day
+// in a newest-first list: before the first row of an earlier day, or at the end.
+QList<WalletListItem> walletGroupRows(const QList<db::WalletTransaction>& rows, bool byDay,
+                                      const std::optional<QDate>& openingDay);
+// "Today", "Yesterday" or dd/MM/yyyy.
+QString walletDayLabel(const Strings& strings, const QDate& day, const QDateTime& now);
+// The balance just after each loaded row (newest first), from the cached balance.
+QHash<QString, qint64> walletRunningBalances(const QList<db::WalletTransaction>& rows, qint64 cachedBalance);
+QDate walletOpeningDay(const db::Wallet& wallet);
+// Live rows of the wallet before the transaction in newest-first order; none when the
+// transaction is missing, trashed or of another wallet.
+std::optional<int> walletTxRankNewest(AppDb& db, const QString& walletId, const QString& txId);
+// Sources a hand-made row may have: these can be deleted from an account's list.
+bool walletTxDeletable(const QString& source);
 
 // The currency of a business ("PKR" when there is none).
 QString walletCurrencyOf(AppDb& db, const std::optional<QString>& businessId);

@@ -1,5 +1,6 @@
 #include "features/wallets/wallet_screens.h"
 
+#include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_form_screen.h"
 #include "features/wallets/wallets_screen.h"
 
@@ -8,6 +9,7 @@ namespace qirvane {
 void registerWalletScreens(ProviderContainer& container) {
   registerWalletFormScreen(container);
   registerWalletsScreen(container);
+  registerWalletDetailScreen(container);
 }
 
 }  // namespace qirvane

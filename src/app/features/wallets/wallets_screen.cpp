@@ -278,13 +278,6 @@ void WalletsScreen::bootstrap() {
   container_->read(walletRepoProvider).ensureCashWallet(*biz, *user, paymentHeals(*container_));
 }
 
-namespace {
-QCoro::Task<> runFilterPage(QPointer<WalletsScreen> self, WalletFilterPageArgs args) {
-  auto page = showWalletFilterPage(self, std::move(args));
-  co_await page;
-}
-}  // namespace
-
 void WalletsScreen::openFilters() {
   if (!container_) return;
   WalletFilterPageArgs args;
@@ -296,7 +289,7 @@ void WalletsScreen::openFilters() {
   };
   args.labelOf = [](const QString& source) { return walletSourceLabel(currentStrings(), source); };
   args.showAmount = args.showSort = args.showKind = args.showAddedBy = false;
-  spawn(runFilterPage(this, std::move(args)), this, QStringLiteral("wallets filter page"));
+  openWalletFilterPage(this, std::move(args));
 }
 
 void WalletsScreen::clearContent() {
