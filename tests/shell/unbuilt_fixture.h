@@ -120,8 +120,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
-    "WalletTransferScreen",
-    "WalletMoveScreen",
     "WalletTxDetailScreen",
     "ExpensesScreen",
     "ExpenseCategoriesScreen",

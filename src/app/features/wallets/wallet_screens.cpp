@@ -2,6 +2,8 @@
 
 #include "features/wallets/wallet_detail_screen.h"
 #include "features/wallets/wallet_form_screen.h"
+#include "features/wallets/wallet_move_screen.h"
+#include "features/wallets/wallet_transfer_screen.h"
 #include "features/wallets/wallets_screen.h"
 
 namespace qirvane {
@@ -10,6 +12,8 @@ void registerWalletScreens(ProviderContainer& container) {
   registerWalletFormScreen(container);
   registerWalletsScreen(container);
   registerWalletDetailScreen(container);
+  registerWalletMoveScreen(container);
+  registerWalletTransferScreen(container);
 }
 
 }  // namespace qirvane
