@@ -120,7 +120,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
-    "WalletTxDetailScreen",
     "ExpensesScreen",
     "ExpenseCategoriesScreen",
     "ExpenseCategoryFormScreen",

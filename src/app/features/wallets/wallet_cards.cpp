@@ -401,6 +401,34 @@ void WalletFilterButton::paintEvent(QPaintEvent*) {
   drawText(&p, QRectF(badge.center().x() - tw / 2 - 1, badge.top(), tw + 2, badge.height()), n, f, Qt::white);
 }
 
+WalletDetailLine::WalletDetailLine(QString label, QString value, std::function<void()> onTap, QWidget* parent)
+    : WalletTapRow(onTap, parent), label_(std::move(label)), value_(std::move(value)), tappable_(bool(onTap)) {
+  setFixedHeight(50);
+  if (!tappable_) setCursor(Qt::ArrowCursor);
+}
+
+QSize WalletDetailLine::sizeHint() const { return {360, 50}; }
+
+void WalletDetailLine::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(t.line, 1));
+  p.drawLine(QPointF(16, height() - 0.5), QPointF(width() - 16, height() - 0.5));
+  const QFont lf = fontPx(13, 500);
+  const QFont vf = fontPx(14.5, 700);
+  const qreal lw = std::min(textWidth(label_, lf) + 8, width() * 0.45);
+  drawText(&p, QRectF(16, 0, lw, height()), elided(label_, lf, lw), lf, t.muted);
+  qreal right = width() - 16;
+  if (tappable_) {
+    drawText(&p, QRectF(right - 12, 0, 12, height()), QStringLiteral("\u203A"), fontPx(18, 600), t.muted);
+    right -= 20;
+  }
+  const qreal vw = right - 16 - lw - 12;
+  drawText(&p, QRectF(16 + lw + 12, 0, vw, height()), elided(value_, vf, vw), vf, tappable_ ? t.accent : t.ink, 1,
+           Qt::AlignRight);
+}
+
 QWidget* walletSectionLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setFont(fontPx(13, 700));

@@ -180,6 +180,22 @@ class WalletFilterButton : public QToolButton {
   int count_;
 };
 
+// One line of a detail card: the label at the start, the value at the end, a
+// chevron when it opens something.
+class WalletDetailLine : public WalletTapRow {
+  Q_OBJECT
+ public:
+  WalletDetailLine(QString label, QString value, std::function<void()> onTap, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString label_, value_;
+  bool tappable_;
+};
+
 // A section caption such as "Accounts (2)".
 QWidget* walletSectionLabel(const QString& text, QWidget* parent);
 

@@ -4,6 +4,7 @@
 #include "features/wallets/wallet_form_screen.h"
 #include "features/wallets/wallet_move_screen.h"
 #include "features/wallets/wallet_transfer_screen.h"
+#include "features/wallets/wallet_tx_detail_screen.h"
 #include "features/wallets/wallets_screen.h"
 
 namespace qirvane {
@@ -14,6 +15,7 @@ void registerWalletScreens(ProviderContainer& container) {
   registerWalletDetailScreen(container);
   registerWalletMoveScreen(container);
   registerWalletTransferScreen(container);
+  registerWalletTxDetailScreen(container);
 }
 
 }  // namespace qirvane
