@@ -219,7 +219,7 @@ TEST_F(WalletDetailTest, MenuRowsAndEntryDeletion) {
   WalletDetailScreen screen(*container, "a");
   screen.show();
   show(screen);
-  EXPECT_EQ(screen.menuLabels(), (QStringList{"Transfer", "Edit account", "Delete"}));
+  EXPECT_EQ(screen.menuLabels(), (QStringList{"Statement", "Transfer", "Edit account", "Delete"}));
   ASSERT_TRUE(screen.rowFor(manual));
   ASSERT_TRUE(screen.rowFor(manual)->holdable());
   screen.rowFor(manual)->hold();

@@ -45,6 +45,8 @@
 #include "features/wallets/wallet_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "features/wallets/wallet_statement_pdf.h"
+#include "core/pdf/pdf_present.h"
 
 namespace qirvane {
 
@@ -631,11 +633,22 @@ void WalletDetailScreen::openFilters() {
   openWalletFilterPage(this, std::move(args));
 }
 
+void WalletDetailScreen::statement(bool asPng) {
+  if (!container_ || !wallet_) return;
+  WalletTxFilter f = live();
+  std::optional<QString> by;
+  if (f.createdBy) by = currentUserId() == f.createdBy ? (*container_->read(stringsProvider))[Txt::me] : QStringLiteral("\u2014");
+  spawn(shareWalletStatement(this, container_, *wallet_, f, by, asPng), this, QStringLiteral("wallet statement"));
+}
+
 QStringList WalletDetailScreen::menuLabels() const {
   QStringList out;
   if (!container_ || !wallet_) return out;
   const Strings& s = *container_->read(stringsProvider);
   const WalletViewer& v = walletViewerOf(*container_);
+  if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+      v.hasPerm(QStringLiteral("view_wallet_entry_amounts")))
+    out << s[Txt::statement];
   if (v.hasPerm(QStringLiteral("wallet_manual_txn"))) out << s[Txt::transfer];
   if (v.hasPerm(QStringLiteral("manage_wallets"))) out << s[Txt::editAccount];
   if (!v.employeeMode && !wallet_->isCashDefault()) out << s[Txt::deleteAction];
@@ -649,6 +662,23 @@ void WalletDetailScreen::openMenu() {
   QList<SheetAction> actions;
   QPointer<WalletDetailScreen> self = this;
   const QString id = id_;
+  if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+      v.hasPerm(QStringLiteral("view_wallet_entry_amounts"))) {
+    const auto run = [self](bool asPng) {
+      if (self) self->statement(asPng);
+    };
+    SheetAction st{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt, [run] { run(false); }};
+    st.key = QStringLiteral("walletMenuStatement");
+    if (!v.employeeMode || v.hasPerm(QStringLiteral("edit_business")))
+      st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+                                     AppRouter::instance().pushLocation(
+                                         QStringLiteral("/document-settings?type=statement_wallet"));
+                                   }, s[Txt::customize]};
+    st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported())
+      st.trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"), [run] { run(true); }, s[Txt::sendAsImage]};
+    actions.append(st);
+  }
   if (v.hasPerm(QStringLiteral("wallet_manual_txn")))
     actions.append(SheetAction{QStringLiteral("outlined/swap_horiz"), s[Txt::transfer], std::nullopt, [id] {
                                  AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id + QStringLiteral("/transfer"));

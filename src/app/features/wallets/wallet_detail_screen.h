@@ -65,6 +65,8 @@ class WalletDetailScreen : public Screen {
   // Runs the account's delete action.
   void trash();
   void openOpeningMenu();
+  // Builds and presents the statement of what the list covers.
+  void statement(bool asPng);
 
  protected:
   void render() override;
