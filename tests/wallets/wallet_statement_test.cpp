@@ -127,3 +127,59 @@ TEST_F(WalletStatementDocTest, PagesAsPictures) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(WalletsStatementTest, SummaryRowsLabelsAndSections) {
+  WalletsStatementInput in;
+  in.now = QDateTime(QDate(2025, 3, 10), QTime(12, 0));
+  WalletAccountSlice bank{account(), "HBL"};
+  bank.rows = {leg("1", QDate(2025, 3, 2), "in", 100000), leg("2", QDate(2025, 3, 3), "out", 30000)};
+  bank.opening = 500000;
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  const db::Wallet cashRow("c", t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", "cash", "Cash",
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt, "[]", 0, std::nullopt, 0, true, 0, false);
+  WalletAccountSlice cash{cashRow, "Cash in hand"};
+  cash.balanceAllowed = false;
+  in.slices = {bank, cash};
+  const auto s = walletsStatementSummary(in);
+  EXPECT_EQ(s.period, "All time");
+  ASSERT_EQ(s.rows.size(), 3);
+  EXPECT_EQ(s.rows[0], (QStringList{"HBL - Habib Bank **4321", "Rs 1,000", "Rs 300", "Rs 5,700"}));
+  EXPECT_EQ(s.rows[1], (QStringList{"Cash in hand", "", "", ""}));  // no balance right, nothing moved
+  EXPECT_EQ(s.rows[2], (QStringList{"Total", "Rs 1,000", "Rs 300", ""}));  // not every balance may be shown
+  QStringList headers;
+  const auto rows = walletSliceRows(in, bank, layout(true, true), &headers);
+  EXPECT_EQ(rows.first()[1], "Opening balance");
+  EXPECT_EQ(rows.last().last(), "Rs 5,700");
+  in.filter.source = "manual";
+  const auto filtered = walletSliceRows(in, bank, layout(true, true), &headers);
+  EXPECT_EQ(filtered.size(), 2);  // a filtered statement has no opening row
+}
+
+class WalletsStatementDocTest : public WalletFixture {};
+
+TEST_F(WalletsStatementDocTest, PagesAsPictures) {
+  bank("a", "Ali Traders", 500000);
+  db->connection().exec("UPDATE wallets SET provider_name = 'HBL', account_no_last4 = '4321' WHERE id = 'a'");
+  bank("j", "JazzCash", 0, "mobile_wallet");
+  for (int i = 0; i < 12; ++i)
+    repo().addManual("u1", 1000 + i * 300, "biz", i % 2 ? "in" : "out", QString("Line %1").arg(i),
+                     QDateTime(QDate(2025, 3, 1).addDays(i), QTime(10, 0)), i % 3 ? "a" : "j");
+  const auto in = walletsStatementInputFor(*container, repo().listWallets("biz"), {}, std::nullopt);
+  const QByteArray bytes = buildWalletsStatementPdfBytes(pdf::ChromeInputs{}, in);
+  const auto pngs = pdf::renderPdfToPngs(bytes, 100);
+  ASSERT_GE(pngs.pages.size(), 1);
+  const QString dir = QStringLiteral(QIRVANE_TEST_PNG_DIR);
+  QDir().mkpath(dir);
+  for (int i = 0; i < pngs.pages.size(); ++i) {
+    QFile f(dir + QStringLiteral("/wallets_statement_page%1.png").arg(i + 1));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pngs.pages[i]);
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

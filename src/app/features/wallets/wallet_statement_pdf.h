@@ -70,6 +70,52 @@ WalletStatementTable walletStatementTable(const WalletStatementInput& in, const 
 QByteArray buildWalletStatementPdfBytes(const pdf::ChromeInputs& chrome, const WalletStatementInput& in,
                                         std::optional<pdf::PdfDocConfig> configOverride = std::nullopt);
 
+// ---- All accounts in one document ------------------------------------------------------
+
+struct WalletAccountSlice {
+  db::Wallet wallet;
+  QString name;
+  QList<db::WalletTransaction> rows;  // oldest first
+  qint64 opening = 0;                 // 0 when the statement is filtered
+  bool balanceAllowed = true;
+  qint64 inSum() const;
+  qint64 outSum() const;
+  qint64 closing() const { return opening + inSum() - outSum(); }
+};
+
+struct WalletsStatementInput {
+  QList<WalletAccountSlice> slices;
+  QString currency = QStringLiteral("PKR");
+  WalletTxFilter filter;
+  std::optional<QString> addedByLabel;
+  QSet<QString> personalIds;
+  bool entryScope = false;
+  QSet<QString> visibleEntryIds;
+  QHash<QString, QString> names;
+  QDateTime now;
+};
+
+struct WalletsStatementSummary {
+  QStringList headers;
+  QList<QStringList> rows;  // one per account, then "Total"
+  qint64 totalIn = 0, totalOut = 0, totalBalance = 0;
+  bool allBalances = true;
+  bool filtered = false;
+  QString period, showing;
+};
+// The account's label in the summary: its name, with the provider and last digits.
+QString walletStatementAccountLabel(const WalletAccountSlice& slice);
+WalletsStatementSummary walletsStatementSummary(const WalletsStatementInput& in);
+// One account's section rows (opening row first when shown) under the layout.
+QList<QStringList> walletSliceRows(const WalletsStatementInput& in, const WalletAccountSlice& slice,
+                                   const pdf::PdfDocConfig& config, QStringList* headers);
+QByteArray buildWalletsStatementPdfBytes(const pdf::ChromeInputs& chrome, const WalletsStatementInput& in);
+WalletsStatementInput walletsStatementInputFor(ProviderContainer& container, const QList<db::Wallet>& wallets,
+                                              const WalletTxFilter& filter, const std::optional<QString>& addedByLabel);
+QCoro::Task<> shareWalletsStatement(QPointer<QWidget> screen, QPointer<ProviderContainer> container,
+                                    QList<db::Wallet> wallets, WalletTxFilter filter,
+                                    std::optional<QString> addedByLabel, bool asPng);
+
 // Reads what a statement of the account needs for the viewer of this boot.
 WalletStatementInput walletStatementInputFor(ProviderContainer& container, const db::Wallet& wallet,
                                             const QString& title, const WalletTxFilter& filter,

@@ -513,6 +513,12 @@ void WalletTxDetailScreen::remove() {
   spawn(removeTask(this), this, QStringLiteral("wallet entry delete"));
 }
 
+void WalletTxDetailScreen::refuse(const QString& text) {
+  busy_ = false;
+  scheduleRender();
+  showSnack(this, text, errorSnack());
+}
+
 void WalletTxDetailScreen::leave() {
   NavStack* nav = NavStack::of(this);
   if (nav && nav->count() > 1) closeWalletPage(this);
@@ -557,11 +563,6 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
   ProviderContainer& c = *self->container_;
   self->busy_ = true;
   self->scheduleRender();
-  const auto fail = [&](const QString& text) {
-    self->busy_ = false;
-    self->scheduleRender();
-    showSnack(self, text, errorSnack());
-  };
   try {
     bool ok = false;
     const QString sid = tx.sourceId().value_or(QString());
@@ -585,7 +586,7 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
           investors.deleteTxn(*txn, *investor, *user);
           ok = true;
         } catch (const InvestorCapitalNegative&) {
-          fail(keyed(s, "invCantTrash"));
+          self->refuse(keyed(s, "invCantTrash"));
           co_return;
         }
       }
@@ -607,17 +608,17 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
         else if (r == LedgerResult::SettlementEntry) why = keyed(s, "walTrashSettlement");
         else if (r == LedgerResult::BalanceRule) why = keyed(s, "walTrashBalanceRule");
         else if (r == LedgerResult::NoPermission) why = s[Txt::noAccessToThis];
-        fail(why);
+        self->refuse(why);
         co_return;
       }
       ok = true;
     }
     if (!ok) {
-      fail(s[Txt::entryWasDeleted]);
+      self->refuse(s[Txt::entryWasDeleted]);
       co_return;
     }
   } catch (const std::exception& e) {
-    fail(src == u"employee" || src == u"investor" || src == u"loan"
+    self->refuse(src == u"employee" || src == u"investor" || src == u"loan"
              ? s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e)
              : errorText(e));
     co_return;

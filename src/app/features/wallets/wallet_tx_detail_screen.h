@@ -69,6 +69,7 @@ class WalletTxDetailScreen : public Screen {
   WalletTxSource lookup(const db::WalletTransaction& tx) const;
   static QCoro::Task<> removeTask(QPointer<WalletTxDetailScreen> self);
   void leave();
+  void refuse(const QString& text);
 
   QPointer<ProviderContainer> container_;
   QString walletId_, txId_;

@@ -34,6 +34,10 @@
 #include "features/wallets/wallet_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "features/wallets/wallet_statement_pdf.h"
+#include "features/common/action_sheet.h"
+#include "core/pdf/pdf_present.h"
+#include "core/db/query.h"
 
 namespace qirvane {
 
@@ -58,6 +62,8 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   bar_->actions()->addWidget(dayBook_);
   filterButton_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
   bar_->actions()->addWidget(filterButton_);
+  more_ = bar_->addAction(QStringLiteral("walletsMore"), QStringLiteral("round/more_vert"), QString());
+  connect(more_, &QToolButton::clicked, this, &WalletsScreen::openMenu);
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("walletsSearch"));
@@ -292,6 +298,85 @@ void WalletsScreen::openFilters() {
   openWalletFilterPage(this, std::move(args));
 }
 
+QStringList WalletsScreen::menuLabels() const {
+  QStringList out;
+  if (!container_) return out;
+  const WalletViewer& v = walletViewerOf(*container_);
+  if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+      v.hasPerm(QStringLiteral("view_wallet_entry_amounts")) && !wallets_.isEmpty())
+    out << (*container_->read(stringsProvider))[Txt::allAccountsStatement];
+  return out;
+}
+
+void WalletsScreen::openMenu() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> actions;
+  QPointer<WalletsScreen> self = this;
+  if (!menuLabels().isEmpty()) {
+    const auto run = [self](bool asPng) {
+      if (self) self->statementAll(asPng);
+    };
+    SheetAction st{QStringLiteral("outlined/description"), s[Txt::allAccountsStatement], std::nullopt, [run] { run(false); }};
+    st.key = QStringLiteral("walletsMenuStatement");
+    const WalletViewer& v = walletViewerOf(*container_);
+    if (!v.employeeMode || v.hasPerm(QStringLiteral("edit_business")))
+      st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+                                     AppRouter::instance().pushLocation(
+                                         QStringLiteral("/document-settings?type=statement_wallet"));
+                                   }, s[Txt::customize]};
+    st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported())
+      st.trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"), [run] { run(true); }, s[Txt::sendAsImage]};
+    actions << st;
+  }
+  spawn(showActionSheet(this, actions), this, QStringLiteral("wallets menu"));
+}
+
+void WalletsScreen::statementAll(bool asPng) { spawn(statementAllTask(this, asPng), this, QStringLiteral("all accounts statement")); }
+
+QCoro::Task<> WalletsScreen::statementAllTask(QPointer<WalletsScreen> self, bool asPng) {
+  if (!self || !self->container_) co_return;
+  ProviderContainer& c = *self->container_;
+  const auto biz = c.read(activeBusinessIdProvider).value();
+  if (!biz) co_return;
+  const QList<Wallet> wallets = self->wallets_;
+  // The source words of the listed accounts.
+  QSet<QString> words;
+  WalletRepo& repo = c.read(walletRepoProvider);
+  for (const Wallet& w : wallets)
+    for (const WalletTransaction& tx : repo.statementRows(w.id())) words.insert(tx.source());
+  QStringList sources(words.begin(), words.end());
+  sources.sort();
+  auto picked = std::make_shared<WalletTxFilter>(self->filter_);
+  WalletFilterPageArgs args;
+  args.currency = walletCurrencyOf(c.read(dbProvider), biz);
+  args.filter = self->filter_;
+  args.onChanged = [picked](const WalletTxFilter& f) { *picked = f; };
+  args.labelOf = [](const QString& source) { return walletSourceLabel(currentStrings(), source); };
+  args.sources = sources;
+  args.currentUserId = currentUserId();
+  args.members = query::queryMapped<WalletFilterMember>(
+      c.read(dbProvider).connection(),
+      QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND role = 'employee' "
+                     "AND deleted_at IS NULL ORDER BY created_at"),
+      [](const sqlite::Statement& st) { return WalletFilterMember{st.text(0), walletEmployeeName(st.text(1))}; }, *biz);
+  args.showAmount = false;
+  args.showSort = false;
+  args.confirmLabel = (*c.read(stringsProvider))[Txt::createStatement];
+  const QList<WalletFilterMember> members = args.members;
+  auto page = showWalletFilterPage(self, std::move(args));
+  const bool go = co_await page;
+  if (!go || !self || !self->container_) co_return;
+  std::optional<QString> by;
+  if (picked->createdBy) {
+    if (currentUserId() == picked->createdBy) by = currentStrings()[Txt::me];
+    else by = walletAddedByBadge(*picked, members, std::nullopt);
+  }
+  auto sharing = shareWalletsStatement(QPointer<QWidget>(self.data()), self->container_, wallets, *picked, by, asPng);
+  co_await sharing;
+}
+
 void WalletsScreen::clearContent() {
   while (QLayoutItem* item = contentLayout_->takeAt(0)) {
     if (item->widget()) item->widget()->deleteLater();
@@ -314,7 +399,7 @@ void WalletsScreen::render() {
 
   const WalletViewer& v = walletViewerOf(*container_);
   if (!walletScreenAllowed(*container_)) {
-    for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, scroll_, bottom_, filterButton_, dayBook_})
+    for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, scroll_, bottom_, filterButton_, dayBook_, more_})
       w->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
@@ -335,6 +420,7 @@ void WalletsScreen::render() {
   dayBook_->setToolTip(s[Txt::dayBook]);
   dayBook_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 22, t.ink, devicePixelRatioF())));
   filterButton_->setVisible(!wallets_.isEmpty());
+  more_->setVisible(!wallets_.isEmpty());
   filterButton_->setCount(filter_.activeCount());
   search_->show();
   search_->setPlaceholderText(s[Txt::searchAccountEtc]);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/repos/wallet_tx_filter.h"
@@ -46,6 +48,10 @@ class WalletsScreen : public Screen {
   QPushButton* addButton() const { return add_; }
   std::optional<std::pair<qint64, qint64>> totals() const { return totals_; }
   QList<db::WalletTransaction> shownHits() const { return lastHits_; }
+  // The menu's rows as offered now.
+  QStringList menuLabels() const;
+  // Asks for the period and kinds, then makes the statement of the listed accounts.
+  void statementAll(bool asPng);
 
  protected:
   void render() override;
@@ -59,6 +65,8 @@ class WalletsScreen : public Screen {
   void bootstrap();
   void openFilters();
   void clearContent();
+  void openMenu();
+  static QCoro::Task<> statementAllTask(QPointer<WalletsScreen> self, bool asPng);
 
   QPointer<ProviderContainer> container_;
   QList<db::Wallet> wallets_;
@@ -81,6 +89,7 @@ class WalletsScreen : public Screen {
 
   WalletAppBar* bar_;
   WalletFilterButton* filterButton_;
+  QToolButton* more_;
   QToolButton* dayBook_;
   QLineEdit* search_;
   QWidget* chips_;
