@@ -88,7 +88,7 @@ void AccountPickerSheet::rebuild() {
   for (const Wallet& w : shown_) {
     auto* card = new WalletCard(w, in_.currency, walletBalanceAllowed(w, w.businessId(), in_.balancePerms),
                                 [this, w] { choose(w); }, list_->parentWidget());
-    if (in_.selectedId && *in_.selectedId == w.id()) card->setProperty("walletSelected", true);
+    if (in_.selectedId && *in_.selectedId == w.id()) card->setSelectedLook(true);
     list_->addWidget(card);
   }
   list_->addStretch(1);

@@ -59,19 +59,29 @@ WalletCard::WalletCard(db::Wallet wallet, QString currency, bool balanceShown, s
 
 QSize WalletCard::sizeHint() const { return {360, walletCardStyle().height}; }
 
+void WalletCard::setSelectedLook(bool on) {
+  selected_ = on;
+  update();
+}
+
 void WalletCard::paintEvent(QPaintEvent*) {
   const auto& st = walletCardStyle();
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
   const Strings& s = currentStrings();
   QPainter p(this);
-  paintBox(p);
+  paintBox(p, selected_);
   const QRectF icon(st.padding, (height() - st.iconBox) / 2.0, st.iconBox, st.iconBox);
   p.setPen(Qt::NoPen);
   p.setBrush(withAlpha(t.accent, 0.14));
   p.drawRoundedRect(icon, 12, 12);
   IconRegistry::paint(&p, icon, walletIconPath(wallet_), st.iconSize, t.accent);
   qreal right = width() - st.padding;
+  if (selected_) {
+    IconRegistry::paint(&p, QRectF(right - 22, (height() - 22) / 2.0, 22, 22), QStringLiteral("filled/check_circle"), 22,
+                        t.accent);
+    right -= 30;
+  }
   if (balanceShown_) {
     const QString bal = formatPaisa(wallet_.balancePaisa(), currency_);
     const QFont bf = fontPx(st.balanceSize, 700);

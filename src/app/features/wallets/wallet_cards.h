@@ -49,6 +49,9 @@ class WalletCard : public WalletTapRow {
              QWidget* parent = nullptr);
   const db::Wallet& wallet() const { return wallet_; }
   bool balanceShown() const { return balanceShown_; }
+  // The current choice of a picker: a selected surface and an accent border.
+  void setSelectedLook(bool on);
+  bool selectedLook() const { return selected_; }
   QSize sizeHint() const override;
 
  protected:
@@ -58,6 +61,7 @@ class WalletCard : public WalletTapRow {
   db::Wallet wallet_;
   QString currency_;
   bool balanceShown_;
+  bool selected_ = false;
 };
 
 // "Total everywhere" with money in and money out ("—" while they load).

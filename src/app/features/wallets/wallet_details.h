@@ -5,9 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
+#include <QByteArray>
+
 #include "core/l10n/strings.h"
+#include "core/pdf/pdf_chrome.h"
+#include "core/pdf/pdf_doc_config.h"
 #include "db/tables/wallets.h"
 
 namespace qirvane {
@@ -21,5 +26,21 @@ bool walletHasDetails(const db::Wallet& wallet, const Strings& strings);
 QString prettyAccountNo(const QString& accountNo);
 // The provider name when there is one, else the shown name.
 QString walletTopName(const db::Wallet& wallet, const QString& shownName);
+
+// The holder line: the account title, else the shown name unless it is already on top;
+// nothing when the layout hides the title.
+QString walletHolderOnce(const db::Wallet& wallet, const QString& shownName, const pdf::PdfDocConfig* config);
+// The pairs under a card's rule, as the layout allows (all without a layout).
+QList<WalletDetailRow> walletCardRows(const db::Wallet& wallet, const Strings& strings, const pdf::PdfDocConfig* config);
+// The accounts worth sharing: not the built-in cash, with a number or details.
+QList<db::Wallet> walletShareCandidates(const QList<db::Wallet>& wallets, const Strings& strings);
+// The payment details as a message.
+QString walletDetailsText(const pdf::PdfDocConfig& config, const Strings& strings,
+                          const std::optional<QString>& businessName, const QList<db::Wallet>& accounts,
+                          const QString& webAddress);
+// The details document: one receipt-wide page, cards or slim rows.
+QByteArray buildWalletDetailsPdfBytes(const pdf::ChromeInputs& chrome, const Strings& strings,
+                                      const QList<db::Wallet>& wallets,
+                                      std::optional<pdf::PdfDocConfig> configOverride = std::nullopt);
 
 }  // namespace qirvane

@@ -35,6 +35,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "features/wallets/wallet_details_share.h"
 #include "features/common/action_sheet.h"
 #include "core/pdf/pdf_present.h"
 #include "core/db/query.h"
@@ -302,6 +303,7 @@ QStringList WalletsScreen::menuLabels() const {
   QStringList out;
   if (!container_) return out;
   const WalletViewer& v = walletViewerOf(*container_);
+  if (v.hasPerm(QStringLiteral("wallet_share_details"))) out << (*container_->read(stringsProvider))[Txt::shareAccountDetails];
   if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
       v.hasPerm(QStringLiteral("view_wallet_entry_amounts")) && !wallets_.isEmpty())
     out << (*container_->read(stringsProvider))[Txt::allAccountsStatement];
@@ -313,7 +315,24 @@ void WalletsScreen::openMenu() {
   const Strings& s = *container_->read(stringsProvider);
   QList<SheetAction> actions;
   QPointer<WalletsScreen> self = this;
-  if (!menuLabels().isEmpty()) {
+  const WalletViewer& viewer = walletViewerOf(*container_);
+  if (viewer.hasPerm(QStringLiteral("wallet_share_details"))) {
+    QPointer<ProviderContainer> cp = container_;
+    const auto share = [self, cp](std::optional<bool> asPng) {
+      if (self) spawn(shareWalletDetailsFlow(QPointer<QWidget>(self.data()), cp, asPng), self, QStringLiteral("share details"));
+    };
+    SheetAction sh{QStringLiteral("round/share"), s[Txt::shareAccountDetails], std::nullopt, [share] { share(std::nullopt); }};
+    sh.key = QStringLiteral("walletsMenuShare");
+    if (!viewer.employeeMode || viewer.hasPerm(QStringLiteral("edit_business")))
+      sh.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+                                     AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=wallet_details"));
+                                   }, s[Txt::customize]};
+    sh.trailing << SheetTrailing{QStringLiteral("outlined/description"), [share] { share(false); }, s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported())
+      sh.trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"), [share] { share(true); }, s[Txt::sendAsImage]};
+    actions << sh;
+  }
+  if (menuLabels().contains(s[Txt::allAccountsStatement])) {
     const auto run = [self](bool asPng) {
       if (self) self->statementAll(asPng);
     };
