@@ -73,6 +73,18 @@ TEST(WalletsPiecesTest, LabelsIconsAndMatching) {
   EXPECT_TRUE(walletMatchesQuery(s, w, "9988"));
 }
 
+TEST(WalletsPiecesTest, ReorderRule) {
+  const QList<db::Wallet> list{row("a"), row("b"), row("c"), row("d")};
+  const auto ids = [](const QList<db::Wallet>& l) {
+    QStringList out;
+    for (const auto& w : l) out << w.id();
+    return out.join("");
+  };
+  EXPECT_EQ(ids(walletReorder(list, 0, 3)), "bcad");  // moving down lands before the drop position
+  EXPECT_EQ(ids(walletReorder(list, 3, 1)), "adbc");
+  EXPECT_EQ(ids(walletReorder(list, 1, 9)), "abcd");  // out of range: unchanged
+}
+
 TEST(WalletsPiecesTest, FilterPageRules) {
   const WalletTxFilter f = walletApplyAmounts({}, "500", "100");
   EXPECT_EQ(f.minPaisa, 10000);
@@ -132,6 +144,29 @@ TEST_F(WalletsScreenTest, EmptyCardsDrawerTileAndButtons) {
   show(screen);
   EXPECT_EQ(screen.content()->findChildren<WalletAddDrawerTile*>().size(), 0);
   EXPECT_EQ(screen.content()->findChildren<WalletTotalCard*>().size(), 1);
+}
+
+TEST_F(WalletsScreenTest, DraggingACardOnANarrowWindowStoresTheOrder) {
+  bank("a", "Alpha");
+  bank("b", "Beta");
+  bank("c", "Gamma");
+  WalletsScreen screen(*container);
+  screen.resize(390, 800);
+  screen.show();
+  show(screen);
+  screen.moveWallet(0, 3);
+  show(screen);
+  QStringList names;
+  for (const auto& w : repo().listWallets("biz")) names << w.name();
+  EXPECT_EQ(names, (QStringList{"Beta", "Gamma", "Alpha"}));
+  // The added-by label names staff by their stored name.
+  db->connection().exec(
+      "INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) VALUES "
+      "('m', 'biz', 'staff1', 'employee', '{\"_name\":\"Asad\"}', 0, 0)");
+  const Strings& s = stringsFor(AppLanguage::en);
+  EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "staff1"), "Asad");
+  EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "u1"), "Me");
+  EXPECT_EQ(walletAddedByLabel(*db, s, QString("biz"), "gone"), QString::fromUtf8("\u2014"));
 }
 
 TEST_F(WalletsScreenTest, NoAccessWithoutTheRight) {

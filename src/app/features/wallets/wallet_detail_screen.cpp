@@ -47,6 +47,9 @@
 #include "features/wallets/wallet_screen_logic.h"
 #include "features/wallets/wallet_statement_pdf.h"
 #include "core/pdf/pdf_present.h"
+#include "core/pdf/pdf_doc_config.h"
+#include "core/platform/facades.h"
+#include "core/repos/app_config_repo.h"
 
 namespace qirvane {
 
@@ -122,6 +125,11 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   details_->setContentsMargins(14, 10, 14, 10);
   details_->setAutoFillBackground(true);
   bl->addWidget(details_);
+  copyDetails_ = new QPushButton(body_);
+  copyDetails_->setObjectName(QStringLiteral("walletDetailsCopy"));
+  copyDetails_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(copyDetails_, &QPushButton::clicked, this, [this] { copyDetails(); });
+  bl->addWidget(copyDetails_);
   search_ = new QLineEdit(body_);
   search_->setObjectName(QStringLiteral("walletDetailSearch"));
   search_->setClearButtonEnabled(true);
@@ -375,6 +383,8 @@ void WalletDetailScreen::render() {
                      (walletHasDetails(*wallet_, s) || hasPhoto);
   detailsToggle_->setVisible(strip && !detailsOpen_);
   details_->setVisible(strip && detailsOpen_);
+  copyDetails_->setVisible(strip && detailsOpen_);
+  copyDetails_->setText(s[Txt::copy]);
   if (strip) {
     const QString number = prettyAccountNo(wallet_->accountNo().value_or(QString()));
     detailsToggle_->setText((number.isEmpty() ? s[Txt::accountDetails] : number) + QStringLiteral("   \u25BE"));
@@ -442,7 +452,7 @@ void WalletDetailScreen::render() {
       WalletTxFilter::Changes c;
       c.clearCreatedBy = true;
       chip(s[Txt::addedBy] + QStringLiteral(": ") +
-               (currentUserId() == narrow.createdBy ? s[Txt::me] : QStringLiteral("\u2014")),
+               walletAddedByLabel(container_->read(dbProvider), s, biz, *narrow.createdBy),
            c);
     }
     if (narrow.sort != u"newest") {
@@ -601,6 +611,34 @@ void WalletDetailScreen::renderList() {
   }
 }
 
+namespace {
+QCoro::Task<> copyText(QPointer<QWidget> screen, QString text, QString done) {
+  auto copying = Clipboard().setText(text);
+  co_await copying;
+  if (screen) showSnack(screen, done);
+}
+}  // namespace
+
+QString WalletDetailScreen::detailsText() const {
+  if (!container_ || !wallet_) return {};
+  AppDb& db = container_->read(dbProvider);
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  std::optional<QString> bizName;
+  QString settings;
+  if (biz) {
+    bizName = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT name FROM businesses WHERE id = ?"), *biz);
+    settings = query::scalar<QString>(db.connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = ?"), *biz);
+  }
+  return walletDetailsText(pdf::pdfDocConfig(settings, QStringLiteral("wallet_details")), *container_->read(stringsProvider),
+                           bizName, {*wallet_}, QString::fromLatin1(AppConfigRepo::kProductSite));
+}
+
+void WalletDetailScreen::copyDetails() {
+  if (!container_ || !wallet_) return;
+  spawn(copyText(this, detailsText(), (*container_->read(stringsProvider))[Txt::copied]), this,
+        QStringLiteral("copy account details"));
+}
+
 void WalletDetailScreen::openFilters() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -637,7 +675,9 @@ void WalletDetailScreen::statement(bool asPng) {
   if (!container_ || !wallet_) return;
   WalletTxFilter f = live();
   std::optional<QString> by;
-  if (f.createdBy) by = currentUserId() == f.createdBy ? (*container_->read(stringsProvider))[Txt::me] : QStringLiteral("\u2014");
+  if (f.createdBy)
+    by = walletAddedByLabel(container_->read(dbProvider), *container_->read(stringsProvider),
+                            container_->read(activeBusinessIdProvider).value(), *f.createdBy);
   spawn(shareWalletStatement(this, container_, *wallet_, f, by, asPng), this, QStringLiteral("wallet statement"));
 }
 

@@ -65,6 +65,9 @@ class WalletDetailScreen : public Screen {
   // Runs the account's delete action.
   void trash();
   void openOpeningMenu();
+  // The account's details as the copied text.
+  QString detailsText() const;
+  void copyDetails();
   // Builds and presents the statement of what the list covers.
   void statement(bool asPng);
 
@@ -119,6 +122,7 @@ class WalletDetailScreen : public Screen {
   QPushButton* drawerTransfer_;
   QPushButton* detailsToggle_;
   QLabel* details_;
+  QPushButton* copyDetails_;
   QLineEdit* search_;
   QWidget* chips_;
   QHBoxLayout* chipsLayout_;

@@ -3,6 +3,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/format/money_format.h"
+#include "core/providers/shared_providers.h"
 #include "core/theme/icons.h"
 
 namespace qirvane {
@@ -71,6 +72,13 @@ qint64 walletTotalBalance(const QList<Wallet>& wallets) {
   qint64 sum = 0;
   for (const Wallet& w : wallets) sum += w.balancePaisa();
   return sum;
+}
+
+QList<Wallet> walletReorder(QList<Wallet> wallets, int oldIndex, int newIndex) {
+  if (oldIndex < 0 || oldIndex >= wallets.size() || newIndex < 0 || newIndex > wallets.size()) return wallets;
+  const Wallet moved = wallets.takeAt(oldIndex);
+  wallets.insert(oldIndex < newIndex ? newIndex - 1 : newIndex, moved);
+  return wallets;
 }
 
 bool walletTxNewerFirst(const WalletTransaction& a, const WalletTransaction& b) {
@@ -328,6 +336,19 @@ std::optional<int> walletTxRankNewest(AppDb& db, const QString& walletId, const 
 
 bool walletTxDeletable(const QString& source) {
   return source == u"manual" || source == u"adjust" || source == u"transfer";
+}
+
+QString walletAddedByLabel(AppDb& db, const Strings& s, const std::optional<QString>& businessId,
+                           const QString& userId) {
+  if (currentUserId() == userId) return s[Txt::me];
+  if (!businessId) return QStringLiteral("\u2014");
+  const auto perms = query::scalarOpt<QString>(
+      db.connection(),
+      QStringLiteral("SELECT permissions_json FROM business_members WHERE business_id = ? AND user_id = ? AND role = "
+                     "'employee' AND deleted_at IS NULL ORDER BY created_at LIMIT 1"),
+      *businessId, userId);
+  if (!perms) return QStringLiteral("\u2014");
+  return walletEmployeeName(*perms).value_or(QStringLiteral("\u2014"));
 }
 
 QString walletCurrencyOf(AppDb& db, const std::optional<QString>& businessId) {

@@ -43,6 +43,10 @@ bool walletTotalCardShown(const QList<db::Wallet>& wallets, const QString& busin
                           const WalletGroupPerms& balancePerms, bool canSeeTotal);
 qint64 walletTotalBalance(const QList<db::Wallet>& wallets);
 
+// The list after a drag from oldIndex to newIndex (a drop position between items): the
+// item goes to newIndex − 1 when it moved down, else to newIndex.
+QList<db::Wallet> walletReorder(QList<db::Wallet> wallets, int oldIndex, int newIndex);
+
 // Newest first: date, then created time, then id, all descending.
 bool walletTxNewerFirst(const db::WalletTransaction& a, const db::WalletTransaction& b);
 
@@ -134,6 +138,11 @@ QDate walletOpeningDay(const db::Wallet& wallet);
 std::optional<int> walletTxRankNewest(AppDb& db, const QString& walletId, const QString& txId);
 // Sources a hand-made row may have: these can be deleted from an account's list.
 bool walletTxDeletable(const QString& source);
+
+// The name shown for the creator of an entry: "Me" for the signed-in user, the member's
+// stored name (else phone) for a staff member of the business, "—" otherwise.
+QString walletAddedByLabel(AppDb& db, const Strings& strings, const std::optional<QString>& businessId,
+                           const QString& userId);
 
 // The currency of a business ("PKR" when there is none).
 QString walletCurrencyOf(AppDb& db, const std::optional<QString>& businessId);

@@ -39,6 +39,7 @@
 #include "db/tables/loan_people.h"
 #include "db/tables/loan_txns.h"
 #include "features/common/control_support.h"
+#include "features/common/money_changed_note.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_cards.h"
 #include "features/wallets/wallet_controls.h"
@@ -53,6 +54,17 @@ using db::WalletTransaction;
 namespace {
 
 bool manualKind(const QString& source) { return walletTxDeletable(source); }
+
+// The table whose edit log records a change of the leg's amount.
+QString logTableFor(const QString& source) {
+  static const QHash<QString, QString> tables{{QStringLiteral("supplier_payment"), QStringLiteral("supplier_payments")},
+                                              {QStringLiteral("expense"), QStringLiteral("expenses")},
+                                              {QStringLiteral("entry"), QStringLiteral("entries")},
+                                              {QStringLiteral("employee"), QStringLiteral("employee_txns")},
+                                              {QStringLiteral("investor"), QStringLiteral("investor_txns")},
+                                              {QStringLiteral("loan"), QStringLiteral("loan_txns")}};
+  return tables.value(source, QStringLiteral("wallet_transactions"));
+}
 
 QString keyed(const Strings& s, const char* key, const QString& fallback = {}) {
   return textOr(s.extraTexts(), QString::fromLatin1(key), fallback);
@@ -326,8 +338,6 @@ void WalletTxDetailScreen::render() {
                     .arg((in ? QStringLiteral("\u2199 ") : QStringLiteral("\u2197 ")) + amountText_.toHtmlEscaped(),
                          directionText_.toHtmlEscaped()));
   bodyLayout_->addWidget(head);
-
-  // Split payment over several accounts.
   QList<WalletTransaction> legs;
   if (tx.sourceId())
     legs = query::queryList<db::WalletTransactionsTable>(
@@ -335,6 +345,12 @@ void WalletTxDetailScreen::render() {
         QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL ORDER "
                        "BY created_at, id"),
         tx.source(), *tx.sourceId());
+  if (amounts)
+    bodyLayout_->addWidget(new MoneyChangedNoteFor(*container_, logTableFor(tx.source()), tx.sourceId().value_or(tx.id()),
+                                                   s, currency, legs.size() < 2, body_));
+
+  // Split payment over several accounts.
+  QList<QPair<QString, QString>> pillRoutes;
   if (legs.size() > 1) {
     qint64 total = 0;
     for (const auto& leg : legs) total += leg.amountPaisa();
@@ -350,16 +366,22 @@ void WalletTxDetailScreen::render() {
       if (const auto maskText = walletMaskOf(*lw)) pill += QLatin1Char(' ') + *maskText;
       if (amounts) pill += QStringLiteral("  ") + formatPaisa(leg.amountPaisa(), currency);
       pills_ << pill;
+      pillRoutes << qMakePair(leg.id(), QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id());
     }
-    if (!pills_.isEmpty()) {
-      lines << keyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
-      for (const QString& p : pills_) lines << QStringLiteral("\u2022 ") + p.toHtmlEscaped();
-    }
+    if (!pills_.isEmpty()) lines << keyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
     auto* split = new QLabel(lines.join(QStringLiteral("<br>")), body_);
     split->setObjectName(QStringLiteral("walletTxSplit"));
     split->setWordWrap(true);
-    split->setContentsMargins(14, 10, 14, 10);
+    split->setContentsMargins(14, 10, 14, 4);
     bodyLayout_->addWidget(split);
+    for (int i = 0; i < pills_.size(); ++i) {
+      const QString route = pillRoutes[i].second;
+      auto* pill = new QPushButton(pills_[i] + QStringLiteral("  \u203A"), body_);
+      pill->setObjectName(QStringLiteral("wtxSplitLeg_") + pillRoutes[i].first);
+      pill->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      connect(pill, &QPushButton::clicked, this, [route] { AppRouter::instance().pushLocation(route); });
+      bodyLayout_->addWidget(pill, 0, Qt::AlignLeft);
+    }
   }
 
   // Detail rows.
@@ -403,17 +425,7 @@ void WalletTxDetailScreen::render() {
     row(QStringLiteral("balance"), s[Txt::balanceAfterThis], formatPaisa(after, currency));
   }
   if (tx.createdBy() && !tx.createdBy()->isEmpty()) {
-    QString who = QStringLiteral("\u2014");
-    if (currentUserId() == tx.createdBy()) who = s[Txt::me];
-    else if (biz) {
-      const auto perms = query::scalarOpt<QString>(
-          db.connection(),
-          QStringLiteral("SELECT permissions_json FROM business_members WHERE business_id = ? AND user_id = ? AND role = "
-                         "'employee' AND deleted_at IS NULL LIMIT 1"),
-          *biz, *tx.createdBy());
-      if (perms) who = walletEmployeeName(*perms).value_or(QStringLiteral("\u2014"));
-    }
-    row(QStringLiteral("by"), s[Txt::addedBy], who);
+    row(QStringLiteral("by"), s[Txt::addedBy], walletAddedByLabel(db, s, biz, *tx.createdBy()));
   }
   row(QStringLiteral("on"), s[Txt::addedOn], formatDate(tx.createdAt()));
   auto* card = new QWidget(body_);

@@ -1,6 +1,7 @@
 #include "features/wallets/wallets_screen.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +276,45 @@ void WalletsScreen::setQuery(const QString& text) {
   scheduleRender();
 }
 
+bool WalletsScreen::reorderable() const {
+  return container_ && width() < 600 && query_.isEmpty() &&
+         walletViewerOf(*container_).hasPerm(QStringLiteral("manage_wallets"));
+}
+
+void WalletsScreen::moveWallet(int oldIndex, int newIndex) {
+  if (!container_ || !walletViewerOf(*container_).hasPerm(QStringLiteral("manage_wallets")) || !currentUserId()) return;
+  if (oldIndex == newIndex || oldIndex + 1 == newIndex) return;
+  container_->read(walletRepoProvider).saveOrder(walletReorder(wallets_, oldIndex, newIndex));
+}
+
+// Narrow windows: a card dragged and released over another takes that card's place.
+bool WalletsScreen::eventFilter(QObject* watched, QEvent* event) {
+  auto* card = qobject_cast<WalletCard*>(watched);
+  if (!card || !reorderable()) return Screen::eventFilter(watched, event);
+  const auto indexOf = [this](const QString& id) {
+    for (int i = 0; i < wallets_.size(); ++i)
+      if (wallets_[i].id() == id) return i;
+    return -1;
+  };
+  if (event->type() == QEvent::MouseButtonPress) {
+    dragFrom_ = indexOf(card->wallet().id());
+  } else if (event->type() == QEvent::MouseButtonRelease && dragFrom_) {
+    const auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint at = content_->mapFromGlobal(me->globalPosition().toPoint());
+    const int from = *dragFrom_;
+    dragFrom_.reset();
+    if (card->rect().contains(me->position().toPoint())) return false;  // a tap
+    for (auto* other : content_->findChildren<WalletCard*>()) {
+      if (!other->geometry().contains(at)) continue;
+      const int target = indexOf(other->wallet().id());
+      const bool lowerHalf = at.y() > other->geometry().center().y();
+      moveWallet(from, target + (lowerHalf ? 1 : 0));
+      return true;
+    }
+  }
+  return Screen::eventFilter(watched, event);
+}
+
 void WalletsScreen::bootstrap() {
   if (bootstrapped_ || !container_ || !walletsFeatureOn()) return;
   if (!walletViewerOf(*container_).hasPerm(QStringLiteral("manage_wallets"))) return;
@@ -477,8 +517,9 @@ void WalletsScreen::render() {
     if (filter_.createdBy) {
       WalletTxFilter::Changes c;
       c.clearCreatedBy = true;
-      const QString who = currentUserId() == filter_.createdBy ? s[Txt::me] : QStringLiteral("\u2014");
-      chip(s[Txt::addedBy] + QStringLiteral(": ") + who, c);
+      chip(s[Txt::addedBy] + QStringLiteral(": ") +
+               walletAddedByLabel(container_->read(dbProvider), s, biz, *filter_.createdBy),
+           c);
     }
     auto* clear = new QPushButton(s[Txt::clear], chips_);
     clear->setObjectName(QStringLiteral("walletsClearFilters"));
@@ -503,9 +544,10 @@ void WalletsScreen::render() {
   };
   const auto card = [&](const Wallet& w) {
     const QString id = w.id();
-    contentLayout_->addWidget(new WalletCard(w, currency, walletBalanceAllowed(w, w.businessId(), balancePerms),
-                                             [id] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); },
-                                             content_));
+    auto* c = new WalletCard(w, currency, walletBalanceAllowed(w, w.businessId(), balancePerms),
+                             [id] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); }, content_);
+    c->installEventFilter(this);
+    contentLayout_->addWidget(c);
   };
 
   message_->hide();

@@ -48,6 +48,8 @@ class WalletsScreen : public Screen {
   QPushButton* addButton() const { return add_; }
   std::optional<std::pair<qint64, qint64>> totals() const { return totals_; }
   QList<db::WalletTransaction> shownHits() const { return lastHits_; }
+  // A drop of the card at oldIndex at the drop position newIndex (narrow windows only).
+  void moveWallet(int oldIndex, int newIndex);
   // The menu's rows as offered now.
   QStringList menuLabels() const;
   // Asks for the period and kinds, then makes the statement of the listed accounts.
@@ -66,6 +68,9 @@ class WalletsScreen : public Screen {
   void openFilters();
   void clearContent();
   void openMenu();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool reorderable() const;
+  std::optional<int> dragFrom_;
   static QCoro::Task<> statementAllTask(QPointer<WalletsScreen> self, bool asPng);
 
   QPointer<ProviderContainer> container_;
