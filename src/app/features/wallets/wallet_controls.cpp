@@ -208,6 +208,36 @@ void WalletSaveButton::paintEvent(QPaintEvent*) {
   drawText(&p, QRectF((width() - w) / 2, 0, w, height()), label, f, ink);
 }
 
+// ---- Dashed add button -----------------------------------------------------------------
+
+DashedAddButton::DashedAddButton(QWidget* parent) : QPushButton(parent) { setCursor(Qt::PointingHandCursor); }
+
+void DashedAddButton::setOutline(const QColor& color) {
+  outline_ = color;
+  update();
+}
+
+QSize DashedAddButton::sizeHint() const { return {200, 52}; }
+
+void DashedAddButton::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(rect()).adjusted(0.7, 0.7, -0.7, -0.7), 14, 14);
+  QPen pen(outline_.isValid() ? outline_ : t.line, 1.4);
+  pen.setCapStyle(Qt::FlatCap);
+  pen.setDashPattern({6.0 / 1.4, 4.0 / 1.4});  // in pen widths: 6 drawn, 4 left out
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(outline);
+  const QFont f = fontPx(14, 700);
+  const QString label = text();
+  const qreal w = std::min<qreal>(textWidth(label, f) + 4, width() - 24);
+  drawText(&p, QRectF((width() - w) / 2, 0, w, height()),
+           QFontMetricsF(f).elidedText(label, Qt::ElideRight, w), f, t.accent);
+}
+
 // ---- Bordered text box -----------------------------------------------------------------
 
 WalletTextBox::WalletTextBox(QWidget* parent) : QWidget(parent) {

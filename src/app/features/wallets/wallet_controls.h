@@ -103,6 +103,22 @@ class WalletSaveButton : public QPushButton {
   std::optional<QString> label_;
 };
 
+// A button drawn inside a dashed rounded outline (radius 14, stroke 1.4, dashes 6 long
+// every 10 along the outline) in one colour, its label in the accent colour.
+class DashedAddButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit DashedAddButton(QWidget* parent = nullptr);
+  void setOutline(const QColor& color);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor outline_;
+};
+
 // A bordered box with a caption above a one-line input; the caption turns into the
 // error text (in the error colour) while an error is set.
 class WalletTextBox : public QWidget {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/util/animation_speed.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/email_code_confirm.h"
@@ -177,8 +179,22 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   bl->addWidget(loadMore_);
   bl->addStretch(1);
   scroll_->setWidget(centredBody(scroll_, body_));
+  toTop_ = new QToolButton(this);
+  toTop_->setObjectName(QStringLiteral("wallet_top"));
+  toTop_->setFixedSize(40, 40);
+  toTop_->setIconSize(QSize(20, 20));
+  toTop_->hide();
+  connect(toTop_, &QToolButton::clicked, this, [this] {
+    auto* anim = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
+    anim->setDuration(AnimationSpeed::instant() ? 0 : 300);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(0);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+  });
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     QScrollBar* bar = scroll_->verticalScrollBar();
+    toTop_->setVisible(value > 600);
+    toTop_->raise();
     if (bar->maximum() - value < 400 && rows_.size() >= limit_) loadMore();
   });
 
@@ -331,6 +347,12 @@ WalletResultRow* WalletDetailScreen::rowFor(const QString& txId) const {
   return list_->findChild<WalletResultRow*>(QStringLiteral("walletTx_") + txId);
 }
 
+void WalletDetailScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  const int bottom = bottom_->isVisible() ? bottom_->height() : 0;
+  toTop_->move(width() - toTop_->width() - 20, height() - bottom - toTop_->height() - 16);
+}
+
 void WalletDetailScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -338,6 +360,7 @@ void WalletDetailScreen::render() {
   const MoneyColors& m = money();
   paintCanvas(this);
   bar_->retheme();
+  toTop_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, t.ink, devicePixelRatioF())));
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);
   message_->setPalette(mp);

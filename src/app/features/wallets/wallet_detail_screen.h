@@ -73,6 +73,7 @@ class WalletDetailScreen : public Screen {
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool narrowed() const;
@@ -133,6 +134,7 @@ class WalletDetailScreen : public Screen {
   QVBoxLayout* listLayout_;
   QLabel* empty_;
   QPushButton* loadMore_;
+  QToolButton* toTop_;
   QWidget* bottom_;
   WalletSaveButton* moneyOut_;
   WalletSaveButton* moneyIn_;

@@ -135,10 +135,9 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
   rowsLayout_ = new QVBoxLayout(rowsHost);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(rowsHost);
-  addField_ = new QPushButton(body);
+  addField_ = new DashedAddButton(body);
   addField_->setObjectName(QStringLiteral("walletAddField"));
-  addField_->setMinimumHeight(48);
-  addField_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addField_->setMinimumHeight(52);
   connect(addField_, &QPushButton::clicked, this,
           [this] { spawn(addFieldTask(this), this, QStringLiteral("wallet add field")); });
   bl->addWidget(addField_);
@@ -536,6 +535,7 @@ void WalletFormScreen::render() {
   const QString dot = QStringLiteral(" \u00B7 ");
   addField_->setText(QStringLiteral("+  ") + s[Txt::addDetail] + dot + s[Txt::text] + dot + s[Txt::number] + dot +
                      s[Txt::pPhoto]);
+  addField_->setOutline(t.line);
   saveButton_->setFill(t.brand);
   saveButton_->setBusy(saving_);
 }

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class DashedAddButton;
 class WalletAppBar;
 class WalletDateTile;
 class WalletSaveButton;
@@ -113,7 +114,7 @@ class WalletFormScreen : public Screen {
   WalletTextBox* opening_;
   QWidget* branchRow_;
   QVBoxLayout* rowsLayout_;
-  QPushButton* addField_;
+  DashedAddButton* addField_;
   WalletDateTile* openingDate_;
   WalletSaveButton* saveButton_;
 };
