@@ -14,6 +14,7 @@
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/splash/splash_screen.h"
+#include "features/wallets/wallet_screens.h"
 
 namespace qirvane {
 
@@ -28,6 +29,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerAccountScreens(container);
   registerSigninScreens(container);
   registerLedgerScreens(container);
+  registerWalletScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

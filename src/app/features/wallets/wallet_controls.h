@@ -1,0 +1,158 @@
+#pragma once
+// Form controls the money screens share: the date row, the big amount field, the
+// full-width save button, the date picker they open and the bordered text field of
+// the account form.
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPainter;
+
+namespace qirvane {
+
+struct WalletControlsStyle {
+  int radius = 14;
+  int tileHeight = 56;
+  int padding = 14;
+  int iconSize = 20;
+  qreal captionSize = 13;
+  qreal valueSize = 15;
+  qreal prefixSize = 18;
+  qreal amountSize = 24;
+  qreal saveSize = 16;
+  int savePadding = 15;
+  int amountLimit = 12;
+};
+const WalletControlsStyle& walletControlsStyle();
+
+// One bordered row: calendar glyph, caption ("Date" by default), and the date as
+// dd/MM/yyyy ("—" without one; "Today" for the current day when asked).
+class WalletDateTile : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WalletDateTile(std::function<void()> onTap, QWidget* parent = nullptr);
+  void setDate(std::optional<QDateTime> date);
+  void setLabel(std::optional<QString> label);
+  void setShowToday(bool on);
+  QString valueText() const;
+  static bool isToday(const QDateTime& date);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+ private:
+  std::function<void()> onTap_;
+  std::optional<QDateTime> date_;
+  std::optional<QString> label_;
+  bool showToday_ = false;
+};
+
+// "Amount" with the currency symbol in front; digits and "." only, 12 at most.
+class WalletAmountField : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WalletAmountField(std::function<void()> onChanged, QWidget* parent = nullptr);
+  QLineEdit* edit() const { return edit_; }
+  QString text() const;
+  void setText(const QString& text);
+  void setColor(const QColor& color);
+  void setCurrency(const QString& currency);
+  void retranslate();
+  // "Rs" for PKR, "₹" for INR, else the code.
+  static QString currencySymbol(const QString& currency);
+
+ private:
+  QLabel* caption_;
+  QLabel* prefix_;
+  QLineEdit* edit_;
+  QColor color_;
+};
+
+// The full-width "Save" of a money form, filled with the given colour; busy, it is
+// disabled and shows an ellipsis instead of its check mark.
+class WalletSaveButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit WalletSaveButton(QWidget* parent = nullptr);
+  void setFill(const QColor& color);
+  void setBusy(bool busy);
+  bool busy() const { return busy_; }
+  // Another label in place of the check mark and "Save".
+  void setLabel(std::optional<QString> label);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor fill_;
+  bool busy_ = false;
+  std::optional<QString> label_;
+};
+
+// A button drawn inside a dashed rounded outline (radius 14, stroke 1.4, dashes 6 long
+// every 10 along the outline) in one colour, its label in the accent colour.
+class DashedAddButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit DashedAddButton(QWidget* parent = nullptr);
+  void setOutline(const QColor& color);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor outline_;
+};
+
+// A bordered box with a caption above a one-line input; the caption turns into the
+// error text (in the error colour) while an error is set.
+class WalletTextBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WalletTextBox(QWidget* parent = nullptr);
+  QLineEdit* edit() const { return edit_; }
+  void setCaption(const QString& caption);
+  void setError(std::optional<QString> error);
+  std::optional<QString> error() const { return error_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  QLineEdit* edit_;
+  QString caption_;
+  std::optional<QString> error_;
+};
+
+// A small calendar drawn in one colour.
+void paintCalendarGlyph(QPainter* p, const QRectF& rect, const QColor& color);
+
+// A small calendar dialog; answers the picked day (none when closed without one).
+QCoro::Task<std::optional<QDate>> pickWalletDate(QWidget* context, QDate initial, QDate first, QDate last);
+
+// Opens a dialog (it deletes itself when closed) and answers whether it was accepted;
+// false when it or its opener goes away.
+QCoro::Task<bool> awaitWalletDialog(QWidget* context, QDialog* dialog);
+
+// A date picked for a record keeps the time of day it had.
+QDateTime withDay(const QDateTime& time, const QDate& day);
+
+}  // namespace qirvane

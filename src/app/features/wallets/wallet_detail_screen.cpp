@@ -1,0 +1,1009 @@
+#include "features/wallets/wallet_detail_screen.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/account/app_mode.h"
+#include "core/account/danger_service.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/wallet_fields.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "core/util/animation_speed.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
+#include "features/common/email_code_confirm.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_filter_page.h"
+#include "features/wallets/wallet_providers.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+#include "features/wallets/wallet_statement_pdf.h"
+#include "core/pdf/pdf_present.h"
+#include "core/pdf/pdf_doc_config.h"
+#include "core/platform/facades.h"
+#include "core/repos/app_config_repo.h"
+
+namespace qirvane {
+
+using namespace controls;
+using db::Wallet;
+using db::WalletTransaction;
+
+namespace {
+const QString kFilterKey = QStringLiteral("cb_filter_tx");
+constexpr int kPage = 50;
+constexpr int kAutoLimit = 500;
+
+QString keyed(const Strings& s, const char* key) { return textOr(s.extraTexts(), QString::fromLatin1(key), QString()); }
+
+SnackOptions errorSnack() { return SnackOptions{std::nullopt, true, {}}; }
+
+QCoro::Task<> verifyBulkDelete(QPointer<ProviderContainer> container, QString code) {
+  if (!container) throw AppError::withCode(QStringLiteral("cancelled"));
+  DangerService& danger = container->read(dangerServiceProvider);
+  auto checking = danger.verifyOtp(QStringLiteral("bulk_delete"), code);
+  co_await checking;
+}
+}  // namespace
+
+WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString walletId, std::optional<QString> focusTx,
+                                       QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(walletId)), focusTx_(std::move(focusTx)) {
+  setObjectName(QStringLiteral("WalletDetailScreen"));
+  paintCanvas(this);
+  filter_.direction = QStringLiteral("in");
+
+  bar_ = new WalletAppBar(this);
+  filterButton_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
+  bar_->actions()->addWidget(filterButton_);
+  more_ = bar_->addAction(QStringLiteral("walletMore"), QStringLiteral("round/more_vert"), QString());
+  connect(more_, &QToolButton::clicked, this, &WalletDetailScreen::openMenu);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("walletDetailMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_ = new QWidget;
+  body_->setMaximumWidth(1360);
+  auto* bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(16, 4, 16, 16);
+  bl->setSpacing(8);
+  header_ = new WalletDetailHeader(body_);
+  bl->addWidget(header_);
+  drawerTransfer_ = new QPushButton(body_);
+  drawerTransfer_->setObjectName(QStringLiteral("drawerTransferBtn"));
+  drawerTransfer_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  drawerTransfer_->setMinimumHeight(44);
+  connect(drawerTransfer_, &QPushButton::clicked, this,
+          [this] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id_ + QStringLiteral("/transfer")); });
+  bl->addWidget(drawerTransfer_);
+  detailsToggle_ = new QPushButton(body_);
+  detailsToggle_->setObjectName(QStringLiteral("walletDetailsStrip"));
+  detailsToggle_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  detailsToggle_->setMinimumHeight(44);
+  connect(detailsToggle_, &QPushButton::clicked, this, [this] {
+    detailsOpen_ = !detailsOpen_;
+    scheduleRender();
+  });
+  bl->addWidget(detailsToggle_);
+  details_ = new QLabel(body_);
+  details_->setObjectName(QStringLiteral("walletDetailsCard"));
+  details_->setWordWrap(true);
+  details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  details_->setContentsMargins(14, 10, 14, 10);
+  details_->setAutoFillBackground(true);
+  bl->addWidget(details_);
+  copyDetails_ = new QPushButton(body_);
+  copyDetails_->setObjectName(QStringLiteral("walletDetailsCopy"));
+  copyDetails_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(copyDetails_, &QPushButton::clicked, this, [this] { copyDetails(); });
+  bl->addWidget(copyDetails_);
+  search_ = new QLineEdit(body_);
+  search_->setObjectName(QStringLiteral("walletDetailSearch"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(42);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    search_text_ = text;
+    limit_ = kPage;
+    rebuildQueries();
+    scheduleRender();
+  });
+  bl->addWidget(search_);
+  chips_ = new QWidget(body_);
+  chipsLayout_ = new QHBoxLayout(chips_);
+  chipsLayout_->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(chips_);
+  switch_ = new QWidget(body_);
+  auto* sl = new QHBoxLayout(switch_);
+  sl->setContentsMargins(0, 0, 0, 0);
+  inBtn_ = new QPushButton(switch_);
+  inBtn_->setObjectName(QStringLiteral("walInBtn"));
+  outBtn_ = new QPushButton(switch_);
+  outBtn_->setObjectName(QStringLiteral("walOutBtn"));
+  for (QPushButton* b : {inBtn_, outBtn_}) {
+    b->setMinimumHeight(52);
+    sl->addWidget(b, 1);
+  }
+  connect(inBtn_, &QPushButton::clicked, this, [this] { pickDirection(QStringLiteral("in")); });
+  connect(outBtn_, &QPushButton::clicked, this, [this] { pickDirection(QStringLiteral("out")); });
+  bl->addWidget(switch_);
+  list_ = new QWidget(body_);
+  list_->setObjectName(QStringLiteral("walletDetailList"));
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(0, 0, 0, 0);
+  listLayout_->setSpacing(6);
+  bl->addWidget(list_);
+  empty_ = new QLabel(body_);
+  empty_->setObjectName(QStringLiteral("walletDetailEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setContentsMargins(0, 40, 0, 0);
+  bl->addWidget(empty_);
+  loadMore_ = new QPushButton(body_);
+  loadMore_->setObjectName(QStringLiteral("walLoadMore"));
+  loadMore_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(loadMore_, &QPushButton::clicked, this, &WalletDetailScreen::loadMore);
+  bl->addWidget(loadMore_);
+  bl->addStretch(1);
+  scroll_->setWidget(centredBody(scroll_, body_));
+  toTop_ = new QToolButton(this);
+  toTop_->setObjectName(QStringLiteral("wallet_top"));
+  toTop_->setFixedSize(40, 40);
+  toTop_->setIconSize(QSize(20, 20));
+  toTop_->hide();
+  connect(toTop_, &QToolButton::clicked, this, [this] {
+    auto* anim = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
+    anim->setDuration(AnimationSpeed::instant() ? 0 : 300);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(0);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+  });
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    toTop_->setVisible(value > 600);
+    toTop_->raise();
+    if (bar->maximum() - value < 400 && rows_.size() >= limit_) loadMore();
+  });
+
+  bottom_ = new QWidget(this);
+  auto* bb = new QHBoxLayout(bottom_);
+  bb->setContentsMargins(16, 8, 16, 16);
+  moneyOut_ = new WalletSaveButton(bottom_);
+  moneyOut_->setObjectName(QStringLiteral("walletMoneyOut"));
+  moneyIn_ = new WalletSaveButton(bottom_);
+  moneyIn_->setObjectName(QStringLiteral("walletMoneyIn"));
+  for (QPushButton* b : {static_cast<QPushButton*>(moneyOut_), static_cast<QPushButton*>(moneyIn_)}) {
+    b->setMinimumHeight(52);
+    bb->addWidget(b, 1);
+  }
+  connect(moneyOut_, &QPushButton::clicked, this, [this] {
+    AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id_ + QStringLiteral("/move?dir=out"));
+  });
+  connect(moneyIn_, &QPushButton::clicked, this, [this] {
+    AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id_ + QStringLiteral("/move?dir=in"));
+  });
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+  l->addWidget(bottom_);
+
+  // A deep-linked transaction decides the direction before the stored filter comes in.
+  if (focusTx_) prepareFocus();
+  WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kFilterKey);
+  if (keepDirection_) stored.direction = filter_.direction;
+  else if (!stored.direction) stored.direction = QStringLiteral("in");
+  if (!(stored == filter_)) filter_ = stored;
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
+    rebuildQueries();
+    scheduleRender();
+  });
+  container.listen(
+      walletProvider(id_), this,
+      [this](AsyncCell<std::optional<Wallet>>& cell) {
+        if (!cell.value().hasValue()) return;
+        walletLoaded_ = true;
+        const auto& w = cell.value().value();
+        if (w && !w->deletedAt()) wallet_ = w;
+        else wallet_.reset();
+        scheduleRender();
+      },
+      true);
+  rebuildQueries();
+  scheduleRender();
+}
+
+WalletTxFilter WalletDetailScreen::narrowing() const {
+  WalletTxFilter::Changes c;
+  c.clearDirection = true;
+  return filter_.copyWith(c);
+}
+
+WalletTxFilter WalletDetailScreen::live() const {
+  WalletTxFilter f = narrowing();
+  f.query = search_text_.trimmed();
+  return f;
+}
+
+bool WalletDetailScreen::narrowed() const { return narrowing().active() || !search_text_.trimmed().isEmpty(); }
+
+void WalletDetailScreen::setFilter(WalletTxFilter filter) {
+  if (!container_) return;
+  if (!filter.direction) filter.direction = filter_.direction ? filter_.direction : QStringLiteral("in");
+  filter_ = filter;
+  limit_ = kPage;
+  saveWalletFilter(container_->read(userPrefsProvider), kFilterKey, filter_);
+  rebuildQueries();
+  scheduleRender();
+}
+
+void WalletDetailScreen::pickDirection(const QString& direction) {
+  if (filter_.direction == direction) return;
+  WalletTxFilter next = filter_;
+  next.direction = direction;
+  setFilter(next);
+}
+
+void WalletDetailScreen::loadMore() {
+  limit_ += kPage;
+  rebuildQueries();
+  scheduleRender();
+}
+
+void WalletDetailScreen::rebuildQueries() {
+  txWatch_.reset();
+  totalsWatch_.reset();
+  personal_.reset();
+  assigned_.reset();
+  if (!container_) return;
+  const WalletViewer& v = walletViewerOf(*container_);
+  if (!walletScreenAllowed(*container_)) return;
+  AppDb& db = container_->read(dbProvider);
+  WalletRepo& repo = container_->read(walletRepoProvider);
+  const bool canSeePersonal = v.hasPerm(QStringLiteral("view_personal_expenses"));
+  const std::optional<QString> scope = container_->read(assignedFilterUserIdProvider);
+  const WalletTxFilter f = live();
+  txWatch_ = repo.watchTransactions(id_, scope, f, limit_, !canSeePersonal);
+  txWatch_->listen(this, [this](const QList<WalletTransaction>& rows) {
+    rows_ = rows;
+    rowsLoaded_ = true;
+    scheduleRender();
+  });
+  totalsWatch_ = repo.watchPeriodTotals(id_, f, !canSeePersonal, scope);
+  totalsWatch_->listen(this, [this](const std::pair<qint64, qint64>& t) {
+    totals_ = t;
+    scheduleRender();
+  });
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!canSeePersonal && biz) {
+    personal_ = watchPersonalExpenseIds(db, *biz);
+    personal_->listen(this, [this](const QSet<QString>& ids) {
+      personalIds_ = ids;
+      scheduleRender();
+    });
+  } else {
+    personalIds_ = QSet<QString>{};
+  }
+  if (scope && biz) {
+    assigned_ = Phase1Queries(db).watchAssignedEntryIds(*biz, *scope);
+    assigned_->listen(this, [this](const QSet<QString>& ids) {
+      assignedIds_ = ids;
+      scheduleRender();
+    });
+  }
+}
+
+void WalletDetailScreen::prepareFocus() {
+  if (!container_ || !focusTx_) return;
+  WalletRepo& repo = container_->read(walletRepoProvider);
+  const auto tx = repo.getTransaction(*focusTx_);
+  if (tx && !tx->deletedAt() && tx->direction() != filter_.direction) {
+    keepDirection_ = true;
+    filter_.direction = tx->direction();
+  }
+  const auto rank = walletTxRankNewest(container_->read(dbProvider), id_, *focusTx_);
+  if (rank && limit_ < *rank + 5 && *rank < kAutoLimit) limit_ = *rank + 5;
+}
+
+WalletResultRow* WalletDetailScreen::rowFor(const QString& txId) const {
+  return list_->findChild<WalletResultRow*>(QStringLiteral("walletTx_") + txId);
+}
+
+void WalletDetailScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  const int bottom = bottom_->isVisible() ? bottom_->height() : 0;
+  toTop_->move(width() - toTop_->width() - 20, height() - bottom - toTop_->height() - 16);
+}
+
+void WalletDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  paintCanvas(this);
+  bar_->retheme();
+  toTop_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_upward"), 20, t.ink, devicePixelRatioF())));
+  QPalette mp = message_->palette();
+  mp.setColor(QPalette::WindowText, t.muted);
+  message_->setPalette(mp);
+  empty_->setPalette(mp);
+  if (!walletScreenAllowed(*container_)) {
+    bar_->setTitle(QString());
+    for (QWidget* w : std::initializer_list<QWidget*>{scroll_, bottom_, filterButton_, more_}) w->hide();
+    message_->show();
+    message_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  message_->hide();
+  scroll_->show();
+  const WalletViewer& v = walletViewerOf(*container_);
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), biz);
+  const bool manual = v.hasPerm(QStringLiteral("wallet_manual_txn"));
+  const bool manage = v.hasPerm(QStringLiteral("manage_wallets"));
+  const bool statements = v.hasPerm(QStringLiteral("wallet_statements")) &&
+                          v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+                          v.hasPerm(QStringLiteral("view_wallet_entry_amounts"));
+  const bool entries = v.hasPerm(QStringLiteral("view_wallet_entries"));
+  const bool amounts = v.hasPerm(QStringLiteral("view_wallet_entry_amounts"));
+  const bool balance = wallet_ && walletBalanceAllowed(*wallet_, wallet_->businessId(), walletBalancePermsOf(v));
+  const WalletTxFilter narrow = narrowing();
+
+  bar_->setTitle(wallet_ ? walletDisplayName(s, *wallet_) : QString());
+  filterButton_->setVisible(entries);
+  filterButton_->setCount(narrow.activeCount());
+  more_->setVisible(wallet_ && (manual || manage || statements));
+
+  header_->setVisible(bool(wallet_));
+  if (wallet_) header_->setInputs(*wallet_, walletDisplayName(s, *wallet_), currency, totals_, narrow.active(), balance);
+  drawerTransfer_->setVisible(wallet_ && isDrawerWallet(*wallet_) && manual);
+  drawerTransfer_->setText(QStringLiteral("\u21C4  Transfer"));
+
+  // Details strip.
+  bool hasPhoto = false;
+  if (wallet_)
+    for (const WalletField& f : decodeWalletFields(wallet_->customFieldsJson()))
+      hasPhoto = hasPhoto || (f.type == u"photo" && !f.value.isEmpty());
+  const bool strip = wallet_ && v.hasPerm(QStringLiteral("view_wallet_account_details")) &&
+                     (walletHasDetails(*wallet_, s) || hasPhoto);
+  detailsToggle_->setVisible(strip && !detailsOpen_);
+  details_->setVisible(strip && detailsOpen_);
+  copyDetails_->setVisible(strip && detailsOpen_);
+  copyDetails_->setText(s[Txt::copy]);
+  if (strip) {
+    const QString number = prettyAccountNo(wallet_->accountNo().value_or(QString()));
+    detailsToggle_->setText((number.isEmpty() ? s[Txt::accountDetails] : number) + QStringLiteral("   \u25BE"));
+    QStringList lines;
+    lines << QStringLiteral("<b>") + walletTopName(*wallet_, walletDisplayName(s, *wallet_)).toHtmlEscaped() +
+                 QStringLiteral("</b>");
+    if (!number.isEmpty()) lines << s[Txt::accountNumber].toHtmlEscaped() + QStringLiteral(": ") + number.toHtmlEscaped();
+    for (const auto& [label, value] : walletDetailRows(*wallet_, s))
+      lines << label.toHtmlEscaped() + QStringLiteral(": ") + value.toHtmlEscaped();
+    lines << QStringLiteral("<a href=\"hide\">") + s[Txt::hideDetails].toHtmlEscaped() + QStringLiteral("</a>");
+    details_->setText(lines.join(QStringLiteral("<br>")));
+    QPalette dp = details_->palette();
+    dp.setColor(QPalette::Window, t.card);
+    dp.setColor(QPalette::WindowText, t.ink);
+    details_->setPalette(dp);
+    details_->disconnect(this);
+    connect(details_, &QLabel::linkActivated, this, [this] {
+      detailsOpen_ = false;
+      scheduleRender();
+    });
+  }
+
+  search_->setVisible(entries);
+  search_->setPlaceholderText(s[Txt::search]);
+
+  // Chips of the narrowing filter.
+  while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  chips_->setVisible(entries && narrow.active());
+  if (entries && narrow.active()) {
+    int count = 0;
+    const auto chip = [&](const QString& label, WalletTxFilter::Changes clear) {
+      auto* b = new QPushButton(label + QStringLiteral("  \u00D7"), chips_);
+      b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      connect(b, &QPushButton::clicked, this, [this, clear] { setFilter(narrowing().copyWith(clear)); });
+      chipsLayout_->addWidget(b);
+      ++count;
+    };
+    if (narrow.from || narrow.to) {
+      WalletTxFilter::Changes c;
+      c.clearDates = true;
+      c.periodKey = QString();
+      QString label;
+      if (narrow.periodKey == u"today") label = s[Txt::ledToday];
+      else
+        label = (narrow.from ? formatDateShort(*narrow.from) : QString()) + QStringLiteral(" \u2013 ") +
+                (narrow.to ? formatDateShort(*narrow.to) : QString());
+      chip(label, c);
+    }
+    if (narrow.source) {
+      WalletTxFilter::Changes c;
+      c.clearSource = true;
+      chip(walletSourceLabel(s, *narrow.source), c);
+    }
+    if (narrow.minPaisa || narrow.maxPaisa) {
+      WalletTxFilter::Changes c;
+      c.clearAmounts = true;
+      chip((narrow.minPaisa ? formatPaisa(*narrow.minPaisa, currency) : QString()) + QStringLiteral(" \u2013 ") +
+               (narrow.maxPaisa ? formatPaisa(*narrow.maxPaisa, currency) : QString()),
+           c);
+    }
+    if (narrow.createdBy) {
+      WalletTxFilter::Changes c;
+      c.clearCreatedBy = true;
+      chip(s[Txt::addedBy] + QStringLiteral(": ") +
+               walletAddedByLabel(container_->read(dbProvider), s, biz, *narrow.createdBy),
+           c);
+    }
+    if (narrow.sort != u"newest") {
+      WalletTxFilter::Changes c;
+      c.sort = QStringLiteral("newest");
+      chip(narrow.sort == u"oldest" ? s[Txt::oldestFirst] : s[Txt::biggestAmountFirst], c);
+    }
+    if (count >= 2) {
+      auto* clear = new QPushButton(s[Txt::clear], chips_);
+      clear->setObjectName(QStringLiteral("walletDetailClear"));
+      clear->setProperty("qirvaneButton", QStringLiteral("text"));
+      connect(clear, &QPushButton::clicked, this, [this] { setFilter(WalletTxFilter{}); });
+      chipsLayout_->addWidget(clear);
+    }
+    chipsLayout_->addStretch(1);
+  }
+
+  // Received / spent.
+  const bool showSwitch = entries && (!rows_.isEmpty() || narrow.active());
+  switch_->setVisible(showSwitch);
+  const auto sideText = [&](const QString& label, std::optional<qint64> total) {
+    return total && amounts ? label + QStringLiteral("\n") + formatPaisa(*total, currency) : label;
+  };
+  inBtn_->setText(sideText(s[Txt::received], totals_ ? std::optional<qint64>(totals_->first) : std::nullopt));
+  outBtn_->setText(sideText(s[Txt::spent], totals_ ? std::optional<qint64>(totals_->second) : std::nullopt));
+  inBtn_->setProperty("qirvaneButton", filter_.direction == u"in" ? QStringLiteral("filled") : QStringLiteral("outlined"));
+  outBtn_->setProperty("qirvaneButton", filter_.direction == u"out" ? QStringLiteral("filled") : QStringLiteral("outlined"));
+  for (QPushButton* b : {inBtn_, outBtn_}) {
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+  }
+
+  list_->setVisible(entries);
+  renderList();
+  if (!entries) {
+    empty_->hide();
+    loadMore_->hide();
+  }
+
+  bottom_->setVisible(wallet_ && manual);
+  moneyOut_->setLabel(QStringLiteral("\u2212  ") + s[Txt::moneyOut]);
+  moneyIn_->setLabel(QStringLiteral("+  ") + s[Txt::moneyIn]);
+  moneyOut_->setFill(m.negative);
+  moneyIn_->setFill(m.positive);
+}
+
+void WalletDetailScreen::renderList() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const WalletViewer& v = walletViewerOf(*container_);
+  const bool entries = v.hasPerm(QStringLiteral("view_wallet_entries"));
+  if (!entries) return;
+  const bool amounts = v.hasPerm(QStringLiteral("view_wallet_entry_amounts"));
+  const bool manual = v.hasPerm(QStringLiteral("wallet_manual_txn"));
+  const bool manage = v.hasPerm(QStringLiteral("manage_wallets"));
+  const bool canSeePersonal = v.hasPerm(QStringLiteral("view_personal_expenses"));
+  const std::optional<QString> scope = container_->read(assignedFilterUserIdProvider);
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
+  const bool balance = wallet_ && walletBalanceAllowed(*wallet_, wallet_->businessId(), walletBalancePermsOf(v));
+  const bool isNarrowed = narrowed();
+
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  QList<WalletTransaction> tab;
+  for (const WalletTransaction& tx : rows_)
+    if (tx.direction() == filter_.direction) tab.append(tx);
+  const bool allLoaded = rowsLoaded_ && rows_.size() < limit_;
+  const bool opening = wallet_ && !isNarrowed && allLoaded && balance && amounts;
+  const QHash<QString, qint64> running =
+      (!isNarrowed && balance && amounts && wallet_) ? walletRunningBalances(rows_, wallet_->balancePaisa())
+                                                     : QHash<QString, qint64>{};
+  const bool byDay = narrowing().sort != u"biggest";
+  const QDateTime now = Clock::current().now();
+  const auto items = walletGroupRows(tab, byDay, opening ? std::optional<QDate>(walletOpeningDay(*wallet_)) : std::nullopt);
+  WalletResultRow* focusRow = nullptr;
+  for (const WalletListItem& item : items) {
+    if (item.kind == WalletListItem::Kind::header) {
+      auto* h = new QLabel(walletDayLabel(s, item.day, now), list_);
+      h->setFont(walletFont(12.5, 600));
+      h->setContentsMargins(4, 8, 0, 0);
+      QPalette p = h->palette();
+      p.setColor(QPalette::WindowText, sky().muted);
+      h->setPalette(p);
+      listLayout_->addWidget(h);
+      continue;
+    }
+    if (item.kind == WalletListItem::Kind::opening) {
+      QPointer<WalletDetailScreen> self = this;
+      std::function<void()> tap;
+      if (manage) tap = [self] {
+        if (self) self->openOpeningMenu();
+      };
+      listLayout_->addWidget(new WalletOpeningRow(*wallet_, currency, tap, list_));
+      continue;
+    }
+    const WalletTransaction& tx = tab[item.row];
+    const ZaatiMask mask = walletZaatiMask(canSeePersonal, tx, personalIds_);
+    const bool hidden = walletEntryRestricted(tx, scope, assignedIds_);
+    const QString note = tx.note().value_or(QString()).trimmed();
+    QString title = walletEntryTitle(s, tx, mask, hidden);
+    QString tail;
+    QStringList sub{formatDate(tx.txDate())};
+    EntryLegNoteParts parts;
+    if (tx.source() == u"entry" && mask == ZaatiMask::none && !hidden) parts = entryLegNoteParts(note);
+    if (parts.khataNo) {
+      title = parts.party.value_or(walletSourceLabel(s, tx.source()));
+      tail = QStringLiteral("#") + *parts.khataNo;
+      sub << walletSourceLabel(s, tx.source());
+      if (parts.note) sub << *parts.note;
+    } else if (mask == ZaatiMask::none && !hidden && !note.isEmpty()) {
+      sub << walletSourceLabel(s, tx.source());
+    }
+    const bool in = tx.direction() == u"in";
+    std::optional<QString> amount;
+    if (amounts) amount = (in ? QStringLiteral("+ ") : QStringLiteral("\u2212 ")) + formatPaisa(tx.amountPaisa(), currency);
+    const QString route = QStringLiteral("/wallet/") + id_ + QStringLiteral("/tx/") + tx.id();
+    auto* row = new WalletResultRow(title, sub.join(QStringLiteral(" \u00B7 ")), in, amount,
+                                    [route] { AppRouter::instance().pushLocation(route); }, list_);
+    row->setObjectName(QStringLiteral("walletTx_") + tx.id());
+    row->setTitleTail(tail);
+    if (running.contains(tx.id())) row->setBalanceLine(formatPaisa(running.value(tx.id()), currency));
+    if (manual && walletTxDeletable(tx.source())) {
+      QPointer<WalletDetailScreen> self = this;
+      row->setOnHold([self, tx] {
+        if (self) spawn(deleteTxTask(self, tx), self, QStringLiteral("wallet delete entry"));
+      });
+    }
+    if (focusTx_ && tx.id() == *focusTx_) {
+      row->setHighlighted(true);
+      focusRow = row;
+    }
+    listLayout_->addWidget(row);
+  }
+  const bool showList = !tab.isEmpty() || !rowsLoaded_ || opening;
+  empty_->setVisible(!showList);
+  empty_->setText(isNarrowed || !rows_.isEmpty() ? s[Txt::nothingMatched] : s[Txt::cbNoEntriesYet]);
+  loadMore_->setVisible(rowsLoaded_ && rows_.size() >= limit_);
+  loadMore_->setText(s[Txt::loadMore]);
+
+  // A rare direction: grow the page by itself, up to the automatic ceiling.
+  if (rowsLoaded_ && rows_.size() >= limit_ && tab.size() < 20 && limit_ < kAutoLimit) {
+    QPointer<WalletDetailScreen> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+      if (self) self->loadMore();
+    }, Qt::QueuedConnection);
+  }
+  if (focusRow && !focusDone_) {
+    focusDone_ = true;
+    QPointer<QWidget> target = focusRow;
+    QPointer<QScrollArea> area = scroll_;
+    QMetaObject::invokeMethod(this, [target, area] {
+      if (target && area) area->ensureWidgetVisible(target);
+    }, Qt::QueuedConnection);
+  }
+}
+
+namespace {
+QCoro::Task<> copyText(QPointer<QWidget> screen, QString text, QString done) {
+  auto copying = Clipboard().setText(text);
+  co_await copying;
+  if (screen) showSnack(screen, done);
+}
+}  // namespace
+
+QString WalletDetailScreen::detailsText() const {
+  if (!container_ || !wallet_) return {};
+  AppDb& db = container_->read(dbProvider);
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  std::optional<QString> bizName;
+  QString settings;
+  if (biz) {
+    bizName = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT name FROM businesses WHERE id = ?"), *biz);
+    settings = query::scalar<QString>(db.connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = ?"), *biz);
+  }
+  return walletDetailsText(pdf::pdfDocConfig(settings, QStringLiteral("wallet_details")), *container_->read(stringsProvider),
+                           bizName, {*wallet_}, QString::fromLatin1(AppConfigRepo::kProductSite));
+}
+
+void WalletDetailScreen::copyDetails() {
+  if (!container_ || !wallet_) return;
+  spawn(copyText(this, detailsText(), (*container_->read(stringsProvider))[Txt::copied]), this,
+        QStringLiteral("copy account details"));
+}
+
+void WalletDetailScreen::openFilters() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  WalletFilterPageArgs args;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  args.currency = walletCurrencyOf(container_->read(dbProvider), biz);
+  args.filter = filter_;
+  QPointer<WalletDetailScreen> self = this;
+  args.onChanged = [self](const WalletTxFilter& f) {
+    if (self) self->setFilter(f);
+  };
+  args.labelOf = [](const QString& source) { return walletSourceLabel(currentStrings(), source); };
+  QSet<QString> sources;
+  for (const WalletTransaction& tx : rows_) sources.insert(tx.source());
+  if (filter_.source) sources.insert(*filter_.source);
+  args.sources = QStringList(sources.begin(), sources.end());
+  args.sources.sort();
+  args.showDirection = false;
+  args.currentUserId = currentUserId();
+  if (biz) {
+    const auto members = query::queryMapped<WalletFilterMember>(
+        container_->read(dbProvider).connection(),
+        QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND role = "
+                       "'employee' AND deleted_at IS NULL ORDER BY created_at"),
+        [](const sqlite::Statement& st) { return WalletFilterMember{st.text(0), walletEmployeeName(st.text(1))}; },
+        *biz);
+    args.members = members;
+  }
+  Q_UNUSED(s);
+  openWalletFilterPage(this, std::move(args));
+}
+
+void WalletDetailScreen::statement(bool asPng) {
+  if (!container_ || !wallet_) return;
+  WalletTxFilter f = live();
+  std::optional<QString> by;
+  if (f.createdBy)
+    by = walletAddedByLabel(container_->read(dbProvider), *container_->read(stringsProvider),
+                            container_->read(activeBusinessIdProvider).value(), *f.createdBy);
+  spawn(shareWalletStatement(this, container_, *wallet_, f, by, asPng), this, QStringLiteral("wallet statement"));
+}
+
+QStringList WalletDetailScreen::menuLabels() const {
+  QStringList out;
+  if (!container_ || !wallet_) return out;
+  const Strings& s = *container_->read(stringsProvider);
+  const WalletViewer& v = walletViewerOf(*container_);
+  if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+      v.hasPerm(QStringLiteral("view_wallet_entry_amounts")))
+    out << s[Txt::statement];
+  if (v.hasPerm(QStringLiteral("wallet_manual_txn"))) out << s[Txt::transfer];
+  if (v.hasPerm(QStringLiteral("manage_wallets"))) out << s[Txt::editAccount];
+  if (!v.employeeMode && !wallet_->isCashDefault()) out << s[Txt::deleteAction];
+  return out;
+}
+
+void WalletDetailScreen::openMenu() {
+  if (!container_ || !wallet_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const WalletViewer& v = walletViewerOf(*container_);
+  QList<SheetAction> actions;
+  QPointer<WalletDetailScreen> self = this;
+  const QString id = id_;
+  if (v.hasPerm(QStringLiteral("wallet_statements")) && v.hasPerm(QStringLiteral("view_wallet_entries")) &&
+      v.hasPerm(QStringLiteral("view_wallet_entry_amounts"))) {
+    const auto run = [self](bool asPng) {
+      if (self) self->statement(asPng);
+    };
+    SheetAction st{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt, [run] { run(false); }};
+    st.key = QStringLiteral("walletMenuStatement");
+    if (!v.employeeMode || v.hasPerm(QStringLiteral("edit_business")))
+      st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+                                     AppRouter::instance().pushLocation(
+                                         QStringLiteral("/document-settings?type=statement_wallet"));
+                                   }, s[Txt::customize]};
+    st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported())
+      st.trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"), [run] { run(true); }, s[Txt::sendAsImage]};
+    actions.append(st);
+  }
+  if (v.hasPerm(QStringLiteral("wallet_manual_txn")))
+    actions.append(SheetAction{QStringLiteral("outlined/swap_horiz"), s[Txt::transfer], std::nullopt, [id] {
+                                 AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id + QStringLiteral("/transfer"));
+                               }});
+  if (v.hasPerm(QStringLiteral("manage_wallets")))
+    actions.append(SheetAction{QStringLiteral("round/edit"), s[Txt::editAccount], std::nullopt, [id] {
+                                 AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id + QStringLiteral("/edit"));
+                               }});
+  if (!v.employeeMode && !wallet_->isCashDefault()) {
+    SheetAction del{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt, [self] {
+                      if (self) self->trash();
+                    }};
+    del.danger = true;
+    del.key = QStringLiteral("walletMenuDelete");
+    actions.append(del);
+  }
+  spawn(showActionSheet(this, actions), this, QStringLiteral("wallet menu"));
+}
+
+void WalletDetailScreen::trash() { spawn(trashTask(this), this, QStringLiteral("wallet delete")); }
+
+QCoro::Task<> WalletDetailScreen::trashTask(QPointer<WalletDetailScreen> self) {
+  if (!self || !self->container_) co_return;
+  const auto user = currentUserId();
+  if (!user) co_return;
+  ProviderContainer& c = *self->container_;
+  const Strings& s = *c.read(stringsProvider);
+  WalletRepo& repo = c.read(walletRepoProvider);
+  std::optional<Wallet> fresh = repo.getWallet(self->id_);
+  if (!fresh) fresh = self->wallet_;
+  if (!fresh) co_return;
+  const QString currency = walletCurrencyOf(c.read(dbProvider), c.read(activeBusinessIdProvider).value());
+  if (drawerDeleteBlocked(*fresh)) {
+    auto asking = confirmDialog(self,
+                                fill(keyed(s, "walDelMoveCashBody"), {{QStringLiteral("{amount}"),
+                                                                       formatPaisa(fresh->balancePaisa(), currency)}}),
+                                keyed(s, "walDelMoveCashTitle"), s[Txt::transfer], s[Txt::cancel]);
+    const bool go = co_await asking;
+    if (go && self)
+      AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + self->id_ + QStringLiteral("/transfer"));
+    co_return;
+  }
+  const qint64 count = repo.countLiveTransactions(self->id_);
+  const QString oneLine = walletOneLine(s, *fresh);
+  QString message = oneLine;
+  if (count != 0)
+    message = fill(s[Txt::deleteAccountWarn], {{QStringLiteral("{name}"), oneLine}, {QStringLiteral("{n}"), QString::number(count)}});
+  bool yes = false;
+  if (count > 5) {
+    QPointer<ProviderContainer> cp = &c;
+    std::function<QCoro::Task<>(QString)> verify = [cp](QString code) { return verifyBulkDelete(cp, std::move(code)); };
+    auto asking = confirmWithEmailOtp(self, c, verify, s[Txt::deleteAction],
+                                      message + QStringLiteral("\n\n") + keyed(s, "walDelOtpNote"),
+                                      QStringLiteral("bulk_delete"), s[Txt::deleteAccountQ]);
+    yes = co_await asking;
+  } else {
+    auto asking = confirmDialog(self, message, s[Txt::deleteAccountQ], s[Txt::deleteAction], s[Txt::cancel]);
+    yes = co_await asking;
+  }
+  if (!yes || !self || !self->container_) co_return;
+  WalletRepo& again = self->container_->read(walletRepoProvider);
+  const bool done = count != 0 ? again.deleteWalletCascade(self->id_, *user) : again.trashWallet(self->id_, *user);
+  if (done) {
+    startWalletSync(*self->container_, self);
+    NavStack* nav = NavStack::of(self);
+    if (nav && nav->count() > 1) closeWalletPage(self);
+    else if (nav) AppRouter::instance().go(QStringLiteral("/wallets"));
+    co_return;
+  }
+  // Say why: gone, the drawer's cash, the built-in cash account, or entries added meanwhile.
+  const auto now = again.getWallet(self->id_);
+  QString why = s[Txt::accountWasDeleted];
+  if (now && !now->deletedAt()) {
+    if (drawerDeleteBlocked(*now)) why = keyed(s, "walDrawerHasCashBody");
+    else if (now->isCashDefault()) why = keyed(s, "walDelRefusedCash");
+    else why = keyed(s, "walDelRefusedEntries");
+  }
+  showSnack(self, why, errorSnack());
+}
+
+QCoro::Task<> WalletDetailScreen::deleteTxTask(QPointer<WalletDetailScreen> self, WalletTransaction tx) {
+  if (!self || !self->container_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  const QString currency =
+      walletCurrencyOf(self->container_->read(dbProvider), self->container_->read(activeBusinessIdProvider).value());
+  const QString text = formatPaisa(tx.amountPaisa(), currency) + QStringLiteral(" \u00B7 ") +
+                       walletSourceLabel(s, tx.source()) + QStringLiteral(" \u00B7 ") + formatDate(tx.txDate());
+  auto asking = confirmDialog(self, text, s[Txt::deleteEntryQ], s[Txt::deleteAction], s[Txt::cancel]);
+  const bool yes = co_await asking;
+  const auto user = currentUserId();
+  if (!yes || !self || !self->container_ || !user) co_return;
+  try {
+    self->container_->read(walletRepoProvider).deleteTransaction(tx.id(), *user);
+    startWalletSync(*self->container_, self);
+  } catch (const std::exception& e) {
+    showSnack(self, errorText(e), errorSnack());
+  }
+}
+
+// ---- Starting balance ------------------------------------------------------------------
+
+void WalletDetailScreen::openOpeningMenu() { spawn(openingMenuTask(this), this, QStringLiteral("wallet opening menu")); }
+
+QCoro::Task<> WalletDetailScreen::openingMenuTask(QPointer<WalletDetailScreen> self) {
+  if (!self || !self->container_ || !self->wallet_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  const Wallet w = *self->wallet_;
+  QList<SheetAction> actions;
+  actions.append(SheetAction{QStringLiteral("round/edit"), keyed(s, "walOpenEdit"), std::nullopt, [self] {
+                               if (self) spawn(openingSheetTask(self), self, QStringLiteral("wallet opening sheet"));
+                             }, {}, false, QStringLiteral("walOpenEditRow")});
+  actions.append(SheetAction{QStringLiteral("outlined/history"), keyed(s, "walOpenDate"),
+                             w.openingAsOf() ? formatDate(*w.openingAsOf()) : keyed(s, "walOpenNoDate"), [self] {
+                               if (self) spawn(pickOpeningDateTask(self), self, QStringLiteral("wallet opening date"));
+                             }, {}, false, QStringLiteral("walOpenDateRow")});
+  actions.append(SheetAction{QStringLiteral("round/delete"), keyed(s, "walOpenDelete"), std::nullopt, [self] {
+                               if (self) spawn(removeOpeningTask(self), self, QStringLiteral("wallet opening remove"));
+                             }, {}, true, QStringLiteral("walOpenDeleteRow")});
+  auto sheet = showActionSheet(self, actions);
+  co_await sheet;
+}
+
+void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDateTime> asOf, qint64 paisa) {
+  if (!container_) return;
+  const auto user = currentUserId();
+  if (!user) return;
+  try {
+    WalletRepo& repo = container_->read(walletRepoProvider);
+    std::optional<Wallet> row = repo.getWallet(id_);
+    if (!row) row = wallet_;
+    if (!row) return;
+    WalletUpdate u;
+    u.walletId = row->id();
+    u.actorUserId = *user;
+    u.kind = row->kind();
+    u.name = row->name();
+    u.providerName = row->providerName();
+    u.accountNo = row->accountNo();
+    u.accountNoLast4 = row->accountNoLast4();
+    u.accountTitle = row->accountTitle();
+    u.iban = row->iban();
+    u.branchCode = row->branchCode();
+    u.branchName = row->branchName();
+    u.customFields = decodeWalletFields(row->customFieldsJson());
+    u.openingPaisa = paisa;
+    u.openingAsOf = asOf;
+    repo.updateWallet(u);
+    startWalletSync(*container_, this);
+    showSnack(this, message);
+  } catch (const std::exception& e) {
+    showSnack(this, errorText(e), errorSnack());
+  }
+}
+
+QCoro::Task<> WalletDetailScreen::pickOpeningDateTask(QPointer<WalletDetailScreen> self) {
+  if (!self || !self->wallet_) co_return;
+  const QDate today = Clock::current().now().toLocalTime().date();
+  const QDate start = self->wallet_->openingAsOf() ? self->wallet_->openingAsOf()->date() : today;
+  auto picking = pickWalletDate(self, start, QDate(2000, 1, 1), today);
+  const auto day = co_await picking;
+  if (!self || !day || !self->wallet_ || !self->container_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  self->writeOpening(keyed(s, "walOpenSaved"), QDateTime(*day, QTime(0, 0)), self->wallet_->openingPaisa());
+}
+
+QCoro::Task<> WalletDetailScreen::removeOpeningTask(QPointer<WalletDetailScreen> self) {
+  if (!self || !self->container_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  auto asking = confirmDialog(self, keyed(s, "walOpenDeleteBody"), keyed(s, "walOpenDelete"), s[Txt::deleteAction],
+                              s[Txt::cancel]);
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->container_) co_return;
+  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenRemoved"), std::nullopt, 0);
+}
+
+namespace {
+
+// The starting-balance sheet: the amount (its sign kept by the caller) and the day.
+class WalletOpeningSheet : public QDialog {
+ public:
+  WalletOpeningSheet(const Wallet& w, const QString& currency, const Strings& s, QWidget* parent)
+      : QDialog(parent), date_(w.openingAsOf()) {
+    setObjectName(QStringLiteral("walletOpeningSheet"));
+    auto* l = new QVBoxLayout(this);
+    auto* title = new QLabel(keyed(s, "walOpenLine"), this);
+    title->setFont(walletFont(18, 800));
+    l->addWidget(title);
+    amount_ = new WalletTextBox(this);
+    amount_->setObjectName(QStringLiteral("walOpenAmountBox"));
+    amount_->edit()->setObjectName(QStringLiteral("walOpenAmount"));
+    amount_->setCaption(currency + QLatin1Char(' ') + s[Txt::openingBalance]);
+    amount_->edit()->setMaxLength(12);
+    amount_->edit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount_->edit()));
+    if (w.openingPaisa() != 0) amount_->edit()->setText(rupeesFromPaisa(std::abs(w.openingPaisa())));
+    amount_->setMinimumHeight(64);
+    l->addWidget(amount_);
+    tile_ = new WalletDateTile([this] { spawn(pickDay(this), this, QStringLiteral("wallet opening day")); }, this);
+    tile_->setObjectName(QStringLiteral("walOpenDate"));
+    tile_->setLabel(s[Txt::fromWhichDate]);
+    tile_->setDate(date_);
+    l->addWidget(tile_);
+    auto* save = new QPushButton(s[Txt::save], this);
+    save->setObjectName(QStringLiteral("walOpenSave"));
+    save->setProperty("qirvaneButton", QStringLiteral("filled"));
+    save->setMinimumHeight(46);
+    connect(save, &QPushButton::clicked, this, &QDialog::accept);
+    l->addWidget(save);
+  }
+  QString amountText() const { return amount_->edit()->text(); }
+  std::optional<QDateTime> date() const { return date_; }
+
+ private:
+  static QCoro::Task<> pickDay(QPointer<WalletOpeningSheet> self) {
+    const QDate today = Clock::current().now().toLocalTime().date();
+    const QDate start = self->date_ ? self->date_->date() : today;
+    auto picking = pickWalletDate(self, start, QDate(2000, 1, 1), today);
+    const auto day = co_await picking;
+    if (!self || !day) co_return;
+    self->date_ = QDateTime(*day, QTime(0, 0));
+    self->tile_->setDate(self->date_);
+  }
+  WalletTextBox* amount_;
+  WalletDateTile* tile_;
+  std::optional<QDateTime> date_;
+};
+
+struct OpeningChoice {
+  QString amount;
+  std::optional<QDateTime> date;
+};
+
+}  // namespace
+
+QCoro::Task<> WalletDetailScreen::openingSheetTask(QPointer<WalletDetailScreen> self) {
+  if (!self || !self->container_ || !self->wallet_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  const Wallet w = *self->wallet_;
+  const QString currency =
+      walletCurrencyOf(self->container_->read(dbProvider), self->container_->read(activeBusinessIdProvider).value());
+  auto* sheet = new WalletOpeningSheet(w, currency, s, self->window());
+  auto choice = std::make_shared<OpeningChoice>();
+  QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, choice] {
+    choice->amount = sheet->amountText();
+    choice->date = sheet->date();
+  });
+  auto accepted = awaitWalletDialog(self, sheet);
+  const bool ok = co_await accepted;
+  if (!ok || !self || !self->container_) co_return;
+  qint64 paisa = paisaFromText(choice->amount);
+  if (w.openingPaisa() < 0) paisa = -paisa;  // the sheet keeps a negative start negative
+  self->writeOpening(keyed(*self->container_->read(stringsProvider), "walOpenSaved"), choice->date, paisa);
+}
+
+void registerWalletDetailScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("WalletDetailScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   std::optional<QString> tx;
+                   const QString t = match.args.str(QStringLiteral("tx"));
+                   if (!t.isEmpty()) tx = t;
+                   return new WalletDetailScreen(c, match.args.str(QStringLiteral("id")), tx, parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,199 @@
+#include "features/wallets/wallet_details_share.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/pdf/pdf_present.h"
+#include "core/platform/facades.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/app_config_repo.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/common/action_sheet.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+#include "features/wallets/wallet_statement_pdf.h"
+
+namespace qirvane {
+
+using db::Wallet;
+
+WalletPickSheet::WalletPickSheet(QList<Wallet> candidates, QWidget* parent)
+    : QDialog(parent), candidates_(std::move(candidates)) {
+  setObjectName(QStringLiteral("walletPickSheet"));
+  resize(420, 560);
+  for (const Wallet& w : candidates_) chosen_.insert(w.id());
+  const Strings& s = currentStrings();
+  auto* l = new QVBoxLayout(this);
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel(s[Txt::chooseAccountsToShare], this);
+  title->setFont(walletFont(16, 700));
+  clear_ = new QPushButton(this);
+  clear_->setObjectName(QStringLiteral("walletPickClear"));
+  clear_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(clear_, &QPushButton::clicked, this, &WalletPickSheet::clearOrSelectAll);
+  head->addWidget(title, 1);
+  head->addWidget(clear_);
+  l->addLayout(head);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget(scroll);
+  list_ = new QVBoxLayout(inner);
+  scroll->setWidget(inner);
+  l->addWidget(scroll, 1);
+  done_ = new QPushButton(this);
+  done_->setObjectName(QStringLiteral("walletPickDone"));
+  done_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  done_->setMinimumHeight(50);
+  connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+  l->addWidget(done_);
+  rebuild();
+}
+
+void WalletPickSheet::toggle(const QString& id) {
+  if (!chosen_.remove(id)) chosen_.insert(id);
+  rebuild();
+}
+
+void WalletPickSheet::clearOrSelectAll() {
+  if (chosen_.size() == candidates_.size()) {
+    chosen_.clear();
+    if (!candidates_.isEmpty()) chosen_.insert(candidates_.first().id());
+  } else {
+    for (const Wallet& w : candidates_) chosen_.insert(w.id());
+  }
+  rebuild();
+}
+
+QList<Wallet> WalletPickSheet::selected() const {
+  QList<Wallet> out;
+  for (const Wallet& w : candidates_)
+    if (chosen_.contains(w.id())) out.append(w);
+  return out;
+}
+
+void WalletPickSheet::rebuild() {
+  const Strings& s = currentStrings();
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  for (const Wallet& w : candidates_) {
+    const QString id = w.id();
+    auto* card = new WalletCard(w, QStringLiteral("PKR"), false, [this, id] { toggle(id); }, list_->parentWidget());
+    card->setSelectedLook(chosen_.contains(id));
+    card->setObjectName(QStringLiteral("walletPick_") + id);
+    list_->addWidget(card);
+  }
+  list_->addStretch(1);
+  clear_->setText(chosen_.size() == candidates_.size() ? s[Txt::clear] : s[Txt::selectAll]);
+  done_->setText(s[Txt::done] + QStringLiteral(" (%1)").arg(chosen_.size()));
+  done_->setEnabled(!chosen_.isEmpty());
+}
+
+namespace {
+
+QCoro::Task<QByteArray> buildDetails(pdf::ChromeInputs chrome, QList<Wallet> accounts) {
+  co_return buildWalletDetailsPdfBytes(chrome, currentStrings(), accounts);
+}
+
+QCoro::Task<> runDetails(QPointer<QWidget> screen, QPointer<ProviderContainer> container, QList<Wallet> accounts,
+                         bool asPng) {
+  if (!screen || !container) co_return;
+  try {
+    const pdf::ChromeInputs chrome = walletChromeInputs(*container);
+    std::function<QCoro::Task<QByteArray>()> build = [chrome, accounts] { return buildDetails(chrome, accounts); };
+    auto building = runWithProgress<QByteArray>(screen, build, currentStrings()[Txt::shareAccountDetails]);
+    const QByteArray bytes = co_await building;
+    if (!screen) co_return;
+    auto presenting = pdf::presentPdf(walletPresentContext(screen), bytes, QStringLiteral("qirvane-account-details.pdf"), asPng);
+    co_await presenting;
+  } catch (const std::exception& e) {
+    if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
+  }
+}
+
+QCoro::Task<> shareText(QString text) {
+  auto sharing = Share().shareText(text);
+  co_await sharing;
+}
+
+}  // namespace
+
+QCoro::Task<> shareWalletDetailsFlow(QPointer<QWidget> screen, QPointer<ProviderContainer> container,
+                                     std::optional<bool> asPng) {
+  if (!screen || !container) co_return;
+  const Strings& s = currentStrings();
+  const SnackOptions error{std::nullopt, true, {}};
+  const WalletViewer& v = walletViewerOf(*container);
+  if (!v.hasPerm(QStringLiteral("wallet_share_details"))) {
+    showSnack(screen, s[Txt::noAccessToThis], error);
+    co_return;
+  }
+  const auto& cell = container->read(walletsProvider);
+  const QList<Wallet> all = cell.value().hasValue() ? cell.value().value() : QList<Wallet>{};
+  QList<Wallet> chosen = walletShareCandidates(all, s);
+  if (chosen.isEmpty()) {
+    showSnack(screen, s[Txt::addAccountNumberFirst], error);
+    co_return;
+  }
+  if (chosen.size() >= 2) {
+    auto* sheet = new WalletPickSheet(chosen, screen->window());
+    auto picked = std::make_shared<QList<Wallet>>();
+    QObject::connect(sheet, &QDialog::accepted, sheet, [sheet, picked] { *picked = sheet->selected(); });
+    auto waiting = awaitWalletDialog(screen, sheet);
+    const bool ok = co_await waiting;
+    if (!ok || picked->isEmpty() || !screen || !container) co_return;
+    chosen = *picked;
+  }
+  if (asPng) {
+    auto running = runDetails(screen, container, chosen, *asPng);
+    co_await running;
+    co_return;
+  }
+  AppDb& db = container->read(dbProvider);
+  const auto biz = container->read(activeBusinessIdProvider).value();
+  std::optional<QString> bizName;
+  QString settings;
+  if (biz) {
+    bizName = query::scalarOpt<QString>(db.connection(), QStringLiteral("SELECT name FROM businesses WHERE id = ?"), *biz);
+    settings = query::scalar<QString>(db.connection(), QStringLiteral("SELECT settings_json FROM businesses WHERE id = ?"), *biz);
+  }
+  const QString text = walletDetailsText(pdf::pdfDocConfig(settings, QStringLiteral("wallet_details")), s, bizName, chosen,
+                                         QString::fromLatin1(AppConfigRepo::kProductSite));
+  QPointer<QWidget> ctx = screen;
+  QPointer<ProviderContainer> cp = container;
+  QList<SheetAction> actions;
+  actions << SheetAction{QStringLiteral("outlined/description"), s[Txt::shareAsPdf], std::nullopt, [ctx, cp, chosen] {
+                           if (ctx) spawn(runDetails(ctx, cp, chosen, false), ctx, QStringLiteral("account details pdf"));
+                         }};
+  if (pdf::docPngSupported())
+    actions << SheetAction{QStringLiteral("round/add_photo_alternate"), s[Txt::shareAsImage], std::nullopt, [ctx, cp, chosen] {
+                             if (ctx) spawn(runDetails(ctx, cp, chosen, true), ctx, QStringLiteral("account details image"));
+                           }};
+  actions << SheetAction{QStringLiteral("round/text_fields"), s[Txt::shareAsText], std::nullopt, [ctx, text] {
+                           if (ctx) spawn(shareText(text), ctx, QStringLiteral("account details text"));
+                         }};
+  if (!v.employeeMode || v.hasPerm(QStringLiteral("edit_business")))
+    actions << SheetAction{QStringLiteral("round/tune"), QStringLiteral("Documents customization"), std::nullopt, [] {
+                             AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=wallet_details"));
+                           }};
+  auto sheet = showActionSheet(screen, actions);
+  co_await sheet;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,342 @@
+#include "features/wallets/wallet_filter_page.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/filter_kit.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+QString walletDateSummary(const WalletTxFilter& f) {
+  const Strings& s = currentStrings();
+  if (f.from && f.to) return formatDateShort(*f.from) + QStringLiteral(" \u2192 ") + formatDateShort(*f.to);
+  if (f.from) return s[Txt::ledFrom] + QLatin1Char(' ') + formatDateShort(*f.from);
+  if (f.to) return s[Txt::ledTo] + QLatin1Char(' ') + formatDateShort(*f.to);
+  return {};
+}
+
+WalletTxFilter walletApplyAmounts(const WalletTxFilter& f, const QString& minText, const QString& maxText) {
+  const auto bound = [](const QString& text) -> std::optional<qint64> {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const qint64 p = paisaFromText(t);
+    if (p <= 0) return std::nullopt;
+    return p;
+  };
+  auto lo = bound(minText);
+  auto hi = bound(maxText);
+  if (lo && hi && *hi < *lo) std::swap(lo, hi);
+  WalletTxFilter::Changes c;
+  c.clearAmounts = true;
+  WalletTxFilter out = f.copyWith(c);
+  out.minPaisa = lo;
+  out.maxPaisa = hi;
+  return out;
+}
+
+QString walletAddedByBadge(const WalletTxFilter& f, const QList<WalletFilterMember>& members,
+                           const std::optional<QString>& currentUserId) {
+  if (!f.createdBy) return {};
+  if (currentUserId && *f.createdBy == *currentUserId) return currentStrings()[Txt::me];
+  for (const WalletFilterMember& m : members)
+    if (m.userId == *f.createdBy) return m.name.value_or(QStringLiteral("\u2014"));
+  return QStringLiteral("\u2014");
+}
+
+namespace {
+
+// The page's content: its own copy of the filter, handed to the caller on every change.
+class WalletFilterBody : public QWidget {
+ public:
+  WalletFilterBody(WalletFilterPageArgs args, QDialog* dialog)
+      : QWidget(dialog), args_(std::move(args)), f_(args_.filter), dialog_(dialog) {
+    setObjectName(QStringLiteral("walletFilterBody"));
+    const Strings& s = currentStrings();
+    auto* l = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    auto* title = new QLabel(s[Txt::filters], this);
+    title->setFont(walletFont(18, 800));
+    clear_ = new QPushButton(s[Txt::clear], this);
+    clear_->setObjectName(QStringLiteral("walletFilterClear"));
+    clear_->setProperty("qirvaneButton", QStringLiteral("text"));
+    connect(clear_, &QPushButton::clicked, this, [this] {
+      if (min_) min_->clear();
+      if (max_) max_->clear();
+      set(WalletTxFilter{});
+    });
+    head->addWidget(title, 1);
+    head->addWidget(clear_);
+    l->addLayout(head);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    sections_ = new QVBoxLayout(inner);
+    sections_->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(inner);
+    l->addWidget(scroll, 1);
+
+    dateChips_ = section(inner, QStringLiteral("outlined/history"), s[Txt::date], s[Txt::showEntriesOneTime], &dateTile_);
+    if (args_.showKind) kindChips_ = section(inner, QStringLiteral("outlined/swap_horiz"), s[Txt::kindOfEntry], s[Txt::moneyInOutOneKind], &kindTile_);
+    if (args_.showAmount) {
+      auto* host = new QWidget(inner);
+      auto* hl = new QHBoxLayout(host);
+      hl->setContentsMargins(0, 0, 0, 0);
+      const QString symbol = WalletAmountField::currencySymbol(args_.currency) + QLatin1Char(' ');
+      for (QLineEdit** e : {&min_, &max_}) {
+        *e = new QLineEdit(host);
+        (*e)->setMaxLength(12);
+        (*e)->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), *e));
+        hl->addWidget(*e, 1);
+      }
+      min_->setObjectName(QStringLiteral("walletFilterMin"));
+      max_->setObjectName(QStringLiteral("walletFilterMax"));
+      min_->setPlaceholderText(symbol + s[Txt::ledFrom]);
+      max_->setPlaceholderText(symbol + s[Txt::ledTo]);
+      if (f_.minPaisa) min_->setText(rupeesFromPaisa(*f_.minPaisa));
+      if (f_.maxPaisa) max_->setText(rupeesFromPaisa(*f_.maxPaisa));
+      for (QLineEdit* e : {min_, max_})
+        connect(e, &QLineEdit::textEdited, this, [this] { set(walletApplyAmounts(f_, min_->text(), max_->text())); });
+      amountTile_ = new FilterTile(QStringLiteral("round/tag"), s[Txt::amountBetween], s[Txt::findBigOnesFast], false,
+                                   {}, true, false, std::nullopt, host, inner);
+      sections_->addWidget(amountTile_);
+    }
+    if (args_.showSort) sortChips_ = section(inner, QStringLiteral("round/tune"), s[Txt::sort], s[Txt::whichEntryFirst], &sortTile_);
+    if (args_.showAddedBy) byChips_ = section(inner, QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whoWroteEntry], &byTile_);
+    sections_->addStretch(1);
+
+    auto* foot = new QHBoxLayout;
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("walletFilterCount"));
+    auto* done = new QPushButton(args_.confirmLabel.value_or(s[Txt::done]), this);
+    done->setObjectName(QStringLiteral("walletFilterDone"));
+    done->setProperty("qirvaneButton", QStringLiteral("filled"));
+    done->setMinimumSize(120, 48);
+    connect(done, &QPushButton::clicked, dialog_, &QDialog::accept);
+    foot->addWidget(count_, 1);
+    foot->addWidget(done);
+    l->addLayout(foot);
+    refresh();
+  }
+
+  const WalletTxFilter& filter() const { return f_; }
+
+  void set(const WalletTxFilter& f) {
+    f_ = f;
+    refresh();
+    if (args_.onChanged) args_.onChanged(f_);
+  }
+
+ private:
+  QHBoxLayout* section(QWidget* parent, const QString& icon, const QString& title, const QString& sub, FilterTile** tile) {
+    auto* host = new QWidget(parent);
+    auto* hl = new QHBoxLayout(host);
+    hl->setContentsMargins(0, 0, 0, 0);
+    *tile = new FilterTile(icon, title, sub, false, {}, false, false, std::nullopt, host, parent);
+    sections_->addWidget(*tile);
+    return hl;
+  }
+
+  static void clearLayout(QHBoxLayout* l) {
+    while (QLayoutItem* item = l->takeAt(0)) {
+      if (item->widget()) item->widget()->deleteLater();
+      delete item;
+    }
+  }
+
+  void chip(QHBoxLayout* l, const QString& label, bool selected, std::function<void()> onTap, const QString& key = {}) {
+    l->addWidget(new FilterChip(label, selected, std::move(onTap), QString(), key, l->parentWidget()));
+  }
+
+  void refresh() {
+    const Strings& s = currentStrings();
+    clear_->setVisible(f_.active());
+    count_->setText(f_.active() ? QString::number(f_.activeCount()) + QLatin1Char(' ') + s[Txt::filters].toLower()
+                                : QString());
+    // Date.
+    clearLayout(dateChips_);
+    const bool dateOn = f_.from || f_.to;
+    chip(dateChips_, s[Txt::dueAny], !dateOn, [this] {
+      WalletTxFilter::Changes c;
+      c.clearDates = true;
+      c.periodKey = QString();
+      set(f_.copyWith(c));
+    }, QStringLiteral("walletFilterAny"));
+    chip(dateChips_, dateOn ? walletDateSummary(f_) : s[Txt::chooseDates], dateOn,
+         [this] { spawn(chooseDates(this), this, QStringLiteral("wallet filter dates")); },
+         QStringLiteral("walletFilterDates"));
+    dateChips_->addStretch(1);
+    dateTile_->setState(FilterTileState{dateOn, walletDateSummary(f_)});
+    if (kindChips_) {
+      clearLayout(kindChips_);
+      QStringList badge;
+      if (args_.showDirection) {
+        if (f_.direction == u"in") badge << s[Txt::moneyIn];
+        if (f_.direction == u"out") badge << s[Txt::moneyOut];
+        for (const QString dir : {QStringLiteral("in"), QStringLiteral("out")}) {
+          const bool on = f_.direction == dir;
+          chip(kindChips_, dir == u"in" ? s[Txt::onlyMoneyIn] : s[Txt::onlyMoneyOut], on, [this, dir, on] {
+            WalletTxFilter::Changes c;
+            if (on) c.clearDirection = true;
+            else c.direction = dir;
+            set(f_.copyWith(c));
+          }, QStringLiteral("walletFilterDir_") + dir);
+        }
+      }
+      for (const QString& src : args_.sources) {
+        const bool on = f_.source == src;
+        chip(kindChips_, args_.labelOf ? args_.labelOf(src) : src, on, [this, src, on] {
+          WalletTxFilter::Changes c;
+          if (on) c.clearSource = true;
+          else c.source = src;
+          set(f_.copyWith(c));
+        }, QStringLiteral("walletFilterSource_") + src);
+      }
+      if (f_.source) badge << (args_.labelOf ? args_.labelOf(*f_.source) : *f_.source);
+      kindChips_->addStretch(1);
+      kindTile_->setState(FilterTileState{bool(f_.source) || (args_.showDirection && f_.direction), badge.join(QStringLiteral(" \u00B7 "))});
+    }
+    if (amountTile_) {
+      const bool on = f_.minPaisa || f_.maxPaisa;
+      const QString badge = on ? (f_.minPaisa ? formatPaisa(*f_.minPaisa, args_.currency) : QString()) +
+                                     QStringLiteral(" \u2013 ") +
+                                     (f_.maxPaisa ? formatPaisa(*f_.maxPaisa, args_.currency) : QString())
+                               : QString();
+      amountTile_->setState(FilterTileState{on, badge, true});
+    }
+    if (sortChips_) {
+      clearLayout(sortChips_);
+      const QList<std::pair<QString, QString>> sorts{{QStringLiteral("newest"), s[Txt::newestFirst]},
+                                                     {QStringLiteral("oldest"), s[Txt::oldestFirst]},
+                                                     {QStringLiteral("biggest"), s[Txt::biggestAmountFirst]}};
+      QString badge;
+      for (const auto& [key, label] : sorts) {
+        if (f_.sort == key && key != u"newest") badge = label;
+        const QString k = key;
+        chip(sortChips_, label, f_.sort == key, [this, k] {
+          WalletTxFilter::Changes c;
+          c.sort = k;
+          set(f_.copyWith(c));
+        }, QStringLiteral("walletFilterSort_") + key);
+      }
+      sortChips_->addStretch(1);
+      sortTile_->setState(FilterTileState{f_.sort != u"newest", badge});
+    }
+    if (byChips_) {
+      clearLayout(byChips_);
+      const auto pick = [this](std::optional<QString> user) {
+        WalletTxFilter::Changes c;
+        if (!user || f_.createdBy == user) c.clearCreatedBy = true;
+        else c.createdBy = user;
+        set(f_.copyWith(c));
+      };
+      chip(byChips_, s[Txt::pAll], !f_.createdBy, [pick] { pick(std::nullopt); });
+      if (args_.currentUserId) {
+        const QString me = *args_.currentUserId;
+        chip(byChips_, s[Txt::me], f_.createdBy == me, [pick, me] { pick(me); });
+      }
+      for (const WalletFilterMember& m : args_.members) {
+        if (!m.name) continue;
+        const QString id = m.userId;
+        chip(byChips_, *m.name, f_.createdBy == id, [pick, id] { pick(id); });
+      }
+      byChips_->addStretch(1);
+      byTile_->setState(FilterTileState{bool(f_.createdBy), walletAddedByBadge(f_, args_.members, args_.currentUserId)});
+    }
+  }
+
+  static QCoro::Task<> chooseDates(QPointer<WalletFilterBody> self) {
+    const QDate today = Clock::current().now().toLocalTime().date();
+    const QDate last(today.year() + 5, 1, 1);
+    const QDate startFrom = self->f_.from ? self->f_.from->date() : today;
+    auto askFrom = pickWalletDate(self, startFrom, QDate(2015, 1, 1), last);
+    const auto from = co_await askFrom;
+    if (!self || !from) co_return;
+    const QDate startTo = self->f_.to ? self->f_.to->date() : *from;
+    auto askTo = pickWalletDate(self, std::max(startTo, *from), *from, last);
+    const auto to = co_await askTo;
+    if (!self || !to) co_return;
+    WalletTxFilter::Changes c;
+    c.clearDates = true;
+    WalletTxFilter next = self->f_.copyWith(c);
+    next.from = QDateTime(*from, QTime(0, 0));
+    next.to = QDateTime(*to, QTime(23, 59, 59));
+    next.periodKey = QStringLiteral("custom");
+    self->set(next);
+  }
+
+  WalletFilterPageArgs args_;
+  WalletTxFilter f_;
+  QDialog* dialog_;
+  QPushButton* clear_;
+  QLabel* count_;
+  QVBoxLayout* sections_;
+  QHBoxLayout* dateChips_ = nullptr;
+  QHBoxLayout* kindChips_ = nullptr;
+  QHBoxLayout* sortChips_ = nullptr;
+  QHBoxLayout* byChips_ = nullptr;
+  FilterTile* dateTile_ = nullptr;
+  FilterTile* kindTile_ = nullptr;
+  FilterTile* amountTile_ = nullptr;
+  FilterTile* sortTile_ = nullptr;
+  FilterTile* byTile_ = nullptr;
+  QLineEdit* min_ = nullptr;
+  QLineEdit* max_ = nullptr;
+};
+
+}  // namespace
+
+namespace {
+QCoro::Task<> runWalletFilterPage(QPointer<QWidget> context, WalletFilterPageArgs args) {
+  auto page = showWalletFilterPage(context, std::move(args));
+  co_await page;
+}
+}  // namespace
+
+void openWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
+  if (!context) return;
+  spawn(runWalletFilterPage(context, std::move(args)), context, QStringLiteral("wallet filter page"));
+}
+
+QCoro::Task<bool> showWalletFilterPage(QWidget* context, WalletFilterPageArgs args) {
+  if (!context) co_return false;
+  const bool hasConfirm = args.confirmLabel.has_value();
+  auto slot = std::make_shared<NavResultSlot>();
+  auto* dialog = new QDialog(context->window());
+  dialog->setObjectName(QStringLiteral("walletFilterPage"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->resize(440, 640);
+  auto* l = new QVBoxLayout(dialog);
+  l->addWidget(new WalletFilterBody(std::move(args), dialog));
+  QObject::connect(dialog, &QDialog::finished, slot.get(),
+                   [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
+  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  QPointer<QDialog> guard = dialog;
+  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
+    if (guard) guard->deleteLater();
+  });
+  dialog->open();
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
+  co_return hasConfirm && !r.cancelled && r.value && r.value->toBool();
+}
+
+}  // namespace qirvane

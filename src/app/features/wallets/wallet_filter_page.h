@@ -1,0 +1,55 @@
+#pragma once
+// The filter page of the wallet lists: date range, kind (direction and source),
+// amount range, sort and who added the entry. Every change goes to the caller at
+// once; the confirm button only closes the page.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/repos/wallet_tx_filter.h"
+
+class QWidget;
+
+namespace qirvane {
+
+struct WalletFilterMember {
+  QString userId;
+  std::optional<QString> name;
+};
+
+struct WalletFilterPageArgs {
+  QString currency = QStringLiteral("PKR");
+  WalletTxFilter filter;
+  std::function<void(const WalletTxFilter&)> onChanged;
+  std::function<QString(const QString&)> labelOf;
+  QStringList sources;
+  QList<WalletFilterMember> members;
+  std::optional<QString> currentUserId;
+  bool showAmount = true;
+  bool showSort = true;
+  bool showKind = true;
+  bool showAddedBy = true;
+  bool showDirection = true;
+  std::optional<QString> confirmLabel;
+};
+
+// The summary of a date range: "From 5 Mar", "To 9 Mar", "5 Mar → 9 Mar" or empty.
+QString walletDateSummary(const WalletTxFilter& f);
+// Both bounds read from the typed texts: unset unless above 0; swapped when reversed.
+WalletTxFilter walletApplyAmounts(const WalletTxFilter& f, const QString& minText, const QString& maxText);
+// The "Added by" badge: empty, "Me", the member's name or "—".
+QString walletAddedByBadge(const WalletTxFilter& f, const QList<WalletFilterMember>& members,
+                           const std::optional<QString>& currentUserId);
+
+// Opens the page without waiting for it.
+void openWalletFilterPage(QWidget* context, WalletFilterPageArgs args);
+
+// True only when the confirm button closed a page that has a confirm label.
+QCoro::Task<bool> showWalletFilterPage(QWidget* context, WalletFilterPageArgs args);
+
+}  // namespace qirvane

@@ -1,0 +1,636 @@
+#include "features/wallets/wallet_form_screen.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/party_repo.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/control_support.h"
+#include "features/common/form_aids.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/payment_leg_resolver.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+
+const QStringList kKinds{QStringLiteral("bank"), QStringLiteral("mobile_wallet"), QStringLiteral("other")};
+
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+QLabel* caption(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFont(walletFont(12, 700));
+  l->setContentsMargins(2, 16, 0, 2);
+  return l;
+}
+
+WalletTextBox* textBox(QWidget* parent, const char* name, int limit) {
+  auto* b = new WalletTextBox(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->edit()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Edit"));
+  b->edit()->setMaxLength(limit);
+  b->setMinimumHeight(64);
+  return b;
+}
+
+}  // namespace
+
+WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<QString> id, bool drawer,
+                                   QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)), drawerInput_(drawer && !id_) {
+  setObjectName(QStringLiteral("WalletFormScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("walletFormMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll_);
+  body->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(16, 4, 16, 16);
+  bl->setSpacing(10);
+
+  fixedCaption_ = caption(body);
+  fixedCaption_->setContentsMargins(2, 8, 0, 2);
+  bl->addWidget(fixedCaption_);
+
+  kindRow_ = new QWidget(body);
+  auto* kl = new QHBoxLayout(kindRow_);
+  kl->setContentsMargins(0, 0, 0, 0);
+  for (const QString& k : kKinds) {
+    auto* pill = new QPushButton(kindRow_);
+    pill->setObjectName(QStringLiteral("walletKind_") + k);
+    pill->setCheckable(true);
+    pill->setMinimumHeight(64);
+    pill->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    connect(pill, &QPushButton::clicked, this, [this, k] { setKind(k); });
+    kl->addWidget(pill, 1);
+    kindPills_.append(pill);
+  }
+  bl->addWidget(kindRow_);
+
+  name_ = textBox(body, "walletName", 60);
+  bl->addWidget(name_);
+  detailsCaption_ = caption(body);
+  bl->addWidget(detailsCaption_);
+  provider_ = textBox(body, "walletProviderName", 60);
+  holder_ = textBox(body, "walletHolder", 80);
+  accountNo_ = textBox(body, "walletAccountNo", 34);
+  iban_ = textBox(body, "walletIban", 34);
+  iban_->edit()->setValidator(new UpperCaseValidator(iban_->edit()));
+  for (auto* b : {provider_, holder_, accountNo_, iban_}) bl->addWidget(b);
+  branchRow_ = new QWidget(body);
+  auto* br = new QHBoxLayout(branchRow_);
+  br->setContentsMargins(0, 0, 0, 0);
+  branchCode_ = textBox(branchRow_, "walletBranchCode", 15);
+  branchName_ = textBox(branchRow_, "walletBranchName", 60);
+  br->addWidget(branchCode_, 1);
+  br->addWidget(branchName_, 2);
+  bl->addWidget(branchRow_);
+
+  ownCaption_ = caption(body);
+  bl->addWidget(ownCaption_);
+  auto* rowsHost = new QWidget(body);
+  rowsLayout_ = new QVBoxLayout(rowsHost);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(rowsHost);
+  addField_ = new DashedAddButton(body);
+  addField_->setObjectName(QStringLiteral("walletAddField"));
+  addField_->setMinimumHeight(52);
+  connect(addField_, &QPushButton::clicked, this,
+          [this] { spawn(addFieldTask(this), this, QStringLiteral("wallet add field")); });
+  bl->addWidget(addField_);
+
+  opening_ = textBox(body, "walletOpening", 12);
+  opening_->edit()->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), opening_->edit()));
+  bl->addWidget(opening_);
+  openingDate_ = new WalletDateTile([this] { spawn(pickDateTask(this), this, QStringLiteral("wallet opening date")); },
+                                    body);
+  openingDate_->setObjectName(QStringLiteral("walletOpeningDate"));
+  bl->addWidget(openingDate_);
+  bl->addStretch(1);
+  scroll_->setWidget(centredBody(scroll_, body));
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+  saveButton_ = new WalletSaveButton(this);
+  connect(saveButton_, &QPushButton::clicked, this, &WalletFormScreen::save);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+  auto* foot = new QHBoxLayout;
+  foot->setContentsMargins(16, 8, 16, 16);
+  foot->addWidget(saveButton_);
+  l->addLayout(foot);
+
+  // Typing into a field with an error clears it.
+  for (auto* b : {name_, provider_}) {
+    connect(b->edit(), &QLineEdit::textEdited, this, [b] { b->setError(std::nullopt); });
+  }
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  if (id_) {
+    container.listen(
+        walletProvider(*id_), this,
+        [this](AsyncCell<std::optional<db::Wallet>>& cell) {
+          if (!cell.value().hasValue()) return;
+          loaded_ = true;
+          const auto& w = cell.value().value();
+          if (!filled_ && w && !w->deletedAt()) fill(*w);  // once: later changes never overwrite typing
+          scheduleRender();
+        },
+        true);
+  } else {
+    mergeTemplates();
+  }
+  scheduleRender();
+}
+
+bool WalletFormScreen::isDrawer() const {
+  if (stored_) return isDrawerWallet(*stored_);
+  return drawerInput_;
+}
+
+bool WalletFormScreen::fixedCash() const { return (stored_ && stored_->isCashDefault()) || isDrawer(); }
+
+bool WalletFormScreen::formShown() const { return scroll_->isVisibleTo(const_cast<WalletFormScreen*>(this)); }
+
+WalletTextBox* WalletFormScreen::box(const QString& key) const {
+  if (key == u"name") return name_;
+  if (key == u"provider") return provider_;
+  if (key == u"holder") return holder_;
+  if (key == u"accountNo") return accountNo_;
+  if (key == u"iban") return iban_;
+  if (key == u"branchCode") return branchCode_;
+  if (key == u"branchName") return branchName_;
+  if (key == u"opening") return opening_;
+  return nullptr;
+}
+
+QLineEdit* WalletFormScreen::rowEdit(int index) const {
+  if (index < 0 || index >= rowCount()) return nullptr;
+  return rows_[size_t(index)].edit;
+}
+
+WalletFormInput WalletFormScreen::input() const {
+  WalletFormInput in;
+  in.kind = kind_;
+  in.name = name_->edit()->text();
+  in.provider = provider_->edit()->text();
+  in.holder = holder_->edit()->text();
+  in.accountNo = accountNo_->edit()->text();
+  in.iban = iban_->edit()->text();
+  in.branchCode = branchCode_->edit()->text();
+  in.branchName = branchName_->edit()->text();
+  in.opening = opening_->edit()->text();
+  in.openingAsOf = openingAsOf_;
+  for (const Row& r : rows_) {
+    WalletFormRow d = r.data;
+    if (r.edit) d.value = r.edit->text();
+    in.rows.append(d);
+  }
+  return in;
+}
+
+bool WalletFormScreen::dirty() const { return walletFormDirty(input(), stored_, id_.has_value(), saving_); }
+
+void WalletFormScreen::setKind(const QString& kind) {
+  kind_ = kind;
+  scheduleRender();
+}
+
+void WalletFormScreen::setOpeningDate(std::optional<QDateTime> date) {
+  openingAsOf_ = std::move(date);
+  openingDate_->setDate(openingAsOf_);
+}
+
+void WalletFormScreen::fill(const db::Wallet& w) {
+  filled_ = true;
+  stored_ = w;
+  const WalletFormInput in = walletFormInputOf(w);
+  kind_ = in.kind;
+  name_->edit()->setText(in.name);
+  provider_->edit()->setText(in.provider);
+  holder_->edit()->setText(in.holder);
+  accountNo_->edit()->setText(in.accountNo);
+  iban_->edit()->setText(in.iban);
+  branchCode_->edit()->setText(in.branchCode);
+  branchName_->edit()->setText(in.branchName);
+  opening_->edit()->setText(in.opening);
+  setOpeningDate(in.openingAsOf);
+  rows_.clear();
+  for (const WalletFormRow& r : in.rows) rows_.push_back(Row{r});
+  rebuildRows();
+}
+
+void WalletFormScreen::mergeTemplates() {
+  if (merged_ || !container_) return;
+  merged_ = true;
+  if (id_) return;  // an existing account keeps its own details
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz) return;
+  QSet<QString> before;
+  for (const Row& r : rows_) before.insert(r.data.label.toLower());
+  const auto defs = Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("wallet"));
+  for (const auto& d : defs) {
+    if (before.contains(d.label().toLower())) continue;
+    rows_.push_back(Row{WalletFormRow{d.label(), d.type(), QString(), d.id()}});
+  }
+  rebuildRows();
+}
+
+void WalletFormScreen::rebuildRows() {
+  // The typed values live in the editors: keep them before they go.
+  for (Row& r : rows_)
+    if (r.edit) r.data.value = r.edit->text();
+  while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    Row& r = rows_[i];
+    auto* w = new QWidget(rowsLayout_->parentWidget());
+    w->setObjectName(QStringLiteral("walletFieldRow%1").arg(i));
+    auto* hl = new QHBoxLayout(w);
+    hl->setContentsMargins(12, 6, 6, 6);
+    auto* icon = new QLabel(w);
+    const QString glyph = r.data.type == u"number" ? QStringLiteral("round/tag")
+                          : r.data.type == u"photo" ? QStringLiteral("round/photo_camera")
+                                                    : QStringLiteral("round/text_fields");
+    icon->setPixmap(IconRegistry::pixmap(glyph, 20, t.muted, devicePixelRatioF()));
+    hl->addWidget(icon);
+    auto* col = new QVBoxLayout;
+    auto* label = new QLabel(r.data.label, w);
+    label->setFont(walletFont(12, 700));
+    col->addWidget(label);
+    r.edit = nullptr;
+    if (r.data.type == u"photo") {
+      auto* state = new QLabel(r.data.value.isEmpty() ? s[Txt::tapToAddPhoto] : s[Txt::pPhoto], w);
+      col->addWidget(state);
+    } else {
+      auto* edit = new QLineEdit(w);
+      edit->setObjectName(QStringLiteral("walletFieldEdit%1").arg(i));
+      edit->setPlaceholderText(s[Txt::detail]);
+      edit->setMaxLength(r.data.type == u"number" ? 40 : 400);
+      if (r.data.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      edit->setText(r.data.value);
+      r.edit = edit;
+      col->addWidget(edit);
+    }
+    hl->addLayout(col, 1);
+    auto* remove = new QToolButton(w);
+    remove->setObjectName(QStringLiteral("walletFieldRemove%1").arg(i));
+    remove->setAutoRaise(true);
+    remove->setToolTip(s[Txt::remove]);
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
+    const int index = int(i);
+    connect(remove, &QToolButton::clicked, this, [this, index] { removeRow(index); });
+    hl->addWidget(remove);
+    rowsLayout_->addWidget(w);
+  }
+}
+
+void WalletFormScreen::addField(const NewFieldChoice& choice) {
+  if (!container_) return;
+  const QString name = choice.name.trimmed();
+  if (name.isEmpty()) return;
+  std::optional<QString> defId;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (choice.saveForAll && biz)
+    defId = container_->read(partyRepoProvider)
+                .createFieldDef(walletActor(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
+  for (Row& r : rows_)
+    if (r.edit) r.data.value = r.edit->text();
+  rows_.push_back(Row{WalletFormRow{name, choice.type, QString(), defId}});
+  rebuildRows();
+}
+
+void WalletFormScreen::removeRow(int index) {
+  if (index < 0 || index >= rowCount()) return;
+  if (!rows_[size_t(index)].data.defId) return dropRow(index);
+  spawn(removeRowTask(this, index), this, QStringLiteral("wallet remove field"));
+}
+
+void WalletFormScreen::dropRow(int index) {
+  for (Row& r : rows_)
+    if (r.edit) r.data.value = r.edit->text();
+  rows_.erase(rows_.begin() + index);
+  rebuildRows();
+}
+
+QCoro::Task<> WalletFormScreen::removeRowTask(QPointer<WalletFormScreen> self, int index) {
+  const Strings& s = currentStrings();
+  auto asking = confirmDialog(self, s[Txt::savedFieldRemoveHelp], s[Txt::removeSavedFieldQ], s[Txt::remove],
+                              s[Txt::cancel]);
+  const bool yes = co_await asking;
+  if (!self || !yes || !self->container_ || index >= self->rowCount()) co_return;
+  try {
+    self->container_->read(partyRepoProvider).stopAutoAddField(*self->rows_[size_t(index)].data.defId);
+  } catch (const std::exception& e) {
+    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  startWalletSync(*self->container_, self);
+  self->dropRow(index);
+}
+
+QCoro::Task<> WalletFormScreen::addFieldTask(QPointer<WalletFormScreen> self) {
+  auto asking = askNewWalletField(self);
+  const auto choice = co_await asking;
+  if (!self || !choice) co_return;
+  self->addField(*choice);
+}
+
+QCoro::Task<> WalletFormScreen::pickDateTask(QPointer<WalletFormScreen> self) {
+  const QDate today = Clock::current().now().toLocalTime().date();
+  const QDateTime initial = self->openingAsOf_.value_or(Clock::current().now().toLocalTime());
+  auto picking = pickWalletDate(self, initial.date(), QDate(2000, 1, 1), today);
+  const auto day = co_await picking;
+  if (!self || !day) co_return;
+  self->setOpeningDate(QDateTime(*day, QTime(0, 0)));
+}
+
+void WalletFormScreen::save() { spawn(saveTask(this), this, QStringLiteral("wallet form save")); }
+
+QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
+  if (!self || self->saving_ || !self->container_) co_return;
+  ProviderContainer& c = *self->container_;
+  const auto biz = c.read(activeBusinessIdProvider).value();
+  const auto user = currentUserId();
+  if (!biz || !user) co_return;
+  const Strings& s = currentStrings();
+  const WalletFormInput in = self->input();
+  const bool fixed = self->fixedCash();
+  const WalletFormName named = walletFormName(in, fixed, self->stored_);
+  if (named.error == WalletNameError::accountName) {
+    self->name_->setError(s[Txt::nameRequired]);
+    co_return;
+  }
+  if (named.error == WalletNameError::provider) {
+    self->provider_->setError(s[Txt::nameRequired]);
+    co_return;
+  }
+  self->saving_ = true;
+  self->scheduleRender();
+  WalletRepo& repo = c.read(walletRepoProvider);
+  try {
+    QString savedId;
+    if (self->drawerInput_ && !self->id_) {
+      const auto existing = repo.getWallet(drawerWalletIdFor(*biz));
+      const QString warnKey = existing ? QStringLiteral("walDrawerTwin") : QStringLiteral("walDrawerWarn");
+      const QString body = textOr(s.extraTexts(), warnKey, QString());
+      const QString yes = existing ? s[Txt::ok]
+                                   : textOr(s.extraTexts(), QStringLiteral("walDrawerWarnYes"), s[Txt::save]);
+      auto asking = confirmDialog(self, body, s[Txt::cashInDrawer], yes, QStringLiteral("Cancel"));
+      const bool ok = co_await asking;
+      if (!self) co_return;
+      if (!ok || !self->container_) {
+        self->saving_ = false;
+        self->scheduleRender();
+        co_return;
+      }
+      savedId = self->container_->read(walletRepoProvider)
+                    .ensureDrawerWallet(*biz, *user, paymentHeals(*self->container_), in.openingAsOf,
+                                        paisaFromText(in.opening));
+    } else if (!self->id_) {
+      savedId = repo.createWallet(walletFormNew(in, named.name, *user, *biz));
+    } else {
+      if (!self->stored_) throw AppError::withMessage(s[Txt::accountWasDeleted]);
+      repo.updateWallet(walletFormUpdate(in, named.name, *user, *self->stored_, fixed));
+      savedId = *self->id_;
+    }
+    self->finishSave(savedId);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    self->saving_ = false;
+    self->scheduleRender();
+    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+  }
+}
+
+void WalletFormScreen::finishSave(const QString& id) {
+  savedId_ = id;
+  if (container_) startWalletSync(*container_, this);
+  closeWalletPage(this, QVariant(id));
+}
+
+void WalletFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  QPalette mp = message_->palette();
+  mp.setColor(QPalette::WindowText, t.muted);
+  message_->setPalette(mp);
+  message_->setFont(walletFont(15, 500));
+
+  const bool allowed = walletScreenAllowed(*container_, QStringLiteral("manage_wallets"));
+  bool showForm = false;
+  if (!allowed) {
+    bar_->setTitle(QString());
+    message_->setText(s[Txt::noAccessToThis]);
+  } else if (id_ && !filled_) {
+    if (!loaded_) {
+      bar_->setTitle(QString());
+      message_->setText(QStringLiteral("\u2026"));
+    } else {
+      bar_->setTitle(s[Txt::editAccount]);
+      message_->setText(s[Txt::accountWasDeleted]);
+    }
+  } else {
+    showForm = true;
+    bar_->setTitle(drawerInput_ ? s[Txt::addCashInDrawer] : id_ ? s[Txt::editAccount] : s[Txt::cbAddAccount]);
+  }
+  message_->setVisible(!showForm);
+  scroll_->setVisible(showForm);
+  saveButton_->setVisible(showForm);
+  if (!showForm) return;
+
+  const bool fixed = fixedCash();
+  fixedCaption_->setVisible(fixed);
+  fixedCaption_->setText(isDrawer() ? s[Txt::cashInDrawer] : s[Txt::cashInHand]);
+  for (QWidget* w : std::initializer_list<QWidget*>{kindRow_, detailsCaption_, provider_, holder_, accountNo_, iban_,
+                                                   ownCaption_, addField_, rowsLayout_->parentWidget()})
+    w->setVisible(!fixed);
+  name_->setVisible(!fixed && kind_ == u"other");
+  branchRow_->setVisible(!fixed && walletKindHasBranch(kind_));
+
+  const QStringList pillLabels{QStringLiteral("Bank account"), QStringLiteral("Digital wallet"), s[Txt::cbOther]};
+  for (int i = 0; i < kindPills_.size(); ++i) {
+    QPushButton* pill = kindPills_[i];
+    const bool on = kKinds[i] == kind_;
+    pill->setText(pillLabels[i]);
+    pill->setChecked(on);
+    pill->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    pill->style()->unpolish(pill);
+    pill->style()->polish(pill);
+  }
+  for (QLabel* c : {fixedCaption_, detailsCaption_, ownCaption_}) {
+    QPalette p = c->palette();
+    p.setColor(QPalette::WindowText, t.muted);
+    c->setPalette(p);
+  }
+  detailsCaption_->setText(s[Txt::accountDetails]);
+  ownCaption_->setText(s[Txt::yourOwnDetails]);
+  name_->setCaption(s[Txt::accountName]);
+  provider_->setCaption(kind_ == u"bank"            ? s[Txt::bankName]
+                        : kind_ == u"mobile_wallet" ? s[Txt::walletName]
+                                                    : s[Txt::bankServiceName]);
+  holder_->setCaption(s[Txt::accountHolderName]);
+  accountNo_->setCaption(QStringLiteral("Account number"));
+  iban_->setCaption(QStringLiteral("IBAN"));
+  branchCode_->setCaption(QStringLiteral("Branch code"));
+  branchName_->setCaption(s[Txt::branchName]);
+  opening_->setCaption(s[Txt::openingBalance]);
+  openingDate_->setLabel(s[Txt::fromWhichDate]);
+  openingDate_->setDate(openingAsOf_);
+  const QString dot = QStringLiteral(" \u00B7 ");
+  addField_->setText(QStringLiteral("+  ") + s[Txt::addDetail] + dot + s[Txt::text] + dot + s[Txt::number] + dot +
+                     s[Txt::pPhoto]);
+  addField_->setOutline(t.line);
+  saveButton_->setFill(t.brand);
+  saveButton_->setBusy(saving_);
+}
+
+// ---- Add-field dialog ------------------------------------------------------------------
+
+QCoro::Task<std::optional<NewFieldChoice>> askNewWalletField(QWidget* context) {
+  if (!context) co_return std::nullopt;
+  const Strings& s = currentStrings();
+  auto slot = std::make_shared<NavResultSlot>();
+  auto* dialog = new QDialog(context->window());
+  dialog->setObjectName(QStringLiteral("walletAddFieldDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(s[Txt::addExtraField]);
+  auto* l = new QVBoxLayout(dialog);
+  auto* title = new QLabel(s[Txt::addExtraField], dialog);
+  title->setFont(walletFont(18, 700));
+  l->addWidget(title);
+  auto* name = new QLineEdit(dialog);
+  name->setObjectName(QStringLiteral("walletFieldName"));
+  name->setPlaceholderText(s[Txt::fieldName]);
+  name->setMaxLength(40);
+  l->addWidget(name);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  auto* typeHost = new QWidget(dialog);
+  auto* tl = new QVBoxLayout(typeHost);
+  tl->setContentsMargins(0, 0, 0, 0);
+  auto rebuild = std::make_shared<std::function<void()>>();
+  const std::weak_ptr<std::function<void()>> again = rebuild;
+  *rebuild = [typeHost, tl, type, again, &s] {
+    while (QLayoutItem* item = tl->takeAt(0)) {
+      if (item->widget()) item->widget()->deleteLater();
+      delete item;
+    }
+    QWidget* row = fieldTypeRow(
+        [type, again](const QString& key) {
+          *type = key;
+          if (auto f = again.lock()) (*f)();
+        },
+        *type, s[Txt::text], s[Txt::pType]);
+    row->setParent(typeHost);
+    tl->addWidget(row);
+  };
+  (*rebuild)();
+  QObject::connect(dialog, &QObject::destroyed, [rebuild] {});  // the picker lives as long as the dialog
+  l->addWidget(typeHost);
+  auto* forAll = new QCheckBox(s[Txt::saveForAllAccounts], dialog);
+  forAll->setObjectName(QStringLiteral("walletFieldForAll"));
+  l->addWidget(forAll);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(s[Txt::cancel], dialog);
+  auto* ok = new QPushButton(s[Txt::save], dialog);
+  ok->setObjectName(QStringLiteral("walletFieldSave"));
+  ok->setProperty("qirvaneButton", QStringLiteral("filled"));
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  l->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(dialog, &QDialog::finished, slot.get(), [slot, name, forAll, type](int code) {
+    QVariantMap m{{QStringLiteral("name"), name->text()},
+                  {QStringLiteral("type"), *type},
+                  {QStringLiteral("all"), forAll->isChecked()}};
+    slot->complete(NavResult{false, code == QDialog::Accepted ? QVariant(m) : QVariant()});
+  });
+  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  QPointer<QDialog> guard = dialog;
+  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
+    if (guard) guard->deleteLater();
+  });
+  dialog->open();
+  name->setFocus();
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
+  if (r.cancelled || !r.value || !r.value->isValid()) co_return std::nullopt;
+  const QVariantMap m = r.value->toMap();
+  const QString picked = m.value(QStringLiteral("name")).toString().trimmed();
+  if (picked.isEmpty()) co_return std::nullopt;
+  co_return NewFieldChoice{picked, m.value(QStringLiteral("type")).toString(), m.value(QStringLiteral("all")).toBool()};
+}
+
+void registerWalletFormScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("WalletFormScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   std::optional<QString> id;
+                   const QString pathId = match.args.str(QStringLiteral("id"));
+                   if (!pathId.isEmpty()) id = pathId;
+                   auto* screen = new WalletFormScreen(c, id, match.args.flag(QStringLiteral("drawer")), parent);
+                   const Strings& s = *c.read(stringsProvider);
+                   QPointer<WalletFormScreen> guarded = screen;
+                   return new DiscardGuard(
+                       true, [guarded] { return guarded && guarded->dirty(); }, screen, s[Txt::discardQ],
+                       s[Txt::loseWhatEntered], s[Txt::discard], QStringLiteral("Cancel"), parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,650 @@
+#include "features/wallets/wallet_tx_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/expense_repo.h"
+#include "core/repos/investor_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/loan_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "db/tables/employee_txns.h"
+#include "db/tables/employees.h"
+#include "db/tables/investor_txns.h"
+#include "db/tables/investors.h"
+#include "db/tables/loan_people.h"
+#include "db/tables/loan_txns.h"
+#include "features/common/control_support.h"
+#include "features/common/money_changed_note.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+using db::Wallet;
+using db::WalletTransaction;
+
+namespace {
+
+bool manualKind(const QString& source) { return walletTxDeletable(source); }
+
+// The table whose edit log records a change of the leg's amount.
+QString logTableFor(const QString& source) {
+  static const QHash<QString, QString> tables{{QStringLiteral("supplier_payment"), QStringLiteral("supplier_payments")},
+                                              {QStringLiteral("expense"), QStringLiteral("expenses")},
+                                              {QStringLiteral("entry"), QStringLiteral("entries")},
+                                              {QStringLiteral("employee"), QStringLiteral("employee_txns")},
+                                              {QStringLiteral("investor"), QStringLiteral("investor_txns")},
+                                              {QStringLiteral("loan"), QStringLiteral("loan_txns")}};
+  return tables.value(source, QStringLiteral("wallet_transactions"));
+}
+
+QString keyed(const Strings& s, const char* key, const QString& fallback = {}) {
+  return textOr(s.extraTexts(), QString::fromLatin1(key), fallback);
+}
+
+SnackOptions errorSnack() { return SnackOptions{std::nullopt, true, {}}; }
+
+std::optional<WalletTransaction> txById(AppDb& db, const QString& id) {
+  return query::queryOne<db::WalletTransactionsTable>(
+      db.connection(), QStringLiteral("SELECT * FROM wallet_transactions WHERE id = ? LIMIT 1"), id);
+}
+
+// The user's own note of a leg (a khata leg's note carries the party and khata first).
+std::optional<QString> shownNote(const WalletTransaction& tx) {
+  QString note = tx.note().value_or(QString()).trimmed();
+  if (tx.source() == u"entry") {
+    const EntryLegNoteParts parts = entryLegNoteParts(note);
+    if (parts.khataNo) note = parts.note.value_or(QString()).trimmed();
+  }
+  if (note.isEmpty()) return std::nullopt;
+  return note;
+}
+
+}  // namespace
+
+WalletTxDetailScreen::WalletTxDetailScreen(ProviderContainer& container, QString walletId, QString txId,
+                                           QWidget* parent)
+    : Screen(parent), container_(&container), walletId_(std::move(walletId)), txId_(std::move(txId)) {
+  setObjectName(QStringLiteral("WalletTxDetailScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("walletTxMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  body_ = new QWidget;
+  body_->setMaximumWidth(760);
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(16, 8, 16, 16);
+  bodyLayout_->setSpacing(10);
+  scroll_->setWidget(centredBody(scroll_, body_));
+  actionsBar_ = new QWidget(this);
+  auto* al = new QHBoxLayout(actionsBar_);
+  al->setContentsMargins(16, 8, 16, 16);
+  al->setSpacing(11);
+  delete_ = new QPushButton(actionsBar_);
+  delete_->setObjectName(QStringLiteral("walletTxDelete"));
+  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  edit_ = new QPushButton(actionsBar_);
+  edit_->setObjectName(QStringLiteral("walletTxEdit"));
+  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  for (QPushButton* b : {delete_, edit_}) {
+    b->setMinimumHeight(52);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    al->addWidget(b, 1);
+  }
+  connect(delete_, &QPushButton::clicked, this, &WalletTxDetailScreen::remove);
+  connect(edit_, &QPushButton::clicked, this, &WalletTxDetailScreen::edit);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+  l->addWidget(actionsBar_);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  container.listen(walletsProvider, this, [this](AsyncCell<QList<Wallet>>&) { scheduleRender(); }, true);
+  // Any change of the wallet legs (an edit elsewhere, a delete) redraws the screen.
+  auto watch = container.read(walletRepoProvider).watchTransaction(txId_);
+  watch->listen(this, [this](const std::optional<WalletTransaction>&) { scheduleRender(); });
+  watchKeep_ = watch;
+  scheduleRender();
+}
+
+WalletTxSource WalletTxDetailScreen::lookup(const WalletTransaction& tx) const {
+  WalletTxSource out;
+  if (!container_ || !tx.sourceId()) return out;
+  const QString sid = *tx.sourceId();
+  AppDb& db = container_->read(dbProvider);
+  auto& c = db.connection();
+  const WalletViewer& v = walletViewerOf(*container_);
+  const QString src = tx.source();
+  if (src == u"entry") {
+    struct Row {
+      QString khataId, partyId, partyName, prefix, suffix;
+      qint64 no = 0;
+    };
+    const auto rows = query::queryMapped<Row>(
+        c,
+        QStringLiteral("SELECT k.id, p.id, p.name, k.khata_no_prefix, k.khata_no_suffix, k.khata_no FROM entries e JOIN "
+                       "khatas k ON k.id = e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND "
+                       "p.deleted_at IS NULL WHERE e.id = ? AND e.deleted_at IS NULL LIMIT 1"),
+        [](const sqlite::Statement& s) {
+          return Row{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4), s.i64(5)};
+        },
+        sid);
+    if (rows.isEmpty()) return out;
+    const Row& r = rows.first();
+    if (const auto scope = container_->read(assignedFilterUserIdProvider)) {
+      const qint64 assigned = query::scalar<qint64>(
+          c, QStringLiteral("SELECT COUNT(*) FROM party_assignments WHERE party_id = ? AND assigned_user_id = ? AND "
+                            "deleted_at IS NULL"),
+          r.partyId, *scope);
+      if (assigned == 0) return out;
+    }
+    out.found = true;
+    out.ownerId = r.khataId;
+    out.title = QStringLiteral("#") +
+                khataNoLabel(r.prefix.isEmpty() ? std::nullopt : std::optional<QString>(r.prefix), r.no,
+                             r.suffix.isEmpty() ? std::nullopt : std::optional<QString>(r.suffix)) +
+                QStringLiteral(" \u00B7 ") + r.partyName;
+    out.linkTo = focusLocation(QStringLiteral("/ledger/") + r.khataId, sid, QStringLiteral("entry"));
+  } else if (src == u"supplier_payment") {
+    if (!AppConfigRepo::notifiers().suppliersEnabled.value() || !v.hasPerm(QStringLiteral("view_suppliers"))) return out;
+    const auto party = query::queryMapped<std::pair<QString, bool>>(
+        c,
+        QStringLiteral("SELECT supplier_party_id, supplier_party_id IS NULL FROM supplier_payments WHERE id = ? AND "
+                       "deleted_at IS NULL LIMIT 1"),
+        [](const sqlite::Statement& s) { return std::make_pair(s.text(0), s.i64(1) != 0); }, sid);
+    if (party.isEmpty()) return out;
+    if (!party.first().second) {
+      const auto name = query::scalarOpt<QString>(
+          c, QStringLiteral("SELECT name FROM parties WHERE id = ? AND deleted_at IS NULL"), party.first().first);
+      if (!name) return out;
+      out.title = *name;
+      out.partyId = party.first().first;
+      out.linkTo = QStringLiteral("/supplier/") + party.first().first + QStringLiteral("?pay=") + sid;
+    } else {
+      out.linkTo = QStringLiteral("/suppliers/bazaar");
+    }
+    out.found = true;
+  } else if (src == u"employee") {
+    const auto txn = query::queryOne<db::EmployeeTxnsTable>(
+        c, QStringLiteral("SELECT * FROM employee_txns WHERE id = ? AND deleted_at IS NULL LIMIT 1"), sid);
+    if (!txn || !query::scalarOpt<QString>(c, QStringLiteral("SELECT id FROM employees WHERE id = ? AND deleted_at IS NULL"),
+                                           txn->employeeId()))
+      return out;
+    out.found = true;
+    out.ownerId = txn->employeeId();
+    out.lineKind = txn->kind();
+    out.linkTo = QStringLiteral("/employee/") + txn->employeeId() + QStringLiteral("?txn=") + sid;
+  } else if (src == u"investor") {
+    const auto txn = query::queryOne<db::InvestorTxnsTable>(
+        c, QStringLiteral("SELECT * FROM investor_txns WHERE id = ? AND deleted_at IS NULL LIMIT 1"), sid);
+    if (!txn || !query::scalarOpt<QString>(c, QStringLiteral("SELECT id FROM investors WHERE id = ? AND deleted_at IS NULL"),
+                                           txn->investorId()))
+      return out;
+    out.found = true;
+    out.ownerId = txn->investorId();
+    out.lineKind = txn->kind();
+    out.linkTo = QStringLiteral("/tools/investor/") + txn->investorId();
+  } else if (src == u"loan") {
+    if (!v.hasPerm(QStringLiteral("view_loans"))) return out;
+    const auto txn = query::queryOne<db::LoanTxnsTable>(
+        c, QStringLiteral("SELECT * FROM loan_txns WHERE id = ? AND deleted_at IS NULL LIMIT 1"), sid);
+    if (!txn || !query::scalarOpt<QString>(c, QStringLiteral("SELECT id FROM loan_people WHERE id = ? AND deleted_at IS NULL"),
+                                           txn->loanPersonId()))
+      return out;
+    out.found = true;
+    out.ownerId = txn->loanPersonId();
+    out.lineKind = txn->kind();
+    out.linkTo = QStringLiteral("/loan/") + txn->loanPersonId() + QStringLiteral("/line/") + sid;
+  }
+  return out;
+}
+
+void WalletTxDetailScreen::load() {
+  if (!container_) return;
+  AppDb& db = container_->read(dbProvider);
+  answered_ = true;
+  tx_ = txById(db, txId_);
+  other_.reset();
+  if (!tx_ || tx_->deletedAt()) {
+    tx_.reset();
+    return;
+  }
+  if (tx_->transferPairId()) {
+    other_ = query::queryOne<db::WalletTransactionsTable>(
+        db.connection(),
+        QStringLiteral("SELECT * FROM wallet_transactions WHERE transfer_pair_id = ? AND id != ? LIMIT 1"),
+        *tx_->transferPairId(), tx_->id());
+    // This leg is always the one in the wallet the user came from.
+    if (other_ && tx_->walletId() != walletId_ && other_->walletId() == walletId_) std::swap(*tx_, *other_);
+  }
+  if (!sourceLoaded_) {
+    source_ = lookup(*tx_);
+    sourceLoaded_ = true;
+  }
+}
+
+void WalletTxDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  paintCanvas(this);
+  bar_->retheme();
+  QPalette mp = message_->palette();
+  mp.setColor(QPalette::WindowText, t.muted);
+  message_->setPalette(mp);
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  rows_.clear();
+  pills_.clear();
+  splitTotal_.clear();
+  amountText_.clear();
+  directionText_.clear();
+  canEdit_ = canDelete_ = false;
+  const WalletViewer& v = walletViewerOf(*container_);
+  if (!walletScreenAllowed(*container_, QStringLiteral("view_wallet_entries"))) {
+    bar_->setTitle(QString());
+    message_->setText(s[Txt::noAccessToThis]);
+    message_->show();
+    scroll_->hide();
+    actionsBar_->hide();
+    return;
+  }
+  load();
+  bar_->setTitle(s[Txt::entryDetails]);
+  if (!tx_) {
+    message_->setText(answered_ ? s[Txt::entryWasDeleted] : QString());
+    message_->show();
+    scroll_->hide();
+    actionsBar_->hide();
+    return;
+  }
+  message_->hide();
+  scroll_->show();
+  const WalletTransaction& tx = *tx_;
+  AppDb& db = container_->read(dbProvider);
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  const QString currency = walletCurrencyOf(db, biz);
+  const bool amounts = v.hasPerm(QStringLiteral("view_wallet_entry_amounts"));
+  const bool canSeePersonal = v.hasPerm(QStringLiteral("view_personal_expenses"));
+  const WalletGroupPerms groupPerms = walletGroupPermsOf(v);
+  const auto allowed = v.allowedWalletIds();
+  const auto visible = [&](const QString& id) -> std::optional<Wallet> {
+    const auto w = container_->read(walletRepoProvider).getWallet(id);
+    if (!w || w->deletedAt() || !walletVisible(*w, w->businessId(), allowed, groupPerms)) return std::nullopt;
+    return w;
+  };
+  const auto wallet = visible(tx.walletId());
+  const auto otherWallet = other_ ? visible(other_->walletId()) : std::nullopt;
+  std::optional<QSet<QString>> personal;
+  if (canSeePersonal) personal = QSet<QString>{};
+  else if (biz) personal = watchPersonalExpenseIds(db, *biz)->value();
+  const ZaatiMask mask = walletZaatiMask(canSeePersonal, tx, personal);
+
+  // Header card.
+  const bool in = tx.direction() == u"in";
+  const QColor color = in ? m.positive : m.negative;
+  directionText_ = in ? s[Txt::moneyIn] : s[Txt::moneyOut];
+  if (amounts) amountText_ = (in ? QStringLiteral("+ ") : QStringLiteral("\u2212 ")) + formatPaisa(tx.amountPaisa(), currency);
+  auto* head = new QLabel(body_);
+  head->setObjectName(QStringLiteral("walletTxHeader"));
+  head->setAlignment(Qt::AlignCenter);
+  head->setAutoFillBackground(true);
+  head->setMinimumHeight(110);
+  QPalette hp = head->palette();
+  hp.setColor(QPalette::Window, controls::withAlpha(color, 0.12));
+  hp.setColor(QPalette::WindowText, color);
+  head->setPalette(hp);
+  head->setText(QStringLiteral("<div style='font-size:30px;font-weight:800'>%1</div><div style='font-size:14px'>%2</div>")
+                    .arg((in ? QStringLiteral("\u2199 ") : QStringLiteral("\u2197 ")) + amountText_.toHtmlEscaped(),
+                         directionText_.toHtmlEscaped()));
+  bodyLayout_->addWidget(head);
+  QList<WalletTransaction> legs;
+  if (tx.sourceId())
+    legs = query::queryList<db::WalletTransactionsTable>(
+        db.connection(),
+        QStringLiteral("SELECT * FROM wallet_transactions WHERE source = ? AND source_id = ? AND deleted_at IS NULL ORDER "
+                       "BY created_at, id"),
+        tx.source(), *tx.sourceId());
+  if (amounts)
+    bodyLayout_->addWidget(new MoneyChangedNoteFor(*container_, logTableFor(tx.source()), tx.sourceId().value_or(tx.id()),
+                                                   s, currency, legs.size() < 2, body_));
+
+  // Split payment over several accounts.
+  QList<QPair<QString, QString>> pillRoutes;
+  if (legs.size() > 1) {
+    qint64 total = 0;
+    for (const auto& leg : legs) total += leg.amountPaisa();
+    if (amounts) splitTotal_ = s[Txt::cbTotal] + QLatin1Char(' ') + formatPaisa(total, currency);
+    QStringList lines{QStringLiteral("<b>") + keyed(s, "wtxSplit", QStringLiteral("Split payment")).toHtmlEscaped() +
+                      QStringLiteral("</b>   ") + splitTotal_.toHtmlEscaped()};
+    for (const auto& leg : legs) {
+      if (leg.id() == tx.id()) continue;
+      const auto lw = visible(leg.walletId());
+      if (!lw) continue;
+      QString pill = walletDisplayName(s, *lw);
+      if (const auto head2 = walletSubHead(s, *lw)) pill += QStringLiteral(" \u00B7 ") + *head2;
+      if (const auto maskText = walletMaskOf(*lw)) pill += QLatin1Char(' ') + *maskText;
+      if (amounts) pill += QStringLiteral("  ") + formatPaisa(leg.amountPaisa(), currency);
+      pills_ << pill;
+      pillRoutes << qMakePair(leg.id(), QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id());
+    }
+    if (!pills_.isEmpty()) lines << keyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
+    auto* split = new QLabel(lines.join(QStringLiteral("<br>")), body_);
+    split->setObjectName(QStringLiteral("walletTxSplit"));
+    split->setWordWrap(true);
+    split->setContentsMargins(14, 10, 14, 4);
+    bodyLayout_->addWidget(split);
+    for (int i = 0; i < pills_.size(); ++i) {
+      const QString route = pillRoutes[i].second;
+      auto* pill = new QPushButton(pills_[i] + QStringLiteral("  \u203A"), body_);
+      pill->setObjectName(QStringLiteral("wtxSplitLeg_") + pillRoutes[i].first);
+      pill->setProperty("qirvaneButton", QStringLiteral("outlined"));
+      connect(pill, &QPushButton::clicked, this, [route] { AppRouter::instance().pushLocation(route); });
+      bodyLayout_->addWidget(pill, 0, Qt::AlignLeft);
+    }
+  }
+
+  // Detail rows.
+  const auto row = [&](const QString& key, const QString& label, const QString& value,
+                       std::optional<QString> route = std::nullopt) { rows_.append({key, label, value, route}); };
+  row(QStringLiteral("date"), s[Txt::date], formatDate(tx.txDate()));
+  const QString src = tx.source();
+  std::optional<QString> kindLink;
+  if (src == u"expense" && tx.sourceId() && AppConfigRepo::notifiers().expensesEnabled.value() &&
+      v.hasPerm(QStringLiteral("view_expenses")) && mask == ZaatiMask::none)
+    kindLink = QStringLiteral("/expenses?exp=") + *tx.sourceId();
+  else if ((src == u"employee" || src == u"investor" || src == u"loan") && source_.found)
+    kindLink = source_.linkTo;
+  row(QStringLiteral("kind"), s[Txt::kind], mask == ZaatiMask::personal ? s[Txt::personalExpense] : walletSourceLabel(s, src),
+      kindLink);
+  const auto walletRoute = [](const WalletTransaction& leg) {
+    return QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id();
+  };
+  if (wallet && otherWallet && other_) {
+    const auto mine = std::make_tuple(walletOneLine(s, *wallet), walletRoute(tx));
+    const auto theirs = std::make_tuple(walletOneLine(s, *otherWallet), walletRoute(*other_));
+    const auto first = in ? theirs : mine;
+    const auto second = in ? mine : theirs;
+    row(QStringLiteral("from"), keyed(s, "walletFromAccount"), std::get<0>(first), std::get<1>(first));
+    row(QStringLiteral("to"), keyed(s, "walletToAccount"), std::get<0>(second), std::get<1>(second));
+  } else {
+    if (wallet) row(QStringLiteral("account"), s[Txt::account], walletOneLine(s, *wallet), walletRoute(tx));
+    if (otherWallet && other_)
+      row(QStringLiteral("other"), s[Txt::otherAccount], walletOneLine(s, *otherWallet), walletRoute(*other_));
+  }
+  if (src == u"entry" && source_.found) row(QStringLiteral("khata"), s[Txt::navKhata], source_.title, source_.linkTo);
+  if (src == u"supplier_payment" && source_.found)
+    row(QStringLiteral("supplier"), keyed(s, "purSupplierRow", QStringLiteral("Supplier")),
+        source_.partyId ? source_.title : keyed(s, "bazaar", QStringLiteral("Bazaar")), source_.linkTo);
+  const auto note = shownNote(tx);
+  const bool recordMissing = (src == u"entry" || src == u"supplier_payment" || src == u"loan") && !source_.found;
+  if (mask == ZaatiMask::none && !recordMissing && note && !(src == u"supplier_payment" && *note == source_.title))
+    row(QStringLiteral("note"), s[Txt::addNote], *note);
+  if (wallet && amounts && walletBalanceAllowed(*wallet, wallet->businessId(), walletBalancePermsOf(v))) {
+    const qint64 after = container_->read(walletRepoProvider).watchBalanceAfter(tx.walletId(), tx.id())->value();
+    row(QStringLiteral("balance"), s[Txt::balanceAfterThis], formatPaisa(after, currency));
+  }
+  if (tx.createdBy() && !tx.createdBy()->isEmpty()) {
+    row(QStringLiteral("by"), s[Txt::addedBy], walletAddedByLabel(db, s, biz, *tx.createdBy()));
+  }
+  row(QStringLiteral("on"), s[Txt::addedOn], formatDate(tx.createdAt()));
+  auto* card = new QWidget(body_);
+  card->setObjectName(QStringLiteral("walletTxRows"));
+  card->setAutoFillBackground(true);
+  QPalette cp = card->palette();
+  cp.setColor(QPalette::Window, t.card);
+  card->setPalette(cp);
+  auto* cl = new QVBoxLayout(card);
+  cl->setContentsMargins(0, 4, 0, 4);
+  cl->setSpacing(0);
+  for (const WalletTxRow& r : rows_) {
+    std::function<void()> tap;
+    if (r.route) {
+      const QString route = *r.route;
+      tap = [route] { AppRouter::instance().pushLocation(route); };
+    }
+    auto* line = new WalletDetailLine(r.label, r.value, tap, card);
+    line->setObjectName(QStringLiteral("walletTxRow_") + r.key);
+    cl->addWidget(line);
+  }
+  bodyLayout_->addWidget(card);
+  bodyLayout_->addStretch(1);
+
+  // Actions: hand-made rows through the wallet screens, the rest through their record.
+  if (manualKind(src)) {
+    canEdit_ = canDelete_ = v.hasPerm(QStringLiteral("wallet_manual_txn"));
+  } else {
+    bool found = source_.found;
+    if (src == u"expense") found = kindLink.has_value();
+    if (found) {
+      if (src == u"expense") {
+        canEdit_ = v.hasPerm(QStringLiteral("manage_expenses"));
+        canDelete_ = v.hasPerm(QStringLiteral("delete_expense"));
+      } else if (src == u"entry") {
+        canEdit_ = v.hasPerm(QStringLiteral("edit_entry"));
+        canDelete_ = v.hasPerm(QStringLiteral("delete_entry"));
+      } else if (src == u"supplier_payment") {
+        canEdit_ = v.hasPerm(QStringLiteral("pay_suppliers"));
+      } else if (src == u"employee") {
+        canDelete_ = v.hasPerm(QStringLiteral("pay_employee"));
+      } else if (src == u"investor") {
+        // The investors area belongs to the shop's owner; members never change its lines here.
+        canDelete_ = !v.employeeMode;
+      } else if (src == u"loan") {
+        canEdit_ = canDelete_ = v.hasPerm(QStringLiteral("edit_loan_money"));
+      }
+    }
+  }
+  actionsBar_->setVisible(canEdit_ || canDelete_);
+  delete_->setVisible(canDelete_);
+  edit_->setVisible(canEdit_);
+  delete_->setText(s[Txt::deleteAction]);
+  edit_->setText(s[Txt::cbEditEntry]);
+  delete_->setEnabled(!busy_);
+}
+
+void WalletTxDetailScreen::edit() {
+  if (!container_ || !tx_ || !canEdit_) return;
+  const WalletTransaction& tx = *tx_;
+  const QString src = tx.source();
+  auto& router = AppRouter::instance();
+  if (manualKind(src)) {
+    router.pushLocation(QStringLiteral("/wallet/") + tx.walletId() +
+                        (tx.transferPairId() ? QStringLiteral("/transfer?tx=") : QStringLiteral("/move?tx=")) + tx.id());
+    return;
+  }
+  if (!tx.sourceId()) return;
+  const QString sid = *tx.sourceId();
+  const Strings& s = *container_->read(stringsProvider);
+  if (src == u"loan") {
+    router.pushLocation(QStringLiteral("/loan/") + source_.ownerId + QStringLiteral("/money?kind=") + source_.lineKind +
+                        QStringLiteral("&txn=") + sid);
+  } else if (src == u"expense") {
+    router.pushLocation(QStringLiteral("/expense/") + sid + QStringLiteral("/edit"));
+  } else if (src == u"supplier_payment") {
+    const auto live = query::scalarOpt<QString>(
+        container_->read(dbProvider).connection(),
+        QStringLiteral("SELECT id FROM supplier_payments WHERE id = ? AND deleted_at IS NULL"), sid);
+    if (!live) return showSnack(this, s[Txt::entryWasDeleted], errorSnack());
+    router.pushLocation(source_.partyId ? QStringLiteral("/supplier/") + *source_.partyId + QStringLiteral("/payment/") + sid
+                                        : QStringLiteral("/suppliers/bazaar/payment/") + sid);
+  } else if (src == u"entry") {
+    AppDb& db = container_->read(dbProvider);
+    const auto entry = Phase1Queries(db).getEntry(sid);
+    if (!entry || entry->deletedAt()) return showSnack(this, s[Txt::entryWasDeleted], errorSnack());
+    const auto principal = RedesignHomeQueries(db).principalGaveEntry(entry->khataId());
+    if (principal && principal->id() == entry->id())
+      router.pushLocation(QStringLiteral("/khata/") + entry->khataId() + QStringLiteral("/edit"));
+    else
+      router.pushLocation(QStringLiteral("/ledger/") + entry->khataId() + QStringLiteral("/entry/") + entry->id());
+  }
+}
+
+void WalletTxDetailScreen::remove() {
+  if (busy_ || !canDelete_) return;
+  spawn(removeTask(this), this, QStringLiteral("wallet entry delete"));
+}
+
+void WalletTxDetailScreen::refuse(const QString& text) {
+  busy_ = false;
+  scheduleRender();
+  showSnack(this, text, errorSnack());
+}
+
+void WalletTxDetailScreen::leave() {
+  NavStack* nav = NavStack::of(this);
+  if (nav && nav->count() > 1) closeWalletPage(this);
+  else if (nav) AppRouter::instance().go(QStringLiteral("/wallet/") + walletId_);
+}
+
+QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> self) {
+  if (!self || !self->container_ || !self->tx_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  const WalletTransaction tx = *self->tx_;
+  const QString src = tx.source();
+  const QString currency =
+      walletCurrencyOf(self->container_->read(dbProvider), self->container_->read(activeBusinessIdProvider).value());
+  QString title, message, confirm = s[Txt::deleteAction];
+  if (manualKind(src)) {
+    title = s[Txt::deleteEntryQ];
+    message = formatPaisa(tx.amountPaisa(), currency) + QStringLiteral(" \u00B7 ") + walletSourceLabel(s, src) +
+              QStringLiteral(" \u00B7 ") + formatDate(tx.txDate());
+  } else if (src == u"employee") {
+    title = keyed(s, "empDeleteLineQ", QStringLiteral("Delete this line?"));
+    message = keyed(s, "empDeleteLineBody");
+  } else if (src == u"investor") {
+    title = keyed(s, "invDeleteLineQ", QStringLiteral("Delete this line?"));
+    message = keyed(s, "invDeleteLineBody");
+  } else if (src == u"loan") {
+    title = s[Txt::deleteAction];
+    message = keyed(s, "loanDeleteLineAsk");
+  } else if (src == u"expense") {
+    title = s[Txt::deleteExpenseQ];
+    message = s[Txt::moneyGoesBack];
+  } else if (src == u"entry") {
+    title = s[Txt::moveToTrash];
+    message = s[Txt::moveToTrashQ];
+    confirm = s[Txt::moveToTrash];
+  } else {
+    co_return;
+  }
+  auto asking = confirmDialog(self, message, title, confirm, s[Txt::cancel]);
+  const bool yes = co_await asking;
+  const auto user = currentUserId();
+  if (!yes || !self || !self->container_ || !user || self->busy_) co_return;
+  ProviderContainer& c = *self->container_;
+  self->busy_ = true;
+  self->scheduleRender();
+  try {
+    bool ok = false;
+    const QString sid = tx.sourceId().value_or(QString());
+    AppDb& db = c.read(dbProvider);
+    if (manualKind(src)) {
+      ok = c.read(walletRepoProvider).deleteTransaction(tx.id(), *user);
+    } else if (src == u"employee") {
+      const auto txn = query::queryOne<db::EmployeeTxnsTable>(
+          db.connection(), QStringLiteral("SELECT * FROM employee_txns WHERE id = ? AND deleted_at IS NULL"), sid);
+      if (txn) {
+        c.read(employeeRepoProvider).deleteTxn(*txn, *user);
+        ok = true;
+      }
+    } else if (src == u"investor") {
+      InvestorRepo& investors = c.read(investorRepoProvider);
+      const auto txn = query::queryOne<db::InvestorTxnsTable>(
+          db.connection(), QStringLiteral("SELECT * FROM investor_txns WHERE id = ? AND deleted_at IS NULL"), sid);
+      const auto investor = txn ? investors.getInvestor(txn->investorId()) : std::nullopt;
+      if (txn && investor) {
+        try {
+          investors.deleteTxn(*txn, *investor, *user);
+          ok = true;
+        } catch (const InvestorCapitalNegative&) {
+          self->refuse(keyed(s, "invCantTrash"));
+          co_return;
+        }
+      }
+    } else if (src == u"loan") {
+      const auto txn = query::queryOne<db::LoanTxnsTable>(
+          db.connection(), QStringLiteral("SELECT * FROM loan_txns WHERE id = ? AND deleted_at IS NULL"), sid);
+      if (txn) {
+        c.read(loanRepoProvider).deleteTxn(*txn, *user);
+        ok = true;
+      }
+    } else if (src == u"expense") {
+      ok = c.read(expenseRepoProvider).trash(sid, *user);
+    } else if (src == u"entry") {
+      // A refusal is reported with its reason; only a written move counts.
+      const LedgerResult r = c.read(entryRepoProvider).moveToTrash(sid, *user, true);
+      if (r != LedgerResult::Written) {
+        QString why = s[Txt::entryWasDeleted];
+        if (r == LedgerResult::KhataClosed) why = keyed(s, "walTrashKhataClosed");
+        else if (r == LedgerResult::SettlementEntry) why = keyed(s, "walTrashSettlement");
+        else if (r == LedgerResult::BalanceRule) why = keyed(s, "walTrashBalanceRule");
+        else if (r == LedgerResult::NoPermission) why = s[Txt::noAccessToThis];
+        self->refuse(why);
+        co_return;
+      }
+      ok = true;
+    }
+    if (!ok) {
+      self->refuse(s[Txt::entryWasDeleted]);
+      co_return;
+    }
+  } catch (const std::exception& e) {
+    self->refuse(src == u"employee" || src == u"investor" || src == u"loan"
+             ? s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e)
+             : errorText(e));
+    co_return;
+  }
+  startWalletSync(c, self);
+  self->leave();
+}
+
+void registerWalletTxDetailScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("WalletTxDetailScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new WalletTxDetailScreen(c, match.args.str(QStringLiteral("id")),
+                                                   match.args.str(QStringLiteral("txId")), parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,268 @@
+// One account's screen: the day grouping with the starting balance, running
+// balances, the direction tabs and the stored filter, paging, a deep-linked entry,
+// the deletion tiers of the account and of one entry, and the starting-balance menu.
+#include "wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/prefs/user_prefs.h"
+#include "core/util/clock.h"
+#include "features/common/action_sheet.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_detail_screen.h"
+#include "features/wallets/wallet_details.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+namespace {
+
+using test::WalletFixture;
+using Kind = WalletListItem::Kind;
+
+db::WalletTransaction tx(const QString& id, QDate day, const QString& dir = "in", qint64 amount = 100) {
+  const QDateTime t(day, QTime(12, 0));
+  return db::WalletTransaction(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", "a", dir,
+                               amount, t, "manual", std::nullopt, std::nullopt, std::nullopt);
+}
+
+// "H10" a header for the 10th, "R12" a row of the 12th, "O" the starting balance.
+QStringList shape(const QList<WalletListItem>& items) {
+  QStringList out;
+  for (const auto& i : items) {
+    if (i.kind == Kind::header) out << "H" + QString::number(i.day.day());
+    else if (i.kind == Kind::opening) out << "O";
+    else out << "R" + QString::number(i.day.day());
+  }
+  return out;
+}
+
+TEST(WalletDetailRulesTest, GroupingPlacesTheStartingBalanceAtItsDay) {
+  const auto d = [](int day) { return QDate(2025, 3, day); };
+  struct Case {
+    const char* what;
+    QList<int> days;
+    std::optional<int> opening;
+    bool byDay;
+    QStringList expected;
+  };
+  const std::vector<Case> cases{
+      {"between rows", {12, 10, 8}, 10, true, {"H12", "R12", "H10", "R10", "O", "H8", "R8"}},
+      {"before every row", {5, 3}, 10, true, {"H10", "O", "H5", "R5", "H3", "R3"}},
+      {"after every row", {12, 8}, 1, true, {"H12", "R12", "H8", "R8", "H1", "O"}},
+      {"only its own day", {4, 4}, 4, true, {"H4", "R4", "R4", "O"}},
+      {"no rows", {}, 4, true, {"H4", "O"}},
+      {"by amount: no headers", {12, 8}, std::nullopt, false, {"R12", "R8"}},
+  };
+  for (const auto& c : cases) {
+    QList<db::WalletTransaction> rows;
+    for (int i = 0; i < c.days.size(); ++i) rows << tx(QString::number(i), d(c.days[i]));
+    const auto items = walletGroupRows(rows, c.byDay, c.opening ? std::optional<QDate>(d(*c.opening)) : std::nullopt);
+    EXPECT_EQ(shape(items), c.expected) << c.what;
+  }
+}
+
+TEST(WalletDetailRulesTest, RunningBalancesDayLabelsAndAccountNumbers) {
+  const auto bal = walletRunningBalances({tx("a", QDate(2025, 3, 3), "in", 500), tx("b", QDate(2025, 3, 2), "out", 200),
+                                          tx("c", QDate(2025, 3, 1), "in", 100)},
+                                         1000);
+  EXPECT_EQ(bal.value("a"), 1000);
+  EXPECT_EQ(bal.value("b"), 500);
+  EXPECT_EQ(bal.value("c"), 700);
+  const Strings& s = stringsFor(AppLanguage::en);
+  const QDateTime now(QDate(2025, 3, 10), QTime(0, 30));
+  EXPECT_EQ(walletDayLabel(s, QDate(2025, 3, 10), now), "Today");
+  EXPECT_EQ(walletDayLabel(s, QDate(2025, 3, 9), now), "Yesterday");
+  EXPECT_EQ(walletDayLabel(s, QDate(2025, 3, 8), now), "08/03/2025");
+  EXPECT_EQ(prettyAccountNo(" 0012-3456-7890 "), "0012 3456 7890");
+  EXPECT_EQ(prettyAccountNo("1234567890"), "1234 5678 90");
+  EXPECT_EQ(prettyAccountNo("PK36 SCBL 0000"), "PK36 SCBL 0000");
+  EXPECT_EQ(prettyAccountNo("12 34"), "12 34");
+}
+
+class WalletDetailTest : public WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    NewWallet w;
+    w.actorUserId = "u1";
+    w.businessId = "biz";
+    w.kind = "bank";
+    w.name = "HBL";
+    w.id = "a";
+    w.openingPaisa = 100000;
+    w.openingAsOf = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+    repo().createWallet(w);
+  }
+  QString add(const QString& dir, qint64 paisa, QDate day, const QString& note = {}) {
+    return repo().addManual("u1", paisa, "biz", dir, note.isEmpty() ? std::nullopt : std::optional<QString>(note),
+                            QDateTime(day, QTime(10, 0)), "a");
+  }
+  void show(WalletDetailScreen& s) {
+    for (int i = 0; i < 4; ++i) {
+      settle();
+      s.renderNow();
+    }
+  }
+  QString snack(QWidget* w) {
+    auto* host = SnackBarHost::of(w);
+    return host && host->current() ? host->current()->message() : QString();
+  }
+};
+
+TEST_F(WalletDetailTest, OpeningRowRunningBalancesAndNarrowing) {
+  const QString a = add("in", 5000, QDate(2025, 3, 12), "sale");
+  add("in", 2000, QDate(2025, 3, 8));
+  add("out", 1000, QDate(2025, 3, 9));
+  WalletDetailScreen screen(*container, "a");
+  show(screen);
+  EXPECT_EQ(screen.list()->findChildren<WalletOpeningRow*>().size(), 1);
+  WalletResultRow* first = screen.rowFor(a);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->balanceLine(), QString("Rs 1,060"));  // 1,000 + 50 + 20 − 10
+  screen.searchField()->setText("sale");
+  show(screen);
+  EXPECT_TRUE(screen.list()->findChildren<WalletOpeningRow*>().isEmpty());
+  ASSERT_TRUE(screen.rowFor(a));
+  EXPECT_FALSE(screen.rowFor(a)->balanceLine());
+  screen.searchField()->clear();
+  WalletTxFilter oldest;
+  oldest.sort = "oldest";
+  screen.setFilter(oldest);
+  show(screen);
+  EXPECT_TRUE(screen.list()->findChildren<WalletOpeningRow*>().isEmpty());
+  EXPECT_EQ(screen.filter().direction, QString("in"));  // the tab stays
+}
+
+TEST_F(WalletDetailTest, TabsEmptyTextsAndStoredFilter) {
+  add("out", 1000, QDate(2025, 3, 12));
+  db->connection().exec("UPDATE wallets SET opening_paisa = 0");
+  {
+    WalletDetailScreen screen(*container, "a");
+    show(screen);
+    // Opening row still shows (the whole history is loaded), so check with a search.
+    screen.searchField()->setText("zzz");
+    show(screen);
+    EXPECT_EQ(screen.emptyText()->text(), "Nothing matched");
+    screen.searchField()->clear();
+    screen.pickDirection("out");
+    show(screen);
+    EXPECT_EQ(screen.filter().direction, QString("out"));
+  }
+  // The choice was stored: the next account screen opens on "Spent".
+  WalletDetailScreen next(*container, "a");
+  show(next);
+  EXPECT_EQ(next.filter().direction, QString("out"));
+}
+
+TEST_F(WalletDetailTest, DeepLinkChoosesItsDirectionOverTheStoredOne) {
+  const QString spent = add("out", 700, QDate(2025, 3, 12));
+  WalletTxFilter stored;
+  stored.direction = "in";
+  stored.sort = "oldest";
+  saveWalletFilter(container->read(userPrefsProvider), "cb_filter_tx", stored);
+  WalletDetailScreen screen(*container, "a", spent);
+  show(screen);
+  EXPECT_EQ(screen.filter().direction, QString("out"));
+  EXPECT_EQ(screen.filter().sort, QString("oldest"));
+  ASSERT_TRUE(screen.rowFor(spent));
+  EXPECT_TRUE(screen.rowFor(spent)->highlighted());
+}
+
+TEST_F(WalletDetailTest, ARareDirectionGrowsThePageByItself) {
+  // 60 spent rows and 10 received ones, all newer than the received.
+  for (int i = 0; i < 10; ++i) add("in", 100, QDate(2025, 1, 1).addDays(i));
+  for (int i = 0; i < 60; ++i) add("out", 100, QDate(2025, 2, 1).addDays(i % 28));
+  WalletDetailScreen screen(*container, "a");
+  show(screen);
+  EXPECT_EQ(screen.limit(), 100);  // 50 held only spent rows; 100 holds everything
+  EXPECT_FALSE(screen.loadMoreButton()->isVisibleTo(&screen));
+}
+
+TEST_F(WalletDetailTest, DeletingTheAccountByTiersAndSayingWhyARefusal) {
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  show(screen);
+  // No rows: the plain question with the one-line name; entries arriving meanwhile refuse it.
+  screen.trash();
+  settle();
+  EXPECT_EQ(dialogText("confirmMessage"), "HBL");
+  add("in", 500, QDate(2025, 3, 12));
+  ASSERT_TRUE(answer(true));
+  EXPECT_FALSE(repo().getWallet("a")->deletedAt());
+  EXPECT_EQ(snack(&screen), stringsFor(AppLanguage::en).extraTexts().value("walDelRefusedEntries"));
+  // One to five rows: the long warning with the count, then everything goes together.
+  screen.trash();
+  settle();
+  EXPECT_TRUE(dialogText("confirmMessage").contains("ALL its entries (1)"));
+  ASSERT_TRUE(answer(true));
+  EXPECT_TRUE(repo().getWallet("a")->deletedAt());
+}
+
+TEST_F(WalletDetailTest, DrawerWithCashIsNeverDeletedHere) {
+  const QString drawer = repo().ensureDrawerWallet("biz", "u1", std::nullopt, std::nullopt, 5000);
+  WalletDetailScreen screen(*container, drawer);
+  screen.show();
+  show(screen);
+  screen.trash();
+  settle();
+  EXPECT_EQ(dialogText("confirmTitle"), "Move the cash out first");
+  ASSERT_TRUE(answer(false));
+  EXPECT_FALSE(repo().getWallet(drawer)->deletedAt());
+}
+
+TEST_F(WalletDetailTest, MenuRowsAndEntryDeletion) {
+  const QString manual = add("in", 500, QDate(2025, 3, 12));
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  show(screen);
+  EXPECT_EQ(screen.menuLabels(), (QStringList{"Statement", "Transfer", "Edit account", "Delete"}));
+  ASSERT_TRUE(screen.rowFor(manual));
+  ASSERT_TRUE(screen.rowFor(manual)->holdable());
+  screen.rowFor(manual)->hold();
+  settle();
+  ASSERT_TRUE(answer(true));
+  EXPECT_TRUE(repo().getTransaction(manual)->deletedAt());
+  asStaff({{"view_wallets", "true"}, {"view_wallet_other_accounts", "true"}, {"manage_wallets", "true"},
+           {"wallet_manual_txn", "true"}, {"view_wallet_entries", "true"}});
+  show(screen);
+  EXPECT_EQ(screen.menuLabels(), (QStringList{"Transfer", "Edit account"}));  // staff never delete accounts
+}
+
+TEST_F(WalletDetailTest, RemovingTheStartingBalance) {
+  WalletDetailScreen screen(*container, "a");
+  screen.show();
+  show(screen);
+  screen.openOpeningMenu();
+  settle();
+  auto* row = screen.window()->findChild<QWidget*>("walOpenDeleteRow");
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton);
+  settle(20);
+  ASSERT_TRUE(answer(true));
+  const auto w = repo().getWallet("a");
+  EXPECT_EQ(w->openingPaisa(), 0);
+  EXPECT_FALSE(w->openingAsOf());
+  EXPECT_EQ(snack(&screen), "Starting balance removed");
+}
+
+TEST_F(WalletDetailTest, Pictures) {
+  db->connection().exec("UPDATE wallets SET provider_name = 'Habib Bank', account_no = '00123456789012', account_title = 'Ali Traders' WHERE id = 'a'");
+  add("in", 250000, QDate(2025, 3, 12), "Counter sale morning");
+  add("in", 120000, QDate(2025, 3, 12), "Ahmed paid");
+  add("out", 50000, QDate(2025, 3, 11), "Electricity bill");
+  add("in", 30000, QDate(2025, 3, 8));
+  eachLook([&](const QString& suffix, QSize size) {
+    WalletDetailScreen screen(*container, "a");
+    screen.resize(size);
+    screen.show();
+    show(screen);
+    EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_detail" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,156 @@
+// One wallet transaction: transfer sides seen from either account, hidden accounts,
+// a split payment, amounts rights, which actions each source offers (investor lines
+// only to the owner), and a refused move of a khata entry reported with its reason.
+#include "wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_tx_detail_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::WalletFixture;
+
+class WalletTxDetailTest : public WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    bank("a", "HBL", 100000);
+    bank("b", "Meezan");
+    bank("c", "JazzCash");
+  }
+  QStringList labels(const WalletTxDetailScreen& s) {
+    QStringList out;
+    for (const auto& r : s.rows()) out << r.label;
+    return out;
+  }
+  QString value(const WalletTxDetailScreen& s, const QString& key) {
+    for (const auto& r : s.rows())
+      if (r.key == key) return r.value;
+    return {};
+  }
+  void leg(const QString& id, const QString& wallet, qint64 amount, const QString& source, const QString& sourceId) {
+    db->connection().run(
+        QStringLiteral("INSERT INTO wallet_transactions (id, business_id, wallet_id, direction, amount_paisa, tx_date, "
+                       "source, source_id, created_at, updated_at, created_by) VALUES (?, 'biz', ?, 'out', ?, 1741600000, "
+                       "?, ?, 1741600000, 1741600000, 'u1')"),
+        id, wallet, amount, source, sourceId);
+  }
+  QString snack(QWidget* w) {
+    auto* host = SnackBarHost::of(w);
+    return host && host->current() ? host->current()->message() : QString();
+  }
+};
+
+TEST_F(WalletTxDetailTest, TransferSeenFromTheReceivingAccount) {
+  repo().transferBetween("u1", 5000, "biz", "a", QString("rent"), "b", QDateTime(QDate(2025, 3, 12), QTime(9, 0)));
+  const QString outLeg = text("SELECT id FROM wallet_transactions WHERE direction = 'out'");
+  WalletTxDetailScreen screen(*container, "b", outLeg);
+  screen.renderNow();
+  EXPECT_EQ(screen.directionText(), "Money in");  // swapped to the viewed account's leg
+  EXPECT_EQ(screen.amountText(), "+ Rs 50");
+  const QStringList l = labels(screen);
+  ASSERT_GE(l.size(), 4);
+  EXPECT_EQ(l[2], "From account");
+  EXPECT_EQ(value(screen, "from"), "HBL");
+  EXPECT_EQ(value(screen, "to"), "Meezan");
+  EXPECT_EQ(value(screen, "note"), "rent");
+  EXPECT_EQ(value(screen, "by"), "Me");
+  EXPECT_TRUE(screen.canEdit());
+  EXPECT_TRUE(screen.canDelete());
+  // The other account hidden: only "Account".
+  asStaff({{"view_wallets", "true"}, {"view_wallet_entries", "true"}, {"view_wallet_other_accounts", "true"},
+           {"wallet_scope", "picked"}, {"wallet_ids", "b"}});
+  screen.renderNow();
+  EXPECT_TRUE(labels(screen).contains("Account"));
+  EXPECT_FALSE(labels(screen).contains("Other account"));
+  EXPECT_FALSE(labels(screen).contains("From account"));
+  EXPECT_TRUE(screen.amountText().isEmpty());  // no amounts right
+  EXPECT_FALSE(screen.canEdit() || screen.canDelete());  // no "wallet_manual_txn"
+}
+
+TEST_F(WalletTxDetailTest, SplitPaymentCountsHiddenLegsInTheTotal) {
+  leg("l1", "a", 10000, "expense", "x1");
+  leg("l2", "b", 20000, "expense", "x1");
+  leg("l3", "c", 30000, "expense", "x1");
+  asStaff({{"view_wallets", "true"}, {"view_wallet_entries", "true"}, {"view_wallet_entry_amounts", "true"},
+           {"view_wallet_other_accounts", "true"}, {"wallet_scope", "picked"}, {"wallet_ids", "a,b"}});
+  WalletTxDetailScreen screen(*container, "a", "l1");
+  screen.renderNow();
+  EXPECT_EQ(screen.splitTotal(), "Total Rs 600");
+  ASSERT_EQ(screen.splitPills().size(), 1);
+  EXPECT_TRUE(screen.splitPills()[0].startsWith("Meezan"));
+}
+
+TEST_F(WalletTxDetailTest, InvestorLinesOnlyForTheOwner) {
+  db->connection().exec(
+      "INSERT INTO investors (id, business_id, name, created_at, updated_at) VALUES ('inv', 'biz', 'Asad', 0, 0)");
+  db->connection().exec(
+      "INSERT INTO investor_txns (id, business_id, investor_id, kind, amount_paisa, tx_date, created_at, updated_at) "
+      "VALUES ('it1', 'biz', 'inv', 'capital_in', 5000, 1741600000, 0, 0)");
+  leg("l1", "a", 5000, "investor", "it1");
+  WalletTxDetailScreen screen(*container, "a", "l1");
+  screen.renderNow();
+  EXPECT_TRUE(screen.canDelete());
+  asStaff({{"view_wallets", "true"}, {"view_wallet_entries", "true"}, {"view_wallet_other_accounts", "true"},
+           {"wallet_manual_txn", "true"}, {"manage_wallets", "true"}});
+  screen.renderNow();
+  EXPECT_FALSE(screen.canDelete());
+  EXPECT_FALSE(screen.canEdit());
+}
+
+TEST_F(WalletTxDetailTest, ARefusedMoveOfAKhataEntryIsReportedWithItsReason) {
+  db->connection().exec("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Ali', 0, 0)");
+  db->connection().exec(
+      "INSERT INTO khatas (id, business_id, party_id, khata_no, status, entries_local_complete, opened_at, created_at, "
+      "updated_at) VALUES ('k1', 'biz', 'p1', 7, 'closed', 1, 0, 0, 0)");
+  db->connection().exec(
+      "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) VALUES "
+      "('e1', 'biz', 'k1', 'received', 5000, 1741600000, 0, 0)");
+  leg("l1", "a", 5000, "entry", "e1");
+  WalletTxDetailScreen screen(*container, "a", "l1");
+  screen.show();
+  screen.renderNow();
+  EXPECT_EQ(value(screen, "khata"), QString::fromUtf8("#7 \u00B7 Ali"));
+  ASSERT_TRUE(screen.canDelete());
+  screen.remove();
+  settle();
+  ASSERT_TRUE(answer(true));
+  EXPECT_FALSE(screen.busy());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = 'e1' AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(snack(&screen), stringsFor(AppLanguage::en).extraTexts().value("walTrashKhataClosed"));
+}
+
+TEST_F(WalletTxDetailTest, DeletedEntryAndManualDelete) {
+  const QString id = repo().addManual("u1", 700, "biz", "out", std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(9, 0)), "a");
+  WalletTxDetailScreen screen(*container, "a", id);
+  screen.show();
+  screen.renderNow();
+  EXPECT_EQ(value(screen, "balance"), "Rs 993");
+  screen.remove();
+  settle();
+  ASSERT_TRUE(answer(true));
+  EXPECT_TRUE(repo().getTransaction(id)->deletedAt());
+  settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.message()->text(), "This entry was deleted");
+}
+
+TEST_F(WalletTxDetailTest, Pictures) {
+  repo().transferBetween("u1", 250000, "biz", "a", QString("Moved for rent"), "b", QDateTime(QDate(2025, 3, 12), QTime(9, 0)));
+  const QString outLeg = text("SELECT id FROM wallet_transactions WHERE direction = 'out'");
+  eachLook([&](const QString& suffix, QSize size) {
+    WalletTxDetailScreen screen(*container, "a", outLeg);
+    screen.resize(size);
+    screen.show();
+    settle();
+    screen.renderNow();
+    EXPECT_GT(QFileInfo(test::savePng(&screen, "wallet_tx_detail" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
