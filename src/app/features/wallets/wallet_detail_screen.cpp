@@ -60,7 +60,7 @@ using db::Wallet;
 using db::WalletTransaction;
 
 namespace {
-const QString kFilterKey = QStringLiteral("cb_filter_tx");
+const QString kTxFilterKey = QStringLiteral("cb_filter_tx");
 constexpr int kPage = 50;
 constexpr int kAutoLimit = 500;
 
@@ -226,7 +226,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
 
   // A deep-linked transaction decides the direction before the stored filter comes in.
   if (focusTx_) prepareFocus();
-  WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kFilterKey);
+  WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kTxFilterKey);
   if (keepDirection_) stored.direction = filter_.direction;
   else if (!stored.direction) stored.direction = QStringLiteral("in");
   if (!(stored == filter_)) filter_ = stored;
@@ -270,7 +270,7 @@ void WalletDetailScreen::setFilter(WalletTxFilter filter) {
   if (!filter.direction) filter.direction = filter_.direction ? filter_.direction : QStringLiteral("in");
   filter_ = filter;
   limit_ = kPage;
-  saveWalletFilter(container_->read(userPrefsProvider), kFilterKey, filter_);
+  saveWalletFilter(container_->read(userPrefsProvider), kTxFilterKey, filter_);
   rebuildQueries();
   scheduleRender();
 }

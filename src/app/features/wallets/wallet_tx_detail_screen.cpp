@@ -66,11 +66,11 @@ QString logTableFor(const QString& source) {
   return tables.value(source, QStringLiteral("wallet_transactions"));
 }
 
-QString keyed(const Strings& s, const char* key, const QString& fallback = {}) {
+QString txKeyed(const Strings& s, const char* key, const QString& fallback = {}) {
   return textOr(s.extraTexts(), QString::fromLatin1(key), fallback);
 }
 
-SnackOptions errorSnack() { return SnackOptions{std::nullopt, true, {}}; }
+SnackOptions txErrorSnack() { return SnackOptions{std::nullopt, true, {}}; }
 
 std::optional<WalletTransaction> txById(AppDb& db, const QString& id) {
   return query::queryOne<db::WalletTransactionsTable>(
@@ -355,7 +355,7 @@ void WalletTxDetailScreen::render() {
     qint64 total = 0;
     for (const auto& leg : legs) total += leg.amountPaisa();
     if (amounts) splitTotal_ = s[Txt::cbTotal] + QLatin1Char(' ') + formatPaisa(total, currency);
-    QStringList lines{QStringLiteral("<b>") + keyed(s, "wtxSplit", QStringLiteral("Split payment")).toHtmlEscaped() +
+    QStringList lines{QStringLiteral("<b>") + txKeyed(s, "wtxSplit", QStringLiteral("Split payment")).toHtmlEscaped() +
                       QStringLiteral("</b>   ") + splitTotal_.toHtmlEscaped()};
     for (const auto& leg : legs) {
       if (leg.id() == tx.id()) continue;
@@ -368,7 +368,7 @@ void WalletTxDetailScreen::render() {
       pills_ << pill;
       pillRoutes << qMakePair(leg.id(), QStringLiteral("/wallet/") + leg.walletId() + QStringLiteral("?tx=") + leg.id());
     }
-    if (!pills_.isEmpty()) lines << keyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
+    if (!pills_.isEmpty()) lines << txKeyed(s, "wtxSplitRest", QStringLiteral("Rest of this payment")).toHtmlEscaped();
     auto* split = new QLabel(lines.join(QStringLiteral("<br>")), body_);
     split->setObjectName(QStringLiteral("walletTxSplit"));
     split->setWordWrap(true);
@@ -405,8 +405,8 @@ void WalletTxDetailScreen::render() {
     const auto theirs = std::make_tuple(walletOneLine(s, *otherWallet), walletRoute(*other_));
     const auto first = in ? theirs : mine;
     const auto second = in ? mine : theirs;
-    row(QStringLiteral("from"), keyed(s, "walletFromAccount"), std::get<0>(first), std::get<1>(first));
-    row(QStringLiteral("to"), keyed(s, "walletToAccount"), std::get<0>(second), std::get<1>(second));
+    row(QStringLiteral("from"), txKeyed(s, "walletFromAccount"), std::get<0>(first), std::get<1>(first));
+    row(QStringLiteral("to"), txKeyed(s, "walletToAccount"), std::get<0>(second), std::get<1>(second));
   } else {
     if (wallet) row(QStringLiteral("account"), s[Txt::account], walletOneLine(s, *wallet), walletRoute(tx));
     if (otherWallet && other_)
@@ -414,8 +414,8 @@ void WalletTxDetailScreen::render() {
   }
   if (src == u"entry" && source_.found) row(QStringLiteral("khata"), s[Txt::navKhata], source_.title, source_.linkTo);
   if (src == u"supplier_payment" && source_.found)
-    row(QStringLiteral("supplier"), keyed(s, "purSupplierRow", QStringLiteral("Supplier")),
-        source_.partyId ? source_.title : keyed(s, "bazaar", QStringLiteral("Bazaar")), source_.linkTo);
+    row(QStringLiteral("supplier"), txKeyed(s, "purSupplierRow", QStringLiteral("Supplier")),
+        source_.partyId ? source_.title : txKeyed(s, "bazaar", QStringLiteral("Bazaar")), source_.linkTo);
   const auto note = shownNote(tx);
   const bool recordMissing = (src == u"entry" || src == u"supplier_payment" || src == u"loan") && !source_.found;
   if (mask == ZaatiMask::none && !recordMissing && note && !(src == u"supplier_payment" && *note == source_.title))
@@ -505,13 +505,13 @@ void WalletTxDetailScreen::edit() {
     const auto live = query::scalarOpt<QString>(
         container_->read(dbProvider).connection(),
         QStringLiteral("SELECT id FROM supplier_payments WHERE id = ? AND deleted_at IS NULL"), sid);
-    if (!live) return showSnack(this, s[Txt::entryWasDeleted], errorSnack());
+    if (!live) return showSnack(this, s[Txt::entryWasDeleted], txErrorSnack());
     router.pushLocation(source_.partyId ? QStringLiteral("/supplier/") + *source_.partyId + QStringLiteral("/payment/") + sid
                                         : QStringLiteral("/suppliers/bazaar/payment/") + sid);
   } else if (src == u"entry") {
     AppDb& db = container_->read(dbProvider);
     const auto entry = Phase1Queries(db).getEntry(sid);
-    if (!entry || entry->deletedAt()) return showSnack(this, s[Txt::entryWasDeleted], errorSnack());
+    if (!entry || entry->deletedAt()) return showSnack(this, s[Txt::entryWasDeleted], txErrorSnack());
     const auto principal = RedesignHomeQueries(db).principalGaveEntry(entry->khataId());
     if (principal && principal->id() == entry->id())
       router.pushLocation(QStringLiteral("/khata/") + entry->khataId() + QStringLiteral("/edit"));
@@ -528,7 +528,7 @@ void WalletTxDetailScreen::remove() {
 void WalletTxDetailScreen::refuse(const QString& text) {
   busy_ = false;
   scheduleRender();
-  showSnack(this, text, errorSnack());
+  showSnack(this, text, txErrorSnack());
 }
 
 void WalletTxDetailScreen::leave() {
@@ -550,14 +550,14 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
     message = formatPaisa(tx.amountPaisa(), currency) + QStringLiteral(" \u00B7 ") + walletSourceLabel(s, src) +
               QStringLiteral(" \u00B7 ") + formatDate(tx.txDate());
   } else if (src == u"employee") {
-    title = keyed(s, "empDeleteLineQ", QStringLiteral("Delete this line?"));
-    message = keyed(s, "empDeleteLineBody");
+    title = txKeyed(s, "empDeleteLineQ", QStringLiteral("Delete this line?"));
+    message = txKeyed(s, "empDeleteLineBody");
   } else if (src == u"investor") {
-    title = keyed(s, "invDeleteLineQ", QStringLiteral("Delete this line?"));
-    message = keyed(s, "invDeleteLineBody");
+    title = txKeyed(s, "invDeleteLineQ", QStringLiteral("Delete this line?"));
+    message = txKeyed(s, "invDeleteLineBody");
   } else if (src == u"loan") {
     title = s[Txt::deleteAction];
-    message = keyed(s, "loanDeleteLineAsk");
+    message = txKeyed(s, "loanDeleteLineAsk");
   } else if (src == u"expense") {
     title = s[Txt::deleteExpenseQ];
     message = s[Txt::moneyGoesBack];
@@ -598,7 +598,7 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
           investors.deleteTxn(*txn, *investor, *user);
           ok = true;
         } catch (const InvestorCapitalNegative&) {
-          self->refuse(keyed(s, "invCantTrash"));
+          self->refuse(txKeyed(s, "invCantTrash"));
           co_return;
         }
       }
@@ -616,9 +616,9 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
       const LedgerResult r = c.read(entryRepoProvider).moveToTrash(sid, *user, true);
       if (r != LedgerResult::Written) {
         QString why = s[Txt::entryWasDeleted];
-        if (r == LedgerResult::KhataClosed) why = keyed(s, "walTrashKhataClosed");
-        else if (r == LedgerResult::SettlementEntry) why = keyed(s, "walTrashSettlement");
-        else if (r == LedgerResult::BalanceRule) why = keyed(s, "walTrashBalanceRule");
+        if (r == LedgerResult::KhataClosed) why = txKeyed(s, "walTrashKhataClosed");
+        else if (r == LedgerResult::SettlementEntry) why = txKeyed(s, "walTrashSettlement");
+        else if (r == LedgerResult::BalanceRule) why = txKeyed(s, "walTrashBalanceRule");
         else if (r == LedgerResult::NoPermission) why = s[Txt::noAccessToThis];
         self->refuse(why);
         co_return;

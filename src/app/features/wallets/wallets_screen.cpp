@@ -48,7 +48,7 @@ using db::Wallet;
 using db::WalletTransaction;
 
 namespace {
-const QString kFilterKey = QStringLiteral("cb_filter_list");
+const QString kListFilterKey = QStringLiteral("cb_filter_list");
 constexpr int kHitLimit = 40;
 }  // namespace
 
@@ -124,7 +124,7 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   l->addWidget(bottom_);
 
   // The stored filter, applied when it differs from the default; nothing is stored now.
-  const WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kFilterKey);
+  const WalletTxFilter stored = loadWalletFilter(container.read(userPrefsProvider), kListFilterKey);
   if (!(stored == WalletTxFilter{})) filter_ = stored;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
@@ -262,7 +262,7 @@ void WalletsScreen::collectHits() {
 void WalletsScreen::setFilter(const WalletTxFilter& filter) {
   if (!container_) return;
   filter_ = filter;
-  saveWalletFilter(container_->read(userPrefsProvider), kFilterKey, filter_);
+  saveWalletFilter(container_->read(userPrefsProvider), kListFilterKey, filter_);
   rebuildFigureWatches();
   scheduleRender();
 }
