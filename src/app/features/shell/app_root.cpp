@@ -11,6 +11,7 @@
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
 #include "features/shell/home_shell.h"
+#include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 
 namespace qirvane {
@@ -24,6 +25,7 @@ void registerShellScreens(ProviderContainer& container) {
                    return new DesktopCustomerBlockScreen(parent);
                  });
   registerAccountScreens(container);
+  registerHomeScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
