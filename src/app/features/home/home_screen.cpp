@@ -26,6 +26,7 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
+#include "features/home/outbox_warning_banner.h"
 #include "features/shell/shell_support.h"
 #include "l10n/text_fields.h"
 
@@ -335,6 +336,8 @@ QWidget* HomeScreen::buildNarrow() {
     }
   };
   for (const HomeBlock& b : split.before) add(b);
+  col->addSpacing(12);
+  col->addWidget(new OutboxWarningBanner(*container_, body));
   if (split.calls) add(*split.calls);
   for (const HomeBlock& b : split.after) add(b);
   col->addStretch(1);
@@ -386,6 +389,8 @@ QWidget* HomeScreen::buildWide() {
       groupCard(state_.shortcutIds, HomeTileStyle::circle, 4, std::nullopt, maxShortcutsFor(window()->width()), column));
   if (!employee) quick->setCorner(editPencil(quick));
   col->addWidget(quick);
+  col->addSpacing(12);
+  col->addWidget(new OutboxWarningBanner(*container_, column));
   col->addStretch(1);
   return page;
 }
