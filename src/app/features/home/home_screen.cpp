@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
+#include "features/home/home_calls.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/shell/shell_support.h"
@@ -306,6 +307,7 @@ QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidge
       return w;
     }
     case HomeBlockKind::calls:
+      return new HomeCallsSection(*container_, state_.business->id, state_.business->currency, b.limit, parent);
     case HomeBlockKind::learn:
     case HomeBlockKind::widget:
       return nullptr;
@@ -391,6 +393,8 @@ QWidget* HomeScreen::buildWide() {
   col->addWidget(quick);
   col->addSpacing(12);
   col->addWidget(new OutboxWarningBanner(*container_, column));
+  col->addSpacing(M >= st.wideSplit ? 16 : 12);
+  col->addWidget(new HomeCallsSection(*container_, state_.business->id, state_.business->currency, 0, column));
   col->addStretch(1);
   return page;
 }
