@@ -192,6 +192,7 @@ void setHomeKhataQuickView(HomeKhataQuickView view) { quickView() = std::move(vi
 
 HomeCallsHeader::HomeCallsHeader(const QString& filter, bool interactive, QWidget* parent) : QWidget(parent), filter_(filter) {
   setObjectName(QStringLiteral("HomeCallsHeader"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 14, 0, 4);
   col->setSpacing(8);
@@ -210,6 +211,7 @@ HomeCallsHeader::HomeCallsHeader(const QString& filter, bool interactive, QWidge
   pf.setWeight(QFont::ExtraBold);
   pill_->setFont(pf);
   pill_->setAutoFillBackground(true);
+  pill_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   pill_->setContentsMargins(7, 1, 7, 1);
   pill_->hide();
   line->addWidget(pill_);
@@ -223,6 +225,7 @@ HomeCallsHeader::HomeCallsHeader(const QString& filter, bool interactive, QWidge
   late_->setObjectName(QStringLiteral("homeCallsFilter_overdue"));
   for (QPushButton* b : {today_, late_}) {
     b->setEnabled(interactive);
+    b->setFixedHeight(28);
     b->setCursor(Qt::PointingHandCursor);
     chips->addWidget(b);
   }
@@ -383,6 +386,7 @@ HomeCallsSection::HomeCallsSection(ProviderContainer& container, const QString& 
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
   col->addWidget(rows_);
+  col->addStretch(1);
   container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { subscribe(); });
   subscribe();
 }

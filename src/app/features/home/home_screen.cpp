@@ -26,6 +26,7 @@
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_calls.h"
+#include "features/home/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/shell/shell_support.h"
@@ -308,8 +309,9 @@ QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidge
     }
     case HomeBlockKind::calls:
       return new HomeCallsSection(*container_, state_.business->id, state_.business->currency, b.limit, parent);
-    case HomeBlockKind::learn:
     case HomeBlockKind::widget:
+      return makeHomeWidgetBlock(*container_, b.w, false, parent);
+    case HomeBlockKind::learn:
       return nullptr;
   }
   return nullptr;
@@ -377,8 +379,12 @@ QWidget* HomeScreen::buildWide() {
     balances->setParent(row);
     balances->setFixedWidth(int((W - 56) * 5.0 / 12.0));
     rl->addWidget(balances, 0, Qt::AlignTop);
-    rl->addStretch(1);
+    auto* flow = new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, true, row);
+    flow->setMinimumHeight(balances->heightForWidth(balances->width()));
+    rl->addWidget(flow, 1);
     col->addWidget(row);
+  } else if (M >= st.wideSplit) {
+    col->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, false, column));
   } else if (balances) {
     col->addWidget(balances);
   }
@@ -393,6 +399,19 @@ QWidget* HomeScreen::buildWide() {
   col->addWidget(quick);
   col->addSpacing(12);
   col->addWidget(new OutboxWarningBanner(*container_, column));
+  col->addSpacing(M >= st.wideSplit ? 16 : 12);
+  if (M >= st.wideSplit) {
+    // Khata split and top debtors side by side, 5 to 7, equally tall.
+    auto* pair = new QWidget(column);
+    auto* pl = new QHBoxLayout(pair);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(16);
+    pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::khatas, true, pair), 5);
+    pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::debtors, true, pair), 7);
+    col->addWidget(pair);
+  } else {
+    col->addWidget(makeDesktopCharts(*container_, column));
+  }
   col->addSpacing(M >= st.wideSplit ? 16 : 12);
   col->addWidget(new HomeCallsSection(*container_, state_.business->id, state_.business->currency, 0, column));
   col->addStretch(1);
