@@ -23,6 +23,7 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/home/announcement_banner.h"
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_calls.h"
@@ -342,6 +343,7 @@ QWidget* HomeScreen::buildNarrow() {
   for (const HomeBlock& b : split.before) add(b);
   col->addSpacing(12);
   col->addWidget(new OutboxWarningBanner(*container_, body));
+  col->addWidget(new AnnouncementBanner(*container_, body));
   if (split.calls) add(*split.calls);
   for (const HomeBlock& b : split.after) add(b);
   col->addStretch(1);
@@ -399,6 +401,7 @@ QWidget* HomeScreen::buildWide() {
   col->addWidget(quick);
   col->addSpacing(12);
   col->addWidget(new OutboxWarningBanner(*container_, column));
+  col->addWidget(new AnnouncementBanner(*container_, column));
   col->addSpacing(M >= st.wideSplit ? 16 : 12);
   if (M >= st.wideSplit) {
     // Khata split and top debtors side by side, 5 to 7, equally tall.
