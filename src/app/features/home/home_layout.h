@@ -3,6 +3,7 @@
 // its stored JSON text, the healing reader, the built-in classic layout and the
 // ready-made designs. Pure value code: no storage, no widgets.
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -74,3 +75,5 @@ HomeLayout homePreset(const QString& name, const QStringList& shortcutIds);
 QStringList homePresetNames();
 
 }  // namespace qirvane
+
+Q_DECLARE_METATYPE(qirvane::HomeBlock)

@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/home/announcement_banner.h"
 #include "features/home/edit_shortcuts_page.h"
+#include "features/home/home_editor_screens.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_calls.h"
 #include "features/home/home_charts.h"
@@ -440,6 +441,7 @@ void HomeScreen::openEditShortcuts() {
 }
 
 void registerHomeScreens(ProviderContainer& container) {
+  registerHomeEditorScreens(container);
   registerHomeTab(container, 0, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HomeScreen(c, parent); });
 }
 
