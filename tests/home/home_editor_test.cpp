@@ -49,7 +49,7 @@ TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
   HomeLayoutScreen screen(*container);
   screen.renderNow();
   const HomeLayout start = screen.current();
-  EXPECT_EQ(start, HomeLayout::classic({}));
+  EXPECT_EQ(start, HomeLayout::classic(homeActionDefaultOrder().mid(0, 7)));
   screen.apply(start.copyWith(std::nullopt, std::nullopt, QList<HomeBlock>{start.blocks[0], start.blocks[1]}));
   time.advance(100);
   screen.apply(screen.current().copyWith(std::nullopt, std::nullopt, QList<HomeBlock>{start.blocks[1]}));
@@ -84,7 +84,7 @@ TEST_F(HomeEditorTest, Pictures) {
         screen.resize(size);
         screen.show();
         screen.renderNow();
-        QApplication::processEvents();
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
         test::savePng(&screen, u"home_editor_%1_%2_%3"_s.arg(dark ? u"dark"_s : u"light"_s, appLanguageName(lang)).arg(size.width()));
       }
     }

@@ -134,6 +134,7 @@ HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString
   QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
+  setMinimumHeight(heightForWidth(0));
   try {
     choice_ = restoreHomePeriod(container.read(userPrefsProvider));
   } catch (const std::exception&) {

@@ -476,6 +476,7 @@ HomeLayoutScreen::HomeLayoutScreen(ProviderContainer& container, QWidget* parent
     layoutWatch_.reset();
     if (businessId_ && container_) {
       UserPrefs& prefs = container_->read(userPrefsProvider);
+      shortcutIds_ = watchHomeActionIds(prefs, *businessId_)->value();
       layoutWatch_ = prefs.watch(homeLayoutKey(*businessId_));
       layoutWatch_->listen(watchContext_, [this](const std::optional<QString>& v) {
         stored_ = v;
@@ -505,7 +506,7 @@ HomeLayoutScreen::~HomeLayoutScreen() {
 HomeLayout HomeLayoutScreen::current() const {
   if (edited_) return *edited_;
   return homeLayoutFrom(stored_ ? std::optional<std::optional<QString>>(stored_) : std::optional<std::optional<QString>>(std::optional<QString>()),
-                        {})
+                        shortcutIds_)
       .layout;
 }
 

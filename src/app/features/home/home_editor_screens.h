@@ -126,6 +126,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   std::optional<QString> stored_;
   std::optional<QString> businessId_;
   QStringList shopIds_;
+  QStringList shortcutIds_;
   std::optional<bool> allShopsChoice_;
   bool allShopsStored_ = false;
   TimerId timer_ = 0;

@@ -248,7 +248,12 @@ void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
   openHomeDoor(door, this, *container_);
 }
 
-void HomeGroupCard::resizeEvent(QResizeEvent*) { placeCorner(); }
+void HomeGroupCard::resizeEvent(QResizeEvent*) {
+  // Not every enclosing layout asks for the height at a width: hold it here.
+  const int h = heightForWidth(width());
+  if (minimumHeight() != h) setMinimumHeight(h);
+  placeCorner();
+}
 
 void HomeGroupCard::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) refresh();
