@@ -17,6 +17,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/providers/shared_providers.h"
 #include "core/util/time_util.h"
 #include "features/home/edit_shortcuts_page.h"
 #include "features/home/home_balances.h"
@@ -239,6 +240,29 @@ TEST_F(HomeScreenTest, Pictures) {
     }
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, FooterAndTabBackButton) {
+  EXPECT_TRUE(homeFooterOn(*container));
+  QWidget narrow;
+  narrow.resize(390, 800);
+  EXPECT_EQ(homeTabBackButton(&narrow, *container), nullptr);
+  container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), homePreset(u"allinone"_s, {}).toJsonString());
+  EXPECT_FALSE(homeFooterOn(*container));
+  QWidget* back = homeTabBackButton(&narrow, *container);
+  ASSERT_NE(back, nullptr);
+  container->read(homeTabProvider).set(3);
+  static_cast<QToolButton*>(back)->click();
+  EXPECT_EQ(container->read(homeTabProvider).value(), 0);
+  QWidget wide;
+  wide.resize(1280, 800);
+  EXPECT_EQ(homeTabBackButton(&wide, *container), nullptr);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@
 #include "features/home/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
+#include "features/shell/home_shell.h"
 #include "features/shell/shell_support.h"
+#include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -255,6 +257,7 @@ void HomeScreen::render() {
                                   state_.storedLayout ? state_.storedLayout->value_or(QStringLiteral("<none>")) : QStringLiteral("<loading>"),
                                   state_.shortcutIds.join(u','), QString::number(state_.shortcutCount)}
                           .join(QChar(0x1f));
+  feedFooter();
   if (key == builtKey_ && scroll_->widget()) return;
   builtKey_ = key;
   QWidget* body = nullptr;
@@ -438,6 +441,42 @@ void HomeScreen::openEditShortcuts() {
     self->state_.shortcutIds = ids;
     self->scheduleRender();
   });
+}
+
+void HomeScreen::feedFooter() {
+  // The phone shell shows its bottom bar only while the layout asks for it.
+  const bool on = !state_.business || layoutState().layout.footer;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* shell = qobject_cast<HomeShell*>(w)) {
+      if (shell->state().feeds.footerOn != on) {
+        ShellFeeds feeds = shell->state().feeds;
+        feeds.footerOn = on;
+        shell->setFeeds(feeds);
+      }
+      return;
+    }
+  }
+}
+
+bool homeFooterOn(ProviderContainer& container) {
+  const std::optional<QString> biz = container.read(activeBusinessIdProvider).value();
+  if (!biz) return true;
+  const std::optional<QString> stored = container.read(userPrefsProvider).get(homeLayoutKey(*biz));
+  return homeLayoutFrom(stored, {}).layout.footer;
+}
+
+QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container) {
+  if (isWide(parent) || homeFooterOn(container)) return nullptr;
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QStringLiteral("homeTabBack"));
+  b->setAutoRaise(true);
+  b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, b->devicePixelRatioF())));
+  QPointer<ProviderContainer> c(&container);
+  QObject::connect(b, &QToolButton::clicked, b, [b, c] {
+    if (QWidget* focus = b->window()->focusWidget()) focus->clearFocus();
+    if (c) c->read(homeTabProvider).set(0);
+  });
+  return b;
 }
 
 void registerHomeScreens(ProviderContainer& container) {

@@ -66,6 +66,7 @@ class HomeScreen : public Screen {
   } state_;
 
   void followBusiness();
+  void feedFooter();
   void ensureShortcutsLoaded();
   void watchLayout();
   QWidget* buildNarrow();
@@ -86,6 +87,13 @@ class HomeScreen : public Screen {
   QPointer<QObject> layoutContext_;
   QString builtKey_;
 };
+
+// Whether the bottom menu shows: always without an active business, else as the
+// business's stored layout says.
+bool homeFooterOn(ProviderContainer& container);
+// The back button the top-level tab screens put first in their title bar when the
+// bottom menu is off on a narrow window (none otherwise); it leads to the home tab.
+QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container);
 
 // Registers the home tab and the screens of the home area.
 void registerHomeScreens(ProviderContainer& container);
