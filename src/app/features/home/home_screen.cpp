@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/account/app_mode.h"
+#include "core/util/errors.h"
 #include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -166,6 +167,13 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   col->addWidget(scroll_, 1);
 
+  try {
+    container.read(dbProvider);
+  } catch (const AppError&) {
+    // A container without the boot's database (before an account opens): a bare page.
+    hasDb_ = false;
+    return;
+  }
   followBusiness();
   container.listen(stringsProvider, this, [this](AppStrings&) { builtKey_.clear(); scheduleRender(); });
   container.listen(appModeProvider, this, [this](AppModeNotifier&) { builtKey_.clear(); scheduleRender(); });
@@ -242,7 +250,7 @@ void HomeScreen::resizeEvent(QResizeEvent* e) {
 }
 
 void HomeScreen::render() {
-  if (!container_) return;
+  if (!container_ || !hasDb_) return;
   const Strings& s = *container_->read(stringsProvider);
   customize_->setToolTip(textOr(s.extraTexts(), QStringLiteral("hlCustomize"), s[Txt::appearance]));
   customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, devicePixelRatioF())));

@@ -78,6 +78,7 @@ class HomeScreen : public Screen {
                      std::optional<int> limit, QWidget* parent);
 
   QPointer<ProviderContainer> container_;
+  bool hasDb_ = true;
   QLabel* title_ = nullptr;
   QToolButton* customize_ = nullptr;
   QScrollArea* scroll_ = nullptr;
