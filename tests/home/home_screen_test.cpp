@@ -267,3 +267,40 @@ TEST_F(HomeScreenTest, FooterAndTabBackButton) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "features/shell/app_root.h"
+#include "features/shell/home_shell.h"
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, TheShellsHomeTabOnNarrowAndWideWindows) {
+  registerShellScreens(*container);
+  HomeShell shell(*container);
+  shell.resize(390, 844);
+  shell.show();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  HomeScreen* home = shell.findChild<HomeScreen*>();
+  ASSERT_NE(home, nullptr);
+  home->renderNow();
+  EXPECT_TRUE(shell.state().feeds.footerOn);
+  // A stored layout without the bottom menu hides the phone bar.
+  container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), homePreset(u"allinone"_s, {}).toJsonString());
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    home->renderNow();
+  }
+  EXPECT_FALSE(shell.state().feeds.footerOn);
+  test::savePng(&shell, u"home_shell_narrow"_s);
+  shell.resize(1280, 800);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    home->renderNow();
+  }
+  EXPECT_TRUE(shell.showsWideShell());
+  EXPECT_TRUE(home->wideBody());
+  test::savePng(&shell, u"home_shell_wide"_s);
+}
+
+}  // namespace
+}  // namespace qirvane
