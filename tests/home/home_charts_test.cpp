@@ -104,3 +104,28 @@ TEST(HomeCharts, CardsFollowTheActiveBusiness) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "core/db/query.h"
+#include "db/tables/wallets.h"
+#include "features/home/home_balances.h"
+
+namespace qirvane {
+namespace {
+
+TEST(HomeCashInHand, NeverGivesAwayOneHiddenBalance) {
+  auto db = AppDb::openFile(test::testDir() + u"/cash.sqlite"_s, u"cash"_s);
+  for (int i = 0; i < 3; ++i)
+    db->connection().run(u"INSERT INTO wallets (id, business_id, kind, name, is_cash_default, balance_paisa, created_at, updated_at) "
+                         "VALUES ('w%1', 'biz', 'bank', 'Bank %1', %2, %3, 0, 0)"_s.arg(i).arg(i == 0 ? 1 : 0).arg((i + 1) * 10000));
+  const QList<db::Wallet> three = query::queryList<db::WalletsTable>(db->connection(), u"SELECT * FROM wallets ORDER BY id"_s);
+  ASSERT_EQ(three.size(), 3);
+  // hand = the cash wallet w0; other = w1 and w2.
+  EXPECT_FALSE(homeCashInHandTotal(three, u"biz"_s, true, true, false).has_value());  // only one balance visible
+  EXPECT_EQ(homeCashInHandTotal(three, u"biz"_s, false, false, false), 60000);         // none visible: the total
+  EXPECT_EQ(homeCashInHandTotal(three, u"biz"_s, true, true, true), 60000);            // all visible
+  EXPECT_FALSE(homeCashInHandTotal(three.mid(1, 1), u"biz"_s, true, true, false).has_value());  // one hidden wallet
+  db->close();
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -19,6 +19,10 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/action_sheet.h"
+#include "features/home/home_catalog.h"
+#include "features/wallets/wallet_providers.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -125,6 +129,82 @@ void persistHomePeriod(UserPrefs& prefs, const HomePeriodChoice& choice) {
     prefs.set(kStartKey, isoLocalMidnight(choice.custom->from));
     prefs.set(kEndKey, isoLocalMidnight(choice.custom->to));
   }
+}
+
+std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, const QString& businessId, bool drawer, bool hand,
+                                          bool other) {
+  int seen = 0;
+  qint64 total = 0;
+  for (const db::Wallet& w : wallets) {
+    if (walletGroupAllowed(w, businessId, drawer, hand, other)) ++seen;
+    total += w.balancePaisa();
+  }
+  const bool mixed = !wallets.isEmpty() && seen < wallets.size();
+  if (mixed && (wallets.size() < 2 || seen > 0)) return std::nullopt;
+  return total;
+}
+
+HomeCashInHandCard::HomeCashInHandCard(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("homeCashInHand"));
+  setCursor(Qt::PointingHandCursor);
+  setFixedHeight(96);
+  container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { recompute(); });
+  container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { recompute(); });
+  recompute();
+}
+
+void HomeCashInHandCard::recompute() {
+  total_.reset();
+  if (!container_) return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  const bool allowed = container_->read(homeFeatureSwitchesProvider).value().wallets &&
+                       container_->read(hasPermProvider(QStringLiteral("view_wallet_total"))) && biz;
+  bool show = false;
+  if (allowed) {
+    const AsyncValue<QList<db::Wallet>>& v = container_->read(walletsProvider).value();
+    if (v.hasValue()) {
+      const WalletGroupPerms perms = container_->read(walletBalancePermsProvider);
+      total_ = homeCashInHandTotal(v.value(), *biz, perms.drawer, perms.hand, perms.other);
+      show = total_.has_value();
+    } else {
+      show = true;  // loading: the card waits with its placeholder
+    }
+    if (const std::optional<db::Business> b = Phase1Queries(container_->read(dbProvider)).getBusiness(*biz)) currency_ = b->currency();
+  }
+  setVisible(show);
+  update();
+}
+
+void HomeCashInHandCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) AppRouter::instance().pushLocation(QStringLiteral("/wallets"));
+  QWidget::mouseReleaseEvent(e);
+}
+
+void HomeCashInHandCard::paintEvent(QPaintEvent*) {
+  if (!container_) return;
+  const SkyTokens& t = sky();
+  const Strings& s = *container_->read(stringsProvider);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -0.5);
+  p.setPen(QPen(t.line, 1));
+  p.setBrush(t.card);
+  p.drawRoundedRect(card, 20, 20);
+  p.drawPixmap(QPointF(card.left() + 16, card.top() + 16), IconRegistry::pixmap(QStringLiteral("outlined/wallet"), 18, t.accent, devicePixelRatioF()));
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  p.setFont(f);
+  p.setPen(t.muted);
+  p.drawText(QRectF(card.left() + 40, card.top() + 14, card.width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             textOr(s.extraTexts(), QStringLiteral("hlCardCashInHand"), QStringLiteral("Cash in hand")));
+  QFont a = font();
+  a.setPixelSize(24);
+  a.setWeight(QFont::ExtraBold);
+  p.setFont(a);
+  p.setPen(t.ink);
+  const QString amount = total_ ? formatPaisa(*total_, currency_.isEmpty() ? u"PKR" : QStringView(currency_)) : QStringLiteral("—");
+  p.drawText(QRectF(card.left() + 16, card.top() + 42, card.width() - 32, 36), Qt::AlignLeft | Qt::AlignVCenter, amount);
 }
 
 HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString& businessId, const QString& currency,

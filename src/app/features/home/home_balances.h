@@ -14,6 +14,7 @@
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
+#include "db/tables/wallets.h"
 
 namespace qirvane {
 
@@ -44,6 +45,30 @@ void persistHomePeriod(UserPrefs& prefs, const HomePeriodChoice& choice);
 
 // Text shown instead of an amount while balances are hidden.
 inline const QString kHiddenAmount = QStringLiteral("•  •  •  •");
+
+// The total of the wallets in hand, or none when showing it would give away the
+// balance of a single wallet the user may not see.
+std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, const QString& businessId, bool drawer, bool hand,
+                                          bool other);
+
+// The cash-in-hand card: the total of the visible wallets; a tap opens the wallets.
+class HomeCashInHandCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HomeCashInHandCard(ProviderContainer& container, QWidget* parent = nullptr);
+  std::optional<qint64> total() const { return total_; }
+  QSize sizeHint() const override { return QSize(360, 96); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void recompute();
+  QPointer<ProviderContainer> container_;
+  std::optional<qint64> total_;
+  QString currency_;
+};
 
 class HomeBalancesBlock : public QWidget {
   Q_OBJECT

@@ -713,6 +713,11 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
     case HomeBlockKind::balances: {
       QStringList cards = b.cards;
       cards.removeAll(QStringLiteral("cashinhand"));
+      if (businessId_ && b.cards.contains(QStringLiteral("cashinhand"))) {
+        auto* cash = new HomeCashInHandCard(*container_, w);
+        cash->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(cash);
+      }
       if (businessId_ && !cards.isEmpty() && container_->read(hasPermProvider(QStringLiteral("view_totals")))) {
         auto* preview = new HomeBalancesBlock(*container_, *businessId_, QString(), cards, true, w);
         preview->setAttribute(Qt::WA_TransparentForMouseEvents);

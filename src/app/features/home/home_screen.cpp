@@ -316,9 +316,17 @@ QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidge
     case HomeBlockKind::balances: {
       QStringList rest = b.cards;
       rest.removeAll(QStringLiteral("cashinhand"));
-      if (rest.isEmpty() || !container_->read(hasPermProvider(QStringLiteral("view_totals")))) return nullptr;
-      auto* w = new HomeBalancesBlock(*container_, state_.business->id, state_.business->currency, rest, false, parent);
-      return w;
+      const bool cash = b.cards.contains(QStringLiteral("cashinhand"));
+      const bool totals = !rest.isEmpty() && container_->read(hasPermProvider(QStringLiteral("view_totals")));
+      if (!cash && !totals) return nullptr;
+      auto* section = new QWidget(parent);
+      section->setObjectName(QStringLiteral("HomeBalancesSection"));
+      auto* l = new QVBoxLayout(section);
+      l->setContentsMargins(0, 0, 0, 0);
+      l->setSpacing(10);
+      if (cash) l->addWidget(new HomeCashInHandCard(*container_, section));
+      if (totals) l->addWidget(new HomeBalancesBlock(*container_, state_.business->id, state_.business->currency, rest, false, section));
+      return section;
     }
     case HomeBlockKind::calls:
       return new HomeCallsSection(*container_, state_.business->id, state_.business->currency, b.limit, parent);
