@@ -304,3 +304,26 @@ TEST_F(HomeScreenTest, TheShellsHomeTabOnNarrowAndWideWindows) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, DuplicateBellCountsFlaggedEntries) {
+  db->connection().run(u"UPDATE entries SET duplicate_flag = 1 WHERE id IN ('e1', 'e3')"_s);
+  auto screen = show(QSize(390, 844));
+  auto* bell = screen->findChild<QToolButton*>(u"homeDuplicates"_s);
+  ASSERT_NE(bell, nullptr);
+  EXPECT_FALSE(bell->isHidden());
+  EXPECT_EQ(bell->text(), u"2"_s);
+  EXPECT_TRUE(bell->toolTip().endsWith(u" (2)"_s));
+  // Staff without the right to delete entries never see it.
+  container->read(appModeProvider).set(appmode::kEmployee);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  EXPECT_TRUE(bell->isHidden());
+}
+
+}  // namespace
+}  // namespace qirvane

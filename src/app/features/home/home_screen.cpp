@@ -13,6 +13,11 @@
 #include <algorithm>
 
 #include "core/account/app_mode.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/util/log.h"
 #include "core/util/errors.h"
 #include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
@@ -152,6 +157,19 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
   title_->setCursor(Qt::PointingHandCursor);
   title_->installEventFilter(this);
   bl->addWidget(title_, 1);
+  alerts_ = new QToolButton(bar);
+  alerts_->setObjectName(QStringLiteral("homeAlerts"));
+  alerts_->setAutoRaise(true);
+  alerts_->setIconSize(QSize(22, 22));
+  connect(alerts_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/alerts")); });
+  bl->addWidget(alerts_);
+  duplicates_ = new QToolButton(bar);
+  duplicates_->setObjectName(QStringLiteral("homeDuplicates"));
+  duplicates_->setAutoRaise(true);
+  duplicates_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  duplicates_->hide();
+  connect(duplicates_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/duplicates")); });
+  bl->addWidget(duplicates_);
   customize_ = new QToolButton(bar);
   customize_->setObjectName(QStringLiteral("homeCustomize"));
   customize_->setAutoRaise(true);
@@ -182,7 +200,37 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(p
     builtKey_.clear();
     scheduleRender();
   });
+  startUpRepair();
   scheduleRender();
+}
+
+void HomeScreen::startUpRepair() {
+  // One-off repair of old installment dates in the businesses this owner owns.
+  const std::optional<QString> mode = container_->read(appModeProvider).value();
+  const std::optional<QString> user = currentUserId();
+  if (!mode || *mode != appmode::kShopkeeper || !user) return;
+  try {
+    const QSet<QString> owned = Phase2Queries(container_->read(dbProvider)).ownedBusinessIds(*user);
+    container_->read(entryRepoProvider).healPrincipalDatesOnce(QStringList(owned.begin(), owned.end()));
+  } catch (const std::exception& e) {
+    logLine("[home] ", QStringLiteral("date repair skipped: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void HomeScreen::followDuplicates() {
+  const QString biz = state_.business ? state_.business->id : QString();
+  if (biz == duplicatesFor_ && (duplicatesWatch_ || biz.isEmpty())) return;
+  duplicatesFor_ = biz;
+  delete duplicatesContext_.data();
+  duplicatesWatch_.reset();
+  duplicateCount_ = 0;
+  if (biz.isEmpty()) return;
+  duplicatesContext_ = new QObject(this);
+  duplicatesWatch_ = Phase1Queries(container_->read(dbProvider)).watchFlaggedDuplicates(biz);
+  duplicatesWatch_->listen(duplicatesContext_, [this](const QList<db::Entry>& rows) {
+    duplicateCount_ = rows.size();
+    scheduleRender();
+  });
 }
 
 void HomeScreen::followBusiness() {
@@ -256,6 +304,15 @@ void HomeScreen::render() {
   customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, devicePixelRatioF())));
   state_.wide = isWide(this);
   title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
+  alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));
+  alerts_->setToolTip(s[Txt::alerts]);
+  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/info"), 22, sky().ink, devicePixelRatioF())));
+  followDuplicates();
+  const bool dupes = duplicateCount_ > 0 && container_->read(hasPermProvider(QStringLiteral("delete_entry")));
+  duplicates_->setVisible(dupes);
+  duplicates_->setText(QString::number(duplicateCount_));
+  duplicates_->setToolTip(s[Txt::possibleDuplicates] + QStringLiteral(" (") + QString::number(duplicateCount_) + u')');
+  duplicates_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/priority_high"), 22, money().negative, devicePixelRatioF())));
   if (state_.business) {
     ensureShortcutsLoaded();
     watchLayout();

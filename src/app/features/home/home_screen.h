@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/db/watch.h"
+#include "db/tables/entries.h"
 #include "core/nav/screen.h"
 #include "features/home/home_catalog.h"
 #include "features/home/home_storage.h"
@@ -67,6 +68,8 @@ class HomeScreen : public Screen {
 
   void followBusiness();
   void feedFooter();
+  void followDuplicates();
+  void startUpRepair();
   void ensureShortcutsLoaded();
   void watchLayout();
   QWidget* buildNarrow();
@@ -81,6 +84,12 @@ class HomeScreen : public Screen {
   bool hasDb_ = true;
   QLabel* title_ = nullptr;
   QToolButton* customize_ = nullptr;
+  QToolButton* alerts_ = nullptr;
+  QToolButton* duplicates_ = nullptr;
+  std::shared_ptr<Watch<QList<db::Entry>>> duplicatesWatch_;
+  QPointer<QObject> duplicatesContext_;
+  QString duplicatesFor_;
+  qint64 duplicateCount_ = 0;
   QScrollArea* scroll_ = nullptr;
   std::shared_ptr<HomeActionIdsWatch> shortcutWatch_;
   QPointer<QObject> shortcutContext_;
