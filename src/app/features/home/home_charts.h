@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "core/db/queries/phase1_queries.h"
+#include "core/l10n/strings.h"
+
+class QLabel;
 
 namespace qirvane {
 
@@ -165,9 +168,9 @@ class DesktopChartCard : public QWidget {
   Kind kind_;
   bool fill_;
   QWidget* chart_ = nullptr;
-  class QLabel* title_ = nullptr;
-  class QLabel* legendIn_ = nullptr;
-  class QLabel* legendOut_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* legendIn_ = nullptr;
+  QLabel* legendOut_ = nullptr;
   QPointer<QObject> watchContext_;
   std::shared_ptr<void> watch_;
   QString currency_;
@@ -178,7 +181,7 @@ QWidget* makeDesktopCharts(ProviderContainer& container, QWidget* parent);
 
 // A ready-made live card of the home by name ("flow", "khatas", "debtors"; the profit
 // and staff cards are left empty until their areas provide their figures).
-QString homeWidgetName(const QString& name, const class Strings& s);
+QString homeWidgetName(const QString& name, const Strings& s);
 QString homeWidgetIcon(const QString& name);
 QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent);
 
