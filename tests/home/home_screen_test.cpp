@@ -327,3 +327,29 @@ TEST_F(HomeScreenTest, DuplicateBellCountsFlaggedEntries) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+
+namespace qirvane {
+namespace {
+
+TEST(HomePeriods, CustomRangeIsPickedOrLeftAlone) {
+  std::optional<HomeDayRange> got;
+  QDialog* dialog = pickHomeDayRange(nullptr, HomeDayRange{QDate(2024, 2, 1), QDate(2024, 2, 29)},
+                                     [&got](const HomeDayRange& r) { got = r; });
+  const QList<QDateEdit*> edits = dialog->findChildren<QDateEdit*>();
+  ASSERT_EQ(edits.size(), 2);
+  EXPECT_EQ(edits[0]->minimumDate(), QDate(2000, 1, 1));
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->to, QDate(2024, 2, 29));
+  got.reset();
+  QDialog* again = pickHomeDayRange(nullptr, std::nullopt, [&got](const HomeDayRange& r) { got = r; });
+  again->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  EXPECT_FALSE(got.has_value());
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,6 +1,10 @@
 #include "features/home/home_balances.h"
 
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -207,6 +211,37 @@ void HomeCashInHandCard::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(card.left() + 16, card.top() + 42, card.width() - 32, 36), Qt::AlignLeft | Qt::AlignVCenter, amount);
 }
 
+QDialog* pickHomeDayRange(QWidget* parent, const std::optional<HomeDayRange>& initial,
+                          std::function<void(const HomeDayRange&)> chosen) {
+  const QDate today = now().toLocalTime().date();
+  auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("homeRangeDialog"));
+  dialog->setWindowTitle(currentStrings()[Txt::perCustom]);
+  auto* form = new QFormLayout(dialog);
+  auto* from = new QDateEdit(initial ? initial->from : today, dialog);
+  auto* to = new QDateEdit(initial ? initial->to : today, dialog);
+  for (QDateEdit* e : {from, to}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+    e->setDateRange(QDate(2000, 1, 1), today);
+  }
+  QObject::connect(from, &QDateEdit::dateChanged, to, [to](const QDate& d) { to->setMinimumDate(d); });
+  to->setMinimumDate(from->date());
+  form->addRow(from);
+  form->addRow(to);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, from, to, chosen = std::move(chosen)] {
+    const HomeDayRange range{from->date(), std::max(from->date(), to->date())};
+    dialog->accept();
+    if (chosen) chosen(range);
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  form->addRow(buttons);
+  dialog->open();
+  return dialog;
+}
+
 HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString& businessId, const QString& currency,
                                      const QStringList& cards, bool preview, QWidget* parent)
     : QWidget(parent), container_(&container), businessId_(businessId), currency_(currency), cards_(cards), preview_(preview) {
@@ -296,13 +331,20 @@ void HomeBalancesBlock::pickPeriod() {
   QList<SheetAction> rows;
   QPointer<HomeBalancesBlock> self(this);
   for (HomePeriod p : homePeriods()) {
-    if (p == HomePeriod::custom) continue;  // a range is chosen on the khata filters' date sheet
     SheetAction a;
     a.icon = p == choice_.period ? QStringLiteral("round/check") : QString();
     a.label = homePeriodLabel(p, s);
     a.key = QStringLiteral("homePeriod_") + homePeriodName(p);
     a.onSelect = [self, p] {
-      if (self) self->setPeriod(HomePeriodChoice{p, std::nullopt});
+      if (!self) return;
+      if (p != HomePeriod::custom) {
+        self->setPeriod(HomePeriodChoice{p, std::nullopt});
+        return;
+      }
+      // A range from 1 January 2000 to today; dismissing it keeps the earlier period.
+      pickHomeDayRange(self, self->choice_.custom, [self](const HomeDayRange& range) {
+        if (self) self->setPeriod(HomePeriodChoice{HomePeriod::custom, range});
+      });
     };
     rows << a;
   }

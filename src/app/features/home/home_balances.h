@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QDialog>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -42,6 +44,10 @@ struct HomePeriodChoice {
 };
 HomePeriodChoice restoreHomePeriod(UserPrefs& prefs);
 void persistHomePeriod(UserPrefs& prefs, const HomePeriodChoice& choice);
+
+// Asks for a day range (1 January 2000 to today); `chosen` runs only when one is picked.
+QDialog* pickHomeDayRange(QWidget* parent, const std::optional<HomeDayRange>& initial,
+                                std::function<void(const HomeDayRange&)> chosen);
 
 // Text shown instead of an amount while balances are hidden.
 inline const QString kHiddenAmount = QStringLiteral("•  •  •  •");
