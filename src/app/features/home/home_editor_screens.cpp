@@ -25,6 +25,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/home/home_balances.h"
+#include "features/home/home_calls.h"
 #include "features/home/home_catalog.h"
 #include "features/home/home_charts.h"
 #include "features/home/home_group_card.h"
@@ -729,6 +730,13 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
       if (QWidget* card = makeHomeWidgetBlock(*container_, b.w, true, w)) col->addWidget(card);
       break;
     case HomeBlockKind::calls:
+      if (businessId_) {
+        // A still picture of the list: its header and the first two people.
+        auto* preview = new HomeCallsSection(*container_, *businessId_, QString(), 2, w);
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(preview);
+      }
+      break;
     case HomeBlockKind::learn: break;
   }
   return w;
