@@ -344,6 +344,9 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
         p.setFont(lf);
         p.setPen(t.ink);
         const QRectF lr(cell.left(), box.bottom() + (b > 60 ? 8 : 6), cell.width(), tileLabelFont(b) * 1.4);
+        // One line, shrunk to fit the slot (ellipsis only below 9 points).
+        while (lf.pixelSize() > 9 && QFontMetricsF(lf).horizontalAdvance(label) > lr.width()) lf.setPixelSize(lf.pixelSize() - 1);
+        p.setFont(lf);
         p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, QFontMetricsF(lf).elidedText(label, Qt::ElideRight, lr.width()));
         break;
       }
