@@ -13,6 +13,7 @@
 #include "features/ledger/ledger_screens.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
+#include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
 
@@ -30,6 +31,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSigninScreens(container);
   registerLedgerScreens(container);
   registerWalletScreens(container);
+  registerHomeScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

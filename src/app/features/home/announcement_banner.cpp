@@ -1,0 +1,175 @@
+#include "features/home/announcement_banner.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/platform/facades.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "l10n/text_fields.h"
+
+namespace qirvane {
+
+namespace {
+
+std::optional<QString> nonBlank(const Payload& row, const QString& key) {
+  const std::optional<QString> v = row.optStr(key);
+  if (!v || v->trimmed().isEmpty()) return std::nullopt;
+  return v;
+}
+
+QCoro::Task<QList<Announcement>> fetchAnnouncements() {
+  QList<Announcement> out;
+  BackendClient* client = backendClient();
+  if (!client) co_return out;
+  try {
+    TableQuery q;
+    q.table = QStringLiteral("announcements");
+    q.columns = QStringLiteral("id, title, body, image_url, link_url, created_at");
+    q.order = {QStringLiteral("created_at.desc")};
+    q.limit = 10;
+    QCoro::Task<QList<Payload>> read = client->select(q);
+    const QList<Payload> rows = co_await std::move(read);
+    for (const Payload& row : rows.mid(0, 10)) out << Announcement::fromMap(row);
+  } catch (...) {
+    out.clear();  // no network, a refusal or a bad row: no announcement
+  }
+  co_return out;
+}
+
+QCoro::Task<> openLink(QString address) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty()) co_return;
+  UrlLauncher launcher(nullptr);
+  QCoro::Task<bool> open = launcher.launch(url);
+  co_await std::move(open);
+}
+
+}  // namespace
+
+Announcement Announcement::fromMap(const Payload& row) {
+  Announcement a;
+  const auto& j = row.json();
+  auto it = j.find("id");
+  if (it != j.end()) a.id = it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+  a.title = row.str(QStringLiteral("title"));
+  a.body = row.str(QStringLiteral("body"));
+  a.imageUrl = nonBlank(row, QStringLiteral("image_url"));
+  a.linkUrl = nonBlank(row, QStringLiteral("link_url"));
+  return a;
+}
+
+const FutureProvider<QList<Announcement>> announcementsProvider{
+    QStringLiteral("announcementsProvider"), [](Ref& ref) { return futureCell<QList<Announcement>>(ref, fetchAnnouncements()); }};
+
+QStringList dismissedAnnouncements(AppDb& db) {
+  const std::optional<QString> v = db.getSetting(kDismissedAnnouncementsKey);
+  if (!v) return {};
+  const QJsonDocument doc = QJsonDocument::fromJson(v->toUtf8());
+  if (!doc.isArray()) return {};
+  QStringList out;
+  for (const QJsonValue& e : doc.array()) out << e.toVariant().toString();
+  return out;
+}
+
+std::optional<Announcement> firstShownAnnouncement(const QList<Announcement>& all, const QStringList& hidden) {
+  for (const Announcement& a : all)
+    if (!hidden.contains(a.id)) return a;
+  return std::nullopt;
+}
+
+AnnouncementBanner::AnnouncementBanner(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("AnnouncementBanner"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 12 + 4, 8, 12 + 4);
+  auto* col = new QVBoxLayout;
+  col->setSpacing(3);
+  title_ = new QLabel(this);
+  QFont tf = title_->font();
+  tf.setPixelSize(15);
+  tf.setWeight(QFont::ExtraBold);
+  title_->setFont(tf);
+  title_->setWordWrap(true);
+  body_ = new QLabel(this);
+  body_->setWordWrap(true);
+  open_ = new QLabel(this);
+  open_->setObjectName(QStringLiteral("announcementOpen"));
+  col->addWidget(title_);
+  col->addWidget(body_);
+  col->addWidget(open_);
+  row->addLayout(col, 1);
+  close_ = new QToolButton(this);
+  close_->setObjectName(QStringLiteral("announcementHide"));
+  close_->setAutoRaise(true);
+  close_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted, devicePixelRatioF())));
+  row->addWidget(close_, 0, Qt::AlignTop);
+  hidden_ = dismissedAnnouncements(container.read(dbProvider));
+  container.listen(announcementsProvider, this, [this](AsyncCell<QList<Announcement>>& c) {
+    all_ = c.value().hasValue() ? c.value().value() : QList<Announcement>{};
+    rebuild();
+  }, true);
+  rebuild();
+}
+
+void AnnouncementBanner::rebuild() {
+  shown_ = firstShownAnnouncement(all_, hidden_);
+  setVisible(shown_.has_value());
+  if (!shown_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const QColor ink = t.brightness == Brightness::dark ? t.ink : t.brandDeep;
+  for (QLabel* l : {title_, body_}) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, ink);
+    l->setPalette(pal);
+  }
+  title_->setText(shown_->title);
+  body_->setText(shown_->body);
+  body_->setVisible(!shown_->body.isEmpty());
+  open_->setVisible(shown_->linkUrl.has_value());
+  open_->setText(QStringLiteral("<b style='color:%1'>%2 ›</b>").arg(t.accent.name(), s[Txt::pOpen2].toHtmlEscaped()));
+  close_->setToolTip(s[Txt::hide]);
+  setCursor(shown_->linkUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  disconnect(close_, nullptr, this, nullptr);
+  const QString id = shown_->id;
+  connect(close_, &QToolButton::clicked, this, [this, id] { dismiss(id); });
+  update();
+}
+
+void AnnouncementBanner::dismiss(const QString& id) {
+  if (!hidden_.contains(id)) hidden_ << id;
+  rebuild();
+  if (container_)
+    container_->read(dbProvider).setSetting(kDismissedAnnouncementsKey,
+                                            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(hidden_)).toJson(QJsonDocument::Compact)));
+}
+
+void AnnouncementBanner::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && shown_ && shown_->linkUrl) spawn(openLink(*shown_->linkUrl), this, QStringLiteral("announcement link"));
+  QWidget::mouseReleaseEvent(e);
+}
+
+void AnnouncementBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor border = sky().accent;
+  border.setAlphaF(0.18);
+  p.setPen(QPen(border, 1));
+  p.setBrush(sky().fill);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 4.5, -0.5, -4.5), 16, 16);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,473 @@
+#include "features/home/home_balances.h"
+
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/auth/permission_providers.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/time_util.h"
+#include "features/common/action_sheet.h"
+#include "features/home/home_catalog.h"
+#include "features/wallets/wallet_providers.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "l10n/text_fields.h"
+
+namespace qirvane {
+
+namespace {
+
+const QString kPeriodKey = QStringLiteral("home_period");
+const QString kStartKey = QStringLiteral("home_custom_start");
+const QString kEndKey = QStringLiteral("home_custom_end");
+
+struct BalancesStyle {
+  qreal salesHeight = 132;
+  qreal pairHeight = 86;
+  qreal gap = 6;
+  qreal pairGap = 11;
+  qreal radius = 20;
+};
+const BalancesStyle& balStyle() {
+  static const BalancesStyle s;
+  return s;
+}
+
+QString isoLocalMidnight(const QDate& d) { return d.startOfDay().toString(Qt::ISODate); }
+
+std::optional<QDate> parseIsoDay(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  const QDateTime dt = QDateTime::fromString(*text, Qt::ISODate);
+  if (!dt.isValid()) return std::nullopt;
+  return dt.date();
+}
+
+}  // namespace
+
+QList<HomePeriod> homePeriods() {
+  return {HomePeriod::today, HomePeriod::yesterday, HomePeriod::week,     HomePeriod::month, HomePeriod::lastMonth,
+          HomePeriod::year,  HomePeriod::lastYear,  HomePeriod::lifetime, HomePeriod::custom};
+}
+
+QString homePeriodName(HomePeriod p) {
+  static const char* const names[] = {"today", "yesterday", "week", "month", "lastMonth", "year", "lastYear", "lifetime", "custom"};
+  return QString::fromLatin1(names[int(p)]);
+}
+
+std::optional<HomePeriod> homePeriodFromName(const QString& name) {
+  for (HomePeriod p : homePeriods())
+    if (homePeriodName(p) == name) return p;
+  return std::nullopt;
+}
+
+QString homePeriodLabel(HomePeriod p, const Strings& s) {
+  switch (p) {
+    case HomePeriod::today: return s[Txt::perToday];
+    case HomePeriod::yesterday: return s[Txt::perYesterday];
+    case HomePeriod::week: return s[Txt::perThisWeek];
+    case HomePeriod::month: return s[Txt::perThisMonth];
+    case HomePeriod::lastMonth: return s[Txt::perLastMonth];
+    case HomePeriod::year: return s[Txt::perThisYear];
+    case HomePeriod::lastYear: return s[Txt::lastYear];
+    case HomePeriod::lifetime: return s[Txt::lifetime];
+    case HomePeriod::custom: return s[Txt::perCustom];
+  }
+  return {};
+}
+
+std::optional<HomeDayRange> homePeriodRange(HomePeriod p, const QDate& t, const std::optional<HomeDayRange>& custom) {
+  switch (p) {
+    case HomePeriod::today: return HomeDayRange{t, t};
+    case HomePeriod::yesterday: return HomeDayRange{t.addDays(-1), t.addDays(-1)};
+    case HomePeriod::week: return HomeDayRange{t.addDays(-(t.dayOfWeek() - 1)), t};
+    case HomePeriod::month: return HomeDayRange{QDate(t.year(), t.month(), 1), t};
+    case HomePeriod::lastMonth: {
+      const QDate last = QDate(t.year(), t.month(), 1).addDays(-1);
+      return HomeDayRange{QDate(last.year(), last.month(), 1), last};
+    }
+    case HomePeriod::year: return HomeDayRange{QDate(t.year(), 1, 1), t};
+    case HomePeriod::lastYear: return HomeDayRange{QDate(t.year() - 1, 1, 1), QDate(t.year() - 1, 12, 31)};
+    case HomePeriod::lifetime: return std::nullopt;
+    case HomePeriod::custom: return custom;
+  }
+  return std::nullopt;
+}
+
+HomePeriodChoice restoreHomePeriod(UserPrefs& prefs) {
+  HomePeriodChoice c;
+  const std::optional<QString> stored = prefs.get(kPeriodKey);
+  if (!stored) return c;
+  const std::optional<HomePeriod> p = homePeriodFromName(*stored);
+  if (!p) return c;
+  if (*p == HomePeriod::custom) {
+    const std::optional<QDate> from = parseIsoDay(prefs.get(kStartKey));
+    const std::optional<QDate> to = parseIsoDay(prefs.get(kEndKey));
+    if (!from || !to) return c;
+    c.period = HomePeriod::custom;
+    c.custom = HomeDayRange{*from, *to};
+    return c;
+  }
+  c.period = *p;
+  return c;
+}
+
+void persistHomePeriod(UserPrefs& prefs, const HomePeriodChoice& choice) {
+  prefs.set(kPeriodKey, homePeriodName(choice.period));
+  if (choice.period == HomePeriod::custom && choice.custom) {
+    prefs.set(kStartKey, isoLocalMidnight(choice.custom->from));
+    prefs.set(kEndKey, isoLocalMidnight(choice.custom->to));
+  }
+}
+
+std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, const QString& businessId, bool drawer, bool hand,
+                                          bool other) {
+  int seen = 0;
+  qint64 total = 0;
+  for (const db::Wallet& w : wallets) {
+    if (walletGroupAllowed(w, businessId, drawer, hand, other)) ++seen;
+    total += w.balancePaisa();
+  }
+  const bool mixed = !wallets.isEmpty() && seen < wallets.size();
+  if (mixed && (wallets.size() < 2 || seen > 0)) return std::nullopt;
+  return total;
+}
+
+HomeCashInHandCard::HomeCashInHandCard(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("homeCashInHand"));
+  setCursor(Qt::PointingHandCursor);
+  setFixedHeight(96);
+  container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { recompute(); });
+  container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { recompute(); });
+  recompute();
+}
+
+void HomeCashInHandCard::recompute() {
+  total_.reset();
+  if (!container_) return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  const bool allowed = container_->read(homeFeatureSwitchesProvider).value().wallets &&
+                       container_->read(hasPermProvider(QStringLiteral("view_wallet_total"))) && biz;
+  bool show = false;
+  if (allowed) {
+    const AsyncValue<QList<db::Wallet>>& v = container_->read(walletsProvider).value();
+    if (v.hasValue()) {
+      const WalletGroupPerms perms = container_->read(walletBalancePermsProvider);
+      total_ = homeCashInHandTotal(v.value(), *biz, perms.drawer, perms.hand, perms.other);
+      show = total_.has_value();
+    } else {
+      show = true;  // loading: the card waits with its placeholder
+    }
+    if (const std::optional<db::Business> b = Phase1Queries(container_->read(dbProvider)).getBusiness(*biz)) currency_ = b->currency();
+  }
+  setVisible(show);
+  update();
+}
+
+void HomeCashInHandCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) AppRouter::instance().pushLocation(QStringLiteral("/wallets"));
+  QWidget::mouseReleaseEvent(e);
+}
+
+void HomeCashInHandCard::paintEvent(QPaintEvent*) {
+  if (!container_) return;
+  const SkyTokens& t = sky();
+  const Strings& s = *container_->read(stringsProvider);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -0.5);
+  p.setPen(QPen(t.line, 1));
+  p.setBrush(t.card);
+  p.drawRoundedRect(card, 20, 20);
+  p.drawPixmap(QPointF(card.left() + 16, card.top() + 16), IconRegistry::pixmap(QStringLiteral("outlined/wallet"), 18, t.accent, devicePixelRatioF()));
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  p.setFont(f);
+  p.setPen(t.muted);
+  p.drawText(QRectF(card.left() + 40, card.top() + 14, card.width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             textOr(s.extraTexts(), QStringLiteral("hlCardCashInHand"), QStringLiteral("Cash in hand")));
+  QFont a = font();
+  a.setPixelSize(24);
+  a.setWeight(QFont::ExtraBold);
+  p.setFont(a);
+  p.setPen(t.ink);
+  const QString amount = total_ ? formatPaisa(*total_, currency_.isEmpty() ? u"PKR" : QStringView(currency_)) : QStringLiteral("—");
+  p.drawText(QRectF(card.left() + 16, card.top() + 42, card.width() - 32, 36), Qt::AlignLeft | Qt::AlignVCenter, amount);
+}
+
+QDialog* pickHomeDayRange(QWidget* parent, const std::optional<HomeDayRange>& initial,
+                          std::function<void(const HomeDayRange&)> chosen) {
+  const QDate today = now().toLocalTime().date();
+  auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("homeRangeDialog"));
+  dialog->setWindowTitle(currentStrings()[Txt::perCustom]);
+  auto* form = new QFormLayout(dialog);
+  auto* from = new QDateEdit(initial ? initial->from : today, dialog);
+  auto* to = new QDateEdit(initial ? initial->to : today, dialog);
+  for (QDateEdit* e : {from, to}) {
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+    e->setDateRange(QDate(2000, 1, 1), today);
+  }
+  QObject::connect(from, &QDateEdit::dateChanged, to, [to](const QDate& d) { to->setMinimumDate(d); });
+  to->setMinimumDate(from->date());
+  form->addRow(from);
+  form->addRow(to);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, from, to, chosen = std::move(chosen)] {
+    const HomeDayRange range{from->date(), std::max(from->date(), to->date())};
+    dialog->accept();
+    if (chosen) chosen(range);
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  form->addRow(buttons);
+  dialog->open();
+  return dialog;
+}
+
+HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString& businessId, const QString& currency,
+                                     const QStringList& cards, bool preview, QWidget* parent)
+    : QWidget(parent), container_(&container), businessId_(businessId), currency_(currency), cards_(cards), preview_(preview) {
+  setObjectName(QStringLiteral("HomeBalancesBlock"));
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+  setMinimumHeight(heightForWidth(0));
+  try {
+    choice_ = restoreHomePeriod(container.read(userPrefsProvider));
+  } catch (const std::exception&) {
+    // An unreadable choice leaves the lifetime totals.
+  }
+  watchTotals();
+}
+
+void HomeBalancesBlock::setPeriod(const HomePeriodChoice& choice) {
+  choice_ = choice;
+  if (!preview_ && container_) persistHomePeriod(container_->read(userPrefsProvider), choice_);
+  watchTotals();
+  update();
+}
+
+void HomeBalancesBlock::setHidden(bool hidden) {
+  hidden_ = hidden;
+  update();
+}
+
+void HomeBalancesBlock::watchTotals() {
+  if (!container_) return;
+  delete watchContext_;
+  watchContext_ = new QObject(this);
+  AppDb& db = container_->read(dbProvider);
+  const std::optional<QString> member = container_->read(assignedFilterUserIdProvider);
+  const QDate today = now().toLocalTime().date();
+  std::optional<QDateTime> from, to;
+  if (const std::optional<HomeDayRange> r = homePeriodRange(choice_.period, today, choice_.custom)) {
+    from = localMidnight(r->from);
+    to = localMidnight(r->to.addDays(1)).addSecs(-1);  // through the last second of the last day
+  }
+  Phase1Queries q(db);
+  periodWatch_ = q.watchTabPeriodTotals(businessId_, from, to, member);
+  periodWatch_->listen(watchContext_, [this](const FlowTotals& t) {
+    totals_ = t;
+    update();
+  });
+  todayWatch_ = q.watchTabPeriodTotals(businessId_, localMidnight(today), localMidnight(today.addDays(1)).addSecs(-1), member);
+  todayWatch_->listen(watchContext_, [this](const FlowTotals& t) {
+    today_ = t;
+    update();
+  });
+}
+
+int HomeBalancesBlock::heightForWidth(int) const {
+  const BalancesStyle& st = balStyle();
+  qreal h = 0;
+  if (shows("sales")) h += st.salesHeight;
+  if (shows("sales") && showsPair()) h += st.gap;
+  if (showsPair()) h += st.pairHeight;
+  return int(h);
+}
+
+QSize HomeBalancesBlock::sizeHint() const { return QSize(360, heightForWidth(360)); }
+
+QRectF HomeBalancesBlock::pillRect() const {
+  if (!shows("sales") || !container_) return {};
+  QFont f = font();
+  f.setPixelSize(10);
+  f.setWeight(QFont::Bold);
+  const QString label = homePeriodLabel(choice_.period, *container_->read(stringsProvider));
+  const qreal w = QFontMetricsF(f).horizontalAdvance(label) + 12 + 12 + 16 + 8;
+  return QRectF(width() - 14 - w, 14, w, 20);
+}
+
+void HomeBalancesBlock::mouseReleaseEvent(QMouseEvent* e) {
+  if (!preview_ && e->button() == Qt::LeftButton && pillRect().contains(e->position())) {
+    emit pickPeriodRequested();
+    pickPeriod();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
+}
+
+void HomeBalancesBlock::pickPeriod() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> rows;
+  QPointer<HomeBalancesBlock> self(this);
+  for (HomePeriod p : homePeriods()) {
+    SheetAction a;
+    a.icon = p == choice_.period ? QStringLiteral("round/check") : QString();
+    a.label = homePeriodLabel(p, s);
+    a.key = QStringLiteral("homePeriod_") + homePeriodName(p);
+    a.onSelect = [self, p] {
+      if (!self) return;
+      if (p != HomePeriod::custom) {
+        self->setPeriod(HomePeriodChoice{p, std::nullopt});
+        return;
+      }
+      // A range from 1 January 2000 to today; dismissing it keeps the earlier period.
+      pickHomeDayRange(self, self->choice_.custom, [self](const HomeDayRange& range) {
+        if (self) self->setPeriod(HomePeriodChoice{HomePeriod::custom, range});
+      });
+    };
+    rows << a;
+  }
+  spawn(showActionSheet(this, rows), this, QStringLiteral("home period"));
+}
+
+void HomeBalancesBlock::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) update();
+  QWidget::changeEvent(e);
+}
+
+void HomeBalancesBlock::paintEvent(QPaintEvent*) {
+  if (!container_) return;
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  const Strings& s = *container_->read(stringsProvider);
+  const BalancesStyle& st = balStyle();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal dpr = devicePixelRatioF();
+  auto amount = [&](qint64 v) { return hidden_ ? kHiddenAmount : formatPaisa(v, currency_.isEmpty() ? u"PKR" : QStringView(currency_)); };
+  auto fitFont = [&](QFont f, const QString& text, qreal width) {
+    while (f.pixelSize() > 12 && QFontMetricsF(f).horizontalAdvance(text) > width) f.setPixelSize(f.pixelSize() - 1);
+    return f;
+  };
+  const QString periodLabel = homePeriodLabel(choice_.period, s);
+  qreal y = 0;
+  const qreal W = width();
+  if (shows("sales")) {
+    const QRectF card(0, y, W, st.salesHeight);
+    QLinearGradient g(card.topLeft(), card.bottomRight());
+    g.setColorAt(0, t.heroStart);
+    g.setColorAt(1, t.heroEnd);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(card, st.radius, st.radius);
+    QColor white85(255, 255, 255, 217);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    p.setPen(white85);
+    const QString title = s[Txt::totalSales];
+    p.drawText(QPointF(16, y + 16 + 12), title);
+    QFont big = font();
+    big.setPixelSize(34);
+    big.setWeight(QFont::ExtraBold);
+    big.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+    const QString sales = amount(totals_.outPaisa);
+    big = fitFont(big, sales, W - 32);
+    p.setFont(big);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(16, y + 36, W - 32, 46), Qt::AlignLeft | Qt::AlignVCenter, sales);
+    p.setFont(f);
+    p.setPen(white85);
+    f.setWeight(QFont::Normal);
+    p.setFont(f);
+    const QString collected = s[Txt::collected] + QLatin1Char(' ') + amount(today_.inPaisa) + QLatin1Char(' ') +
+                              s[Txt::ledToday].toLower();
+    p.drawText(QRectF(16, y + 88, W - 32, 24), Qt::AlignLeft | Qt::AlignVCenter, collected);
+    // The period pill.
+    const QRectF pill = pillRect();
+    p.setPen(QPen(QColor(255, 255, 255, 71), 1));
+    p.setBrush(QColor(255, 255, 255, 41));
+    p.drawRoundedRect(pill, 10, 10);
+    p.drawPixmap(QPointF(pill.left() + 8, pill.top() + 4), IconRegistry::pixmap(QStringLiteral("round/tune"), 12, Qt::white, dpr));
+    QFont pf = font();
+    pf.setPixelSize(10);
+    pf.setWeight(QFont::Bold);
+    p.setFont(pf);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(pill.left() + 22, pill.top(), pill.width() - 38, pill.height()), Qt::AlignCenter, periodLabel);
+    p.drawLine(QPointF(pill.right() - 13, pill.center().y() - 2), QPointF(pill.right() - 10, pill.center().y() + 1));
+    p.drawLine(QPointF(pill.right() - 10, pill.center().y() + 1), QPointF(pill.right() - 7, pill.center().y() - 2));
+    y += st.salesHeight;
+    if (showsPair()) y += st.gap;
+  }
+  if (!showsPair()) return;
+  struct Pair {
+    QString icon, title;
+    qint64 value;
+    QColor colour;
+  };
+  QList<Pair> pairs;
+  if (shows("received"))
+    pairs << Pair{QStringLiteral("round/south_west"), s[Txt::totalReceived], totals_.inPaisa, m.positive};
+  if (shows("remaining"))
+    pairs << Pair{QStringLiteral("outlined/history"), s[Txt::remaining], totals_.outPaisa - totals_.inPaisa, t.warn};
+  const qreal pw = (W - (pairs.size() - 1) * st.pairGap) / pairs.size();
+  for (int i = 0; i < pairs.size(); ++i) {
+    const QRectF card(i * (pw + st.pairGap), y, pw, st.pairHeight);
+    if (t.brightness == Brightness::light) {
+      QColor sh = t.shadow;
+      sh.setAlphaF(0.05);
+      p.setPen(Qt::NoPen);
+      p.setBrush(sh);
+      p.drawRoundedRect(card.translated(0, 4).adjusted(-2, -2, 2, 2), st.radius + 2, st.radius + 2);
+    }
+    p.setPen(QPen(t.line, 1));
+    p.setBrush(t.card);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), st.radius, st.radius);
+    p.drawPixmap(QPointF(card.left() + 13, card.top() + 12), IconRegistry::pixmap(pairs[i].icon, 15, t.muted, dpr));
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    p.setFont(f);
+    p.setPen(t.muted);
+    p.drawText(QRectF(card.left() + 32, card.top() + 10, pw - 45, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(pairs[i].title, Qt::ElideRight, pw - 45));
+    QFont a = font();
+    a.setPixelSize(20);
+    a.setWeight(QFont::ExtraBold);
+    const QString text = amount(pairs[i].value);
+    a = fitFont(a, text, pw - 26);
+    p.setFont(a);
+    p.setPen(hidden_ ? t.muted : pairs[i].colour);
+    p.drawText(QRectF(card.left() + 13, card.top() + 31, pw - 26, 28), Qt::AlignLeft | Qt::AlignVCenter, text);
+    QFont l = font();
+    l.setPixelSize(11);
+    p.setFont(l);
+    p.setPen(t.muted);
+    p.drawText(QRectF(card.left() + 13, card.top() + 60, pw - 26, 16), Qt::AlignLeft | Qt::AlignVCenter, periodLabel);
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,845 @@
+#include "features/home/home_editor_screens.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
+#include "features/common/snack_bar.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_calls.h"
+#include "features/home/home_catalog.h"
+#include "features/home/home_charts.h"
+#include "features/home/home_group_card.h"
+#include "features/home/home_layout_edit.h"
+#include "features/home/home_storage.h"
+#include "l10n/text_fields.h"
+
+namespace qirvane {
+
+namespace {
+
+constexpr qint64 kStoreDelayMs = 300;
+
+QString keyed(const Strings& s, const char* key, const char* fallback) {
+  return textOr(s.extraTexts(), QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text.toUpper(), parent);
+  QFont f = l->font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::ExtraBold);
+  f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+  l->setFont(f);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, sky().muted);
+  l->setPalette(pal);
+  return l;
+}
+
+QToolButton* iconButton(const QString& icon, const QString& key, const QString& tip, QWidget* parent, const QColor& c) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(key);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, c, parent->devicePixelRatioF())));
+  return b;
+}
+
+QPushButton* button(const QString& text, const QString& key, const char* look, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(key);
+  b->setProperty("qirvaneButton", QString::fromLatin1(look));
+  return b;
+}
+
+}  // namespace
+
+// ---- page frame ----
+
+HomeEditorPage::HomeEditorPage(QWidget* parent) : Screen(parent) {
+  setAutoFillBackground(true);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new QWidget(this);
+  barLayout_ = new QVBoxLayout(bar);
+  barLayout_->setContentsMargins(8, 6, 8, 4);
+  outer->addWidget(bar);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget(scroll);
+  auto* hl = new QHBoxLayout(holder);
+  hl->setContentsMargins(0, 0, 0, 0);
+  body_ = new QWidget(holder);
+  body_->setMaximumWidth(560);
+  hl->addStretch(0);
+  hl->addWidget(body_, 1);
+  hl->addStretch(0);
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(16, 8, 16, 32);
+  bodyLayout_->setSpacing(6);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll, 1);
+}
+
+void HomeEditorPage::clearBody() {
+  for (QVBoxLayout* l : {bodyLayout_, barLayout_}) {
+    while (QLayoutItem* item = l->takeAt(0)) {
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->deleteLater();
+      }
+      if (QLayout* sub = item->layout()) {
+        while (QLayoutItem* s = sub->takeAt(0)) {
+          if (s->widget()) {
+            s->widget()->hide();
+            s->widget()->deleteLater();
+          }
+          delete s;
+        }
+      }
+      delete item;
+    }
+  }
+}
+
+void HomeEditorPage::closeWith(std::optional<QVariant> result) {
+  if (NavStack* stack = NavStack::of(this)) stack->popPage(this, std::move(result));
+}
+
+// ---- add doors ----
+
+HomeLayoutAddScreen::HomeLayoutAddScreen(ProviderContainer& container, const QStringList& taken, QWidget* parent)
+    : HomeEditorPage(parent), container_(&container), taken_(taken) {
+  setObjectName(QStringLiteral("HomeLayoutAddScreen"));
+  scheduleRender();
+}
+
+void HomeLayoutAddScreen::setQuery(const QString& query) {
+  query_ = query;
+  scheduleRender();
+}
+
+void HomeLayoutAddScreen::pick(const QString& id) {
+  if (picked_.contains(id) || taken_.contains(id)) return;
+  picked_ << id;
+  scheduleRender();
+}
+
+QStringList HomeLayoutAddScreen::listed() const {
+  QStringList out;
+  if (!container_) return out;
+  const Strings& s = *container_->read(stringsProvider);
+  const HomeAccess access = homeAccessOf(*container_);
+  const QString q = query_.trimmed().toLower();
+  for (HomeDoorSection section : {HomeDoorSection::money, HomeDoorSection::khata, HomeDoorSection::people, HomeDoorSection::stock,
+                                  HomeDoorSection::comms, HomeDoorSection::data, HomeDoorSection::system})
+    for (const HomeDoor& d : homeDoorCatalog())
+      if (d.section == section && homeDoorAllowed(access, d) && (q.isEmpty() || d.label(s).toLower().contains(q))) out << d.id;
+  return out;
+}
+
+void HomeLayoutAddScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const QString keepQuery = query_;
+  const bool hadFocus = search_ && search_->hasFocus();
+  clearBody();
+  auto* top = new QHBoxLayout;
+  auto* title = new QLabel(keyed(s, "hlAddTitle", "Add to home"), this);
+  QFont tf = title->font();
+  tf.setPixelSize(18);
+  tf.setWeight(QFont::ExtraBold);
+  title->setFont(tf);
+  top->addWidget(title, 1);
+  auto* doneBtn = button(s[Txt::done], QStringLiteral("hlAddDone"), "text", this);
+  connect(doneBtn, &QPushButton::clicked, this, [this] { closeWith(QVariant(picked_)); });
+  top->addWidget(doneBtn);
+  barLayout()->addLayout(top);
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("hlAddSearch"));
+  search_->setPlaceholderText(textOr(s.extraTexts(), QStringLiteral("search"), QStringLiteral("Search")));
+  search_->setText(keepQuery);
+  connect(search_, &QLineEdit::textEdited, this, &HomeLayoutAddScreen::setQuery);
+  barLayout()->addWidget(search_);
+  if (hadFocus) search_->setFocus();
+
+  const QStringList ids = listed();
+  if (ids.isEmpty()) {
+    auto* none = new QLabel(s[Txt::noResults], body());
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(32, 32, 32, 32);
+    bodyLayout()->addWidget(none);
+  }
+  const QMap<QString, HomeDoor> doors = homeDoorsById();
+  std::optional<HomeDoorSection> lastSection;
+  for (const QString& id : ids) {
+    const HomeDoor& d = doors[id];
+    if (!lastSection || *lastSection != d.section) {
+      bodyLayout()->addSpacing(8);
+      bodyLayout()->addWidget(sectionLabel(homeDoorSectionTitle(d.section, s), body()));
+      lastSection = d.section;
+    }
+    const bool added = picked_.contains(id) || taken_.contains(id);
+    auto* row = new QPushButton(body());
+    row->setObjectName(QStringLiteral("hlAdd_") + id);
+    row->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    row->setMinimumHeight(56);
+    row->setIcon(QIcon(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF())));
+    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyed(s, "hlAdded", "Added") : QStringLiteral("   +")));
+    row->setEnabled(!added);
+    connect(row, &QPushButton::clicked, this, [this, id] { pick(id); });
+    bodyLayout()->addWidget(row);
+  }
+  bodyLayout()->addStretch(1);
+}
+
+// ---- block edit ----
+
+QList<HomeBlock> homeReadyGroups() {
+  using S = HomeTileStyle;
+  auto g = [](const char* id, const char* title, S style, int cols, const char* items) {
+    return HomeBlock::group(QString::fromLatin1(id), QString::fromLatin1(title), style, cols,
+                            QString::fromLatin1(items).split(QLatin1Char(',')));
+  };
+  return {g("r_money", "@money", S::tile, 4, "cash,daybook,kharche,insights"),
+          g("r_khata", "@khata", S::block, 3, "new_khata,receive,add_entry,khatas,customers,logs"),
+          g("r_shop", "@shop", S::block, 3, "products,new_product,stock_in,suppliers,offers,showcase"),
+          g("r_people", "@people", S::tile, 3, "customers,new_customer,guarantors,staff,users,team"),
+          g("r_loans", "@loans", S::tile, 4, "loans,new_loan,customers,cash"),
+          g("r_quick", "@quick", S::circle, 4, "new_khata,new_customer,new_product,add_entry"),
+          g("r_day", "@daily", S::big, 2, "new_khata,receive,customers,khatas"),
+          g("r_papers", "@papers", S::tile, 3, "documents,export,import,logs,trash,backup"),
+          g("r_msgs", "@msgs", S::circle, 4, "messages,alerts,approvals,broadcast"),
+          g("r_app", "@app", S::list, 1, "settings,business_profile,notification_prefs,computer_setup,document_settings")};
+}
+
+HomeBlockEditScreen::HomeBlockEditScreen(ProviderContainer& container, std::optional<HomeBlock> block, QWidget* parent)
+    : HomeEditorPage(parent), container_(&container), isNew_(!block.has_value()) {
+  setObjectName(QStringLiteral("HomeBlockEditScreen"));
+  b_ = block.value_or(HomeBlock::group(QStringLiteral("new"), std::nullopt, HomeTileStyle::tile, 4, {QStringLiteral("new_khata")}));
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setStyle(HomeTileStyle style) {
+  int cols = b_.cols;
+  switch (style) {
+    case HomeTileStyle::big: cols = 2; break;
+    case HomeTileStyle::list: cols = 1; break;
+    case HomeTileStyle::circle: cols = std::clamp(cols, 2, 5); break;
+    default: cols = std::clamp(cols, 2, 4); break;
+  }
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, style, cols);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setCols(int cols) {
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, cols);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::setName(const QString& name) {
+  const QString t = name.trimmed();
+  b_ = t.isEmpty() ? b_.copyWith(std::nullopt, std::nullopt, std::nullopt, true) : b_.copyWith(std::nullopt, std::nullopt, t);
+}
+
+void HomeBlockEditScreen::removeDoor(const QString& id) {
+  QStringList items = b_.items;
+  items.removeAll(id);
+  if (items.isEmpty()) return;  // a group keeps at least one door here
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, items);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::moveDoor(int from, int to) {
+  QStringList items = b_.items;
+  if (from < 0 || from >= items.size()) return;
+  const QString id = items.takeAt(from);
+  items.insert(std::clamp(to, 0, int(items.size())), id);
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, items);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::addDoors(const QStringList& ids) {
+  if (ids.isEmpty()) return;
+  b_ = b_.copyWith(std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, b_.items + ids);
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::takeReady(const HomeBlock& ready) {
+  HomeBlock next = ready;
+  next.id = b_.id;
+  next.on = b_.on;
+  b_ = next;
+  scheduleRender();
+}
+
+void HomeBlockEditScreen::done() { closeWith(QVariant::fromValue(b_)); }
+
+void HomeBlockEditScreen::openAdd() {
+  std::shared_ptr<NavResultSlot> slot = AppRouter::instance().pushLocation(QStringLiteral("/home-layout/add"), QVariant(b_.items));
+  if (!slot) return;
+  QPointer<HomeBlockEditScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot] {
+    if (self && slot->result().value) self->addDoors(slot->result().value->toStringList());
+  });
+}
+
+void HomeBlockEditScreen::openReady() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> rows;
+  QPointer<HomeBlockEditScreen> self(this);
+  for (const char* w : {"flow", "khatas", "debtors", "profit", "staff"}) {
+    const QString name = QString::fromLatin1(w);
+    SheetAction a;
+    a.icon = homeWidgetIcon(name);
+    a.label = homeWidgetName(name, s);
+    a.key = QStringLiteral("hlReadyW_") + name;
+    a.onSelect = [self, name] {
+      if (self) self->takeReady(HomeBlock::widgetBlock(name));
+    };
+    rows << a;
+  }
+  for (const HomeBlock& g : homeReadyGroups()) {
+    SheetAction a;
+    a.icon = QStringLiteral("outlined/fact_check");
+    a.label = homeGroupName(g, s);
+    a.key = QStringLiteral("hlReady_") + g.id;
+    a.onSelect = [self, g] {
+      if (self) self->takeReady(g);
+    };
+    rows << a;
+  }
+  spawn(showActionSheet(this, rows), this, QStringLiteral("ready blocks"));
+}
+
+void HomeBlockEditScreen::askDelete() {
+  if (isNew_) {
+    closeWith(QVariant::fromValue(homeDeletedMarker()));
+    return;
+  }
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<HomeBlockEditScreen> self(this);
+  struct Ask {
+    static QCoro::Task<> run(QPointer<HomeBlockEditScreen> self, QString message, QString title, QString yes) {
+      QCoro::Task<bool> ask = confirmDialog(self, message, title, yes);
+      const bool ok = co_await std::move(ask);
+      if (ok && self) self->closeWith(QVariant::fromValue(homeDeletedMarker()));
+    }
+  };
+  spawn(Ask::run(self, keyed(s, "hlBlockDeleteAsk", ""), s[Txt::deleteAction], s[Txt::deleteAction]), this,
+        QStringLiteral("delete home block"));
+}
+
+void HomeBlockEditScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  clearBody();
+  auto* top = new QHBoxLayout;
+  auto* back = iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBlockBack"), QString(), this, t.ink);
+  connect(back, &QToolButton::clicked, this, &HomeBlockEditScreen::done);
+  top->addWidget(back);
+  auto* title = new QLabel(isNew_ ? keyed(s, "hlAddGroup", "Add a group") : keyed(s, "hlBlockDesign", "Design this block"), this);
+  QFont tf = title->font();
+  tf.setPixelSize(18);
+  tf.setWeight(QFont::ExtraBold);
+  title->setFont(tf);
+  top->addWidget(title, 1);
+  auto* ready = iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyed(s, "hlReady", "Ready blocks"), this, t.accent);
+  connect(ready, &QToolButton::clicked, this, &HomeBlockEditScreen::openReady);
+  top->addWidget(ready);
+  barLayout()->addLayout(top);
+
+  QVBoxLayout* col = bodyLayout();
+  col->addWidget(sectionLabel(keyed(s, "hlLive", "Live preview"), body()));
+  if (b_.kind == HomeBlockKind::widget) {
+    if (QWidget* w = makeHomeWidgetBlock(*container_, b_.w, true, body()))
+      col->addWidget(w);
+    else
+      col->addWidget(new QLabel(homeWidgetName(b_.w, s), body()));
+  } else {
+    HomeGroupCard::Config c;
+    c.items = b_.items;
+    c.style = b_.style;
+    c.cols = b_.cols;
+    c.title = b_.title;
+    c.topPad = 0;
+    auto* card = new HomeGroupCard(*container_, c, body());
+    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(card);
+    // The doors, in order: move up or take off.
+    const QMap<QString, HomeDoor> doors = homeDoorsById();
+    for (int i = 0; i < b_.items.size(); ++i) {
+      const QString id = b_.items[i];
+      auto* row = new QHBoxLayout;
+      const auto it = doors.find(id);
+      row->addWidget(new QLabel(it == doors.end() ? id : it->label(s), body()), 1);
+      auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlbUp_") + id, QString(), body(), t.muted);
+      up->setEnabled(i > 0);
+      connect(up, &QToolButton::clicked, this, [this, i] { moveDoor(i, i - 1); });
+      row->addWidget(up);
+      auto* rm = iconButton(QStringLiteral("round/close"), QStringLiteral("hlRemove_") + b_.id + u'_' + id, QStringLiteral("remove"), body(),
+                            t.bad);
+      rm->setEnabled(b_.items.size() > 1 && !(it != doors.end() && it->locked));
+      connect(rm, &QToolButton::clicked, this, [this, id] { removeDoor(id); });
+      row->addWidget(rm);
+      col->addLayout(row);
+    }
+    auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b_.id, "outlined", body());
+    connect(add, &QPushButton::clicked, this, &HomeBlockEditScreen::openAdd);
+    col->addWidget(add);
+    col->addSpacing(14);
+    col->addWidget(sectionLabel(keyed(s, "hlShape", "Shape"), body()));
+    auto* shapes = new QHBoxLayout;
+    shapes->setSpacing(5);
+    const std::pair<HomeTileStyle, const char*> looks[] = {{HomeTileStyle::tile, "hlStyleTile"}, {HomeTileStyle::block, "hlStyleBlock"},
+                                                           {HomeTileStyle::big, "hlStyleBig"},   {HomeTileStyle::circle, "hlStyleCircle"},
+                                                           {HomeTileStyle::list, "hlStyleList"}};
+    const char* fallbacks[] = {"Tiles", "Blocks", "Big", "Round", "List"};
+    int k = 0;
+    for (const auto& [style, key] : looks) {
+      auto* b = button(keyed(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
+                       style == b_.style ? "filled" : "outlined", body());
+      const HomeTileStyle st = style;
+      connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
+      shapes->addWidget(b, 1);
+    }
+    col->addLayout(shapes);
+    if (b_.style != HomeTileStyle::big && b_.style != HomeTileStyle::list) {
+      col->addSpacing(12);
+      col->addWidget(sectionLabel(keyed(s, "hlInRow", "In a row"), body()));
+      auto* colsRow = new QHBoxLayout;
+      colsRow->setSpacing(8);
+      const int maxCols = b_.style == HomeTileStyle::circle ? 5 : 4;
+      for (int n = 2; n <= maxCols; ++n) {
+        auto* b = button(QString::number(n), QStringLiteral("hlbCols_") + QString::number(n), n == b_.cols ? "filled" : "outlined", body());
+        connect(b, &QPushButton::clicked, this, [this, n] { setCols(n); });
+        colsRow->addWidget(b, 1);
+      }
+      col->addLayout(colsRow);
+    }
+  }
+  col->addSpacing(12);
+  col->addWidget(sectionLabel(keyed(s, "hlGroupName", "Group name"), body()));
+  auto* name = new QLineEdit(body());
+  name->setObjectName(QStringLiteral("hlbName"));
+  name->setPlaceholderText(keyed(s, "hlNameHint", ""));
+  name->setText(homeGroupTitle(b_.title, s).value_or(QString()));
+  connect(name, &QLineEdit::textEdited, this, &HomeBlockEditScreen::setName);
+  col->addWidget(name);
+  col->addSpacing(16);
+  auto* del = button(s[Txt::deleteAction], QStringLiteral("hlBlockDelete"), "outlined", body());
+  QPalette dp = del->palette();
+  dp.setColor(QPalette::ButtonText, t.bad);
+  del->setPalette(dp);
+  connect(del, &QPushButton::clicked, this, &HomeBlockEditScreen::askDelete);
+  col->addWidget(del);
+  col->addStretch(1);
+}
+
+// ---- the editor ----
+
+HomeLayoutScreen::HomeLayoutScreen(ProviderContainer& container, QWidget* parent) : HomeEditorPage(parent), container_(&container) {
+  setObjectName(QStringLiteral("HomeLayoutScreen"));
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    const std::optional<QString> id = n.value();
+    if (id == businessId_ && layoutWatch_) return;
+    businessId_ = id;
+    edited_.reset();
+    stored_.reset();
+    delete watchContext_.data();
+    watchContext_ = new QObject(this);
+    layoutWatch_.reset();
+    if (businessId_ && container_) {
+      UserPrefs& prefs = container_->read(userPrefsProvider);
+      shortcutIds_ = watchHomeActionIds(prefs, *businessId_)->value();
+      layoutWatch_ = prefs.watch(homeLayoutKey(*businessId_));
+      layoutWatch_->listen(watchContext_, [this](const std::optional<QString>& v) {
+        stored_ = v;
+        scheduleRender();
+      });
+      allShopsWatch_ = prefs.watch(kHomeLayoutAllKey);
+      allShopsWatch_->listen(watchContext_, [this](const std::optional<QString>& v) {
+        allShopsStored_ = homeLayoutAllShops(v);
+        scheduleRender();
+      });
+    }
+    scheduleRender();
+  }, true);
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& c) {
+    shopIds_.clear();
+    if (c.value().hasValue())
+      for (const db::Business& b : c.value().value()) shopIds_ << b.id();
+    scheduleRender();
+  }, true);
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+}
+
+HomeLayoutScreen::~HomeLayoutScreen() {
+  if (timer_) TimerSource::current().cancel(timer_);
+}
+
+HomeLayout HomeLayoutScreen::current() const {
+  if (edited_) return *edited_;
+  return homeLayoutFrom(stored_ ? std::optional<std::optional<QString>>(stored_) : std::optional<std::optional<QString>>(std::optional<QString>()),
+                        shortcutIds_)
+      .layout;
+}
+
+QStringList HomeLayoutScreen::targets() const {
+  const bool all = allShopsChoice_.value_or(allShopsStored_);
+  return all && shopIds_.size() >= 2 ? shopIds_ : QStringList{};
+}
+
+void HomeLayoutScreen::apply(const HomeLayout& layout, const QString& preset) {
+  edited_ = layout.copyWith(preset);
+  if (timer_) TimerSource::current().cancel(timer_);
+  const HomeLayout toStore = *edited_;
+  timer_ = TimerSource::current().start(kStoreDelayMs, this, [this, toStore] {
+    timer_ = 0;
+    flush(toStore);
+  });
+  scheduleRender();
+}
+
+void HomeLayoutScreen::applyHealed(const HomeLayout& layout) { apply(healHomeLayout(layout)); }
+
+void HomeLayoutScreen::flush(const HomeLayout& layout) {
+  if (!businessId_ || !container_) return;
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  const QStringList t = targets();
+  if (t.isEmpty())
+    saveHomeLayout(prefs, *businessId_, layout);
+  else
+    saveHomeLayoutForAll(prefs, t, layout);
+}
+
+void HomeLayoutScreen::setFooter(bool on) { applyHealed(current().copyWith(std::nullopt, on)); }
+
+void HomeLayoutScreen::reset() {
+  if (!businessId_ || !container_) return;
+  if (timer_) {
+    TimerSource::current().cancel(timer_);
+    timer_ = 0;
+  }
+  edited_.reset();
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  const QStringList t = targets();
+  if (t.isEmpty())
+    resetHomeLayout(prefs, *businessId_);
+  else
+    resetHomeLayoutForAll(prefs, t);
+  scheduleRender();
+}
+
+void HomeLayoutScreen::pickPreset(const QString& name) {
+  QStringList shortcuts;
+  if (businessId_ && container_) shortcuts = watchHomeActionIds(container_->read(userPrefsProvider), *businessId_)->value();
+  apply(homePreset(name, shortcuts), name);
+}
+
+void HomeLayoutScreen::toggleAllShops(bool on) {
+  if (!container_) return;
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  if (!on) {
+    allShopsChoice_ = false;
+    setHomeLayoutAllShops(prefs, false);
+    scheduleRender();
+    return;
+  }
+  const Strings& s = *container_->read(stringsProvider);
+  struct Ask {
+    static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, QString message, QString title) {
+      QCoro::Task<bool> ask = confirmDialog(self, message, title, QStringLiteral("OK"));
+      const bool ok = co_await std::move(ask);
+      if (!ok || !self || !self->container_) {
+        if (self) self->scheduleRender();
+        co_return;
+      }
+      self->allShopsChoice_ = true;
+      UserPrefs& p = self->container_->read(userPrefsProvider);
+      setHomeLayoutAllShops(p, true);
+      if (self->timer_) {
+        TimerSource::current().cancel(self->timer_);
+        self->timer_ = 0;
+      }
+      saveHomeLayoutForAll(p, self->shopIds_, self->current());
+      self->scheduleRender();
+    }
+  };
+  spawn(Ask::run(QPointer<HomeLayoutScreen>(this),
+                 fill(keyed(s, "hlAllShopsAsk", ""), {{QStringLiteral("{n}"), QString::number(shopIds_.size() - 1)}}),
+                 keyed(s, "hlAllShops", "Same design in all shops")),
+        this, QStringLiteral("home design for all shops"));
+}
+
+void HomeLayoutScreen::openPresets() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString currentPreset = current().preset;
+  QList<SheetAction> rows;
+  QPointer<HomeLayoutScreen> self(this);
+  QStringList names = {QStringLiteral("classic")};
+  names += homePresetNames();
+  for (const QString& name : names) {
+    QString cap = name;
+    cap[0] = cap[0].toUpper();
+    SheetAction a;
+    a.icon = name == currentPreset ? QStringLiteral("round/check") : QString();
+    a.label = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap, name);
+    a.subtitle = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap + QStringLiteral("Sub"), QString());
+    a.key = QStringLiteral("hlPreset_") + name;
+    a.onSelect = [self, name] {
+      if (self) self->pickPreset(name);
+    };
+    rows << a;
+  }
+  spawn(showActionSheet(this, rows), this, QStringLiteral("home styles"));
+}
+
+void HomeLayoutScreen::openBlockPage(int index) {
+  const HomeLayout l = current();
+  if (index < 0 || index >= l.blocks.size()) return;
+  std::shared_ptr<NavResultSlot> slot =
+      AppRouter::instance().pushLocation(QStringLiteral("/home-layout/block"), QVariant::fromValue(l.blocks[index]));
+  if (!slot) return;
+  QPointer<HomeLayoutScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot, index] {
+    if (!self || !slot->result().value || !slot->result().value->canConvert<HomeBlock>()) return;
+    const HomeBlock result = slot->result().value->value<HomeBlock>();
+    const HomeLayout now = self->current();
+    if (homeedit::widgetCollides(now, result, index) && self->container_) {
+      showSnack(self, keyed(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
+      return;
+    }
+    if (const std::optional<HomeLayout> next = homeedit::replaceFromPage(now, index, result)) self->apply(*next);
+  });
+}
+
+void HomeLayoutScreen::openAddGroup() {
+  std::shared_ptr<NavResultSlot> slot = AppRouter::instance().pushLocation(QStringLiteral("/home-layout/block"));
+  if (!slot) return;
+  QPointer<HomeLayoutScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot] {
+    if (!self || !slot->result().value || !slot->result().value->canConvert<HomeBlock>()) return;
+    const HomeBlock result = slot->result().value->value<HomeBlock>();
+    const HomeLayout now = self->current();
+    if (homeedit::widgetCollides(now, result, std::nullopt) && self->container_) {
+      showSnack(self, keyed(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
+      return;
+    }
+    if (const std::optional<HomeLayout> next = homeedit::addGroup(now, result)) self->apply(*next);
+  });
+}
+
+void HomeLayoutScreen::openAddDoors(int index) {
+  std::shared_ptr<NavResultSlot> slot = AppRouter::instance().pushLocation(QStringLiteral("/home-layout/add"), QVariant(current().placedIds()));
+  if (!slot) return;
+  QPointer<HomeLayoutScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot, index] {
+    if (!self || !slot->result().value) return;
+    const QStringList ids = slot->result().value->toStringList();
+    if (!ids.isEmpty()) self->apply(homeedit::addDoors(self->current(), index, ids));
+  });
+}
+
+QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  auto* w = new QWidget(body());
+  w->setObjectName(QStringLiteral("hlBlock_") + homeBlockKeyPart(b));
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 6, 0, 0);
+  col->setSpacing(4);
+  auto* head = new QHBoxLayout;
+  const QString name = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
+  head->addWidget(sectionLabel(name, w), 1);
+  const int count = int(current().blocks.size());
+  auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlBlockUp_") + homeBlockKeyPart(b), QString(), w, t.muted);
+  up->setEnabled(index > 0);
+  connect(up, &QToolButton::clicked, this, [this, index] { apply(homeedit::moveBlock(current(), index, index - 1)); });
+  head->addWidget(up);
+  auto* hide = iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
+                          keyed(s, "hlHideBlock", "Hide"), w, t.muted);
+  connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
+  head->addWidget(hide);
+  if (b.kind == HomeBlockKind::group) {
+    auto* more = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlGroupMenu_") + b.id, keyed(s, "hlBlockOptions", "Options"), w,
+                            t.accent);
+    connect(more, &QToolButton::clicked, this, [this, index] { openBlockPage(index); });
+    head->addWidget(more);
+  }
+  Q_UNUSED(count);
+  col->addLayout(head);
+  switch (b.kind) {
+    case HomeBlockKind::group: {
+      HomeGroupCard::Config c;
+      c.items = b.items;
+      c.style = b.style;
+      c.cols = b.cols;
+      c.topPad = 0;
+      auto* card = new HomeGroupCard(*container_, c, w);
+      card->setAttribute(Qt::WA_TransparentForMouseEvents);
+      col->addWidget(card);
+      auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b.id, "outlined", w);
+      connect(add, &QPushButton::clicked, this, [this, index] { openAddDoors(index); });
+      col->addWidget(add, 0, Qt::AlignLeft);
+      break;
+    }
+    case HomeBlockKind::balances: {
+      QStringList cards = b.cards;
+      cards.removeAll(QStringLiteral("cashinhand"));
+      if (businessId_ && b.cards.contains(QStringLiteral("cashinhand"))) {
+        auto* cash = new HomeCashInHandCard(*container_, w);
+        cash->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(cash);
+      }
+      if (businessId_ && !cards.isEmpty() && container_->read(hasPermProvider(QStringLiteral("view_totals")))) {
+        auto* preview = new HomeBalancesBlock(*container_, *businessId_, QString(), cards, true, w);
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(preview);
+      }
+      break;
+    }
+    case HomeBlockKind::widget:
+      if (QWidget* card = makeHomeWidgetBlock(*container_, b.w, true, w)) col->addWidget(card);
+      break;
+    case HomeBlockKind::calls:
+      if (businessId_) {
+        // A still picture of the list: its header and the first two people.
+        auto* preview = new HomeCallsSection(*container_, *businessId_, QString(), 2, w);
+        preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+        col->addWidget(preview);
+      }
+      break;
+    case HomeBlockKind::learn: break;
+  }
+  return w;
+}
+
+void HomeLayoutScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  clearBody();
+  auto* top = new QHBoxLayout;
+  auto* back = iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBack"), QString(), this, t.ink);
+  connect(back, &QToolButton::clicked, this, [this] { closeWith(std::nullopt); });
+  top->addWidget(back);
+  auto* title = new QLabel(keyed(s, "hlTitle", "Make it yours"), this);
+  QFont tf = title->font();
+  tf.setPixelSize(18);
+  tf.setWeight(QFont::ExtraBold);
+  title->setFont(tf);
+  top->addWidget(title, 1);
+  if (businessId_) {
+    auto* styles = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyed(s, "hlStyle", "Home style"), this, t.accent);
+    connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
+    top->addWidget(styles);
+  }
+  barLayout()->addLayout(top);
+  if (!businessId_) return;
+
+  const HomeLayout l = current();
+  QVBoxLayout* col = bodyLayout();
+  auto* hint = new QLabel(keyed(s, "hlHint", ""), body());
+  hint->setWordWrap(true);
+  col->addWidget(hint);
+  for (int i = 0; i < l.blocks.size(); ++i)
+    if (l.blocks[i].on) col->addWidget(blockRow(i, l.blocks[i]));
+  col->addSpacing(10);
+  auto* addGroup = button(keyed(s, "hlAddGroup", "Add a group") + QStringLiteral(" +"), QStringLiteral("hlAddGroup"), "outlined", body());
+  connect(addGroup, &QPushButton::clicked, this, &HomeLayoutScreen::openAddGroup);
+  col->addWidget(addGroup);
+  const QList<homeedit::HiddenChip> chips = homeedit::hiddenChips(l);
+  if (!chips.isEmpty()) {
+    col->addSpacing(8);
+    col->addWidget(sectionLabel(keyed(s, "hlHidden", "Not showing"), body()));
+    auto* wrap = new QHBoxLayout;
+    wrap->setSpacing(8);
+    for (const homeedit::HiddenChip& chip : chips) {
+      const HomeBlock b = chip.index >= 0 ? l.blocks[chip.index] : HomeBlock{chip.kind};
+      const QString label = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
+      const QString key = QStringLiteral("hlBring_") + (chip.index >= 0 ? homeBlockKeyPart(b) : homeBlockKindName(chip.kind) + u'_');
+      auto* c = button(QStringLiteral("+ ") + label, key, "outlined", body());
+      connect(c, &QPushButton::clicked, this, [this, chip] { apply(homeedit::bringBack(current(), chip)); });
+      wrap->addWidget(c);
+    }
+    wrap->addStretch(1);
+    col->addLayout(wrap);
+  }
+  col->addSpacing(8);
+  auto* footer = new QCheckBox(keyed(s, "hlBlockFooter", "Bottom menu"), body());
+  footer->setObjectName(QStringLiteral("hlFooter"));
+  footer->setToolTip(keyed(s, "hlFooterSub", ""));
+  footer->setChecked(l.footer);
+  connect(footer, &QCheckBox::toggled, this, &HomeLayoutScreen::setFooter);
+  col->addWidget(footer);
+  if (shopIds_.size() >= 2) {
+    auto* all = new QCheckBox(keyed(s, "hlAllShops", "Same design in all shops"), body());
+    all->setObjectName(QStringLiteral("hlAllShops"));
+    all->setToolTip(keyed(s, "hlAllShopsSub", ""));
+    all->setChecked(allShopsChoice_.value_or(allShopsStored_));
+    connect(all, &QCheckBox::toggled, this, &HomeLayoutScreen::toggleAllShops);
+    col->addWidget(all);
+  }
+  col->addSpacing(10);
+  auto* resetBtn = button(keyed(s, "hlReset", "Reset to default"), QStringLiteral("hlReset"), "outlined", body());
+  connect(resetBtn, &QPushButton::clicked, this, [this] {
+    if (!container_) return;
+    const Strings& st = *container_->read(stringsProvider);
+    struct Ask {
+      static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, QString message, QString title) {
+        QCoro::Task<bool> ask = confirmDialog(self, message, title, QStringLiteral("OK"));
+        const bool ok = co_await std::move(ask);
+        if (ok && self) self->reset();
+      }
+    };
+    spawn(Ask::run(QPointer<HomeLayoutScreen>(this), keyed(st, "hlResetAsk", ""), keyed(st, "hlReset", "Reset to default")), this,
+          QStringLiteral("reset home"));
+  });
+  col->addWidget(resetBtn);
+  col->addStretch(1);
+}
+
+void registerHomeEditorScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("HomeLayoutScreen"), [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new HomeLayoutScreen(c, parent);
+  });
+  registerScreen(container, QStringLiteral("HomeBlockEditScreen"), [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    const QVariant extra = m.args.raw(QStringLiteral("x"));
+    std::optional<HomeBlock> block;
+    if (extra.isValid() && extra.canConvert<HomeBlock>()) block = extra.value<HomeBlock>();
+    return new HomeBlockEditScreen(c, block, parent);
+  });
+  registerScreen(container, QStringLiteral("HomeLayoutAddScreen"), [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new HomeLayoutAddScreen(c, m.args.list(QStringLiteral("doorIds")), parent);
+  });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,415 @@
+#include "features/home/home_group_card.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/l10n/language_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/responsive/window_class.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+
+namespace qirvane {
+
+namespace {
+
+// Measures of the card that the looks share.
+struct GroupCardStyle {
+  qreal pad = 12;          // inside the card surface
+  qreal radius = 20;
+  qreal titleGap = 8;      // between the heading and the card
+  qreal titleFont = 12;
+  qreal wideSlot = 88;     // small tiles on wide windows
+  qreal wideCircleSlot = 78;
+  qreal slotGap = 6;
+  qreal bigHeight = 92;
+  qreal bigGap = 10;
+  qreal listRow = 56;
+};
+const GroupCardStyle& cardStyle() {
+  static const GroupCardStyle s;
+  return s;
+}
+
+qreal tileLabelFont(qreal box) { return std::clamp((box - 60) * 0.035 + 12.5, 12.5, 15.5); }
+qreal circleLabelFont(qreal s) { return std::clamp((s - 50) * 0.032 + 11.5, 11.5, 14.0); }
+
+// Cuts `count` cells of size w x h into rows of `cols`, each row centred in slots `slot` wide.
+void gridRows(HomeGroupGeometry& g, int count, int cols, qreal width, qreal slot, qreal cellW, qreal cellH, qreal gap) {
+  qreal y = 0;
+  for (int start = 0; start < count; start += cols) {
+    const int inRow = std::min(cols, count - start);
+    const qreal rowW = inRow * slot;
+    qreal x = (width - rowW) / 2;
+    if (start > 0) y += gap;
+    for (int i = 0; i < inRow; ++i) {
+      g.cells << QRectF(x + i * slot + (slot - cellW) / 2, y, cellW, cellH);
+    }
+    y += cellH;
+  }
+  g.height = y;
+}
+
+// Wrapped, centred lines of fixed slots.
+void wrapSlots(HomeGroupGeometry& g, int count, qreal width, qreal slot, qreal gap, qreal cellH) {
+  const int perLine = std::max(1, int((width + gap) / (slot + gap)));
+  qreal y = 0;
+  for (int start = 0; start < count; start += perLine) {
+    const int inLine = std::min(perLine, count - start);
+    const qreal lineW = inLine * slot + (inLine - 1) * gap;
+    const qreal x0 = (width - lineW) / 2;
+    if (start > 0) y += gap;
+    for (int i = 0; i < inLine; ++i) g.cells << QRectF(x0 + i * (slot + gap), y, slot, cellH);
+    y += cellH;
+  }
+  g.height = y;
+}
+
+}  // namespace
+
+std::optional<QString> homeGroupTitle(const std::optional<QString>& title, const Strings& s) {
+  if (!title) return std::nullopt;
+  if (!title->startsWith(QLatin1Char('@'))) return *title;
+  QString rest = title->mid(1);
+  if (rest.isEmpty()) return QString();
+  rest[0] = rest[0].toUpper();
+  return textOr(s.extraTexts(), QStringLiteral("hlGrp") + rest, QString());
+}
+
+HomeGroupGeometry homeGroupGeometry(HomeTileStyle style, int cols, int count, qreal W, bool wide) {
+  const GroupCardStyle& st = cardStyle();
+  HomeGroupGeometry g;
+  cols = std::max(1, cols);
+  g.shown = count;
+  if (count <= 0) return g;
+  switch (style) {
+    case HomeTileStyle::tile:
+    case HomeTileStyle::block: {
+      if (wide) {
+        g.cellWidth = st.wideSlot;
+        g.box = 60;
+        wrapSlots(g, count, W, st.wideSlot, st.slotGap, 60 + 6 + tileLabelFont(60) * 1.4);
+        return g;
+      }
+      const qreal a = W / cols;
+      const qreal b = cols > 3 ? std::min(a - 8, 60.0) : std::clamp(a - 14, 60.0, 136.0);
+      g.cellWidth = a;
+      g.rowGap = (b - 60) * 0.14 + 14;
+      if (style == HomeTileStyle::block) {
+        const qreal h = std::clamp(0.74 * a, 86.0, 124.0);
+        g.box = h;
+        gridRows(g, count, cols, W, a, a - 10, h, g.rowGap);
+      } else {
+        g.box = b;
+        const qreal cellH = b + (b > 60 ? 8 : 6) + tileLabelFont(b) * 1.4;
+        gridRows(g, count, cols, W, a, a, cellH, g.rowGap);
+      }
+      return g;
+    }
+    case HomeTileStyle::circle: {
+      if (wide) {
+        const int n = std::clamp(int(std::floor((W + 6) / 84)), 1, 16);
+        g.shown = std::min(count, n);
+        g.cellWidth = st.wideCircleSlot;
+        g.box = 50;
+        wrapSlots(g, g.shown, W, st.wideCircleSlot, st.slotGap, 50 + 6 + 2.4 * circleLabelFont(50) + 4.4);
+        return g;
+      }
+      const qreal a = W / cols;
+      const qreal s = cols >= 5 ? 50 : std::clamp(a - 16, 50.0, 104.0);
+      g.box = s;
+      const qreal cellH = s + 6 + 2.4 * circleLabelFont(s) + 4.4;
+      if (count > cols) {
+        g.cellWidth = a;
+        g.rowGap = (s - 50) * 0.12 + 14;
+        gridRows(g, count, cols, W, a, a, cellH, g.rowGap);
+      } else {
+        g.cellWidth = W / count;
+        for (int i = 0; i < count; ++i) g.cells << QRectF(i * g.cellWidth, 0, g.cellWidth, cellH);
+        g.height = cellH;
+      }
+      return g;
+    }
+    case HomeTileStyle::big: {
+      const qreal w = (W - st.bigGap) / 2;
+      g.cellWidth = w;
+      g.box = st.bigHeight;
+      g.rowGap = st.bigGap;
+      for (int i = 0; i < count; ++i)
+        g.cells << QRectF((i % 2) * (w + st.bigGap), (i / 2) * (st.bigHeight + st.bigGap), w, st.bigHeight);
+      const int rows = (count + 1) / 2;
+      g.height = rows * st.bigHeight + (rows - 1) * st.bigGap;
+      return g;
+    }
+    case HomeTileStyle::list: {
+      g.cellWidth = W;
+      g.box = 36;
+      for (int i = 0; i < count; ++i) g.cells << QRectF(0, i * st.listRow, W, st.listRow);
+      g.height = count * st.listRow;
+      return g;
+    }
+  }
+  return g;
+}
+
+QList<HomeDoor> homeShownDoors(const QStringList& items, const HomeAccess& access, std::optional<int> limit) {
+  const QMap<QString, HomeDoor> byId = homeDoorsById();
+  QList<HomeDoor> out;
+  for (const QString& id : items) {
+    auto it = byId.find(id);
+    if (it == byId.end() || !homeDoorAllowed(access, *it)) continue;
+    out << *it;
+  }
+  if (limit && *limit < out.size()) out = out.mid(0, *limit);
+  return out;
+}
+
+HomeGroupCard::HomeGroupCard(ProviderContainer& container, Config config, QWidget* parent)
+    : QWidget(parent), container_(&container), config_(std::move(config)) {
+  setObjectName(QStringLiteral("HomeGroupCard"));
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+  setMouseTracking(true);
+  refresh();
+}
+
+void HomeGroupCard::refresh() {
+  if (!container_) return;
+  doors_ = homeShownDoors(config_.items, homeAccessOf(*container_), config_.limit);
+  const std::optional<QString> t = homeGroupTitle(config_.title, *container_->read(stringsProvider));
+  title_ = t && !t->trimmed().isEmpty() ? t->toUpper() : QString();
+  setVisible(!doors_.isEmpty());
+  updateGeometry();
+  update();
+}
+
+void HomeGroupCard::setCorner(QWidget* corner) {
+  corner_ = corner;
+  if (corner) {
+    corner->setParent(this);
+    corner->show();
+    corner->raise();
+  }
+  placeCorner();
+}
+
+bool HomeGroupCard::wide() const { return isWide(this); }
+
+qreal HomeGroupCard::titleHeight() const {
+  if (title_.isEmpty()) return 0;
+  return cardStyle().titleFont * 1.4 + cardStyle().titleGap;
+}
+
+QRectF HomeGroupCard::cardRect(int w) const {
+  const qreal top = config_.topPad + titleHeight();
+  const HomeGroupGeometry g = geometry(w);
+  const qreal pad = config_.style == HomeTileStyle::big ? 0 : (config_.style == HomeTileStyle::list ? 0 : cardStyle().pad);
+  return QRectF(0, top, w, g.height + 2 * pad);
+}
+
+HomeGroupGeometry HomeGroupCard::geometry(int w) const {
+  const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : cardStyle().pad;
+  return homeGroupGeometry(config_.style, config_.cols, int(doors_.size()), w - 2 * pad, wide());
+}
+
+int HomeGroupCard::heightForWidth(int w) const {
+  if (doors_.isEmpty()) return 0;
+  return int(std::ceil(cardRect(w).bottom())) + 1;
+}
+
+QSize HomeGroupCard::sizeHint() const {
+  const int w = width() > 0 ? width() : 360;
+  return QSize(w, heightForWidth(w));
+}
+
+int HomeGroupCard::doorAt(const QPoint& pos) const {
+  const QRectF card = cardRect(width());
+  const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : cardStyle().pad;
+  const HomeGroupGeometry g = geometry(width());
+  const QPointF p = QPointF(pos) - card.topLeft() - QPointF(pad, pad);
+  for (int i = 0; i < g.cells.size() && i < g.shown; ++i)
+    if (g.cells[i].contains(p)) return i;
+  return -1;
+}
+
+void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
+  const int i = e->button() == Qt::LeftButton ? doorAt(e->position().toPoint()) : -1;
+  if (i < 0 || !container_) return QWidget::mouseReleaseEvent(e);
+  const HomeDoor door = doors_[i];
+  emit doorOpened(door.id);
+  openHomeDoor(door, this, *container_);
+}
+
+void HomeGroupCard::resizeEvent(QResizeEvent*) {
+  // Not every enclosing layout asks for the height at a width: hold it here.
+  const int h = heightForWidth(width());
+  if (minimumHeight() != h) setMinimumHeight(h);
+  placeCorner();
+}
+
+void HomeGroupCard::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) refresh();
+  QWidget::changeEvent(e);
+}
+
+void HomeGroupCard::placeCorner() {
+  if (!corner_) return;
+  const QRectF card = cardRect(width());
+  corner_->adjustSize();
+  corner_->move(int(card.right() - corner_->width() + 6 - 6), int(card.top() - 13 + 13));
+}
+
+void HomeGroupCard::paintEvent(QPaintEvent*) {
+  if (doors_.isEmpty()) return;
+  const SkyTokens& t = sky();
+  const Strings& s = container_ ? *container_->read(stringsProvider) : currentStrings();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const GroupCardStyle& st = cardStyle();
+  if (!title_.isEmpty()) {
+    QFont f = font();
+    f.setPixelSize(int(st.titleFont));
+    f.setWeight(QFont::ExtraBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    p.setFont(f);
+    p.setPen(t.muted);
+    p.drawText(QRectF(4, config_.topPad, width() - 8, st.titleFont * 1.4), Qt::AlignLeft | Qt::AlignVCenter, title_);
+  }
+  const QRectF card = cardRect(width());
+  const bool surface = config_.style != HomeTileStyle::big;
+  if (surface) {
+    if (t.brightness == Brightness::light) {
+      QColor sh = t.shadow;
+      for (int i = 3; i >= 1; --i) {
+        sh.setAlphaF(0.025 * i);
+        p.setPen(Qt::NoPen);
+        p.setBrush(sh);
+        p.drawRoundedRect(card.adjusted(-i, -i + 3, i, i + 3), st.radius + i, st.radius + i);
+      }
+    }
+    p.setPen(QPen(t.line, 1));
+    p.setBrush(t.card);
+    p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), st.radius, st.radius);
+  }
+  const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : st.pad;
+  const HomeGroupGeometry g = geometry(width());
+  const QPointF origin = card.topLeft() + QPointF(pad, pad);
+  QLinearGradient grad(0, 0, 1, 1);
+  grad.setCoordinateMode(QGradient::ObjectMode);
+  grad.setColorAt(0, t.heroStart);
+  grad.setColorAt(1, t.heroEnd);
+  const bool wideNow = wide();
+  for (int i = 0; i < g.shown && i < g.cells.size(); ++i) {
+    const HomeDoor& door = doors_[i];
+    const QRectF cell = g.cells[i].translated(origin);
+    const QString label = door.label(s);
+    QFont lf = font();
+    switch (config_.style) {
+      case HomeTileStyle::tile:
+      case HomeTileStyle::block: {
+        if (config_.style == HomeTileStyle::block && !wideNow) {
+          p.setPen(Qt::NoPen);
+          p.setBrush(grad);
+          p.drawRoundedRect(cell, 18, 18);
+          const qreal h = cell.height();
+          const int icon = int(std::clamp(0.33 * h, 26.0, 38.0));
+          lf.setPixelSize(12);
+          lf.setWeight(QFont::ExtraBold);
+          const qreal labelH = QFontMetricsF(lf).lineSpacing() * 2;
+          const qreal top = cell.top() + (h - icon - 8 - labelH) / 2;
+          p.drawPixmap(QPointF(cell.center().x() - icon / 2.0, top), IconRegistry::pixmap(door.icon, icon, t.onBrand, devicePixelRatioF()));
+          p.setFont(lf);
+          p.setPen(t.onBrand);
+          p.drawText(QRectF(cell.left() + 4, top + icon + 8, cell.width() - 8, labelH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+          break;
+        }
+        const qreal b = g.box;
+        const QRectF box(cell.center().x() - b / 2, cell.top(), b, b);
+        p.setPen(Qt::NoPen);
+        p.setBrush(grad);
+        p.drawRoundedRect(box, 0.3 * b, 0.3 * b);
+        const int icon = int(7 * b / 15);
+        p.drawPixmap(QPointF(box.center().x() - icon / 2.0, box.center().y() - icon / 2.0),
+                     IconRegistry::pixmap(door.icon, icon, t.onBrand, devicePixelRatioF()));
+        lf.setPixelSize(int(std::round(tileLabelFont(b))));
+        lf.setWeight(QFont::Bold);
+        p.setFont(lf);
+        p.setPen(t.ink);
+        const QRectF lr(cell.left(), box.bottom() + (b > 60 ? 8 : 6), cell.width(), tileLabelFont(b) * 1.4);
+        // One line, shrunk to fit the slot (ellipsis only below 9 points).
+        while (lf.pixelSize() > 9 && QFontMetricsF(lf).horizontalAdvance(label) > lr.width()) lf.setPixelSize(lf.pixelSize() - 1);
+        p.setFont(lf);
+        p.drawText(lr, Qt::AlignHCenter | Qt::AlignTop, QFontMetricsF(lf).elidedText(label, Qt::ElideRight, lr.width()));
+        break;
+      }
+      case HomeTileStyle::circle: {
+        const qreal sz = g.box;
+        const QRectF box(cell.center().x() - sz / 2, cell.top(), sz, sz);
+        QColor tint = t.accent;
+        tint.setAlphaF(t.brightness == Brightness::light ? 0.10 : 0.22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(box, 0.32 * sz, 0.32 * sz);
+        const int icon = int(12 * sz / 25);
+        p.drawPixmap(QPointF(box.center().x() - icon / 2.0, box.center().y() - icon / 2.0),
+                     IconRegistry::pixmap(door.icon, icon, t.accent, devicePixelRatioF()));
+        const qreal fs = circleLabelFont(sz);
+        lf.setPixelSize(int(std::round(fs)));
+        lf.setWeight(QFont::Bold);
+        p.setFont(lf);
+        p.setPen(t.ink);
+        p.drawText(QRectF(cell.left() + 2, box.bottom() + 6, cell.width() - 4, 2.4 * fs + 4.4),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+        break;
+      }
+      case HomeTileStyle::big: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(grad);
+        p.drawRoundedRect(cell, 18, 18);
+        lf.setPixelSize(14);
+        lf.setWeight(QFont::ExtraBold);
+        const qreal labelH = QFontMetricsF(lf).lineSpacing() * 2;
+        const qreal top = cell.top() + (cell.height() - 30 - 8 - labelH) / 2;
+        p.drawPixmap(QPointF(cell.center().x() - 15, top), IconRegistry::pixmap(door.icon, 30, t.onBrand, devicePixelRatioF()));
+        p.setFont(lf);
+        p.setPen(t.onBrand);
+        p.drawText(QRectF(cell.left() + 6, top + 38, cell.width() - 12, labelH), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+        break;
+      }
+      case HomeTileStyle::list: {
+        const QRectF sq(cell.left() + 14, cell.center().y() - 18, 36, 36);
+        QColor tint = t.accent;
+        tint.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(sq, 10, 10);
+        p.drawPixmap(QPointF(sq.center().x() - 10, sq.center().y() - 10), IconRegistry::pixmap(door.icon, 20, t.accent, devicePixelRatioF()));
+        lf.setPixelSize(15);
+        lf.setWeight(QFont::Bold);
+        p.setFont(lf);
+        p.setPen(t.ink);
+        p.drawText(QRectF(sq.right() + 12, cell.top(), cell.width() - sq.right() - 48, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(lf).elidedText(label, Qt::ElideRight, cell.width() - sq.right() - 48));
+        p.setPen(QPen(t.muted, 2));
+        const QPointF c(cell.right() - 22, cell.center().y());
+        p.drawLine(c + QPointF(-3, -5), c);
+        p.drawLine(c + QPointF(-3, 5), c);
+        if (i + 1 < g.shown) {
+          p.setPen(QPen(t.line, 1));
+          p.drawLine(QPointF(sq.right() + 12, cell.bottom()), QPointF(cell.right(), cell.bottom()));
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,560 @@
+#include "features/home/home_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/account/app_mode.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/util/log.h"
+#include "core/util/errors.h"
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/responsive/window_class.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/home/announcement_banner.h"
+#include "features/home/edit_shortcuts_page.h"
+#include "features/home/home_editor_screens.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_calls.h"
+#include "features/home/home_charts.h"
+#include "features/home/home_group_card.h"
+#include "features/home/outbox_warning_banner.h"
+#include "features/shell/home_shell.h"
+#include "features/shell/shell_support.h"
+#include "core/providers/shared_providers.h"
+#include "l10n/text_fields.h"
+
+namespace qirvane {
+
+namespace {
+
+// Measures of the home page.
+struct HomePageStyle {
+  int narrowSide = 16;
+  int narrowTop = 4;
+  int wideLeft = 20, wideTop = 8, wideRight = 20, wideBottom = 28;
+  int wideMax = 1360;
+  int wideSplit = 900;
+  int flowMinHeight = 168;
+  int pencil = 32;
+};
+const HomePageStyle& pageStyle() {
+  static const HomePageStyle s;
+  return s;
+}
+
+// A painted card with a centred column: icon, text and a filled button.
+class EmptyHomeCard : public QWidget {
+ public:
+  EmptyHomeCard(const QString& text, const QString& button, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("homeEmptyCard"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(16, 12 + 18, 16, 4 + 14);
+    col->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/tune"), 30, sky().accent, devicePixelRatioF()));
+    col->addWidget(icon);
+    auto* label = new QLabel(text, this);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, sky().muted);
+    label->setPalette(pal);
+    col->addWidget(label);
+    auto* b = new QPushButton(button, this);
+    b->setObjectName(QStringLiteral("homeEmptyMakeIt"));
+    b->setProperty("qirvaneButton", QStringLiteral("filled"));
+    connect(b, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/home-layout")); });
+    col->addWidget(b, 0, Qt::AlignHCenter);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(sky().line, 1));
+    p.setBrush(sky().card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 12.5, -0.5, -4.5), 20, 20);
+  }
+};
+
+// The 32-point round pencil over the shortcuts card.
+class EditPencil : public QToolButton {
+ public:
+  explicit EditPencil(QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("homeEditShortcuts"));
+    setFixedSize(pageStyle().pencil, pageStyle().pencil);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(sky().line, 1));
+    p.setBrush(sky().card);
+    p.drawEllipse(r);
+    p.drawPixmap(QPointF(r.center().x() - 8, r.center().y() - 8),
+                 IconRegistry::pixmap(QStringLiteral("round/edit"), 16, sky().accent, devicePixelRatioF()));
+  }
+};
+
+}  // namespace
+
+HomeBlockSplit splitHomeBlocks(const HomeLayout& layout) {
+  HomeBlockSplit split;
+  const QList<HomeBlock> visible = layout.visible();
+  int callsAt = -1;
+  for (int i = 0; i < visible.size(); ++i) {
+    if (visible[i].kind == HomeBlockKind::calls) callsAt = i;
+    if (visible[i].kind == HomeBlockKind::group || visible[i].kind == HomeBlockKind::balances) split.hasMainContent = true;
+  }
+  if (callsAt < 0) {
+    split.before = visible;
+    return split;
+  }
+  split.before = visible.mid(0, callsAt);
+  split.calls = visible[callsAt];
+  split.after = visible.mid(callsAt + 1);
+  return split;
+}
+
+HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("HomeScreen"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("homeAppBar"));
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(16, 8, 8, 4);
+  title_ = new QLabel(bar);
+  title_->setObjectName(QStringLiteral("homeBusinessName"));
+  QFont tf = title_->font();
+  tf.setPixelSize(19);
+  tf.setWeight(QFont::ExtraBold);
+  title_->setFont(tf);
+  title_->setCursor(Qt::PointingHandCursor);
+  title_->installEventFilter(this);
+  bl->addWidget(title_, 1);
+  alerts_ = new QToolButton(bar);
+  alerts_->setObjectName(QStringLiteral("homeAlerts"));
+  alerts_->setAutoRaise(true);
+  alerts_->setIconSize(QSize(22, 22));
+  connect(alerts_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/alerts")); });
+  bl->addWidget(alerts_);
+  duplicates_ = new QToolButton(bar);
+  duplicates_->setObjectName(QStringLiteral("homeDuplicates"));
+  duplicates_->setAutoRaise(true);
+  duplicates_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  duplicates_->hide();
+  connect(duplicates_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/duplicates")); });
+  bl->addWidget(duplicates_);
+  customize_ = new QToolButton(bar);
+  customize_->setObjectName(QStringLiteral("homeCustomize"));
+  customize_->setAutoRaise(true);
+  customize_->setIconSize(QSize(22, 22));
+  connect(customize_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/home-layout")); });
+  bl->addWidget(customize_);
+  bl->addSpacing(4);
+  col->addWidget(bar);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("homeScroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  col->addWidget(scroll_, 1);
+
+  try {
+    container.read(dbProvider);
+  } catch (const AppError&) {
+    // A container without the boot's database (before an account opens): a bare page.
+    hasDb_ = false;
+    return;
+  }
+  followBusiness();
+  container.listen(stringsProvider, this, [this](AppStrings&) { builtKey_.clear(); scheduleRender(); });
+  container.listen(appModeProvider, this, [this](AppModeNotifier&) { builtKey_.clear(); scheduleRender(); });
+  container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { builtKey_.clear(); scheduleRender(); });
+  container.listen(myMembershipProvider, this, [this](AsyncCell<std::optional<db::BusinessMember>>&) {
+    builtKey_.clear();
+    scheduleRender();
+  });
+  startUpRepair();
+  scheduleRender();
+}
+
+void HomeScreen::startUpRepair() {
+  // One-off repair of old installment dates in the businesses this owner owns.
+  const std::optional<QString> mode = container_->read(appModeProvider).value();
+  const std::optional<QString> user = currentUserId();
+  if (!mode || *mode != appmode::kShopkeeper || !user) return;
+  try {
+    const QSet<QString> owned = Phase2Queries(container_->read(dbProvider)).ownedBusinessIds(*user);
+    container_->read(entryRepoProvider).healPrincipalDatesOnce(QStringList(owned.begin(), owned.end()));
+  } catch (const std::exception& e) {
+    logLine("[home] ", QStringLiteral("date repair skipped: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void HomeScreen::followDuplicates() {
+  const QString biz = state_.business ? state_.business->id : QString();
+  if (biz == duplicatesFor_ && (duplicatesWatch_ || biz.isEmpty())) return;
+  duplicatesFor_ = biz;
+  delete duplicatesContext_.data();
+  duplicatesWatch_.reset();
+  duplicateCount_ = 0;
+  if (biz.isEmpty()) return;
+  duplicatesContext_ = new QObject(this);
+  duplicatesWatch_ = Phase1Queries(container_->read(dbProvider)).watchFlaggedDuplicates(biz);
+  duplicatesWatch_->listen(duplicatesContext_, [this](const QList<db::Entry>& rows) {
+    duplicateCount_ = rows.size();
+    scheduleRender();
+  });
+}
+
+void HomeScreen::followBusiness() {
+  container_->listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    state_.activeId = n.value();
+    scheduleRender();
+  }, true);
+  container_->listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& c) {
+    state_.businessesLoaded = c.value().hasValue();
+    state_.business.reset();
+    if (c.value().hasValue())
+      for (const db::Business& b : c.value().value())
+        if (state_.activeId && b.id() == *state_.activeId && !b.deletedAt())
+          state_.business = Business{b.id(), b.name(), b.currency()};
+    scheduleRender();
+  }, true);
+}
+
+void HomeScreen::ensureShortcutsLoaded() {
+  if (!state_.business || !container_) return;
+  const int n = defaultShortcutCountFor(window() ? window()->width() : width());
+  if (state_.shortcutsFor == state_.business->id && state_.shortcutCount == n && shortcutWatch_) return;
+  state_.shortcutsFor = state_.business->id;
+  state_.shortcutCount = n;
+  delete shortcutContext_.data();
+  shortcutContext_ = new QObject(this);
+  shortcutWatch_ = watchHomeActionIds(container_->read(userPrefsProvider), state_.business->id, n);
+  shortcutWatch_->listen(shortcutContext_, [this](const QStringList& ids) {
+    if (ids == state_.shortcutIds) return;
+    state_.shortcutIds = ids;
+    scheduleRender();
+  });
+}
+
+void HomeScreen::watchLayout() {
+  if (!state_.business || !container_) return;
+  if (state_.layoutFor == state_.business->id && layoutWatch_) return;
+  state_.layoutFor = state_.business->id;
+  state_.storedLayout.reset();
+  delete layoutContext_.data();
+  layoutContext_ = new QObject(this);
+  layoutWatch_ = container_->read(userPrefsProvider).watch(homeLayoutKey(state_.business->id));
+  layoutWatch_->listen(layoutContext_, [this](const std::optional<QString>& v) {
+    if (state_.storedLayout && *state_.storedLayout == v) return;
+    state_.storedLayout = v;
+    scheduleRender();
+  });
+}
+
+bool HomeScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == title_ && e->type() == QEvent::MouseButtonRelease && shellActions().showBusinessSwitcher) {
+    shellActions().showBusinessSwitcher(this);
+    return true;
+  }
+  return Screen::eventFilter(watched, e);
+}
+
+HomeLayoutState HomeScreen::layoutState() const { return homeLayoutFrom(state_.storedLayout, state_.shortcutIds); }
+
+void HomeScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  const bool wide = isWide(this);
+  const int n = defaultShortcutCountFor(window() ? window()->width() : width());
+  if (wide != state_.wide || (state_.business && n != state_.shortcutCount)) scheduleRender();
+}
+
+void HomeScreen::render() {
+  if (!container_ || !hasDb_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  customize_->setToolTip(textOr(s.extraTexts(), QStringLiteral("hlCustomize"), s[Txt::appearance]));
+  customize_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink, devicePixelRatioF())));
+  state_.wide = isWide(this);
+  title_->setText(state_.business ? state_.business->name + QStringLiteral("  ▾") : QString());
+  alerts_->setVisible(state_.business && container_->read(canSeeAlertsProvider));
+  alerts_->setToolTip(s[Txt::alerts]);
+  alerts_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/info"), 22, sky().ink, devicePixelRatioF())));
+  followDuplicates();
+  const bool dupes = duplicateCount_ > 0 && container_->read(hasPermProvider(QStringLiteral("delete_entry")));
+  duplicates_->setVisible(dupes);
+  duplicates_->setText(QString::number(duplicateCount_));
+  duplicates_->setToolTip(s[Txt::possibleDuplicates] + QStringLiteral(" (") + QString::number(duplicateCount_) + u')');
+  duplicates_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/priority_high"), 22, money().negative, devicePixelRatioF())));
+  if (state_.business) {
+    ensureShortcutsLoaded();
+    watchLayout();
+  }
+  const QString key = QStringList{state_.wide ? u"w"_qs : u"n"_qs, state_.business ? state_.business->id : QString(),
+                                  state_.business ? state_.business->name + state_.business->currency : QString(),
+                                  state_.storedLayout ? state_.storedLayout->value_or(QStringLiteral("<none>")) : QStringLiteral("<loading>"),
+                                  state_.shortcutIds.join(u','), QString::number(state_.shortcutCount)}
+                          .join(QChar(0x1f));
+  feedFooter();
+  if (key == builtKey_ && scroll_->widget()) return;
+  builtKey_ = key;
+  QWidget* body = nullptr;
+  if (!state_.business) {
+    // No business yet (or its row is gone): a quiet waiting page.
+    body = new QWidget;
+    auto* l = new QVBoxLayout(body);
+    auto* wait = new QLabel(QStringLiteral("…"), body);
+    wait->setAlignment(Qt::AlignCenter);
+    l->addWidget(wait);
+  } else {
+    body = state_.wide ? buildWide() : buildNarrow();
+  }
+  QWidget* old = scroll_->takeWidget();
+  scroll_->setWidget(body);
+  if (old) old->deleteLater();
+}
+
+QWidget* HomeScreen::groupCard(const QStringList& items, HomeTileStyle style, int cols, const std::optional<QString>& title,
+                               std::optional<int> limit, QWidget* parent) {
+  HomeGroupCard::Config c;
+  c.items = items;
+  c.style = style;
+  c.cols = cols;
+  c.title = title;
+  c.limit = limit;
+  c.topPad = 16;
+  auto* card = new HomeGroupCard(*container_, c, parent);
+  return card;
+}
+
+QWidget* HomeScreen::editPencil(QWidget* parent) {
+  auto* pencil = new EditPencil(parent);
+  connect(pencil, &QToolButton::clicked, this, &HomeScreen::openEditShortcuts);
+  return pencil;
+}
+
+QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidget* parent) {
+  const bool employee = homeAccessOf(*container_).employee();
+  switch (b.kind) {
+    case HomeBlockKind::group: {
+      const bool shortcuts = ls.isDefault && b.id == u"shortcuts";
+      auto* card = static_cast<HomeGroupCard*>(groupCard(
+          b.items, b.style, b.cols, b.title, shortcuts ? std::optional<int>(maxShortcutsFor(window()->width())) : std::nullopt, parent));
+      if (shortcuts && !employee) card->setCorner(editPencil(card));
+      return card;
+    }
+    case HomeBlockKind::balances: {
+      QStringList rest = b.cards;
+      rest.removeAll(QStringLiteral("cashinhand"));
+      const bool cash = b.cards.contains(QStringLiteral("cashinhand"));
+      const bool totals = !rest.isEmpty() && container_->read(hasPermProvider(QStringLiteral("view_totals")));
+      if (!cash && !totals) return nullptr;
+      auto* section = new QWidget(parent);
+      section->setObjectName(QStringLiteral("HomeBalancesSection"));
+      auto* l = new QVBoxLayout(section);
+      l->setContentsMargins(0, 0, 0, 0);
+      l->setSpacing(10);
+      if (cash) l->addWidget(new HomeCashInHandCard(*container_, section));
+      if (totals) l->addWidget(new HomeBalancesBlock(*container_, state_.business->id, state_.business->currency, rest, false, section));
+      return section;
+    }
+    case HomeBlockKind::calls:
+      return new HomeCallsSection(*container_, state_.business->id, state_.business->currency, b.limit, parent);
+    case HomeBlockKind::widget:
+      return makeHomeWidgetBlock(*container_, b.w, false, parent);
+    case HomeBlockKind::learn:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+QWidget* HomeScreen::emptyHomeCard(QWidget* parent) {
+  const Strings& s = *container_->read(stringsProvider);
+  return new EmptyHomeCard(textOr(s.extraTexts(), QStringLiteral("hlEmptyHome"), QString()),
+                           textOr(s.extraTexts(), QStringLiteral("hlTitle"), QStringLiteral("Make it yours")), parent);
+}
+
+QWidget* HomeScreen::buildNarrow() {
+  const HomePageStyle& st = pageStyle();
+  const HomeLayoutState ls = layoutState();
+  const HomeBlockSplit split = splitHomeBlocks(ls.layout);
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("homeNarrowBody"));
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(st.narrowSide, st.narrowTop, st.narrowSide, 24);
+  col->setSpacing(0);
+  if (!split.hasMainContent) col->addWidget(emptyHomeCard(body));
+  auto add = [&](const HomeBlock& b) {
+    if (QWidget* w = block(b, ls, body)) {
+      if (b.kind == HomeBlockKind::balances) col->addSpacing(4);
+      col->addWidget(w);
+    }
+  };
+  for (const HomeBlock& b : split.before) add(b);
+  col->addSpacing(12);
+  col->addWidget(new OutboxWarningBanner(*container_, body));
+  col->addWidget(new AnnouncementBanner(*container_, body));
+  if (split.calls) add(*split.calls);
+  for (const HomeBlock& b : split.after) add(b);
+  col->addStretch(1);
+  return body;
+}
+
+QWidget* HomeScreen::buildWide() {
+  const HomePageStyle& st = pageStyle();
+  const bool employee = homeAccessOf(*container_).employee();
+  const bool totals = container_->read(hasPermProvider(QStringLiteral("view_totals")));
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("homeWideBody"));
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(st.wideMax);
+  // At most 1360 wide, centred: the stretches share what the column leaves.
+  outer->addStretch(0);
+  outer->addWidget(column, 1);
+  outer->addStretch(0);
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(st.wideLeft, st.wideTop, st.wideRight, st.wideBottom);
+  col->setSpacing(0);
+  const int M = scroll_->viewport()->width();
+  const int W = std::min(M, st.wideMax);
+  QWidget* balances = totals ? new HomeBalancesBlock(*container_, state_.business->id, state_.business->currency,
+                                                     {QStringLiteral("sales"), QStringLiteral("received"), QStringLiteral("remaining")},
+                                                     false, column)
+                             : nullptr;
+  if (M >= st.wideSplit && balances) {
+    auto* row = new QWidget(column);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(16);
+    balances->setParent(row);
+    balances->setFixedWidth(int((W - 56) * 5.0 / 12.0));
+    rl->addWidget(balances, 0, Qt::AlignTop);
+    auto* flow = new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, true, row);
+    flow->setMinimumHeight(balances->heightForWidth(balances->width()));
+    rl->addWidget(flow, 1);
+    col->addWidget(row);
+  } else if (M >= st.wideSplit) {
+    col->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::flow, false, column));
+  } else if (balances) {
+    col->addWidget(balances);
+  }
+  // The money doors row.
+  col->addWidget(groupCard({QStringLiteral("cash"), QStringLiteral("daybook"), QStringLiteral("kharche"), QStringLiteral("loans"),
+                            QStringLiteral("suppliers"), QStringLiteral("investors"), QStringLiteral("staff"), QStringLiteral("insights")},
+                           HomeTileStyle::tile, 4, std::nullopt, std::nullopt, column));
+  col->addSpacing(M >= st.wideSplit ? 16 : 12);
+  auto* quick = static_cast<HomeGroupCard*>(
+      groupCard(state_.shortcutIds, HomeTileStyle::circle, 4, std::nullopt, maxShortcutsFor(window()->width()), column));
+  if (!employee) quick->setCorner(editPencil(quick));
+  col->addWidget(quick);
+  col->addSpacing(12);
+  col->addWidget(new OutboxWarningBanner(*container_, column));
+  col->addWidget(new AnnouncementBanner(*container_, column));
+  col->addSpacing(M >= st.wideSplit ? 16 : 12);
+  if (M >= st.wideSplit) {
+    // Khata split and top debtors side by side, 5 to 7, equally tall.
+    auto* pair = new QWidget(column);
+    auto* pl = new QHBoxLayout(pair);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(16);
+    pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::khatas, true, pair), 5);
+    pl->addWidget(new DesktopChartCard(*container_, DesktopChartCard::Kind::debtors, true, pair), 7);
+    col->addWidget(pair);
+  } else {
+    col->addWidget(makeDesktopCharts(*container_, column));
+  }
+  col->addSpacing(M >= st.wideSplit ? 16 : 12);
+  col->addWidget(new HomeCallsSection(*container_, state_.business->id, state_.business->currency, 0, column));
+  col->addStretch(1);
+  return page;
+}
+
+void HomeScreen::openEditShortcuts() {
+  if (!state_.business || !container_) return;
+  NavStack* stack = AppRouter::instance().view();
+  if (!stack) return;
+  const QString businessId = state_.business->id;
+  auto* page = new EditShortcutsPage(businessId, state_.shortcutIds, window()->width(), stack);
+  std::shared_ptr<NavResultSlot> slot = stack->pushPage(page, QStringLiteral("EditShortcutsScreen"));
+  QPointer<HomeScreen> self(this);
+  connect(slot.get(), &NavResultSlot::finished, this, [self, slot, businessId] {
+    const NavResult& r = slot->result();
+    if (!self || !self->container_ || r.cancelled || !r.value) return;
+    const QStringList ids = r.value->toStringList();
+    saveHomeActionIds(self->container_->read(userPrefsProvider), businessId, ids);
+    self->state_.shortcutIds = ids;
+    self->scheduleRender();
+  });
+}
+
+void HomeScreen::feedFooter() {
+  // The phone shell shows its bottom bar only while the layout asks for it.
+  const bool on = !state_.business || layoutState().layout.footer;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* shell = qobject_cast<HomeShell*>(w)) {
+      if (shell->state().feeds.footerOn != on) {
+        ShellFeeds feeds = shell->state().feeds;
+        feeds.footerOn = on;
+        shell->setFeeds(feeds);
+      }
+      return;
+    }
+  }
+}
+
+bool homeFooterOn(ProviderContainer& container) {
+  const std::optional<QString> biz = container.read(activeBusinessIdProvider).value();
+  if (!biz) return true;
+  const std::optional<QString> stored = container.read(userPrefsProvider).get(homeLayoutKey(*biz));
+  return homeLayoutFrom(stored, {}).layout.footer;
+}
+
+QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container) {
+  if (isWide(parent) || homeFooterOn(container)) return nullptr;
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QStringLiteral("homeTabBack"));
+  b->setAutoRaise(true);
+  b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, b->devicePixelRatioF())));
+  QPointer<ProviderContainer> c(&container);
+  QObject::connect(b, &QToolButton::clicked, b, [b, c] {
+    if (QWidget* focus = b->window()->focusWidget()) focus->clearFocus();
+    if (c) c->read(homeTabProvider).set(0);
+  });
+  return b;
+}
+
+void registerHomeScreens(ProviderContainer& container) {
+  registerHomeEditorScreens(container);
+  registerHomeTab(container, 0, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HomeScreen(c, parent); });
+}
+
+}  // namespace qirvane

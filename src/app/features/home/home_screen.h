@@ -1,0 +1,111 @@
+#pragma once
+// The first tab of the shell: the owner's arranged home on narrow windows and a
+// fixed dashboard on wide ones.
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/watch.h"
+#include "db/tables/entries.h"
+#include "core/nav/screen.h"
+#include "features/home/home_catalog.h"
+#include "features/home/home_storage.h"
+
+class QScrollArea;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+// Where the calling block splits the visible blocks of a layout.
+struct HomeBlockSplit {
+  QList<HomeBlock> before;
+  std::optional<HomeBlock> calls;
+  QList<HomeBlock> after;
+  bool hasMainContent = false;  // a visible group or balances block
+};
+HomeBlockSplit splitHomeBlocks(const HomeLayout& layout);
+
+class HomeScreen : public Screen {
+  Q_OBJECT
+ public:
+  HomeScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+  const QStringList& shortcutIds() const { return state_.shortcutIds; }
+  bool wideBody() const { return state_.wide; }
+  // The layout state in use on narrow windows.
+  HomeLayoutState layoutState() const;
+  // Pushes the shortcut editor and stores its result.
+  void openEditShortcuts();
+
+ protected:
+  void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  struct Business {
+    QString id, name, currency;
+  };
+  struct State {
+    std::optional<QString> activeId;
+    std::optional<Business> business;
+    bool businessesLoaded = false;
+    QStringList shortcutIds = {QStringLiteral("new_khata"), QStringLiteral("receive"), QStringLiteral("new_customer"),
+                               QStringLiteral("reminders")};
+    QString shortcutsFor;
+    int shortcutCount = -1;
+    std::optional<std::optional<QString>> storedLayout;
+    QString layoutFor;
+    bool wide = false;
+  } state_;
+
+  void followBusiness();
+  void feedFooter();
+  void followDuplicates();
+  void startUpRepair();
+  void ensureShortcutsLoaded();
+  void watchLayout();
+  QWidget* buildNarrow();
+  QWidget* buildWide();
+  QWidget* block(const HomeBlock& b, const HomeLayoutState& ls, QWidget* parent);
+  QWidget* emptyHomeCard(QWidget* parent);
+  QWidget* editPencil(QWidget* parent);
+  QWidget* groupCard(const QStringList& items, HomeTileStyle style, int cols, const std::optional<QString>& title,
+                     std::optional<int> limit, QWidget* parent);
+
+  QPointer<ProviderContainer> container_;
+  bool hasDb_ = true;
+  QLabel* title_ = nullptr;
+  QToolButton* customize_ = nullptr;
+  QToolButton* alerts_ = nullptr;
+  QToolButton* duplicates_ = nullptr;
+  std::shared_ptr<Watch<QList<db::Entry>>> duplicatesWatch_;
+  QPointer<QObject> duplicatesContext_;
+  QString duplicatesFor_;
+  qint64 duplicateCount_ = 0;
+  QScrollArea* scroll_ = nullptr;
+  std::shared_ptr<HomeActionIdsWatch> shortcutWatch_;
+  QPointer<QObject> shortcutContext_;
+  std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
+  QPointer<QObject> layoutContext_;
+  QString builtKey_;
+};
+
+// Whether the bottom menu shows: always without an active business, else as the
+// business's stored layout says.
+bool homeFooterOn(ProviderContainer& container);
+// The back button the top-level tab screens put first in their title bar when the
+// bottom menu is off on a narrow window (none otherwise); it leads to the home tab.
+QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container);
+
+// Registers the home tab and the screens of the home area.
+void registerHomeScreens(ProviderContainer& container);
+
+}  // namespace qirvane

@@ -1,0 +1,39 @@
+#include "features/home/home_storage.h"
+
+#include "core/prefs/user_prefs.h"
+#include "features/home/home_catalog.h"
+
+namespace qirvane {
+
+QString homeLayoutKey(const QString& businessId) { return QStringLiteral("home_layout:") + businessId; }
+
+void saveHomeLayout(UserPrefs& prefs, const QString& businessId, const HomeLayout& layout) {
+  prefs.set(homeLayoutKey(businessId), layout.toJsonString());
+}
+
+void saveHomeLayoutForAll(UserPrefs& prefs, const QStringList& businessIds, const HomeLayout& layout) {
+  const QString text = layout.toJsonString();
+  for (const QString& id : businessIds) prefs.set(homeLayoutKey(id), text);
+}
+
+void resetHomeLayout(UserPrefs& prefs, const QString& businessId) { prefs.set(homeLayoutKey(businessId), std::nullopt); }
+
+void resetHomeLayoutForAll(UserPrefs& prefs, const QStringList& businessIds) {
+  for (const QString& id : businessIds) resetHomeLayout(prefs, id);
+}
+
+void setHomeLayoutAllShops(UserPrefs& prefs, bool on) {
+  prefs.set(kHomeLayoutAllKey, on ? std::optional<QString>(QStringLiteral("1")) : std::nullopt);
+}
+
+bool homeLayoutAllShops(const std::optional<QString>& stored) { return stored && *stored == u"1"; }
+
+HomeLayoutState homeLayoutFrom(const std::optional<std::optional<QString>>& stored, const QStringList& shortcutIds) {
+  if (!stored) return {HomeLayout::classic(shortcutIds), true};
+  const QStringList ids = homeDoorIdsInOrder();
+  const QSet<QString> doorIds(ids.begin(), ids.end());
+  const std::optional<QString>& text = *stored;
+  return {HomeLayout::parse(text, shortcutIds, doorIds), !text || text->trimmed().isEmpty()};
+}
+
+}  // namespace qirvane

@@ -1,0 +1,143 @@
+// The calling list: stream renewal in five-minute steps, urgency chips, the entries
+// with "See all", the reminder text and the section on a small business.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/clock.h"
+#include "core/util/time_util.h"
+#include "features/home/home_calls.h"
+#include "l10n/text_fields.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(HomeCalls, FiveMinuteSteps) {
+  const QDate d(2026, 12, 17);
+  EXPECT_EQ(homeCallsNow5(QDateTime(d, QTime(10, 47, 31))), QDateTime(d, QTime(10, 45, 0)));
+  EXPECT_EQ(homeCallsAsOf(QDateTime(d, QTime(10, 47, 31))), QDateTime(d, QTime(23, 59, 59)));
+  auto db = AppDb::openFile(test::testDir() + u"/calls_key.sqlite"_s, u"calls"_s);
+  ScopedVirtualTime time(QDateTime(d, QTime(10, 44, 59)).toMSecsSinceEpoch());
+  HomeCallsQuery q;
+  auto a = q.list(*db, u"biz"_s, std::nullopt, u"today"_s);
+  time.setNow(QDateTime(d, QTime(10, 45, 1)).toMSecsSinceEpoch());
+  auto b = q.list(*db, u"biz"_s, std::nullopt, u"today"_s);
+  EXPECT_NE(a, b);
+  time.setNow(QDateTime(d, QTime(10, 49, 59)).toMSecsSinceEpoch());
+  EXPECT_EQ(q.list(*db, u"biz"_s, std::nullopt, u"today"_s), b);
+  EXPECT_NE(q.count(*db, u"biz"_s, std::nullopt, u"overdue"_s), nullptr);
+  EXPECT_TRUE(q.key().startsWith(u"biz|null|overdue|"_s));
+  db->close();
+}
+
+TEST(HomeCalls, UrgencyChips) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  const QDate today(2026, 12, 17);
+  auto item = [](const QDate& day, bool call) {
+    AttentionItem i;
+    i.date = localMidnight(day);
+    i.isCall = call;
+    return i;
+  };
+  HomeCallUrgency u = homeCallUrgency(item(today.addDays(-1), false), today, en);
+  EXPECT_EQ(u.text, u"1"_s + en[Txt::dOver]);
+  EXPECT_EQ(u.tone, HomeCallUrgency::Tone::warn);
+  u = homeCallUrgency(item(today.addDays(-7), false), today, en);
+  EXPECT_EQ(u.text, u"7"_s + en[Txt::dOver]);
+  EXPECT_EQ(u.tone, HomeCallUrgency::Tone::bad);
+  u = homeCallUrgency(item(today, false), today, en);
+  EXPECT_EQ(u.text, en[Txt::dueToday]);
+  EXPECT_EQ(u.tone, HomeCallUrgency::Tone::warn);
+  u = homeCallUrgency(item(today.addDays(-30), true), today, en);
+  EXPECT_TRUE(u.text.startsWith(en[Txt::promisedFor] + u' '));
+  EXPECT_EQ(u.tone, HomeCallUrgency::Tone::primary);
+}
+
+TEST(HomeCalls, EntriesAndReminderText) {
+  auto kinds = [](const QList<HomeCallEntry>& es) {
+    QString out;
+    for (const auto& e : es) out += e.kind == HomeCallEntry::Kind::row ? u'r' : e.kind == HomeCallEntry::Kind::ad ? u'a' : u's';
+    return out;
+  };
+  EXPECT_EQ(kinds(homeCallEntries(20, true)), QString(9, u'r') + u'a' + QString(9, u'r') + u'a' + u"rrs"_s);
+  EXPECT_EQ(kinds(homeCallEntries(18, true)), QString(9, u'r') + u'a' + QString(9, u'r') + u's');
+  EXPECT_EQ(kinds(homeCallEntries(0, true)), QString());
+
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(homeReminderText(0, 0, 900, u"PKR"_s, en),
+            u"You have a pending balance of Rs 9. Please clear it at your convenience."_s);
+  EXPECT_EQ(homeReminderText(500, 200, 900, u"PKR"_s, en),
+            u"Your payment of Rs 5 is overdue. Please clear your balance at the earliest."_s);
+  // Nothing owed, or the balance in the customer's favour: no reminder.
+  EXPECT_EQ(homeReminderText(0, 0, 0, u"PKR"_s, en), std::nullopt);
+  EXPECT_EQ(homeReminderText(0, 0, -500, u"PKR"_s, en), std::nullopt);
+}
+
+class HomeCallsSectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + u"/calls.sqlite"_s, u"calls"_s);
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+    run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'o', 'Shop', 'PKR', 0, 0)");
+    const qint64 due = toUnixSeconds(localMidnight(QDate::currentDate()).addSecs(3600 * 9));
+    for (int i = 0; i < 20; ++i) {
+      const QString p = u"p%1"_s.arg(i, 2, 10, QChar(u'0'));
+      run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?, 'biz', 'customer', ?, 0, 0)", p,
+          u"Customer %1"_s.arg(i));
+      run("INSERT INTO khatas (id, business_id, party_id, khata_no, entries_local_complete, opened_at, created_at, updated_at, "
+          "due_date, balance_paisa) VALUES (?, 'biz', ?, ?, 1, 0, 0, 0, ?, ?)",
+          u"k"_s + p, p, i + 1, due, 10000 + i);
+    }
+  }
+  void TearDown() override {
+    container.reset();
+    if (db) db->close();
+  }
+  template <typename... A>
+  void run(const char* sql, const A&... args) {
+    db->connection().run(QString::fromUtf8(sql), args...);
+  }
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
+  HomeCallsSection limited(*container, u"biz"_s, u"PKR"_s, 3);
+  EXPECT_EQ(limited.rowCount(), 3);
+  EXPECT_FALSE(limited.seeAllShown());
+  HomeCallsSection all(*container, u"biz"_s, u"PKR"_s, 0);
+  all.resize(390, 1600);
+  EXPECT_EQ(all.rowCount(), 20);
+  EXPECT_TRUE(all.seeAllShown());
+  EXPECT_EQ(all.findChild<HomeCallsHeader*>()->countText(), u"20"_s);
+  test::savePng(&all, u"home_calls_light_en"_s);
+  // Nobody is late: all caught up, and the choice is stored for the user.
+  all.setFilter(u"overdue"_s);
+  QApplication::processEvents();
+  EXPECT_TRUE(all.emptyShown());
+  EXPECT_EQ(container->read(userPrefsProvider).get(u"attn_filter"_s), u"overdue"_s);
+  all.seeAll();
+  EXPECT_EQ(container->read(homeTabProvider).value(), 2);
+  EXPECT_EQ(container->read(pendingKhataDueProvider).value(), u"overdue"_s);
+  // A stored filter other than the two is ignored.
+  container->read(userPrefsProvider).set(u"attn_filter"_s, u"calls"_s);
+  HomeCallsSection fresh(*container, u"biz"_s, u"PKR"_s, 0);
+  EXPECT_EQ(fresh.filter(), u"today"_s);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,143 @@
+// The layout editor, the block page and the door picker.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "features/home/home_catalog.h"
+#include "features/home/home_editor_screens.h"
+#include "features/home/home_storage.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class HomeEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + u"/editor.sqlite"_s, u"editor"_s);
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+    db->connection().run(u"INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'o', 'Shop', 'PKR', 0, 0)"_s);
+    container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+  }
+  void TearDown() override {
+    container.reset();
+    if (db) db->close();
+  }
+  std::optional<QString> stored() { return container->read(userPrefsProvider).get(homeLayoutKey(u"biz"_s)); }
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(HomeEditorTest, ChangesAreStoredAfterAPause) {
+  ScopedVirtualTime time;
+  HomeLayoutScreen screen(*container);
+  screen.renderNow();
+  const HomeLayout start = screen.current();
+  EXPECT_EQ(start, HomeLayout::classic(homeActionDefaultOrder().mid(0, 7)));
+  screen.apply(start.copyWith(std::nullopt, std::nullopt, QList<HomeBlock>{start.blocks[0], start.blocks[1]}));
+  time.advance(100);
+  screen.apply(screen.current().copyWith(std::nullopt, std::nullopt, QList<HomeBlock>{start.blocks[1]}));
+  time.advance(100);
+  EXPECT_FALSE(stored().has_value());
+  screen.setFooter(false);  // healed: "more" joins the last group
+  time.advance(299);
+  EXPECT_FALSE(stored().has_value());
+  time.advance(1);
+  ASSERT_TRUE(stored().has_value());
+  const HomeLayout saved = homeLayoutFrom(stored(), {}).layout;
+  EXPECT_FALSE(saved.footer);
+  EXPECT_EQ(saved.blocks.size(), 1);
+  EXPECT_EQ(saved.blocks[0].items.last(), u"more"_s);
+  EXPECT_EQ(saved.preset, u"custom"_s);
+  screen.pickPreset(u"simple"_s);
+  time.advance(300);
+  EXPECT_EQ(homeLayoutFrom(stored(), {}).layout.preset, u"simple"_s);
+  screen.reset();
+  EXPECT_FALSE(stored().has_value());
+  EXPECT_FALSE(screen.savePending());
+}
+
+TEST_F(HomeEditorTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      container->read(languageProvider).setValue(lang);
+      test::MemoryLanguage current(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        HomeLayoutScreen screen(*container);
+        screen.resize(size);
+        screen.show();
+        screen.renderNow();
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        test::savePng(&screen, u"home_editor_%1_%2_%3"_s.arg(dark ? u"dark"_s : u"light"_s, appLanguageName(lang)).arg(size.width()));
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+TEST_F(HomeEditorTest, DoorPicker) {
+  HomeLayoutAddScreen add(*container, {u"cash"_s});
+  add.renderNow();
+  const QStringList all = add.listed();
+  EXPECT_FALSE(all.contains(u"computer_setup"_s));
+  add.setQuery(u"   "_s);
+  EXPECT_EQ(add.listed(), all);
+  add.setQuery(u"DAY book"_s);
+  EXPECT_EQ(add.listed(), QStringList{u"daybook"_s});
+  add.setQuery({});
+  add.renderNow();
+  EXPECT_FALSE(add.findChild<QPushButton*>(u"hlAdd_cash"_s)->isEnabled());
+  add.pick(u"logs"_s);
+  add.pick(u"trash"_s);
+  add.pick(u"cash"_s);  // already placed
+  add.pick(u"new_khata"_s);
+  EXPECT_EQ(add.picked(), (QStringList{u"logs"_s, u"trash"_s, u"new_khata"_s}));
+  container->read(appModeProvider).set(appmode::kEmployee);
+  EXPECT_FALSE(add.listed().contains(u"investors"_s));
+}
+
+TEST_F(HomeEditorTest, BlockPage) {
+  HomeBlockEditScreen page(*container, HomeBlock::group(u"g1"_s, u"Mine"_s, HomeTileStyle::tile, 4, {u"cash"_s, u"more"_s}, false));
+  page.renderNow();
+  page.setStyle(HomeTileStyle::circle);
+  EXPECT_EQ(page.block().cols, 4);
+  page.setStyle(HomeTileStyle::big);
+  EXPECT_EQ(page.block().cols, 2);
+  page.setStyle(HomeTileStyle::tile);
+  EXPECT_EQ(page.block().cols, 2);
+  page.removeDoor(u"cash"_s);
+  EXPECT_EQ(page.block().items, QStringList{u"more"_s});
+  page.removeDoor(u"more"_s);  // the last door stays
+  EXPECT_EQ(page.block().items, QStringList{u"more"_s});
+  page.addDoors({u"logs"_s, u"trash"_s});
+  page.moveDoor(2, 0);
+  EXPECT_EQ(page.block().items, (QStringList{u"trash"_s, u"more"_s, u"logs"_s}));
+  page.setName(u"  "_s);
+  EXPECT_FALSE(page.block().title.has_value());
+  page.takeReady(HomeBlock::widgetBlock(u"profit"_s));
+  EXPECT_EQ(page.block().kind, HomeBlockKind::widget);
+  EXPECT_EQ(page.block().id, u"g1"_s);
+  EXPECT_FALSE(page.block().on);
+  EXPECT_EQ(homeReadyGroups().size(), 10);
+  page.renderNow();
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,355 @@
+// The home tab: blocks of the stored layout on narrow windows, the fixed dashboard on
+// wide ones, the group card's geometry, the money cards' periods and the shortcut page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QToolButton>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/time_util.h"
+#include "features/home/edit_shortcuts_page.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_group_card.h"
+#include "features/home/home_screen.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(HomeGroupGeometry, WorkedSizes) {
+  const HomeGroupGeometry four = homeGroupGeometry(HomeTileStyle::tile, 4, 8, 300, false);
+  EXPECT_DOUBLE_EQ(four.cellWidth, 75);
+  EXPECT_DOUBLE_EQ(four.box, 60);
+  const HomeGroupGeometry five = homeGroupGeometry(HomeTileStyle::tile, 5, 8, 300, false);
+  EXPECT_DOUBLE_EQ(five.cellWidth, 60);
+  EXPECT_DOUBLE_EQ(five.box, 52);
+  EXPECT_NEAR(five.rowGap, 12.88, 1e-9);
+  EXPECT_EQ(homeGroupGeometry(HomeTileStyle::circle, 4, 10, 500, true).shown, 6);
+  EXPECT_EQ(homeGroupGeometry(HomeTileStyle::circle, 4, 10, 500, false).shown, 10);
+  const HomeGroupGeometry big = homeGroupGeometry(HomeTileStyle::big, 4, 5, 300, false);
+  EXPECT_DOUBLE_EQ(big.height, 3 * 92 + 2 * 10);
+  EXPECT_DOUBLE_EQ(big.cells[4].left(), 0);
+  // The block style shows small tiles in 88-point slots on wide windows.
+  EXPECT_DOUBLE_EQ(homeGroupGeometry(HomeTileStyle::block, 3, 4, 600, true).cells[0].width(), 88);
+}
+
+TEST(HomeGroupTitle, References) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(homeGroupTitle(std::nullopt, en), std::nullopt);
+  EXPECT_EQ(homeGroupTitle(u"My row"_s, en), u"My row"_s);
+  EXPECT_EQ(homeGroupTitle(u"@daily"_s, en), u"Daily work"_s);
+  EXPECT_EQ(homeGroupTitle(u"@nothing"_s, en), QString());
+  EXPECT_EQ(homeGroupTitle(u"@"_s, en), QString());
+}
+
+TEST(HomePeriods, Ranges) {
+  struct Case {
+    HomePeriod p;
+    QDate today, from, to;
+  } cases[] = {
+      {HomePeriod::week, QDate(2026, 12, 14), QDate(2026, 12, 14), QDate(2026, 12, 14)},  // Monday
+      {HomePeriod::week, QDate(2026, 12, 20), QDate(2026, 12, 14), QDate(2026, 12, 20)},  // Sunday
+      {HomePeriod::lastMonth, QDate(2024, 3, 1), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+      {HomePeriod::lastMonth, QDate(2025, 3, 1), QDate(2025, 2, 1), QDate(2025, 2, 28)},
+      {HomePeriod::lastMonth, QDate(2026, 1, 1), QDate(2025, 12, 1), QDate(2025, 12, 31)},
+      {HomePeriod::yesterday, QDate(2026, 1, 1), QDate(2025, 12, 31), QDate(2025, 12, 31)},
+      {HomePeriod::year, QDate(2026, 5, 9), QDate(2026, 1, 1), QDate(2026, 5, 9)},
+      {HomePeriod::lastYear, QDate(2026, 5, 9), QDate(2025, 1, 1), QDate(2025, 12, 31)},
+  };
+  for (const Case& c : cases) {
+    const auto r = homePeriodRange(c.p, c.today, std::nullopt);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->from, c.from) << homePeriodName(c.p).toStdString();
+    EXPECT_EQ(r->to, c.to) << homePeriodName(c.p).toStdString();
+  }
+  EXPECT_FALSE(homePeriodRange(HomePeriod::lifetime, QDate(2026, 5, 9), std::nullopt).has_value());
+  EXPECT_EQ(homePeriodFromName(u"lastMonth"_s), HomePeriod::lastMonth);
+  EXPECT_EQ(homePeriodFromName(u"LastMonth"_s), std::nullopt);
+}
+
+TEST(HomeShortcutPage, MovesAndCaps) {
+  const QStringList ids = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+  EXPECT_EQ(moveShortcut(ids, 0, 3), (QStringList{u"b"_s, u"c"_s, u"a"_s, u"d"_s}));
+  EXPECT_EQ(moveShortcut(ids, 3, 1), (QStringList{u"a"_s, u"d"_s, u"b"_s, u"c"_s}));
+  EXPECT_EQ(moveShortcut(ids, 1, 4), (QStringList{u"a"_s, u"c"_s, u"d"_s, u"b"_s}));
+
+  EditShortcutsPage one(u"biz"_s, {u"logs"_s}, 390);
+  one.renderNow();
+  EXPECT_FALSE(one.findChild<QToolButton*>(u"esRemove_logs"_s)->isEnabled());
+  one.removeAt(0);
+  EXPECT_EQ(one.working(), QStringList{u"logs"_s});
+
+  EditShortcutsPage full(u"biz"_s, homeActionDefaultOrder().mid(0, 7), 390);
+  full.renderNow();
+  EXPECT_FALSE(full.findChild<QPushButton*>(u"esAdd_trash"_s)->isEnabled());
+  ASSERT_NE(full.findChild<QWidget*>(u"esMaxNote"_s), nullptr);
+  EditShortcutsPage wide(u"biz"_s, homeActionDefaultOrder().mid(0, 7), 1280);
+  wide.renderNow();
+  wide.add(u"trash"_s);
+  EXPECT_EQ(wide.working().last(), u"trash"_s);
+}
+
+TEST(HomeBlocks, SplitAtTheCallingList) {
+  HomeLayout l;
+  l.blocks = {HomeBlock::callsBlock(), HomeBlock::learnBlock(), HomeBlock::widgetBlock(u"flow"_s)};
+  HomeBlockSplit s = splitHomeBlocks(l);
+  EXPECT_TRUE(s.before.isEmpty());
+  EXPECT_TRUE(s.calls.has_value());
+  EXPECT_EQ(s.after.size(), 2);
+  EXPECT_FALSE(s.hasMainContent);
+  l.blocks = {HomeBlock::balancesBlock({u"sales"_s}), HomeBlock::learnBlock()};
+  s = splitHomeBlocks(l);
+  EXPECT_EQ(s.before.size(), 2);
+  EXPECT_FALSE(s.calls.has_value());
+  EXPECT_TRUE(s.hasMainContent);
+}
+
+class HomeScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("TZ", "Asia/Karachi");
+    tzset();
+    db = AppDb::openFile(test::testDir() + u"/home_screen.sqlite"_s, u"home"_s);
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'owner', 'Ali Traders', 'PKR', 0, 0)");
+    run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Bilal', 0, 0)");
+    run("INSERT INTO khatas (id, business_id, party_id, khata_no, entries_local_complete, opened_at, created_at, updated_at) "
+        "VALUES ('k1', 'biz', 'p1', 1, 1, 0, 0, 0)");
+    const QDate today = QDate::currentDate();
+    entry("e1", "gave", 500000, today);
+    entry("e2", "received", 120000, today);
+    entry("e3", "gave", 300000, today.addMonths(-14));
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+    container->read(activeBusinessIdProvider).setBusiness(u"biz"_s);
+  }
+  void TearDown() override {
+    container.reset();
+    if (db) db->close();
+  }
+  template <typename... A>
+  void run(const char* sql, const A&... args) {
+    db->connection().run(QString::fromUtf8(sql), args...);
+  }
+  void entry(const char* id, const char* type, qint64 amount, const QDate& day) {
+    run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
+        "VALUES (?, 'biz', 'k1', ?, ?, ?, 0, 0)",
+        QString::fromLatin1(id), QString::fromLatin1(type), amount, toUnixSeconds(localMidnight(day).addSecs(3600 * 13)));
+  }
+  std::unique_ptr<HomeScreen> show(QSize size) {
+    auto screen = std::make_unique<HomeScreen>(*container);
+    screen->resize(size);
+    screen->show();
+    for (int i = 0; i < 4; ++i) {
+      QApplication::processEvents();
+      screen->renderNow();
+    }
+    return screen;
+  }
+  QList<HomeGroupCard*> cards(QWidget* w) { return w->findChildren<HomeGroupCard*>(); }
+
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
+  auto screen = show(QSize(390, 844));
+  EXPECT_FALSE(screen->wideBody());
+  EXPECT_TRUE(screen->layoutState().isDefault);
+  const QList<HomeGroupCard*> groups = cards(screen.get());
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(groups[1]->shownDoors().size(), 7);  // the stored shortcuts, at most 7
+  EXPECT_NE(groups[1]->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
+  auto* balances = screen->findChild<HomeBalancesBlock*>();
+  ASSERT_NE(balances, nullptr);
+  EXPECT_EQ(balances->totals().outPaisa, 800000);  // lifetime
+  EXPECT_EQ(balances->totals().inPaisa, 120000);
+  EXPECT_EQ(balances->collectedToday(), 120000);
+  balances->setPeriod(HomePeriodChoice{HomePeriod::month, std::nullopt});
+  QApplication::processEvents();
+  EXPECT_EQ(balances->totals().outPaisa, 500000);
+  EXPECT_EQ(container->read(userPrefsProvider).get(u"home_period"_s), u"month"_s);
+  EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+}
+
+TEST_F(HomeScreenTest, StoredLayoutDrivesTheNarrowHome) {
+  UserPrefs& prefs = container->read(userPrefsProvider);
+  // A design of live cards and the calling list alone: the empty-home card shows.
+  prefs.set(homeLayoutKey(u"biz"_s), u"{\"blocks\":[{\"t\":\"learn\"},{\"t\":\"calls\"}]}"_s);
+  auto screen = show(QSize(390, 844));
+  EXPECT_NE(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+  // A stored "shortcuts" group shows all its items and no pencil.
+  prefs.set(homeLayoutKey(u"biz"_s),
+            u"{\"blocks\":[{\"t\":\"group\",\"id\":\"shortcuts\",\"items\":[\"new_khata\",\"new_customer\",\"tags\",\"logs\",\"zakat\",\"reminders\",\"receive\",\"add_entry\",\"messages\"]}]}"_s);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  EXPECT_FALSE(screen->layoutState().isDefault);
+  EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+  const QList<HomeGroupCard*> groups = cards(screen.get());
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_EQ(groups[0]->shownDoors().size(), 9);
+  EXPECT_EQ(groups[0]->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
+  // Staff never get the pencil on the classic home.
+  prefs.set(homeLayoutKey(u"biz"_s), std::nullopt);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  EXPECT_EQ(screen->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
+}
+
+TEST_F(HomeScreenTest, WideDashboardIgnoresTheStoredLayout) {
+  container->read(userPrefsProvider)
+      .set(homeLayoutKey(u"biz"_s), u"{\"blocks\":[{\"t\":\"learn\"},{\"t\":\"calls\"}]}"_s);
+  auto screen = show(QSize(1280, 800));
+  EXPECT_TRUE(screen->wideBody());
+  EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
+  const QList<HomeGroupCard*> groups = cards(screen.get());
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(groups[1]->shownDoors().size(), defaultShortcutCountFor(1280));
+}
+
+TEST_F(HomeScreenTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      container->read(languageProvider).setValue(lang);
+      test::MemoryLanguage current(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        auto screen = show(size);
+        test::savePng(screen.get(), u"home_%1_%2_%3"_s.arg(dark ? u"dark"_s : u"light"_s, appLanguageName(lang)).arg(size.width()));
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, FooterAndTabBackButton) {
+  EXPECT_TRUE(homeFooterOn(*container));
+  QWidget narrow;
+  narrow.resize(390, 800);
+  EXPECT_EQ(homeTabBackButton(&narrow, *container), nullptr);
+  container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), homePreset(u"allinone"_s, {}).toJsonString());
+  EXPECT_FALSE(homeFooterOn(*container));
+  QWidget* back = homeTabBackButton(&narrow, *container);
+  ASSERT_NE(back, nullptr);
+  container->read(homeTabProvider).set(3);
+  static_cast<QToolButton*>(back)->click();
+  EXPECT_EQ(container->read(homeTabProvider).value(), 0);
+  QWidget wide;
+  wide.resize(1280, 800);
+  EXPECT_EQ(homeTabBackButton(&wide, *container), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+#include "features/shell/app_root.h"
+#include "features/shell/home_shell.h"
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, TheShellsHomeTabOnNarrowAndWideWindows) {
+  registerShellScreens(*container);
+  HomeShell shell(*container);
+  shell.resize(390, 844);
+  shell.show();
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  HomeScreen* home = shell.findChild<HomeScreen*>();
+  ASSERT_NE(home, nullptr);
+  home->renderNow();
+  EXPECT_TRUE(shell.state().feeds.footerOn);
+  // A stored layout without the bottom menu hides the phone bar.
+  container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), homePreset(u"allinone"_s, {}).toJsonString());
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    home->renderNow();
+  }
+  EXPECT_FALSE(shell.state().feeds.footerOn);
+  test::savePng(&shell, u"home_shell_narrow"_s);
+  shell.resize(1280, 800);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    home->renderNow();
+  }
+  EXPECT_TRUE(shell.showsWideShell());
+  EXPECT_TRUE(home->wideBody());
+  test::savePng(&shell, u"home_shell_wide"_s);
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(HomeScreenTest, DuplicateBellCountsFlaggedEntries) {
+  db->connection().run(u"UPDATE entries SET duplicate_flag = 1 WHERE id IN ('e1', 'e3')"_s);
+  auto screen = show(QSize(390, 844));
+  auto* bell = screen->findChild<QToolButton*>(u"homeDuplicates"_s);
+  ASSERT_NE(bell, nullptr);
+  EXPECT_FALSE(bell->isHidden());
+  EXPECT_EQ(bell->text(), u"2"_s);
+  EXPECT_TRUE(bell->toolTip().endsWith(u" (2)"_s));
+  // Staff without the right to delete entries never see it.
+  container->read(appModeProvider).set(appmode::kEmployee);
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    screen->renderNow();
+  }
+  EXPECT_TRUE(bell->isHidden());
+}
+
+}  // namespace
+}  // namespace qirvane
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+
+namespace qirvane {
+namespace {
+
+TEST(HomePeriods, CustomRangeIsPickedOrLeftAlone) {
+  std::optional<HomeDayRange> got;
+  QDialog* dialog = pickHomeDayRange(nullptr, HomeDayRange{QDate(2024, 2, 1), QDate(2024, 2, 29)},
+                                     [&got](const HomeDayRange& r) { got = r; });
+  const QList<QDateEdit*> edits = dialog->findChildren<QDateEdit*>();
+  ASSERT_EQ(edits.size(), 2);
+  EXPECT_EQ(edits[0]->minimumDate(), QDate(2000, 1, 1));
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->to, QDate(2024, 2, 29));
+  got.reset();
+  QDialog* again = pickHomeDayRange(nullptr, std::nullopt, [&got](const HomeDayRange& r) { got = r; });
+  again->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  EXPECT_FALSE(got.has_value());
+  QApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,66 @@
+// The warning about changes that have waited long to upload.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <memory>
+
+#include "core/db/app_db.h"
+#include "core/l10n/strings.h"
+#include "core/providers/provider_container.h"
+#include "core/prefs/user_prefs.h"
+#include "core/util/clock.h"
+#include "core/util/time_util.h"
+#include "features/home/outbox_warning_banner.h"
+#include "l10n/text_fields.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(OutboxBanner, AgeAndWhyTexts) {
+  const qint64 min = 60 * 1000;
+  EXPECT_EQ(outboxAgeText(45 * min), u"45 min"_s);
+  EXPECT_EQ(outboxAgeText(61 * min), u"1 hour"_s);
+  EXPECT_EQ(outboxAgeText((2 * 60 + 59) * min), u"2 hours"_s);
+  const QDateTime t0 = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+  EXPECT_FALSE(outboxBannerDue(3, t0, t0.addSecs(29 * 60)));
+  EXPECT_TRUE(outboxBannerDue(3, t0, t0.addSecs(30 * 60)));
+  EXPECT_FALSE(outboxBannerDue(0, t0, t0.addSecs(90 * 60)));
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(syncWhyText(std::nullopt, en), std::nullopt);
+  EXPECT_EQ(syncWhyText(u""_s, en), std::nullopt);
+  EXPECT_EQ(syncWhyText(u"timeout"_s, en), en[Txt::noInternetSavedHere]);
+}
+
+TEST(OutboxBanner, ComesUpOnceThirtyMinutesHavePassed) {
+  ScopedVirtualTime time;
+  auto db = AppDb::openFile(test::testDir() + u"/outbox.sqlite"_s, u"outbox"_s);
+  const qint64 queued = toUnixSeconds(QDateTime::fromMSecsSinceEpoch(time.nowMs()).addSecs(-29 * 60));
+  auto add = [&](const QString& row, const std::optional<QString>& group) {
+    db->connection().run(u"INSERT INTO outbox (table_name, row_id, payload_json, queued_at, op_group) VALUES ('parties', ?, '{}', ?, ?)"_s,
+                         row, queued, group);
+  };
+  add(u"a"_s, std::nullopt);
+  add(u"b"_s, std::nullopt);
+  for (int i = 0; i < 5; ++i) add(u"c%1"_s.arg(i), u"g1"_s);  // one action of five rows
+  ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  {
+    OutboxWarningBanner banner(container);
+    EXPECT_FALSE(banner.showing());
+    EXPECT_TRUE(banner.timerRunning());
+    time.advance(60 * 1000);
+    EXPECT_TRUE(banner.showing());
+    EXPECT_FALSE(banner.timerRunning());
+    EXPECT_EQ(banner.titleText(), u"3 changes not uploaded yet"_s);
+    EXPECT_EQ(banner.ageText(), u"Waiting for 30 min. Tap to upload now."_s);
+    banner.resize(360, 90);
+    test::savePng(&banner, u"home_outbox_banner"_s);
+  }
+  db->close();
+}
+
+}  // namespace
+}  // namespace qirvane
