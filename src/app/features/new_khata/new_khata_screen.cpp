@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/khata_repo.h"
 #include "core/repos/ledger_providers.h"
@@ -88,11 +90,16 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* holder = new QWidget(scroll);
   auto* outer = new QVBoxLayout(holder);
   auto* body = new QWidget(holder);
   body->setMaximumWidth(760);
-  outer->addWidget(body, 0, Qt::AlignHCenter | Qt::AlignTop);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(0);
+  centred->addWidget(body, 1);
+  centred->addStretch(0);
+  outer->addLayout(centred);
   outer->addStretch(1);
   scroll->setWidget(holder);
   auto* l = new QVBoxLayout(body);
@@ -176,7 +183,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   connect(total_, &QLineEdit::textEdited, this, [this] { refreshTotals(); });
   connect(advance_, &QLineEdit::textEdited, this, [this] { refreshTotals(); });
 
-  auto* dates = new QHBoxLayout;
+  auto* dates = new QFormLayout;
   openedLabel_ = new QLabel(body);
   opened_ = new QDateEdit(body);
   opened_->setObjectName(QStringLiteral("khOpened"));
@@ -184,6 +191,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   opened_->setCalendarPopup(true);
   opened_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
   opened_->setDate(openedAt_.date());
+  opened_->setMinimumWidth(140);
   connect(opened_, &QDateEdit::dateChanged, this, [this](const QDate& d) { openedAt_ = QDateTime(d, openedAt_.time()); });
   dueOn_ = new QCheckBox(body);
   dueOn_->setObjectName(QStringLiteral("khDueOn"));
@@ -193,6 +201,7 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   due_->setCalendarPopup(true);
   due_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
   due_->setDate(QDate::currentDate());
+  due_->setMinimumWidth(140);
   connect(dueOn_, &QCheckBox::toggled, this, [this](bool on) {
     dueDate_ = on ? std::optional<QDateTime>(QDateTime(due_->date(), QTime(0, 0))) : std::nullopt;
     scheduleRender();
@@ -200,12 +209,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   connect(due_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
     if (dueDate_) dueDate_ = QDateTime(d, QTime(0, 0));
   });
-  dates->addWidget(openedLabel_);
-  dates->addWidget(opened_);
-  dates->addSpacing(16);
-  dates->addWidget(dueOn_);
-  dates->addWidget(due_);
-  dates->addStretch(1);
+  auto* openedRow = new QHBoxLayout;
+  openedRow->addWidget(opened_);
+  openedRow->addStretch(1);
+  auto* dueRow = new QHBoxLayout;
+  dueRow->addWidget(due_);
+  dueRow->addStretch(1);
+  dates->addRow(openedLabel_, openedRow);
+  dates->addRow(dueOn_, dueRow);
   l->addLayout(dates);
 
   planButton_ = new QPushButton(body);
@@ -717,6 +728,14 @@ void NewKhataScreen::render() {
   typeFull_->setChecked(mode_ == KhataKind::FullPayment);
   typeCredit_->setChecked(mode_ == KhataKind::Credit);
   typeInst_->setChecked(mode_ == KhataKind::Installments);
+  for (QPushButton* b : {typeFull_, typeCredit_, typeInst_}) {
+    const QString look = b->isChecked() ? QStringLiteral("filled") : QStringLiteral("outlined");
+    if (b->property("qirvaneButton").toString() != look) {
+      b->setProperty("qirvaneButton", look);
+      b->style()->unpolish(b);
+      b->style()->polish(b);
+    }
+  }
   noLabel_->setText(s[Txt::khataNo]);
   descLabel_->setText(s[Txt::description]);
   desc_->setPlaceholderText(s[Txt::addNote]);

@@ -54,6 +54,7 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   khataDate_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   khataDate_->setCalendarPopup(true);
   khataDate_->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+  khataDate_->setMinimumWidth(140);
   totalLabel_ = new QLabel(this);
   advanceLabel_ = new QLabel(this);
   profitLabel_ = new QLabel(this);
@@ -206,6 +207,7 @@ void PlannerForm::rebuildRows() {
       date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
       date->setCalendarPopup(true);
       date->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+      date->setMinimumWidth(140);
       connect(date, &QDateEdit::editingFinished, this, [this, date, i] {
         if (i >= model_->rows().size() || date->date() == model_->rows()[i].dueDate.date()) return;
         model_->pickDate(i, QDateTime(date->date(), QTime(0, 0)));
