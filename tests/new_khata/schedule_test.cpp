@@ -10,6 +10,7 @@
 
 #include "core/khata/installment_schedule.h"
 #include "core/khata/planner_model.h"
+#include "core/khata/schedule_view_model.h"
 #include "core/repos/entry_repo.h"
 
 namespace qirvane::khata {
@@ -298,6 +299,45 @@ TEST(Planner, ReusesAMatchingDraftAndRefusesBrokenRows) {
   m.setBox(2, QStringLiteral("-5000"));
   EXPECT_TRUE(m.brokenRow().has_value());
   EXPECT_EQ(m.submit(false).error, PlannerModel::SubmitError::Unbalanced);
+}
+
+}  // namespace
+}  // namespace qirvane::khata
+
+namespace qirvane::khata {
+namespace {
+
+TEST(ScheduleViewModel, RollsLateDuesOntoTheCurrentInstallment) {
+  const auto at = [](int m) { return QDateTime(QDate(2026, m, 1), QTime(0, 0)); };
+  const QList<ScheduleInstallment> rows = {{"a", 1, at(5), 5000, 0}, {"b", 2, at(6), 5000, 0}, {"c", 3, at(7), 5000, 0}};
+  const ScheduleView v = buildScheduleView(rows, QDateTime(QDate(2026, 6, 10), QTime(9, 0)));
+  ASSERT_EQ(v.lines.size(), 3);
+  EXPECT_TRUE(v.lines[0].rolled);
+  EXPECT_EQ(v.lines[0].status, "overdue");
+  EXPECT_EQ(v.lines[0].shownPaisa, 5000);
+  EXPECT_EQ(v.lines[1].shownPaisa, 10000);
+  EXPECT_TRUE(v.lines[1].includesOverdue);
+  EXPECT_EQ(v.lines[1].status, "overdue");
+  EXPECT_EQ(v.lines[2].shownPaisa, 5000);
+  ASSERT_TRUE(v.next);
+  EXPECT_EQ(v.next->index, 1);
+  EXPECT_EQ(v.next->amountPaisa, 10000);
+  EXPECT_LT(v.next->days, 0);
+  EXPECT_EQ(v.totalPaisa, 15000);
+
+  // Fully paid: no next due, nothing to pay. Due today: pending, not late.
+  const ScheduleView paid = buildScheduleView({{"a", 1, at(5), 5000, 5000}}, QDateTime(QDate(2026, 6, 10), QTime(9, 0)));
+  EXPECT_FALSE(paid.next);
+  EXPECT_FALSE(paid.lines[0].canPay);
+  const ScheduleView today = buildScheduleView({{"a", 1, at(6), 5000, 0}}, QDateTime(QDate(2026, 6, 1), QTime(20, 0)));
+  EXPECT_EQ(today.lines[0].status, "pending");
+  EXPECT_EQ(today.next->days, 0);
+  // Partly paid and not yet due.
+  const ScheduleView part = buildScheduleView({{"a", 1, at(7), 5000, 2000}}, QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
+  EXPECT_EQ(part.lines[0].status, "partial");
+  EXPECT_EQ(part.lines[0].shownPaisa, 3000);
+  EXPECT_TRUE(part.lines[0].showPaid);
+  EXPECT_TRUE(part.lines[0].includesOverdue);
 }
 
 }  // namespace

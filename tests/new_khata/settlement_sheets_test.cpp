@@ -6,12 +6,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/controls_test_util.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "features/new_khata/installment_schedule_view.h"
 #include "features/new_khata/settlement_sheets.h"
+#include "core/repos/installment_repo.h"
 #include "new_khata/khata_fixture.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -142,6 +145,42 @@ TEST_F(Sheets, Pictures) {
         EXPECT_GT(QFileInfo(savePng(page.get(), "khata_discount" + suffix)).size(), 0);
       }
     }
+  }
+}
+
+TEST_F(Sheets, ScheduleViewFollowsThePlan) {
+  add(entry("gave", 15000));
+  InstallmentRepo repo(*db, ports);
+  PlanArgs p;
+  p.actorUserId = "owner";
+  p.businessId = "biz";
+  p.khataId = "k1";
+  p.totalPaisa = 15000;
+  for (int m = 0; m < 3; ++m)
+    p.rows << qirvane::ScheduleRow{m + 1, QDateTime(QDate(2024, 2 + m, 1), QTime(0, 0)), 5000, 0};
+  QList<khata::ScheduleInstallment> paid;
+  InstallmentScheduleView::Options o;
+  o.khataId = "k1";
+  o.onPay = [&](const khata::ScheduleInstallment& i) { paid << i; };
+  auto* view = new InstallmentScheduleView(*container, o, page.get());
+  page->layout()->addWidget(view);
+  settle();
+  EXPECT_FALSE(view->isVisibleTo(page.get()));  // no plan yet
+  ASSERT_EQ(repo.createPlan(owner, p).result, LedgerResult::Written);
+  settle();
+  ASSERT_TRUE(view->isVisibleTo(page.get()));
+  ASSERT_EQ(view->view().lines.size(), 3);
+  // Today is 5 March 2024: February rolled onto March.
+  EXPECT_TRUE(view->view().lines[0].rolled);
+  EXPECT_EQ(view->view().next->amountPaisa, 10000);
+  click(view->findChild<QToolButton*>("schedulePay1"));
+  ASSERT_EQ(paid.size(), 1);
+  EXPECT_EQ(paid[0].seq, 2);
+  for (bool dark : {false, true}) {
+    ThemeScope theme(dark);
+    view->refresh();
+    settle();
+    EXPECT_GT(QFileInfo(savePng(page.get(), dark ? "schedule_view_dark" : "schedule_view_light")).size(), 0);
   }
 }
 
