@@ -14,7 +14,9 @@
 
 #include "controls/controls_test_util.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/khata/khata_draft.h"
 #include "core/nav/app_router.h"
+#include "core/util/clock.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
@@ -173,6 +175,31 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(khataBalance(id), 0);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
+}
+
+TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
+  NewKhataScreen* s = open("/new-khata");
+  s->saveDraft();  // nothing typed: nothing kept
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+  s->setParty(party("p1"));
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->addGuarantor(party("g1"));
+  s->saveDraft();
+  const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->lines[0].nameText, "Fan");
+  s = open("/new-khata?party=p1");  // leaving the first form drops its draft
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+  s->restoreDraft(*kept);
+  settle();
+  EXPECT_EQ(s->kind(), KhataKind::Credit);
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {

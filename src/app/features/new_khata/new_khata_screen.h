@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/khata/installment_draft.h"
+#include "core/khata/khata_draft.h"
 #include "core/khata/item_lines.h"
 #include "core/khata/khata_form.h"
 #include "core/nav/screen.h"
@@ -39,6 +40,13 @@ class NewKhataScreen : public Screen {
     std::optional<QString> id;     // edit
   };
   NewKhataScreen(ProviderContainer& container, Args args, QWidget* parent = nullptr);
+  ~NewKhataScreen() override;
+
+  // The unfinished form: kept when the app is paused, offered when the form opens.
+  khata::KhataDraft snapshotDraft() const;
+  void saveDraft();
+  void restoreDraft(const khata::KhataDraft& draft);
+  void clearDraft();
 
   bool isEdit() const { return args_.id.has_value(); }
   khata::KhataKind kind() const { return mode_; }
@@ -70,6 +78,7 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
   QCoro::Task<bool> confirmFutureDate();
+  QCoro::Task<> offerDraft();
   const LedgerPermissions& perms() const;
   std::optional<QString> businessId() const;
 
@@ -86,6 +95,8 @@ class NewKhataScreen : public Screen {
   QString itemsError_;
   bool saving_ = false;
   bool spreading_ = false;
+  bool offeringDraft_ = false;
+  bool draftSaved_ = false;
   // Edit mode.
   khata::LoadedKhata loaded_;
   bool hasStoredPlan_ = false;
