@@ -254,7 +254,7 @@ TEST_F(KhataEdit, RefusedAdvanceUndoesTheWholeEdit) {
   f.lines = {line("Fridge", "2", "60")};
   f.totalText = QStringLiteral("120");
   f.advanceText = QStringLiteral("40");
-  EXPECT_EQ(updateKhataFromForm(repos(), f, loaded(id), owner, {}, true), UpdateOutcome::DeletedAccount);
+  EXPECT_EQ(updateKhataFromForm(repos(), f, loaded(id), owner, {}, true), UpdateOutcome::KhataClosed);
   EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT name FROM khatas WHERE id = ?", id), "Khata");
 }
 

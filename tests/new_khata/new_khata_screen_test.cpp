@@ -139,6 +139,15 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
             3);
 }
 
+TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
+  NewKhataScreen* s = open("/new-khata?party=p1&item=pr1");
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].name, "Rice");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "250");
+}
+
 TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   NewKhataScreen* s = open("/new-khata");
   ASSERT_FALSE(await(s->save()));  // no customer

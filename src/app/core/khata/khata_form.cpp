@@ -298,7 +298,8 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
       return UpdateOutcome::Written;
     });
   } catch (const OpeningRefused&) {
-    return UpdateOutcome::DeletedAccount;
+    const auto k = Phase1Queries(r.db).getKhata(loaded.khataId);
+    return k && k->status() == QLatin1String("closed") ? UpdateOutcome::KhataClosed : UpdateOutcome::DeletedAccount;
   }
 }
 

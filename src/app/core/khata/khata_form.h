@@ -135,9 +135,10 @@ EditNumber editNumberFor(AppDb& db, const QString& businessId, const QString& te
 FormRefusal checkUpdate(AppDb& db, const KhataForm& f, const LoadedKhata& loaded, const LedgerPermissions& perms,
                         const QDate& today);
 
-enum class UpdateOutcome { Written, DeletedAccount };
+enum class UpdateOutcome { Written, DeletedAccount, KhataClosed };
 // Writes the edit as one action. DeletedAccount: the opening money's account can no
-// longer take it; then nothing at all is written.
+// longer take it; KhataClosed: the khata was closed meanwhile, so its money cannot
+// change. Either way nothing at all is written.
 UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const LoadedKhata& loaded,
                                   const LedgerPermissions& perms, const LegsResolver& legsFor, bool mayTakePayment);
 

@@ -121,7 +121,8 @@ PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::
       return PlanSave::Saved;
     });
   } catch (const OpeningRefused&) {
-    return PlanSave::DeletedAccount;
+    const auto k = Phase1Queries(db).getKhata(khataId);
+    return k && k->status() == QLatin1String("closed") ? PlanSave::KhataClosed : PlanSave::DeletedAccount;
   }
 }
 
@@ -204,8 +205,12 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
   in.onSubmit = [self, spread](const InstallmentDraft& d) {
     if (!self || !self->container_) return;
     const PlanSave r = saveKhataPlan(*self->container_, *self->args_.khataId, self->plan_, d, spread);
-    if (r == PlanSave::DeletedAccount) {
-      showSnack(self, currentStrings()[Txt::entryIntoDeletedAccount]);
+    if (r == PlanSave::DeletedAccount || r == PlanSave::KhataClosed) {
+      // The reason that applied: a closed khata, or money tied to a deleted account.
+      const Strings& s = currentStrings();
+      showSnack(self, r == PlanSave::KhataClosed
+                          ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
+                          : s[Txt::entryIntoDeletedAccount]);
       return;
     }
     if (r != PlanSave::Saved) return;

@@ -53,7 +53,7 @@ KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::option
 
 // Saves a plan for an existing khata as one action. DeletedAccount: the opening money's
 // account refused the change; nothing is written then, nor for a khata that is gone.
-enum class PlanSave { Saved, Missing, DeletedAccount };
+enum class PlanSave { Saved, Missing, DeletedAccount, KhataClosed };
 PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::optional<db::InstallmentPlan>& current,
                    const khata::InstallmentDraft& draft, bool spread);
 

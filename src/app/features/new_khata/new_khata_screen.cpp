@@ -277,6 +277,26 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   } else {
     if (args_.party)
       if (auto p = Phase1Queries(container.read(dbProvider)).getParty(*args_.party)) party_ = *p;
+    if (args_.item) {
+      // A product named by the route becomes the first line.
+      struct Product {
+        QString name;
+        qint64 price;
+        bool trackUnits;
+      };
+      const QList<Product> found = query::queryMapped<Product>(
+          container.read(dbProvider).connection(),
+          QStringLiteral("SELECT name, price_paisa, track_units FROM products WHERE id = ? AND deleted_at IS NULL"),
+          [](const sqlite::Statement& st) { return Product{st.text(0), st.i64(1), st.i64(2) != 0}; }, *args_.item);
+      if (!found.isEmpty()) {
+        ItemLine line;
+        line.productId = args_.item;
+        line.name = found[0].name;
+        line.rate = found[0].price > 0 ? rupees(found[0].price) : QString();
+        line.trackUnits = found[0].trackUnits;
+        lines_ << line;
+      }
+    }
     // A paused app keeps what was typed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
@@ -748,8 +768,11 @@ QCoro::Task<bool> NewKhataScreen::save() {
       const UpdateOutcome out = updateKhataFromForm(repos, f, loaded_, perms(), legs, mayTake);
       saving_ = false;
       scheduleRender();
-      if (out == UpdateOutcome::DeletedAccount) {
-        showSnack(this, currentStrings()[Txt::entryIntoDeletedAccount]);
+      if (out != UpdateOutcome::Written) {
+        const Strings& s = currentStrings();
+        showSnack(this, out == UpdateOutcome::KhataClosed
+                            ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
+                            : s[Txt::entryIntoDeletedAccount]);
         co_return false;
       }
       nk::requestSync(c, &c);
