@@ -22,6 +22,7 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "features/common/form_aids.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/new_khata/planner_form.h"
@@ -139,6 +140,18 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
             3);
 }
 
+TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  EXPECT_FALSE(s->dirty());  // the customer came with the route
+  s->findChild<QLineEdit*>("khDesc")->setText("blue fan");
+  EXPECT_TRUE(s->dirty());
+  auto* guard = root->findChild<DiscardGuard*>();
+  ASSERT_TRUE(guard);
+  EXPECT_FALSE(guard->canPop());
+  settle();
+  EXPECT_TRUE(guard->asking());
+}
+
 TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
   run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
       "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
@@ -176,6 +189,7 @@ TEST_F(NewKhataScreenTest, EditsAKhata) {
   settle();
   s = root->findChild<NewKhataScreen*>();
   ASSERT_TRUE(s && s->isEdit());
+  EXPECT_FALSE(s->dirty());
   EXPECT_EQ(s->kind(), KhataKind::Credit);
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
   EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "30");

@@ -33,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
@@ -305,7 +306,28 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   }
   rebuildLines();
   recalcLines();
+  if (isEdit()) editBaseline_ = editSignature();
   scheduleRender();
+}
+
+QString NewKhataScreen::editSignature() const {
+  const KhataForm f = formValues();
+  QStringList parts{QString::number(int(f.kind)), f.partyId.value_or(QString()), f.guarantorIds.join(QLatin1Char(',')),
+                    f.description, f.privateNote, f.khataNoText, f.totalText, f.advanceText, f.itemNameText,
+                    f.openedAt.date().toString(Qt::ISODate), f.dueDate ? f.dueDate->date().toString(Qt::ISODate) : QString(),
+                    loaded_.planRemoved ? QStringLiteral("1") : QStringLiteral("0")};
+  for (const auto& l : f.lines) parts << l.name << l.qty << l.rate << l.discount << l.discountKind;
+  return parts.join(QChar(0x1f));
+}
+
+bool NewKhataScreen::dirty() const {
+  if (saving_) return false;
+  if (isEdit()) return !editBaseline_.isEmpty() && editSignature() != editBaseline_;
+  if (party_ && !args_.party) return true;
+  if (!total_->text().trimmed().isEmpty() || !desc_->text().trimmed().isEmpty()) return true;
+  for (const auto& l : lines_)
+    if (l.hasContent()) return true;
+  return false;
 }
 
 NewKhataScreen::~NewKhataScreen() {
@@ -776,6 +798,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
         co_return false;
       }
       nk::requestSync(c, &c);
+      editBaseline_ = editSignature();
       AppRouter::instance().pop();
       co_return true;
     }
@@ -972,7 +995,12 @@ void registerNewKhataScreens(ProviderContainer& container) {
                    a.party = match.args.optStr(QStringLiteral("party"));
                    a.item = match.args.optStr(QStringLiteral("item"));
                    if (match.args.has(QStringLiteral("id"))) a.id = match.args.str(QStringLiteral("id"));
-                   return new NewKhataScreen(c, a, parent);
+                   auto* screen = new NewKhataScreen(c, a, parent);
+                   const Strings& s = currentStrings();
+                   QPointer<NewKhataScreen> guarded(screen);
+                   return new DiscardGuard(
+                       true, [guarded] { return guarded && guarded->dirty(); }, screen, s[Txt::discardQ],
+                       s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
                  });
   registerInstallmentPlannerScreen(container);
 }

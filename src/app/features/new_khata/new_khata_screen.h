@@ -61,6 +61,9 @@ class NewKhataScreen : public Screen {
   const QList<khata::ItemLine>& lines() const { return lines_; }
   const std::optional<khata::InstallmentDraft>& plan() const { return planDraft_; }
   bool amountsLocked() const;
+  // Unsaved input: a create form with anything chosen or typed; an edit form that
+  // differs from what was loaded (or last saved).
+  bool dirty() const;
   khata::KhataForm formValues() const;
   // The save button: the checks, then the one action; true when written.
   QCoro::Task<bool> save();
@@ -70,6 +73,7 @@ class NewKhataScreen : public Screen {
 
  private:
   void load();
+  QString editSignature() const;
   void rebuildLines();
   void recalcLines();
   void refreshTotals();
@@ -102,6 +106,7 @@ class NewKhataScreen : public Screen {
   bool hasStoredPlan_ = false;
   bool hasLaterEntries_ = false;
   QString name_ = QStringLiteral("Khata");
+  QString editBaseline_;
 
   QToolButton* back_;
   QLabel* title_;
