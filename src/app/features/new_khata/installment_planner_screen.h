@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/db/watch.h"
 #include "core/khata/installment_draft.h"
 #include "core/nav/screen.h"

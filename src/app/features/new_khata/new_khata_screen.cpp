@@ -39,6 +39,7 @@
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/nk_support.h"
 #include "features/new_khata/nk_texts.h"
+#include "features/new_khata/planner_form.h"
 
 namespace qirvane {
 
