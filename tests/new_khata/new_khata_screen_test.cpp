@@ -17,6 +17,7 @@
 #include "core/khata/khata_draft.h"
 #include "core/nav/app_router.h"
 #include "core/util/clock.h"
+#include "db/tables/wallets.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/prefs/account_notifiers.h"
@@ -138,6 +139,28 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
                   "WHERE p.khata_id = ? AND i.deleted_at IS NULL",
                   inst),
             3);
+}
+
+TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->findChild<QLineEdit*>("khAdvance")->setText("50");
+  settle();
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  // Parts that do not add up keep the form open with the card's error.
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 1000}}});
+  ASSERT_FALSE(await(s->save()));
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}});
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  const QString adv = query::scalar<QString>(db->connection(),
+                                             "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
+  EXPECT_EQ(liveLegs(adv), 2);
+  EXPECT_EQ(walletBalance("bank"), 2000);
 }
 
 TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {

@@ -36,6 +36,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
+#include "features/wallets/payment_split_card.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/nk_support.h"
 #include "features/new_khata/nk_texts.h"
@@ -178,6 +179,15 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   advanceWarn_->setObjectName(QStringLiteral("khAdvanceWarn"));
   advanceWarn_->setWordWrap(true);
   l->addWidget(advanceWarn_);
+  {
+    PaymentSplitCardInputs in;
+    in.businessId = businessId().value_or(QString());
+    in.value = advanceSplit_;
+    fillPaymentInputsFrom(container, in);
+    splitCard_ = new PaymentSplitCard(in, body);
+    splitCard_->setObjectName(QStringLiteral("khSplitCard"));
+    l->addWidget(splitCard_);
+  }
   connect(total_, &QLineEdit::editingFinished, this, [this] {
     if (amountsLocked()) return;
     applyTypedTotal(lines_, typedPaisa(total_->text()));
@@ -682,6 +692,40 @@ void NewKhataScreen::refreshTotals() {
                                   QStringLiteral("Received is more than the total — lower it, or add more items.")));
   itemsErrorLabel_->setVisible(!itemsError_.isEmpty());
   itemsErrorLabel_->setText(QStringLiteral("\u26A0 ") + itemsError_);
+  refreshSplitCard();
+}
+
+bool NewKhataScreen::mayTakePayment() const {
+  if (!container_) return false;
+  const bool money = perms().has(isEdit() ? permkey::editEntry : permkey::addEntry);
+  if (!money || !nk::khataWalletsOn(*container_) || receivedPaisa(formValues()) <= 0) return false;
+  return !isEdit() || (!amountsLocked() && mode_ != KhataKind::Installments);
+}
+
+void NewKhataScreen::setAdvanceSplit(const PaymentSplit& split) {
+  advanceSplit_ = split;
+  splitError_.reset();
+  refreshSplitCard();
+}
+
+void NewKhataScreen::refreshSplitCard() {
+  if (!splitCard_ || !container_) return;
+  const bool on = mayTakePayment() && businessId().has_value();
+  splitCard_->setVisible(on);
+  if (!on) return;
+  PaymentSplitCardInputs in;
+  in.businessId = *businessId();
+  in.title = currentStrings()[Txt::moneyReceivedIn];
+  in.totalPaisa = receivedPaisa(formValues());
+  in.value = advanceSplit_;
+  in.enabled = !saving_;
+  in.errorText = splitError_;
+  fillPaymentInputsFrom(*container_, in);
+  QPointer<NewKhataScreen> self(this);
+  in.onChanged = [self](const PaymentSplit& split) {
+    if (self) self->setAdvanceSplit(split);
+  };
+  splitCard_->setInputs(in);
 }
 
 KhataForm NewKhataScreen::formValues() const {
@@ -703,7 +747,13 @@ KhataForm NewKhataScreen::formValues() const {
   f.advanceText = advance_->text();
   f.itemNameText = itemName_->text();
   f.plan = planDraft_;
-  f.split = planDraft_ && planDraft_->split ? *planDraft_->split : QList<DraftLeg>{DraftLeg{}};
+  if (planDraft_ && planDraft_->split) {
+    f.split = *planDraft_->split;
+  } else {
+    for (const auto& leg : advanceSplit_.legs)
+      f.split << DraftLeg{leg.account ? std::optional<QString>(leg.account->id()) : std::nullopt, leg.amountPaisa};
+    if (f.split.isEmpty()) f.split << DraftLeg{};
+  }
   return f;
 }
 
@@ -735,8 +785,9 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
                                 QStringLiteral("Received is more than the total — lower it, or add more items.")));
       return;
     case FormRefusal::SplitMismatch:
-      showSnack(this, fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(receivedPaisa(formValues()),
-                                                                                        nk::currencyOf(*container_, businessId()))}}));
+      splitError_ = fill(s[Txt::partsMustAddUp], {{QStringLiteral("{r}"), formatPaisa(receivedPaisa(formValues()),
+                                                                                     nk::currencyOf(*container_, businessId()))}});
+      refreshSplitCard();
       return;
   }
 }

@@ -17,6 +17,7 @@
 #include "core/khata/khata_form.h"
 #include "core/nav/screen.h"
 #include "db/tables/parties.h"
+#include "features/wallets/payment_leg_resolver.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -29,6 +30,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class PaymentSplitCard;
 class ProviderContainer;
 
 class NewKhataScreen : public Screen {
@@ -60,6 +62,7 @@ class NewKhataScreen : public Screen {
   void applyPlannerResult(const khata::InstallmentDraft& draft);
   const QList<khata::ItemLine>& lines() const { return lines_; }
   const std::optional<khata::InstallmentDraft>& plan() const { return planDraft_; }
+  void setAdvanceSplit(const PaymentSplit& split);
   bool amountsLocked() const;
   // Unsaved input: a create form with anything chosen or typed; an edit form that
   // differs from what was loaded (or last saved).
@@ -77,6 +80,8 @@ class NewKhataScreen : public Screen {
   void rebuildLines();
   void recalcLines();
   void refreshTotals();
+  bool mayTakePayment() const;
+  void refreshSplitCard();
   void showRefusal(khata::FormRefusal r);
   QCoro::Task<> pickCustomer();
   QCoro::Task<> pickGuarantor();
@@ -97,6 +102,8 @@ class NewKhataScreen : public Screen {
   QDateTime openedAt_;
   std::optional<QDateTime> dueDate_;
   QString itemsError_;
+  PaymentSplit advanceSplit_{{PaymentLeg{std::nullopt, 0}}};
+  std::optional<QString> splitError_;
   bool saving_ = false;
   bool spreading_ = false;
   bool offeringDraft_ = false;
@@ -133,6 +140,7 @@ class NewKhataScreen : public Screen {
   QLabel* advanceLabel_;
   QLineEdit* advance_;
   QLabel* advanceWarn_;
+  PaymentSplitCard* splitCard_ = nullptr;
   QLabel* openedLabel_;
   QDateEdit* opened_;
   QCheckBox* dueOn_;
