@@ -343,7 +343,12 @@ bool NewKhataScreen::dirty() const {
 
 NewKhataScreen::~NewKhataScreen() {
   // Leaving the form drops the draft it wrote; only a process that ended keeps one.
-  if (draftSaved_ && container_) clearDraft();
+  if (!draftSaved_ || !container_) return;
+  try {
+    clearDraft();
+  } catch (const std::exception&) {
+    // The account is closing; its draft goes with it.
+  }
 }
 
 KhataDraft NewKhataScreen::snapshotDraft() const {
