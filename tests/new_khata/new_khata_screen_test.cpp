@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/controls_test_util.h"
@@ -161,6 +162,26 @@ TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
                                              "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
   EXPECT_EQ(liveLegs(adv), 2);
   EXPECT_EQ(walletBalance("bank"), 2000);
+}
+
+TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  click(s->findChild<QToolButton*>("khDiscountOpen0"));
+  settle();
+  auto* box = s->findChild<QLineEdit*>("khDiscountBox0");
+  ASSERT_TRUE(box);
+  QTest::keyClicks(box, "15");
+  EXPECT_EQ(s->lines()[0].netPaisa(), 8500);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "85");
+  click(s->findChild<QToolButton*>("khDiscountKind0"));  // to percent: the typed text goes
+  settle();
+  EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
+  EXPECT_TRUE(s->lines()[0].discount.isEmpty());
+  QTest::keyClicks(s->findChild<QLineEdit*>("khDiscountBox0"), "10");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 9000", newestKhata()), 1);
 }
 
 TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {

@@ -618,7 +618,14 @@ void NewKhataScreen::rebuildLines() {
     remove->setObjectName(QStringLiteral("khLineRemove%1").arg(i));
     remove->setText(QStringLiteral("\u2715"));
     remove->setToolTip(s[Txt::remove]);
+    auto* discountDoor = new QToolButton(card);
+    discountDoor->setObjectName(QStringLiteral("khDiscountOpen%1").arg(i));
+    discountDoor->setText(QStringLiteral("%"));
+    discountDoor->setCheckable(true);
+    discountDoor->setChecked(lines_[i].discountOpen);
+    discountDoor->setToolTip(s[Txt::discount]);
     top->addWidget(name, 1);
+    top->addWidget(discountDoor);
     top->addWidget(remove);
     auto* row = new QHBoxLayout;
     auto* qty = new QLineEdit(lines_[i].qty, card);
@@ -638,6 +645,55 @@ void NewKhataScreen::rebuildLines() {
     row->addWidget(net);
     v->addLayout(top);
     v->addLayout(row);
+    if (lines_[i].discountOpen) {
+      auto* drow = new QHBoxLayout;
+      auto* disc = new QLineEdit(lines_[i].discount, card);
+      disc->setObjectName(QStringLiteral("khDiscountBox%1").arg(i));
+      disc->setPlaceholderText(s[Txt::discount]);
+      auto* kind = new QToolButton(card);
+      kind->setObjectName(QStringLiteral("khDiscountKind%1").arg(i));
+      kind->setText(lines_[i].discountKind == kDiscountPct ? QStringLiteral("%") : currency);
+      auto* off = new QLabel(card);
+      off->setObjectName(QStringLiteral("khDiscountOff%1").arg(i));
+      const qint64 d = lines_[i].discountPaisa();
+      off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
+      tint(off, QPalette::WindowText, money().negative);
+      drow->addWidget(disc, 1);
+      drow->addWidget(kind);
+      drow->addWidget(off);
+      v->addLayout(drow);
+      connect(disc, &QLineEdit::textEdited, this, [this, i, off, net, currency](const QString& t) {
+        if (i >= lines_.size()) return;
+        lines_[i].discount = t;
+        const qint64 d = lines_[i].discountPaisa();
+        off->setText(d >= 1 ? QStringLiteral("\u2212 ") + formatPaisa(d, currency) : QString());
+        net->setText(formatPaisa(lines_[i].netPaisa(), currency));
+        recalcLines();
+      });
+      connect(kind, &QToolButton::clicked, this, [this, i] {
+        if (i >= lines_.size()) return;
+        // Switching the kind empties what was typed.
+        lines_[i].discountKind = lines_[i].discountKind == kDiscountPct ? kDiscountAmount : kDiscountPct;
+        lines_[i].discount.clear();
+        rebuildLines();
+        recalcLines();
+      });
+    }
+    if (lines_[i].belowMinRate()) {
+      auto* warn = new QLabel(fill(nk::keyed(s, "nkhBelowMin", QStringLiteral("Below your lowest rate {x} — sell anyway?")),
+                                   {{QStringLiteral("{x}"), formatPaisa(*lines_[i].minPricePaisa, currency)}}),
+                              card);
+      warn->setObjectName(QStringLiteral("khBelowMin%1").arg(i));
+      tint(warn, QPalette::WindowText, sky().warn);
+      v->addWidget(warn);
+    }
+    connect(discountDoor, &QToolButton::clicked, this, [this, i](bool open) {
+      if (i >= lines_.size()) return;
+      lines_[i].discountOpen = open;
+      if (!open) lines_[i].discount.clear();
+      rebuildLines();
+      recalcLines();
+    });
     const auto changed = [this, i, name, qty, rate, net, currency] {
       if (i >= lines_.size()) return;
       lines_[i].name = name->text();
