@@ -107,9 +107,13 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
   s->findChild<QLineEdit*>("khAdvance")->setText("30");
   s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
   s->addGuarantor(party("g1"));
+  s->addGuarantor(party("p1"));
+  s->renderNow();
+  click(s->findChild<QToolButton*>("khGuarantorRemove1"));  // the second one goes again
   settle();
   ASSERT_TRUE(await(s->save()));
   const QString credit = newestKhata();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ?", credit), 1);
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000 AND note = 'Fan'", credit), 1);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 3000", credit), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ? AND guarantor_party_id = 'g1'", credit), 1);

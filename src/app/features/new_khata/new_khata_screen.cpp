@@ -248,18 +248,14 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   addGuarantor_->setObjectName(QStringLiteral("khAddGuarantor"));
   addGuarantor_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   connect(addGuarantor_, &QPushButton::clicked, this, [this] { spawn(pickGuarantor(), this, QStringLiteral("guarantor")); });
-  clearGuarantors_ = new QPushButton(body);
-  clearGuarantors_->setObjectName(QStringLiteral("khClearGuarantors"));
-  clearGuarantors_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(clearGuarantors_, &QPushButton::clicked, this, [this] {
-    guarantors_.clear();
-    scheduleRender();
-  });
+  guarantorRows_ = new QWidget(body);
+  guarantorRowsLayout_ = new QVBoxLayout(guarantorRows_);
+  guarantorRowsLayout_->setContentsMargins(0, 0, 0, 0);
   gRow->addWidget(addGuarantor_);
-  gRow->addWidget(clearGuarantors_);
   gRow->addStretch(1);
   l->addWidget(guarantorsLabel_);
   l->addWidget(guarantorList_);
+  l->addWidget(guarantorRows_);
   l->addLayout(gRow);
 
   noteLabel_ = sectionLabel(body);
@@ -1076,9 +1072,33 @@ void NewKhataScreen::render() {
   guarantorList_->setText(names.join(QLatin1Char('\n')));
   for (QWidget* w : std::initializer_list<QWidget*>{guarantorsLabel_, guarantorList_, addGuarantor_})
     w->setVisible(guarantors);
-  guarantorList_->setVisible(guarantors && !guarantors_.isEmpty());
-  clearGuarantors_->setVisible(guarantors && !guarantors_.isEmpty());
-  clearGuarantors_->setText(s[Txt::remove]);
+  guarantorList_->setVisible(false);
+  guarantorRows_->setVisible(guarantors && !guarantors_.isEmpty());
+  // One row per guarantor with its own remove button.
+  while (QLayoutItem* item = guarantorRowsLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  for (int i = 0; i < guarantors_.size(); ++i) {
+    auto* row = new QWidget(guarantorRows_);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(new QLabel(QStringLiteral("\U0001F6E1 ") + guarantors_[i].name() + QStringLiteral("  \u00B7  ") +
+                                s[Txt::guarantor],
+                            row),
+                 1);
+    auto* x = new QToolButton(row);
+    x->setObjectName(QStringLiteral("khGuarantorRemove%1").arg(i));
+    x->setText(QStringLiteral("\u2715"));
+    x->setToolTip(s[Txt::remove]);
+    const QString id = guarantors_[i].id();
+    connect(x, &QToolButton::clicked, this, [this, id] {
+      guarantors_.removeIf([&](const db::Party& p) { return p.id() == id; });
+      scheduleRender();
+    });
+    h->addWidget(x);
+    guarantorRowsLayout_->addWidget(row);
+  }
   addGuarantor_->setText(s[Txt::nkAddGuarantor] + QStringLiteral(" (") + s[Txt::optional] + QLatin1Char(')'));
   const bool note = pm.has(permkey::viewPrivateNotes);
   noteLabel_->setText(s[Txt::privateNote]);

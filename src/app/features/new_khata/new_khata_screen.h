@@ -149,7 +149,9 @@ class NewKhataScreen : public Screen {
   QLabel* guarantorsLabel_;
   QLabel* guarantorList_;
   QPushButton* addGuarantor_;
-  QPushButton* clearGuarantors_;
+  QWidget* guarantorRows_;
+  QVBoxLayout* guarantorRowsLayout_;
+  int builtGuarantors_ = -1;
   QLabel* noteLabel_;
   QLineEdit* privateNote_;
   QPushButton* save_;
