@@ -73,8 +73,6 @@ inline const char* const kUnbuiltProviders[] = {
 inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
     "KhatasScreen",
-    "NewKhataScreen",
-    "InstallmentPlannerScreen",
     "KhataHistoryScreen",
     "KhataGroupsScreen",
     "KhataGroupDetailScreen",

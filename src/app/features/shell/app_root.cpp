@@ -11,6 +11,7 @@
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
 #include "features/ledger/ledger_screens.h"
+#include "features/new_khata/new_khata_screen.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/home/home_screen.h"
@@ -32,6 +33,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerLedgerScreens(container);
   registerWalletScreens(container);
   registerHomeScreens(container);
+  registerNewKhataScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

@@ -1,0 +1,139 @@
+#include "core/khata/installment_schedule.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+
+namespace qirvane::khata {
+
+namespace {
+QDateTime midnightOf(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+QDate lastDayOf(int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); }
+}  // namespace
+
+qint64 roundPaisa(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::round(value);  // halves away from zero
+  if (r >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (r <= -9.2e18) return std::numeric_limits<qint64>::min();
+  return qint64(r);
+}
+
+QDateTime addMonthsClamped(const QDateTime& date, int months) {
+  const QDate d = date.date();
+  const int m0 = (d.month() - 1) + months;
+  int year = d.year() + m0 / 12;
+  int month = m0 % 12;
+  if (month < 0) {
+    month += 12;
+    year -= 1;
+  }
+  month += 1;
+  const QDate last = lastDayOf(year, month);
+  return midnightOf(QDate(year, month, std::min(d.day(), last.day())));
+}
+
+QDateTime dueDateForSeq(const QDateTime& start, int index, const QString& frequency) {
+  const QDate day = start.date();
+  // Calendar days: a week across a clock change is still seven dates on.
+  if (frequency == kWeekly) return midnightOf(day.addDays(qint64(index) * 7));
+  return addMonthsClamped(midnightOf(day), index);
+}
+
+QList<ScheduleRow> suggestSchedule(qint64 totalPaisa, int count, const QDateTime& start, const QString& frequency) {
+  QList<ScheduleRow> rows;
+  if (count < 1) return rows;
+  const qint64 each = (totalPaisa / count) / 100 * 100;
+  qint64 before = 0;
+  for (int i = 0; i < count; ++i) {
+    ScheduleRow r;
+    r.seq = i + 1;
+    r.dueDate = dueDateForSeq(start, i, frequency);
+    r.amountPaisa = i == count - 1 ? totalPaisa - before : each;
+    before += r.amountPaisa;
+    rows << r;
+  }
+  return rows;
+}
+
+QDateTime firstMonthlyDueAfter(int dueDay, const QDateTime& from) {
+  const QDate f = from.date();
+  const QDate target = QDate(f.year(), f.month(), 1).addMonths(1);
+  const QDate last = lastDayOf(target.year(), target.month());
+  return midnightOf(QDate(target.year(), target.month(), std::clamp(dueDay, 1, last.day())));
+}
+
+qint64 installmentMarkup(qint64 principalPaisa, double pct) {
+  if (!std::isfinite(pct) || principalPaisa <= 0 || pct <= 0) return 0;
+  return roundPaisa(double(principalPaisa) * pct / 100.0);
+}
+
+qint64 scheduleSum(const QList<ScheduleRow>& rows) {
+  qint64 sum = 0;
+  for (const auto& r : rows) sum += r.amountPaisa;
+  return sum;
+}
+
+qint64 balancingLastAmount(const QList<ScheduleRow>& rows, qint64 totalPaisa) {
+  if (rows.isEmpty()) return 0;
+  qint64 before = 0;
+  for (int i = 0; i + 1 < rows.size(); ++i) before += rows[i].amountPaisa;
+  return totalPaisa - before;
+}
+
+QList<RolledDue> rolledInstallmentDues(const QList<InstallmentDue>& rows, const QDateTime& now) {
+  QList<RolledDue> out;
+  const QDate today = now.date();
+  qint64 carry = 0;
+  for (int i = 0; i < rows.size(); ++i) {
+    const qint64 remaining = std::max<qint64>(rows[i].amountPaisa - rows[i].paidPaisa, 0);
+    if (remaining == 0) {
+      out << RolledDue{0, false};
+      continue;
+    }
+    carry += remaining;
+    if (i + 1 < rows.size() && rows[i + 1].dueDate.date() <= today) {
+      out << RolledDue{0, true};
+      continue;
+    }
+    out << RolledDue{carry, false};
+    carry = 0;
+  }
+  if (carry > 0 && !out.isEmpty()) out.last() = RolledDue{out.last().amountPaisa + carry, false};
+  return out;
+}
+
+QString installmentStatus(qint64 amountPaisa, const QDateTime& dueDate, qint64 paidPaisa, const QDateTime& now) {
+  if (paidPaisa >= amountPaisa) return QStringLiteral("paid");
+  if (dueDate.date() < now.date()) return QStringLiteral("overdue");
+  if (paidPaisa <= 0) return QStringLiteral("pending");
+  return QStringLiteral("partial");
+}
+
+QString paisaToRupees(qint64 paisa) {
+  const bool negative = paisa < 0;
+  const quint64 abs = negative ? quint64(0) - quint64(paisa) : quint64(paisa);
+  QString text = QString::number(abs / 100);
+  if (abs % 100 != 0) text += QLatin1Char('.') + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+  return negative ? QLatin1Char('-') + text : text;
+}
+
+qint64 rupeesToPaisa(const QString& text) {
+  bool ok = false;
+  const double v = text.trimmed().toDouble(&ok);
+  if (!ok) return 0;
+  return roundPaisa(v * 100.0);
+}
+
+QString fmtPct(double x) {
+  if (!std::isfinite(x)) return QStringLiteral("0");
+  if (x == std::floor(x) && std::abs(x) < 1e15) return QString::number(qint64(x));
+  return QString::number(x, 'g', QLocale::FloatingPointShortest);
+}
+
+bool sameDay(const QDateTime& a, const QDateTime& b) { return a.date() == b.date(); }
+
+}  // namespace qirvane::khata

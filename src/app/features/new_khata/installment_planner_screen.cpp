@@ -1,0 +1,261 @@
+#include "features/new_khata/installment_planner_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/khata/khata_opening.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/installment_repo.h"
+#include "core/repos/khata_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/snack_bar.h"
+#include "features/new_khata/nk_support.h"
+#include "features/new_khata/nk_texts.h"
+#include "features/new_khata/planner_form.h"
+
+namespace qirvane {
+
+using namespace khata;
+
+KhataPlanSeed seedKhataPlan(AppDb& db, const QString& khataId, const std::optional<db::InstallmentPlan>& plan,
+                            const std::optional<QDateTime>& date) {
+  KhataPlanSeed seed;
+  const OpeningAmounts amounts = openingAmountsOf(db, khataId);
+  const auto khata = Phase1Queries(db).getKhata(khataId);
+  const OpeningEntries open = openingEntriesOf(db, khataId);
+  const int lineCount = open.gave ? int(RedesignHomeQueries(db).entrySaleItems(open.gave->id()).size()) : 0;
+  seed.principalPaisa = amounts.totalPaisa;
+  seed.advancePaisa = amounts.advancePaisa;
+  seed.spread = lineCount > 0;
+  seed.businessId = khata ? khata->businessId() : (plan ? plan->businessId() : QString());
+  seed.khataDate = date ? *date : (khata ? khata->openedAt() : QDateTime::currentDateTime());
+  if (!plan) return seed;
+  seed.advancePaisa = plan->downPaymentPaisa();
+  const QList<db::Installment> rows = Phase3Queries(db).installmentsOfPlan(plan->id());
+  InstallmentDraft d;
+  d.markupPaisa = std::max<qint64>(0, plan->totalPaisa() - amounts.totalPaisa);
+  const qint64 base = amounts.totalPaisa - plan->downPaymentPaisa();
+  d.profitPct = base >= 1 ? std::round(double(d.markupPaisa) * 100.0 / double(base) * 100.0) / 100.0 : 0.0;
+  d.frequency = plan->frequency() == kWeekly ? kWeekly : kMonthly;
+  if (d.frequency == kMonthly && !rows.isEmpty()) d.dueDay = rows[rows.size() > 1 ? 1 : 0].dueDate().date().day();
+  d.count = rows.isEmpty() ? 3 : int(rows.size());
+  for (const auto& r : rows) d.rows << khata::ScheduleRow{r.seq(), r.dueDate(), r.amountPaisa(), r.paidPaisa()};
+  d.totalPaisa = amounts.totalPaisa;
+  d.downPaymentPaisa = plan->downPaymentPaisa();
+  d.khataDate = seed.khataDate;
+  seed.draft = d;
+  return seed;
+}
+
+namespace {
+struct OpeningRefused {};
+}  // namespace
+
+PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::optional<db::InstallmentPlan>& current,
+                       const InstallmentDraft& draft, bool spread) {
+  AppDb& db = c.read(dbProvider);
+  EntryRepo& entries = c.read(entryRepoProvider);
+  const LedgerPermissions& perms = c.read(ledgerPermissionsProvider);
+  const QString actor = nk::actor();
+  const auto device = nk::deviceId(c);
+  try {
+    return db.asOneAction([&]() -> PlanSave {
+      const auto k = Phase1Queries(db).getKhata(khataId);
+      if (!k) return PlanSave::Missing;
+      const QString business = current ? current->businessId() : k->businessId();
+      if (draft.khataDate && !sameDay(*draft.khataDate, k->openedAt())) {
+        KhataDetails d;
+        d.actorUserId = actor;
+        d.description = k->description();
+        d.dueDate = k->dueDate();
+        d.name = k->name();
+        d.openedAt = *draft.khataDate;
+        c.read(khataRepoProvider).updateDetails(perms, khataId, d);
+        entries.alignPrincipalDate(khataId, *draft.khataDate);
+      }
+      const QDateTime opened = draft.khataDate.value_or(k->openedAt());
+      OpeningLegs legs = KeepLegs{};
+      if (draft.split && !draft.split->isEmpty()) {
+        const auto resolved = nk::legsFor(c, business, *draft.split, draft.downPaymentPaisa);
+        if (resolved && !resolved->isEmpty()) legs = resolved;
+      }
+      ApplyOpening a{actor, draft.downPaymentPaisa, business, khataId, legs, opened, draft.totalPaisa, device};
+      if (!applyOpeningAmounts(db, entries, a)) throw OpeningRefused{};
+      if (spread) {
+        const OpeningEntries open = openingEntriesOf(db, khataId);
+        entries.spreadPrincipalSaleItems(open.gave ? std::optional<QString>(open.gave->id()) : std::nullopt, khataId,
+                                         draft.totalPaisa);
+      }
+      PlanArgs p;
+      p.actorUserId = actor;
+      p.businessId = business;
+      p.deviceId = device;
+      p.downPaymentPaisa = draft.downPaymentPaisa;
+      p.frequency = draft.frequency;
+      p.khataId = khataId;
+      p.markupPaisa = draft.markupPaisa;
+      for (const auto& r : draft.rows) p.rows << qirvane::ScheduleRow{r.seq, r.dueDate, r.amountPaisa, 0};
+      p.totalPaisa = draft.totalPaisa + draft.markupPaisa;
+      InstallmentRepo& repo = c.read(installmentRepoProvider);
+      const PlanResult res = current ? repo.replacePlan(perms, *current, p) : repo.createPlan(perms, p);
+      if (res.result != LedgerResult::Written)
+        throw AppError::withCode(QStringLiteral("plan_refused"), ledgerResultCode(res.result));
+      return PlanSave::Saved;
+    });
+  } catch (const OpeningRefused&) {
+    const auto k = Phase1Queries(db).getKhata(khataId);
+    return k && k->status() == QLatin1String("closed") ? PlanSave::KhataClosed : PlanSave::DeletedAccount;
+  }
+}
+
+InstallmentPlannerScreen::InstallmentPlannerScreen(ProviderContainer& container, PlannerScreenArgs args, QWidget* parent)
+    : Screen(parent), container_(&container), args_(std::move(args)) {
+  setObjectName(QStringLiteral("InstallmentPlannerScreen"));
+  setAutoFillBackground(true);
+  auto* bar = new QHBoxLayout;
+  back_ = new QToolButton(this);
+  back_->setObjectName(QStringLiteral("plannerBack"));
+  back_->setText(QStringLiteral("\u2190"));
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (NavStack* s = NavStack::of(this)) s->pop();
+  });
+  title_ = new QLabel(this);
+  QFont f = title_->font();
+  f.setPixelSize(20);
+  f.setBold(true);
+  title_->setFont(f);
+  cancelPlan_ = new QToolButton(this);
+  cancelPlan_->setObjectName(QStringLiteral("plannerCancelPlan"));
+  cancelPlan_->setText(QStringLiteral("\u2715"));
+  cancelPlan_->setVisible(false);
+  connect(cancelPlan_, &QToolButton::clicked, this, [this] { spawn(cancelPlan(), this, QStringLiteral("cancel plan")); });
+  bar->addWidget(back_);
+  bar->addWidget(title_, 1);
+  bar->addWidget(cancelPlan_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* holder = new QWidget(scroll);
+  body_ = new QVBoxLayout(holder);
+  scroll->setWidget(holder);
+  auto* l = new QVBoxLayout(this);
+  l->addLayout(bar);
+  l->addWidget(scroll, 1);
+
+  if (!args_.khataId) {
+    PlannerForm::Inputs in;
+    in.model.principalPaisa = args_.goodsPaisa;
+    in.model.advancePaisa = args_.downPaymentPaisa;
+    in.model.draft = args_.draft;
+    in.model.khataDate = args_.date;
+    in.model.spread = args_.hasLines;
+    in.currency = args_.currency;
+    in.submitLabel = currentStrings()[Txt::useThisPlan];
+    QPointer<InstallmentPlannerScreen> self(this);
+    in.onSubmit = [self](const InstallmentDraft& d) {
+      if (!self) return;
+      if (NavStack* s = NavStack::of(self)) s->pop(QVariant::fromValue(d));
+    };
+    form_ = new PlannerForm(container, in, holder);
+    form_->setMaximumWidth(720);
+    body_->addWidget(form_, 0, Qt::AlignHCenter);
+  } else {
+    planWatch_ = Phase3Queries(container.read(dbProvider)).watchPlanForKhata(*args_.khataId);
+    planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& plan) { showPlan(plan); });
+  }
+  scheduleRender();
+}
+
+void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>& plan) {
+  if (!container_) return;
+  // The body changes only when a plan comes into being or goes.
+  if (shown_ && plan.has_value() == plan_.has_value() && (!plan || plan->id() == plan_->id())) return;
+  shown_ = true;
+  plan_ = plan;
+  if (form_) form_->deleteLater();
+  const KhataPlanSeed seed = seedKhataPlan(container_->read(dbProvider), *args_.khataId, plan, args_.date);
+  PlannerForm::Inputs in;
+  in.model.principalPaisa = seed.principalPaisa;
+  in.model.advancePaisa = seed.advancePaisa;
+  in.model.draft = seed.draft;
+  in.model.khataDate = seed.khataDate;
+  in.model.spread = seed.spread;
+  in.currency = nk::currencyOf(*container_, seed.businessId);
+  in.submitLabel = currentStrings()[Txt::savePlan];
+  QPointer<InstallmentPlannerScreen> self(this);
+  const bool spread = seed.spread;
+  in.onSubmit = [self, spread](const InstallmentDraft& d) {
+    if (!self || !self->container_) return;
+    const PlanSave r = saveKhataPlan(*self->container_, *self->args_.khataId, self->plan_, d, spread);
+    if (r == PlanSave::DeletedAccount || r == PlanSave::KhataClosed) {
+      // The reason that applied: a closed khata, or money tied to a deleted account.
+      const Strings& s = currentStrings();
+      showSnack(self, r == PlanSave::KhataClosed
+                          ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
+                          : s[Txt::entryIntoDeletedAccount]);
+      return;
+    }
+    if (r != PlanSave::Saved) return;
+    nk::requestSync(*self->container_, self->container_);
+    if (NavStack* s = NavStack::of(self)) s->pop();
+  };
+  form_ = new PlannerForm(*container_, in, body_->parentWidget());
+  form_->setMaximumWidth(720);
+  body_->addWidget(form_, 0, Qt::AlignHCenter);
+  scheduleRender();
+}
+
+QCoro::Task<> InstallmentPlannerScreen::cancelPlan() {
+  QPointer<InstallmentPlannerScreen> self(this);
+  if (!plan_ || !container_) co_return;
+  const db::InstallmentPlan plan = *plan_;
+  const Strings& s = currentStrings();
+  auto ask = confirmDialog(this, nk::keyed(s, "nkhCancelPlanBody", QStringLiteral("Cancel this plan? The record is kept.")),
+                           s[Txt::cancelPlan], s[Txt::cancelPlan], QStringLiteral("Cancel"));
+  const bool yes = co_await ask;
+  if (!self || !yes || !self->container_) co_return;
+  ProviderContainer& c = *self->container_;
+  c.read(installmentRepoProvider).removePlan(c.read(ledgerPermissionsProvider), nk::actor(), plan);
+  if (NavStack* st = NavStack::of(self)) st->pop();
+}
+
+void InstallmentPlannerScreen::render() {
+  const Strings& s = currentStrings();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, sky().canvas);
+  setPalette(p);
+  title_->setText(plan_ ? s[Txt::editPlan] : s[Txt::installmentPlan]);
+  cancelPlan_->setVisible(plan_.has_value());
+  cancelPlan_->setToolTip(s[Txt::cancelPlan]);
+  if (form_) form_->retranslate();
+}
+
+void registerInstallmentPlannerScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("InstallmentPlannerScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   PlannerScreenArgs a;
+                   a.khataId = match.args.str(QStringLiteral("khataId"));
+                   a.date = match.args.date(QStringLiteral("date"));
+                   return new InstallmentPlannerScreen(c, a, parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,163 @@
+#pragma once
+// "/new-khata" and "/khata/:id/edit": the one form through which a khata is opened for
+// a customer (full payment, credit or installments, with item lines, an advance, a due
+// date, an installment plan and guarantors) and later corrected. Saving runs the checks
+// of core/khata/khata_form.h and writes as one action.
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/khata/installment_draft.h"
+#include "core/khata/khata_draft.h"
+#include "core/khata/item_lines.h"
+#include "core/khata/khata_form.h"
+#include "core/nav/screen.h"
+#include "db/tables/parties.h"
+#include "features/wallets/payment_leg_resolver.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class PaymentSplitCard;
+class ProviderContainer;
+
+class NewKhataScreen : public Screen {
+  Q_OBJECT
+ public:
+  struct Args {
+    std::optional<QString> party;  // create: the customer is fixed
+    std::optional<QString> item;   // create: a product as the first line
+    std::optional<QString> id;     // edit
+  };
+  NewKhataScreen(ProviderContainer& container, Args args, QWidget* parent = nullptr);
+  ~NewKhataScreen() override;
+
+  // The unfinished form: kept when the app is paused, offered when the form opens.
+  khata::KhataDraft snapshotDraft() const;
+  void saveDraft();
+  void restoreDraft(const khata::KhataDraft& draft);
+  void clearDraft();
+
+  bool isEdit() const { return args_.id.has_value(); }
+  khata::KhataKind kind() const { return mode_; }
+  void setKind(khata::KhataKind kind);
+  void setParty(const db::Party& party);
+  void addGuarantor(const db::Party& party);
+  void addManualLine();
+  void setLine(int index, const QString& name, const QString& qty, const QString& rate);
+  // What the planner hands back: it becomes the form's plan; with item lines its total
+  // is spread onto them.
+  void applyPlannerResult(const khata::InstallmentDraft& draft);
+  const QList<khata::ItemLine>& lines() const { return lines_; }
+  const std::optional<khata::InstallmentDraft>& plan() const { return planDraft_; }
+  void setAdvanceSplit(const PaymentSplit& split);
+  bool amountsLocked() const;
+  // Unsaved input: a create form with anything chosen or typed; an edit form that
+  // differs from what was loaded (or last saved).
+  bool dirty() const;
+  khata::KhataForm formValues() const;
+  // The save button: the checks, then the one action; true when written.
+  QCoro::Task<bool> save();
+
+ protected:
+  void render() override;
+
+ private:
+  void load();
+  QString editSignature() const;
+  void rebuildLines();
+  void recalcLines();
+  void refreshTotals();
+  bool mayTakePayment() const;
+  void refreshSplitCard();
+  void showRefusal(khata::FormRefusal r);
+  QCoro::Task<> pickCustomer();
+  QCoro::Task<> pickGuarantor();
+  QCoro::Task<> openPlanner();
+  QCoro::Task<bool> confirmFutureDate();
+  QCoro::Task<> offerDraft();
+  const LedgerPermissions& perms() const;
+  std::optional<QString> businessId() const;
+
+  QPointer<ProviderContainer> container_;
+  Args args_;
+  // The form.
+  khata::KhataKind mode_ = khata::KhataKind::FullPayment;
+  std::optional<db::Party> party_;
+  QList<db::Party> guarantors_;
+  QList<khata::ItemLine> lines_;
+  std::optional<khata::InstallmentDraft> planDraft_;
+  QDateTime openedAt_;
+  std::optional<QDateTime> dueDate_;
+  QString itemsError_;
+  PaymentSplit advanceSplit_{{PaymentLeg{std::nullopt, 0}}};
+  std::optional<QString> splitError_;
+  bool saving_ = false;
+  bool spreading_ = false;
+  bool offeringDraft_ = false;
+  bool draftSaved_ = false;
+  // Edit mode.
+  khata::LoadedKhata loaded_;
+  bool hasStoredPlan_ = false;
+  bool hasLaterEntries_ = false;
+  QString name_ = QStringLiteral("Khata");
+  QString editBaseline_;
+
+  QToolButton* back_;
+  QLabel* title_;
+  QLabel* customerLabel_;
+  QPushButton* customer_;
+  QLabel* typeLabel_;
+  QPushButton* typeFull_;
+  QPushButton* typeCredit_;
+  QPushButton* typeInst_;
+  QLabel* noLabel_;
+  QLineEdit* khataNo_;
+  QLabel* descLabel_;
+  QLineEdit* desc_;
+  QLabel* itemsLabel_;
+  QWidget* linesBox_;
+  QVBoxLayout* linesLayout_;
+  QPushButton* addLine_;
+  QLabel* itemsErrorLabel_;
+  QLabel* itemNameLabel_;
+  QLineEdit* itemName_;
+  QLabel* discountLines_;
+  QLabel* totalLabel_;
+  QLineEdit* total_;
+  QLabel* advanceLabel_;
+  QLineEdit* advance_;
+  QLabel* advanceWarn_;
+  PaymentSplitCard* splitCard_ = nullptr;
+  QLabel* openedLabel_;
+  QDateEdit* opened_;
+  QCheckBox* dueOn_;
+  QDateEdit* due_;
+  QPushButton* planButton_;
+  QLabel* guarantorsLabel_;
+  QLabel* guarantorList_;
+  QPushButton* addGuarantor_;
+  QWidget* guarantorRows_;
+  QVBoxLayout* guarantorRowsLayout_;
+  int builtGuarantors_ = -1;
+  QLabel* noteLabel_;
+  QLineEdit* privateNote_;
+  QPushButton* save_;
+  int builtLines_ = -1;
+};
+
+void registerNewKhataScreens(ProviderContainer& container);
+
+}  // namespace qirvane

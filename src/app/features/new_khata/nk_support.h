@@ -1,0 +1,30 @@
+#pragma once
+// Small shared pieces of the khata screens: the acting user, the device id, the
+// business currency, the legs of a payment split and starting a sync.
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "core/khata/installment_draft.h"
+#include "core/khata/khata_form.h"
+
+class QObject;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+namespace nk {
+QString actor();  // the signed-in user, "offline" without one
+std::optional<QString> deviceId(ProviderContainer& c);
+QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessId);
+// The wallet legs of a split for an amount: one row takes it all, several as typed, the
+// cash choice becomes the business's cash wallet. None when a cash wallet cannot be had.
+std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,
+                                         const QList<khata::DraftLeg>& split, qint64 amountPaisa);
+bool khataWalletsOn(ProviderContainer& c);
+void requestSync(ProviderContainer& c, QObject* context);
+}  // namespace nk
+
+}  // namespace qirvane

@@ -1,0 +1,78 @@
+#pragma once
+// The installment planner's form: total, advance and profit on top; number of
+// payments, how often, khata date and due day; one line per installment (the last one
+// always balances); the balance footer and the submit button. It writes nothing: a
+// valid submit hands an InstallmentDraft to its host.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "core/khata/planner_model.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+class PlannerForm : public QWidget {
+  Q_OBJECT
+ public:
+  struct Inputs {
+    khata::PlannerInputs model;
+    QString currency = QStringLiteral("PKR");
+    QString submitLabel;
+    std::function<void(const khata::InstallmentDraft&)> onSubmit;
+  };
+  PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* parent = nullptr);
+
+  khata::PlannerModel& model() { return *model_; }
+  // Runs the submit button's step; the refusal's text is shown as a snack bar.
+  void submit();
+  void retranslate();
+
+ private:
+  void afterChange(QLineEdit* typing = nullptr);
+  void rebuildRows();
+  void refreshRowTexts(QLineEdit* typing);
+  void refreshSummary();
+
+  QPointer<ProviderContainer> container_;
+  Inputs in_;
+  std::unique_ptr<khata::PlannerModel> model_;
+  QLineEdit* total_;
+  QLineEdit* advance_;
+  QLineEdit* profit_;
+  QLineEdit* count_;
+  QLineEdit* dueDay_;
+  QComboBox* frequency_;
+  QDateEdit* khataDate_;
+  QLabel* totalLabel_;
+  QLabel* advanceLabel_;
+  QLabel* profitLabel_;
+  QLabel* countLabel_;
+  QLabel* frequencyLabel_;
+  QLabel* dateLabel_;
+  QLabel* dueDayLabel_;
+  QLabel* markupLine_;
+  QLabel* splitLine_;
+  QLabel* rowsTitle_;
+  QLabel* lockLine_;
+  QPushButton* evenSplit_;
+  QWidget* rowsBox_;
+  QVBoxLayout* rowsLayout_;
+  QLabel* footer_;
+  QPushButton* submit_;
+  QList<QLineEdit*> boxes_;
+  int builtRows_ = -1;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,311 @@
+// The new-khata screen and the planner page driven through their routes and controls:
+// a khata of each kind is created and what was written is checked; pictures in both
+// themes, two widths and three languages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/controls_test_util.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/khata/khata_draft.h"
+#include "core/nav/app_router.h"
+#include "core/util/clock.h"
+#include "db/tables/wallets.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "features/common/form_aids.h"
+#include "features/new_khata/installment_planner_screen.h"
+#include "features/new_khata/new_khata_screen.h"
+#include "features/new_khata/planner_form.h"
+#include "new_khata/khata_fixture.h"
+#include "support/await.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane::test {
+namespace {
+
+using namespace qirvane::khata;
+
+class NewKhataScreenTest : public KhataFixture {
+ protected:
+  void SetUp() override {
+    KhataFixture::SetUp();
+    run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) "
+        "VALUES ('g1', 'biz', 'guarantor', 'Bilal', 0, 0)");
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    container->read(activeBusinessIdProvider).set(QStringLiteral("biz"));
+    root = std::make_unique<QWidget>();
+    setProviderContainer(root.get(), container.get());
+    auto* l = new QVBoxLayout(root.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(root.get());
+    l->addWidget(stack);
+    registerNewKhataScreens(*container);
+    AppRouter::instance().setView(stack);
+    root->resize(1000, 900);
+    root->show();
+  }
+  void TearDown() override {
+    AppRouter::instance().setView(nullptr);
+    root.reset();
+    container.reset();
+    KhataFixture::TearDown();
+  }
+  NewKhataScreen* open(const QString& location) {
+    AppRouter::instance().go(location);
+    settle();
+    return root->findChild<NewKhataScreen*>();
+  }
+  db::Party party(const QString& id) { return *Phase1Queries(*db).getParty(id); }
+  QString newestKhata() {
+    return query::scalar<QString>(db->connection(),
+                                  "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
+  }
+
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<QWidget> root;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
+  // Full payment with two typed lines.
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  ASSERT_TRUE(s);
+  EXPECT_FALSE(s->findChild<QPushButton*>("khCustomer")->isEnabled());  // fixed by the route
+  click(s->findChild<QPushButton*>("khAddLine"));
+  click(s->findChild<QPushButton*>("khAddLine"));
+  s->setLine(0, "Sugar", "2", "15");
+  s->setLine(1, "Tea", "1", "20");
+  settle();
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "50");
+  ASSERT_TRUE(await(s->save()));
+  settle();
+  const QString full = newestKhata();
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 5000", full), 1);
+  EXPECT_EQ(live("type = 'received' AND amount_paisa = 5000", full), 1);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/ledger/" + full);
+
+  // Credit with an advance, a due date and a guarantor.
+  s = open("/new-khata");
+  s->setParty(party("p1"));
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->findChild<QLineEdit*>("khAdvance")->setText("30");
+  s->findChild<QCheckBox*>("khDueOn")->setChecked(true);
+  s->addGuarantor(party("g1"));
+  s->addGuarantor(party("p1"));
+  s->renderNow();
+  click(s->findChild<QToolButton*>("khGuarantorRemove1"));  // the second one goes again
+  settle();
+  ASSERT_TRUE(await(s->save()));
+  const QString credit = newestKhata();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ?", credit), 1);
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000 AND note = 'Fan'", credit), 1);
+  EXPECT_EQ(live("type = 'received' AND amount_paisa = 3000", credit), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ? AND guarantor_party_id = 'g1'", credit), 1);
+  EXPECT_EQ(count("SELECT due_date IS NOT NULL FROM khatas WHERE id = ?", credit), 1);
+
+  // Installments: the planner page hands its plan back; with item lines the profit is
+  // spread into their prices.
+  s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  s->addManualLine();
+  s->setLine(0, "Fridge", "1", "1000");
+  settle();
+  click(s->findChild<QPushButton*>("khPlan"));
+  settle();
+  auto* planner = root->findChild<InstallmentPlannerScreen*>();
+  ASSERT_TRUE(planner && planner->form());
+  QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+  click(planner->form()->findChild<QPushButton*>("plannerSubmit"));
+  settle();
+  ASSERT_TRUE(s->plan());
+  EXPECT_EQ(s->plan()->totalPaisa, 110000);
+  EXPECT_EQ(s->lines()[0].rate, "1100");
+  ASSERT_TRUE(await(s->save()));
+  const QString inst = newestKhata();
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 110000", inst), 1);
+  EXPECT_EQ(count("SELECT total_paisa FROM installment_plans WHERE khata_id = ?", inst), 110000);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM installments i JOIN installment_plans p ON p.id = i.plan_id "
+                  "WHERE p.khata_id = ? AND i.deleted_at IS NULL",
+                  inst),
+            3);
+}
+
+TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  s->findChild<QLineEdit*>("khAdvance")->setText("50");
+  settle();
+  const auto bank = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'bank'");
+  const auto mobile = query::queryOne<db::WalletsTable>(db->connection(), "SELECT * FROM wallets WHERE id = 'mobile'");
+  ASSERT_TRUE(bank && mobile);
+  // Parts that do not add up keep the form open with the card's error.
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 1000}}});
+  ASSERT_FALSE(await(s->save()));
+  s->setAdvanceSplit(PaymentSplit{{PaymentLeg{*mobile, 3000}, PaymentLeg{*bank, 2000}}});
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  const QString adv = query::scalar<QString>(db->connection(),
+                                             "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
+  EXPECT_EQ(liveLegs(adv), 2);
+  EXPECT_EQ(walletBalance("bank"), 2000);
+}
+
+TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  click(s->findChild<QToolButton*>("khDiscountOpen0"));
+  settle();
+  auto* box = s->findChild<QLineEdit*>("khDiscountBox0");
+  ASSERT_TRUE(box);
+  QTest::keyClicks(box, "15");
+  EXPECT_EQ(s->lines()[0].netPaisa(), 8500);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "85");
+  click(s->findChild<QToolButton*>("khDiscountKind0"));  // to percent: the typed text goes
+  settle();
+  EXPECT_EQ(s->lines()[0].discountKind, kDiscountPct);
+  EXPECT_TRUE(s->lines()[0].discount.isEmpty());
+  QTest::keyClicks(s->findChild<QLineEdit*>("khDiscountBox0"), "10");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(live("type = 'gave' AND amount_paisa = 9000", newestKhata()), 1);
+}
+
+TEST_F(NewKhataScreenTest, LeavingAsksOnlyWithUnsavedInput) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  EXPECT_FALSE(s->dirty());  // the customer came with the route
+  s->findChild<QLineEdit*>("khDesc")->setText("blue fan");
+  EXPECT_TRUE(s->dirty());
+  auto* guard = root->findChild<DiscardGuard*>();
+  ASSERT_TRUE(guard);
+  EXPECT_FALSE(guard->canPop());
+  settle();
+  EXPECT_TRUE(guard->asking());
+}
+
+TEST_F(NewKhataScreenTest, ProductFromTheRouteIsTheFirstLine) {
+  run("INSERT INTO products (id, business_id, name, price_paisa, created_at, updated_at) "
+      "VALUES ('pr1', 'biz', 'Rice', 25000, 0, 0)");
+  NewKhataScreen* s = open("/new-khata?party=p1&item=pr1");
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].name, "Rice");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "250");
+}
+
+TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
+  NewKhataScreen* s = open("/new-khata");
+  ASSERT_FALSE(await(s->save()));  // no customer
+  s->setParty(party("p1"));
+  click(s->findChild<QPushButton*>("khTypeInstallments"));
+  ASSERT_FALSE(await(s->save()));  // no plan
+  click(s->findChild<QPushButton*>("khTypeFull"));
+  s->addManualLine();
+  s->setLine(0, "", "1", "5");
+  ASSERT_FALSE(await(s->save()));
+  EXPECT_TRUE(s->findChild<QLabel*>("khItemsError")->isVisibleTo(s));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+}
+
+TEST_F(NewKhataScreenTest, EditsAKhata) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->findChild<QLineEdit*>("khAdvance")->setText("30");
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  AppRouter::instance().go("/ledger/" + id);
+  settle();
+  auto edit = AppRouter::instance().push("/khata/" + id + "/edit");
+  settle();
+  s = root->findChild<NewKhataScreen*>();
+  ASSERT_TRUE(s && s->isEdit());
+  EXPECT_FALSE(s->dirty());
+  EXPECT_EQ(s->kind(), KhataKind::Credit);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  EXPECT_EQ(s->findChild<QLineEdit*>("khAdvance")->text(), "30");
+  ASSERT_EQ(s->lines().size(), 1);
+  click(s->findChild<QPushButton*>("khTypeFull"));
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(khataBalance(id), 0);
+  EXPECT_EQ(live("type = 'received' AND amount_paisa = 10000", id), 1);
+}
+
+TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
+  NewKhataScreen* s = open("/new-khata");
+  s->saveDraft();  // nothing typed: nothing kept
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+  s->setParty(party("p1"));
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  s->addManualLine();
+  s->setLine(0, "Fan", "2", "50");
+  s->addGuarantor(party("g1"));
+  s->saveDraft();
+  const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->lines[0].nameText, "Fan");
+  s = open("/new-khata?party=p1");  // leaving the first form drops its draft
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+  s->restoreDraft(*kept);
+  settle();
+  EXPECT_EQ(s->kind(), KhataKind::Credit);
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
+  EXPECT_FALSE(db->getSetting(kKhataDraftKey));
+}
+
+TEST_F(NewKhataScreenTest, Pictures) {
+  const std::pair<AppLanguage, const char*> languages[] = {
+      {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
+  for (const auto& [lang, code] : languages) {
+    MemoryLanguage language(lang);
+    for (bool dark : {false, true}) {
+      ThemeScope theme(dark);
+      for (int width : {1000, 420}) {
+        root->resize(width, 1100);
+        const QString suffix = QStringLiteral("_%1_%2_%3").arg(QLatin1String(code), dark ? "dark" : "light").arg(width);
+        NewKhataScreen* s = open("/new-khata?party=p1");
+        click(s->findChild<QPushButton*>("khTypeCredit"));
+        s->addManualLine();
+        s->setLine(0, "Fan", "2", "50");
+        s->findChild<QLineEdit*>("khAdvance")->setText("130");
+        s->addGuarantor(party("g1"));
+        s->renderNow();
+        settle();
+        EXPECT_GT(QFileInfo(savePng(root.get(), "new_khata" + suffix)).size(), 0);
+        click(s->findChild<QPushButton*>("khTypeInstallments"));
+        click(s->findChild<QPushButton*>("khPlan"));
+        settle();
+        auto* planner = root->findChild<InstallmentPlannerScreen*>();
+        ASSERT_TRUE(planner);
+        QTest::keyClicks(planner->form()->findChild<QLineEdit*>("plannerProfit"), "10");
+        settle();
+        EXPECT_GT(QFileInfo(savePng(root.get(), "planner" + suffix)).size(), 0);
+        stack->pop();
+        settle();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane::test
