@@ -83,7 +83,6 @@ inline const char* const kUnbuiltScreens[] = {
     "HomeLayoutScreen",
     "HomeBlockEditScreen",
     "HomeLayoutAddScreen",
-    "KhatasScreen",
     "NewKhataScreen",
     "LedgerScreen",
     "EntryDetailScreen",
@@ -224,7 +223,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {0, 1, 2, 3, 4};
+inline const int kUnbuiltHomeTabs[] = {0, 1, 3, 4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

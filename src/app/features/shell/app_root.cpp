@@ -8,6 +8,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/khatas/khatas_screen.h"
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
 #include "features/shell/home_shell.h"
@@ -24,6 +25,7 @@ void registerShellScreens(ProviderContainer& container) {
                    return new DesktopCustomerBlockScreen(parent);
                  });
   registerAccountScreens(container);
+  registerKhataScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
