@@ -100,7 +100,7 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
   const qreal numberW = number.isEmpty() ? 0 : textWidth(number, numberFont) + 14;
   QString name = item.party.name();
   if (!item.khata.name().isEmpty() && item.khata.name() != name) name += QStringLiteral(" · ") + item.khata.name();
-  drawText(p, QRectF(x, r.top() + 10, textW - numberW, 24), name, fontPx(st.nameSize, 700), t.ink);
+  drawText(p, QRectF(x, r.top() + 6, textW - numberW, 30), name, fontPx(st.nameSize, 700), t.ink);
   if (numberW > 0) {
     const QRectF pill(x + textW - numberW + 6, r.top() + 13, numberW - 6, 18);
     QPainterPath path;
