@@ -114,7 +114,7 @@ QWidget* scrolling(QWidget* body, QWidget* parent) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current) {
-  auto build = [current]() -> QWidget* {
+  SheetBuilder build = [current]() -> QWidget* {
     const Strings& s = currentStrings();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("sortSheet"));
@@ -149,7 +149,7 @@ QCoro::Task<std::optional<QString>> pickKbSort(QWidget* context, QString current
 }
 
 QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::pair<db::KhataGroup, qint64>> groups) {
-  auto build = [groups]() -> QWidget* {
+  SheetBuilder build = [groups]() -> QWidget* {
     const Strings& s = currentStrings();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("groupPicker"));
@@ -188,7 +188,7 @@ QCoro::Task<std::optional<QString>> pickKhataGroup(QWidget* context, QList<std::
 }
 
 QCoro::Task<std::optional<QString>> askName(QWidget* context, QString title, QString hint, QString start) {
-  auto build = [title, hint, start]() -> QWidget* {
+  SheetBuilder build = [title, hint, start]() -> QWidget* {
     const Strings& s = currentStrings();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("namePrompt"));
@@ -429,7 +429,7 @@ class PresetsSheet : public QWidget {
 }  // namespace
 
 QCoro::Task<> openPresetsSheet(QWidget* context, PresetsSheetPorts ports) {
-  auto build = [ports]() -> QWidget* { return new PresetsSheet(ports); };
+  SheetBuilder build = [ports]() -> QWidget* { return new PresetsSheet(ports); };
   SheetOptions options;
   options.intent = SheetIntent::picker;
   options.showDragHandle = true;

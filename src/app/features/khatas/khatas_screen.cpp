@@ -48,6 +48,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/balances_card.h"
+#include "features/khatas/khata_quick_view.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/shell/shell_support.h"
 
@@ -286,8 +287,8 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
     auto* me = static_cast<QMouseEvent*>(e);
     if (me->button() == Qt::RightButton) {
       const QModelIndex idx = list_->indexAt(me->position().toPoint());
-      if (idx.isValid() && !selecting_) {
-        openKhata(model_->rowAt(idx.row()).khata.id());
+      if (idx.isValid() && !selecting_ && container_) {
+        spawn(showKhataQuickView(this, *container_, model_->rowAt(idx.row())), this, QStringLiteral("quick view"));
         return true;
       }
     }
@@ -373,6 +374,7 @@ void KhatasScreen::restartQueries() {
 
 void KhatasScreen::onRows(const QList<KhataBoardItem>& rows) {
   hasResult_ = true;
+  ++deliveries_;
   resultCount_ = int(rows.size());
   delegate_->setAsOf(kbClock(nowTime()));
   model_->setRows(rows);

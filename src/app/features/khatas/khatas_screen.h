@@ -51,6 +51,7 @@ class KhatasScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   BalancesCard* card() const { return card_; }
   bool hasResult() const { return hasResult_; }
+  int deliveries() const { return deliveries_; }
   QStringList chipLabels() const;
   bool filtersActive() const;
   std::optional<KhataBoardSummary> summary() const { return summary_; }
@@ -68,6 +69,8 @@ class KhatasScreen : public Screen {
   void exitSelect();
   void selectAllFiltered();
   void openKhata(const QString& khataId);
+  // Applies a search at once, without the typing delay.
+  void searchNow(const QString& text) { applySearch(text); }
   // Writes a pending filter memory now (the application went to the background).
   void flushPendingMemory();
   // The export-sheet's view of the board's setup.
@@ -127,6 +130,7 @@ class KhatasScreen : public Screen {
   QString summarySig_;
   bool hasResult_ = false;
   int resultCount_ = 0;
+  int deliveries_ = 0;
   std::optional<KhataBoardSummary> summary_;
   std::optional<qint64> wasDue_;
   bool excludeLate_ = false;
