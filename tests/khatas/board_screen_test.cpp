@@ -41,6 +41,18 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   scrollToEnd(screen);
   EXPECT_EQ(screen.state().limit, 250);  // 230 < 250: no more pages
 
+  // Reaching the end once asks for one page, not for every page in a row.
+  BoardFixture big(900, QStringLiteral("big"));  // 600 show
+  KhatasScreen many(*big.container, {});
+  many.resize(420, 800);
+  many.show();
+  BoardFixture::settle();
+  scrollToEnd(many);
+  EXPECT_EQ(many.state().limit, 250);
+  EXPECT_EQ(many.model()->rowCount(), 250);
+  scrollToEnd(many);
+  EXPECT_EQ(many.state().limit, 300);
+
   BoardFixture small(225, QStringLiteral("small"));  // 150 show
   KhatasScreen other(*small.container, {});
   other.resize(420, 800);

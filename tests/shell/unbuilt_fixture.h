@@ -89,8 +89,6 @@ inline const char* const kUnbuiltScreens[] = {
     "InstallmentPlannerScreen",
     "DuplicatesScreen",
     "KhataHistoryScreen",
-    "KhataGroupsScreen",
-    "KhataGroupDetailScreen",
     "PartyFormScreen",
     "CustomerDetailScreen",
     "GuarantorsScreen",

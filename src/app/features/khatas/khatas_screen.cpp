@@ -48,6 +48,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/balances_card.h"
+#include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khata_quick_view.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/shell/shell_support.h"
@@ -383,10 +384,14 @@ void KhatasScreen::onRows(const QList<KhataBoardItem>& rows) {
 }
 
 void KhatasScreen::checkPaging() {
+  // One page at a time: the next is asked only once the rows of the last arrived.
   if (!hasResult_ || resultCount_ < st_.limit) return;
-  QScrollBar* sb = list_->verticalScrollBar();
-  if (sb->maximum() - sb->value() >= kPagingDistance) return;
   if (list_->viewport()->height() <= 0 || !list_->isVisible()) return;
+  // The distance to the end from the rows themselves (all rows are one height): the
+  // view lays its rows out later, so its scroll range may still be the old one.
+  const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+  const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
+  if (content - seen >= kPagingDistance) return;
   st_.limit += kBoardPageStep;
   restartQueries();
 }
@@ -873,6 +878,7 @@ void registerKhataScreens(ProviderContainer& container) {
                    a.discountTo = match.args.date(QStringLiteral("discountTo"));
                    return new KhatasScreen(c, a, parent);
                  });
+  registerKhataGroupScreens(container);
   registerHomeTab(container, 2, [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new KhatasScreen(c, KhatasScreenArgs{}, parent);
   });
