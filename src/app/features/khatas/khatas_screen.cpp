@@ -48,6 +48,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/balances_card.h"
+#include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khata_quick_view.h"
 #include "features/khatas/khata_sheets.h"
@@ -708,6 +709,16 @@ KbExportTemplate KhatasScreen::captureTemplate(const QString& id, const QString&
 
 // ---- rendering ------------------------------------------------------------------------------------
 
+KhataFilterVm KhatasScreen::filterVm() const {
+  return KhataFilterVm(st_.filter, {noFrom_, noTo_, npFrom_, npTo_}, localMidnight(kbClock(nowTime())));
+}
+
+QList<std::pair<db::KhataGroup, qint64>> KhatasScreen::groupsForFilter() const {
+  AppDb* d = db();
+  if (!d || !biz_) return {};
+  return Phase4Queries(*d).khataGroups(*biz_);
+}
+
 bool KhatasScreen::filtersActive() const { return kbFiltersActive(st_, nowTime()); }
 
 QString KhatasScreen::createdByLabel() const {
@@ -777,8 +788,10 @@ void KhatasScreen::renderBar() {
          [this] { enterSelect(); });
   item(QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], QStringLiteral("barGroups"), false, false,
        [] { AppRouter::instance().pushLocation(QStringLiteral("/khata-groups")); });
-  item(QStringLiteral("round/tune"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
+  item(QStringLiteral("round/arrow_upward"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
        [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
+  item(QStringLiteral("round/tune"), s[Txt::toolbarFilter], QStringLiteral("kbBarFilter"), active, active,
+       [this] { spawn(showKhataFilterPage(this), this, QStringLiteral("filters")); });
   item(QStringLiteral("round/star_outline"), s[Txt::presets], QStringLiteral("barPresets"), false, false,
        [this] { spawn(openPresets(), this, QStringLiteral("presets")); });
   barRow_->addStretch(1);
@@ -865,6 +878,7 @@ void KhatasScreen::render() {
   scrollTop_->setGeometry(master_->width() - top.width() - 24,
                           master_->height() - top.height() - (canAdd ? 84 : 20), top.width(), top.height());
   scrollTop_->raise();
+  emit boardChanged();
 }
 
 // ---- registration ------------------------------------------------------------------------------

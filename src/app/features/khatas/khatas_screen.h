@@ -13,6 +13,7 @@
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
 #include "db/tables/business_members.h"
+#include "db/tables/khata_groups.h"
 #include "features/khatas/khata_board_logic.h"
 #include "features/khatas/khata_row_delegate.h"
 
@@ -59,6 +60,10 @@ class KhatasScreen : public Screen {
   BoundText* npFromField() const { return npFrom_; }
   BoundText* npToField() const { return npTo_; }
 
+  KhataFilterVm filterVm() const;
+  const QString& currency() const { return currency_; }
+  QList<std::pair<db::KhataGroup, qint64>> groupsForFilter() const;
+
   // ---- operations of the board ----
   void withVm(const std::function<void(KhataFilterVm&)>& change);
   void clearAllFilters();
@@ -83,6 +88,10 @@ class KhatasScreen : public Screen {
   QCoro::Task<> openPresets();
   QCoro::Task<> addSelectedToGroup();
   QCoro::Task<> deleteSelected();
+
+ signals:
+  // After every render: the filter, the rows or the figures may have changed.
+  void boardChanged();
 
  protected:
   void render() override;
