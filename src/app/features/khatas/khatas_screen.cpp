@@ -116,6 +116,16 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
     if (n.value()) applyPendingDue(*n.value());
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The documents hub asks for the export sheet through a flag.
+  container.listen(pendingKhataExportProvider, this, [this](PendingKhataExportNotifier& n) {
+    if (!n.value()) return;
+    QPointer<KhatasScreen> self(this);
+    QMetaObject::invokeMethod(this, [self] {
+      if (!self || !self->container_ || !self->container_->read(pendingKhataExportProvider).value()) return;
+      self->container_->read(pendingKhataExportProvider).set(false);
+      spawn(showKhataExportSheet(self), self, QStringLiteral("export"));
+    }, Qt::QueuedConnection);
+  }, true);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
     if (s != Qt::ApplicationActive) flushPendingMemory();
   });
@@ -704,7 +714,53 @@ QCoro::Task<> KhatasScreen::openPresets() {
 }
 
 KbExportTemplate KhatasScreen::captureTemplate(const QString& id, const QString& name) const {
-  return kbCaptureTemplate(st_, id, name, QStringLiteral("pdf"));
+  KbExportTemplate t = kbCaptureTemplate(st_, id, name, export_.format);
+  t.cols = export_.options.cols;
+  t.customCols = export_.options.customCols;
+  t.groupByCustomer = export_.options.groupByCustomer;
+  t.sortByKhataNo = export_.options.sortByKhataNo;
+  t.listTitle = export_.listTitle;
+  return t;
+}
+
+void KhatasScreen::applyExportTemplate(const KbExportTemplate& t) {
+  export_.format = t.format == u"excel" ? t.format : QStringLiteral("pdf");
+  if (!t.cols.isEmpty()) export_.options.cols = t.cols;
+  export_.options.customCols = t.customCols;
+  export_.options.groupByCustomer = t.groupByCustomer;
+  export_.options.sortByKhataNo = t.sortByKhataNo;
+  export_.listTitle = t.listTitle;
+  applyPreset(t, true);
+}
+
+UserPrefs* KhatasScreen::prefs() const { return container_ ? &container_->read(userPrefsProvider) : nullptr; }
+
+bool KhatasScreen::templatesReady() const {
+  AppDb* d = db();
+  return d && kbTemplatesReady(*d);
+}
+
+std::optional<KbExportBuild> KhatasScreen::buildExport() const {
+  AppDb* d = db();
+  if (!d || !biz_) return std::nullopt;
+  const QDateTime now = nowTime();
+  KhataBoardOptions o = kbBoardOptions(st_, now);
+  const QStringList& cols = export_.options.cols;
+  const bool recovery = cols.contains(QStringLiteral("recovered")) || cols.contains(QStringLiteral("recoveredNormal")) ||
+                        cols.contains(QStringLiteral("recoveredAdvance"));
+  const QList<KhataBoardItem> items =
+      RedesignHomeQueries(*d).getKhataBoardForExport(*biz_, memberUserId(), st_.filter.groupId, o, recovery);
+  KbColumnInputs in;
+  in.now = now;
+  in.currentUserId = currentUserId();
+  for (const db::BusinessMember& m : Phase4Queries(*d).watchEmployees(*biz_)->value())
+    if (const auto name = kbEmployeeName(m.permissionsJson())) in.employeeNames.insert(m.userId(), *name);
+  if (cols.contains(QStringLiteral("currentDue"))) {
+    QHash<QString, qint64> due;
+    for (const KhataBoardItem& i : items) due.insert(i.khata.id(), kbCurrentDuePaisa(*d, i, st_, now));
+    in.currentDue = due;
+  }
+  return kbBuildExport(currentStrings(), items, export_.options, in, st_);
 }
 
 // ---- rendering ------------------------------------------------------------------------------------
@@ -739,6 +795,7 @@ void KhatasScreen::renderBar() {
   const QString sig = QString::number(int(selecting_)) + u'|' + QString::number(selected_.size()) + u'|' +
                       QString::number(int(active)) + u'|' + s[Txt::toolbarSort] + u'|' +
                       QString::number(int(perm(QStringLiteral("delete_khata")))) +
+                      QString::number(int(perm(QStringLiteral("export_data")))) +
                       QString::number(int(perm(QStringLiteral("manage_khata_groups"))));
   if (sig == barSig_) return;
   barSig_ = sig;
@@ -794,6 +851,9 @@ void KhatasScreen::renderBar() {
        [this] { spawn(showKhataFilterPage(this), this, QStringLiteral("filters")); });
   item(QStringLiteral("round/star_outline"), s[Txt::presets], QStringLiteral("barPresets"), false, false,
        [this] { spawn(openPresets(), this, QStringLiteral("presets")); });
+  if (perm(QStringLiteral("export_data")))
+    item(QStringLiteral("round/download"), s[Txt::toolbarExport], QStringLiteral("barExport"), false, false,
+         [this] { spawn(showKhataExportSheet(this), this, QStringLiteral("export")); });
   barRow_->addStretch(1);
 }
 

@@ -15,6 +15,7 @@
 #include "db/tables/business_members.h"
 #include "db/tables/khata_groups.h"
 #include "features/khatas/khata_board_logic.h"
+#include "features/khatas/khata_export_sheet.h"
 #include "features/khatas/khata_row_delegate.h"
 
 class QLabel;
@@ -29,6 +30,7 @@ namespace qirvane {
 
 class AppDb;
 class BalancesCard;
+class UserPrefs;
 class MasterDetailHost;
 class ProviderContainer;
 
@@ -63,6 +65,15 @@ class KhatasScreen : public Screen {
   KhataFilterVm filterVm() const;
   const QString& currency() const { return currency_; }
   QList<std::pair<db::KhataGroup, qint64>> groupsForFilter() const;
+
+  // ---- the export setup ----
+  const KbExportSetup& exportSetup() const { return export_; }
+  void setExportSetup(const KbExportSetup& setup) { export_ = setup; }
+  // A saved setup: its filter and sort, and its export part.
+  void applyExportTemplate(const KbExportTemplate& t);
+  std::optional<KbExportBuild> buildExport() const;
+  UserPrefs* prefs() const;
+  bool templatesReady() const;
 
   // ---- operations of the board ----
   void withVm(const std::function<void(KhataFilterVm&)>& change);
@@ -145,6 +156,7 @@ class KhatasScreen : public Screen {
   bool excludeLate_ = false;
   std::optional<QString> createdByName_;
   QString openKey_;
+  KbExportSetup export_;
 
   std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
   std::shared_ptr<Watch<KhataBoardSummary>> summaryWatch_;
