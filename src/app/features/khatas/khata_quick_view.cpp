@@ -41,6 +41,7 @@
 #include "features/common/control_support.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
+#include "features/khatas/khata_reminders.h"
 #include "features/khatas/khata_sheets.h"
 
 namespace qirvane {
@@ -343,6 +344,14 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
   col->addLayout(row1);
 
   auto* row2 = new QHBoxLayout;
+  auto* remind = actionButton(s[Txt::toolbarRemind], QStringLiteral("qvRemind"), b > 0 && perm("send_reminders"), false, content);
+  QObject::connect(remind, &QPushButton::clicked, content, [self, ctx] {
+    // The sheet closes first; the reminder reports on the screen below.
+    if (self)
+      if (NavStack* st = NavStack::of(self)) st->pop();
+    if (ctx.outer && ctx.container) spawn(remindOne(ctx.outer, *ctx.container, ctx.item), ctx.outer, QStringLiteral("remind"));
+  });
+  row2->addWidget(remind);
   auto* newDue = actionButton(s[Txt::newDueDate], QStringLiteral("qvNewDue"), b > 0 && editKhata, false, content);
   QObject::connect(newDue, &QPushButton::clicked, content, [self, ctx] { spawn(changeDueFlow(self, ctx), self); });
   row2->addWidget(newDue);

@@ -51,6 +51,7 @@
 #include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khata_quick_view.h"
+#include "features/khatas/khata_reminders.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/shell/shell_support.h"
 
@@ -679,6 +680,11 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
     showSnack(self, s[Txt::done]);
 }
 
+void KhatasScreen::remindAll() {
+  if (!container_ || !biz_) return;
+  spawn(remindKhataOwners(this, *container_, *biz_, currency_, rowsForExport(true)), this, QStringLiteral("remind"));
+}
+
 void KhatasScreen::openKhata(const QString& khataId) {
   openKey_ = khataId;
   delegate_->setCurrentKey(khataId);
@@ -796,6 +802,7 @@ void KhatasScreen::renderBar() {
                       QString::number(int(active)) + u'|' + s[Txt::toolbarSort] + u'|' +
                       QString::number(int(perm(QStringLiteral("delete_khata")))) +
                       QString::number(int(perm(QStringLiteral("export_data")))) +
+                      QString::number(int(perm(QStringLiteral("send_reminders")))) +
                       QString::number(int(perm(QStringLiteral("manage_khata_groups"))));
   if (sig == barSig_) return;
   barSig_ = sig;
@@ -845,6 +852,9 @@ void KhatasScreen::renderBar() {
          [this] { enterSelect(); });
   item(QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], QStringLiteral("barGroups"), false, false,
        [] { AppRouter::instance().pushLocation(QStringLiteral("/khata-groups")); });
+  if (perm(QStringLiteral("send_reminders")))
+    item(QStringLiteral("outlined/record_voice_over"), s[Txt::toolbarRemind], QStringLiteral("barRemind"), false, false,
+         [this] { remindAll(); });
   item(QStringLiteral("round/arrow_upward"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
        [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
   item(QStringLiteral("round/tune"), s[Txt::toolbarFilter], QStringLiteral("kbBarFilter"), active, active,

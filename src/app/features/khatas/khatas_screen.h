@@ -84,6 +84,8 @@ class KhatasScreen : public Screen {
   void enterSelect();
   void exitSelect();
   void selectAllFiltered();
+  // Reminds the owing customers of every khata the search and filters match.
+  void remindAll();
   void openKhata(const QString& khataId);
   // Applies a search at once, without the typing delay.
   void searchNow(const QString& text) { applySearch(text); }
