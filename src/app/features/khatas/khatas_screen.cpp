@@ -84,15 +84,17 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
   npTo_ = new BoundText(this);
   buildUi();
 
+  // Without an account database (no boot yet) the board stays an empty frame.
+  if (!db()) {
+    scheduleRender();
+    return;
+  }
   // The user's sort, then the route's discount window or the remembered filter.
-  if (AppDb* d = db()) {
-    try {
-      const auto sort = container.read(userPrefsProvider).get(QStringLiteral("khatas_sort"));
-      if (sort && isKbSortId(*sort)) st_.sort = *sort;
-    } catch (const std::exception& e) {
-      logLine("khatas", QString::fromUtf8(e.what()));
-    }
-    Q_UNUSED(d);
+  try {
+    const auto sort = container.read(userPrefsProvider).get(QStringLiteral("khatas_sort"));
+    if (sort && isKbSortId(*sort)) st_.sort = *sort;
+  } catch (const std::exception& e) {
+    logLine("khatas", QString::fromUtf8(e.what()));
   }
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) { businessChanged(n.value()); },
                    true);
@@ -154,7 +156,10 @@ std::optional<QString> KhatasScreen::memberUserId() const {
   return container_->read(assignedFilterUserIdProvider);
 }
 
-bool KhatasScreen::perm(const QString& key) const { return container_ && container_->read(hasPermProvider(key)); }
+bool KhatasScreen::perm(const QString& key) const {
+  if (!container_ || !db()) return false;
+  return container_->read(hasPermProvider(key));
+}
 
 // ---- building ----------------------------------------------------------------------
 
@@ -903,6 +908,11 @@ void KhatasScreen::renderEmpty() {
 
 void KhatasScreen::render() {
   if (!container_) return;
+  if (!db()) {
+    // No account yet: the title alone.
+    search_->setPlaceholderText(currentStrings()[Txt::searchNamePhoneBill]);
+    return;
+  }
   const Strings& s = currentStrings();
   search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   renderBar();
