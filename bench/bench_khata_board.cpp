@@ -101,8 +101,11 @@ void pageStep(benchmark::State& state) {
     while (screen->model()->rowCount() >= screen->state().limit) {
       t.start();
       const int had = screen->deliveries();
-      sb->setValue(sb->maximum());
-      while (screen->deliveries() == had) QApplication::processEvents();
+      // Keep at the end as the view lays out the rows it got, until the next page comes.
+      while (screen->deliveries() == had) {
+        sb->setValue(sb->maximum());
+        QApplication::processEvents();
+      }
       screen->list()->viewport()->repaint();
       worst = std::max(worst, t.nsecsElapsed());
       ++steps;

@@ -82,5 +82,23 @@ TEST(KhataQuickView, NewDueDateKeepsDetailsEditedAfterTheViewOpened) {
   EXPECT_FALSE(writeNewDueDate(*f.db, khatas, plans, owner, *item, day.addDays(1), QStringLiteral("owner-1")));
 }
 
+TEST(KhataQuickView, Pictures) {
+  BoardFixture f(2);
+  f.db->connection().run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = 'k0001'"),
+                         toUnixSeconds(localMidnight(QDate::currentDate().addDays(-3))));
+  f.db->connection().run(QStringLiteral("UPDATE parties SET whatsapp = '03001234567' WHERE id = 'p0001'"));
+  const auto item = RedesignHomeQueries(*f.db).khataBoardItemById(QStringLiteral("k0001"), std::nullopt, QStringLiteral("biz"));
+  ASSERT_TRUE(item);
+  QWidget outer;
+  std::unique_ptr<QWidget> view(makeKhataQuickView(&outer, *f.container, *item, true));
+  view->resize(390, 560);
+  view->show();
+  BoardFixture::settle();
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("qvHideFromHome")));
+  EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("qvWhatsApp"))->isEnabled());
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("qvCall"))->isEnabled());  // no phone number
+  test::savePng(view.get(), QStringLiteral("khatas_quick_view_390"));
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -385,6 +385,10 @@ QWidget* buildQuickView(const QuickViewCtx& ctx) {
 
 }  // namespace
 
+QWidget* makeKhataQuickView(QWidget* outer, ProviderContainer& container, const KhataBoardItem& item, bool fromHome) {
+  return buildQuickView(QuickViewCtx{outer, &container, item, fromHome});
+}
+
 QCoro::Task<> showKhataQuickView(QWidget* context, ProviderContainer& container, KhataBoardItem item, bool fromHome) {
   QuickViewCtx ctx{context, &container, std::move(item), fromHome};
   SheetBuilder build = [ctx]() -> QWidget* { return buildQuickView(ctx); };

@@ -46,6 +46,9 @@ bool writeNewDueDate(AppDb& db, KhataRepo& khatas, InstallmentRepo& plans, const
 // The durations of "Hide from home", in seconds.
 QList<std::pair<QString, qint64>> snoozeChoices();
 
+// The quick view's content for the item (what the sheet shows).
+QWidget* makeKhataQuickView(QWidget* outer, ProviderContainer& container, const KhataBoardItem& item, bool fromHome);
+
 // Opens the quick view over `context`; completes when it closes.
 QCoro::Task<> showKhataQuickView(QWidget* context, ProviderContainer& container, KhataBoardItem item,
                                  bool fromHome = false);
