@@ -113,6 +113,23 @@ TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   detail.setHidden(false);
   BoardFixture::settle();
   EXPECT_EQ(board.model()->rowCount(), before);
+
+  // The add picker offers every khata not in the group, settled ones included.
+  KhataMemberPicker adder(*f.container, QStringLiteral("biz"), gid, true);
+  adder.resize(420, 700);
+  adder.show();
+  BoardFixture::settle();
+  EXPECT_EQ(adder.model()->rowCount(), 8);
+  for (int i = 0; i < adder.model()->rowCount(); ++i)
+    EXPECT_NE(adder.model()->rowAt(i).khata.id(), QStringLiteral("k0001"));
+  adder.toggle(QStringLiteral("k0003"));
+  adder.toggle(QStringLiteral("k0005"));
+  EXPECT_EQ(adder.ticked().size(), 2);
+  test::savePng(&adder, QStringLiteral("khatas_group_add_390"));
+  KhataMemberPicker remover(*f.container, QStringLiteral("biz"), gid, false);
+  remover.show();
+  BoardFixture::settle();
+  EXPECT_EQ(remover.model()->rowCount(), 2);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -275,6 +276,16 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   tl->addWidget(totalCount_, 0, Qt::AlignRight | Qt::AlignVCenter);
   col->addWidget(totals_);
 
+  addKhatas_ = new QPushButton(this);
+  addKhatas_->setObjectName(QStringLiteral("groupAddKhatas"));
+  addKhatas_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  addKhatas_->setMinimumHeight(44);
+  connect(addKhatas_, &QPushButton::clicked, this, [this] { spawn(changeMembers(true), this, QStringLiteral("add khatas")); });
+  auto* addRow = new QHBoxLayout;
+  addRow->setContentsMargins(16, 0, 16, 0);
+  addRow->addWidget(addKhatas_);
+  col->addLayout(addRow);
+
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(12, 0, 12, 0);
   field_ = new QLineEdit(this);
@@ -297,6 +308,7 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
   list_->setMouseTracking(true);
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   list_->setItemDelegate(delegate_);
@@ -417,6 +429,9 @@ QCoro::Task<> KhataGroupDetailScreen::openMenu() {
   actions.append(SheetAction{QStringLiteral("outlined/lock"), hidden ? s[Txt::showInKhatasTab] : s[Txt::hideFromKhatasTab],
                              std::nullopt, [self, hidden] { if (self) self->setHidden(!hidden); }, {}, false,
                              QStringLiteral("groupHide")});
+  actions.append(SheetAction{QStringLiteral("round/close"), s[Txt::removeKhatas], std::nullopt,
+                             [self] { if (self) spawn(self->changeMembers(false), self); }, {}, false,
+                             QStringLiteral("groupRemoveKhatas")});
   actions.append(SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
                              [self] { if (self) spawn(self->remove(), self); }, {}, true, QStringLiteral("groupDelete")});
   auto shown = showActionSheet(this, actions);
@@ -457,6 +472,149 @@ QCoro::Task<> KhataGroupDetailScreen::removeKhata(QString khataId, QString text)
   startSync(self->container_, self);
 }
 
+QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
+  QPointer<KhataGroupDetailScreen> self(this);
+  if (!container_ || !biz_ || !group_) co_return;
+  const QString biz = adding ? *biz_ : group_->businessId();
+  auto picked = pickGroupMembers(this, *container_, biz, groupId_, adding);
+  const std::optional<QStringList> ids = co_await picked;
+  if (!self || !ids || ids->isEmpty() || !self->container_) co_return;
+  if (!adding) {
+    const Strings& s = currentStrings();
+    auto asked = confirmDialog(self, fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(ids->size())}}),
+                               s[Txt::remove], s[Txt::remove], QStringLiteral("Cancel"));
+    const bool ok = co_await asked;
+    if (!ok || !self || !self->container_) co_return;
+  }
+  const auto uid = currentUserId();
+  if (!uid) co_return;
+  KhataGroupRepo& repo = self->container_->read(khataGroupRepoProvider);
+  if (adding)
+    repo.addKhatas(biz, self->groupId_, *uid, *ids);
+  else
+    repo.removeKhatas(self->groupId_, *ids, *uid);
+  startSync(self->container_, self);
+}
+
+// ---- member picker -------------------------------------------------------------------
+
+KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString businessId, QString groupId, bool adding,
+                                     QWidget* parent)
+    : QWidget(parent), container_(&container), biz_(std::move(businessId)), groupId_(std::move(groupId)), adding_(adding),
+      limit_(adding ? 50 : 200) {
+  setObjectName(adding ? QStringLiteral("addKhatasSheet") : QStringLiteral("removeKhatasSheet"));
+  const Strings& s = currentStrings();
+  if (adding) {
+    const QStringList ids = container.read(khataGroupRepoProvider).khataIdsOf(groupId_);
+    members_ = QSet<QString>(ids.begin(), ids.end());
+  }
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->addWidget(label(adding ? s[Txt::addKhatas] : s[Txt::removeKhatas], 17, 800, this));
+  auto* field = new QLineEdit(this);
+  field->setObjectName(QStringLiteral("pickerSearch"));
+  field->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  field->setMinimumHeight(40);
+  connect(field, &QLineEdit::textChanged, this, [this](const QString& t) { setSearch(t); });
+  col->addWidget(field);
+  model_ = new KhataBoardModel(
+      nullptr, [](const KhataBoardItem& i) { return i.khata.id(); },
+      [](const KhataBoardItem& i, int role) -> QVariant { return role == Qt::DisplayRole ? QVariant(i.party.name()) : QVariant(); },
+      this);
+  list_ = new QListView(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setModel(model_);
+  delegate_ = new KhataRowDelegate(model_, list_);
+  delegate_->setSelecting(true, &ticked_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+    if (idx.isValid()) toggle(model_->rowAt(idx.row()).khata.id());
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+    const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
+    if (received_ >= limit_ && content - seen < 400) {
+      limit_ += adding_ ? 50 : 200;
+      restart();
+    }
+  });
+  col->addWidget(list_, 1);
+  action_ = new QPushButton(this);
+  action_->setObjectName(QStringLiteral("pickerAction"));
+  action_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  action_->setMinimumHeight(48);
+  connect(action_, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(QStringList(ticked_.begin(), ticked_.end())));
+  });
+  col->addWidget(action_);
+  restart();
+  refresh();
+}
+
+void KhataMemberPicker::restart() {
+  if (!container_) return;
+  if (scope_) scope_->deleteLater();
+  scope_ = new QObject(this);
+  KhataBoardOptions o;
+  o.includeGroupHidden = true;
+  o.hideSettled = false;
+  if (!adding_) {
+    o.groupId = groupId_;
+    o.sort = QStringLiteral("khataNo");
+  }
+  watch_ = RedesignHomeQueries(container_->read(dbProvider))
+               .watchKhataBoard(biz_, container_->read(assignedFilterUserIdProvider), limit_, search_, o);
+  watch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {
+    received_ = int(rows.size());
+    QList<KhataBoardItem> shown;
+    for (const auto& r : rows)
+      if (!members_.contains(r.khata.id())) shown << r;
+    model_->setRows(shown);
+    // Members fill the first pages: ask for more while few rows show.
+    if (adding_ && received_ >= limit_ && shown.size() < 20) {
+      limit_ += 50;
+      QMetaObject::invokeMethod(this, [this] { restart(); }, Qt::QueuedConnection);
+    }
+  });
+}
+
+void KhataMemberPicker::toggle(const QString& khataId) {
+  if (!ticked_.remove(khataId)) ticked_.insert(khataId);
+  refresh();
+}
+
+void KhataMemberPicker::setSearch(const QString& text) {
+  search_ = text.trimmed();
+  restart();
+}
+
+void KhataMemberPicker::refresh() {
+  const Strings& s = currentStrings();
+  action_->setText((adding_ ? s[Txt::add] : s[Txt::remove]) + QStringLiteral(" (") + QString::number(ticked_.size()) + u')');
+  action_->setEnabled(!ticked_.isEmpty());
+  list_->viewport()->update();
+}
+
+QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, ProviderContainer& container,
+                                                         QString businessId, QString groupId, bool adding) {
+  QPointer<ProviderContainer> c(&container);
+  SheetBuilder build = [c, businessId, groupId, adding]() -> QWidget* {
+    if (!c) return new QWidget;
+    return new KhataMemberPicker(*c, businessId, groupId, adding);
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(context, build, options);
+  const NavResult r = co_await shown;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toStringList();
+}
+
 void KhataGroupDetailScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
@@ -481,6 +639,8 @@ void KhataGroupDetailScreen::render() {
     totalCount_->setText(fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(*count_)}}));
   }
   field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
+  addKhatas_->setVisible(manage && group_);
   const bool none = received_ >= 0 && model_->rowCount() == 0;
   empty_->setVisible(none);
   empty_->setText(search_.isEmpty() ? s[Txt::noKhatasInGroup] : s[Txt::noResults]);

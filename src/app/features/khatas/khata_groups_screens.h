@@ -3,6 +3,8 @@
 // one group's screen (its khatas, their remaining total, hiding the group from the
 // Khatas tab and from customers, renaming, deleting, taking khatas out).
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -71,6 +73,7 @@ class KhataGroupDetailScreen : public Screen {
   QCoro::Task<> rename();
   QCoro::Task<> remove();
   QCoro::Task<> removeKhata(QString khataId, QString label);
+  QCoro::Task<> changeMembers(bool adding);
 
   QPointer<ProviderContainer> container_;
   QString groupId_;
@@ -99,7 +102,42 @@ class KhataGroupDetailScreen : public Screen {
   KhataBoardModel* model_;
   KhataRowDelegate* delegate_;
   QLabel* empty_;
+  QPushButton* addKhatas_;
 };
+
+// Ticks many khatas to add to a group (every visible khata not in it yet) or to take
+// out of it (its members); the ticked ids, or nothing when dismissed.
+class KhataMemberPicker : public QWidget {
+  Q_OBJECT
+ public:
+  KhataMemberPicker(ProviderContainer& container, QString businessId, QString groupId, bool adding,
+                    QWidget* parent = nullptr);
+  KhataBoardModel* model() const { return model_; }
+  const QSet<QString>& ticked() const { return ticked_; }
+  void toggle(const QString& khataId);
+  void setSearch(const QString& text);
+
+ private:
+  void restart();
+  void refresh();
+  QPointer<ProviderContainer> container_;
+  QString biz_, groupId_;
+  bool adding_;
+  QSet<QString> members_;
+  QSet<QString> ticked_;
+  QString search_;
+  int limit_;
+  int received_ = 0;
+  std::shared_ptr<Watch<QList<KhataBoardItem>>> watch_;
+  QPointer<QObject> scope_;
+  QListView* list_;
+  KhataBoardModel* model_;
+  KhataRowDelegate* delegate_;
+  QPushButton* action_;
+};
+
+QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, ProviderContainer& container,
+                                                         QString businessId, QString groupId, bool adding);
 
 void registerKhataGroupScreens(ProviderContainer& container);
 
