@@ -232,8 +232,8 @@ inline const int kUnbuiltHomeTabs[] = {0, 1, 2, 3, 4};
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "signOutCurrentAccount", "showCommandPalette", "showBusinessSwitcher",
-    "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
+    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
+    "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };
 

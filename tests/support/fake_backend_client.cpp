@@ -100,6 +100,7 @@ BackendSession FakeBackendClient::newSession(const BackendUser& user) {
   s.refreshToken = QStringLiteral("refresh-%1").arg(tokenSerial_);
   s.expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
   s.user = user;
+  liveTokens_.insert(s.refreshToken, user);
   return s;
 }
 
@@ -141,8 +142,28 @@ QCoro::Task<BackendSession> FakeBackendClient::refreshSession(CallOptions option
   auto wait = settle(options);
   co_await wait;
   if (!session_) throw BackendError(QStringLiteral("401"), QStringLiteral("no session"), 401, {});
+  liveTokens_.remove(session_->refreshToken);  // refresh tokens rotate
+  spentTokens_.insert(session_->refreshToken);
   session_ = newSession(session_->user);
   publish(AuthEvent::tokenRefreshed);
+  BackendSession result = *session_;
+  co_return result;
+}
+
+QCoro::Task<BackendSession> FakeBackendClient::setSessionFromRefreshToken(QString refreshToken, CallOptions options) {
+  auto wait = settle(options);
+  co_await wait;
+  if (spentTokens_.contains(refreshToken))
+    throw BackendError(QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"), 400, {});
+  auto it = liveTokens_.find(refreshToken);
+  if (it == liveTokens_.end())
+    throw BackendError(QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"), 400, {});
+  const BackendUser user = it.value();
+  liveTokens_.erase(it);
+  spentTokens_.insert(refreshToken);
+  session_ = newSession(user);
+  aal2_ = false;
+  publish(AuthEvent::signedIn);
   BackendSession result = *session_;
   co_return result;
 }

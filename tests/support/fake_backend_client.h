@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,7 @@ class FakeBackendClient : public BackendClient {
   QCoro::Task<> sendOtp(QString phoneOrEmail, CallOptions options = {}) override;
   QCoro::Task<BackendSession> verifyOtp(QString phoneOrEmail, QString token, CallOptions options = {}) override;
   QCoro::Task<BackendSession> refreshSession(CallOptions options = {}) override;
+  QCoro::Task<BackendSession> setSessionFromRefreshToken(QString refreshToken, CallOptions options = {}) override;
   QCoro::Task<> signOut(CallOptions options = {}) override;
   QCoro::Task<QList<MfaFactor>> mfaListFactors(CallOptions options = {}) override;
   QCoro::Task<MfaEnrollment> mfaEnrollTotp(QString issuer, QString friendlyName, CallOptions options = {}) override;
@@ -95,6 +97,9 @@ class FakeBackendClient : public BackendClient {
   QList<QPointer<FakeRealtimeChannel>> channels_;
   int requests_ = 0;
   int tokenSerial_ = 0;
+  // Refresh tokens issued and not yet spent, with their user; spent ones are refused.
+  QHash<QString, BackendUser> liveTokens_;
+  QSet<QString> spentTokens_;
 };
 
 // Wakes a suspended fake call: 0 answered, 1 time limit, 2 cancelled.

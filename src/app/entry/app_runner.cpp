@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/auth/account_switcher.h"
 #include "core/auth/session_guard.h"
 #include "core/backend/backend_client.h"
 #include "core/boot/app_boot.h"
@@ -45,7 +47,13 @@ AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
       again_ = true;  // one more round once this one is up
       return;
     }
-    spawn(reboot(std::nullopt), this, QStringLiteral("reboot"));
+    // Requests of the same moment (a switch and the sign-in it announces) make one reboot.
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      scheduled_ = false;
+      spawn(reboot(std::nullopt), this, QStringLiteral("reboot"));
+    });
   });
 }
 
@@ -137,8 +145,14 @@ void AppRunner::followAuth() {
       return;
     }
     if (state.event == AuthEvent::signedOut) {
+      // An offline switch signs out on its way; the switch reboots by itself.
+      if (std::exchange(AccountSwitcher::switchingOffline(), false)) return;
       // Signed out here or from elsewhere: the next start has no session.
       requestAppReboot();
+    } else if (state.event == AuthEvent::signedIn && state.session &&
+               OfflineSwitch::consumeExpectedRestore(state.session->user.id)) {
+      // The offline account came back online: the screens stay.
+      return;
     } else if (state.event == AuthEvent::signedIn && state.session && state.session->user.id != startUser) {
       // Another account: every service is rebuilt over its own database.
       requestAppReboot();

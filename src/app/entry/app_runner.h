@@ -60,6 +60,7 @@ class AppRunner : public QObject {
   std::optional<QString> pendingPurge_;
   bool busy_ = false;
   bool again_ = false;
+  bool scheduled_ = false;
   int boots_ = 0;
 };
 

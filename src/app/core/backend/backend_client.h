@@ -216,6 +216,9 @@ class BackendClient : public QObject {
   virtual QCoro::Task<> sendOtp(QString phoneOrEmail, CallOptions options = {}) = 0;
   virtual QCoro::Task<BackendSession> verifyOtp(QString phoneOrEmail, QString token, CallOptions options = {}) = 0;
   virtual QCoro::Task<BackendSession> refreshSession(CallOptions options = {}) = 0;
+  // Replaces the session with the one a saved refresh token grants (a switch to a
+  // saved account); the token is spent. Announced as a sign-in.
+  virtual QCoro::Task<BackendSession> setSessionFromRefreshToken(QString refreshToken, CallOptions options = {}) = 0;
   virtual QCoro::Task<> signOut(CallOptions options = {}) = 0;
 
   virtual QCoro::Task<QList<MfaFactor>> mfaListFactors(CallOptions options = {}) = 0;

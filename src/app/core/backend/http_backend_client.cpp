@@ -303,6 +303,18 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshSession(CallOptions option
   co_return s;
 }
 
+QCoro::Task<BackendSession> HttpBackendClient::setSessionFromRefreshToken(QString refreshToken, CallOptions options) {
+  if (refreshToken.isEmpty())
+    throw BackendError(QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Not Found"), 400, {});
+  Payload body;
+  body.set(QStringLiteral("refresh_token"), refreshToken);
+  auto req = send("POST", "/auth/v1/token?grant_type=refresh_token", body.toUtf8(), options, Auth::none, {});
+  Reply r = co_await req;
+  if (r.status >= 400) throw errorOf(r);  // the current session stays as it was
+  BackendSession s = adoptSession(jsonOf(r), AuthEvent::signedIn);
+  co_return s;
+}
+
 QCoro::Task<> HttpBackendClient::signOut(CallOptions options) {
   if (!session_) co_return;
   const BackendSession old = *session_;

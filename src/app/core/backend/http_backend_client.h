@@ -42,6 +42,7 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<> sendOtp(QString phoneOrEmail, CallOptions options = {}) override;
   QCoro::Task<BackendSession> verifyOtp(QString phoneOrEmail, QString token, CallOptions options = {}) override;
   QCoro::Task<BackendSession> refreshSession(CallOptions options = {}) override;
+  QCoro::Task<BackendSession> setSessionFromRefreshToken(QString refreshToken, CallOptions options = {}) override;
   QCoro::Task<> signOut(CallOptions options = {}) override;
 
   QCoro::Task<QList<MfaFactor>> mfaListFactors(CallOptions options = {}) override;

@@ -22,6 +22,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/business/create_business_screen.h"
 #include "features/lock/lock_service.h"
@@ -255,6 +256,7 @@ void registerAccountScreens(ProviderContainer& container) {
     return new SplashScreen(c, parent);
   });
   registerBusinessScreens(container);
+  installAccountActions();
 }
 
 }  // namespace qirvane
