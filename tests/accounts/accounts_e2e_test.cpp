@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -12,15 +13,18 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/token_store.h"
+#include "core/auth/account_switcher.h"
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "entry/app_runner.h"
+#include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/lock/lock_screen.h"
 #include "features/lock/lock_service.h"
@@ -209,6 +213,140 @@ TEST_F(AccountsEndToEnd, AStartThatFailsShowsItsErrorWithARetry) {
   const int boots = runner->boots();
   runner->root()->findChild<QPushButton*>(QStringLiteral("startRetry"))->click();
   EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+}
+
+
+// Two accounts that both signed in on this device: B first (the first database), then
+// A (its own database), each remembered by the splash with a live token.
+class SwitchingEndToEnd : public AccountsEndToEnd {
+ protected:
+  void SetUp() override {
+    AccountsEndToEnd::SetUp();
+    signIn("b@shop.pk");
+    start();
+    ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+    const int boots = runner->boots();
+    signIn("a@shop.pk");
+    ASSERT_EQ(landing(boots), QStringLiteral("/create-business"));
+    ASSERT_EQ(db().dbName(), QStringLiteral("qirvane_u_aaaaaaaa"));
+  }
+  void TearDown() override {
+    AccountSwitcher::noNetworkProbe() = {};
+    OfflineSwitch::activeUid().reset();
+    OfflineSwitch::activeEmail().reset();
+    AccountSwitcher::switchingOffline() = false;
+    AccountsEndToEnd::TearDown();
+  }
+  static QCoro::Task<bool> answer(bool v) { co_return v; }
+  void choose(const QString& choice) {
+    test::await(actOnSwitchChoice(QPointer<QWidget>(runner->root()), QPointer<ProviderContainer>(&container()), choice));
+  }
+  QStringList savedIds() {
+    QStringList out;
+    for (const QJsonObject& o : AccountStore::loaded()->accounts()) out << o.value(QStringLiteral("userId")).toString();
+    return out;
+  }
+  void settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+};
+
+TEST_F(SwitchingEndToEnd, ASavedAccountIsOneTapAwayAndLeavesNothingOfTheOld) {
+  ASSERT_EQ(savedIds(), (QStringList{idB(), idA()}));
+  container().read(probeProvider);
+  QPointer<ProviderContainer> oldContainer = &container();
+  QPointer<ChangeBus> oldBus = &db().changes();
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(runner->boots(), boots + 1);  // the switch and the sign-in it announced made one reboot
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_TRUE(oldContainer.isNull());
+  EXPECT_TRUE(oldBus.isNull());
+  EXPECT_TRUE(g_probeWatch.expired());
+  // And back: A kept a fresh token when it was left.
+  const int again = runner->boots();
+  choose(QStringLiteral("account:") + idA());
+  EXPECT_EQ(landing(again), QStringLiteral("/create-business"));
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane_u_aaaaaaaa"));
+}
+
+TEST_F(SwitchingEndToEnd, WithoutNetworkTheSwitchEntersTheAccountOfflineAndRestoresLater) {
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(runner->boots(), boots + 1);  // the offline switch's sign-out made no second reboot
+  EXPECT_FALSE(backend->currentSession());
+  EXPECT_EQ(currentUserId(), idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_EQ(AccountStore::loaded()->offlineUid(), idB());
+
+  // The network is back: the session returns and the screens stay.
+  QPointer<ProviderContainer> current = &container();
+  EXPECT_TRUE(test::await(OfflineSwitch::tryRestore(backend)));
+  settle();
+  EXPECT_EQ(runner->boots(), boots + 1);
+  EXPECT_EQ(current.data(), &container());
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_FALSE(AccountStore::loaded()->offlineUid());
+}
+
+TEST_F(SwitchingEndToEnd, ADeadTokenDropsTheAccountAndNoNetworkWithoutItsDatabaseChangesNothing) {
+  test::await(RefreshTokenStore::current().write(idB(), QStringLiteral("spent-long-ago")));
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/login"));
+  EXPECT_EQ(savedIds(), QStringList{idA()});
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+
+  // A saved account whose database is not on this device cannot be entered offline.
+  QList<QJsonObject> list = AccountStore::loaded()->accounts();
+  list.append(QJsonObject{{QStringLiteral("userId"), QStringLiteral("cccccccc-3333")},
+                          {QStringLiteral("email"), QStringLiteral("c@shop.pk")},
+                          {QStringLiteral("label"), QStringLiteral("C")}});
+  AccountStore::loaded()->setAccounts(list);
+  test::await(RefreshTokenStore::current().write(QStringLiteral("cccccccc-3333"), QStringLiteral("t")));
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  choose(QStringLiteral("account:cccccccc-3333"));
+  settle();
+  EXPECT_EQ(runner->boots(), boots);
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+  EXPECT_FALSE(AccountStore::loaded()->offlineUid());
+}
+
+TEST_F(SwitchingEndToEnd, SignOutHandsTheSessionToAnotherSavedAccount) {
+  const int boots = runner->boots();
+  signOutCurrentAccount(runner->root(), container());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_EQ(savedIds(), QStringList{idB()});
+  EXPECT_FALSE(AccountStore::loaded()->fileOf(idA()));  // nothing unsent: A's file went
+  EXPECT_FALSE(QFile::exists(AppDb::fileFor(QStringLiteral("qirvane_u_aaaaaaaa"))));
+}
+
+TEST_F(AccountsEndToEnd, OwnerModeNeverKeepsAnEmployersBusiness) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  db().connection().exec(QStringLiteral(
+      "INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz-emp', 'Boss', 'someone-else', 5, 5);"
+      "INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES "
+      "('m1', 'biz-emp', '") + idA() + QStringLiteral("', 'employee', 5, 5);"));
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  EXPECT_EQ(availableModes(container()), (QStringList{appmode::kShopkeeper, appmode::kEmployee}));
+  QPointer<QWidget> root = runner->root();
+  test::await(enterMode(root, &container(), appmode::kEmployee));
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-emp"));
+  test::await(enterMode(root, &container(), appmode::kShopkeeper));
+  EXPECT_EQ(container().read(appModeProvider).value(), appmode::kShopkeeper);
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-aaaa"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ QStringList membershipsOldestFirst(AppDb& db, const QString& userId, const QStri
       [](const sqlite::Statement& s) { return s.text(0); }, userId, role);
 }
 
-QString modeLabel(const Strings& s, const QString& mode) {
+QString modeLabel(const AppStrings& s, const QString& mode) {
   if (mode == appmode::kShopkeeper) return s[Txt::myBusinesses];
   if (mode == appmode::kEmployee) return s[Txt::employee];
   if (mode == appmode::kCustomer) return s[Txt::msModeCustomer];
@@ -233,6 +233,7 @@ ModeSwitchSheet::ModeSwitchSheet(ProviderContainer& container, QWidget* parent) 
   scroll->setWidget(body);
   outer->addWidget(scroll);
   setMaximumWidth(640);
+  container.listen(stringsProvider, this, [this](AppStrings&) { rebuild(); });
   rebuild();
   spawn(loadInto(QPointer<ModeSwitchSheet>(this), container_), this, QStringLiteral("switch sheet"));
 }
@@ -252,7 +253,8 @@ void ModeSwitchSheet::rebuild() {
     delete item;
   }
   QWidget* body = list_->parentWidget();
-  const Strings& s = currentStrings();
+  if (!container_) return;
+  const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   if (!data_) {
     auto* box = new QWidget(body);
