@@ -23,12 +23,14 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
 #include "entry/app_runner.h"
 #include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/lock/lock_screen.h"
 #include "features/lock/lock_service.h"
 #include "features/lock/pin_pad.h"
+#include "features/splash/splash_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
@@ -73,6 +75,7 @@ class AccountsEndToEnd : public ::testing::Test {
     AccountStore::resetProcessStore();
     RefreshTokenStore::setCurrent(nullptr);
   }
+  static QCoro::Task<bool> answer(bool v) { co_return v; }
   static QString idA() { return QStringLiteral("aaaaaaaa-1111-4000-8000-000000000001"); }
   static QString idB() { return QStringLiteral("bbbbbbbb-2222-4000-8000-000000000002"); }
 
@@ -86,6 +89,9 @@ class AccountsEndToEnd : public ::testing::Test {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       NavStack* stack = AppRouter::instance().view();
       if (!stack || !stack->top() || !runner->boot() || runner->boots() <= afterBoot) continue;
+      // A new owner's first download would wait; the user continues.
+      if (auto* splash = qobject_cast<SplashScreen*>(stack->top()); splash && splash->waiting() && continueWaits)
+        splash->continueNow();
       const QString location = AppRouter::instance().currentLocation();
       if (location != QStringLiteral("/splash") && !location.isEmpty()) return location;
     }
@@ -100,6 +106,7 @@ class AccountsEndToEnd : public ::testing::Test {
   }
 
   QWidget window;
+  bool continueWaits = true;
   test::FakeBackendClient* backend = nullptr;
   std::unique_ptr<AppRunner> runner;
 };
@@ -215,6 +222,67 @@ TEST_F(AccountsEndToEnd, AStartThatFailsShowsItsErrorWithARetry) {
   EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
 }
 
+
+TEST_F(AccountsEndToEnd, AFreshDeviceWaitsForItsFirstDownloadThenLandsHome) {
+  continueWaits = false;
+  signIn("a@shop.pk");
+  start();
+  // The first pull's core tables arrive holding the owner's business: the wait ends.
+  QElapsedTimer t;
+  t.start();
+  SplashScreen* splash = nullptr;
+  while (t.elapsed() < 3000 && !(splash && splash->waiting())) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    NavStack* stack = AppRouter::instance().view();
+    splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
+  }
+  ASSERT_TRUE(splash && splash->waiting());
+  SyncEngine* engine = container().read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  engine->coreReady().set(true);  // nothing of the user's yet: the wait goes on
+  QElapsedTimer w;
+  w.start();
+  while (w.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(splash->waiting());
+  ownBusiness(idA());
+  EXPECT_EQ(landing(0, 1000), QStringLiteral("/"));
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-aaaa"));
+}
+
+TEST_F(AccountsEndToEnd, WithoutNetworkTheFirstDownloadWaitOffersToContinue) {
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  continueWaits = false;
+  signIn("a@shop.pk");
+  start();
+  QElapsedTimer t;
+  t.start();
+  SplashScreen* splash = nullptr;
+  while (t.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    NavStack* stack = AppRouter::instance().view();
+    splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
+    if (splash && splash->noInternet()) break;
+  }
+  ASSERT_TRUE(splash && splash->noInternet());
+  auto* go = splash->findChild<QPushButton*>(QStringLiteral("splashContinue"));
+  ASSERT_TRUE(go);
+  QApplication::processEvents();
+  EXPECT_TRUE(go->isVisible());
+  test::savePng(splash, QStringLiteral("splash_no_internet"));
+  go->click();
+  EXPECT_EQ(landing(0, 1000), QStringLiteral("/create-business"));  // within a round of the wait
+  AccountSwitcher::noNetworkProbe() = {};
+}
+
+TEST_F(AccountsEndToEnd, ASecondFactorIsAskedBeforeAnythingElse) {
+  signIn("a@shop.pk");
+  const MfaEnrollment e = test::await(backend->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("phone")));
+  const QString challenge = test::await(backend->mfaChallenge(e.id));
+  test::await(backend->mfaVerify(e.id, challenge, QStringLiteral("123456")));
+  signIn("a@shop.pk");  // a new session: the factor is enrolled but not verified in it
+  start();
+  EXPECT_EQ(landing(), QStringLiteral("/mfa-verify"));
+}
 
 // Two accounts that both signed in on this device: B first (the first database), then
 // A (its own database), each remembered by the splash with a live token.

@@ -25,6 +25,13 @@ class SplashScreen : public Screen {
  public:
   explicit SplashScreen(ProviderContainer& container, QWidget* parent = nullptr);
   bool stuck() const { return state_.stuck; }
+  // The first-download wait's problem flags and the continue button's flag.
+  bool noInternet() const { return state_.noInternet; }
+  bool serverUnreachable() const { return state_.serverUnreachable; }
+  bool slow() const { return state_.slow; }
+  bool waiting() const { return state_.waiting; }
+  // Ends the first-download wait at its next round.
+  void continueNow();
   double progress() const { return state_.progress; }
   // Resets the state and decides again.
   void retryDecide();
@@ -44,6 +51,11 @@ class SplashScreen : public Screen {
   struct State {
     double progress = 0.04;
     std::optional<QString> status;
+    bool noInternet = false;
+    bool serverUnreachable = false;
+    bool slow = false;
+    bool continued = false;
+    bool waiting = false;  // the first-download wait is running
     bool stuck = false;
   } state_;
   QPointer<ProviderContainer> container_;
@@ -57,6 +69,9 @@ class SplashScreen : public Screen {
   QPushButton* retry_;
   QPushButton* signOut_;
   QPushButton* create_;
+  QWidget* waitBox_;
+  AutoText* waitText_;
+  QPushButton* continue_;
 };
 
 // Registers the screens of accounts, start-up and the lock in the boot's container.
