@@ -12,6 +12,8 @@
 
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
+#include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
 #include "core/account/token_store.h"
 #include "core/auth/account_switcher.h"
 #include "core/boot/app_boot.h"
@@ -282,6 +284,62 @@ TEST_F(AccountsEndToEnd, ASecondFactorIsAskedBeforeAnythingElse) {
   signIn("a@shop.pk");  // a new session: the factor is enrolled but not verified in it
   start();
   EXPECT_EQ(landing(), QStringLiteral("/mfa-verify"));
+}
+
+TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  container().read(userPrefsProvider).set(QStringLiteral("resume_last_screen"), QStringLiteral("1"));
+  container().read(resumeEnabledProvider).set(true);
+  AppRouter::instance().go(QStringLiteral("/khatas?open=filters"));
+  container().read(homeTabProvider).set(1);
+  EXPECT_EQ(ResumeSession::read(db())->route, QStringLiteral("/khatas"));
+  // A reboot lands at home without resuming.
+  test::await(runner->reboot(std::nullopt));
+  EXPECT_EQ(landing(), QStringLiteral("/"));
+  EXPECT_EQ(AppRouter::instance().locations(), QStringList{QStringLiteral("/")});
+  container().read(homeTabProvider).set(1);
+  AppRouter::instance().go(QStringLiteral("/khatas?open=filters"));
+  // A new start of the program resumes: home, then the place pushed over it.
+  runner.reset();
+  setJustRebooted(false);
+  runner = std::make_unique<AppRunner>([this](QWidget* w) {
+    if (w) window.layout()->addWidget(w);
+  });
+  start();
+  landing();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1000 && AppRouter::instance().currentLocation() != QStringLiteral("/khatas"))
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(AppRouter::instance().locations(), (QStringList{QStringLiteral("/"), QStringLiteral("/khatas")}));
+  EXPECT_EQ(container().read(homeTabProvider).value(), 1);
+}
+
+TEST_F(AccountsEndToEnd, AFailedRebootShowsItsErrorWithARetry) {
+  signIn("a@shop.pk");
+  start();
+  ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+  // B's database path is taken by a folder: the reboot into it fails.
+  const QString name = AccountStore::loaded()->dbNameFor(idB());
+  QDir().mkpath(AppDb::fileFor(name));
+  const int boots = runner->boots();
+  signIn("b@shop.pk");
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3000 && !(runner->root() && runner->root()->objectName() == QStringLiteral("startError")))
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(runner->root());
+  EXPECT_EQ(runner->root()->objectName(), QStringLiteral("startError"));
+  QApplication::processEvents();
+  EXPECT_TRUE(runner->root()->isVisible());
+  QDir(AppDb::fileFor(name)).removeRecursively();
+  runner->root()->findChild<QPushButton*>(QStringLiteral("startRetry"))->click();
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(db().dbName(), name);
 }
 
 // Two accounts that both signed in on this device: B first (the first database), then

@@ -14,6 +14,7 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
 #include "core/auth/account_switcher.h"
 #include "core/auth/session_guard.h"
 #include "core/backend/backend_client.h"
@@ -130,6 +131,21 @@ void AppRunner::showRoot() {
   root_ = root;
   if (setContent_) setContent_(root);
   followAuth();
+  // The place recorder: every move of the router and of the home tab, while resuming
+  // is on and a session user is known.
+  connect(&AppRouter::instance(), &AppRouter::locationChanged, root, [this] { recordPlace(); });
+  c.listen(homeTabProvider, root, [this](HomeTabNotifier&) { recordPlace(); });
+}
+
+void AppRunner::recordPlace() {
+  if (!boot_ || !root_) return;
+  ProviderContainer& c = boot_->container();
+  if (!c.read(resumeEnabledProvider).value()) return;
+  const auto user = AccountSwitcher::sessionUserId(backendClient());
+  if (!user) return;
+  const QString location = withoutOneShotParams(AppRouter::instance().currentLocation());
+  ResumeSession::save(boot_->db(), c.read(appModeProvider).value().value_or(appmode::kShopkeeper), location,
+                      c.read(homeTabProvider).value(), *user);
 }
 
 void AppRunner::followAuth() {
@@ -189,15 +205,25 @@ QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
   QPointer<AppRunner> self(this);
   takeDown();
   forgetLastKnownUserId();
-  std::unique_ptr<AppBoot> old = std::move(boot_);
-  auto disposing = AppBoot::disposeRest(std::move(old));
-  co_await disposing;
-  if (!self) co_return;
-  // The old database is closed: a signed-out account's files can go.
-  if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
-    auto loading = AccountStore::load();
-    AccountStore* roster = co_await loading;
-    roster->purgeAccountFile(*purge);
+  try {
+    std::unique_ptr<AppBoot> old = std::move(boot_);
+    auto disposing = AppBoot::disposeRest(std::move(old));
+    co_await disposing;
+    if (!self) co_return;
+    // The old database is closed: a signed-out account's files can go.
+    if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
+      auto loading = AccountStore::load();
+      AccountStore* roster = co_await loading;
+      roster->purgeAccountFile(*purge);
+    }
+  } catch (const std::exception& e) {
+    // The window never stays blank: the error shows with its retry.
+    logLine("[boot] ", QStringLiteral("reboot failed: ") + QString::fromUtf8(e.what()));
+    if (!self) co_return;
+    busy_ = false;
+    showError(QString::fromUtf8(e.what()));
+    emit started();
+    co_return;
   }
   setJustRebooted(true);
   busy_ = false;

@@ -50,6 +50,7 @@ class AppRunner : public QObject {
   void showError(const QString& detail);
   void takeDown();
   void followAuth();
+  void recordPlace();
 
   std::function<void(QWidget*)> setContent_;
   std::vector<Override> overrides_;

@@ -14,6 +14,7 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
 #include "core/auth/account_switcher.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
@@ -264,8 +265,39 @@ struct SplashDecider {
     }
     if (landing.mode) c.read(appModeProvider).set(*landing.mode);
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
-    takeJustRebooted();
+    goHomeOrResume(screen, landing.mode.value_or(appmode::kShopkeeper));
+  }
+
+  // Lands on the home route and, when resuming is on and this is not a reboot, pushes
+  // the last place of this user and mode over it one turn later.
+  static void goHomeOrResume(QPointer<SplashScreen> screen, const QString& mode) {
+    if (!screen || !screen->container_) return;
+    ProviderContainer& c = *screen->container_;
+    std::optional<QString> target;
+    try {
+      AppDb& db = c.read(dbProvider);
+      const bool enabled = resumeRecorderArmed(c.read(userPrefsProvider).get(QStringLiteral("resume_last_screen")));
+      c.read(resumeEnabledProvider).set(enabled);
+      const bool rebooted = takeJustRebooted();
+      if (enabled && !rebooted) {
+        const auto place = ResumeSession::read(db);
+        const auto sessionUser = AccountSwitcher::sessionUserId(backendClient());
+        if (place && place->usableFor(mode, sessionUser) && AppRouter::instance().resolve(place->route)) {
+          target = place->route;
+          QuickViewResume::loadPending(db, mode, sessionUser);
+          c.read(homeTabProvider).set(place->tab >= 0 && place->tab <= 4 ? place->tab : 0);
+        }
+      }
+    } catch (const std::exception&) {
+      target.reset();
+    }
+    if (!target) QuickViewResume::pending().reset();
     screen->goTo(QStringLiteral("/"));
+    if (target && *target != QStringLiteral("/")) {
+      screen->resumedTo_ = *target;
+      const QString route = *target;
+      QTimer::singleShot(0, &AppRouter::instance(), [route] { AppRouter::instance().pushLocation(route); });
+    }
   }
 };
 

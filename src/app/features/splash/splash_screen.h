@@ -37,6 +37,8 @@ class SplashScreen : public Screen {
   void retryDecide();
   // Where the decision went last ("" until it navigates), for tests.
   const QString& landedOn() const { return landedOn_; }
+  // The last place pushed over the home route ("" when none was resumed).
+  const QString& resumedTo() const { return resumedTo_; }
 
  protected:
   void render() override;
@@ -61,6 +63,7 @@ class SplashScreen : public Screen {
   QPointer<ProviderContainer> container_;
   bool started_ = false;
   QString landedOn_;
+  QString resumedTo_;
   AutoText* name_;
   QProgressBar* bar_;
   AutoText* line_;
