@@ -204,7 +204,6 @@ inline const char* const kUnbuiltScreens[] = {
     "NotificationPrefsScreen",
     "DangerZoneScreen",
     "PersonalProfileScreen",
-    "BusinessProfileScreen",
     "DocumentSettingsScreen",
     "StampMakerScreen",
     "ImportScreen",
