@@ -348,14 +348,18 @@ void ModeSwitchSheet::rebuild() {
   list_->addStretch(1);
 }
 
+namespace {
+// Outbox rows that can still go up (the stuck ones cannot).
+qint64 sendableRows(AppDb& db) {
+  return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox")) -
+         query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE attempts >= ?"),
+                               AppDb::kStuckAttempts);
+}
+}  // namespace
+
 QCoro::Task<bool> flushBeforeLeaving(QPointer<ProviderContainer> container) {
   if (!container) co_return false;
-  AppDb& db = container->read(dbProvider);
-  auto sendable = [&db] {
-    return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox")) -
-           query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE attempts >= ?"), AppDb::kStuckAttempts);
-  };
-  if (sendable() <= 0) co_return true;
+  if (sendableRows(container->read(dbProvider)) <= 0) co_return true;
   SyncEngine* engine = container->read(syncEngineProvider).engine.get();
   if (!engine || engine->restoring()) co_return false;
   try {
@@ -366,7 +370,7 @@ QCoro::Task<bool> flushBeforeLeaving(QPointer<ProviderContainer> container) {
   } catch (const std::exception&) {
     co_return false;
   }
-  co_return container && sendable() == 0;
+  co_return container && sendableRows(container->read(dbProvider)) == 0;
 }
 
 namespace {
