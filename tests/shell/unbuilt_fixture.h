@@ -179,7 +179,6 @@ inline const char* const kUnbuiltScreens[] = {
     "NotificationPrefsScreen",
     "DangerZoneScreen",
     "PersonalProfileScreen",
-    "BusinessProfileScreen",
     "DocumentSettingsScreen",
     "StampMakerScreen",
     "ImportScreen",
@@ -207,8 +206,8 @@ inline const int kUnbuiltHomeTabs[] = {1, 3, 4};
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "signOutCurrentAccount", "showCommandPalette", "showBusinessSwitcher",
-    "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
+    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
+    "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };
 
