@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/providers/provider_container.h"
+#include "core/repos/approval_repo.h"
 
 namespace qirvane {
 
@@ -38,8 +39,7 @@ struct EmailCodeSeam {
 };
 extern const Provider<EmailCodeSeam> emailCodeSeamProvider;
 
-// The owner's approval of documents made by staff.
-enum class DocGenGate { allow, requested, waiting };
+// The owner's approval of documents made by staff (DocGenGate: core/repos/approval_repo.h).
 struct DocGenGateSeam {
   std::function<QCoro::Task<DocGenGate>(AppDb& db, QString userId, QString businessId, QString kind, QString summary,
                                         QString targetId)>

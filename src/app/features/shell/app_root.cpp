@@ -10,6 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
+#include "features/parties/parties_register.h"
 #include "features/shell/home_shell.h"
 #include "features/splash/splash_screen.h"
 
@@ -24,6 +25,7 @@ void registerShellScreens(ProviderContainer& container) {
                    return new DesktopCustomerBlockScreen(parent);
                  });
   registerAccountScreens(container);
+  registerPartyScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
