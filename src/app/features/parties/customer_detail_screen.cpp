@@ -836,8 +836,7 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
     });
     l->addWidget(b);
   }
-  dlg->open();
-  auto closed = qCoro(dlg, &QDialog::finished);
+  auto closed = runPartyDialog(dlg);
   co_await closed;
   if (!self || *chosen < 0 || !self->container_) co_return;
   const db::Business target = others[*chosen];

@@ -20,6 +20,8 @@
 class QLabel;
 class QVBoxLayout;
 
+class QPushButton;
+
 namespace qirvane {
 
 class PartyRosterController;
@@ -90,9 +92,9 @@ class PartyFilterBody : public QWidget {
   QVBoxLayout* tiles_ = nullptr;
   QWidget* tilesHost_ = nullptr;
   QLabel* title_ = nullptr;
-  class QPushButton* clear_ = nullptr;
+  QPushButton* clear_ = nullptr;
   QLabel* countLabel_ = nullptr;
-  class QPushButton* done_ = nullptr;
+  QPushButton* done_ = nullptr;
   FilterUndoPill* pill_ = nullptr;
   bool rebuilding_ = false;
   QPointer<QLineEdit> customField_;

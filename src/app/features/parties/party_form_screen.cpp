@@ -546,7 +546,7 @@ bool PartyFormScreen::validateAll() {
   return ok;
 }
 
-void PartyFormScreen::closeWith(const QVariant& value) {
+void PartyFormScreen::closeWith(std::optional<QVariant> value) {
   if (NavStack* nav = NavStack::of(this)) {
     QWidget* page = this;
     while (page->parentWidget() && page->parentWidget() != nav) page = page->parentWidget();
@@ -593,9 +593,7 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
   });
   l->addWidget(filled);
   l->addWidget(text);
-  dlg->setModal(true);
-  dlg->open();
-  auto closed = qCoro(dlg, &QDialog::finished);
+  auto closed = runPartyDialog(dlg);
   const int code = co_await closed;
   co_return code == QDialog::Accepted ? *answer : DuplicateAnswer::change;
 }
@@ -629,7 +627,7 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
       } else if (a == DuplicateAnswer::restore) {
         self->container_->read(partyRepoProvider).restoreFromTrash(match->party.id(), actor);
         startSyncAfterWrite(*self->container_, self->container_);
-        self->closeWith(QVariant());
+        self->closeWith(std::nullopt);
         AppRouter::instance().pushLocation(route);
       }
       co_return;
@@ -657,10 +655,10 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
       if (!self) co_return;
     }
     self->saving_ = false;
-    self->closeWith(result.partyId);
+    self->closeWith(QVariant(result.partyId));
   } else {
     self->saving_ = false;
-    self->closeWith(true);
+    self->closeWith(QVariant(true));
   }
 }
 
@@ -737,9 +735,7 @@ QCoro::Task<> PartyFormScreen::askAddField(QPointer<PartyFormScreen> self) {
   l->addLayout(buttons);
   auto values = std::make_shared<std::pair<QString, bool>>();
   QObject::connect(dlg, &QDialog::accepted, dlg, [values, name, all] { *values = {name->text(), all->isChecked()}; });
-  dlg->setModal(true);
-  dlg->open();
-  auto closed = qCoro(dlg, &QDialog::finished);
+  auto closed = runPartyDialog(dlg);
   const int code = co_await closed;
   if (code != QDialog::Accepted || !self) co_return;
   if (values->first.trimmed().isEmpty()) co_return;

@@ -64,7 +64,7 @@ class PartyFormScreen : public Screen {
   AutoFormField* addField(QVBoxLayout* into, const QString& key, const QString& hint, const QString& text,
                           std::function<void(const QString&)> onChange, std::function<QString(const QString&)> check = {});
   QWidget* imageButton(const QString& slot, int row, const QString& caption, int size);
-  void closeWith(const QVariant& value);
+  void closeWith(std::optional<QVariant> value);
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> businessId_;

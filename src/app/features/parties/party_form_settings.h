@@ -15,6 +15,8 @@
 class QListWidget;
 class QVBoxLayout;
 
+class QPushButton;
+
 namespace qirvane {
 
 class AutoText;
@@ -80,7 +82,7 @@ class PartyFormCustomizePage : public QWidget {
   AutoText* title_ = nullptr;
   AutoText* sub_ = nullptr;
   QListWidget* list_ = nullptr;
-  class QPushButton* reset_ = nullptr;
+  QPushButton* reset_ = nullptr;
   bool rebuilding_ = false;
 };
 

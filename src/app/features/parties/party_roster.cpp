@@ -505,8 +505,7 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     l->addLayout(row);
     auto typed = std::make_shared<QString>();
     QObject::connect(dlg, &QDialog::accepted, dlg, [typed, field] { *typed = field->text(); });
-    dlg->open();
-    auto closed = qCoro(dlg, &QDialog::finished);
+    auto closed = runPartyDialog(dlg);
     const int code = co_await closed;
     if (code != QDialog::Accepted || !self || !self->container_) co_return;
     const QString name = typed->trimmed();

@@ -24,10 +24,13 @@ class QListView;
 class QTimer;
 class QToolButton;
 
+class QPushButton;
+
 namespace qirvane {
 
 class Strings;
 class AutoText;
+class PartyRepo;
 template <typename Row>
 class WatchedListModel;
 
@@ -89,7 +92,7 @@ struct BulkTrashResult {
   int failed = 0;
 };
 // Moves each party to the trash as its own action; a failure is counted and the rest go on.
-BulkTrashResult trashParties(class PartyRepo& repo, const QStringList& ids, const QString& actor);
+BulkTrashResult trashParties(PartyRepo& repo, const QStringList& ids, const QString& actor);
 // The snack bar after a bulk trash.
 QString bulkTrashMessage(const Strings& s, const BulkTrashResult& r);
 
@@ -157,7 +160,7 @@ class PartyRosterBody : public Screen {
   QListView* list_ = nullptr;
   QWidget* empty_ = nullptr;
   AutoText* emptyText_ = nullptr;
-  class QPushButton* emptyButton_ = nullptr;
+  QPushButton* emptyButton_ = nullptr;
   WatchedListModel<PartyListItem>* model_ = nullptr;
   std::shared_ptr<Watch<QList<PartyListItem>>> watch_;
   std::shared_ptr<Watch<qint64>> countWatch_;

@@ -9,6 +9,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
+#include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 
 namespace qirvane {
@@ -42,6 +43,17 @@ void startSyncAfterWrite(ProviderContainer& container, QObject* context) {
   SyncEngineHolder& holder = container.read(syncEngineProvider);
   if (!holder.engine) return;
   spawn(runSync(QPointer<SyncEngine>(holder.engine.get())), context, QStringLiteral("sync after party write"));
+}
+
+QCoro::Task<int> runPartyDialog(QDialog* dialog) {
+  auto slot = std::make_shared<NavResultSlot>();
+  QObject::connect(dialog, &QDialog::finished, slot.get(), [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
+  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
+  dialog->setModal(true);
+  dialog->show();
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
+  co_return r.value ? r.value->toInt() : int(QDialog::Rejected);
 }
 
 const Provider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider"),

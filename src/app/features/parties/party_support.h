@@ -2,6 +2,7 @@
 // Small pieces the party screens share: the acting user, permissions, the active
 // business, a sync started after a write, and the customer login service's seam.
 #include <QString>
+#include <QDialog>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +15,9 @@
 namespace qirvane {
 
 class AppDb;
+
+// Opens the dialog and completes with its result code (Rejected when it goes away unanswered).
+QCoro::Task<int> runPartyDialog(QDialog* dialog);
 
 // The signed-in user's id, or "offline".
 QString partyActor();
