@@ -92,9 +92,6 @@ inline const char* const kUnbuiltScreens[] = {
     "KhataHistoryScreen",
     "KhataGroupsScreen",
     "KhataGroupDetailScreen",
-    "PartyFormScreen",
-    "CustomerDetailScreen",
-    "GuarantorsScreen",
     "ApprovalsScreen",
     "ApprovalsHistoryScreen",
     "ReadyDocumentsScreen",
@@ -224,7 +221,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {0, 1, 2, 3, 4};
+inline const int kUnbuiltHomeTabs[] = {0, 2, 3, 4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

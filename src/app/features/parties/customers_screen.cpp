@@ -77,14 +77,23 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
   add_->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer")); });
   connect(ctl_, &PartyRosterController::changed, this, [this] { scheduleRender(); });
-  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { rebuild(); });
+  try {
+    container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { rebuild(); });
+  } catch (const std::exception&) {
+    // A container without an account database (no boot yet): the tab waits.
+  }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   rebuild();
 }
 
 void CustomersScreen::rebuild() {
   if (!container_) return;
-  const std::optional<db::Business> business = activeBusinessOf(*container_);
+  std::optional<db::Business> business;
+  try {
+    business = activeBusinessOf(*container_);
+  } catch (const std::exception&) {
+    business.reset();
+  }
   const std::optional<QString> id = business ? std::optional<QString>(business->id()) : std::nullopt;
   if (content_ && id == businessId_) return;
   businessId_ = id;
@@ -103,7 +112,11 @@ void CustomersScreen::rebuild() {
     roster_ = new PartyRosterBody(*container_, *business, QStringLiteral("customer"), ctl_, canAdd ? 72 : 16, master);
     ml->addWidget(roster_, 1);
     add_->setParent(master);
-    ml->addWidget(add_, 0, Qt::AlignRight);
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(16, 0, 16, 16);
+    foot->addStretch(1);
+    foot->addWidget(add_);
+    ml->addLayout(foot);
     QPointer<ProviderContainer> c = container_;
     host_ = new MasterDetailHost(
         master,

@@ -5,6 +5,7 @@
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/party_form_screen.h"
+#include "features/parties/party_support.h"
 #include "features/shell/shell_support.h"
 
 namespace qirvane {
@@ -12,11 +13,13 @@ namespace qirvane {
 void registerPartyScreens(ProviderContainer& container) {
   registerPartyFormScreens(container);
   registerScreen(container, QStringLiteral("GuarantorsScreen"),
-                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   if (!hasAccountDb(c)) return makeTitlePage(match.screenId(), match.screenId(), parent);
                    return new GuarantorsScreen(c, parent);
                  });
   registerScreen(container, QStringLiteral("CustomerDetailScreen"),
                  [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   if (!hasAccountDb(c)) return makeTitlePage(match.screenId(), match.screenId(), parent);
                    std::optional<QString> focus;
                    if (const std::optional<FocusTarget> f = match.args.focus(); f && f->id == match.args.str(QStringLiteral("id")))
                      focus = f->kind;

@@ -836,6 +836,7 @@ void PartyFormScreen::render() {
 
 namespace {
 QWidget* buildForm(const RouteMatch& match, ProviderContainer& c, QWidget* parent) {
+  if (!hasAccountDb(c)) return makeTitlePage(match.screenId(), match.screenId(), parent);
   QString kind = match.args.str(QStringLiteral("kind"));
   if (kind.isEmpty()) kind = QStringLiteral("customer");
   std::optional<QString> id = match.args.optStr(QStringLiteral("id"));

@@ -31,6 +31,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
@@ -142,8 +143,15 @@ class PartyRowDelegate : public QStyledItemDelegate {
     const QRect text(x, r.top() + 8, amountRect.left() - x - 8, r.height() - 16);
     p->setFont(f);
     p->setPen(t.ink);
-    p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(f).elidedText(name, Qt::ElideRight, text.width()));
+    AutoTextContent look;
+    look.text = name;
+    look.style.font = f;
+    look.maxLines = 1;
+    look.overflow = TextOverflow::ellipsis;
+    AutoTextItem nameItem(look);
+    nameItem.setSurrounding(f, Qt::LeftToRight);
+    const QSizeF used = nameItem.layout(text.width());
+    nameItem.draw(p, QPointF(text.left(), text.top() + std::max(0.0, (text.height() / 2.0 - used.height()) / 2.0)), t.ink);
     QString sub = item.matchedPhone.value_or(QString());
     if (sub.isEmpty() && item.khataLabels) sub = item.khataLabels->split(QChar(31)).join(QStringLiteral(", "));
     QFont sf = opt.font;
@@ -175,10 +183,6 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
     : Screen(parent), container_(&container), business_(std::move(business)), kind_(std::move(kind)),
       ctl_(host ? host : new PartyRosterController(this)), ownsController_(host == nullptr), bottomPadding_(bottomPadding) {
   setObjectName(QStringLiteral("PartyRosterBody"));
-  searchTimer_ = new QTimer(this);
-  searchTimer_->setSingleShot(true);
-  searchTimer_->setInterval(250);
-  connect(searchTimer_, &QTimer::timeout, this, &PartyRosterBody::applySearch);
   customDays_ = new QLineEdit(this);
   customDays_->setText(QStringLiteral("90"));
   customDays_->hide();
@@ -302,6 +306,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
 }
 
 PartyRosterBody::~PartyRosterBody() {
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
   if (!ownsController_ && ctl_) {
     ctl_->onPickSort = nullptr;
     ctl_->onPickFilter = nullptr;
@@ -352,13 +357,13 @@ void PartyRosterBody::requery() {
 
 void PartyRosterBody::onSearch(const QString& text) {
   pendingSearch_ = text;
-  searchTimer_->start();
-}
-
-void PartyRosterBody::flushSearch() {
-  if (!searchTimer_->isActive()) return;
-  searchTimer_->stop();
-  applySearch();
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
+  QPointer<PartyRosterBody> self(this);
+  searchTimer_ = TimerSource::current().start(250, this, [self] {
+    if (!self) return;
+    self->searchTimer_ = 0;
+    self->applySearch();
+  });
 }
 
 void PartyRosterBody::applySearch() {

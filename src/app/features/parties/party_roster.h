@@ -16,6 +16,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "core/util/clock.h"
 #include "db/tables/business_members.h"
 #include "db/tables/businesses.h"
 
@@ -115,8 +116,6 @@ class PartyRosterBody : public Screen {
   HomeListOptions options() const;
 
   void onSearch(const QString& text);
-  // Fires the pending search at once (tests).
-  void flushSearch();
   void openRow(int row);
   QCoro::Task<> selectAllFiltered();
   QCoro::Task<> deleteSelected();
@@ -144,7 +143,7 @@ class PartyRosterBody : public Screen {
   QString search_;
   QString pendingSearch_;
   int limit_ = 200;
-  QTimer* searchTimer_ = nullptr;
+  TimerId searchTimer_ = 0;
   QLineEdit* customDays_ = nullptr;
   QLineEdit* searchField_ = nullptr;
   QLabel* count_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
+#include "core/util/errors.h"
 
 namespace qirvane {
 
@@ -22,9 +23,24 @@ QCoro::Task<> runSync(QPointer<SyncEngine> engine) {
 }
 }  // namespace
 
+bool hasAccountDb(ProviderContainer& container) {
+  try {
+    container.read(dbProvider);
+    return true;
+  } catch (const AppError&) {
+    return false;
+  }
+}
+
 QString partyActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 
-bool partyHasPerm(ProviderContainer& container, const QString& key) { return container.read(hasPermProvider(key)); }
+bool partyHasPerm(ProviderContainer& container, const QString& key) {
+  try {
+    return container.read(hasPermProvider(key));
+  } catch (const AppError&) {
+    return false;  // a container without the boot's database grants nothing
+  }
+}
 
 std::optional<QString> activeBusinessIdOf(ProviderContainer& container) {
   const std::optional<QString> id = container.read(activeBusinessIdProvider).value();

@@ -19,6 +19,10 @@ class AppDb;
 // Opens the dialog and completes with its result code (Rejected when it goes away unanswered).
 QCoro::Task<int> runPartyDialog(QDialog* dialog);
 
+// Whether the container holds an account database (a boot); screens built without
+// one show their title only.
+bool hasAccountDb(ProviderContainer& container);
+
 // The signed-in user's id, or "offline".
 QString partyActor();
 bool partyHasPerm(ProviderContainer& container, const QString& key);
