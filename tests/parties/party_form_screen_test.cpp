@@ -52,8 +52,10 @@ class PartyFormScreenTest : public ::testing::Test {
     settle();
   }
   QString snack() {
-    auto* bar = window.findChild<SnackBar*>();
-    return bar ? bar->message() : QString();
+    QString shown;
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) shown = bar->message();
+    return shown;
   }
 
   ScopedVirtualTime time;

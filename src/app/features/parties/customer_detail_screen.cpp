@@ -40,6 +40,7 @@
 #include "features/common/party_balance_card.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
+#include "features/parties/customer_login.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_alerts.h"
 #include "features/parties/party_support.h"
@@ -665,13 +666,14 @@ QCoro::Task<> CustomerDetailScreen::remind() {
   ProviderContainer& c = *container_;
   const db::Party p = *party_;
   const Strings& s = currentStrings();
-  auto noLogin = [self, &c] {
-    if (!self) return;
+  QPointer<ProviderContainer> cp(&c);
+  std::function<void()> noLogin = [self, cp] {
+    if (!self || !cp) return;
     SnackOptions o;
-    if (partyHasPerm(c, QStringLiteral("create_customer_login")) && c.read(customerLoginSeamProvider).available()) {
+    if (partyHasPerm(*cp, QStringLiteral("create_customer_login")) && cp->read(customerLoginSeamProvider).available()) {
       o.actionLabel = currentStrings()[Txt::createAppLogin];
       o.onAction = [self] {
-        if (self) spawn(self->openAppLoginSheet(), self, QStringLiteral("app login"));
+        if (self) spawn(self->promptCreateLogin(), self, QStringLiteral("create login"));
       };
     }
     showSnack(self, currentStrings()[Txt::noAppLoginYet], o);
@@ -756,38 +758,26 @@ QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
 QCoro::Task<> CustomerDetailScreen::openAppLoginSheet() {
   QPointer<CustomerDetailScreen> self(this);
   if (!container_ || !party_) co_return;
-  const CustomerLoginSeam seam = container_->read(customerLoginSeamProvider);
-  if (!seam.available()) {
-    showSnack(this, currentStrings()[Txt::noInternetTryAgain]);
-    co_return;
-  }
-  const db::Party p = *party_;
-  const QList<db::PartyPhone> phones = Phase1Queries(container_->read(dbProvider)).phonesOfParty(p.id());
-  busy_ = true;
-  scheduleRender();
-  std::optional<CustomerLogin> login;
-  try {
-    if (p.linkedUserId().value_or(QString()).isEmpty()) {
-      auto creating = seam.create(p.businessId(), p.name(), p.id(), phones.isEmpty() ? QString() : phones.first().phone());
-      login = co_await creating;
-    } else if (seam.get) {
-      auto getting = seam.get(p.businessId(), p.id());
-      login = co_await getting;
-    }
-  } catch (const AppError&) {
-    if (self) {
-      self->busy_ = false;
-      self->scheduleRender();
-      showSnack(self, currentStrings()[Txt::noInternetTryAgain]);
-    }
-    co_return;
-  }
-  if (!self || !self->container_) co_return;
-  self->busy_ = false;
-  self->scheduleRender();
-  if (!login) co_return;
-  auto sheet = showCredentialSheet(self, *self->container_, login->username, login->password, true);
+  LoginBusy busy = [self](bool on) {
+    if (!self) return;
+    self->busy_ = on;
+    self->scheduleRender();
+  };
+  auto sheet = qirvane::openAppLoginSheet(this, *container_, *party_, busy);
   co_await sheet;
+}
+
+QCoro::Task<> CustomerDetailScreen::promptCreateLogin() {
+  QPointer<CustomerDetailScreen> self(this);
+  if (!container_ || !party_) co_return;
+  const QList<db::PartyPhone> phones = Phase1Queries(container_->read(dbProvider)).phonesOfParty(party_->id());
+  LoginBusy busy = [self](bool on) {
+    if (!self) return;
+    self->busy_ = on;
+    self->scheduleRender();
+  };
+  auto creating = createCustomerLogin(this, *container_, *party_, phones.isEmpty() ? QString() : phones.first().phone(), busy);
+  co_await creating;
 }
 
 QCoro::Task<> CustomerDetailScreen::deleteParty() {

@@ -65,6 +65,7 @@ class CustomerDetailScreen : public Screen {
   QCoro::Task<> moveOrCopy(bool move);
   QCoro::Task<> openAlertsSheet();
   QCoro::Task<> openAppLoginSheet();
+  QCoro::Task<> promptCreateLogin();
   void toggleGroup(const QString& tagId, bool add);
 
  protected:

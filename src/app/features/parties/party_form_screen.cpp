@@ -37,6 +37,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "core/sync/sync_providers.h"
+#include "features/parties/customer_login.h"
 #include "features/parties/party_support.h"
 
 namespace qirvane {
@@ -277,7 +278,7 @@ QCoro::Task<> PartyFormScreen::tapImage(QPointer<PartyFormScreen> self, QString 
   if (!s) co_return;
   const PartyImageSeam seam = self->container_->read(partyImageSeamProvider);
   const QString kind = slot.startsWith(QLatin1String("cnic")) ? QStringLiteral("cnic_photo") : QStringLiteral("party_photo");
-  auto pick = [self, slot, row, seam, kind]() -> void {
+  std::function<void()> pick = [self, slot, row, seam, kind]() -> void {
     if (!self || !seam.pick || !self->businessId_) return;
     spawn([](QPointer<PartyFormScreen> me, PartyImageSeam sm, QString sl, int r, QString k) -> QCoro::Task<> {
       auto picking = sm.pick(me.data(), *me->businessId_, k);
@@ -294,7 +295,7 @@ QCoro::Task<> PartyFormScreen::tapImage(QPointer<PartyFormScreen> self, QString 
     pick();
     co_return;
   }
-  auto remove = [self, slot, row] {
+  std::function<void()> remove = [self, slot, row] {
     if (!self) return;
     if (ImageSlot* target = self->slotFor(slot, row)) {
       target->current.reset();
@@ -669,33 +670,11 @@ QCoro::Task<> PartyFormScreen::offerLogin(QPointer<PartyFormScreen> self, QStrin
                               s[Txt::ptyCreateLogin], s[Txt::skipForNow]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
-  ProviderContainer* c = self->container_.data();
-  const CustomerLoginSeam seam = c->read(customerLoginSeamProvider);
-  SyncEngine* engine = c->read(syncEngineProvider).engine.get();
-  QPointer<SyncEngine> enginePtr(engine);
-  std::function<QCoro::Task<CustomerLogin>()> work = [seam, enginePtr, businessId, name, partyId, phone]() {
-    return [](CustomerLoginSeam sm, QPointer<SyncEngine> eng, QString b, QString n, QString p, QString ph) -> QCoro::Task<CustomerLogin> {
-      if (eng) {
-        auto pushing = eng->ensurePushed(p);
-        const bool pushed = co_await pushing;
-        if (!pushed) throw AppError::withCode(QStringLiteral("network"));
-      }
-      auto creating = sm.create(b, n, p, ph);
-      CustomerLogin login = co_await creating;
-      co_return login;
-    }(seam, enginePtr, businessId, name, partyId, phone);
-  };
-  std::optional<CustomerLogin> login;
-  try {
-    auto running = runWithLoginProgress<CustomerLogin>(self, work);
-    login = co_await running;
-  } catch (const AppError&) {
-    if (self) showSnack(self, currentStrings()[Txt::noInternetTryAgain]);
-    co_return;
-  }
-  if (!self || !self->container_ || !login) co_return;
-  auto sheet = showCredentialSheet(self, *self->container_, login->username, login->password, true);
-  co_await sheet;
+  const std::optional<db::Party> party = Phase1Queries(self->container_->read(dbProvider)).getParty(partyId);
+  if (!party) co_return;
+  Q_UNUSED(businessId);
+  auto creating = createCustomerLogin(self, *self->container_, *party, phone);
+  co_await creating;
 }
 
 QCoro::Task<> PartyFormScreen::askAddField(QPointer<PartyFormScreen> self) {

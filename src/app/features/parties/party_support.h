@@ -39,7 +39,7 @@ struct CustomerLogin {
 };
 struct CustomerLoginSeam {
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString fullName, QString partyId, QString phone)> create;
-  std::function<QCoro::Task<std::optional<CustomerLogin>>(QString businessId, QString partyId)> get;
+  std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> show;
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> reset;
   std::function<QCoro::Task<>(QString businessId, QString partyId)> revoke;
   bool available() const { return bool(create); }
