@@ -1,5 +1,6 @@
 #include "features/parties/customer_detail_screen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -17,6 +18,8 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/social_queries.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/format/date_format.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -71,6 +74,36 @@ bool mayActInBusiness(AppDb& db, const QString& userId, const QString& businessI
                      "AND b.deleted_at IS NULL"),
       businessId, userId);
   return member > 0;
+}
+
+KhataCardText khataCardText(const Strings& s, const db::Khata& khata, const QStringList& items, qint64 entries) {
+  const QString desc = khata.description().value_or(QString()).trimmed();
+  const QString number = khataNoLabel(khata.khataNoPrefix(), khata.khataNo(), khata.khataNoSuffix());
+  const bool defaultNamed = khata.name() == QLatin1String("Khata") && desc.isEmpty();
+  QString fallback;
+  if (khata.name() == QLatin1String("Khata")) fallback = !desc.isEmpty() ? desc : s[Txt::navKhata] + QStringLiteral(" #") + number;
+  else fallback = khata.name();
+  KhataCardText t;
+  if (items.isEmpty()) {
+    t.title = fallback;
+  } else {
+    t.title = items.mid(0, 3).join(QStringLiteral(" \u00B7 "));
+    if (items.size() >= 4) t.title += QStringLiteral(" +") + QString::number(items.size() - 3);
+  }
+  if (!(defaultNamed && items.isEmpty())) t.subtitle = QStringLiteral("#") + number + QStringLiteral(" \u00B7 ");
+  t.subtitle += QString::number(entries) + QLatin1Char(' ') + s[Txt::entries] + QStringLiteral(" \u00B7 ") + formatDate(khata.openedAt());
+  if (khata.balancePaisa() == 0) t.subtitle += QStringLiteral(" \u00B7 ") + s[Txt::navSettled];
+  return t;
+}
+
+QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter) {
+  QList<db::Khata> out;
+  for (const db::Khata& k : khatas) {
+    if (filter == 0 && k.balancePaisa() == 0) continue;
+    if (filter == 2 && k.balancePaisa() != 0) continue;
+    out << k;
+  }
+  return out;
 }
 
 const Provider<CustomerTransferSeam> customerTransferSeamProvider{
@@ -179,6 +212,16 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
     khatas_ = rows;
     rebuild();
   });
+  hiddenWatch_ = q.watchPartyHiddenTotal(id_);
+  hiddenGroupsWatch_ = q.watchHiddenGroupsOfParty(id_);
+  hiddenWatch_->listen(this, [this](const PartyHiddenTotal& t) {
+    hidden_ = t;
+    rebuild();
+  });
+  hiddenGroupsWatch_->listen(this, [this](const QList<db::KhataGroup>& rows) {
+    hiddenGroups_ = rows;
+    rebuild();
+  });
   guaranteesWatch_->listen(this, [this](const QList<GuaranteedKhata>& rows) {
     guarantees_ = rows;
     guaranteesDelivered_ = true;
@@ -194,6 +237,7 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
 
 CustomerDetailScreen::~CustomerDetailScreen() {
   if (giveUpTimer_) TimerSource::current().cancel(giveUpTimer_);
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
 }
 
 QString CustomerDetailScreen::currency() const {
@@ -332,28 +376,117 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
 
 QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   const Strings& s = currentStrings();
+  AppDb& db = container_->read(dbProvider);
   const bool balances = partyHasPerm(*container_, QStringLiteral("view_balances"));
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("custKhatasTab"));
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
-  if (khatas_.isEmpty()) l->addWidget(label(w, s[Txt::noKhatasYet], 14, false, sky().muted));
-  for (const db::Khata& k : khatas_) {
+  auto* search = new QLineEdit(w);
+  search->setObjectName(QStringLiteral("custKhataSearch"));
+  search->setPlaceholderText(s[Txt::searchKhataNoOrDesc]);
+  search->setText(searchText_);
+  search->setMinimumHeight(38);
+  connect(search, &QLineEdit::textChanged, this, &CustomerDetailScreen::onKhataSearch);
+  l->addWidget(search);
+  auto* chips = new QHBoxLayout;
+  chips->addStretch(1);
+  const QStringList labels{QStringLiteral("Active"), s[Txt::pAll], s[Txt::navSettled]};
+  for (int i = 0; i < 3; ++i) {
+    auto* chip = new QPushButton(labels[i], w);
+    chip->setObjectName(QStringLiteral("custKhataFilter") + QString::number(i));
+    chip->setProperty("qirvaneButton", i == filter_ ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    connect(chip, &QPushButton::clicked, this, [this, i] { setKhataFilter(i); });
+    chips->addWidget(chip);
+  }
+  chips->addStretch(1);
+  l->addLayout(chips);
+  const bool delivered = query_.isEmpty() ? true : searchedDelivered_;
+  const QList<db::Khata> kept = filterKhatas(query_.isEmpty() ? khatas_ : searched_, filter_);
+  if (delivered && kept.isEmpty()) {
+    auto* none = label(w, s[Txt::noEntriesTapButton], 13, false, sky().muted);
+    none->setObjectName(QStringLiteral("custKhatasNone"));
+    none->setAlignment(Qt::AlignCenter);
+    l->addWidget(none);
+  }
+  RedesignHomeQueries rq(db);
+  Phase1Queries q(db);
+  for (const db::Khata& k : kept) {
+    const KhataCardText text = khataCardText(s, k, rq.khataItems(k.id()), q.entryCountOfKhata(k.id()));
     auto* b = new QPushButton(w);
     b->setObjectName(QStringLiteral("custKhata_") + k.id());
     b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    b->setMinimumHeight(52);
-    QString text = s[Txt::navKhata] + QStringLiteral(" #") + khataNoLabel(k.khataNoPrefix(), k.khataNo(), k.khataNoSuffix());
-    const QString desc = k.description().value_or(QString()).trimmed();
-    if (!desc.isEmpty()) text += QStringLiteral(" \u00B7 ") + desc;
-    if (k.status() != QLatin1String("active")) text += QStringLiteral(" \u00B7 ") + s[Txt::navSettled];
-    if (balances) text += QStringLiteral("     ") + formatPaisa(std::abs(k.balancePaisa()), currency());
-    b->setText(text);
+    b->setMinimumHeight(56);
+    b->setIcon(QIcon(IconRegistry::pixmap(k.balancePaisa() == 0 ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/receipt_long"), 20, sky().brand)));
+    QString line = text.title + QStringLiteral("\n") + text.subtitle;
+    if (balances) line += QStringLiteral("   ") + formatPaisa(std::abs(k.balancePaisa()), currency());
+    b->setText(line);
     const QString id = k.id();
     connect(b, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
     l->addWidget(b);
   }
   return w;
+}
+
+QWidget* CustomerDetailScreen::hiddenNotice(QWidget* parent) {
+  if (hidden_.count <= 0) return nullptr;
+  const Strings& s = currentStrings();
+  auto* w = card(parent);
+  w->setObjectName(QStringLiteral("custHiddenNotice"));
+  QPalette p = w->palette();
+  QColor tint = sky().warn;
+  tint.setAlphaF(0.1);
+  p.setColor(QPalette::Window, tint);
+  w->setPalette(p);
+  auto* l = new QHBoxLayout(w);
+  const QString text = hidden_.count == 1 ? s[Txt::oneKhataHiddenInGroup]
+                                          : fill(s[Txt::nKhatasHiddenInGroup], {{QStringLiteral("{n}"), QString::number(hidden_.count)}});
+  auto* t = label(w, text, 13, false, sky().ink);
+  t->setObjectName(QStringLiteral("custHiddenText"));
+  l->addWidget(t, 1);
+  if (!hiddenGroups_.isEmpty()) {
+    auto* see = new QPushButton(s[Txt::seeGroup], w);
+    see->setProperty("qirvaneButton", QStringLiteral("text"));
+    const QString id = hiddenGroups_.first().id();
+    connect(see, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + id); });
+    l->addWidget(see);
+  }
+  return w;
+}
+
+void CustomerDetailScreen::setKhataFilter(int f) {
+  filter_ = f;
+  rebuild();
+}
+
+void CustomerDetailScreen::onKhataSearch(const QString& text) {
+  searchText_ = text;
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
+  QPointer<CustomerDetailScreen> self(this);
+  searchTimer_ = TimerSource::current().start(220, this, [self, text] {
+    if (!self) return;
+    self->searchTimer_ = 0;
+    const QString next = text.trimmed();
+    if (next == self->query_) return;
+    self->query_ = next;
+    self->watchSearch();
+    self->rebuild();
+  });
+}
+
+void CustomerDetailScreen::watchSearch() {
+  delete searchCtx_.data();
+  searchWatch_.reset();
+  searched_.clear();
+  searchedDelivered_ = false;
+  if (query_.isEmpty() || !container_) return;
+  searchCtx_ = new QObject(this);
+  searchWatch_ = Phase1Queries(container_->read(dbProvider)).watchKhatasOfParty(id_, query_);
+  searchWatch_->listen(searchCtx_, [this](const QList<db::Khata>& rows) {
+    searched_ = rows;
+    searchedDelivered_ = true;
+    rebuild();
+  });
 }
 
 QWidget* CustomerDetailScreen::guaranteesTab(QWidget* parent) {
@@ -555,6 +688,7 @@ QWidget* CustomerDetailScreen::tabsAndBody(QWidget* parent) {
   l->setContentsMargins(0, 0, 0, 0);
   const bool hasGuarantees = !guarantees_.isEmpty();
   const int eff = effectiveTab();
+  if (QWidget* notice = hiddenNotice(w)) l->addWidget(notice);
   auto* bar = new QHBoxLayout;
   auto tabButton = [&](int index, const QString& text) {
     auto* b = new QPushButton(text, w);
@@ -576,6 +710,18 @@ QWidget* CustomerDetailScreen::tabsAndBody(QWidget* parent) {
 
 void CustomerDetailScreen::rebuild() {
   if (!container_) return;
+  QWidget* focused = QApplication::focusWidget();
+  const bool searchFocused = focused && focused->objectName() == QLatin1String("custKhataSearch") && isAncestorOf(focused);
+  const int cursor = searchFocused ? static_cast<QLineEdit*>(focused)->cursorPosition() : 0;
+  rebuildBody();
+  if (searchFocused)
+    if (auto* field = findChild<QLineEdit*>(QStringLiteral("custKhataSearch"))) {
+      field->setFocus();
+      field->setCursorPosition(cursor);
+    }
+}
+
+void CustomerDetailScreen::rebuildBody() {
   delete body_;
   body_ = nullptr;
   const Strings& s = currentStrings();

@@ -15,6 +15,8 @@
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "core/util/clock.h"
+#include "db/tables/khata_groups.h"
+#include "db/tables/khatas.h"
 #include "db/tables/parties.h"
 #include "db/tables/party_tags.h"
 
@@ -36,6 +38,15 @@ std::optional<QString> reminderBody(const Strings& s, const CustomerHomeSummary&
 // Whether the user may write into a business: a live business they own, or one
 // where they are an active member.
 bool mayActInBusiness(class AppDb& db, const QString& userId, const QString& businessId);
+
+// A khata card's title and subtitle: item names when there are any, else the
+// description or "Khata #<number>" for a default-named khata, else its name.
+struct KhataCardText {
+  QString title, subtitle;
+};
+KhataCardText khataCardText(const Strings& s, const db::Khata& khata, const QStringList& items, qint64 entries);
+// Khatas of the filter: 0 active (balance not zero), 1 all, 2 settled (zero balance).
+QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter);
 
 // Moving or copying a customer with their khatas to another business; bound by the
 // transfer service. Unbound, the menu offers neither.
@@ -67,6 +78,10 @@ class CustomerDetailScreen : public Screen {
   QCoro::Task<> openAppLoginSheet();
   QCoro::Task<> promptCreateLogin();
   void toggleGroup(const QString& tagId, bool add);
+  int khataFilter() const { return filter_; }
+  void setKhataFilter(int f);
+  void onKhataSearch(const QString& text);
+  const QString& khataQuery() const { return query_; }
 
  protected:
   void render() override;
@@ -74,6 +89,7 @@ class CustomerDetailScreen : public Screen {
 
  private:
   void rebuild();
+  void rebuildBody();
   QWidget* heroCard(QWidget* parent);
   QWidget* tabsAndBody(QWidget* parent);
   QWidget* khatasTab(QWidget* parent);
@@ -87,6 +103,20 @@ class CustomerDetailScreen : public Screen {
   QString id_;
   std::optional<QString> focusKind_;
   int tab_ = 0;
+  int filter_ = 0;
+  QString query_;
+  QString searchText_;
+  TimerId searchTimer_ = 0;
+  QList<db::Khata> searched_;
+  bool searchedDelivered_ = false;
+  std::shared_ptr<Watch<QList<db::Khata>>> searchWatch_;
+  QPointer<QObject> searchCtx_;
+  PartyHiddenTotal hidden_;
+  QList<db::KhataGroup> hiddenGroups_;
+  std::shared_ptr<Watch<PartyHiddenTotal>> hiddenWatch_;
+  std::shared_ptr<Watch<QList<db::KhataGroup>>> hiddenGroupsWatch_;
+  QWidget* hiddenNotice(QWidget* parent);
+  void watchSearch();
   bool busy_ = false;
   bool givenUp_ = false;
   bool cnicShown_ = false;
