@@ -1,11 +1,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialog>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "features/common/snack_bar.h"
 #include "features/parties/customer_detail_screen.h"
 #include "parties/parties_fixture.h"
 #include "support/time_zone.h"
@@ -98,6 +104,88 @@ TEST_F(CustomerTabsTest, FilterSearchAndTheHiddenGroupNotice) {
   auto* notice = page.findChild<QLabel*>("custHiddenText");
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->text(), "2 khatas of this customer are hidden in a group");
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+class CustomerActionsTest : public CustomerTabsTest {
+ protected:
+  void SetUp() override {
+    window.resize(420, 860);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    AppRouter::instance().setView(stack);
+    stack->replaceAll(new QLabel("home"), "home");
+    window.show();
+    settle();
+  }
+  void TearDown() override { AppRouter::instance().setView(nullptr); }
+  CustomerDetailScreen* open(const QString& id) {
+    auto* page = new CustomerDetailScreen(*f.container, id, std::nullopt, std::nullopt);
+    stack->pushPage(page, "CustomerDetailScreen");
+    settle();
+    return page;
+  }
+  QString snack() {
+    QString shown;
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) shown = bar->message();
+    return shown;
+  }
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(CustomerActionsTest, RemindersNeedALoginSomethingOwedAndTheCooldown) {
+  auto* page = open(party);
+  auto r1 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), "This customer has no app login yet");
+  f.db->connection().run("UPDATE parties SET linked_user_id = 'cust1' WHERE id = ?", party);
+  settle();
+  auto r2 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), currentStrings()[Txt::ptyNothingToRemind]);
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM notifications"), 0);
+  khata("k1", 7, 120000);
+  f.db->connection().run("UPDATE parties SET balance_paisa = 120000 WHERE id = ?", party);
+  settle();
+  auto r3 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), "Reminder sent");
+  auto r4 = test::startVoid(page->remind());
+  settle();
+  EXPECT_TRUE(snack().startsWith("You can remind again in 16h")) << snack().toStdString();
+}
+
+TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
+  f.perms << "customer_statement";
+  auto* page = open(party);
+  auto menu = test::startVoid(page->openMenu());
+  settle();
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuStatement"));
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuEdit"));
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuDelete"));
+  EXPECT_FALSE(window.findChild<QWidget*>("custMenuMove"));  // no transfer service
+  QPointer<CustomerDetailScreen> alive(page);
+  ASSERT_TRUE(alive);
+  auto del = test::startVoid(page->deleteParty());
+  settle();
+  QDialog* confirm = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) confirm = d;
+  ASSERT_TRUE(confirm);
+  confirm->accept();
+  settle();
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/");
 }
 
 }  // namespace

@@ -35,7 +35,15 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/pdf/pdf_khata_docs.h"
+#include "core/pdf/pdf_present.h"
+#include "core/pdf/pdf_records.h"
+#include "core/pdf/pdf_share.h"
+#include "core/repos/repo_base.h"
+#include "core/util/payload.h"
 #include "features/common/action_sheet.h"
+#include "features/common/approval_gate.h"
+#include "features/pdf/doc_ready_dialog.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
@@ -1001,6 +1009,65 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
   if (move) AppRouter::instance().pop();
 }
 
+QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
+  QPointer<CustomerDetailScreen> self(this);
+  if (!container_ || !party_) co_return;
+  const db::Party p = *party_;
+  auto gate = docGenApprovalOk(this, *container_, QStringLiteral("statement_person"), QStringLiteral("Statement for ") + p.name(), p.id());
+  const bool ok = co_await gate;
+  if (!ok || !self || !self->container_) co_return;
+  AppDb& db = self->container_->read(dbProvider);
+  const QDateTime now = Clock::current().now();
+  pdf::DocEnv env;
+  env.currency = self->currency();
+  env.now = now;
+  env.language = currentStrings().language();
+  if (const auto b = query::queryOne<db::BusinessesTable>(db.connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ?"), p.businessId())) {
+    pdf::PdfBusinessInfo info;
+    info.id = b->id();
+    info.name = b->name();
+    info.type = b->type().value_or(QString());
+    info.address = b->address().value_or(QString());
+    info.email = b->email().value_or(QString());
+    info.taxNumber = b->taxNumber().value_or(QString());
+    info.phonesJson = b->phonesJson();
+    info.settingsJson = b->settingsJson();
+    info.currency = b->currency();
+    env.chrome.business = info;
+  }
+  env.chrome.now = now;
+  env.chrome.signedIn = currentUserId().has_value();
+  QList<pdf::KhataDocData> khatas;
+  for (const QString& id : pdf::loadPartyKhataIds(db.connection(), p.id())) khatas << pdf::loadKhataDocData(db.connection(), id, now);
+  const std::optional<pdf::DocParty> docParty = pdf::loadDocParty(db.connection(), p.id());
+  if (!docParty) co_return;
+  pdf::PresentContext ctx;
+  ctx.strings = &currentStrings();
+  ctx.mounted = [self] { return !self.isNull(); };
+  ctx.snack = [self](const QString& m) {
+    if (self) showSnack(self, m);
+  };
+  ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
+    return docReadyDialog(self, fileName, currentStrings());
+  };
+  std::function<QCoro::Task<bool>()> work = [ctx, env, khatas, docParty, asPng]() {
+    return pdf::sharePartyStatementPdf(ctx, env, khatas, *docParty, asPng);
+  };
+  auto running = runWithProgress<bool>(self, work, QStringLiteral("Creating statement"), true, QStringList{});
+  const bool made = co_await running;
+  if (!self || !self->container_) co_return;
+  if (made) {
+    AppDb& db2 = self->container_->read(dbProvider);
+    db2.transaction([&] {
+      OutboxTx(db2).writeEditLog({QStringLiteral("create"), partyActor(), p.businessId(), p.id(), QStringLiteral("statement"), std::nullopt,
+                                  Payload().set("party_id", p.id()).set("amount_paisa", p.balancePaisa())});
+    });
+    startSyncAfterWrite(*self->container_, self->container_);
+  } else {
+    showSnack(self, currentStrings()[Txt::noEntriesTapButton]);
+  }
+}
+
 QCoro::Task<> CustomerDetailScreen::openMenu() {
   QPointer<CustomerDetailScreen> self(this);
   if (!container_ || !party_) co_return;
@@ -1008,6 +1075,28 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
   const db::Party p = *party_;
   const Strings& s = currentStrings();
   QList<SheetAction> actions;
+  if (partyHasPerm(c, QStringLiteral("customer_statement"))) {
+    SheetAction st;
+    st.icon = QStringLiteral("outlined/description");
+    st.label = QStringLiteral("Statement");
+    st.key = QStringLiteral("custMenuStatement");
+    st.onSelect = [self] {
+      if (self) spawn(self->statement(false), self, QStringLiteral("statement"));
+    };
+    st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] {
+                                   if (self) spawn(self->statement(false), self, QStringLiteral("statement"));
+                                 },
+                                 s[Txt::sendAsPdf]};
+    st.trailing << SheetTrailing{QStringLiteral("round/share"), [self] {
+                                   if (self) spawn(self->statement(true), self, QStringLiteral("statement image"));
+                                 },
+                                 s[Txt::sendAsImage]};
+    if (partyHasPerm(c, QStringLiteral("edit_business")))
+      st.trailing << SheetTrailing{QStringLiteral("outlined/settings"),
+                                   [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },
+                                   textOr(s.extraTexts(), QStringLiteral("docCustomizeTitle"), s[Txt::customize])};
+    actions << st;
+  }
   if (partyHasPerm(c, QStringLiteral("edit_customer"))) {
     SheetAction a;
     a.icon = QStringLiteral("round/edit");

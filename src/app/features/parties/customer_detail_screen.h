@@ -72,6 +72,7 @@ class CustomerDetailScreen : public Screen {
   void checkAgain();
   QCoro::Task<> remind();
   QCoro::Task<> openMenu();
+  QCoro::Task<> statement(bool asPng);
   QCoro::Task<> deleteParty();
   QCoro::Task<> moveOrCopy(bool move);
   QCoro::Task<> openAlertsSheet();
