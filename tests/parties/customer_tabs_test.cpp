@@ -13,6 +13,7 @@
 #include "core/nav/screen.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/customer_detail_screen.h"
+#include "features/shell/highlight_pulse.h"
 #include "parties/parties_fixture.h"
 #include "support/time_zone.h"
 
@@ -163,6 +164,17 @@ TEST_F(CustomerActionsTest, RemindersNeedALoginSomethingOwedAndTheCooldown) {
   auto r4 = test::startVoid(page->remind());
   settle();
   EXPECT_TRUE(snack().startsWith("You can remind again in 16h")) << snack().toStdString();
+}
+
+TEST_F(CustomerActionsTest, ADeepLinkToThePartyPulsesItsCard) {
+  CustomerDetailScreen linked(*f.container, party, QString("party"), std::nullopt, &window);
+  settle();
+  auto* pulse = linked.findChild<HighlightPulse*>("custHeroPulse");
+  ASSERT_TRUE(pulse);
+  EXPECT_TRUE(pulse->isActive());
+  CustomerDetailScreen plain(*f.container, party, std::nullopt, std::nullopt, &window);
+  settle();
+  EXPECT_FALSE(plain.findChild<HighlightPulse*>("custHeroPulse")->isActive());
 }
 
 TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {

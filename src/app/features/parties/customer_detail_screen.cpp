@@ -55,6 +55,7 @@
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_alerts.h"
 #include "features/parties/party_support.h"
+#include "features/shell/highlight_pulse.h"
 
 namespace qirvane {
 
@@ -752,7 +753,17 @@ void CustomerDetailScreen::rebuildBody() {
     auto* cl = new QVBoxLayout(col);
     cl->setContentsMargins(16, 8, 16, 16);
     cl->setSpacing(12);
-    cl->addWidget(heroCard(col));
+    QWidget* hero = heroCard(nullptr);
+    auto* pulse = new HighlightPulse(hero, 18, col);
+    auto* pulseLayout = new QVBoxLayout(pulse);
+    pulseLayout->setContentsMargins(0, 0, 0, 0);
+    pulseLayout->addWidget(hero);
+    pulse->setObjectName(QStringLiteral("custHeroPulse"));
+    if (focusKind_ == QStringLiteral("party") && !pulsed_) {
+      pulsed_ = true;
+      pulse->setActive(true);
+    }
+    cl->addWidget(pulse);
     auto* balance = new PartyBalanceCard(*container_, party_->id(), currency(),
                                          partyHasPerm(*container_, QStringLiteral("view_balances")), {}, true, col);
     cl->addWidget(balance);

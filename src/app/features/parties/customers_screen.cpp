@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 #include "core/responsive/master_detail_host.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/layout_aids.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/party_roster.h"
 #include "features/parties/party_support.h"
@@ -115,7 +118,12 @@ void CustomersScreen::rebuild() {
     auto* foot = new QHBoxLayout;
     foot->setContentsMargins(16, 0, 16, 16);
     foot->addStretch(1);
-    foot->addWidget(add_);
+    auto* column = new QVBoxLayout;
+    auto* top = new ScrollTopFab(roster_->list()->verticalScrollBar(), QStringLiteral("cust-top"), master);
+    top->setObjectName(QStringLiteral("custScrollTop"));
+    column->addWidget(top, 0, Qt::AlignRight);
+    column->addWidget(add_);
+    foot->addLayout(column);
     ml->addLayout(foot);
     QPointer<ProviderContainer> c = container_;
     host_ = new MasterDetailHost(
