@@ -759,10 +759,7 @@ void CustomerDetailScreen::rebuildBody() {
     pulseLayout->setContentsMargins(0, 0, 0, 0);
     pulseLayout->addWidget(hero);
     pulse->setObjectName(QStringLiteral("custHeroPulse"));
-    if (focusKind_ == QStringLiteral("party") && !pulsed_) {
-      pulsed_ = true;
-      pulse->setActive(true);
-    }
+    pulse->setActive(focusKind_ == QStringLiteral("party"));
     cl->addWidget(pulse);
     auto* balance = new PartyBalanceCard(*container_, party_->id(), currency(),
                                          partyHasPerm(*container_, QStringLiteral("view_balances")), {}, true, col);

@@ -121,7 +121,6 @@ class CustomerDetailScreen : public Screen {
   bool busy_ = false;
   bool givenUp_ = false;
   bool cnicShown_ = false;
-  bool pulsed_ = false;
   TimerId giveUpTimer_ = 0;
   std::optional<db::Party> party_;
   bool partyDelivered_ = false;
