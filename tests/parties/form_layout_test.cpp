@@ -67,3 +67,32 @@ TEST(PartyFormLayout, EncodeRoundTripsAndDragMovesLikeAList) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include <QListWidget>
+
+#include "core/prefs/user_prefs.h"
+#include "parties/parties_fixture.h"
+
+namespace qirvane {
+namespace {
+
+TEST(PartyFormCustomizePage, EveryChangeIsStoredAndKindsStaySeparate) {
+  test::PartiesFixture f;
+  UserPrefs& prefs = f.container->read(userPrefsProvider);
+  PartyFormCustomizePage page(*f.container, "b1", "supplier", defaultPartyFormLayout("supplier"));
+  auto stored = [&](const QString& kind) { return parsePartyFormLayout(prefs.get(partyFormLayoutKey(kind, "b1")), kind); };
+  page.setOn("cnic", false);
+  EXPECT_FALSE(stored("supplier")[6].on);
+  EXPECT_TRUE(stored("customer")[5].on);  // customers keep theirs
+  page.setOn("phone", false);             // mandatory: ignored
+  for (const LayoutEntry& e : stored("supplier"))
+    if (e.id == "phone") EXPECT_TRUE(e.on);
+  page.reorder(1, 4);
+  EXPECT_EQ(stored("supplier")[3].id, "name");
+  EXPECT_EQ(page.findChild<QListWidget*>("partyCustomizeList")->item(3)->data(Qt::UserRole).toString(), "name");
+  page.resetToDefault();
+  EXPECT_EQ(stored("supplier"), defaultPartyFormLayout("supplier"));
+}
+
+}  // namespace
+}  // namespace qirvane
