@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QDialog>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,20 @@ TEST_F(CustomerActionsTest, ADeepLinkToThePartyPulsesItsCard) {
   CustomerDetailScreen plain(*f.container, party, std::nullopt, std::nullopt, &window);
   settle();
   EXPECT_FALSE(plain.findChild<HighlightPulse*>("custHeroPulse")->isActive());
+}
+
+TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
+  f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
+  auto* toggle = page->findChild<QToolButton*>("custCnicPhotos");
+  ASSERT_TRUE(toggle);
+  toggle->click();
+  settle();
+  EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
+  EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
 }
 
 TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {

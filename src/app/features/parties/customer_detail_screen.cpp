@@ -51,6 +51,7 @@
 #include "features/common/party_balance_card.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "features/parties/customer_login.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_alerts.h"
@@ -543,8 +544,54 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
   const QString email = p.email().value_or(QString());
   if (!email.isEmpty()) l->addWidget(detailRow(w, QStringLiteral("round/text_fields"), s[Txt::email], email));
   const QString cnic = p.cnicNumber().value_or(QString());
-  if (!cnic.isEmpty() || p.cnicPhotoUrl() || p.cnicPhotoBackUrl())
-    l->addWidget(detailRow(w, QStringLiteral("outlined/description"), s[Txt::cnicNumber], cnic.isEmpty() ? QStringLiteral("\u2014") : cnic));
+  const bool cnicPhotos = p.cnicPhotoUrl() || p.cnicPhotoBackUrl();
+  if (!cnic.isEmpty() || cnicPhotos) {
+    QToolButton* photos = nullptr;
+    if (cnicPhotos) {
+      photos = new QToolButton;
+      photos->setObjectName(QStringLiteral("custCnicPhotos"));
+      photos->setAutoRaise(true);
+      photos->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      photos->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_photo_alternate"), 18, sky().brand)));
+      photos->setText(s[Txt::photos]);
+      connect(photos, &QToolButton::clicked, this, [this] {
+        cnicShown_ = !cnicShown_;
+        rebuild();
+      });
+    }
+    l->addWidget(detailRow(w, QStringLiteral("outlined/description"), s[Txt::cnicNumber], cnic.isEmpty() ? QStringLiteral("\u2014") : cnic, photos));
+  }
+  if (cnicShown_ && cnicPhotos) {
+    auto* row = new QHBoxLayout;
+    const QList<std::tuple<QString, std::optional<QString>, QString>> cnicSlots{
+        {QStringLiteral("cnic_front"), p.cnicPhotoUrl(), s[Txt::cnicFront]}, {QStringLiteral("cnic_back"), p.cnicPhotoBackUrl(), s[Txt::cnicBack]}};
+    for (const auto& [slot, key, caption] : cnicSlots) {
+      if (!key) continue;
+      auto* box = new QWidget(w);
+      box->setObjectName(QStringLiteral("custCnicThumb_") + slot);
+      auto* bl = new QVBoxLayout(box);
+      bl->setContentsMargins(0, 0, 0, 0);
+      auto* img = new R2Image(c, *key, ImageFit::cover, std::nullopt, box);
+      img->setMinimumHeight(90);
+      bl->addWidget(img);
+      auto* open = new QPushButton(caption, box);
+      open->setProperty("qirvaneButton", QStringLiteral("text"));
+      const QString k = *key, sl = slot, pid = p.id();
+      connect(open, &QPushButton::clicked, this, [this, k, sl, pid, canEdit] {
+        std::function<void()> remove;
+        if (canEdit)
+          remove = [this, sl, pid] {
+            if (!container_) return;
+            container_->read(partyRepoProvider).setPartyImage(partyActor(), std::nullopt, pid, sl);
+            startSyncAfterWrite(*container_, this);
+          };
+        spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
+      });
+      bl->addWidget(open);
+      row->addWidget(box, 1);
+    }
+    l->addLayout(row);
+  }
   const QString address = p.address().value_or(QString());
   if (!address.isEmpty()) l->addWidget(detailRow(w, QStringLiteral("outlined/home"), s[Txt::address], address));
   // Custom fields.
