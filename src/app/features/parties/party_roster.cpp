@@ -24,6 +24,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
