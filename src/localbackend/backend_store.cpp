@@ -156,10 +156,19 @@ void BackendStore::loadTables() {
     for (const auto& c : t->columns) {
       if (c.wire.kind == schema::WireKind::None) continue;
       tbl.columns.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), kindOf(c.wire.kind));
-      if (!c.wire.pushed && c.defaultSql) {
+      // An insert that leaves out a column gets the column's default, as a database
+      // table's default fills it: numbers and quoted texts (not expressions).
+      if (c.defaultSql) {
+        const QString def = QString::fromUtf8(c.defaultSql).trimmed();
+        const QString key = QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName);
         bool ok = false;
-        const qint64 v = QString::fromUtf8(c.defaultSql).toLongLong(&ok);
-        if (ok) tbl.insertDefaults.insert(QString::fromUtf8(c.wire.key ? c.wire.key : c.sqlName), v);
+        const qint64 v = def.toLongLong(&ok);
+        if (ok) {
+          if (tbl.columns.value(key) == TableLayout::ValueKind::Bool) tbl.insertDefaults.insert(key, v != 0);
+          else tbl.insertDefaults.insert(key, v);
+        } else if (def.size() >= 2 && def.startsWith(u'\'') && def.endsWith(u'\'')) {
+          tbl.insertDefaults.insert(key, def.mid(1, def.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+        }
       }
     }
     tbl.columns.insert(QStringLiteral("server_updated_at"), TableLayout::ValueKind::Time);

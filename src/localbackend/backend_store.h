@@ -8,6 +8,7 @@
 // changes nothing.
 #include <QByteArray>
 #include <QHash>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
@@ -45,7 +46,7 @@ struct TableLayout {
   bool synced = true;
   // Columns the clients never send, with the integer default a new row takes (the
   // hosted backend's column defaults: cached balances).
-  QHash<QString, qint64> insertDefaults;
+  QHash<QString, QVariant> insertDefaults;  // a column's default: number, bool or text
 };
 
 struct StoreOptions {

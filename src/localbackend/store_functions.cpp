@@ -226,8 +226,10 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
              uid, email, phone, hashPassword(pw), biz, body.str(QStringLiteral("fullName")), nextStamp());
     Payload row;
     row.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), biz).set(QStringLiteral("user_id"), uid);
-    row.set(QStringLiteral("role"), "staff").set(QStringLiteral("permissions"), perms).set(QStringLiteral("is_active"), true);
-    row.set(QStringLiteral("created_at"), nextStamp());
+    row.set(QStringLiteral("role"), "employee").set(QStringLiteral("permissions"), perms).set(QStringLiteral("is_active"), true);
+    // A row the backend makes carries both times, as a client's row does.
+    const QString made = nextStamp();
+    row.set(QStringLiteral("created_at"), made).set(QStringLiteral("updated_at"), made);
     Payload stored = writeRow(*members, row, std::nullopt);
     tx.commit();
     emitChange(members->name, QStringLiteral("INSERT"), stored);
@@ -239,6 +241,7 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
   auto updateMember = [&](const std::function<void(Payload&)>& edit) {
     Payload changes;
     edit(changes);
+    changes.set(QStringLiteral("updated_at"), nextStamp());
     Payload stored = writeRow(*members, changes, member);
     return stored;
   };
@@ -341,8 +344,17 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
                             " VALUES (?, ?, ?, ?, 'customer', ?, ?, ?, ?)"),
              uid, email, phone, hashPassword(pw), biz, partyId, body.str(QStringLiteral("fullName")), nextStamp());
     Payload stored = setLink(uid);
+    // The customer's membership of the shop: what the app finds the shop by.
+    const TableLayout* members = table(QStringLiteral("business_members"));
+    Payload member;
+    const QString made = nextStamp();
+    member.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), biz).set(QStringLiteral("user_id"), uid);
+    member.set(QStringLiteral("role"), "customer").set(QStringLiteral("is_active"), true);
+    member.set(QStringLiteral("created_at"), made).set(QStringLiteral("updated_at"), made);
+    Payload joined = writeRow(*members, member, std::nullopt);
     tx.commit();
     emitChange(parties->name, QStringLiteral("UPDATE"), stored);
+    emitChange(members->name, QStringLiteral("INSERT"), joined);
     return creds(email, pw);
   }
   auto login = loginOf();

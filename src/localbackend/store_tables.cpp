@@ -396,7 +396,12 @@ Payload BackendStore::writeRow(const TableLayout& tbl, Payload row, const std::o
   for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
   if (!existing)
     for (auto it = tbl.insertDefaults.constBegin(); it != tbl.insertDefaults.constEnd(); ++it)
-      if (!merged.has(it.key()) || merged.isNull(it.key())) merged.set(it.key(), it.value());
+      if (!merged.has(it.key()) || merged.isNull(it.key())) {
+        const QVariant& d = it.value();
+        if (d.typeId() == QMetaType::Bool) merged.set(it.key(), d.toBool());
+        else if (d.typeId() == QMetaType::QString) merged.set(it.key(), d.toString());
+        else merged.set(it.key(), d.toLongLong());
+      }
   merged.set(QStringLiteral("server_updated_at"), nextStamp());
   const auto bizVal = merged.optStr(QStringLiteral("business_id"));
   const auto userVal = merged.optStr(QStringLiteral("user_id"));

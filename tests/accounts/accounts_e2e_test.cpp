@@ -241,12 +241,13 @@ TEST_F(AccountsEndToEnd, AFreshDeviceWaitsForItsFirstDownloadThenLandsHome) {
   ASSERT_TRUE(splash && splash->waiting());
   SyncEngine* engine = container().read(syncEngineProvider).engine.get();
   ASSERT_TRUE(engine);
-  engine->coreReady().set(true);  // nothing of the user's yet: the wait goes on
+  // Rows arrive while the pull runs; the wait ends when its core tables are in.
+  ownBusiness(idA());
   QElapsedTimer w;
   w.start();
-  while (w.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (w.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(splash->waiting());
-  ownBusiness(idA());
+  engine->coreReady().set(true);
   EXPECT_EQ(landing(0, 1000), QStringLiteral("/"));
   EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-aaaa"));
 }

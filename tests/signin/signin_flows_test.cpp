@@ -394,10 +394,13 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   await(ownerPhone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
   Payload biz;
   biz.set(QStringLiteral("id"), "biz-a").set(QStringLiteral("owner_id"), owner).set(QStringLiteral("name"), "Shop A");
+  biz.set(QStringLiteral("country"), "PK").set(QStringLiteral("currency"), "PKR");
+  biz.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
   await(ownerPhone->upsert(QStringLiteral("businesses"), {biz}));
   Payload party;
   party.set(QStringLiteral("id"), "party-1").set(QStringLiteral("business_id"), "biz-a").set(QStringLiteral("kind"), "customer");
-  party.set(QStringLiteral("name"), "Bilal").set(QStringLiteral("opening_balance_paisa"), 0);
+  party.set(QStringLiteral("name"), "Bilal").set(QStringLiteral("opening_balance_paisa"), 0).set(QStringLiteral("is_archived"), false);
+  party.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
   await(ownerPhone->upsert(QStringLiteral("parties"), {party}));
   Payload perms;
   perms.set(QStringLiteral("add_customer"), "true").set(QStringLiteral("view_customers"), "all");
@@ -420,7 +423,8 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   await(client->signOut());
   ASSERT_EQ(landing({QStringLiteral("/")}, 15000), QStringLiteral("/login"));
   signInOnScreen(bilal.username, *bilal.password);
-  EXPECT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/access-blocked"));
+  // A customer login waits out the first download before the desktop turns it away.
+  EXPECT_EQ(landing({QStringLiteral("/login")}, 60000), QStringLiteral("/access-blocked"));
 }
 
 TEST_F(SigninFlows, Pictures) {

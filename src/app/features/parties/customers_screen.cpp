@@ -100,6 +100,9 @@ void CustomersScreen::rebuild() {
   const std::optional<QString> id = business ? std::optional<QString>(business->id()) : std::nullopt;
   if (content_ && id == businessId_) return;
   businessId_ = id;
+  // The add button lives on in the next content: take it back before the old goes.
+  add_->setParent(this);
+  add_->hide();
   delete content_;
   content_ = nullptr;
   roster_ = nullptr;

@@ -128,7 +128,10 @@ struct SplashDecider {
       if (engine->coreReady().value()) {
         facts = readUserFacts(c.read(dbProvider), user, login);
         reread = true;
-        if (holdsSomething(facts)) break;
+        // An owner's businesses come with the first pull group: once it has arrived
+        // there is nothing more to wait for, found or not (a new owner goes on to
+        // create a business at once). Staff and customer rows may come later.
+        if (holdsSomething(facts) || login == LoginKind::owner) break;
       }
       if (waited >= kSlowAfterMs && !screen->state_.noInternet && !screen->state_.serverUnreachable && !screen->state_.slow) {
         screen->state_.slow = true;
