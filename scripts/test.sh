@@ -20,8 +20,8 @@ if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then
   echo "fuzzing took $(( $(date +%s) - start )) s"
 fi
 
-# CI's preset already builds every file on its own under the address, leak and
-# undefined-behaviour sanitizers. Elsewhere QIRVANE_SANITIZE=1 runs the same tests
+# CI's preset already builds under the address, leak and undefined-behaviour
+# sanitizers. Elsewhere QIRVANE_SANITIZE=1 runs the same tests
 # in the optimised-for-speed asan preset after the developer build. Leak
 # suppressions: tests/support/lsan.supp (set by both test presets).
 if [ "${QIRVANE_SANITIZE:-}" = "1" ] && [ "$preset" != "ci" ]; then
