@@ -16,6 +16,7 @@
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
+#include "features/team/team_screens.h"
 
 namespace qirvane {
 
@@ -31,6 +32,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSigninScreens(container);
   registerLedgerScreens(container);
   registerWalletScreens(container);
+  registerTeamScreens(container);
   registerHomeScreens(container);
 }
 
