@@ -64,7 +64,7 @@ TEST_F(TeamScreenTest, UsersDoorPage) {
   auto* screen = host(new UsersScreen(*container));
   settle();
   auto* staffCard = screen->findChild<QPushButton*>(QStringLiteral("usersEmployees"));
-  EXPECT_TRUE(staffCard->text().contains("Staff logins & permissions"));
+  EXPECT_TRUE(staffCard->text().contains("Staff logins && permissions"));
   eachLook([&](const QString& suffix, QSize size) {
     window->resize(size);
     settle();

@@ -88,7 +88,7 @@ QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QStrin
     v->addWidget(e);
   }
   for (const auto& [id, title] : rows) {
-    auto* box = new QCheckBox(title, w);
+    auto* box = new QCheckBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), w);
     box->setObjectName(QStringLiteral("tick_") + id);
     box->setChecked(copy->contains(id));
     QObject::connect(box, &QCheckBox::toggled, w, [copy, id = id](bool on) {
@@ -698,8 +698,11 @@ EmployeeFormScreen::EmployeeFormScreen(ProviderContainer& container, std::option
   save_->setObjectName(QStringLiteral("formSave"));
   save_->setMinimumHeight(44);
   v->addWidget(save_);
-  outer->addWidget(body, 1, Qt::AlignHCenter);
-  body->setMinimumWidth(360);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(1);
+  centre->addWidget(body, 100);
+  centre->addStretch(1);
+  outer->addLayout(centre, 1);
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
   connect(account_, &QPushButton::clicked, this, [this] { openAccountSheet(); });
   container.listen(stringsProvider, this, [this](auto&) { scheduleRender(); });
@@ -917,6 +920,9 @@ void EmployeeFormScreen::render() {
     box->setVisible(state_.ownKhata.has_value());
     box->setChecked(state_.ownKhata.value_or(false));
   }
+  permHub_->setTexts(teamText(s, QStringLiteral("teamSelectAllNote"), QStringLiteral("\"Select all\" also lets him see every customer.")),
+                     QString());
+  apprHub_->setTexts(QString(), teamText(s, QStringLiteral("teamApprovalsHeader"), QString()));
   permHub_->refresh(s.language(), s);
   apprHub_->refresh(s.language(), s);
 }

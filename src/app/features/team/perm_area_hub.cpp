@@ -130,11 +130,18 @@ void PermAreaHub::filter() {
   }
 }
 
+void PermAreaHub::setTexts(const QString& note, const QString& header) {
+  in_.note = note;
+  in_.header = header;
+}
+
 void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
   language_ = language;
   const SkyTokens& t = sky();
   header_->setText(in_.header);
+  header_->setVisible(!in_.header.isEmpty());
   note_->setText(in_.note);
+  note_->setVisible(!in_.note.isEmpty());
   all_->setText(s[Txt::selectAll]);
   clear_->setText(s[Txt::clear]);
   search_->setPlaceholderText(s[Txt::search]);
@@ -163,7 +170,7 @@ void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
       for (const PermInfo& info : g.items) {
         QCheckBox* box = keys_.value(info.key);
         const QSignalBlocker kb(box);
-        box->setText(info.label(language));
+        box->setText(QString(info.label(language)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         box->setChecked(in_.isOn && in_.isOn(info.key));
       }
     }

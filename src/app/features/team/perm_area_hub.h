@@ -37,6 +37,8 @@ class PermAreaHub : public QWidget {
   PermAreaHub(PermHubInputs inputs, QWidget* parent = nullptr);
   // Brings the switches, counts and lines in line with the inputs.
   void refresh(AppLanguage language, const Strings& s);
+  // The note under the count and the header line, in the current language.
+  void setTexts(const QString& note, const QString& header);
   QCheckBox* keySwitch(const QString& key) const { return keys_.value(key); }
   QCheckBox* areaSwitch(const QString& areaId) const { return areaSwitches_.value(areaId); }
   QLineEdit* search() const { return search_; }

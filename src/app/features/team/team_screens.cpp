@@ -129,8 +129,11 @@ UsersScreen::UsersScreen(ProviderContainer& container, QWidget* parent) : Screen
   customers_ = destCard(body, QStringLiteral("usersCustomers"));
   v->addWidget(staff_);
   v->addWidget(customers_);
-  outer->addWidget(body, 0, Qt::AlignHCenter);
-  body->setMinimumWidth(0);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(1);
+  centre->addWidget(body, 100);
+  centre->addStretch(1);
+  outer->addLayout(centre);
   outer->addStretch(1);
   connect(staff_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/team")); });
   connect(customers_, &QPushButton::clicked, this,
@@ -158,8 +161,10 @@ void UsersScreen::render() {
   const QString staffSub = wide_ ? s[Txt::staffLoginsPermissions] : QStringLiteral("Staff logins & permissions");
   const QString custSub =
       wide_ ? s[Txt::whatCustomersSeeAllGroup] : QStringLiteral("What customers see (all or by group)");
-  staff_->setText(s[Txt::employees] + QStringLiteral("\n") + staffSub + QStringLiteral("   ›"));
-  customers_->setText(s[Txt::customers] + QStringLiteral("\n") + custSub + QStringLiteral("   ›"));
+  // "&" would mark a shortcut letter on a button.
+  const auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+  staff_->setText(plain(s[Txt::employees] + QStringLiteral("\n") + staffSub + QStringLiteral("   ›")));
+  customers_->setText(plain(s[Txt::customers] + QStringLiteral("\n") + custSub + QStringLiteral("   ›")));
   staff_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/person"), 26, t.brand, devicePixelRatioF())));
   customers_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("filled/groups"), 26, t.brand, devicePixelRatioF())));
   const QString card = wide_ ? QStringLiteral("QPushButton{text-align:left;padding:12px 16px;border:1px solid %1;"
@@ -198,7 +203,12 @@ TeamScreen::TeamScreen(ProviderContainer& container, std::optional<FocusTarget> 
   rows_ = new QVBoxLayout(list_);
   rows_->setContentsMargins(0, 0, 0, 88);  // room under the last row for the add button
   rows_->setSpacing(0);
-  hv->addWidget(list_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  rows_->setAlignment(Qt::AlignTop);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(1);
+  centre->addWidget(list_, 100);
+  centre->addStretch(1);
+  hv->addLayout(centre);
   empty_ = new QLabel(holder);
   empty_->setObjectName(QStringLiteral("teamEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
