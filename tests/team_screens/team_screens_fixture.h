@@ -131,6 +131,7 @@ class TeamScreensFixture : public ::testing::Test {
       }
     }
     ThemeController::instance().setTheme(buildQirvaneThemeLight());
+    container->read(languageProvider).setValue(AppLanguage::en);
   }
 
   std::unique_ptr<AppDb> db;

@@ -20,6 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/team/employee_form_logic.h"
+#include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/quick_employee_login.h"
 
@@ -346,6 +347,7 @@ void registerTeamScreens(ProviderContainer& container) {
                    return new TeamScreen(c, match.args.focus(), parent);
                  });
   registerEmployeeFormScreen(container);
+  registerCustomerSettingsScreens(container);
 }
 
 }  // namespace qirvane
