@@ -105,6 +105,9 @@ TEST_F(CustomerSettingsTest, GroupRulesFollowAllAndTheDiscardQuestion) {
   EXPECT_EQ(screen->scope(), "tag");
   EXPECT_FALSE(screen->dirty());
   EXPECT_FALSE(box(screen, "show_settled_guarantees")) << "not offered for a group";
+  EXPECT_TRUE(screen->findChild<QRadioButton*>("cvsGroup")->isChecked());
+  EXPECT_TRUE(screen->findChild<QRadioButton*>("cvsTag_t1")->isChecked());
+  EXPECT_FALSE(screen->findChild<QRadioButton*>("cvsAll")->isChecked());
   EXPECT_EQ(sub(screen, "show_item"), "same as All customers");
   EXPECT_EQ(screen->alertsSummary(), "1 off");
   test::savePng(window.get(), QStringLiteral("customer_permissions_group_en_light_1100"));

@@ -326,6 +326,9 @@ void CustomerSettingsScreen::render() {
   grp->setObjectName(QStringLiteral("cvsGroup"));
   grp->setChecked(group);
   grp->setEnabled(!tags_.isEmpty());
+  // The state decides which choices are marked; the audience and the group rows are two choices.
+  all->setAutoExclusive(false);
+  grp->setAutoExclusive(false);
   choice->addWidget(all);
   choice->addWidget(grp);
   choice->addStretch(1);
@@ -344,6 +347,7 @@ void CustomerSettingsScreen::render() {
     for (const db::Tag& t : tags_) {
       auto* b = new QRadioButton(plain(t.name()), body_);
       b->setObjectName(QStringLiteral("cvsTag_") + t.id());
+      b->setAutoExclusive(false);
       b->setChecked(tagId_ == t.id());
       const QString id = t.id();
       connect(b, &QRadioButton::clicked, this, [this, id] {
