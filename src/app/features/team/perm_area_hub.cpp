@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/theme/qirvane_theme.h"
+#include "features/team/perm_search_words.h"
 
 namespace qirvane {
 
@@ -47,6 +51,12 @@ PermAreaHub::PermAreaHub(PermHubInputs inputs, QWidget* parent) : QWidget(parent
   search_->setClearButtonEnabled(true);
   v->addWidget(search_);
   connect(search_, &QLineEdit::textChanged, this, [this] { filter(); });
+  results_ = new QWidget(this);
+  results_->setObjectName(QStringLiteral("hubResults"));
+  resultRows_ = new QVBoxLayout(results_);
+  resultRows_->setContentsMargins(0, 0, 0, 0);
+  results_->hide();
+  v->addWidget(results_);
   connect(all_, &QPushButton::clicked, this, [this] { if (in_.onSelectAll) in_.onSelectAll(); });
   connect(clear_, &QPushButton::clicked, this, [this] { if (in_.onClear) in_.onClear(); });
 
@@ -118,16 +128,78 @@ bool PermAreaHub::areaShown(const QString& areaId) const {
   return card && !card->isHidden();
 }
 
-void PermAreaHub::filter() {
-  const QString q = search_->text().trimmed().toLower();
-  for (const PermArea& area : in_.areas) {
-    bool hit = q.isEmpty() || area.titleEn.toLower().contains(q) || area.titleUr.toLower().contains(q) ||
-               area.keywords.toLower().contains(q);
+QStringList PermAreaHub::results(const QString& query) const {
+  const QString q = query.trimmed().toLower();
+  const QStringList terms = q.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  if (terms.isEmpty()) return {};
+  struct Hit {
+    int rank;
+    int order;
+    QString key;
+  };
+  QList<Hit> hits;
+  int order = 0;
+  for (const PermArea& area : in_.areas)
     for (const PermGroup& g : area.groups)
-      for (const PermInfo& info : g.items)
-        if (!hit && info.label(language_).toLower().contains(q)) hit = true;
-    areaCards_.value(area.id)->setHidden(!hit);
+      for (const PermInfo& info : g.items) {
+        const QString hay = QStringList{info.labelEn, info.labelUr, info.key, area.titleEn, area.titleUr, area.keywords,
+                                        g.titleEn, g.titleUr, permSearchWords(info.key)}
+                                .join(QLatin1Char(' '))
+                                .toLower();
+        ++order;
+        bool all = true;
+        for (const QString& t : terms) all = all && hay.contains(t);
+        if (!all) continue;
+        const QString label = info.label(language_).toLower();
+        const int rank = label.startsWith(q) ? 0 : label.contains(q) ? 1 : info.key.contains(q) ? 2 : 3;
+        hits.append({rank, order, info.key});
+      }
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.rank != b.rank ? a.rank < b.rank : a.order < b.order; });
+  QStringList keys;
+  for (const Hit& h : hits) keys << h.key;
+  return keys;
+}
+
+void PermAreaHub::filter() {
+  const bool searching = !search_->text().trimmed().isEmpty();
+  for (QWidget* card : areaCards_) card->setHidden(searching);
+  results_->setVisible(searching);
+  if (searching) showResults();
+}
+
+void PermAreaHub::showResults() {
+  while (QLayoutItem* item = resultRows_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
   }
+  if (!strings_) return;
+  const Strings& s = *strings_;
+  const QStringList keys = results(search_->text());
+  if (keys.isEmpty()) {
+    auto* none = new QLabel(s[Txt::noResults], results_);
+    none->setObjectName(QStringLiteral("hubNoResults"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(0, 32, 0, 32);
+    resultRows_->addWidget(none);
+    return;
+  }
+  auto* caption = new QLabel(QString(s[Txt::nMatches]).replace(QStringLiteral("{n}"), QString::number(keys.size())), results_);
+  caption->setObjectName(QStringLiteral("hubMatches"));
+  resultRows_->addWidget(caption);
+  for (const QString& key : keys)
+    for (const PermArea& area : in_.areas)
+      for (const PermGroup& g : area.groups)
+        for (const PermInfo& info : g.items) {
+          if (info.key != key) continue;
+          QString path = titleOf(area.titleEn, area.titleUr, language_);
+          if (area.groups.size() > 1) path += QStringLiteral("  \u203A  ") + titleOf(g.titleEn, g.titleUr, language_);
+          auto* box = new QCheckBox(QString(info.label(language_) + QLatin1Char('\n') + path).replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                    results_);
+          box->setObjectName(QStringLiteral("hubResult_") + key);
+          box->setChecked(in_.isOn && in_.isOn(key));
+          connect(box, &QCheckBox::clicked, this, [this, key](bool on) { if (in_.onToggle) in_.onToggle(key, on); });
+          resultRows_->addWidget(box);
+        }
 }
 
 void PermAreaHub::setTexts(const QString& note, const QString& header) {
@@ -144,8 +216,13 @@ void PermAreaHub::refresh(AppLanguage language, const Strings& s) {
   note_->setVisible(!in_.note.isEmpty());
   all_->setText(s[Txt::selectAll]);
   clear_->setText(s[Txt::clear]);
-  search_->setPlaceholderText(s[Txt::search]);
-  count_->setText(QStringLiteral("%1 / %2").arg(onCount()).arg(keys_.size()));
+  strings_ = &s;
+  search_->setPlaceholderText(s[Txt::searchPermissions]);
+  count_->setText(QString(s[Txt::nOfMOn]).replace(QStringLiteral("{n}"), QString::number(onCount()))
+                      .replace(QStringLiteral("{m}"), QString::number(keys_.size())));
+  QFont cf = count_->font();
+  cf.setBold(true);
+  count_->setFont(cf);
   QPalette muted = header_->palette();
   muted.setColor(QPalette::WindowText, t.muted);
   header_->setPalette(muted);

@@ -45,14 +45,22 @@ class PermAreaHub : public QWidget {
   int onCount() const;
   int keyCount() const { return int(keys_.size()); }
   bool areaShown(const QString& areaId) const;
+  // The keys matching the query, best first: labels that start with it, labels that
+  // hold it, keys that hold it, then the rest (every term found in the row's texts).
+  QStringList results(const QString& query) const;
+  QWidget* resultsBox() const { return results_; }
 
  private:
   void filter();
+  void showResults();
   PermHubInputs in_;
   QLineEdit* search_;
   QLabel* header_;
   QLabel* count_;
   QLabel* note_;
+  QWidget* results_;
+  QVBoxLayout* resultRows_;
+  const Strings* strings_ = nullptr;
   QPushButton* all_;
   QPushButton* clear_;
   QHash<QString, QCheckBox*> keys_;
