@@ -10,6 +10,8 @@
 
 #include "core/auth/permissions.h"
 #include "core/util/async.h"
+
+#include <algorithm>
 #include "features/common/credential_sheet.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/perm_area_hub.h"
@@ -227,6 +229,51 @@ TEST_F(EmployeeFormTest, InactiveMemberIsOfferedReactivation) {
   ASSERT_TRUE(until([&] { return !snack().isEmpty(); }));
   EXPECT_EQ(snack(), "Add a phone number to this customer first");
   EXPECT_TRUE(requests.isEmpty());
+}
+
+TEST_F(EmployeeFormTest, DevicesSheetMarksOnlyDevicesStillSignedOut) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":"Bilal","_phone":"03001234567"})"));
+  QList<Payload> devices;
+  const auto row = [](const char* id, const char* platform, const char* seen, const char* revoked, const char* version) {
+    Payload p;
+    p.set("id", id).set("platform", platform).set("app_version", version);
+    if (*seen) p.set("last_seen_at", seen);
+    if (*revoked) p.set("revoked_at", revoked);
+    return p;
+  };
+  devices << row("d1", "android", "2026-03-05T10:00:00Z", "2026-03-04T10:00:00Z", "2.1")   // signed in again
+          << row("d2", "ios", "2026-03-01T10:00:00Z", "2026-03-02T10:00:00Z", "")        // signed out by the owner
+          << row("d3", "", "", "", "");
+  QList<Payload> revoked;
+  backend->setRpc(QStringLiteral("list_member_devices"), [&](const Payload&) {
+    Payload list(nlohmann::ordered_json::array());
+    for (const Payload& d : devices) list.json().push_back(d.json());
+    return list;
+  });
+  backend->setRpc(QStringLiteral("revoke_member_device"), [&](const Payload& args) {
+    revoked << args;
+    return Payload();
+  });
+  auto* f = open(QStringLiteral("m1"));
+  f->openDevicesSheet();
+  ASSERT_TRUE(until([&] { return window->findChildren<QWidget*>(QStringLiteral("deviceTile")).size() == 3; }));
+  settle();
+  const QList<QWidget*> tiles = window->findChildren<QWidget*>(QStringLiteral("deviceTile"));
+  QStringList marked;
+  for (QWidget* t : tiles)
+    if (t->findChild<QLabel*>(QStringLiteral("deviceRevoked"))) marked << t->findChild<QLabel*>()->text();
+  EXPECT_EQ(marked, QStringList{"iPhone / iPad"});
+  QStringList details;
+  for (QWidget* t : tiles) details << t->findChild<QLabel*>(QStringLiteral("deviceDetail"))->text();
+  EXPECT_TRUE(details.contains(QStringLiteral(""))) << "no version and no time: an empty line";
+  EXPECT_TRUE(std::any_of(details.begin(), details.end(), [](const QString& d) { return d.startsWith("v2.1 · Last active: 5 Mar") && !d.endsWith(":00:00"); }));
+  test::savePng(window.get(), QStringLiteral("employee_devices_en_light_1100"));
+  tiles.first()->findChild<QPushButton*>(QStringLiteral("deviceLogout"))->click();
+  ASSERT_TRUE(until([] { return !dialogText(QStringLiteral("confirmTitle")).isEmpty(); }));
+  answer(true);
+  ASSERT_TRUE(until([&] { return snack() == "Logged out"; }));
+  ASSERT_EQ(revoked.size(), 1);
+  EXPECT_EQ(revoked[0].str("p_user_id"), "u-a");
 }
 
 TEST_F(EmployeeFormTest, QuickLoginChecksTheEntries) {

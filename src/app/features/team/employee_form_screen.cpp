@@ -518,7 +518,7 @@ struct EmployeeFormSteps {
     if (d.appVersion && !d.appVersion->isEmpty()) parts << QStringLiteral("v") + *d.appVersion;
     if (d.lastSeenAt)
       parts << s[Txt::lastActive] + QStringLiteral(": ") + formatDateShort(*d.lastSeenAt) + QLatin1Char(' ') +
-                   QLocale().toString(d.lastSeenAt->time(), QLocale::ShortFormat);
+                   QLocale().toString(d.lastSeenAt->time(), QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
     return parts.join(QStringLiteral(" · "));
   }
 
