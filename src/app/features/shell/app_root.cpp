@@ -19,6 +19,7 @@
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
+#include "features/team/team_screens.h"
 
 namespace qirvane {
 
@@ -34,6 +35,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSigninScreens(container);
   registerLedgerScreens(container);
   registerWalletScreens(container);
+  registerTeamScreens(container);
   registerHomeScreens(container);
   registerNewKhataScreens(container);
   registerKhataScreens(container);

@@ -10,6 +10,7 @@
 #include "core/nav/app_router.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"

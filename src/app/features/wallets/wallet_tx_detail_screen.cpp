@@ -30,6 +30,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"

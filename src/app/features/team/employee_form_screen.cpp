@@ -1,0 +1,941 @@
+#include "features/team/employee_form_screen.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/auth/permissions.h"
+#include "core/auth/team_logins.h"
+#include "core/db/queries/social_queries.h"
+#include "core/db/query.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/team_repos.h"
+#include "core/repos/wallet_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/sync_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/credential_sheet.h"
+#include "features/common/party_picker.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/team/perm_area_hub.h"
+
+namespace qirvane {
+
+namespace {
+
+const Strings& formStrings(ProviderContainer& c) { return *c.read(stringsProvider); }
+
+std::optional<QString> activeBusiness(ProviderContainer& c) {
+  std::optional<QString> id = c.read(activeBusinessIdProvider).value();
+  if (id && id->isEmpty()) return std::nullopt;
+  return id;
+}
+
+QString actorOf() { return currentUserId().value_or(QStringLiteral("offline")); }
+
+void startSync(ProviderContainer& c, QObject* context) {
+  SyncEngine* engine = c.read(syncEngineProvider).engine.get();
+  if (!engine) return;
+  spawn([](SyncEngine* e) -> QCoro::Task<> {
+    auto run = e->syncNow();
+    co_await run;
+  }(engine), context, QStringLiteral("team sync"));
+}
+
+QStringList toList(const QSet<QString>& s) {
+  QStringList l(s.begin(), s.end());
+  std::sort(l.begin(), l.end());
+  return l;
+}
+
+// A sheet of ticked rows; "Save" pops with the ticked ids in their order.
+QWidget* tickSheet(const QString& heading, const QList<std::pair<QString, QString>>& rows, const QStringList& picked,
+                   const QString& emptyText, const QString& saveText) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("tickSheet"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(18, 14, 18, 14);
+  auto* h = new QLabel(heading, w);
+  QFont f = h->font();
+  f.setBold(true);
+  h->setFont(f);
+  v->addWidget(h);
+  auto copy = std::make_shared<QStringList>(picked);
+  if (rows.isEmpty()) {
+    auto* e = new QLabel(emptyText, w);
+    e->setObjectName(QStringLiteral("tickEmpty"));
+    v->addWidget(e);
+  }
+  for (const auto& [id, title] : rows) {
+    auto* box = new QCheckBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), w);
+    box->setObjectName(QStringLiteral("tick_") + id);
+    box->setChecked(copy->contains(id));
+    QObject::connect(box, &QCheckBox::toggled, w, [copy, id = id](bool on) {
+      if (on && !copy->contains(id)) copy->append(id);
+      if (!on) copy->removeAll(id);
+    });
+    v->addWidget(box);
+  }
+  auto* save = new QPushButton(saveText, w);
+  save->setObjectName(QStringLiteral("tickSave"));
+  QObject::connect(save, &QPushButton::clicked, w, [w, copy] {
+    if (NavStack* nav = NavStack::of(w)) nav->pop(QVariant(*copy));
+  });
+  v->addWidget(save);
+  v->addStretch(1);
+  return w;
+}
+
+}  // namespace
+
+// The awaiting steps of the form, over a guarded pointer: after every await the
+// screen may be gone.
+struct EmployeeFormSteps {
+  using Self = QPointer<EmployeeFormScreen>;
+
+  static QCoro::Task<> save(Self self) {
+    if (!self || !self->container_ || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    const std::optional<QString> actor = currentUserId();
+    if (!biz || !actor) co_return;
+    const Strings& s = formStrings(c);
+    const QString name = self->state_.name.trimmed();
+    const QString phone = self->state_.phone.trimmed();
+    if (name.isEmpty()) {
+      showSnack(self, s[Txt::nameRequired]);
+      self->openAccountSheet();
+      co_return;
+    }
+    self->setBusy(true);
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    QString userId;
+    try {
+      if (!self->state_.isEdit()) {
+        const Payload perms = buildEmployeePerms(self->state_, name, phone);
+        std::function<QCoro::Task<EmployeeLogin>()> call = [&svc, b = *biz, name, perms, phone] {
+          return svc.create(b, name, perms, phone);
+        };
+        auto run = runWithLoginProgress<EmployeeLogin>(self, call);
+        const EmployeeLogin login = co_await run;
+        userId = login.userId.value_or(QString());
+        if (self) {
+          auto sheet = showCredentialSheet(self, c, login.username, login.password.value_or(QString()));
+          co_await sheet;
+        }
+      } else {
+        userId = self->state_.memberUserId();
+        QString phoneToStore = self->state_.loadedPhone;
+        if (!phone.isEmpty() && phoneDigits(phone) != phoneDigits(self->state_.loadedPhone)) {
+          auto call = svc.changeIdentity(*biz, name, phone, userId);
+          const EmployeeLogin login = co_await call;
+          if (!self) co_return;
+          self->state_.loadedPhone = phone;
+          if (login.userId && !login.userId->isEmpty()) {
+            self->state_.replacementUserId = *login.userId;
+            userId = *login.userId;
+          }
+          auto sheet = showCredentialSheet(self, c, login.username, login.password.value_or(QString()));
+          co_await sheet;
+          if (!self) co_return;
+          phoneToStore = phone;
+        }
+        const Payload perms = buildEmployeePerms(self->state_, name, phoneToStore);
+        auto call = svc.setPermissions(*biz, perms, userId);
+        co_await call;
+      }
+    } catch (const EmployeeLoginException& e) {
+      if (self) {
+        showSnack(self, employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
+        self->setBusy(false);
+      }
+      co_return;
+    }
+    if (!self) co_return;
+    try {
+      const EmployeeFormState& st = self->state_;
+      if (!userId.isEmpty()) {
+        const bool assigned = st.viewMode == u"assigned";
+        TeamRepo& team = c.read(teamRepoProvider);
+        team.setAssignments(*actor, *biz, assigned ? st.assignedIds : QStringList(), userId);
+        team.setTagScope(*actor, *biz, assigned ? st.tagIds : QStringList(), userId);
+      }
+      if (st.employee && st.ownKhata && *st.ownKhata != st.employee->showKhata()) {
+        db::EmployeesCompanion changes;
+        changes.showKhata = *st.ownKhata;
+        Payload after;
+        after.set(QStringLiteral("show_khata"), *st.ownKhata);
+        c.read(employeeRepoProvider).updateEmployee(*actor, changes, *st.employee, after);
+      }
+    } catch (...) {
+      if (self) self->setBusy(false);
+      throw;
+    }
+    startSync(c, self);
+    showSnack(self, s[Txt::expDone]);
+    self->setBusy(false);
+    self->leave();
+  }
+
+  // Runs one login call behind the small progress dialog; the error's snack on refusal.
+  template <typename T>
+  static QCoro::Task<std::optional<T>> guarded(Self self, QString title, std::function<QCoro::Task<T>()> call) {
+    const Strings& s = formStrings(*self->container_);
+    try {
+      auto run = runWithProgress<T>(self, call, title, true, QStringList{});
+      T value = co_await run;
+      co_return value;
+    } catch (const EmployeeLoginException& e) {
+      if (self) showSnack(self, employeeLoginErrorText(s, e.code()), SnackOptions{.error = true});
+    }
+    co_return std::nullopt;
+  }
+
+  static QCoro::Task<> commitPhoneChange(Self self) {
+    if (!self || !self->container_ || !self->state_.isEdit() || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    if (!biz) co_return;
+    const Strings& s = formStrings(c);
+    const QString phone = self->state_.phone.trimmed();
+    if (phone.isEmpty() || phoneDigits(phone) == phoneDigits(self->state_.loadedPhone)) co_return;
+    if (phoneDigits(phone).size() < 7) {
+      showSnack(self, s[Txt::addPhoneFirst]);
+      co_return;
+    }
+    const QString name = self->state_.name.trimmed();
+    if (name.isEmpty()) {
+      showSnack(self, s[Txt::nameRequired]);
+      co_return;
+    }
+    self->setBusy(true);
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    std::function<QCoro::Task<EmployeeLogin>()> call = [&svc, b = *biz, name, phone, uid = self->state_.memberUserId()] {
+      return svc.changeIdentity(b, name, phone, uid);
+    };
+    auto run = guarded<EmployeeLogin>(self, teamText(s, QStringLiteral("teamAppLogin"), QStringLiteral("App login")), call);
+    const std::optional<EmployeeLogin> login = co_await run;
+    if (!self) co_return;
+    if (login) {
+      self->state_.loadedPhone = phone;
+      if (login->userId && !login->userId->isEmpty()) self->state_.replacementUserId = *login->userId;
+      startSync(c, self);
+      auto sheet = showCredentialSheet(self, c, login->username, login->password.value_or(QString()));
+      co_await sheet;
+    }
+    if (self) self->setBusy(false);
+  }
+
+  // The password is never fetched again: this shows the user name and offers a new password.
+  static QCoro::Task<> showLogin(Self self) {
+    if (!self || !self->container_ || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    if (!biz) co_return;
+    const Strings& s = formStrings(c);
+    self->setBusy(true);
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    std::function<QCoro::Task<EmployeeLogin>()> call = [&svc, b = *biz, uid = self->state_.memberUserId()] {
+      return svc.show(b, uid);
+    };
+    const QString title = teamText(s, QStringLiteral("teamAppLogin"), QStringLiteral("App login"));
+    auto run = guarded<EmployeeLogin>(self, title, call);
+    const std::optional<EmployeeLogin> login = co_await run;
+    if (!self) co_return;
+    self->setBusy(false);
+    if (!login) co_return;
+    const QString body = login->username + QStringLiteral("\n\n") +
+                         teamText(s, QStringLiteral("teamPasswordOnce"),
+                                  QStringLiteral("The password is shown only when it is made. Reset it to give a new one."));
+    auto ask = confirmDialog(self, body, title, s[Txt::resetPassword]);
+    const bool reset = co_await ask;
+    if (reset && self) self->resetPassword();
+  }
+
+  static QCoro::Task<> resetPassword(Self self) {
+    if (!self || !self->container_ || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    if (!biz) co_return;
+    const Strings& s = formStrings(c);
+    self->setBusy(true);
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    std::function<QCoro::Task<EmployeeLogin>()> call = [&svc, b = *biz, uid = self->state_.memberUserId()] {
+      return svc.reset(b, uid);
+    };
+    auto run = guarded<EmployeeLogin>(self, s[Txt::resetPassword], call);
+    const std::optional<EmployeeLogin> login = co_await run;
+    if (!self) co_return;
+    if (login) {
+      if (login->userId && !login->userId->isEmpty()) self->state_.replacementUserId = *login->userId;
+      auto sheet = showCredentialSheet(self, c, login->username, login->password.value_or(QString()));
+      co_await sheet;
+    }
+    if (self) self->setBusy(false);
+  }
+
+  static QCoro::Task<> setActive(Self self, bool active) {
+    if (!self || !self->container_ || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    if (!biz) co_return;
+    const Strings& s = formStrings(c);
+    if (!active) {
+      auto ask = confirmDialog(self, s[Txt::accessTurnedOff], s[Txt::deactivate], s[Txt::deactivate], s[Txt::cancel]);
+      const bool yes = co_await ask;
+      if (!yes || !self) co_return;
+    }
+    self->setBusy(true);
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    std::function<QCoro::Task<Payload>()> call = [&svc, b = *biz, uid = self->state_.memberUserId(), active] {
+      return active ? svc.reactivate(b, uid) : svc.deactivate(b, uid);
+    };
+    auto run = guarded<Payload>(self, active ? s[Txt::reactivate] : s[Txt::deactivate], call);
+    const std::optional<Payload> done = co_await run;
+    if (!self) co_return;
+    self->setBusy(false);
+    if (!done) co_return;
+    startSync(c, self);
+    showSnack(self, s[Txt::expDone]);
+    self->leave();
+  }
+
+  static QCoro::Task<> deleteForever(Self self) {
+    if (!self || !self->container_ || !self->state_.isEdit() || self->state_.busy) co_return;
+    ProviderContainer& c = *self->container_;
+    const Strings& s = formStrings(c);
+    auto ask = confirmDialog(self, s[Txt::deleteEmployeeBody], s[Txt::deleteEmployee], s[Txt::deleteEmployee], s[Txt::cancel]);
+    const bool yes = co_await ask;
+    if (!yes || !self) co_return;
+    self->setBusy(true);
+    try {
+      c.read(teamRepoProvider).deleteEmployee(actorOf(), *self->state_.member);
+    } catch (...) {
+      self->setBusy(false);
+      throw;
+    }
+    startSync(c, self);
+    showSnack(self, s[Txt::expDone]);
+    self->setBusy(false);
+    self->leave();
+  }
+
+  static QCoro::Task<> togglePerm(Self self, QString key) {
+    if (!self || !self->container_) co_return;
+    const Strings& s = formStrings(*self->container_);
+    const AppLanguage lang = s.language();
+    const QStringList missing = missingDependencies(self->state_, key);
+    if (missing.isEmpty()) {
+      self->state_.perms[key] = true;
+      self->scheduleRender();
+      co_return;
+    }
+    QStringList labels;
+    for (const QString& k : missing) labels << permLabel(k, lang);
+    std::sort(labels.begin(), labels.end());
+    QString body = teamText(s, QStringLiteral("teamTurnOnToo"), QStringLiteral("For this to work, these will turn on too:")) +
+                   QStringLiteral("\n");
+    for (const QString& l : labels) body += QStringLiteral("\n•  ") + l;
+    const QString title = teamText(s, QStringLiteral("teamTurnOn"), QStringLiteral("Turn on")) + QStringLiteral(" \"") +
+                          permLabel(key, lang) + QLatin1Char('"');
+    auto ask = confirmDialog(self, body, title, teamText(s, QStringLiteral("teamTurnOnAll"), QStringLiteral("Turn on all")),
+                             s[Txt::cancel]);
+    const bool yes = co_await ask;
+    if (!self) co_return;
+    if (yes) {
+      self->state_.perms[key] = true;
+      for (const QString& k : missing) self->state_.perms[k] = true;
+    }
+    self->scheduleRender();
+  }
+
+  static QCoro::Task<> pickAssigned(Self self) {
+    if (!self || !self->container_) co_return;
+    const std::optional<QString> biz = activeBusiness(*self->container_);
+    if (!biz) co_return;
+    auto pick = showRichPartyPickerMulti(self, *self->container_, *biz, self->state_.assignedIds);
+    const std::optional<QStringList> ids = co_await pick;
+    if (!self || !ids) co_return;
+    self->state_.assignedIds = *ids;
+    self->scheduleRender();
+  }
+
+  static QCoro::Task<> pickTicks(Self self, bool wallets) {
+    if (!self || !self->container_) co_return;
+    ProviderContainer& c = *self->container_;
+    const std::optional<QString> biz = activeBusiness(c);
+    if (!biz) co_return;
+    const Strings& s = formStrings(c);
+    QList<std::pair<QString, QString>> rows;
+    QString heading;
+    QStringList picked;
+    if (wallets) {
+      heading = teamText(s, QStringLiteral("walScopePick"), QStringLiteral("Accounts he can see"));
+      const QString currency =
+          query::scalarOpt<QString>(c.read(dbProvider).connection(), QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), *biz)
+              .value_or(QString());
+      for (const db::Wallet& w : c.read(walletRepoProvider).watchWallets(*biz)->value()) {
+        const QString title = w.isCashDefault() ? s[Txt::cashInHand] : isDrawerWallet(w) ? s[Txt::cashInDrawer] : w.name();
+        rows.append({w.id(), title + QStringLiteral("  ·  ") +
+                                 formatPaisa(w.balancePaisa(), currency.isEmpty() ? QStringLiteral("PKR") : currency)});
+      }
+      picked = self->state_.walletIds;
+    } else {
+      heading = s[Txt::toolbarGroups];
+      for (const db::Tag& t : Phase4Queries(c.read(dbProvider)).watchTags(*biz)->value()) rows.append({t.id(), t.name()});
+      picked = self->state_.tagIds;
+    }
+    SheetOptions options;
+    options.intent = SheetIntent::picker;
+    const QString saveText = s[Txt::save];
+    auto sheet = showAppSheet(
+        self, [heading, rows, picked, saveText] { return tickSheet(heading, rows, picked, QStringLiteral("No tags yet"), saveText); },
+        options);
+    const NavResult result = co_await sheet;
+    if (!self || !result.value) co_return;
+    (wallets ? self->state_.walletIds : self->state_.tagIds) = result.value->toStringList();
+    self->scheduleRender();
+  }
+
+  static QCoro::Task<> devices(Self self) {
+    if (!self || !self->container_ || !self->state_.isEdit()) co_return;
+    ProviderContainer& c = *self->container_;
+    QString biz = self->state_.member->businessId();
+    if (biz.isEmpty()) biz = activeBusiness(c).value_or(QString());
+    if (biz.isEmpty()) co_return;
+    const QString userId = self->state_.memberUserId();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("devicesSheet"));
+    QPointer<QWidget> guard = page;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(18, 14, 18, 14);
+    const Strings& s = formStrings(c);
+    auto* head = new QLabel(s[Txt::loggedInOn], page);
+    QFont f = head->font();
+    f.setBold(true);
+    head->setFont(f);
+    v->addWidget(head);
+    auto* body = new QWidget(page);
+    body->setObjectName(QStringLiteral("devicesBody"));
+    new QVBoxLayout(body);
+    v->addWidget(body);
+    v->addStretch(1);
+    spawn(fillDevices(self, guard, body, biz, userId), page, QStringLiteral("member devices"));
+    auto sheet = showAppSheet(self, [page] { return page; });
+    co_await sheet;
+  }
+
+  static void clearLayout(QWidget* body) {
+    while (QLayoutItem* item = body->layout()->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+  }
+
+  static QCoro::Task<> fillDevices(Self self, QPointer<QWidget> page, QPointer<QWidget> body, QString biz, QString userId) {
+    if (!self || !self->container_ || !body) co_return;
+    ProviderContainer& c = *self->container_;
+    const Strings& s = formStrings(c);
+    clearLayout(body);
+    body->layout()->addWidget(new QLabel(QStringLiteral("…"), body));
+    EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+    std::optional<QList<EmployeeDevice>> list;
+    try {
+      auto read = svc.devices(biz, userId);
+      list = co_await read;
+    } catch (const std::exception&) {
+    }
+    if (!body || !self) co_return;
+    clearLayout(body);
+    if (!list) {
+      auto* err = new QLabel(s[Txt::couldNotReadDevices], body);
+      err->setObjectName(QStringLiteral("devicesError"));
+      err->setWordWrap(true);
+      err->setStyleSheet(QStringLiteral("color:#EF4444;"));
+      body->layout()->addWidget(err);
+      co_return;
+    }
+    if (list->isEmpty()) {
+      auto* none = new QLabel(s[Txt::notLoggedInAnyDevice], body);
+      none->setObjectName(QStringLiteral("devicesNone"));
+      body->layout()->addWidget(none);
+      co_return;
+    }
+    for (const EmployeeDevice& d : *list) {
+      auto* tile = new QWidget(body);
+      tile->setObjectName(QStringLiteral("deviceTile"));
+      auto* tv = new QVBoxLayout(tile);
+      auto* label = new QLabel(d.label(), tile);
+      QFont bf = label->font();
+      bf.setBold(true);
+      label->setFont(bf);
+      label->setWordWrap(true);
+      tv->addWidget(label);
+      auto* detail = new QLabel(deviceDetail(s, d), tile);
+      detail->setObjectName(QStringLiteral("deviceDetail"));
+      tv->addWidget(detail);
+      if (d.revokedAt && (!d.lastSeenAt || *d.lastSeenAt <= *d.revokedAt)) {
+        auto* rev = new QLabel(s[Txt::loggedOutByYou], tile);
+        rev->setObjectName(QStringLiteral("deviceRevoked"));
+        rev->setStyleSheet(QStringLiteral("color:#EF4444;"));
+        tv->addWidget(rev);
+      }
+      auto* out = new QPushButton(s[Txt::logOutThisDevice], tile);
+      out->setObjectName(QStringLiteral("deviceLogout"));
+      out->setStyleSheet(QStringLiteral("color:#EF4444;"));
+      const QString deviceId = d.id;
+      QObject::connect(out, &QPushButton::clicked, tile, [self, page, body, biz, userId, deviceId] {
+        if (body) spawn(logoutDevice(self, page, body, biz, userId, deviceId), body, QStringLiteral("device logout"));
+      });
+      tv->addWidget(out);
+      body->layout()->addWidget(tile);
+    }
+  }
+
+  static QString deviceDetail(const Strings& s, const EmployeeDevice& d) {
+    QStringList parts;
+    if (d.appVersion && !d.appVersion->isEmpty()) parts << QStringLiteral("v") + *d.appVersion;
+    if (d.lastSeenAt)
+      parts << s[Txt::lastActive] + QStringLiteral(": ") + formatDateShort(*d.lastSeenAt) + QLatin1Char(' ') +
+                   QLocale().toString(d.lastSeenAt->time(), QLocale().timeFormat(QLocale::ShortFormat).remove(QStringLiteral(":ss")));
+    return parts.join(QStringLiteral(" · "));
+  }
+
+  static QCoro::Task<> logoutDevice(Self self, QPointer<QWidget> page, QPointer<QWidget> body, QString biz, QString userId,
+                                    QString deviceId) {
+    if (!self || !self->container_) co_return;
+    ProviderContainer& c = *self->container_;
+    const Strings& s = formStrings(c);
+    auto ask = confirmDialog(body, s[Txt::logOutDeviceHelp], s[Txt::logOutThisDevice], s[Txt::logOutThisDevice], s[Txt::cancel]);
+    const bool yes = co_await ask;
+    if (!yes || !self || !body) co_return;
+    try {
+      EmployeeLoginService& svc = c.read(employeeLoginServiceProvider);
+      auto call = svc.logoutDevice(biz, deviceId, userId);
+      co_await call;
+    } catch (const std::exception&) {
+      if (self) showSnack(self, s[Txt::couldNotReadDevices], SnackOptions{.error = true});
+      co_return;
+    }
+    if (!self || !body) co_return;
+    spawn(fillDevices(self, page, body, biz, userId), body, QStringLiteral("member devices"));
+    showSnack(self, s[Txt::loggedOut]);
+  }
+
+  static QCoro::Task<> accountSheet(Self self) {
+    if (!self || !self->container_) co_return;
+    const Strings& s = formStrings(*self->container_);
+    const bool edit = self->state_.isEdit();
+    const bool active = !self->state_.member || self->state_.member->isActive();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("accountSheet"));
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(18, 14, 18, 14);
+    v->setSpacing(8);
+    auto* head = new QLabel(s[Txt::account], page);
+    QFont f = head->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    head->setFont(f);
+    v->addWidget(head);
+    auto* nameLabel = new QLabel(s[Txt::onbFullName], page);
+    auto* name = new QLineEdit(self->state_.name, page);
+    name->setObjectName(QStringLiteral("accountName"));
+    auto* phoneLabel = new QLabel(s[Txt::phone], page);
+    auto* phone = new QLineEdit(self->state_.phone, page);
+    phone->setObjectName(QStringLiteral("accountPhone"));
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    auto* help = new QLabel(edit ? teamText(s, QStringLiteral("teamPhoneHelpEdit"),
+                                            QStringLiteral("Their app-login username — Done saves it and creates a new login right away"))
+                                 : teamText(s, QStringLiteral("teamPhoneHelpNew"), QStringLiteral("This is also their app-login username")),
+                            page);
+    help->setWordWrap(true);
+    for (QWidget* w : QList<QWidget*>{nameLabel, name, phoneLabel, phone, help}) v->addWidget(w);
+    QObject::connect(name, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setName(t); });
+    QObject::connect(phone, &QLineEdit::textChanged, page, [self](const QString& t) { if (self) self->setPhone(t); });
+    const auto closeThen = [page, self](std::function<void(EmployeeFormScreen*)> then) {
+      if (NavStack* nav = NavStack::of(page)) nav->pop();
+      if (self && then) then(self);
+    };
+    if (edit) {
+      QObject::connect(phone, &QLineEdit::returnPressed, page, [closeThen] { closeThen([](auto* f) { f->commitPhoneChange(); }); });
+    } else {
+      auto* note = new QLabel(teamText(s, QStringLiteral("teamNewLoginNote"),
+                                       QStringLiteral("The phone is their app-login username. After saving you'll get a password "
+                                                      "to share with them.")),
+                              page);
+      note->setObjectName(QStringLiteral("accountNote"));
+      note->setWordWrap(true);
+      v->addWidget(note);
+    }
+    if (edit) {
+      struct Act {
+        QString name, text;
+        QString color;
+        std::function<void(EmployeeFormScreen*)> run;
+      };
+      const QList<Act> acts{
+          {QStringLiteral("accountShowLogin"), teamText(s, QStringLiteral("teamAppLogin"), QStringLiteral("App login")), {},
+           [](auto* f) { f->showLogin(); }},
+          {QStringLiteral("accountReset"), s[Txt::resetPassword], {}, [](auto* f) { f->resetPassword(); }},
+          {QStringLiteral("accountDevices"), s[Txt::loggedInOn], {}, [](auto* f) { f->openDevicesSheet(); }},
+          active ? Act{QStringLiteral("accountDeactivate"), s[Txt::deactivate], QStringLiteral("#EF4444"), [](auto* f) { f->deactivate(); }}
+                 : Act{QStringLiteral("accountReactivate"), s[Txt::reactivate], QStringLiteral("#16A34A"), [](auto* f) { f->reactivate(); }},
+          {QStringLiteral("accountDelete"), s[Txt::deleteEmployee], QStringLiteral("#EF4444"), [](auto* f) { f->deleteForever(); }},
+      };
+      for (const Act& a : acts) {
+        auto* b = new QPushButton(a.text, page);
+        b->setObjectName(a.name);
+        b->setEnabled(!self->state_.busy);
+        if (!a.color.isEmpty()) b->setStyleSheet(QStringLiteral("QPushButton{color:%1;}").arg(a.color));
+        const auto run = a.run;
+        QObject::connect(b, &QPushButton::clicked, page, [closeThen, run] { closeThen(run); });
+        v->addWidget(b);
+      }
+    }
+    auto* done = new QPushButton(s[Txt::expDone], page);
+    done->setObjectName(QStringLiteral("accountDone"));
+    QObject::connect(done, &QPushButton::clicked, page, [closeThen, edit] {
+      closeThen(edit ? std::function<void(EmployeeFormScreen*)>([](auto* f) { f->commitPhoneChange(); }) : nullptr);
+    });
+    v->addWidget(done);
+    SheetOptions options;
+    options.showDragHandle = true;
+    auto sheet = showAppSheet(self, [page] { return page; }, options);
+    co_await sheet;
+    if (self) self->scheduleRender();
+  }
+};
+
+EmployeeFormScreen::EmployeeFormScreen(ProviderContainer& container, std::optional<db::BusinessMember> member, QWidget* parent)
+    : Screen(parent), container_(&container), state_(employeeFormFor(member)) {
+  setObjectName(QStringLiteral("EmployeeFormScreen"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 12, 16, 12);
+  auto* body = new QWidget(this);
+  body->setMaximumWidth(720);
+  auto* v = new QVBoxLayout(body);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  title_ = new QLabel(body);
+  title_->setObjectName(QStringLiteral("formTitle"));
+  QFont tf = title_->font();
+  tf.setBold(true);
+  tf.setPointSizeF(tf.pointSizeF() * 1.35);
+  title_->setFont(tf);
+  bar->addWidget(title_, 1);
+  account_ = new QPushButton(body);
+  account_->setObjectName(QStringLiteral("formAccount"));
+  bar->addWidget(account_);
+  v->addLayout(bar);
+  tabs_ = new QTabWidget(body);
+  tabs_->setObjectName(QStringLiteral("formTabs"));
+  const Strings& s = formStrings(container);
+
+  PermHubInputs perm;
+  perm.areas = kPermissionAreas();
+  perm.isOn = [this](const QString& k) { return state_.isOn(k); };
+  perm.onToggle = [this](const QString& k, bool on) { togglePerm(k, on); };
+  perm.onSelectAll = [this] { setAllPerms(state_, true); scheduleRender(); };
+  perm.onClear = [this] { setAllPerms(state_, false); scheduleRender(); };
+  perm.onSetArea = [this](const PermArea& a, bool on) { setPermArea(state_, a, on); scheduleRender(); };
+  perm.note = teamText(s, QStringLiteral("teamSelectAllNote"), QStringLiteral("\"Select all\" also lets him see every customer."));
+  perm.areaExtras = [this](const QString& id, QWidget* parent) -> QWidget* {
+    if (id == u"customers") return scopeBlock(parent);
+    if (id == u"wallets") return walletBlock(parent);
+    if (id == u"employees") return ownKhataBlock(parent);
+    return nullptr;
+  };
+  perm.areaBadge = [this](const QString& id) {
+    return id == u"customers" && container_ ? customersBadge(formStrings(*container_), state_) : QString();
+  };
+  permHub_ = new PermAreaHub(perm, nullptr);
+  PermHubInputs appr;
+  appr.areas = kApprovalAreas();
+  appr.isOn = [this](const QString& k) { return state_.isOn(k); };
+  appr.onToggle = [this](const QString& k, bool on) { toggleApproval(k, on); };
+  appr.onSelectAll = [this] { setAllApprovals(state_, true); scheduleRender(); };
+  appr.onClear = [this] { setAllApprovals(state_, false); scheduleRender(); };
+  appr.onSetArea = [this](const PermArea& a, bool on) {
+    for (const QString& k : a.keys()) state_.perms[k] = on;
+    scheduleRender();
+  };
+  appr.header = teamText(s, QStringLiteral("teamApprovalsHeader"),
+                         QStringLiteral("Turn on the actions that should wait for your approval. You get a request in More → "
+                                        "Approvals. Most actions apply right away and undo if you reject — but a document is NOT "
+                                        "generated until you approve it."));
+  apprHub_ = new PermAreaHub(appr, nullptr);
+  for (PermAreaHub* hub : {permHub_, apprHub_}) {
+    auto* scroll = new QScrollArea(tabs_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(hub);
+    tabs_->addTab(scroll, QString());
+  }
+  v->addWidget(tabs_, 1);
+  save_ = new QPushButton(body);
+  save_->setObjectName(QStringLiteral("formSave"));
+  save_->setMinimumHeight(44);
+  v->addWidget(save_);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(1);
+  centre->addWidget(body, 100);
+  centre->addStretch(1);
+  outer->addLayout(centre, 1);
+  connect(save_, &QPushButton::clicked, this, [this] { save(); });
+  connect(account_, &QPushButton::clicked, this, [this] { openAccountSheet(); });
+  container.listen(stringsProvider, this, [this](auto&) { scheduleRender(); });
+  loadLinked();
+  scheduleRender();
+}
+
+void EmployeeFormScreen::loadLinked() {
+  if (!state_.member || !container_) return;
+  AppDb& db = container_->read(dbProvider);
+  const QString biz = state_.member->businessId();
+  const QString user = state_.member->userId();
+  Phase4Queries q(db);
+  for (const db::PartyAssignment& a : q.assignmentsFor(biz, user)) state_.assignedIds << a.partyId();
+  for (const db::MemberTagAssignment& a : q.tagAssignmentsFor(biz, user)) state_.tagIds << a.tagId();
+  if (const std::optional<db::Employee> e = container_->read(employeeRepoProvider).watchEmployeeOfUser(biz, user)->value()) {
+    state_.employee = *e;
+    state_.ownKhata = e->showKhata();
+  }
+}
+
+void EmployeeFormScreen::setName(const QString& name) { state_.name = name; scheduleRender(); }
+void EmployeeFormScreen::setPhone(const QString& phone) { state_.phone = phone; scheduleRender(); }
+void EmployeeFormScreen::setViewMode(const QString& mode) { state_.viewMode = mode; scheduleRender(); }
+void EmployeeFormScreen::setWalletScope(const QString& scope) { state_.walletScope = scope; scheduleRender(); }
+void EmployeeFormScreen::setOwnKhata(bool on) { state_.ownKhata = on; scheduleRender(); }
+
+void EmployeeFormScreen::setBusy(bool busy) {
+  state_.busy = busy;
+  scheduleRender();
+}
+
+void EmployeeFormScreen::leave() {
+  left_ = true;
+  NavStack* nav = NavStack::of(this);
+  if (!nav) return;
+  QWidget* top = nav->top();
+  if (top && (top == this || top->isAncestorOf(this))) nav->pop();
+}
+
+void EmployeeFormScreen::save() { spawn(EmployeeFormSteps::save(this), this, QStringLiteral("employee save")); }
+void EmployeeFormScreen::openAccountSheet() {
+  spawn(EmployeeFormSteps::accountSheet(this), this, QStringLiteral("employee account"));
+}
+void EmployeeFormScreen::togglePerm(const QString& key, bool on) {
+  if (!on) {
+    state_.perms[key] = false;
+    scheduleRender();
+    return;
+  }
+  spawn(EmployeeFormSteps::togglePerm(this, key), this, QStringLiteral("permission switch"));
+}
+void EmployeeFormScreen::toggleApproval(const QString& key, bool on) {
+  state_.perms[key] = on;
+  scheduleRender();
+}
+void EmployeeFormScreen::commitPhoneChange() {
+  spawn(EmployeeFormSteps::commitPhoneChange(this), this, QStringLiteral("employee phone"));
+}
+void EmployeeFormScreen::showLogin() { spawn(EmployeeFormSteps::showLogin(this), this, QStringLiteral("employee login")); }
+void EmployeeFormScreen::resetPassword() {
+  spawn(EmployeeFormSteps::resetPassword(this), this, QStringLiteral("employee reset"));
+}
+void EmployeeFormScreen::deactivate() { spawn(EmployeeFormSteps::setActive(this, false), this, QStringLiteral("deactivate")); }
+void EmployeeFormScreen::reactivate() { spawn(EmployeeFormSteps::setActive(this, true), this, QStringLiteral("reactivate")); }
+void EmployeeFormScreen::deleteForever() {
+  spawn(EmployeeFormSteps::deleteForever(this), this, QStringLiteral("delete employee"));
+}
+void EmployeeFormScreen::openDevicesSheet() { spawn(EmployeeFormSteps::devices(this), this, QStringLiteral("devices")); }
+void EmployeeFormScreen::pickAssigned() { spawn(EmployeeFormSteps::pickAssigned(this), this, QStringLiteral("pick customers")); }
+void EmployeeFormScreen::pickTags() { spawn(EmployeeFormSteps::pickTicks(this, false), this, QStringLiteral("pick groups")); }
+void EmployeeFormScreen::pickWalletIds() {
+  spawn(EmployeeFormSteps::pickTicks(this, true), this, QStringLiteral("pick wallets"));
+}
+
+QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("scopeBlock"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* head = new QLabel(w);
+  head->setObjectName(QStringLiteral("scopeHeading"));
+  QFont f = head->font();
+  f.setBold(true);
+  head->setFont(f);
+  v->addWidget(head);
+  auto* row = new QHBoxLayout;
+  auto* all = new QRadioButton(w);
+  all->setObjectName(QStringLiteral("scopeAll"));
+  auto* assigned = new QRadioButton(w);
+  assigned->setObjectName(QStringLiteral("scopeAssigned"));
+  row->addWidget(all);
+  row->addWidget(assigned);
+  row->addStretch(1);
+  v->addLayout(row);
+  auto* customers = new QPushButton(w);
+  customers->setObjectName(QStringLiteral("scopeCustomersRow"));
+  auto* groups = new QPushButton(w);
+  groups->setObjectName(QStringLiteral("scopeGroupsRow"));
+  v->addWidget(customers);
+  v->addWidget(groups);
+  connect(all, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("all")); });
+  connect(assigned, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("assigned")); });
+  connect(customers, &QPushButton::clicked, this, [this] { pickAssigned(); });
+  connect(groups, &QPushButton::clicked, this, [this] { pickTags(); });
+  return w;
+}
+
+QWidget* EmployeeFormScreen::walletBlock(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("walletBlock"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* head = new QLabel(w);
+  head->setObjectName(QStringLiteral("walletHeading"));
+  QFont f = head->font();
+  f.setBold(true);
+  head->setFont(f);
+  v->addWidget(head);
+  auto* row = new QHBoxLayout;
+  auto* all = new QRadioButton(w);
+  all->setObjectName(QStringLiteral("walletAll"));
+  auto* picked = new QRadioButton(w);
+  picked->setObjectName(QStringLiteral("walletPicked"));
+  row->addWidget(all);
+  row->addWidget(picked);
+  row->addStretch(1);
+  v->addLayout(row);
+  auto* pick = new QPushButton(w);
+  pick->setObjectName(QStringLiteral("walletPickRow"));
+  v->addWidget(pick);
+  auto* sub = new QLabel(w);
+  sub->setObjectName(QStringLiteral("walletSub"));
+  sub->setWordWrap(true);
+  v->addWidget(sub);
+  connect(all, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("all")); });
+  connect(picked, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("picked")); });
+  connect(pick, &QPushButton::clicked, this, [this] { pickWalletIds(); });
+  return w;
+}
+
+QWidget* EmployeeFormScreen::ownKhataBlock(QWidget* parent) {
+  auto* box = new QCheckBox(parent);
+  box->setObjectName(QStringLiteral("ownKhata"));
+  connect(box, &QCheckBox::clicked, this, [this](bool on) { setOwnKhata(on); });
+  return box;
+}
+
+void EmployeeFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = formStrings(*container_);
+  const SkyTokens& t = sky();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, t.canvas);
+  p.setColor(QPalette::WindowText, t.ink);
+  setPalette(p);
+  setAutoFillBackground(true);
+  const QString name = state_.name.trimmed();
+  title_->setText(state_.isEdit() ? (name.isEmpty() ? s[Txt::employees] : name) : s[Txt::addEmployee]);
+  account_->setText(s[Txt::account]);
+  account_->setEnabled(!state_.busy);
+  tabs_->setTabText(0, s[Txt::permissions]);
+  tabs_->setTabText(1, s[Txt::approvals]);
+  tabs_->setEnabled(!state_.busy);
+  save_->setEnabled(!state_.busy);
+  save_->setText(state_.busy ? QStringLiteral("…") : s[Txt::save]);
+  save_->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:14px;font-weight:700;}"
+                                      "QPushButton:disabled{background:%2;}")
+                           .arg(t.brand.name(), t.muted.name()));
+  // Customer scope.
+  if (auto* head = findChild<QLabel*>(QStringLiteral("scopeHeading"))) head->setText(s[Txt::whichCustomersCanSee]);
+  const bool assigned = state_.viewMode == u"assigned";
+  if (auto* r = findChild<QRadioButton*>(QStringLiteral("scopeAll"))) {
+    r->setText(s[Txt::empAllCustomers]);
+    r->setChecked(!assigned);
+  }
+  if (auto* r = findChild<QRadioButton*>(QStringLiteral("scopeAssigned"))) {
+    r->setText(s[Txt::assignedOnly]);
+    r->setChecked(assigned);
+  }
+  if (auto* b = findChild<QPushButton*>(QStringLiteral("scopeCustomersRow"))) {
+    b->setText(s[Txt::assignedCustomers] + QStringLiteral("\n") + QString::number(state_.assignedIds.size()));
+    b->setVisible(assigned);
+  }
+  if (auto* b = findChild<QPushButton*>(QStringLiteral("scopeGroupsRow"))) {
+    b->setText(s[Txt::toolbarGroups] + QStringLiteral("\n") + QString::number(state_.tagIds.size()));
+    b->setVisible(assigned);
+  }
+  // Wallet scope.
+  const bool picked = state_.walletScope == u"picked";
+  if (auto* head = findChild<QLabel*>(QStringLiteral("walletHeading")))
+    head->setText(teamText(s, QStringLiteral("walScopeTitle"), QStringLiteral("Which accounts can he see?")));
+  if (auto* r = findChild<QRadioButton*>(QStringLiteral("walletAll"))) {
+    r->setText(teamText(s, QStringLiteral("walScopeAll"), QStringLiteral("All accounts")));
+    r->setChecked(!picked);
+  }
+  if (auto* r = findChild<QRadioButton*>(QStringLiteral("walletPicked"))) {
+    r->setText(teamText(s, QStringLiteral("walScopePicked"), QStringLiteral("Only the ones I pick")));
+    r->setChecked(picked);
+  }
+  if (auto* b = findChild<QPushButton*>(QStringLiteral("walletPickRow"))) {
+    const QString n = state_.walletIds.isEmpty()
+                          ? teamText(s, QStringLiteral("walScopeNone"), QStringLiteral("None picked — he sees no accounts"))
+                          : QString::number(state_.walletIds.size());
+    b->setText(teamText(s, QStringLiteral("walScopePick"), QStringLiteral("Accounts he can see")) + QStringLiteral("\n") + n);
+    b->setVisible(picked);
+  }
+  if (auto* l = findChild<QLabel*>(QStringLiteral("walletSub"))) {
+    l->setText(teamText(s, QStringLiteral("walScopeSub"), QString()));
+    l->setVisible(picked);
+  }
+  if (auto* box = findChild<QCheckBox*>(QStringLiteral("ownKhata"))) {
+    box->setText(teamText(s, QStringLiteral("empShowKhata"), QStringLiteral("He can see his own khata")) + QStringLiteral("\n") +
+                 teamText(s, QStringLiteral("empShowKhataSub"), QStringLiteral("Only if he has a login. He can look, never change.")));
+    box->setVisible(state_.ownKhata.has_value());
+    box->setChecked(state_.ownKhata.value_or(false));
+  }
+  permHub_->setTexts(teamText(s, QStringLiteral("teamSelectAllNote"), QStringLiteral("\"Select all\" also lets him see every customer.")),
+                     QString());
+  apprHub_->setTexts(QString(), teamText(s, QStringLiteral("teamApprovalsHeader"), QString()));
+  permHub_->refresh(s.language(), s);
+  apprHub_->refresh(s.language(), s);
+}
+
+void registerEmployeeFormScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("EmployeeFormScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   std::optional<db::BusinessMember> member;
+                   QVariant extra = match.args.raw(QStringLiteral("extra"));
+                   if (!extra.isValid()) extra = match.args.raw(QStringLiteral("x"));
+                   if (extra.canConvert<TeamMemberExtra>()) member = extra.value<TeamMemberExtra>().member;
+                   return new EmployeeFormScreen(c, member, parent);
+                 });
+}
+
+}  // namespace qirvane

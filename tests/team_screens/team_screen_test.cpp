@@ -1,0 +1,77 @@
+// "/users" and "/team": the staff logins with their names and badges, then the staff
+// records without a login; the empty page; the deep-link highlight.
+#include "team_screens_fixture.h"
+
+#include <QLabel>
+
+#include "features/team/team_screens.h"
+
+namespace qirvane {
+namespace {
+
+using test::TeamScreensFixture;
+
+class TeamScreenTest : public TeamScreensFixture {
+ protected:
+  void staff(const QString& id, const QString& name, const QString& phone, const QString& userId, const QString& status) {
+    db->connection().run(QStringLiteral("INSERT INTO employees (id, business_id, name, phone, user_id, status, created_at, "
+                                        "updated_at) VALUES (?, 'biz', ?, ?, NULLIF(?, ''), ?, 0, 0)"),
+                         id, name, phone, userId, status);
+  }
+  static QStringList texts(QWidget* row) {
+    QStringList out;
+    for (const char* name : {"rowTitle", "rowSub", "rowPill"})
+      if (auto* l = row->findChild<QLabel*>(QString::fromLatin1(name))) out << l->text();
+    return out;
+  }
+};
+
+TEST_F(TeamScreenTest, ListsLoginsThenStaffWithoutLogin) {
+  member(QStringLiteral("m1"), QStringLiteral("u-a"), QStringLiteral(R"({"_name":" Bilal ","_phone":"0300 1234567"})"));
+  member(QStringLiteral("m2"), QStringLiteral("u-b"), QStringLiteral("not json"), false);
+  staff(QStringLiteral("e1"), QStringLiteral("Kashif"), QStringLiteral(" 0311 555 "), QString(), QStringLiteral("active"));
+  staff(QStringLiteral("e2"), QStringLiteral("Linked"), QString(), QStringLiteral("u-x"), QStringLiteral("active"));
+  staff(QStringLiteral("e3"), QStringLiteral("Gone"), QString(), QString(), QStringLiteral("left"));
+  auto* screen = host(new TeamScreen(*container, FocusTarget{QStringLiteral("member"), QStringLiteral("m1")}));
+  ASSERT_TRUE(until([&] { return screen->rowAt(2); }));
+  settle();
+  EXPECT_EQ(texts(screen->rowAt(0)), (QStringList{"Bilal", "0300 1234567", "Active"}));
+  EXPECT_EQ(texts(screen->rowAt(1)), (QStringList{"—", "Inactive"})) << "no JSON: a dash and no second line";
+  EXPECT_EQ(texts(screen->rowAt(2)), (QStringList{"Kashif", "0311 555", "No login"}));
+  EXPECT_FALSE(screen->rowAt(3)) << "linked and departed staff are not offered a login";
+  EXPECT_EQ(screen->highlightedMemberId(), QString("m1"));
+  EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
+  eachLook([&](const QString& suffix, QSize size) {
+    window->resize(size);
+    settle();
+    test::savePng(window.get(), QStringLiteral("team_list") + suffix);
+  });
+}
+
+TEST_F(TeamScreenTest, EmptyAndUnknownFocus) {
+  auto* screen = host(new TeamScreen(*container, FocusTarget{QStringLiteral("member"), QStringLiteral("nobody")}));
+  settle();
+  EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
+  EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->text(), "No employees yet");
+  test::savePng(window.get(), QStringLiteral("team_empty_en_light_1100"));
+  staff(QStringLiteral("e1"), QStringLiteral("Kashif"), QString(), QString(), QStringLiteral("active"));
+  ASSERT_TRUE(until([&] { return screen->rowAt(0); }));
+  EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("teamEmpty"))->isVisible());
+  EXPECT_FALSE(screen->highlightedMemberId());
+}
+
+TEST_F(TeamScreenTest, UsersDoorPage) {
+  auto* screen = host(new UsersScreen(*container));
+  settle();
+  auto* staffCard = screen->findChild<QPushButton*>(QStringLiteral("usersEmployees"));
+  EXPECT_TRUE(staffCard->text().contains("Staff logins && permissions"));
+  eachLook([&](const QString& suffix, QSize size) {
+    window->resize(size);
+    settle();
+    screen->renderNow();
+    test::savePng(window.get(), QStringLiteral("users") + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
