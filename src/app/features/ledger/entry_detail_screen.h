@@ -4,6 +4,7 @@
 // PDF or PNG, and Edit / Delete as far as the khata's state and the rights allow.
 #include <QPointer>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
