@@ -371,6 +371,23 @@ TEST_F(LocalBackendTest, RealtimeDeliversRowChangesAndBroadcasts) {
   await(mine->unsubscribe());
 }
 
+// A join still waiting for its socket ends as cancelled when its channel is left or
+// destroyed, instead of staying suspended on a channel that is gone.
+TEST_F(LocalBackendTest, AJoinInFlightEndsWhenItsChannelIsLeftOrDestroyed) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "left");
+    auto channel = a->channel(QStringLiteral("biz:biz-a"));
+    auto joining = channel->subscribe();
+    if (destroy) channel.reset();
+    else await(channel->unsubscribe());
+    EXPECT_EQ(failure(std::move(joining)), QStringLiteral("cancelled"));
+  }
+  // A later channel still joins.
+  auto channel = a->channel(QStringLiteral("biz:biz-a"));
+  await(channel->subscribe());
+  await(channel->unsubscribe());
+}
+
 TEST_F(LocalBackendTest, SignedStorageStoresAndServesBytes) {
   const QString up = await(a->signedUploadUrl(QStringLiteral("photos"), QStringLiteral("biz-a/p1.jpg")));
   QNetworkAccessManager nam;

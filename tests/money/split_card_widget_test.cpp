@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -106,11 +107,13 @@ TEST(SplitCardWidget, OpenSplitTypeAndRaiseTotal) {
   QTest::keyClicks(second, "400");
   test::settle();
   EXPECT_EQ(raised, 70000);
+  const QPointer<QLineEdit> firstField(first);
   test::click(h.find<QPushButton>("paySplitX-1"));
   test::settle();
   EXPECT_EQ(h.in.value.legs.size(), 1);
   EXPECT_EQ(h.in.value.legs[0].amountPaisa, 0);
   EXPECT_TRUE(h.card->findChild<PaymentAccountChips*>());
+  EXPECT_FALSE(firstField);  // back to one account: the amount fields are gone, not orphaned
 }
 
 TEST(SplitCardWidget, TooMuchWithoutRaisingAndOneAccount) {

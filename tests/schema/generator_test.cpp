@@ -2,12 +2,12 @@
 // text did not change untouched.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace qirvane::schematest {
 namespace {
@@ -47,9 +47,17 @@ class Generator : public ::testing::Test {
 
 TEST_F(Generator, RewritesOnlyChangedOutputs) {
   ASSERT_EQ(run().exitCode, 0);
+  // The outputs dated an hour back: a rewrite shows as a new time at once, on any file
+  // system, with no wait for its clock to tick.
+  const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+  for (const QString& rel : {QStringLiteral("tables/plain.h"), QStringLiteral("tables/plain.cpp")}) {
+    QFile f(out(rel));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(past, QFileDevice::FileModificationTime));
+  }
   const QDateTime header = QFileInfo(out(QStringLiteral("tables/plain.h"))).lastModified();
   const QDateTime source = QFileInfo(out(QStringLiteral("tables/plain.cpp"))).lastModified();
-  QThread::msleep(1100);
+  ASSERT_LT(header, QDateTime::currentDateTime().addSecs(-3000));
   const GenRun same = run();
   EXPECT_EQ(same.exitCode, 0);
   EXPECT_TRUE(same.output.contains(QStringLiteral("0 files written"))) << same.output.toStdString();

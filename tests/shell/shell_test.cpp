@@ -140,8 +140,7 @@ TEST(PhoneShell, FooterOffHidesTheBar) {
   EXPECT_EQ(first->graphicsEffect(), nullptr);
   EXPECT_EQ(first->pos(), QPoint(0, 0));
   EXPECT_NE(tabs->widget(3)->graphicsEffect(), nullptr);
-  QTest::qWait(400);
-  EXPECT_EQ(tabs->widget(3)->graphicsEffect(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->widget(3)->graphicsEffect() == nullptr; }, 5000));
   EXPECT_EQ(tabs->widget(3)->pos(), QPoint(0, 0));
   AnimationSpeed::setInstant(true);
 }

@@ -15,6 +15,13 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "core/util/log.h"
 
 namespace qirvane {
@@ -525,6 +532,62 @@ QUrl HttpBackendClient::realtimeUrl() const {
   return u;
 }
 
+namespace {
+// One wait of a channel's join: for the socket to connect or for the join reply. It
+// ends when that comes, when its time limit passes, or when the channel closes (left or
+// destroyed), so the joining coroutine never stays suspended on a channel that is gone.
+// Signals reach it through a weak handle: a queued call that arrives after the wait
+// is over finds nothing.
+class ChannelWait {
+ public:
+  enum class End { arrived, timedOut, closed };
+  struct State {
+    std::optional<End> end;
+    std::optional<Payload> reply;
+    std::coroutine_handle<> waiting;
+  };
+
+  bool await_ready() const noexcept { return s_->end.has_value(); }
+  void await_suspend(std::coroutine_handle<> h) noexcept { s_->waiting = h; }
+  End await_resume() const { return *s_->end; }
+
+  std::weak_ptr<State> handle() const { return s_; }
+  const std::optional<Payload>& reply() const { return s_->reply; }
+
+  static void finish(const std::weak_ptr<State>& w, End end, std::optional<Payload> reply = std::nullopt) {
+    const auto s = w.lock();
+    if (!s || s->end) return;
+    s->end = end;
+    s->reply = std::move(reply);
+    if (auto h = std::exchange(s->waiting, {})) h.resume();
+  }
+
+ private:
+  std::shared_ptr<State> s_ = std::make_shared<State>();
+};
+
+// The time limit and the signal connections of one wait; they go with it.
+class ChannelWaitLinks {
+ public:
+  ChannelWaitLinks(QObject* context, const ChannelWait& wait, std::chrono::milliseconds limit) {
+    timer_.setSingleShot(true);
+    add(QObject::connect(&timer_, &QTimer::timeout, context,
+                         [w = wait.handle()] { ChannelWait::finish(w, ChannelWait::End::timedOut); }, Qt::QueuedConnection));
+    timer_.start(limit);
+  }
+  ChannelWaitLinks(const ChannelWaitLinks&) = delete;
+  ChannelWaitLinks& operator=(const ChannelWaitLinks&) = delete;
+  ~ChannelWaitLinks() {
+    for (const auto& c : links_) QObject::disconnect(c);
+  }
+  void add(QMetaObject::Connection c) { links_.push_back(std::move(c)); }
+
+ private:
+  QTimer timer_;
+  std::vector<QMetaObject::Connection> links_;
+};
+}  // namespace
+
 // One channel over its own socket: join with the row-change filters and the access
 // token, heartbeats every 25 s, the new token after each refresh.
 class HttpRealtimeChannel : public RealtimeChannel {
@@ -549,7 +612,10 @@ class HttpRealtimeChannel : public RealtimeChannel {
       }
     });
   }
-  ~HttpRealtimeChannel() override { socket_.abort(); }
+  ~HttpRealtimeChannel() override {
+    endWait();
+    socket_.abort();
+  }
 
   QString topic() const override { return topic_; }
   void listenRowChanges(const QString& table, const QString& column, const QString& value) override {
@@ -562,10 +628,21 @@ class HttpRealtimeChannel : public RealtimeChannel {
   QCoro::Task<> subscribe(CallOptions options) override {
     if (!client_ || !client_->currentSession()) throw BackendError(QStringLiteral("401"), QStringLiteral("No session"), 401, {});
     if (socket_.state() != QAbstractSocket::ConnectedState) {
-      socket_.open(client_->realtimeUrl());
-      auto connected = qCoro(&socket_, &QWebSocket::connected, options.timeLimit);
-      auto ok = co_await connected;
-      if (!ok) {
+      ChannelWait connected;
+      ChannelWait::End end;
+      {
+        ChannelWaitLinks links(this, connected, options.timeLimit);
+        links.add(connect(&socket_, &QWebSocket::connected, this,
+                          [w = connected.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); },
+                          Qt::QueuedConnection));
+        wait_ = connected.handle();
+        socket_.open(client_->realtimeUrl());
+        end = co_await connected;
+      }
+      // Closed: the channel may be gone already; nothing of it is touched.
+      if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+      wait_.reset();
+      if (end == ChannelWait::End::timedOut) {
         socket_.abort();
         throw AppError::withCode(QStringLiteral("timeout"));
       }
@@ -577,11 +654,23 @@ class HttpRealtimeChannel : public RealtimeChannel {
     config.json()["postgres_changes"] = changes_;
     Payload payload;
     payload.set(QStringLiteral("config"), config).set(QStringLiteral("access_token"), client_->currentSession()->accessToken);
-    joinRef_ = sendFrame(wireTopic(), QStringLiteral("phx_join"), payload);
-    auto reply = qCoro(this, &HttpRealtimeChannel::joinReplied, options.timeLimit);
-    auto answer = co_await reply;
-    if (!answer) throw AppError::withCode(QStringLiteral("timeout"));
-    const Payload a = *answer;
+    ChannelWait reply;
+    ChannelWait::End end;
+    {
+      ChannelWaitLinks links(this, reply, options.timeLimit);
+      links.add(connect(this, &HttpRealtimeChannel::joinReplied, this,
+                        [w = reply.handle()](const Payload& answer) {
+                          ChannelWait::finish(w, ChannelWait::End::arrived, answer);
+                        },
+                        Qt::QueuedConnection));
+      wait_ = reply.handle();
+      joinRef_ = sendFrame(wireTopic(), QStringLiteral("phx_join"), payload);
+      end = co_await reply;
+    }
+    if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+    wait_.reset();
+    if (end == ChannelWait::End::timedOut) throw AppError::withCode(QStringLiteral("timeout"));
+    const Payload a = *reply.reply();
     if (a.str(QStringLiteral("status")) != QLatin1String("ok")) {
       emit statusChanged(QStringLiteral("CHANNEL_ERROR"));
       const QString reason = a.object(QStringLiteral("response")).value_or(Payload()).str(QStringLiteral("reason"));
@@ -593,6 +682,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
   }
 
   QCoro::Task<> unsubscribe() override {
+    endWait();
     if (joined_) sendFrame(wireTopic(), QStringLiteral("phx_leave"), Payload());
     joined_ = false;
     heartbeat_.stop();
@@ -613,6 +703,8 @@ class HttpRealtimeChannel : public RealtimeChannel {
   void joinReplied(const qirvane::Payload& reply);
 
  private:
+  // Ends a join still waiting: it fails as cancelled.
+  void endWait() { ChannelWait::finish(std::exchange(wait_, {}), ChannelWait::End::closed); }
   QString wireTopic() const { return QStringLiteral("realtime:") + topic_; }
   QString sendFrame(const QString& topic, const QString& event, const Payload& payload) {
     const QString ref = QString::number(++ref_);
@@ -657,6 +749,7 @@ class HttpRealtimeChannel : public RealtimeChannel {
   QString joinRef_;
   int ref_ = 0;
   bool joined_ = false;
+  std::weak_ptr<ChannelWait::State> wait_;  // the join's wait in progress, if any
 };
 
 std::unique_ptr<RealtimeChannel> HttpBackendClient::channel(const QString& topic) {

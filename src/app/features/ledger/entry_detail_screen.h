@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

@@ -492,11 +492,13 @@ void PaymentSplitCard::rebuild() {
     err->setPalette(pal);
     layout_->addWidget(err);
   }
-  // Fields of rows that went away.
+  // Fields of rows that went away; with one account no row shows an amount field, so
+  // none of the kept fields found a row again and each would be left without a parent.
   for (auto it = fields_.begin(); it != fields_.end();) {
     bool used = false;
-    for (const auto& leg : split.legs)
-      if (rowKey(leg) == it.key()) used = true;
+    if (split.isSplit())
+      for (const auto& leg : split.legs)
+        if (rowKey(leg) == it.key()) used = true;
     if (!used) {
       if (*it) (*it)->deleteLater();
       it = fields_.erase(it);

@@ -29,6 +29,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/format/money_format.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"

@@ -22,6 +22,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/nav/app_router.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/account_picker_sheet.h"

@@ -34,6 +34,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "core/providers/shared_providers.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "db/tables/investor_txns.h"
