@@ -1229,6 +1229,7 @@ QCoro::Task<std::optional<QHash<QString, qint64>>> SyncEngine::serverMoneyCounts
 }
 
 QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
+  QPointer<SyncEngine> self(this);
   BackendClient* c = &client_;
   try {
     std::function<QCoro::Task<Payload>(CallOptions)> request = [c, table](CallOptions o) {
@@ -1239,6 +1240,8 @@ QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
     if (answer.json().is_number()) co_return std::optional<qint64>(qint64(answer.json().get<double>()));
   } catch (...) {
   }
+  // The engine may have gone (a sign-out) while the first call waited.
+  if (!self) co_return std::nullopt;
   try {
     TableQuery q;
     q.table = table;

@@ -1,5 +1,7 @@
 #include "features/team/customer_settings_screens.h"
 
+#include "features/parties/party_alerts.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,15 +41,6 @@ const QStringList& customerVisibilityKeys(bool forGroup) {
 const QStringList& customerAlertGroups() {
   static const QStringList groups{"entry_added", "entry_edited", "entry_deleted", "payments", "reminders", "messages"};
   return groups;
-}
-
-QString partyAlertLabel(const Strings& s, const QString& group) {
-  if (group == u"entry_added") return s[Txt::newEntryAlert];
-  if (group == u"entry_edited") return s[Txt::entryChangeAlert];
-  if (group == u"entry_deleted") return s[Txt::entryDeleteAlert];
-  if (group == u"payments") return s[Txt::paymentConfirmAlerts];
-  if (group == u"reminders") return s[Txt::navReminders];
-  return s[Txt::messagesOffers];
 }
 
 QString cvsText(const Strings& s, const QString& key) { return s.customerSettingsTexts().value(key); }

@@ -31,7 +31,6 @@ class ProviderContainer;
 const QStringList& customerVisibilityKeys(bool forGroup);
 // The alert groups in the order listed.
 const QStringList& customerAlertGroups();
-QString partyAlertLabel(const Strings& s, const QString& group);
 // One customer-settings text (empty when missing).
 QString cvsText(const Strings& s, const QString& key);
 

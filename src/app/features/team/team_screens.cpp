@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/prefs/user_prefs.h"
 #include "core/db/queries/social_queries.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
