@@ -72,10 +72,7 @@ inline const char* const kUnbuiltProviders[] = {
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
-    "KhatasScreen",
     "KhataHistoryScreen",
-    "KhataGroupsScreen",
-    "KhataGroupDetailScreen",
     "PartyFormScreen",
     "CustomerDetailScreen",
     "GuarantorsScreen",
@@ -202,7 +199,6 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {1, 2, 3, 4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

@@ -8,6 +8,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "features/khatas/khatas_screen.h"
 #include "features/shell/access_gate.h"
 #include "features/common/control_support.h"
 #include "features/ledger/ledger_screens.h"
@@ -34,6 +35,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerWalletScreens(container);
   registerHomeScreens(container);
   registerNewKhataScreens(container);
+  registerKhataScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

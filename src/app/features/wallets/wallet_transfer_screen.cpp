@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/nav/app_router.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/route_table.h"

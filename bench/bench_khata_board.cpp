@@ -1,0 +1,162 @@
+// The khata board on the benchmark business (10,000 khatas), offscreen:
+// - FirstPaint: the board built, its first page read and the window painted once;
+// - SearchRepaint: a search applied (the typing delay itself excluded) until the list
+//   holds the new rows and is painted again;
+// - PageStep: one paging step (50 more rows) read and painted, with the longest step
+//   of a scroll through every page reported as a counter;
+// beside the board's first-page statements on a plain SQLite connection (raw_sqlite).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "business/business_gen.h"
+#include "business/raw_replay.h"
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "features/khatas/khatas_screen.h"
+
+using namespace qirvane;
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> g_dir;
+std::unique_ptr<AppDb> g_db;
+std::unique_ptr<ProviderContainer> g_container;
+bench::BenchBusiness g_biz;
+sqlite3* g_raw = nullptr;
+
+void turn() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+std::unique_ptr<KhatasScreen> openBoard() {
+  KhatasScreenArgs args;
+  args.standalone = true;  // no filter memory between runs
+  auto screen = std::make_unique<KhatasScreen>(*g_container, args);
+  screen->resize(1280, 800);
+  screen->show();
+  return screen;
+}
+
+void firstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    auto screen = openBoard();
+    while (!screen->hasResult()) QApplication::processEvents();
+    screen->renderNow();
+    screen->repaint();
+    benchmark::DoNotOptimize(screen->model()->rowCount());
+    state.PauseTiming();
+    screen.reset();
+    turn();
+    state.ResumeTiming();
+  }
+}
+
+void searchRepaint(benchmark::State& state) {
+  auto screen = openBoard();
+  while (!screen->hasResult()) QApplication::processEvents();
+  const QStringList texts{QStringLiteral("a"), QStringLiteral("ah"), QStringLiteral("7"), QStringLiteral("ali"), QString()};
+  int i = 0;
+  QElapsedTimer t;
+  qint64 worst = 0;
+  for (auto _ : state) {
+    const QString text = texts[i++ % texts.size()];
+    t.start();
+    const int before = screen->deliveries();
+    // The typing delay is a timer; the measure starts where it fires.
+    screen->searchNow(text);
+    while (screen->deliveries() == before) QApplication::processEvents();
+    screen->renderNow();
+    screen->list()->viewport()->repaint();
+    worst = std::max(worst, t.nsecsElapsed());
+  }
+  state.counters["worst_ms"] = double(worst) / 1e6;
+}
+
+void pageStep(benchmark::State& state) {
+  qint64 worst = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto screen = openBoard();
+    while (!screen->hasResult()) QApplication::processEvents();
+    state.ResumeTiming();
+    QScrollBar* sb = screen->list()->verticalScrollBar();
+    QElapsedTimer t;
+    while (screen->model()->rowCount() >= screen->state().limit) {
+      t.start();
+      const int had = screen->deliveries();
+      // Keep at the end as the view lays out the rows it got, until the next page comes.
+      while (screen->deliveries() == had) {
+        sb->setValue(sb->maximum());
+        QApplication::processEvents();
+      }
+      screen->list()->viewport()->repaint();
+      worst = std::max(worst, t.nsecsElapsed());
+      ++steps;
+      if (steps > 400) break;
+    }
+    state.PauseTiming();
+    screen.reset();
+    turn();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = steps;
+  state.counters["worst_step_ms"] = double(worst) / 1e6;
+}
+
+void rawFirstPage(benchmark::State& state) {
+  bench::replayOnRaw(state, g_db->connection().handle(), g_raw, [] {
+    KhataBoardOptions opts;
+    opts.hideSettled = true;
+    benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).khataBoard(g_biz.businessId, std::nullopt, 200, {}, opts));
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  g_dir = std::make_unique<QTemporaryDir>();
+  const QString file = g_dir->path() + QStringLiteral("/board.sqlite");
+  QFile::remove(file);
+  g_db = AppDb::openFile(file, QStringLiteral("board"));
+  QElapsedTimer t;
+  t.start();
+  g_biz = bench::generateBusiness(*g_db);
+  std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(g_biz.rows), t.elapsed() / 1000.0);
+  if (sqlite3_open_v2(QFile::encodeName(g_db->path()).constData(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+  g_container = std::make_unique<ProviderContainer>(
+      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(g_db.get(), [](AppDb*) {}))});
+  setLastKnownUserId(QStringLiteral("owner"));
+  g_container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
+  g_container->read(activeBusinessIdProvider).setBusiness(g_biz.businessId);
+
+  benchmark::RegisterBenchmark("Board/FirstPaint", firstPaint)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Board/FirstPage_raw_sqlite", rawFirstPage)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Board/SearchRepaint", searchRepaint)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Board/ScrollAllPages", pageStep)->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_container.reset();
+  sqlite3_close(g_raw);
+  g_db->close();
+  return 0;
+}

@@ -1,0 +1,236 @@
+#include "features/khatas/balances_card.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+constexpr int kPad = 16;
+constexpr int kStatH = 46;
+constexpr int kLineH = 22;
+constexpr int kTickH = 30;
+constexpr int kOuter = 12;  // margin around the card
+
+QString keyed(const Strings& s, const char* key, const char* english) {
+  const QString fallback = QString::fromUtf8(english);
+  return textOr(s.extraTexts(), QString::fromUtf8(key), fallback);
+}
+
+// Lays out and, with a painter, draws the card body. Answers the body's height.
+struct CardPainter {
+  const BalancesCardInput& in;
+  QPainter* p;
+  qreal left, width;
+  QRectF* hideLateRect;
+  QRectF* excludeLateRect;
+  qreal y = kPad;
+
+  QString money(qint64 paisa, bool canSee) const {
+    if (!canSee) return QStringLiteral("—");
+    return formatPaisa(paisa, in.currency);
+  }
+  void stat(qreal x, qreal w, const QString& label, const QString& value, const QColor& valueColor) {
+    if (!p) return;
+    const QColor text = QColor(255, 255, 255);
+    drawText(p, QRectF(x, y, w, 16), label, fontPx(11.5, 600), withAlpha(text, 0.85));
+    QFont vf = fontPx(18, 800);
+    qreal size = 18;
+    while (size > 11 && textWidth(value, vf) > w) vf = fontPx(size -= 1, 800);
+    drawText(p, QRectF(x, y + 18, w, 24), value, vf, valueColor);
+  }
+  void pair(const QString& l1, const QString& v1, const std::optional<std::pair<QString, QString>>& second) {
+    const qreal half = (width - 12) / 2;
+    stat(left, half, l1, v1, Qt::white);
+    if (second) stat(left + half + 12, half, second->first, second->second, Qt::white);
+    y += kStatH;
+  }
+  void single(const QString& label, const QString& value, const QColor& color = Qt::white) {
+    stat(left, width, label, value, color);
+    y += kStatH;
+  }
+  void tick(const QString& label, bool on, QRectF* rect) {
+    const QRectF r(left, y, width, kTickH - 4);
+    if (rect) *rect = r;
+    if (p) {
+      const QRectF box(left, y + 4, 18, 18);
+      QPainterPath path;
+      path.addRoundedRect(box, 4, 4);
+      p->setPen(QPen(Qt::white, 1.6));
+      if (on) {
+        p->fillPath(path, Qt::white);
+        IconRegistry::paint(p, box.adjusted(1, 1, -1, -1), QStringLiteral("round/check"), 16, sky().brandDeep);
+      } else {
+        p->drawPath(path);
+      }
+      drawText(p, QRectF(left + 26, y + 2, width - 26, 22), label, fontPx(13, 600), Qt::white);
+    }
+    y += kTickH;
+  }
+
+  qreal run() {
+    const Strings& s = currentStrings();
+    const KhataBoardSummary sum = in.summary.value_or(KhataBoardSummary{});
+    // 1. the count, at the end.
+    if (in.canSeeCount) {
+      if (p) {
+        const QString count = QString::number(sum.khataCount) + u' ' + s[Txt::khatas].toLower();
+        drawText(p, QRectF(left, y, width, 18), count, fontPx(12.5, 700), withAlpha(Qt::white, 0.9), 1, Qt::AlignRight);
+      }
+      y += 20;
+    }
+    if (!in.canSeeReceivables && !in.canSeeOverdue) return y;
+    // 2. sales and received; 3. remaining and late.
+    pair(s[Txt::totalSales], money(sum.soldPaisa, in.canSeeReceivables),
+         std::pair{s[Txt::totalReceived], money(sum.paidPaisa, in.canSeeReceivables)});
+    std::optional<std::pair<QString, QString>> late;
+    if (in.showLate) late = std::pair{QStringLiteral("Late"), money(sum.overduePaisa, in.canSeeOverdue)};
+    pair(s[Txt::remaining], money(sum.owedPaisa, in.canSeeReceivables), late);
+    // 4. the working lines.
+    if (in.canSeeReceivables && in.summary) {
+      const auto lines = cardWorkingLines(sum);
+      if (!lines.isEmpty()) {
+        y += 10;
+        if (p) p->fillRect(QRectF(left, y, width, 1), withAlpha(Qt::white, 0.16));
+        y += 6;
+        auto row = [&](const QString& sign, const QString& label, qint64 amount, bool bold) {
+          if (p) {
+            const QFont f = fontPx(12.5, bold ? 800 : 500);
+            drawText(p, QRectF(left, y, 12, kLineH), sign, f, Qt::white);
+            const QString value = formatPaisa(amount < 0 ? -amount : amount, in.currency);
+            const qreal vw = textWidth(value, f) + 4;
+            drawText(p, QRectF(left + 16, y, width - 20 - vw, kLineH), label, f, withAlpha(Qt::white, 0.9));
+            drawText(p, QRectF(left + width - vw, y, vw, kLineH), value, f, Qt::white, 1, Qt::AlignRight);
+          }
+          y += kLineH;
+        };
+        for (const auto& l : lines) row(l.signedPaisa < 0 ? QStringLiteral("−") : QStringLiteral("+"), l.label, l.signedPaisa, false);
+        row(QStringLiteral("="), keyed(s, "kbGapNet", "Net remaining"), sum.soldPaisa - sum.paidPaisa, true);
+        y += 4;
+      }
+    }
+    // 5. the calling list's tick.
+    if (in.callsOn) tick(s[Txt::hideLateKhatas], in.callsHideLate, hideLateRect);
+    // 6. recovered, its split and the bar.
+    if (in.recoveredLabel) {
+      single(*in.recoveredLabel, money(sum.recoveredPaisa, true));
+      if (in.canSeeReceivables) {
+        pair(s[Txt::onTimeRecovery], formatPaisa(sum.recoveredNormalPaisa, in.currency),
+             std::pair{s[Txt::advanceRecovery], formatPaisa(std::max<qint64>(0, sum.recoveredAdvancePaisa), in.currency)});
+        if (in.wasDuePaisa) {
+          const auto pct = recoveryPercent(sum.recoveredNormalPaisa, *in.wasDuePaisa);
+          if (p) {
+            const QRectF track(left, y + 22, width, 8);
+            QPainterPath tp;
+            tp.addRoundedRect(track, 4, 4);
+            p->fillPath(tp, withAlpha(Qt::white, 0.25));
+            if (pct) {
+              QPainterPath fp;
+              fp.addRoundedRect(QRectF(track.left(), track.top(), track.width() * std::min(100, *pct) / 100.0, 8), 4, 4);
+              p->fillPath(fp, Qt::white);
+            }
+            const QString head = s[Txt::recovery] + QStringLiteral(" ") + (pct ? QString::number(*pct) + u'%' : QStringLiteral("—"));
+            drawText(p, QRectF(left, y, width / 2, 18), head, fontPx(12.5, 800), Qt::white);
+            const QString due = s[Txt::wasDue] + QStringLiteral(" ") + formatPaisa(*in.wasDuePaisa, in.currency);
+            drawText(p, QRectF(left + width / 2, y, width / 2, 18), due, fontPx(12, 600), withAlpha(Qt::white, 0.9), 1,
+                     Qt::AlignRight);
+          }
+          y += 38;
+          tick(s[Txt::leaveOutOldLate], in.excludeLate, excludeLateRect);
+        }
+      }
+    }
+    // 7. the due window; 8. the sale window; 9. the discount window.
+    if (in.dueLabel) single(*in.dueLabel, money(sum.dueInWindowPaisa, in.canSeeReceivables));
+    if (in.saleLabel) single(*in.saleLabel, money(sum.salePaisa, in.canSeeReceivables));
+    if (in.discLabel) single(*in.discLabel, money(sum.discountPaisa, in.canSeeReceivables), sky().gold);
+    return y + kPad - 6;
+  }
+};
+}  // namespace
+
+QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s) {
+  const Strings& t = currentStrings();
+  QList<CardWorkingLine> lines{{keyed(t, "kbGapAdvance", "Advance with customers"), -s.advancePaisa},
+                               {keyed(t, "kbGapForgiven", "Discount / written off"), s.forgivenPaisa},
+                               {keyed(t, "kbGapQist", "Qist profit"), -s.installmentProfitPaisa},
+                               {keyed(t, "kbGapOther", "Old entries"), -s.oldEntriesPaisa}};
+  lines.removeIf([](const CardWorkingLine& l) { return l.signedPaisa == 0; });
+  if (lines.isEmpty() || s.soldPaisa - s.paidPaisa == s.owedPaisa) return {};
+  return lines;
+}
+
+std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa) {
+  if (wasDuePaisa <= 0) return std::nullopt;
+  return int((onTimePaisa * 100 + wasDuePaisa / 2) / wasDuePaisa);
+}
+
+BalancesCard::BalancesCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("balancesCard"));
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+}
+
+void BalancesCard::setInput(const BalancesCardInput& in) {
+  if (in == in_) return;
+  const int before = contentHeight();
+  in_ = in;
+  if (contentHeight() != before) updateGeometry();
+  update();
+}
+
+int BalancesCard::contentHeight() const {
+  if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
+  CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr};
+  return int(cp.run()) + 2 * kOuter;
+}
+
+QSize BalancesCard::sizeHint() const { return {360, contentHeight()}; }
+
+void BalancesCard::paintEvent(QPaintEvent*) {
+  if (contentHeight() == 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF card = QRectF(rect()).adjusted(kOuter, kOuter / 2.0, -kOuter, -kOuter * 1.5);
+  paintShadow(&p, card, 16, withAlpha(t.shadow, 0.35), QPointF(0, 4), 12);
+  QLinearGradient g(card.topLeft(), card.bottomRight());
+  g.setColorAt(0, t.heroStart);
+  g.setColorAt(1, t.heroEnd);
+  QPainterPath path;
+  path.addRoundedRect(card, 16, 16);
+  p.fillPath(path, g);
+  p.save();
+  p.setClipPath(path);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QPointF corner = rtl ? card.topLeft() : card.topRight();
+  p.setBrush(withAlpha(Qt::white, 0.07));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(corner, 90, 90);
+  p.restore();
+  CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_};
+  cp.y = card.top() + kPad;
+  cp.run();
+}
+
+void BalancesCard::mouseReleaseEvent(QMouseEvent* e) {
+  const QPointF at = e->position();
+  if (in_.callsOn && hideLateRect_.contains(at) && onHideLate) {
+    onHideLate(!in_.callsHideLate);
+  } else if (in_.wasDuePaisa && excludeLateRect_.contains(at) && onExcludeLate) {
+    onExcludeLate(!in_.excludeLate);
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,250 @@
+#include "features/khatas/khata_export_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/social_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/pdf/pdf_present.h"
+#include "core/pdf/pdf_share.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/uuid.h"
+#include "features/common/control_support.h"
+#include "features/common/filter_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/khatas/khata_sheets.h"
+#include "features/khatas/khatas_screen.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+KhataExportSheet::KhataExportSheet(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
+  setObjectName(QStringLiteral("khataExportSheet"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 16, 16, 16);
+  auto* area = new QScrollArea(this);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* body = new QWidget;
+  col_ = new QVBoxLayout(body);
+  col_->setContentsMargins(0, 0, 0, 0);
+  area->setWidget(body);
+  outer->addWidget(area, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  auto* go = new QPushButton(currentStrings()[Txt::expExport], this);
+  go->setObjectName(QStringLiteral("exportGo"));
+  go->setProperty("qirvaneButton", QStringLiteral("filled"));
+  go->setMinimumSize(140, 48);
+  connect(go, &QPushButton::clicked, this, [this] { spawn(exportNow(), this, QStringLiteral("export")); });
+  bottom->addWidget(go);
+  outer->addLayout(bottom);
+  rebuild();
+}
+
+void KhataExportSheet::rebuild() {
+  if (!board_) return;
+  while (QLayoutItem* item = col_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) {
+        if (QWidget* w = inner->widget()) w->deleteLater();
+        delete inner;
+      }
+    }
+    delete item;
+  }
+  const Strings& s = currentStrings();
+  QWidget* body = col_->parentWidget();
+  const KbExportSetup setup = board_->exportSetup();
+  QPointer<KhataExportSheet> self(this);
+  QPointer<KhatasScreen> board = board_;
+  auto heading = [&](const QString& t, qreal size) {
+    auto* l = new QLabel(t, body);
+    l->setFont(fontPx(size, 800));
+    l->setWordWrap(true);
+    col_->addWidget(l);
+  };
+  auto row = [&]() {
+    auto* w = new QWidget(body);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    col_->addWidget(w);
+    return l;
+  };
+  auto change = [self, board](std::function<void(KbExportSetup&)> fn) {
+    if (!board) return;
+    KbExportSetup next = board->exportSetup();
+    fn(next);
+    board->setExportSetup(next);
+    if (self) self->rebuild();
+  };
+
+  heading(s[Txt::downloadKhatasList], 18);
+  const auto shown = board_->summary();
+  auto* count = new QLabel((shown ? QString::number(shown->khataCount) : QStringLiteral("—")) + u' ' + s[Txt::khatas].toLower(), body);
+  count->setObjectName(QStringLiteral("exportCount"));
+  col_->addWidget(count);
+
+  heading(s[Txt::expFormat], 14.5);
+  auto* formats = row();
+  for (const auto& [id, text] : QList<std::pair<QString, QString>>{{QStringLiteral("pdf"), QStringLiteral("PDF")},
+                                                                   {QStringLiteral("excel"), QStringLiteral("Excel")}}) {
+    const QString v = id;
+    formats->addWidget(new FilterChip(text, setup.format == v, [change, v] { change([v](KbExportSetup& x) { x.format = v; }); }, {},
+                                      QStringLiteral("format:") + v));
+  }
+  formats->addStretch(1);
+
+  heading(s[Txt::expColumns], 14.5);
+  KbColumnInputs in;
+  in.now = Clock::current().now();
+  const auto cols = kbColumns(s, in, setup.options.customCols);
+  QHBoxLayout* line = nullptr;
+  int onLine = 0;
+  for (const KbExportColumn& c : cols) {
+    if (!line || onLine == 3) {
+      line = row();
+      onLine = 0;
+    }
+    const QString key = c.key;
+    const bool on = setup.options.cols.contains(key);
+    line->addWidget(new FilterChip(c.heading, on, [change, key] {
+      change([key](KbExportSetup& x) {
+        if (!x.options.cols.removeAll(key)) x.options.cols << key;
+      });
+    }, {}, QStringLiteral("col:") + key));
+    ++onLine;
+  }
+  if (line) line->addStretch(1);
+
+  auto* opts = row();
+  opts->addWidget(new FilterChip(QStringLiteral("Group by customer"), setup.options.groupByCustomer,
+                                 [change] { change([](KbExportSetup& x) { x.options.groupByCustomer = !x.options.groupByCustomer; }); },
+                                 {}, QStringLiteral("opt:group")));
+  opts->addWidget(new FilterChip(s[Txt::khataNoLowToHigh], setup.options.sortByKhataNo,
+                                 [change] { change([](KbExportSetup& x) { x.options.sortByKhataNo = !x.options.sortByKhataNo; }); },
+                                 {}, QStringLiteral("opt:sortNo")));
+  opts->addStretch(1);
+
+  title_ = new QLineEdit(setup.listTitle, body);
+  title_->setObjectName(QStringLiteral("exportTitle"));
+  title_->setPlaceholderText(s[Txt::downloadKhatasList]);
+  title_->setMinimumHeight(40);
+  connect(title_, &QLineEdit::textEdited, this, [board](const QString& t) {
+    if (!board) return;
+    KbExportSetup next = board->exportSetup();
+    next.listTitle = t;
+    board->setExportSetup(next);
+  });
+  col_->addWidget(title_);
+
+  // Saved setups: the whole answer (filters, sort, columns, options, format) by name.
+  heading(s[Txt::templates], 14.5);
+  UserPrefs* prefs = board_->prefs();
+  const QList<KbExportTemplate> saved = prefs ? loadKbTemplates(*prefs) : QList<KbExportTemplate>{};
+  auto* tl = row();
+  for (const KbExportTemplate& t : saved) {
+    tl->addWidget(new FilterChip(t.name, false, [self, board, t] {
+      if (!board) return;
+      board->applyExportTemplate(t);
+      if (self) self->rebuild();
+    }, {}, QStringLiteral("template:") + t.id));
+  }
+  const bool ready = board_->templatesReady();
+  auto* save = new QPushButton(s[Txt::saveCurrentSetup], body);
+  save->setObjectName(QStringLiteral("templateSave"));
+  save->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  save->setEnabled(ready && saved.size() < kMaxSavedSetups);
+  connect(save, &QPushButton::clicked, this, [self, board, prefs] {
+    if (!self || !board || !prefs) return;
+    spawn([](QPointer<KhataExportSheet> sheet, QPointer<KhatasScreen> b, UserPrefs* p) -> QCoro::Task<> {
+      auto asked = askName(sheet, currentStrings()[Txt::nameThisSetup], QString(), QString());
+      const std::optional<QString> name = co_await asked;
+      if (!sheet || !b || !name || name->trimmed().isEmpty()) co_return;
+      QList<KbExportTemplate> list = loadKbTemplates(*p);
+      if (list.size() >= kMaxSavedSetups) co_return;
+      list << b->captureTemplate(uuidV7(), name->trimmed());
+      saveKbTemplates(*p, list);
+      sheet->rebuild();
+    }(self, board, prefs), self);
+  });
+  tl->addWidget(save);
+  tl->addStretch(1);
+  if (!ready) col_->addWidget(new QLabel(s[Txt::setupsLoading], body));
+  col_->addStretch(1);
+}
+
+std::optional<KbExportBuild> KhataExportSheet::build() const {
+  if (!board_) return std::nullopt;
+  return board_->buildExport();
+}
+
+QCoro::Task<> KhataExportSheet::exportNow() {
+  QPointer<KhataExportSheet> self(this);
+  if (!board_) co_return;
+  const Strings& s = currentStrings();
+  const KbExportSetup setup = board_->exportSetup();
+  if (setup.options.cols.isEmpty()) {
+    showSnack(this, s[Txt::pickOneColumn]);
+    co_return;
+  }
+  const auto built = board_->buildExport();
+  if (!built) {
+    showSnack(this, s[Txt::noKhatasToExport]);
+    co_return;
+  }
+  const QString title = setup.listTitle.trimmed().isEmpty() ? s[Txt::downloadKhatasList] : setup.listTitle.trimmed();
+  const QString fileBase = QStringLiteral("khatas_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd_HHmm"));
+  QWidget* win = window();
+  if (NavStack* st = NavStack::of(this)) st->pop();
+  try {
+    if (setup.format == u"excel") {
+      QList<QList<pdf::SheetCell>> rows;
+      rows << QList<pdf::SheetCell>{pdf::SheetCell::t(title)};
+      rows << built->xlsRows;
+      auto shared = pdf::shareXlsx(fileBase, kbWorkbookHeader(*built), rows, QStringLiteral("Khatas"), std::nullopt);
+      co_await shared;
+    } else {
+      pdf::PresentContext ctx;
+      ctx.strings = &s;
+      QPointer<QWidget> w(win);
+      ctx.mounted = [w] { return bool(w); };
+      ctx.snack = [w](const QString& m) {
+        if (w) showSnack(w, m);
+      };
+      pdf::ChromeInputs chrome;
+      chrome.now = Clock::current().now();
+      auto shared = pdf::shareTablePdf(ctx, chrome, fileBase, kbTableReport(*built, title));
+      co_await shared;
+    }
+  } catch (const std::exception& e) {
+    logLine("khatas", QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<> showKhataExportSheet(KhatasScreen* board) {
+  QPointer<KhatasScreen> b(board);
+  SheetBuilder build = [b]() -> QWidget* { return new KhataExportSheet(b); };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  auto shown = showAppSheet(board, build, options);
+  co_await shown;
+}
+
+}  // namespace qirvane

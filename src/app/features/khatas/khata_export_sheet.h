@@ -1,0 +1,43 @@
+#pragma once
+// The khata-list export sheet: format, columns, grouping and the list title, saved
+// setups (templates), and the export itself as a PDF or a workbook of exactly the
+// khatas the board shows.
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/khatas/khata_export.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class KhatasScreen;
+
+// The export part of the board's setup.
+struct KbExportSetup {
+  QString format = QStringLiteral("pdf");
+  KbExportOptions options;
+  QString listTitle;
+};
+
+class KhataExportSheet : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KhataExportSheet(KhatasScreen* board, QWidget* parent = nullptr);
+  // Builds the export of the board as it stands; none when no khata matches.
+  std::optional<KbExportBuild> build() const;
+  QCoro::Task<> exportNow();
+
+ private:
+  void rebuild();
+  QPointer<KhatasScreen> board_;
+  QVBoxLayout* col_;
+  QLineEdit* title_ = nullptr;
+};
+
+QCoro::Task<> showKhataExportSheet(KhatasScreen* board);
+
+}  // namespace qirvane

@@ -1,0 +1,659 @@
+#include "features/khatas/khata_groups_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/khata_group_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/sync/sync_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
+#include "features/common/layout_aids.h"
+#include "features/common/snack_bar.h"
+#include "features/khatas/khata_quick_view.h"
+#include "features/khatas/khata_sheets.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+
+void startSync(ProviderContainer* c, QObject* context) {
+  if (!c) return;
+  if (SyncEngine* engine = c->read(syncEngineProvider).engine.get()) spawn(syncVoid(engine), context, QStringLiteral("sync"));
+}
+
+bool permOf(ProviderContainer* c, const char* key) { return c && c->read(hasPermProvider(QString::fromUtf8(key))); }
+
+QLabel* label(const QString& text, qreal size, int weight, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(fontPx(size, weight));
+  l->setWordWrap(true);
+  return l;
+}
+
+QPushButton* iconButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(tip);
+  b->setIcon(QIcon(IconRegistry::pixmap(icon, 22, sky().ink)));
+  b->setIconSize(QSize(22, 22));
+  b->setProperty("qirvaneButton", QStringLiteral("text"));
+  b->setFixedSize(44, 44);
+  return b;
+}
+
+// One group row: icon, name, count line, and a "Hidden" chip or a chevron.
+class GroupRow : public QWidget {
+ public:
+  GroupRow(db::KhataGroup g, qint64 count, bool showCount, QWidget* parent)
+      : QWidget(parent), g_(std::move(g)), count_(count), showCount_(showCount) {
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setObjectName(QStringLiteral("group:") + g_.id());
+    setMinimumHeight(64);
+  }
+  QSize sizeHint() const override { return {360, 64}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const Strings& s = currentStrings();
+    const QRectF r = rect();
+    if (underMouse()) p.fillRect(r, withAlpha(t.fill, 0.8));
+    p.fillRect(QRectF(r.left() + 16, r.bottom(), r.width() - 16, 1), withAlpha(t.line, 0.7));
+    const QRectF box(r.left() + 16, r.center().y() - 18, 36, 36);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    const QColor accent = g_.hidden() ? t.muted : QColor(0x03, 0x69, 0xA1);
+    p.fillPath(path, withAlpha(accent, 0.12));
+    IconRegistry::paint(&p, box.adjusted(7, 7, -7, -7), g_.hidden() ? QStringLiteral("outlined/lock") : QStringLiteral("outlined/groups"), 22, accent);
+    const qreal x = box.right() + 14;
+    const qreal end = r.right() - 16;
+    const qreal w = end - x - 80;
+    if (showCount_) {
+      drawText(&p, QRectF(x, r.top() + 10, w, 24), g_.name(), fontPx(15, 700), t.ink);
+      drawText(&p, QRectF(x, r.top() + 34, w, 20), fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(count_)}}),
+               fontPx(12.5), t.muted);
+    } else {
+      drawText(&p, QRectF(x, r.top(), w, r.height()), g_.name(), fontPx(15, 700), t.ink);
+    }
+    if (g_.hidden()) {
+      const QFont f = fontPx(11, 800);
+      const QString h = s[Txt::groupHidden];
+      const qreal hw = textWidth(h, f) + 16;
+      const QRectF chip(end - hw, r.center().y() - 11, hw, 22);
+      QPainterPath cp;
+      cp.addRoundedRect(chip, 11, 11);
+      p.fillPath(cp, withAlpha(t.muted, 0.15));
+      drawText(&p, chip, h, f, t.muted, 1, Qt::AlignHCenter);
+    } else {
+      drawText(&p, QRectF(end - 20, r.top(), 20, r.height()), QStringLiteral("›"), fontPx(20, 600), t.muted, 1, Qt::AlignRight);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton)
+      AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + g_.id());
+  }
+
+ private:
+  db::KhataGroup g_;
+  qint64 count_;
+  bool showCount_;
+};
+
+}  // namespace
+
+// ---- the list --------------------------------------------------------------------------
+
+KhataGroupsScreen::KhataGroupsScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("KhataGroupsScreen"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 8, 8, 8);
+  auto* back = iconButton(QStringLiteral("round/arrow_back"), QString(), QStringLiteral("groupsBack"), this);
+  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
+  bar->addWidget(back);
+  title_ = label(QStringLiteral("Khata groups"), 19, 800, this);
+  bar->addWidget(title_, 1);
+  add_ = iconButton(QStringLiteral("outlined/groups"), QString(), QStringLiteral("groupsNew"), this);
+  connect(add_, &QPushButton::clicked, this, [this] { spawn(createGroup(), this, QStringLiteral("new group")); });
+  bar->addWidget(add_);
+  col->addLayout(bar);
+  body_ = new QWidget;
+  list_ = new QVBoxLayout(body_);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(0);
+  auto* area = new QScrollArea(this);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(body_);
+  col->addWidget(new DeskPage(area, 760, this), 1);
+
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    biz_ = n.value();
+    loaded_ = false;
+    rows_.clear();
+    if (scope_) scope_->deleteLater();
+    watch_.reset();
+    if (biz_ && container_) {
+      scope_ = new QObject(this);
+      watch_ = Phase4Queries(container_->read(dbProvider)).watchKhataGroups(*biz_, container_->read(assignedFilterUserIdProvider));
+      watch_->listen(scope_, [this](const QList<std::pair<db::KhataGroup, qint64>>& rows) {
+        rows_ = rows;
+        loaded_ = true;
+        scheduleRender();
+      });
+    }
+    scheduleRender();
+  }, true);
+}
+
+void KhataGroupsScreen::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const bool manage = permOf(container_, "manage_khata_groups");
+  add_->setVisible(manage && biz_);
+  add_->setToolTip(s[Txt::newGroup]);
+  title_->setVisible(bool(biz_));
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  if (!biz_ || !loaded_) return;
+  if (rows_.isEmpty()) {
+    auto* empty = label(s[Txt::noKhataGroups], 14, 500, body_);
+    empty->setObjectName(QStringLiteral("groupsEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setContentsMargins(32, 80, 32, 12);
+    list_->addWidget(empty);
+    if (manage) {
+      auto* b = new QPushButton(QStringLiteral("+  ") + s[Txt::newGroup], body_);
+      b->setObjectName(QStringLiteral("groupsEmptyNew"));
+      b->setProperty("qirvaneButton", QStringLiteral("filled"));
+      connect(b, &QPushButton::clicked, this, [this] { spawn(createGroup(), this, QStringLiteral("new group")); });
+      list_->addWidget(b, 0, Qt::AlignHCenter);
+    }
+  } else {
+    const bool counts = permOf(container_, "view_khata_count");
+    for (const auto& [g, n] : rows_) list_->addWidget(new GroupRow(g, n, counts, body_));
+  }
+  list_->addStretch(1);
+}
+
+QCoro::Task<> KhataGroupsScreen::createGroup() {
+  QPointer<KhataGroupsScreen> self(this);
+  if (!biz_) co_return;
+  const QString biz = *biz_;
+  auto asked = askName(this, currentStrings()[Txt::newGroup], currentStrings()[Txt::pFullName], QString());
+  const std::optional<QString> name = co_await asked;
+  if (!self || !name || name->trimmed().isEmpty() || !self->container_) co_return;
+  const auto uid = currentUserId();
+  if (!uid) co_return;
+  const QString id = self->container_->read(khataGroupRepoProvider).create(biz, *uid, name->trimmed());
+  startSync(self->container_, self);
+  AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + id);
+}
+
+// ---- one group -------------------------------------------------------------------------
+
+KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent)
+    : Screen(parent), container_(&container), groupId_(std::move(groupId)) {
+  setObjectName(QStringLiteral("KhataGroupDetailScreen"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 8, 8, 0);
+  auto* back = iconButton(QStringLiteral("round/arrow_back"), QString(), QStringLiteral("groupBack"), this);
+  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().back(); });
+  bar->addWidget(back);
+  title_ = label(QStringLiteral("Khata groups"), 19, 800, this);
+  title_->setObjectName(QStringLiteral("groupTitle"));
+  bar->addWidget(title_, 1);
+  menu_ = iconButton(QStringLiteral("round/more_horiz"), QString(), QStringLiteral("groupMenu"), this);
+  connect(menu_, &QPushButton::clicked, this, [this] { spawn(openMenu(), this, QStringLiteral("group menu")); });
+  bar->addWidget(menu_);
+  col->addLayout(bar);
+
+  notice_ = new QWidget(this);
+  notice_->setObjectName(QStringLiteral("groupHiddenNotice"));
+  auto* nl = new QVBoxLayout(notice_);
+  nl->setContentsMargins(16, 8, 16, 8);
+  noticeText_ = label(QString(), 13, 500, notice_);
+  nl->addWidget(noticeText_);
+  hideCustomers_ = new QPushButton(notice_);
+  hideCustomers_->setObjectName(QStringLiteral("groupHideCustomers"));
+  hideCustomers_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(hideCustomers_, &QPushButton::clicked, this, [this] { toggleHideFromCustomers(); });
+  nl->addWidget(hideCustomers_, 0, Qt::AlignLeft);
+  col->addWidget(notice_);
+
+  totals_ = new QWidget(this);
+  totals_->setObjectName(QStringLiteral("groupTotals"));
+  auto* tl = new QHBoxLayout(totals_);
+  tl->setContentsMargins(16, 4, 16, 4);
+  auto* tv = new QVBoxLayout;
+  totalLabel_ = label(QString(), 13, 600, totals_);
+  totalAmount_ = label(QString(), 26, 800, totals_);
+  tv->addWidget(totalLabel_);
+  tv->addWidget(totalAmount_);
+  tl->addLayout(tv, 1);
+  totalCount_ = label(QString(), 13, 700, totals_);
+  tl->addWidget(totalCount_, 0, Qt::AlignRight | Qt::AlignVCenter);
+  col->addWidget(totals_);
+
+  addKhatas_ = new QPushButton(this);
+  addKhatas_->setObjectName(QStringLiteral("groupAddKhatas"));
+  addKhatas_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  addKhatas_->setMinimumHeight(44);
+  connect(addKhatas_, &QPushButton::clicked, this, [this] { spawn(changeMembers(true), this, QStringLiteral("add khatas")); });
+  auto* addRow = new QHBoxLayout;
+  addRow->setContentsMargins(16, 0, 16, 0);
+  addRow->addWidget(addKhatas_);
+  col->addLayout(addRow);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setContentsMargins(12, 0, 12, 0);
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("groupSearch"));
+  field_->setMinimumHeight(40);
+  field_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { setSearch(t); });
+  searchRow->addWidget(field_, 1);
+  searchRow->addWidget(new SearchClearButton(field_, [this] { setSearch(QString()); }, this));
+  col->addLayout(searchRow);
+
+  model_ = new KhataBoardModel(
+      nullptr, [](const KhataBoardItem& i) { return i.khata.id(); },
+      [](const KhataBoardItem& i, int role) -> QVariant { return role == Qt::DisplayRole ? QVariant(i.party.name()) : QVariant(); },
+      this);
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("groupList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setMouseTracking(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setModel(model_);
+  delegate_ = new KhataRowDelegate(model_, list_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+    if (idx.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + model_->rowAt(idx.row()).khata.id());
+  });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex idx = list_->indexAt(at);
+    if (!idx.isValid() || !container_) return;
+    const KhataBoardItem item = model_->rowAt(idx.row());
+    QList<SheetAction> actions;
+    QPointer<KhataGroupDetailScreen> self(this);
+    actions.append(SheetAction{QStringLiteral("outlined/info"), currentStrings()[Txt::details], std::nullopt, [self, item] {
+                                 if (self && self->container_)
+                                   spawn(showKhataQuickView(self, *self->container_, item), self, QStringLiteral("quick view"));
+                               }, {}, false, QStringLiteral("rowDetails")});
+    if (permOf(container_, "manage_khata_groups"))
+      actions.append(SheetAction{QStringLiteral("round/close"), currentStrings()[Txt::remove], std::nullopt, [self, item] {
+                                   if (self)
+                                     spawn(self->removeKhata(item.khata.id(), QStringLiteral("#") + noLabel(item.khata) +
+                                                                                 QStringLiteral(" · ") + item.party.name()),
+                                           self, QStringLiteral("remove"));
+                                 }, {}, true, QStringLiteral("rowRemove")});
+    spawn(showActionMenuAt(this, list_->viewport()->mapToGlobal(at), actions), this, QStringLiteral("row menu"));
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { checkPaging(); });
+  col->addWidget(list_, 1);
+  empty_ = label(QString(), 14, 500, list_->viewport());
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->hide();
+
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    biz_ = n.value();
+    restart();
+  }, true);
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
+    if (!cell.value().hasValue()) return;
+    for (const auto& b : cell.value().value())
+      if (biz_ && b.id() == *biz_) currency_ = b.currency();
+    delegate_->setCurrency(currency_);
+    scheduleRender();
+  }, true);
+}
+
+void KhataGroupDetailScreen::restart() {
+  if (scope_) scope_->deleteLater();
+  scope_ = new QObject(this);
+  if (!container_ || !biz_) {
+    scheduleRender();
+    return;
+  }
+  AppDb& db = container_->read(dbProvider);
+  const auto member = container_->read(assignedFilterUserIdProvider);
+  if (!groupWatch_) {
+    groupWatch_ = Phase4Queries(db).watchKhataGroup(groupId_);
+    groupWatch_->listen(this, [this](const std::optional<db::KhataGroup>& g) {
+      group_ = g;
+      scheduleRender();
+    });
+  }
+  KhataBoardOptions o;
+  o.groupId = groupId_;
+  o.sort = QStringLiteral("khataNo");
+  o.includeGroupHidden = true;
+  o.hideSettled = false;
+  rowsWatch_ = RedesignHomeQueries(db).watchKhataBoard(*biz_, member, limit_, search_, o);
+  rowsWatch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {
+    received_ = int(rows.size());
+    model_->setRows(rows);
+    scheduleRender();
+  });
+  KhataBoardOptions so;
+  so.includeGroupHidden = true;
+  so.hideSettled = false;
+  sumWatch_ = RedesignHomeQueries(db).watchKhataBoardSummary(*biz_, member, groupId_, so);
+  sumWatch_->listen(scope_, [this](const KhataBoardSummary& s) {
+    total_ = s.balancePaisa;
+    count_ = s.khataCount;
+    scheduleRender();
+  });
+}
+
+void KhataGroupDetailScreen::setSearch(const QString& text) {
+  const QString t = text.trimmed();
+  if (t == search_) return;
+  search_ = t;
+  restart();
+}
+
+void KhataGroupDetailScreen::checkPaging() {
+  const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+  const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
+  if (received_ < limit_ || content - seen >= 400) return;
+  limit_ += 200;
+  restart();
+}
+
+void KhataGroupDetailScreen::setHidden(bool hidden) {
+  if (!group_ || !container_) return;
+  container_->read(khataGroupRepoProvider).setHidden(*group_, hidden);
+  startSync(container_, this);
+}
+
+void KhataGroupDetailScreen::toggleHideFromCustomers() {
+  if (!group_ || !container_) return;
+  container_->read(khataGroupRepoProvider).setHideFromCustomers(*group_, !group_->hideFromCustomers());
+}
+
+QCoro::Task<> KhataGroupDetailScreen::openMenu() {
+  if (!group_) co_return;
+  const Strings& s = currentStrings();
+  QPointer<KhataGroupDetailScreen> self(this);
+  const bool hidden = group_->hidden();
+  QList<SheetAction> actions;
+  actions.append(SheetAction{QStringLiteral("round/edit"), s[Txt::rename], std::nullopt,
+                             [self] { if (self) spawn(self->rename(), self); }, {}, false, QStringLiteral("groupRename")});
+  actions.append(SheetAction{QStringLiteral("outlined/lock"), hidden ? s[Txt::showInKhatasTab] : s[Txt::hideFromKhatasTab],
+                             std::nullopt, [self, hidden] { if (self) self->setHidden(!hidden); }, {}, false,
+                             QStringLiteral("groupHide")});
+  actions.append(SheetAction{QStringLiteral("round/close"), s[Txt::removeKhatas], std::nullopt,
+                             [self] { if (self) spawn(self->changeMembers(false), self); }, {}, false,
+                             QStringLiteral("groupRemoveKhatas")});
+  actions.append(SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                             [self] { if (self) spawn(self->remove(), self); }, {}, true, QStringLiteral("groupDelete")});
+  auto shown = showActionSheet(this, actions);
+  co_await shown;
+}
+
+QCoro::Task<> KhataGroupDetailScreen::rename() {
+  QPointer<KhataGroupDetailScreen> self(this);
+  if (!group_) co_return;
+  auto asked = askName(this, currentStrings()[Txt::rename], currentStrings()[Txt::pFullName], group_->name());
+  const std::optional<QString> name = co_await asked;
+  if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
+  self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
+  startSync(self->container_, self);
+}
+
+QCoro::Task<> KhataGroupDetailScreen::remove() {
+  QPointer<KhataGroupDetailScreen> self(this);
+  if (!group_) co_return;
+  const Strings& s = currentStrings();
+  auto asked = confirmDialog(this, group_->name(), s[Txt::deleteAction], s[Txt::deleteAction], QStringLiteral("Cancel"));
+  const bool ok = co_await asked;
+  const auto uid = currentUserId();
+  if (!ok || !self || !self->group_ || !self->container_ || !uid) co_return;
+  self->container_->read(khataGroupRepoProvider).remove(*self->group_, *uid);
+  startSync(self->container_, self);
+  AppRouter::instance().back();
+}
+
+QCoro::Task<> KhataGroupDetailScreen::removeKhata(QString khataId, QString text) {
+  QPointer<KhataGroupDetailScreen> self(this);
+  const Strings& s = currentStrings();
+  auto asked = confirmDialog(this, text, s[Txt::remove], s[Txt::remove], QStringLiteral("Cancel"));
+  const bool ok = co_await asked;
+  const auto uid = currentUserId();
+  if (!ok || !self || !self->container_ || !uid) co_return;
+  self->container_->read(khataGroupRepoProvider).removeKhata(self->groupId_, khataId, *uid);
+  startSync(self->container_, self);
+}
+
+QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
+  QPointer<KhataGroupDetailScreen> self(this);
+  if (!container_ || !biz_ || !group_) co_return;
+  const QString biz = adding ? *biz_ : group_->businessId();
+  auto picked = pickGroupMembers(this, *container_, biz, groupId_, adding);
+  const std::optional<QStringList> ids = co_await picked;
+  if (!self || !ids || ids->isEmpty() || !self->container_) co_return;
+  if (!adding) {
+    const Strings& s = currentStrings();
+    auto asked = confirmDialog(self, fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(ids->size())}}),
+                               s[Txt::remove], s[Txt::remove], QStringLiteral("Cancel"));
+    const bool ok = co_await asked;
+    if (!ok || !self || !self->container_) co_return;
+  }
+  const auto uid = currentUserId();
+  if (!uid) co_return;
+  KhataGroupRepo& repo = self->container_->read(khataGroupRepoProvider);
+  if (adding)
+    repo.addKhatas(biz, self->groupId_, *uid, *ids);
+  else
+    repo.removeKhatas(self->groupId_, *ids, *uid);
+  startSync(self->container_, self);
+}
+
+// ---- member picker -------------------------------------------------------------------
+
+KhataMemberPicker::KhataMemberPicker(ProviderContainer& container, QString businessId, QString groupId, bool adding,
+                                     QWidget* parent)
+    : QWidget(parent), container_(&container), biz_(std::move(businessId)), groupId_(std::move(groupId)), adding_(adding),
+      limit_(adding ? 50 : 200) {
+  setObjectName(adding ? QStringLiteral("addKhatasSheet") : QStringLiteral("removeKhatasSheet"));
+  const Strings& s = currentStrings();
+  if (adding) {
+    const QStringList ids = container.read(khataGroupRepoProvider).khataIdsOf(groupId_);
+    members_ = QSet<QString>(ids.begin(), ids.end());
+  }
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->addWidget(label(adding ? s[Txt::addKhatas] : s[Txt::removeKhatas], 17, 800, this));
+  auto* field = new QLineEdit(this);
+  field->setObjectName(QStringLiteral("pickerSearch"));
+  field->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  field->setMinimumHeight(40);
+  connect(field, &QLineEdit::textChanged, this, [this](const QString& t) { setSearch(t); });
+  col->addWidget(field);
+  model_ = new KhataBoardModel(
+      nullptr, [](const KhataBoardItem& i) { return i.khata.id(); },
+      [](const KhataBoardItem& i, int role) -> QVariant { return role == Qt::DisplayRole ? QVariant(i.party.name()) : QVariant(); },
+      this);
+  list_ = new QListView(this);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setModel(model_);
+  delegate_ = new KhataRowDelegate(model_, list_);
+  delegate_->setSelecting(true, &ticked_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+    if (idx.isValid()) toggle(model_->rowAt(idx.row()).khata.id());
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
+    const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
+    if (received_ >= limit_ && content - seen < 400) {
+      limit_ += adding_ ? 50 : 200;
+      restart();
+    }
+  });
+  col->addWidget(list_, 1);
+  action_ = new QPushButton(this);
+  action_->setObjectName(QStringLiteral("pickerAction"));
+  action_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  action_->setMinimumHeight(48);
+  connect(action_, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(QStringList(ticked_.begin(), ticked_.end())));
+  });
+  col->addWidget(action_);
+  restart();
+  refresh();
+}
+
+void KhataMemberPicker::restart() {
+  if (!container_) return;
+  if (scope_) scope_->deleteLater();
+  scope_ = new QObject(this);
+  KhataBoardOptions o;
+  o.includeGroupHidden = true;
+  o.hideSettled = false;
+  if (!adding_) {
+    o.groupId = groupId_;
+    o.sort = QStringLiteral("khataNo");
+  }
+  watch_ = RedesignHomeQueries(container_->read(dbProvider))
+               .watchKhataBoard(biz_, container_->read(assignedFilterUserIdProvider), limit_, search_, o);
+  watch_->listen(scope_, [this](const QList<KhataBoardItem>& rows) {
+    received_ = int(rows.size());
+    QList<KhataBoardItem> shown;
+    for (const auto& r : rows)
+      if (!members_.contains(r.khata.id())) shown << r;
+    model_->setRows(shown);
+    // Members fill the first pages: ask for more while few rows show.
+    if (adding_ && received_ >= limit_ && shown.size() < 20) {
+      limit_ += 50;
+      QMetaObject::invokeMethod(this, [this] { restart(); }, Qt::QueuedConnection);
+    }
+  });
+}
+
+void KhataMemberPicker::toggle(const QString& khataId) {
+  if (!ticked_.remove(khataId)) ticked_.insert(khataId);
+  refresh();
+}
+
+void KhataMemberPicker::setSearch(const QString& text) {
+  search_ = text.trimmed();
+  restart();
+}
+
+void KhataMemberPicker::refresh() {
+  const Strings& s = currentStrings();
+  action_->setText((adding_ ? s[Txt::add] : s[Txt::remove]) + QStringLiteral(" (") + QString::number(ticked_.size()) + u')');
+  action_->setEnabled(!ticked_.isEmpty());
+  list_->viewport()->update();
+}
+
+QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, ProviderContainer& container,
+                                                         QString businessId, QString groupId, bool adding) {
+  QPointer<ProviderContainer> c(&container);
+  SheetBuilder build = [c, businessId, groupId, adding]() -> QWidget* {
+    if (!c) return new QWidget;
+    return new KhataMemberPicker(*c, businessId, groupId, adding);
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto shown = showAppSheet(context, build, options);
+  const NavResult r = co_await shown;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toStringList();
+}
+
+void KhataGroupDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const bool manage = permOf(container_, "manage_khata_groups");
+  title_->setText(group_ ? group_->name() : QStringLiteral("Khata groups"));
+  menu_->setVisible(manage && group_);
+  notice_->setVisible(group_ && group_->hidden());
+  noticeText_->setText(s[Txt::groupHiddenHelp]);
+  hideCustomers_->setVisible(manage);
+  hideCustomers_->setText((group_ && group_->hideFromCustomers() ? QStringLiteral("☑  ") : QStringLiteral("☐  ")) +
+                          s[Txt::alsoHideFromCustomers]);
+  const bool showTotals = permOf(container_, "view_balances") && count_ && *count_ > 0;
+  totals_->setVisible(showTotals);
+  if (showTotals) {
+    const qint64 t = total_.value_or(0);
+    totalLabel_->setText(s[Txt::remaining]);
+    totalAmount_->setText(formatPaisa(t < 0 ? -t : t, currency_));
+    QPalette pal = totalAmount_->palette();
+    pal.setColor(QPalette::WindowText, t > 0 ? money().positive : t < 0 ? money().negative : money().zero);
+    totalAmount_->setPalette(pal);
+    totalCount_->setVisible(permOf(container_, "view_khata_count"));
+    totalCount_->setText(fill(s[Txt::nKhatas], {{QStringLiteral("{n}"), QString::number(*count_)}}));
+  }
+  field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  addKhatas_->setText(QStringLiteral("+  ") + s[Txt::addKhatas]);
+  addKhatas_->setVisible(manage && group_);
+  const bool none = received_ >= 0 && model_->rowCount() == 0;
+  empty_->setVisible(none);
+  empty_->setText(search_.isEmpty() ? s[Txt::noKhatasInGroup] : s[Txt::noResults]);
+  empty_->setGeometry(list_->viewport()->rect().adjusted(16, 60, -16, 0));
+}
+
+void registerKhataGroupScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("KhataGroupsScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new KhataGroupsScreen(c, parent); });
+  registerScreen(container, QStringLiteral("KhataGroupDetailScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new KhataGroupDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
+                 });
+}
+
+}  // namespace qirvane

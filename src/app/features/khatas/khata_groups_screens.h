@@ -1,0 +1,144 @@
+#pragma once
+// Khata groups: the list of the business's groups with their member counts, and
+// one group's screen (its khatas, their remaining total, hiding the group from the
+// Khatas tab and from customers, renaming, deleting, taking khatas out).
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "db/tables/khata_groups.h"
+#include "features/khatas/khata_row_delegate.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStandardItemModel;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class BalancesCard;
+class ProviderContainer;
+
+class KhataGroupsScreen : public Screen {
+  Q_OBJECT
+ public:
+  KhataGroupsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  int rowCount() const { return int(rows_.size()); }
+  QCoro::Task<> createGroup();
+
+ protected:
+  void render() override;
+
+ private:
+  QPointer<ProviderContainer> container_;
+  std::optional<QString> biz_;
+  std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> watch_;
+  QPointer<QObject> scope_;
+  QList<std::pair<db::KhataGroup, qint64>> rows_;
+  bool loaded_ = false;
+  QLabel* title_;
+  QPushButton* add_;
+  QWidget* body_;
+  QVBoxLayout* list_;
+};
+
+class KhataGroupDetailScreen : public Screen {
+  Q_OBJECT
+ public:
+  KhataGroupDetailScreen(ProviderContainer& container, QString groupId, QWidget* parent = nullptr);
+  KhataBoardModel* model() const { return model_; }
+  int limit() const { return limit_; }
+  const std::optional<db::KhataGroup>& group() const { return group_; }
+  void setSearch(const QString& text);
+  void setHidden(bool hidden);
+  void toggleHideFromCustomers();
+
+ protected:
+  void render() override;
+
+ private:
+  void restart();
+  void checkPaging();
+  QCoro::Task<> openMenu();
+  QCoro::Task<> rename();
+  QCoro::Task<> remove();
+  QCoro::Task<> removeKhata(QString khataId, QString label);
+  QCoro::Task<> changeMembers(bool adding);
+
+  QPointer<ProviderContainer> container_;
+  QString groupId_;
+  std::optional<QString> biz_;
+  QString search_;
+  int limit_ = 200;
+  int received_ = -1;  // rows of the last answer; -1 before the first
+  QString currency_ = QStringLiteral("PKR");
+  std::optional<db::KhataGroup> group_;
+  std::optional<qint64> total_, count_;
+  std::shared_ptr<Watch<std::optional<db::KhataGroup>>> groupWatch_;
+  std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
+  std::shared_ptr<Watch<KhataBoardSummary>> sumWatch_;
+  QPointer<QObject> scope_;
+  QLabel* title_;
+  QPushButton* menu_;
+  QWidget* notice_;
+  QLabel* noticeText_;
+  QPushButton* hideCustomers_;
+  QWidget* totals_;
+  QLabel* totalLabel_;
+  QLabel* totalAmount_;
+  QLabel* totalCount_;
+  QLineEdit* field_;
+  QListView* list_;
+  KhataBoardModel* model_;
+  KhataRowDelegate* delegate_;
+  QLabel* empty_;
+  QPushButton* addKhatas_;
+};
+
+// Ticks many khatas to add to a group (every visible khata not in it yet) or to take
+// out of it (its members); the ticked ids, or nothing when dismissed.
+class KhataMemberPicker : public QWidget {
+  Q_OBJECT
+ public:
+  KhataMemberPicker(ProviderContainer& container, QString businessId, QString groupId, bool adding,
+                    QWidget* parent = nullptr);
+  KhataBoardModel* model() const { return model_; }
+  const QSet<QString>& ticked() const { return ticked_; }
+  void toggle(const QString& khataId);
+  void setSearch(const QString& text);
+
+ private:
+  void restart();
+  void refresh();
+  QPointer<ProviderContainer> container_;
+  QString biz_, groupId_;
+  bool adding_;
+  QSet<QString> members_;
+  QSet<QString> ticked_;
+  QString search_;
+  int limit_;
+  int received_ = 0;
+  std::shared_ptr<Watch<QList<KhataBoardItem>>> watch_;
+  QPointer<QObject> scope_;
+  QListView* list_;
+  KhataBoardModel* model_;
+  KhataRowDelegate* delegate_;
+  QPushButton* action_;
+};
+
+QCoro::Task<std::optional<QStringList>> pickGroupMembers(QWidget* context, ProviderContainer& container,
+                                                         QString businessId, QString groupId, bool adding);
+
+void registerKhataGroupScreens(ProviderContainer& container);
+
+}  // namespace qirvane

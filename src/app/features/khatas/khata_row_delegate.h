@@ -1,0 +1,54 @@
+#pragma once
+// Draws one khata of the board per row: the customer and khata number, the item
+// note or matched phone, the due state and the balance; a tick box in front while
+// the board selects. No widget per row.
+#include <QDateTime>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+#include "core/db/queries/redesign_home_queries.h"
+#include "features/common/watched_list_model.h"
+
+namespace qirvane {
+
+using KhataBoardModel = WatchedListModel<KhataBoardItem>;
+
+struct KhataRowStyle {
+  int height = 68;
+  int insetH = 16;
+  int tickSize = 20;
+  int tickGap = 12;
+  qreal nameSize = 15;
+  qreal lineSize = 12.5;
+  qreal balanceSize = 15.5;
+  qreal chipSize = 11;
+};
+
+class KhataRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  KhataRowDelegate(const KhataBoardModel* model, QObject* parent = nullptr);
+  void setSelecting(bool on, const QSet<QString>* selected) {
+    selecting_ = on;
+    selected_ = selected;
+  }
+  void setCurrency(const QString& currency) { currency_ = currency; }
+  void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
+  void setCurrentKey(const QString& key) { currentKey_ = key; }
+  static const KhataRowStyle& style();
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const KhataBoardModel* model_;
+  bool selecting_ = false;
+  const QSet<QString>* selected_ = nullptr;
+  QString currency_ = QStringLiteral("PKR");
+  QDateTime asOf_;
+  QString currentKey_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,192 @@
+#pragma once
+// The khata board: every khata of the active business with search, filter chips,
+// sort, saved views, the balances card, multi-select and paging; on a wide window
+// the chosen khata's ledger opens beside the list.
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "core/util/clock.h"
+#include "db/tables/business_members.h"
+#include "db/tables/khata_groups.h"
+#include "features/khatas/khata_board_logic.h"
+#include "features/khatas/khata_export_sheet.h"
+#include "features/khatas/khata_row_delegate.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace qirvane {
+
+class AppDb;
+class BalancesCard;
+class UserPrefs;
+class MasterDetailHost;
+class ProviderContainer;
+
+struct KhatasScreenArgs {
+  bool standalone = false;
+  std::optional<QDateTime> discountFrom, discountTo;
+};
+
+class KhatasScreen : public Screen {
+  Q_OBJECT
+ public:
+  KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, QWidget* parent = nullptr);
+  ~KhatasScreen() override;
+
+  // ---- state read by tests and benchmarks ----
+  const KhataBoardState& state() const { return st_; }
+  bool selecting() const { return selecting_; }
+  const QSet<QString>& selected() const { return selected_; }
+  KhataBoardModel* model() const { return model_; }
+  QListView* list() const { return list_; }
+  QLineEdit* searchField() const { return search_; }
+  BalancesCard* card() const { return card_; }
+  bool hasResult() const { return hasResult_; }
+  int deliveries() const { return deliveries_; }
+  QStringList chipLabels() const;
+  bool filtersActive() const;
+  std::optional<KhataBoardSummary> summary() const { return summary_; }
+  BoundText* khataNoFromField() const { return noFrom_; }
+  BoundText* npFromField() const { return npFrom_; }
+  BoundText* npToField() const { return npTo_; }
+
+  KhataFilterVm filterVm() const;
+  const QString& currency() const { return currency_; }
+  QList<std::pair<db::KhataGroup, qint64>> groupsForFilter() const;
+
+  // ---- the export setup ----
+  const KbExportSetup& exportSetup() const { return export_; }
+  void setExportSetup(const KbExportSetup& setup) { export_ = setup; }
+  // A saved setup: its filter and sort, and its export part.
+  void applyExportTemplate(const KbExportTemplate& t);
+  std::optional<KbExportBuild> buildExport() const;
+  UserPrefs* prefs() const;
+  bool templatesReady() const;
+
+  // ---- operations of the board ----
+  void withVm(const std::function<void(KhataFilterVm&)>& change);
+  void clearAllFilters();
+  void setSort(const QString& sort);  // stores "khatas_sort" too
+  void applyPreset(const KbExportTemplate& view, bool withSort = true);
+  void toggleSelect(const QString& khataId);
+  void enterSelect();
+  void exitSelect();
+  void selectAllFiltered();
+  // Reminds the owing customers of every khata the search and filters match.
+  void remindAll();
+  void openKhata(const QString& khataId);
+  // Applies a search at once, without the typing delay.
+  void searchNow(const QString& text) { applySearch(text); }
+  // Writes a pending filter memory now (the application went to the background).
+  void flushPendingMemory();
+  // The export-sheet's view of the board's setup.
+  KbExportTemplate captureTemplate(const QString& id, const QString& name) const;
+  // The rows of the present search and filter without the page limit.
+  QList<KhataBoardItem> rowsForExport(bool withSort) const;
+
+  // Sheets of the bar (awaitable in tests).
+  QCoro::Task<> pickSort();
+  QCoro::Task<> openPresets();
+  QCoro::Task<> addSelectedToGroup();
+  QCoro::Task<> deleteSelected();
+
+ signals:
+  // After every render: the filter, the rows or the figures may have changed.
+  void boardChanged();
+
+ protected:
+  void render() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void buildUi();
+  void restartQueries();
+  void onRows(const QList<KhataBoardItem>& rows);
+  void onSearchTyped(const QString& text);
+  void applySearch(const QString& text);
+  void checkPaging();
+  void rememberFilter();
+  void flushFilterMemory();
+  void restoreLastFilter();
+  void takeTexts();  // copies the typed bounds' texts into the state
+  void applyPendingDue(const QString& bucket);
+  void businessChanged(const std::optional<QString>& biz);
+  QString createdByLabel() const;
+  void renderBar();
+  void renderChips();
+  void renderEmpty();
+  bool perm(const QString& key) const;
+  QDateTime nowTime() const { return Clock::current().now(); }
+  AppDb* db() const;
+  std::optional<QString> memberUserId() const;
+
+  QPointer<ProviderContainer> container_;
+  KhatasScreenArgs args_;
+  KhataBoardState st_;
+  BoundText* noFrom_;
+  BoundText* noTo_;
+  BoundText* npFrom_;
+  BoundText* npTo_;
+  bool selecting_ = false;
+  QSet<QString> selected_;
+  std::optional<QString> biz_;
+  std::optional<QString> seenBiz_;
+  QString currency_ = QStringLiteral("PKR");
+  QString lastSig_;
+  TimerId memoryTimer_ = 0;
+  TimerId searchTimer_ = 0;
+  TimerId clockTimer_ = 0;
+  QString querySig_;
+  QString summarySig_;
+  bool hasResult_ = false;
+  int resultCount_ = 0;
+  int deliveries_ = 0;
+  std::optional<KhataBoardSummary> summary_;
+  std::optional<qint64> wasDue_;
+  bool excludeLate_ = false;
+  std::optional<QString> createdByName_;
+  QString openKey_;
+  KbExportSetup export_;
+
+  std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
+  std::shared_ptr<Watch<KhataBoardSummary>> summaryWatch_;
+  std::shared_ptr<Watch<qint64>> recoveryWatch_;
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
+  QPointer<QObject> watchScope_;
+
+  MasterDetailHost* host_ = nullptr;
+  QWidget* master_ = nullptr;
+  QWidget* bar_ = nullptr;
+  QHBoxLayout* barRow_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QListView* list_ = nullptr;
+  KhataBoardModel* model_ = nullptr;
+  KhataRowDelegate* delegate_ = nullptr;
+  BalancesCard* card_ = nullptr;
+  QScrollArea* chipsArea_ = nullptr;
+  QWidget* chipsRow_ = nullptr;
+  QWidget* empty_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  QPushButton* emptyClear_ = nullptr;
+  QPushButton* newKhata_ = nullptr;
+  QWidget* scrollTop_ = nullptr;
+  QString chipsSig_;
+  QString barSig_;
+};
+
+// Registers the board's route screen and its home tab.
+void registerKhataScreens(ProviderContainer& container);
+
+}  // namespace qirvane

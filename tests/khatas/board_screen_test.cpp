@@ -1,0 +1,249 @@
+// The board screen over a small shop: paging, search delay, chips, filter memory,
+// selection and saved views; pictures in both themes and widths.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include "board_fixture.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/khatas/balances_card.h"
+#include "features/khatas/khata_sheets.h"
+#include "features/khatas/khatas_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+void scrollToEnd(KhatasScreen& s) {
+  QScrollBar* sb = s.list()->verticalScrollBar();
+  sb->setValue(sb->maximum());
+  BoardFixture::settle();
+}
+
+TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
+  BoardFixture f(345);  // 230 unsettled khatas show
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  EXPECT_EQ(screen.model()->rowCount(), 200);
+  scrollToEnd(screen);
+  EXPECT_EQ(screen.state().limit, 250);
+  EXPECT_EQ(screen.model()->rowCount(), 230);
+  scrollToEnd(screen);
+  EXPECT_EQ(screen.state().limit, 250);  // 230 < 250: no more pages
+
+  // Reaching the end once asks for one page, not for every page in a row.
+  BoardFixture big(900, QStringLiteral("big"));  // 600 show
+  KhatasScreen many(*big.container, {});
+  many.resize(420, 800);
+  many.show();
+  BoardFixture::settle();
+  scrollToEnd(many);
+  EXPECT_EQ(many.state().limit, 250);
+  EXPECT_EQ(many.model()->rowCount(), 250);
+  scrollToEnd(many);
+  EXPECT_EQ(many.state().limit, 300);
+
+  BoardFixture small(225, QStringLiteral("small"));  // 150 show
+  KhatasScreen other(*small.container, {});
+  other.resize(420, 800);
+  other.show();
+  BoardFixture::settle();
+  scrollToEnd(other);
+  EXPECT_EQ(other.state().limit, 200);
+}
+
+TEST(KhatasScreen, SearchWaitsForTheLastKeystroke) {
+  ScopedVirtualTime time;
+  BoardFixture f(40);
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  BoardFixture::settle();
+  const int all = screen.model()->rowCount();
+  QTest::keyClicks(screen.searchField(), QStringLiteral("Customer 1"));
+  time.advance(200);
+  EXPECT_TRUE(screen.state().query.isEmpty());
+  QTest::keyClicks(screen.searchField(), QStringLiteral("1"));
+  time.advance(249);
+  EXPECT_TRUE(screen.state().query.isEmpty());
+  time.advance(1);
+  BoardFixture::settle();
+  EXPECT_EQ(screen.state().query, QStringLiteral("Customer 11"));
+  EXPECT_LT(screen.model()->rowCount(), all);
+  EXPECT_GE(screen.model()->rowCount(), 1);
+}
+
+TEST(KhatasScreen, ChipsClearTheirFilterAndClearAllKeepsSearchAndSort) {
+  BoardFixture f(30);
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  BoardFixture::settle();
+  const int shown = screen.model()->rowCount();
+  screen.withVm([](KhataFilterVm& vm) { vm.setHideSettled(false); });
+  BoardFixture::settle();
+  EXPECT_EQ(screen.chipLabels(), QStringList{QStringLiteral("Settled shown")});
+  EXPECT_GT(screen.model()->rowCount(), shown);  // settled khatas appear
+  screen.withVm([](KhataFilterVm& vm) { vm.pickStatus(QStringLiteral("owing")); });
+  BoardFixture::settle();
+  for (int i = 0; i < screen.model()->rowCount(); ++i) EXPECT_GT(screen.model()->rowAt(i).khata.balancePaisa(), 0);
+  ASSERT_TRUE(screen.summary());
+  EXPECT_EQ(screen.summary()->khataCount, screen.model()->rowCount());
+
+  screen.setSort(QStringLiteral("name"));
+  screen.searchField()->setText(QStringLiteral("Customer"));
+  screen.clearAllFilters();
+  BoardFixture::settle();
+  EXPECT_TRUE(screen.chipLabels().isEmpty());
+  EXPECT_FALSE(screen.filtersActive());
+  EXPECT_EQ(screen.state().sort, QStringLiteral("name"));
+  EXPECT_EQ(f.container->read(userPrefsProvider).get(QStringLiteral("khatas_sort")), QStringLiteral("name"));
+}
+
+TEST(KhatasScreen, FilterMemoryWritesOnceAfterABurstAndComesBackOnTheTab) {
+  ScopedVirtualTime time;
+  BoardFixture f(12);
+  {
+    KhatasScreen screen(*f.container, {});
+    BoardFixture::settle();
+    screen.withVm([](KhataFilterVm& vm) { vm.pickStatus(QStringLiteral("owing")); });
+    time.advance(300);
+    screen.withVm([](KhataFilterVm& vm) { vm.pickType(QStringLiteral("installment")); });
+    time.advance(799);
+    EXPECT_FALSE(f.db->getSetting(kFilterMemoryKey));
+    time.advance(1);
+    const auto stored = f.db->getSetting(kFilterMemoryKey);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->contains(QStringLiteral("\"status\":\"owing\"")));
+    EXPECT_TRUE(stored->contains(QStringLiteral("\"type\":\"installment\"")));
+    // A change left pending is written when the board closes.
+    screen.withVm([](KhataFilterVm& vm) { vm.pickType(QStringLiteral("oneTime")); });
+  }
+  EXPECT_TRUE(f.db->getSetting(kFilterMemoryKey)->contains(QStringLiteral("\"type\":\"oneTime\"")));
+  KhatasScreen again(*f.container, {});
+  BoardFixture::settle();
+  EXPECT_EQ(again.state().filter.type, QStringLiteral("oneTime"));
+  EXPECT_EQ(again.chipLabels(), (QStringList{QStringLiteral("To receive"), QStringLiteral("Credit")}));
+
+  // The standalone board neither reads nor writes it.
+  KhatasScreenArgs route;
+  route.standalone = true;
+  route.discountFrom = localMidnight(QDate(2024, 3, 1));
+  route.discountTo = localMidnight(QDate(2024, 3, 31));
+  const QString before = *f.db->getSetting(kFilterMemoryKey);
+  KhatasScreen standalone(*f.container, route);
+  BoardFixture::settle();
+  EXPECT_EQ(standalone.state().filter.type, QStringLiteral("any"));
+  EXPECT_EQ(standalone.chipLabels(), QStringList{QStringLiteral("Discount given · 01/03/24 - 31/03/24")});
+  standalone.withVm([](KhataFilterVm& vm) { vm.pickStatus(QStringLiteral("settled")); });
+  time.advance(2000);
+  EXPECT_EQ(*f.db->getSetting(kFilterMemoryKey), before);
+}
+
+TEST(KhatasScreen, SelectAllTakesEveryMatchingKhataAndTogglesBack) {
+  BoardFixture f(390);  // 260 unsettled khatas match
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  BoardFixture::settle();
+  screen.enterSelect();
+  screen.toggleSelect(QStringLiteral("k0001"));
+  screen.toggleSelect(QStringLiteral("k0002"));
+  screen.toggleSelect(QStringLiteral("k0004"));
+  screen.toggleSelect(QStringLiteral("k0002"));
+  EXPECT_EQ(screen.selected().size(), 2);
+  screen.selectAllFiltered();
+  const int matching = int(query::scalar<qint64>(f.db->connection(),
+      QStringLiteral("SELECT COUNT(*) FROM khatas WHERE balance_paisa <> 0")));
+  EXPECT_EQ(screen.selected().size(), matching);
+  EXPECT_GT(matching, screen.model()->rowCount());  // more than the loaded page
+  screen.selectAllFiltered();
+  EXPECT_TRUE(screen.selected().isEmpty());
+  // A search change empties the selection and keeps the mode.
+  screen.toggleSelect(QStringLiteral("k0001"));
+  screen.searchField()->setText(QStringLiteral("Customer 7"));
+  emit screen.searchField()->textEdited(QStringLiteral("Customer 7"));
+  QTest::qWait(300);
+  EXPECT_TRUE(screen.selecting());
+  EXPECT_TRUE(screen.selected().isEmpty());
+}
+
+TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {
+  BoardFixture f(5);
+  KhatasScreen screen(*f.container, {});
+  BoardFixture::settle();
+  f.container->read(pendingKhataDueProvider).set(QStringLiteral("calls"));
+  BoardFixture::settle();
+  EXPECT_EQ(screen.state().filter.due, QStringLiteral("calls"));
+  EXPECT_TRUE(screen.state().filter.callsHideLate);
+  EXPECT_EQ(screen.state().sort, QStringLiteral("mostOverdue"));
+  EXPECT_FALSE(f.container->read(pendingKhataDueProvider).value());
+}
+
+TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {
+  BoardFixture f(1);
+  UserPrefs& prefs = f.container->read(userPrefsProvider);
+  KhataBoardState board;
+  board.filter.status = QStringLiteral("owing");
+  PresetsSheetPorts ports;
+  ports.prefs = &prefs;
+  ports.ready = true;
+  ports.capture = [&](const QString& id, const QString& name) {
+    return kbCaptureTemplate(board, id, name, QStringLiteral("pdf"));
+  };
+  PresetsModel m(ports);
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_FALSE(m.saveNew(QStringLiteral("   ")));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(m.saveNew(QStringLiteral("View %1").arg(i)));
+  EXPECT_FALSE(m.canSave());
+  // Updating or renaming a ready-made view would make a 21st: refused, nothing lost.
+  const KbExportTemplate calls = defaultKbPresets(en)[2];
+  EXPECT_FALSE(m.update(calls));
+  EXPECT_FALSE(m.rename(calls, QStringLiteral("Phone round")));
+  EXPECT_EQ(loadKbTemplates(prefs, kBoardViewsKey).size(), 20);
+  // With room, a ready-made view is stored under its own id and shown in its place.
+  m.remove(m.saved()[0].id);
+  ASSERT_TRUE(m.rename(calls, QStringLiteral("Phone round")));
+  EXPECT_EQ(m.visible(en)[2].name, QStringLiteral("Phone round"));
+  m.remove(QStringLiteral("def:calls_today"));
+  EXPECT_EQ(m.visible(en).size(), 3 + 19);
+  PresetsModel reread(ports);
+  EXPECT_EQ(reread.hidden(), QStringList{QStringLiteral("def:calls_today")});
+  reread.reset();
+  EXPECT_EQ(reread.visible(en).size(), 4);
+  EXPECT_EQ(reread.visible(en)[2].name, en[Txt::callingListToday]);
+}
+
+TEST(KhatasScreen, Pictures) {
+  BoardFixture f(60);
+  f.addKhata(61, 12'345'600, QStringLiteral("محمد عارف"));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+      KhatasScreen screen(*f.container, {});
+      screen.resize(size);
+      screen.show();
+      BoardFixture::settle();
+      screen.withVm([](KhataFilterVm& vm) {
+        vm.pickStatus(QStringLiteral("owing"));
+        vm.setHideSettled(true);
+        vm.pickType(QStringLiteral("oneTime"));
+      });
+      BoardFixture::settle();
+      screen.renderNow();
+      const QString name = QStringLiteral("khatas_board_%1_%2").arg(size.width()).arg(dark ? u"dark" : u"light");
+      EXPECT_FALSE(test::savePng(&screen, name).isEmpty());
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane

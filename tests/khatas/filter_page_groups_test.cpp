@@ -1,0 +1,136 @@
+// The filter page edits the board live and offers an undo of what a change turned
+// off; a hidden group keeps its khatas on its own screen and off the board.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "board_fixture.h"
+#include "core/repos/khata_group_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/filter_kit.h"
+#include "features/khatas/khata_filter_page.h"
+#include "features/khatas/khata_groups_screens.h"
+#include "features/khatas/khatas_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+FilterChip* chipNamed(QWidget* page, const QString& key) {
+  for (FilterChip* c : page->findChildren<FilterChip*>())
+    if (c->objectName() == key) return c;
+  return nullptr;
+}
+
+TEST(KhataFilterPage, ChangesTheBoardLiveAndUndoesWhatAReportTurnedOff) {
+  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 14), QTime(10, 0)).toMSecsSinceEpoch());
+  BoardFixture f(30);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  BoardFixture::settle();
+
+  FilterChip* owing = chipNamed(&page, QStringLiteral("status:owing"));
+  ASSERT_TRUE(owing);
+  QTest::mouseClick(owing, Qt::LeftButton);
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
+  EXPECT_TRUE(owing->isSelected());
+  EXPECT_FALSE(page.undoOffered());
+
+  QTest::mouseClick(chipNamed(&page, QStringLiteral("rec:month")), Qt::LeftButton);
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.recChoice, QStringLiteral("month"));
+  EXPECT_EQ(board.state().filter.status, QStringLiteral("all"));
+  EXPECT_EQ(page.displaced(), QStringList{QStringLiteral("balance")});
+  ASSERT_TRUE(page.findChild<FilterUndoPill*>(QStringLiteral("filterUndoPill")));
+  for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+    page.resize(size.width() > 600 ? QSize(560, 800) : size);
+    BoardFixture::settle();
+    test::savePng(&page, QStringLiteral("khatas_filter_page_%1").arg(size.width()));
+  }
+
+  page.undo();
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
+  EXPECT_TRUE(board.state().filter.recChoice.isEmpty());
+  EXPECT_TRUE(board.state().filter.hideSettled);
+
+  // Typed bounds are the board's own: typing on the page filters the board.
+  QLineEdit* from = nullptr;
+  for (QLineEdit* e : page.findChildren<QLineEdit*>())
+    if (e->placeholderText() == QStringLiteral("From") && e->parentWidget()->findChildren<QLabel*>().isEmpty()) from = e;
+  ASSERT_TRUE(from);
+  QTest::keyClicks(from, QStringLiteral("12"));
+  BoardFixture::settle();
+  EXPECT_EQ(board.khataNoFromField()->text(), QStringLiteral("12"));
+  EXPECT_EQ(board.state().khataNoFrom, QStringLiteral("12"));
+
+  // The pill goes after five seconds.
+  QTest::mouseClick(chipNamed(&page, QStringLiteral("sale:today")), Qt::LeftButton);
+  EXPECT_TRUE(page.undoOffered());
+  time.advance(5000);
+  EXPECT_FALSE(page.undoOffered());
+}
+
+TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
+  BoardFixture f(10);
+  KhataGroupRepo& repo = f.container->read(khataGroupRepoProvider);
+  const QString gid = repo.create(QStringLiteral("biz"), QStringLiteral("owner-1"), QStringLiteral("Market street"));
+  repo.addKhatas(QStringLiteral("biz"), gid, QStringLiteral("owner-1"), {QStringLiteral("k0001"), QStringLiteral("k0002")});
+
+  KhataGroupsScreen list(*f.container);
+  list.resize(420, 600);
+  list.show();
+  BoardFixture::settle();
+  EXPECT_EQ(list.rowCount(), 1);
+  test::savePng(&list, QStringLiteral("khatas_groups_390"));
+
+  KhataGroupDetailScreen detail(*f.container, gid);
+  detail.resize(420, 700);
+  detail.show();
+  BoardFixture::settle();
+  EXPECT_EQ(detail.model()->rowCount(), 2);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  const int before = board.model()->rowCount();
+  detail.setHidden(true);
+  BoardFixture::settle();
+  ASSERT_TRUE(detail.group());
+  EXPECT_TRUE(detail.group()->hidden());
+  EXPECT_EQ(detail.model()->rowCount(), 2);
+  EXPECT_EQ(board.model()->rowCount(), before - 2);
+  detail.renderNow();
+  test::savePng(&detail, QStringLiteral("khatas_group_detail_390"));
+  detail.setHidden(false);
+  BoardFixture::settle();
+  EXPECT_EQ(board.model()->rowCount(), before);
+
+  // The add picker offers every khata not in the group, settled ones included.
+  KhataMemberPicker adder(*f.container, QStringLiteral("biz"), gid, true);
+  adder.resize(420, 700);
+  adder.show();
+  BoardFixture::settle();
+  EXPECT_EQ(adder.model()->rowCount(), 8);
+  for (int i = 0; i < adder.model()->rowCount(); ++i)
+    EXPECT_NE(adder.model()->rowAt(i).khata.id(), QStringLiteral("k0001"));
+  adder.toggle(QStringLiteral("k0003"));
+  adder.toggle(QStringLiteral("k0005"));
+  EXPECT_EQ(adder.ticked().size(), 2);
+  test::savePng(&adder, QStringLiteral("khatas_group_add_390"));
+  KhataMemberPicker remover(*f.container, QStringLiteral("biz"), gid, false);
+  remover.show();
+  BoardFixture::settle();
+  EXPECT_EQ(remover.model()->rowCount(), 2);
+}
+
+}  // namespace
+}  // namespace qirvane

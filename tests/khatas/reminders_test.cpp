@@ -1,0 +1,92 @@
+// Reminder buckets, texts and candidates; a customer who owes nothing overall is
+// never asked for money, and a refused one-khata reminder says why.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "board_fixture.h"
+#include "core/db/query.h"
+#include "core/db/queries/redesign_home_queries.h"
+#include "features/khatas/khata_reminders.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+KhataBoardItem itemOf(BoardFixture& f, const char* id) {
+  return *RedesignHomeQueries(*f.db).khataBoardItemById(QString::fromUtf8(id), std::nullopt, QStringLiteral("biz"));
+}
+
+void setDue(BoardFixture& f, const char* id, QDate day) {
+  f.db->connection().run(QStringLiteral("UPDATE khatas SET due_date = ? WHERE id = ?"), toUnixSeconds(localMidnight(day)),
+                         QString::fromUtf8(id));
+}
+
+TEST(KhataReminders, BucketsAndTexts) {
+  BoardFixture f(1);
+  const QDateTime now(QDate(2025, 5, 14), QTime(11, 0));
+  struct Case {
+    QDate due;
+    const char* bucket;
+  };
+  const Case cases[] = {{QDate(2025, 5, 13), "late"}, {QDate(2025, 5, 14), "today"}, {QDate(2025, 5, 21), "soon"},
+                        {QDate(2025, 5, 22), "due"}};
+  for (const Case& c : cases) {
+    setDue(f, "k0001", c.due);
+    EXPECT_EQ(khataDueBucket(itemOf(f, "k0001"), now), QString::fromUtf8(c.bucket)) << c.due.toString().toStdString();
+  }
+  const Strings& en = stringsFor(AppLanguage::en);
+  EXPECT_EQ(khataReminderMsg(en, QStringLiteral("odd"), 50000, QStringLiteral("PKR")).body,
+            QStringLiteral("You have a pending balance of Rs 500. Please clear it at your convenience."));
+  EXPECT_EQ(khataReminderMsg(en, QStringLiteral("today"), 50000, QStringLiteral("PKR")).title, QStringLiteral("Reminders"));
+}
+
+TEST(KhataReminders, OneCandidatePerCustomerWithTheMostUrgentBucket) {
+  BoardFixture f(4);
+  // Customer 1 also owns k0002's khata: one due today, one three days late.
+  f.db->connection().run(QStringLiteral("UPDATE khatas SET party_id = 'p0001' WHERE id = 'k0002'"));
+  setDue(f, "k0001", QDate(2025, 5, 14));
+  setDue(f, "k0002", QDate(2025, 5, 11));
+  const QDateTime now(QDate(2025, 5, 14), QTime(11, 0));
+  const auto c = remindCandidates({itemOf(f, "k0001"), itemOf(f, "k0002"), itemOf(f, "k0003"), itemOf(f, "k0004")}, now);
+  ASSERT_EQ(c.size(), 2);  // k0003 is settled
+  EXPECT_EQ(c[0].party.id(), QStringLiteral("p0001"));
+  EXPECT_EQ(c[0].bucket, QStringLiteral("late"));
+  EXPECT_EQ(c[1].party.id(), QStringLiteral("p0004"));
+}
+
+TEST(KhataReminders, NoReminderAsksForMoneyTheCustomerDoesNotOwe) {
+  CustomerHomeSummary s;
+  s.balancePaisa = 20000;
+  s.overduePaisa = 5000;
+  EXPECT_EQ(reminderAmount(s), 5000);
+  s.overduePaisa = 0;
+  s.nextDuePaisa = 7000;
+  EXPECT_EQ(reminderAmount(s), 7000);
+  s.nextDuePaisa = 0;
+  EXPECT_EQ(reminderAmount(s), 20000);
+  s.balancePaisa = -50000;  // one khata owes, the customer is in credit overall
+  EXPECT_EQ(reminderAmount(s), std::nullopt);
+  s.balancePaisa = 0;
+  EXPECT_EQ(reminderAmount(s), std::nullopt);
+}
+
+TEST(KhataReminders, OneKhataReminderSaysWhyItWasNotSent) {
+  BoardFixture f(2);
+  const QDateTime now(QDate(2025, 5, 14), QTime(11, 0));
+  EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0001"), QStringLiteral("PKR"), now), RemindOneResult::NoLogin);
+  f.db->connection().run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-1' WHERE id = 'p0001'"));
+  EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0001"), QStringLiteral("PKR"), now), RemindOneResult::Sent);
+  EXPECT_EQ(query::scalar<qint64>(f.db->connection(), QStringLiteral("SELECT COUNT(*) FROM notifications WHERE kind = 'reminder'")), 1);
+  EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0001"), QStringLiteral("PKR"), now), RemindOneResult::Cooldown);
+  // A customer whose other khata holds his advance owes nothing overall.
+  f.db->connection().run(QStringLiteral("UPDATE parties SET linked_user_id = 'cust-2' WHERE id = 'p0002'"));
+  f.db->connection().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, name, khata_no, balance_paisa, "
+                                        "entries_local_complete, opened_at, created_at, updated_at) "
+                                        "VALUES ('k9002', 'biz', 'p0002', '', 92, -90000, 1, 1690000000, 1690000000, 1690000000)"));
+  EXPECT_EQ(remindOneNow(*f.container, itemOf(f, "k0002"), QStringLiteral("PKR"), now), RemindOneResult::NothingOwed);
+}
+
+}  // namespace
+}  // namespace qirvane
