@@ -162,6 +162,7 @@ class Device {
     tell(QStringLiteral("png ") + path);
   }
   AppDb& db() { return runner_->boot()->db(); }
+  bool hasScreen(const QString& id) { return runner_->boot()->container().read(screenRegistryProvider).hasScreen(id); }
   qint64 waiting() {
     return query::scalar<qint64>(db().connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
   }
@@ -226,7 +227,11 @@ void firstStart(Device& d) {
   d.shot(QStringLiteral("05_home"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
 
-  // The last write shows: the parent kills this process now, before it may sync.
+  // The road goes on to a customer, a khata and its payments through the customer form.
+  for (const char* screen : {"PartyFormScreen", "NewKhataScreen", "KhatasScreen", "LedgerScreen"})
+    if (!d.hasScreen(QString::fromLatin1(screen))) tell(QStringLiteral("note no screen is registered as ") + QString::fromLatin1(screen));
+
+  // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
   until([] { return false; }, 120000);
   FAIL() << "not killed";
@@ -362,6 +367,12 @@ class MainRoad : public ::testing::Test {
     return r;
   }
 
+  // What a device found missing or odd on the road, for the log.
+  static void printNotes(const Run& run) {
+    for (const QString& line : run.output.split(QLatin1Char('\n')))
+      if (line.startsWith(QStringLiteral("ROAD:note"))) std::printf("%s\n", qPrintable(line));
+  }
+
   // The first account's database of a device.
   std::unique_ptr<AppDb> databaseOf(const QString& name) {
     QDirIterator it(dir.filePath(QStringLiteral("device-") + name), {QStringLiteral("qirvane.sqlite")}, QDir::Files | QDir::Hidden,
@@ -390,6 +401,7 @@ class MainRoad : public ::testing::Test {
 TEST_F(MainRoad, TwoDevicesFollowTheRoadAndAKilledDeviceKeepsItsLastWrite) {
   // Device A: start, sign in, create the shop; killed right after the shop shows.
   const Run first = device(QStringLiteral("a"), QStringLiteral("first"), QStringLiteral("shown"));
+  printNotes(first);
   ASSERT_TRUE(first.output.contains(QStringLiteral("ROAD:shown"))) << first.output.toStdString();
   EXPECT_EQ(first.status, QProcess::CrashExit) << first.output.toStdString();
 
@@ -400,8 +412,7 @@ TEST_F(MainRoad, TwoDevicesFollowTheRoadAndAKilledDeviceKeepsItsLastWrite) {
   // Device B: signs in and finds the same shop.
   const Run second = device(QStringLiteral("b"), QStringLiteral("second"));
   ASSERT_TRUE(second.done()) << second.output.toStdString();
-  for (const QString& line : second.output.split(QLatin1Char('\n')))
-    if (line.startsWith(QStringLiteral("ROAD:note"))) std::printf("%s\n", qPrintable(line));
+  printNotes(second);
   const Run secondAgain = device(QStringLiteral("b"), QStringLiteral("second-again"));
   ASSERT_TRUE(secondAgain.done()) << secondAgain.output.toStdString();
 
