@@ -5,26 +5,34 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
+#include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
 #include "core/account/token_store.h"
+#include "core/auth/account_switcher.h"
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
 #include "entry/app_runner.h"
+#include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/lock/lock_screen.h"
 #include "features/lock/lock_service.h"
 #include "features/lock/pin_pad.h"
+#include "features/splash/splash_screen.h"
 #include "support/await.h"
 #include "support/fake_backend_client.h"
 #include "support/test_env.h"
@@ -69,6 +77,7 @@ class AccountsEndToEnd : public ::testing::Test {
     AccountStore::resetProcessStore();
     RefreshTokenStore::setCurrent(nullptr);
   }
+  static QCoro::Task<bool> answer(bool v) { co_return v; }
   static QString idA() { return QStringLiteral("aaaaaaaa-1111-4000-8000-000000000001"); }
   static QString idB() { return QStringLiteral("bbbbbbbb-2222-4000-8000-000000000002"); }
 
@@ -82,6 +91,9 @@ class AccountsEndToEnd : public ::testing::Test {
       QApplication::processEvents(QEventLoop::AllEvents, 20);
       NavStack* stack = AppRouter::instance().view();
       if (!stack || !stack->top() || !runner->boot() || runner->boots() <= afterBoot) continue;
+      // A new owner's first download would wait; the user continues.
+      if (auto* splash = qobject_cast<SplashScreen*>(stack->top()); splash && splash->waiting() && continueWaits)
+        splash->continueNow();
       const QString location = AppRouter::instance().currentLocation();
       if (location != QStringLiteral("/splash") && !location.isEmpty()) return location;
     }
@@ -96,6 +108,7 @@ class AccountsEndToEnd : public ::testing::Test {
   }
 
   QWidget window;
+  bool continueWaits = true;
   test::FakeBackendClient* backend = nullptr;
   std::unique_ptr<AppRunner> runner;
 };
@@ -209,6 +222,257 @@ TEST_F(AccountsEndToEnd, AStartThatFailsShowsItsErrorWithARetry) {
   const int boots = runner->boots();
   runner->root()->findChild<QPushButton*>(QStringLiteral("startRetry"))->click();
   EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+}
+
+
+TEST_F(AccountsEndToEnd, AFreshDeviceWaitsForItsFirstDownloadThenLandsHome) {
+  continueWaits = false;
+  signIn("a@shop.pk");
+  start();
+  // The first pull's core tables arrive holding the owner's business: the wait ends.
+  QElapsedTimer t;
+  t.start();
+  SplashScreen* splash = nullptr;
+  while (t.elapsed() < 3000 && !(splash && splash->waiting())) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    NavStack* stack = AppRouter::instance().view();
+    splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
+  }
+  ASSERT_TRUE(splash && splash->waiting());
+  SyncEngine* engine = container().read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  engine->coreReady().set(true);  // nothing of the user's yet: the wait goes on
+  QElapsedTimer w;
+  w.start();
+  while (w.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(splash->waiting());
+  ownBusiness(idA());
+  EXPECT_EQ(landing(0, 1000), QStringLiteral("/"));
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-aaaa"));
+}
+
+TEST_F(AccountsEndToEnd, WithoutNetworkTheFirstDownloadWaitOffersToContinue) {
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  continueWaits = false;
+  signIn("a@shop.pk");
+  start();
+  QElapsedTimer t;
+  t.start();
+  SplashScreen* splash = nullptr;
+  while (t.elapsed() < 3000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    NavStack* stack = AppRouter::instance().view();
+    splash = stack ? qobject_cast<SplashScreen*>(stack->top()) : nullptr;
+    if (splash && splash->noInternet()) break;
+  }
+  ASSERT_TRUE(splash && splash->noInternet());
+  auto* go = splash->findChild<QPushButton*>(QStringLiteral("splashContinue"));
+  ASSERT_TRUE(go);
+  QApplication::processEvents();
+  EXPECT_TRUE(go->isVisible());
+  test::savePng(splash, QStringLiteral("splash_no_internet"));
+  go->click();
+  EXPECT_EQ(landing(0, 1000), QStringLiteral("/create-business"));  // within a round of the wait
+  AccountSwitcher::noNetworkProbe() = {};
+}
+
+TEST_F(AccountsEndToEnd, ASecondFactorIsAskedBeforeAnythingElse) {
+  signIn("a@shop.pk");
+  const MfaEnrollment e = test::await(backend->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("phone")));
+  const QString challenge = test::await(backend->mfaChallenge(e.id));
+  test::await(backend->mfaVerify(e.id, challenge, QStringLiteral("123456")));
+  signIn("a@shop.pk");  // a new session: the factor is enrolled but not verified in it
+  start();
+  EXPECT_EQ(landing(), QStringLiteral("/mfa-verify"));
+}
+
+TEST_F(AccountsEndToEnd, AStartResumesTheLastPlaceOfTheSameUserAndMode) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  container().read(userPrefsProvider).set(QStringLiteral("resume_last_screen"), QStringLiteral("1"));
+  container().read(resumeEnabledProvider).set(true);
+  AppRouter::instance().go(QStringLiteral("/khatas?open=filters"));
+  container().read(homeTabProvider).set(1);
+  EXPECT_EQ(ResumeSession::read(db())->route, QStringLiteral("/khatas"));
+  // A reboot lands at home without resuming.
+  test::await(runner->reboot(std::nullopt));
+  EXPECT_EQ(landing(), QStringLiteral("/"));
+  EXPECT_EQ(AppRouter::instance().locations(), QStringList{QStringLiteral("/")});
+  container().read(homeTabProvider).set(1);
+  AppRouter::instance().go(QStringLiteral("/khatas?open=filters"));
+  // A new start of the program resumes: home, then the place pushed over it.
+  runner.reset();
+  setJustRebooted(false);
+  runner = std::make_unique<AppRunner>([this](QWidget* w) {
+    if (w) window.layout()->addWidget(w);
+  });
+  start();
+  landing();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 1000 && AppRouter::instance().currentLocation() != QStringLiteral("/khatas"))
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(AppRouter::instance().locations(), (QStringList{QStringLiteral("/"), QStringLiteral("/khatas")}));
+  EXPECT_EQ(container().read(homeTabProvider).value(), 1);
+}
+
+TEST_F(AccountsEndToEnd, AFailedRebootShowsItsErrorWithARetry) {
+  signIn("a@shop.pk");
+  start();
+  ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+  // B's database path is taken by a folder: the reboot into it fails.
+  const QString name = AccountStore::loaded()->dbNameFor(idB());
+  QDir().mkpath(AppDb::fileFor(name));
+  const int boots = runner->boots();
+  signIn("b@shop.pk");
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 3000 && !(runner->root() && runner->root()->objectName() == QStringLiteral("startError")))
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(runner->root());
+  EXPECT_EQ(runner->root()->objectName(), QStringLiteral("startError"));
+  QApplication::processEvents();
+  EXPECT_TRUE(runner->root()->isVisible());
+  QDir(AppDb::fileFor(name)).removeRecursively();
+  runner->root()->findChild<QPushButton*>(QStringLiteral("startRetry"))->click();
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(db().dbName(), name);
+}
+
+// Two accounts that both signed in on this device: B first (the first database), then
+// A (its own database), each remembered by the splash with a live token.
+class SwitchingEndToEnd : public AccountsEndToEnd {
+ protected:
+  void SetUp() override {
+    AccountsEndToEnd::SetUp();
+    signIn("b@shop.pk");
+    start();
+    ASSERT_EQ(landing(), QStringLiteral("/create-business"));
+    const int boots = runner->boots();
+    signIn("a@shop.pk");
+    ASSERT_EQ(landing(boots), QStringLiteral("/create-business"));
+    ASSERT_EQ(db().dbName(), QStringLiteral("qirvane_u_aaaaaaaa"));
+  }
+  void TearDown() override {
+    AccountSwitcher::noNetworkProbe() = {};
+    OfflineSwitch::activeUid().reset();
+    OfflineSwitch::activeEmail().reset();
+    AccountSwitcher::switchingOffline() = false;
+    AccountsEndToEnd::TearDown();
+  }
+  static QCoro::Task<bool> answer(bool v) { co_return v; }
+  void choose(const QString& choice) {
+    test::await(actOnSwitchChoice(QPointer<QWidget>(runner->root()), QPointer<ProviderContainer>(&container()), choice));
+  }
+  QStringList savedIds() {
+    QStringList out;
+    for (const QJsonObject& o : AccountStore::loaded()->accounts()) out << o.value(QStringLiteral("userId")).toString();
+    return out;
+  }
+  void settle(int ms = 300) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+};
+
+TEST_F(SwitchingEndToEnd, ASavedAccountIsOneTapAwayAndLeavesNothingOfTheOld) {
+  ASSERT_EQ(savedIds(), (QStringList{idB(), idA()}));
+  container().read(probeProvider);
+  QPointer<ProviderContainer> oldContainer = &container();
+  QPointer<ChangeBus> oldBus = &db().changes();
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(runner->boots(), boots + 1);  // the switch and the sign-in it announced made one reboot
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_TRUE(oldContainer.isNull());
+  EXPECT_TRUE(oldBus.isNull());
+  EXPECT_TRUE(g_probeWatch.expired());
+  // And back: A kept a fresh token when it was left.
+  const int again = runner->boots();
+  choose(QStringLiteral("account:") + idA());
+  EXPECT_EQ(landing(again), QStringLiteral("/create-business"));
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane_u_aaaaaaaa"));
+}
+
+TEST_F(SwitchingEndToEnd, WithoutNetworkTheSwitchEntersTheAccountOfflineAndRestoresLater) {
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(runner->boots(), boots + 1);  // the offline switch's sign-out made no second reboot
+  EXPECT_FALSE(backend->currentSession());
+  EXPECT_EQ(currentUserId(), idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_EQ(AccountStore::loaded()->offlineUid(), idB());
+
+  // The network is back: the session returns and the screens stay.
+  QPointer<ProviderContainer> current = &container();
+  EXPECT_TRUE(test::await(OfflineSwitch::tryRestore(backend)));
+  settle();
+  EXPECT_EQ(runner->boots(), boots + 1);
+  EXPECT_EQ(current.data(), &container());
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_FALSE(AccountStore::loaded()->offlineUid());
+}
+
+TEST_F(SwitchingEndToEnd, ADeadTokenDropsTheAccountAndNoNetworkWithoutItsDatabaseChangesNothing) {
+  test::await(RefreshTokenStore::current().write(idB(), QStringLiteral("spent-long-ago")));
+  const int boots = runner->boots();
+  choose(QStringLiteral("account:") + idB());
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/login"));
+  EXPECT_EQ(savedIds(), QStringList{idA()});
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+
+  // A saved account whose database is not on this device cannot be entered offline.
+  QList<QJsonObject> list = AccountStore::loaded()->accounts();
+  list.append(QJsonObject{{QStringLiteral("userId"), QStringLiteral("cccccccc-3333")},
+                          {QStringLiteral("email"), QStringLiteral("c@shop.pk")},
+                          {QStringLiteral("label"), QStringLiteral("C")}});
+  AccountStore::loaded()->setAccounts(list);
+  test::await(RefreshTokenStore::current().write(QStringLiteral("cccccccc-3333"), QStringLiteral("t")));
+  AccountSwitcher::noNetworkProbe() = [] { return answer(true); };
+  choose(QStringLiteral("account:cccccccc-3333"));
+  settle();
+  EXPECT_EQ(runner->boots(), boots);
+  EXPECT_EQ(backend->currentSession()->user.id, idA());
+  EXPECT_FALSE(AccountStore::loaded()->offlineUid());
+}
+
+TEST_F(SwitchingEndToEnd, SignOutHandsTheSessionToAnotherSavedAccount) {
+  const int boots = runner->boots();
+  signOutCurrentAccount(runner->root(), container());
+  EXPECT_EQ(landing(boots), QStringLiteral("/create-business"));
+  EXPECT_EQ(backend->currentSession()->user.id, idB());
+  EXPECT_EQ(db().dbName(), QStringLiteral("qirvane"));
+  EXPECT_EQ(savedIds(), QStringList{idB()});
+  EXPECT_FALSE(AccountStore::loaded()->fileOf(idA()));  // nothing unsent: A's file went
+  EXPECT_FALSE(QFile::exists(AppDb::fileFor(QStringLiteral("qirvane_u_aaaaaaaa"))));
+}
+
+TEST_F(AccountsEndToEnd, OwnerModeNeverKeepsAnEmployersBusiness) {
+  signIn("a@shop.pk");
+  start();
+  ownBusiness(idA());
+  db().connection().exec(QStringLiteral(
+      "INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz-emp', 'Boss', 'someone-else', 5, 5);"
+      "INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES "
+      "('m1', 'biz-emp', '") + idA() + QStringLiteral("', 'employee', 5, 5);"));
+  test::await(runner->reboot(std::nullopt));
+  ASSERT_EQ(landing(), QStringLiteral("/"));
+  EXPECT_EQ(availableModes(container()), (QStringList{appmode::kShopkeeper, appmode::kEmployee}));
+  QPointer<QWidget> root = runner->root();
+  test::await(enterMode(root, &container(), appmode::kEmployee));
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-emp"));
+  test::await(enterMode(root, &container(), appmode::kShopkeeper));
+  EXPECT_EQ(container().read(appModeProvider).value(), appmode::kShopkeeper);
+  EXPECT_EQ(container().read(activeBusinessIdProvider).value(), QStringLiteral("biz-aaaa"));
 }
 
 }  // namespace

@@ -76,6 +76,23 @@ TEST_F(WireTest, PasswordSignInAndRefreshSpeakTheAuthEndpoints) {
   EXPECT_EQ(client->latestAuthState().event, AuthEvent::signedOut);
 }
 
+TEST_F(WireTest, ASavedRefreshTokenReplacesTheSessionOnlyWhenAccepted) {
+  signIn();
+  server.reply(400, R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})");
+  const BackendError e = failure(client->setSessionFromRefreshToken(QStringLiteral("saved-9")));
+  EXPECT_EQ(server.last().target, "/auth/v1/token?grant_type=refresh_token");
+  EXPECT_EQ(server.last().body, R"({"refresh_token":"saved-9"})");
+  EXPECT_EQ(e.code(), QStringLiteral("refresh_token_not_found"));
+  ASSERT_TRUE(client->currentSession());  // the current session stays
+  EXPECT_EQ(client->currentSession()->refreshToken, QStringLiteral("r1"));
+
+  server.reply(200, QByteArray(kSession).replace("\"u1\"", "\"u2\"").replace("\"r1\"", "\"r7\""));
+  await(client->setSessionFromRefreshToken(QStringLiteral("saved-9")));
+  EXPECT_EQ(client->currentSession()->user.id, QStringLiteral("u2"));
+  EXPECT_EQ(client->currentSession()->refreshToken, QStringLiteral("r7"));
+  EXPECT_EQ(client->latestAuthState().event, AuthEvent::signedIn);
+}
+
 TEST_F(WireTest, TableReadsWriteTheRestQuerySyntax) {
   signIn();
   server.reply(200, R"([{"id":"a"}])");

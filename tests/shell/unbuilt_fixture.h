@@ -179,7 +179,6 @@ inline const char* const kUnbuiltScreens[] = {
     "NotificationPrefsScreen",
     "DangerZoneScreen",
     "PersonalProfileScreen",
-    "BusinessProfileScreen",
     "DocumentSettingsScreen",
     "StampMakerScreen",
     "ImportScreen",
@@ -199,6 +198,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
+inline const int kUnbuiltHomeTabs[] = {1, 3, 4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
@@ -206,8 +206,8 @@ inline const char* const kUnbuiltScreens[] = {
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "signOutCurrentAccount", "showCommandPalette", "showBusinessSwitcher",
-    "showModeSwitchSheet", "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
+    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
+    "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };
 

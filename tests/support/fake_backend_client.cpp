@@ -61,6 +61,7 @@ void FakeBackendClient::restoreSession(const BackendSession& session) {
 }
 
 QCoro::Task<> FakeBackendClient::settle(CallOptions options) {
+  QPointer<FakeBackendClient> self(this);
   ++requests_;
   lastHeaders_ = options.headers;
   options.cancel.throwIfCancelled();
@@ -79,6 +80,8 @@ QCoro::Task<> FakeBackendClient::settle(CallOptions options) {
   const int reason = co_await woken;
   if (delayId) timers.cancel(delayId);
   timers.cancel(limitId);
+  // A request still in flight when its fake went away (the end of a test) ends here.
+  if (!self) throw AppError::withCode(QStringLiteral("cancelled"));
   if (reason == 1) throw AppError::withCode(QStringLiteral("timeout"));
   if (reason == 2) throw AppError::withCode(QStringLiteral("cancelled"));
   if (!failNext_.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -13,6 +14,8 @@
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
+#include "core/auth/account_switcher.h"
 #include "core/auth/session_guard.h"
 #include "core/backend/backend_client.h"
 #include "core/boot/app_boot.h"
@@ -45,7 +48,13 @@ AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
       again_ = true;  // one more round once this one is up
       return;
     }
-    spawn(reboot(std::nullopt), this, QStringLiteral("reboot"));
+    // Requests of the same moment (a switch and the sign-in it announces) make one reboot.
+    if (scheduled_) return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+      scheduled_ = false;
+      spawn(reboot(std::nullopt), this, QStringLiteral("reboot"));
+    });
   });
 }
 
@@ -122,6 +131,21 @@ void AppRunner::showRoot() {
   root_ = root;
   if (setContent_) setContent_(root);
   followAuth();
+  // The place recorder: every move of the router and of the home tab, while resuming
+  // is on and a session user is known.
+  connect(&AppRouter::instance(), &AppRouter::locationChanged, root, [this] { recordPlace(); });
+  c.listen(homeTabProvider, root, [this](HomeTabNotifier&) { recordPlace(); });
+}
+
+void AppRunner::recordPlace() {
+  if (!boot_ || !root_) return;
+  ProviderContainer& c = boot_->container();
+  if (!c.read(resumeEnabledProvider).value()) return;
+  const auto user = AccountSwitcher::sessionUserId(backendClient());
+  if (!user) return;
+  const QString location = withoutOneShotParams(AppRouter::instance().currentLocation());
+  ResumeSession::save(boot_->db(), c.read(appModeProvider).value().value_or(appmode::kShopkeeper), location,
+                      c.read(homeTabProvider).value(), *user);
 }
 
 void AppRunner::followAuth() {
@@ -137,8 +161,14 @@ void AppRunner::followAuth() {
       return;
     }
     if (state.event == AuthEvent::signedOut) {
+      // An offline switch signs out on its way; the switch reboots by itself.
+      if (std::exchange(AccountSwitcher::switchingOffline(), false)) return;
       // Signed out here or from elsewhere: the next start has no session.
       requestAppReboot();
+    } else if (state.event == AuthEvent::signedIn && state.session &&
+               OfflineSwitch::consumeExpectedRestore(state.session->user.id)) {
+      // The offline account came back online: the screens stay.
+      return;
     } else if (state.event == AuthEvent::signedIn && state.session && state.session->user.id != startUser) {
       // Another account: every service is rebuilt over its own database.
       requestAppReboot();
@@ -175,15 +205,25 @@ QCoro::Task<> AppRunner::reboot(std::optional<QString> purgeUid) {
   QPointer<AppRunner> self(this);
   takeDown();
   forgetLastKnownUserId();
-  std::unique_ptr<AppBoot> old = std::move(boot_);
-  auto disposing = AppBoot::disposeRest(std::move(old));
-  co_await disposing;
-  if (!self) co_return;
-  // The old database is closed: a signed-out account's files can go.
-  if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
-    auto loading = AccountStore::load();
-    AccountStore* roster = co_await loading;
-    roster->purgeAccountFile(*purge);
+  try {
+    std::unique_ptr<AppBoot> old = std::move(boot_);
+    auto disposing = AppBoot::disposeRest(std::move(old));
+    co_await disposing;
+    if (!self) co_return;
+    // The old database is closed: a signed-out account's files can go.
+    if (const std::optional<QString> purge = std::exchange(pendingPurge_, std::nullopt)) {
+      auto loading = AccountStore::load();
+      AccountStore* roster = co_await loading;
+      roster->purgeAccountFile(*purge);
+    }
+  } catch (const std::exception& e) {
+    // The window never stays blank: the error shows with its retry.
+    logLine("[boot] ", QStringLiteral("reboot failed: ") + QString::fromUtf8(e.what()));
+    if (!self) co_return;
+    busy_ = false;
+    showError(QString::fromUtf8(e.what()));
+    emit started();
+    co_return;
   }
   setJustRebooted(true);
   busy_ = false;

@@ -50,6 +50,7 @@ class AppRunner : public QObject {
   void showError(const QString& detail);
   void takeDown();
   void followAuth();
+  void recordPlace();
 
   std::function<void(QWidget*)> setContent_;
   std::vector<Override> overrides_;
@@ -60,6 +61,7 @@ class AppRunner : public QObject {
   std::optional<QString> pendingPurge_;
   bool busy_ = false;
   bool again_ = false;
+  bool scheduled_ = false;
   int boots_ = 0;
 };
 

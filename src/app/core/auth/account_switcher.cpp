@@ -2,12 +2,18 @@
 
 #include <QJsonObject>
 
+#include <chrono>
+
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/token_store.h"
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/platform/facades.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
 
 namespace qirvane {
 
@@ -87,6 +93,98 @@ QCoro::Task<> AccountSwitcher::removeCurrent() {
   co_await removing;
 }
 
+std::optional<QString> AccountSwitcher::sessionUserId(BackendClient* client) {
+  const auto session = client ? client->currentSession() : std::nullopt;
+  if (!session || session->user.id.isEmpty()) return std::nullopt;
+  return session->user.id;
+}
+
+bool& AccountSwitcher::switchingOffline() {
+  static bool v = false;
+  return v;
+}
+
+std::function<QCoro::Task<bool>()>& AccountSwitcher::noNetworkProbe() {
+  static std::function<QCoro::Task<bool>()> probe;
+  return probe;
+}
+
+QCoro::Task<bool> AccountSwitcher::noNetwork() {
+  if (noNetworkProbe()) {
+    auto probing = noNetworkProbe()();
+    const bool none = co_await probing;
+    co_return none;
+  }
+  try {
+    auto checking = withTimeLimit<bool>(std::chrono::milliseconds(2000), [](CancelToken) { return Connectivity().isReachable(); });
+    const bool reachable = co_await checking;
+    co_return !reachable;
+  } catch (const std::exception&) {
+    co_return false;  // in doubt the switch is tried
+  }
+}
+
+QCoro::Task<SwitchResult> AccountSwitcher::switchTo(SavedAccount account) {
+  if (sessionUserId(client_) == account.userId) co_return SwitchResult::ok;
+  auto probing = noNetwork();
+  const bool none = co_await probing;
+  if (none || !client_) co_return SwitchResult::offline;
+  auto remembering = rememberCurrent();
+  co_await remembering;
+  try {
+    auto setting = client_->setSessionFromRefreshToken(account.rt, CallOptions::limit(std::chrono::milliseconds(20000)));
+    co_await setting;
+  } catch (const std::exception& e) {
+    co_return isDeadToken(e) ? SwitchResult::expired : SwitchResult::offline;
+  }
+  co_return SwitchResult::ok;
+}
+
+QCoro::Task<bool> AccountSwitcher::signOutCurrentAndSwitch() {
+  const std::optional<QString> previous = sessionUserId(client_);
+  auto reading = all();
+  const QList<SavedAccount> list = co_await reading;
+  const SavedAccount* next = nullptr;
+  for (const SavedAccount& a : list) {
+    if (a.userId != previous.value_or(QString())) {
+      next = &a;
+      break;
+    }
+  }
+  if (!next || !client_) co_return false;
+  try {
+    auto setting = client_->setSessionFromRefreshToken(next->rt, CallOptions::limit(std::chrono::milliseconds(20000)));
+    co_await setting;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+  if (previous) {
+    auto removing = remove(*previous);
+    co_await removing;
+  }
+  co_return true;
+}
+
+QCoro::Task<> AccountSwitcher::beginOfflineSwitch(SavedAccount account) {
+  if (!AccountStore::loaded()) co_return;
+  auto remembering = rememberCurrent();
+  co_await remembering;
+  switchingOffline() = true;
+  if (client_ && client_->currentSession()) {
+    try {
+      auto out = client_->signOut(CallOptions::limit(std::chrono::milliseconds(3000)));
+      co_await out;
+    } catch (const std::exception&) {
+      // The switch goes on without the backend.
+    }
+  } else {
+    switchingOffline() = false;  // no sign-out will be announced
+  }
+  forgetLastKnownUserId();
+  OfflineSwitch::begin(account.userId, account.email);
+  setLastKnownUserId(account.userId);
+}
+
 QString AccountSwitcher::label(const QString& email, const QString& fullName) {
   if (!fullName.trimmed().isEmpty()) return fullName.trimmed();
   const LoginKind kind = loginKindOf(email);
@@ -143,6 +241,42 @@ void OfflineSwitch::end() {
   activeUid().reset();
   activeEmail().reset();
   if (AccountStore* roster = AccountStore::loaded()) roster->setOffline(std::nullopt, std::nullopt);
+}
+
+QCoro::Task<bool> OfflineSwitch::tryRestore(BackendClient* client) {
+  if (!activeUid()) co_return false;
+  if (client && client->currentSession()) {
+    if (AccountStore::loaded()) end();
+    co_return true;
+  }
+  AccountStore* roster = AccountStore::loaded();
+  if (!roster || !client) co_return false;
+  const QString uid = *activeUid();
+  bool listed = false;
+  for (const QJsonObject& o : roster->accounts()) {
+    if (o.value(QStringLiteral("userId")).toString() == uid) {
+      listed = true;
+      break;
+    }
+  }
+  if (!listed) co_return false;
+  auto reading = RefreshTokenStore::current().read(uid);
+  const QString token = co_await reading;
+  if (token.isEmpty()) co_return false;
+  expectedRestoreUid() = uid;
+  try {
+    auto setting = client->setSessionFromRefreshToken(token, CallOptions::limit(std::chrono::milliseconds(15000)));
+    const BackendSession session = co_await setting;
+    if (!session.refreshToken.isEmpty()) {
+      auto writing = RefreshTokenStore::current().write(uid, session.refreshToken);
+      co_await writing;
+    }
+    end();
+  } catch (const std::exception&) {
+    expectedRestoreUid().reset();
+    co_return false;
+  }
+  co_return true;
 }
 
 bool OfflineSwitch::consumeExpectedRestore(const QString& userId) {

@@ -1,6 +1,5 @@
 #include "features/account/sign_out.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -12,12 +11,17 @@
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
 #include "core/util/async.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
 
 namespace qirvane {
 
@@ -25,20 +29,60 @@ namespace {
 qint64 outboxRows(AppDb& db) {
   return query::scalar<qint64>(db.connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
 }
+qint64 pendingActions(AppDb& db) {
+  return query::scalar<qint64>(db.connection(),
+                               QStringLiteral("SELECT COUNT(DISTINCT COALESCE(op_group, CAST(seq AS TEXT))) FROM outbox"));
+}
 
-QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container) {
-  if (!container) co_return;
-  AppDb& db = container->read(dbProvider);
-  if (outboxRows(db) == 0) {
+// Pushes what it can (10 s, failures ignored); with an empty outbox afterwards the
+// per-user state of this database goes.
+QCoro::Task<bool> pushAndClear(QPointer<ProviderContainer> container) {
+  if (!container) co_return false;
+  if (SyncEngine* engine = container->read(syncEngineProvider).engine.get()) {
+    try {
+      auto pushing = withTimeLimit<SyncReport>(std::chrono::milliseconds(10000),
+                                               [engine](CancelToken) { return engine->pushNow(); });
+      co_await pushing;
+    } catch (const std::exception&) {
+    }
+  }
+  if (!container) co_return false;
+  if (outboxRows(container->read(dbProvider)) == 0) {
     container->read(activeBusinessIdProvider).clear();
     container->read(appModeProvider).clear();
   }
-  std::optional<QString> purge;
+  co_return true;
+}
+}  // namespace
+
+QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container, bool skipPendingWarn) {
+  if (!context || !container) co_return;
+  const Strings& s = currentStrings();
+  if (!skipPendingWarn) {
+    const qint64 n = pendingActions(container->read(dbProvider));
+    if (n > 0) {
+      QString message = s[Txt::signOutPendingWarn];
+      message.replace(QStringLiteral("{n}"), QString::number(n));
+      auto asking = confirmDialog(context, message, s[Txt::signOut], s[Txt::signOut]);
+      const bool yes = co_await asking;
+      if (!yes) co_return;
+    }
+  }
+  if (!context || !container) co_return;
+  try {
+    std::function<QCoro::Task<bool>()> work = [container] { return pushAndClear(container); };
+    auto running = runWithProgress<bool>(context, work, s[Txt::signOut], false, QStringList{});
+    co_await running;
+  } catch (const std::exception&) {
+    // A sign-out always completes.
+  }
+  if (!context || !container) co_return;
   BackendClient* client = backendClient();
   const auto session = client ? client->currentSession() : std::nullopt;
   auto loading = AccountStore::load();
   AccountStore* roster = co_await loading;
   if (!context || !container) co_return;
+  std::optional<QString> purge;
   if (outboxRows(container->read(dbProvider)) == 0) {
     if (session && !session->user.id.isEmpty()) {
       purge = session->user.id;
@@ -47,25 +91,41 @@ QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> 
     }
   }
   OfflineSwitch::end();
-  if (client && session) {
+  AccountSwitcher switcher(container->read(dbProvider), client);
+  bool switched = false;
+  try {
+    auto moving = switcher.signOutCurrentAndSwitch();
+    switched = co_await moving;
+  } catch (const std::exception&) {
+    switched = false;
+  }
+  if (!switched) {
     try {
-      auto out = client->signOut(CallOptions::limit(std::chrono::milliseconds(3000)));
-      co_await out;
+      auto removing = switcher.removeCurrent();
+      co_await removing;
     } catch (const std::exception&) {
-      // A sign-out always completes here; the server session ends on its own.
+    }
+    if (client && client->currentSession()) {
+      try {
+        auto out = client->signOut(CallOptions::limit(std::chrono::milliseconds(3000)));
+        co_await out;
+      } catch (const std::exception&) {
+        // The server session ends on its own.
+      }
     }
   }
   forgetLastKnownUserId();
+  // Every start opens the splash, which lands on sign-in when nobody is signed in.
   if (hasAppRebootHook()) {
     requestAppReboot(purge);
   } else {
-    AppRouter::instance().go(QStringLiteral("/login"));
+    AppRouter::instance().go(switched ? QStringLiteral("/splash") : QStringLiteral("/login"));
   }
 }
-}  // namespace
 
-void signOutCurrentAccount(QWidget* context, ProviderContainer& container) {
-  spawn(runSignOut(QPointer<QWidget>(context), QPointer<ProviderContainer>(&container)), context, QStringLiteral("sign out"));
+void signOutCurrentAccount(QWidget* context, ProviderContainer& container, bool skipPendingWarn) {
+  spawn(runSignOut(QPointer<QWidget>(context), QPointer<ProviderContainer>(&container), skipPendingWarn), context,
+        QStringLiteral("sign out"));
 }
 
 }  // namespace qirvane

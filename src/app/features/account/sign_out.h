@@ -1,13 +1,19 @@
 #pragma once
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
 class QWidget;
 
 namespace qirvane {
 
 class ProviderContainer;
 
-// Signs the current account out: with nothing left to upload, the per-user state goes
-// and the account's database file is purged by the reboot; with unsent changes the
-// file stays for the next sign-in. Then the app reboots and the splash decides.
-void signOutCurrentAccount(QWidget* context, ProviderContainer& container);
+// Signs the current account out. Unless the caller settled it already, pending changes
+// are confirmed first. What can go up is pushed; with nothing left to upload the
+// per-user state goes and the account's database file is purged by the reboot, with
+// unsent changes the file stays for the next sign-in. When another saved account can
+// take the session it does (the reboot lands in it); otherwise the session ends.
+void signOutCurrentAccount(QWidget* context, ProviderContainer& container, bool skipPendingWarn = false);
+QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> container, bool skipPendingWarn);
 
 }  // namespace qirvane

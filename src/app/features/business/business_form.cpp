@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFrame>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -203,7 +204,7 @@ void BusinessFormFields::addPhone(const QString& text) {
   auto* f = new AutoFormField(phoneBox_);
   f->setObjectName(QStringLiteral("bizPhone%1").arg(phones_.size() + 1));
   f->setText(text);
-  const bool first = phones_.isEmpty();
+  const bool first = phones_.isEmpty() && !profile_;
   f->setFieldValidator([first](const QString& t) {
     if (first && t.trimmed().isEmpty()) return QStringLiteral("Required");
     return bizform::phoneError(t);
@@ -230,10 +231,16 @@ void BusinessFormFields::layoutPhones() {
     return false;
   };
   while (QLayoutItem* item = phoneLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && !isPhone(w)) w->deleteLater();
+    if (QWidget* w = item->widget(); w && !isPhone(w)) {
+      w->hide();
+      w->deleteLater();
+    }
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget(); w && !isPhone(w)) w->deleteLater();
+        if (QWidget* w = inner->widget(); w && !isPhone(w)) {
+          w->hide();
+          w->deleteLater();
+        }
         delete inner;
       }
     }
@@ -294,5 +301,76 @@ BusinessValues BusinessFormFields::values() const {
 }
 
 AutoFormField* BusinessFormFields::field(const QString& name) const { return findChild<AutoFormField*>(name); }
+
+void BusinessFormFields::useProfileLayout() {
+  if (profile_) return;
+  profile_ = true;
+  address_->setFieldValidator({});
+  whatsapp_->setFieldValidator([](const QString& t) { return bizform::phoneError(t); });
+  for (AutoFormField* f : phones_) f->setFieldValidator([](const QString& t) { return bizform::phoneError(t); });
+  currency_->hide();
+  // Take the rows out of the column (the widgets stay) and group them in cards.
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    if (QLayout* l = item->layout()) {
+      while (QLayoutItem* inner = l->takeAt(0)) delete inner;
+    }
+    delete item;
+  }
+  auto section = [this](const QString& key, const QString& title, const QList<QWidget*>& rows) {
+    auto* card = new QFrame(this);
+    card->setObjectName(key);
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 14px; border: 1px solid %2; background: %3; }")
+                            .arg(key, sky().line.name(), sky().card.name()));
+    auto* l = new QVBoxLayout(card);
+    l->setContentsMargins(14, 12, 14, 14);
+    l->setSpacing(6);
+    auto* heading = new QLabel(title.toUpper(), card);
+    QFont f = heading->font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Bold);
+    heading->setFont(f);
+    QPalette p = heading->palette();
+    p.setColor(QPalette::WindowText, sky().muted);
+    heading->setPalette(p);
+    heading->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    l->addWidget(heading);
+    for (QWidget* w : rows) {
+      w->setParent(card);
+      l->addWidget(w);
+      if (auto* field = qobject_cast<AutoFormField*>(w); field && errors_.contains(field)) {
+        QLabel* error = errors_.value(field);
+        error->setParent(card);
+        l->addWidget(error);
+        error->setVisible(!error->text().isEmpty());
+      }
+      w->show();
+    }
+    column_->addWidget(card);
+  };
+  section(QStringLiteral("bizSectionBasics"), QStringLiteral("Basics"), {name_, type_});
+  section(QStringLiteral("bizSectionContact"), QStringLiteral("Contact"), {whatsapp_, phoneBox_, email_});
+  section(QStringLiteral("bizSectionAddress"), QStringLiteral("Address"), {address_});
+  section(QStringLiteral("bizSectionTax"), QStringLiteral("Tax"), {tax_});
+}
+
+void BusinessFormFields::fill(const BusinessValues& v) {
+  name_->setText(v.name);
+  type_->setText(v.type.value_or(QString()));
+  email_->setText(v.email.value_or(QString()));
+  whatsapp_->setText(v.whatsapp.value_or(QString()));
+  address_->setText(v.address.value_or(QString()));
+  tax_->setText(v.taxNumber.value_or(QString()));
+  const int at = currency_->findData(v.currency);
+  if (at >= 0) currency_->setCurrentIndex(at);
+  if (!v.phones.isEmpty()) {
+    for (AutoFormField* f : phones_) {
+      f->hide();
+      f->deleteLater();
+    }
+    phones_.clear();
+    for (const QString& p : v.phones) addPhone(p);
+  }
+}
 
 }  // namespace qirvane

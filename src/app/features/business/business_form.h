@@ -69,6 +69,12 @@ class BusinessFormFields : public QWidget {
   void removePhone(int index);
   int phoneCount() const { return int(phones_.size()); }
   AutoFormField* field(const QString& name) const;
+  // The profile form: only the name is required, WhatsApp and every phone are
+  // optional (checked when not blank), no currency control; the fields are grouped in
+  // the section cards "Basics", "Contact", "Address" and "Tax".
+  void useProfileLayout();
+  // Loads a business; an empty phone list leaves the phone rows as they are.
+  void fill(const BusinessValues& values);
   QComboBox* currencyBox() const { return currency_; }
 
  private:
@@ -88,6 +94,7 @@ class BusinessFormFields : public QWidget {
   AutoFormField* tax_;
   QMap<QWidget*, QLabel*> errors_;
   bool live_ = false;
+  bool profile_ = false;
   QString emailLabel_, nameLabel_, typeLabel_;
 };
 

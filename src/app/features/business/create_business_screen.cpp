@@ -18,6 +18,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/account/sign_out.h"
 #include "features/business/business_form.h"
+#include "features/business/business_profile_screen.h"
 
 namespace qirvane {
 
@@ -119,6 +120,7 @@ void registerBusinessScreens(ProviderContainer& container) {
                  [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new CreateBusinessScreen(c, match.args.flag(QStringLiteral("firstBusiness")), parent);
                  });
+  registerBusinessProfileScreen(container);
 }
 
 }  // namespace qirvane

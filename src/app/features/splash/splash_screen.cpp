@@ -4,11 +4,17 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
 #include "core/account/app_reboot.h"
+#include "core/account/resume_session.h"
 #include "core/auth/account_switcher.h"
 #include "core/auth/auth_service.h"
 #include "core/backend/backend_client.h"
@@ -20,9 +26,12 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/business/create_business_screen.h"
 #include "features/lock/lock_service.h"
@@ -45,11 +54,100 @@ QCoro::Task<> purgeTrashOncePerDay(QPointer<ProviderContainer> container) {
   } catch (const std::exception&) {
   }
 }
+
+bool holdsSomething(const SplashFacts& f) {
+  return !f.owned.isEmpty() || !f.customer.isEmpty() || f.guarantees || !f.employee.isEmpty();
+}
+
+QCoro::Task<> syncQuietly(QPointer<SyncEngine> engine) {
+  if (!engine) co_return;
+  try {
+    auto run = engine->syncNow();
+    co_await run;
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 // The decision, run once per visit. It checks the screen after every wait and stops
 // quietly once it is gone.
 struct SplashDecider {
+  // Sets the no-internet or the server-unreachable flag; never fails.
+  static QCoro::Task<> probeNetwork(QPointer<SplashScreen> screen) {
+    auto probing = AccountSwitcher::noNetwork();
+    const bool none = co_await probing;
+    if (!screen) co_return;
+    if (none) {
+      screen->state_.noInternet = true;
+      screen->scheduleRender();
+      co_return;
+    }
+    BackendClient* client = backendClient();
+    bool failed = !client;
+    if (client) {
+      try {
+        TableQuery q;
+        q.table = QStringLiteral("app_config");
+        q.columns = QStringLiteral("key");
+        q.limit = 1;
+        auto reading = client->select(q, CallOptions::limit(std::chrono::milliseconds(2500)));
+        co_await reading;
+      } catch (const std::exception&) {
+        failed = true;
+      }
+    }
+    if (screen && failed) {
+      screen->state_.serverUnreachable = true;
+      screen->scheduleRender();
+    }
+  }
+
+  // Waits (45 s at most, or until continue) for the first pull to bring something of
+  // the user's; answers the latest facts.
+  static QCoro::Task<SplashFacts> waitForFirstDownload(QPointer<SplashScreen> screen, SplashFacts facts, QString user) {
+    if (!screen || !screen->container_) co_return facts;
+    ProviderContainer& c = *screen->container_;
+    const AppStrings& s = c.read(stringsProvider);
+    screen->tick(0.45, s[Txt::downloadingData]);
+    spawn(probeNetwork(screen), screen, QStringLiteral("splash network probe"));
+    QPointer<SyncEngine> engine = c.read(syncEngineProvider).engine.get();
+    if (!engine) co_return facts;
+    spawn(syncQuietly(engine), screen, QStringLiteral("first download"));
+    screen->state_.waiting = true;
+    screen->scheduleRender();
+    const LoginKind login = facts.login;
+    bool reread = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 waited = 0;
+    while (clock.elapsed() < kFirstDownloadMs && !screen->state_.continued) {
+      if (!engine) break;
+      if (const auto p = engine->progress().value(); p && p->total > 0)
+        screen->tick(std::clamp(0.45 + 0.5 * double(p->done) / double(p->total), 0.45, 0.95));
+      if (engine->coreReady().value()) {
+        facts = readUserFacts(c.read(dbProvider), user, login);
+        reread = true;
+        if (holdsSomething(facts)) break;
+      }
+      if (waited >= kSlowAfterMs && !screen->state_.noInternet && !screen->state_.serverUnreachable && !screen->state_.slow) {
+        screen->state_.slow = true;
+        screen->scheduleRender();
+      }
+      auto pause = QCoro::sleepFor(std::chrono::milliseconds(100));
+      co_await pause;
+      if (!screen || !screen->container_) co_return facts;
+      waited += 100;
+    }
+    screen->state_.waiting = false;
+    screen->scheduleRender();
+    if (!reread) facts = readUserFacts(screen->container_->read(dbProvider), user, login);
+    co_return facts;
+  }
+
+  static constexpr qint64 kFirstDownloadMs = 45000;
+  static constexpr qint64 kSlowAfterMs = 8000;
+
   static QCoro::Task<> run(QPointer<SplashScreen> screen) {
     if (!screen || !screen->container_) co_return;
     ProviderContainer& c = *screen->container_;
@@ -126,8 +224,20 @@ struct SplashDecider {
     } else if (roster->offlineUid() == *user) {
       email = roster->offlineEmail().value_or(QString());
     }
-    const SplashFacts facts = readUserFacts(db, *user, loginKindOf(email));
+    SplashFacts facts = readUserFacts(db, *user, loginKindOf(email));
+    screen->tick(0.45);
+    if (needsFirstDownload(facts)) {
+      auto waiting = waitForFirstDownload(screen, facts, *user);
+      facts = co_await waiting;
+      if (!screen) co_return;
+    }
     screen->tick(1.0);
+    {
+      AppConfigRepo config(backendClient());
+      auto refreshing = config.refresh();
+      co_await refreshing;
+      if (!screen) co_return;
+    }
     std::optional<QString> wanted = c.read(activeBusinessIdProvider).value();
     if (!wanted) wanted = db.getSetting(QStringLiteral("active_business_id"));
     if (!wanted) wanted = db.getSetting(ActiveBusinessNotifier::lastKeyFor(*user));
@@ -144,8 +254,39 @@ struct SplashDecider {
     }
     if (landing.mode) c.read(appModeProvider).set(*landing.mode);
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
-    takeJustRebooted();
+    goHomeOrResume(screen, landing.mode.value_or(appmode::kShopkeeper));
+  }
+
+  // Lands on the home route and, when resuming is on and this is not a reboot, pushes
+  // the last place of this user and mode over it one turn later.
+  static void goHomeOrResume(QPointer<SplashScreen> screen, const QString& mode) {
+    if (!screen || !screen->container_) return;
+    ProviderContainer& c = *screen->container_;
+    std::optional<QString> target;
+    try {
+      AppDb& db = c.read(dbProvider);
+      const bool enabled = resumeRecorderArmed(c.read(userPrefsProvider).get(QStringLiteral("resume_last_screen")));
+      c.read(resumeEnabledProvider).set(enabled);
+      const bool rebooted = takeJustRebooted();
+      if (enabled && !rebooted) {
+        const auto place = ResumeSession::read(db);
+        const auto sessionUser = AccountSwitcher::sessionUserId(backendClient());
+        if (place && place->usableFor(mode, sessionUser) && AppRouter::instance().resolve(place->route)) {
+          target = place->route;
+          QuickViewResume::loadPending(db, mode, sessionUser);
+          c.read(homeTabProvider).set(place->tab >= 0 && place->tab <= 4 ? place->tab : 0);
+        }
+      }
+    } catch (const std::exception&) {
+      target.reset();
+    }
+    if (!target) QuickViewResume::pending().reset();
     screen->goTo(QStringLiteral("/"));
+    if (target && *target != QStringLiteral("/")) {
+      screen->resumedTo_ = *target;
+      const QString route = *target;
+      QTimer::singleShot(0, &AppRouter::instance(), [route] { AppRouter::instance().pushLocation(route); });
+    }
   }
 };
 
@@ -178,6 +319,17 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent) : Scre
   sl->addWidget(signOut_, 0, Qt::AlignHCenter);
   sl->addWidget(create_, 0, Qt::AlignHCenter);
   stuckBox_->setMaximumWidth(420);
+  waitBox_ = new QWidget(this);
+  waitText_ = new AutoText(waitBox_);
+  continue_ = new QPushButton(waitBox_);
+  continue_->setObjectName(QStringLiteral("splashContinue"));
+  auto* wl = new QVBoxLayout(waitBox_);
+  wl->setSpacing(10);
+  wl->addWidget(waitText_);
+  wl->addWidget(continue_, 0, Qt::AlignHCenter);
+  waitBox_->setFixedWidth(420);
+  continue_->setMinimumWidth(180);
+  connect(continue_, &QPushButton::clicked, this, &SplashScreen::continueNow);
   connect(retry_, &QPushButton::clicked, this, &SplashScreen::retryDecide);
   connect(signOut_, &QPushButton::clicked, this, [this] {
     if (container_) signOutCurrentAccount(this, *container_);
@@ -191,6 +343,7 @@ SplashScreen::SplashScreen(ProviderContainer& container, QWidget* parent) : Scre
   l->addWidget(bar_, 0, Qt::AlignHCenter);
   l->addWidget(line_, 0, Qt::AlignHCenter);
   l->addSpacing(16);
+  l->addWidget(waitBox_, 0, Qt::AlignHCenter);
   l->addWidget(stuckBox_, 0, Qt::AlignHCenter);
   l->addStretch(1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
@@ -211,6 +364,8 @@ void SplashScreen::retryDecide() {
   scheduleRender();
   decide();
 }
+
+void SplashScreen::continueNow() { state_.continued = true; }
 
 void SplashScreen::tick(double progress, std::optional<QString> status) {
   state_.progress = progress;
@@ -252,6 +407,21 @@ void SplashScreen::render() {
   stuck.align = Qt::AlignHCenter;
   stuck.style.color = t.ink;
   stuckText_->setContent(stuck);
+  const bool problem = state_.waiting && (state_.noInternet || state_.serverUnreachable || state_.slow);
+  if (problem) {
+    AutoTextContent wait;
+    wait.text = state_.noInternet ? s[Txt::noInternetDownload]
+                : state_.serverUnreachable ? s[Txt::internetSlow]
+                                           : s[Txt::downloadingAlmost];
+    wait.align = Qt::AlignHCenter;
+    wait.style.color = t.ink;
+    waitText_->setContent(wait);
+    continue_->setText(state_.slow && !state_.noInternet && !state_.serverUnreachable ? s[Txt::continueAnyway]
+                                                                                       : s[Txt::continueOffline]);
+    continue_->adjustSize();
+    continue_->updateGeometry();
+  }
+  waitBox_->setVisible(problem && !state_.stuck);
   retry_->setText(s[Txt::retry]);
   signOut_->setText(s[Txt::signOut]);
   create_->setText(s[Txt::splashCreateBusiness]);
@@ -266,6 +436,7 @@ void registerAccountScreens(ProviderContainer& container) {
     return new SplashScreen(c, parent);
   });
   registerBusinessScreens(container);
+  installAccountActions();
 }
 
 }  // namespace qirvane

@@ -25,11 +25,20 @@ class SplashScreen : public Screen {
  public:
   explicit SplashScreen(ProviderContainer& container, QWidget* parent = nullptr);
   bool stuck() const { return state_.stuck; }
+  // The first-download wait's problem flags and the continue button's flag.
+  bool noInternet() const { return state_.noInternet; }
+  bool serverUnreachable() const { return state_.serverUnreachable; }
+  bool slow() const { return state_.slow; }
+  bool waiting() const { return state_.waiting; }
+  // Ends the first-download wait at its next round.
+  void continueNow();
   double progress() const { return state_.progress; }
   // Resets the state and decides again.
   void retryDecide();
   // Where the decision went last ("" until it navigates), for tests.
   const QString& landedOn() const { return landedOn_; }
+  // The last place pushed over the home route ("" when none was resumed).
+  const QString& resumedTo() const { return resumedTo_; }
 
  protected:
   void render() override;
@@ -44,11 +53,17 @@ class SplashScreen : public Screen {
   struct State {
     double progress = 0.04;
     std::optional<QString> status;
+    bool noInternet = false;
+    bool serverUnreachable = false;
+    bool slow = false;
+    bool continued = false;
+    bool waiting = false;  // the first-download wait is running
     bool stuck = false;
   } state_;
   QPointer<ProviderContainer> container_;
   bool started_ = false;
   QString landedOn_;
+  QString resumedTo_;
   AutoText* name_;
   QProgressBar* bar_;
   AutoText* line_;
@@ -57,6 +72,9 @@ class SplashScreen : public Screen {
   QPushButton* retry_;
   QPushButton* signOut_;
   QPushButton* create_;
+  QWidget* waitBox_;
+  AutoText* waitText_;
+  QPushButton* continue_;
 };
 
 // Registers the screens of accounts, start-up and the lock in the boot's container.

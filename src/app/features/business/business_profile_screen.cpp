@@ -1,0 +1,433 @@
+#include "features/business/business_profile_screen.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/platform/facades.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/team_repos.h"
+#include "core/sync/sync_providers.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/payload.h"
+#include "db/tables/businesses.h"
+#include "features/common/snack_bar.h"
+
+namespace qirvane {
+
+namespace {
+QCoro::Task<> syncQuietly(QPointer<SyncEngine> engine) {
+  if (!engine) co_return;
+  try {
+    auto run = engine->syncNow();
+    co_await run;
+  } catch (const std::exception&) {
+  }
+}
+
+QCoro::Task<> shareQuietly(QString text) {
+  try {
+    auto sharing = Share().shareText(text);
+    co_await sharing;
+  } catch (const std::exception&) {
+  }
+}
+
+QList<std::pair<QString, QString>> storedFields(const QString& json) {
+  QList<std::pair<QString, QString>> out;
+  const auto p = Payload::tryParse(json.toUtf8());
+  if (!p || !p->isObject()) return out;
+  for (auto it = p->json().begin(); it != p->json().end(); ++it) {
+    const QString key = QString::fromStdString(it.key());
+    QString value;
+    if (it->is_string()) {
+      value = QString::fromStdString(it->get<std::string>());
+    } else {
+      value = QString::fromStdString(it->dump());
+    }
+    out.append({key, value});
+  }
+  return out;
+}
+}  // namespace
+
+BusinessProfileScreen::BusinessProfileScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("BusinessProfileScreen"));
+  setAutoFillBackground(true);
+  pages_ = new QStackedLayout(this);
+  // Page 0: the progress indicator until the row is there.
+  auto* waiting = new QWidget(this);
+  auto* wl = new QVBoxLayout(waiting);
+  auto* spin = new QProgressBar(waiting);
+  spin->setObjectName(QStringLiteral("profileLoading"));
+  spin->setRange(0, 0);
+  spin->setTextVisible(false);
+  spin->setFixedSize(160, 4);
+  wl->addWidget(spin, 0, Qt::AlignCenter);
+  pages_->addWidget(waiting);
+
+  auto* page = new QWidget(this);
+  auto* pl = new QVBoxLayout(page);
+  pl->setContentsMargins(0, 0, 0, 12);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 8, 8, 0);
+  back_ = new QToolButton(page);
+  back_->setObjectName(QStringLiteral("profileBack"));
+  back_->setText(QStringLiteral("\u2190"));
+  back_->setAutoRaise(true);
+  connect(back_, &QToolButton::clicked, this, [] { AppRouter::instance().back(); });
+  title_ = new AutoText(page);
+  shareButton_ = new QToolButton(page);
+  shareButton_->setObjectName(QStringLiteral("profileShare"));
+  shareButton_->setAutoRaise(true);
+  connect(shareButton_, &QToolButton::clicked, this, &BusinessProfileScreen::share);
+  bar->addWidget(back_);
+  bar->addWidget(title_, 1);
+  bar->addWidget(shareButton_);
+  pl->addLayout(bar);
+
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* inner = new QWidget;
+  auto* il = new QVBoxLayout(inner);
+  il->setContentsMargins(0, 0, 0, 0);
+  il->setSpacing(14);
+  // Hero: the logo box, the stored name and the caption.
+  logoBox_ = new QLabel(inner);
+  logoBox_->setObjectName(QStringLiteral("profileLogo"));
+  logoBox_->setFixedSize(124, 124);
+  logoBox_->setAlignment(Qt::AlignCenter);
+  il->addWidget(logoBox_, 0, Qt::AlignHCenter);
+  heroName_ = new AutoText(inner);
+  heroName_->setObjectName(QStringLiteral("profileHeroName"));
+  il->addWidget(heroName_, 0, Qt::AlignHCenter);
+  heroCaption_ = new AutoText(inner);
+  il->addWidget(heroCaption_, 0, Qt::AlignHCenter);
+  form_ = new BusinessFormFields(inner);
+  form_->useProfileLayout();
+  il->addWidget(form_);
+  // Extra fields.
+  auto* extra = new QFrame(inner);
+  extra->setObjectName(QStringLiteral("bizSectionExtra"));
+  extra->setStyleSheet(QStringLiteral("QFrame#bizSectionExtra { border-radius: 14px; border: 1px solid %1; background: %2; }")
+                           .arg(sky().line.name(), sky().card.name()));
+  auto* el = new QVBoxLayout(extra);
+  el->setContentsMargins(14, 12, 14, 14);
+  el->setSpacing(6);
+  extraHeading_ = new QLabel(extra);
+  extraHeading_->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+  el->addWidget(extraHeading_);
+  extraRows_ = new QVBoxLayout;
+  extraRows_->setSpacing(6);
+  el->addLayout(extraRows_);
+  addField_ = new QPushButton(extra);
+  addField_->setObjectName(QStringLiteral("profileAddField"));
+  addField_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(addField_, &QPushButton::clicked, this, &BusinessProfileScreen::askForField);
+  el->addWidget(addField_, 0, Qt::AlignLeft);
+  il->addWidget(extra);
+  il->addStretch(1);
+  il->setContentsMargins(0, 8, 0, 16);
+  auto* body = new QWidget;
+  auto* centre = new QHBoxLayout(body);
+  centre->setContentsMargins(16, 0, 16, 0);
+  inner->setMaximumWidth(720);
+  inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(1);
+  centre->addWidget(inner, 100);
+  centre->addStretch(1);
+  scroll->setWidget(body);
+  pl->addWidget(scroll, 1);
+  saveButton_ = new QPushButton(page);
+  saveButton_->setObjectName(QStringLiteral("profileSave"));
+  saveButton_->setDefault(true);
+  saveButton_->setFixedHeight(52);
+  saveButton_->setMaximumWidth(220);
+  connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(16, 0, 16, 0);
+  bottom->addStretch(1);
+  bottom->addWidget(saveButton_, 1);
+  pl->addLayout(bottom);
+  pages_->addWidget(page);
+  pages_->setCurrentIndex(0);
+
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) {
+    activeId_ = n.value();
+    tryLoad();
+  }, true);
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>&) { tryLoad(); }, true);
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  scheduleRender();
+}
+
+void BusinessProfileScreen::tryLoad() {
+  if (!container_ || !activeId_) return;
+  auto& cell = container_->read(businessesProvider);
+  if (!cell.value().hasValue()) return;
+  for (const db::Business& b : cell.value().value()) {
+    if (b.id() != *activeId_) continue;
+    storedName_ = b.name();
+    if (loaded_) break;  // later rows never refill what was typed
+    businessId_ = b.id();
+    currency_ = b.currency();
+    logo_ = b.logoUrl();
+    signature_ = b.signatureUrl();
+    BusinessValues v;
+    v.name = b.name();
+    v.type = b.type();
+    v.email = b.email();
+    v.whatsapp = BusinessRepo::whatsappOf(b);
+    v.address = b.address();
+    v.taxNumber = b.taxNumber();
+    v.phones = bizform::phonesOf(b.phonesJson());
+    v.currency = b.currency();
+    form_->fill(v);
+    for (const auto& [label, stored] : storedFields(b.customFieldsJson()))
+      rows_.append(Row{bizform::decodeField(label, stored), nullptr, nullptr});
+    loaded_ = true;
+    rebuildExtraRows();
+    pages_->setCurrentIndex(1);
+    break;
+  }
+  scheduleRender();
+}
+
+QList<bizform::ExtraField> BusinessProfileScreen::extraFields() const {
+  QList<bizform::ExtraField> out;
+  for (const Row& r : rows_) {
+    bizform::ExtraField f = r.field;
+    if (r.edit) f.value = r.edit->text();
+    out.append(f);
+  }
+  return out;
+}
+
+void BusinessProfileScreen::addExtraField(const QString& label, const QString& type) {
+  if (label.trimmed().isEmpty()) return;
+  bizform::ExtraField f;
+  f.label = label.trimmed();
+  f.type = type;
+  rows_.append(Row{f, nullptr, nullptr});
+  rebuildExtraRows();
+}
+
+void BusinessProfileScreen::removeExtraField(int index) {
+  if (index < 0 || index >= rows_.size()) return;
+  for (Row& r : rows_)
+    if (r.edit) r.field.value = r.edit->text();
+  rows_.removeAt(index);
+  rebuildExtraRows();
+}
+
+void BusinessProfileScreen::rebuildExtraRows() {
+  for (Row& r : rows_) {
+    if (r.edit) r.field.value = r.edit->text();
+    delete r.widget;
+    r.widget = nullptr;
+    r.edit = nullptr;
+  }
+  const SkyTokens& t = sky();
+  for (int i = 0; i < rows_.size(); ++i) {
+    Row& r = rows_[i];
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("profileExtra%1").arg(i));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    if (r.field.type == QLatin1String("photo")) {
+      auto* label = new QLabel(r.field.label, w);
+      h->addWidget(label, 1);
+      auto* chip = new QLabel(QStringLiteral("Photo"), w);
+      chip->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 1px 6px; background: %1; color: %2;")
+                              .arg(t.selected.name(), t.primary.name()));
+      h->addWidget(chip);
+    } else {
+      auto* edit = new QLineEdit(w);
+      edit->setObjectName(QStringLiteral("profileExtraEdit%1").arg(i));
+      edit->setPlaceholderText(r.field.label);
+      edit->setToolTip(r.field.label);
+      edit->setText(r.field.value);
+      if (r.field.type == QLatin1String("number")) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      h->addWidget(edit, 1);
+      r.edit = edit;
+    }
+    auto* remove = new QToolButton(w);
+    remove->setObjectName(QStringLiteral("profileExtraRemove%1").arg(i));
+    remove->setAutoRaise(true);
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/delete"), 20, t.bad, devicePixelRatioF())));
+    connect(remove, &QToolButton::clicked, this, [this, w] {
+      for (int k = 0; k < rows_.size(); ++k)
+        if (rows_[k].widget == w) {
+          removeExtraField(k);
+          return;
+        }
+    });
+    h->addWidget(remove);
+    r.widget = w;
+    extraRows_->addWidget(w);
+  }
+}
+
+void BusinessProfileScreen::askForField() {
+  if (!container_) return;
+  const AppStrings& s = container_->read(stringsProvider);
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("profileAddFieldDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(s[Txt::addExtraField]);
+  auto* l = new QVBoxLayout(dialog);
+  auto* name = new QLineEdit(dialog);
+  name->setObjectName(QStringLiteral("profileFieldName"));
+  name->setPlaceholderText(s[Txt::fieldName]);
+  l->addWidget(name);
+  l->addWidget(new QLabel(s[Txt::pType], dialog));
+  auto* chips = new QHBoxLayout;
+  const std::pair<QString, QString> kinds[] = {{QStringLiteral("text"), s[Txt::text]},
+                                               {QStringLiteral("number"), QStringLiteral("Number")},
+                                               {QStringLiteral("photo"), QStringLiteral("Photo")}};
+  QList<QRadioButton*> buttons;
+  for (const auto& [kind, label] : kinds) {
+    auto* b = new QRadioButton(label, dialog);
+    b->setObjectName(QStringLiteral("profileFieldType_") + kind);
+    b->setProperty("kind", kind);
+    b->setChecked(kind == QLatin1String("text"));
+    chips->addWidget(b);
+    buttons << b;
+  }
+  l->addLayout(chips);
+  auto* box = new QDialogButtonBox(dialog);
+  box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  box->addButton(s[Txt::save], QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("profileFieldSave"));
+  connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  l->addWidget(box);
+  QPointer<BusinessProfileScreen> self(this);
+  connect(dialog, &QDialog::accepted, this, [self, name, buttons] {
+    if (!self) return;
+    QString kind = QStringLiteral("text");
+    for (QRadioButton* b : buttons)
+      if (b->isChecked()) kind = b->property("kind").toString();
+    self->addExtraField(name->text(), kind);
+  });
+  dialog->open();
+}
+
+bool BusinessProfileScreen::save() {
+  if (!container_ || !loaded_) return false;
+  if (!form_->validate()) return false;
+  const BusinessValues v = form_->values();
+  BusinessProfile p;
+  p.name = v.name;
+  p.kind = v.type;
+  p.email = v.email;
+  p.whatsapp = v.whatsapp;
+  p.address = v.address;
+  p.taxNumber = v.taxNumber;
+  p.phones = v.phones;
+  p.currency = currency_;  // the page cannot change it
+  p.logoUrl = logo_;
+  p.signatureUrl = signature_;
+  Payload custom;
+  for (const auto& [label, value] : bizform::customMap(extraFields())) custom.set(label, value);
+  p.customFields = custom;
+  BusinessRepo(container_->read(dbProvider)).updateBusiness(businessId_, p);
+  spawn(syncQuietly(container_->read(syncEngineProvider).engine.get()), this, QStringLiteral("profile sync"));
+  showSnack(this, container_->read(stringsProvider)[Txt::done]);
+  AppRouter::instance().back();
+  return true;
+}
+
+QString BusinessProfileScreen::shareText() const {
+  QStringList lines{storedName_};
+  const BusinessValues v = form_->values();
+  if (v.type && !v.type->trimmed().isEmpty()) lines << v.type->trimmed();
+  for (const QString& phone : v.phones) lines << QStringLiteral("\U0001F4DE ") + phone;
+  if (v.email) lines << QStringLiteral("\u2709\uFE0F ") + *v.email;
+  if (v.address) lines << QStringLiteral("\U0001F4CD ") + *v.address;
+  if (v.taxNumber) lines << QStringLiteral("Tax/NTN: ") + *v.taxNumber;
+  for (const bizform::ExtraField& f : extraFields()) {
+    if (f.label.trimmed().isEmpty() || f.type == QLatin1String("photo")) continue;
+    lines << f.label.trimmed() + QStringLiteral(": ") + f.value.trimmed();
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void BusinessProfileScreen::share() { spawn(shareQuietly(shareText()), this, QStringLiteral("share profile")); }
+
+void BusinessProfileScreen::render() {
+  if (!container_) return;
+  const AppStrings& s = container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, t.canvas);
+  setPalette(p);
+  AutoTextContent title;
+  title.text = s[Txt::businessProfile];
+  QFont f = font();
+  f.setPixelSize(20);
+  f.setWeight(QFont::Bold);
+  title.style.font = f;
+  title.style.color = t.ink;
+  title_->setContent(title);
+  shareButton_->setToolTip(s[Txt::shareDetails]);
+  shareButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/share"), 22, t.ink, devicePixelRatioF())));
+  logoBox_->setStyleSheet(QStringLiteral("border-radius: 22px; background: %1;").arg(t.selected.name()));
+  logoBox_->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/storefront"), 56, t.primary, devicePixelRatioF()));
+  AutoTextContent name;
+  name.text = storedName_;
+  QFont nf = font();
+  nf.setPixelSize(18);
+  nf.setWeight(QFont::Bold);
+  name.style.font = nf;
+  name.style.color = t.ink;
+  name.align = Qt::AlignHCenter;
+  heroName_->setContent(name);
+  AutoTextContent caption;
+  caption.text = s[Txt::shopImage];
+  caption.style.color = t.muted;
+  caption.align = Qt::AlignHCenter;
+  heroCaption_->setContent(caption);
+  form_->retranslate(s);
+  QFont hf = extraHeading_->font();
+  hf.setPixelSize(12);
+  hf.setWeight(QFont::Bold);
+  extraHeading_->setFont(hf);
+  extraHeading_->setText(s[Txt::extraFields].toUpper());
+  QPalette hp = extraHeading_->palette();
+  hp.setColor(QPalette::WindowText, t.muted);
+  extraHeading_->setPalette(hp);
+  addField_->setText(QStringLiteral("+ ") + s[Txt::addExtraField]);
+  saveButton_->setText(s[Txt::save]);
+}
+
+void registerBusinessProfileScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("BusinessProfileScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new BusinessProfileScreen(c, parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,121 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/text/auto_field.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/business/business_profile_screen.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+class BusinessProfileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = AppDb::openFile(test::testDir() + QStringLiteral("/bp.sqlite"), QStringLiteral("bp"));
+    container = std::make_unique<ProviderContainer>(
+        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    setLastKnownUserId(QStringLiteral("owner-1"));
+    db->connection().exec(QStringLiteral(
+        "INSERT INTO businesses (id, name, owner_id, type, currency, settings_json, phones_json, custom_fields_json, "
+        "logo_url, signature_url, created_at, updated_at) VALUES ('b1', 'Madina Traders', 'owner-1', 'Grocery', 'AED', "
+        "'{\"whatsapp\":\"03001234567\",\"theme\":\"x\"}', '[\"03111234567\",\"03221234567\"]', "
+        "'{\"Stamp\":\"qvn-photo:k9\",\"Since\":\"qvn-num:1998\",\"Note\":\"\"}', 'logo-1', 'sig-1', 0, 0)"));
+  }
+  void TearDown() override { forgetLastKnownUserId(); }
+  void waitLoaded(BusinessProfileScreen& screen) {
+    QElapsedTimer t;
+    t.start();
+    while (!screen.loaded() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  QString stored(const char* column) {
+    return query::scalar<QString>(db->connection(), QStringLiteral("SELECT %1 FROM businesses WHERE id = 'b1'").arg(QLatin1String(column)));
+  }
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(BusinessProfileTest, WithoutAnActiveBusinessOnlyTheIndicatorShows) {
+  BusinessProfileScreen screen(*container);
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(screen.loaded());
+}
+
+TEST_F(BusinessProfileTest, FillsOnceSharesTheStoredNameAndSavesEverythingBack) {
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  BusinessProfileScreen screen(*container);
+  waitLoaded(screen);
+  ASSERT_TRUE(screen.loaded());
+  BusinessFormFields* form = screen.form();
+  EXPECT_EQ(form->field(QStringLiteral("bizName"))->text(), QStringLiteral("Madina Traders"));
+  EXPECT_EQ(form->field(QStringLiteral("bizWhatsapp"))->text(), QStringLiteral("03001234567"));
+  EXPECT_EQ(form->phoneCount(), 2);
+  ASSERT_EQ(screen.extraFields().size(), 3);
+  EXPECT_EQ(screen.extraFields()[0].type, QStringLiteral("photo"));
+  EXPECT_EQ(screen.extraFields()[1].value, QStringLiteral("1998"));
+
+  form->field(QStringLiteral("bizName"))->setText(QStringLiteral("Madina Store"));
+  form->field(QStringLiteral("bizAddress"))->setText(QString());  // optional on the profile
+  form->field(QStringLiteral("bizWhatsapp"))->setText(QString());
+  // The stored name leads the message; a photo field never shows, an empty text one does.
+  EXPECT_EQ(screen.shareText(), QStringLiteral("Madina Traders\nGrocery\n\U0001F4DE 03111234567\n\U0001F4DE 03221234567\nSince: 1998\nNote: "));
+
+  screen.addExtraField(QStringLiteral("  Branch "), QStringLiteral("text"));
+  screen.addExtraField(QStringLiteral("   "), QStringLiteral("text"));  // a blank name adds nothing
+  ASSERT_EQ(screen.extraFields().size(), 4);
+  screen.findChild<QLineEdit*>(QStringLiteral("profileExtraEdit3"))->setText(QStringLiteral("Saddar"));
+  screen.removeExtraField(2);  // "Note"
+  form->field(QStringLiteral("bizEmail"))->setText(QStringLiteral("not-an-email"));
+  EXPECT_FALSE(screen.save());
+  EXPECT_EQ(stored("name"), QStringLiteral("Madina Traders"));  // nothing written
+  form->field(QStringLiteral("bizEmail"))->setText(QStringLiteral("shop@madina.pk"));
+  ASSERT_TRUE(screen.save());
+  EXPECT_EQ(stored("name"), QStringLiteral("Madina Store"));
+  EXPECT_EQ(stored("currency"), QStringLiteral("AED"));  // the page cannot change it
+  EXPECT_EQ(stored("email"), QStringLiteral("shop@madina.pk"));
+  EXPECT_EQ(stored("logo_url"), QStringLiteral("logo-1"));
+  EXPECT_EQ(stored("signature_url"), QStringLiteral("sig-1"));
+  EXPECT_EQ(stored("phones_json"), QStringLiteral("[\"03111234567\",\"03221234567\"]"));
+  EXPECT_EQ(stored("custom_fields_json"),
+            QStringLiteral("{\"Stamp\":\"qvn-photo:k9\",\"Since\":\"qvn-num:1998\",\"Branch\":\"Saddar\"}"));
+  EXPECT_FALSE(stored("settings_json").contains(QStringLiteral("whatsapp")));  // cleared number leaves the settings
+  EXPECT_TRUE(stored("settings_json").contains(QStringLiteral("theme")));
+  EXPECT_GE(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
+}
+
+TEST_F(BusinessProfileTest, Pictures) {
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        BusinessProfileScreen screen(*container);
+        screen.resize(size);
+        screen.show();
+        waitLoaded(screen);
+        screen.renderNow();
+        QApplication::processEvents();
+        test::savePng(&screen, QStringLiteral("business_profile_%1_%2_%3")
+                                   .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                   .arg(size.width()));
+      }
+    }
+  }
+  container->read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,92 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/account/mode_switch.h"
+#include "support/test_env.h"
+
+namespace qirvane {
+namespace {
+
+TEST(ModeSwitchTest, ModesOfferedByLoginKind) {
+  struct Case {
+    LoginKind login;
+    bool owns, employed;
+    QStringList modes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {LoginKind::owner, true, true, {appmode::kShopkeeper, appmode::kEmployee}},
+           {LoginKind::owner, true, false, {appmode::kShopkeeper}},
+           {LoginKind::owner, false, false, {}},
+           {LoginKind::employee, true, true, {appmode::kEmployee}},  // a staff login never owns
+           {LoginKind::customer, true, true, {}},
+       }) {
+    EXPECT_EQ(switchableModes(c.login, c.owns, c.employed), c.modes) << int(c.login) << c.owns << c.employed;
+  }
+  EXPECT_EQ(accountTypeText(QStringLiteral("c.0311.x@") + customerLoginDomain()), QStringLiteral("Customer"));
+  EXPECT_EQ(accountTypeText(QStringLiteral("e.0300.y@") + employeeLoginDomain()), QStringLiteral("Employee"));
+  EXPECT_EQ(accountTypeText(QStringLiteral("ali@shop.pk")), QStringLiteral("Business"));
+}
+
+TEST(ModeSwitchTest, SheetRowsAndPictures) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/m.sqlite"), QStringLiteral("m"));
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  setLastKnownUserId(QStringLiteral("A"));
+  c.read(appModeProvider).set(appmode::kShopkeeper);
+  SwitchData data;
+  data.modes = {appmode::kShopkeeper, appmode::kEmployee};
+  data.accounts = {SavedAccount{QStringLiteral("A"), QStringLiteral("ali@shop.pk"), QStringLiteral("Ali Raza"), {}},
+                   SavedAccount{QStringLiteral("B"), QStringLiteral("e.03001234567.b1@") + employeeLoginDomain(),
+                                QStringLiteral("Employee (03001234567)"), {}}};
+  auto waitLoaded = [](ModeSwitchSheet& sheet) {
+    QElapsedTimer t;
+    t.start();
+    while (!sheet.loaded() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  {
+    ModeSwitchSheet sheet(c);
+    waitLoaded(sheet);
+    sheet.setData(data);
+    EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("switchMode_shopkeeper")));
+    EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("switchMode_employee")));
+    EXPECT_FALSE(sheet.findChild<QToolButton*>(QStringLiteral("switchAccount_ARemove")));  // the current account
+    EXPECT_TRUE(sheet.findChild<QToolButton*>(QStringLiteral("switchAccount_BRemove")));
+    EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("switchAddAccount")));
+    data.modes = {appmode::kShopkeeper};
+    sheet.setData(data);
+    EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("switchMode_shopkeeper")));  // one mode: no section
+    data.modes = {appmode::kShopkeeper, appmode::kEmployee};
+  }
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      c.read(languageProvider).setValue(lang);
+      for (const int width : {460, 390}) {
+        ModeSwitchSheet sheet(c);
+        waitLoaded(sheet);
+        sheet.setData(data);
+        sheet.resize(width, 420);
+        sheet.setAutoFillBackground(true);
+        sheet.show();
+        QApplication::processEvents();
+        test::savePng(&sheet, QStringLiteral("mode_switch_%1_%2_%3")
+                                  .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                  .arg(width));
+      }
+    }
+  }
+  c.read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  forgetLastKnownUserId();
+}
+
+}  // namespace
+}  // namespace qirvane
