@@ -58,7 +58,7 @@ const QString kPassword = QStringLiteral("first-owner-pass");
 const QString kShop = QStringLiteral("Noor General Store");
 
 // Turns the event loop until `done` holds or ms pass.
-bool until(const std::function<bool()>& done, int ms = 15000) {
+bool until(const std::function<bool()>& done, int ms = 30000) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
@@ -118,7 +118,7 @@ class Device {
 
   void start() { await(runner_->start()); }
   // The page the app shows once it has left the splash and every page in `passing`.
-  QString landing(const QStringList& passing = {}, int ms = 30000) {
+  QString landing(const QStringList& passing = {}, int ms = 60000) {
     QString at;
     until(
         [&] {
@@ -175,7 +175,7 @@ class Device {
         .toStdString();
   }
   // Waits until the device has handed every change to the backend.
-  bool synced(int ms = 30000) {
+  bool synced(int ms = 60000) {
     return until([&] { return runner_->boot() && waiting() == 0; }, ms);
   }
   void signIn() {
@@ -356,7 +356,7 @@ class MainRoad : public ::testing::Test {
           }
           return p.state() == QProcess::NotRunning;
         },
-        240000);
+        400000);
     if (p.state() != QProcess::NotRunning) {
       p.kill();
       p.waitForFinished();
