@@ -73,9 +73,6 @@ inline const char* const kUnbuiltProviders[] = {
 inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
     "KhataHistoryScreen",
-    "PartyFormScreen",
-    "CustomerDetailScreen",
-    "GuarantorsScreen",
     "ApprovalsScreen",
     "ApprovalsHistoryScreen",
     "ReadyDocumentsScreen",
@@ -198,7 +195,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {1, 3, 4};
+inline const int kUnbuiltHomeTabs[] = {3, 4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

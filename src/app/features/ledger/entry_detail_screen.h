@@ -2,6 +2,7 @@
 // One entry of a khata, live: its amount and kind, date, accounts, note, who added it,
 // its private note, the products it sold, its edit history, a receipt or invoice as
 // PDF or PNG, and Edit / Delete as far as the khata's state and the rights allow.
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QString>
 

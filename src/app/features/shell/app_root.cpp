@@ -13,6 +13,7 @@
 #include "features/common/control_support.h"
 #include "features/ledger/ledger_screens.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/parties/parties_register.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/home/home_screen.h"
@@ -36,6 +37,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerHomeScreens(container);
   registerNewKhataScreens(container);
   registerKhataScreens(container);
+  registerPartyScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {

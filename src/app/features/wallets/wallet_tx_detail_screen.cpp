@@ -16,6 +16,7 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/providers/shared_providers.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"

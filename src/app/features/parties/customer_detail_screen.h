@@ -1,0 +1,143 @@
+#pragma once
+// One party's page: the hero card with the quick actions (app login, reminder,
+// chat, WhatsApp), the balance card, "New khata", and the khatas, guarantees and
+// details tabs; the menu edits, moves or copies, and trashes the party.
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/db/queries/customer_home_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
+#include "core/util/clock.h"
+#include "db/tables/khata_groups.h"
+#include "db/tables/khatas.h"
+#include "db/tables/parties.h"
+#include "db/tables/party_tags.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class Strings;
+
+// The reminder text for a customer's figures: the overdue amount, else the next
+// due amount, else the balance. None when nothing is owed (a zero balance or one in
+// the customer's favour): no reminder goes out then.
+std::optional<QString> reminderBody(const Strings& s, const CustomerHomeSummary& summary, const QString& currency);
+
+// Whether the user may write into a business: a live business they own, or one
+// where they are an active member.
+bool mayActInBusiness(class AppDb& db, const QString& userId, const QString& businessId);
+
+// A khata card's title and subtitle: item names when there are any, else the
+// description or "Khata #<number>" for a default-named khata, else its name.
+struct KhataCardText {
+  QString title, subtitle;
+};
+KhataCardText khataCardText(const Strings& s, const db::Khata& khata, const QStringList& items, qint64 entries);
+// Khatas of the filter: 0 active (balance not zero), 1 all, 2 settled (zero balance).
+QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter);
+
+// Moving or copying a customer with their khatas to another business; bound by the
+// transfer service. Unbound, the menu offers neither.
+struct CustomerTransferSeam {
+  std::function<void(QString userId, QString fromBusinessId, bool move, QString partyId, QString toBusinessId)> transfer;
+};
+extern const Provider<CustomerTransferSeam> customerTransferSeamProvider;
+
+class CustomerDetailScreen : public Screen {
+  Q_OBJECT
+ public:
+  CustomerDetailScreen(ProviderContainer& container, QString id, std::optional<QString> focusKind,
+                       std::optional<QString> openSection, QWidget* parent = nullptr);
+  ~CustomerDetailScreen() override;
+
+  int tab() const { return tab_; }
+  int effectiveTab() const;
+  void setTab(int t);
+  bool givenUp() const { return givenUp_; }
+  bool hasParty() const { return party_.has_value(); }
+  const std::optional<db::Party>& party() const { return party_; }
+  bool busy() const { return busy_; }
+  void checkAgain();
+  QCoro::Task<> remind();
+  QCoro::Task<> openMenu();
+  QCoro::Task<> statement(bool asPng);
+  QCoro::Task<> deleteParty();
+  QCoro::Task<> moveOrCopy(bool move);
+  QCoro::Task<> openAlertsSheet();
+  QCoro::Task<> openAppLoginSheet();
+  QCoro::Task<> promptCreateLogin();
+  void toggleGroup(const QString& tagId, bool add);
+  int khataFilter() const { return filter_; }
+  void setKhataFilter(int f);
+  void onKhataSearch(const QString& text);
+  const QString& khataQuery() const { return query_; }
+
+ protected:
+  void render() override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void rebuild();
+  void rebuildBody();
+  QWidget* heroCard(QWidget* parent);
+  QWidget* tabsAndBody(QWidget* parent);
+  QWidget* khatasTab(QWidget* parent);
+  QWidget* guaranteesTab(QWidget* parent);
+  QWidget* detailsTab(QWidget* parent);
+  QWidget* missingBody(QWidget* parent);
+  void startGiveUpTimer();
+  QString currency() const;
+
+  QPointer<ProviderContainer> container_;
+  QString id_;
+  std::optional<QString> focusKind_;
+  int tab_ = 0;
+  int filter_ = 0;
+  QString query_;
+  QString searchText_;
+  TimerId searchTimer_ = 0;
+  QList<db::Khata> searched_;
+  bool searchedDelivered_ = false;
+  std::shared_ptr<Watch<QList<db::Khata>>> searchWatch_;
+  QPointer<QObject> searchCtx_;
+  PartyHiddenTotal hidden_;
+  QList<db::KhataGroup> hiddenGroups_;
+  std::shared_ptr<Watch<PartyHiddenTotal>> hiddenWatch_;
+  std::shared_ptr<Watch<QList<db::KhataGroup>>> hiddenGroupsWatch_;
+  QWidget* hiddenNotice(QWidget* parent);
+  void watchSearch();
+  bool busy_ = false;
+  bool givenUp_ = false;
+  bool cnicShown_ = false;
+  TimerId giveUpTimer_ = 0;
+  std::optional<db::Party> party_;
+  bool partyDelivered_ = false;
+  QList<db::Khata> khatas_;
+  QList<GuaranteedKhata> guarantees_;
+  bool guaranteesDelivered_ = false;
+  std::shared_ptr<Watch<std::optional<db::Party>>> partyWatch_;
+  std::shared_ptr<Watch<QList<db::Khata>>> khatasWatch_;
+  std::shared_ptr<Watch<QList<GuaranteedKhata>>> guaranteesWatch_;
+  std::shared_ptr<Watch<QList<db::PartyTag>>> tagsWatch_;
+  QVBoxLayout* layout_ = nullptr;
+  QWidget* bar_ = nullptr;
+  QToolButton* back_ = nullptr;
+  QLabel* barTitle_ = nullptr;
+  QToolButton* menu_ = nullptr;
+  QWidget* body_ = nullptr;
+  bool twoColumns_ = false;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,237 @@
+#include "features/parties/customers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/layout_aids.h"
+#include "features/parties/customer_detail_screen.h"
+#include "features/parties/party_roster.h"
+#include "features/parties/party_support.h"
+
+namespace qirvane {
+
+namespace {
+QToolButton* barItem(QWidget* parent, const QString& key) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(key);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  return b;
+}
+void dress(QToolButton* b, const QString& icon, const QString& label, const QColor& c) {
+  b->setIcon(QIcon(IconRegistry::pixmap(icon, 20, c)));
+  b->setText(label);
+  b->setToolTip(label);
+}
+}  // namespace
+
+CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container), ctl_(new PartyRosterController(this)) {
+  setObjectName(QStringLiteral("CustomersScreen"));
+  setAutoFillBackground(true);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  bar_ = new QWidget(this);
+  bar_->setFixedHeight(62);
+  auto* bl = new QHBoxLayout(bar_);
+  cancel_ = barItem(bar_, QStringLiteral("custSelCancel"));
+  cancel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  connect(cancel_, &QToolButton::clicked, this, [this] { ctl_->exitSelect(); });
+  title_ = new QLabel(bar_);
+  title_->setObjectName(QStringLiteral("custBarTitle"));
+  QFont tf = title_->font();
+  tf.setBold(true);
+  tf.setPixelSize(17);
+  title_->setFont(tf);
+  selectAll_ = barItem(bar_, QStringLiteral("custSelAll"));
+  connect(selectAll_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onSelectAll); });
+  addToGroup_ = barItem(bar_, QStringLiteral("custSelGroup"));
+  connect(addToGroup_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onAddToGroup); });
+  delete_ = barItem(bar_, QStringLiteral("custSelDelete"));
+  connect(delete_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onDeleteSelected); });
+  select_ = barItem(bar_, QStringLiteral("custBarSelect"));
+  connect(select_, &QToolButton::clicked, this, [this] { ctl_->startSelect(); });
+  groups_ = barItem(bar_, QStringLiteral("custBarGroups"));
+  connect(groups_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tags")); });
+  sort_ = barItem(bar_, QStringLiteral("custBarSort"));
+  connect(sort_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onPickSort); });
+  filter_ = barItem(bar_, QStringLiteral("custBarFilter"));
+  connect(filter_, &QToolButton::clicked, this, [this] { PartyRosterController::call(ctl_->onPickFilter); });
+  bl->addWidget(cancel_);
+  bl->addWidget(title_, 1);
+  bl->addStretch(0);
+  for (QToolButton* b : {selectAll_, addToGroup_, delete_, select_, groups_, sort_, filter_}) bl->addWidget(b);
+  layout_->addWidget(bar_);
+  add_ = new QPushButton(this);
+  add_->setObjectName(QStringLiteral("custAddParty"));
+  add_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=customer")); });
+  connect(ctl_, &PartyRosterController::changed, this, [this] { scheduleRender(); });
+  try {
+    container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { rebuild(); });
+  } catch (const std::exception&) {
+    // A container without an account database (no boot yet): the tab waits.
+  }
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  rebuild();
+}
+
+void CustomersScreen::rebuild() {
+  if (!container_) return;
+  std::optional<db::Business> business;
+  try {
+    business = activeBusinessOf(*container_);
+  } catch (const std::exception&) {
+    business.reset();
+  }
+  const std::optional<QString> id = business ? std::optional<QString>(business->id()) : std::nullopt;
+  if (content_ && id == businessId_) return;
+  businessId_ = id;
+  delete content_;
+  content_ = nullptr;
+  roster_ = nullptr;
+  host_ = nullptr;
+  if (!business) {
+    content_ = new QLabel(QStringLiteral("\u2026"), this);
+    static_cast<QLabel*>(content_)->setAlignment(Qt::AlignCenter);
+  } else {
+    auto* master = new QWidget;
+    auto* ml = new QVBoxLayout(master);
+    ml->setContentsMargins(0, 0, 0, 0);
+    const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
+    roster_ = new PartyRosterBody(*container_, *business, QStringLiteral("customer"), ctl_, canAdd ? 72 : 16, master);
+    ml->addWidget(roster_, 1);
+    add_->setParent(master);
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(16, 0, 16, 16);
+    foot->addStretch(1);
+    auto* column = new QVBoxLayout;
+    auto* top = new ScrollTopFab(roster_->list()->verticalScrollBar(), QStringLiteral("cust-top"), master);
+    top->setObjectName(QStringLiteral("custScrollTop"));
+    column->addWidget(top, 0, Qt::AlignRight);
+    column->addWidget(add_);
+    foot->addLayout(column);
+    ml->addLayout(foot);
+    QPointer<ProviderContainer> c = container_;
+    host_ = new MasterDetailHost(
+        master,
+        [c](const std::optional<QString>& route) -> QWidget* {
+          if (!route || !c)
+            return new DetailEmptyState(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 56, sky().muted)),
+                                        currentStrings()[Txt::selectCustomerToView]);
+          return new CustomerDetailScreen(*c, route->mid(10), std::nullopt, std::nullopt);
+        },
+        this);
+    content_ = host_;
+  }
+  layout_->addWidget(content_, 1);
+  scheduleRender();
+}
+
+void CustomersScreen::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, t.canvas);
+  setPalette(p);
+  const bool canDelete = partyHasPerm(*container_, QStringLiteral("delete_customer"));
+  const bool canTags = partyHasPerm(*container_, QStringLiteral("manage_tags"));
+  const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
+  const bool sel = ctl_->selecting;
+  cancel_->setVisible(sel);
+  cancel_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, t.ink)));
+  cancel_->setToolTip(s[Txt::cancel]);
+  title_->setText(sel ? fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}})
+                      : s[Txt::customers]);
+  selectAll_->setVisible(sel);
+  dress(selectAll_, QStringLiteral("round/check"), s[Txt::selectAll], t.ink);
+  addToGroup_->setVisible(sel && canTags);
+  addToGroup_->setEnabled(!ctl_->selected.isEmpty());
+  dress(addToGroup_, QStringLiteral("outlined/groups"), s[Txt::addToGroup], t.ink);
+  delete_->setVisible(sel && canDelete);
+  delete_->setEnabled(!ctl_->selected.isEmpty());
+  dress(delete_, QStringLiteral("round/delete"), s[Txt::deleteAction], t.bad);
+  select_->setVisible(!sel && (canDelete || canTags));
+  dress(select_, QStringLiteral("round/check"), s[Txt::toolbarSelect], t.ink);
+  groups_->setVisible(!sel && canTags);
+  dress(groups_, QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], t.ink);
+  sort_->setVisible(!sel);
+  dress(sort_, QStringLiteral("round/tune"), s[Txt::toolbarSort], t.ink);
+  filter_->setVisible(!sel);
+  dress(filter_, QStringLiteral("round/tune"), s[Txt::toolbarFilter] + (ctl_->anyFilter() ? QStringLiteral(" \u2022") : QString()),
+        ctl_->anyFilter() ? t.accent : t.ink);
+  filter_->setProperty("active", ctl_->anyFilter());
+  add_->setVisible(canAdd && roster_);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));
+  add_->setText(s[Txt::addCustomer]);
+}
+
+GuarantorsScreen::GuarantorsScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("GuarantorsScreen"));
+  setAutoFillBackground(true);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 8, 8, 0);
+  back_ = new QToolButton(this);
+  back_->setAutoRaise(true);
+  connect(back_, &QToolButton::clicked, this, [] { AppRouter::instance().back(); });
+  title_ = new QLabel(this);
+  QFont tf = title_->font();
+  tf.setBold(true);
+  tf.setPixelSize(18);
+  title_->setFont(tf);
+  bar->addWidget(back_);
+  bar->addWidget(title_, 1);
+  l->addLayout(bar);
+  const std::optional<db::Business> business = activeBusinessOf(container);
+  const bool canAdd = partyHasPerm(container, QStringLiteral("add_customer"));
+  if (business) {
+    roster_ = new PartyRosterBody(container, *business, QStringLiteral("guarantor"), nullptr, canAdd ? 64 : 16, this);
+    l->addWidget(roster_, 1);
+  } else {
+    auto* wait = new QLabel(QStringLiteral("\u2026"), this);
+    wait->setAlignment(Qt::AlignCenter);
+    l->addWidget(wait, 1);
+  }
+  add_ = new QPushButton(this);
+  add_->setObjectName(QStringLiteral("guarantor_fab"));
+  add_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  add_->setVisible(canAdd && business);
+  connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=guarantor")); });
+  auto* foot = new QHBoxLayout;
+  foot->setContentsMargins(16, 0, 16, 16);
+  foot->addStretch(1);
+  foot->addWidget(add_);
+  l->addLayout(foot);
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  scheduleRender();
+}
+
+void GuarantorsScreen::render() {
+  const Strings& s = currentStrings();
+  QPalette p = palette();
+  p.setColor(QPalette::Window, sky().canvas);
+  setPalette(p);
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
+  title_->setText(s[Txt::guarantors]);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, sky().onBrand)));
+  add_->setText(s[Txt::nkAddGuarantor]);
+}
+
+}  // namespace qirvane

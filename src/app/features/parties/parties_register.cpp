@@ -1,0 +1,32 @@
+#include "features/parties/parties_register.h"
+
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "features/parties/customer_detail_screen.h"
+#include "features/parties/customers_screen.h"
+#include "features/parties/party_form_screen.h"
+#include "features/parties/party_support.h"
+#include "features/shell/shell_support.h"
+
+namespace qirvane {
+
+void registerPartyScreens(ProviderContainer& container) {
+  registerPartyFormScreens(container);
+  registerScreen(container, QStringLiteral("GuarantorsScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   if (!hasAccountDb(c)) return makeTitlePage(match.screenId(), match.screenId(), parent);
+                   return new GuarantorsScreen(c, parent);
+                 });
+  registerScreen(container, QStringLiteral("CustomerDetailScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   if (!hasAccountDb(c)) return makeTitlePage(match.screenId(), match.screenId(), parent);
+                   std::optional<QString> focus;
+                   if (const std::optional<FocusTarget> f = match.args.focus(); f && f->id == match.args.str(QStringLiteral("id")))
+                     focus = f->kind;
+                   return new CustomerDetailScreen(c, match.args.str(QStringLiteral("id")), focus,
+                                                   match.args.optStr(QStringLiteral("open")), parent);
+                 });
+  registerHomeTab(container, 1, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new CustomersScreen(c, parent); });
+}
+
+}  // namespace qirvane

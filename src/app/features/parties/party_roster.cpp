@@ -1,0 +1,631 @@
+#include "features/parties/party_roster.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/social_queries.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/approval_gate.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/common/watched_list_model.h"
+#include "features/parties/customer_quick_view.h"
+#include "features/parties/party_filter_page.h"
+#include "features/parties/party_support.h"
+
+namespace qirvane {
+
+QString partySortLabel(const QString& sort, const Strings& s) {
+  if (sort == QLatin1String("khatas")) return s[Txt::mostKhatas];
+  if (sort == QLatin1String("newest")) return textOr(s.extraTexts(), QStringLiteral("sortNewest"), QStringLiteral("Newest first"));
+  return s[Txt::nameAToZDash];
+}
+
+std::optional<QString> employeeName(const db::BusinessMember& member) {
+  const QJsonDocument doc = QJsonDocument::fromJson(member.permissionsJson().toUtf8());
+  if (!doc.isObject()) return std::nullopt;
+  const QJsonObject o = doc.object();
+  const QString name = o.value(QStringLiteral("_name")).toString().trimmed();
+  if (!name.isEmpty()) return name;
+  if (o.contains(QStringLiteral("_phone"))) {
+    const QString phone = o.value(QStringLiteral("_phone")).toVariant().toString().trimmed();
+    return phone;
+  }
+  return std::nullopt;
+}
+
+QString partyKindPlural(const Strings& s, const QString& kind) {
+  return (kind == QLatin1String("guarantor") ? s[Txt::guarantors] : s[Txt::customers]).toLower();
+}
+
+BulkTrashResult trashParties(PartyRepo& repo, const QStringList& ids, const QString& actor) {
+  BulkTrashResult r;
+  for (const QString& id : ids) {
+    bool ok = false;
+    try {
+      ok = repo.moveToTrash(id, actor, /*gateApproval=*/true) == LedgerResult::Written;
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (ok) ++r.ok;
+    else ++r.failed;
+  }
+  return r;
+}
+
+QString bulkTrashMessage(const Strings& s, const BulkTrashResult& r) {
+  if (r.failed == 0) return s[Txt::done];
+  return fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(r.ok)},
+                                     {QStringLiteral("{n}"), QString::number(r.ok + r.failed)}});
+}
+
+namespace {
+
+enum Roles { ItemRole = Qt::UserRole + 1 };
+
+// One party row: avatar initial, name, khata numbers or the matched phone, and the
+// visible balance; a checkbox in front while selecting; the quick-view mark at the end.
+class PartyRowDelegate : public QStyledItemDelegate {
+ public:
+  PartyRowDelegate(PartyRosterBody* roster, QString currency, QObject* parent)
+      : QStyledItemDelegate(parent), roster_(roster), currency_(std::move(currency)) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 64); }
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+    const auto* model = static_cast<const WatchedListModel<PartyListItem>*>(index.model());
+    const PartyListItem& item = model->rowAt(index.row());
+    const SkyTokens& t = sky();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QRect r = opt.rect.adjusted(12, 4, -12, -4);
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.card);
+    p->drawRoundedRect(r, 12, 12);
+    int x = r.left() + 12;
+    const bool selecting = roster_->controller().selecting;
+    if (selecting) {
+      const bool on = roster_->controller().selected.contains(item.party.id());
+      QRect box(x, r.center().y() - 9, 18, 18);
+      p->setPen(QPen(on ? t.brand : t.muted, 2));
+      p->setBrush(on ? t.brand : Qt::transparent);
+      p->drawRoundedRect(box, 4, 4);
+      if (on) IconRegistry::paint(p, box, QStringLiteral("round/check"), 16, t.onBrand);
+      x += 28;
+    }
+    QRect avatar(x, r.center().y() - 18, 36, 36);
+    p->setPen(Qt::NoPen);
+    p->setBrush(t.fill);
+    p->drawEllipse(avatar);
+    p->setPen(t.brand);
+    QFont f = opt.font;
+    f.setBold(true);
+    p->setFont(f);
+    const QString name = item.party.name();
+    p->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? QString() : name.left(1).toUpper());
+    x += 48;
+    const qint64 visible = item.party.balancePaisa() - item.hiddenPaisa;
+    const QString amount = formatPaisa(std::abs(visible), currency_);
+    QFont af = opt.font;
+    af.setBold(true);
+    const int amountW = QFontMetrics(af).horizontalAdvance(amount) + 8;
+    const QRect eye(r.right() - 36, r.top(), 32, r.height());
+    const QRect amountRect(eye.left() - amountW - 4, r.top(), amountW, r.height());
+    p->setFont(af);
+    p->setPen(money().forAmount(visible));
+    p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
+    if (!selecting) IconRegistry::paint(p, eye, QStringLiteral("round/more_horiz"), 18, t.muted);
+    const QRect text(x, r.top() + 8, amountRect.left() - x - 8, r.height() - 16);
+    p->setFont(f);
+    p->setPen(t.ink);
+    AutoTextContent look;
+    look.text = name;
+    look.style.font = f;
+    look.maxLines = 1;
+    look.overflow = TextOverflow::ellipsis;
+    AutoTextItem nameItem(look);
+    nameItem.setSurrounding(f, Qt::LeftToRight);
+    const QSizeF used = nameItem.layout(text.width());
+    nameItem.draw(p, QPointF(text.left(), text.top() + std::max(0.0, (text.height() / 2.0 - used.height()) / 2.0)), t.ink);
+    QString sub = item.matchedPhone.value_or(QString());
+    if (sub.isEmpty() && item.khataLabels) sub = item.khataLabels->split(QChar(31)).join(QStringLiteral(", "));
+    QFont sf = opt.font;
+    sf.setPixelSize(12);
+    p->setFont(sf);
+    p->setPen(t.muted);
+    p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(sf).elidedText(sub, Qt::ElideRight, text.width()));
+    p->restore();
+  }
+
+ private:
+  PartyRosterBody* roster_;
+  QString currency_;
+};
+
+QToolButton* toolButton(QWidget* parent, const QString& key, const QString& icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(key);
+  b->setAutoRaise(true);
+  b->setProperty("iconName", icon);
+  return b;
+}
+
+}  // namespace
+
+PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business business, QString kind,
+                                 PartyRosterController* host, int bottomPadding, QWidget* parent)
+    : Screen(parent), container_(&container), business_(std::move(business)), kind_(std::move(kind)),
+      ctl_(host ? host : new PartyRosterController(this)), ownsController_(host == nullptr), bottomPadding_(bottomPadding) {
+  setObjectName(QStringLiteral("PartyRosterBody"));
+  customDays_ = new QLineEdit(this);
+  customDays_->setText(QStringLiteral("90"));
+  customDays_->hide();
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(4);
+  searchField_ = new QLineEdit(this);
+  searchField_->setObjectName(QStringLiteral("partySearch"));
+  searchField_->setClearButtonEnabled(true);
+  searchField_->setMinimumHeight(40);
+  connect(searchField_, &QLineEdit::textChanged, this, &PartyRosterBody::onSearch);
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setContentsMargins(12, 8, 12, 0);
+  searchRow->addWidget(searchField_);
+  l->addLayout(searchRow);
+
+  auto* tools = new QHBoxLayout;
+  tools->setContentsMargins(16, 0, 12, 0);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("partyCount"));
+  tools->addWidget(count_, 1);
+  sortChip_ = toolButton(this, QStringLiteral("partySortChip"), QStringLiteral("round/tune"));
+  sortChip_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  connect(sortChip_, &QToolButton::clicked, this, [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
+  checklist_ = toolButton(this, QStringLiteral("partyChecklist"), QStringLiteral("round/check"));
+  connect(checklist_, &QToolButton::clicked, this, [this] { ctl_->startSelect(); });
+  filterButton_ = toolButton(this, QStringLiteral("partyFilterButton"), QStringLiteral("round/tune"));
+  connect(filterButton_, &QToolButton::clicked, this, [this] { spawn(pickFilter(), this, QStringLiteral("filter")); });
+  tools->addWidget(sortChip_);
+  tools->addWidget(checklist_);
+  tools->addWidget(filterButton_);
+  l->addLayout(tools);
+
+  selectionBar_ = new QWidget(this);
+  auto* sb = new QHBoxLayout(selectionBar_);
+  sb->setContentsMargins(8, 0, 8, 0);
+  selCancel_ = toolButton(selectionBar_, QStringLiteral("partySelCancel"), QStringLiteral("round/close"));
+  connect(selCancel_, &QToolButton::clicked, this, [this] { ctl_->exitSelect(); });
+  selectionCount_ = new QLabel(selectionBar_);
+  selectionCount_->setObjectName(QStringLiteral("partySelCount"));
+  selAll_ = toolButton(selectionBar_, QStringLiteral("partySelAll"), QStringLiteral("round/check"));
+  connect(selAll_, &QToolButton::clicked, this, [this] { spawn(selectAllFiltered(), this, QStringLiteral("select all")); });
+  selGroup_ = toolButton(selectionBar_, QStringLiteral("partySelGroup"), QStringLiteral("outlined/groups"));
+  connect(selGroup_, &QToolButton::clicked, this, [this] { spawn(addSelectedToGroup(), this, QStringLiteral("group")); });
+  selDelete_ = toolButton(selectionBar_, QStringLiteral("partySelDelete"), QStringLiteral("round/delete"));
+  connect(selDelete_, &QToolButton::clicked, this, [this] { spawn(deleteSelected(), this, QStringLiteral("delete")); });
+  sb->addWidget(selCancel_);
+  sb->addWidget(selectionCount_, 1);
+  sb->addWidget(selAll_);
+  sb->addWidget(selGroup_);
+  sb->addWidget(selDelete_);
+  l->addWidget(selectionBar_);
+
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("partyList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setUniformItemSizes(true);
+  list_->setMouseTracking(true);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  model_ = new WatchedListModel<PartyListItem>(
+      nullptr, [](const PartyListItem& i) { return i.party.id(); },
+      [](const PartyListItem& i, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return i.party.name();
+        return {};
+      },
+      this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new PartyRowDelegate(this, business_.currency(), list_));
+  list_->viewport()->setAttribute(Qt::WA_Hover);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
+    const QRect r = list_->visualRect(idx);
+    if (!ctl_->selecting && at.x() > r.right() - 48 && r.contains(at)) {
+      spawn(quickView(idx.row()), this, QStringLiteral("quick view"));
+      return;
+    }
+    openRow(idx.row());
+  });
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex idx = list_->indexAt(pos);
+    if (idx.isValid() && !ctl_->selecting) spawn(quickView(idx.row()), this, QStringLiteral("quick view"));
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartyRosterBody::maybeGrow);
+  l->addWidget(list_, 1);
+  l->addSpacing(bottomPadding_);
+
+  empty_ = new QWidget(this);
+  empty_->setObjectName(QStringLiteral("partyEmpty"));
+  auto* el = new QVBoxLayout(empty_);
+  el->addStretch(1);
+  auto* icon = new QLabel(empty_);
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 64, sky().muted));
+  el->addWidget(icon, 0, Qt::AlignHCenter);
+  emptyText_ = new AutoText(empty_);
+  el->addWidget(emptyText_, 0, Qt::AlignHCenter);
+  emptyButton_ = new QPushButton(empty_);
+  emptyButton_->setObjectName(QStringLiteral("partyEmptyAdd"));
+  emptyButton_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  connect(emptyButton_, &QPushButton::clicked, this,
+          [this] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=") + kind_); });
+  el->addWidget(emptyButton_, 0, Qt::AlignHCenter);
+  el->addStretch(2);
+  l->addWidget(empty_, 1);
+  empty_->hide();
+
+  ctl_->onPickSort = [this] { spawn(pickSort(), this, QStringLiteral("sort")); };
+  ctl_->onPickFilter = [this] { spawn(pickFilter(), this, QStringLiteral("filter")); };
+  ctl_->onSelectAll = [this] { spawn(selectAllFiltered(), this, QStringLiteral("select all")); };
+  ctl_->onAddToGroup = [this] { spawn(addSelectedToGroup(), this, QStringLiteral("group")); };
+  ctl_->onDeleteSelected = [this] { spawn(deleteSelected(), this, QStringLiteral("delete")); };
+  connect(ctl_, &PartyRosterController::changed, this, [this] {
+    requery();
+    list_->viewport()->update();
+    scheduleRender();
+  });
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  requery();
+  scheduleRender();
+}
+
+PartyRosterBody::~PartyRosterBody() {
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
+  if (!ownsController_ && ctl_) {
+    ctl_->onPickSort = nullptr;
+    ctl_->onPickFilter = nullptr;
+    ctl_->onSelectAll = nullptr;
+    ctl_->onAddToGroup = nullptr;
+    ctl_->onDeleteSelected = nullptr;
+  }
+}
+
+const QList<PartyListItem>& PartyRosterBody::rows() const { return model_->rows(); }
+
+bool PartyRosterBody::canDelete() const {
+  return container_ && kind_ == QLatin1String("customer") && partyHasPerm(*container_, QStringLiteral("delete_customer"));
+}
+
+bool PartyRosterBody::canGroup() const {
+  return container_ && kind_ != QLatin1String("supplier") && partyHasPerm(*container_, QStringLiteral("manage_tags"));
+}
+
+HomeListOptions PartyRosterBody::options() const {
+  HomeListOptions o;
+  if (kind_ != QLatin1String("supplier") && container_) o.assignedToUserId = container_->read(assignedFilterUserIdProvider);
+  o.createdBy = ctl_->createdBy;
+  o.hideSettled = ctl_->hideSettled;
+  o.notBoughtDays = ctl_->notBoughtDays;
+  o.sort = ctl_->sort;
+  return o;
+}
+
+void PartyRosterBody::requery() {
+  if (!container_) return;
+  AppDb& db = container_->read(dbProvider);
+  delete listenCtx_.data();
+  listenCtx_ = new QObject(this);
+  Phase1Queries q(db);
+  watch_ = q.watchHomeList(business_.id(), kind_, limit_, search_, options());
+  countWatch_ = q.watchPartyCount(business_.id(), kind_, search_, options());
+  watch_->listen(listenCtx_, [this](const QList<PartyListItem>& rows) {
+    delivered_ = true;
+    model_->setRows(rows);
+    scheduleRender();
+  });
+  countWatch_->listen(listenCtx_, [this](const qint64& n) {
+    countValue_ = n;
+    scheduleRender();
+  });
+}
+
+void PartyRosterBody::onSearch(const QString& text) {
+  pendingSearch_ = text;
+  if (searchTimer_) TimerSource::current().cancel(searchTimer_);
+  QPointer<PartyRosterBody> self(this);
+  searchTimer_ = TimerSource::current().start(250, this, [self] {
+    if (!self) return;
+    self->searchTimer_ = 0;
+    self->applySearch();
+  });
+}
+
+void PartyRosterBody::applySearch() {
+  const QString next = pendingSearch_.trimmed();
+  const bool changed = next != search_;
+  search_ = next;
+  limit_ = 200;
+  requery();
+  if (changed && ctl_->selecting && !ctl_->selected.isEmpty()) ctl_->replaceSelection({});
+  scheduleRender();
+}
+
+void PartyRosterBody::maybeGrow() {
+  QScrollBar* bar = list_->verticalScrollBar();
+  const int remaining = std::max(0, bar->maximum() - bar->value());
+  if (remaining < 400 && model_->rowCount() >= limit_) {
+    limit_ += 50;
+    requery();
+  }
+}
+
+void PartyRosterBody::openRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const QString id = model_->rowAt(row).party.id();
+  if (ctl_->selecting) {
+    ctl_->toggle(id);
+    return;
+  }
+  openDetail(this, QStringLiteral("/customer/") + id);
+}
+
+QCoro::Task<> PartyRosterBody::quickView(int row) {
+  QPointer<PartyRosterBody> self(this);
+  if (row < 0 || row >= model_->rowCount() || !container_) co_return;
+  const db::Party party = model_->rowAt(row).party;
+  auto viewing = showCustomerQuickView(this, *container_, party, business_.currency());
+  co_await viewing;
+}
+
+QCoro::Task<> PartyRosterBody::selectAllFiltered() {
+  QPointer<PartyRosterBody> self(this);
+  if (!container_) co_return;
+  const QList<PartyListItem> all =
+      Phase1Queries(container_->read(dbProvider)).homeList(business_.id(), kind_, 1 << 20, search_, options());
+  if (!self || !ctl_->selecting) co_return;
+  QStringList ids;
+  for (const PartyListItem& i : all) ids << i.party.id();
+  bool same = ctl_->selected.size() == ids.size();
+  for (const QString& id : ids)
+    if (!ctl_->selected.contains(id)) same = false;
+  ctl_->replaceSelection(same ? QStringList() : ids);
+}
+
+QCoro::Task<> PartyRosterBody::deleteSelected() { return runDelete(QPointer<PartyRosterBody>(this)); }
+
+QCoro::Task<> PartyRosterBody::runDelete(QPointer<PartyRosterBody> self) {
+  if (!self || !self->container_) co_return;
+  const QStringList ids = self->ctl_->selected;
+  const Strings& s = currentStrings();
+  auto asking = confirmBulkDelete(self, *self->container_, int(ids.size()), partyKindPlural(s, self->kind_));
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->container_) co_return;
+  PartyRepo* repo = &self->container_->read(partyRepoProvider);
+  const QString actor = partyActor();
+  auto result = std::make_shared<BulkTrashResult>();
+  std::function<QCoro::Task<>()> work = [repo, ids, actor, result]() -> QCoro::Task<> {
+    return [](PartyRepo* r, QStringList list, QString who, std::shared_ptr<BulkTrashResult> out) -> QCoro::Task<> {
+      *out = trashParties(*r, list, who);
+      co_return;
+    }(repo, ids, actor, result);
+  };
+  auto running = runWithProgressVoid(self, work, currentStrings()[Txt::deleteAction], false, QStringList{});
+  co_await running;
+  if (!self || !self->container_) co_return;
+  startSyncAfterWrite(*self->container_, self->container_);
+  self->ctl_->exitSelect();
+  showSnack(self, bulkTrashMessage(currentStrings(), *result));
+}
+
+QCoro::Task<> PartyRosterBody::addSelectedToGroup() { return runGroup(QPointer<PartyRosterBody>(this)); }
+
+QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
+  if (!self || !self->container_) co_return;
+  const QString business = self->business_.id();
+  const QList<db::Tag> tags = Phase4Queries(self->container_->read(dbProvider)).watchTags(business)->value();
+  SheetBuilder builder = [tags]() -> QWidget* {
+    QWidget* parent = nullptr;
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("partyGroupPicker"));
+    auto* l = new QVBoxLayout(w);
+    const Strings& s = currentStrings();
+    auto* title = new QLabel(s[Txt::addToGroup], w);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    l->addWidget(title);
+    auto* fresh = new QPushButton(QStringLiteral("+  ") + s[Txt::newGroup], w);
+    fresh->setObjectName(QStringLiteral("partyGroupNew"));
+    QObject::connect(fresh, &QPushButton::clicked, w, [w] {
+      if (NavStack* nav = NavStack::of(w)) nav->pop(QStringLiteral("__new__"));
+    });
+    l->addWidget(fresh);
+    for (const db::Tag& t : tags) {
+      auto* row = new QPushButton(t.name(), w);
+      row->setObjectName(QStringLiteral("partyGroup_") + t.id());
+      row->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, sky().brand)));
+      const QString id = t.id();
+      QObject::connect(row, &QPushButton::clicked, w, [w, id] {
+        if (NavStack* nav = NavStack::of(w)) nav->pop(id);
+      });
+      l->addWidget(row);
+    }
+    l->addStretch(1);
+    return w;
+  };
+  SheetOptions opts;
+  opts.intent = SheetIntent::picker;
+  opts.showDragHandle = true;
+  auto picking = showAppSheet(self, builder, opts);
+  const NavResult picked = co_await picking;
+  if (!self || !self->container_ || !picked.value) co_return;
+  QString tagId = picked.value->toString();
+  if (tagId == QLatin1String("__new__")) {
+    auto* dlg = new QDialog(self);
+    dlg->setObjectName(QStringLiteral("partyGroupNameDialog"));
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    auto* l = new QVBoxLayout(dlg);
+    const Strings& s = currentStrings();
+    auto* title = new QLabel(s[Txt::newGroup], dlg);
+    l->addWidget(title);
+    auto* field = new QLineEdit(dlg);
+    field->setObjectName(QStringLiteral("partyGroupNameField"));
+    field->setPlaceholderText(s[Txt::ptyGroupNameHint]);
+    l->addWidget(field);
+    auto* row = new QHBoxLayout;
+    auto* cancel = new QPushButton(s[Txt::cancel], dlg);
+    auto* save = new QPushButton(s[Txt::save], dlg);
+    save->setObjectName(QStringLiteral("partyGroupNameSave"));
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    QObject::connect(save, &QPushButton::clicked, dlg, &QDialog::accept);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    l->addLayout(row);
+    auto typed = std::make_shared<QString>();
+    QObject::connect(dlg, &QDialog::accepted, dlg, [typed, field] { *typed = field->text(); });
+    auto closed = runPartyDialog(dlg);
+    const int code = co_await closed;
+    if (code != QDialog::Accepted || !self || !self->container_) co_return;
+    const QString name = typed->trimmed();
+    if (name.isEmpty()) co_return;
+    tagId = self->container_->read(tagRepoProvider).create(business, partyActor(), name);
+  }
+  const QStringList ids = self->ctl_->selected;
+  TagRepo* tagsRepo = &self->container_->read(tagRepoProvider);
+  const QString actor = partyActor();
+  std::function<QCoro::Task<>()> work = [tagsRepo, ids, actor, business, tagId]() -> QCoro::Task<> {
+    return [](TagRepo* r, QStringList list, QString who, QString b, QString tag) -> QCoro::Task<> {
+      for (const QString& id : list) r->addMember(b, tag, id, who);
+      co_return;
+    }(tagsRepo, ids, actor, business, tagId);
+  };
+  try {
+    auto running = runWithProgressVoid(self, work, currentStrings()[Txt::addToGroup], false, QStringList{});
+    co_await running;
+  } catch (const std::exception&) {
+    // Memberships written before the failure stay; the selection stays for a retry.
+    if (self) showSnack(self, currentStrings()[Txt::ptySaveFailed]);
+    co_return;
+  }
+  if (!self || !self->container_) co_return;
+  startSyncAfterWrite(*self->container_, self->container_);
+  self->ctl_->exitSelect();
+  showSnack(self, currentStrings()[Txt::done]);
+}
+
+QCoro::Task<> PartyRosterBody::pickSort() {
+  QPointer<PartyRosterBody> self(this);
+  const QString current = ctl_->sort;
+  SheetBuilder builder = [current]() -> QWidget* {
+    QWidget* parent = nullptr;
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("partySortSheet"));
+    auto* l = new QVBoxLayout(w);
+    const Strings& s = currentStrings();
+    for (const QString& key : {QStringLiteral("az"), QStringLiteral("khatas"), QStringLiteral("newest")}) {
+      auto* b = new QPushButton(partySortLabel(key, s) + (key == current ? QStringLiteral("  \u2713") : QString()), w);
+      b->setObjectName(QStringLiteral("partySort_") + key);
+      b->setProperty("qirvaneButton", QStringLiteral("text"));
+      QObject::connect(b, &QPushButton::clicked, w, [w, key] {
+        if (NavStack* nav = NavStack::of(w)) nav->pop(key);
+      });
+      l->addWidget(b);
+    }
+    l->addStretch(1);
+    return w;
+  };
+  SheetOptions opts;
+  opts.intent = SheetIntent::picker;
+  opts.showDragHandle = true;
+  auto picking = showAppSheet(this, builder, opts);
+  const NavResult r = co_await picking;
+  if (!self || !r.value) co_return;
+  ctl_->setSort(r.value->toString());
+}
+
+QCoro::Task<> PartyRosterBody::pickFilter() {
+  QPointer<PartyRosterBody> self(this);
+  if (!container_) co_return;
+  PartyFilterInputs in;
+  in.businessId = business_.id();
+  in.kind = kind_;
+  in.ctl = ctl_;
+  in.customDays = customDays_;
+  in.userId = currentUserId().value_or(QString());
+  in.search = search_;
+  in.assignedTo = options().assignedToUserId;
+  auto showing = showPartyFilterPage(this, *container_, in);
+  co_await showing;
+}
+
+void PartyRosterBody::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  const bool host = !ownsController_;
+  searchField_->setVisible(partyHasPerm(*container_, QStringLiteral("search_customers")));
+  searchField_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  count_->setVisible(partyHasPerm(*container_, QStringLiteral("view_customer_count")));
+  count_->setText(QString::number(countValue_) + QLatin1Char(' ') + partyKindPlural(s, kind_));
+  sortChip_->setVisible(!host);
+  sortChip_->setText(partySortLabel(ctl_->sort, s) + QStringLiteral(" \u25BE"));
+  checklist_->setVisible(!host && canSelect());
+  checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
+  checklist_->setToolTip(s[Txt::select]);
+  filterButton_->setVisible(!host);
+  filterButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 20, ctl_->anyFilter() ? t.accent : t.ink)));
+  filterButton_->setToolTip(s[Txt::toolbarFilter]);
+  selectionBar_->setVisible(ctl_->selecting && !host);
+  selectionCount_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}}));
+  selCancel_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, t.ink)));
+  selCancel_->setToolTip(s[Txt::cancel]);
+  selAll_->setText(s[Txt::selectAll]);
+  selAll_->setToolTip(s[Txt::selectAll]);
+  selGroup_->setVisible(canGroup());
+  selGroup_->setEnabled(!ctl_->selected.isEmpty());
+  selGroup_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 20, t.ink)));
+  selGroup_->setToolTip(s[Txt::addToGroup]);
+  selDelete_->setVisible(canDelete());
+  selDelete_->setEnabled(!ctl_->selected.isEmpty());
+  selDelete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 20, t.bad)));
+  selDelete_->setToolTip(s[Txt::deleteAction]);
+  const bool showEmpty = delivered_ && model_->rowCount() == 0;
+  empty_->setVisible(showEmpty);
+  list_->setVisible(!showEmpty);
+  AutoTextContent et;
+  et.text = kind_ == QLatin1String("guarantor") ? s[Txt::noGuarantorsYet] : s[Txt::noCustomersYet];
+  et.style.color = t.muted;
+  emptyText_->setContent(et);
+  emptyButton_->setVisible(partyHasPerm(*container_, QStringLiteral("add_customer")));
+  emptyButton_->setText(kind_ == QLatin1String("guarantor") ? s[Txt::nkAddGuarantor] : s[Txt::addFirstCustomer]);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,60 @@
+#pragma once
+// Small pieces the party screens share: the acting user, permissions, the active
+// business, a sync started after a write, and the customer login service's seam.
+#include <QString>
+#include <QDialog>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/providers/provider_container.h"
+#include "db/tables/businesses.h"
+
+namespace qirvane {
+
+class AppDb;
+
+// Opens the dialog and completes with its result code (Rejected when it goes away unanswered).
+QCoro::Task<int> runPartyDialog(QDialog* dialog);
+
+// Whether the container holds an account database (a boot); screens built without
+// one show their title only.
+bool hasAccountDb(ProviderContainer& container);
+
+// The signed-in user's id, or "offline".
+QString partyActor();
+bool partyHasPerm(ProviderContainer& container, const QString& key);
+std::optional<QString> activeBusinessIdOf(ProviderContainer& container);
+std::optional<db::Business> activeBusinessOf(ProviderContainer& container);
+// Starts a sync without waiting for it, when a sync engine exists.
+void startSyncAfterWrite(ProviderContainer& container, QObject* context);
+
+// The customer app login service (server function "customer-auth"). Each call fails
+// with an AppError whose code names the refusal; unbound calls mean the service is
+// absent, and the screens then offer nothing that needs it.
+struct CustomerLogin {
+  QString username, password;
+};
+struct CustomerLoginSeam {
+  std::function<QCoro::Task<CustomerLogin>(QString businessId, QString fullName, QString partyId, QString phone)> create;
+  std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> show;
+  std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> reset;
+  std::function<QCoro::Task<>(QString businessId, QString partyId)> revoke;
+  bool available() const { return bool(create); }
+};
+extern const Provider<CustomerLoginSeam> customerLoginSeamProvider;
+
+// Picking a photo for a form slot: the picked bytes and the stored object key, or
+// nothing when cancelled. Bound by the media services; unbound, no photo can be picked.
+struct PartyImagePick {
+  QByteArray bytes;
+  QString key;
+};
+struct PartyImageSeam {
+  std::function<QCoro::Task<std::optional<PartyImagePick>>(QWidget* context, QString businessId, QString uploadKind)> pick;
+};
+extern const Provider<PartyImageSeam> partyImageSeamProvider;
+
+}  // namespace qirvane

@@ -1,0 +1,219 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QDialog>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/customer_detail_screen.h"
+#include "features/shell/highlight_pulse.h"
+#include "parties/parties_fixture.h"
+#include "support/time_zone.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+class CustomerTabsTest : public ::testing::Test {
+ protected:
+  void khata(const QString& id, qint64 no, qint64 balance, const QString& name = "Khata", const QString& desc = {}) {
+    f.db->connection().run("INSERT INTO khatas (id, business_id, party_id, name, khata_no, description, balance_paisa, opened_at, created_at, updated_at) "
+                           "VALUES (?, 'b1', ?, ?, ?, ?, ?, ?, 0, ?)",
+                           id, party, name, no, desc.isEmpty() ? QVariant() : QVariant(desc), balance, qint64(1'735'700'000), no);
+  }
+  db::Khata row(const QString& id) {
+    return *query::queryOne<db::KhatasTable>(f.db->connection(), "SELECT * FROM khatas WHERE id = ?", id);
+  }
+  test::ScopedTimeZone tz{"Asia/Karachi"};
+  ScopedVirtualTime time;
+  test::PartiesFixture f;
+  QString party = f.party("Zahid", "customer", {"03001234567"});
+};
+
+TEST_F(CustomerTabsTest, CardTextsFollowItemsNamesAndNumbers) {
+  const Strings& s = currentStrings();
+  khata("k1", 7, 5000);
+  khata("k2", 8, 0, "Khata", "Fridge on installments");
+  khata("k3", 9, 100, "Wedding order");
+  struct Case {
+    QString id;
+    QStringList items;
+    QString title, subtitle;
+  };
+  const QList<Case> cases = {
+      {"k1", {}, "Khata #7", "3 Entries \u00B7 01/01/2025"},
+      {"k1", {"Fan", "Iron"}, "Fan \u00B7 Iron", "#7 \u00B7 3 Entries \u00B7 01/01/2025"},
+      {"k1", {"A", "B", "C", "D", "E"}, "A \u00B7 B \u00B7 C +2", "#7 \u00B7 3 Entries \u00B7 01/01/2025"},
+      {"k2", {}, "Fridge on installments", "#8 \u00B7 3 Entries \u00B7 01/01/2025 \u00B7 Settled"},
+      {"k3", {}, "Wedding order", "#9 \u00B7 3 Entries \u00B7 01/01/2025"},
+  };
+  for (const Case& c : cases) {
+    const KhataCardText t = khataCardText(s, row(c.id), c.items, 3);
+    EXPECT_EQ(t.title, c.title);
+    EXPECT_EQ(t.subtitle, c.subtitle);
+  }
+  const QList<db::Khata> all{row("k1"), row("k2"), row("k3")};
+  EXPECT_EQ(filterKhatas(all, 0).size(), 2);
+  EXPECT_EQ(filterKhatas(all, 1).size(), 3);
+  EXPECT_EQ(filterKhatas(all, 2).size(), 1);
+}
+
+TEST_F(CustomerTabsTest, FilterSearchAndTheHiddenGroupNotice) {
+  khata("k1", 7, 5000);
+  khata("k2", 8, 0, "Khata", "Fridge");
+  khata("k3", 9, 100);
+  CustomerDetailScreen page(*f.container, party, std::nullopt, std::nullopt);
+  page.resize(420, 900);
+  page.show();
+  settle();
+  auto cards = [&] {
+    QStringList ids;
+    for (QPushButton* b : page.findChildren<QPushButton*>())
+      if (b->objectName().startsWith("custKhata_")) ids << b->objectName().mid(10);
+    ids.sort();
+    return ids;
+  };
+  EXPECT_EQ(cards(), (QStringList{"k1", "k3"}));  // active: balance not zero
+  page.setKhataFilter(2);
+  EXPECT_EQ(cards(), QStringList{"k2"});
+  page.setKhataFilter(1);
+  page.onKhataSearch("  #fridge ");
+  time.advance(219);
+  settle();
+  EXPECT_EQ(page.khataQuery(), "");
+  time.advance(1);
+  settle();
+  EXPECT_EQ(page.khataQuery(), "#fridge");
+  EXPECT_EQ(cards(), QStringList{"k2"});
+  page.setKhataFilter(0);
+  EXPECT_TRUE(page.findChild<QLabel*>("custKhatasNone"));
+  // Khatas in a hidden group leave the list and show the notice.
+  f.db->connection().run("INSERT INTO khata_groups (id, business_id, name, hidden, created_at, updated_at) VALUES ('g1', 'b1', 'Old', 1, 0, 0)");
+  f.db->connection().run("INSERT INTO khata_group_members (id, business_id, group_id, khata_id, created_at, updated_at) VALUES ('m1', 'b1', 'g1', 'k1', 0, 0), ('m2', 'b1', 'g1', 'k3', 0, 0)");
+  f.db->connection().run("UPDATE khatas SET in_hidden_group = 1 WHERE id IN ('k1', 'k3')");
+  page.onKhataSearch("");
+  time.advance(220);
+  settle();
+  auto* notice = page.findChild<QLabel*>("custHiddenText");
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->text(), "2 khatas of this customer are hidden in a group");
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+class CustomerActionsTest : public CustomerTabsTest {
+ protected:
+  void SetUp() override {
+    window.resize(420, 860);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    AppRouter::instance().setView(stack);
+    stack->replaceAll(new QLabel("home"), "home");
+    window.show();
+    settle();
+  }
+  void TearDown() override { AppRouter::instance().setView(nullptr); }
+  CustomerDetailScreen* open(const QString& id) {
+    auto* page = new CustomerDetailScreen(*f.container, id, std::nullopt, std::nullopt);
+    stack->pushPage(page, "CustomerDetailScreen");
+    settle();
+    return page;
+  }
+  QString snack() {
+    QString shown;
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) shown = bar->message();
+    return shown;
+  }
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(CustomerActionsTest, RemindersNeedALoginSomethingOwedAndTheCooldown) {
+  auto* page = open(party);
+  auto r1 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), "This customer has no app login yet");
+  f.db->connection().run("UPDATE parties SET linked_user_id = 'cust1' WHERE id = ?", party);
+  settle();
+  auto r2 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), currentStrings()[Txt::ptyNothingToRemind]);
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM notifications"), 0);
+  khata("k1", 7, 120000);
+  f.db->connection().run("UPDATE parties SET balance_paisa = 120000 WHERE id = ?", party);
+  settle();
+  auto r3 = test::startVoid(page->remind());
+  settle();
+  EXPECT_EQ(snack(), "Reminder sent");
+  auto r4 = test::startVoid(page->remind());
+  settle();
+  EXPECT_TRUE(snack().startsWith("You can remind again in 16h")) << snack().toStdString();
+}
+
+TEST_F(CustomerActionsTest, ADeepLinkToThePartyPulsesItsCard) {
+  CustomerDetailScreen linked(*f.container, party, QString("party"), std::nullopt, &window);
+  settle();
+  auto* pulse = linked.findChild<HighlightPulse*>("custHeroPulse");
+  ASSERT_TRUE(pulse);
+  EXPECT_TRUE(pulse->isActive());
+  CustomerDetailScreen plain(*f.container, party, std::nullopt, std::nullopt, &window);
+  settle();
+  EXPECT_FALSE(plain.findChild<HighlightPulse*>("custHeroPulse")->isActive());
+}
+
+TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
+  f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
+  auto* page = open(party);
+  page->setTab(2);
+  settle();
+  EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
+  auto* toggle = page->findChild<QToolButton*>("custCnicPhotos");
+  ASSERT_TRUE(toggle);
+  toggle->click();
+  settle();
+  EXPECT_TRUE(page->findChild<QWidget*>("custCnicThumb_cnic_front"));
+  EXPECT_FALSE(page->findChild<QWidget*>("custCnicThumb_cnic_back"));
+}
+
+TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
+  f.perms << "customer_statement";
+  auto* page = open(party);
+  auto menu = test::startVoid(page->openMenu());
+  settle();
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuStatement"));
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuEdit"));
+  EXPECT_TRUE(window.findChild<QWidget*>("custMenuDelete"));
+  EXPECT_FALSE(window.findChild<QWidget*>("custMenuMove"));  // no transfer service
+  QPointer<CustomerDetailScreen> alive(page);
+  ASSERT_TRUE(alive);
+  auto del = test::startVoid(page->deleteParty());
+  settle();
+  QDialog* confirm = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) confirm = d;
+  ASSERT_TRUE(confirm);
+  confirm->accept();
+  settle();
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/");
+}
+
+}  // namespace
+}  // namespace qirvane

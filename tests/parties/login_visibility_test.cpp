@@ -1,0 +1,121 @@
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/repos/visibility_repo.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/customer_login.h"
+#include "features/parties/customer_visibility.h"
+#include "features/parties/party_support.h"
+#include "parties/parties_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(CustomerLogin, FailureTexts) {
+  const Strings& s = currentStrings();
+  EXPECT_EQ(mapLoginError(s, "bad_phone"), "Add a phone number to this customer first");
+  EXPECT_EQ(mapLoginError(s, "not_synced"), mapLoginError(s, "party_not_found"));
+  EXPECT_TRUE(mapLoginError(s, "not_synced").startsWith("This customer hasn't saved online yet."));
+  EXPECT_TRUE(mapLoginError(s, "not_owner").startsWith("You're signed in to a different account."));
+  EXPECT_TRUE(mapLoginError(s, "business_mismatch").startsWith("This customer belongs to another shop."));
+  EXPECT_EQ(mapLoginError(s, "network"), "No internet. Try again.");
+  EXPECT_EQ(mapLoginError(s, "teapot"), "Something went wrong");
+}
+
+QCoro::Task<CustomerLogin> failWith(QString code) {
+  throw AppError::withCode(code);
+  co_return CustomerLogin{};
+}
+
+TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
+  ScopedVirtualTime time;
+  test::PartiesFixture f;
+  QWidget window;
+  window.resize(420, 800);
+  auto* l = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  setProviderContainer(&window, f.container.get());
+  stack->replaceAll(new QLabel("home"), "home");
+  window.show();
+  settle();
+  int calls = 0;
+  QString code = "teapot";
+  f.container->read(customerLoginSeamProvider).create = [&](QString, QString, QString, QString) {
+    ++calls;
+    return failWith(code);
+  };
+  const QString id = f.party("Ali", "customer", {"03001234567"});
+  const db::Party party = *Phase1Queries(*f.db).getParty(id);
+  QWidget* ctx = stack->top();
+  auto snack = [&] {
+    QString shown;
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) shown = bar->message();
+    return shown;
+  };
+  auto blank = test::startVoid(createCustomerLogin(ctx, *f.container, party, "  "));
+  settle();
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(snack(), "Add a phone number to this customer first");
+  bool busy = false;
+  auto run = test::startVoid(createCustomerLogin(ctx, *f.container, party, "03001234567", [&](bool on) { busy = on; }));
+  for (int i = 0; i < 60 && !run->done; ++i) {
+    time.advance(500);
+    QTest::qWait(50);
+  }
+  EXPECT_TRUE(run->done);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(snack(), "Something went wrong");
+}
+
+TEST(CustomerVisibility, OverrideThenGroupsThenAllCustomers) {
+  test::PartiesFixture f;
+  const QString p = f.party("Ali");
+  auto& tags = f.container->read(tagRepoProvider);
+  const QString g1 = tags.create("b1", "u1", "Street");
+  const QString g2 = tags.create("b1", "u1", "VIP");
+  tags.addMember("b1", g1, p, "u1");
+  tags.addMember("b1", g2, p, "u1");
+  VisibilityRepo& vis = f.container->read(visibilityRepoProvider);
+  auto rows = [&] { return Phase4Queries(*f.db).watchVisibilitySettings("b1")->value(); };
+  const QSet<QString> groups{g1, g2};
+  const QHash<QString, QString> names{{g1, "Street"}, {g2, "VIP"}};
+  // No rows: shown, following all customers.
+  EXPECT_TRUE(visibleFor(rows(), p, groups, "show_item"));
+  EXPECT_EQ(visibilitySource(rows(), p, groups, names, "show_item"), "Following All customers");
+  vis.setVisibility("u1", "b1", "show_item", "tag", false, std::nullopt, g1);
+  EXPECT_FALSE(visibleFor(rows(), p, groups, "show_item"));
+  EXPECT_EQ(visibilitySource(rows(), p, groups, names, "show_item"), "Following group Street");
+  // Groups disagree: off wins.
+  vis.setVisibility("u1", "b1", "show_description", "tag", true, std::nullopt, g2);
+  vis.setVisibility("u1", "b1", "show_description", "tag", false, std::nullopt, g1);
+  EXPECT_FALSE(visibleFor(rows(), p, groups, "show_description"));
+  // All customers only.
+  vis.setVisibility("u1", "b1", "show_complaints", "all", false);
+  EXPECT_FALSE(visibleFor(rows(), p, groups, "show_complaints"));
+  EXPECT_EQ(visibilitySource(rows(), p, groups, names, "show_complaints"), "Following All customers");
+  // The customer's own override wins and stays until the overrides are cleared.
+  vis.setVisibility("u1", "b1", "show_item", "party", true, p);
+  EXPECT_TRUE(visibleFor(rows(), p, groups, "show_item"));
+  EXPECT_EQ(visibilitySource(rows(), p, groups, names, "show_item"), "Custom for this customer");
+  vis.clearPartyOverrides("b1", p, "u1");
+  EXPECT_FALSE(visibleFor(rows(), p, groups, "show_item"));
+  EXPECT_FALSE(hasPartyOverride(rows(), p, "show_item"));
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,174 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/text/auto_field.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/parties_register.h"
+#include "features/parties/party_form_screen.h"
+#include "parties/parties_fixture.h"
+#include "support/memory_language.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+class PartyFormScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPartyScreens(*f.container);
+    window.resize(420, 860);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    AppRouter::instance().setView(stack);
+    stack->replaceAll(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
+    window.show();
+    settle();
+  }
+  void TearDown() override { AppRouter::instance().setView(nullptr); }
+  PartyFormScreen* open(const QString& kind, std::optional<QString> id = std::nullopt) {
+    auto* screen = new PartyFormScreen(*f.container, kind, id);
+    slot = stack->pushPage(screen, QStringLiteral("PartyFormScreen"));
+    settle();
+    screen->renderNow();
+    return screen;
+  }
+  AutoFormField* field(PartyFormScreen* s, const QString& key) { return s->findChild<AutoFormField*>(QStringLiteral("partyField_") + key); }
+  QLabel* error(PartyFormScreen* s, const QString& key) { return s->findChild<QLabel*>(QStringLiteral("partyError_") + key); }
+  void save(PartyFormScreen* s) {
+    test::click(s->findChild<QPushButton*>(QStringLiteral("partyFormSave")));
+    settle();
+  }
+  QString snack() {
+    QString shown;
+    for (SnackBar* bar : window.findChildren<SnackBar*>())
+      if (bar->isVisible()) shown = bar->message();
+    return shown;
+  }
+
+  ScopedVirtualTime time;
+  test::PartiesFixture f;
+  QWidget window;
+  NavStack* stack = nullptr;
+  std::shared_ptr<NavResultSlot> slot;
+};
+
+TEST_F(PartyFormScreenTest, ANewCustomerNeedsAPhoneAndSavesWithItsId) {
+  PartyFormScreen* s = open("customer");
+  EXPECT_EQ(s->title(), "Add customer");
+  field(s, "name")->setText("Ali Raza");
+  save(s);
+  ASSERT_TRUE(error(s, "phone0"));
+  EXPECT_TRUE(error(s, "phone0")->isVisible());
+  EXPECT_EQ(error(s, "phone0")->text(), "Phone number is required");
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties"), 0);
+  // Typing the first phone fills the WhatsApp number until it is edited by hand.
+  field(s, "phone0")->setText("0300-1234567");
+  EXPECT_EQ(field(s, "whatsapp")->text(), "0300-1234567");
+  EXPECT_FALSE(error(s, "phone0")->isVisible());  // checked again as it changes
+  save(s);
+  ASSERT_TRUE(slot->isDone());
+  const QString id = slot->result().value->toString();
+  const auto p = Phase1Queries(*f.db).getParty(id);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->whatsapp(), "0300-1234567");
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM party_phones"), 1);
+}
+
+TEST_F(PartyFormScreenTest, AGuarantorWithALiveDuplicateOnlyGoesBackToTheForm) {
+  f.party("Old Guarantor", "guarantor", {"0300-1234567"});
+  PartyFormScreen* s = open("guarantor");
+  field(s, "name")->setText("New Guarantor");
+  field(s, "phone0")->setText("+92 300 1234567");
+  save(s);
+  auto* dlg = s->findChild<QDialog*>("partyDuplicateDialog");
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Change number");
+  EXPECT_EQ(dlg->findChild<QPushButton*>("dupText")->text(), "Change number");
+  test::click(dlg->findChild<QPushButton*>("dupText"));
+  settle();
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_FALSE(s->isSaving());
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties"), 1);
+}
+
+TEST_F(PartyFormScreenTest, ATrashedDuplicateIsRestoredAndOpened) {
+  const QString old = f.party("Trashed Tariq", "customer", {"03001234567"});
+  f.container->read(partyRepoProvider).moveToTrash(old, "u1");
+  PartyFormScreen* s = open("customer");
+  field(s, "name")->setText("Tariq");
+  field(s, "phone0")->setText("0300 1234567");
+  save(s);
+  auto* dlg = s->findChild<QDialog*>("partyDuplicateDialog");
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->findChild<QPushButton*>("dupFilled")->text(), "Restore");
+  test::click(dlg->findChild<QPushButton*>("dupFilled"));
+  settle();
+  EXPECT_TRUE(slot->isDone());
+  EXPECT_FALSE(slot->result().hasValue());
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM parties WHERE deleted_at IS NULL"), 1);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/customer/" + old);
+}
+
+TEST_F(PartyFormScreenTest, AFailedSaveIsShownAndWritesNothing) {
+  f.db->connection().run("CREATE TRIGGER fail_parties BEFORE INSERT ON parties BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+  PartyFormScreen* s = open("guarantor");
+  field(s, "name")->setText("Gul");
+  save(s);
+  EXPECT_FALSE(slot->isDone());
+  EXPECT_FALSE(s->isSaving());
+  EXPECT_EQ(snack(), currentStrings()[Txt::ptySaveFailed]);
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM outbox"), 0);
+}
+
+TEST_F(PartyFormScreenTest, SaveFollowsThePermissionsAndTheLayout) {
+  f.perms.remove("add_customer");
+  PartyFormScreen* s = open("customer");
+  EXPECT_FALSE(s->canSave());
+  PartyFormScreen* sup = open("supplier");
+  EXPECT_FALSE(field(sup, "profession"));
+  EXPECT_TRUE(field(sup, "shopName"));
+  EXPECT_TRUE(field(sup, "opening"));
+  EXPECT_TRUE(sup->canSave());  // manage_suppliers
+  // Switching off a section in the stored layout takes it off the open form.
+  PartyFormLayout layout = sup->layout();
+  for (LayoutEntry& e : layout)
+    if (e.id == "cnic") e.on = false;
+  setPartyFormLayout(f.container->read(userPrefsProvider), "b1", "supplier", layout);
+  settle();
+  EXPECT_FALSE(field(sup, "cnic"));
+  EXPECT_TRUE(field(s, "cnic"));  // customers keep their own layout
+}
+
+TEST_F(PartyFormScreenTest, Pictures) {
+  const QString id = f.party("Zahid Khan", "customer", {"0300 1234567", "0311 7654321"}, 150000);
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const QSize size : {QSize(1000, 820), QSize(390, 844)}) {
+        window.resize(size);
+        PartyFormScreen* s = open("customer", id);
+        settle();
+        test::savePng(s, QStringLiteral("party_form_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
+        stack->pop();
+        settle();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

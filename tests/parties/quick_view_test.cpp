@@ -1,0 +1,124 @@
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/parties/customer_quick_view.h"
+#include "features/parties/party_filter_page.h"
+#include "features/parties/party_roster.h"
+#include "parties/parties_fixture.h"
+#include "support/memory_language.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+TEST(QuickView, HeaderAndMoneyText) {
+  struct Case {
+    qint64 visible;
+    bool balances;
+    QString label, amount;
+    int sign;
+  };
+  const QList<Case> cases = {
+      {150000, true, "To receive", "Rs 1,500", 1},
+      {-50000, true, "To pay", "Rs 500", -1},
+      {0, true, "Settled", "Rs 0", 0},
+      {150000, false, "Balance", "\u2014", 0},
+  };
+  for (const Case& c : cases) {
+    const QuickViewHeader h = quickViewHeader(c.visible, "PKR", c.balances);
+    EXPECT_EQ(h.label, c.label);
+    EXPECT_EQ(h.amount, c.amount);
+    EXPECT_EQ(h.sign, c.sign);
+  }
+  MoneyText m(-1250, "PKR");
+  EXPECT_EQ(m.text(), "Rs 12.50");
+  EXPECT_EQ(m.color(), money().negative);
+}
+
+class SheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(1280, 800);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    stack->replaceAll(new QLabel("list"), "list");
+    window.show();
+    settle();
+  }
+  ScopedVirtualTime time;
+  test::PartiesFixture f;
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(SheetTest, QuickViewActionsFollowContactRightsAndNumbers) {
+  PartyFields pf;
+  pf.name = "Wasim";
+  pf.whatsapp = "03001112222";
+  pf.rating = 3;
+  const QString id = f.container->read(partyRepoProvider).createParty("u1", "b1", "customer", pf);
+  const db::Party p = *Phase1Queries(*f.db).getParty(id);
+  auto open = [&] {
+    auto r = test::startVoid(showCustomerQuickView(stack->top(), *f.container, p, "PKR"));
+    settle(10);
+    return r;
+  };
+  auto r1 = open();
+  QWidget* sheet = window.findChild<QWidget*>("customerQuickView");
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->findChild<QToolButton*>("qvCall"));  // no phone rows
+  EXPECT_TRUE(sheet->findChild<QToolButton*>("qvWhatsApp"));
+  EXPECT_TRUE(sheet->findChild<QToolButton*>("qvDetails"));
+  EXPECT_TRUE(sheet->findChild<QLabel*>("qvStar3on"));
+  EXPECT_TRUE(sheet->findChild<QLabel*>("qvStar4off"));
+  EXPECT_TRUE(sheet->findChild<QLabel*>("qvNoKhatas"));
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    test::savePng(&window, QStringLiteral("customer_quick_view_%1").arg(dark ? "dark" : "light"));
+  }
+  stack->pop();
+  settle(10);
+  f.perms.remove("view_customer_contact");
+  auto r2 = open();
+  sheet = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>("customerQuickView"))
+    if (w->isVisible()) sheet = w;
+  ASSERT_TRUE(sheet);
+  EXPECT_FALSE(sheet->findChild<QToolButton*>("qvWhatsApp"));
+  EXPECT_TRUE(sheet->findChild<QToolButton*>("qvDetails"));
+}
+
+TEST_F(SheetTest, FilterSheetPictures) {
+  PartyRosterController ctl;
+  QLineEdit days;
+  days.setText("45");
+  ctl.setNotBoughtDays(45);
+  ctl.setHideSettled(true);
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const QSize size : {QSize(460, 800), QSize(390, 700)}) {
+        PartyFilterBody sheet(*f.container, PartyFilterInputs{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt});
+        sheet.resize(size);
+        sheet.show();
+        settle();
+        test::savePng(&sheet, QStringLiteral("party_filter_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,254 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "features/common/filter_kit.h"
+#include "features/parties/customer_detail_screen.h"
+#include "features/parties/customers_screen.h"
+#include "features/parties/parties_register.h"
+#include "features/parties/party_filter_page.h"
+#include "features/parties/party_roster.h"
+#include "features/shell/shell_support.h"
+#include "parties/parties_fixture.h"
+#include "support/memory_language.h"
+
+namespace qirvane {
+namespace {
+
+using test::settle;
+
+class RosterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerPartyScreens(*f.container);
+    window.resize(1280, 800);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, f.container.get());
+    AppRouter::instance().setView(stack);
+    stack->replaceAll(new QLabel(QStringLiteral("home")), QStringLiteral("home"));
+    window.show();
+    settle();
+  }
+  void TearDown() override { AppRouter::instance().setView(nullptr); }
+  db::Business business() {
+    return *query::queryOne<db::BusinessesTable>(f.db->connection(), "SELECT * FROM businesses WHERE id = 'b1'");
+  }
+  QStringList names(PartyRosterBody* r) {
+    QStringList out;
+    for (const PartyListItem& i : r->rows()) out << i.party.name();
+    return out;
+  }
+
+  ScopedVirtualTime time;
+  test::PartiesFixture f;
+  QWidget window;
+  NavStack* stack = nullptr;
+};
+
+TEST_F(RosterTest, TheCustomersTabIsTheSecondHomeTab) {
+  EXPECT_TRUE(hasHomeTab(*f.container, 1));
+  QWidget* tab = makeHomeTab(f.container.get(), 1, &window);
+  EXPECT_TRUE(qobject_cast<CustomersScreen*>(tab));
+  delete tab;
+}
+
+TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {
+  f.party("zahid", "customer", {"03001112223"});
+  f.party("Amna", "customer", {"03004445556"});
+  f.party("Bilal", "guarantor");
+  f.party("Supplies", "supplier");
+  PartyRosterBody roster(*f.container, business(), "customer", nullptr, 16, &window);
+  roster.resize(400, 700);
+  roster.show();
+  settle();
+  EXPECT_EQ(names(&roster), (QStringList{"Amna", "Bilal", "zahid"}));  // A to Z, guarantors too, no suppliers
+  EXPECT_EQ(roster.rowLimit(), 200);
+  PartyRosterController& ctl = roster.controller();
+  ctl.startSelect();
+  roster.openRow(0);
+  EXPECT_EQ(ctl.selected.size(), 1);
+  // The same text with blanks keeps the selection; a new search empties it but keeps the mode.
+  roster.onSearch(" ");
+  time.advance(300);
+  settle();
+  EXPECT_EQ(ctl.selected.size(), 1);
+  roster.onSearch("0300444");
+  time.advance(300);
+  settle();
+  EXPECT_TRUE(ctl.selected.isEmpty());
+  EXPECT_TRUE(ctl.selecting);
+  EXPECT_EQ(names(&roster), QStringList{"Amna"});
+  // Select all takes every match, then clears when all are selected.
+  roster.onSearch("");
+  time.advance(300);
+  settle();
+  auto all = test::startVoid(roster.selectAllFiltered());
+  settle();
+  EXPECT_EQ(ctl.selected.size(), 3);
+  auto again = test::startVoid(roster.selectAllFiltered());
+  settle();
+  EXPECT_TRUE(ctl.selected.isEmpty());
+}
+
+TEST_F(RosterTest, EmptyStatePermissionsAndSortFollowTheController) {
+  f.perms.remove("delete_customer");
+  PartyRosterBody guarantors(*f.container, business(), "guarantor", nullptr, 16, &window);
+  guarantors.show();
+  settle();
+  guarantors.renderNow();
+  EXPECT_TRUE(guarantors.findChild<QWidget*>("partyEmpty")->isVisible());
+  EXPECT_EQ(guarantors.findChild<QPushButton*>("partyEmptyAdd")->text(), "Add guarantor");
+  EXPECT_FALSE(guarantors.canDelete());
+  EXPECT_TRUE(guarantors.canGroup());
+  f.party("B old");
+  time.advance(10'000);
+  f.party("A new");
+  PartyRosterBody roster(*f.container, business(), "customer", nullptr, 16, &window);
+  settle();
+  EXPECT_EQ(names(&roster), (QStringList{"A new", "B old"}));
+  roster.controller().setSort("newest");
+  settle();
+  EXPECT_EQ(names(&roster), (QStringList{"A new", "B old"}));
+  roster.controller().setSort("az");
+  roster.controller().setHideSettled(true);
+  settle();
+  EXPECT_TRUE(names(&roster).isEmpty());
+}
+
+TEST_F(RosterTest, FilterSheetClearUndoAndCustomDays) {
+  PartyRosterController ctl;
+  QLineEdit days;
+  days.setText("90");
+  ctl.setNotBoughtDays(45);
+  PartyFilterInputs in{"b1", "customer", &ctl, &days, "u1", {}, std::nullopt};
+  PartyFilterBody sheet(*f.container, in);
+  sheet.show();
+  settle();
+  EXPECT_TRUE(sheet.customMode());  // 45 is not a preset
+  sheet.pickDays(60);
+  EXPECT_FALSE(sheet.customMode());
+  EXPECT_EQ(days.text(), "60");
+  ctl.setNotBoughtDays(std::nullopt);
+  sheet.pickCustom();
+  EXPECT_EQ(ctl.notBoughtDays, 90);
+  sheet.typedDays("0");
+  time.advance(300);
+  EXPECT_EQ(ctl.notBoughtDays, 90);
+  sheet.typedDays("120");
+  time.advance(299);
+  EXPECT_EQ(ctl.notBoughtDays, 90);
+  time.advance(1);
+  EXPECT_EQ(ctl.notBoughtDays, 120);
+
+  // Clear with one filter on names it; with three, counts them.
+  ctl.setNotBoughtDays(std::nullopt);
+  ctl.setHideSettled(true);
+  sheet.clearAll();
+  EXPECT_EQ(sheet.undoMessage(), "Hide settled (Rs 0) turned off");
+  EXPECT_FALSE(sheet.undoDetail());
+  sheet.undo();
+  EXPECT_TRUE(ctl.hideSettled);
+  EXPECT_FALSE(sheet.undoSnapshot());
+  ctl.setNotBoughtDays(45);
+  ctl.setCreatedBy(QString("u1"));
+  sheet.clearAll();
+  EXPECT_FALSE(ctl.anyFilter());
+  EXPECT_EQ(sheet.undoMessage(), "3 filters turned off");
+  EXPECT_EQ(sheet.undoDetail(), QString("Hide settled (Rs 0) \u00B7 Has not bought in (days) \u00B7 Added by"));
+  time.advance(3000);
+  sheet.undo();
+  EXPECT_TRUE(ctl.hideSettled);
+  EXPECT_EQ(ctl.notBoughtDays, 45);
+  EXPECT_EQ(ctl.createdBy, QString("u1"));
+  EXPECT_TRUE(sheet.customMode());
+  // Five seconds after a Clear the undo is gone.
+  sheet.clearAll();
+  time.advance(5000);
+  EXPECT_FALSE(sheet.undoSnapshot());
+  sheet.undo();
+  EXPECT_FALSE(ctl.anyFilter());
+  // Nothing on: Clear does nothing.
+  const int counter = sheet.undoCounter();
+  sheet.clearAll();
+  EXPECT_EQ(sheet.undoCounter(), counter);
+  EXPECT_EQ(sheet.nameOf(std::nullopt), "All");
+  EXPECT_EQ(sheet.nameOf(QString("u1")), "Me");
+  EXPECT_EQ(sheet.nameOf(QString("stranger")), QString("\u2014"));
+}
+
+TEST_F(RosterTest, CustomerPageTabsAndTheMissingPlaceholder) {
+  CustomerDetailScreen missing(*f.container, "nobody", std::nullopt, std::nullopt, &window);
+  missing.show();
+  settle();
+  EXPECT_FALSE(missing.givenUp());
+  time.advance(6000);
+  settle();
+  EXPECT_TRUE(missing.givenUp());
+  EXPECT_TRUE(missing.findChild<QLabel*>("custGoneTitle"));
+  missing.checkAgain();
+  EXPECT_FALSE(missing.givenUp());
+  // The party arriving replaces the placeholder.
+  f.db->connection().run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('nobody', 'b1', 'customer', 'Late Comer', 0, 0)");
+  settle();
+  EXPECT_TRUE(missing.hasParty());
+  time.advance(6000);
+  EXPECT_FALSE(missing.givenUp());
+
+  const QString id = f.party("Zahid", "customer", {"03001234567"});
+  CustomerDetailScreen page(*f.container, id, std::nullopt, QString("guarantees"), &window);
+  settle();
+  EXPECT_EQ(page.tab(), 1);
+  EXPECT_EQ(page.effectiveTab(), 0);  // guarantees nothing: the khatas tab
+  EXPECT_FALSE(page.findChild<QPushButton*>("custTab1"));
+}
+
+TEST_F(RosterTest, Pictures) {
+  for (const auto& [name, phone, bal] : std::vector<std::tuple<QString, QString, qint64>>{
+           {"Zahid Khan", "03001234567", 150000}, {"Amna Bibi", "03004445556", -2500}, {"Bilal Ahmed", "", 0},
+           {QString::fromUtf8("\u0639\u0644\u06CC \u0631\u0636\u0627"), "03110000000", 78000}})
+    f.party(name, "customer", phone.isEmpty() ? QStringList{} : QStringList{phone}, bal);
+  const QString zahid = Phase1Queries(*f.db).homeList("b1", "customer", 1, "Zahid", {}).first().party.id();
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width());
+        {
+          CustomersScreen screen(*f.container);
+          screen.resize(size);
+          screen.show();
+          settle();
+          screen.renderNow();
+          if (screen.roster()) screen.roster()->renderNow();
+          test::savePng(&screen, "customers_" + suffix);
+        }
+        {
+          CustomerDetailScreen page(*f.container, zahid, std::nullopt, std::nullopt);
+          page.resize(size);
+          page.show();
+          settle();
+          page.setTab(2);
+          settle();
+          page.renderNow();
+          test::savePng(&page, "customer_detail_" + suffix);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
