@@ -239,7 +239,8 @@ void firstStart(Device& d) {
 
 void afterKill(Device& d) {
   d.start();
-  // The session survived the kill: the app opens on the shop without a new sign-in.
+  // The session and the shop survived the kill: the start-up decides from this device's
+  // own database, and it opens on the shop without a new sign-in.
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(kShop); }));
   d.shot(QStringLiteral("06_home_after_kill"));
