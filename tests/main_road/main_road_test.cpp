@@ -7,6 +7,7 @@
 // A device is this test program started again with MainRoadDevice.DISABLED_Run and the
 // phase in the environment; the test in this process owns the backend and checks both
 // device databases row by row once every device process has ended.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -56,6 +57,7 @@ constexpr char kDeviceVar[] = "QIRVANE_ROAD_DEVICE";
 const QString kEmail = QStringLiteral("owner@shop.test");
 const QString kPassword = QStringLiteral("first-owner-pass");
 const QString kShop = QStringLiteral("Noor General Store");
+const QString kCustomer = QStringLiteral("Bilal Ahmed");
 
 // Turns the event loop until `done` holds or ms pass.
 bool until(const std::function<bool()>& done, int ms = 30000) {
@@ -146,7 +148,7 @@ class Device {
     EXPECT_EQ(e->text(), text) << field.toStdString();
   }
   void click(const QString& button) {
-    auto* b = find<QPushButton>(button);
+    auto* b = find<QAbstractButton>(button);
     ASSERT_NE(b, nullptr) << button.toStdString();
     ASSERT_TRUE(b->isEnabled()) << button.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
@@ -227,9 +229,19 @@ void firstStart(Device& d) {
   d.shot(QStringLiteral("05_home"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
 
-  // The road goes on to a customer, a khata and its payments through the customer form.
-  for (const char* screen : {"PartyFormScreen", "NewKhataScreen", "KhatasScreen", "LedgerScreen"})
-    if (!d.hasScreen(QString::fromLatin1(screen))) tell(QStringLiteral("note no screen is registered as ") + QString::fromLatin1(screen));
+  // A customer, added from the customer list.
+  d.click(QStringLiteral("navCustomers"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
+  d.shot(QStringLiteral("06_customers_empty"));
+  d.click(QStringLiteral("custAddParty"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyField_name")) != nullptr; }));
+  d.type(QStringLiteral("partyField_name"), kCustomer);
+  d.type(QStringLiteral("partyField_phone0"), QStringLiteral("03111234567"));
+  d.shot(QStringLiteral("07_customer_form"));
+  d.click(QStringLiteral("partyFormSave"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
+  d.shot(QStringLiteral("08_customer_added"));
 
   // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
@@ -243,8 +255,9 @@ void afterKill(Device& d) {
   // own database, and it opens on the shop without a new sign-in.
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(kShop); }));
-  d.shot(QStringLiteral("06_home_after_kill"));
+  d.shot(QStringLiteral("09_home_after_kill"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")), 1);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -261,6 +274,7 @@ void secondDevice(Device& d) {
   if (at != QStringLiteral("/")) tell(QStringLiteral("note a fresh device of an owner with a shop opened ") + at);
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")) == 1; },
                     60000));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -271,6 +285,10 @@ void secondAgain(Device& d) {
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(kShop); }))
       << d.textOf(QStringLiteral("homeBusinessName")).toStdString();
   d.shot(QStringLiteral("04_home_same_shop"));
+  d.click(QStringLiteral("navCustomers"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
+  until([] { return false; }, 500);
+  d.shot(QStringLiteral("05_customers_same"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -280,7 +298,7 @@ void lastPull(Device& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
   // The run at start pulls what the other device sent; give it a moment to finish.
   until([] { return false; }, 3000);
-  d.shot(QStringLiteral("07_home_last"));
+  d.shot(QStringLiteral("10_home_last"));
 }
 
 // The device side: runs only when the parent starts this program as a device.
