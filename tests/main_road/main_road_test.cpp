@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -243,6 +244,34 @@ void firstStart(Device& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
   d.shot(QStringLiteral("08_customer_added"));
 
+  // A khata for the customer: a sale on credit, from the khata board.
+  d.click(QStringLiteral("navKhatas"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("newKhataButton")) != nullptr; }));
+  d.shot(QStringLiteral("08b_khatas_empty"));
+  d.click(QStringLiteral("newKhataButton"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("khCustomer")) != nullptr; }));
+  d.click(QStringLiteral("khCustomer"));
+  QListView* list = nullptr;
+  ASSERT_TRUE(until([&] {
+    list = d.find<QListView>(QStringLiteral("partyPickerList"));
+    return list && list->model() && list->model()->rowCount() == 1;
+  }));
+  d.shot(QStringLiteral("08c_customer_picker"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("khCustomer")).contains(kCustomer); }));
+  d.click(QStringLiteral("khTypeCredit"));
+  if (!d.find(QStringLiteral("khLineName0"))) d.click(QStringLiteral("khAddLine"));
+  d.type(QStringLiteral("khLineName0"), QStringLiteral("Rice 10 kg"));
+  d.type(QStringLiteral("khLineQty0"), QStringLiteral("2"));
+  d.type(QStringLiteral("khLineRate0"), QStringLiteral("1500"));
+  d.shot(QStringLiteral("08d_new_khata_filled"));
+  d.click(QStringLiteral("khSave"));
+  ASSERT_TRUE(until([&] { return AppRouter::instance().currentLocation().startsWith(QStringLiteral("/ledger/")); }))
+      << AppRouter::instance().currentLocation().toStdString();
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }));
+  until([] { return false; }, 500);
+  d.shot(QStringLiteral("08e_ledger"));
+
   // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
   until([] { return false; }, 120000);
@@ -258,6 +287,7 @@ void afterKill(Device& d) {
   d.shot(QStringLiteral("09_home_after_kill"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")), 1);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -275,6 +305,7 @@ void secondDevice(Device& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")) == 1; },
                     60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }, 60000));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
