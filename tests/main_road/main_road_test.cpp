@@ -153,6 +153,13 @@ class Device {
     ASSERT_NE(b, nullptr) << button.toStdString();
     ASSERT_TRUE(b->isEnabled()) << button.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
+    settle();
+  }
+  // Lets the screen finish what the last input started (rebuilt rows replace old ones).
+  static void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
   }
   QString textOf(const QString& name) {
     QWidget* w = find(name);
@@ -258,6 +265,7 @@ void firstStart(Device& d) {
   }));
   d.shot(QStringLiteral("08c_customer_picker"));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  Device::settle();
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("khCustomer")).contains(kCustomer); }));
   d.click(QStringLiteral("khTypeCredit"));
   if (!d.find(QStringLiteral("khLineName0"))) d.click(QStringLiteral("khAddLine"));
@@ -271,6 +279,9 @@ void firstStart(Device& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }));
   until([] { return false; }, 500);
   d.shot(QStringLiteral("08e_ledger"));
+  // The sale on credit: Rs 3,000 due.
+  EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), 300000);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'gave' AND amount_paisa = 300000")), 1);
 
   // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
@@ -306,6 +317,7 @@ void secondDevice(Device& d) {
                     60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }, 60000));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 300000")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
