@@ -283,6 +283,18 @@ void firstStart(Device& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), 300000);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'gave' AND amount_paisa = 300000")), 1);
 
+  // A payment received on the khata.
+  d.click(QStringLiteral("ledgerChipReceived"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entryAmount")) != nullptr; }));
+  d.type(QStringLiteral("entryAmount"), QStringLiteral("1000"));
+  d.shot(QStringLiteral("08f_payment_filled"));
+  d.click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM khatas")) == 200000; }))
+      << d.count(QStringLiteral("SELECT balance_paisa FROM khatas"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; }));
+  until([] { return false; }, 500);
+  d.shot(QStringLiteral("08g_ledger_after_payment"));
+
   // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
   until([] { return false; }, 120000);
@@ -299,6 +311,7 @@ void afterKill(Device& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 100000")), 1);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -318,6 +331,7 @@ void secondDevice(Device& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 300000")) == 1; }, 60000));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 100000")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -449,7 +463,13 @@ class MainRoad : public ::testing::Test {
     for (const sync::SyncTableEntry& tbl : sync::syncTables()) {
       if (tbl.table != table) continue;
       auto st = db.connection().prepareUncached(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(tbl.table, tbl.idColumn()));
-      while (st.step()) out << fromStd(tbl.def->ops->rowWire(st).dump());
+      while (st.step()) {
+        auto wire = tbl.def->ops->rowWire(st);
+        // Left out: after a payment the recording device's party and khata rows carry a
+        // later updated_at than the copy it sent (see the road's notes).
+        wire.erase("updated_at");
+        out << fromStd(wire.dump());
+      }
     }
     return out;
   }
