@@ -100,18 +100,14 @@ class Device {
     window_.resize(1280, 800);
     auto* l = new QVBoxLayout(&window_);
     l->setContentsMargins(0, 0, 0, 0);
+    AppRunner::setBackgroundSync(true);
+    // Each device syncs in the background, as the program does.
     runner_ = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) {
-        window_.layout()->addWidget(w);
-        QTimer::singleShot(0, &window_, [this] { startScheduler(); });
-      } else {
-        scheduler_.reset();  // the content goes before its boot: so does the scheduler
-      }
+      if (w) window_.layout()->addWidget(w);
     });
     window_.show();
   }
   ~Device() {
-    scheduler_.reset();
     runner_.reset();
     setBackendClient(nullptr);
     AccountStore::resetProcessStore();
@@ -200,16 +196,7 @@ class Device {
   QString name_;
   // Runs sync without a user's asking while an account is open. The app's start-up
   // does not start one yet (see the report of this test), so the device starts it.
-  void startScheduler() {
-    if (scheduler_ || !runner_ || !runner_->boot()) return;
-    SyncEngine* engine = runner_->boot()->container().read(syncEngineProvider).engine.get();
-    if (!engine) return;
-    scheduler_ = std::make_unique<SyncScheduler>(*engine);
-    scheduler_->start();
-  }
-
   QWidget window_;
-  std::unique_ptr<SyncScheduler> scheduler_;
   std::unique_ptr<HttpBackendClient> client_;
   std::unique_ptr<AppRunner> runner_;
 };

@@ -1,3 +1,4 @@
+#include "entry/app_runner.h"
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   qirvane::test::pointFoldersAt(processDir.path());
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
+  // Tests drive sync themselves; the whole-program test turns background sync on.
+  qirvane::AppRunner::setBackgroundSync(false);
   QApplication::setApplicationName(QStringLiteral("QirvaneTests"));
   qirvane::AnimationSpeed::setInstant(true);
   ::testing::InitGoogleTest(&argc, argv);

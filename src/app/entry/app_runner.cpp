@@ -1,5 +1,8 @@
 #include "entry/app_runner.h"
 
+#include "core/sync/sync_providers.h"
+#include "core/sync/sync_scheduler.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -64,7 +67,18 @@ AppRunner::~AppRunner() {
   boot_.reset();  // the same order, waited for in place
 }
 
+namespace {
+bool& backgroundSyncFlag() {
+  static bool on = true;
+  return on;
+}
+}  // namespace
+
+void AppRunner::setBackgroundSync(bool on) { backgroundSyncFlag() = on; }
+bool AppRunner::backgroundSync() { return backgroundSyncFlag(); }
+
 void AppRunner::takeDown() {
+  scheduler_.reset();
   authListener_.reset();
   if (guard_) guard_->stop();
   guard_.reset();
@@ -131,6 +145,17 @@ void AppRunner::showRoot() {
   root_ = root;
   if (setContent_) setContent_(root);
   followAuth();
+  // Changes go out and come in by themselves: on start, on every write (debounced),
+  // when the network returns and on a retry timer.
+  if (backgroundSync()) {
+    if (SyncEngine* engine = c.read(syncEngineProvider).engine.get()) {
+      scheduler_ = std::make_unique<SyncScheduler>(*engine);
+      scheduler_->start();
+      c.listen(connectivityProvider, this, [this](AsyncCell<bool>& cell) {
+        if (scheduler_ && cell.value().hasValue()) scheduler_->connectivityChanged(cell.value().valueOr(true));
+      });
+    }
+  }
   // The place recorder: every move of the router and of the home tab, while resuming
   // is on and a session user is known.
   connect(&AppRouter::instance(), &AppRouter::locationChanged, root, [this] { recordPlace(); });

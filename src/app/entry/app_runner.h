@@ -22,12 +22,19 @@ class QWidget;
 
 namespace qirvane {
 
+class SyncScheduler;
+
 class AppBoot;
 class SessionGuard;
 
 class AppRunner : public QObject {
   Q_OBJECT
  public:
+  // Whether boots start background sync (on in the program; the test harness turns it
+  // off so tests drive sync themselves, and a test of the whole program turns it on).
+  static void setBackgroundSync(bool on);
+  static bool backgroundSync();
+
   // setContent puts the app's content into the window (and takes it out with null).
   explicit AppRunner(std::function<void(QWidget*)> setContent, QObject* parent = nullptr);
   ~AppRunner() override;
@@ -56,6 +63,8 @@ class AppRunner : public QObject {
   std::vector<Override> overrides_;
   std::unique_ptr<AppBoot> boot_;
   std::unique_ptr<SessionGuard> guard_;
+  // Background sync of the running boot: started with its content, stopped before it.
+  std::unique_ptr<SyncScheduler> scheduler_;
   std::unique_ptr<QObject> authListener_;
   QPointer<QWidget> root_;
   std::optional<QString> pendingPurge_;
