@@ -281,39 +281,6 @@ void WalletTextBox::paintEvent(QPaintEvent*) {
 
 // ---- Date picker -----------------------------------------------------------------------
 
-QCoro::Task<std::optional<QDate>> pickWalletDate(QWidget* context, QDate initial, QDate first, QDate last) {
-  if (!context) co_return std::nullopt;
-  auto slot = std::make_shared<NavResultSlot>();
-  auto* dialog = new QDialog(context->window());
-  dialog->setObjectName(QStringLiteral("walletDatePicker"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setModal(true);
-  auto* cal = new QCalendarWidget(dialog);
-  cal->setObjectName(QStringLiteral("walletDateCalendar"));
-  cal->setMinimumDate(first);
-  cal->setMaximumDate(last);
-  cal->setSelectedDate(initial);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  auto* l = new QVBoxLayout(dialog);
-  l->addWidget(cal);
-  l->addWidget(buttons);
-  QObject::connect(dialog, &QDialog::finished, slot.get(), [slot, cal](int code) {
-    slot->complete(NavResult{false, code == QDialog::Accepted ? QVariant(cal->selectedDate()) : QVariant()});
-  });
-  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
-  QPointer<QDialog> guard = dialog;
-  QObject::connect(context, &QObject::destroyed, dialog, [guard] {
-    if (guard) guard->deleteLater();
-  });
-  dialog->open();
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
-  if (r.cancelled || !r.value || !r.value->isValid()) co_return std::nullopt;
-  co_return r.value->toDate();
-}
-
 QCoro::Task<bool> awaitWalletDialog(QWidget* context, QDialog* dialog) {
   if (!context) {
     delete dialog;

@@ -145,8 +145,6 @@ class WalletTextBox : public QWidget {
 // A small calendar drawn in one colour.
 void paintCalendarGlyph(QPainter* p, const QRectF& rect, const QColor& color);
 
-// A small calendar dialog; answers the picked day (none when closed without one).
-QCoro::Task<std::optional<QDate>> pickWalletDate(QWidget* context, QDate initial, QDate first, QDate last);
 
 // Opens a dialog (it deletes itself when closed) and answers whether it was accepted;
 // false when it or its opener goes away.

@@ -1,3 +1,4 @@
+#include "features/common/date_pick.h"
 #include "features/wallets/wallet_detail_screen.h"
 
 #include <QDialog>
@@ -900,7 +901,7 @@ QCoro::Task<> WalletDetailScreen::pickOpeningDateTask(QPointer<WalletDetailScree
   if (!self || !self->wallet_) co_return;
   const QDate today = Clock::current().now().toLocalTime().date();
   const QDate start = self->wallet_->openingAsOf() ? self->wallet_->openingAsOf()->date() : today;
-  auto picking = pickWalletDate(self, start, QDate(2000, 1, 1), today);
+  auto picking = pickDate(self, start, QDate(2000, 1, 1), today);
   const auto day = co_await picking;
   if (!self || !day || !self->wallet_ || !self->container_) co_return;
   const Strings& s = *self->container_->read(stringsProvider);
@@ -958,7 +959,7 @@ class WalletOpeningSheet : public QDialog {
   static QCoro::Task<> pickDay(QPointer<WalletOpeningSheet> self) {
     const QDate today = Clock::current().now().toLocalTime().date();
     const QDate start = self->date_ ? self->date_->date() : today;
-    auto picking = pickWalletDate(self, start, QDate(2000, 1, 1), today);
+    auto picking = pickDate(self, start, QDate(2000, 1, 1), today);
     const auto day = co_await picking;
     if (!self || !day) co_return;
     self->date_ = QDateTime(*day, QTime(0, 0));

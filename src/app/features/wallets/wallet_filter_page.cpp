@@ -1,3 +1,4 @@
+#include "features/common/date_pick.h"
 #include "features/wallets/wallet_filter_page.h"
 
 #include <QDialog>
@@ -267,11 +268,11 @@ class WalletFilterBody : public QWidget {
     const QDate today = Clock::current().now().toLocalTime().date();
     const QDate last(today.year() + 5, 1, 1);
     const QDate startFrom = self->f_.from ? self->f_.from->date() : today;
-    auto askFrom = pickWalletDate(self, startFrom, QDate(2015, 1, 1), last);
+    auto askFrom = pickDate(self, startFrom, QDate(2015, 1, 1), last);
     const auto from = co_await askFrom;
     if (!self || !from) co_return;
     const QDate startTo = self->f_.to ? self->f_.to->date() : *from;
-    auto askTo = pickWalletDate(self, std::max(startTo, *from), *from, last);
+    auto askTo = pickDate(self, std::max(startTo, *from), *from, last);
     const auto to = co_await askTo;
     if (!self || !to) co_return;
     WalletTxFilter::Changes c;

@@ -1,3 +1,4 @@
+#include "features/common/date_pick.h"
 #include "features/wallets/wallet_form_screen.h"
 
 #include <QCheckBox>
@@ -392,7 +393,7 @@ QCoro::Task<> WalletFormScreen::addFieldTask(QPointer<WalletFormScreen> self) {
 QCoro::Task<> WalletFormScreen::pickDateTask(QPointer<WalletFormScreen> self) {
   const QDate today = Clock::current().now().toLocalTime().date();
   const QDateTime initial = self->openingAsOf_.value_or(Clock::current().now().toLocalTime());
-  auto picking = pickWalletDate(self, initial.date(), QDate(2000, 1, 1), today);
+  auto picking = pickDate(self, initial.date(), QDate(2000, 1, 1), today);
   const auto day = co_await picking;
   if (!self || !day) co_return;
   self->setOpeningDate(QDateTime(*day, QTime(0, 0)));

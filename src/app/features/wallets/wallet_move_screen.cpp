@@ -1,3 +1,4 @@
+#include "features/common/date_pick.h"
 #include "features/wallets/wallet_move_screen.h"
 
 #include <QLabel>
@@ -134,7 +135,7 @@ bool WalletMoveScreen::dirty() const {
 
 QCoro::Task<> WalletMoveScreen::pickDateTask(QPointer<WalletMoveScreen> self) {
   const QDate today = Clock::current().now().toLocalTime().date();
-  auto picking = pickWalletDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
+  auto picking = pickDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
   const auto day = co_await picking;
   if (!self || !day) co_return;
   self->setDate(withDay(self->date_, *day));

@@ -1,3 +1,4 @@
+#include "features/common/date_pick.h"
 #include "features/wallets/wallet_transfer_screen.h"
 
 #include <QHBoxLayout>
@@ -215,7 +216,7 @@ QCoro::Task<> WalletTransferScreen::pickTask(QPointer<WalletTransferScreen> self
 
 QCoro::Task<> WalletTransferScreen::pickDateTask(QPointer<WalletTransferScreen> self) {
   const QDate today = Clock::current().now().toLocalTime().date();
-  auto picking = pickWalletDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
+  auto picking = pickDate(self, self->date_.date(), QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
   const auto day = co_await picking;
   if (!self || !day) co_return;
   self->date_ = withDay(self->date_, *day);
