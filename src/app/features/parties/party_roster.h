@@ -137,7 +137,7 @@ class PartyRosterBody : public Screen {
   QPointer<ProviderContainer> container_;
   db::Business business_;
   QString kind_;
-  PartyRosterController* ctl_;
+  QPointer<PartyRosterController> ctl_;  // a screen's controller may go first
   bool ownsController_;
   int bottomPadding_;
   QString search_;
