@@ -39,8 +39,8 @@ const char* methodName(QHttpServerRequest::Method m) {
   }
 }
 // The request body as a JSON document; a clear 400 otherwise.
-Payload jsonBody(const QHttpServerRequest& r) {
-  auto p = Payload::tryParse(r.body());
+Payload jsonBody(const Request& r) {
+  auto p = Payload::tryParse(r.body);
   if (!p) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"), 400);
   return *p;
 }
@@ -48,6 +48,22 @@ bool isWebSocketUpgrade(const QHttpServerRequest& r) {
   return r.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
 }
 }  // namespace
+
+QByteArray Request::value(const QByteArray& name) const {
+  for (const auto& [k, v] : headers)
+    if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+Request Request::of(const QHttpServerRequest& request) {
+  Request r;
+  r.method = methodName(request.method());
+  r.path = request.url().path();
+  r.query = request.query();
+  r.headers = request.headers();
+  r.body = request.body();
+  return r;
+}
 
 BackendServer::BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent)
     : QAbstractHttpServer(parent), store_(store), apiKey_(std::move(apiKey)) {
@@ -90,11 +106,12 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
   // Realtime connections: accepted here unanswered, then handed to the WebSocket side.
   if (isWebSocketUpgrade(request)) return true;
   ++requests_;
-  const QString path = request.url().path();
+  const Request req = Request::of(request);
+  const QString& path = req.path;
   // Scripted faults first.
   for (int i = 0; i < faults_.size(); ++i) {
     Fault& f = faults_[i];
-    if (!path.startsWith(f.pathPrefix) || (!f.method.isEmpty() && f.method != methodName(request.method()))) continue;
+    if (!path.startsWith(f.pathPrefix) || (!f.method.isEmpty() && f.method != req.method)) continue;
     Fault hit = f;
     if (--f.times <= 0) faults_.removeAt(i);
     QPointer<QTcpSocket> sock(socket);
@@ -102,7 +119,7 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     if (hit.status) {
       answer = Answer{hit.status, errorBody(hit.code.isEmpty() ? QString::number(hit.status) : hit.code, hit.message), {}};
     } else if (!hit.drop) {
-      answer = route(request);
+      answer = route(req);
     }
     if (hit.delayMs <= 0 && !hit.drop) {
       send(request, socket, answer);
@@ -130,11 +147,11 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     });
     return true;
   }
-  send(request, socket, route(request));
+  send(request, socket, route(req));
   return true;
 }
 
-std::optional<Identity> BackendServer::bearer(const QHttpServerRequest& request, bool required) const {
+std::optional<Identity> BackendServer::bearer(const Request& request, bool required) const {
   const QByteArray auth = request.value("Authorization");
   if (!auth.startsWith("Bearer ")) {
     if (required) throw refusal(QStringLiteral("401"), QStringLiteral("No session"), 401);
@@ -149,8 +166,8 @@ std::optional<Identity> BackendServer::bearer(const QHttpServerRequest& request,
   return store_.authenticate(token);
 }
 
-BackendServer::Answer BackendServer::route(const QHttpServerRequest& request) {
-  const QString path = request.url().path();
+BackendServer::Answer BackendServer::route(const Request& request) {
+  const QString path = request.path;
   QElapsedTimer timer;
   timer.start();
   struct Busy {
@@ -162,17 +179,17 @@ BackendServer::Answer BackendServer::route(const QHttpServerRequest& request) {
     if (request.value("apikey") != apiKey_ || apiKey_.isEmpty())
       throw refusal(QStringLiteral("401"), QStringLiteral("Invalid API key"), 401);
     const bool storageUpload = path.startsWith(QLatin1String("/storage/"));
-    if (request.body().size() > (storageUpload ? 8 * bodyLimit_ : bodyLimit_))
+    if (request.body.size() > (storageUpload ? 8 * bodyLimit_ : bodyLimit_))
       throw refusal(QStringLiteral("413"), QStringLiteral("Request body too large"), 413);
     if (path.startsWith(QLatin1String("/auth/v1/"))) return authRoute(request, path.mid(9));
     if (path.startsWith(QLatin1String("/rest/v1/"))) return restRoute(request, path.mid(9));
     if (path.startsWith(QLatin1String("/storage/v1/"))) return storageRoute(request, path.mid(12));
     if (path.startsWith(QLatin1String("/functions/v1/"))) {
-      if (request.method() != QHttpServerRequest::Method::Post) throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
+      if (request.method != "POST") throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
       const QString rest = path.mid(14);
       const QString name = rest.section(QLatin1Char('/'), 0, 0), sub = rest.section(QLatin1Char('/'), 1);
       auto who = bearer(request, false);
-      Payload body = request.body().isEmpty() ? Payload() : jsonBody(request);
+      Payload body = request.body.isEmpty() ? Payload() : jsonBody(request);
       int status = 200;
       Payload reply = store_.function(who, name, sub, body, &status);
       return Answer{status, reply.toUtf8(), {}};
@@ -185,21 +202,21 @@ BackendServer::Answer BackendServer::route(const QHttpServerRequest& request) {
     }
     return Answer{e.status(), body.toUtf8(), {}};
   } catch (const std::exception& e) {
-    logLine("[backend] ", QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(methodName(request.method())), path, QString::fromUtf8(e.what())));
+    logLine("[backend] ", QStringLiteral("%1 %2 failed: %3").arg(QString::fromLatin1(request.method), path, QString::fromUtf8(e.what())));
     return Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
   }
 }
 
-BackendServer::Answer BackendServer::authRoute(const QHttpServerRequest& request, const QString& path) {
+BackendServer::Answer BackendServer::authRoute(const Request& request, const QString& path) {
   auto authError = [](const BackendError& e) {
     Payload p;
     p.set(QStringLiteral("code"), e.status()).set(QStringLiteral("error_code"), e.code()).set(QStringLiteral("msg"), e.message());
     return Answer{e.status(), p.toUtf8(), {}};
   };
-  const auto method = request.method();
+  const QByteArray& method = request.method;
   try {
-    if (path == QLatin1String("token") && method == QHttpServerRequest::Method::Post) {
-      const QString grant = request.query().queryItemValue(QStringLiteral("grant_type"));
+    if (path == QLatin1String("token") && method == "POST") {
+      const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
       Payload body = jsonBody(request);
       if (grant == QLatin1String("password"))
         return Answer{200, store_.passwordGrant(body.str(QStringLiteral("email")), body.str(QStringLiteral("password"))).toUtf8(), {}};
@@ -210,13 +227,13 @@ BackendServer::Answer BackendServer::authRoute(const QHttpServerRequest& request
     if (path == QLatin1String("otp") || path == QLatin1String("verify"))
       throw refusal(QStringLiteral("otp_disabled"), QStringLiteral("One-time codes are not available on this backend"), 422);
     const Identity who = *bearer(request, true);
-    if (path == QLatin1String("logout") && method == QHttpServerRequest::Method::Post) {
+    if (path == QLatin1String("logout") && method == "POST") {
       store_.logout(who);
       return Answer{204, {}, {}};
     }
-    if (path == QLatin1String("user") && method == QHttpServerRequest::Method::Get)
+    if (path == QLatin1String("user") && method == "GET")
       return Answer{200, store_.userJson(who.userId).toUtf8(), {}};
-    if (path == QLatin1String("factors") && method == QHttpServerRequest::Method::Post) {
+    if (path == QLatin1String("factors") && method == "POST") {
       Payload body = jsonBody(request);
       if (body.str(QStringLiteral("factor_type")) != QLatin1String("totp"))
         throw refusal(QStringLiteral("validation_failed"), QStringLiteral("Only TOTP factors are supported"), 422);
@@ -225,13 +242,13 @@ BackendServer::Answer BackendServer::authRoute(const QHttpServerRequest& request
     if (path.startsWith(QLatin1String("factors/"))) {
       const QStringList parts = path.split(QLatin1Char('/'));
       const QString factor = parts.value(1);
-      if (parts.size() == 3 && parts[2] == QLatin1String("challenge") && method == QHttpServerRequest::Method::Post)
+      if (parts.size() == 3 && parts[2] == QLatin1String("challenge") && method == "POST")
         return Answer{200, store_.challenge(who, factor).toUtf8(), {}};
-      if (parts.size() == 3 && parts[2] == QLatin1String("verify") && method == QHttpServerRequest::Method::Post) {
+      if (parts.size() == 3 && parts[2] == QLatin1String("verify") && method == "POST") {
         Payload body = jsonBody(request);
         return Answer{200, store_.verifyFactor(who, factor, body.str(QStringLiteral("challenge_id")), body.str(QStringLiteral("code"))).toUtf8(), {}};
       }
-      if (parts.size() == 2 && method == QHttpServerRequest::Method::Delete) {
+      if (parts.size() == 2 && method == "DELETE") {
         store_.unenroll(who, factor);
         Payload out;
         out.set(QStringLiteral("id"), factor);
@@ -244,22 +261,22 @@ BackendServer::Answer BackendServer::authRoute(const QHttpServerRequest& request
   }
 }
 
-BackendServer::Answer BackendServer::restRoute(const QHttpServerRequest& request, const QString& path) {
+BackendServer::Answer BackendServer::restRoute(const Request& request, const QString& path) {
   const Identity who = *bearer(request, true);
-  const auto method = request.method();
+  const QByteArray& method = request.method;
   const QString prefer = QString::fromUtf8(request.value("Prefer"));
   if (path.startsWith(QLatin1String("rpc/"))) {
-    if (method != QHttpServerRequest::Method::Post) throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
-    Payload args = request.body().isEmpty() ? Payload() : jsonBody(request);
+    if (method != "POST") throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
+    Payload args = request.body.isEmpty() ? Payload() : jsonBody(request);
     return Answer{200, store_.rpc(who, path.mid(4), args).toUtf8(), {}};
   }
   if (path.contains(QLatin1Char('/'))) throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
-  const QUrlQuery query = request.query();
-  if (method == QHttpServerRequest::Method::Get || method == QHttpServerRequest::Method::Head) {
+  const QUrlQuery query = request.query;
+  if (method == "GET" || method == "HEAD") {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     qint64 shown = 0;
-    if (method == QHttpServerRequest::Method::Get) {
+    if (method == "GET") {
       const QList<Payload> rows = store_.select(who, path, query);
       Json a = Json::array();
       for (const Payload& p : rows) a.push_back(p.json());
@@ -274,7 +291,7 @@ BackendServer::Answer BackendServer::restRoute(const QHttpServerRequest& request
     }
     return Answer{200, body, headers};
   }
-  if (method == QHttpServerRequest::Method::Post) {
+  if (method == "POST") {
     Payload rows = jsonBody(request);
     const bool ignore = prefer.contains(QLatin1String("resolution=ignore-duplicates"));
     const QString onConflict = query.queryItemValue(QStringLiteral("on_conflict"));
@@ -289,27 +306,27 @@ BackendServer::Answer BackendServer::restRoute(const QHttpServerRequest& request
   throw refusal(QStringLiteral("405"), QStringLiteral("Method not allowed"), 405);
 }
 
-BackendServer::Answer BackendServer::storageRoute(const QHttpServerRequest& request, const QString& path) {
-  const auto method = request.method();
+BackendServer::Answer BackendServer::storageRoute(const Request& request, const QString& path) {
+  const QByteArray& method = request.method;
   auto split = [&](const QString& rest, QString* bucket, QString* key) {
     *bucket = rest.section(QLatin1Char('/'), 0, 0);
     *key = rest.section(QLatin1Char('/'), 1);
   };
   QString bucket, key;
-  const QString token = request.query().queryItemValue(QStringLiteral("token"));
+  const QString token = request.query.queryItemValue(QStringLiteral("token"));
   if (path.startsWith(QLatin1String("object/upload/sign/"))) {
     split(path.mid(19), &bucket, &key);
-    if (method == QHttpServerRequest::Method::Post && token.isEmpty()) {
+    if (method == "POST" && token.isEmpty()) {
       const Identity who = *bearer(request, true);
       Payload out;
       out.set(QStringLiteral("url"), store_.signUpload(who, bucket, key).mid(11));  // relative to /storage/v1
       return Answer{200, out.toUtf8(), {}};
     }
-    if (method == QHttpServerRequest::Method::Put || method == QHttpServerRequest::Method::Post) {
+    if (method == "PUT" || method == "POST") {
       const QString file = store_.storageFile(QStringLiteral("upload"), bucket, key, token);
       QDir().mkpath(QFileInfo(file).absolutePath());
       QFile f(file);
-      if (!f.open(QIODevice::WriteOnly) || f.write(request.body()) != request.body().size())
+      if (!f.open(QIODevice::WriteOnly) || f.write(request.body) != request.body.size())
         throw refusal(QStringLiteral("500"), QStringLiteral("Could not store the object"), 500);
       Payload out;
       out.set(QStringLiteral("Key"), bucket + QLatin1Char('/') + key);
@@ -317,14 +334,14 @@ BackendServer::Answer BackendServer::storageRoute(const QHttpServerRequest& requ
     }
   } else if (path.startsWith(QLatin1String("object/sign/"))) {
     split(path.mid(12), &bucket, &key);
-    if (method == QHttpServerRequest::Method::Post) {
+    if (method == "POST") {
       const Identity who = *bearer(request, true);
       Payload body = jsonBody(request);
       Payload out;
       out.set(QStringLiteral("signedURL"), store_.signDownload(who, bucket, key, int(body.i64(QStringLiteral("expiresIn")))).mid(11));
       return Answer{200, out.toUtf8(), {}};
     }
-    if (method == QHttpServerRequest::Method::Get) {
+    if (method == "GET") {
       QFile f(store_.storageFile(QStringLiteral("read"), bucket, key, token));
       if (!f.open(QIODevice::ReadOnly)) throw refusal(QStringLiteral("not_found"), QStringLiteral("Object not found"), 404);
       return Answer{200, f.readAll(), {{"Content-Type", "application/octet-stream"}}};

@@ -8,11 +8,13 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QUrlQuery>
 
 #include <memory>
 
 #include "localbackend/backend_store.h"
 
+class QHttpServerRequest;
 class QWebSocket;
 
 namespace qirvane::localbackend {
@@ -31,9 +33,27 @@ struct Fault {
   bool drop = false;
 };
 
+// A request as the routes read it: taken from the HTTP request, or built directly.
+struct Request {
+  QByteArray method;  // "GET", "HEAD", "POST", "PUT", "DELETE", "PATCH", "OPTIONS" or "OTHER"
+  QString path;       // the URL's decoded path
+  QUrlQuery query;
+  QList<std::pair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+
+  // A header's value (names compare without case); empty when absent.
+  QByteArray value(const QByteArray& name) const;
+  static Request of(const QHttpServerRequest& request);
+};
+
 class BackendServer : public QAbstractHttpServer {
   Q_OBJECT
  public:
+  struct Answer {
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+  };
   // apiKey: the public key every request carries in "apikey".
   BackendServer(BackendStore& store, QByteArray apiKey, QObject* parent = nullptr);
   ~BackendServer() override;
@@ -48,21 +68,19 @@ class BackendServer : public QAbstractHttpServer {
   void setBodyLimit(qint64 bytes) { bodyLimit_ = bytes; }
   int requestCount() const { return requests_; }
 
+  // Answers one request as the network face would (without scripted faults).
+  Answer handle(const Request& request) { return route(request); }
+
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
   void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
  private:
-  struct Answer {
-    int status = 200;
-    QByteArray body;
-    QList<std::pair<QByteArray, QByteArray>> headers;
-  };
-  Answer route(const QHttpServerRequest& request);
-  Answer authRoute(const QHttpServerRequest& request, const QString& path);
-  Answer restRoute(const QHttpServerRequest& request, const QString& path);
-  Answer storageRoute(const QHttpServerRequest& request, const QString& path);
-  std::optional<Identity> bearer(const QHttpServerRequest& request, bool required) const;
+  Answer route(const Request& request);
+  Answer authRoute(const Request& request, const QString& path);
+  Answer restRoute(const Request& request, const QString& path);
+  Answer storageRoute(const Request& request, const QString& path);
+  std::optional<Identity> bearer(const Request& request, bool required) const;
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a);
 
   // realtime

@@ -431,11 +431,15 @@ QCoro::Task<QList<Payload>> HttpBackendClient::select(TableQuery query, CallOpti
   auto req = send("GET", path, {}, options, Auth::user, {});
   Reply r = co_await req;
   if (r.status >= 400) throw errorOf(r);
+  co_return rowsOf(r);
+}
+
+QList<Payload> HttpBackendClient::rowsOf(const Reply& r) {
   const Payload p = jsonOf(r);
   if (!p.json().is_array()) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("a table read must answer a list"));
   QList<Payload> rows;
   for (const Json& j : p.json()) rows.push_back(Payload(j));
-  co_return rows;
+  return rows;
 }
 
 QCoro::Task<qint64> HttpBackendClient::count(TableQuery query, CallOptions options) {
@@ -717,27 +721,26 @@ class HttpRealtimeChannel : public RealtimeChannel {
     return ref;
   }
   void onText(const QString& text) {
-    auto m = Payload::tryParse(text.toUtf8());
-    if (!m || !m->isObject()) return;
-    const QString event = m->str(QStringLiteral("event"));
-    const Payload payload = m->object(QStringLiteral("payload")).value_or(Payload());
-    if (event == QLatin1String("phx_reply") && m->str(QStringLiteral("ref")) == joinRef_ && !joinRef_.isEmpty()) {
-      joinRef_.clear();
-      emit joinReplied(payload);
-      return;
-    }
-    if (m->str(QStringLiteral("topic")) != wireTopic()) return;
-    if (event == QLatin1String("postgres_changes")) {
-      const Payload data = payload.object(QStringLiteral("data")).value_or(Payload());
-      const QString type = data.str(QStringLiteral("type"));
-      const Payload record = data.object(type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record"))
-                                 .value_or(Payload());
-      emit rowChanged(data.str(QStringLiteral("table")), type, record);
-    } else if (event == QLatin1String("broadcast")) {
-      emit broadcastReceived(payload.str(QStringLiteral("event")), payload.object(QStringLiteral("payload")).value_or(Payload()));
-    } else if (event == QLatin1String("phx_error") || event == QLatin1String("phx_close")) {
-      joined_ = false;
-      emit statusChanged(event == QLatin1String("phx_error") ? QStringLiteral("CHANNEL_ERROR") : QStringLiteral("CLOSED"));
+    using Kind = HttpBackendClient::Frame::Kind;
+    const HttpBackendClient::Frame f = HttpBackendClient::readFrame(text, wireTopic(), joinRef_);
+    switch (f.kind) {
+      case Kind::ignored:
+        return;
+      case Kind::joinReply:
+        joinRef_.clear();
+        emit joinReplied(f.payload);
+        return;
+      case Kind::rowChange:
+        emit rowChanged(f.table, f.type, f.payload);
+        return;
+      case Kind::broadcast:
+        emit broadcastReceived(f.event, f.payload);
+        return;
+      case Kind::channelError:
+      case Kind::closed:
+        joined_ = false;
+        emit statusChanged(f.kind == Kind::channelError ? QStringLiteral("CHANNEL_ERROR") : QStringLiteral("CLOSED"));
+        return;
     }
   }
 
@@ -751,6 +754,38 @@ class HttpRealtimeChannel : public RealtimeChannel {
   bool joined_ = false;
   std::weak_ptr<ChannelWait::State> wait_;  // the join's wait in progress, if any
 };
+
+HttpBackendClient::Frame HttpBackendClient::readFrame(const QString& text, const QString& wireTopic,
+                                                    const QString& joinRef) {
+  Frame f;
+  const auto m = Payload::tryParse(text.toUtf8());
+  if (!m || !m->isObject()) return f;
+  const QString event = m->str(QStringLiteral("event"));
+  const Payload payload = m->object(QStringLiteral("payload")).value_or(Payload());
+  if (event == QLatin1String("phx_reply") && !joinRef.isEmpty() && m->str(QStringLiteral("ref")) == joinRef) {
+    f.kind = Frame::Kind::joinReply;
+    f.payload = payload;
+    return f;
+  }
+  if (m->str(QStringLiteral("topic")) != wireTopic) return f;
+  if (event == QLatin1String("postgres_changes")) {
+    const Payload data = payload.object(QStringLiteral("data")).value_or(Payload());
+    f.kind = Frame::Kind::rowChange;
+    f.table = data.str(QStringLiteral("table"));
+    f.type = data.str(QStringLiteral("type"));
+    f.payload = data.object(f.type == QLatin1String("DELETE") ? QStringLiteral("old_record") : QStringLiteral("record"))
+                    .value_or(Payload());
+  } else if (event == QLatin1String("broadcast")) {
+    f.kind = Frame::Kind::broadcast;
+    f.event = payload.str(QStringLiteral("event"));
+    f.payload = payload.object(QStringLiteral("payload")).value_or(Payload());
+  } else if (event == QLatin1String("phx_error")) {
+    f.kind = Frame::Kind::channelError;
+  } else if (event == QLatin1String("phx_close")) {
+    f.kind = Frame::Kind::closed;
+  }
+  return f;
+}
 
 std::unique_ptr<RealtimeChannel> HttpBackendClient::channel(const QString& topic) {
   return std::make_unique<HttpRealtimeChannel>(this, topic);

@@ -77,6 +77,22 @@ class HttpBackendClient : public BackendClient {
   };
   static BackendError errorOf(const Reply& r);
   static Payload jsonOf(const Reply& r);
+  // The rows of a table read's answer (a JSON list; anything else fails with "bad_reply").
+  static QList<Payload> rowsOf(const Reply& r);
+
+  // One text frame of a realtime channel as the client reads it. Frames of other
+  // topics, unknown events and text that is not a JSON object are ignored.
+  struct Frame {
+    enum class Kind { ignored, joinReply, rowChange, broadcast, channelError, closed };
+    Kind kind = Kind::ignored;
+    QString table;    // rowChange
+    QString type;     // rowChange: INSERT, UPDATE or DELETE as sent
+    QString event;    // broadcast
+    Payload payload;  // joinReply: the reply; rowChange: the record; broadcast: its payload
+  };
+  // wireTopic: "realtime:<topic>" of the channel; joinRef: the ref of a join waiting
+  // for its reply (empty: none).
+  static Frame readFrame(const QString& text, const QString& wireTopic, const QString& joinRef);
 
  private:
   friend class HttpRealtimeChannel;

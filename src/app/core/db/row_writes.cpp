@@ -173,7 +173,7 @@ sqlite::CachedStatement selectByKey(sqlite::Connection& c, const schema::TableDe
     else throw ArgumentError(QStringLiteral("no value for the key column ") + QString::fromLatin1(col.sqlName));
   }
   if (values.empty()) throw ArgumentError(QString::fromLatin1(table.sqlName) + QStringLiteral(" has no key to find a row by"));
-  const QString shape(QChar(ushort(Kind::Select)));
+  const QString shape{QChar(ushort(Kind::Select))};
   auto& cache = texts().sql;
   auto it = cache.constFind(TextKey{&table, shape});
   if (it == cache.constEnd()) it = cache.insert(TextKey{&table, shape}, selectText(table));
