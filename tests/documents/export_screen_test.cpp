@@ -196,6 +196,7 @@ TEST_F(ExportScreenTest, ASecondTapWhileBusyDoesNothingAndAFailureIsReported) {
   ASSERT_TRUE(s->busy());
   s->renderNow();
   EXPECT_TRUE(s->findChild<QProgressBar*>(QStringLiteral("exportProgress"))->isVisible());
+  test::savePng(&window, QStringLiteral("export_screen_busy"));
   test::click(tile(s, "exportGuarantors"));
   s->choose(ExportScreen::Kind::customers);
   waitIdle(s);

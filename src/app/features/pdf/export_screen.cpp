@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -37,6 +38,9 @@ constexpr int kExportBodyMaxWidth = 720;
 ExportTile::ExportTile(QString icon, QWidget* parent) : QAbstractButton(parent), icon_(std::move(icon)) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   auto* h = new QHBoxLayout(this);
   h->setContentsMargins(16, 12, 16, 12);
   h->setSpacing(16);
@@ -77,6 +81,8 @@ void ExportTile::setTexts(const QString& title, const QString& subtitle) {
 }
 
 QSize ExportTile::sizeHint() const { return layout() ? layout()->sizeHint() : QSize(320, 64); }
+
+int ExportTile::heightForWidth(int width) const { return layout() ? layout()->totalHeightForWidth(width) : 64; }
 
 void ExportTile::paintEvent(QPaintEvent*) {
   QPainter p(this);

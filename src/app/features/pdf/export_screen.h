@@ -24,6 +24,8 @@ class ExportTile : public QAbstractButton {
   ExportTile(QString icon, QWidget* parent);
   void setTexts(const QString& title, const QString& subtitle);
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
