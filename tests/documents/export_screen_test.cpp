@@ -18,7 +18,9 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/snack_bar.h"
+#include "core/pdf/pdf_images.h"
 #include "features/pdf/export_screen.h"
+#include "features/pdf/pdf_register.h"
 #include "parties/parties_fixture.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -234,6 +236,14 @@ TEST_F(ExportScreenTest, WithoutABusinessTheFileIsEmptyAndLeavingDuringAnExportI
   test::settle();
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(snack().isEmpty());
+}
+
+TEST_F(ExportScreenTest, TheExportRouteOpensTheScreen) {
+  registerPdfScreens(*f.container);
+  pdf::setChromeCompleter({});  // bound by the registration; the other tests run without it
+  AppRouter::instance().go(QStringLiteral("/export"));
+  test::settle();
+  EXPECT_NE(qobject_cast<ExportScreen*>(stack->top()), nullptr);
 }
 
 TEST_F(ExportScreenTest, Pictures) {
