@@ -143,6 +143,19 @@ TEST(FooterQr, StatementPageCarriesTheCodeAndTheLogos) {
   EXPECT_TRUE(logoSeen);
   ReadPdf read(pdf);
   EXPECT_TRUE(has(read.text(0), QStringLiteral("Scan to")));
+
+  // A roll receipt takes the compact footer: the code beside the texts, still readable.
+  env.chrome.business->settingsJson = QStringLiteral(R"({"pdf_docs":{"entry_invoice":{"paper_size":"80mm"}}})");
+  KhataDocData kd = ledgerKhata(2);
+  kd.khata->closeReason = QStringLiteral("paid");
+  kd.khata->balancePaisa = 0;
+  const QByteArray roll = buildKhataCloseReceiptPdfBytes(env, kd, party(QStringLiteral("Ali")));
+  savePages(roll, QStringLiteral("close-receipt-80mm-qr"), 200);
+  const auto rollPages = renderPdfToPngs(roll, 600);
+  ASSERT_FALSE(rollPages.pages.isEmpty());
+  const auto rollQr = findQr(QImage::fromData(rollPages.pages.first()));
+  ASSERT_TRUE(rollQr);
+  EXPECT_EQ(rollQr->text, "https://qirvane.app/install");
 }
 
 // ---- Pictures ------------------------------------------------------------------------------
