@@ -6,12 +6,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 
 #include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_exports.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_khata_docs.h"
 #include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_records.h"
@@ -46,7 +48,17 @@ DocEnv env() {
   PdfBusinessInfo b;
   b.name = QStringLiteral("Green Valley Store");
   b.phonesJson = QStringLiteral("[\"0300-1234567\"]");
+  // The full chrome: a logo in the header, the promotional footer with its logo and QR code.
+  b.logo = QImage(256, 256, QImage::Format_RGB32);
+  b.logo.fill(QColor(0xE1, 0x1D, 0x48));
   e.chrome.business = b;
+  e.chrome.footer.enabled = true;
+  e.chrome.footer.title = QStringLiteral("Qirvane");
+  e.chrome.footer.tagline = QStringLiteral("Digital Khata for your business");
+  e.chrome.footer.website = QStringLiteral("qirvane.app");
+  e.chrome.footer.showQr = true;
+  e.chrome.footer.qrData = QStringLiteral("https://qirvane.app/install");
+  e.chrome.footer.logo = builtInLogo();
   e.now = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
   e.chrome.now = e.now;
   return e;

@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1958;
+constexpr int kFullTextCount = 1961;
 constexpr int kFullExtraCount = 2062;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }

@@ -174,7 +174,6 @@ inline const char* const kUnbuiltScreens[] = {
     "DocumentSettingsScreen",
     "StampMakerScreen",
     "ImportScreen",
-    "ExportScreen",
     "BackupScreen",
     "ComputerSetupScreen",
     "DocumentsHubScreen",

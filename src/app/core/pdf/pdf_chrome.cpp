@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/format/date_format.h"
+#include "core/pdf/pdf_qr.h"
 #include "core/pdf/pdf_stamps.h"
 #include "core/pdf/pdf_text.h"
 #include "core/util/clock.h"
@@ -114,7 +115,8 @@ BlockPtr buildPdfHeader(QColor accent, const QString& address, const PdfHeaderCo
 
 BlockPtr buildPdfFooter(const PdfFooterConfig& f, bool compact, bool entryInvoice, bool is58, const QImage& logo) {
   if (!f.enabled) return empty();
-  // QR codes are not drawn: no code generator is linked into the document kit.
+  const QString qrData = f.qrData.value_or(QString());
+  const bool qrShown = f.showQr && !qrData.trimmed().isEmpty();
   std::optional<QString> download;
   if (f.playStoreUrl) download = QStringLiteral("Download free on Google Play");
   else if (f.appStoreUrl) download = QStringLiteral("Download on the App Store");
@@ -122,14 +124,23 @@ BlockPtr buildPdfFooter(const PdfFooterConfig& f, bool compact, bool entryInvoic
   if (download) link << *download;
   if (!f.website.isEmpty()) link << f.website;
   if (compact) {
-    const Qt::Alignment a = Qt::AlignHCenter;
+    const Qt::Alignment a = qrShown ? Qt::AlignLeft : Qt::AlignHCenter;
     QList<BlockPtr> titleRow;
     if (!logo.isNull()) titleRow << padded(std::make_shared<ImageBlock>(logo, 11, 11, ImageBlock::Fit::Contain, true), QMarginsF(0, 0, 3, 0));
     if (!f.title.isEmpty()) titleRow << plain(f.title, is58 ? 6.5 : 7.5, true, colors::brandBlue);
     QList<BlockPtr> col{aligned(std::make_shared<RowBlock>(titleRow, Align::Center), a)};
     if (!f.tagline.isEmpty()) col << vspace(1) << plain(f.tagline, is58 ? 5.2 : 6, false, colors::ink, a);
     if (!f.website.isEmpty()) col << vspace(0.8) << plain(f.website, 6, false, colors::grey, a);
-    return column({rule(1, colors::rule), vspace(4), column(col)});
+    BlockPtr body;
+    if (qrShown) {
+      const BlockPtr qr = column({pdfQrCode(qrData, 30, colors::brandBlue), vspace(1),
+                                  plain(QStringLiteral("Scan to install"), 4.8, false, colors::grey, Qt::AlignHCenter)},
+                                 Align::Center);
+      body = row({flexed(column(col, Align::Start)), hspace(8), qr}, Align::Center);
+    } else {
+      body = column(col);
+    }
+    return column({rule(1, colors::rule), vspace(4), body});
   }
   QList<BlockPtr> left;
   if (!logo.isNull()) left << padded(std::make_shared<ImageBlock>(logo, 30, 30, ImageBlock::Fit::Contain, true), QMarginsF(0, 0, 9, 0));
@@ -138,6 +149,11 @@ BlockPtr buildPdfFooter(const PdfFooterConfig& f, bool compact, bool entryInvoic
   if (!f.tagline.isEmpty()) texts << vspace(1) << plain(f.tagline, entryInvoice ? 7.5 : 9, false, colors::ink);
   if (!link.isEmpty()) texts << vspace(1) << plain(link.join(QStringLiteral("  \u00B7  ")), 8.5, false, colors::grey);
   left << flexed(column(texts, Align::Start));
+  if (qrShown) {
+    const double side = entryInvoice ? 34 : 44;
+    left << plain(QStringLiteral("Scan to\ninstall app"), 8, false, colors::grey, Qt::AlignRight) << hspace(6)
+         << pdfQrCode(qrData, side, colors::brandBlue);
+  }
   BoxStyle st;
   st.fill = colors::cardFill;
   st.border = colors::rule;

@@ -54,6 +54,7 @@ struct PdfFooterConfig {
   std::optional<QString> appStoreUrl;
   std::optional<QString> qrData;
   bool showQr = false;
+  std::optional<QString> logoUrl;  // the footer logo's address; none: the built-in logo
   QImage logo;
 };
 

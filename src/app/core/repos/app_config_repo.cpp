@@ -86,6 +86,11 @@ QString QirvaneFooterConfig::appDownloadLink() const {
   return QStringLiteral("https://") + link;
 }
 
+QirvaneFooterConfig& AppConfigRepo::currentFooter() {
+  static QirvaneFooterConfig f = QirvaneFooterConfig::builtIn();
+  return f;
+}
+
 AppConfigNotifiers& AppConfigRepo::notifiers() {
   static AppConfigNotifiers n;
   return n;
@@ -138,6 +143,7 @@ void AppConfigRepo::applyRow(const QString& key, const Json& value) {
   AppConfigNotifiers& n = notifiers();
   if (key == QLatin1String("pdf_footer")) {
     footer = QirvaneFooterConfig::fromJson(value);
+    currentFooter() = footer;
   } else if (key == QLatin1String("support")) {
     supportWhatsapp = trimmedText(configField(value, "whatsapp")).value_or(QString());
     if (const auto email = usableText(configField(value, "email"))) supportEmail = *email;

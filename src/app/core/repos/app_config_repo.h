@@ -73,6 +73,8 @@ class AppConfigRepo {
   QString supportEmail = QString::fromLatin1(kSupportEmail);
 
   static AppConfigNotifiers& notifiers();
+  // The document footer last read by any refresh (the built-in one until then).
+  static QirvaneFooterConfig& currentFooter();
   // Receives the "zakat" → "ramadan" value (the zakat tool's overrides).
   static void setRamadanOverrideHandler(std::function<void(const Payload::Json&)> handler);
   // The installed application version (the platform's package information).

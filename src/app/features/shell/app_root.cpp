@@ -14,6 +14,7 @@
 #include "features/ledger/ledger_screens.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/parties/parties_register.h"
+#include "features/pdf/pdf_register.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/home/home_screen.h"
@@ -40,6 +41,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerNewKhataScreens(container);
   registerKhataScreens(container);
   registerPartyScreens(container);
+  registerPdfScreens(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
