@@ -154,7 +154,6 @@ TEST_F(KhataCallsTest, ReasonAndTomorrowSaveAPromiseAndUndoRemovesIt) {
   EXPECT_EQ(sheet()->noteField()->toPlainText(), "Said he will pay today");
   EXPECT_TRUE(chip("callReason:0")->isSelected());
   sheet()->tapTime(2);
-  test::savePng(window.get(), QStringLiteral("khata_calls_next_call_sheet"));
   test::click(sheet()->doneButton());
   test::settle();
   ASSERT_TRUE(got->done);
@@ -306,11 +305,6 @@ TEST_F(KhataCallsTest, HistoryListsNewestFirstAndMarksWhatStands) {
   lines.clear();
   for (auto* l : history->findChildren<QLabel*>(QStringLiteral("callNextChanged"))) lines << l->text();
   EXPECT_EQ(lines, QStringList{"Promised for 7 Mar"});
-  for (bool dark : {false, true}) {
-    test::ThemeScope theme(dark);
-    test::settle();
-    test::savePng(window.get(), QStringLiteral("khata_calls_history_%1").arg(dark ? "dark" : "light"));
-  }
   dismiss(history);
   EXPECT_TRUE(shown->done);
 }
@@ -342,11 +336,6 @@ TEST_F(KhataCallsTest, CustomerEntryPicksTheOwedKhatas) {
   EXPECT_FALSE(scope()->searchField());
   EXPECT_EQ(scope()->button()->text(), QString::fromUtf8("Next call  \u00B7  3"));
   EXPECT_EQ(scope()->allBox()->text(), "All khatas with money (3)");
-  for (bool dark : {false, true}) {
-    test::ThemeScope theme(dark);
-    test::settle();
-    test::savePng(window.get(), QStringLiteral("khata_calls_which_khatas_%1").arg(dark ? "dark" : "light"));
-  }
   scope()->findChild<QCheckBox*>(QStringLiteral("khataScope:k3"))->click();
   EXPECT_EQ(scope()->button()->text(), QString::fromUtf8("Next call  \u00B7  2"));
   EXPECT_FALSE(scope()->allBox()->isChecked());
@@ -391,6 +380,45 @@ TEST_F(KhataCallsTest, WhichKhatasTicksSearchAndTheAllRow) {
   nine.searchField()->setText(QStringLiteral("9"));
   nine.allBox()->click();  // ticks all nine, also those the search hides
   EXPECT_EQ(nine.picked().size(), 9);
+}
+
+TEST_F(KhataCallsTest, Pictures) {
+  moreKhatas(2);
+  CallRepo& calls = container->read(callRepoProvider);
+  calls.showLater("owner", "biz", {"k1"}, QString("will pay after the harvest"), "promised", "p1",
+                  QDateTime(QDate(2024, 3, 7), QTime(0, 0)));
+  clock.advance(60'000);
+  calls.showLater("owner", "biz", {"k1"}, std::nullopt, "no_answer", "p1", QDateTime(QDate(2024, 3, 8), QTime(13, 30)));
+  for (bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      language.notifier().setValue(lang);
+      for (int width : {1000, 390}) {
+        window->resize(width, 760);
+        test::settle();
+        const QString name = QStringLiteral("khata_calls_%1_%2_%3").arg(dark ? "dark" : "light").arg(int(lang)).arg(width);
+        auto next = test::start(showNextCallSheet(base, *container, {QStringLiteral("k1"), QStringLiteral("k2")},
+                                                  QStringLiteral("p1"), QStringLiteral("Applies to 2 khatas")));
+        test::settle();
+        sheet()->tapReason(0);
+        sheet()->tapTime(2);
+        test::settle();
+        test::savePng(window.get(), name + QStringLiteral("_next"));
+        sheet()->tapTime(2);  // nothing chosen: leaving saves nothing
+        dismiss(sheet());
+        auto history = test::startVoid(showCallHistory(base, *container, QStringLiteral("p1")));
+        test::settle();
+        test::savePng(window.get(), name + QStringLiteral("_history"));
+        dismiss(window->findChild<CallHistorySheet*>());
+        auto pick = test::start(openNextCallForParty(base, *container, QStringLiteral("p1")));
+        test::settle();
+        test::savePng(window.get(), name + QStringLiteral("_which"));
+        dismiss(scope());
+      }
+    }
+  }
+  language.notifier().setValue(AppLanguage::en);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM call_logs"), 2);
 }
 
 }  // namespace
