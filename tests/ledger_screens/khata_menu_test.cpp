@@ -12,6 +12,7 @@
 #include "features/ledger/ledger_entries.h"
 #include "features/ledger/ledger_screen.h"
 #include "features/new_khata/settlement_sheets.h"
+#include "features/parties/customer_detail_screen.h"
 #include "ledger_screens_fixture.h"
 
 namespace qirvane {
@@ -233,6 +234,39 @@ TEST_F(KhataMenuTest, Pictures) {
     }
   }
   language.notifier().setValue(AppLanguage::en);
+}
+
+TEST_F(KhataMenuTest, CustomerMenuCallRows) {
+  run("UPDATE khatas SET balance_paisa = 50000 WHERE id = 'k1'");
+  auto* page = new CustomerDetailScreen(*container, QStringLiteral("p1"), std::nullopt, std::nullopt);
+  stack->pushPage(page, QStringLiteral("CustomerDetailScreen"));
+  test::settle(8);
+  auto menu = test::startVoid(page->openMenu());
+  test::settle();
+  ASSERT_TRUE(row("custMenuNextCall"));
+  EXPECT_EQ(row("custMenuNextCall")->action().trailing.size(), 1);
+  EXPECT_FALSE(row("custMenuCallHistory"));
+  choose("custMenuNextCall", 0);  // the history button; closing it brings the menu back
+  auto* history = window->findChild<CallHistorySheet*>();
+  ASSERT_TRUE(history);
+  NavStack::of(history)->pop();
+  test::settle(8);
+  ASSERT_TRUE(row("custMenuNextCall"));
+  choose("custMenuNextCall");  // one owed khata: its sheet at once
+  auto* sheet = window->findChild<NextCallSheet*>();
+  ASSERT_TRUE(sheet);
+  sheet->tapTime(2);
+  sheet->pressDone();
+  test::settle(8);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM call_logs WHERE khata_id = 'k1' AND deleted_at IS NULL"), 1);
+  EXPECT_FALSE(row("custMenuNextCall"));
+  denied.insert(QStringLiteral("log_calls"));
+  auto again = test::startVoid(page->openMenu());
+  test::settle();
+  EXPECT_FALSE(row("custMenuNextCall"));
+  EXPECT_TRUE(row("custMenuCallHistory"));
+  if (auto* r = row("custMenuCallHistory")) NavStack::of(r)->pop();
+  test::settle();
 }
 
 }  // namespace

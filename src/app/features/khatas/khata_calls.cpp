@@ -289,6 +289,8 @@ CallHistorySheet::CallHistorySheet(ProviderContainer& container, QString partyId
   render();
 }
 
+QSize CallHistorySheet::sizeHint() const { return {360, std::max(320, int(window()->height() * 0.6))}; }
+
 void CallHistorySheet::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) render();
@@ -609,7 +611,9 @@ KhataScopeSheet::KhataScopeSheet(QList<db::Khata> khatas, QString currency, QWid
   col->addWidget(all_);
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
+  rule->setFrameShadow(QFrame::Plain);
   rule->setFixedHeight(1);
+  callsInk(rule, t.line);
   col->addWidget(rule);
   rows_ = new QWidget(this);
   rowsLayout_ = new QVBoxLayout(rows_);
@@ -629,6 +633,8 @@ KhataScopeSheet::KhataScopeSheet(QList<db::Khata> khatas, QString currency, QWid
   rebuildRows();
   sync();
 }
+
+QSize KhataScopeSheet::sizeHint() const { return {360, std::max(400, int(window()->height() * 0.7))}; }
 
 QList<db::Khata> KhataScopeSheet::shown() const {
   const QString q = searchText_.trimmed().toLower();

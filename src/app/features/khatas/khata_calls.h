@@ -53,6 +53,8 @@ class CallHistorySheet : public QWidget {
   CallHistorySheet(ProviderContainer& container, QString partyId, QWidget* parent = nullptr);
   const QList<db::CallLog>& rows() const { return rows_; }
   const QSet<QString>& current() const { return current_; }
+  // Opens at 60 % of the window's height.
+  QSize sizeHint() const override;
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -169,6 +171,8 @@ class KhataScopeSheet : public QWidget {
   void setTicked(const QString& khataId, bool on);
   void setAllTicked(bool on);
   void setSearch(const QString& text);
+  // Opens at 70 % of the window's height.
+  QSize sizeHint() const override;
 
  private:
   void rebuildRows();
