@@ -319,12 +319,21 @@ TEST_F(KhataCallsTest, CustomerEntryPicksTheOwedKhatas) {
   EXPECT_FALSE(sheet()->findChild<QWidget*>(QStringLiteral("nextCallScope")));
   dismiss(sheet());
   EXPECT_FALSE(*one->value);
-  // Nothing owed: told so, and done.
-  owe("k1", 0);
-  auto none = test::start(openNextCallForParty(base, *container, QStringLiteral("p1")));
-  test::settle();
-  EXPECT_TRUE(*none->value);
-  EXPECT_EQ(snackText(), "No khata of this customer has money left.");
+  // The only owed khata sits in a hidden group, or nothing is owed: told so, and done.
+  run("INSERT INTO khata_groups (id, business_id, name, hidden, created_at, updated_at) VALUES ('g', 'biz', 'Old', 1, 0, 0)");
+  run("INSERT INTO khata_group_members (id, business_id, group_id, khata_id, created_at, updated_at) "
+      "VALUES ('m', 'biz', 'g', 'k1', 0, 0)");
+  for (bool hidden : {true, false}) {
+    if (!hidden) {
+      run("DELETE FROM khata_group_members");
+      owe("k1", 0);
+    }
+    auto none = test::start(openNextCallForParty(base, *container, QStringLiteral("p1")));
+    test::settle();
+    EXPECT_TRUE(*none->value) << hidden;
+    EXPECT_FALSE(sheet()) << hidden;
+    EXPECT_EQ(snackText(), "No khata of this customer has money left.") << hidden;
+  }
   // Three owed: all ticked; unticking one counts 2 and the sheet says so.
   run("DELETE FROM khatas WHERE id = 'k2'");
   owe("k1", 50000);
