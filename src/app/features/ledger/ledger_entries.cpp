@@ -244,16 +244,16 @@ std::vector<WideTableCol> ledgerTableColumns(const Strings& s) {
 }
 
 LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base) {
+  LedgerTableNote out;
+  if (!v.edited && !v.duplicate) {
+    out.note = noteCell;
+    return out;
+  }
   const LedgerRowStyle& st = LedgerEntryDelegate::style();
   const QFontMetrics fm(sized(base, st.badgeSize, 700));
   int width = 0;
   for (const auto& [on, text] : {std::pair{v.edited, s[Txt::edited]}, std::pair{v.duplicate, s[Txt::possibleDuplicate]}})
     if (on) width += fm.horizontalAdvance(text) + 12 + 6;
-  LedgerTableNote out;
-  if (width == 0) {
-    out.note = noteCell;
-    return out;
-  }
   out.badges = QRect(noteCell.left(), noteCell.top(), std::min(width - 6, noteCell.width()), noteCell.height());
   const int noteLeft = std::min(out.badges.right() + 1 + 8, noteCell.right() + 1);
   out.note = QRect(noteLeft, noteCell.top(), noteCell.right() + 1 - noteLeft, noteCell.height());
