@@ -123,7 +123,8 @@ class CallsChipFlow : public QWidget {
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return place(width, false); }
   QSize sizeHint() const override { return {360, heightForWidth(360)}; }
-  QSize minimumSizeHint() const override { return {120, heightForWidth(width() > 0 ? width() : 360)}; }
+  // The height follows the width (heightForWidth); nothing more is asked up front.
+  QSize minimumSizeHint() const override { return {120, 0}; }
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(width(), true); }
@@ -368,6 +369,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
             {s[Txt::oneWeek], {NextCallRule::Kind::days, 7, {}}}};
 
   auto* body = new QWidget(this);
+  body_ = body;
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(16, 16, 16, 12);
   col->setSpacing(10);
@@ -430,6 +432,12 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
   outer->addLayout(bottom);
   setMinimumHeight(420);
   sync();
+}
+
+int NextCallSheet::heightForWidth(int w) const {
+  QLayout* l = body_->layout();
+  const int content = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->sizeHint().height();
+  return content + done_->sizeHint().height() + 24;
 }
 
 void NextCallSheet::tapReason(int index) {

@@ -121,6 +121,9 @@ class NextCallSheet : public QWidget {
   // The date chip: opens the date picker over the sheet.
   void tapDate();
   void pressDone();
+  // As tall as its content at a width (the sheet then opens just as high as needed).
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
 
  private:
   static QCoro::Task<> pickDay(QPointer<NextCallSheet> sheet, QDate from);
@@ -137,6 +140,7 @@ class NextCallSheet : public QWidget {
   QList<FilterChip*> reasonChips_;
   QList<FilterChip*> timeChips_;
   FilterChip* dateChip_ = nullptr;
+  QWidget* body_;
   QPlainTextEdit* note_;
   QPushButton* done_;
   bool syncing_ = false;
