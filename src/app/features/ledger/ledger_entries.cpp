@@ -1,7 +1,11 @@
 #include "features/ledger/ledger_entries.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <utility>
 
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -212,17 +216,20 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(mf);
     p->setPen(t.muted);
     p->drawText(cell(0), Qt::AlignLeft | Qt::AlignVCenter, v.date);
-    p->drawText(cell(2), Qt::AlignLeft | Qt::AlignVCenter, mfm.elidedText(v.note, Qt::ElideRight, cell(2).width()));
+    const LedgerTableNote noteAt = ledgerTableNoteLayout(v, s, cell(2), base);
+    p->drawText(noteAt.note, Qt::AlignLeft | Qt::AlignVCenter, mfm.elidedText(v.note, Qt::ElideRight, noteAt.note.width()));
     const QFont tf = sized(base, 13.5, 700);
     const QFontMetrics tfm(tf);
     p->setFont(tf);
     p->setPen(tone);
     const QString title = tfm.elidedText(v.title, Qt::ElideRight, cell(1).width());
     p->drawText(cell(1), Qt::AlignLeft | Qt::AlignVCenter, title);
-    p->save();
-    p->setClipRect(cell(1));
-    drawBadges(p, v, s, QPoint(cell(1).left() + tfm.horizontalAdvance(title) + 6, row.top()), row.height(), base);
-    p->restore();
+    if (!noteAt.badges.isEmpty()) {
+      p->save();
+      p->setClipRect(noteAt.badges);
+      drawBadges(p, v, s, QPoint(noteAt.badges.left(), row.top()), row.height(), base);
+      p->restore();
+    }
     p->setFont(sized(base, 14, 800));
     p->setPen(tone);
     p->drawText(cell(3), Qt::AlignRight | Qt::AlignVCenter, amount);
@@ -234,6 +241,23 @@ std::vector<WideTableCol> ledgerTableColumns(const Strings& s) {
   return {WideTableCol{s[Txt::ledDate], 2, 96, false}, WideTableCol{s[Txt::colType], 2, std::nullopt, false},
           WideTableCol{QStringLiteral("Note"), 4, std::nullopt, false},
           WideTableCol{s[Txt::ledAmount], 2, 150, true}};
+}
+
+LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base) {
+  LedgerTableNote out;
+  if (!v.edited && !v.duplicate) {
+    out.note = noteCell;
+    return out;
+  }
+  const LedgerRowStyle& st = LedgerEntryDelegate::style();
+  const QFontMetrics fm(sized(base, st.badgeSize, 700));
+  int width = 0;
+  for (const auto& [on, text] : {std::pair{v.edited, s[Txt::edited]}, std::pair{v.duplicate, s[Txt::possibleDuplicate]}})
+    if (on) width += fm.horizontalAdvance(text) + 12 + 6;
+  out.badges = QRect(noteCell.left(), noteCell.top(), std::min(width - 6, noteCell.width()), noteCell.height());
+  const int noteLeft = std::min(out.badges.right() + 1 + 8, noteCell.right() + 1);
+  out.note = QRect(noteLeft, noteCell.top(), noteCell.right() + 1 - noteLeft, noteCell.height());
+  return out;
 }
 
 }  // namespace qirvane

@@ -2,7 +2,9 @@
 // The entries of a khata on its ledger: what one row says (title, amount, colour,
 // note, badges), the list model fed by the watched entries through a keyed diff, and
 // the painted delegate that draws a row as a card (lists) or a table row (wide pane).
+#include <QFont>
 #include <QHash>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -52,6 +54,13 @@ std::optional<QString> settlementMarker(const Strings& s, const std::optional<QS
 LedgerRowView describeLedgerRow(const db::Entry& e, const LedgerRowContext& ctx, const Strings& s);
 // The entries table's columns: Date, Type, Note, Amount.
 std::vector<WideTableCol> ledgerTableColumns(const Strings& s);
+// A table row's Note cell: the row's badges open it and the note takes what is left,
+// so that neither runs into the other or into the Type column.
+struct LedgerTableNote {
+  QRect badges;  // empty without badges
+  QRect note;
+};
+LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base);
 
 class LedgerEntriesModel : public WatchedListModel<db::Entry> {
  public:

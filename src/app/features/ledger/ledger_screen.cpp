@@ -16,6 +16,7 @@
 #include "core/db/queries/installment_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
+#include "core/db/queries/customer_home_queries.h"
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/l10n/language_notifier.h"
@@ -32,6 +33,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
+#include "features/khatas/khata_calls.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_cards.h"
 #include "features/ledger/ledger_details.h"
@@ -45,6 +47,7 @@
 #include "core/responsive/app_sheet.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/tone_button.h"
+#include "features/new_khata/settlement_sheets.h"
 
 namespace qirvane {
 
@@ -490,11 +493,19 @@ void LedgerScreen::openLocation(const QString& location) {
 
 void LedgerScreen::openKhataMenu() {
   if (!container_ || !state_.khata || !state_.party || state_.menuBusy) return;
+  state_.menuBusy = true;
   ProviderContainer& c = *container_;
   const AppStrings& s = c.read(stringsProvider);
   const auto perm = [&c](const char* key) { return c.read(hasPermProvider(QString::fromLatin1(key))); };
   const db::Khata k = *state_.khata;
-  const QString partyId = state_.party->id();
+  const db::Party party = *state_.party;
+  const QString partyId = party.id();
+  // The next call the khata's latest call set, if any.
+  const auto lastCall = CustomerHomeQueries(c.read(dbProvider)).watchLastCallOfKhata(k.id())->value();
+  const std::optional<QDateTime> nextCallAt = lastCall ? lastCall->nextCallAt() : std::nullopt;
+  state_.menuBusy = false;
+  const bool logCalls = perm("log_calls"), viewCalls = perm("view_calls"), closeKhata = perm("close_khata");
+  const bool closed = k.status() == QStringLiteral("closed");
   QPointer<LedgerScreen> self(this);
   QList<SheetAction> rows;
   rows << SheetAction{QStringLiteral("outlined/manage_accounts"), s[Txt::profile], std::nullopt,
@@ -502,6 +513,24 @@ void LedgerScreen::openKhataMenu() {
                         if (self) self->openLocation(QStringLiteral("/customer/") + partyId);
                       },
                       {}, false, QStringLiteral("menuProfile")};
+  const bool showNextCall = party.kind() == QStringLiteral("customer") && logCalls && k.balancePaisa() > 0;
+  const auto callHistory = [self] {
+    if (self) spawn(menuCallHistory(self), self, QStringLiteral("call history"));
+  };
+  if (showNextCall) {
+    QList<SheetTrailing> trailing;
+    if (viewCalls) trailing << SheetTrailing{QStringLiteral("outlined/history"), callHistory, s[Txt::callHistory]};
+    QString label = s[Txt::nextCall];
+    if (nextCallAt) label += QStringLiteral(" \u00B7 ") + formatDateShort(*nextCallAt);
+    rows << SheetAction{QStringLiteral("outlined/record_voice_over"), label, std::nullopt,
+                        [self] {
+                          if (self) spawn(menuNextCall(self), self, QStringLiteral("next call"));
+                        },
+                        trailing, false, QStringLiteral("menuNextCall")};
+  } else if (viewCalls) {
+    rows << SheetAction{QStringLiteral("outlined/history"), s[Txt::callHistory], std::nullopt, callHistory, {}, false,
+                        QStringLiteral("menuCallHistory")};
+  }
   if (perm("edit_khata"))
     rows << SheetAction{QStringLiteral("round/edit"), s[Txt::editKhata], std::nullopt,
                         [self, id = k.id()] {
@@ -539,13 +568,28 @@ void LedgerScreen::openKhataMenu() {
                           if (self) self->openLocation(QStringLiteral("/khata-history/") + id);
                         },
                         {}, false, QStringLiteral("menuHistory")};
-  if (k.status() == QStringLiteral("closed") && perm("khata_statement"))
+  if (closed && perm("khata_statement"))
     rows << SheetAction{QStringLiteral("outlined/description"),
                         ledgerText(*s, QStringLiteral("khCloseReceipt"), QStringLiteral("Close receipt")), std::nullopt,
                         [self] {
                           if (self) spawn(makeCloseReceipt(self), self, QStringLiteral("close receipt"));
                         },
                         {}, false, QStringLiteral("menuCloseReceipt")};
+  const auto settle = [self](SettleAction a) {
+    return [self, a] {
+      if (self) spawn(menuSettle(self, a), self, QStringLiteral("settle khata"));
+    };
+  };
+  if (closeKhata && !closed)
+    rows << SheetAction{QStringLiteral("outlined/local_offer"),
+                        ledgerText(*s, QStringLiteral("khDiscTitle"), QStringLiteral("Give discount")), std::nullopt,
+                        settle(SettleAction::discount), {}, false, QStringLiteral("menuDiscount")};
+  if (closeKhata && closed)
+    rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khReopen"), QStringLiteral("Reopen khata")),
+                        std::nullopt, settle(SettleAction::reopen), {}, false, QStringLiteral("menuReopen")};
+  if (closeKhata && !closed)
+    rows << SheetAction{QStringLiteral("outlined/lock"), ledgerText(*s, QStringLiteral("khCloseTitle"), QStringLiteral("Close khata")),
+                        std::nullopt, settle(SettleAction::close), {}, false, QStringLiteral("menuClose")};
   if (perm("delete_khata"))
     rows << SheetAction{QStringLiteral("outlined/delete"), s[Txt::moveToTrash], std::nullopt,
                         [self, c = QPointer<ProviderContainer>(&c), id = k.id()] {
@@ -553,6 +597,35 @@ void LedgerScreen::openKhataMenu() {
                         },
                         {}, true, QStringLiteral("menuTrash")};
   spawn(showActionSheet(this, rows), this, QStringLiteral("khata menu"));
+}
+
+QCoro::Task<> LedgerScreen::menuNextCall(QPointer<LedgerScreen> self) {
+  if (!self || !self->container_ || !self->state_.khata) co_return;
+  auto sheet = openNextCallForKhata(self, *self->container_, self->state_.khata->id(), self->state_.khata->partyId());
+  const bool saved = co_await sheet;
+  // Nothing saved: back to the menu.
+  if (!saved && self) self->openKhataMenu();
+}
+
+QCoro::Task<> LedgerScreen::menuCallHistory(QPointer<LedgerScreen> self) {
+  if (!self || !self->container_ || !self->state_.khata) co_return;
+  auto sheet = showCallHistory(self, *self->container_, self->state_.khata->partyId());
+  co_await sheet;
+  if (self) self->openKhataMenu();
+}
+
+QCoro::Task<> LedgerScreen::menuSettle(QPointer<LedgerScreen> self, SettleAction action) {
+  if (!self || !self->container_) co_return;
+  if (action == SettleAction::discount) {
+    auto run = showKhataDiscountSheet(self, *self->container_, self->khataId_);
+    co_await run;
+  } else if (action == SettleAction::close) {
+    auto run = showCloseKhataSheet(self, *self->container_, self->khataId_);
+    co_await run;
+  } else {
+    auto run = reopenKhataAsked(self, *self->container_, self->khataId_);
+    co_await run;
+  }
 }
 
 void LedgerScreen::resizeEvent(QResizeEvent* e) {

@@ -100,6 +100,12 @@ class LedgerScreen : public Screen {
   void openLocation(const QString& location);
   static QCoro::Task<> makeStatement(QPointer<LedgerScreen> self, bool asPng);
   static QCoro::Task<> makeCloseReceipt(QPointer<LedgerScreen> self);
+  // The menu's call and settlement rows; the call rows bring the menu back when
+  // nothing was saved.
+  enum class SettleAction { discount, close, reopen };
+  static QCoro::Task<> menuNextCall(QPointer<LedgerScreen> self);
+  static QCoro::Task<> menuCallHistory(QPointer<LedgerScreen> self);
+  static QCoro::Task<> menuSettle(QPointer<LedgerScreen> self, SettleAction action);
   QString currency() const;
 
   struct State {

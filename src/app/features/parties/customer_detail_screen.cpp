@@ -52,6 +52,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
+#include "features/khatas/khata_calls.h"
 #include "features/parties/customer_login.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_alerts.h"
@@ -1123,6 +1124,28 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
   }
 }
 
+namespace {
+
+// A call-note step of the menu: the next call for the customer's owed khatas, or the
+// call history; the menu comes back when nothing was saved.
+QCoro::Task<> custCallStep(QPointer<CustomerDetailScreen> self, QPointer<ProviderContainer> c, QString partyId, bool next) {
+  if (!self || !c) co_return;
+  bool done = false;
+  if (next) {
+    auto step = openNextCallForParty(self, *c, partyId);
+    done = co_await step;
+  } else {
+    auto step = showCallHistory(self, *c, partyId);
+    co_await step;
+  }
+  if (!done && self) {
+    auto menu = self->openMenu();
+    co_await menu;
+  }
+}
+
+}  // namespace
+
 QCoro::Task<> CustomerDetailScreen::openMenu() {
   QPointer<CustomerDetailScreen> self(this);
   if (!container_ || !party_) co_return;
@@ -1151,6 +1174,32 @@ QCoro::Task<> CustomerDetailScreen::openMenu() {
                                    [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },
                                    textOr(s.extraTexts(), QStringLiteral("docCustomizeTitle"), s[Txt::customize])};
     actions << st;
+  }
+  if (p.kind() == QStringLiteral("customer")) {
+    const bool logCalls = partyHasPerm(c, QStringLiteral("log_calls"));
+    const bool viewCalls = partyHasPerm(c, QStringLiteral("view_calls"));
+    const QPointer<ProviderContainer> cp(&c);
+    const std::function<void()> history = [self, cp, id = p.id()] {
+      if (self) spawn(custCallStep(self, cp, id, false), self, QStringLiteral("call history"));
+    };
+    if (logCalls) {
+      SheetAction nc;
+      nc.icon = QStringLiteral("outlined/record_voice_over");
+      nc.label = s[Txt::nextCall];
+      nc.key = QStringLiteral("custMenuNextCall");
+      nc.onSelect = [self, cp, id = p.id()] {
+        if (self) spawn(custCallStep(self, cp, id, true), self, QStringLiteral("next call"));
+      };
+      if (viewCalls) nc.trailing << SheetTrailing{QStringLiteral("outlined/history"), history, s[Txt::callHistory]};
+      actions << nc;
+    } else if (viewCalls) {
+      SheetAction ch;
+      ch.icon = QStringLiteral("outlined/history");
+      ch.label = s[Txt::callHistory];
+      ch.key = QStringLiteral("custMenuCallHistory");
+      ch.onSelect = history;
+      actions << ch;
+    }
   }
   if (partyHasPerm(c, QStringLiteral("edit_customer"))) {
     SheetAction a;
