@@ -329,7 +329,8 @@ QWidget* NewKhataScreen::photoFieldTile(int index) {
   tile->setMinimumHeight(kxThumb + 16);
   tile->setAccessibleName(x.data.label);
   auto* h = new QHBoxLayout(tile);
-  h->setContentsMargins(8, 8, 4, 8);
+  // Room at the end for the drop area's paste button.
+  h->setContentsMargins(8, 8, DropAndPasteImageStyle{}.pasteButtonSize + 8, 8);
   QWidget* thumb = nullptr;
   if (!x.photoBytes.isEmpty()) {
     auto* pic = new QLabel(tile);
@@ -381,6 +382,7 @@ QWidget* NewKhataScreen::photoFieldTile(int index) {
       },
       nullptr, extrasBox_);
   drop->setObjectName(QStringLiteral("khExtraDrop%1").arg(index));
+  drop->setMinimumHeight(kxThumb + 16);
   return drop;
 }
 
