@@ -441,10 +441,13 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   s->addManualLine();
   s->setLine(0, "Fan", "2", "50");
   s->addGuarantor(party("g1"));
+  s->appendExtra("Colour", "text", false);
+  s->setExtraText(s->extraUid(0), "red");
   s->saveDraft();
   const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->lines[0].nameText, "Fan");
+  ASSERT_EQ(kept->extras.size(), 1);
   s = open("/new-khata?party=p1");  // leaving the first form drops its draft
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
   s->restoreDraft(*kept);
@@ -452,8 +455,11 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   EXPECT_EQ(s->kind(), KhataKind::Credit);
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  ASSERT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(s->extras()[0].data.text, "red");
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE value = 'red'"), 1);
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
 }
 

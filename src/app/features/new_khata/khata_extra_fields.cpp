@@ -18,7 +18,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"

@@ -76,7 +76,7 @@ void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
 QString rupees(qint64 paisa) { return paisaToRupees(paisa); }
 
 // The entry form's words for a cash choice that has no wallet on this device yet.
-QString cashMissingText(const Strings& s) {
+QString nkhCashMissingText(const Strings& s) {
   return nk::keyed(s, "entCashNotReady",
                    QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
 }
@@ -956,7 +956,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
         const Strings& s = currentStrings();
         showSnack(this, out == UpdateOutcome::KhataClosed
                             ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
-                        : out == UpdateOutcome::CashWalletMissing ? cashMissingText(s)
+                        : out == UpdateOutcome::CashWalletMissing ? nkhCashMissingText(s)
                                                                   : s[Txt::entryIntoDeletedAccount]);
         co_return false;
       }
@@ -972,7 +972,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
       if (e.code() != kCashWalletMissing) throw;
       saving_ = false;
       scheduleRender();
-      showSnack(this, cashMissingText(currentStrings()));
+      showSnack(this, nkhCashMissingText(currentStrings()));
       co_return false;
     }
     saving_ = false;
