@@ -222,6 +222,7 @@ void nkAddFieldThroughDialog(QWidget* root, NewKhataScreen* s, const QString& na
   auto* types = dlg->findChild<FieldTypeRow*>("khFieldType");
   click(types, types->chipRect(typeChip).center().toPoint());
   dlg->findChild<QCheckBox*>("khFieldForAll")->setChecked(forAll);
+  savePng(dlg, "new_khata_add_field");
   click(dlg->findChild<QPushButton*>("khFieldSave"));
   settle();
   EXPECT_TRUE(run->done);
