@@ -5,6 +5,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/khata/khata_opening.h"
 #include "core/repos/wallet_repo.h"
+#include "core/util/errors.h"
 #include "new_khata/khata_fixture.h"
 
 namespace qirvane::test {
@@ -87,6 +88,36 @@ TEST_F(KhataCreate, FailureLeavesNothingWritten) {
   }));
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0);
+}
+
+TEST_F(KhataCreate, CashChoiceWithoutAWalletWritesNothing) {
+  // A payment typed "cash" with no legs would reach no balance: the create is undone.
+  const auto noCash = [](qint64) { return ResolvedLegs{std::nullopt, std::nullopt, true}; };
+  struct Case {
+    const char* what;
+    KhataKind kind;
+    const char* advance;
+  };
+  for (const Case& c : {Case{"full payment", KhataKind::FullPayment, ""}, Case{"credit advance", KhataKind::Credit, "30"}}) {
+    KhataForm f = form(c.kind);
+    f.lines = {line("Fan", "1", "100")};
+    f.advanceText = QString::fromLatin1(c.advance);
+    const qint64 khatas = count("SELECT COUNT(*) FROM khatas");
+    const qint64 queued = count("SELECT COUNT(*) FROM outbox");
+    try {
+      createKhataFromForm(repos(), f, owner, noCash);
+      ADD_FAILURE() << c.what << ": saved";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.code(), kCashWalletMissing) << c.what;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), khatas) << c.what;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM entries"), 0) << c.what;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), queued) << c.what;
+  }
+  // Credit without an advance takes no money and needs no wallet.
+  KhataForm f = form(KhataKind::Credit);
+  f.lines = {line("Fan", "1", "100")};
+  EXPECT_NO_THROW(createKhataFromForm(repos(), f, owner, noCash));
 }
 
 TEST_F(KhataCreate, GuardsInOrder) {
@@ -256,6 +287,19 @@ TEST_F(KhataEdit, RefusedAdvanceUndoesTheWholeEdit) {
   f.advanceText = QStringLiteral("40");
   EXPECT_EQ(updateKhataFromForm(repos(), f, loaded(id), owner, {}, true), UpdateOutcome::KhataClosed);
   EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT name FROM khatas WHERE id = ?", id), "Khata");
+}
+
+TEST_F(KhataEdit, CashChoiceWithoutAWalletUndoesTheEdit) {
+  const QString id = made(KhataKind::Credit, "50", "");
+  KhataForm f = form(KhataKind::Credit);
+  f.name = QStringLiteral("Renamed");
+  f.lines = {line("Fridge", "2", "50")};
+  f.totalText = QStringLiteral("100");
+  f.advanceText = QStringLiteral("40");
+  const auto noCash = [](qint64) { return ResolvedLegs{std::nullopt, std::nullopt, true}; };
+  EXPECT_EQ(updateKhataFromForm(repos(), f, loaded(id), owner, noCash, true), UpdateOutcome::CashWalletMissing);
+  EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT name FROM khatas WHERE id = ?", id), "Khata");
+  EXPECT_EQ(live("type = 'received'", id), 0);
 }
 
 TEST_F(KhataEdit, NumbersAndLockedItemName) {

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,7 +30,9 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "features/common/control_seams.h"
 #include "features/common/form_aids.h"
+#include "features/common/snack_bar.h"
 #include "features/new_khata/installment_planner_screen.h"
 #include "features/new_khata/new_khata_screen.h"
 #include "features/new_khata/planner_form.h"
@@ -44,6 +52,8 @@ class NewKhataScreenTest : public KhataFixture {
     KhataFixture::SetUp();
     run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) "
         "VALUES ('g1', 'biz', 'guarantor', 'Bilal', 0, 0)");
+    // This device has pulled its wallets, so the cash choice can become the cash wallet.
+    db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
     container = std::make_unique<ProviderContainer>(
         std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
     container->read(activeBusinessIdProvider).set(QStringLiteral("biz"));
@@ -70,6 +80,10 @@ class NewKhataScreenTest : public KhataFixture {
     return root->findChild<NewKhataScreen*>();
   }
   db::Party party(const QString& id) { return *Phase1Queries(*db).getParty(id); }
+  QString snackText() {
+    auto* host = SnackBarHost::of(root.get());
+    return host && host->current() ? host->current()->message() : QString();
+  }
   QString newestKhata() {
     return query::scalar<QString>(db->connection(),
                                   "SELECT id FROM khatas WHERE id != 'k1' ORDER BY created_at DESC, rowid DESC LIMIT 1");
@@ -96,6 +110,12 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
   const QString full = newestKhata();
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 5000", full), 1);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 5000", full), 1);
+  // The money received reached the cash wallet.
+  const QString paid =
+      query::scalar<QString>(db->connection(), "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", full);
+  EXPECT_EQ(liveLegs(paid), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND payment_type = 'cash'", paid), 1);
+  EXPECT_EQ(khataBalance(full), 0);
   EXPECT_EQ(AppRouter::instance().currentLocation(), "/ledger/" + full);
 
   // Credit with an advance, a due date and a guarantor.
@@ -116,6 +136,10 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ?", credit), 1);
   EXPECT_EQ(live("type = 'gave' AND amount_paisa = 10000 AND note = 'Fan'", credit), 1);
   EXPECT_EQ(live("type = 'received' AND amount_paisa = 3000", credit), 1);
+  EXPECT_EQ(liveLegs(query::scalar<QString>(db->connection(),
+                                            "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", credit)),
+            1);
+  EXPECT_EQ(khataBalance(credit), 7000);
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE khata_id = ? AND guarantor_party_id = 'g1'", credit), 1);
   EXPECT_EQ(count("SELECT due_date IS NOT NULL FROM khatas WHERE id = ?", credit), 1);
 
@@ -166,6 +190,167 @@ TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
                                              "SELECT id FROM entries WHERE khata_id = ? AND type = 'received'", id);
   EXPECT_EQ(liveLegs(adv), 2);
   EXPECT_EQ(walletBalance("bank"), 2000);
+}
+
+TEST_F(NewKhataScreenTest, CashChoiceWithoutAWalletRefusesTheKhata) {
+  // This device has not synced its wallets: the cash choice cannot become a wallet.
+  db->resetCursorFor(QStringLiteral("wallets"));
+  for (KhataKind kind : {KhataKind::FullPayment, KhataKind::Credit}) {
+    SCOPED_TRACE(int(kind));
+    NewKhataScreen* s = open("/new-khata?party=p1");
+    s->setKind(kind);
+    s->addManualLine();
+    s->setLine(0, "Fan", "1", "100");
+    if (kind == KhataKind::Credit) s->findChild<QLineEdit*>("khAdvance")->setText("30");
+    const qint64 queued = count("SELECT COUNT(*) FROM outbox");
+    EXPECT_FALSE(await(s->save()));
+    settle();
+    EXPECT_TRUE(snackText().contains("cash account")) << snackText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), queued);
+    EXPECT_TRUE(s->findChild<QPushButton*>("khSave")->isEnabled());
+  }
+}
+
+// The add-field dialog answered as a user would.
+void nkAddFieldThroughDialog(QWidget* root, NewKhataScreen* s, const QString& name, int typeChip, bool forAll) {
+  auto run = startVoid(s->addExtraField());
+  settle();
+  auto* dlg = root->findChild<QDialog*>("khAddFieldDialog");
+  ASSERT_TRUE(dlg);
+  QTest::keyClicks(dlg->findChild<QLineEdit*>("khFieldName"), name);
+  auto* types = dlg->findChild<FieldTypeRow*>("khFieldType");
+  click(types, types->chipRect(typeChip).center().toPoint());
+  dlg->findChild<QCheckBox*>("khFieldForAll")->setChecked(forAll);
+  savePng(dlg, "new_khata_add_field");
+  click(dlg->findChild<QPushButton*>("khFieldSave"));
+  settle();
+  EXPECT_TRUE(run->done);
+}
+
+// Answers the confirm dialog that is open, if any; whether one was.
+bool nkAnswerConfirm(bool yes) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->objectName() == "confirmDialog" && w->isVisible()) {
+      w->findChild<QPushButton*>(yes ? "confirmYes" : "confirmNo")->click();
+      settle();
+      return true;
+    }
+  return false;
+}
+
+TEST_F(NewKhataScreenTest, FieldSavedForAllKhatasIsOnTheNextForm) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  nkAddFieldThroughDialog(root.get(), s, "Chassis", 1, true);
+  ASSERT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(s->extras()[0].data.type, "number");
+  // Written at once, for every new khata.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Chassis' AND scope = 'khata' AND auto_add = 1 "
+                  "AND type = 'number'"),
+            1);
+  // A blank name adds nothing.
+  nkAddFieldThroughDialog(root.get(), s, "   ", 0, false);
+  EXPECT_EQ(s->extras().size(), 1);
+
+  s = open("/new-khata?party=p1");
+  ASSERT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(s->extras()[0].data.label, "Chassis");
+  EXPECT_TRUE(s->extras()[0].data.text.isEmpty());
+  EXPECT_TRUE(s->findChild<QLineEdit*>("khExtraEdit0"));
+  // Removing it asks; "Cancel" keeps it and its definition.
+  auto removing = startVoid(s->removeExtra(s->extraUid(0)));
+  settle();
+  ASSERT_TRUE(nkAnswerConfirm(false));
+  EXPECT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(count("SELECT auto_add FROM custom_field_defs WHERE label = 'Chassis'"), 1);
+  removing = startVoid(s->removeExtra(s->extraUid(0)));
+  settle();
+  ASSERT_TRUE(nkAnswerConfirm(true));
+  EXPECT_TRUE(s->extras().isEmpty());
+  EXPECT_EQ(count("SELECT auto_add FROM custom_field_defs WHERE label = 'Chassis'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 1);  // never deleted
+  EXPECT_TRUE(open("/new-khata?party=p1")->extras().isEmpty());
+}
+
+TEST_F(NewKhataScreenTest, OneOffFieldIsWrittenWithTheKhataOnce) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  nkAddFieldThroughDialog(root.get(), s, "Colour", 0, false);
+  nkAddFieldThroughDialog(root.get(), s, "Note", 0, false);
+  ASSERT_EQ(s->extras().size(), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 0);  // nothing until the save
+  // Removing a field that is not saved for all khatas does not ask.
+  auto removing = startVoid(s->removeExtra(s->extraUid(1)));
+  settle();
+  EXPECT_TRUE(removing->done);
+  EXPECT_FALSE(nkAnswerConfirm(false));
+  ASSERT_EQ(s->extras().size(), 1);
+  auto* colour = qobject_cast<QPlainTextEdit*>(s->findChild<QWidget*>("khExtraEdit0"));
+  ASSERT_TRUE(colour);
+  colour->setPlainText("red");
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  // The first save is refused inside its action (no cash wallet yet): nothing stays.
+  db->resetCursorFor(QStringLiteral("wallets"));
+  EXPECT_FALSE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 0);
+  db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
+  ASSERT_TRUE(await(s->save()));
+  const QString id = newestKhata();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Colour' AND auto_add = 0"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+  EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT value FROM custom_field_values WHERE khata_id = ?", id), "red");
+}
+
+TEST_F(NewKhataScreenTest, PhotoFieldTakesTheFirstDroppedImage) {
+  QStringList staged;
+  container->read(mediaStageSeamProvider).stage = [&](const QString& business, const QByteArray& bytes, const QString& kind) {
+    staged << QString::fromLatin1(bytes);
+    return QStringLiteral("biz/%1/%2/%3.jpg").arg(business, kind).arg(staged.size());
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  nkAddFieldThroughDialog(root.get(), s, "Bill", 2, false);
+  ASSERT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(s->findChild<QLabel*>("khExtraPhotoState0")->text(), "Add photo");
+  const int uid = s->extraUid(0);
+  await(s->addFieldBytes(uid, {"one", "two", "three"}));
+  settle();
+  EXPECT_EQ(staged, QStringList{"one"});
+  EXPECT_EQ(s->extras()[0].data.photoKey, "biz/biz/entry_photo/1.jpg");
+  EXPECT_EQ(s->findChild<QLabel*>("khExtraPhotoState0")->text(), "Photo");
+  // Deleted in the preview and not replaced: no value.
+  s->clearExtraPhoto(uid);
+  EXPECT_FALSE(s->extras()[0].hasPhoto());
+  await(s->addFieldBytes(uid, {"four"}));
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "100");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT value FROM custom_field_values WHERE khata_id = ?",
+                                   newestKhata()),
+            "biz/biz/entry_photo/2.jpg");
+}
+
+TEST_F(NewKhataScreenTest, EditShowsStoredFieldsAndDropsEmptiedOnes) {
+  const QString colour = parties->createFieldDef("owner", "biz", "Colour", "text", true, 0, "khata");
+  const QString chassis = parties->createFieldDef("owner", "biz", "Chassis", "number", false, 1, "khata");
+  khatas->saveKhataFieldValues("owner", "biz", "k1", {{colour, "red"}, {chassis, "77"}});
+  run("UPDATE khatas SET description = 'Blue fan' WHERE id = 'k1'");
+  AppRouter::instance().go("/ledger/k1");
+  settle();
+  auto edit = AppRouter::instance().push("/khata/k1/edit");
+  settle();
+  NewKhataScreen* s = root->findChild<NewKhataScreen*>();
+  ASSERT_TRUE(s && s->isEdit());
+  ASSERT_EQ(s->extras().size(), 2);
+  EXPECT_FALSE(s->dirty());
+  auto* number = s->findChild<QLineEdit*>("khExtraEdit1");
+  ASSERT_TRUE(number);
+  EXPECT_EQ(number->text(), "77");
+  number->clear();
+  QTest::keyClicks(number, " ");
+  EXPECT_TRUE(s->dirty());
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE khata_id = 'k1' AND deleted_at IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE def_id = ? AND deleted_at IS NOT NULL", chassis), 1);
 }
 
 TEST_F(NewKhataScreenTest, LineDiscountThroughItsControls) {
@@ -257,10 +442,13 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   s->addManualLine();
   s->setLine(0, "Fan", "2", "50");
   s->addGuarantor(party("g1"));
+  s->appendExtra("Colour", "text", false);
+  s->setExtraText(s->extraUid(0), "red");
   s->saveDraft();
   const auto kept = KhataDraftStore::read(*db, std::nullopt, now());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->lines[0].nameText, "Fan");
+  ASSERT_EQ(kept->extras.size(), 1);
   s = open("/new-khata?party=p1");  // leaving the first form drops its draft
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
   s->restoreDraft(*kept);
@@ -268,12 +456,24 @@ TEST_F(NewKhataScreenTest, DraftIsKeptOfferedAndRestored) {
   EXPECT_EQ(s->kind(), KhataKind::Credit);
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->findChild<QLineEdit*>("khTotal")->text(), "100");
+  ASSERT_EQ(s->extras().size(), 1);
+  EXPECT_EQ(s->extras()[0].data.text, "red");
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(count("SELECT COUNT(*) FROM khata_guarantors WHERE guarantor_party_id = 'g1'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM custom_field_values WHERE value = 'red'"), 1);
   EXPECT_FALSE(db->getSetting(kKhataDraftKey));
 }
 
 TEST_F(NewKhataScreenTest, Pictures) {
+  container->read(mediaStageSeamProvider).stage = [](const QString& business, const QByteArray&, const QString& kind) {
+    return QStringLiteral("biz/%1/%2/bill.jpg").arg(business, kind);
+  };
+  QImage bill(120, 90, QImage::Format_RGB32);
+  bill.fill(QColor(0x4a, 0x90, 0xd9));
+  QByteArray photo;
+  QBuffer buffer(&photo);
+  buffer.open(QIODevice::WriteOnly);
+  bill.save(&buffer, "PNG");
   const std::pair<AppLanguage, const char*> languages[] = {
       {AppLanguage::en, "en"}, {AppLanguage::ur, "ur"}, {AppLanguage::hi, "hi"}};
   for (const auto& [lang, code] : languages) {
@@ -289,9 +489,19 @@ TEST_F(NewKhataScreenTest, Pictures) {
         s->setLine(0, "Fan", "2", "50");
         s->findChild<QLineEdit*>("khAdvance")->setText("130");
         s->addGuarantor(party("g1"));
+        s->appendExtra("Colour", "text", false);
+        s->setExtraText(s->extraUid(0), "Blue with white stripes");
+        s->appendExtra("Chassis no", "number", false);
+        s->appendExtra("Bill", "photo", false);
+        await(s->addFieldBytes(s->extraUid(2), {photo}));
+        s->appendExtra("Warranty card", "photo", false);
         s->renderNow();
         settle();
         EXPECT_GT(QFileInfo(savePng(root.get(), "new_khata" + suffix)).size(), 0);
+        auto* scroll = s->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        EXPECT_GT(QFileInfo(savePng(root.get(), "new_khata_fields" + suffix)).size(), 0);
         click(s->findChild<QPushButton*>("khTypeInstallments"));
         click(s->findChild<QPushButton*>("khPlan"));
         settle();

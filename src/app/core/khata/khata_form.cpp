@@ -41,6 +41,8 @@ bool splitAddsUp(const QList<DraftLeg>& split, qint64 received) {
 
 // Thrown inside an edit to undo it whole when the opening money cannot be moved.
 struct OpeningRefused {};
+// Thrown inside an edit to undo it whole when the cash choice has no wallet.
+struct EditCashMissing {};
 
 }  // namespace
 
@@ -124,7 +126,9 @@ QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermis
     mustWrite(made.result, "khata_refused");
     const QString id = made.id.value_or(QString());
 
-    r.khatas.saveKhataFieldValues(f.actorUserId, f.businessId, id, f.fieldValues);
+    QList<KhataExtra> extras = f.extras;
+    r.khatas.saveKhataFieldValues(f.actorUserId, f.businessId, id,
+                                  resolveExtraValues(r.parties, f.actorUserId, f.businessId, extras));
     if (perms.has(permkey::viewPrivateNotes)) r.khatas.setPrivateNote(f.businessId, id, f.actorUserId, f.privateNote);
     if (!f.guarantorIds.isEmpty() && f.kind != KhataKind::FullPayment && perms.has(permkey::manageGuarantors))
       r.parties.setKhataGuarantors(f.actorUserId, f.businessId, f.guarantorIds, id);
@@ -161,6 +165,8 @@ QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermis
       mustWrite(gave.result, "entry_refused");
       if (received > 0) {
         const ResolvedLegs legs = legsFor ? legsFor(received) : ResolvedLegs{};
+        // Without its wallet the payment would reach no balance: undo the whole create.
+        if (legs.cashMissing) throw AppError::withCode(kCashWalletMissing);
         AddEntryArgs p;
         p.actorUserId = f.actorUserId;
         p.amountPaisa = received;
@@ -243,7 +249,10 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
       mustWrite(r.khatas.updateDetails(perms, id, d), "khata_refused");
       r.entries.alignPrincipalDate(id, f.openedAt);
       if (perms.has(permkey::viewPrivateNotes)) r.khatas.setPrivateNote(f.businessId, id, f.actorUserId, f.privateNote);
-      r.khatas.saveKhataFieldValues(f.actorUserId, f.businessId, id, f.fieldValues, loaded.knownFieldIds);
+      QList<KhataExtra> extras = f.extras;
+      r.khatas.saveKhataFieldValues(f.actorUserId, f.businessId, id,
+                                    resolveExtraValues(r.parties, f.actorUserId, f.businessId, extras),
+                                    loaded.knownFieldIds);
       if (f.partyId && loaded.partyId && *f.partyId != *loaded.partyId)
         mustWrite(r.khatas.reassignParty(perms, id, *f.partyId, f.actorUserId), "khata_refused");
       const auto plan = Phase3Queries(r.db).planForKhata(id);
@@ -261,6 +270,7 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
         OpeningLegs legs = KeepLegs{};
         if (received >= 1 && mayTakePayment && legsFor) {
           const ResolvedLegs resolved = legsFor(received);
+          if (resolved.cashMissing) throw EditCashMissing{};
           if (resolved.legs && !resolved.legs->isEmpty()) legs = resolved.legs;
         }
         ApplyOpening a;
@@ -297,6 +307,8 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
       }
       return UpdateOutcome::Written;
     });
+  } catch (const EditCashMissing&) {
+    return UpdateOutcome::CashWalletMissing;
   } catch (const OpeningRefused&) {
     const auto k = Phase1Queries(r.db).getKhata(loaded.khataId);
     return k && k->status() == QLatin1String("closed") ? UpdateOutcome::KhataClosed : UpdateOutcome::DeletedAccount;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/khata/installment_draft.h"
+#include "core/khata/khata_extras.h"
 #include "core/khata/item_lines.h"
 #include "core/khata/khata_opening.h"
 #include "core/repos/ledger_seams.h"
@@ -60,7 +61,7 @@ struct KhataForm {
   QString itemNameText;  // an edited khata's item name while its amounts are locked
   std::optional<InstallmentDraft> plan;
   QList<DraftLeg> split;  // the split of the money received at opening
-  QList<std::pair<QString, QString>> fieldValues;  // definition id, value
+  QList<KhataExtra> extras;  // the "Extra fields" rows, in form order
 };
 
 // Amounts the form derives (in paisa).
@@ -89,11 +90,16 @@ enum class FormRefusal {
 FormRefusal checkCreate(AppDb& db, const KhataForm& f, const LedgerPermissions& perms, const QDate& today);
 
 // The legs of money received at opening, resolved inside the action (a cash choice may
-// create the business's cash wallet); none for no accounts.
+// create the business's cash wallet); none for no accounts. `cashMissing`: the cash
+// choice could not become a wallet (this device has not synced its wallets yet), so
+// the payment would reach no balance and nothing may be written.
 struct ResolvedLegs {
   std::optional<QList<WalletLeg>> legs;
   std::optional<QString> paymentType;
+  bool cashMissing = false;
 };
+// The code of the AppError a create throws when the cash choice has no wallet.
+inline const QString kCashWalletMissing = QStringLiteral("cash_wallet_missing");
 using LegsResolver = std::function<ResolvedLegs(qint64 amountPaisa)>;
 
 struct KhataRepos {
@@ -105,7 +111,9 @@ struct KhataRepos {
 };
 
 // Creates the khata with its fields, note, guarantors, principal, advance and plan as
-// one action; the new khata's id. Throws AppError when a write is refused.
+// one action; the new khata's id. Throws AppError when a write is refused (code
+// kCashWalletMissing when the money received has no cash wallet to go to); nothing
+// is then written.
 QString createKhataFromForm(KhataRepos r, const KhataForm& f, const LedgerPermissions& perms,
                             const LegsResolver& legsFor);
 
@@ -135,10 +143,11 @@ EditNumber editNumberFor(AppDb& db, const QString& businessId, const QString& te
 FormRefusal checkUpdate(AppDb& db, const KhataForm& f, const LoadedKhata& loaded, const LedgerPermissions& perms,
                         const QDate& today);
 
-enum class UpdateOutcome { Written, DeletedAccount, KhataClosed };
+enum class UpdateOutcome { Written, DeletedAccount, KhataClosed, CashWalletMissing };
 // Writes the edit as one action. DeletedAccount: the opening money's account can no
 // longer take it; KhataClosed: the khata was closed meanwhile, so its money cannot
-// change. Either way nothing at all is written.
+// change; CashWalletMissing: the cash choice has no wallet on this device yet. In each
+// case nothing at all is written.
 UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const LoadedKhata& loaded,
                                   const LedgerPermissions& perms, const LegsResolver& legsFor, bool mayTakePayment);
 

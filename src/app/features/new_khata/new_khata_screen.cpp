@@ -33,6 +33,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
@@ -45,6 +46,9 @@
 namespace qirvane {
 
 using namespace khata;
+
+// The dashed add-field button of the extra fields (khata_extra_fields.cpp).
+QPushButton* newKhataAddFieldButton(QWidget* parent);
 
 namespace {
 
@@ -70,6 +74,12 @@ void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
 }
 
 QString rupees(qint64 paisa) { return paisaToRupees(paisa); }
+
+// The entry form's words for a cash choice that has no wallet on this device yet.
+QString nkhCashMissingText(const Strings& s) {
+  return nk::keyed(s, "entCashNotReady",
+                   QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
+}
 
 }  // namespace
 
@@ -258,6 +268,18 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   l->addWidget(guarantorRows_);
   l->addLayout(gRow);
 
+  extrasLabel_ = sectionLabel(body);
+  extrasBox_ = new QWidget(body);
+  extrasBox_->setObjectName(QStringLiteral("khExtras"));
+  extrasLayout_ = new QVBoxLayout(extrasBox_);
+  extrasLayout_->setContentsMargins(0, 0, 0, 0);
+  addField_ = newKhataAddFieldButton(body);
+  addField_->setObjectName(QStringLiteral("khAddField"));
+  connect(addField_, &QPushButton::clicked, this, [this] { spawn(addExtraField(), this, QStringLiteral("add field")); });
+  l->addWidget(extrasLabel_);
+  l->addWidget(extrasBox_);
+  l->addWidget(addField_);
+
   noteLabel_ = sectionLabel(body);
   privateNote_ = edit(body, "khPrivateNote");
   l->addWidget(noteLabel_);
@@ -305,6 +327,8 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
         lines_ << line;
       }
     }
+    // The business's fields for every khata, empty.
+    if (const auto business = businessId()) setExtras(autoAddKhataExtras(container.read(dbProvider), *business));
     // A paused app keeps what was typed.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
       if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) saveDraft();
@@ -324,6 +348,8 @@ QString NewKhataScreen::editSignature() const {
                     f.openedAt.date().toString(Qt::ISODate), f.dueDate ? f.dueDate->date().toString(Qt::ISODate) : QString(),
                     loaded_.planRemoved ? QStringLiteral("1") : QStringLiteral("0")};
   for (const auto& l : f.lines) parts << l.name << l.qty << l.rate << l.discount << l.discountKind;
+  for (const auto& x : f.extras)
+    parts << QStringList{x.label, x.type, x.text.trimmed(), x.photoKey.value_or(QString())}.join(QLatin1Char('|'));
   return parts.join(QChar(0x1f));
 }
 
@@ -381,6 +407,16 @@ KhataDraft NewKhataScreen::snapshotDraft() const {
     x.hiddenCostPaisa = l.hiddenCostPaisa;
     x.minPricePaisa = l.minPricePaisa;
     d.lines << x;
+  }
+  for (const auto& x : extras_) {
+    KhataDraftExtra e;
+    e.label = x.data.label;
+    e.type = x.data.type;
+    e.defId = x.data.defId;
+    e.autoAdd = x.data.autoAdd;
+    e.valueText = x.data.text;
+    e.photoKey = x.data.photoKey;
+    d.extras << e;
   }
   d.legs = {DraftLeg{}};
   d.plan = planDraft_;
@@ -441,6 +477,18 @@ void NewKhataScreen::restoreDraft(const KhataDraft& d) {
   dueOn_->setChecked(dueDate_.has_value());
   if (dueDate_) due_->setDate(dueDate_->date());
   planDraft_ = d.plan;
+  QList<KhataExtra> extras;
+  for (const auto& e : d.extras) {
+    KhataExtra x;
+    x.label = e.label;
+    x.type = e.type;
+    x.defId = e.defId;
+    x.autoAdd = e.autoAdd;
+    x.text = e.valueText;
+    x.photoKey = e.photoKey;
+    extras << x;
+  }
+  setExtras(extras);
   rebuildLines();
   refreshTotals();
   scheduleRender();
@@ -493,7 +541,11 @@ void NewKhataScreen::load() {
   if (auto p = Phase1Queries(db).getParty(k->partyId())) party_ = *p;
   khataNo_->setText(k->khataNoPrefix().value_or(QString()) + QString::number(k->khataNo()) +
                     k->khataNoSuffix().value_or(QString()));
-  desc_->setText(k->description().value_or(QString()));
+  // Fields of the khata, including "Label: value" lines of an older description.
+  const RebuiltExtras rx = rebuildKhataExtras(db, id, k->businessId(), k->description().value_or(QString()));
+  desc_->setText(rx.description);
+  loaded_.knownFieldIds = rx.placed;
+  setExtras(rx.extras);
   openedAt_ = k->openedAt();
   opened_->setDate(openedAt_.date());
   dueDate_ = k->dueDate();
@@ -804,6 +856,7 @@ KhataForm NewKhataScreen::formValues() const {
   f.advanceText = advance_->text();
   f.itemNameText = itemName_->text();
   f.plan = planDraft_;
+  for (const auto& x : extras_) f.extras << x.data;
   if (planDraft_ && planDraft_->split) {
     f.split = *planDraft_->split;
   } else {
@@ -887,7 +940,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
   const LegsResolver legs = [&c, business, split = f.split](qint64 amount) {
     if (!nk::khataWalletsOn(c)) return ResolvedLegs{};
     const auto resolved = nk::legsFor(c, business, split, amount);
-    if (!resolved) return ResolvedLegs{std::nullopt, QStringLiteral("cash")};
+    if (!resolved) return ResolvedLegs{std::nullopt, std::nullopt, true};
     return ResolvedLegs{*resolved, openingPaymentType(*resolved, business)};
   };
   KhataRepos repos{db, c.read(entryRepoProvider), c.read(khataRepoProvider), c.read(partyRepoProvider),
@@ -903,7 +956,8 @@ QCoro::Task<bool> NewKhataScreen::save() {
         const Strings& s = currentStrings();
         showSnack(this, out == UpdateOutcome::KhataClosed
                             ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
-                            : s[Txt::entryIntoDeletedAccount]);
+                        : out == UpdateOutcome::CashWalletMissing ? nkhCashMissingText(s)
+                                                                  : s[Txt::entryIntoDeletedAccount]);
         co_return false;
       }
       nk::requestSync(c, &c);
@@ -911,7 +965,16 @@ QCoro::Task<bool> NewKhataScreen::save() {
       AppRouter::instance().pop();
       co_return true;
     }
-    const QString id = createKhataFromForm(repos, f, perms(), legs);
+    QString id;
+    try {
+      id = createKhataFromForm(repos, f, perms(), legs);
+    } catch (const AppError& e) {
+      if (e.code() != kCashWalletMissing) throw;
+      saving_ = false;
+      scheduleRender();
+      showSnack(this, nkhCashMissingText(currentStrings()));
+      co_return false;
+    }
     saving_ = false;
     draftSaved_ = false;
     clearDraft();
@@ -1100,6 +1163,8 @@ void NewKhataScreen::render() {
     guarantorRowsLayout_->addWidget(row);
   }
   addGuarantor_->setText(s[Txt::nkAddGuarantor] + QStringLiteral(" (") + s[Txt::optional] + QLatin1Char(')'));
+  extrasLabel_->setText(s[Txt::extraFields]);
+  if (extrasBuiltIn_ != &s) rebuildExtras();
   const bool note = pm.has(permkey::viewPrivateNotes);
   noteLabel_->setText(s[Txt::privateNote]);
   noteLabel_->setVisible(note);

@@ -3,6 +3,7 @@
 // a customer (full payment, credit or installments, with item lines, an advance, a due
 // date, an installment plan and guarantors) and later corrected. Saving runs the checks
 // of core/khata/khata_form.h and writes as one action.
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -13,6 +14,7 @@
 
 #include "core/khata/installment_draft.h"
 #include "core/khata/khata_draft.h"
+#include "core/khata/khata_extras.h"
 #include "core/khata/item_lines.h"
 #include "core/khata/khata_form.h"
 #include "core/nav/screen.h"
@@ -31,6 +33,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class PaymentSplitCard;
+class Strings;
 class ProviderContainer;
 
 class NewKhataScreen : public Screen {
@@ -71,6 +74,30 @@ class NewKhataScreen : public Screen {
   // The save button: the checks, then the one action; true when written.
   QCoro::Task<bool> save();
 
+  // "Extra fields": the khata's own fields. `uid` names a row for as long as it is on
+  // the form (a row's place changes when another goes).
+  struct ExtraField {
+    int uid = 0;
+    khata::KhataExtra data;
+    QByteArray photoBytes;  // a photo taken while the form is open, shown at once
+    bool hasPhoto() const { return !photoBytes.isEmpty() || data.photoKey.has_value(); }
+  };
+  const QList<ExtraField>& extras() const { return extras_; }
+  int extraUid(int index) const { return index >= 0 && index < extras_.size() ? extras_[index].uid : -1; }
+  // The add-field dialog; completes when the field was added or the dialog closed.
+  QCoro::Task<> addExtraField();
+  // What the dialog's "Save" does: a blank name adds nothing; saved for all future
+  // khatas, the definition is written at once.
+  void appendExtra(const QString& label, const QString& type, bool saveForAll);
+  // Asks first for a field saved for all khatas; that answer stops its auto-add.
+  QCoro::Task<> removeExtra(int uid);
+  void setExtraText(int uid, const QString& text);
+  // One photo for a photo field, from a file; then the photo editor and the media queue.
+  QCoro::Task<> pickBillPhoto(int uid);
+  // Dropped or pasted images: the first one goes to the field.
+  QCoro::Task<> addFieldBytes(int uid, QList<QByteArray> images);
+  void clearExtraPhoto(int uid);
+
  protected:
   void render() override;
 
@@ -88,6 +115,13 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> openPlanner();
   QCoro::Task<bool> confirmFutureDate();
   QCoro::Task<> offerDraft();
+  void rebuildExtras();
+  QWidget* extraRow(int index);
+  QWidget* photoFieldTile(int index);
+  QCoro::Task<> stageFieldPhoto(int uid, QByteArray bytes);
+  QCoro::Task<> openFieldPhoto(int uid);
+  ExtraField* extraByUid(int uid);
+  void setExtras(const QList<khata::KhataExtra>& extras);
   const LedgerPermissions& perms() const;
   std::optional<QString> businessId() const;
 
@@ -152,6 +186,13 @@ class NewKhataScreen : public Screen {
   QWidget* guarantorRows_;
   QVBoxLayout* guarantorRowsLayout_;
   int builtGuarantors_ = -1;
+  QLabel* extrasLabel_;
+  QWidget* extrasBox_;
+  QVBoxLayout* extrasLayout_;
+  QPushButton* addField_;
+  QList<ExtraField> extras_;
+  int nextExtraUid_ = 1;
+  const Strings* extrasBuiltIn_ = nullptr;  // the language the rows were built in
   QLabel* noteLabel_;
   QLineEdit* privateNote_;
   QPushButton* save_;
