@@ -53,23 +53,25 @@ QFont tilesFont(const QFont& base, qreal px, int weight) {
 // Draws a rounded pill of text in `color` on the same colour at 12%, scaled down to
 // fit `maxWidth` (never wrapped); answers its width.
 int tilesPaintPill(QPainter* p, const QRect& area, const QString& text, const QColor& color, const QFont& font, int y,
-                   int height, qreal radius, const QColor& fill) {
+                   int height, qreal radius, const QColor& fill, const QString& icon = {}) {
+  const int iconW = icon.isEmpty() ? 0 : 16;
   QFont f = font;
   QFontMetrics fm(f);
-  int w = fm.horizontalAdvance(text) + 14;
+  int w = fm.horizontalAdvance(text) + 14 + iconW;
   if (w > area.width() && w > 0) {
-    const qreal scale = qreal(area.width()) / w;
+    const qreal scale = qreal(area.width() - iconW) / (w - iconW);
     f.setPixelSize(std::max(6, int(f.pixelSize() * scale)));
     fm = QFontMetrics(f);
-    w = std::min(area.width(), fm.horizontalAdvance(text) + 14);
+    w = std::min(area.width(), fm.horizontalAdvance(text) + 14 + iconW);
   }
   const QRect box(area.right() - w + 1, y, w, height);
   p->setPen(Qt::NoPen);
   p->setBrush(fill);
   p->drawRoundedRect(box, radius, radius);
+  if (iconW) IconRegistry::paint(p, QRectF(box.left() + 6, box.top(), 13, box.height()), icon, 13, color);
   p->setFont(f);
   p->setPen(color);
-  p->drawText(box, Qt::AlignCenter, text);
+  p->drawText(box.adjusted(iconW, 0, 0, 0), Qt::AlignCenter, text);
   return w;
 }
 
@@ -233,9 +235,10 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
   const QFont pillFont = tilesFont(base, 11, 700);
   int moneyW = 0;
   const QString amountText = v.amountPaisa ? formatPaisa(std::llabs(*v.amountPaisa), v.currency) : QString();
-  if (v.amountPaisa) moneyW = QFontMetrics(amountFont).horizontalAdvance(amountText);
+  if (v.amountPaisa) moneyW = QFontMetrics(amountFont).horizontalAdvance(amountText) + 4;
   QString pillText = v.pill.kind != KhataPill::none ? v.pill.text : v.chip.value_or(QString());
-  if (!pillText.isEmpty()) moneyW = std::max(moneyW, QFontMetrics(pillFont).horizontalAdvance(pillText) + 14);
+  if (!pillText.isEmpty())
+    moneyW = std::max(moneyW, QFontMetrics(pillFont).horizontalAdvance(pillText) + 14 + (v.chip && v.pill.kind == KhataPill::none ? 16 : 0));
   if (v.pill.kind == KhataPill::recovered)
     moneyW = std::max(moneyW, QFontMetrics(tilesFont(base, 10, 600)).horizontalAdvance(v.pill.detail) + 12);
   moneyW = std::min(moneyW, v.moneyMaxWidth);
@@ -262,7 +265,8 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
         tilesPaintPill(p, money, v.pill.detail, t.muted, tilesFont(base, 10, 600), my + 22, 16, 7, t.selected);
       }
     } else {
-      tilesPaintPill(p, money, pillText, m.positive, tilesFont(base, 11, 800), my, 20, 8, m.positiveSoft);
+      tilesPaintPill(p, money, pillText, m.positive, tilesFont(base, 11, 800), my, 20, 8, m.positiveSoft,
+                     QStringLiteral("round/event_busy"));
     }
   }
 
