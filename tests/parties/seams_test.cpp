@@ -248,6 +248,30 @@ TEST_F(CustomerTransferTest, MoveTrashesTheSourceAndAMissingPartyWritesNothing) 
   EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outboxBefore);
 }
 
+TEST_F(CustomerTransferTest, AFailureHalfWayLeavesNothingBehind) {
+  const QString p = f.party("Dua", "customer", {"03007778888"});
+  const QString k = khata(p, "b1", 3);
+  entry(k, "given", 90000);
+  plan(k, "active", 2);
+  const qint64 outboxBefore = count("SELECT COUNT(*) FROM outbox");
+  // The installments are copied last but one: everything before them must go too.
+  f.db->connection().run(
+      "CREATE TEMP TRIGGER seams_fail_copy BEFORE INSERT ON installments WHEN NEW.business_id = 'b2' "
+      "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+  bool failed = false;
+  try {
+    transfer(true, p);
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM parties WHERE business_id = 'b2'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM khatas WHERE business_id = 'b2'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE business_id = 'b2'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM parties WHERE id = '" + p + "' AND deleted_at IS NULL"), 1) << "the source stays live";
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox"), outboxBefore);
+}
+
 // ---- photos kept on this device ----
 
 TEST(PartySeams, LocalPhotosAreStagedUnderTheirKeyAndOnlyKeysReachTheDisk) {
