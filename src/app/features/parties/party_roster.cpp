@@ -35,6 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/list_tiles.h"
 #include "features/common/progress_runner.h"
@@ -252,7 +253,21 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   });
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex idx = list_->indexAt(pos);
-    if (idx.isValid() && !ctl_->selecting) spawn(quickView(idx.row()), this, QStringLiteral("quick view"));
+    if (!idx.isValid() || ctl_->selecting) return;
+    // The row's menu: "Open" and, for the quick view, "Details".
+    const int row = idx.row();
+    QPointer<PartyRosterBody> self(this);
+    SheetAction open{QStringLiteral("round/open_in_new"), QStringLiteral("Open"), std::nullopt, {}, {}, false,
+                     QStringLiteral("partyRowOpen")};
+    open.onSelect = [self, row] {
+      if (self) self->openRow(row);
+    };
+    SheetAction details{QStringLiteral("outlined/visibility"), currentStrings()[Txt::details], std::nullopt, {}, {}, false,
+                        QStringLiteral("partyRowDetails")};
+    details.onSelect = [self, row] {
+      if (self) spawn(self->quickView(row), self, QStringLiteral("quick view"));
+    };
+    openActionMenuAt(list_->viewport(), list_->viewport()->mapToGlobal(pos), {open, details});
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartyRosterBody::maybeGrow);
   l->addWidget(list_, 1);
