@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -194,6 +195,12 @@ TEST(ListTiles, TapPeekRemoveAndTheContextMenu) {
   EXPECT_FALSE(plain.view().peek);
   EXPECT_EQ(plain.menuActions().size(), 1) << "no Details without a quick view";
   EXPECT_FALSE(plain.view().amountPaisa);
+  // The rows follow a change of the permission.
+  f.perms.insert("view_balances");
+  f.container->invalidate(hasPermProvider(QStringLiteral("view_balances")));
+  settle();
+  EXPECT_TRUE(plain.view().amountPaisa);
+  EXPECT_TRUE(tile.view().amountPaisa);
 }
 
 TEST(ListTiles, Pictures) {
