@@ -235,6 +235,9 @@ void firstStart(Device& d) {
   d.shot(QStringLiteral("07_customer_form"));
   d.click(QStringLiteral("partyFormSave"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }));
+  // A new customer with a phone is offered an app login: not now.
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("confirmNo")) != nullptr; }));
+  d.click(QStringLiteral("confirmNo"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
   d.shot(QStringLiteral("08_customer_added"));
 

@@ -79,6 +79,13 @@ TEST_F(PartyFormScreenTest, ANewCustomerNeedsAPhoneAndSavesWithItsId) {
   EXPECT_EQ(field(s, "whatsapp")->text(), "0300-1234567");
   EXPECT_FALSE(error(s, "phone0")->isVisible());  // checked again as it changes
   save(s);
+  // With the login service bound, a new customer with a phone is offered an app login.
+  QDialog* offer = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) offer = d;
+  ASSERT_TRUE(offer);
+  offer->reject();
+  settle();
   ASSERT_TRUE(slot->isDone());
   const QString id = slot->result().value->toString();
   const auto p = Phase1Queries(*f.db).getParty(id);

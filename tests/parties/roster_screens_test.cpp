@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -65,7 +66,7 @@ TEST_F(RosterTest, TheCustomersTabIsTheSecondHomeTab) {
 }
 
 TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {
-  f.party("zahid", "customer", {"03001112223"});
+  const QString zahid = f.party("zahid", "customer", {"03001112223"});
   f.party("Amna", "customer", {"03004445556"});
   f.party("Bilal", "guarantor");
   f.party("Supplies", "supplier");
@@ -75,6 +76,18 @@ TEST_F(RosterTest, ListsSearchesSelectsAndSelectsAll) {
   settle();
   EXPECT_EQ(names(&roster), (QStringList{"Amna", "Bilal", "zahid"}));  // A to Z, guarantors too, no suppliers
   EXPECT_EQ(roster.rowLimit(), 200);
+  // A secondary click offers the row's menu; "Open" opens that row.
+  QListView* list = roster.list();
+  emit list->customContextMenuRequested(list->visualRect(list->model()->index(2, 0)).center());
+  QMenu* menu = nullptr;
+  for (QMenu* m : window.findChildren<QMenu*>("actionMenu"))
+    if (m->isVisible()) menu = m;
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(menu->findChild<QWidget*>("partyRowOpen"));
+  EXPECT_TRUE(menu->findChild<QWidget*>("partyRowDetails"));
+  test::click(menu->findChild<QWidget*>("partyRowOpen"));
+  settle();
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/customer/" + zahid);
   PartyRosterController& ctl = roster.controller();
   ctl.startSelect();
   roster.openRow(0);

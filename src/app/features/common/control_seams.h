@@ -31,6 +31,13 @@ struct ControlAccessSeam {
   bool allows(const QString& permission) const { return hasPerm && hasPerm(permission); }
 };
 extern const Provider<ControlAccessSeam> controlAccessSeamProvider;
+// Binds the seam to the container's app mode and permission providers; without an
+// account database there is no mode and no permission.
+void bindControlAccessSeam(ProviderContainer& container);
+// The boot's bindings of the common controls: the access seam above, the local photo
+// staging where no upload service bound it (local_media.h), and the shell's business
+// switcher.
+void bindCommonControlSeams(ProviderContainer& container);
 
 // The codes mailed to the owner before a destructive action. Both calls fail with an
 // AppError whose code names the refusal ("wrong_code", "expired", "network", ...).

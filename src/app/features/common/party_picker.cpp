@@ -22,6 +22,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_seams.h"
+#include "features/common/list_tiles.h"
 #include "features/common/control_support.h"
 #include "features/common/watched_list_model.h"
 
@@ -41,29 +42,32 @@ const QStringList& sortKeys() {
   return keys;
 }
 
-// One party row: avatar, name (and the matched phone), the balance at the end; in
-// multiple choice a check box in front.
+// One party row, the common party tile; in multiple choice a check box in front.
 class PartyRowDelegate : public QStyledItemDelegate {
  public:
-  PartyRowDelegate(bool multiple, bool showBalance, QString currency, QObject* parent)
-      : QStyledItemDelegate(parent), multiple_(multiple), showBalance_(showBalance), currency_(std::move(currency)) {}
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 60); }
+  PartyRowDelegate(bool multiple, bool showBalance, bool showContacts, QString currency, const QString* search, QObject* parent)
+      : QStyledItemDelegate(parent),
+        multiple_(multiple),
+        showBalance_(showBalance),
+        showContacts_(showContacts),
+        currency_(std::move(currency)),
+        search_(search) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kTileHeight); }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const SkyTokens& t = sky();
-    const MoneyColors& money = ThemeController::instance().theme().money;
     const auto* item = static_cast<const PartyListItem*>(index.data(kPartyRole).value<const void*>());
     if (!item) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    QRectF r = QRectF(option.rect).adjusted(12, 4, -12, -4);
+    QRect r = option.rect.adjusted(6, 0, -6, 0);
     if (option.state & QStyle::State_MouseOver) {
       p->setPen(Qt::NoPen);
       p->setBrush(t.selected);
-      p->drawRoundedRect(r.adjusted(-6, 0, 6, 0), 10, 10);
+      p->drawRoundedRect(r, 10, 10);
     }
     if (multiple_) {
       const bool on = index.data(kPickedRole).toBool();
-      const QRectF box(r.left(), r.center().y() - 9, 18, 18);
+      const QRectF box(r.left() + 12, r.center().y() - 9, 18, 18);
       p->setPen(QPen(on ? t.brand : t.muted, 1.6));
       p->setBrush(on ? t.brand : QColor(Qt::transparent));
       p->drawRoundedRect(box, 4, 4);
@@ -74,37 +78,18 @@ class PartyRowDelegate : public QStyledItemDelegate {
       }
       r.setLeft(r.left() + 30);
     }
-    const QString name = item->party.name();
-    const QRectF avatar(r.left(), r.center().y() - 20, 40, 40);
-    p->setPen(Qt::NoPen);
-    p->setBrush(t.fill);
-    p->drawEllipse(avatar);
-    p->setPen(t.primary);
-    p->setFont(fontPx(16, 700));
-    p->drawText(avatar, Qt::AlignCenter, name.left(1).toUpper());
-    qreal right = r.right();
-    if (showBalance_) {
-      const qint64 paisa = item->party.balancePaisa() - item->hiddenPaisa;
-      const QString amount = formatPaisa(paisa, currency_);
-      const QFont f = fontPx(14, 700);
-      const qreal w = controls::textWidth(amount, f);
-      controls::drawText(p, QRectF(r.right() - w, r.top(), w, r.height()), amount, f, money.forAmount(paisa));
-      right -= w + 12;
-    }
-    const QRectF text(avatar.right() + 12, r.top(), right - avatar.right() - 12, r.height());
-    if (item->matchedPhone) {
-      controls::drawText(p, QRectF(text.left(), text.top() + 8, text.width(), 22), name, fontPx(15, 600), t.ink);
-      controls::drawText(p, QRectF(text.left(), text.top() + 30, text.width(), 18), *item->matchedPhone, fontPx(12), t.muted);
-    } else {
-      controls::drawText(p, text, name, fontPx(15, 600), t.ink);
-    }
+    const TileView view = partyTileView(currentStrings(), *item, currency_, showBalance_, showContacts_,
+                                        search_ ? *search_ : QString(), false);
+    paintTile(p, r, view, option.font);
     p->restore();
   }
 
  private:
   bool multiple_;
   bool showBalance_;
+  bool showContacts_;
   QString currency_;
+  const QString* search_;
 };
 
 QPushButton* chip(const QString& text, QWidget* parent) {
@@ -176,9 +161,10 @@ RichPartyPicker::RichPartyPicker(ProviderContainer& container, Settings settings
   list_->setFrameShape(QFrame::NoFrame);
   list_->setMouseTracking(true);
   list_->setUniformItemSizes(true);
-  list_->setItemDelegate(new PartyRowDelegate(settings_.multiple,
-                                              container.read(controlAccessSeamProvider).allows(QStringLiteral("view_balances")),
-                                              currency_, list_));
+  const ControlAccessSeam& access = container.read(controlAccessSeamProvider);
+  list_->setItemDelegate(new PartyRowDelegate(settings_.multiple, access.allows(QStringLiteral("view_balances")),
+                                              access.allows(QStringLiteral("view_customer_contact")), currency_, &search_,
+                                              list_));
   col->addWidget(list_, 1);
   empty_ = new QLabel(s[Txt::noCustomersYet], this);
   empty_->setObjectName(QStringLiteral("partyPickerEmpty"));

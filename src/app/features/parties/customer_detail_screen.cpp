@@ -28,6 +28,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/customer_transfer.h"
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
@@ -119,6 +120,16 @@ QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter) {
 
 const Provider<CustomerTransferSeam> customerTransferSeamProvider{
     QStringLiteral("customerTransferSeamProvider"), [](Ref&) { return std::make_shared<CustomerTransferSeam>(); }};
+
+void bindCustomerTransferSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  container.read(customerTransferSeamProvider).transfer = [c](QString userId, QString fromBusinessId, bool move, QString partyId,
+                                                              QString toBusinessId) {
+    if (!c) return;
+    CustomerTransferService service(c->read(dbProvider), c->read(partyRepoProvider), c->read(khataRepoProvider));
+    service.transfer(userId, fromBusinessId, move, partyId, toBusinessId);
+  };
+}
 
 namespace {
 

@@ -54,6 +54,8 @@ struct CustomerTransferSeam {
   std::function<void(QString userId, QString fromBusinessId, bool move, QString partyId, QString toBusinessId)> transfer;
 };
 extern const Provider<CustomerTransferSeam> customerTransferSeamProvider;
+// Binds the seam to CustomerTransferService over the container's database and repositories.
+void bindCustomerTransferSeam(ProviderContainer& container);
 
 class CustomerDetailScreen : public Screen {
   Q_OBJECT

@@ -72,7 +72,7 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
   if (c) startSyncAfterWrite(*c, c);
   if (ctx && busy) busy(false);
   if (!ctx || !c || !login) co_return;
-  auto sheet = showCredentialSheet(ctx, *c, login->username, login->password, true);
+  auto sheet = showCredentialSheet(ctx, *c, login->username, login->password.value_or(QString()), true);
   co_await sheet;
 }
 

@@ -1,5 +1,6 @@
 #include "features/parties/customers_screen.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -112,22 +113,23 @@ void CustomersScreen::rebuild() {
     static_cast<QLabel*>(content_)->setAlignment(Qt::AlignCenter);
   } else {
     auto* master = new QWidget;
-    auto* ml = new QVBoxLayout(master);
+    // The list fills the pane to its bottom; the buttons float over its bottom padding.
+    auto* ml = new QGridLayout(master);
     ml->setContentsMargins(0, 0, 0, 0);
     const bool canAdd = partyHasPerm(*container_, QStringLiteral("add_customer"));
     roster_ = new PartyRosterBody(*container_, *business, QStringLiteral("customer"), ctl_, canAdd ? 72 : 16, master);
-    ml->addWidget(roster_, 1);
-    add_->setParent(master);
-    auto* foot = new QHBoxLayout;
-    foot->setContentsMargins(16, 0, 16, 16);
-    foot->addStretch(1);
-    auto* column = new QVBoxLayout;
-    auto* top = new ScrollTopFab(roster_->list()->verticalScrollBar(), QStringLiteral("cust-top"), master);
+    ml->addWidget(roster_, 0, 0);
+    auto* fabs = new QWidget(master);
+    fabs->setObjectName(QStringLiteral("custFabs"));
+    add_->setParent(fabs);
+    auto* column = new QVBoxLayout(fabs);
+    column->setContentsMargins(16, 0, 16, 16);
+    auto* top = new ScrollTopFab(roster_->list()->verticalScrollBar(), QStringLiteral("cust-top"), fabs);
     top->setObjectName(QStringLiteral("custScrollTop"));
     column->addWidget(top, 0, Qt::AlignRight);
     column->addWidget(add_);
-    foot->addLayout(column);
-    ml->addLayout(foot);
+    ml->addWidget(fabs, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+    fabs->raise();
     QPointer<ProviderContainer> c = container_;
     host_ = new MasterDetailHost(
         master,
@@ -217,11 +219,29 @@ GuarantorsScreen::GuarantorsScreen(ProviderContainer& container, QWidget* parent
   add_->setProperty("qirvaneButton", QStringLiteral("filled"));
   add_->setVisible(canAdd && business);
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/party/new?kind=guarantor")); });
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 0, 16, 16);
-  foot->addStretch(1);
-  foot->addWidget(add_);
-  l->addLayout(foot);
+  // The button floats over the list's bottom padding; the list reaches the bottom.
+  if (roster_) {
+    auto* pane = new QWidget(this);
+    auto* grid = new QGridLayout(pane);
+    grid->setContentsMargins(0, 0, 0, 0);
+    l->removeWidget(roster_);
+    roster_->setParent(pane);
+    grid->addWidget(roster_, 0, 0);
+    auto* fab = new QWidget(pane);
+    auto* fl = new QHBoxLayout(fab);
+    fl->setContentsMargins(16, 0, 16, 16);
+    add_->setParent(fab);
+    fl->addWidget(add_);
+    grid->addWidget(fab, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+    fab->raise();
+    l->addWidget(pane, 1);
+  } else {
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(16, 0, 16, 16);
+    foot->addStretch(1);
+    foot->addWidget(add_);
+    l->addLayout(foot);
+  }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   scheduleRender();
 }

@@ -6,11 +6,33 @@
 #include "features/parties/customers_screen.h"
 #include "features/parties/party_form_screen.h"
 #include "features/parties/party_support.h"
+#include "features/home/home_calls.h"
+#include "features/parties/customer_login.h"
 #include "features/shell/shell_support.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/nav/screen.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/async.h"
 
 namespace qirvane {
 
+void startPartyLoginFromHome(QWidget* from, const QString& partyId) {
+  ProviderContainer* c = providerContainerOf(from);
+  if (!c || !from) return;
+  const std::optional<db::Party> party = Phase1Queries(c->read(dbProvider)).getParty(partyId);
+  if (!party) return;
+  const QList<db::PartyPhone> phones = Phase1Queries(c->read(dbProvider)).phonesOfParty(partyId);
+  spawn(createCustomerLogin(from, *c, *party, phones.isEmpty() ? QString() : phones.first().phone()), from,
+        QStringLiteral("create login from home"));
+}
+
 void registerPartyScreens(ProviderContainer& container) {
+  // The home's "Create app login" runs the customer screens' own flow.
+  setHomeCustomerLoginFlow(&startPartyLoginFromHome);
+  bindCustomerLoginSeam(container);
+  bindCustomerTransferSeam(container);
+  bindPartyImageSeam(container);
   registerPartyFormScreens(container);
   registerScreen(container, QStringLiteral("GuarantorsScreen"),
                  [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {

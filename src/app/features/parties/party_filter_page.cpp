@@ -309,7 +309,7 @@ void PartyFilterBody::rebuild() {
   countWatch_->listen(countCtx_, [this](const qint64& n) {
     count_ = n;
     countArrived_ = true;
-    countLabel_->setText(QString::number(n) + QLatin1Char(' ') + partyKindPlural(currentStrings(), in_.kind));
+    countLabel_->setText(partyKindCount(currentStrings(), in_.kind, n));
   });
   if (!countArrived_) countLabel_->setText(QStringLiteral("\u2014 ") + partyKindPlural(s, in_.kind));
   // The undo pill.

@@ -28,12 +28,16 @@
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/responsive/master_detail_host.h"
+#include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
+#include "features/common/list_tiles.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/watched_list_model.h"
@@ -66,6 +70,15 @@ QString partyKindPlural(const Strings& s, const QString& kind) {
   return (kind == QLatin1String("guarantor") ? s[Txt::guarantors] : s[Txt::customers]).toLower();
 }
 
+QString partyKindWord(const Strings& s, const QString& kind, qint64 n) {
+  if (n != 1) return partyKindPlural(s, kind);
+  return (kind == QLatin1String("guarantor") ? s[Txt::guarantor] : s[Txt::msModeCustomer]).toLower();
+}
+
+QString partyKindCount(const Strings& s, const QString& kind, qint64 n) {
+  return QString::number(n) + QLatin1Char(' ') + partyKindWord(s, kind, n);
+}
+
 BulkTrashResult trashParties(PartyRepo& repo, const QStringList& ids, const QString& actor) {
   BulkTrashResult r;
   for (const QString& id : ids) {
@@ -91,13 +104,13 @@ namespace {
 
 enum Roles { ItemRole = Qt::UserRole + 1 };
 
-// One party row: avatar initial, name, khata numbers or the matched phone, and the
-// visible balance; a checkbox in front while selecting; the quick-view mark at the end.
+// One party row: the common party tile on a card, a checkbox in front while
+// selecting; the row whose customer the detail pane shows is marked.
 class PartyRowDelegate : public QStyledItemDelegate {
  public:
   PartyRowDelegate(PartyRosterBody* roster, QString currency, QObject* parent)
       : QStyledItemDelegate(parent), roster_(roster), currency_(std::move(currency)) {}
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, 64); }
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(200, kTileHeight + 8); }
   void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
     const auto* model = static_cast<const WatchedListModel<PartyListItem>*>(index.model());
     const PartyListItem& item = model->rowAt(index.row());
@@ -105,68 +118,38 @@ class PartyRowDelegate : public QStyledItemDelegate {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     QRect r = opt.rect.adjusted(12, 4, -12, -4);
+    const std::optional<QString> shown = selectedDetailRoute(roster_);
+    const bool current = isWide(roster_) && shown && *shown == QStringLiteral("/customer/") + item.party.id();
     p->setPen(Qt::NoPen);
-    p->setBrush(t.card);
+    p->setBrush(current ? t.selected : t.card);
     p->drawRoundedRect(r, 12, 12);
-    int x = r.left() + 12;
     const bool selecting = roster_->controller().selecting;
     if (selecting) {
       const bool on = roster_->controller().selected.contains(item.party.id());
-      QRect box(x, r.center().y() - 9, 18, 18);
+      QRect box(r.left() + 12, r.center().y() - 9, 18, 18);
       p->setPen(QPen(on ? t.brand : t.muted, 2));
       p->setBrush(on ? t.brand : Qt::transparent);
       p->drawRoundedRect(box, 4, 4);
       if (on) IconRegistry::paint(p, box, QStringLiteral("round/check"), 16, t.onBrand);
-      x += 28;
+      r.setLeft(r.left() + 28);
     }
-    QRect avatar(x, r.center().y() - 18, 36, 36);
-    p->setPen(Qt::NoPen);
-    p->setBrush(t.fill);
-    p->drawEllipse(avatar);
-    p->setPen(t.brand);
-    QFont f = opt.font;
-    f.setBold(true);
-    p->setFont(f);
-    const QString name = item.party.name();
-    p->drawText(avatar, Qt::AlignCenter, name.isEmpty() ? QString() : name.left(1).toUpper());
-    x += 48;
-    const qint64 visible = item.party.balancePaisa() - item.hiddenPaisa;
-    const QString amount = formatPaisa(std::abs(visible), currency_);
-    QFont af = opt.font;
-    af.setBold(true);
-    const int amountW = QFontMetrics(af).horizontalAdvance(amount) + 8;
-    const QRect eye(r.right() - 36, r.top(), 32, r.height());
-    const QRect amountRect(eye.left() - amountW - 4, r.top(), amountW, r.height());
-    p->setFont(af);
-    p->setPen(money().forAmount(visible));
-    p->drawText(amountRect, Qt::AlignRight | Qt::AlignVCenter, amount);
-    if (!selecting) IconRegistry::paint(p, eye, QStringLiteral("round/more_horiz"), 18, t.muted);
-    const QRect text(x, r.top() + 8, amountRect.left() - x - 8, r.height() - 16);
-    p->setFont(f);
-    p->setPen(t.ink);
-    AutoTextContent look;
-    look.text = name;
-    look.style.font = f;
-    look.maxLines = 1;
-    look.overflow = TextOverflow::ellipsis;
-    AutoTextItem nameItem(look);
-    nameItem.setSurrounding(f, Qt::LeftToRight);
-    const QSizeF used = nameItem.layout(text.width());
-    nameItem.draw(p, QPointF(text.left(), text.top() + std::max(0.0, (text.height() / 2.0 - used.height()) / 2.0)), t.ink);
-    QString sub = item.matchedPhone.value_or(QString());
-    if (sub.isEmpty() && item.khataLabels) sub = item.khataLabels->split(QChar(31)).join(QStringLiteral(", "));
-    QFont sf = opt.font;
-    sf.setPixelSize(12);
-    p->setFont(sf);
-    p->setPen(t.muted);
-    p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(sf).elidedText(sub, Qt::ElideRight, text.width()));
+    const TileView view = partyTileView(currentStrings(), item, currency_, roster_->canSeeBalances(),
+                                        roster_->canSeeContacts(), roster_->search(), !selecting);
+    paintTile(p, r, view, opt.font);
     p->restore();
   }
 
  private:
   PartyRosterBody* roster_;
   QString currency_;
+};
+
+// The roster's list: the bottom padding lies inside the list's own background, so
+// the list reaches the bottom of its pane and the last row clears a floating button.
+class RosterListView : public QListView {
+ public:
+  using QListView::QListView;
+  void setBottomPadding(int px) { setViewportMargins(0, 0, 0, px); }
 };
 
 QToolButton* toolButton(QWidget* parent, const QString& key, const QString& icon) {
@@ -238,7 +221,11 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   sb->addWidget(selDelete_);
   l->addWidget(selectionBar_);
 
-  list_ = new QListView(this);
+  auto* rosterList = new RosterListView(this);
+  rosterList->setBottomPadding(bottomPadding_);
+  rosterList->setBackgroundRole(QPalette::Base);
+  rosterList->setAutoFillBackground(true);
+  list_ = rosterList;
   list_->setObjectName(QStringLiteral("partyList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -258,7 +245,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     const QRect r = list_->visualRect(idx);
-    if (!ctl_->selecting && at.x() > r.right() - 48 && r.contains(at)) {
+    if (!ctl_->selecting && at.x() > r.right() - 56 && r.contains(at)) {
       spawn(quickView(idx.row()), this, QStringLiteral("quick view"));
       return;
     }
@@ -266,11 +253,32 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   });
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex idx = list_->indexAt(pos);
-    if (idx.isValid() && !ctl_->selecting) spawn(quickView(idx.row()), this, QStringLiteral("quick view"));
+    if (!idx.isValid() || ctl_->selecting) return;
+    // The row's menu: "Open" and, for the quick view, "Details".
+    const int row = idx.row();
+    QPointer<PartyRosterBody> self(this);
+    SheetAction open{QStringLiteral("round/open_in_new"), QStringLiteral("Open"), std::nullopt, {}, {}, false,
+                     QStringLiteral("partyRowOpen")};
+    open.onSelect = [self, row] {
+      if (self) self->openRow(row);
+    };
+    SheetAction details{QStringLiteral("outlined/visibility"), currentStrings()[Txt::details], std::nullopt, {}, {}, false,
+                        QStringLiteral("partyRowDetails")};
+    details.onSelect = [self, row] {
+      if (self) spawn(self->quickView(row), self, QStringLiteral("quick view"));
+    };
+    openActionMenuAt(list_->viewport(), list_->viewport()->mapToGlobal(pos), {open, details});
   });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PartyRosterBody::maybeGrow);
   l->addWidget(list_, 1);
-  l->addSpacing(bottomPadding_);
+  // The rows show money and contacts by two permissions: repaint when either changes.
+  for (const QString& key : {QStringLiteral("view_balances"), QStringLiteral("view_customer_contact")}) {
+    try {
+      container.listen(hasPermProvider(key), this, [this](bool&) { list_->viewport()->update(); });
+    } catch (const AppError&) {
+      // No account database: nothing is shown.
+    }
+  }
 
   empty_ = new QWidget(this);
   empty_->setObjectName(QStringLiteral("partyEmpty"));
@@ -318,6 +326,11 @@ PartyRosterBody::~PartyRosterBody() {
 }
 
 const QList<PartyListItem>& PartyRosterBody::rows() const { return model_->rows(); }
+
+bool PartyRosterBody::canSeeBalances() const { return container_ && partyHasPerm(*container_, QStringLiteral("view_balances")); }
+bool PartyRosterBody::canSeeContacts() const {
+  return container_ && partyHasPerm(*container_, QStringLiteral("view_customer_contact"));
+}
 
 bool PartyRosterBody::canDelete() const {
   return container_ && kind_ == QLatin1String("customer") && partyHasPerm(*container_, QStringLiteral("delete_customer"));
@@ -424,7 +437,7 @@ QCoro::Task<> PartyRosterBody::runDelete(QPointer<PartyRosterBody> self) {
   if (!self || !self->container_) co_return;
   const QStringList ids = self->ctl_->selected;
   const Strings& s = currentStrings();
-  auto asking = confirmBulkDelete(self, *self->container_, int(ids.size()), partyKindPlural(s, self->kind_));
+  auto asking = confirmBulkDelete(self, *self->container_, int(ids.size()), partyKindWord(s, self->kind_, ids.size()));
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   PartyRepo* repo = &self->container_->read(partyRepoProvider);
@@ -594,7 +607,7 @@ void PartyRosterBody::render() {
   searchField_->setVisible(partyHasPerm(*container_, QStringLiteral("search_customers")));
   searchField_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   count_->setVisible(partyHasPerm(*container_, QStringLiteral("view_customer_count")));
-  count_->setText(QString::number(countValue_) + QLatin1Char(' ') + partyKindPlural(s, kind_));
+  count_->setText(partyKindCount(s, kind_, countValue_));
   sortChip_->setVisible(!host);
   sortChip_->setText(partySortLabel(ctl_->sort, s) + QStringLiteral(" \u25BE"));
   checklist_->setVisible(!host && canSelect());

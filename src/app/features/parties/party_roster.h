@@ -86,6 +86,10 @@ QString partySortLabel(const QString& sort, const Strings& s);
 std::optional<QString> employeeName(const db::BusinessMember& member);
 // The lower-cased plural of a roster's kind ("guarantors" or "customers").
 QString partyKindPlural(const Strings& s, const QString& kind);
+// The kind's word for n parties ("customer" for one, "customers" otherwise), and
+// the count with it ("1 customer", "3 customers").
+QString partyKindWord(const Strings& s, const QString& kind, qint64 n);
+QString partyKindCount(const Strings& s, const QString& kind, qint64 n);
 
 // What one bulk trash did: the parties that failed stay live.
 struct BulkTrashResult {
@@ -106,6 +110,8 @@ class PartyRosterBody : public Screen {
 
   PartyRosterController& controller() const { return *ctl_; }
   const QString& search() const { return search_; }
+  bool canSeeBalances() const;
+  bool canSeeContacts() const;
   int rowLimit() const { return limit_; }
   QLineEdit* customDays() const { return customDays_; }
   QListView* list() const { return list_; }

@@ -1,21 +1,56 @@
 #include "features/parties/party_support.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QPointer>
 
 #include "core/auth/permission_providers.h"
+#include "core/auth/team_logins.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/platform/facades.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "features/common/control_seams.h"
 
 namespace qirvane {
 
 namespace {
+// The login service's calls, each awaiting the service of the container at the time
+// of the call (a test or a reboot may have replaced it).
+QCoro::Task<CustomerLogin> partyLoginCreate(QPointer<ProviderContainer> c, QString businessId, QString fullName, QString partyId,
+                                            QString phone) {
+  if (!c) throw CustomerLoginException(QStringLiteral("network"));
+  auto creating = c->read(customerLoginServiceProvider).create(businessId, fullName, partyId, phone);
+  CustomerLogin login = co_await creating;
+  co_return login;
+}
+QCoro::Task<CustomerLogin> partyLoginShow(QPointer<ProviderContainer> c, QString partyId) {
+  if (!c) throw CustomerLoginException(QStringLiteral("network"));
+  auto showing = c->read(customerLoginServiceProvider).show(partyId);
+  CustomerLogin login = co_await showing;
+  co_return login;
+}
+QCoro::Task<CustomerLogin> partyLoginReset(QPointer<ProviderContainer> c, QString partyId) {
+  if (!c) throw CustomerLoginException(QStringLiteral("network"));
+  auto resetting = c->read(customerLoginServiceProvider).reset(partyId);
+  CustomerLogin login = co_await resetting;
+  co_return login;
+}
+QCoro::Task<> partyLoginRevoke(QPointer<ProviderContainer> c, QString partyId) {
+  if (!c) throw CustomerLoginException(QStringLiteral("network"));
+  auto revoking = c->read(customerLoginServiceProvider).revoke(partyId);
+  co_await revoking;
+}
+
 QCoro::Task<> runSync(QPointer<SyncEngine> engine) {
   if (!engine) co_return;
   auto running = engine->syncNow();
@@ -74,6 +109,59 @@ QCoro::Task<int> runPartyDialog(QDialog* dialog) {
 
 const Provider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider"),
                                                             [](Ref&) { return std::make_shared<CustomerLoginSeam>(); }};
+QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth) {
+  QImage image;
+  if (!image.loadFromData(bytes) || image.width() <= maxWidth) return bytes;
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.scaledToWidth(maxWidth, Qt::SmoothTransformation).save(&buffer, "JPG", 90);
+  return out.isEmpty() ? bytes : out;
+}
+
+namespace {
+QCoro::Task<std::optional<PartyImagePick>> partyPickImage(QPointer<ProviderContainer> c, QPointer<QWidget> context,
+                                                           QString businessId, QString uploadKind) {
+  auto choosing = FileSelector().openFiles(currentStrings()[Txt::addPhoto], {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
+  const QStringList files = co_await choosing;
+  if (files.isEmpty() || !c || !context) co_return std::nullopt;
+  QFile file(files.first());
+  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+  QByteArray bytes = partyPhotoFitWidth(file.readAll(), 1200);
+  if (QImage().loadFromData(bytes) == false) co_return std::nullopt;  // not a picture
+  const MediaStageSeam media = c->read(mediaStageSeamProvider);
+  if (media.editImage) {
+    auto editing = media.editImage(context, bytes);
+    const std::optional<QByteArray> edited = co_await editing;
+    if (!edited || edited->isEmpty() || !c) co_return std::nullopt;
+    bytes = *edited;
+  }
+  if (!media.stage) co_return std::nullopt;
+  const QString key = media.stage(businessId, bytes, uploadKind);
+  if (key.isEmpty()) co_return std::nullopt;
+  co_return PartyImagePick{bytes, key};
+}
+}  // namespace
+
+void bindPartyImageSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  container.read(partyImageSeamProvider).pick = [c](QWidget* context, QString businessId, QString uploadKind) {
+    return partyPickImage(c, QPointer<QWidget>(context), businessId, uploadKind);
+  };
+}
+
+void bindCustomerLoginSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  CustomerLoginSeam& seam = container.read(customerLoginSeamProvider);
+  // The service knows a login by its party alone; the business id stays with the caller.
+  seam.create = [c](QString businessId, QString fullName, QString partyId, QString phone) {
+    return partyLoginCreate(c, businessId, fullName, partyId, phone);
+  };
+  seam.show = [c](QString, QString partyId) { return partyLoginShow(c, partyId); };
+  seam.reset = [c](QString, QString partyId) { return partyLoginReset(c, partyId); };
+  seam.revoke = [c](QString, QString partyId) { return partyLoginRevoke(c, partyId); };
+}
+
 const Provider<PartyImageSeam> partyImageSeamProvider{QStringLiteral("partyImageSeamProvider"),
                                                       [](Ref&) { return std::make_shared<PartyImageSeam>(); }};
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/auth/team_logins.h"  // CustomerLogin
 #include "core/providers/provider_container.h"
 #include "db/tables/businesses.h"
 
@@ -33,10 +34,8 @@ void startSyncAfterWrite(ProviderContainer& container, QObject* context);
 
 // The customer app login service (server function "customer-auth"). Each call fails
 // with an AppError whose code names the refusal; unbound calls mean the service is
-// absent, and the screens then offer nothing that needs it.
-struct CustomerLogin {
-  QString username, password;
-};
+// absent, and the screens then offer nothing that needs it. A password comes back
+// only from create and reset.
 struct CustomerLoginSeam {
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString fullName, QString partyId, QString phone)> create;
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> show;
@@ -45,6 +44,8 @@ struct CustomerLoginSeam {
   bool available() const { return bool(create); }
 };
 extern const Provider<CustomerLoginSeam> customerLoginSeamProvider;
+// Binds the seam to the login service of the container (CustomerLoginService).
+void bindCustomerLoginSeam(ProviderContainer& container);
 
 // Picking a photo for a form slot: the picked bytes and the stored object key, or
 // nothing when cancelled. Bound by the media services; unbound, no photo can be picked.
@@ -56,5 +57,10 @@ struct PartyImageSeam {
   std::function<QCoro::Task<std::optional<PartyImagePick>>(QWidget* context, QString businessId, QString uploadKind)> pick;
 };
 extern const Provider<PartyImageSeam> partyImageSeamProvider;
+// Binds the pick to the file chooser, the photo editor and the media staging
+// (MediaStageSeam); without staging nothing can be picked.
+void bindPartyImageSeam(ProviderContainer& container);
+// A picked photo made no wider than maxWidth (as it was when already narrow enough).
+QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth);
 
 }  // namespace qirvane

@@ -10,6 +10,7 @@
 #include "core/providers/provider_container.h"
 #include "features/khatas/khatas_screen.h"
 #include "features/shell/access_gate.h"
+#include "features/common/control_seams.h"
 #include "features/common/control_support.h"
 #include "features/ledger/ledger_screens.h"
 #include "features/new_khata/new_khata_screen.h"
@@ -25,6 +26,7 @@
 namespace qirvane {
 
 void registerShellScreens(ProviderContainer& container) {
+  bindCommonControlSeams(container);
   registerScreen(container, QStringLiteral("HomeShell"), [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new HomeShell(c, parent);
   });

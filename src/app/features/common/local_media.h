@@ -1,0 +1,31 @@
+#pragma once
+// Photos kept on this device: a staged photo is written under the account's media
+// folder by its object key ("biz/<business>/<kind>/<id>.jpg") and read back from
+// there. Bound where no upload service has bound the staging and image seams
+// already, so that a picked photo shows at once and stays with its record.
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include "core/providers/provider_container.h"
+
+namespace qirvane {
+
+class AppDb;
+
+// Whether a stored object key has the form the staging gives it; anything else
+// (a path, "..", a scheme) never reaches the file system.
+bool isLocalMediaKey(const QString& key);
+// The account's media folder, beside its database file.
+QString localMediaFolder(AppDb& db);
+// Writes the bytes under a new key of the business and kind; empty when the
+// business or kind cannot be part of a key, or the write failed.
+QString stageLocalMedia(const QString& folder, const QString& businessId, const QByteArray& bytes, const QString& kind);
+std::optional<QByteArray> readLocalMedia(const QString& folder, const QString& key);
+
+// Binds MediaStageSeam::stage and the ImageSourceSeam reads to the local folder of the
+// container's database, each only where nothing is bound yet.
+void bindLocalMedia(ProviderContainer& container);
+
+}  // namespace qirvane
