@@ -2,6 +2,7 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
+#include "core/prefs/user_prefs.h"
 #include "features/parties/customer_detail_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/party_form_screen.h"

@@ -15,6 +15,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/visibility_repo.h"
