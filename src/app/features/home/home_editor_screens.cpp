@@ -1,17 +1,21 @@
 #include "features/home/home_editor_screens.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
@@ -31,6 +35,8 @@
 #include "features/home/home_group_card.h"
 #include "features/home/home_layout_edit.h"
 #include "features/home/home_storage.h"
+#include "features/home/home_style_sheets.h"
+#include "core/responsive/app_sheet.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -71,6 +77,57 @@ QPushButton* button(const QString& text, const QString& key, const char* look, Q
   b->setProperty("qirvaneButton", QString::fromLatin1(look));
   return b;
 }
+
+// The grip of a block's header: pressing and moving it drags the block.
+class HomeEditorDragGrip : public QWidget {
+ public:
+  HomeEditorDragGrip(std::function<void(QPoint)> moved, std::function<void(QPoint)> dropped, QWidget* parent)
+      : QWidget(parent), moved_(std::move(moved)), dropped_(std::move(dropped)) {
+    setFixedSize(28, 28);
+    setCursor(Qt::OpenHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().muted);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(10 + c * 8, 8 + r * 6), 1.8, 1.8);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragging_ = false;
+    start_ = e->globalPosition().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!pressed_) return;
+    const QPoint at = e->globalPosition().toPoint();
+    if (!dragging_ && (at - start_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragging_ = true;
+    if (moved_) moved_(at);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    setCursor(Qt::OpenHandCursor);
+    const bool wasDragging = dragging_;
+    dragging_ = false;
+    // Copied: the drop rebuilds the screen and deletes this grip.
+    if (wasDragging)
+      if (auto fn = dropped_) fn(e->globalPosition().toPoint());
+  }
+
+ private:
+  std::function<void(QPoint)> moved_;
+  std::function<void(QPoint)> dropped_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint start_;
+};
 
 }  // namespace
 
@@ -600,26 +657,37 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
 
 void HomeLayoutScreen::openPresets() {
   if (!container_) return;
-  const Strings& s = *container_->read(stringsProvider);
-  const QString currentPreset = current().preset;
-  QList<SheetAction> rows;
-  QPointer<HomeLayoutScreen> self(this);
-  QStringList names = {QStringLiteral("classic")};
-  names += homePresetNames();
-  for (const QString& name : names) {
-    QString cap = name;
-    cap[0] = cap[0].toUpper();
-    SheetAction a;
-    a.icon = name == currentPreset ? QStringLiteral("round/check") : QString();
-    a.label = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap, name);
-    a.subtitle = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap + QStringLiteral("Sub"), QString());
-    a.key = QStringLiteral("hlPreset_") + name;
-    a.onSelect = [self, name] {
-      if (self) self->pickPreset(name);
-    };
-    rows << a;
-  }
-  spawn(showActionSheet(this, rows), this, QStringLiteral("home styles"));
+  QStringList shortcuts;
+  if (businessId_) shortcuts = watchHomeActionIds(container_->read(userPrefsProvider), *businessId_)->value();
+  struct Sheet {
+    static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, HomeLayout current, QStringList shortcuts) {
+      if (!self || !self->container_) co_return;
+      ProviderContainer* c = self->container_.data();
+      const int sheetWidth = std::min(self->window()->width(), 460);
+      SheetOptions options;
+      options.intent = SheetIntent::picker;
+      options.showDragHandle = true;
+      options.backgroundColor = sky().card;
+      auto sheet = showAppSheet(self, [c, current, shortcuts, sheetWidth] {
+        return makeHomePresetsSheet(*c, current, shortcuts, sheetWidth);
+      }, options);
+      const NavResult r = co_await sheet;
+      if (r.cancelled || !r.value || !self) co_return;
+      const QString id = r.value->toString();
+      if (homeStylePresetIds().contains(id)) self->pickPreset(id);
+    }
+  };
+  spawn(Sheet::run(QPointer<HomeLayoutScreen>(this), current(), shortcuts), this, QStringLiteral("home styles"));
+}
+
+void HomeLayoutScreen::openLook() {
+  if (!container_) return;
+  ProviderContainer* c = container_.data();
+  SheetOptions options;
+  options.intent = SheetIntent::menu;
+  options.showDragHandle = true;
+  options.backgroundColor = sky().card;
+  openAppSheet(this, [c] { return makeHomeLookSheet(*c); }, options);
 }
 
 void HomeLayoutScreen::openBlockPage(int index) {
@@ -668,6 +736,43 @@ void HomeLayoutScreen::openAddDoors(int index) {
   });
 }
 
+void HomeLayoutScreen::dropBlock(int from, int bodyY) {
+  const HomeLayout l = current();
+  QList<homeedit::ShownRow> rows;
+  for (int i = 0; i < l.blocks.size(); ++i) {
+    if (!l.blocks[i].on) continue;
+    // The row on screen (rows of an earlier build are hidden until they go).
+    for (const QWidget* row : body()->findChildren<QWidget*>(QStringLiteral("hlBlock_") + homeBlockKeyPart(l.blocks[i]),
+                                                             Qt::FindDirectChildrenOnly)) {
+      if (row->isHidden()) continue;
+      rows << homeedit::ShownRow{i, row->geometry().top(), row->geometry().bottom()};
+      break;
+    }
+  }
+  const int to = homeedit::dropPosition(rows, bodyY, int(l.blocks.size()));
+  if (to == from || to == from + 1) return;  // dropped where it was
+  apply(homeedit::moveBlock(l, from, to));
+}
+
+void HomeLayoutScreen::showDropMark(int bodyY) {
+  if (bodyY < 0) {
+    if (dropMark_) dropMark_->hide();
+    return;
+  }
+  if (!dropMark_ || dropMark_->parent() != body()) {
+    dropMark_ = new QWidget(body());
+    dropMark_->setObjectName(QStringLiteral("hlDropMark"));
+    dropMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropMark_->setAutoFillBackground(true);
+    QPalette pal = dropMark_->palette();
+    pal.setColor(QPalette::Window, sky().accent);
+    dropMark_->setPalette(pal);
+  }
+  dropMark_->setGeometry(0, std::clamp(bodyY, 0, body()->height()) - 1, body()->width(), 3);
+  dropMark_->show();
+  dropMark_->raise();
+}
+
 QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
@@ -680,10 +785,6 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const QString name = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
   head->addWidget(sectionLabel(name, w), 1);
   const int count = int(current().blocks.size());
-  auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlBlockUp_") + homeBlockKeyPart(b), QString(), w, t.muted);
-  up->setEnabled(index > 0);
-  connect(up, &QToolButton::clicked, this, [this, index] { apply(homeedit::moveBlock(current(), index, index - 1)); });
-  head->addWidget(up);
   auto* hide = iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
                           keyed(s, "hlHideBlock", "Hide"), w, t.muted);
   connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
@@ -695,6 +796,19 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
     head->addWidget(more);
   }
   Q_UNUSED(count);
+  QPointer<HomeLayoutScreen> self(this);
+  auto* grip = new HomeEditorDragGrip(
+      [self](QPoint global) {
+        if (self) self->showDropMark(self->body()->mapFromGlobal(global).y());
+      },
+      [self, index](QPoint global) {
+        if (!self) return;
+        self->showDropMark(-1);
+        self->dropBlock(index, self->body()->mapFromGlobal(global).y());
+      },
+      w);
+  grip->setObjectName(QStringLiteral("hlBlockDrag_") + homeBlockKeyPart(b));
+  head->addWidget(grip);
   col->addLayout(head);
   switch (b.kind) {
     case HomeBlockKind::group: {
@@ -758,6 +872,9 @@ void HomeLayoutScreen::render() {
   title->setFont(tf);
   top->addWidget(title, 1);
   if (businessId_) {
+    auto* look = iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyed(s, "hlLook", "Look"), this, t.accent);
+    connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
+    top->addWidget(look);
     auto* styles = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyed(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);

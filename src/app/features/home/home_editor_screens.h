@@ -107,6 +107,10 @@ class HomeLayoutScreen : public HomeEditorPage {
   void reset();
   void pickPreset(const QString& name);
   bool savePending() const { return timer_ != 0; }
+  // A block dragged by its handle and let go at `bodyY` (in the body's coordinates).
+  void dropBlock(int from, int bodyY);
+  // Shows where a dragged block would land; a negative y hides the mark.
+  void showDropMark(int bodyY);
 
  protected:
   void render() override;
@@ -119,6 +123,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   void openAddDoors(int index);
   void toggleAllShops(bool on);
   void openPresets();
+  void openLook();
   QWidget* blockRow(int index, const HomeBlock& b);
 
   QPointer<ProviderContainer> container_;
@@ -133,6 +138,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   std::shared_ptr<Watch<std::optional<QString>>> allShopsWatch_;
   QPointer<QObject> watchContext_;
+  QWidget* dropMark_ = nullptr;
 };
 
 void registerHomeEditorScreens(ProviderContainer& container);
