@@ -282,6 +282,73 @@ TEST_F(HomeExtrasTest, EditorAppliesAPickedPresetAndDraggedBlocks) {
   EXPECT_EQ(screen.current(), before);
 }
 
+TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
+  HomeLayoutScreen screen(*container);
+  screen.resize(390, 2400);
+  screen.show();
+  HomeLayout l;
+  l.preset = u"custom"_s;
+  l.blocks = {HomeBlock::group(u"a"_s, std::nullopt, HomeTileStyle::tile, 4, {u"cash"_s, u"daybook"_s}),
+              HomeBlock::group(u"b"_s, std::nullopt, HomeTileStyle::list, 4, {u"logs"_s, u"daybook"_s})};
+  const auto settled = [&] {
+    screen.renderNow();
+    homeExtrasSettle();
+  };
+  const auto card = [&](const QString& id) -> HomeGroupCard* {
+    for (HomeGroupCard* c : screen.findChildren<HomeGroupCard*>())
+      if (c->isVisible() && c->editBlockId() == id) return c;
+    return nullptr;
+  };
+  const auto items = [&](const QString& id) {
+    for (const HomeBlock& b : screen.current().blocks)
+      if (b.id == id) return b.items;
+    return QStringList{u"(none)"_s};
+  };
+  screen.apply(l);
+  settled();
+  HomeGroupCard* a = card(u"a"_s);
+  HomeGroupCard* b = card(u"b"_s);
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(a->addRect().isEmpty());
+  // "daybook" of the first group onto a group that already holds it: nothing changes.
+  const auto drag = [&](HomeGroupCard* from, int door, HomeGroupCard* onto, int target) {
+    const QPoint start = from->doorBox(door).center().toPoint();
+    const QPoint end = from->mapFromGlobal(onto->mapToGlobal(onto->doorBox(target).center().toPoint()));
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    QTest::mouseMove(from, start + QPoint(0, 30));
+    QTest::mouseMove(from, end);
+    QTest::mouseRelease(from, Qt::LeftButton, {}, end);
+  };
+  drag(a, 1, b, 0);
+  EXPECT_EQ(items(u"a"_s), (QStringList{u"cash"_s, u"daybook"_s}));
+  // "cash" dragged onto "logs" of the other group lands before it.
+  drag(a, 0, b, 0);
+  EXPECT_EQ(items(u"a"_s), QStringList{u"daybook"_s});
+  EXPECT_EQ(items(u"b"_s), (QStringList{u"cash"_s, u"logs"_s, u"daybook"_s}));
+  // Within a group: the last door dropped on the first.
+  settled();
+  b = card(u"b"_s);
+  drag(b, 2, b, 0);
+  EXPECT_EQ(items(u"b"_s), (QStringList{u"daybook"_s, u"cash"_s, u"logs"_s}));
+  // The badge takes a door off; the group's last door takes the group with it.
+  settled();
+  b = card(u"b"_s);
+  QTest::mouseClick(b, Qt::LeftButton, {}, b->removeRect(1).center().toPoint());
+  EXPECT_EQ(items(u"b"_s), (QStringList{u"daybook"_s, u"logs"_s}));
+  settled();
+  a = card(u"a"_s);
+  QTest::mouseClick(a, Qt::LeftButton, {}, a->removeRect(0).center().toPoint());
+  EXPECT_EQ(items(u"a"_s), QStringList{u"(none)"_s});
+  // The "more" door carries no remove badge.
+  HomeGroupCard::Config c;
+  c.items = {u"more"_s, u"logs"_s};
+  HomeGroupCard more(*container, c);
+  more.setEdit(HomeGroupEdit{u"m"_s, {}, {}, {}, {}});
+  more.resize(390, more.heightForWidth(390));
+  EXPECT_TRUE(more.removeRect(0).isEmpty());
+  EXPECT_FALSE(more.removeRect(1).isEmpty());
+}
+
 TEST_F(HomeExtrasTest, LookSheetSwitchesThemeAndLanguage) {
   for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     container->read(languageProvider).setValue(lang);

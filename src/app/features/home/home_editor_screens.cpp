@@ -36,6 +36,7 @@
 #include "features/home/home_layout_edit.h"
 #include "features/home/home_storage.h"
 #include "features/home/home_style_sheets.h"
+#include "features/home/home_thumbs.h"
 #include "core/responsive/app_sheet.h"
 #include "l10n/text_fields.h"
 
@@ -754,6 +755,19 @@ void HomeLayoutScreen::dropBlock(int from, int bodyY) {
   apply(homeedit::moveBlock(l, from, to));
 }
 
+void HomeLayoutScreen::dropDoor(const HomeDoorDrag& drag, QPoint global) {
+  // The group card under the point, and the place in its items there.
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+    if (!card->editing() || !card->isVisible()) continue;
+    const QPoint local = card->mapFromGlobal(global);
+    if (!card->rect().contains(local)) continue;
+    if (const std::optional<HomeLayout> next =
+            homeedit::moveDoor(current(), drag.blockId, drag.from, drag.doorId, card->editBlockId(), card->dropIndexAt(local)))
+      apply(*next);
+    return;
+  }
+}
+
 void HomeLayoutScreen::showDropMark(int bodyY) {
   if (bodyY < 0) {
     if (dropMark_) dropMark_->hide();
@@ -818,16 +832,33 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
       c.cols = b.cols;
       c.topPad = 0;
       auto* card = new HomeGroupCard(*container_, c, w);
-      card->setAttribute(Qt::WA_TransparentForMouseEvents);
+      HomeGroupEdit edit;
+      edit.blockId = b.id;
+      QPointer<HomeLayoutScreen> me(this);
+      edit.onRemove = [me, index](const QString& doorId) {
+        if (me) me->apply(homeedit::removeDoor(me->current(), index, doorId).layout);
+      };
+      edit.onAdd = [me, index] {
+        if (me) me->openAddDoors(index);
+      };
+      edit.onDrop = [me](const HomeDoorDrag& drag, QPoint global) {
+        if (me) me->dropDoor(drag, global);
+      };
+      card->setEdit(edit);
       col->addWidget(card);
-      auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b.id, "outlined", w);
-      connect(add, &QPushButton::clicked, this, [this, index] { openAddDoors(index); });
-      col->addWidget(add, 0, Qt::AlignLeft);
       break;
     }
     case HomeBlockKind::balances: {
       QStringList cards = b.cards;
       cards.removeAll(QStringLiteral("cashinhand"));
+      const bool totals = container_->read(hasPermProvider(QStringLiteral("view_totals")));
+      const bool cashShown = b.cards.contains(QStringLiteral("cashinhand")) && container_->read(homeFeatureSwitchesProvider).value().wallets &&
+                             container_->read(hasPermProvider(QStringLiteral("view_wallet_total")));
+      if (!totals && !cashShown) {
+        // Nothing of it may be shown to this user: the grey stand-in.
+        col->addWidget(new HomeBlockGhost(b.kind, b.cards, w));
+        break;
+      }
       if (businessId_ && b.cards.contains(QStringLiteral("cashinhand"))) {
         auto* cash = new HomeCashInHandCard(*container_, w);
         cash->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -12,6 +12,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
+#include "features/home/home_group_card.h"
 #include "features/home/home_layout.h"
 
 class QLineEdit;
@@ -109,6 +110,9 @@ class HomeLayoutScreen : public HomeEditorPage {
   bool savePending() const { return timer_ != 0; }
   // A block dragged by its handle and let go at `bodyY` (in the body's coordinates).
   void dropBlock(int from, int bodyY);
+  // A door dragged by the mouse and let go at a point on the screen: it moves into the
+  // group under that point (nothing when there is none, or the move changes nothing).
+  void dropDoor(const HomeDoorDrag& drag, QPoint global);
   // Shows where a dragged block would land; a negative y hides the mark.
   void showDropMark(int bodyY);
 

@@ -1,6 +1,7 @@
 #include "features/home/home_style_sheets.h"
 
 #include <QButtonGroup>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
