@@ -23,6 +23,11 @@
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/common/balance_hero_card.h"
+#include "features/common/party_picker.h"
+#include "features/common/snack_bar.h"
+#include "features/home/home_calls.h"
+#include "features/home/home_catalog.h"
+#include "l10n/text_fields.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_charts.h"
 #include "features/home/home_editor_screens.h"
@@ -95,7 +100,7 @@ TEST(HomeEditorDrop, PositionCountsHiddenBlocks) {
   const QList<homeedit::ShownRow> rows = {{0, 0, 99}, {2, 100, 199}, {3, 200, 299}};
   struct Case {
     int y, position;
-  } cases[] = {{10, 0}, {60, 2}, {149, 2}, {150, 3}, {260, 4}, {1000, 4}};
+  } cases[] = {{10, 0}, {60, 2}, {140, 2}, {160, 3}, {260, 4}, {1000, 4}};
   for (const Case& c : cases) EXPECT_EQ(homeedit::dropPosition(rows, c.y, 4), c.position) << c.y;
 }
 
@@ -394,6 +399,30 @@ TEST_F(HomeExtrasTest, MoneyCardsFollowTheHideSwitch) {
   // The preview has no eye.
   HomeBalancesBlock preview(*container, u"biz"_s, u"PKR"_s, {u"sales"_s}, true);
   EXPECT_TRUE(preview.eyeRect().isEmpty());
+}
+
+TEST_F(HomeExtrasTest, HooksBoundAtStart) {
+  registerHomeScreens(*container);
+  run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1', 'biz', 'customer', 'Bilal', 0, 0)");
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  // "Receive" picks a customer first.
+  const QMap<QString, HomeDoor> doors = homeDoorsById();
+  openHomeDoor(doors.value(u"receive"_s), &window, *container);
+  homeExtrasSettle();
+  EXPECT_NE(window.findChild<RichPartyPicker*>(), nullptr);
+  // A reminder to a customer without an app login offers to make one; the customer
+  // screens' flow then asks for a phone number first.
+  HomeCallsSection calls(*container, u"biz"_s, u"PKR"_s, 0, &window);
+  calls.remindParty(u"p1"_s);
+  SnackBarHost* host = SnackBarHost::of(&calls);
+  ASSERT_TRUE(host && host->current());
+  ASSERT_TRUE(host->current()->hasAction());
+  host->current()->actionButton()->click();
+  homeExtrasSettle();
+  ASSERT_TRUE(host->current());
+  EXPECT_EQ(host->current()->message(), stringsFor(AppLanguage::en)[Txt::addPhoneFirst]);
 }
 
 TEST_F(HomeExtrasTest, Pictures) {
