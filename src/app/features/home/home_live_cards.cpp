@@ -166,7 +166,7 @@ QList<qint64> homeProfitLine(const QList<ProfitDayRow>& rows, const QDate& first
 HomeProfitCard::HomeProfitCard(ProviderContainer& container, bool preview, QWidget* parent)
     : QWidget(parent), container_(&container), preview_(preview) {
   setObjectName(QStringLiteral("hwProfitCard"));
-  setFixedHeight(168);
+  setFixedHeight(176);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (preview_)
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -231,13 +231,15 @@ void HomeProfitCard::paintEvent(QPaintEvent*) {
   const qreal dpr = devicePixelRatioF();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -2);
+  // The same insets and corners as the balance cards it stands among.
+  const QRectF card = QRectF(rect()).adjusted(5, 2, -5, -8);
   QLinearGradient g(card.topLeft(), card.bottomRight());
   g.setColorAt(0, t.heroStart);
   g.setColorAt(1, t.heroEnd);
   p.setPen(Qt::NoPen);
   p.setBrush(g);
-  p.drawRoundedRect(card, 20, 20);
+  p.drawRoundedRect(card, BalanceHeroCard::style().radius, BalanceHeroCard::style().radius);
+  p.translate(card.topLeft());
   const QColor white85(255, 255, 255, 217);
   // Title and the period label.
   p.drawPixmap(QPointF(16, 16), IconRegistry::pixmap(QStringLiteral("round/north_east"), 16, white85, dpr));
@@ -253,7 +255,7 @@ void HomeProfitCard::paintEvent(QPaintEvent*) {
   p.setFont(lf);
   const QString label = s[Txt::perThisMonth];
   const qreal lw = QFontMetricsF(lf).horizontalAdvance(label) + 16;
-  const QRectF pill(card.right() - 16 - lw, 14, lw, 20);
+  const QRectF pill(card.width() - 16 - lw, 14, lw, 20);
   p.setPen(QPen(QColor(255, 255, 255, 71), 1));
   p.setBrush(QColor(255, 255, 255, 41));
   p.drawRoundedRect(pill, 10, 10);
@@ -288,7 +290,7 @@ void HomeProfitCard::paintEvent(QPaintEvent*) {
   // The bottom row.
   p.setFont(lf);
   p.setPen(white85);
-  const QRectF bottom(16, card.bottom() - 34, card.width() - 32, 22);
+  const QRectF bottom(16, card.height() - 32, card.width() - 32, 22);
   p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, s[Txt::grossProfit]);
   // A forward arrow at the far end.
   p.setPen(QPen(white85, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

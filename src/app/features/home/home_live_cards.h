@@ -69,7 +69,7 @@ class HomeProfitCard : public QWidget {
   qint64 grossPaisa() const { return rollup_.grossPaisa; }
   const QList<qint64>& line() const { return line_; }
   bool drawsLine() const { return line_.size() > 3; }
-  QSize sizeHint() const override { return QSize(360, 168); }
+  QSize sizeHint() const override { return QSize(360, 176); }
 
  protected:
   void paintEvent(QPaintEvent*) override;
