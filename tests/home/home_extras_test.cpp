@@ -460,6 +460,20 @@ TEST_F(HomeExtrasTest, Pictures) {
     }
   }
   container->read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+  // The money cards with the balances hidden.
+  HomeLayout money;
+  money.blocks = {HomeBlock::balancesBlock({u"cashinhand"_s, u"sales"_s, u"received"_s, u"remaining"_s}), HomeBlock::widgetBlock(u"staff"_s)};
+  container->read(userPrefsProvider).set(homeLayoutKey(u"biz"_s), money.toJsonString());
+  container->read(balancesHiddenProvider).set(true);
+  HomeScreen home(*container);
+  home.resize(390, 844);
+  home.show();
+  for (int i = 0; i < 4; ++i) {
+    QApplication::processEvents();
+    home.renderNow();
+  }
+  test::savePng(&home, u"home_hidden_light_en_390"_s);
 }
 
 }  // namespace
