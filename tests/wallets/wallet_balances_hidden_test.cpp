@@ -34,10 +34,15 @@ TEST_F(WalletBalancesHiddenTest, TotalCardMasksAndItsEyeFlipsTheSwitch) {
   const auto total = [&] { return screen.content()->findChild<WalletTotalCard*>(); };
   ASSERT_NE(total(), nullptr);
   EXPECT_EQ(total()->totalText(), formatPaisa(150000, u"PKR"));
+  QStringList balances;
+  for (WalletCard* card : screen.content()->findChildren<WalletCard*>()) balances << card->balanceText();
+  EXPECT_TRUE(balances.contains(formatPaisa(100000, u"PKR")));
   hiddenSwitch().set(true);
   walletHiddenShow(screen);
   ASSERT_NE(total(), nullptr);
   EXPECT_EQ(total()->totalText(), walletMaskedAmount());
+  for (WalletCard* card : screen.content()->findChildren<WalletCard*>())
+    if (card->parent()) EXPECT_EQ(card->balanceText(), walletMaskedAmount());
   EXPECT_TRUE(total()->inText() == walletMaskedAmount() || total()->inText() == QStringLiteral("\u2014"));
   // No app lock PIN: the eye shows them again at once.
   ASSERT_FALSE(total()->eyeRect().isEmpty());

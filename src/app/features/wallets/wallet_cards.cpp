@@ -61,6 +61,16 @@ WalletCard::WalletCard(db::Wallet wallet, QString currency, bool balanceShown, s
 
 QSize WalletCard::sizeHint() const { return {360, walletCardStyle().height}; }
 
+QString WalletCard::balanceText() const {
+  if (!balanceShown_) return QString();
+  return hidden_ ? walletMaskedAmount() : formatPaisa(wallet_.balancePaisa(), currency_);
+}
+
+void WalletCard::setBalancesHidden(bool hidden) {
+  hidden_ = hidden;
+  update();
+}
+
 void WalletCard::setSelectedLook(bool on) {
   selected_ = on;
   update();
@@ -85,10 +95,10 @@ void WalletCard::paintEvent(QPaintEvent*) {
     right -= 30;
   }
   if (balanceShown_) {
-    const QString bal = formatPaisa(wallet_.balancePaisa(), currency_);
+    const QString bal = balanceText();
     const QFont bf = fontPx(st.balanceSize, 700);
     const qreal bw = textWidth(bal, bf) + 4;
-    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, m.forAmount(wallet_.balancePaisa()));
+    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, hidden_ ? t.muted : m.forAmount(wallet_.balancePaisa()));
     right -= bw + 12;
   }
   const qreal x = icon.right() + 12;

@@ -49,6 +49,9 @@ class WalletCard : public WalletTapRow {
              QWidget* parent = nullptr);
   const db::Wallet& wallet() const { return wallet_; }
   bool balanceShown() const { return balanceShown_; }
+  // The balance as drawn ("" when it is not shown; masked while balances are hidden).
+  QString balanceText() const;
+  void setBalancesHidden(bool hidden);
   // The current choice of a picker: a selected surface and an accent border.
   void setSelectedLook(bool on);
   bool selectedLook() const { return selected_; }
@@ -61,6 +64,7 @@ class WalletCard : public WalletTapRow {
   db::Wallet wallet_;
   QString currency_;
   bool balanceShown_;
+  bool hidden_ = false;
   bool selected_ = false;
 };
 

@@ -553,6 +553,7 @@ void WalletsScreen::render() {
     const QString id = w.id();
     auto* c = new WalletCard(w, currency, walletBalanceAllowed(w, w.businessId(), balancePerms),
                              [id] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); }, content_);
+    c->setBalancesHidden(container_->read(balancesHiddenProvider).value());
     c->installEventFilter(this);
     contentLayout_->addWidget(c);
   };
