@@ -330,10 +330,17 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   drag(a, 0, b, 0);
   EXPECT_EQ(items(u"a"_s), QStringList{u"daybook"_s});
   EXPECT_EQ(items(u"b"_s), (QStringList{u"cash"_s, u"logs"_s, u"daybook"_s}));
-  // Within a group: the last door dropped on the first.
+  // Within a group: the last door dropped on the first, shown there while it hovers.
   settled();
   b = card(u"b"_s);
-  drag(b, 2, b, 0);
+  const QPoint start = b->doorBox(2).center().toPoint();
+  const QPoint end = b->doorBox(0).center().toPoint();
+  QTest::mousePress(b, Qt::LeftButton, {}, start);
+  QTest::mouseMove(b, start - QPoint(0, 30));
+  QTest::mouseMove(b, end);
+  EXPECT_EQ(b->displayOrder(), (QList<int>{2, 0, 1}));
+  EXPECT_EQ(card(u"a"_s)->displayOrder(), QList<int>{0});
+  QTest::mouseRelease(b, Qt::LeftButton, {}, end);
   EXPECT_EQ(items(u"b"_s), (QStringList{u"daybook"_s, u"cash"_s, u"logs"_s}));
   // The badge takes a door off; the group's last door takes the group with it.
   settled();

@@ -755,7 +755,21 @@ void HomeLayoutScreen::dropBlock(int from, int bodyY) {
   apply(homeedit::moveBlock(l, from, to));
 }
 
+void HomeLayoutScreen::hoverDoor(const HomeDoorDrag& drag, QPoint global) {
+  // Only the card under the point shows the drag at the position there.
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+    if (!card->editing()) continue;
+    const QPoint local = card->mapFromGlobal(global);
+    if (card->isVisible() && card->rect().contains(local))
+      card->setDragPreview(drag, card->displayPositionAt(local));
+    else
+      card->setDragPreview(drag, std::nullopt);
+  }
+}
+
 void HomeLayoutScreen::dropDoor(const HomeDoorDrag& drag, QPoint global) {
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>())
+    if (card->editing()) card->setDragPreview(std::nullopt, std::nullopt);
   // The group card under the point, and the place in its items there.
   for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
     if (!card->editing() || !card->isVisible()) continue;
@@ -840,6 +854,9 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
       };
       edit.onAdd = [me, index] {
         if (me) me->openAddDoors(index);
+      };
+      edit.onDragMove = [me](const HomeDoorDrag& drag, QPoint global) {
+        if (me) me->hoverDoor(drag, global);
       };
       edit.onDrop = [me](const HomeDoorDrag& drag, QPoint global) {
         if (me) me->dropDoor(drag, global);

@@ -113,6 +113,8 @@ class HomeLayoutScreen : public HomeEditorPage {
   // A door dragged by the mouse and let go at a point on the screen: it moves into the
   // group under that point (nothing when there is none, or the move changes nothing).
   void dropDoor(const HomeDoorDrag& drag, QPoint global);
+  // While a door is dragged: the card under the point shows where it would go.
+  void hoverDoor(const HomeDoorDrag& drag, QPoint global);
   // Shows where a dragged block would land; a negative y hides the mark.
   void showDropMark(int bodyY);
 

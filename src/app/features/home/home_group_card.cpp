@@ -221,6 +221,32 @@ const QString& HomeGroupCard::editBlockId() const {
   return edit_ ? edit_->blockId : none;
 }
 
+void HomeGroupCard::setDragPreview(std::optional<HomeDoorDrag> drag, std::optional<int> hoverIndex) {
+  if (drag_ == drag && hoverIndex_ == hoverIndex) return;
+  drag_ = std::move(drag);
+  hoverIndex_ = hoverIndex;
+  update();
+}
+
+QList<int> HomeGroupCard::displayOrder() const {
+  QList<int> order;
+  for (int i = 0; i < doors_.size(); ++i) order << i;
+  // A door of this group is shown where the drag hovers; one from elsewhere is not.
+  if (!edit_ || !drag_ || !hoverIndex_ || drag_->blockId != edit_->blockId) return order;
+  int from = -1;
+  for (int i = 0; i < doors_.size(); ++i)
+    if (doors_[i].id == drag_->doorId) from = i;
+  if (from < 0) return order;
+  order.removeAt(from);
+  order.insert(std::clamp(*hoverIndex_, 0, int(order.size())), from);
+  return order;
+}
+
+int HomeGroupCard::displayPositionAt(const QPoint& pos) const {
+  const int i = doorAt(pos);
+  return i >= 0 && i < doors_.size() ? i : int(doors_.size());
+}
+
 int HomeGroupCard::dropIndexAt(const QPoint& pos) const {
   const int i = doorAt(pos);
   if (i >= 0 && i < idx_.size()) return idx_[i];
@@ -403,8 +429,11 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
   grad.setColorAt(0, t.heroStart);
   grad.setColorAt(1, t.heroEnd);
   const bool wideNow = wide();
+  const QList<int> order = displayOrder();
   for (int i = 0; i < g.shown && i < g.cells.size() && i < doors_.size(); ++i) {
-    const HomeDoor& door = doors_[i];
+    const HomeDoor& door = doors_[order[i]];
+    // The dragged door's own place shows faintly while it is lifted.
+    p.setOpacity(drag_ && edit_ && drag_->blockId == edit_->blockId && door.id == drag_->doorId ? 0.25 : 1.0);
     const QRectF cell = g.cells[i].translated(origin);
     const QString label = door.label(s);
     QFont lf = font();
@@ -508,6 +537,7 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
       }
     }
   }
+  p.setOpacity(1.0);
   if (edit_) paintEditParts(p);
 }
 
@@ -543,8 +573,9 @@ void HomeGroupCard::paintEditParts(QPainter& p) {
       p.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
     }
   }
-  // A badge on every door: remove, or a lock on the "more" door, which stays.
-  for (int i = 0; i < doors_.size(); ++i) {
+  // A badge on every door: remove, or a lock on the "more" door, which stays (none while
+  // a door is being dragged).
+  for (int i = 0; i < doors_.size() && !drag_; ++i) {
     QRectF badge = removeRect(i);
     const bool locked = badge.isEmpty();
     if (locked) {

@@ -84,6 +84,13 @@ class HomeGroupCard : public QWidget {
   QRectF addRect() const;
   // The icon box, block or row of a shown door.
   QRectF doorBox(int shown) const;
+  // Edit mode: the drag in flight and the display position it hovers over in this card
+  // (none when it is elsewhere). A door of this card is drawn at that position.
+  void setDragPreview(std::optional<HomeDoorDrag> drag, std::optional<int> hoverIndex);
+  // Which shown door each display position draws (the preview's order).
+  QList<int> displayOrder() const;
+  // Edit mode: the display position under `pos`: a door's, or the end.
+  int displayPositionAt(const QPoint& pos) const;
   const QList<HomeDoor>& shownDoors() const { return doors_; }
   QString titleText() const { return title_; }
   // The door under a point, or -1.
@@ -117,6 +124,8 @@ class HomeGroupCard : public QWidget {
   QList<HomeDoor> doors_;
   QList<int> idx_;  // each shown door's index in the items
   std::optional<HomeGroupEdit> edit_;
+  std::optional<HomeDoorDrag> drag_;
+  std::optional<int> hoverIndex_;
   int pressed_ = -1;
   QPoint pressAt_;
   bool dragging_ = false;
