@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +215,16 @@ bool HomeGroupCard::wide() const { return !edit_ && isWide(this); }
 void HomeGroupCard::setEdit(HomeGroupEdit edit) {
   edit_ = std::move(edit);
   setCursor(Qt::OpenHandCursor);
+  if (!wobble_) {
+    // 0 to 1 and back over 1400 ms each way, without end.
+    wobble_ = new QVariantAnimation(this);
+    wobble_->setStartValue(0.0);
+    wobble_->setEndValue(2.0);
+    wobble_->setDuration(2800);
+    wobble_->setLoopCount(-1);
+    connect(wobble_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    wobble_->start();
+  }
   refresh();
 }
 
@@ -436,6 +448,15 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
     p.setOpacity(drag_ && edit_ && drag_->blockId == edit_->blockId && door.id == drag_->doorId ? 0.25 : 1.0);
     const QRectF cell = g.cells[i].translated(origin);
     const QString label = door.label(s);
+    p.save();
+    if (edit_ && wobble_) {
+      // Each door rocks about its centre; doors at odd places swing half a turn behind.
+      qreal v = std::fmod(wobble_->currentValue().toReal() + (idx_.value(order[i]) % 2 ? 1.0 : 0.0), 2.0);
+      if (v > 1) v = 2 - v;
+      p.translate(cell.center());
+      p.rotate(qRadiansToDegrees((v - 0.5) * 0.018));
+      p.translate(-cell.center());
+    }
     QFont lf = font();
     switch (config_.style) {
       case HomeTileStyle::tile:
@@ -536,6 +557,7 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
         break;
       }
     }
+    p.restore();
   }
   p.setOpacity(1.0);
   if (edit_) paintEditParts(p);

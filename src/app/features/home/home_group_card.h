@@ -15,6 +15,8 @@
 #include "features/home/home_catalog.h"
 #include "features/home/home_layout.h"
 
+class QVariantAnimation;
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -124,6 +126,7 @@ class HomeGroupCard : public QWidget {
   QList<HomeDoor> doors_;
   QList<int> idx_;  // each shown door's index in the items
   std::optional<HomeGroupEdit> edit_;
+  QVariantAnimation* wobble_ = nullptr;  // edit mode: the doors' rocking
   std::optional<HomeDoorDrag> drag_;
   std::optional<int> hoverIndex_;
   int pressed_ = -1;
