@@ -340,7 +340,11 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   QTest::mouseMove(b, end);
   EXPECT_EQ(b->displayOrder(), (QList<int>{2, 0, 1}));
   EXPECT_EQ(card(u"a"_s)->displayOrder(), QList<int>{0});
+  QWidget* lifted = screen.findChild<QWidget*>(u"hlLiftedDoor"_s);
+  ASSERT_NE(lifted, nullptr);  // the door's copy follows the pointer
+  EXPECT_TRUE(lifted->geometry().contains(lifted->parentWidget()->mapFromGlobal(b->mapToGlobal(end))));
   QTest::mouseRelease(b, Qt::LeftButton, {}, end);
+  EXPECT_EQ(screen.findChild<QWidget*>(u"hlLiftedDoor"_s), nullptr);
   EXPECT_EQ(items(u"b"_s), (QStringList{u"daybook"_s, u"cash"_s, u"logs"_s}));
   // The badge takes a door off; the group's last door takes the group with it.
   settled();

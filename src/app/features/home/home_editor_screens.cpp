@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -755,7 +756,41 @@ void HomeLayoutScreen::dropBlock(int from, int bodyY) {
   apply(homeedit::moveBlock(l, from, to));
 }
 
+void HomeLayoutScreen::liftDoor(const HomeDoorDrag& drag, QPoint global) {
+  if (!lifted_) {
+    // A copy of the dragged door, a little larger and see-through, follows the pointer.
+    for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+      if (!card->editing() || !card->isVisible() || card->editBlockId() != drag.blockId) continue;
+      for (int i = 0; i < card->shownDoors().size(); ++i) {
+        if (card->shownDoors()[i].id != drag.doorId) continue;
+        const QRect box = card->doorBox(i).toAlignedRect();
+        const QPixmap shot = card->grab(box);
+        QPixmap lifted(shot.size() * 1.08);
+        lifted.setDevicePixelRatio(shot.devicePixelRatio());
+        lifted.fill(Qt::transparent);
+        QPainter lp(&lifted);
+        lp.setOpacity(0.9);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform);
+        lp.drawPixmap(QRectF(QPointF(0, 0), QSizeF(lifted.size()) / lifted.devicePixelRatio()), shot, QRectF(shot.rect()));
+        lp.end();
+        lifted_ = new QLabel(body());
+        lifted_->setObjectName(QStringLiteral("hlLiftedDoor"));
+        lifted_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lifted_->setPixmap(lifted);
+        lifted_->resize(lifted.size() / lifted.devicePixelRatio());
+        break;
+      }
+      break;
+    }
+  }
+  if (!lifted_) return;
+  lifted_->move(body()->mapFromGlobal(global) - QPoint(lifted_->width() / 2, lifted_->height() / 2));
+  lifted_->show();
+  lifted_->raise();
+}
+
 void HomeLayoutScreen::hoverDoor(const HomeDoorDrag& drag, QPoint global) {
+  liftDoor(drag, global);
   // Only the card under the point shows the drag at the position there.
   for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
     if (!card->editing()) continue;
@@ -768,6 +803,7 @@ void HomeLayoutScreen::hoverDoor(const HomeDoorDrag& drag, QPoint global) {
 }
 
 void HomeLayoutScreen::dropDoor(const HomeDoorDrag& drag, QPoint global) {
+  delete lifted_.data();
   for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>())
     if (card->editing()) card->setDragPreview(std::nullopt, std::nullopt);
   // The group card under the point, and the place in its items there.

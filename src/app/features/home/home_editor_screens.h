@@ -15,6 +15,7 @@
 #include "features/home/home_group_card.h"
 #include "features/home/home_layout.h"
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -130,6 +131,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   void toggleAllShops(bool on);
   void openPresets();
   void openLook();
+  void liftDoor(const HomeDoorDrag& drag, QPoint global);
   QWidget* blockRow(int index, const HomeBlock& b);
 
   QPointer<ProviderContainer> container_;
@@ -145,6 +147,7 @@ class HomeLayoutScreen : public HomeEditorPage {
   std::shared_ptr<Watch<std::optional<QString>>> allShopsWatch_;
   QPointer<QObject> watchContext_;
   QWidget* dropMark_ = nullptr;
+  QPointer<QLabel> lifted_;  // the dragged door's copy under the pointer
 };
 
 void registerHomeEditorScreens(ProviderContainer& container);
