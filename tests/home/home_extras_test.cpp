@@ -365,6 +365,37 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   EXPECT_FALSE(more.removeRect(1).isEmpty());
 }
 
+TEST_F(HomeExtrasTest, BlockPageDoorsMoveByDragAndKeepOne) {
+  HomeBlockEditScreen page(*container, HomeBlock::group(u"g1"_s, std::nullopt, HomeTileStyle::tile, 4, {u"cash"_s, u"daybook"_s, u"logs"_s}));
+  page.resize(390, 1600);
+  page.show();
+  page.renderNow();
+  homeExtrasSettle();
+  const auto groupCard = [&] {
+    for (HomeGroupCard* c : page.findChildren<HomeGroupCard*>())
+      if (c->isVisible() && c->editing()) return c;
+    return static_cast<HomeGroupCard*>(nullptr);
+  };
+  HomeGroupCard* c = groupCard();
+  ASSERT_NE(c, nullptr);
+  const QPoint start = c->doorBox(2).center().toPoint();
+  const QPoint end = c->doorBox(0).center().toPoint();
+  QTest::mousePress(c, Qt::LeftButton, {}, start);
+  QTest::mouseMove(c, start + QPoint(0, 30));
+  QTest::mouseMove(c, end);
+  QTest::mouseRelease(c, Qt::LeftButton, {}, end);
+  EXPECT_EQ(page.block().items, (QStringList{u"logs"_s, u"cash"_s, u"daybook"_s}));
+  // Badges take doors off until one is left.
+  for (int round = 0; round < 3; ++round) {
+    page.renderNow();
+    homeExtrasSettle();
+    c = groupCard();
+    ASSERT_NE(c, nullptr);
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->removeRect(0).center().toPoint());
+  }
+  EXPECT_EQ(page.block().items, QStringList{u"daybook"_s});
+}
+
 TEST_F(HomeExtrasTest, LookSheetSwitchesThemeAndLanguage) {
   for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     container->read(languageProvider).setValue(lang);

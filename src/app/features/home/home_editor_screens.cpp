@@ -449,29 +449,34 @@ void HomeBlockEditScreen::render() {
     c.title = b_.title;
     c.topPad = 0;
     auto* card = new HomeGroupCard(*container_, c, body());
-    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The doors: take off with the badge, add with the add cell, drag to a new place.
+    HomeGroupEdit edit;
+    edit.blockId = b_.id;
+    QPointer<HomeBlockEditScreen> me(this);
+    QPointer<HomeGroupCard> cardPtr(card);
+    edit.onRemove = [me](const QString& doorId) {
+      if (me) me->removeDoor(doorId);
+    };
+    edit.onAdd = [me] {
+      if (me) me->openAdd();
+    };
+    edit.onDragMove = [cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!cardPtr) return;
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      cardPtr->setDragPreview(drag, cardPtr->rect().contains(local) ? std::optional<int>(cardPtr->displayPositionAt(local))
+                                                                     : std::nullopt);
+    };
+    edit.onDrop = [me, cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!me || !cardPtr) return;
+      cardPtr->setDragPreview(std::nullopt, std::nullopt);
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      if (!cardPtr->rect().contains(local)) return;
+      // A stale drag (its door no longer at its index) changes nothing.
+      if (drag.from < 0 || drag.from >= me->b_.items.size() || me->b_.items[drag.from] != drag.doorId) return;
+      me->moveDoor(drag.from, cardPtr->dropIndexAt(local));
+    };
+    card->setEdit(edit);
     col->addWidget(card);
-    // The doors, in order: move up or take off.
-    const QMap<QString, HomeDoor> doors = homeDoorsById();
-    for (int i = 0; i < b_.items.size(); ++i) {
-      const QString id = b_.items[i];
-      auto* row = new QHBoxLayout;
-      const auto it = doors.find(id);
-      row->addWidget(new QLabel(it == doors.end() ? id : it->label(s), body()), 1);
-      auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlbUp_") + id, QString(), body(), t.muted);
-      up->setEnabled(i > 0);
-      connect(up, &QToolButton::clicked, this, [this, i] { moveDoor(i, i - 1); });
-      row->addWidget(up);
-      auto* rm = iconButton(QStringLiteral("round/close"), QStringLiteral("hlRemove_") + b_.id + u'_' + id, QStringLiteral("remove"), body(),
-                            t.bad);
-      rm->setEnabled(b_.items.size() > 1 && !(it != doors.end() && it->locked));
-      connect(rm, &QToolButton::clicked, this, [this, id] { removeDoor(id); });
-      row->addWidget(rm);
-      col->addLayout(row);
-    }
-    auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b_.id, "outlined", body());
-    connect(add, &QPushButton::clicked, this, &HomeBlockEditScreen::openAdd);
-    col->addWidget(add);
     col->addSpacing(14);
     col->addWidget(sectionLabel(keyed(s, "hlShape", "Shape"), body()));
     auto* shapes = new QHBoxLayout;

@@ -285,7 +285,7 @@ QRectF HomeGroupCard::doorBox(int shown) const {
 }
 
 QRectF HomeGroupCard::removeRect(int shown) const {
-  if (!edit_ || shown < 0 || shown >= doors_.size() || doors_[shown].id == u"more") return {};
+  if (!edit_ || shown < 0 || shown >= doors_.size() || doors_[shown].locked) return {};
   const QRectF box = doorBox(shown);
   if (config_.style == HomeTileStyle::list) return QRectF(box.right() - 34, box.center().y() - 11, 22, 22);
   return QRectF(box.left() - 8, box.top() - 8, 22, 22);
