@@ -378,6 +378,7 @@ TEST_F(HomeExtrasTest, BlockPageDoorsMoveByDragAndKeepOne) {
   };
   HomeGroupCard* c = groupCard();
   ASSERT_NE(c, nullptr);
+  test::savePng(&page, u"home_block_page_light_en_390"_s);
   const QPoint start = c->doorBox(2).center().toPoint();
   const QPoint end = c->doorBox(0).center().toPoint();
   QTest::mousePress(c, Qt::LeftButton, {}, start);

@@ -491,6 +491,7 @@ void HomeBlockEditScreen::render() {
                        style == b_.style ? "filled" : "outlined", body());
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width
       shapes->addWidget(b, 1);
     }
     col->addLayout(shapes);
@@ -503,6 +504,7 @@ void HomeBlockEditScreen::render() {
       for (int n = 2; n <= maxCols; ++n) {
         auto* b = button(QString::number(n), QStringLiteral("hlbCols_") + QString::number(n), n == b_.cols ? "filled" : "outlined", body());
         connect(b, &QPushButton::clicked, this, [this, n] { setCols(n); });
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         colsRow->addWidget(b, 1);
       }
       col->addLayout(colsRow);
