@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
@@ -179,6 +180,29 @@ TEST_F(HomeExtrasTest, StaffCardFigures) {
   HomeStaffCard preview(*container, true);
   homeExtrasSettle();
   EXPECT_TRUE(preview.hero()->eyeRect().isEmpty());
+}
+
+TEST_F(HomeExtrasTest, StaffCardForAMemberWithBothStaffRights) {
+  setLastKnownUserId(u"m"_s);
+  run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, updated_at) "
+      "VALUES ('bm', 'biz', 'm', 'employee', '{\"view_employees\":\"true\",\"view_employee_money\":\"true\"}', 1, 0, 0)");
+  employee("other");
+  employee("mine");
+  run("UPDATE employees SET user_id = 'm' WHERE id = 'mine'");
+  payRecord("t1", "other", "salary_due", 100000, QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+  payRecord("t2", "mine", "salary_due", 30000, QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+  container->read(appModeProvider).set(appmode::kEmployee);
+  container->read(hasPermProvider(u"view_employees"_s));  // the membership loads
+  homeExtrasSettle();
+  EXPECT_EQ(std::unique_ptr<QWidget>(makeHomeWidgetBlock(*container, u"profit"_s, false, nullptr)), nullptr);
+  std::unique_ptr<QWidget> block(makeHomeWidgetBlock(*container, u"staff"_s, false, nullptr));
+  ASSERT_NE(block, nullptr);
+  homeExtrasSettle();
+  auto* card = qobject_cast<HomeStaffCard*>(block.get());
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(card->figures().has_value());
+  EXPECT_EQ(card->figures()->toPayPaisa, 30000);  // without "view_other_employees": only their own profile
+  forgetLastKnownUserId();
 }
 
 TEST_F(HomeExtrasTest, LiveCardsFollowWhoIsLooking) {
