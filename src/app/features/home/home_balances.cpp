@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@
 #include "core/util/time_util.h"
 #include "features/common/action_sheet.h"
 #include "features/home/home_catalog.h"
+#include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_providers.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
@@ -151,9 +153,16 @@ std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, cons
 HomeCashInHandCard::HomeCashInHandCard(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("homeCashInHand"));
   setCursor(Qt::PointingHandCursor);
-  setFixedHeight(96);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 4, 0, 0);
+  col->setSpacing(0);
+  hero_ = new BalanceHeroCard(BalanceHeroCard::Options{}, this);
+  hero_->installEventFilter(this);
+  col->addWidget(hero_);
   container.listen(walletsProvider, this, [this](AsyncCell<QList<db::Wallet>>&) { recompute(); });
   container.listen(homeFeatureSwitchesProvider, this, [this](HomeFeatureSwitchesNotifier&) { recompute(); });
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { recompute(); });
+  container.listen(stringsProvider, this, [this](AppStrings&) { recompute(); });
   recompute();
 }
 
@@ -176,39 +185,33 @@ void HomeCashInHandCard::recompute() {
     if (const std::optional<db::Business> b = Phase1Queries(container_->read(dbProvider)).getBusiness(*biz)) currency_ = b->currency();
   }
   setVisible(show);
-  update();
-}
-
-void HomeCashInHandCard::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) AppRouter::instance().pushLocation(QStringLiteral("/wallets"));
-  QWidget::mouseReleaseEvent(e);
-}
-
-void HomeCashInHandCard::paintEvent(QPaintEvent*) {
-  if (!container_) return;
-  const SkyTokens& t = sky();
   const Strings& s = *container_->read(stringsProvider);
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(rect()).adjusted(0.5, 4.5, -0.5, -0.5);
-  p.setPen(QPen(t.line, 1));
-  p.setBrush(t.card);
-  p.drawRoundedRect(card, 20, 20);
-  p.drawPixmap(QPointF(card.left() + 16, card.top() + 16), IconRegistry::pixmap(QStringLiteral("outlined/wallet"), 18, t.accent, devicePixelRatioF()));
-  QFont f = font();
-  f.setPixelSize(12);
-  f.setWeight(QFont::Bold);
-  p.setFont(f);
-  p.setPen(t.muted);
-  p.drawText(QRectF(card.left() + 40, card.top() + 14, card.width() - 56, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             textOr(s.extraTexts(), QStringLiteral("hlCardCashInHand"), QStringLiteral("Cash in hand")));
-  QFont a = font();
-  a.setPixelSize(24);
-  a.setWeight(QFont::ExtraBold);
-  p.setFont(a);
-  p.setPen(t.ink);
-  const QString amount = total_ ? formatPaisa(*total_, currency_.isEmpty() ? u"PKR" : QStringView(currency_)) : QStringLiteral("—");
-  p.drawText(QRectF(card.left() + 16, card.top() + 42, card.width() - 32, 36), Qt::AlignLeft | Qt::AlignVCenter, amount);
+  BalanceHeroCard::Options o;
+  o.icon = QStringLiteral("outlined/wallet");
+  o.title = textOr(s.extraTexts(), QStringLiteral("hlCardCashInHand"), QStringLiteral("Cash in hand"));
+  o.currency = currency_.isEmpty() ? QStringLiteral("PKR") : currency_;
+  o.amountPaisa = total_;
+  o.hidden = container_->read(balancesHiddenProvider).value();
+  o.eyeKey = QStringLiteral("homeCashInHandEye");
+  o.amountKey = QStringLiteral("homeCashInHand");
+  QPointer<HomeCashInHandCard> self(this);
+  o.onToggleHidden = [self] {
+    if (self && self->container_)
+      spawn(toggleBalancesHidden(QPointer<QWidget>(self.data()), self->container_), self, QStringLiteral("cash in hand eye"));
+  };
+  hero_->setOptions(o);
+}
+
+bool HomeCashInHandCard::eventFilter(QObject* watched, QEvent* e) {
+  // A tap anywhere but on the eye opens the wallets.
+  if (watched == hero_ && e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    if (me->button() == Qt::LeftButton && !hero_->eyeRect().contains(me->position())) {
+      AppRouter::instance().pushLocation(QStringLiteral("/wallets"));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 QDialog* pickHomeDayRange(QWidget* parent, const std::optional<HomeDayRange>& initial,
@@ -250,6 +253,11 @@ HomeBalancesBlock::HomeBalancesBlock(ProviderContainer& container, const QString
   sp.setHeightForWidth(true);
   setSizePolicy(sp);
   setMinimumHeight(heightForWidth(0));
+  hidden_ = container.read(balancesHiddenProvider).value();
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier& n) {
+    hidden_ = n.value();
+    update();
+  });
   try {
     choice_ = restoreHomePeriod(container.read(userPrefsProvider));
   } catch (const std::exception&) {
@@ -265,9 +273,14 @@ void HomeBalancesBlock::setPeriod(const HomePeriodChoice& choice) {
   update();
 }
 
-void HomeBalancesBlock::setHidden(bool hidden) {
-  hidden_ = hidden;
-  update();
+QRectF HomeBalancesBlock::eyeRect() const {
+  if (!shows("sales") || preview_ || !container_) return {};
+  QFont f = font();
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  const qreal x = 16 + QFontMetricsF(f).horizontalAdvance((*container_->read(stringsProvider))[Txt::totalSales]) + 5;
+  // A larger target than the 16-point icon.
+  return QRectF(x - 6, 16 - 6, 28, 28);
 }
 
 void HomeBalancesBlock::watchTotals() {
@@ -317,6 +330,10 @@ QRectF HomeBalancesBlock::pillRect() const {
 }
 
 void HomeBalancesBlock::mouseReleaseEvent(QMouseEvent* e) {
+  if (!preview_ && e->button() == Qt::LeftButton && eyeRect().contains(e->position())) {
+    spawn(toggleBalancesHidden(QPointer<QWidget>(this), container_), this, QStringLiteral("home balances eye"));
+    return;
+  }
   if (!preview_ && e->button() == Qt::LeftButton && pillRect().contains(e->position())) {
     emit pickPeriodRequested();
     pickPeriod();
@@ -389,6 +406,10 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
     p.setPen(white85);
     const QString title = s[Txt::totalSales];
     p.drawText(QPointF(16, y + 16 + 12), title);
+    const qreal eyeX = 16 + QFontMetricsF(f).horizontalAdvance(title) + 5;
+    p.drawPixmap(QPointF(eyeX, y + 16),
+                 IconRegistry::pixmap(hidden_ ? QStringLiteral("outlined/visibility_off") : QStringLiteral("outlined/visibility"), 16,
+                                      QColor(255, 255, 255, 230), dpr));
     QFont big = font();
     big.setPixelSize(34);
     big.setWeight(QFont::ExtraBold);

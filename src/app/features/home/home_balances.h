@@ -17,6 +17,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/l10n/strings.h"
 #include "db/tables/wallets.h"
+#include "features/common/balance_hero_card.h"
 
 namespace qirvane {
 
@@ -57,23 +58,24 @@ inline const QString kHiddenAmount = QStringLiteral("•  •  •  •");
 std::optional<qint64> homeCashInHandTotal(const QList<db::Wallet>& wallets, const QString& businessId, bool drawer, bool hand,
                                           bool other);
 
-// The cash-in-hand card: the total of the visible wallets; a tap opens the wallets.
+// The cash-in-hand card: the total of the visible wallets (masked while balances are
+// hidden, with the eye that hides and reveals them); a tap elsewhere opens the wallets.
 class HomeCashInHandCard : public QWidget {
   Q_OBJECT
  public:
   explicit HomeCashInHandCard(ProviderContainer& container, QWidget* parent = nullptr);
   std::optional<qint64> total() const { return total_; }
-  QSize sizeHint() const override { return QSize(360, 96); }
+  BalanceHeroCard* hero() const { return hero_; }
 
  protected:
-  void paintEvent(QPaintEvent*) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void recompute();
   QPointer<ProviderContainer> container_;
   std::optional<qint64> total_;
   QString currency_;
+  BalanceHeroCard* hero_ = nullptr;
 };
 
 class HomeBalancesBlock : public QWidget {
@@ -86,7 +88,9 @@ class HomeBalancesBlock : public QWidget {
   const HomePeriodChoice& period() const { return choice_; }
   const FlowTotals& totals() const { return totals_; }
   qint64 collectedToday() const { return today_.inPaisa; }
-  void setHidden(bool hidden);
+  bool balancesHidden() const { return hidden_; }
+  // The eye on the sales card (empty without the sales card or in preview).
+  QRectF eyeRect() const;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;

@@ -33,6 +33,7 @@
 #include "core/util/time_util.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
+#include "features/lock/reveal_gate.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -388,6 +389,7 @@ HomeCallsSection::HomeCallsSection(ProviderContainer& container, const QString& 
   col->addWidget(rows_);
   col->addStretch(1);
   container.listen(assignedFilterUserIdProvider, this, [this](std::optional<QString>&) { subscribe(); });
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { rebuildRows(); });
   subscribe();
 }
 
@@ -436,6 +438,7 @@ void HomeCallsSection::rebuildRows() {
   access.viewBalances = container_->read(hasPermProvider(QStringLiteral("view_balances")));
   access.contact = container_->read(hasPermProvider(QStringLiteral("view_customer_contact")));
   access.remind = container_->read(hasPermProvider(QStringLiteral("send_reminders")));
+  access.hidden = container_->read(balancesHiddenProvider).value();
   QList<HomeCallEntry> entries = homeCallEntries(int(items_->size()), /*showAds=*/false);
   if (limit_ > 0 && limit_ < entries.size()) entries = entries.mid(0, limit_);
   for (const HomeCallEntry& e : entries) {

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -20,6 +21,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/home/home_live_cards.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -546,6 +548,22 @@ QString homeWidgetIcon(const QString& name) {
 QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent) {
   const std::optional<QString> mode = container.read(appModeProvider).value();
   const bool owner = mode && *mode == appmode::kShopkeeper;
+  if (name == u"staff") {
+    if (!container.read(hasPermProvider(QStringLiteral("view_employees"))) ||
+        !container.read(hasPermProvider(QStringLiteral("view_employee_money"))))
+      return nullptr;
+    // Takes no space while the business has no employees.
+    return new HomeStaffCard(container, preview, parent);
+  }
+  if (name == u"profit") {
+    if (!owner) return nullptr;
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(QStringLiteral("HomeWidgetBlock_profit"));
+    auto* col = new QVBoxLayout(holder);
+    col->setContentsMargins(0, 12, 0, 0);
+    col->addWidget(new HomeProfitCard(container, preview, holder));
+    return holder;
+  }
   DesktopChartCard::Kind kind;
   if (name == u"flow")
     kind = DesktopChartCard::Kind::flow;

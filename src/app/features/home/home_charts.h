@@ -179,8 +179,9 @@ class DesktopChartCard : public QWidget {
 // The three cards stacked.
 QWidget* makeDesktopCharts(ProviderContainer& container, QWidget* parent);
 
-// A ready-made live card of the home by name ("flow", "khatas", "debtors"; the profit
-// and staff cards are left empty until their areas provide their figures).
+// A ready-made live card of the home by name: "flow", "khatas", "debtors", "profit"
+// (for the owner) and "staff" (for whoever may see the staff and their money); none
+// for any other name or a user it is not for.
 QString homeWidgetName(const QString& name, const Strings& s);
 QString homeWidgetIcon(const QString& name);
 QWidget* makeHomeWidgetBlock(ProviderContainer& container, const QString& name, bool preview, QWidget* parent);

@@ -1,17 +1,22 @@
 #include "features/home/home_editor_screens.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/auth/permission_providers.h"
 #include "core/l10n/language_notifier.h"
@@ -31,6 +36,9 @@
 #include "features/home/home_group_card.h"
 #include "features/home/home_layout_edit.h"
 #include "features/home/home_storage.h"
+#include "features/home/home_style_sheets.h"
+#include "features/home/home_thumbs.h"
+#include "core/responsive/app_sheet.h"
 #include "l10n/text_fields.h"
 
 namespace qirvane {
@@ -71,6 +79,57 @@ QPushButton* button(const QString& text, const QString& key, const char* look, Q
   b->setProperty("qirvaneButton", QString::fromLatin1(look));
   return b;
 }
+
+// The grip of a block's header: pressing and moving it drags the block.
+class HomeEditorDragGrip : public QWidget {
+ public:
+  HomeEditorDragGrip(std::function<void(QPoint)> moved, std::function<void(QPoint)> dropped, QWidget* parent)
+      : QWidget(parent), moved_(std::move(moved)), dropped_(std::move(dropped)) {
+    setFixedSize(28, 28);
+    setCursor(Qt::OpenHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().muted);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(10 + c * 8, 8 + r * 6), 1.8, 1.8);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragging_ = false;
+    start_ = e->globalPosition().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!pressed_) return;
+    const QPoint at = e->globalPosition().toPoint();
+    if (!dragging_ && (at - start_).manhattanLength() < QApplication::startDragDistance()) return;
+    dragging_ = true;
+    if (moved_) moved_(at);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    setCursor(Qt::OpenHandCursor);
+    const bool wasDragging = dragging_;
+    dragging_ = false;
+    // Copied: the drop rebuilds the screen and deletes this grip.
+    if (wasDragging)
+      if (auto fn = dropped_) fn(e->globalPosition().toPoint());
+  }
+
+ private:
+  std::function<void(QPoint)> moved_;
+  std::function<void(QPoint)> dropped_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint start_;
+};
 
 }  // namespace
 
@@ -390,29 +449,34 @@ void HomeBlockEditScreen::render() {
     c.title = b_.title;
     c.topPad = 0;
     auto* card = new HomeGroupCard(*container_, c, body());
-    card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The doors: take off with the badge, add with the add cell, drag to a new place.
+    HomeGroupEdit edit;
+    edit.blockId = b_.id;
+    QPointer<HomeBlockEditScreen> me(this);
+    QPointer<HomeGroupCard> cardPtr(card);
+    edit.onRemove = [me](const QString& doorId) {
+      if (me) me->removeDoor(doorId);
+    };
+    edit.onAdd = [me] {
+      if (me) me->openAdd();
+    };
+    edit.onDragMove = [cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!cardPtr) return;
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      cardPtr->setDragPreview(drag, cardPtr->rect().contains(local) ? std::optional<int>(cardPtr->displayPositionAt(local))
+                                                                     : std::nullopt);
+    };
+    edit.onDrop = [me, cardPtr](const HomeDoorDrag& drag, QPoint global) {
+      if (!me || !cardPtr) return;
+      cardPtr->setDragPreview(std::nullopt, std::nullopt);
+      const QPoint local = cardPtr->mapFromGlobal(global);
+      if (!cardPtr->rect().contains(local)) return;
+      // A stale drag (its door no longer at its index) changes nothing.
+      if (drag.from < 0 || drag.from >= me->b_.items.size() || me->b_.items[drag.from] != drag.doorId) return;
+      me->moveDoor(drag.from, cardPtr->dropIndexAt(local));
+    };
+    card->setEdit(edit);
     col->addWidget(card);
-    // The doors, in order: move up or take off.
-    const QMap<QString, HomeDoor> doors = homeDoorsById();
-    for (int i = 0; i < b_.items.size(); ++i) {
-      const QString id = b_.items[i];
-      auto* row = new QHBoxLayout;
-      const auto it = doors.find(id);
-      row->addWidget(new QLabel(it == doors.end() ? id : it->label(s), body()), 1);
-      auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlbUp_") + id, QString(), body(), t.muted);
-      up->setEnabled(i > 0);
-      connect(up, &QToolButton::clicked, this, [this, i] { moveDoor(i, i - 1); });
-      row->addWidget(up);
-      auto* rm = iconButton(QStringLiteral("round/close"), QStringLiteral("hlRemove_") + b_.id + u'_' + id, QStringLiteral("remove"), body(),
-                            t.bad);
-      rm->setEnabled(b_.items.size() > 1 && !(it != doors.end() && it->locked));
-      connect(rm, &QToolButton::clicked, this, [this, id] { removeDoor(id); });
-      row->addWidget(rm);
-      col->addLayout(row);
-    }
-    auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b_.id, "outlined", body());
-    connect(add, &QPushButton::clicked, this, &HomeBlockEditScreen::openAdd);
-    col->addWidget(add);
     col->addSpacing(14);
     col->addWidget(sectionLabel(keyed(s, "hlShape", "Shape"), body()));
     auto* shapes = new QHBoxLayout;
@@ -427,6 +491,7 @@ void HomeBlockEditScreen::render() {
                        style == b_.style ? "filled" : "outlined", body());
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // five share a phone's width
       shapes->addWidget(b, 1);
     }
     col->addLayout(shapes);
@@ -439,6 +504,7 @@ void HomeBlockEditScreen::render() {
       for (int n = 2; n <= maxCols; ++n) {
         auto* b = button(QString::number(n), QStringLiteral("hlbCols_") + QString::number(n), n == b_.cols ? "filled" : "outlined", body());
         connect(b, &QPushButton::clicked, this, [this, n] { setCols(n); });
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         colsRow->addWidget(b, 1);
       }
       col->addLayout(colsRow);
@@ -600,26 +666,37 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
 
 void HomeLayoutScreen::openPresets() {
   if (!container_) return;
-  const Strings& s = *container_->read(stringsProvider);
-  const QString currentPreset = current().preset;
-  QList<SheetAction> rows;
-  QPointer<HomeLayoutScreen> self(this);
-  QStringList names = {QStringLiteral("classic")};
-  names += homePresetNames();
-  for (const QString& name : names) {
-    QString cap = name;
-    cap[0] = cap[0].toUpper();
-    SheetAction a;
-    a.icon = name == currentPreset ? QStringLiteral("round/check") : QString();
-    a.label = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap, name);
-    a.subtitle = textOr(s.extraTexts(), QStringLiteral("hlPreset") + cap + QStringLiteral("Sub"), QString());
-    a.key = QStringLiteral("hlPreset_") + name;
-    a.onSelect = [self, name] {
-      if (self) self->pickPreset(name);
-    };
-    rows << a;
-  }
-  spawn(showActionSheet(this, rows), this, QStringLiteral("home styles"));
+  QStringList shortcuts;
+  if (businessId_) shortcuts = watchHomeActionIds(container_->read(userPrefsProvider), *businessId_)->value();
+  struct Sheet {
+    static QCoro::Task<> run(QPointer<HomeLayoutScreen> self, HomeLayout current, QStringList shortcuts) {
+      if (!self || !self->container_) co_return;
+      ProviderContainer* c = self->container_.data();
+      const int sheetWidth = std::min(self->window()->width(), 460);
+      SheetOptions options;
+      options.intent = SheetIntent::picker;
+      options.showDragHandle = true;
+      options.backgroundColor = sky().card;
+      auto sheet = showAppSheet(self, [c, current, shortcuts, sheetWidth] {
+        return makeHomePresetsSheet(*c, current, shortcuts, sheetWidth);
+      }, options);
+      const NavResult r = co_await sheet;
+      if (r.cancelled || !r.value || !self) co_return;
+      const QString id = r.value->toString();
+      if (homeStylePresetIds().contains(id)) self->pickPreset(id);
+    }
+  };
+  spawn(Sheet::run(QPointer<HomeLayoutScreen>(this), current(), shortcuts), this, QStringLiteral("home styles"));
+}
+
+void HomeLayoutScreen::openLook() {
+  if (!container_) return;
+  ProviderContainer* c = container_.data();
+  SheetOptions options;
+  options.intent = SheetIntent::menu;
+  options.showDragHandle = true;
+  options.backgroundColor = sky().card;
+  openAppSheet(this, [c] { return makeHomeLookSheet(*c); }, options);
 }
 
 void HomeLayoutScreen::openBlockPage(int index) {
@@ -668,6 +745,105 @@ void HomeLayoutScreen::openAddDoors(int index) {
   });
 }
 
+void HomeLayoutScreen::dropBlock(int from, int bodyY) {
+  const HomeLayout l = current();
+  QList<homeedit::ShownRow> rows;
+  for (int i = 0; i < l.blocks.size(); ++i) {
+    if (!l.blocks[i].on) continue;
+    // The row on screen (rows of an earlier build are hidden until they go).
+    for (const QWidget* row : body()->findChildren<QWidget*>(QStringLiteral("hlBlock_") + homeBlockKeyPart(l.blocks[i]),
+                                                             Qt::FindDirectChildrenOnly)) {
+      if (row->isHidden()) continue;
+      rows << homeedit::ShownRow{i, row->geometry().top(), row->geometry().bottom()};
+      break;
+    }
+  }
+  const int to = homeedit::dropPosition(rows, bodyY, int(l.blocks.size()));
+  if (to == from || to == from + 1) return;  // dropped where it was
+  apply(homeedit::moveBlock(l, from, to));
+}
+
+void HomeLayoutScreen::liftDoor(const HomeDoorDrag& drag, QPoint global) {
+  if (!lifted_) {
+    // A copy of the dragged door, a little larger and see-through, follows the pointer.
+    for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+      if (!card->editing() || !card->isVisible() || card->editBlockId() != drag.blockId) continue;
+      for (int i = 0; i < card->shownDoors().size(); ++i) {
+        if (card->shownDoors()[i].id != drag.doorId) continue;
+        const QRect box = card->doorBox(i).toAlignedRect();
+        const QPixmap shot = card->grab(box);
+        QPixmap lifted(shot.size() * 1.08);
+        lifted.setDevicePixelRatio(shot.devicePixelRatio());
+        lifted.fill(Qt::transparent);
+        QPainter lp(&lifted);
+        lp.setOpacity(0.9);
+        lp.setRenderHint(QPainter::SmoothPixmapTransform);
+        lp.drawPixmap(QRectF(QPointF(0, 0), QSizeF(lifted.size()) / lifted.devicePixelRatio()), shot, QRectF(shot.rect()));
+        lp.end();
+        lifted_ = new QLabel(body());
+        lifted_->setObjectName(QStringLiteral("hlLiftedDoor"));
+        lifted_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lifted_->setPixmap(lifted);
+        lifted_->resize(lifted.size() / lifted.devicePixelRatio());
+        break;
+      }
+      break;
+    }
+  }
+  if (!lifted_) return;
+  lifted_->move(body()->mapFromGlobal(global) - QPoint(lifted_->width() / 2, lifted_->height() / 2));
+  lifted_->show();
+  lifted_->raise();
+}
+
+void HomeLayoutScreen::hoverDoor(const HomeDoorDrag& drag, QPoint global) {
+  liftDoor(drag, global);
+  // Only the card under the point shows the drag at the position there.
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+    if (!card->editing()) continue;
+    const QPoint local = card->mapFromGlobal(global);
+    if (card->isVisible() && card->rect().contains(local))
+      card->setDragPreview(drag, card->displayPositionAt(local));
+    else
+      card->setDragPreview(drag, std::nullopt);
+  }
+}
+
+void HomeLayoutScreen::dropDoor(const HomeDoorDrag& drag, QPoint global) {
+  delete lifted_.data();
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>())
+    if (card->editing()) card->setDragPreview(std::nullopt, std::nullopt);
+  // The group card under the point, and the place in its items there.
+  for (HomeGroupCard* card : body()->findChildren<HomeGroupCard*>()) {
+    if (!card->editing() || !card->isVisible()) continue;
+    const QPoint local = card->mapFromGlobal(global);
+    if (!card->rect().contains(local)) continue;
+    if (const std::optional<HomeLayout> next =
+            homeedit::moveDoor(current(), drag.blockId, drag.from, drag.doorId, card->editBlockId(), card->dropIndexAt(local)))
+      apply(*next);
+    return;
+  }
+}
+
+void HomeLayoutScreen::showDropMark(int bodyY) {
+  if (bodyY < 0) {
+    if (dropMark_) dropMark_->hide();
+    return;
+  }
+  if (!dropMark_ || dropMark_->parent() != body()) {
+    dropMark_ = new QWidget(body());
+    dropMark_->setObjectName(QStringLiteral("hlDropMark"));
+    dropMark_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropMark_->setAutoFillBackground(true);
+    QPalette pal = dropMark_->palette();
+    pal.setColor(QPalette::Window, sky().accent);
+    dropMark_->setPalette(pal);
+  }
+  dropMark_->setGeometry(0, std::clamp(bodyY, 0, body()->height()) - 1, body()->width(), 3);
+  dropMark_->show();
+  dropMark_->raise();
+}
+
 QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
@@ -680,10 +856,6 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   const QString name = b.kind == HomeBlockKind::group ? homeGroupName(b, s) : homeBlockName(b, s);
   head->addWidget(sectionLabel(name, w), 1);
   const int count = int(current().blocks.size());
-  auto* up = iconButton(QStringLiteral("round/arrow_upward"), QStringLiteral("hlBlockUp_") + homeBlockKeyPart(b), QString(), w, t.muted);
-  up->setEnabled(index > 0);
-  connect(up, &QToolButton::clicked, this, [this, index] { apply(homeedit::moveBlock(current(), index, index - 1)); });
-  head->addWidget(up);
   auto* hide = iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
                           keyed(s, "hlHideBlock", "Hide"), w, t.muted);
   connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
@@ -695,6 +867,19 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
     head->addWidget(more);
   }
   Q_UNUSED(count);
+  QPointer<HomeLayoutScreen> self(this);
+  auto* grip = new HomeEditorDragGrip(
+      [self](QPoint global) {
+        if (self) self->showDropMark(self->body()->mapFromGlobal(global).y());
+      },
+      [self, index](QPoint global) {
+        if (!self) return;
+        self->showDropMark(-1);
+        self->dropBlock(index, self->body()->mapFromGlobal(global).y());
+      },
+      w);
+  grip->setObjectName(QStringLiteral("hlBlockDrag_") + homeBlockKeyPart(b));
+  head->addWidget(grip);
   col->addLayout(head);
   switch (b.kind) {
     case HomeBlockKind::group: {
@@ -704,16 +889,36 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
       c.cols = b.cols;
       c.topPad = 0;
       auto* card = new HomeGroupCard(*container_, c, w);
-      card->setAttribute(Qt::WA_TransparentForMouseEvents);
+      HomeGroupEdit edit;
+      edit.blockId = b.id;
+      QPointer<HomeLayoutScreen> me(this);
+      edit.onRemove = [me, index](const QString& doorId) {
+        if (me) me->apply(homeedit::removeDoor(me->current(), index, doorId).layout);
+      };
+      edit.onAdd = [me, index] {
+        if (me) me->openAddDoors(index);
+      };
+      edit.onDragMove = [me](const HomeDoorDrag& drag, QPoint global) {
+        if (me) me->hoverDoor(drag, global);
+      };
+      edit.onDrop = [me](const HomeDoorDrag& drag, QPoint global) {
+        if (me) me->dropDoor(drag, global);
+      };
+      card->setEdit(edit);
       col->addWidget(card);
-      auto* add = button(keyed(s, "hlAddTile", "Add") + QStringLiteral(" +"), QStringLiteral("hlAddItem_") + b.id, "outlined", w);
-      connect(add, &QPushButton::clicked, this, [this, index] { openAddDoors(index); });
-      col->addWidget(add, 0, Qt::AlignLeft);
       break;
     }
     case HomeBlockKind::balances: {
       QStringList cards = b.cards;
       cards.removeAll(QStringLiteral("cashinhand"));
+      const bool totals = container_->read(hasPermProvider(QStringLiteral("view_totals")));
+      const bool cashShown = b.cards.contains(QStringLiteral("cashinhand")) && container_->read(homeFeatureSwitchesProvider).value().wallets &&
+                             container_->read(hasPermProvider(QStringLiteral("view_wallet_total")));
+      if (!totals && !cashShown) {
+        // Nothing of it may be shown to this user: the grey stand-in.
+        col->addWidget(new HomeBlockGhost(b.kind, b.cards, w));
+        break;
+      }
       if (businessId_ && b.cards.contains(QStringLiteral("cashinhand"))) {
         auto* cash = new HomeCashInHandCard(*container_, w);
         cash->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -758,6 +963,9 @@ void HomeLayoutScreen::render() {
   title->setFont(tf);
   top->addWidget(title, 1);
   if (businessId_) {
+    auto* look = iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyed(s, "hlLook", "Look"), this, t.accent);
+    connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
+    top->addWidget(look);
     auto* styles = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyed(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);

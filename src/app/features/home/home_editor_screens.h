@@ -12,8 +12,10 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
+#include "features/home/home_group_card.h"
 #include "features/home/home_layout.h"
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -107,6 +109,15 @@ class HomeLayoutScreen : public HomeEditorPage {
   void reset();
   void pickPreset(const QString& name);
   bool savePending() const { return timer_ != 0; }
+  // A block dragged by its handle and let go at `bodyY` (in the body's coordinates).
+  void dropBlock(int from, int bodyY);
+  // A door dragged by the mouse and let go at a point on the screen: it moves into the
+  // group under that point (nothing when there is none, or the move changes nothing).
+  void dropDoor(const HomeDoorDrag& drag, QPoint global);
+  // While a door is dragged: the card under the point shows where it would go.
+  void hoverDoor(const HomeDoorDrag& drag, QPoint global);
+  // Shows where a dragged block would land; a negative y hides the mark.
+  void showDropMark(int bodyY);
 
  protected:
   void render() override;
@@ -119,6 +130,8 @@ class HomeLayoutScreen : public HomeEditorPage {
   void openAddDoors(int index);
   void toggleAllShops(bool on);
   void openPresets();
+  void openLook();
+  void liftDoor(const HomeDoorDrag& drag, QPoint global);
   QWidget* blockRow(int index, const HomeBlock& b);
 
   QPointer<ProviderContainer> container_;
@@ -133,6 +146,8 @@ class HomeLayoutScreen : public HomeEditorPage {
   std::shared_ptr<Watch<std::optional<QString>>> layoutWatch_;
   std::shared_ptr<Watch<std::optional<QString>>> allShopsWatch_;
   QPointer<QObject> watchContext_;
+  QWidget* dropMark_ = nullptr;
+  QPointer<QLabel> lifted_;  // the dragged door's copy under the pointer
 };
 
 void registerHomeEditorScreens(ProviderContainer& container);

@@ -1,11 +1,14 @@
 #include "features/home/home_group_card.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -184,9 +187,15 @@ HomeGroupCard::HomeGroupCard(ProviderContainer& container, Config config, QWidge
 void HomeGroupCard::refresh() {
   if (!container_) return;
   doors_ = homeShownDoors(config_.items, homeAccessOf(*container_), config_.limit);
+  idx_.clear();
+  int at = 0;
+  for (const HomeDoor& d : doors_) {
+    while (at < config_.items.size() && config_.items[at] != d.id) ++at;
+    idx_ << at++;
+  }
   const std::optional<QString> t = homeGroupTitle(config_.title, *container_->read(stringsProvider));
   title_ = t && !t->trimmed().isEmpty() ? t->toUpper() : QString();
-  setVisible(!doors_.isEmpty());
+  setVisible(!doors_.isEmpty() || edit_);
   updateGeometry();
   update();
 }
@@ -201,7 +210,91 @@ void HomeGroupCard::setCorner(QWidget* corner) {
   placeCorner();
 }
 
-bool HomeGroupCard::wide() const { return isWide(this); }
+bool HomeGroupCard::wide() const { return !edit_ && isWide(this); }
+
+void HomeGroupCard::setEdit(HomeGroupEdit edit) {
+  edit_ = std::move(edit);
+  setCursor(Qt::OpenHandCursor);
+  if (!wobble_) {
+    // 0 to 1 and back over 1400 ms each way, without end.
+    wobble_ = new QVariantAnimation(this);
+    wobble_->setStartValue(0.0);
+    wobble_->setEndValue(2.0);
+    wobble_->setDuration(2800);
+    wobble_->setLoopCount(-1);
+    connect(wobble_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    wobble_->start();
+  }
+  refresh();
+}
+
+const QString& HomeGroupCard::editBlockId() const {
+  static const QString none;
+  return edit_ ? edit_->blockId : none;
+}
+
+void HomeGroupCard::setDragPreview(std::optional<HomeDoorDrag> drag, std::optional<int> hoverIndex) {
+  if (drag_ == drag && hoverIndex_ == hoverIndex) return;
+  drag_ = std::move(drag);
+  hoverIndex_ = hoverIndex;
+  update();
+}
+
+QList<int> HomeGroupCard::displayOrder() const {
+  QList<int> order;
+  for (int i = 0; i < doors_.size(); ++i) order << i;
+  // A door of this group is shown where the drag hovers; one from elsewhere is not.
+  if (!edit_ || !drag_ || !hoverIndex_ || drag_->blockId != edit_->blockId) return order;
+  int from = -1;
+  for (int i = 0; i < doors_.size(); ++i)
+    if (doors_[i].id == drag_->doorId) from = i;
+  if (from < 0) return order;
+  order.removeAt(from);
+  order.insert(std::clamp(*hoverIndex_, 0, int(order.size())), from);
+  return order;
+}
+
+int HomeGroupCard::displayPositionAt(const QPoint& pos) const {
+  const int i = doorAt(pos);
+  return i >= 0 && i < doors_.size() ? i : int(doors_.size());
+}
+
+int HomeGroupCard::dropIndexAt(const QPoint& pos) const {
+  const int i = doorAt(pos);
+  if (i >= 0 && i < idx_.size()) return idx_[i];
+  return int(config_.items.size());
+}
+
+QRectF HomeGroupCard::doorBox(int shown) const {
+  const QRectF card = cardRect(width());
+  const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : cardStyle().pad;
+  const HomeGroupGeometry g = geometry(width());
+  if (shown < 0 || shown >= g.cells.size()) return {};
+  const QRectF cell = g.cells[shown].translated(card.topLeft() + QPointF(pad, pad));
+  switch (config_.style) {
+    case HomeTileStyle::tile:
+      return QRectF(cell.center().x() - g.box / 2, cell.top(), g.box, g.box);
+    case HomeTileStyle::circle:
+      return QRectF(cell.center().x() - g.box / 2, cell.top(), g.box, g.box);
+    case HomeTileStyle::block:
+    case HomeTileStyle::big:
+    case HomeTileStyle::list:
+      return cell;
+  }
+  return cell;
+}
+
+QRectF HomeGroupCard::removeRect(int shown) const {
+  if (!edit_ || shown < 0 || shown >= doors_.size() || doors_[shown].locked) return {};
+  const QRectF box = doorBox(shown);
+  if (config_.style == HomeTileStyle::list) return QRectF(box.right() - 34, box.center().y() - 11, 22, 22);
+  return QRectF(box.left() - 8, box.top() - 8, 22, 22);
+}
+
+QRectF HomeGroupCard::addRect() const {
+  if (!edit_) return {};
+  return doorBox(int(doors_.size()));
+}
 
 qreal HomeGroupCard::titleHeight() const {
   if (title_.isEmpty()) return 0;
@@ -217,11 +310,12 @@ QRectF HomeGroupCard::cardRect(int w) const {
 
 HomeGroupGeometry HomeGroupCard::geometry(int w) const {
   const qreal pad = (config_.style == HomeTileStyle::big || config_.style == HomeTileStyle::list) ? 0 : cardStyle().pad;
-  return homeGroupGeometry(config_.style, config_.cols, int(doors_.size()), w - 2 * pad, wide());
+  // Edit mode ends with the add cell.
+  return homeGroupGeometry(config_.style, config_.cols, int(doors_.size()) + (edit_ ? 1 : 0), w - 2 * pad, wide());
 }
 
 int HomeGroupCard::heightForWidth(int w) const {
-  if (doors_.isEmpty()) return 0;
+  if (doors_.isEmpty() && !edit_) return 0;
   return int(std::ceil(cardRect(w).bottom())) + 1;
 }
 
@@ -236,11 +330,51 @@ int HomeGroupCard::doorAt(const QPoint& pos) const {
   const HomeGroupGeometry g = geometry(width());
   const QPointF p = QPointF(pos) - card.topLeft() - QPointF(pad, pad);
   for (int i = 0; i < g.cells.size() && i < g.shown; ++i)
-    if (g.cells[i].contains(p)) return i;
+    if (g.cells[i].contains(p)) return i;  // in edit mode the last cell is the add cell
   return -1;
 }
 
+void HomeGroupCard::mousePressEvent(QMouseEvent* e) {
+  if (!edit_ || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+  const int i = doorAt(e->position().toPoint());
+  pressed_ = i >= 0 && i < doors_.size() ? i : -1;
+  pressAt_ = e->position().toPoint();
+  dragging_ = false;
+}
+
+void HomeGroupCard::mouseMoveEvent(QMouseEvent* e) {
+  if (!edit_ || pressed_ < 0) return QWidget::mouseMoveEvent(e);
+  if (!dragging_ && (e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+  if (!dragging_) setCursor(Qt::ClosedHandCursor);
+  dragging_ = true;
+  const HomeDoorDrag drag{edit_->blockId, idx_[pressed_], doors_[pressed_].id};
+  if (auto fn = edit_->onDragMove) fn(drag, e->globalPosition().toPoint());
+}
+
 void HomeGroupCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (edit_) {
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = e->position().toPoint();
+    const int pressed = pressed_;
+    const bool dragged = dragging_;
+    pressed_ = -1;
+    dragging_ = false;
+    setCursor(Qt::OpenHandCursor);
+    // Copies: a handler rebuilds the editor, which deletes this card later.
+    const HomeGroupEdit edit = *edit_;
+    if (dragged && pressed >= 0 && pressed < doors_.size()) {
+      if (edit.onDrop) edit.onDrop(HomeDoorDrag{edit.blockId, idx_[pressed], doors_[pressed].id}, e->globalPosition().toPoint());
+      return;
+    }
+    for (int i = 0; i < doors_.size(); ++i) {
+      if (removeRect(i).adjusted(-4, -4, 4, 4).contains(at)) {
+        if (edit.onRemove) edit.onRemove(doors_[i].id);
+        return;
+      }
+    }
+    if (addRect().contains(at) && edit.onAdd) edit.onAdd();
+    return;
+  }
   const int i = e->button() == Qt::LeftButton ? doorAt(e->position().toPoint()) : -1;
   if (i < 0 || !container_) return QWidget::mouseReleaseEvent(e);
   const HomeDoor door = doors_[i];
@@ -268,7 +402,7 @@ void HomeGroupCard::placeCorner() {
 }
 
 void HomeGroupCard::paintEvent(QPaintEvent*) {
-  if (doors_.isEmpty()) return;
+  if (doors_.isEmpty() && !edit_) return;
   const SkyTokens& t = sky();
   const Strings& s = container_ ? *container_->read(stringsProvider) : currentStrings();
   QPainter p(this);
@@ -307,10 +441,22 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
   grad.setColorAt(0, t.heroStart);
   grad.setColorAt(1, t.heroEnd);
   const bool wideNow = wide();
-  for (int i = 0; i < g.shown && i < g.cells.size(); ++i) {
-    const HomeDoor& door = doors_[i];
+  const QList<int> order = displayOrder();
+  for (int i = 0; i < g.shown && i < g.cells.size() && i < doors_.size(); ++i) {
+    const HomeDoor& door = doors_[order[i]];
+    // The dragged door's own place shows faintly while it is lifted.
+    p.setOpacity(drag_ && edit_ && drag_->blockId == edit_->blockId && door.id == drag_->doorId ? 0.25 : 1.0);
     const QRectF cell = g.cells[i].translated(origin);
     const QString label = door.label(s);
+    p.save();
+    if (edit_ && wobble_) {
+      // Each door rocks about its centre; doors at odd places swing half a turn behind.
+      qreal v = std::fmod(wobble_->currentValue().toReal() + (idx_.value(order[i]) % 2 ? 1.0 : 0.0), 2.0);
+      if (v > 1) v = 2 - v;
+      p.translate(cell.center());
+      p.rotate(qRadiansToDegrees((v - 0.5) * 0.018));
+      p.translate(-cell.center());
+    }
     QFont lf = font();
     switch (config_.style) {
       case HomeTileStyle::tile:
@@ -398,16 +544,76 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
         p.setPen(t.ink);
         p.drawText(QRectF(sq.right() + 12, cell.top(), cell.width() - sq.right() - 48, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(lf).elidedText(label, Qt::ElideRight, cell.width() - sq.right() - 48));
-        p.setPen(QPen(t.muted, 2));
-        const QPointF c(cell.right() - 22, cell.center().y());
-        p.drawLine(c + QPointF(-3, -5), c);
-        p.drawLine(c + QPointF(-3, 5), c);
+        if (!edit_) {
+          p.setPen(QPen(t.muted, 2));
+          const QPointF c(cell.right() - 22, cell.center().y());
+          p.drawLine(c + QPointF(-3, -5), c);
+          p.drawLine(c + QPointF(-3, 5), c);
+        }
         if (i + 1 < g.shown) {
           p.setPen(QPen(t.line, 1));
           p.drawLine(QPointF(sq.right() + 12, cell.bottom()), QPointF(cell.right(), cell.bottom()));
         }
         break;
       }
+    }
+    p.restore();
+  }
+  p.setOpacity(1.0);
+  if (edit_) paintEditParts(p);
+}
+
+void HomeGroupCard::paintEditParts(QPainter& p) {
+  const SkyTokens& t = sky();
+  const Strings& s = container_ ? *container_->read(stringsProvider) : currentStrings();
+  const qreal dpr = devicePixelRatioF();
+  // The add cell: a dashed outline with a plus (the list look: an "Add more" row).
+  const QRectF add = addRect();
+  if (!add.isEmpty()) {
+    if (config_.style == HomeTileStyle::list) {
+      const QRectF sq(add.left() + 14, add.center().y() - 18, 36, 36);
+      p.setPen(QPen(t.accent, 1.4));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(sq.adjusted(0.7, 0.7, -0.7, -0.7), 10, 10);
+      p.drawLine(QPointF(sq.center().x() - 7, sq.center().y()), QPointF(sq.center().x() + 7, sq.center().y()));
+      p.drawLine(QPointF(sq.center().x(), sq.center().y() - 7), QPointF(sq.center().x(), sq.center().y() + 7));
+      QFont f = font();
+      f.setPixelSize(15);
+      f.setWeight(QFont::Bold);
+      p.setFont(f);
+      p.drawText(QRectF(sq.right() + 12, add.top(), add.width() - sq.right() - 12, add.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 textOr(s.extraTexts(), QStringLiteral("hlAddMore"), QStringLiteral("Add more")));
+    } else {
+      QPen dash(t.accent, 1.4, Qt::DashLine);
+      p.setPen(dash);
+      p.setBrush(Qt::NoBrush);
+      const qreal r = config_.style == HomeTileStyle::circle ? 0.32 * add.width() : std::min<qreal>(18, 0.3 * add.width());
+      p.drawRoundedRect(add.adjusted(0.7, 0.7, -0.7, -0.7), r, r);
+      p.setPen(QPen(t.accent, 2, Qt::SolidLine, Qt::RoundCap));
+      const QPointF c = add.center();
+      p.drawLine(c - QPointF(8, 0), c + QPointF(8, 0));
+      p.drawLine(c - QPointF(0, 8), c + QPointF(0, 8));
+    }
+  }
+  // A badge on every door: remove, or a lock on the "more" door, which stays (none while
+  // a door is being dragged).
+  for (int i = 0; i < doors_.size() && !drag_; ++i) {
+    QRectF badge = removeRect(i);
+    const bool locked = badge.isEmpty();
+    if (locked) {
+      const QRectF box = doorBox(i);
+      if (box.isEmpty()) continue;
+      badge = config_.style == HomeTileStyle::list ? QRectF(box.right() - 34, box.center().y() - 11, 22, 22)
+                                                   : QRectF(box.left() - 8, box.top() - 8, 22, 22);
+    }
+    p.setPen(QPen(t.card, 2));
+    p.setBrush(locked ? t.muted : t.bad);
+    p.drawEllipse(badge);
+    if (locked) {
+      p.drawPixmap(QPointF(badge.center().x() - 6, badge.center().y() - 6), IconRegistry::pixmap(QStringLiteral("outlined/lock"), 12, Qt::white, dpr));
+    } else {
+      p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(badge.center().x() - 5, badge.center().y()), QPointF(badge.center().x() + 5, badge.center().y()));
     }
   }
 }

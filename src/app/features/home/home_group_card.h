@@ -1,17 +1,21 @@
 #pragma once
 // One group block of the home: a titled card of feature doors in one of five looks.
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "core/l10n/strings.h"
 #include "features/home/home_catalog.h"
 #include "features/home/home_layout.h"
+
+class QVariantAnimation;
 
 namespace qirvane {
 
@@ -34,6 +38,24 @@ HomeGroupGeometry homeGroupGeometry(HomeTileStyle style, int cols, int count, qr
 // The doors of `items` the user may see, with `limit` applied.
 QList<HomeDoor> homeShownDoors(const QStringList& items, const HomeAccess& access, std::optional<int> limit);
 
+// One door picked up in the editor: its group, its index in the group's items and its id.
+struct HomeDoorDrag {
+  QString blockId;
+  int from = -1;
+  QString doorId;
+  friend bool operator==(const HomeDoorDrag&, const HomeDoorDrag&) = default;
+};
+
+// What an editor gives a card in edit mode: remove badges on the doors, an add cell
+// at the end, and doors that the mouse drags (within the card or onto another card).
+struct HomeGroupEdit {
+  QString blockId;
+  std::function<void(const QString& doorId)> onRemove;
+  std::function<void()> onAdd;
+  std::function<void(const HomeDoorDrag&, QPoint global)> onDragMove;
+  std::function<void(const HomeDoorDrag&, QPoint global)> onDrop;
+};
+
 class HomeGroupCard : public QWidget {
   Q_OBJECT
  public:
@@ -51,6 +73,26 @@ class HomeGroupCard : public QWidget {
   void setCorner(QWidget* corner);
   // Reads the access rules and texts again (after a permission or language change).
   void refresh();
+  // Edit mode (the layout editor): the card shows even without a door, taps on doors
+  // do nothing, and the phone arrangement is used on every window.
+  void setEdit(HomeGroupEdit edit);
+  bool editing() const { return edit_.has_value(); }
+  const QString& editBlockId() const;
+  // Edit mode: the index into the group's items that a door dropped at `pos` takes
+  // (the index of the door standing there, or the end of the items).
+  int dropIndexAt(const QPoint& pos) const;
+  // Edit mode: the remove badge of a shown door (empty for the "more" door) and the add cell.
+  QRectF removeRect(int shown) const;
+  QRectF addRect() const;
+  // The icon box, block or row of a shown door.
+  QRectF doorBox(int shown) const;
+  // Edit mode: the drag in flight and the display position it hovers over in this card
+  // (none when it is elsewhere). A door of this card is drawn at that position.
+  void setDragPreview(std::optional<HomeDoorDrag> drag, std::optional<int> hoverIndex);
+  // Which shown door each display position draws (the preview's order).
+  QList<int> displayOrder() const;
+  // Edit mode: the display position under `pos`: a door's, or the end.
+  int displayPositionAt(const QPoint& pos) const;
   const QList<HomeDoor>& shownDoors() const { return doors_; }
   QString titleText() const { return title_; }
   // The door under a point, or -1.
@@ -65,6 +107,8 @@ class HomeGroupCard : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void resizeEvent(QResizeEvent*) override;
   void changeEvent(QEvent* e) override;
@@ -75,10 +119,19 @@ class HomeGroupCard : public QWidget {
   QRectF cardRect(int w) const;
   HomeGroupGeometry geometry(int w) const;
   void placeCorner();
+  void paintEditParts(QPainter& p);
 
   QPointer<ProviderContainer> container_;
   Config config_;
   QList<HomeDoor> doors_;
+  QList<int> idx_;  // each shown door's index in the items
+  std::optional<HomeGroupEdit> edit_;
+  QVariantAnimation* wobble_ = nullptr;  // edit mode: the doors' rocking
+  std::optional<HomeDoorDrag> drag_;
+  std::optional<int> hoverIndex_;
+  int pressed_ = -1;
+  QPoint pressAt_;
+  bool dragging_ = false;
   QString title_;
   QPointer<QWidget> corner_;
 };

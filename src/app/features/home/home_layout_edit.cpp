@@ -69,6 +69,12 @@ HomeLayout moveBlock(const HomeLayout& l, int from, int to) {
   return out;
 }
 
+int dropPosition(const QList<ShownRow>& rows, int y, int blockCount) {
+  for (const ShownRow& r : rows)
+    if (y < (r.top + r.bottom) / 2) return r.index;
+  return blockCount;
+}
+
 HomeEdit removeDoor(const HomeLayout& l, int index, const QString& doorId) {
   if (index < 0 || index >= l.blocks.size()) return {l, false};
   HomeLayout out = l;

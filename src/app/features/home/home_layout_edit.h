@@ -32,6 +32,14 @@ namespace homeedit {
 HomeLayout setOn(const HomeLayout& l, int index, bool on);
 // Drop from old position o to new position n (positions before the move).
 HomeLayout moveBlock(const HomeLayout& l, int from, int to);
+// Where a dragged block lands: the position of the first shown row whose middle lies
+// below `y`, else the end. Rows are (block index, top, bottom), top to bottom.
+struct ShownRow {
+  int index = 0;
+  int top = 0;
+  int bottom = 0;
+};
+int dropPosition(const QList<ShownRow>& rows, int y, int blockCount);
 HomeEdit removeDoor(const HomeLayout& l, int index, const QString& doorId);
 HomeLayout addDoors(const HomeLayout& l, int index, const QStringList& ids);
 // A door of group `fromGroup` at `from` moves to `to` in group `toGroup`; none when nothing changes.

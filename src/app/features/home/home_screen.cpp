@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/account/app_mode.h"
 #include "core/db/queries/phase1_queries.h"
@@ -37,6 +40,10 @@
 #include "features/home/home_charts.h"
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
+#include "features/khatas/khata_quick_view.h"
+#include "features/parties/customer_login.h"
+#include "features/common/party_picker.h"
+#include "core/util/async.h"
 #include "features/shell/home_shell.h"
 #include "features/shell/shell_support.h"
 #include "core/providers/shared_providers.h"
@@ -552,7 +559,52 @@ QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container) {
   return b;
 }
 
+namespace {
+
+QCoro::Task<> homeHooksPickCustomer(QPointer<QWidget> from, QPointer<ProviderContainer> container,
+                                    std::function<void(const QString&)> picked) {
+  if (!from || !container) co_return;
+  const std::optional<QString> biz = container->read(activeBusinessIdProvider).value();
+  if (!biz) co_return;
+  auto picking = showRichPartyPickerSingle(from, *container, *biz, QStringLiteral("customer"));
+  const std::optional<db::Party> party = co_await picking;
+  // Only while the screen that asked is still open.
+  if (party && from && picked) picked(party->id());
+}
+
+QCoro::Task<> homeHooksCreateLogin(QPointer<QWidget> from, QPointer<ProviderContainer> container, QString partyId) {
+  if (!from || !container) co_return;
+  Phase1Queries q(container->read(dbProvider));
+  const std::optional<db::Party> party = q.getParty(partyId);
+  if (!party || party->deletedAt()) co_return;
+  const QList<db::PartyPhone> phones = q.phonesOfParty(partyId);
+  auto creating = createCustomerLogin(from, *container, *party, phones.isEmpty() ? QString() : phones.first().phone());
+  co_await creating;
+}
+
+QCoro::Task<> homeHooksQuickView(QPointer<QWidget> from, QPointer<ProviderContainer> container, KhataBoardItem item) {
+  if (!from || !container) co_return;
+  auto showing = showKhataQuickView(from, *container, item, true);
+  co_await showing;
+}
+
+}  // namespace
+
+void bindHomeHooks(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  setHomeCustomerPicker([c](QWidget* from, std::function<void(const QString& partyId)> picked) {
+    spawn(homeHooksPickCustomer(QPointer<QWidget>(from), c, std::move(picked)), from, QStringLiteral("home customer picker"));
+  });
+  setHomeCustomerLoginFlow([c](QWidget* from, const QString& partyId) {
+    spawn(homeHooksCreateLogin(QPointer<QWidget>(from), c, partyId), from, QStringLiteral("home customer login"));
+  });
+  setHomeKhataQuickView([c](QWidget* from, const KhataBoardItem& item) {
+    spawn(homeHooksQuickView(QPointer<QWidget>(from), c, item), from, QStringLiteral("home khata quick view"));
+  });
+}
+
 void registerHomeScreens(ProviderContainer& container) {
+  bindHomeHooks(container);
   registerHomeEditorScreens(container);
   registerHomeTab(container, 0, [](ProviderContainer& c, QWidget* parent) -> QWidget* { return new HomeScreen(c, parent); });
 }

@@ -105,7 +105,11 @@ bool homeFooterOn(ProviderContainer& container);
 // bottom menu is off on a narrow window (none otherwise); it leads to the home tab.
 QWidget* homeTabBackButton(QWidget* parent, ProviderContainer& container);
 
-// Registers the home tab and the screens of the home area.
+// Installs the customer picker, the customer login flow and the khata quick view
+// behind the home's shortcut doors and calling-list buttons.
+void bindHomeHooks(ProviderContainer& container);
+
+// Registers the home tab and the screens of the home area (and binds the hooks above).
 void registerHomeScreens(ProviderContainer& container);
 
 }  // namespace qirvane

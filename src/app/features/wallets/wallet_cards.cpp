@@ -29,6 +29,8 @@ QString elided(const QString& text, const QFont& f, qreal width) {
 }
 }  // namespace
 
+QString walletMaskedAmount() { return QStringLiteral("\u2022  \u2022  \u2022"); }
+
 WalletTapRow::WalletTapRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -59,6 +61,16 @@ WalletCard::WalletCard(db::Wallet wallet, QString currency, bool balanceShown, s
 
 QSize WalletCard::sizeHint() const { return {360, walletCardStyle().height}; }
 
+QString WalletCard::balanceText() const {
+  if (!balanceShown_) return QString();
+  return hidden_ ? walletMaskedAmount() : formatPaisa(wallet_.balancePaisa(), currency_);
+}
+
+void WalletCard::setBalancesHidden(bool hidden) {
+  hidden_ = hidden;
+  update();
+}
+
 void WalletCard::setSelectedLook(bool on) {
   selected_ = on;
   update();
@@ -83,10 +95,10 @@ void WalletCard::paintEvent(QPaintEvent*) {
     right -= 30;
   }
   if (balanceShown_) {
-    const QString bal = formatPaisa(wallet_.balancePaisa(), currency_);
+    const QString bal = balanceText();
     const QFont bf = fontPx(st.balanceSize, 700);
     const qreal bw = textWidth(bal, bf) + 4;
-    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, m.forAmount(wallet_.balancePaisa()));
+    drawText(&p, QRectF(right - bw, 0, bw, height()), bal, bf, hidden_ ? t.muted : m.forAmount(wallet_.balancePaisa()));
     right -= bw + 12;
   }
   const qreal x = icon.right() + 12;
@@ -127,11 +139,34 @@ WalletTotalCard::WalletTotalCard(qint64 total, std::optional<std::pair<qint64, q
 
 QSize WalletTotalCard::sizeHint() const { return {360, walletCardStyle().heroHeight}; }
 
+QString WalletTotalCard::totalText() const { return hidden_ ? walletMaskedAmount() : formatPaisa(total_, currency_); }
 QString WalletTotalCard::inText() const {
-  return inOut_ ? formatPaisa(inOut_->first, currency_) : QStringLiteral("\u2014");
+  if (!inOut_) return QStringLiteral("\u2014");
+  return hidden_ ? walletMaskedAmount() : formatPaisa(inOut_->first, currency_);
 }
 QString WalletTotalCard::outText() const {
-  return inOut_ ? formatPaisa(inOut_->second, currency_) : QStringLiteral("\u2014");
+  if (!inOut_) return QStringLiteral("\u2014");
+  return hidden_ ? walletMaskedAmount() : formatPaisa(inOut_->second, currency_);
+}
+
+void WalletTotalCard::setBalancesHidden(bool hidden, std::function<void()> onEye) {
+  hidden_ = hidden;
+  onEye_ = std::move(onEye);
+  setCursor(onEye_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+QRectF WalletTotalCard::eyeRect() const {
+  if (!onEye_) return {};
+  return QRectF(width() - 52, 6, 40, 40);
+}
+
+void WalletTotalCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && eyeRect().contains(e->position())) {
+    if (auto fn = onEye_) fn();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
 }
 
 void WalletTotalCard::paintEvent(QPaintEvent*) {
@@ -147,7 +182,10 @@ void WalletTotalCard::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 20, 20);
   const QColor ink = t.onBrand;
   drawText(&p, QRectF(20, 14, width() - 40, 20), s[Txt::totalEverywhere], fontPx(13, 600), withAlpha(ink, 0.85));
-  drawText(&p, QRectF(20, 36, width() - 40, 40), formatPaisa(total_, currency_), fontPx(28, 800), ink);
+  drawText(&p, QRectF(20, 36, width() - 40, 40), totalText(), fontPx(28, 800), ink);
+  if (onEye_)
+    IconRegistry::paint(&p, eyeRect(), hidden_ ? QStringLiteral("outlined/visibility_off") : QStringLiteral("outlined/visibility"),
+                        18, withAlpha(ink, 0.9));
   const qreal half = (width() - 40) / 2.0;
   const auto figure = [&](qreal x, const QString& label, const QString& value, const QString& arrow) {
     IconRegistry::paint(&p, QRectF(x, 92, 18, 18), arrow, 16, withAlpha(ink, 0.85));
@@ -157,8 +195,9 @@ void WalletTotalCard::paintEvent(QPaintEvent*) {
   figure(20, s[Txt::moneyIn], inText(), QStringLiteral("round/south_west"));
   figure(20 + half, s[Txt::moneyOut], outText(), QStringLiteral("round/north_east"));
   if (filterActive_) {
-    IconRegistry::paint(&p, QRectF(width() - 96, 16, 14, 14), QStringLiteral("round/tune"), 14, withAlpha(ink, 0.85));
-    drawText(&p, QRectF(width() - 78, 14, 60, 18), s[Txt::filters], fontPx(12, 600), withAlpha(ink, 0.85));
+    const qreal shift = onEye_ ? 44 : 0;
+    IconRegistry::paint(&p, QRectF(width() - 96 - shift, 16, 14, 14), QStringLiteral("round/tune"), 14, withAlpha(ink, 0.85));
+    drawText(&p, QRectF(width() - 78 - shift, 14, 60, 18), s[Txt::filters], fontPx(12, 600), withAlpha(ink, 0.85));
   }
 }
 
@@ -237,7 +276,9 @@ WalletDetailHeader::WalletDetailHeader(QWidget* parent) : QWidget(parent) {
 }
 
 void WalletDetailHeader::setInputs(db::Wallet wallet, QString name, QString currency,
-                                   std::optional<std::pair<qint64, qint64>> totals, bool filtered, bool balanceAllowed) {
+                                   std::optional<std::pair<qint64, qint64>> totals, bool filtered, bool balanceAllowed,
+                                   bool balancesHidden) {
+  hidden_ = balancesHidden;
   wallet_ = std::move(wallet);
   name_ = std::move(name);
   currency_ = std::move(currency);
@@ -249,7 +290,8 @@ void WalletDetailHeader::setInputs(db::Wallet wallet, QString name, QString curr
 }
 
 QString WalletDetailHeader::balanceText() const {
-  return wallet_ && balanceAllowed_ ? formatPaisa(wallet_->balancePaisa(), currency_) : QString();
+  if (!wallet_ || !balanceAllowed_) return QString();
+  return hidden_ ? walletMaskedAmount() : formatPaisa(wallet_->balancePaisa(), currency_);
 }
 
 QSize WalletDetailHeader::sizeHint() const { return {360, height()}; }
@@ -276,7 +318,8 @@ void WalletDetailHeader::paintEvent(QPaintEvent*) {
   if (sub) drawText(&p, QRectF(x, 40, width() - x - 18, 18), *sub, fontPx(12, 500), t.muted);
   if (!balanceAllowed_) return;
   drawText(&p, QRectF(18, 70, width() - 36, 18), s[Txt::cbBalance], fontPx(12, 600), t.muted);
-  drawText(&p, QRectF(18, 88, width() - 36, 38), balanceText(), fontPx(28, 800), m.forAmount(wallet_->balancePaisa()));
+  drawText(&p, QRectF(18, 88, width() - 36, 38), balanceText(), fontPx(28, 800),
+           hidden_ ? t.muted : m.forAmount(wallet_->balancePaisa()));
   p.setPen(QPen(t.line, 1));
   p.drawLine(QPointF(18, 134), QPointF(width() - 18, 134));
   p.drawLine(QPointF(width() / 2.0, 142), QPointF(width() / 2.0, 182));

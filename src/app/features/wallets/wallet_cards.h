@@ -49,6 +49,9 @@ class WalletCard : public WalletTapRow {
              QWidget* parent = nullptr);
   const db::Wallet& wallet() const { return wallet_; }
   bool balanceShown() const { return balanceShown_; }
+  // The balance as drawn ("" when it is not shown; masked while balances are hidden).
+  QString balanceText() const;
+  void setBalancesHidden(bool hidden);
   // The current choice of a picker: a selected surface and an accent border.
   void setSelectedLook(bool on);
   bool selectedLook() const { return selected_; }
@@ -61,8 +64,12 @@ class WalletCard : public WalletTapRow {
   db::Wallet wallet_;
   QString currency_;
   bool balanceShown_;
+  bool hidden_ = false;
   bool selected_ = false;
 };
+
+// What an amount shows while balances are hidden.
+QString walletMaskedAmount();
 
 // "Total everywhere" with money in and money out ("—" while they load).
 class WalletTotalCard : public QWidget {
@@ -71,13 +78,20 @@ class WalletTotalCard : public QWidget {
   WalletTotalCard(qint64 total, std::optional<std::pair<qint64, qint64>> inOut, bool filterActive, QString currency,
                   QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  QString totalText() const;
   QString inText() const;
   QString outText() const;
+  // Masks the amounts while balances are hidden; `onEye` runs on a tap of the eye.
+  void setBalancesHidden(bool hidden, std::function<void()> onEye);
+  QRectF eyeRect() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  bool hidden_ = false;
+  std::function<void()> onEye_;
   qint64 total_;
   std::optional<std::pair<qint64, qint64>> inOut_;
   bool filterActive_;
@@ -126,7 +140,7 @@ class WalletDetailHeader : public QWidget {
  public:
   WalletDetailHeader(QWidget* parent = nullptr);
   void setInputs(db::Wallet wallet, QString name, QString currency, std::optional<std::pair<qint64, qint64>> totals,
-                 bool filtered, bool balanceAllowed);
+                 bool filtered, bool balanceAllowed, bool balancesHidden = false);
   QString balanceText() const;
   QSize sizeHint() const override;
 
@@ -139,6 +153,7 @@ class WalletDetailHeader : public QWidget {
   std::optional<std::pair<qint64, qint64>> totals_;
   bool filtered_ = false;
   bool balanceAllowed_ = false;
+  bool hidden_ = false;
 };
 
 // "Starting balance" with its date and amount, placed among the entries.

@@ -41,6 +41,7 @@
 #include "features/common/control_support.h"
 #include "features/common/email_code_confirm.h"
 #include "features/common/snack_bar.h"
+#include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_cards.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_details.h"
@@ -233,6 +234,7 @@ WalletDetailScreen::WalletDetailScreen(ProviderContainer& container, QString wal
   if (!(stored == filter_)) filter_ = stored;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
     rebuildQueries();
     scheduleRender();
@@ -394,7 +396,8 @@ void WalletDetailScreen::render() {
   more_->setVisible(wallet_ && (manual || manage || statements));
 
   header_->setVisible(bool(wallet_));
-  if (wallet_) header_->setInputs(*wallet_, walletDisplayName(s, *wallet_), currency, totals_, narrow.active(), balance);
+  if (wallet_) header_->setInputs(*wallet_, walletDisplayName(s, *wallet_), currency, totals_, narrow.active(), balance,
+                                   container_->read(balancesHiddenProvider).value());
   drawerTransfer_->setVisible(wallet_ && isDrawerWallet(*wallet_) && manual);
   drawerTransfer_->setText(QStringLiteral("\u21C4  Transfer"));
 

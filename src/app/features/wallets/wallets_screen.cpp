@@ -30,6 +30,7 @@
 #include "core/util/async.h"
 #include "features/common/control_support.h"
 #include "features/wallets/payment_leg_resolver.h"
+#include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_cards.h"
 #include "features/wallets/wallet_filter_page.h"
 #include "features/wallets/wallet_providers.h"
@@ -128,6 +129,7 @@ WalletsScreen::WalletsScreen(ProviderContainer& container, QWidget* parent)
   if (!(stored == WalletTxFilter{})) filter_ = stored;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
     rebuildFigureWatches();
     rebuildHitWatches();
@@ -538,14 +540,20 @@ void WalletsScreen::render() {
 
   const bool showTotal = walletTotalCardShown(wallets_, bizId, balancePerms, v.hasPerm(QStringLiteral("view_wallet_total")));
   const auto totalCard = [&] {
-    if (showTotal)
-      contentLayout_->addWidget(
-          new WalletTotalCard(walletTotalBalance(wallets_), totals_, filter_.active(), currency, content_));
+    if (showTotal) {
+      auto* total = new WalletTotalCard(walletTotalBalance(wallets_), totals_, filter_.active(), currency, content_);
+      QPointer<WalletsScreen> self(this);
+      total->setBalancesHidden(container_->read(balancesHiddenProvider).value(), [self] {
+        if (self) spawn(toggleBalancesHidden(QPointer<QWidget>(self.data()), self->container_), self, QStringLiteral("wallets eye"));
+      });
+      contentLayout_->addWidget(total);
+    }
   };
   const auto card = [&](const Wallet& w) {
     const QString id = w.id();
     auto* c = new WalletCard(w, currency, walletBalanceAllowed(w, w.businessId(), balancePerms),
                              [id] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); }, content_);
+    c->setBalancesHidden(container_->read(balancesHiddenProvider).value());
     c->installEventFilter(this);
     contentLayout_->addWidget(c);
   };
