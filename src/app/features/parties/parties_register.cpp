@@ -18,19 +18,7 @@
 
 namespace qirvane {
 
-void startPartyLoginFromHome(QWidget* from, const QString& partyId) {
-  ProviderContainer* c = providerContainerOf(from);
-  if (!c || !from) return;
-  const std::optional<db::Party> party = Phase1Queries(c->read(dbProvider)).getParty(partyId);
-  if (!party) return;
-  const QList<db::PartyPhone> phones = Phase1Queries(c->read(dbProvider)).phonesOfParty(partyId);
-  spawn(createCustomerLogin(from, *c, *party, phones.isEmpty() ? QString() : phones.first().phone()), from,
-        QStringLiteral("create login from home"));
-}
-
 void registerPartyScreens(ProviderContainer& container) {
-  // The home's "Create app login" runs the customer screens' own flow.
-  setHomeCustomerLoginFlow(&startPartyLoginFromHome);
   bindCustomerLoginSeam(container);
   bindCustomerTransferSeam(container);
   bindPartyImageSeam(container);
