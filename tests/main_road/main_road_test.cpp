@@ -53,6 +53,7 @@
 #include "core/sync/sync_scheduler.h"
 #include "core/util/payload.h"
 #include "entry/app_runner.h"
+#include "features/common/party_balance_card.h"
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
 #include "features/khatas/balances_card.h"
@@ -281,8 +282,6 @@ class Device {
  private:
   QString home_;
   QString name_;
-  // Runs sync without a user's asking while an account is open. The app's start-up
-  // does not start one yet (see the report of this test), so the device starts it.
   QWidget window_;
   std::unique_ptr<HttpBackendClient> client_;
   PluginRegistry plugins_;
@@ -401,6 +400,9 @@ void checkFigures(Device& d, const QString& step, const QString& statementTo = {
   const QString khataId = d.text(QStringLiteral("SELECT id FROM khatas"));
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("custKhata_") + khataId).contains(due); }))
       << d.textOf(QStringLiteral("custKhata_") + khataId).toStdString();
+  PartyBalanceCard* balance = nullptr;
+  ASSERT_TRUE(until([&] { return (balance = d.findOf<PartyBalanceCard>()) && balance->amountText().contains(due); }))
+      << (balance ? balance->amountText().toStdString() : std::string("no balance card"));
   until([] { return false; }, 300);
   d.shot(step + QStringLiteral("i_customer_figures"));
 }
@@ -569,7 +571,7 @@ void lastPull(Device& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
   // The run at start pulls what the other device sent; give it a moment to finish.
   until([] { return false; }, 3000);
-  d.shot(QStringLiteral("10_home_last"));
+  d.shot(QStringLiteral("11_home_last"));
 }
 
 // The device side: runs only when the parent starts this program as a device.
