@@ -37,7 +37,6 @@
 
 #include "core/account/account_store.h"
 #include "core/account/app_mode.h"
-#include "core/prefs/account_notifiers.h"
 #include "core/account/token_store.h"
 #include "core/backend/http_backend_client.h"
 #include "core/boot/app_boot.h"
@@ -47,6 +46,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/format/money_format.h"
 #include "core/platform/plugin_registry.h"
+#include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_providers.h"
