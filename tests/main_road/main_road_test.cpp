@@ -21,6 +21,8 @@
 #include <QListView>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -664,6 +666,12 @@ class MainRoad : public ::testing::Test {
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None) << path.toStdString();
     ASSERT_GT(pdf.pageCount(), 0);
+    // Its first page as a picture, for review beside the screens.
+    QLabel page;
+    const QImage image = pdf.render(0, (pdf.pagePointSize(0) * 1.5).toSize());
+    page.setPixmap(QPixmap::fromImage(image));
+    page.resize(image.size());
+    savePng(&page, QStringLiteral("main_road_a_10j_statement_page1"));
     QString text;
     for (int i = 0; i < pdf.pageCount(); ++i) text += pdf.getAllText(i).text() + QLatin1Char('\n');
     EXPECT_TRUE(text.contains(kCustomer)) << text.toStdString();
