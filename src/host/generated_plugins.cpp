@@ -46,10 +46,16 @@ DialogWaiter::DialogWaiter(QDialog* dialog) {
 
 QCoro::Task<int> runDialog(QDialog* dialog) {
   QPointer<QDialog> guard(dialog);
+  // The answer arrives on a later turn of the event loop, after the deletion that closing
+  // posts for a dialog that deletes itself; it would be gone with what the user chose.
+  // Such a dialog is deleted here once its caller has read it.
+  const bool deleteOnClose = dialog->testAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   DialogWaiter waiter(dialog);
   dialog->open();
   const int result = co_await qCoro(&waiter, &DialogWaiter::done);
   if (result < 0 || !guard) throw AppError::withCode(QStringLiteral("cancelled"));
+  if (deleteOnClose) guard->deleteLater();
   co_return result;
 }
 

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,52 @@ TEST_F(CreateBusinessTest, RequiredFieldsThenOneRowActiveAndOwnerMode) {
   EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox WHERE table_name = 'businesses'")), 1);
   EXPECT_EQ(container->read(activeBusinessIdProvider).value(), id);
   EXPECT_EQ(container->read(appModeProvider).value(), appmode::kShopkeeper);
+}
+
+TEST_F(CreateBusinessTest, LabelsFollowTheLanguageOnlyWhereTheyAreTranslated) {
+  struct Case {
+    AppLanguage language;
+    const char* required;
+    const char* badNumber;
+  };
+  const Case cases[] = {{AppLanguage::en, "Required", "Enter a valid number"},
+                        {AppLanguage::ur, "Required", "Enter a valid number"},
+                        {AppLanguage::hi, "Required", "Enter a valid number"}};
+  CreateBusinessScreen screen(*container, /*firstBusiness=*/true);
+  screen.resize(1280, 800);
+  screen.show();
+  BusinessFormFields* form = screen.form();
+  const auto caption = [&](const char* name) {
+    for (QLabel* l : form->findChildren<QLabel*>(QString::fromLatin1(name)))
+      if (l->isVisibleTo(&screen)) return l->text().toStdString();
+    return std::string("<none>");
+  };
+  form->field(QStringLiteral("bizWhatsapp"))->setText(QStringLiteral("12"));
+  screen.create();  // refused: messages show from here on and follow the language
+  for (const Case& c : cases) {
+    SCOPED_TRACE(appLanguageName(c.language).toStdString());
+    container->read(languageProvider).setValue(c.language);
+    screen.renderNow();
+    const Strings& s = stringsFor(c.language);
+    EXPECT_EQ(caption("bizNameLabel"), s[Txt::businessName].toStdString());
+    EXPECT_EQ(caption("bizAddressLabel"), "Address");
+    EXPECT_EQ(caption("bizWhatsappLabel"), "WhatsApp");
+    EXPECT_EQ(caption("bizPhone1Label"), "Phone 1");
+    EXPECT_EQ(caption("bizCurrencyLabel"), "Currency");
+    EXPECT_EQ(caption("bizTaxLabel"), "Tax / NTN number");
+    // Every failed check shows its message under its field, the first phone's too.
+    EXPECT_EQ(caption("bizAddressError"), c.required);
+    EXPECT_EQ(caption("bizPhone1Error"), c.required);
+    EXPECT_EQ(caption("bizWhatsappError"), c.badNumber);
+  }
+  form->addPhone();
+  form->field(QStringLiteral("bizPhone2"))->setText(QStringLiteral("x"));
+  EXPECT_EQ(caption("bizPhone2Label"), "Phone 2");
+  EXPECT_EQ(caption("bizPhone2Error"), "Enter a valid number");
+  form->removePhone(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("bizPhone2Error")), nullptr);
+  EXPECT_EQ(db->localRowCount(QStringLiteral("businesses")), 0);
 }
 
 TEST_F(CreateBusinessTest, AFurtherBusinessLeavesTheModeAlone) {

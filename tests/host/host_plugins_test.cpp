@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -431,6 +432,16 @@ TEST_F(HostPlugins, FileDialogsAnswerWhenClosedAndFailWhenDestroyed) {
   ASSERT_NE(findDialog(), nullptr);
   findDialog()->reject();
   EXPECT_TRUE(await(std::move(cancelled)).isEmpty());
+
+  // Saved with a click, inside the running event loop: the chosen path comes back.
+  const QString target = test::testDir() + QStringLiteral("/report.pdf");
+  auto saving = selector.saveLocation(QStringLiteral("Save"), QStringLiteral("report.pdf"));
+  ASSERT_NE(findDialog(), nullptr);
+  QTimer::singleShot(0, findDialog(), [&findDialog, target] {
+    findDialog()->selectFile(target);
+    static_cast<QDialog*>(findDialog())->accept();
+  });
+  EXPECT_EQ(await(std::move(saving)), target);
 
   auto destroyed = selector.saveLocation(QStringLiteral("Save"), QStringLiteral("report.pdf"));
   ASSERT_NE(findDialog(), nullptr);

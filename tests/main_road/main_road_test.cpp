@@ -9,12 +9,20 @@
 // device databases row by row once every device process has ended.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -30,6 +38,7 @@
 #include <memory>
 
 #include "core/account/account_store.h"
+#include "core/account/app_mode.h"
 #include "core/account/token_store.h"
 #include "core/backend/http_backend_client.h"
 #include "core/boot/app_boot.h"
@@ -37,12 +46,21 @@
 #include "core/db/query.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/format/money_format.h"
+#include "core/platform/plugin_registry.h"
+#include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_providers.h"
 #include "core/sync/sync_scheduler.h"
 #include "core/util/payload.h"
 #include "entry/app_runner.h"
+#include "features/common/party_balance_card.h"
+#include "features/home/home_balances.h"
+#include "features/home/home_group_card.h"
+#include "features/khatas/balances_card.h"
+#include "features/wallets/wallet_cards.h"
+#include "host_plugins.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
 #include "support/await.h"
@@ -59,6 +77,15 @@ const QString kEmail = QStringLiteral("owner@shop.test");
 const QString kPassword = QStringLiteral("first-owner-pass");
 const QString kShop = QStringLiteral("Noor General Store");
 const QString kCustomer = QStringLiteral("Bilal Ahmed");
+const QString kBank = QStringLiteral("Meezan Bank");
+
+// The figures of the road: a sale of Rs 3,000 on credit, then Rs 1,000 received, split
+// Rs 600 in cash and Rs 400 into the bank account.
+constexpr qint64 kSold = 300000;
+constexpr qint64 kReceived = 100000;
+constexpr qint64 kDue = kSold - kReceived;
+constexpr qint64 kInCash = 60000;
+constexpr qint64 kInBank = 40000;
 
 // Turns the event loop until `done` holds or ms pass.
 bool until(const std::function<bool()>& done, int ms = 30000) {
@@ -97,6 +124,9 @@ class Device {
       client_ = std::make_unique<HttpBackendClient>(*settings);
       setBackendClient(client_.get());
     }
+    // The desktop's file dialog, as the program registers it: "Download" asks where to save.
+    FileSelectorPlugin::registerWith(plugins_.registrarFor(QStringLiteral("FileSelectorPlugin")), HostEnvironment{});
+    PluginRegistry::setInstance(&plugins_);
     window_.resize(1280, 800);
     auto* l = new QVBoxLayout(&window_);
     l->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +142,7 @@ class Device {
     setBackendClient(nullptr);
     AccountStore::resetProcessStore();
     RefreshTokenStore::setCurrent(nullptr);
+    PluginRegistry::setInstance(nullptr);
   }
   bool hasBackend() const { return client_ != nullptr; }
 
@@ -129,19 +160,76 @@ class Device {
         ms);
     return at;
   }
+  // A shown widget by name: on the page, or on a dialog or sheet over it.
   template <typename W = QWidget>
   W* find(const QString& name) {
     for (W* w : window_.findChildren<W*>(name))
+      if (w->isVisibleTo(&window_) && w->window()->isVisible()) return w;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == &window_ || !top->isVisible()) continue;
+      if (auto* self = qobject_cast<W*>(top); self && (name.isEmpty() || top->objectName() == name)) return self;
+      for (W* w : top->findChildren<W*>(name))
+        if (w->isVisibleTo(top)) return w;
+    }
+    return nullptr;
+  }
+  // The one shown widget of a class (cards that carry no name of their own).
+  template <typename W>
+  W* findOf() {
+    for (W* w : window_.findChildren<W*>())
       if (w->isVisibleTo(&window_)) return w;
     return nullptr;
   }
+  // A click in the middle of any widget (rows and cards that are not buttons).
+  void tap(const QString& name) {
+    QWidget* w = nullptr;
+    ASSERT_TRUE(until([&] { return (w = find(name)) != nullptr; }, 10000)) << name.toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+  }
+  // Clicks a door of the home's door cards where it is drawn.
+  void openDoor(const QString& id) {
+    HomeGroupCard* card = nullptr;
+    int index = -1;
+    until(
+        [&] {
+          for (HomeGroupCard* c : window_.findChildren<HomeGroupCard*>()) {
+            if (!c->isVisibleTo(&window_)) continue;
+            for (int i = 0; i < c->shownDoors().size(); ++i)
+              if (c->shownDoors()[i].id == id) {
+                card = c;
+                index = i;
+              }
+          }
+          return card != nullptr;
+        },
+        10000);
+    ASSERT_NE(card, nullptr) << id.toStdString();
+    QPoint sum;
+    int hits = 0;
+    for (int y = 0; y < card->height(); y += 3)
+      for (int x = 0; x < card->width(); x += 3)
+        if (card->doorAt(QPoint(x, y)) == index) {
+          sum += QPoint(x, y);
+          ++hits;
+        }
+    ASSERT_GT(hits, 0) << id.toStdString();
+    QTest::mouseClick(card, Qt::LeftButton, {}, sum / hits);
+    settle();
+  }
   // Clicks into a field and types, as a person does.
   void type(const QString& field, const QString& text) {
-    auto* e = find<QLineEdit>(field);
+    QLineEdit* e = nullptr;
+    // A field rebuilt by the last input shows again on a later turn.
+    until([&] { return (e = find<QLineEdit>(field)) != nullptr; }, 10000);
     ASSERT_NE(e, nullptr) << field.toStdString();
     QTest::mouseClick(e, Qt::LeftButton);
     e->selectAll();
-    QTest::keyClicks(e, text);
+    // Key by key, with the screen catching up in between as it does for a person.
+    for (const QChar c : text) {
+      QTest::keyClicks(e, QString(c));
+      QApplication::processEvents();
+    }
     EXPECT_EQ(e->text(), text) << field.toStdString();
   }
   void click(const QString& button) {
@@ -168,11 +256,13 @@ class Device {
     tell(QStringLiteral("png ") + path);
   }
   AppDb& db() { return runner_->boot()->db(); }
+  ProviderContainer& container() { return runner_->boot()->container(); }
   bool hasScreen(const QString& id) { return runner_->boot()->container().read(screenRegistryProvider).hasScreen(id); }
   qint64 waiting() {
     return query::scalar<qint64>(db().connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
   }
   qint64 count(const QString& sql) { return query::scalar<qint64>(db().connection(), sql); }
+  QString text(const QString& sql) { return query::scalarOpt<QString>(db().connection(), sql).value_or(QString()); }
   // What still waits, for a failure message.
   std::string waitingRows() {
     return query::scalarOpt<QString>(db().connection(),
@@ -194,12 +284,130 @@ class Device {
  private:
   QString home_;
   QString name_;
-  // Runs sync without a user's asking while an account is open. The app's start-up
-  // does not start one yet (see the report of this test), so the device starts it.
   QWidget window_;
   std::unique_ptr<HttpBackendClient> client_;
+  PluginRegistry plugins_;
   std::unique_ptr<AppRunner> runner_;
 };
+
+// Cash & Bank from the home's door, and a bank account added there.
+void addBankAccount(Device& d) {
+  d.openDoor(QStringLiteral("cash"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletsAdd")) != nullptr; }));
+  until([] { return false; }, 300);
+  d.shot(QStringLiteral("05b_wallets"));
+  d.click(QStringLiteral("walletsAdd"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletKind_bank")) != nullptr; }));
+  d.click(QStringLiteral("walletKind_bank"));
+  d.type(QStringLiteral("walletProviderNameEdit"), kBank);
+  d.type(QStringLiteral("walletHolderEdit"), QStringLiteral("Noor Ahmed"));
+  d.shot(QStringLiteral("05c_bank_account_form"));
+  d.click(QStringLiteral("walletSave"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM wallets WHERE kind = 'bank'")) == 1; }));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletSave")) == nullptr && d.find(QStringLiteral("walletsAdd")); }));
+  until([] { return false; }, 300);
+  d.shot(QStringLiteral("05d_wallets_with_bank"));
+  d.click(QStringLiteral("walletBack"));
+  ASSERT_TRUE(until([] { return AppRouter::instance().currentLocation() == QStringLiteral("/"); }))
+      << AppRouter::instance().currentLocation().toStdString();
+}
+
+// What the home, Cash & Bank, the khata board, the ledger and the customer show of the
+// road's money, read from their widgets. `statementTo` also saves the khata's
+// statement from the ledger under that path.
+void checkFigures(Device& d, const QString& step, const QString& statementTo = {}) {
+  const QString due = formatPaisa(kDue);
+  d.click(QStringLiteral("navHome"));
+  HomeBalancesBlock* home = nullptr;
+  ASSERT_TRUE(until([&] {
+    home = d.findOf<HomeBalancesBlock>();
+    return home && home->totals().outPaisa == kSold && home->totals().inPaisa == kReceived;
+  })) << (home ? home->totals().outPaisa : -1) << " " << (home ? home->totals().inPaisa : -1);
+  d.shot(step + QStringLiteral("a_home_figures"));
+
+  d.openDoor(QStringLiteral("cash"));
+  QMap<QString, qint64> accounts;
+  ASSERT_TRUE(until([&] {
+    accounts.clear();
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* card = qobject_cast<WalletCard*>(w); card && card->isVisible())
+        accounts.insert(card->wallet().kind(), card->wallet().balancePaisa());
+    return accounts.value(QStringLiteral("cash")) == kInCash && accounts.value(QStringLiteral("bank")) == kInBank;
+  })) << accounts.value(QStringLiteral("cash")) << " " << accounts.value(QStringLiteral("bank")) << " of " << accounts.size();
+  d.shot(step + QStringLiteral("b_wallet_figures"));
+  d.click(QStringLiteral("walletBack"));
+
+  d.click(QStringLiteral("navKhatas"));
+  BalancesCard* board = nullptr;
+  const bool boardShown = until([&] {
+    board = d.find<BalancesCard>(QStringLiteral("balancesCard"));
+    return board && board->input().summary && board->input().summary->balancePaisa == kDue;
+  });
+  if (!boardShown) {
+    d.shot(step + QStringLiteral("c_board_stuck"));
+    tell(QStringLiteral("note board without the khata: mode ") +
+         d.container().read(appModeProvider).value().value_or(QStringLiteral("<none>")) + QStringLiteral(", khata balances ") +
+         d.text(QStringLiteral("SELECT group_concat(balance_paisa, ' ') FROM khatas")));
+  }
+  ASSERT_TRUE(boardShown) << (board && board->input().summary ? board->input().summary->balancePaisa : -1);
+  EXPECT_EQ(board->input().summary->khataCount, 1);
+  EXPECT_EQ(board->input().summary->paidPaisa, kReceived);
+  QListView* list = d.find<QListView>(QStringLiteral("khatasList"));
+  ASSERT_TRUE(list && list->model() && until([&] { return list->model()->rowCount() == 1; }));
+  d.shot(step + QStringLiteral("c_board_figures"));
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  Device::settle();
+  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("summaryBalance")).contains(due); }))
+      << d.textOf(QStringLiteral("summaryBalance")).toStdString() << " not " << due.toStdString();
+  until([] { return false; }, 300);
+  d.shot(step + QStringLiteral("d_ledger_figures"));
+
+  if (!statementTo.isEmpty()) {
+    // The statement from the khata's menu: "Download", then the place to save it.
+    d.click(QStringLiteral("ledgerMore"));
+    d.shot(step + QStringLiteral("e_khata_menu"));
+    d.tap(QStringLiteral("menuStatement"));
+    QDialog* ready = nullptr;
+    ASSERT_TRUE(until([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).endsWith(QStringLiteral("DocReadyDialog")))
+          ready = qobject_cast<QDialog*>(w);
+      return ready != nullptr;
+    }));
+    savePng(ready, QStringLiteral("main_road_a_%1f_document_ready").arg(step));
+    const QList<QAbstractButton*> choices = ready->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(choices.isEmpty());
+    QTest::mouseClick(choices.first(), Qt::LeftButton);  // "Download"
+    QLineEdit* fileName = nullptr;
+    ASSERT_TRUE(until([&] { return (fileName = d.find<QLineEdit>(QStringLiteral("fileNameEdit"))) != nullptr; }));
+    savePng(fileName->window(), QStringLiteral("main_road_a_%1g_save_dialog").arg(step));
+    fileName->setFocus();
+    fileName->selectAll();
+    QTest::keyClicks(fileName, statementTo);
+    Device::settle();
+    savePng(fileName->window(), QStringLiteral("main_road_a_%1h_save_dialog_filled").arg(step));
+    QPushButton* save = nullptr;
+    for (QDialogButtonBox* box : fileName->window()->findChildren<QDialogButtonBox*>())
+      if (!box->buttons().isEmpty()) save = qobject_cast<QPushButton*>(box->buttons().first());
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return QFileInfo(statementTo).size() > 0; })) << statementTo.toStdString();
+    tell(QStringLiteral("statement ") + statementTo);
+  }
+
+  // The customer's page, from the khata's menu.
+  d.click(QStringLiteral("ledgerMore"));
+  d.tap(QStringLiteral("menuProfile"));
+  const QString khataId = d.text(QStringLiteral("SELECT id FROM khatas"));
+  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("custKhata_") + khataId).contains(due); }))
+      << d.textOf(QStringLiteral("custKhata_") + khataId).toStdString();
+  PartyBalanceCard* balance = nullptr;
+  ASSERT_TRUE(until([&] { return (balance = d.findOf<PartyBalanceCard>()) && balance->amountText().contains(due); }))
+      << (balance ? balance->amountText().toStdString() : std::string("no balance card"));
+  until([] { return false; }, 300);
+  d.shot(step + QStringLiteral("i_customer_figures"));
+}
 
 // The device phases. Each ends with "ROAD:done" when everything it checked held.
 void firstStart(Device& d) {
@@ -223,6 +431,8 @@ void firstStart(Device& d) {
       << d.textOf(QStringLiteral("homeBusinessName")).toStdString();
   d.shot(QStringLiteral("05_home"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
+  addBankAccount(d);
+  if (::testing::Test::HasFatalFailure()) return;
 
   // A customer, added from the customer list.
   d.click(QStringLiteral("navCustomers"));
@@ -273,17 +483,30 @@ void firstStart(Device& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), 300000);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'gave' AND amount_paisa = 300000")), 1);
 
-  // A payment received on the khata.
+  // A payment received on the khata, split over the cash and the bank account.
   d.click(QStringLiteral("ledgerChipReceived"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entryAmount")) != nullptr; }));
   d.type(QStringLiteral("entryAmount"), QStringLiteral("1000"));
-  d.shot(QStringLiteral("08f_payment_filled"));
+  d.tap(QStringLiteral("paySplitOpen"));
+  const QString bankId = d.text(QStringLiteral("SELECT id FROM wallets WHERE kind = 'bank'"));
+  d.shot(QStringLiteral("08f_account_picker"));
+  d.tap(QStringLiteral("pickWallet-") + bankId);
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("paySplitAmt-1")) != nullptr; }));
+  d.type(QStringLiteral("paySplitAmt-0"), QStringLiteral("600"));
+  d.type(QStringLiteral("paySplitAmt-1"), QStringLiteral("400"));
+  Device::settle();
+  EXPECT_EQ(d.find(QStringLiteral("paySplitLeft")), nullptr);  // nothing left to place
+  d.shot(QStringLiteral("08g_split_payment_filled"));
   d.click(QStringLiteral("entrySave"));
-  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM khatas")) == 200000; }))
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM khatas")) == kDue; }))
       << d.count(QStringLiteral("SELECT balance_paisa FROM khatas"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("entrySave")) == nullptr; }));
   until([] { return false; }, 500);
-  d.shot(QStringLiteral("08g_ledger_after_payment"));
+  d.shot(QStringLiteral("08h_ledger_after_payment"));
+  // One entry, two legs: Rs 600 into the cash and Rs 400 into the bank.
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'received' AND amount_paisa = 100000")), 1);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = '") + bankId + QLatin1Char('\'')), kInBank);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE kind = 'cash'")), kInCash);
 
   // The last write shows: the parent kills this process now.
   tell(QStringLiteral("shown"));
@@ -302,6 +525,9 @@ void afterKill(Device& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 100000")), 1);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE deleted_at IS NULL")), 2);
+  // Every screen shows the same money; the statement is saved from the ledger.
+  checkFigures(d, QStringLiteral("10"), qEnvironmentVariable(kHomeVar) + QStringLiteral("/statement.pdf"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -323,6 +549,10 @@ void secondDevice(Device& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 300000")) == 1; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE amount_paisa = 100000")) == 1; }, 60000));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
+  // The pull ends by rebuilding the balances from the pulled entries; a device closed
+  // before that keeps the pulled (zero) balances until something changes again.
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM khatas")) == kDue; }, 60000))
+      << d.count(QStringLiteral("SELECT balance_paisa FROM khatas"));
 }
 
 // The second device started again: it opens on the shop the other device made.
@@ -336,6 +566,7 @@ void secondAgain(Device& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
   until([] { return false; }, 500);
   d.shot(QStringLiteral("05_customers_same"));
+  checkFigures(d, QStringLiteral("06"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -345,7 +576,7 @@ void lastPull(Device& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
   // The run at start pulls what the other device sent; give it a moment to finish.
   until([] { return false; }, 3000);
-  d.shot(QStringLiteral("10_home_last"));
+  d.shot(QStringLiteral("11_home_last"));
 }
 
 // The device side: runs only when the parent starts this program as a device.
@@ -433,6 +664,25 @@ class MainRoad : public ::testing::Test {
     return r;
   }
 
+  // The saved statement: a PDF with pages naming the customer and what is still due.
+  static void expectStatement(const QString& path) {
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None) << path.toStdString();
+    ASSERT_GT(pdf.pageCount(), 0);
+    // Its first page as a picture, for review beside the screens.
+    QLabel page;
+    const QImage image = pdf.render(0, (pdf.pagePointSize(0) * 1.5).toSize());
+    page.setPixmap(QPixmap::fromImage(image));
+    page.resize(image.size());
+    savePng(&page, QStringLiteral("main_road_a_10j_statement_page1"));
+    QString text;
+    for (int i = 0; i < pdf.pageCount(); ++i) text += pdf.getAllText(i).text() + QLatin1Char('\n');
+    EXPECT_TRUE(text.contains(kCustomer)) << text.toStdString();
+    for (const qint64 paisa : {kSold, kReceived, kDue})
+      EXPECT_TRUE(text.contains(formatPaisa(paisa, u"PKR", false))) << formatPaisa(paisa, u"PKR", false).toStdString() << " in\n"
+                                                                    << text.toStdString();
+  }
+
   // What a device found missing or odd on the road, for the log.
   static void printNotes(const Run& run) {
     for (const QString& line : run.output.split(QLatin1Char('\n')))
@@ -480,6 +730,7 @@ TEST_F(MainRoad, TwoDevicesFollowTheRoadAndAKilledDeviceKeepsItsLastWrite) {
   // Started again: the shop is there and reaches the backend.
   const Run again = device(QStringLiteral("a"), QStringLiteral("after-kill"));
   ASSERT_TRUE(again.done()) << again.output.toStdString();
+  expectStatement(dir.filePath(QStringLiteral("device-a/statement.pdf")));
 
   // Device B: signs in and finds the same shop.
   const Run second = device(QStringLiteral("b"), QStringLiteral("second"));

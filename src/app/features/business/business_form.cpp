@@ -14,6 +14,7 @@
 #include "core/db/app_db.h"
 #include "core/format/currencies.h"
 #include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
 #include "core/repos/repo_base.h"
 #include "core/text/auto_field.h"
 #include "core/theme/qirvane_theme.h"
@@ -131,6 +132,24 @@ QString createBusinessRow(AppDb& db, const QString& ownerId, const BusinessValue
   return id;
 }
 
+namespace {
+
+// A caption over a form control.
+QLabel* bizFormCaption(const QString& objectName, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(objectName);
+  QFont f = l->font();
+  f.setPixelSize(13);
+  f.setWeight(QFont::DemiBold);
+  l->setFont(f);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, sky().muted);
+  l->setPalette(p);
+  return l;
+}
+
+}  // namespace
+
 BusinessFormFields::BusinessFormFields(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("businessForm"));
   column_ = new QVBoxLayout(this);
@@ -141,24 +160,33 @@ BusinessFormFields::BusinessFormFields(QWidget* parent) : QWidget(parent) {
   address_ = makeField(QStringLiteral("bizAddress"));
   whatsapp_ = makeField(QStringLiteral("bizWhatsapp"));
   phoneBox_ = new QWidget(this);
+  phoneBox_->setObjectName(QStringLiteral("bizPhones"));
   phoneLayout_ = new QVBoxLayout(phoneBox_);
   phoneLayout_->setContentsMargins(0, 0, 0, 0);
   phoneLayout_->setSpacing(12);
   column_->addWidget(phoneBox_);
   column_->addSpacing(6);
   type_ = makeField(QStringLiteral("bizType"));
-  currency_ = new QComboBox(this);
+  auto* currencyRow = new QWidget(this);
+  currencyRow->setObjectName(QStringLiteral("bizCurrencyRow"));
+  auto* cl = new QVBoxLayout(currencyRow);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(4);
+  currencyCaption_ = bizFormCaption(QStringLiteral("bizCurrencyLabel"), currencyRow);
+  currency_ = new QComboBox(currencyRow);
   currency_->setObjectName(QStringLiteral("bizCurrency"));
   for (const CurrencyOption& o : currencyOptions()) currency_->addItem(currencyDropDownText(o), o.code);
   currency_->setCurrentIndex(0);
-  column_->addWidget(currency_);
+  cl->addWidget(currencyCaption_);
+  cl->addWidget(currency_);
+  rows_.insert(currency_, currencyRow);
+  column_->addWidget(currencyRow);
   email_ = makeField(QStringLiteral("bizEmail"));
   tax_ = makeField(QStringLiteral("bizTax"));
   name_->setFieldValidator([this](const QString& t) { return t.trimmed().isEmpty() ? nameLabel_ : QString(); });
-  address_->setFieldValidator([](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("Required") : QString(); });
-  whatsapp_->setFieldValidator([](const QString& t) {
-    return t.trimmed().isEmpty() ? QStringLiteral("Required") : bizform::phoneError(t);
-  });
+  address_->setFieldValidator([this](const QString& t) { return t.trimmed().isEmpty() ? requiredText() : QString(); });
+  whatsapp_->setFieldValidator(
+      [this](const QString& t) { return t.trimmed().isEmpty() ? requiredText() : numberText(t); });
   email_->setFieldValidator([](const QString& t) { return bizform::emailError(t); });
   // Each word starts with a capital letter.
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -175,11 +203,20 @@ BusinessFormFields::BusinessFormFields(QWidget* parent) : QWidget(parent) {
   addPhone();
 }
 
-AutoFormField* BusinessFormFields::makeField(const QString& objectName) {
-  auto* f = new AutoFormField(this);
-  f->setObjectName(objectName);
-  auto* error = new QLabel(this);
-  error->setObjectName(objectName + QStringLiteral("Error"));
+QString BusinessFormFields::requiredText() const {
+  static const QString english = QStringLiteral("Required");
+  return strings_ ? textOr(strings_->extraTexts(), QStringLiteral("bizFormRequired"), english) : english;
+}
+
+QString BusinessFormFields::numberText(const QString& text) const {
+  if (bizform::phoneError(text).isEmpty()) return {};
+  static const QString english = QStringLiteral("Enter a valid number");
+  return strings_ ? textOr(strings_->extraTexts(), QStringLiteral("bizFormBadNumber"), english) : english;
+}
+
+QLabel* BusinessFormFields::errorLabelFor(AutoFormField* f, QWidget* parent) {
+  auto* error = new QLabel(parent);
+  error->setObjectName(f->objectName() + QStringLiteral("Error"));
   QPalette p = error->palette();
   p.setColor(QPalette::WindowText, sky().bad);
   error->setPalette(p);
@@ -189,14 +226,32 @@ AutoFormField* BusinessFormFields::makeField(const QString& objectName) {
     error->setText(e);
     error->setVisible(!e.isEmpty());
   });
+  return error;
+}
+
+QWidget* BusinessFormFields::fieldRow(AutoFormField* f, QLabel* caption, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(f->objectName() + QStringLiteral("Row"));
+  auto* box = new QVBoxLayout(row);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(4);
+  caption->setParent(row);
+  f->setParent(row);
+  box->addWidget(caption);
+  box->addWidget(f);
+  box->addWidget(errorLabelFor(f, row));
+  rows_.insert(f, row);
+  captions_.insert(f, caption);
+  return row;
+}
+
+AutoFormField* BusinessFormFields::makeField(const QString& objectName) {
+  auto* f = new AutoFormField(this);
+  f->setObjectName(objectName);
+  column_->addWidget(fieldRow(f, bizFormCaption(objectName + QStringLiteral("Label"), this), this));
   connect(f, &QLineEdit::textChanged, this, [this, f] {
     if (live_) f->validate();
   });
-  auto* box = new QVBoxLayout;
-  box->setSpacing(2);
-  box->addWidget(f);
-  box->addWidget(error);
-  column_->addLayout(box);
   return f;
 }
 
@@ -205,10 +260,11 @@ void BusinessFormFields::addPhone(const QString& text) {
   f->setObjectName(QStringLiteral("bizPhone%1").arg(phones_.size() + 1));
   f->setText(text);
   const bool first = phones_.isEmpty() && !profile_;
-  f->setFieldValidator([first](const QString& t) {
-    if (first && t.trimmed().isEmpty()) return QStringLiteral("Required");
-    return bizform::phoneError(t);
+  f->setFieldValidator([this, first](const QString& t) {
+    if (first && t.trimmed().isEmpty()) return requiredText();
+    return numberText(t);
   });
+  errorLabelFor(f, phoneBox_);
   phones_.append(f);
   connect(f, &QLineEdit::textChanged, this, [this, f] {
     if (live_) f->validate();
@@ -219,41 +275,52 @@ void BusinessFormFields::addPhone(const QString& text) {
 void BusinessFormFields::removePhone(int index) {
   if (index <= 0 || index >= phones_.size()) return;
   AutoFormField* f = phones_.takeAt(index);
+  if (QLabel* error = errors_.take(f)) error->deleteLater();
   f->deleteLater();
   layoutPhones();
 }
 
 void BusinessFormFields::layoutPhones() {
-  // Rows are rebuilt around the same fields, so typed text stays.
-  const auto isPhone = [this](QWidget* w) {
+  // Rows are rebuilt around the same fields and message lines, so typed text stays.
+  const auto kept = [this](QWidget* w) {
     for (AutoFormField* f : phones_)
-      if (f == w) return true;
+      if (f == w || errors_.value(f) == w) return true;
     return false;
   };
-  while (QLayoutItem* item = phoneLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && !isPhone(w)) {
+  const auto drop = [&kept](QLayoutItem* item) {
+    if (QWidget* w = item->widget(); w && !kept(w)) {
       w->hide();
       w->deleteLater();
     }
+  };
+  while (QLayoutItem* item = phoneLayout_->takeAt(0)) {
+    drop(item);
     if (QLayout* l = item->layout()) {
       while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget(); w && !isPhone(w)) {
-          w->hide();
-          w->deleteLater();
+        drop(inner);
+        if (QLayout* deeper = inner->layout()) {
+          while (QLayoutItem* last = deeper->takeAt(0)) {
+            drop(last);
+            delete last;
+          }
         }
         delete inner;
       }
     }
     delete item;
   }
+  phoneCaptions_.clear();
   for (int i = 0; i < phones_.size(); ++i) {
     AutoFormField* f = phones_[i];
-    f->setPlaceholderText(QStringLiteral("Phone ") + QString::number(i + 1));
+    auto* block = new QVBoxLayout;
+    block->setSpacing(4);
+    auto* caption = bizFormCaption(QStringLiteral("bizPhone%1Label").arg(i + 1), phoneBox_);
+    phoneCaptions_.append(caption);
+    block->addWidget(caption);
     auto* row = new QHBoxLayout;
     row->addWidget(f, 1);
     auto* b = new QToolButton(phoneBox_);
     b->setText(i == 0 ? QStringLiteral("+") : QStringLiteral("\u2212"));
-    b->setToolTip(i == 0 ? QStringLiteral("Add phone") : QString());
     b->setObjectName(i == 0 ? QStringLiteral("bizAddPhone") : QStringLiteral("bizRemovePhone%1").arg(i + 1));
     if (i == 0) {
       connect(b, &QToolButton::clicked, this, [this] { addPhone(); });
@@ -261,20 +328,42 @@ void BusinessFormFields::layoutPhones() {
       connect(b, &QToolButton::clicked, this, [this, f] { removePhone(int(phones_.indexOf(f))); });
     }
     row->addWidget(b);
-    phoneLayout_->addLayout(row);
+    block->addLayout(row);
+    if (QLabel* error = errors_.value(f)) block->addWidget(error);
+    phoneLayout_->addLayout(block);
+    caption->show();
+    b->show();
     f->show();
+  }
+  if (strings_) {
+    // The form's own labels read the same in every language.
+    const Strings& en = stringsFor(AppLanguage::en);
+    for (int i = 0; i < phoneCaptions_.size(); ++i)
+      phoneCaptions_[i]->setText(en[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1));
+    if (auto* add = phoneBox_->findChild<QToolButton*>(QStringLiteral("bizAddPhone"))) add->setToolTip(en[Txt::addPhone]);
   }
 }
 
-void BusinessFormFields::retranslate(const AppStrings& s) {
+void BusinessFormFields::retranslate(const AppStrings& app) {
+  const Strings& s = *app;
+  strings_ = &s;
   nameLabel_ = s[Txt::nameRequired];
-  name_->setPlaceholderText(s[Txt::businessName]);
-  address_->setPlaceholderText(QStringLiteral("Address"));
-  whatsapp_->setPlaceholderText(QStringLiteral("WhatsApp"));
-  type_->setPlaceholderText(s[Txt::businessType]);
-  email_->setPlaceholderText(s[Txt::email] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
-  tax_->setPlaceholderText(QStringLiteral("Tax / NTN number"));
-  currency_->setToolTip(QStringLiteral("Currency"));
+  captions_.value(name_)->setText(s[Txt::businessName]);
+  // Name, type, e-mail and "optional" follow the language; the form's other labels
+  // and messages read the same English in every language.
+  const Strings& en = stringsFor(AppLanguage::en);
+  captions_.value(address_)->setText(en[Txt::address]);
+  captions_.value(whatsapp_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormWhatsapp"), QStringLiteral("WhatsApp")));
+  captions_.value(type_)->setText(s[Txt::businessType]);
+  captions_.value(email_)->setText(s[Txt::email] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
+  captions_.value(tax_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormTax"), QStringLiteral("Tax / NTN number")));
+  currencyCaption_->setText(en[Txt::currency]);
+  layoutPhones();
+  // Messages already shown follow the language.
+  for (auto it = errors_.cbegin(); it != errors_.cend(); ++it) {
+    auto* f = static_cast<AutoFormField*>(it.key());
+    if (!f->errorText().isEmpty()) f->validate();
+  }
 }
 
 bool BusinessFormFields::validate() {
@@ -306,9 +395,8 @@ void BusinessFormFields::useProfileLayout() {
   if (profile_) return;
   profile_ = true;
   address_->setFieldValidator({});
-  whatsapp_->setFieldValidator([](const QString& t) { return bizform::phoneError(t); });
-  for (AutoFormField* f : phones_) f->setFieldValidator([](const QString& t) { return bizform::phoneError(t); });
-  currency_->hide();
+  whatsapp_->setFieldValidator([this](const QString& t) { return numberText(t); });
+  for (AutoFormField* f : phones_) f->setFieldValidator([this](const QString& t) { return numberText(t); });
   // Take the rows out of the column (the widgets stay) and group them in cards.
   while (QLayoutItem* item = column_->takeAt(0)) {
     if (QLayout* l = item->layout()) {
@@ -324,7 +412,7 @@ void BusinessFormFields::useProfileLayout() {
                             .arg(key, sky().line.name(), sky().card.name()));
     auto* l = new QVBoxLayout(card);
     l->setContentsMargins(14, 12, 14, 14);
-    l->setSpacing(6);
+    l->setSpacing(10);
     auto* heading = new QLabel(title.toUpper(), card);
     QFont f = heading->font();
     f.setPixelSize(12);
@@ -336,18 +424,14 @@ void BusinessFormFields::useProfileLayout() {
     heading->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     l->addWidget(heading);
     for (QWidget* w : rows) {
-      w->setParent(card);
-      l->addWidget(w);
-      if (auto* field = qobject_cast<AutoFormField*>(w); field && errors_.contains(field)) {
-        QLabel* error = errors_.value(field);
-        error->setParent(card);
-        l->addWidget(error);
-        error->setVisible(!error->text().isEmpty());
-      }
-      w->show();
+      QWidget* row = rows_.value(w, w);
+      row->setParent(card);
+      l->addWidget(row);
+      row->show();
     }
     column_->addWidget(card);
   };
+  rows_.value(currency_)->hide();
   section(QStringLiteral("bizSectionBasics"), QStringLiteral("Basics"), {name_, type_});
   section(QStringLiteral("bizSectionContact"), QStringLiteral("Contact"), {whatsapp_, phoneBox_, email_});
   section(QStringLiteral("bizSectionAddress"), QStringLiteral("Address"), {address_});
@@ -365,6 +449,7 @@ void BusinessFormFields::fill(const BusinessValues& v) {
   if (at >= 0) currency_->setCurrentIndex(at);
   if (!v.phones.isEmpty()) {
     for (AutoFormField* f : phones_) {
+      if (QLabel* error = errors_.take(f)) error->deleteLater();
       f->hide();
       f->deleteLater();
     }

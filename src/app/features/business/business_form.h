@@ -20,6 +20,7 @@ namespace qirvane {
 
 class AppDb;
 class AutoFormField;
+class Strings;
 struct AppStrings;
 
 namespace bizform {
@@ -79,7 +80,13 @@ class BusinessFormFields : public QWidget {
 
  private:
   AutoFormField* makeField(const QString& objectName);
+  // A caption above a field and the message line below it, in one row widget.
+  QWidget* fieldRow(AutoFormField* field, QLabel* caption, QWidget* parent);
+  QLabel* errorLabelFor(AutoFormField* field, QWidget* parent);
   void layoutPhones();
+  // The texts the checks answer with, in the current language.
+  QString requiredText() const;
+  QString numberText(const QString& text) const;
 
   QVBoxLayout* column_;
   AutoFormField* name_;
@@ -93,9 +100,14 @@ class BusinessFormFields : public QWidget {
   AutoFormField* email_;
   AutoFormField* tax_;
   QMap<QWidget*, QLabel*> errors_;
+  QMap<QWidget*, QWidget*> rows_;  // field -> its row (caption, field, message)
+  QMap<QWidget*, QLabel*> captions_;
+  QList<QLabel*> phoneCaptions_;
+  QLabel* currencyCaption_;
   bool live_ = false;
   bool profile_ = false;
-  QString emailLabel_, nameLabel_, typeLabel_;
+  const Strings* strings_ = nullptr;
+  QString nameLabel_;
 };
 
 }  // namespace qirvane

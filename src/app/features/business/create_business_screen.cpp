@@ -1,5 +1,6 @@
 #include "features/business/create_business_screen.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -49,7 +50,12 @@ CreateBusinessScreen::CreateBusinessScreen(ProviderContainer& container, bool fi
   auto* bl = new QVBoxLayout(body);
   form_ = new BusinessFormFields(body);
   form_->setMaximumWidth(560);
-  bl->addWidget(form_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  // The form takes the width up to 560 and stays centred.
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(0);
+  centred->addWidget(form_, 1);
+  centred->addStretch(0);
+  bl->addLayout(centred);
   bl->addStretch(1);
   scroll->setWidget(body);
 

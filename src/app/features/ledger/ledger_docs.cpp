@@ -8,6 +8,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
+#include "features/pdf/doc_ready_dialog.h"
 
 namespace qirvane {
 
@@ -39,6 +40,10 @@ pdf::PresentContext ledgerPresentContext(QWidget* screen) {
   ctx.mounted = [self] { return !self.isNull(); };
   ctx.snack = [self](const QString& m) {
     if (self) showSnack(self, m);
+  };
+  // The finished document is offered to save or print; without this choice it went nowhere.
+  ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
+    return docReadyDialog(self, fileName, currentStrings());
   };
   return ctx;
 }
