@@ -260,7 +260,7 @@ TEST_F(HostProgram, EndsWhenItsOnlyWindowCloses) {
   start(p, {}, "1");
   ASSERT_TRUE(p.waitForFinished(15000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   EXPECT_TRUE(p.readAllStandardOutput().contains("first paint:"));
 }
 

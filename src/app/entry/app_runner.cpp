@@ -63,6 +63,9 @@ AppRunner::AppRunner(std::function<void(QWidget*)> setContent, QObject* parent)
 
 AppRunner::~AppRunner() {
   setAppRebootHook({});
+  // The window that holds the content may be part-way through its own destruction
+  // (the runner is its child): it is not called back, the content is deleted directly.
+  setContent_ = nullptr;
   takeDown();
   boot_.reset();  // the same order, waited for in place
 }
