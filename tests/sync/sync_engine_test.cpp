@@ -59,6 +59,30 @@ TEST_F(TwoDevicesTest, APaymentWrittenOnOneReachesTheOther) {
   expectSameRows();
 }
 
+TEST_F(TwoDevicesTest, CachesOfRowsStoredByARunThatDiedBeforeItsRebuildAreRebuiltByTheNextPull) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
+  ASSERT_TRUE(await(one.engine->syncNow()).ok());
+  ASSERT_TRUE(await(two.engine->syncNow()).ok());
+  const auto balance = [&] {
+    return query::scalar<qint64>(two.db->connection(), QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k1'"));
+  };
+  const qint64 rebuilt = balance();
+  ASSERT_NE(rebuilt, 0);
+  EXPECT_FALSE(two.db->getSetting(QStringLiteral("sync_recompute_pending")).has_value());
+
+  // What a process killed between storing the entries and rebuilding leaves behind:
+  // the rows, stale caches and the mark stored with the rows.
+  two.db->connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = 0"));
+  two.db->setSetting(QStringLiteral("sync_recompute_pending"), QStringLiteral("entries"));
+  two.engine = std::make_unique<SyncEngine>(*two.db, *two.client);  // the next start
+
+  const SyncReport next = await(two.engine->syncNow());
+  EXPECT_TRUE(next.ok()) << next.toString().toStdString();
+  EXPECT_EQ(balance(), rebuilt);
+  EXPECT_FALSE(two.db->getSetting(QStringLiteral("sync_recompute_pending")).has_value());
+}
+
 TEST_F(TwoDevicesTest, EditsOnBothDevicesConverge) {
   party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
   party(one, QStringLiteral("p2"), QStringLiteral("Bilal"));

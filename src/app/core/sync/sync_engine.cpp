@@ -728,7 +728,17 @@ void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows
   const QSet<QString> pending = DeletionQueries(db_).pendingOutboxRowIds(tbl.table);
   QElapsedTimer slice;
   slice.start();
+  struct ForgetOnFailure {  // a rolled-back page takes its mark with it
+    std::optional<QSet<QString>>& cache;
+    bool done = false;
+    ~ForgetOnFailure() {
+      if (!done) cache.reset();
+    }
+  } forget{recomputePending_};
   db_.transaction([&] {
+    // Stored with the rows: a run that ends before the caches are rebuilt (the
+    // process dies) leaves the mark, and the next pull rebuilds them.
+    markRecomputePending(tbl.table);
     for (; *next < rows.size(); ++*next) {
       if (slice.elapsed() >= kSliceMs) return;
       const Payload& row = rows[*next];
@@ -743,6 +753,7 @@ void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows
       }
     }
   });
+  forget.done = true;
 }
 
 QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCapture* capture,
@@ -1016,16 +1027,23 @@ QCoro::Task<SyncReport> SyncEngine::pullOnce() {
     }
   }
 
-  if (sync::anyChanged(pass.changed, {"entries", "khatas", "parties", "businesses"}))
+  // Tables stored by an earlier run that ended before its rebuild count as changed.
+  const QSet<QString> carried = recomputePending() - pass.changed;
+  const QSet<QString> changed = pass.changed + carried;
+  const qsizetype errorsBefore = report.errors.size();
+  if (sync::anyChanged(changed, {"entries", "khatas", "parties", "businesses"}))
     guarded(report, QStringLiteral("recompute"), [&] { recomputeBalances(marker); });
-  if (sync::anyChanged(pass.changed, {"wallet_transactions", "wallets"}))
+  if (sync::anyChanged(changed, {"wallet_transactions", "wallets"}))
     guarded(report, QStringLiteral("wallet recompute"), [&] { recomputeWallets(); });
-  if (sync::anyChanged(pass.changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
+  if (sync::anyChanged(changed, {"supplier_purchases", "supplier_payments", "supplier_accounts"}))
     guarded(report, QStringLiteral("supplier recompute"), [&] { SupplierQueries(db_).recomputeSupplierBalances(); });
-  if (sync::anyChanged(pass.changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
+  if (sync::anyChanged(changed, {"installment_plans"}) && marker && !sync::entriesFailed(report))
     guarded(report, QStringLiteral("installment recompute"), [&] { reconcileInstallments(); });
-  if (sync::anyChanged(pass.changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
+  if (sync::anyChanged(carried, {"stock_movements", "products", "product_variants", "stock_lots"}))
+    rebuildAllStock(report, QStringLiteral("carried stock recompute"));  // the earlier run's products are not known
+  else if (sync::anyChanged(changed, {"stock_movements", "products", "product_variants", "stock_lots"}))
     convergeStock(pass.capture, report, QStringLiteral("stock recompute"));
+  if (report.errors.size() == errorsBefore) clearRecomputePending();
   report.entriesChanged = pass.changed.contains(QStringLiteral("entries"));
 
   if (scopeGrantSeen_) {
@@ -1252,6 +1270,35 @@ QCoro::Task<std::optional<qint64>> SyncEngine::serverCount(QString table) {
   } catch (...) {
   }
   co_return std::nullopt;
+}
+
+namespace {
+const QString kRecomputePendingKey = QStringLiteral("sync_recompute_pending");
+}  // namespace
+
+QSet<QString> SyncEngine::recomputePending() {
+  if (!recomputePending_) {
+    const QString stored = db_.getSetting(kRecomputePendingKey).value_or(QString());
+    const QStringList tables = stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    recomputePending_ = QSet<QString>(tables.begin(), tables.end());
+  }
+  return *recomputePending_;
+}
+
+void SyncEngine::markRecomputePending(const QString& table) {
+  QSet<QString> tables = recomputePending();
+  if (tables.contains(table)) return;
+  tables.insert(table);
+  QStringList list(tables.begin(), tables.end());
+  list.sort();
+  db_.setSetting(kRecomputePendingKey, list.join(QLatin1Char(',')));
+  recomputePending_ = tables;
+}
+
+void SyncEngine::clearRecomputePending() {
+  if (recomputePending().isEmpty()) return;
+  db_.deleteSetting(kRecomputePendingKey);
+  recomputePending_ = QSet<QString>();
 }
 
 void SyncEngine::recomputeBalances(bool khatasFromEntries) {

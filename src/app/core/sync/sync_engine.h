@@ -158,6 +158,11 @@ class SyncEngine : public QObject {
   QCoro::Task<std::optional<QHash<QString, qint64>>> serverMoneyCounts();
   QCoro::Task<std::optional<qint64>> serverCount(QString table);
   void recomputeBalances(bool khatasFromEntries);
+  // The tables stored since the caches derived from them were last rebuilt, kept in
+  // the device settings with the pulled rows.
+  QSet<QString> recomputePending();
+  void markRecomputePending(const QString& table);
+  void clearRecomputePending();
   void recomputeWallets();
   void reconcileInstallments();
   void convergeStock(const sync::StockPullCapture& capture, SyncReport& report, const QString& label);
@@ -181,6 +186,7 @@ class SyncEngine : public QObject {
   CoreReadyNotifier coreReady_;
 
   QSet<QString> corePulled_;
+  std::optional<QSet<QString>> recomputePending_;  // read once from the settings
   bool entriesResetAllowed_ = true;
   bool moneyCheckPending_ = true;
   bool scopeGrantSeen_ = false;
