@@ -2,36 +2,9 @@
 
 #include <QBuffer>
 #include <QPainter>
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
-#include <exception>
+#include <QRect>
 
 namespace qirvane {
-
-QrModules qrModules(const QString& text) {
-  QrModules out;
-  if (text.isEmpty()) return out;
-  try {
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setMargin(0);
-    writer.setEccLevel(0);  // level L
-    writer.setEncoding(ZXing::CharacterSet::UTF8);
-    // A size of 0 asks for one pixel per module.
-    const ZXing::BitMatrix m = writer.encode(text.toStdWString(), 0, 0);
-    if (m.width() <= 0 || m.width() != m.height()) return out;
-    out.size = m.width();
-    out.cells.resize(qsizetype(out.size) * out.size);
-    for (int y = 0; y < out.size; ++y)
-      for (int x = 0; x < out.size; ++x) out.cells[y * out.size + x] = m.get(x, y);
-  } catch (const std::exception&) {
-    // Too long for any version: no code.
-    return {};
-  }
-  return out;
-}
 
 QImage qrImage(const QString& text, int side, const QColor& dark) {
   const QrModules m = qrModules(text);

@@ -4,18 +4,14 @@
 #include <QImage>
 #include <QString>
 
+#include "core/pdf/pdf_qr.h"
+
 namespace qirvane {
 
 // The modules of a QR code of a text (error correction level L, version chosen by
-// the encoder, no quiet zone): a square of true (dark) and false cells; empty when
-// the text cannot be encoded.
-struct QrModules {
-  int size = 0;
-  QList<bool> cells;  // row by row
-  bool dark(int x, int y) const { return cells[y * size + x]; }
-  bool isEmpty() const { return size == 0; }
-};
-QrModules qrModules(const QString& text);
+// the encoder, no quiet zone): the same code the documents draw.
+using QrModules = pdf::QrMatrix;
+inline QrModules qrModules(const QString& text) { return pdf::qrMatrix(text); }
 
 // The code drawn over the whole of a square image of `side` pixels filled white,
 // square dark modules with no gaps between them. A null image when the text
