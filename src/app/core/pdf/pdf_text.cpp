@@ -340,6 +340,38 @@ QString pdfFitText(const QString& text, bool bold, int maxLines, double width) {
   return n == 1 ? tail : kept + QLatin1Char(' ') + tail;
 }
 
+namespace {
+class PdfTextShrinkBlock : public Block {
+ public:
+  PdfTextShrinkBlock(QString text, double size, bool bold, QColor color, Qt::Alignment align)
+      : text_(std::move(text)), size_(size), bold_(bold), color_(color), align_(align) {}
+  double naturalWidth() const override { return std::ceil(textWidth(text_, size_, bold_) * 100) / 100 + 0.01; }
+  double heightFor(double width) const override {
+    return text_.isEmpty() ? 0 : lineHeightFor(pdfShrunkFontSize(text_, size_, bold_, width));
+  }
+  void paint(QPainter& p, const QRectF& r) const override {
+    TextBlock(text_, TextStyle{pdfShrunkFontSize(text_, size_, bold_, r.width()), bold_, color_, 0}, align_, 1).paint(p, r);
+  }
+
+ private:
+  QString text_;
+  double size_;
+  bool bold_;
+  QColor color_;
+  Qt::Alignment align_;
+};
+}  // namespace
+
+double pdfShrunkFontSize(const QString& text, double fontSize, bool bold, double width) {
+  const double natural = std::ceil(textWidth(text, fontSize, bold) * 100) / 100 + 0.01;
+  if (text.isEmpty() || natural <= width) return fontSize;
+  return fontSize * std::max(0.0, width) / natural;
+}
+
+BlockPtr pdfShrinkToFitText(const QString& text, double fontSize, bool bold, QColor color, Qt::Alignment align) {
+  return std::make_shared<PdfTextShrinkBlock>(pdfSafeText(text), fontSize, bold, color, align);
+}
+
 std::optional<UrduRasterPt> pdfUrduRaster(const QString& text, bool bold, QColor color, double width, double fontSize) {
   if (!pdfHasRtl(text)) return std::nullopt;
   const RtlRaster r = rtlRaster(text, bold, color, 1, false, width, fontSize);
