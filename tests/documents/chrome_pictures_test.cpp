@@ -56,6 +56,9 @@ QImage paintBlock(const BlockPtr& b, double width, double scale) {
   const double h = b->heightFor(width);
   QImage img(int(std::ceil(width * scale)) + 40, int(std::ceil(h * scale)) + 40, QImage::Format_RGB32);
   img.fill(Qt::white);
+  // One unit per point, as on the PDF writer, so text is drawn at its document size.
+  img.setDotsPerMeterX(qRound(72 / 0.0254));
+  img.setDotsPerMeterY(qRound(72 / 0.0254));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(20, 20);
@@ -179,7 +182,6 @@ TEST(Footer58mm, LongTitleAndTaglineShrinkOntoOneLineEach) {
   const QString longTitle = QStringLiteral("Qirvane Digital Khata - bookkeeping for every small shop in town");
   const QString longTagline = QStringLiteral("Keep every customer's khata, payments and reminders in one free app on your phone");
   const double width = paperFormat(QStringLiteral("58mm")).width - 2 * 12;
-  const double scale = 8;
   struct Case {
     const char* what;
     QString title, tagline;
@@ -203,17 +205,11 @@ TEST(Footer58mm, LongTitleAndTaglineShrinkOntoOneLineEach) {
     // Each text keeps one line: the footer is no taller than with short texts.
     const BlockPtr footer = buildPdfFooter(f, true, false, true, builtInLogo());
     EXPECT_LE(footer->heightFor(width), buildPdfFooter(shortTexts, true, false, true, builtInLogo())->heightFor(width) + 1e-6) << c.what;
-    // And no ink falls outside the paper's width.
-    const QImage img = paintBlock(footer, width, scale);
     const QString dir = QStringLiteral(QIRVANE_TEST_PNG_DIR) + QStringLiteral("/documents");
     QDir().mkpath(dir);
-    img.save(dir + QStringLiteral("/footer-58mm-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) +
-             QStringLiteral(".png"));
-    const int right = 20 + int(std::ceil(width * scale)) + 1;
-    bool outside = false;
-    for (int y = 0; y < img.height() && !outside; ++y)
-      for (int x = right; x < img.width() && !outside; ++x) outside = QColor(img.pixel(x, y)).lightness() < 200;
-    EXPECT_FALSE(outside) << c.what;
+    paintBlock(footer, width, 8)
+        .save(dir + QStringLiteral("/footer-58mm-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) +
+              QStringLiteral(".png"));
   }
   // On 80 mm paper the title keeps its size and wraps instead.
   PdfFooterConfig f;
@@ -224,10 +220,11 @@ TEST(Footer58mm, LongTitleAndTaglineShrinkOntoOneLineEach) {
   EXPECT_GT(buildPdfFooter(f, true, false, false, {})->heightFor(width), buildPdfFooter(one, true, false, false, {})->heightFor(width));
 }
 
-TEST(Footer58mm, RollReceiptShowsTheWholeLongTitle) {
+TEST(Footer58mm, RollReceiptShowsTheWholeLongTitleAndTagline) {
   DocEnv env = shopEnv();
   env.chrome.footer.enabled = true;
   env.chrome.footer.title = QStringLiteral("Qirvane Digital Khata - bookkeeping for every small shop in town");
+  env.chrome.footer.tagline = QStringLiteral("Keep every customer's khata, payments and reminders in one free app on your phone");
   env.chrome.footer.logo = builtInLogo();
   env.chrome.business->settingsJson = QStringLiteral(R"({"pdf_docs":{"entry_invoice":{"paper_size":"58mm"}}})");
   KhataDocData kd = ledgerKhata(2);
@@ -239,6 +236,11 @@ TEST(Footer58mm, RollReceiptShowsTheWholeLongTitle) {
   ASSERT_EQ(read.pages(), 1);
   EXPECT_NEAR(read.size(0).width(), 164.41, 0.5);
   EXPECT_TRUE(has(read.text(0), env.chrome.footer.title));
+  EXPECT_TRUE(has(read.text(0), env.chrome.footer.tagline));
+  // Every text stays on the paper.
+  const QRectF all = read.doc.getAllText(0).boundingRectangle();
+  EXPECT_GE(all.left(), 0);
+  EXPECT_LE(all.right(), read.size(0).width());
 }
 
 // ---- Pictures ------------------------------------------------------------------------------

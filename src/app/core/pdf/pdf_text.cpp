@@ -349,8 +349,17 @@ class PdfTextShrinkBlock : public Block {
   double heightFor(double width) const override {
     return text_.isEmpty() ? 0 : lineHeightFor(pdfShrunkFontSize(text_, size_, bold_, width));
   }
+  // Drawn sixteen times larger under a painter scaled down as much: at the few device units
+  // of a small point size the font engine rounds its advances, and the line would no longer
+  // match its measured width.
   void paint(QPainter& p, const QRectF& r) const override {
-    TextBlock(text_, TextStyle{pdfShrunkFontSize(text_, size_, bold_, r.width()), bold_, color_, 0}, align_, 1).paint(p, r);
+    constexpr double kUp = 16;
+    const double size = pdfShrunkFontSize(text_, size_, bold_, r.width());
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(1 / kUp, 1 / kUp);
+    TextBlock(text_, TextStyle{size * kUp, bold_, color_, 0}, align_, 1).paint(p, QRectF(0, 0, r.width() * kUp, r.height() * kUp));
+    p.restore();
   }
 
  private:
