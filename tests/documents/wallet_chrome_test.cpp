@@ -3,8 +3,11 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 #include "core/pdf/pdf_images.h"
 #include "core/platform/channels.h"
