@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <cmath>
+
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
@@ -15,6 +17,7 @@
 
 #include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_qr.h"
+#include "core/pdf/pdf_text.h"
 #include "doc_fixture.h"
 #include "support/await.h"
 #include "support/test_env.h"
@@ -53,6 +56,9 @@ QImage paintBlock(const BlockPtr& b, double width, double scale) {
   const double h = b->heightFor(width);
   QImage img(int(std::ceil(width * scale)) + 40, int(std::ceil(h * scale)) + 40, QImage::Format_RGB32);
   img.fill(Qt::white);
+  // One unit per point, as on the PDF writer, so text is drawn at its document size.
+  img.setDotsPerMeterX(qRound(72 / 0.0254));
+  img.setDotsPerMeterY(qRound(72 / 0.0254));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   p.translate(20, 20);
@@ -156,6 +162,85 @@ TEST(FooterQr, StatementPageCarriesTheCodeAndTheLogos) {
   const auto rollQr = findQr(QImage::fromData(rollPages.pages.first()));
   ASSERT_TRUE(rollQr);
   EXPECT_EQ(rollQr->text, "https://qirvane.app/install");
+}
+
+// ---- The compact footer on 58 mm paper -------------------------------------------------------
+
+TEST(Footer58mm, ShrinkSizeKeepsFittingTextsAndScalesLongOnes) {
+  const QString t = QStringLiteral("Qirvane Digital Khata");
+  const double natural = std::ceil(textWidth(t, 6.5, true) * 100) / 100 + 0.01;
+  struct Case {
+    const char* what;
+    double width, size;
+  };
+  for (const Case& c : {Case{"wider", natural + 40, 6.5}, Case{"exact", natural, 6.5}, Case{"half", natural / 2, 3.25}, Case{"none", 0, 0}})
+    EXPECT_NEAR(pdfShrunkFontSize(t, 6.5, true, c.width), c.size, 1e-9) << c.what;
+  EXPECT_EQ(pdfShrunkFontSize(QString(), 6.5, true, 0), 6.5);
+}
+
+TEST(Footer58mm, LongTitleAndTaglineShrinkOntoOneLineEach) {
+  const QString longTitle = QStringLiteral("Qirvane Digital Khata - bookkeeping for every small shop in town");
+  const QString longTagline = QStringLiteral("Keep every customer's khata, payments and reminders in one free app on your phone");
+  const double width = paperFormat(QStringLiteral("58mm")).width - 2 * 12;
+  struct Case {
+    const char* what;
+    QString title, tagline;
+    bool qr;
+  };
+  const Case cases[] = {
+      {"long title", longTitle, QStringLiteral("Digital Khata"), false},
+      {"long title beside the code", longTitle, QStringLiteral("Digital Khata"), true},
+      {"long tagline", QStringLiteral("Qirvane"), longTagline, false},
+  };
+  for (const Case& c : cases) {
+    PdfFooterConfig f;
+    f.enabled = true;
+    f.title = c.title;
+    f.tagline = c.tagline;
+    f.showQr = c.qr;
+    f.qrData = QStringLiteral("https://qirvane.app/get");
+    PdfFooterConfig shortTexts = f;
+    shortTexts.title = QStringLiteral("Qirvane");
+    shortTexts.tagline = QStringLiteral("Digital Khata");
+    // Each text keeps one line: the footer is no taller than with short texts.
+    const BlockPtr footer = buildPdfFooter(f, true, false, true, builtInLogo());
+    EXPECT_LE(footer->heightFor(width), buildPdfFooter(shortTexts, true, false, true, builtInLogo())->heightFor(width) + 1e-6) << c.what;
+    const QString dir = QStringLiteral(QIRVANE_TEST_PNG_DIR) + QStringLiteral("/documents");
+    QDir().mkpath(dir);
+    paintBlock(footer, width, 8)
+        .save(dir + QStringLiteral("/footer-58mm-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) +
+              QStringLiteral(".png"));
+  }
+  // On 80 mm paper the title keeps its size and wraps instead.
+  PdfFooterConfig f;
+  f.enabled = true;
+  f.title = longTitle;
+  PdfFooterConfig one = f;
+  one.title = QStringLiteral("Qirvane");
+  EXPECT_GT(buildPdfFooter(f, true, false, false, {})->heightFor(width), buildPdfFooter(one, true, false, false, {})->heightFor(width));
+}
+
+TEST(Footer58mm, RollReceiptShowsTheWholeLongTitleAndTagline) {
+  DocEnv env = shopEnv();
+  env.chrome.footer.enabled = true;
+  env.chrome.footer.title = QStringLiteral("Qirvane Digital Khata - bookkeeping for every small shop in town");
+  env.chrome.footer.tagline = QStringLiteral("Keep every customer's khata, payments and reminders in one free app on your phone");
+  env.chrome.footer.logo = builtInLogo();
+  env.chrome.business->settingsJson = QStringLiteral(R"({"pdf_docs":{"entry_invoice":{"paper_size":"58mm"}}})");
+  KhataDocData kd = ledgerKhata(2);
+  kd.khata->closeReason = QStringLiteral("paid");
+  kd.khata->balancePaisa = 0;
+  const QByteArray roll = buildKhataCloseReceiptPdfBytes(env, kd, party(QStringLiteral("Ali")));
+  savePages(roll, QStringLiteral("close-receipt-58mm-long-footer-title"), 300);
+  ReadPdf read(roll);
+  ASSERT_EQ(read.pages(), 1);
+  EXPECT_NEAR(read.size(0).width(), 164.41, 0.5);
+  EXPECT_TRUE(has(read.text(0), env.chrome.footer.title));
+  EXPECT_TRUE(has(read.text(0), env.chrome.footer.tagline));
+  // Every text stays on the paper.
+  const QRectF all = read.doc.getAllText(0).boundingRectangle();
+  EXPECT_GE(all.left(), 0);
+  EXPECT_LE(all.right(), read.size(0).width());
 }
 
 // ---- Pictures ------------------------------------------------------------------------------

@@ -97,6 +97,28 @@ TEST_F(PartyCsv, CustomersFileHoldsTheLiveCustomersWithTheirDetails) {
   Q_UNUSED(settled);
 }
 
+TEST_F(PartyCsv, TextCellsThatCouldStartAFormulaAreNeutralisedNumbersAreNot) {
+  const QString p = f.party(QStringLiteral("=HYPERLINK(\"http://x\",\"pay\")"), QStringLiteral("customer"),
+                            {QStringLiteral("+92 300 1234567"), QStringLiteral("0300-1")}, -250000);
+  f.party(QStringLiteral("-"), QStringLiteral("customer"));
+  f.party(QStringLiteral("Aslam"), QStringLiteral("customer"), {}, 12345);
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("UPDATE parties SET whatsapp = '+923001234567', email = '@home', cnic_number = '-1', address = '+Shop, 4', "
+                       "rating = 5, rating_note = '=1+1', section_id = 's1' WHERE id = ?"),
+        p);
+  c.run(QStringLiteral("UPDATE sections SET name = '@Bazaar' WHERE id = 's1'"));
+  tag(p, QStringLiteral("t2"), 1);
+  c.run(QStringLiteral("UPDATE tags SET name = '-VIP' WHERE id = 't2'"));
+  const QStringList lines = csv(QStringLiteral("customer")).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5);
+  // Quoting comes after the apostrophe, so a reader that unquotes still sees it first.
+  EXPECT_EQ(lines[2],
+            QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"pay\"\")\",'+92 300 1234567;0300-1,'+923001234567,'@home,'-1,"
+                           "\"'+Shop, 4\",5,'=1+1,'-VIP,'@Bazaar,2500,received"));
+  EXPECT_EQ(lines[1], QStringLiteral("-,,,,,,,,,,,")) << "a lone sign is no formula";
+  EXPECT_EQ(lines[3], QStringLiteral("Aslam,,,,,,,,,,123.45,gave"));
+}
+
 TEST_F(PartyCsv, ABusinessWithoutCustomersGivesTheHeaderLine) {
   EXPECT_EQ(csv(QStringLiteral("customer")),
             QStringLiteral("name,phones,whatsapp,email,cnic,address,rating,rating_note,tag,section,opening_amount,opening_type\n"));

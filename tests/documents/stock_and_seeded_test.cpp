@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/db/app_db.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_khata_docs.h"
 #include "core/pdf/pdf_preview.h"
 #include "core/pdf/pdf_records.h"
 #include "core/pdf/pdf_stock.h"
 #include "doc_fixture.h"
+#include "support/await.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -15,6 +17,11 @@ using namespace qirvane::pdf;
 using namespace qirvane::doctest;
 
 namespace {
+
+QCoro::Task<ChromeInputs> seededPreviewFill(ChromeInputs in) {
+  if (in.business) in.business->name = QStringLiteral("Filled In Traders");
+  co_return in;
+}
 
 StockReportRow product(const QString& name, double stock, std::optional<double> low, qint64 price, std::optional<qint64> avg, qint64 value,
                        std::optional<QString> folder = std::nullopt) {
@@ -175,6 +182,21 @@ TEST_F(SeededShop, PreviewBuildsTheRealDocumentAndCachesIt) {
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "roznamcha", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, {}, "statement_khata", PdfDocConfig{}, 40).miss, PreviewMiss::noData);
   EXPECT_EQ(buildDocPreview(db->connection(), env, biz, "stock_report", PdfDocConfig{}, 40).miss, PreviewMiss::noData) << "no products";
+}
+
+TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {
+  const DocEnv env = shopEnv();
+  const QString biz = QStringLiteral("0190ab12-0000-7000-8000-000000000001");
+  db->connection().run(QStringLiteral("UPDATE entries SET business_id = ?"), biz);
+  const PdfDocConfig cfg = PdfDocConfig::defaultsFor(QStringLiteral("statement_khata"));
+  setChromeCompleter(&seededPreviewFill);
+  const PreviewResult filled = test::await(buildCompletedDocPreview(db->connection(), env, biz, "statement_khata", cfg, 40, {}, false));
+  setChromeCompleter({});
+  ASSERT_EQ(filled.miss, PreviewMiss::none);
+  DocEnv byHand = env;
+  byHand.chrome.business->name = QStringLiteral("Filled In Traders");
+  EXPECT_EQ(filled.png, buildDocPreview(db->connection(), byHand, biz, "statement_khata", cfg, 40, {}, false).png);
+  EXPECT_NE(filled.png, buildDocPreview(db->connection(), env, biz, "statement_khata", cfg, 40, {}, false).png);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/pdf/pdf_exports.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 
@@ -91,17 +92,19 @@ QString ExportService::partiesCsv(const QString& businessId, const QString& kind
 
   QString out = QStringLiteral("name,phones,whatsapp,email,cnic,address,rating,rating_note,tag,section,opening_amount,opening_type\n");
   for (const CsvPartyRow& p : parties) {
+    // Text cells are neutralised like the workbook's; the rating and the amount are numbers.
+    const auto txt = [](const QString& v) { return pdf::neutraliseCellText(v); };
     const QStringList cells{
-        p.name,
-        phones.value(p.id).join(QLatin1Char(';')),
-        p.whatsapp.value_or(QString()),
-        p.email.value_or(QString()),
-        p.cnic.value_or(QString()),
-        p.address.value_or(QString()),
+        txt(p.name),
+        txt(phones.value(p.id).join(QLatin1Char(';'))),
+        txt(p.whatsapp.value_or(QString())),
+        txt(p.email.value_or(QString())),
+        txt(p.cnic.value_or(QString())),
+        txt(p.address.value_or(QString())),
         p.rating ? QString::number(*p.rating) : QString(),
-        p.ratingNote.value_or(QString()),
-        partyTag.value(p.id),
-        p.sectionId ? sections.value(*p.sectionId) : QString(),
+        txt(p.ratingNote.value_or(QString())),
+        txt(partyTag.value(p.id)),
+        txt(p.sectionId ? sections.value(*p.sectionId) : QString()),
         amountCell(p.balance),
         p.balance > 0 ? QStringLiteral("gave") : p.balance < 0 ? QStringLiteral("received") : QString(),
     };

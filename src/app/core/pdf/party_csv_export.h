@@ -1,6 +1,7 @@
 #pragma once
 // The customer and guarantor files of a business as CSV text (one line per person,
-// the same twelve columns for both) and their sharing as one file.
+// the same twelve columns for both) and their sharing as one file. Text cells that begin
+// with = + - or @ are neutralised as in workbooks; the rating and the amount stay numbers.
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>

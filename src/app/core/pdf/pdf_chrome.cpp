@@ -127,9 +127,13 @@ BlockPtr buildPdfFooter(const PdfFooterConfig& f, bool compact, bool entryInvoic
     const Qt::Alignment a = qrShown ? Qt::AlignLeft : Qt::AlignHCenter;
     QList<BlockPtr> titleRow;
     if (!logo.isNull()) titleRow << padded(std::make_shared<ImageBlock>(logo, 11, 11, ImageBlock::Fit::Contain, true), QMarginsF(0, 0, 3, 0));
-    if (!f.title.isEmpty()) titleRow << plain(f.title, is58 ? 6.5 : 7.5, true, colors::brandBlue);
+    // On 58 mm paper the title takes the width the logo leaves and shrinks into it, and the
+    // tagline shrinks to the column; neither wraps there.
+    if (!f.title.isEmpty())
+      titleRow << (is58 ? flexed(pdfShrinkToFitText(f.title, 6.5, true, colors::brandBlue)) : plain(f.title, 7.5, true, colors::brandBlue));
     QList<BlockPtr> col{aligned(std::make_shared<RowBlock>(titleRow, Align::Center), a)};
-    if (!f.tagline.isEmpty()) col << vspace(1) << plain(f.tagline, is58 ? 5.2 : 6, false, colors::ink, a);
+    if (!f.tagline.isEmpty())
+      col << vspace(1) << (is58 ? pdfShrinkToFitText(f.tagline, 5.2, false, colors::ink, a) : plain(f.tagline, 6, false, colors::ink, a));
     if (!f.website.isEmpty()) col << vspace(0.8) << plain(f.website, 6, false, colors::grey, a);
     BlockPtr body;
     if (qrShown) {

@@ -2,6 +2,7 @@
 
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_stock.h"
 
@@ -85,6 +86,13 @@ PreviewResult buildDocPreview(sqlite::Connection& c, const DocEnv& env, const QS
   const QByteArray png = rasterFirstPagePng(pdf, previewDpi(paper, dpi));
   if (!png.isEmpty() && cacheResult) storePreviewCache(businessId, docType, png);
   return {png, PreviewMiss::none};
+}
+
+QCoro::Task<PreviewResult> buildCompletedDocPreview(sqlite::Connection& c, DocEnv env, QString businessId, QString docType,
+                                                    PdfDocConfig config, double dpi, PreviewRights rights, bool cacheResult) {
+  auto completing = completeChrome(env.chrome);
+  env.chrome = co_await completing;
+  co_return buildDocPreview(c, env, businessId, docType, config, dpi, rights, cacheResult);
 }
 
 }  // namespace qirvane::pdf

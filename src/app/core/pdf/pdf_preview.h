@@ -4,6 +4,7 @@
 // kept in memory and in the application's cache folder.
 #include <QByteArray>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include "core/pdf/pdf_khata_docs.h"
 
@@ -32,5 +33,11 @@ struct PreviewRights {
 // Types whose documents are built outside the kit give noData here.
 PreviewResult buildDocPreview(sqlite::Connection& c, const DocEnv& env, const QString& businessId, const QString& docType,
                               const PdfDocConfig& config, double dpi, const PreviewRights& rights = {}, bool cacheResult = true);
+
+// The preview with the chrome filled in first (footer settings and pictures), as a shared
+// document gets it.
+QCoro::Task<PreviewResult> buildCompletedDocPreview(sqlite::Connection& c, DocEnv env, QString businessId, QString docType,
+                                                    PdfDocConfig config, double dpi, PreviewRights rights = {},
+                                                    bool cacheResult = true);
 
 }  // namespace qirvane::pdf

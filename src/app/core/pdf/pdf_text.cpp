@@ -340,6 +340,47 @@ QString pdfFitText(const QString& text, bool bold, int maxLines, double width) {
   return n == 1 ? tail : kept + QLatin1Char(' ') + tail;
 }
 
+namespace {
+class PdfTextShrinkBlock : public Block {
+ public:
+  PdfTextShrinkBlock(QString text, double size, bool bold, QColor color, Qt::Alignment align)
+      : text_(std::move(text)), size_(size), bold_(bold), color_(color), align_(align) {}
+  double naturalWidth() const override { return std::ceil(textWidth(text_, size_, bold_) * 100) / 100 + 0.01; }
+  double heightFor(double width) const override {
+    return text_.isEmpty() ? 0 : lineHeightFor(pdfShrunkFontSize(text_, size_, bold_, width));
+  }
+  // Drawn sixteen times larger under a painter scaled down as much: at the few device units
+  // of a small point size the font engine rounds its advances, and the line would no longer
+  // match its measured width.
+  void paint(QPainter& p, const QRectF& r) const override {
+    constexpr double kUp = 16;
+    const double size = pdfShrunkFontSize(text_, size_, bold_, r.width());
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(1 / kUp, 1 / kUp);
+    TextBlock(text_, TextStyle{size * kUp, bold_, color_, 0}, align_, 1).paint(p, QRectF(0, 0, r.width() * kUp, r.height() * kUp));
+    p.restore();
+  }
+
+ private:
+  QString text_;
+  double size_;
+  bool bold_;
+  QColor color_;
+  Qt::Alignment align_;
+};
+}  // namespace
+
+double pdfShrunkFontSize(const QString& text, double fontSize, bool bold, double width) {
+  const double natural = std::ceil(textWidth(text, fontSize, bold) * 100) / 100 + 0.01;
+  if (text.isEmpty() || natural <= width) return fontSize;
+  return fontSize * std::max(0.0, width) / natural;
+}
+
+BlockPtr pdfShrinkToFitText(const QString& text, double fontSize, bool bold, QColor color, Qt::Alignment align) {
+  return std::make_shared<PdfTextShrinkBlock>(pdfSafeText(text), fontSize, bold, color, align);
+}
+
 std::optional<UrduRasterPt> pdfUrduRaster(const QString& text, bool bold, QColor color, double width, double fontSize) {
   if (!pdfHasRtl(text)) return std::nullopt;
   const RtlRaster r = rtlRaster(text, bold, color, 1, false, width, fontSize);

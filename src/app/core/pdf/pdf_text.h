@@ -71,6 +71,12 @@ BlockPtr pdfUrduTable(QColor headerColor, const QStringList& headers, const QSet
 double pdfTextWidth(const QString& text, bool bold);
 QString pdfFitText(const QString& text, bool bold, int maxLines, double width);
 
+// One line of Latin text at fontSize when it fits the width it is given, else scaled down
+// as a whole (its height too) until it does; it never wraps and never grows.
+BlockPtr pdfShrinkToFitText(const QString& text, double fontSize, bool bold, QColor color, Qt::Alignment align = Qt::AlignLeft);
+// The size such a text is drawn at in the width.
+double pdfShrunkFontSize(const QString& text, double fontSize, bool bold, double width);
+
 struct UrduRasterPt {
   double heightPt = 0;
   QByteArray png;

@@ -9,6 +9,7 @@
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_present.h"
 #include "core/platform/facades.h"
 #include "core/prefs/account_notifiers.h"
@@ -115,7 +116,9 @@ QCoro::Task<> runDetails(QPointer<QWidget> screen, QPointer<ProviderContainer> c
                          bool asPng) {
   if (!screen || !container) co_return;
   try {
-    const pdf::ChromeInputs chrome = walletChromeInputs(*container);
+    auto completing = pdf::completeChrome(walletChromeInputs(*container));
+    const pdf::ChromeInputs chrome = co_await completing;
+    if (!screen) co_return;
     std::function<QCoro::Task<QByteArray>()> build = [chrome, accounts] { return buildDetails(chrome, accounts); };
     auto building = runWithProgress<QByteArray>(screen, build, currentStrings()[Txt::shareAccountDetails]);
     const QByteArray bytes = co_await building;

@@ -8,6 +8,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
+#include "core/pdf/pdf_images.h"
 #include "core/pdf/pdf_layout.h"
 #include "core/pdf/pdf_text.h"
 #include "core/prefs/account_notifiers.h"
@@ -489,7 +490,9 @@ QCoro::Task<> shareWalletsStatement(QPointer<QWidget> screen, QPointer<ProviderC
   if (filter.from && !filter.to) filter.to = Clock::current().now();
   try {
     const WalletsStatementInput in = walletsStatementInputFor(*container, wallets, filter, addedByLabel);
-    const ChromeInputs chrome = walletChromeInputs(*container);
+    auto completing = completeChrome(walletChromeInputs(*container));
+    const ChromeInputs chrome = co_await completing;
+    if (!screen || !container) co_return;
     std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buildAllTask(chrome, in); };
     auto building = runWithProgress<QByteArray>(screen, build, s[Txt::creatingStatement]);
     const QByteArray bytes = co_await building;
@@ -542,7 +545,9 @@ QCoro::Task<> shareWalletStatement(QPointer<QWidget> screen, QPointer<ProviderCo
   if (filter.from && !filter.to) filter.to = Clock::current().now();
   try {
     const WalletStatementInput in = walletStatementInputFor(*container, wallet, name, filter, addedByLabel);
-    const ChromeInputs chrome = walletChromeInputs(*container);
+    auto completing = completeChrome(walletChromeInputs(*container));
+    const ChromeInputs chrome = co_await completing;
+    if (!screen || !container) co_return;
     std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buildStatementTask(chrome, in); };
     auto building = runWithProgress<QByteArray>(screen, build, s[Txt::creatingStatement]);
     const QByteArray bytes = co_await building;
