@@ -16,6 +16,9 @@
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/lock/reveal_gate.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/queries/redesign_home_queries.h"
 
 namespace qirvane {
 namespace {
@@ -52,6 +55,17 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   EXPECT_EQ(many.model()->rowCount(), 250);
   scrollToEnd(many);
   EXPECT_EQ(many.state().limit, 300);
+  // The appended pages hold what one read of 300 rows holds, in its order.
+  KhataBoardOptions o;
+  o.hideSettled = true;
+  const auto whole = RedesignHomeQueries(*big.db).khataBoard(QStringLiteral("biz"), std::nullopt, 300, {}, o);
+  ASSERT_EQ(many.model()->rowCount(), whole.size());
+  for (int i = 0; i < whole.size(); ++i) ASSERT_EQ(many.model()->rowAt(i).khata.id(), whole[i].khata.id()) << i;
+  // A write re-reads every row shown, not only the first page.
+  big.db->transaction([&] { big.db->connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = 7 WHERE id = 'k0899'")); });
+  BoardFixture::settle();
+  EXPECT_EQ(many.model()->rowCount(), 300);
+  EXPECT_EQ(many.model()->rowAt(many.model()->indexOfKey(QStringLiteral("k0899"))).khata.balancePaisa(), 7);
 
   BoardFixture small(225, QStringLiteral("small"));  // 150 show
   KhatasScreen other(*small.container, {});
@@ -185,6 +199,51 @@ TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {
   EXPECT_TRUE(screen.state().filter.callsHideLate);
   EXPECT_EQ(screen.state().sort, QStringLiteral("mostOverdue"));
   EXPECT_FALSE(f.container->read(pendingKhataDueProvider).value());
+}
+
+TEST(KhatasScreen, BalancesSwitchMasksTheAmountsAndTheEyeFlipsIt) {
+  BoardFixture f(6);
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  screen.renderNow();
+  const KhataBoardItem owing = screen.model()->rowAt(0);
+  const QModelIndex first = screen.model()->index(0);
+  EXPECT_TRUE(screen.rowDelegate()->amountText(owing).contains(QStringLiteral("Rs")));
+  EXPECT_FALSE(screen.card()->input().hidden);
+
+  // Stored on (another screen's eye, or a restart): rows, their spoken text and the card mask.
+  f.container->read(balancesHiddenProvider).set(true);
+  BoardFixture::settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.rowDelegate()->amountText(owing), kbMask4);
+  EXPECT_FALSE(screen.model()->data(first, Qt::AccessibleTextRole).toString().contains(QStringLiteral("Rs")));
+  EXPECT_TRUE(screen.card()->input().hidden);
+  EXPECT_EQ(f.db->getSetting(QStringLiteral("balances_hidden")), QStringLiteral("1"));
+  test::savePng(&screen, QStringLiteral("khatas_board_balances_hidden_420"));
+
+  // Without an app lock PIN the eye shows them again at once, and hides them at once.
+  const QPoint eye = screen.card()->eyeRect().center().toPoint();
+  ASSERT_FALSE(screen.card()->eyeRect().isEmpty());
+  QTest::mouseClick(screen.card(), Qt::LeftButton, {}, eye);
+  BoardFixture::settle();
+  EXPECT_FALSE(f.container->read(balancesHiddenProvider).value());
+  QTest::mouseClick(screen.card(), Qt::LeftButton, {}, eye);
+  BoardFixture::settle();
+  EXPECT_TRUE(f.container->read(balancesHiddenProvider).value());
+  f.container->read(balancesHiddenProvider).set(false);
+
+  // A member without "view_balances" reads a dash, whatever the switch.
+  ProviderContainer member(std::vector<Override>{
+      dbProvider.overrideWithValue(std::shared_ptr<AppDb>(f.db.get(), [](AppDb*) {})),
+      hasPermProvider.overrideWith([](Ref&, const QString& key) { return std::make_shared<bool>(key != u"view_balances"); })});
+  member.read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  KhatasScreen limited(member, {});
+  limited.show();
+  BoardFixture::settle();
+  limited.renderNow();
+  EXPECT_EQ(limited.rowDelegate()->amountText(owing), QStringLiteral("\u2014"));
 }
 
 TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {

@@ -54,6 +54,7 @@ class KhatasScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   BalancesCard* card() const { return card_; }
   bool hasResult() const { return hasResult_; }
+  KhataRowDelegate* rowDelegate() const { return delegate_; }
   int deliveries() const { return deliveries_; }
   QStringList chipLabels() const;
   bool filtersActive() const;
@@ -117,6 +118,8 @@ class KhatasScreen : public Screen {
   void onSearchTyped(const QString& text);
   void applySearch(const QString& text);
   void checkPaging();
+  void nextPage();
+  void startFigures();
   void rememberFilter();
   void flushFilterMemory();
   void restoreLastFilter();
@@ -156,15 +159,25 @@ class KhatasScreen : public Screen {
   std::optional<KhataBoardSummary> summary_;
   std::optional<qint64> wasDue_;
   bool excludeLate_ = false;
+  bool hidden_ = false;  // the balances switch
   std::optional<QString> createdByName_;
   QString openKey_;
   KbExportSetup export_;
 
+  // The row count the watched list reads when it runs again (grows with each page).
+  struct BoardPageLimit {
+    int limit = kBoardFirstPage;
+  };
+  std::shared_ptr<BoardPageLimit> pageLimit_ = std::make_shared<BoardPageLimit>();
+  KhataBoardOptions pageOptions_;
   std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
   std::shared_ptr<Watch<KhataBoardSummary>> summaryWatch_;
   std::shared_ptr<Watch<qint64>> recoveryWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
   QPointer<QObject> watchScope_;
+  QPointer<QObject> summaryScope_;
+  // The summary and recovery reads of a new filter, started once the rows painted.
+  std::function<void()> pendingFigures_;
 
   MasterDetailHost* host_ = nullptr;
   QWidget* master_ = nullptr;

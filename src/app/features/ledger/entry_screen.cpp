@@ -396,9 +396,10 @@ void EntryScreen::save() {
     scheduleRender();
     return;
   }
+  // The write below is synchronous: no frame shows a "saving" state, so the form is
+  // not rendered for it.
   state_.saving = true;
   state_.splitError.reset();
-  renderNow();
   QPointer<EntryScreen> self(this);
   struct Clear {
     QPointer<EntryScreen> s;
@@ -418,78 +419,94 @@ void EntryScreen::save() {
   const QString cashMissing = ledgerText(s, QStringLiteral("entCashNotReady"),
                                          QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
 
+  // The legs, the entry and its private note are one action: one commit, so the
+  // ledger below re-reads once, and nothing stays half written.
+  AppDb& db = container_->read(dbProvider);
+  std::optional<QString> refusal;
   if (!isEdit()) {
-    AddEntryArgs a;
-    if (accountsOn && !state_.split.legs.isEmpty()) {
-      const LegChoice choice = legsForSave(actor, amount);
-      if (!choice.legs) {
-        // Without a cash wallet the payment would reach no balance: nothing is saved.
-        refuse(cashMissing);
+    AddEntryResult r;
+    db.asOneAction([&] {
+      AddEntryArgs a;
+      if (accountsOn && !state_.split.legs.isEmpty()) {
+        const LegChoice choice = legsForSave(actor, amount);
+        if (!choice.legs) {
+          // Without a cash wallet the payment would reach no balance: nothing is saved.
+          refusal = cashMissing;
+          return;
+        }
+        a.paymentType = choice.paymentType;
+        if (!choice.legs->isEmpty()) a.legs = choice.legs;
+      } else if (!accountsOn && isReceived()) {
+        a.paymentType = QStringLiteral("cash");
+      }
+      a.actorUserId = actor;
+      a.amountPaisa = amount;
+      a.businessId = args_.businessId;
+      a.sourceDeviceId = container_->read(deviceIdProvider).value().valueOr(QString());
+      a.date = state_.date;
+      a.khataId = args_.khataId;
+      a.type = state_.type;
+      a.note = note;
+      a.photoUrl = state_.photoUrl;
+      a.paymentSubmissionId = args_.paymentSubmissionId;
+      a.notify = !args_.paymentSubmissionId.has_value();
+      a.gateApproval = !args_.paymentSubmissionId.has_value();
+      r = repo.addEntry(a);
+      if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) {
+        refusal = ledgerRefusalText(s, r.result, false);
         return;
       }
-      a.paymentType = choice.paymentType;
-      if (!choice.legs->isEmpty()) a.legs = choice.legs;
-    } else if (!accountsOn && isReceived()) {
-      a.paymentType = QStringLiteral("cash");
-    }
-    a.actorUserId = actor;
-    a.amountPaisa = amount;
-    a.businessId = args_.businessId;
-    a.sourceDeviceId = container_->read(deviceIdProvider).value().valueOr(QString());
-    a.date = state_.date;
-    a.khataId = args_.khataId;
-    a.type = state_.type;
-    a.note = note;
-    a.photoUrl = state_.photoUrl;
-    a.paymentSubmissionId = args_.paymentSubmissionId;
-    a.notify = !args_.paymentSubmissionId.has_value();
-    a.gateApproval = !args_.paymentSubmissionId.has_value();
-    const AddEntryResult r = repo.addEntry(a);
-    if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) {
-      refuse(ledgerRefusalText(s, r.result, false));
+      if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());
+    });
+    if (refusal) {
+      refuse(*refusal);
       return;
     }
-    if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());
     if (!self) return;
     close(args_.paymentSubmissionId ? QVariant(*r.id) : QVariant(true));
     return;
   }
 
   const db::Entry& entry = *args_.entry;
-  EditEntryArgs a;
-  if (accountsOn && state_.legsReady && !state_.legsLoading) {
-    if (!state_.split.legs.isEmpty()) {
-      const LegChoice choice = legsForSave(actor, amount);
-      if (!choice.legs) {
-        refuse(cashMissing);
-        return;
+  db.asOneAction([&] {
+    EditEntryArgs a;
+    if (accountsOn && state_.legsReady && !state_.legsLoading) {
+      if (!state_.split.legs.isEmpty()) {
+        const LegChoice choice = legsForSave(actor, amount);
+        if (!choice.legs) {
+          refusal = cashMissing;
+          return;
+        }
+        if (!choice.legs->isEmpty()) {
+          a.legs = std::optional<QList<WalletLeg>>(*choice.legs);
+          a.paymentType = std::optional<QString>(choice.paymentType);
+        }
+      } else if (!state_.noAccountBefore) {
+        a.legs = std::optional<QList<WalletLeg>>();
+        a.paymentType = std::optional<QString>();
       }
-      if (!choice.legs->isEmpty()) {
-        a.legs = std::optional<QList<WalletLeg>>(*choice.legs);
-        a.paymentType = std::optional<QString>(choice.paymentType);
-      }
-    } else if (!state_.noAccountBefore) {
-      a.legs = std::optional<QList<WalletLeg>>();
-      a.paymentType = std::optional<QString>();
     }
-  }
-  a.actorUserId = actor;
-  a.amountPaisa = amount;
-  a.date = state_.date;
-  a.entryId = entry.id();
-  a.note = note;
-  a.photoUrl = state_.photoUrl;
-  a.type = state_.type;
-  a.gateApproval = true;
-  const LedgerResult r = repo.editEntry(a);
-  if (r != LedgerResult::Written) {
-    if (!self) return;
-    const bool biggerSettlement = entry.settlement() && amount > entry.amountPaisa();
-    refuse(ledgerRefusalText(s, r, biggerSettlement));
+    a.actorUserId = actor;
+    a.amountPaisa = amount;
+    a.date = state_.date;
+    a.entryId = entry.id();
+    a.note = note;
+    a.photoUrl = state_.photoUrl;
+    a.type = state_.type;
+    a.gateApproval = true;
+    const LedgerResult r = repo.editEntry(a);
+    if (r != LedgerResult::Written) {
+      const bool biggerSettlement = entry.settlement() && amount > entry.amountPaisa();
+      refusal = ledgerRefusalText(s, r, biggerSettlement);
+      return;
+    }
+    if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->text());
+  });
+  if (!self) return;
+  if (refusal) {
+    refuse(*refusal);
     return;
   }
-  if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->text());
-  if (!self) return;
   close(QVariant(true));
 }
 

@@ -211,7 +211,7 @@ Sql RedesignHomeQueries::khataOrder(const QString& sort, const QDateTime& asOf) 
 // ---- board ----
 
 QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                                      const QString& search, const KhataBoardOptions& options) {
+                                                      const QString& search, const KhataBoardOptions& options, int offset) {
   KhataBoardOptions o = options;
   o.query = search;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -248,7 +248,8 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
                    khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
                    // The row limit is a number of this program, written as a literal: SQLite
                    // keeps only the first rows of the sort when it knows the limit while planning.
-                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)));
+                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)) +
+                       (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString()));
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
   return readItems(db_.connection(), q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {

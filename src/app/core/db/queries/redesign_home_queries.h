@@ -166,9 +166,10 @@ class RedesignHomeQueries {
   std::shared_ptr<Watch<QList<KhataBoardItem>>> watchKhataBoard(const QString& businessId,
                                                                 const std::optional<QString>& memberUserId, int limit,
                                                                 const QString& search, KhataBoardOptions options = {});
-  // One read of the same statement (the watched read runs it).
+  // One read of the same statement (the watched read runs it); `offset` skips that
+  // many rows of the order first (the board's later pages).
   QList<KhataBoardItem> khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                   const QString& search, const KhataBoardOptions& options);
+                                   const QString& search, const KhataBoardOptions& options, int offset = 0);
   std::optional<KhataBoardItem> khataBoardItemById(const QString& khataId, const std::optional<QString>& memberUserId,
                                                    const QString& businessId);
 
