@@ -54,6 +54,26 @@ class WatchedListModel : public QAbstractListModel {
   // The row of a key, or -1.
   int indexOfKey(const QString& key) const { return int(keys_.indexOf(key)); }
 
+  // Adds rows after the last one (a next page), skipping keys already shown; one
+  // insertion, the shown rows untouched.
+  void appendRows(const QList<Row>& more) {
+    QSet<QString> have(keys_.begin(), keys_.end());
+    QList<Row> add;
+    QList<QString> addKeys;
+    for (const Row& r : more) {
+      const QString key = keyOf_(r);
+      if (have.contains(key)) continue;
+      have.insert(key);
+      add.append(r);
+      addKeys.append(key);
+    }
+    if (add.isEmpty()) return;
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + add.size()) - 1);
+    rows_.append(add);
+    keys_.append(addKeys);
+    endInsertRows();
+  }
+
   // Applies the rows as a keyed diff against the current ones.
   void setRows(const QList<Row>& next) {
     QHash<QString, int> nextAt;

@@ -353,7 +353,11 @@ void KhatasScreen::restartQueries() {
     const KhataBoardOptions o = pageOptions_;
     const QString biz = *biz_, query = st_.query;
     rowsWatch_ = d->watch<QList<KhataBoardItem>>([d, biz, member, limit, query, o] {
-      return RedesignHomeQueries(*d).khataBoard(biz, member, limit->limit, query, o);
+      // Every id in the board's order once per run; the rows of the shown ones.
+      RedesignHomeQueries q(*d);
+      limit->ids = q.khataBoardIds(biz, member, query, o);
+      const QStringList shown = limit->ids.mid(0, limit->limit);
+      return q.khataBoard(biz, member, limit->limit, query, o, 0, &shown);
     });
     rowsWatch_->listen(watchScope_, [this](const QList<KhataBoardItem>& rows) { onRows(rows); });
   }
@@ -398,6 +402,7 @@ void KhatasScreen::restartQueries() {
       summaryWatch_ = RedesignHomeQueries(*d).watchKhataBoardSummary(biz, member, groupId, options);
       summaryWatch_->listen(scope, [this](const KhataBoardSummary& sum) {
         summary_ = sum;
+        ++figureDeliveries_;
         scheduleRender();
       });
       wasDue_.reset();
@@ -473,21 +478,21 @@ void KhatasScreen::nextPage() {
   AppDb* d = db();
   if (!d || !biz_ || !pageLimit_) return;
   const int have = int(model_->rowCount());
+  const QStringList next = pageLimit_->ids.mid(have, kBoardPageStep);
   QList<KhataBoardItem> page;
   try {
-    page = RedesignHomeQueries(*d).khataBoard(*biz_, memberUserId(), kBoardPageStep, st_.query, pageOptions_, have);
+    if (!next.isEmpty()) page = RedesignHomeQueries(*d).khataBoard(*biz_, memberUserId(), kBoardPageStep, st_.query, pageOptions_, 0, &next);
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
     return;
   }
   st_.limit += kBoardPageStep;
   pageLimit_->limit = st_.limit;
-  QSet<QString> shown;
-  for (const KhataBoardItem& i : model_->rows()) shown.insert(i.khata.id());
-  QList<KhataBoardItem> rows = model_->rows();
-  for (KhataBoardItem& i : page)
-    if (!shown.contains(i.khata.id())) rows.append(std::move(i));
-  onRows(rows);
+  ++deliveries_;
+  model_->appendRows(page);
+  resultCount_ = have + int(page.size());
+  renderEmpty();
+  checkPaging();
 }
 
 // ---- search ----------------------------------------------------------------------------

@@ -56,6 +56,7 @@ class KhatasScreen : public Screen {
   bool hasResult() const { return hasResult_; }
   KhataRowDelegate* rowDelegate() const { return delegate_; }
   int deliveries() const { return deliveries_; }
+  int figureDeliveries() const { return figureDeliveries_; }
   QStringList chipLabels() const;
   bool filtersActive() const;
   std::optional<KhataBoardSummary> summary() const { return summary_; }
@@ -156,6 +157,7 @@ class KhatasScreen : public Screen {
   bool hasResult_ = false;
   int resultCount_ = 0;
   int deliveries_ = 0;
+  int figureDeliveries_ = 0;
   std::optional<KhataBoardSummary> summary_;
   std::optional<qint64> wasDue_;
   bool excludeLate_ = false;
@@ -164,9 +166,11 @@ class KhatasScreen : public Screen {
   QString openKey_;
   KbExportSetup export_;
 
-  // The row count the watched list reads when it runs again (grows with each page).
+  // The row count the watched list reads when it runs again (grows with each page),
+  // and every id of the board in its order as the last run found them (the pages).
   struct BoardPageLimit {
     int limit = kBoardFirstPage;
+    QStringList ids;
   };
   std::shared_ptr<BoardPageLimit> pageLimit_ = std::make_shared<BoardPageLimit>();
   KhataBoardOptions pageOptions_;

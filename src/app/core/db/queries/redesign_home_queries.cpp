@@ -94,8 +94,14 @@ Sql RedesignHomeQueries::khataTextMatch(const QString& text, bool includeOwnerFi
   const QString t = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
   if (t.isEmpty()) return Sql("1");
   const QString p = QLatin1Char('%') + t + QLatin1Char('%');
-  Sql out = Sql("(") + khNoLabel() + Sql(" LIKE ? OR khatas.name LIKE ? OR khatas.description LIKE ? OR ", {p, p, p}) + khItemNote() +
-            Sql(" LIKE ?", {p});
+  // The item note is the first sale's note: finding it sorts the khata's entries, so a
+  // khata none of whose sale notes holds the text (read from the covering index) is
+  // passed over first.
+  Sql out = Sql("(") + khNoLabel() + Sql(" LIKE ? OR khatas.name LIKE ? OR khatas.description LIKE ? OR ", {p, p, p}) +
+            Sql("(EXISTS (SELECT 1 FROM entries tne WHERE tne.khata_id = khatas.id AND tne.deleted_at IS NULL AND tne.type = 'gave' "
+                "AND tne.note LIKE ?) AND ",
+                {p}) +
+            khItemNote() + Sql(" LIKE ?)", {p});
   out += Sql(" OR (SELECT 1 FROM khata_guarantors gkg JOIN parties gp ON gp.id = gkg.guarantor_party_id WHERE gkg.khata_id = khatas.id "
              "AND gkg.deleted_at IS NULL AND gp.deleted_at IS NULL AND (gp.name LIKE ? OR EXISTS (SELECT 1 FROM party_phones gpp "
              "WHERE gpp.party_id = gp.id AND gpp.deleted_at IS NULL AND gpp.phone LIKE ?)) LIMIT 1) IS 1",
@@ -211,7 +217,8 @@ Sql RedesignHomeQueries::khataOrder(const QString& sort, const QDateTime& asOf) 
 // ---- board ----
 
 QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                                      const QString& search, const KhataBoardOptions& options, int offset) {
+                                                      const QString& search, const KhataBoardOptions& options, int offset,
+                                                      const QStringList* onlyIds) {
   KhataBoardOptions o = options;
   o.query = search;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -244,7 +251,9 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
   // The page's khatas are chosen first (filter, order, limit), and only then are the
   // descriptive columns computed, for the page's rows alone: a sort would otherwise
   // compute every column of every khata of the business before keeping the first page.
-  const Sql page = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
+  if (onlyIds && onlyIds->isEmpty()) return {};
+  const Sql page = onlyIds ? Sql(QStringList(onlyIds->size(), QStringLiteral("?")).join(u','), QVariantList(onlyIds->begin(), onlyIds->end())) :
+                   Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
                    khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
                    // The row limit is a number of this program, written as a literal: SQLite
                    // keeps only the first rows of the sort when it knows the limit while planning.
@@ -273,6 +282,29 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
       it.dueAmountPaisa = i64Or0(s, c.at("next_due"));
     }
   });
+}
+
+QStringList RedesignHomeQueries::khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId,
+                                               const QString& search, const KhataBoardOptions& options) {
+  KhataBoardOptions o = options;
+  o.query = search;
+  const QDateTime asOf = o.asOf.value_or(now());
+  Sql order;
+  if (!search.isEmpty()) {
+    const QString p = QLatin1Char('%') + search + QLatin1Char('%');
+    order += Sql("(CAST(khatas.khata_no AS TEXT) LIKE ? OR ", {p}) + khNoLabel() + Sql(" LIKE ?) DESC, ", {p});
+  }
+  order += khataOrder(o.sort, asOf);
+  const Sql q = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
+                khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order;
+  return query::detail::withStatement(
+      db_.connection(), q.text,
+      [](sqlite::Statement& s) {
+        QStringList out;
+        while (s.step()) out.append(s.text(0));
+        return out;
+      },
+      q.binds());
 }
 
 std::shared_ptr<Watch<QList<KhataBoardItem>>> RedesignHomeQueries::watchKhataBoard(const QString& businessId,

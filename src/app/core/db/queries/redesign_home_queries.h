@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -167,9 +168,14 @@ class RedesignHomeQueries {
                                                                 const std::optional<QString>& memberUserId, int limit,
                                                                 const QString& search, KhataBoardOptions options = {});
   // One read of the same statement (the watched read runs it); `offset` skips that
-  // many rows of the order first (the board's later pages).
+  // many rows of the order first. With `onlyIds` the rows are those khatas (a page of
+  // an id list read before), in the board's order, and limit and offset are unused.
   QList<KhataBoardItem> khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                   const QString& search, const KhataBoardOptions& options, int offset = 0);
+                                   const QString& search, const KhataBoardOptions& options, int offset = 0,
+                                   const QStringList* onlyIds = nullptr);
+  // The ids of every khata the board shows, in its order (no limit).
+  QStringList khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId, const QString& search,
+                            const KhataBoardOptions& options);
   std::optional<KhataBoardItem> khataBoardItemById(const QString& khataId, const std::optional<QString>& memberUserId,
                                                    const QString& businessId);
 
