@@ -66,6 +66,13 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   BoardFixture::settle();
   EXPECT_EQ(many.model()->rowCount(), 300);
   EXPECT_EQ(many.model()->rowAt(many.model()->indexOfKey(QStringLiteral("k0899"))).khata.balancePaisa(), 7);
+  // Past 500 shown rows a write re-reads them in parts, still in the board's order.
+  while (many.state().limit < 550) scrollToEnd(many);
+  big.db->transaction([&] { big.db->connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = 8 WHERE id = 'k0899'")); });
+  BoardFixture::settle();
+  const auto longer = RedesignHomeQueries(*big.db).khataBoard(QStringLiteral("biz"), std::nullopt, 550, {}, o);
+  ASSERT_EQ(many.model()->rowCount(), 550);
+  for (int i = 0; i < longer.size(); ++i) ASSERT_EQ(many.model()->rowAt(i).khata.id(), longer[i].khata.id()) << i;
 
   BoardFixture small(225, QStringLiteral("small"));  // 150 show
   KhatasScreen other(*small.container, {});
@@ -74,6 +81,29 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   BoardFixture::settle();
   scrollToEnd(other);
   EXPECT_EQ(other.state().limit, 200);
+}
+
+TEST(KhataBoardSearch, ItemNoteIsTheFirstSalesNote) {
+  BoardFixture f(4);
+  auto sale = [&](const char* id, const char* khata, qint64 at, const char* note) {
+    f.db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, "
+                                          "client_created_at, created_at, updated_at) VALUES (?, 'biz', ?, 'gave', 100, ?, ?, ?, ?, ?)"),
+                           QString::fromUtf8(id), QString::fromUtf8(khata), at, QString::fromUtf8(note), at, at, at);
+  };
+  sale("e1", "k0001", 100, "Fridge");
+  sale("e2", "k0001", 200, "Alisha's TV");  // a later sale: not the item
+  sale("e3", "k0002", 100, "Installment profit");
+  sale("e4", "k0002", 200, "Samsung ALI set");  // the first sale that is not the markup
+  sale("e5", "k0004", 300, "Kali fan");
+  auto ids = [&](const QString& text) {
+    QStringList out;
+    for (const auto& it : RedesignHomeQueries(*f.db).khataBoard(QStringLiteral("biz"), std::nullopt, 50, text, {})) out << it.khata.id();
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(ids(QStringLiteral("ali")), (QStringList{QStringLiteral("k0002"), QStringLiteral("k0004")}));
+  EXPECT_EQ(ids(QStringLiteral("fridge")), QStringList{QStringLiteral("k0001")});
+  EXPECT_TRUE(ids(QStringLiteral("profit")).isEmpty());
 }
 
 TEST(KhatasScreen, SearchWaitsForTheLastKeystroke) {

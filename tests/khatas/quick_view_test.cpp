@@ -171,6 +171,41 @@ TEST(KhataQuickView, InfoLinesFollowTheCustomer) {
   EXPECT_TRUE(other->findChild<QWidget*>(QStringLiteral("qvHideFromHome")));
 }
 
+TEST(KhataQuickView, InstallmentStripLateAndNextParts) {
+  QuickViewShop f;
+  auto& c = f.db->connection();
+  c.run(QStringLiteral("INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "
+                       "VALUES ('plan', 'biz', 'k0001', 'active', 0, 0)"));
+  const QDate today = QDate::currentDate();
+  struct Part {
+    int seq, days;
+    qint64 amount, paid;
+  };
+  for (const Part& p : {Part{1, -40, 1000, 1000}, Part{2, -3, 1000, 400}, Part{3, 5, 1000, 0}, Part{4, 35, 1000, 0}})
+    c.run(QStringLiteral("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, created_at, "
+                         "updated_at) VALUES (?, 'biz', 'plan', ?, ?, ?, ?, 0, 0)"),
+          QStringLiteral("i%1").arg(p.seq), qint64(p.seq), toUnixSeconds(localMidnight(today.addDays(p.days))), p.amount, p.paid);
+  QWidget outer;
+  std::unique_ptr<QWidget> view(makeKhataQuickView(&outer, *f.container, f.item(QStringLiteral("k0001")), false));
+  view->resize(390, 900);
+  view->show();
+  BoardFixture::settle();
+  ASSERT_TRUE(view->findChild<QWidget*>(QStringLiteral("qvQistStrip"))->isVisibleTo(view.get()));
+  const QString late = view->findChild<QLabel*>(QStringLiteral("qvQistLate"))->text();
+  EXPECT_TRUE(late.contains(QStringLiteral("1 qist late"))) << late.toStdString();
+  EXPECT_TRUE(late.contains(formatPaisa(600, u"PKR"))) << late.toStdString();
+  EXPECT_TRUE(late.contains(QStringLiteral("oldest 3d"))) << late.toStdString();
+  const QString next = view->findChild<QLabel*>(QStringLiteral("qvQistNext"))->text();
+  EXPECT_TRUE(next.contains(QStringLiteral("Next qist ") + formatPaisa(1000, u"PKR"))) << next.toStdString();
+  EXPECT_TRUE(next.contains(QStringLiteral("Due in 5d"))) << next.toStdString();
+  EXPECT_EQ(f.line(view.get(), "qvQistProgress"), QStringLiteral("Qist 1 of 4 paid  \u00B7  See schedule"));
+  test::savePng(view.get(), QStringLiteral("khatas_quick_view_installments_390"));
+  // Everything paid: the strip goes.
+  f.db->transaction([&] { c.run(QStringLiteral("UPDATE installments SET paid_paisa = amount_paisa")); });
+  BoardFixture::settle();
+  EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("qvQistStrip"))->isVisibleTo(view.get()));
+}
+
 TEST(KhataQuickView, PermissionsGateMoneyContactAndCalls) {
   QuickViewShop f;
   QSet<QString> denied{QStringLiteral("view_balances"), QStringLiteral("view_calls"), QStringLiteral("chat_customers"),

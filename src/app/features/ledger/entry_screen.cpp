@@ -419,30 +419,31 @@ void EntryScreen::save() {
   const QString cashMissing = ledgerText(s, QStringLiteral("entCashNotReady"),
                                          QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
 
-  // The legs, the entry and its private note are one action: one commit, so the
-  // ledger below re-reads once, and nothing stays half written.
+  // The entry and its private note are one action: one commit, so the ledger below
+  // re-reads once, and nothing stays half written. The legs are resolved first (the
+  // cash chip may need its wallet made, and reading the providers may start work).
   AppDb& db = container_->read(dbProvider);
   std::optional<QString> refusal;
   if (!isEdit()) {
+    AddEntryArgs a;
+    if (accountsOn && !state_.split.legs.isEmpty()) {
+      const LegChoice choice = legsForSave(actor, amount);
+      if (!choice.legs) {
+        // Without a cash wallet the payment would reach no balance: nothing is saved.
+        refuse(cashMissing);
+        return;
+      }
+      a.paymentType = choice.paymentType;
+      if (!choice.legs->isEmpty()) a.legs = choice.legs;
+    } else if (!accountsOn && isReceived()) {
+      a.paymentType = QStringLiteral("cash");
+    }
+    a.sourceDeviceId = container_->read(deviceIdProvider).value().valueOr(QString());
     AddEntryResult r;
     db.asOneAction([&] {
-      AddEntryArgs a;
-      if (accountsOn && !state_.split.legs.isEmpty()) {
-        const LegChoice choice = legsForSave(actor, amount);
-        if (!choice.legs) {
-          // Without a cash wallet the payment would reach no balance: nothing is saved.
-          refusal = cashMissing;
-          return;
-        }
-        a.paymentType = choice.paymentType;
-        if (!choice.legs->isEmpty()) a.legs = choice.legs;
-      } else if (!accountsOn && isReceived()) {
-        a.paymentType = QStringLiteral("cash");
-      }
       a.actorUserId = actor;
       a.amountPaisa = amount;
       a.businessId = args_.businessId;
-      a.sourceDeviceId = container_->read(deviceIdProvider).value().valueOr(QString());
       a.date = state_.date;
       a.khataId = args_.khataId;
       a.type = state_.type;
@@ -468,24 +469,24 @@ void EntryScreen::save() {
   }
 
   const db::Entry& entry = *args_.entry;
-  db.asOneAction([&] {
-    EditEntryArgs a;
-    if (accountsOn && state_.legsReady && !state_.legsLoading) {
-      if (!state_.split.legs.isEmpty()) {
-        const LegChoice choice = legsForSave(actor, amount);
-        if (!choice.legs) {
-          refusal = cashMissing;
-          return;
-        }
-        if (!choice.legs->isEmpty()) {
-          a.legs = std::optional<QList<WalletLeg>>(*choice.legs);
-          a.paymentType = std::optional<QString>(choice.paymentType);
-        }
-      } else if (!state_.noAccountBefore) {
-        a.legs = std::optional<QList<WalletLeg>>();
-        a.paymentType = std::optional<QString>();
+  EditEntryArgs a;
+  if (accountsOn && state_.legsReady && !state_.legsLoading) {
+    if (!state_.split.legs.isEmpty()) {
+      const LegChoice choice = legsForSave(actor, amount);
+      if (!choice.legs) {
+        refuse(cashMissing);
+        return;
       }
+      if (!choice.legs->isEmpty()) {
+        a.legs = std::optional<QList<WalletLeg>>(*choice.legs);
+        a.paymentType = std::optional<QString>(choice.paymentType);
+      }
+    } else if (!state_.noAccountBefore) {
+      a.legs = std::optional<QList<WalletLeg>>();
+      a.paymentType = std::optional<QString>();
     }
+  }
+  db.asOneAction([&] {
     a.actorUserId = actor;
     a.amountPaisa = amount;
     a.date = state_.date;

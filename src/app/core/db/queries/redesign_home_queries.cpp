@@ -252,6 +252,17 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
   // descriptive columns computed, for the page's rows alone: a sort would otherwise
   // compute every column of every khata of the business before keeping the first page.
   if (onlyIds && onlyIds->isEmpty()) return {};
+  // A long id list is read in parts, so no statement binds more than a few hundred
+  // values; the list is in the board's order, so the parts follow one another.
+  constexpr int kIdsPerRead = 500;
+  if (onlyIds && onlyIds->size() > kIdsPerRead) {
+    QList<KhataBoardItem> out;
+    for (qsizetype at = 0; at < onlyIds->size(); at += kIdsPerRead) {
+      const QStringList part = onlyIds->mid(at, kIdsPerRead);
+      out.append(khataBoard(businessId, memberUserId, limit, search, options, 0, &part));
+    }
+    return out;
+  }
   const Sql page = onlyIds ? Sql(QStringList(onlyIds->size(), QStringLiteral("?")).join(u','), QVariantList(onlyIds->begin(), onlyIds->end())) :
                    Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
                    khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
