@@ -85,6 +85,8 @@ void searchRepaint(benchmark::State& state) {
     screen->renderNow();
     screen->list()->viewport()->repaint();
     worst = std::max(worst, t.nsecsElapsed());
+    if (qEnvironmentVariableIsSet("BOARD_BENCH_TRACE"))
+      std::fprintf(stderr, "search \"%s\": %.1f ms\n", qPrintable(text), double(t.nsecsElapsed()) / 1e6);
     // The totals of the card follow the painted rows (outside the measured repaint).
     state.PauseTiming();
     QElapsedTimer f;

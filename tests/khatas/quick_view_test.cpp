@@ -199,7 +199,14 @@ TEST(KhataQuickView, InstallmentStripLateAndNextParts) {
   EXPECT_TRUE(next.contains(QStringLiteral("Next qist ") + formatPaisa(1000, u"PKR"))) << next.toStdString();
   EXPECT_TRUE(next.contains(QStringLiteral("Due in 5d"))) << next.toStdString();
   EXPECT_EQ(f.line(view.get(), "qvQistProgress"), QStringLiteral("Qist 1 of 4 paid  \u00B7  See schedule"));
-  test::savePng(view.get(), QStringLiteral("khatas_quick_view_installments_390"));
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    std::unique_ptr<QWidget> shown(makeKhataQuickView(&outer, *f.container, f.item(QStringLiteral("k0001")), true));
+    shown->resize(390, 900);
+    shown->show();
+    BoardFixture::settle();
+    test::savePng(shown.get(), QStringLiteral("khatas_quick_view_installments_390_%1").arg(dark ? u"dark" : u"light"));
+  }
   // Everything paid: the strip goes.
   f.db->transaction([&] { c.run(QStringLiteral("UPDATE installments SET paid_paisa = amount_paisa")); });
   BoardFixture::settle();

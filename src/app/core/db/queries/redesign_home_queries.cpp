@@ -94,24 +94,24 @@ Sql RedesignHomeQueries::khataTextMatch(const QString& text, bool includeOwnerFi
   const QString t = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
   if (t.isEmpty()) return Sql("1");
   const QString p = QLatin1Char('%') + t + QLatin1Char('%');
-  // The item note is the first sale's note: finding it sorts the khata's entries, so a
-  // khata none of whose sale notes holds the text (read from the covering index) is
-  // passed over first.
+  // The matches in other tables are sets read once per statement (not one probe per
+  // khata). The item note is the first sale's note: finding it sorts the khata's
+  // entries, so only khatas with some sale note holding the text (read from a
+  // covering index) are asked for it.
   Sql out = Sql("(") + khNoLabel() + Sql(" LIKE ? OR khatas.name LIKE ? OR khatas.description LIKE ? OR ", {p, p, p}) +
-            Sql("(EXISTS (SELECT 1 FROM entries tne WHERE tne.khata_id = khatas.id AND tne.deleted_at IS NULL AND tne.type = 'gave' "
+            Sql("(khatas.id IN (SELECT tne.khata_id FROM entries tne WHERE tne.deleted_at IS NULL AND tne.type = 'gave' "
                 "AND tne.note LIKE ?) AND ",
                 {p}) +
             khItemNote() + Sql(" LIKE ?)", {p});
-  out += Sql(" OR (SELECT 1 FROM khata_guarantors gkg JOIN parties gp ON gp.id = gkg.guarantor_party_id WHERE gkg.khata_id = khatas.id "
-             "AND gkg.deleted_at IS NULL AND gp.deleted_at IS NULL AND (gp.name LIKE ? OR EXISTS (SELECT 1 FROM party_phones gpp "
-             "WHERE gpp.party_id = gp.id AND gpp.deleted_at IS NULL AND gpp.phone LIKE ?)) LIMIT 1) IS 1",
+  out += Sql(" OR khatas.id IN (SELECT gkg.khata_id FROM khata_guarantors gkg JOIN parties gp ON gp.id = gkg.guarantor_party_id "
+             "WHERE gkg.deleted_at IS NULL AND gp.deleted_at IS NULL AND (gp.name LIKE ? OR gp.id IN (SELECT gpp.party_id FROM "
+             "party_phones gpp WHERE gpp.deleted_at IS NULL AND gpp.phone LIKE ?)))",
              {p, p});
   if (includeOwnerFields) {
-    out += Sql(" OR (SELECT 1 FROM party_phones mpp WHERE mpp.party_id = khatas.party_id AND mpp.deleted_at IS NULL "
-               "AND mpp.phone LIKE ? LIMIT 1) IS 1",
+    out += Sql(" OR khatas.party_id IN (SELECT mpp.party_id FROM party_phones mpp WHERE mpp.deleted_at IS NULL AND mpp.phone LIKE ?)",
                {p});
-    out += Sql(" OR (SELECT 1 FROM custom_field_values mcf WHERE mcf.party_id = khatas.party_id AND mcf.deleted_at IS NULL "
-               "AND mcf.value LIKE ? LIMIT 1) IS 1",
+    out += Sql(" OR khatas.party_id IN (SELECT mcf.party_id FROM custom_field_values mcf WHERE mcf.deleted_at IS NULL "
+               "AND mcf.value LIKE ?)",
                {p});
   }
   return out + Sql(")");
