@@ -57,13 +57,13 @@ class WatchedListModel : public QAbstractListModel {
   // Adds rows after the last one (a next page), skipping keys already shown; one
   // insertion, the shown rows untouched.
   void appendRows(const QList<Row>& more) {
-    QSet<QString> have(keys_.begin(), keys_.end());
+    if (keySet_.size() != keys_.size()) keySet_ = QSet<QString>(keys_.begin(), keys_.end());
     QList<Row> add;
     QList<QString> addKeys;
     for (const Row& r : more) {
       const QString key = keyOf_(r);
-      if (have.contains(key)) continue;
-      have.insert(key);
+      if (keySet_.contains(key)) continue;
+      keySet_.insert(key);
       add.append(r);
       addKeys.append(key);
     }
@@ -76,6 +76,7 @@ class WatchedListModel : public QAbstractListModel {
 
   // Applies the rows as a keyed diff against the current ones.
   void setRows(const QList<Row>& next) {
+    keySet_.clear();
     QHash<QString, int> nextAt;
     nextAt.reserve(next.size());
     for (int i = 0; i < next.size(); ++i) nextAt.insert(keyOf_(next[i]), i);
@@ -161,6 +162,7 @@ class WatchedListModel : public QAbstractListModel {
   DataOf dataOf_;
   QList<Row> rows_;
   QList<QString> keys_;
+  QSet<QString> keySet_;  // the keys, kept by appendRows; setRows empties it
 };
 
 }  // namespace qirvane

@@ -48,6 +48,12 @@ struct KhataBoardItem {
   friend bool operator==(const KhataBoardItem&, const KhataBoardItem&) = default;
 };
 
+}  // namespace qirvane
+// Its members (texts, optional texts, times, numbers) move by memory copy, so a board
+// list of thousands of rows grows without copying each row.
+Q_DECLARE_TYPEINFO(qirvane::KhataBoardItem, Q_RELOCATABLE_TYPE);
+namespace qirvane {
+
 // The board's filters (texts compared exactly; unknown values filter nothing).
 struct KhataBoardOptions {
   std::optional<QDateTime> asOf;  // default: now, taken when the read is built
