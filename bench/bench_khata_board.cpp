@@ -73,19 +73,30 @@ void searchRepaint(benchmark::State& state) {
   const QStringList texts{QStringLiteral("a"), QStringLiteral("ah"), QStringLiteral("7"), QStringLiteral("ali"), QString()};
   int i = 0;
   QElapsedTimer t;
-  qint64 worst = 0;
+  qint64 worst = 0, worstFigures = 0;
   for (auto _ : state) {
     const QString text = texts[i++ % texts.size()];
     t.start();
     const int before = screen->deliveries();
+    const int figuresBefore = screen->figureDeliveries();
     // The typing delay is a timer; the measure starts where it fires.
     screen->searchNow(text);
     while (screen->deliveries() == before) QApplication::processEvents();
     screen->renderNow();
     screen->list()->viewport()->repaint();
     worst = std::max(worst, t.nsecsElapsed());
+    if (qEnvironmentVariableIsSet("BOARD_BENCH_TRACE"))
+      std::fprintf(stderr, "search \"%s\": %.1f ms\n", qPrintable(text), double(t.nsecsElapsed()) / 1e6);
+    // The totals of the card follow the painted rows (outside the measured repaint).
+    state.PauseTiming();
+    QElapsedTimer f;
+    f.start();
+    while (screen->figureDeliveries() == figuresBefore) QApplication::processEvents();
+    worstFigures = std::max(worstFigures, f.nsecsElapsed());
+    state.ResumeTiming();
   }
   state.counters["worst_ms"] = double(worst) / 1e6;
+  state.counters["figures_worst_ms"] = double(worstFigures) / 1e6;
 }
 
 void pageStep(benchmark::State& state) {
@@ -94,7 +105,9 @@ void pageStep(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto screen = openBoard();
-    while (!screen->hasResult()) QApplication::processEvents();
+    // Scrolling starts on a settled board: its rows and figures are in.
+    while (!screen->hasResult() || !screen->summary()) QApplication::processEvents();
+    turn();
     state.ResumeTiming();
     QScrollBar* sb = screen->list()->verticalScrollBar();
     QElapsedTimer t;

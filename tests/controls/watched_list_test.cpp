@@ -59,13 +59,15 @@ TEST(WatchedListModel, AppliesEachResultAsAKeyedDiff) {
     int inserts, removes, moves, changes;
   };
   const Case cases[] = {
-      {"first rows", rows({"a", "b", "c", "d"}), 4, 0, 0, 0},
+      {"first rows", rows({"a", "b", "c", "d"}), 1, 0, 0, 0},  // a run of new rows is one insertion
       {"same rows again", rows({"a", "b", "c", "d"}), 0, 0, 0, 0},
       {"one renamed", rows({"a", "b=Bee", "c", "d"}), 0, 0, 0, 1},
       {"two gone in one run", rows({"a", "d"}), 0, 1, 0, 0},
       {"new ones around", rows({"x", "a", "y", "d", "z"}), 3, 0, 0, 0},
       {"reordered", rows({"d", "x", "a", "y", "z"}), 0, 0, 1, 0},
-      {"everything new", rows({"p", "q"}), 2, 1, 0, 0},
+      {"everything new", rows({"p", "q"}), 1, 1, 0, 0},
+      {"a next page", rows({"p", "q", "r", "s"}), 1, 0, 0, 0},
+      {"a next page with a changed row", rows({"p", "q=Queue", "r", "s", "t"}), 1, 0, 0, 1},
       {"empty", {}, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/util/time_util.h"
+#include "core/format/money_format.h"
 #include "features/khatas/khata_board_logic.h"
 
 namespace qirvane {
@@ -27,6 +28,22 @@ TEST(KhataBoardLogic, AmountsDatesAndClock) {
   EXPECT_EQ(kbTrimNum(2.46), QStringLiteral("2.5"));
   EXPECT_EQ(kbDueShort(dayOf(2024, 3, 5)), QStringLiteral("05/03/24"));
   EXPECT_EQ(kbClock(kNow), QDateTime(QDate(2025, 5, 14), QTime(10, 45)));
+}
+
+TEST(KhataBoardLogic, MoneyUnderTheBalancesSwitch) {
+  struct Case {
+    bool canSee, hidden;
+    QString mask, expected;
+  };
+  const Case cases[] = {
+      {true, false, kbMask4, formatPaisa(123'400, u"PKR")},
+      {true, true, kbMask4, QStringLiteral("\u2022  \u2022  \u2022  \u2022")},
+      {true, true, kbMask3, QStringLiteral("\u2022  \u2022  \u2022")},
+      {false, false, kbMask4, QStringLiteral("\u2014")},
+      {false, true, kbMask4, QStringLiteral("\u2014")},  // not allowed outranks hidden
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kbMoneyText(123'400, QStringLiteral("PKR"), c.canSee, c.hidden, c.mask), c.expected) << c.canSee << c.hidden;
 }
 
 TEST(KhataBoardLogic, SignatureChangesWithTheClockOnlyOnTheCallingList) {

@@ -16,6 +16,9 @@
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/khatas/khatas_screen.h"
+#include "features/lock/reveal_gate.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/queries/redesign_home_queries.h"
 
 namespace qirvane {
 namespace {
@@ -52,6 +55,24 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   EXPECT_EQ(many.model()->rowCount(), 250);
   scrollToEnd(many);
   EXPECT_EQ(many.state().limit, 300);
+  // The appended pages hold what one read of 300 rows holds, in its order.
+  KhataBoardOptions o;
+  o.hideSettled = true;
+  const auto whole = RedesignHomeQueries(*big.db).khataBoard(QStringLiteral("biz"), std::nullopt, 300, {}, o);
+  ASSERT_EQ(many.model()->rowCount(), whole.size());
+  for (int i = 0; i < whole.size(); ++i) ASSERT_EQ(many.model()->rowAt(i).khata.id(), whole[i].khata.id()) << i;
+  // A write re-reads every row shown, not only the first page.
+  big.db->transaction([&] { big.db->connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = 7 WHERE id = 'k0899'")); });
+  BoardFixture::settle();
+  EXPECT_EQ(many.model()->rowCount(), 300);
+  EXPECT_EQ(many.model()->rowAt(many.model()->indexOfKey(QStringLiteral("k0899"))).khata.balancePaisa(), 7);
+  // Past 500 shown rows a write re-reads them in parts, still in the board's order.
+  while (many.state().limit < 550) scrollToEnd(many);
+  big.db->transaction([&] { big.db->connection().run(QStringLiteral("UPDATE khatas SET balance_paisa = 8 WHERE id = 'k0899'")); });
+  BoardFixture::settle();
+  const auto longer = RedesignHomeQueries(*big.db).khataBoard(QStringLiteral("biz"), std::nullopt, 550, {}, o);
+  ASSERT_EQ(many.model()->rowCount(), 550);
+  for (int i = 0; i < longer.size(); ++i) ASSERT_EQ(many.model()->rowAt(i).khata.id(), longer[i].khata.id()) << i;
 
   BoardFixture small(225, QStringLiteral("small"));  // 150 show
   KhatasScreen other(*small.container, {});
@@ -60,6 +81,29 @@ TEST(KhatasScreen, PagesByFiftyNearTheEndOnlyWhenThePageIsFull) {
   BoardFixture::settle();
   scrollToEnd(other);
   EXPECT_EQ(other.state().limit, 200);
+}
+
+TEST(KhataBoardSearch, ItemNoteIsTheFirstSalesNote) {
+  BoardFixture f(4);
+  auto sale = [&](const char* id, const char* khata, qint64 at, const char* note) {
+    f.db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, "
+                                          "client_created_at, created_at, updated_at) VALUES (?, 'biz', ?, 'gave', 100, ?, ?, ?, ?, ?)"),
+                           QString::fromUtf8(id), QString::fromUtf8(khata), at, QString::fromUtf8(note), at, at, at);
+  };
+  sale("e1", "k0001", 100, "Fridge");
+  sale("e2", "k0001", 200, "Alisha's TV");  // a later sale: not the item
+  sale("e3", "k0002", 100, "Installment profit");
+  sale("e4", "k0002", 200, "Samsung ALI set");  // the first sale that is not the markup
+  sale("e5", "k0004", 300, "Kali fan");
+  auto ids = [&](const QString& text) {
+    QStringList out;
+    for (const auto& it : RedesignHomeQueries(*f.db).khataBoard(QStringLiteral("biz"), std::nullopt, 50, text, {})) out << it.khata.id();
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(ids(QStringLiteral("ali")), (QStringList{QStringLiteral("k0002"), QStringLiteral("k0004")}));
+  EXPECT_EQ(ids(QStringLiteral("fridge")), QStringList{QStringLiteral("k0001")});
+  EXPECT_TRUE(ids(QStringLiteral("profit")).isEmpty());
 }
 
 TEST(KhatasScreen, SearchWaitsForTheLastKeystroke) {
@@ -185,6 +229,51 @@ TEST(KhatasScreen, PendingDueBucketFromHomeOpensTheCallingList) {
   EXPECT_TRUE(screen.state().filter.callsHideLate);
   EXPECT_EQ(screen.state().sort, QStringLiteral("mostOverdue"));
   EXPECT_FALSE(f.container->read(pendingKhataDueProvider).value());
+}
+
+TEST(KhatasScreen, BalancesSwitchMasksTheAmountsAndTheEyeFlipsIt) {
+  BoardFixture f(6);
+  KhatasScreen screen(*f.container, {});
+  screen.resize(420, 800);
+  screen.show();
+  BoardFixture::settle();
+  screen.renderNow();
+  const KhataBoardItem owing = screen.model()->rowAt(0);
+  const QModelIndex first = screen.model()->index(0);
+  EXPECT_TRUE(screen.rowDelegate()->amountText(owing).contains(QStringLiteral("Rs")));
+  EXPECT_FALSE(screen.card()->input().hidden);
+
+  // Stored on (another screen's eye, or a restart): rows, their spoken text and the card mask.
+  f.container->read(balancesHiddenProvider).set(true);
+  BoardFixture::settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.rowDelegate()->amountText(owing), kbMask4);
+  EXPECT_FALSE(screen.model()->data(first, Qt::AccessibleTextRole).toString().contains(QStringLiteral("Rs")));
+  EXPECT_TRUE(screen.card()->input().hidden);
+  EXPECT_EQ(f.db->getSetting(QStringLiteral("balances_hidden")), QStringLiteral("1"));
+  test::savePng(&screen, QStringLiteral("khatas_board_balances_hidden_420"));
+
+  // Without an app lock PIN the eye shows them again at once, and hides them at once.
+  const QPoint eye = screen.card()->eyeRect().center().toPoint();
+  ASSERT_FALSE(screen.card()->eyeRect().isEmpty());
+  QTest::mouseClick(screen.card(), Qt::LeftButton, {}, eye);
+  BoardFixture::settle();
+  EXPECT_FALSE(f.container->read(balancesHiddenProvider).value());
+  QTest::mouseClick(screen.card(), Qt::LeftButton, {}, eye);
+  BoardFixture::settle();
+  EXPECT_TRUE(f.container->read(balancesHiddenProvider).value());
+  f.container->read(balancesHiddenProvider).set(false);
+
+  // A member without "view_balances" reads a dash, whatever the switch.
+  ProviderContainer member(std::vector<Override>{
+      dbProvider.overrideWithValue(std::shared_ptr<AppDb>(f.db.get(), [](AppDb*) {})),
+      hasPermProvider.overrideWith([](Ref&, const QString& key) { return std::make_shared<bool>(key != u"view_balances"); })});
+  member.read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  KhatasScreen limited(member, {});
+  limited.show();
+  BoardFixture::settle();
+  limited.renderNow();
+  EXPECT_EQ(limited.rowDelegate()->amountText(owing), QStringLiteral("\u2014"));
 }
 
 TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {

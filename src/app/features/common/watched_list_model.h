@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -53,11 +54,48 @@ class WatchedListModel : public QAbstractListModel {
   // The row of a key, or -1.
   int indexOfKey(const QString& key) const { return int(keys_.indexOf(key)); }
 
+  // Adds rows after the last one (a next page), skipping keys already shown; one
+  // insertion, the shown rows untouched.
+  void appendRows(const QList<Row>& more) {
+    if (keySet_.size() != keys_.size()) keySet_ = QSet<QString>(keys_.begin(), keys_.end());
+    QList<Row> add;
+    QList<QString> addKeys;
+    for (const Row& r : more) {
+      const QString key = keyOf_(r);
+      if (keySet_.contains(key)) continue;
+      keySet_.insert(key);
+      add.append(r);
+      addKeys.append(key);
+    }
+    if (add.isEmpty()) return;
+    beginInsertRows({}, int(rows_.size()), int(rows_.size() + add.size()) - 1);
+    rows_.append(add);
+    keys_.append(addKeys);
+    endInsertRows();
+  }
+
   // Applies the rows as a keyed diff against the current ones.
   void setRows(const QList<Row>& next) {
+    keySet_.clear();
     QHash<QString, int> nextAt;
     nextAt.reserve(next.size());
     for (int i = 0; i < next.size(); ++i) nextAt.insert(keyOf_(next[i]), i);
+    // A longer list that starts with the current rows (the next page): one insertion.
+    if (next.size() > rows_.size() && nextAt.size() == next.size()) {
+      bool prefix = true;
+      for (int i = 0; prefix && i < keys_.size(); ++i) prefix = nextAt.value(keys_[i], -1) == i;
+      if (prefix) {
+        for (int i = 0; i < keys_.size(); ++i) updateAt(i, next[i]);
+        const int from = int(rows_.size());
+        beginInsertRows({}, from, int(next.size()) - 1);
+        for (int i = from; i < next.size(); ++i) {
+          rows_.append(next[i]);
+          keys_.append(keyOf_(next[i]));
+        }
+        endInsertRows();
+        return;
+      }
+    }
     // Rows that went, from the end, in runs.
     for (int i = int(rows_.size()) - 1; i >= 0;) {
       if (nextAt.contains(keys_[i])) {
@@ -72,11 +110,25 @@ class WatchedListModel : public QAbstractListModel {
       endRemoveRows();
       i = first - 1;
     }
-    // Walk the new order: keep, move up, or insert each row at its place.
+    // Walk the new order: keep, move up, or insert each row at its place (a run of new
+    // rows in one insertion).
+    QSet<QString> have(keys_.begin(), keys_.end());
     for (int i = 0; i < next.size(); ++i) {
       const QString key = keyOf_(next[i]);
       if (i < keys_.size() && keys_[i] == key) {
         updateAt(i, next[i]);
+        continue;
+      }
+      if (!have.contains(key)) {
+        int end = i + 1;
+        while (end < next.size() && !have.contains(keyOf_(next[end]))) ++end;
+        beginInsertRows({}, i, end - 1);
+        for (int j = i; j < end; ++j) {
+          rows_.insert(j, next[j]);
+          keys_.insert(j, keyOf_(next[j]));
+        }
+        endInsertRows();
+        i = end - 1;
         continue;
       }
       const int from = int(keys_.indexOf(key, i));
@@ -110,6 +162,7 @@ class WatchedListModel : public QAbstractListModel {
   DataOf dataOf_;
   QList<Row> rows_;
   QList<QString> keys_;
+  QSet<QString> keySet_;  // the keys, kept by appendRows; setRows empties it
 };
 
 }  // namespace qirvane

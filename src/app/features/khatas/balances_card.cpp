@@ -10,6 +10,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "features/khatas/khata_board_logic.h"
 
 namespace qirvane {
 
@@ -34,12 +35,12 @@ struct CardPainter {
   qreal left, width;
   QRectF* hideLateRect;
   QRectF* excludeLateRect;
+  QRectF* eyeRect;
   qreal y = kPad;
 
-  QString money(qint64 paisa, bool canSee) const {
-    if (!canSee) return QStringLiteral("—");
-    return formatPaisa(paisa, in.currency);
-  }
+  QString money(qint64 paisa, bool canSee) const { return kbMoneyText(paisa, in.currency, canSee, in.hidden); }
+  // The smaller figures (working lines, recovery split and bar) use three bullets.
+  QString small(qint64 paisa) const { return kbMoneyText(paisa, in.currency, true, in.hidden, kbMask3); }
   void stat(qreal x, qreal w, const QString& label, const QString& value, const QColor& valueColor) {
     if (!p) return;
     const QColor text = QColor(255, 255, 255);
@@ -81,15 +82,24 @@ struct CardPainter {
   qreal run() {
     const Strings& s = currentStrings();
     const KhataBoardSummary sum = in.summary.value_or(KhataBoardSummary{});
-    // 1. the count, at the end.
-    if (in.canSeeCount) {
-      if (p) {
+    const bool anyMoney = in.canSeeReceivables || in.canSeeOverdue;
+    // 1. the eye (crossed out while hidden), the count at the end; the count is never masked.
+    if (anyMoney || in.canSeeCount) {
+      if (anyMoney) {
+        const QRectF eye(left - 6, y - 6, 32, 32);
+        if (eyeRect) *eyeRect = eye;
+        if (p)
+          IconRegistry::paint(p, eye.adjusted(6, 6, -6, -6),
+                              in.hidden ? QStringLiteral("outlined/visibility_off") : QStringLiteral("outlined/visibility"), 20,
+                              withAlpha(Qt::white, 0.9));
+      }
+      if (in.canSeeCount && p) {
         const QString count = QString::number(sum.khataCount) + u' ' + s[Txt::khatas].toLower();
         drawText(p, QRectF(left, y, width, 18), count, fontPx(12.5, 700), withAlpha(Qt::white, 0.9), 1, Qt::AlignRight);
       }
-      y += 20;
+      y += anyMoney ? 24 : 20;
     }
-    if (!in.canSeeReceivables && !in.canSeeOverdue) return y;
+    if (!anyMoney) return y;
     // 2. sales and received; 3. remaining and late.
     pair(s[Txt::totalSales], money(sum.soldPaisa, in.canSeeReceivables),
          std::pair{s[Txt::totalReceived], money(sum.paidPaisa, in.canSeeReceivables)});
@@ -107,7 +117,7 @@ struct CardPainter {
           if (p) {
             const QFont f = fontPx(12.5, bold ? 800 : 500);
             drawText(p, QRectF(left, y, 12, kLineH), sign, f, Qt::white);
-            const QString value = formatPaisa(amount < 0 ? -amount : amount, in.currency);
+            const QString value = small(amount < 0 ? -amount : amount);
             const qreal vw = textWidth(value, f) + 4;
             drawText(p, QRectF(left + 16, y, width - 20 - vw, kLineH), label, f, withAlpha(Qt::white, 0.9));
             drawText(p, QRectF(left + width - vw, y, vw, kLineH), value, f, Qt::white, 1, Qt::AlignRight);
@@ -125,8 +135,8 @@ struct CardPainter {
     if (in.recoveredLabel) {
       single(*in.recoveredLabel, money(sum.recoveredPaisa, true));
       if (in.canSeeReceivables) {
-        pair(s[Txt::onTimeRecovery], formatPaisa(sum.recoveredNormalPaisa, in.currency),
-             std::pair{s[Txt::advanceRecovery], formatPaisa(std::max<qint64>(0, sum.recoveredAdvancePaisa), in.currency)});
+        pair(s[Txt::onTimeRecovery], small(sum.recoveredNormalPaisa),
+             std::pair{s[Txt::advanceRecovery], small(std::max<qint64>(0, sum.recoveredAdvancePaisa))});
         if (in.wasDuePaisa) {
           const auto pct = recoveryPercent(sum.recoveredNormalPaisa, *in.wasDuePaisa);
           if (p) {
@@ -139,9 +149,10 @@ struct CardPainter {
               fp.addRoundedRect(QRectF(track.left(), track.top(), track.width() * std::min(100, *pct) / 100.0, 8), 4, 4);
               p->fillPath(fp, Qt::white);
             }
-            const QString head = s[Txt::recovery] + QStringLiteral(" ") + (pct ? QString::number(*pct) + u'%' : QStringLiteral("—"));
+            const QString percent = in.hidden ? QStringLiteral("\u2022\u2022%") : pct ? QString::number(*pct) + u'%' : QStringLiteral("—");
+            const QString head = s[Txt::recovery] + QStringLiteral(" ") + percent;
             drawText(p, QRectF(left, y, width / 2, 18), head, fontPx(12.5, 800), Qt::white);
-            const QString due = s[Txt::wasDue] + QStringLiteral(" ") + formatPaisa(*in.wasDuePaisa, in.currency);
+            const QString due = s[Txt::wasDue] + QStringLiteral(" ") + small(*in.wasDuePaisa);
             drawText(p, QRectF(left + width / 2, y, width / 2, 18), due, fontPx(12, 600), withAlpha(Qt::white, 0.9), 1,
                      Qt::AlignRight);
           }
@@ -192,7 +203,7 @@ void BalancesCard::setInput(const BalancesCardInput& in) {
 
 int BalancesCard::contentHeight() const {
   if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
-  CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr};
+  CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr, nullptr};
   return int(cp.run()) + 2 * kOuter;
 }
 
@@ -219,14 +230,16 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.drawEllipse(corner, 90, 90);
   p.restore();
-  CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_};
+  CardPainter cp{in_, &p, card.left() + kPad, card.width() - 2 * kPad, &hideLateRect_, &excludeLateRect_, &eyeRect_};
   cp.y = card.top() + kPad;
   cp.run();
 }
 
 void BalancesCard::mouseReleaseEvent(QMouseEvent* e) {
   const QPointF at = e->position();
-  if (in_.callsOn && hideLateRect_.contains(at) && onHideLate) {
+  if ((in_.canSeeReceivables || in_.canSeeOverdue) && eyeRect_.contains(at) && onToggleHidden) {
+    onToggleHidden();
+  } else if (in_.callsOn && hideLateRect_.contains(at) && onHideLate) {
     onHideLate(!in_.callsHideLate);
   } else if (in_.wasDuePaisa && excludeLateRect_.contains(at) && onExcludeLate) {
     onExcludeLate(!in_.excludeLate);

@@ -29,6 +29,7 @@ struct BalancesCardInput {
   std::optional<QString> discLabel;
   std::optional<qint64> wasDuePaisa;  // recovery bar: what the window waited for
   bool excludeLate = false;           // "Leave out old late money"
+  bool hidden = false;                // the balances switch: amounts read as bullets
   friend bool operator==(const BalancesCardInput&, const BalancesCardInput&) = default;
 };
 
@@ -49,12 +50,16 @@ class BalancesCard : public QWidget {
   void setInput(const BalancesCardInput& in);
   const BalancesCardInput& input() const { return in_; }
   QSize sizeHint() const override;
+  // Where the eye sits (tests tap it).
+  QRectF eyeRect() const { return eyeRect_; }
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }
 
   std::function<void(bool)> onHideLate;
   std::function<void(bool)> onExcludeLate;
+  // The eye: hides the balances, or asks to show them again.
+  std::function<void()> onToggleHidden;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -63,7 +68,7 @@ class BalancesCard : public QWidget {
  private:
   int contentHeight() const;
   BalancesCardInput in_;
-  QRectF hideLateRect_, excludeLateRect_;
+  QRectF hideLateRect_, excludeLateRect_, eyeRect_;
 };
 
 }  // namespace qirvane

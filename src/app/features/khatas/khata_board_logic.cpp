@@ -8,6 +8,7 @@
 
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
+#include "core/format/money_format.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/payload.h"
 #include "core/util/time_util.h"
@@ -36,6 +37,12 @@ QString kbAmountShort(qint64 paisa) {
   const qint64 rupees = (abs + 50) / 100;  // halves away from zero
   const QString body = rupees < 1000000 ? kbGrouped(rupees) : kbTrimNum(double(rupees) / 1000000.0) + u'M';
   return paisa < 0 ? u'-' + body : body;
+}
+
+QString kbMoneyText(qint64 paisa, const QString& currency, bool canSee, bool hidden, const QString& mask) {
+  if (!canSee) return QStringLiteral("\u2014");
+  if (hidden) return mask;
+  return formatPaisa(paisa, currency);
 }
 
 QString kbDueShort(const QDateTime& d) { return d.date().toString(QStringLiteral("dd/MM/yy")); }

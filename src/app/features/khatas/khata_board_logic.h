@@ -27,6 +27,13 @@ QString kbTrimNum(double x);            // 2.0 -> "2", 2.46 -> "2.5"
 QString kbAmountShort(qint64 paisa);    // whole rupees, "M" from a million
 QString kbDueShort(const QDateTime& d); // dd/MM/yy
 
+// Board money under the balances switch: "—" when the user may not see the figure,
+// bullets while balances are hidden, else the amount in the currency. Counts are
+// never masked.
+inline const QString kbMask4 = QStringLiteral("\u2022  \u2022  \u2022  \u2022");
+inline const QString kbMask3 = QStringLiteral("\u2022  \u2022  \u2022");
+QString kbMoneyText(qint64 paisa, const QString& currency, bool canSee, bool hidden, const QString& mask = kbMask4);
+
 // ---- sort catalogue ------------------------------------------------------------------
 struct KbSort {
   QString id;

@@ -6,13 +6,18 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/strings.h"
+#include "db/tables/call_logs.h"
 #include "db/tables/installments.h"
 
 namespace qirvane {
@@ -45,6 +50,27 @@ bool writeNewDueDate(AppDb& db, KhataRepo& khatas, InstallmentRepo& plans, const
 
 // The durations of "Hide from home", in seconds.
 QList<std::pair<QString, qint64>> snoozeChoices();
+
+// The call sheets the quick view opens (the last-call line, "Next call"); set by the
+// calls feature. While one is missing its control is left inert.
+struct QuickViewCallSheets {
+  std::function<QCoro::Task<>(QWidget* context, QString partyId)> history;
+  // True when a next call was saved.
+  std::function<QCoro::Task<bool>(QWidget* context, QStringList khataIds, QString partyId)> nextCall;
+};
+QuickViewCallSheets& quickViewCallSheets();
+
+// "Guarantees {n} khatas of {name}": the first owner alone, or with " +" and the
+// number of other owners (owners counted in the list's order).
+QString quickViewGuaranteesLine(const Strings& s, const QList<GuaranteedKhata>& list);
+// "No calls yet", or "Last call" with the day and the call's note in quotes.
+QString quickViewLastCallLine(const Strings& s, const std::optional<db::CallLog>& call);
+
+// The "open" section of a route location ("/ledger/k1?open=schedule").
+struct OpenSection {
+  static std::optional<QString> of(const QString& location);
+  static QString on(const QString& location, const QString& section);
+};
 
 // The quick view's content for the item (what the sheet shows).
 QWidget* makeKhataQuickView(QWidget* outer, ProviderContainer& container, const KhataBoardItem& item, bool fromHome);

@@ -44,6 +44,11 @@ DueNote dueNoteOf(const KhataBoardItem& item, const QDateTime& asOf) {
 }
 }  // namespace
 
+QString KhataRowDelegate::amountText(const KhataBoardItem& item) const {
+  const qint64 balance = item.khata.balancePaisa();
+  return kbMoneyText(balance < 0 ? -balance : balance, currency_, canSeeBalances_, hidden_);
+}
+
 void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!model_ || index.row() >= model_->rowCount()) return;
   const KhataBoardItem& item = model_->rowAt(index.row());
@@ -81,14 +86,18 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 
   // Amount column, end side.
   const qint64 balance = item.khata.balancePaisa();
-  const QString amount = formatPaisa(balance < 0 ? -balance : balance, currency_);
+  const QString amount = amountText(item);
   const QFont amountFont = fontPx(st.balanceSize, 800);
   const qreal amountW = textWidth(amount, amountFont) + 4;
   const qreal endX = r.right() - st.insetH;
-  const QColor amountColor = balance > 0 ? money().positive : balance < 0 ? money().negative : t.muted;
+  const bool plain = canSeeBalances_ && !hidden_;
+  const QColor amountColor = !plain ? t.muted : balance > 0 ? money().positive : balance < 0 ? money().negative : t.muted;
   drawText(p, QRectF(endX - amountW, r.top() + 12, amountW, 22), amount, amountFont, amountColor, 1, Qt::AlignRight);
   const Strings& s = currentStrings();
-  const QString side = balance > 0 ? s[Txt::toReceive] : balance < 0 ? s[Txt::advanceWord] : s[Txt::navSettled];
+  const QString side = !canSeeBalances_ ? QString()
+                       : balance > 0    ? s[Txt::toReceive]
+                       : balance < 0    ? s[Txt::advanceWord]
+                                        : s[Txt::navSettled];
   const QFont sideFont = fontPx(st.chipSize, 600);
   const qreal sideW = std::max(textWidth(side, sideFont) + 4, amountW);
   drawText(p, QRectF(endX - sideW, r.top() + 36, sideW, 18), side, sideFont, t.muted, 1, Qt::AlignRight);

@@ -37,6 +37,13 @@ class KhataRowDelegate : public QStyledItemDelegate {
   void setCurrency(const QString& currency) { currency_ = currency; }
   void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
   void setCurrentKey(const QString& key) { currentKey_ = key; }
+  // "view_balances" and the balances switch: the amount reads "—" or bullets.
+  void setMoneyMask(bool canSee, bool hidden) {
+    canSeeBalances_ = canSee;
+    hidden_ = hidden;
+  }
+  // The amount text a row shows.
+  QString amountText(const KhataBoardItem& item) const;
   static const KhataRowStyle& style();
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -49,6 +56,8 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currency_ = QStringLiteral("PKR");
   QDateTime asOf_;
   QString currentKey_;
+  bool canSeeBalances_ = true;
+  bool hidden_ = false;
 };
 
 }  // namespace qirvane

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +54,7 @@
 #include "features/khatas/khata_quick_view.h"
 #include "features/khatas/khata_reminders.h"
 #include "features/khatas/khata_sheets.h"
+#include "features/lock/reveal_gate.h"
 #include "features/shell/shell_support.h"
 
 namespace qirvane {
@@ -119,6 +121,10 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
     if (n.value()) applyPendingDue(*n.value());
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(balancesHiddenProvider, this, [this](BalancesHiddenNotifier& n) {
+    hidden_ = n.value();
+    scheduleRender();
+  }, true);
   // The documents hub asks for the export sheet through a flag.
   container.listen(pendingKhataExportProvider, this, [this](PendingKhataExportNotifier& n) {
     if (!n.value()) return;
@@ -194,6 +200,9 @@ void KhatasScreen::buildUi() {
 
   card_ = new BalancesCard(master_);
   card_->onHideLate = [this](bool on) { withVm([on](KhataFilterVm& vm) { vm.callsHideLate = on; }); };
+  card_->onToggleHidden = [this] {
+    if (container_) spawn(toggleBalancesHidden(this, container_), this, QStringLiteral("balances"));
+  };
   card_->onExcludeLate = [this](bool on) {
     excludeLate_ = on;
     restartQueries();
@@ -219,9 +228,9 @@ void KhatasScreen::buildUi() {
 
   model_ = new KhataBoardModel(
       nullptr, [](const KhataBoardItem& i) { return i.khata.id(); },
-      [](const KhataBoardItem& i, int role) -> QVariant {
+      [this](const KhataBoardItem& i, int role) -> QVariant {
         if (role == Qt::DisplayRole) return i.party.name();
-        if (role == Qt::AccessibleTextRole) return i.party.name() + u' ' + formatPaisa(i.khata.balancePaisa());
+        if (role == Qt::AccessibleTextRole) return i.party.name() + u' ' + (delegate_ ? delegate_->amountText(i) : QString());
         return {};
       },
       this);
@@ -298,6 +307,10 @@ void KhatasScreen::buildUi() {
 }
 
 bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
+  if (o == list_->viewport() && e->type() == QEvent::Paint && pendingFigures_) {
+    // The rows are on screen: the figures are read in the next turn.
+    QTimer::singleShot(0, this, [this] { startFigures(); });
+  }
   if (o == list_->viewport() && e->type() == QEvent::Resize) {
     empty_->setGeometry(list_->viewport()->rect());
   }
@@ -322,13 +335,30 @@ void KhatasScreen::restartQueries() {
   const QDateTime now = nowTime();
   const QString filterSig = kbFilterSig(st_, now);
   const auto member = memberUserId();
-  const QString sig = *biz_ + u'|' + sigOpt(member) + u'|' + QString::number(st_.limit) + u'|' + st_.sort + u'|' + filterSig;
+  // The page limit is not part of the key: a later page is read on its own and
+  // appended (see nextPage); the watch reads as many rows as are shown when a commit
+  // makes it run again.
+  const QString sig = *biz_ + u'|' + sigOpt(member) + u'|' + st_.sort + u'|' + filterSig;
   const KhataBoardOptions options = kbBoardOptions(st_, now);
-  if (sig != querySig_) {
+  bool rowsRead = false;
+  if (sig != querySig_ || st_.limit != pageLimit_->limit) {
+    rowsRead = true;
     querySig_ = sig;
     if (watchScope_) watchScope_->deleteLater();
     watchScope_ = new QObject(this);
-    rowsWatch_ = RedesignHomeQueries(*d).watchKhataBoard(*biz_, member, st_.limit, st_.query, options);
+    pageLimit_ = std::make_shared<BoardPageLimit>(BoardPageLimit{st_.limit});
+    pageOptions_ = options;
+    pageOptions_.asOf = options.asOf.value_or(now);
+    const auto limit = pageLimit_;
+    const KhataBoardOptions o = pageOptions_;
+    const QString biz = *biz_, query = st_.query;
+    rowsWatch_ = d->watch<QList<KhataBoardItem>>([d, biz, member, limit, query, o] {
+      // Every id in the board's order once per run; the rows of the shown ones.
+      RedesignHomeQueries q(*d);
+      limit->ids = q.khataBoardIds(biz, member, query, o);
+      const QStringList shown = limit->ids.mid(0, limit->limit);
+      return q.khataBoard(biz, member, limit->limit, query, o, 0, &shown);
+    });
     rowsWatch_->listen(watchScope_, [this](const QList<KhataBoardItem>& rows) { onRows(rows); });
   }
   const QString sumSig = *biz_ + u'|' + filterSig + u'|' + sigOpt(member);
@@ -336,16 +366,17 @@ void KhatasScreen::restartQueries() {
   const QString recSig = sumSig + u'|' + (excludeLate_ ? u'1' : u'0');
   if (sumSig + recSig != summarySig_) {
     summarySig_ = sumSig + recSig;
-    auto* scope = new QObject(watchScope_);
-    summaryWatch_ = RedesignHomeQueries(*d).watchKhataBoardSummary(*biz_, member, st_.filter.groupId, options);
-    summaryWatch_->listen(scope, [this](const KhataBoardSummary& s) {
-      summary_ = s;
-      scheduleRender();
-    });
+    // The figures wait for the rows: with a new list they are read once the list has
+    // painted, so a keystroke repaints the rows without waiting for the totals.
+    if (summaryScope_) summaryScope_->deleteLater();
+    summaryScope_ = new QObject(this);
+    summaryWatch_.reset();
     recoveryWatch_.reset();
-    wasDue_.reset();
-    if (rec.from || rec.to) {
-      RecoveryRateArgs a;
+    QPointer<QObject> scope(summaryScope_);
+    const std::optional<QString> groupId = st_.filter.groupId;
+    RecoveryRateArgs a;
+    const bool withRecovery = rec.from || rec.to;
+    if (withRecovery) {
       a.asOf = kbClock(now);
       a.memberUserId = member;
       a.callsHideLate = st_.filter.callsHideLate;
@@ -364,10 +395,32 @@ void KhatasScreen::restartQueries() {
       a.query = st_.query;
       a.status = st_.filter.status;
       a.type = st_.filter.type;
-      recoveryWatch_ = RedesignHomeQueries(*d).watchRecoveryRate(*biz_, a);
-      recoveryWatch_->listen(scope, [this](const qint64& v) {
-        wasDue_ = v;
+    }
+    const QString biz = *biz_;
+    pendingFigures_ = [this, d, scope, biz, member, groupId, options, withRecovery, a] {
+      if (!scope) return;
+      summaryWatch_ = RedesignHomeQueries(*d).watchKhataBoardSummary(biz, member, groupId, options);
+      summaryWatch_->listen(scope, [this](const KhataBoardSummary& sum) {
+        summary_ = sum;
+        ++figureDeliveries_;
         scheduleRender();
+      });
+      wasDue_.reset();
+      if (withRecovery) {
+        recoveryWatch_ = RedesignHomeQueries(*d).watchRecoveryRate(biz, a);
+        recoveryWatch_->listen(scope, [this](const qint64& v) {
+          wasDue_ = v;
+          scheduleRender();
+        });
+      }
+    };
+    if (!rowsRead || !list_->isVisible()) {
+      startFigures();
+    } else {
+      // Should the list not paint (covered, no size), two turns later at the latest.
+      QPointer<KhatasScreen> self(this);
+      QTimer::singleShot(0, this, [self] {
+        if (self) QTimer::singleShot(0, self, [self] { if (self) self->startFigures(); });
       });
     }
   }
@@ -390,6 +443,13 @@ void KhatasScreen::restartQueries() {
   });
 }
 
+void KhatasScreen::startFigures() {
+  if (!pendingFigures_) return;
+  const auto start = std::move(pendingFigures_);
+  pendingFigures_ = nullptr;
+  start();
+}
+
 void KhatasScreen::onRows(const QList<KhataBoardItem>& rows) {
   hasResult_ = true;
   ++deliveries_;
@@ -409,8 +469,30 @@ void KhatasScreen::checkPaging() {
   const qint64 content = qint64(model_->rowCount()) * KhataRowDelegate::style().height;
   const qint64 seen = qint64(list_->verticalScrollBar()->value()) + list_->viewport()->height();
   if (content - seen >= kPagingDistance) return;
+  nextPage();
+}
+
+void KhatasScreen::nextPage() {
+  // Only the next rows are read, with the order and filters of the shown ones, and
+  // appended; the watch then knows the larger limit for its next run.
+  AppDb* d = db();
+  if (!d || !biz_ || !pageLimit_) return;
+  const int have = int(model_->rowCount());
+  const QStringList next = pageLimit_->ids.mid(have, kBoardPageStep);
+  QList<KhataBoardItem> page;
+  try {
+    if (!next.isEmpty()) page = RedesignHomeQueries(*d).khataBoard(*biz_, memberUserId(), kBoardPageStep, st_.query, pageOptions_, 0, &next);
+  } catch (const std::exception& e) {
+    logLine("khatas", QString::fromUtf8(e.what()));
+    return;
+  }
   st_.limit += kBoardPageStep;
-  restartQueries();
+  pageLimit_->limit = st_.limit;
+  ++deliveries_;
+  model_->appendRows(page);
+  resultCount_ = have + int(page.size());
+  renderEmpty();
+  checkPaging();
 }
 
 // ---- search ----------------------------------------------------------------------------
@@ -919,6 +1001,7 @@ void KhatasScreen::render() {
   renderChips();
   renderEmpty();
   delegate_->setSelecting(selecting_, &selected_);
+  delegate_->setMoneyMask(perm(QStringLiteral("view_balances")), hidden_);
   list_->viewport()->update();
 
   const QDateTime now = nowTime();
@@ -928,6 +1011,7 @@ void KhatasScreen::render() {
   in.canSeeReceivables = perm(QStringLiteral("view_receivable_total"));
   in.canSeeOverdue = perm(QStringLiteral("view_overdue_total"));
   in.canSeeCount = perm(QStringLiteral("view_khata_count"));
+  in.hidden = hidden_;
   in.showLate = !st_.filter.dueFrom && !st_.filter.dueTo;
   in.callsOn = st_.filter.due == u"calls";
   in.callsHideLate = st_.filter.callsHideLate;

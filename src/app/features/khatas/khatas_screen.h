@@ -54,7 +54,9 @@ class KhatasScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   BalancesCard* card() const { return card_; }
   bool hasResult() const { return hasResult_; }
+  KhataRowDelegate* rowDelegate() const { return delegate_; }
   int deliveries() const { return deliveries_; }
+  int figureDeliveries() const { return figureDeliveries_; }
   QStringList chipLabels() const;
   bool filtersActive() const;
   std::optional<KhataBoardSummary> summary() const { return summary_; }
@@ -117,6 +119,8 @@ class KhatasScreen : public Screen {
   void onSearchTyped(const QString& text);
   void applySearch(const QString& text);
   void checkPaging();
+  void nextPage();
+  void startFigures();
   void rememberFilter();
   void flushFilterMemory();
   void restoreLastFilter();
@@ -153,18 +157,31 @@ class KhatasScreen : public Screen {
   bool hasResult_ = false;
   int resultCount_ = 0;
   int deliveries_ = 0;
+  int figureDeliveries_ = 0;
   std::optional<KhataBoardSummary> summary_;
   std::optional<qint64> wasDue_;
   bool excludeLate_ = false;
+  bool hidden_ = false;  // the balances switch
   std::optional<QString> createdByName_;
   QString openKey_;
   KbExportSetup export_;
 
+  // The row count the watched list reads when it runs again (grows with each page),
+  // and every id of the board in its order as the last run found them (the pages).
+  struct BoardPageLimit {
+    int limit = kBoardFirstPage;
+    QStringList ids;
+  };
+  std::shared_ptr<BoardPageLimit> pageLimit_ = std::make_shared<BoardPageLimit>();
+  KhataBoardOptions pageOptions_;
   std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
   std::shared_ptr<Watch<KhataBoardSummary>> summaryWatch_;
   std::shared_ptr<Watch<qint64>> recoveryWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
   QPointer<QObject> watchScope_;
+  QPointer<QObject> summaryScope_;
+  // The summary and recovery reads of a new filter, started once the rows painted.
+  std::function<void()> pendingFigures_;
 
   MasterDetailHost* host_ = nullptr;
   QWidget* master_ = nullptr;

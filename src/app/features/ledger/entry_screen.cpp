@@ -396,9 +396,10 @@ void EntryScreen::save() {
     scheduleRender();
     return;
   }
+  // The write below is synchronous: no frame shows a "saving" state, so the form is
+  // not rendered for it.
   state_.saving = true;
   state_.splitError.reset();
-  renderNow();
   QPointer<EntryScreen> self(this);
   struct Clear {
     QPointer<EntryScreen> s;
@@ -418,6 +419,11 @@ void EntryScreen::save() {
   const QString cashMissing = ledgerText(s, QStringLiteral("entCashNotReady"),
                                          QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
 
+  // The entry and its private note are one action: one commit, so the ledger below
+  // re-reads once, and nothing stays half written. The legs are resolved first (the
+  // cash chip may need its wallet made, and reading the providers may start work).
+  AppDb& db = container_->read(dbProvider);
+  std::optional<QString> refusal;
   if (!isEdit()) {
     AddEntryArgs a;
     if (accountsOn && !state_.split.legs.isEmpty()) {
@@ -432,24 +438,31 @@ void EntryScreen::save() {
     } else if (!accountsOn && isReceived()) {
       a.paymentType = QStringLiteral("cash");
     }
-    a.actorUserId = actor;
-    a.amountPaisa = amount;
-    a.businessId = args_.businessId;
     a.sourceDeviceId = container_->read(deviceIdProvider).value().valueOr(QString());
-    a.date = state_.date;
-    a.khataId = args_.khataId;
-    a.type = state_.type;
-    a.note = note;
-    a.photoUrl = state_.photoUrl;
-    a.paymentSubmissionId = args_.paymentSubmissionId;
-    a.notify = !args_.paymentSubmissionId.has_value();
-    a.gateApproval = !args_.paymentSubmissionId.has_value();
-    const AddEntryResult r = repo.addEntry(a);
-    if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) {
-      refuse(ledgerRefusalText(s, r.result, false));
+    AddEntryResult r;
+    db.asOneAction([&] {
+      a.actorUserId = actor;
+      a.amountPaisa = amount;
+      a.businessId = args_.businessId;
+      a.date = state_.date;
+      a.khataId = args_.khataId;
+      a.type = state_.type;
+      a.note = note;
+      a.photoUrl = state_.photoUrl;
+      a.paymentSubmissionId = args_.paymentSubmissionId;
+      a.notify = !args_.paymentSubmissionId.has_value();
+      a.gateApproval = !args_.paymentSubmissionId.has_value();
+      r = repo.addEntry(a);
+      if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) {
+        refusal = ledgerRefusalText(s, r.result, false);
+        return;
+      }
+      if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());
+    });
+    if (refusal) {
+      refuse(*refusal);
       return;
     }
-    if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());
     if (!self) return;
     close(args_.paymentSubmissionId ? QVariant(*r.id) : QVariant(true));
     return;
@@ -473,23 +486,28 @@ void EntryScreen::save() {
       a.paymentType = std::optional<QString>();
     }
   }
-  a.actorUserId = actor;
-  a.amountPaisa = amount;
-  a.date = state_.date;
-  a.entryId = entry.id();
-  a.note = note;
-  a.photoUrl = state_.photoUrl;
-  a.type = state_.type;
-  a.gateApproval = true;
-  const LedgerResult r = repo.editEntry(a);
-  if (r != LedgerResult::Written) {
-    if (!self) return;
-    const bool biggerSettlement = entry.settlement() && amount > entry.amountPaisa();
-    refuse(ledgerRefusalText(s, r, biggerSettlement));
+  db.asOneAction([&] {
+    a.actorUserId = actor;
+    a.amountPaisa = amount;
+    a.date = state_.date;
+    a.entryId = entry.id();
+    a.note = note;
+    a.photoUrl = state_.photoUrl;
+    a.type = state_.type;
+    a.gateApproval = true;
+    const LedgerResult r = repo.editEntry(a);
+    if (r != LedgerResult::Written) {
+      const bool biggerSettlement = entry.settlement() && amount > entry.amountPaisa();
+      refusal = ledgerRefusalText(s, r, biggerSettlement);
+      return;
+    }
+    if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->text());
+  });
+  if (!self) return;
+  if (refusal) {
+    refuse(*refusal);
     return;
   }
-  if (privateNotes) repo.setPrivateNote(args_.businessId, entry.id(), actor, privateNote_->text());
-  if (!self) return;
   close(QVariant(true));
 }
 

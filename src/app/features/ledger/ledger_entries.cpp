@@ -75,6 +75,7 @@ void LedgerEntriesModel::setEntries(const QList<db::Entry>& entries) {
 }
 
 void LedgerEntriesModel::setContext(LedgerRowContext ctx) {
+  if (ctx == ctx_) return;
   ctx_ = std::move(ctx);
   if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }

@@ -27,6 +27,7 @@ struct LedgerRowContext {
   qint64 markupPaisa = 0;
   QHash<QString, QStringList> productNames;
   std::optional<QString> focusId;  // the deep-linked entry to highlight
+  friend bool operator==(const LedgerRowContext&, const LedgerRowContext&) = default;
 };
 
 enum class RowTone { in, out, neutral };
@@ -66,8 +67,10 @@ class LedgerEntriesModel : public WatchedListModel<db::Entry> {
  public:
   explicit LedgerEntriesModel(QObject* parent = nullptr);
   static int entryRole() { return Qt::UserRole + 1; }
-  // Drops the markup entries and applies the rest as a keyed diff.
+  // Drops the markup entries and applies the rest as a keyed diff (a longer list
+  // that starts with the shown rows is one insertion at the end).
   void setEntries(const QList<db::Entry>& entries);
+  // Repaints the rows only when the context changed.
   void setContext(LedgerRowContext ctx);
   const LedgerRowContext& context() const { return ctx_; }
 

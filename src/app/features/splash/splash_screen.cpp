@@ -22,6 +22,7 @@
 #include "core/db/queries/deletion_queries.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -34,6 +35,7 @@
 #include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/business/create_business_screen.h"
+#include "features/khatas/khata_quick_view.h"
 #include "features/lock/lock_service.h"
 #include "features/splash/splash_decision.h"
 #include "features/splash/user_facts.h"
@@ -288,7 +290,17 @@ struct SplashDecider {
     if (target && *target != QStringLiteral("/")) {
       screen->resumedTo_ = *target;
       const QString route = *target;
-      QTimer::singleShot(0, &AppRouter::instance(), [route] { AppRouter::instance().pushLocation(route); });
+      QPointer<ProviderContainer> container(&c);
+      QTimer::singleShot(0, &AppRouter::instance(), [route, container] {
+        AppRouter::instance().pushLocation(route);
+        // The quick view that was open over that place comes back over it.
+        const auto sheet = QuickViewResume::pending();
+        QuickViewResume::pending().reset();
+        NavStack* view = AppRouter::instance().view();
+        QWidget* top = view ? view->top() : nullptr;
+        if (sheet && container && top)
+          spawn(reopenKhataQuickView(top, *container, sheet->khataId, sheet->fromHome), top, QStringLiteral("quick view"));
+      });
     }
   }
 };

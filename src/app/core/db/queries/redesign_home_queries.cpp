@@ -94,18 +94,24 @@ Sql RedesignHomeQueries::khataTextMatch(const QString& text, bool includeOwnerFi
   const QString t = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
   if (t.isEmpty()) return Sql("1");
   const QString p = QLatin1Char('%') + t + QLatin1Char('%');
-  Sql out = Sql("(") + khNoLabel() + Sql(" LIKE ? OR khatas.name LIKE ? OR khatas.description LIKE ? OR ", {p, p, p}) + khItemNote() +
-            Sql(" LIKE ?", {p});
-  out += Sql(" OR (SELECT 1 FROM khata_guarantors gkg JOIN parties gp ON gp.id = gkg.guarantor_party_id WHERE gkg.khata_id = khatas.id "
-             "AND gkg.deleted_at IS NULL AND gp.deleted_at IS NULL AND (gp.name LIKE ? OR EXISTS (SELECT 1 FROM party_phones gpp "
-             "WHERE gpp.party_id = gp.id AND gpp.deleted_at IS NULL AND gpp.phone LIKE ?)) LIMIT 1) IS 1",
+  // The matches in other tables are sets read once per statement (not one probe per
+  // khata). The item note is the first sale's note: finding it sorts the khata's
+  // entries, so only khatas with some sale note holding the text (read from a
+  // covering index) are asked for it.
+  Sql out = Sql("(") + khNoLabel() + Sql(" LIKE ? OR khatas.name LIKE ? OR khatas.description LIKE ? OR ", {p, p, p}) +
+            Sql("(khatas.id IN (SELECT tne.khata_id FROM entries tne WHERE tne.deleted_at IS NULL AND tne.type = 'gave' "
+                "AND tne.note LIKE ?) AND ",
+                {p}) +
+            khItemNote() + Sql(" LIKE ?)", {p});
+  out += Sql(" OR khatas.id IN (SELECT gkg.khata_id FROM khata_guarantors gkg JOIN parties gp ON gp.id = gkg.guarantor_party_id "
+             "WHERE gkg.deleted_at IS NULL AND gp.deleted_at IS NULL AND (gp.name LIKE ? OR gp.id IN (SELECT gpp.party_id FROM "
+             "party_phones gpp WHERE gpp.deleted_at IS NULL AND gpp.phone LIKE ?)))",
              {p, p});
   if (includeOwnerFields) {
-    out += Sql(" OR (SELECT 1 FROM party_phones mpp WHERE mpp.party_id = khatas.party_id AND mpp.deleted_at IS NULL "
-               "AND mpp.phone LIKE ? LIMIT 1) IS 1",
+    out += Sql(" OR khatas.party_id IN (SELECT mpp.party_id FROM party_phones mpp WHERE mpp.deleted_at IS NULL AND mpp.phone LIKE ?)",
                {p});
-    out += Sql(" OR (SELECT 1 FROM custom_field_values mcf WHERE mcf.party_id = khatas.party_id AND mcf.deleted_at IS NULL "
-               "AND mcf.value LIKE ? LIMIT 1) IS 1",
+    out += Sql(" OR khatas.party_id IN (SELECT mcf.party_id FROM custom_field_values mcf WHERE mcf.deleted_at IS NULL "
+               "AND mcf.value LIKE ?)",
                {p});
   }
   return out + Sql(")");
@@ -211,7 +217,8 @@ Sql RedesignHomeQueries::khataOrder(const QString& sort, const QDateTime& asOf) 
 // ---- board ----
 
 QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                                      const QString& search, const KhataBoardOptions& options) {
+                                                      const QString& search, const KhataBoardOptions& options, int offset,
+                                                      const QStringList* onlyIds) {
   KhataBoardOptions o = options;
   o.query = search;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -244,11 +251,25 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
   // The page's khatas are chosen first (filter, order, limit), and only then are the
   // descriptive columns computed, for the page's rows alone: a sort would otherwise
   // compute every column of every khata of the business before keeping the first page.
-  const Sql page = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
+  if (onlyIds && onlyIds->isEmpty()) return {};
+  // A long id list is read in parts, so no statement binds more than a few hundred
+  // values; the list is in the board's order, so the parts follow one another.
+  constexpr int kIdsPerRead = 500;
+  if (onlyIds && onlyIds->size() > kIdsPerRead) {
+    QList<KhataBoardItem> out;
+    for (qsizetype at = 0; at < onlyIds->size(); at += kIdsPerRead) {
+      const QStringList part = onlyIds->mid(at, kIdsPerRead);
+      out.append(khataBoard(businessId, memberUserId, limit, search, options, 0, &part));
+    }
+    return out;
+  }
+  const Sql page = onlyIds ? Sql(QStringList(onlyIds->size(), QStringLiteral("?")).join(u','), QVariantList(onlyIds->begin(), onlyIds->end())) :
+                   Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
                    khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order +
                    // The row limit is a number of this program, written as a literal: SQLite
                    // keeps only the first rows of the sort when it knows the limit while planning.
-                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)));
+                   Sql(QStringLiteral(" LIMIT ") + QString::number(std::max(0, limit)) +
+                       (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString()));
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
   return readItems(db_.connection(), q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
@@ -272,6 +293,29 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
       it.dueAmountPaisa = i64Or0(s, c.at("next_due"));
     }
   });
+}
+
+QStringList RedesignHomeQueries::khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId,
+                                               const QString& search, const KhataBoardOptions& options) {
+  KhataBoardOptions o = options;
+  o.query = search;
+  const QDateTime asOf = o.asOf.value_or(now());
+  Sql order;
+  if (!search.isEmpty()) {
+    const QString p = QLatin1Char('%') + search + QLatin1Char('%');
+    order += Sql("(CAST(khatas.khata_no AS TEXT) LIKE ? OR ", {p}) + khNoLabel() + Sql(" LIKE ?) DESC, ", {p});
+  }
+  order += khataOrder(o.sort, asOf);
+  const Sql q = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
+                khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order;
+  return query::detail::withStatement(
+      db_.connection(), q.text,
+      [](sqlite::Statement& s) {
+        QStringList out;
+        while (s.step()) out.append(s.text(0));
+        return out;
+      },
+      q.binds());
 }
 
 std::shared_ptr<Watch<QList<KhataBoardItem>>> RedesignHomeQueries::watchKhataBoard(const QString& businessId,

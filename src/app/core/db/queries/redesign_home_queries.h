@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -46,6 +47,12 @@ struct KhataBoardItem {
   std::optional<qint64> daysOverdue(const QDateTime& day) const;
   friend bool operator==(const KhataBoardItem&, const KhataBoardItem&) = default;
 };
+
+}  // namespace qirvane
+// Its members (texts, optional texts, times, numbers) move by memory copy, so a board
+// list of thousands of rows grows without copying each row.
+Q_DECLARE_TYPEINFO(qirvane::KhataBoardItem, Q_RELOCATABLE_TYPE);
+namespace qirvane {
 
 // The board's filters (texts compared exactly; unknown values filter nothing).
 struct KhataBoardOptions {
@@ -166,9 +173,15 @@ class RedesignHomeQueries {
   std::shared_ptr<Watch<QList<KhataBoardItem>>> watchKhataBoard(const QString& businessId,
                                                                 const std::optional<QString>& memberUserId, int limit,
                                                                 const QString& search, KhataBoardOptions options = {});
-  // One read of the same statement (the watched read runs it).
+  // One read of the same statement (the watched read runs it); `offset` skips that
+  // many rows of the order first. With `onlyIds` the rows are those khatas (a page of
+  // an id list read before), in the board's order, and limit and offset are unused.
   QList<KhataBoardItem> khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
-                                   const QString& search, const KhataBoardOptions& options);
+                                   const QString& search, const KhataBoardOptions& options, int offset = 0,
+                                   const QStringList* onlyIds = nullptr);
+  // The ids of every khata the board shows, in its order (no limit).
+  QStringList khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId, const QString& search,
+                            const KhataBoardOptions& options);
   std::optional<KhataBoardItem> khataBoardItemById(const QString& khataId, const std::optional<QString>& memberUserId,
                                                    const QString& businessId);
 
