@@ -15,14 +15,17 @@
 #include <algorithm>
 
 #include "core/auth/permissions.h"
+#include "core/db/app_db.h"
 #include "core/auth/team_logins.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/query.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
