@@ -12,6 +12,7 @@
 #include "business/business_gen.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/db/query.h"
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_khata_board.h"
 #include "core/pdf/pdf_png.h"
@@ -27,11 +28,16 @@ TEST(KhataListExport, TheBenchmarkBusiness) {
   auto db = AppDb::openFile(test::testDir() + QStringLiteral("/bench_export.sqlite"), QStringLiteral("bench_export"));
   const bench::BenchBusiness biz = bench::generateBusiness(*db);
   // Five guarantors stand for sixty khatas.
-  db->connection().run(QStringLiteral(
-      "INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) "
-      "SELECT 'kg' || k.rowid, k.business_id, k.id, (SELECT p.id FROM parties p WHERE p.kind = 'guarantor' AND "
-      "p.business_id = k.business_id ORDER BY p.id LIMIT 1 OFFSET (k.rowid % 5)), 0, 0 FROM khatas k "
-      "WHERE k.deleted_at IS NULL ORDER BY k.rowid LIMIT 60"));
+  const QStringList guarantors = query::queryMapped<QString>(
+      db->connection(), QStringLiteral("SELECT id FROM parties WHERE kind = 'guarantor' ORDER BY id LIMIT 5"),
+      [](const sqlite::Statement& st) { return st.text(0); });
+  ASSERT_EQ(guarantors.size(), 5);
+  db->transaction([&] {
+    for (int i = 0; i < 60; ++i)
+      db->connection().run(QStringLiteral("INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, "
+                                          "created_at, updated_at) VALUES (?, ?, ?, ?, 0, 0)"),
+                           QStringLiteral("kg%1").arg(i), biz.businessId, biz.khataIds[i * 7], guarantors[i % 5]);
+  });
 
   KhataBoardOptions bo;
   bo.asOf = biz.asOf;

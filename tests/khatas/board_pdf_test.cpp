@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPdfDocument>
 
 #include <cmath>
@@ -57,15 +58,20 @@ TEST(KhataBoardPdf, OrientationScaleAndMargins) {
   }
 }
 
-// The page as a picture at 36 dpi (one pixel = two points).
-QImage boardPdfPage(const QByteArray& bytes, int page) {
+// The page as a picture on white, by default at 36 dpi (one pixel = two points).
+QImage boardPdfPage(const QByteArray& bytes, int page, double scale = 0.5) {
   QBuffer buf;
   buf.setData(bytes);
   buf.open(QIODevice::ReadOnly);
   QPdfDocument doc;
   doc.load(&buf);
   const QSizeF pt = doc.pagePointSize(page);
-  return doc.render(page, QSize(int(pt.width() / 2), int(pt.height() / 2))).convertToFormat(QImage::Format_RGB32);
+  const QImage img = doc.render(page, QSize(int(pt.width() * scale), int(pt.height() * scale)));
+  QImage white(img.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter p(&white);
+  p.drawImage(0, 0, img);
+  return white;
 }
 
 // Whether a pixel row near `yPt` holds the accent colour of the heading row.
@@ -118,7 +124,7 @@ TEST(KhataBoardPdf, HeadingsRepeatOnlyWhenAskedAndPagesArePictured) {
 
   QDir().mkpath(QStringLiteral(QIRVANE_TEST_PNG_DIR));
   for (int p : {0, 1, pages - 1}) {
-    const QImage img = boardPdfPage(withHeads, p).scaled(1190, 1684, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QImage img = boardPdfPage(withHeads, p, 1.5);
     img.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/khata_board_pdf_p%1.png").arg(p + 1));
   }
 

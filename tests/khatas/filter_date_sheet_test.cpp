@@ -122,6 +122,8 @@ TEST(FilterDateSheet, WhatComesBack) {
     FilterDateSheetArgs a;
     a.mode = QStringLiteral("calls");
     a.singleEnd = true;
+    a.title = QStringLiteral("Calling List");
+    a.hint = dsEn()[Txt::everythingOwedUpTo];
     auto s = sheet(a);
     EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("dateFrom")));
     s->pickPreset(QStringLiteral("c:7"));

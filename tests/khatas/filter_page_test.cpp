@@ -65,7 +65,7 @@ TEST(KhataFilterPage, UndoPillPulseAndClear) {
   ASSERT_TRUE(pill);
   EXPECT_TRUE(pill->hasSubtitle());
   EXPECT_TRUE(page.tabDot(3));
-  EXPECT_FALSE(page.tabDot(1));
+  EXPECT_TRUE(page.tabDot(1));  // hide-settled is put aside while the report is on
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
     for (const QSize size : {QSize(560, 800), QSize(390, 844)}) {
@@ -211,9 +211,10 @@ TEST(ActiveFilterChips, RowHeightClearAllAndTaps) {
   ActiveFilterChips row;
   row.resize(390, 60);
   row.show();
+  int cleared = 0, all = 0;
+  row.setChips({}, QStringLiteral("Clear filters"), [&] { ++all; });
   EXPECT_EQ(row.height(), 0);
   EXPECT_FALSE(row.isVisible());
-  int cleared = 0, all = 0;
   row.setChips({{[&] { ++cleared; }, QStringLiteral("To receive")}}, QStringLiteral("Clear filters"), [&] { ++all; });
   EXPECT_TRUE(row.isVisible());
   EXPECT_FALSE(row.hasClearAll());

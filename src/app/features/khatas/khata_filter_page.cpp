@@ -3,14 +3,12 @@
 #include <QDateTime>
 #include <cmath>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,11 +145,76 @@ struct KhataFilterChipSpec {
   std::function<void()> tap;
 };
 
+// Makes a tile blink once (750 ms) when its trigger changes to a new value other than
+// 0. It lays a fading veil over the tile instead of a graphics effect: an effect around
+// the tile would stop the drop shadows of its selected chips from painting.
+class KhataTilePulse : public QWidget {
+ public:
+  KhataTilePulse(int trigger, QWidget* child, QWidget* parent) : QWidget(parent), child_(child), trigger_(trigger) {
+    setObjectName(QStringLiteral("filterPulse"));
+    child_->setParent(this);
+    veil_ = new QWidget(this);
+    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    veil_->installEventFilter(this);
+    veil_->hide();
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(FilterPulse::kMs);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      t_ = v.toDouble();
+      veil_->setVisible(FilterPulse::strength(t_) > 0);
+      veil_->update();
+    });
+  }
+  void setTrigger(int trigger) {
+    if (trigger == trigger_) return;
+    trigger_ = trigger;
+    if (trigger == 0) return;
+    ++pulses_;
+    anim_->stop();
+    anim_->start();
+  }
+  int pulses() const { return pulses_; }
+  QSize sizeHint() const override { return child_->sizeHint(); }
+  QSize minimumSizeHint() const override { return child_->minimumSizeHint(); }
+  bool hasHeightForWidth() const override { return child_->hasHeightForWidth(); }
+  int heightForWidth(int w) const override { return child_->heightForWidth(w); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    child_->setGeometry(rect());
+    veil_->setGeometry(rect());
+    veil_->raise();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == veil_ && e->type() == QEvent::Paint) {
+      QPainter p(veil_);
+      p.setRenderHint(QPainter::Antialiasing);
+      QColor c = sky().canvas;
+      c.setAlphaF(std::clamp(0.65 * FilterPulse::strength(t_), 0.0, 1.0));
+      QPainterPath path;
+      path.addRoundedRect(QRectF(veil_->rect()), 16, 16);
+      p.fillPath(path, c);
+      return true;
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  QWidget* child_;
+  QWidget* veil_;
+  QVariantAnimation* anim_;
+  int trigger_;
+  int pulses_ = 0;
+  double t_ = 0;
+};
+
 // One tile of the page, updated in place: its look, and its chips rebuilt only when
 // their labels or selection change (so typing in a tile's field keeps the focus).
 struct KhataFilterTileSlot {
   QString key;
-  QPointer<FilterPulse> pulse;
+  QPointer<KhataTilePulse> pulse;
   QPointer<FilterTile> tile;
   QPointer<QWidget> chipHolder;
   QString sig;
@@ -180,7 +243,12 @@ void filterPageRebuildChips(KhataFilterTileSlot& slot) {
   slot.sig = sig;
   auto* layout = static_cast<QVBoxLayout*>(slot.chipHolder->layout());
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    // The tapped chip may be on the stack: take the old row out now, delete it later.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   auto* flow = new KhataChipFlow(slot.chipHolder);
@@ -405,7 +473,7 @@ void KhataFilterPage::buildPanel() {
     const FilterTileState st = slot->state();
     auto* tile = new FilterTile(icon, title, subtitle, st.active, st.summary, money, st.veiled, st.veilNote, controls);
     tile->setObjectName(QStringLiteral("tile:") + key + u':' + title);
-    auto* pulse = new FilterPulse(pulseKeys_.contains(key) ? pulseCounter_ : 0, tile, panel);
+    auto* pulse = new KhataTilePulse(pulseKeys_.contains(key) ? pulseCounter_ : 0, tile, panel);
     slot->tile = tile;
     slot->pulse = pulse;
     filterPageRebuildChips(*slot);
@@ -710,22 +778,19 @@ void KhataFilterPage::buildPanel() {
   col->addStretch(1);
   Q_UNUSED(vm);
   area_->setWidget(panel);
-  auto* fade = new QGraphicsOpacityEffect(panel);
-  panel->setGraphicsEffect(fade);
-  auto* anim = new QPropertyAnimation(fade, "opacity", panel);
-  anim->setDuration(320);
-  anim->setStartValue(0.0);
-  anim->setEndValue(1.0);
-  anim->setEasingCurve(QEasingCurve::OutCubic);
-  QObject::connect(anim, &QPropertyAnimation::finished, panel, [panel] { panel->setGraphicsEffect(nullptr); });
-  anim->start(QAbstractAnimation::DeleteWhenStopped);
   refresh();
 }
 
 void KhataFilterPage::refresh() {
   if (!board_) return;
   for (auto& slot : tiles_) {
-    if (slot->tile) slot->tile->setState(slot->state());
+    if (slot->tile) {
+      slot->tile->setState(slot->state());
+      // The tile dims its controls with an opacity effect; around the drop shadow of a
+      // selected chip that effect keeps the chip from painting, so the controls go
+      // without it (a veiled tile still locks them and shows its note).
+      if (QWidget* c = slot->tile->controls(); c && c->graphicsEffect()) c->setGraphicsEffect(nullptr);
+    }
     filterPageRebuildChips(*slot);
     if (slot->extra) slot->extra();
     if (slot->pulse) slot->pulse->setTrigger(pulseKeys_.contains(slot->key) ? pulseCounter_ : 0);

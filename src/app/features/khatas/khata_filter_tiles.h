@@ -22,7 +22,7 @@ class KhataChipFlow : public QWidget {
   const QList<QWidget*>& items() const { return items_; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return {360, heightForWidth(360)}; }
+  QSize sizeHint() const override { return {220, heightForWidth(220)}; }
   QSize minimumSizeHint() const override { return {60, heightForWidth(std::max(60, width()))}; }
 
  protected:
