@@ -66,14 +66,23 @@ TEST(KhataFilterPage, UndoPillPulseAndClear) {
   EXPECT_TRUE(pill->hasSubtitle());
   EXPECT_TRUE(page.tabDot(3));
   EXPECT_TRUE(page.tabDot(1));  // hide-settled is put aside while the report is on
+  test::savePng(&page, QStringLiteral("khatas_filter_page_pill_390"));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const QSize size : {QSize(560, 800), QSize(390, 844)}) {
-      page.resize(size);
-      BoardFixture::settle();
-      test::savePng(&page, QStringLiteral("khatas_filter_page_%1_%2").arg(size.width()).arg(dark ? u"dark" : u"light"));
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      f.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(560, 800), QSize(390, 844)}) {
+        KhataFilterPage shot(&board);
+        shot.resize(size);
+        shot.show();
+        BoardFixture::settle();
+        test::savePng(&shot, QStringLiteral("khatas_filter_page_%1_%2_%3")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                 .arg(size.width()));
+      }
     }
   }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
   ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 
   page.undo();

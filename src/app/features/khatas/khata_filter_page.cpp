@@ -176,8 +176,9 @@ class KhataTilePulse : public QWidget {
     anim_->start();
   }
   int pulses() const { return pulses_; }
-  QSize sizeHint() const override { return child_->sizeHint(); }
-  QSize minimumSizeHint() const override { return child_->minimumSizeHint(); }
+  // Narrower than the tile's own wish, so that a phone-wide panel never cuts tiles.
+  QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+  QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
   bool hasHeightForWidth() const override { return child_->hasHeightForWidth(); }
   int heightForWidth(int w) const override { return child_->heightForWidth(w); }
 
