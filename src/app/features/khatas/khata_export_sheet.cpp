@@ -207,10 +207,6 @@ QCoro::Task<> KhataExportSheet::exportNow() {
     showSnack(this, s[Txt::pickOneColumn]);
     co_return;
   }
-  if (setup.format != u"excel" && setup.options.cols.size() + setup.options.customCols.size() > kKbMaxPdfColumns) {
-    showSnack(this, s[Txt::tooManyColumnsPdf]);
-    co_return;
-  }
   std::optional<KbExportBuild> built;
   try {
     built = board_->buildExport();
@@ -221,6 +217,10 @@ QCoro::Task<> KhataExportSheet::exportNow() {
   }
   if (!built) {
     showSnack(this, s[Txt::noKhatasToExport]);
+    co_return;
+  }
+  if (setup.format != u"excel" && built->cols.size() > kKbMaxPdfColumns) {
+    showSnack(this, s[Txt::tooManyColumnsPdf]);
     co_return;
   }
   const QString listTitle = setup.listTitle.trimmed();

@@ -411,7 +411,11 @@ bool KhataFilterPage::eventFilter(QObject* o, QEvent* e) {
     } else if (e->type() == QEvent::MouseButtonRelease) {
       const QPoint d = static_cast<QMouseEvent*>(e)->position().toPoint() - pressPos_;
       const qint64 ms = std::max<qint64>(1, Clock::current().now().toMSecsSinceEpoch() - pressMs_);
-      if (std::abs(d.x()) > 2 * std::abs(d.y()) && std::abs(d.x()) > 40) fling(d.x() * 1000.0 / double(ms));
+      if (std::abs(d.x()) > 2 * std::abs(d.y()) && std::abs(d.x()) > 40) {
+        // The panel under the finger is replaced: change tabs once this event is done.
+        const double v = d.x() * 1000.0 / double(ms);
+        QMetaObject::invokeMethod(this, [this, v] { fling(v); }, Qt::QueuedConnection);
+      }
     }
   }
   return QWidget::eventFilter(o, e);
