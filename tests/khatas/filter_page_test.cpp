@@ -67,6 +67,7 @@ TEST(KhataFilterPage, UndoPillPulseAndClear) {
   EXPECT_TRUE(page.tabDot(3));
   EXPECT_TRUE(page.tabDot(1));  // hide-settled is put aside while the report is on
   test::savePng(&page, QStringLiteral("khatas_filter_page_pill_390"));
+  setCurrentLanguage(&f.container->read(languageProvider));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
@@ -83,6 +84,7 @@ TEST(KhataFilterPage, UndoPillPulseAndClear) {
     }
   }
   f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
   ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 
   page.undo();
