@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 #include "business/business_gen.h"
 #include "core/db/app_db.h"
@@ -76,7 +77,11 @@ TEST(KhataListExport, TheBenchmarkBusiness) {
   QPdfDocument doc;
   doc.load(&buf);
   QDir().mkpath(QStringLiteral(QIRVANE_TEST_PNG_DIR));
-  for (int p : {0, 1, pages - 1}) {
+  int bannerPage = -1;  // the first page with a guarantor's heading
+  for (int p = 0; p < pages && bannerPage < 0; ++p)
+    if (doc.getAllText(p).text().contains(QStringLiteral("guarantor of"))) bannerPage = p;
+  ASSERT_GE(bannerPage, 0);
+  for (int p : {0, 1, bannerPage, pages - 1}) {
     const QSizeF pt = doc.pagePointSize(p);
     const QImage img = doc.render(p, QSize(int(pt.width() * 1.5), int(pt.height() * 1.5)));
     QImage white(img.size(), QImage::Format_RGB32);
@@ -85,7 +90,7 @@ TEST(KhataListExport, TheBenchmarkBusiness) {
       QPainter painter(&white);
       painter.drawImage(0, 0, img);
     }
-    white.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/khata_list_bench_p%1.png").arg(p + 1));
+    white.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/khata_list_bench_%1.png").arg(p == bannerPage ? QStringLiteral("guarantors") : QString::number(p + 1)));
   }
 
   QList<QList<pdf::SheetCell>> rows{{pdf::SheetCell::t(QStringLiteral("June list"))}};

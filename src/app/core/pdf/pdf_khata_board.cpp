@@ -95,7 +95,10 @@ BlockPtr kbBanner(const QString& text, double tableWidth) {
     o.tight = true;
     inner = aligned(pdfUrduText(text, tableWidth - 12, kKbCellFont, o), Qt::AlignRight);
   } else {
-    inner = std::make_shared<TextBlock>(text, TextStyle{kKbCellFont, true, colors::ink, 0}, Qt::AlignLeft, 12);
+    // Long bold lines print a little wider than the font's advance table says; wrapping
+    // a few per cent short keeps the heading inside its box.
+    inner = padded(std::make_shared<TextBlock>(text, TextStyle{kKbCellFont, true, colors::ink, 0}, Qt::AlignLeft, 12),
+                   QMarginsF(0, 0, tableWidth * 0.04, 0));
   }
   BoxStyle st;
   st.fill = kKbBoldFill;
