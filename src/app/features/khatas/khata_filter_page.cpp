@@ -137,7 +137,7 @@ class KhataFilterTabs : public QWidget {
 
 // ---- tiles ---------------------------------------------------------------------------------------
 
-struct KhataFilterChipSpec {
+struct KhataFilterChipDef {
   QString label;
   bool selected = false;
   QString icon;
@@ -220,7 +220,7 @@ struct KhataFilterTileSlot {
   QPointer<QWidget> chipHolder;
   QString sig;
   std::function<FilterTileState()> state;
-  std::function<QList<KhataFilterChipSpec>()> chips;
+  std::function<QList<KhataFilterChipDef>()> chips;
   std::function<void()> extra;
   std::function<bool()> shown = [] { return true; };
 };
@@ -237,9 +237,9 @@ std::optional<QDate> filterPageDate(const std::optional<QDateTime>& d) {
 
 void filterPageRebuildChips(KhataFilterTileSlot& slot) {
   if (!slot.chipHolder || !slot.chips) return;
-  const QList<KhataFilterChipSpec> specs = slot.chips();
+  const QList<KhataFilterChipDef> defs = slot.chips();
   QString sig;
-  for (const auto& c : specs) sig += c.label + u'\x1f' + QString::number(int(c.selected)) + u'\x1e';
+  for (const auto& c : defs) sig += c.label + u'\x1f' + QString::number(int(c.selected)) + u'\x1e';
   if (sig == slot.sig) return;
   slot.sig = sig;
   auto* layout = static_cast<QVBoxLayout*>(slot.chipHolder->layout());
@@ -253,7 +253,7 @@ void filterPageRebuildChips(KhataFilterTileSlot& slot) {
     delete item;
   }
   auto* flow = new KhataChipFlow(slot.chipHolder);
-  for (const auto& c : specs) flow->add(new FilterChip(c.label, c.selected, c.tap, c.icon, c.name));
+  for (const auto& c : defs) flow->add(new FilterChip(c.label, c.selected, c.tap, c.icon, c.name));
   layout->addWidget(flow);
 }
 
@@ -449,7 +449,7 @@ void KhataFilterPage::buildPanel() {
 
   auto addTile = [&](const QString& key, const QString& icon, const QString& title, const QString& subtitle, bool money,
                      std::function<KhataTileLook(const KhataFilterVm&)> look,
-                     std::function<QList<KhataFilterChipSpec>(const KhataFilterVm&)> chips, QWidget* extra = nullptr,
+                     std::function<QList<KhataFilterChipDef>(const KhataFilterVm&)> chips, QWidget* extra = nullptr,
                      std::function<void(const KhataFilterVm&)> extraRefresh = {}) {
     auto slot = std::make_unique<KhataFilterTileSlot>();
     slot->key = key;
@@ -487,7 +487,7 @@ void KhataFilterPage::buildPanel() {
     tiles_.push_back(std::move(slot));
   };
   auto chip = [](QString label, bool selected, std::function<void()> tap, QString name, QString icon = {}) {
-    return KhataFilterChipSpec{std::move(label), selected, std::move(icon), std::move(name), std::move(tap)};
+    return KhataFilterChipDef{std::move(label), selected, std::move(icon), std::move(name), std::move(tap)};
   };
   const QDateTime today = filterPageToday();
 
@@ -509,7 +509,7 @@ void KhataFilterPage::buildPanel() {
     addTile(QStringLiteral("balance"), QStringLiteral("outlined/wallet"), s[Txt::colBalance], s[Txt::whoStillHasToPay], false,
             [&s](const KhataFilterVm& v) { return balanceTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::pAll], v.status == u"all", act(QStringLiteral("balance"), [](KhataFilterVm& m) { m.status = QStringLiteral("all"); }),
                           QStringLiteral("status:all"));
               const QList<std::pair<QString, QString>> picks{{QStringLiteral("owing"), s[Txt::toReceive]},
@@ -532,7 +532,7 @@ void KhataFilterPage::buildPanel() {
             [&s, act, chip, dates, today](const KhataFilterVm& v) {
               const bool todayLike = callsDayTodayLike(v, today);
               const bool wasOn = v.callsOn();
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::callOff], !v.callsOn(),
                           wasOn ? act(QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); }) : std::function<void()>([] {}),
                           QStringLiteral("calls:off"));
@@ -548,7 +548,7 @@ void KhataFilterPage::buildPanel() {
             [&s](const KhataFilterVm& v) { return dueTileLook(s, v); },
             [&s, act, chip, dates, today](const KhataFilterVm& v) {
               const bool on = dueTileLook(s, v).on;
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::dueAny], !on,
                           v.callsOn() ? std::function<void()>([] {}) : act(QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); }),
                           QStringLiteral("due:any"));
@@ -593,7 +593,7 @@ void KhataFilterPage::buildPanel() {
     addTile(QStringLiteral("noPay"), QStringLiteral("outlined/receipt_long"), s[Txt::noPaymentReceived], s[Txt::quietKhatasHelp], false,
             [&s](const KhataFilterVm& v) { return noPayTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               for (const QString& c : {QString(), QStringLiteral("30-60"), QStringLiteral("60-90"), QStringLiteral("custom")})
                 out << chip(c.isEmpty() ? s[Txt::dueAny] : noPayChoiceLabel(s, c), v.npChoice == c,
                             act(QStringLiteral("noPay"), [c](KhataFilterVm& m) { m.pickNoPay(c); }),
@@ -608,7 +608,7 @@ void KhataFilterPage::buildPanel() {
     addTile(QStringLiteral("type"), QStringLiteral("outlined/swap_horiz"), s[Txt::colType], s[Txt::paidCreditPlanHelp], false,
             [&s](const KhataFilterVm& v) { return typeTileLook(s, v); },
             [&s, act, chip](const KhataFilterVm& v) {
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               for (const QString& t : {QStringLiteral("any"), QStringLiteral("fullPay"), QStringLiteral("oneTime"), QStringLiteral("installment")})
                 out << chip(t == u"any" ? s[Txt::dueAny] : typeChoiceLabel(s, t), v.type == t,
                             act(QStringLiteral("type"), [t](KhataFilterVm& m) { m.pickType(t); }), QStringLiteral("type:") + t);
@@ -631,7 +631,7 @@ void KhataFilterPage::buildPanel() {
               const auto from = d.key == u"rec" ? v.recFrom : d.key == u"sale" ? v.saleFrom : v.discFrom;
               const auto to = d.key == u"rec" ? v.recTo : d.key == u"sale" ? v.saleTo : v.discTo;
               const QString key = d.key;
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::callOff], choice.isEmpty(), act(key, [key](KhataFilterVm& m) {
                             if (key == u"rec") m.clearRec();
                             else if (key == u"sale") m.clearSale();
@@ -655,7 +655,7 @@ void KhataFilterPage::buildPanel() {
             [&s](const KhataFilterVm& v) { return openedTileLook(s, v); },
             [&s, act, chip, dates](const KhataFilterVm& v) {
               const KhataTileLook l = openedTileLook(s, v);
-              return QList<KhataFilterChipSpec>{
+              return QList<KhataFilterChipDef>{
                   chip(s[Txt::dueAny], !l.on, act(QStringLiteral("opened"), [](KhataFilterVm& m) { m.applyOpenedRange(std::nullopt, std::nullopt); }),
                        QStringLiteral("opened:any")),
                   chip(l.on ? l.badge : s[Txt::chooseDates], l.on, dates(QStringLiteral("opened")), QStringLiteral("opened:dates"),
@@ -675,7 +675,7 @@ void KhataFilterPage::buildPanel() {
     addTile(QStringLiteral("addedBy"), QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whichStaffCreated], false,
             [nameOf](const KhataFilterVm& v) { return KhataTileLook{bool(v.createdBy), v.createdBy ? nameOf(v.createdBy) : QString(), false}; },
             [&s, act, chip, staff, me](const KhataFilterVm& v) {
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::pAll], !v.createdBy,
                           act(QStringLiteral("addedBy"), [](KhataFilterVm& m) { m.pickCreatedBy(std::nullopt); }), QStringLiteral("by:all"));
               if (me)
@@ -696,7 +696,7 @@ void KhataFilterPage::buildPanel() {
     addTile(QStringLiteral("group"), QStringLiteral("outlined/groups"), QStringLiteral("Group"), s[Txt::onlyKhatasInGroups], false,
             [](const KhataFilterVm& v) { return KhataTileLook{bool(v.groupId), v.groupName.value_or(QString()), false}; },
             [&s, act, chip, groups](const KhataFilterVm& v) {
-              QList<KhataFilterChipSpec> out;
+              QList<KhataFilterChipDef> out;
               out << chip(s[Txt::pAll], !v.groupId,
                           act(QStringLiteral("group"), [](KhataFilterVm& m) { m.pickGroup(std::nullopt, std::nullopt); }),
                           QStringLiteral("group:all"));
@@ -732,7 +732,7 @@ void KhataFilterPage::buildPanel() {
       row->addWidget(f, 1);
     }
     addTile(QStringLiteral("khataNo"), QStringLiteral("round/tag"), QStringLiteral("Khata number"), s[Txt::oneFilterWorksInside], false,
-            [](const KhataFilterVm& v) { return khataNoTileLook(v); }, [](const KhataFilterVm&) { return QList<KhataFilterChipSpec>{}; },
+            [](const KhataFilterVm& v) { return khataNoTileLook(v); }, [](const KhataFilterVm&) { return QList<KhataFilterChipDef>{}; },
             extra);
   };
   auto friends = [&] { col->addWidget(filterPageNote(s[Txt::listFiltersFriends], false, panel)); };
