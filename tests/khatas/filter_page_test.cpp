@@ -187,6 +187,42 @@ TEST(KhataFilterTiles, BadgesAndChipLabels) {
   EXPECT_EQ(noPayChoiceLabel(s, QStringLiteral("60-90")), QStringLiteral("60-90 days"));
 }
 
+TEST(KhataFilterTiles, WhatADateSheetAnswerChanges) {
+  BoundText noFrom, noTo, npFrom, npTo;
+  const QDate today(2025, 5, 14);
+  KhataFilterVm vm(KhataFilterValues{}, {&noFrom, &noTo, &npFrom, &npTo}, QDateTime(today, QTime(0, 0)));
+  auto run = [&](const QString& which, const FilterDateResult& r, bool sideOn = false) {
+    const auto step = filterDatesChange(which, r, sideOn, today);
+    if (step) step->second(vm);
+    return step.has_value();
+  };
+  // Cleared dates switch a money report off and give hide-settled back.
+  ASSERT_TRUE(run(QStringLiteral("rec"), {QStringLiteral("today"), {}, {}, {}}));
+  EXPECT_TRUE(vm.recActive());
+  EXPECT_FALSE(vm.hideSettled);
+  ASSERT_TRUE(run(QStringLiteral("rec"), {}));
+  EXPECT_TRUE(vm.recChoice.isEmpty());
+  EXPECT_TRUE(vm.hideSettled);
+  EXPECT_FALSE(vm.savedHideSettled);
+  // Today picked on the calling list is stored as no day.
+  ASSERT_TRUE(run(QStringLiteral("calls"), {QStringLiteral("custom"), today, today, {}}));
+  EXPECT_TRUE(vm.callsOn());
+  EXPECT_FALSE(vm.callsThrough);
+  ASSERT_TRUE(run(QStringLiteral("calls"), {QStringLiteral("custom"), {}, today.addDays(3), {}}));
+  EXPECT_EQ(vm.callsThrough->date(), today.addDays(3));
+  // Clearing the late sheet leaves a due-side choice alone; clearing its own side clears it.
+  ASSERT_TRUE(run(QStringLiteral("due"), {QStringLiteral("bucket"), {}, {}, QStringLiteral("soon")}));
+  EXPECT_EQ(vm.due, QStringLiteral("soon"));
+  EXPECT_FALSE(run(QStringLiteral("late"), {}, false));
+  EXPECT_EQ(vm.due, QStringLiteral("soon"));
+  ASSERT_TRUE(run(QStringLiteral("due"), {}, true));
+  EXPECT_EQ(vm.due, QStringLiteral("any"));
+  ASSERT_TRUE(run(QStringLiteral("late"), {QStringLiteral("custom"), today.addDays(-9), today.addDays(-2), {}}));
+  EXPECT_EQ(vm.dueTo->date(), today.addDays(-2));
+  ASSERT_TRUE(run(QStringLiteral("opened"), {QStringLiteral("all"), {}, {}, {}}));
+  EXPECT_TRUE(vm.isNeutral(QStringLiteral("opened")));
+}
+
 TEST(KhataFilterHelp, TwelveCardsOnlySaleAndRecoveryWithRules) {
   for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
     const auto cards = khataFilterHelpCards(stringsFor(lang));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"

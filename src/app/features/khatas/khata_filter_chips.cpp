@@ -1,5 +1,6 @@
 #include "features/khatas/khata_filter_chips.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,11 +8,15 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
 
 namespace qirvane {
+
+using controls::fontPx;
 
 namespace {
 

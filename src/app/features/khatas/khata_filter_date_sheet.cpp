@@ -6,12 +6,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/format/date_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/date_pick.h"
@@ -19,6 +22,8 @@
 #include "features/khatas/khata_filter_tiles.h"
 
 namespace qirvane {
+
+using controls::fontPx;
 
 namespace {
 

@@ -12,8 +12,11 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
 
 namespace qirvane {
+
+using controls::fontPx;
 
 QList<KhataFilterHelpCard> khataFilterHelpCards(const Strings& s) {
   const QString dash = QStringLiteral(" — ");

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <cmath>
 #include <QEasingCurve>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,9 +229,6 @@ struct KhataFilterTileSlot {
 namespace {
 
 QDateTime filterPageToday() { return QDateTime(Clock::current().now().date(), QTime(0, 0)); }
-std::optional<QDateTime> filterPageDay(const std::optional<QDate>& d) {
-  return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0))) : std::nullopt;
-}
 std::optional<QDate> filterPageDate(const std::optional<QDateTime>& d) {
   return d ? std::optional<QDate>(d->date()) : std::nullopt;
 }
@@ -929,32 +927,7 @@ QCoro::Task<> KhataFilterPage::openDates(QString which) {
   auto shown = showFilterDateSheet(this, a);
   const std::optional<FilterDateResult> r = co_await shown;
   if (!self || !r) co_return;
-  const auto from = filterPageDay(r->from), to = filterPageDay(r->to);
-  if (which == u"calls") {
-    std::optional<QDateTime> day = to ? to : from;
-    if (!day) {
-      self->change(QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); });
-    } else {
-      if (day->date() == Clock::current().now().date()) day.reset();
-      self->change(QStringLiteral("due"), [day](KhataFilterVm& m) { m.pickCalls(day); });
-    }
-  } else if (which == u"due" || which == u"late") {
-    if (r->bucket || from || to || sideOn) {
-      const QString bucket = r->bucket.value_or(QString());
-      self->change(QStringLiteral("due"), [bucket, from, to](KhataFilterVm& m) { m.applyDueSheet(bucket, from, to); });
-    }
-  } else if (which == u"opened") {
-    self->change(QStringLiteral("opened"), [from, to](KhataFilterVm& m) { m.applyOpenedRange(from, to); });
-  } else {
-    const QString kind = r->kind;
-    // Cleared dates switch the report off like its "Off" chip, so a hide-settled
-    // switch put aside by the report comes back.
-    self->change(which, [which, kind, from, to](KhataFilterVm& m) {
-      if (which == u"rec") kind.isEmpty() ? m.clearRec() : m.applyRec(kind, from, to);
-      else if (which == u"sale") kind.isEmpty() ? m.clearSale() : m.applySale(kind, from, to);
-      else kind.isEmpty() ? m.clearDisc() : m.applyDisc(kind, from, to);
-    });
-  }
+  if (const auto step = filterDatesChange(which, *r, sideOn, Clock::current().now().date())) self->change(step->first, step->second);
 }
 
 void KhataFilterPage::resizeEvent(QResizeEvent* e) {

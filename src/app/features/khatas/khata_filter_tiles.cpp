@@ -160,6 +160,36 @@ KhataTileLook khataNoTileLook(const KhataFilterVm& vm) {
   return l;
 }
 
+std::optional<KhataFilterChange> filterDatesChange(const QString& which, const FilterDateResult& r, bool sideOn,
+                                                   QDate today) {
+  auto day = [](const std::optional<QDate>& d) {
+    return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0))) : std::nullopt;
+  };
+  const auto from = day(r.from), to = day(r.to);
+  if (which == u"calls") {
+    std::optional<QDateTime> through = to ? to : from;
+    if (!through) return KhataFilterChange{QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); }};
+    if (through->date() == today) through.reset();  // today is the list's default day
+    return KhataFilterChange{QStringLiteral("due"), [through](KhataFilterVm& m) { m.pickCalls(through); }};
+  }
+  if (which == u"due" || which == u"late") {
+    // Clearing one side's sheet never clears a choice of the other side.
+    if (!r.bucket && !from && !to && !sideOn) return std::nullopt;
+    const QString bucket = r.bucket.value_or(QString());
+    return KhataFilterChange{QStringLiteral("due"), [bucket, from, to](KhataFilterVm& m) { m.applyDueSheet(bucket, from, to); }};
+  }
+  if (which == u"opened")
+    return KhataFilterChange{QStringLiteral("opened"), [from, to](KhataFilterVm& m) { m.applyOpenedRange(from, to); }};
+  const QString kind = r.kind;
+  // Cleared dates switch the report off like its "Off" chip, so that a hide-settled
+  // switch the report put aside comes back.
+  return KhataFilterChange{which, [which, kind, from, to](KhataFilterVm& m) {
+                             if (which == u"rec") kind.isEmpty() ? m.clearRec() : m.applyRec(kind, from, to);
+                             else if (which == u"sale") kind.isEmpty() ? m.clearSale() : m.applySale(kind, from, to);
+                             else kind.isEmpty() ? m.clearDisc() : m.applyDisc(kind, from, to);
+                           }};
+}
+
 bool filterTabDot(const KhataFilterVm& vm, int tab) {
   switch (tab) {
     case 1: return vm.status != u"all" || !vm.hideSettled || vm.type != u"any";

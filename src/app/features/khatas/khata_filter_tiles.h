@@ -7,9 +7,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/l10n/strings.h"
+#include "features/khatas/khata_filter_date_sheet.h"
 #include "features/khatas/khata_filter_vm.h"
 
 namespace qirvane {
@@ -68,6 +71,13 @@ QString moneyChoiceLabel(const Strings& s, const QString& choice, const std::opt
                          const std::optional<QDateTime>& to);
 KhataTileLook openedTileLook(const Strings& s, const KhataFilterVm& vm);
 KhataTileLook khataNoTileLook(const KhataFilterVm& vm);
+
+// The change a tile's date sheet makes ("calls", "due", "late", "opened", "rec", "sale",
+// "disc"): the filter key and the mutation, or nothing to change. `sideOn`: the due or
+// late side that opened the sheet was on; `today`: today's date.
+using KhataFilterChange = std::pair<QString, std::function<void(KhataFilterVm&)>>;
+std::optional<KhataFilterChange> filterDatesChange(const QString& which, const FilterDateResult& result, bool sideOn,
+                                                   QDate today);
 
 // Tabs: 0 All, 1 Status, 2 Due, 3 Money, 4 More.
 bool filterTabDot(const KhataFilterVm& vm, int tab);
