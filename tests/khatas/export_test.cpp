@@ -126,7 +126,7 @@ TEST(KhataExport, GroupedByCustomerWithSubtotalsAndThePdfAndWorkbook) {
     if (!b->totalRows.contains(r)) serials << b->pdfRows[r][0];
   EXPECT_EQ(serials, (QStringList{"1", "2", "3", "4", "5"}));
 
-  const QByteArray pdfBytes = pdf::buildTablePdfBytes({}, kbTableReport(*b, QStringLiteral("Khatas")));
+  const QByteArray pdfBytes = pdf::khataBoardPdfBytes({}, kbBoardTable(*b, QStringLiteral("Khatas"), QString()));
   ASSERT_GT(pdfBytes.size(), 1000);
   const auto pngs = pdf::renderPdfToPngs(pdfBytes, 100);
   ASSERT_FALSE(pngs.pages.isEmpty());

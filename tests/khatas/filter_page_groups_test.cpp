@@ -1,5 +1,4 @@
-// The filter page edits the board live and offers an undo of what a change turned
-// off; a hidden group keeps its khatas on its own screen and off the board.
+// A hidden group keeps its khatas on its own screen and off the board.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,66 +18,6 @@ namespace qirvane {
 namespace {
 
 using test::BoardFixture;
-
-FilterChip* chipNamed(QWidget* page, const QString& key) {
-  for (FilterChip* c : page->findChildren<FilterChip*>())
-    if (c->objectName() == key) return c;
-  return nullptr;
-}
-
-TEST(KhataFilterPage, ChangesTheBoardLiveAndUndoesWhatAReportTurnedOff) {
-  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 14), QTime(10, 0)).toMSecsSinceEpoch());
-  BoardFixture f(30);
-  KhatasScreen board(*f.container, {});
-  board.show();
-  BoardFixture::settle();
-  KhataFilterPage page(&board);
-  page.resize(420, 820);
-  page.show();
-  BoardFixture::settle();
-
-  FilterChip* owing = chipNamed(&page, QStringLiteral("status:owing"));
-  ASSERT_TRUE(owing);
-  QTest::mouseClick(owing, Qt::LeftButton);
-  BoardFixture::settle();
-  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
-  EXPECT_TRUE(owing->isSelected());
-  EXPECT_FALSE(page.undoOffered());
-
-  QTest::mouseClick(chipNamed(&page, QStringLiteral("rec:month")), Qt::LeftButton);
-  BoardFixture::settle();
-  EXPECT_EQ(board.state().filter.recChoice, QStringLiteral("month"));
-  EXPECT_EQ(board.state().filter.status, QStringLiteral("all"));
-  EXPECT_EQ(page.displaced(), QStringList{QStringLiteral("balance")});
-  ASSERT_TRUE(page.findChild<FilterUndoPill*>(QStringLiteral("filterUndoPill")));
-  for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-    page.resize(size.width() > 600 ? QSize(560, 800) : size);
-    BoardFixture::settle();
-    test::savePng(&page, QStringLiteral("khatas_filter_page_%1").arg(size.width()));
-  }
-
-  page.undo();
-  BoardFixture::settle();
-  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
-  EXPECT_TRUE(board.state().filter.recChoice.isEmpty());
-  EXPECT_TRUE(board.state().filter.hideSettled);
-
-  // Typed bounds are the board's own: typing on the page filters the board.
-  QLineEdit* from = nullptr;
-  for (QLineEdit* e : page.findChildren<QLineEdit*>())
-    if (e->placeholderText() == QStringLiteral("From") && e->parentWidget()->findChildren<QLabel*>().isEmpty()) from = e;
-  ASSERT_TRUE(from);
-  QTest::keyClicks(from, QStringLiteral("12"));
-  BoardFixture::settle();
-  EXPECT_EQ(board.khataNoFromField()->text(), QStringLiteral("12"));
-  EXPECT_EQ(board.state().khataNoFrom, QStringLiteral("12"));
-
-  // The pill goes after five seconds.
-  QTest::mouseClick(chipNamed(&page, QStringLiteral("sale:today")), Qt::LeftButton);
-  EXPECT_TRUE(page.undoOffered());
-  time.advance(5000);
-  EXPECT_FALSE(page.undoOffered());
-}
 
 TEST(KhataGroups, AHiddenGroupKeepsItsKhatasOnItsScreenAndOffTheBoard) {
   BoardFixture f(10);

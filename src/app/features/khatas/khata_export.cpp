@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/trash_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/khata_phone.h"
+#include "core/pdf/pdf_doc_config.h"
 #include "core/util/time_util.h"
+#include "features/khatas/khata_export_plan.h"
 
 namespace qirvane {
 
@@ -23,7 +29,7 @@ KbExportColumn col(QString key, QString heading, double width, bool right, bool 
   c.key = std::move(key);
   c.heading = std::move(heading);
   c.width = width;
-  c.right = right;
+  c.alignRight = right;
   c.wrap = wrap;
   c.pdf = std::move(pdfText);
   c.xls = std::move(xls);
@@ -267,25 +273,34 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
     b.pdfRows << pdfRow;
     b.xlsRows << xlsRow;
   };
+  // A heading stands as a banner before the next PDF row, and as a row of its own
+  // (the heading in the label column) in the workbook.
+  auto addHeading = [&](const QString& text) {
+    const int at = int(b.pdfRows.size());
+    b.banners[at] = b.banners.contains(at) ? b.banners.value(at) + u'\n' + text : text;
+    QList<pdf::SheetCell> xlsRow;
+    for (int i = 0; i < b.cols.size(); ++i) xlsRow << pdf::SheetCell::t(i == labelCol ? text : QString());
+    b.xlsRows << xlsRow;
+  };
 
-  if (o.groupByCustomer) {
-    // One block per customer in order of first appearance, khatas by number, with a
-    // subtotal under a block of two or more.
-    QStringList order;
-    QHash<QString, QList<KhataBoardItem>> blocks;
-    for (const auto& it : items) {
-      if (!blocks.contains(it.party.id())) order << it.party.id();
-      blocks[it.party.id()] << it;
+  KbPlanInput plan;
+  plan.items = items;
+  plan.groupByCustomer = o.groupByCustomer;
+  plan.showGuarantorKhatas = o.showGuarantorKhatas;
+  plan.byKhataNo = o.sortByKhataNo && o.groupByCustomer;
+  plan.guaranteeTotals = o.guaranteeTotals;
+  plan.guaranteeTotalLabel = s[Txt::guaranteeingTotal];
+  plan.guarantorHeading = s[Txt::aGuarantorOfB];
+  plan.guarantorLinks = inputs.guarantorLinks;
+  plan.trashedPartyIds = inputs.trashedPartyIds;
+  if (o.showGuarantorKhatas) plan.pool = items;
+  for (const KbPlanRow& row : buildKhataExportPlan(plan).rows) {
+    switch (row.kind) {
+      case KbPlanRow::Kind::item: addItem(row.item()); break;
+      case KbPlanRow::Kind::subtotal:
+      case KbPlanRow::Kind::guaranteeTotal: addTotals(row.text, row.items); break;
+      case KbPlanRow::Kind::heading: addHeading(row.text); break;
     }
-    for (const QString& pid : order) {
-      QList<KhataBoardItem> block = blocks.value(pid);
-      std::stable_sort(block.begin(), block.end(),
-                       [](const KhataBoardItem& a, const KhataBoardItem& c) { return kbKhataNoLess(a.khata, c.khata); });
-      for (const auto& it : block) addItem(it);
-      if (block.size() >= 2) addTotals(block.first().party.name() + QStringLiteral(" - ") + s[Txt::expTotal], block);
-    }
-  } else {
-    for (const auto& it : items) addItem(it);
   }
   if (o.totalsRow) addTotals(s[Txt::expTotal] + QStringLiteral(" (") + QString::number(items.size()) + u')', items);
 
@@ -296,6 +311,7 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
     summary << s[Txt::expTotal] + QStringLiteral(": ") + QString::number(items.size()) + u' ' + s[Txt::khatas].toLower();
   summary.removeAll(QString());
   if (!summary.isEmpty()) b.subtitle = summary.join(QStringLiteral(" · "));
+  b.chrome = inputs.chrome;
   return b;
 }
 
@@ -321,19 +337,56 @@ qint64 kbCurrentDuePaisa(AppDb& db, const KhataBoardItem& item, const KhataBoard
   return sum;
 }
 
-pdf::TableReport kbTableReport(const KbExportBuild& build, const QString& title) {
-  pdf::TableReport t;
-  for (int i = 0; i < build.cols.size(); ++i) {
-    t.headings << build.cols[i].heading;
-    if (build.cols[i].right) t.rightAligned.insert(i);
-    t.maxCharsByColumn.insert(i, build.cols[i].width / 4.5 * (build.cols[i].wrap ? 2 : 1));
+void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& in, KbExportOptions& o) {
+  in.guarantorLinks = Phase1Queries(db).guarantorLinksByKhata(businessId);
+  in.trashedPartyIds = TrashQueries(db).trashedPartyIdSet(businessId);
+  for (auto it = in.guarantorLinks.constBegin(); it != in.guarantorLinks.constEnd(); ++it) {
+    QStringList names, phones;
+    for (const GuarantorLink& l : it.value()) {
+      if (!l.name.trimmed().isEmpty()) names << l.name.trimmed();
+      if (!l.phone.trimmed().isEmpty()) phones << l.phone.trimmed();
+    }
+    in.guarantorNames.insert(it.key(), names.join(QStringLiteral(", ")));
+    in.guarantorPhones.insert(it.key(), phones.join(QStringLiteral(", ")));
   }
+  const auto rows = query::queryMapped<pdf::PdfBusinessInfo>(
+      db.connection(),
+      QStringLiteral("SELECT id, name, COALESCE(type, ''), COALESCE(address, ''), COALESCE(email, ''), "
+                     "COALESCE(tax_number, ''), phones_json, settings_json, currency FROM businesses WHERE id = ?"),
+      [](const sqlite::Statement& s) {
+        pdf::PdfBusinessInfo b;
+        b.id = s.text(0);
+        b.name = s.text(1);
+        b.type = s.text(2);
+        b.address = s.text(3);
+        b.email = s.text(4);
+        b.taxNumber = s.text(5);
+        b.phonesJson = s.text(6);
+        b.settingsJson = s.text(7);
+        b.currency = s.text(8);
+        return b;
+      },
+      businessId);
+  in.chrome.signedIn = in.currentUserId.has_value();
+  in.chrome.now = in.now;
+  if (rows.isEmpty()) return;
+  in.chrome.business = rows.first();
+  const pdf::PdfDocConfig doc = pdf::pdfDocConfig(rows.first().settingsJson, QStringLiteral("khatas_export"));
+  o.totalsRow = doc.exportTotalsRow;
+  o.filterSummary = doc.exportFilterSummary;
+  o.khataCount = doc.exportKhataCount;
+  o.guaranteeTotals = doc.exportGuaranteeTotals;
+}
+
+pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle) {
+  pdf::KhataBoardTable t;
+  t.columns = build.cols;
   t.rows = build.pdfRows;
+  t.boldRows = build.totalRows;
+  t.banners = build.banners;
   t.title = title;
-  t.subtitle = build.subtitle.value_or(QString());
-  double width = 0;
-  for (const auto& c : build.cols) width += c.width;
-  t.landscape = width > 520;
+  t.subtitle = build.subtitle;
+  if (!listTitle.trimmed().isEmpty()) t.centerHeading = listTitle.trimmed();
   return t;
 }
 

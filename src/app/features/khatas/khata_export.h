@@ -5,6 +5,7 @@
 // totals rows and the summary line under the title.
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -15,25 +16,14 @@
 
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/l10n/strings.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/pdf/pdf_exports.h"
+#include "core/pdf/pdf_khata_board.h"
 #include "features/khatas/khata_board_logic.h"
 
 namespace qirvane {
 
 class AppDb;
-
-// One column of the export (the board and the documents share this type).
-struct KbExportColumn {
-  QString key;
-  QString heading;
-  double width = 44;
-  bool right = false;
-  bool wrap = false;
-  bool money = false;
-  std::function<QString(const KhataBoardItem&)> pdf;
-  std::function<pdf::SheetCell(const KhataBoardItem&)> xls;
-  std::function<qint64(const KhataBoardItem&)> paisa;  // money columns only
-};
 
 struct KbColumnInputs {
   QDateTime now;
@@ -41,6 +31,9 @@ struct KbColumnInputs {
   QHash<QString, QString> employeeNames;                 // user id -> name
   std::optional<QHash<QString, qint64>> currentDue;      // khata id -> paisa
   QHash<QString, QString> guarantorNames, guarantorPhones;  // khata id -> text
+  QHash<QString, QList<GuarantorLink>> guarantorLinks;      // khata id -> links
+  QSet<QString> trashedPartyIds;
+  pdf::ChromeInputs chrome;  // the business as the PDF's header shows it
 };
 
 // The 25 built-in columns in catalogue order, then the custom ones.
@@ -61,6 +54,8 @@ struct KbExportOptions {
   QList<KbCustomCol> customCols;
   bool groupByCustomer = false;
   bool sortByKhataNo = false;
+  bool showGuarantorKhatas = false;
+  bool guaranteeTotals = true;  // a guarantee-total row under a guarantor's customers
   bool totalsRow = true;
   bool filterSummary = true;
   bool khataCount = true;
@@ -70,11 +65,18 @@ struct KbExportBuild {
   QList<KbExportColumn> cols;
   QList<QStringList> pdfRows;
   QList<QList<pdf::SheetCell>> xlsRows;
-  QSet<int> totalRows;
-  QHash<int, QString> banners;
+  QSet<int> totalRows;              // PDF row indexes printed bold
+  QMap<int, QString> banners;       // guarantor headings before the PDF row of that index
   std::optional<QString> subtitle;
   int items = 0;
+  pdf::ChromeInputs chrome;
 };
+
+// What an export of one business reads besides its khatas: the guarantor columns'
+// texts, the links and trashed parties of the guarantor grouping, the business for
+// the PDF's header, and the document settings of the khata list (totals row, filter
+// summary, khata count, guarantee totals).
+void kbPrepareExport(AppDb& db, const QString& businessId, KbColumnInputs& inputs, KbExportOptions& options);
 
 // The one-line description of the board's filter under the PDF title.
 QString kbFilterSummary(const Strings& s, const KhataBoardState& st, const QDateTime& now);
@@ -88,8 +90,10 @@ std::optional<KbExportBuild> kbBuildExport(const Strings& s, QList<KhataBoardIte
 // parts due in it.
 qint64 kbCurrentDuePaisa(AppDb& db, const KhataBoardItem& item, const KhataBoardState& st, const QDateTime& now);
 
-// The PDF table and the workbook rows of a build.
-pdf::TableReport kbTableReport(const KbExportBuild& build, const QString& title);
+// The PDF table of a build: "Khatas" as title, the list title (blank: none) centred above.
+pdf::KhataBoardTable kbBoardTable(const KbExportBuild& build, const QString& title, const QString& listTitle);
+// PDF reads well up to this many columns; wider lists go to the workbook.
+inline constexpr int kKbMaxPdfColumns = 14;
 QList<pdf::SheetCell> kbWorkbookHeader(const KbExportBuild& build);
 
 }  // namespace qirvane

@@ -137,6 +137,9 @@ void KhataExportSheet::rebuild() {
   opts->addWidget(new FilterChip(QStringLiteral("Group by customer"), setup.options.groupByCustomer,
                                  [change] { change([](KbExportSetup& x) { x.options.groupByCustomer = !x.options.groupByCustomer; }); },
                                  {}, QStringLiteral("opt:group")));
+  opts->addWidget(new FilterChip(s[Txt::guarantors], setup.options.showGuarantorKhatas,
+                                 [change] { change([](KbExportSetup& x) { x.options.showGuarantorKhatas = !x.options.showGuarantorKhatas; }); },
+                                 {}, QStringLiteral("opt:guarantors")));
   opts->addWidget(new FilterChip(s[Txt::khataNoLowToHigh], setup.options.sortByKhataNo,
                                  [change] { change([](KbExportSetup& x) { x.options.sortByKhataNo = !x.options.sortByKhataNo; }); },
                                  {}, QStringLiteral("opt:sortNo")));
@@ -204,19 +207,30 @@ QCoro::Task<> KhataExportSheet::exportNow() {
     showSnack(this, s[Txt::pickOneColumn]);
     co_return;
   }
-  const auto built = board_->buildExport();
+  std::optional<KbExportBuild> built;
+  try {
+    built = board_->buildExport();
+  } catch (const std::exception& e) {
+    logLine("khatas", QString::fromUtf8(e.what()));
+    showSnack(this, s[Txt::somethingWentWrong]);
+    co_return;
+  }
   if (!built) {
     showSnack(this, s[Txt::noKhatasToExport]);
     co_return;
   }
-  const QString title = setup.listTitle.trimmed().isEmpty() ? s[Txt::downloadKhatasList] : setup.listTitle.trimmed();
+  if (setup.format != u"excel" && built->cols.size() > kKbMaxPdfColumns) {
+    showSnack(this, s[Txt::tooManyColumnsPdf]);
+    co_return;
+  }
+  const QString listTitle = setup.listTitle.trimmed();
   const QString fileBase = QStringLiteral("khatas_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd_HHmm"));
   QWidget* win = window();
   if (NavStack* st = NavStack::of(this)) st->pop();
   try {
     if (setup.format == u"excel") {
       QList<QList<pdf::SheetCell>> rows;
-      rows << QList<pdf::SheetCell>{pdf::SheetCell::t(title)};
+      rows << QList<pdf::SheetCell>{pdf::SheetCell::t(listTitle.isEmpty() ? s[Txt::khatas] : listTitle)};
       rows << built->xlsRows;
       auto shared = pdf::shareXlsx(fileBase, kbWorkbookHeader(*built), rows, QStringLiteral("Khatas"), std::nullopt);
       co_await shared;
@@ -228,13 +242,12 @@ QCoro::Task<> KhataExportSheet::exportNow() {
       ctx.snack = [w](const QString& m) {
         if (w) showSnack(w, m);
       };
-      pdf::ChromeInputs chrome;
-      chrome.now = Clock::current().now();
-      auto shared = pdf::shareTablePdf(ctx, chrome, fileBase, kbTableReport(*built, title));
+      auto shared = pdf::shareKhataBoardPdf(ctx, built->chrome, kbBoardTable(*built, s[Txt::khatas], listTitle));
       co_await shared;
     }
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
+    if (win) showSnack(win, s[Txt::somethingWentWrong]);
   }
 }
 

@@ -1,30 +1,39 @@
 #include "features/khatas/khata_filter_page.h"
 
+#include <QDateTime>
+#include <cmath>
+#include <QEasingCurve>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QCheckBox>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
-#include <memory>
-#include <vector>
-
-#include "core/db/app_db.h"
-#include "core/db/queries/social_queries.h"
+#include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
-#include "core/prefs/account_notifiers.h"
-#include "core/prefs/user_prefs.h"
-#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
+#include "features/common/layout_aids.h"
+#include "features/common/snack_bar.h"
+#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/khatas/khata_filter_help.h"
+#include "features/khatas/khata_filter_tiles.h"
 #include "features/khatas/khatas_screen.h"
 
 namespace qirvane {
@@ -49,63 +58,257 @@ QString filterKeyLabel(const QString& key) {
   return key;
 }
 
-namespace {
+// ---- tabs ---------------------------------------------------------------------------------------
 
-struct Selector {
-  QPointer<FilterChip> chip;
-  std::function<bool()> on;
-};
-
-// A wrapping row of chips.
-class ChipFlow : public QWidget {
+class KhataFilterTabs : public QWidget {
  public:
-  explicit ChipFlow(QWidget* parent) : QWidget(parent) {}
-  void add(QWidget* w) {
-    w->setParent(this);
-    items_ << w;
-    updateGeometry();
+  KhataFilterTabs(QStringList labels, std::function<void(int)> onTap, QWidget* parent)
+      : QWidget(parent), labels_(std::move(labels)), onTap_(std::move(onTap)), dots_(labels_.size(), false) {
+    setObjectName(QStringLiteral("filterTabs"));
+    setFixedHeight(44);
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(420);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.34, 1.3), QPointF(0.44, 1.0), QPointF(1, 1));
+    anim_->setEasingCurve(curve);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      at_ = v.toDouble();
+      update();
+    });
   }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return {360, heightForWidth(360)}; }
+  void setCurrent(int i) {
+    if (i == current_) return;
+    anim_->stop();
+    anim_->setStartValue(at_);
+    anim_->setEndValue(double(i));
+    current_ = i;
+    anim_->start();
+  }
+  void setDots(const QList<bool>& dots) {
+    if (dots == dots_) return;
+    dots_ = dots;
+    update();
+  }
+  bool dot(int i) const { return dots_.value(i); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto& t = sky();
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath tp;
+    tp.addRoundedRect(track, 14, 14);
+    p.fillPath(tp, t.fill);
+    const double seg = track.width() / labels_.size();
+    QPainterPath bp;
+    bp.addRoundedRect(QRectF(track.left() + at_ * seg + 3, track.top() + 3, seg - 6, track.height() - 6), 11, 11);
+    p.fillPath(bp, t.card);
+    for (int i = 0; i < labels_.size(); ++i) {
+      const QRectF cell(track.left() + i * seg, track.top(), seg, track.height());
+      const QFont f = fontPx(12.5, i == current_ ? 800 : 600);
+      p.setFont(f);
+      const QColor c = i == current_ ? t.primary : t.muted;
+      const QFontMetricsF fm(f);
+      const QString label = fm.elidedText(labels_[i], Qt::ElideRight, seg - (dots_.value(i) ? 14 : 6));
+      const double w = fm.horizontalAdvance(label) + (dots_.value(i) ? 8 : 0);
+      const double x = cell.center().x() - w / 2;
+      p.setPen(c);
+      p.drawText(QRectF(x, cell.top(), w + 2, cell.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+      if (dots_.value(i)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.primary);
+        p.drawEllipse(QPointF(x + w - 2.5, cell.center().y() - 4), 2.5, 2.5);
+      }
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const int i = int(e->position().x() / (double(width()) / labels_.size()));
+    if (i >= 0 && i < labels_.size() && onTap_) onTap_(i);
+  }
 
  private:
-  int place(int width, bool apply) const {
-    int x = 0, y = 0, rowH = 0;
-    for (QWidget* w : items_) {
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += rowH + 8;
-        rowH = 0;
-      }
-      if (apply) w->setGeometry(x, y, s.width(), s.height());
-      x += s.width() + 8;
-      rowH = std::max(rowH, s.height());
-    }
-    return y + rowH;
-  }
-  QList<QWidget*> items_;
+  QStringList labels_;
+  std::function<void(int)> onTap_;
+  QList<bool> dots_;
+  int current_ = 0;
+  double at_ = 0;
+  QVariantAnimation* anim_;
 };
+
+// ---- tiles ---------------------------------------------------------------------------------------
+
+struct KhataFilterChipDef {
+  QString label;
+  bool selected = false;
+  QString icon;
+  QString name;
+  std::function<void()> tap;
+};
+
+// Makes a tile blink once (750 ms) when its trigger changes to a new value other than
+// 0. It lays a fading veil over the tile instead of a graphics effect: an effect around
+// the tile would stop the drop shadows of its selected chips from painting.
+class KhataTilePulse : public QWidget {
+ public:
+  KhataTilePulse(int trigger, QWidget* child, QWidget* parent) : QWidget(parent), child_(child), trigger_(trigger) {
+    setObjectName(QStringLiteral("filterPulse"));
+    child_->setParent(this);
+    veil_ = new QWidget(this);
+    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    veil_->installEventFilter(this);
+    veil_->hide();
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(FilterPulse::kMs);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      t_ = v.toDouble();
+      veil_->setVisible(FilterPulse::strength(t_) > 0);
+      veil_->update();
+    });
+  }
+  void setTrigger(int trigger) {
+    if (trigger == trigger_) return;
+    trigger_ = trigger;
+    if (trigger == 0) return;
+    ++pulses_;
+    anim_->stop();
+    anim_->start();
+  }
+  int pulses() const { return pulses_; }
+  // Narrower than the tile's own wish, so that a phone-wide panel never cuts tiles.
+  QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+  QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
+  bool hasHeightForWidth() const override { return child_->hasHeightForWidth(); }
+  int heightForWidth(int w) const override { return child_->heightForWidth(w); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    child_->setGeometry(rect());
+    veil_->setGeometry(rect());
+    veil_->raise();
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == veil_ && e->type() == QEvent::Paint) {
+      QPainter p(veil_);
+      p.setRenderHint(QPainter::Antialiasing);
+      QColor c = sky().canvas;
+      c.setAlphaF(std::clamp(0.65 * FilterPulse::strength(t_), 0.0, 1.0));
+      QPainterPath path;
+      path.addRoundedRect(QRectF(veil_->rect()), 16, 16);
+      p.fillPath(path, c);
+      return true;
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  QWidget* child_;
+  QWidget* veil_;
+  QVariantAnimation* anim_;
+  int trigger_;
+  int pulses_ = 0;
+  double t_ = 0;
+};
+
+// One tile of the page, updated in place: its look, and its chips rebuilt only when
+// their labels or selection change (so typing in a tile's field keeps the focus).
+struct KhataFilterTileSlot {
+  QString key;
+  QPointer<KhataTilePulse> pulse;
+  QPointer<FilterTile> tile;
+  QPointer<QWidget> chipHolder;
+  QString sig;
+  std::function<FilterTileState()> state;
+  std::function<QList<KhataFilterChipDef>()> chips;
+  std::function<void()> extra;
+  std::function<bool()> shown = [] { return true; };
+};
+
+namespace {
+
+QDateTime filterPageToday() { return QDateTime(Clock::current().now().date(), QTime(0, 0)); }
+std::optional<QDate> filterPageDate(const std::optional<QDateTime>& d) {
+  return d ? std::optional<QDate>(d->date()) : std::nullopt;
+}
+
+void filterPageRebuildChips(KhataFilterTileSlot& slot) {
+  if (!slot.chipHolder || !slot.chips) return;
+  const QList<KhataFilterChipDef> defs = slot.chips();
+  QString sig;
+  for (const auto& c : defs) sig += c.label + u'\x1f' + QString::number(int(c.selected)) + u'\x1e';
+  if (sig == slot.sig) return;
+  slot.sig = sig;
+  auto* layout = static_cast<QVBoxLayout*>(slot.chipHolder->layout());
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    // The tapped chip may be on the stack: take the old row out now, delete it later.
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  auto* flow = new KhataChipFlow(slot.chipHolder);
+  for (const auto& c : defs) flow->add(new FilterChip(c.label, c.selected, c.tap, c.icon, c.name));
+  layout->addWidget(flow);
+}
+
+QLabel* filterPageNote(const QString& text, bool accent, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setFont(fontPx(12, 600));
+  l->setContentsMargins(12, 10, 12, 10);
+  const auto& t = sky();
+  l->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:12px;color:%2;}")
+                       .arg((accent ? t.selected : t.fill).name(QColor::HexArgb),
+                            (accent ? t.primary : t.muted).name(QColor::HexArgb)));
+  return l;
+}
+
+QWidget* filterPageFamily(const QString& title, const QString& tag, bool accent, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(2, 8, 2, 2);
+  row->setSpacing(8);
+  const auto& t = sky();
+  const QColor c = accent ? t.primary : t.muted;
+  auto* head = new QLabel(title.toUpper(), w);
+  head->setFont(fontPx(11.5, 800));
+  head->setWordWrap(true);
+  head->setMaximumWidth(220);
+  QPalette pal = head->palette();
+  pal.setColor(QPalette::WindowText, c);
+  head->setPalette(pal);
+  row->addWidget(head);
+  auto* pill = new QLabel(tag, w);
+  pill->setFont(fontPx(10.5, 700));
+  pill->setContentsMargins(7, 2, 7, 2);
+  pill->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:8px;color:%2;}")
+                          .arg((accent ? t.selected : t.fill).name(QColor::HexArgb), c.name(QColor::HexArgb)));
+  row->addWidget(pill);
+  auto* rule = new QFrame(w);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setStyleSheet(QStringLiteral("color:%1;").arg(t.line.name(QColor::HexArgb)));
+  row->addWidget(rule, 1);
+  return w;
+}
 
 }  // namespace
 
-struct FilterPageParts {
-  std::vector<Selector> selectors;
-};
+// ---- the page --------------------------------------------------------------------------------------
 
 KhataFilterPage::KhataFilterPage(KhatasScreen* board, QWidget* parent) : QWidget(parent), board_(board) {
   setObjectName(QStringLiteral("khataFilterPage"));
   const Strings& s = currentStrings();
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(16, 12, 16, 12);
-  col->setSpacing(8);
+  col->setSpacing(10);
 
   auto* header = new QHBoxLayout;
   auto* back = new QPushButton(this);
+  back->setObjectName(QStringLiteral("filterBack"));
   back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
   back->setProperty("qirvaneButton", QStringLiteral("text"));
   back->setFixedSize(40, 40);
@@ -116,6 +319,14 @@ KhataFilterPage::KhataFilterPage(KhatasScreen* board, QWidget* parent) : QWidget
   auto* title = new QLabel(QStringLiteral("Filters"), this);
   title->setFont(fontPx(17, 800));
   header->addWidget(title, 1);
+  auto* help = new QPushButton(this);
+  help->setObjectName(QStringLiteral("filterHelp"));
+  help->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/info"), 20, sky().ink)));
+  help->setProperty("qirvaneButton", QStringLiteral("text"));
+  help->setToolTip(s[Txt::howFiltersWork]);
+  help->setFixedSize(40, 40);
+  connect(help, &QPushButton::clicked, this, [this] { spawn(showKhataFilterHelp(this), this, QStringLiteral("filter help")); });
+  header->addWidget(help);
   auto* clear = new QPushButton(s[Txt::clear], this);
   clear->setObjectName(QStringLiteral("filterClearAll"));
   clear->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -124,20 +335,34 @@ KhataFilterPage::KhataFilterPage(KhatasScreen* board, QWidget* parent) : QWidget
   header->addWidget(clear);
   col->addLayout(header);
 
+  QPointer<KhataFilterPage> self(this);
+  tabs_ = new KhataFilterTabs({s[Txt::pAll], s[Txt::expStatus], QStringLiteral("Due"), s[Txt::moneyFilterGroup], s[Txt::navMore]},
+                              [self](int i) {
+                                if (self) self->selectTab(i);
+                              },
+                              this);
+  col->addWidget(tabs_);
+
   area_ = new QScrollArea(this);
+  area_->setObjectName(QStringLiteral("filterPanels"));
   area_->setFrameShape(QFrame::NoFrame);
   area_->setWidgetResizable(true);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  body_ = new QWidget;
-  area_->setWidget(body_);
+  area_->viewport()->installEventFilter(this);
+  new SheetPullToClose(area_);
   col->addWidget(area_, 1);
 
+  auto* rule = new QFrame(this);
+  rule->setFrameShape(QFrame::HLine);
+  rule->setStyleSheet(QStringLiteral("color:%1;").arg(sky().line.name(QColor::HexArgb)));
+  col->addWidget(rule);
   auto* bottom = new QHBoxLayout;
   auto* sums = new QVBoxLayout;
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("filterCount"));
   count_->setFont(fontPx(14, 800));
   owed_ = new QLabel(this);
+  owed_->setObjectName(QStringLiteral("filterOwed"));
   owed_->setFont(fontPx(12.5, 600));
   sums->addWidget(count_);
   sums->addWidget(owed_);
@@ -152,207 +377,431 @@ KhataFilterPage::KhataFilterPage(KhatasScreen* board, QWidget* parent) : QWidget
   bottom->addWidget(done);
   col->addLayout(bottom);
 
-  rebuild();
-  if (board_) connect(board_, &KhatasScreen::boardChanged, this, [this] { refreshSummary(); });
+  buildPanel();
+  if (board_)
+    connect(board_, &KhatasScreen::boardChanged, this, [this] {
+      refresh();
+      refreshSummary();
+    });
   refreshSummary();
 }
 
-void KhataFilterPage::rebuild() {
+KhataFilterPage::~KhataFilterPage() { TimerSource::current().cancel(hideTimer_); }
+
+void KhataFilterPage::selectTab(int tab) {
+  if (tab < 0 || tab > 4 || tab == tab_) return;
+  direction_ = tab < tab_ ? -1 : 1;
+  tab_ = tab;
+  tabs_->setCurrent(tab);
+  buildPanel();
+}
+
+void KhataFilterPage::fling(double velocityX) {
+  if (velocityX < -250 && tab_ < 4) selectTab(tab_ + 1);
+  else if (velocityX > 250 && tab_ > 0) selectTab(tab_ - 1);
+}
+
+bool KhataFilterPage::eventFilter(QObject* o, QEvent* e) {
+  if (o == area_->viewport()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressPos_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+      pressMs_ = Clock::current().now().toMSecsSinceEpoch();
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      const QPoint d = static_cast<QMouseEvent*>(e)->position().toPoint() - pressPos_;
+      const qint64 ms = std::max<qint64>(1, Clock::current().now().toMSecsSinceEpoch() - pressMs_);
+      if (std::abs(d.x()) > 2 * std::abs(d.y()) && std::abs(d.x()) > 40) {
+        // The panel under the finger is replaced: change tabs once this event is done.
+        const double v = d.x() * 1000.0 / double(ms);
+        QMetaObject::invokeMethod(this, [this, v] { fling(v); }, Qt::QueuedConnection);
+      }
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+bool KhataFilterPage::tabDot(int tab) const { return board_ && filterTabDot(board_->filterVm(), tab); }
+
+void KhataFilterPage::buildPanel() {
+  tiles_.clear();
   if (!board_) return;
   const Strings& s = currentStrings();
-  auto parts = std::make_shared<FilterPageParts>();
-  auto* col = new QVBoxLayout(body_);
-  col->setContentsMargins(0, 0, 0, 90);
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("filterPanel%1").arg(tab_));
+  auto* col = new QVBoxLayout(panel);
+  col->setContentsMargins(0, 4, 0, 90);
   col->setSpacing(10);
   QPointer<KhataFilterPage> self(this);
   QPointer<KhatasScreen> board = board_;
+  auto act = [self](const QString& key, std::function<void(KhataFilterVm&)> m) {
+    return [self, key, m] {
+      if (self) self->change(key, m);
+    };
+  };
+  auto dates = [self](const QString& which) {
+    return [self, which] {
+      if (self) spawn(self->openDates(which), self, QStringLiteral("filter dates"));
+    };
+  };
+  auto vm = [board]() { return board->filterVm(); };
+  const QString veilNote = s[Txt::notUsedForSettled];
 
-  auto family = [&](const QString& title, const QString& note) {
-    auto* l = new QLabel(title + QStringLiteral("  ·  ") + note, body_);
-    l->setFont(fontPx(12, 800));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, sky().muted);
-    l->setPalette(pal);
-    col->addWidget(l);
+  auto addTile = [&](const QString& key, const QString& icon, const QString& title, const QString& subtitle, bool money,
+                     std::function<KhataTileLook(const KhataFilterVm&)> look,
+                     std::function<QList<KhataFilterChipDef>(const KhataFilterVm&)> chips, QWidget* extra = nullptr,
+                     std::function<void(const KhataFilterVm&)> extraRefresh = {}) {
+    auto slot = std::make_unique<KhataFilterTileSlot>();
+    slot->key = key;
+    auto* controls = new QWidget;
+    auto* cl = new QVBoxLayout(controls);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(8);
+    auto* holder = new QWidget(controls);
+    auto* hl = new QVBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(holder);
+    if (extra) cl->addWidget(extra);
+    slot->chipHolder = holder;
+    slot->state = [board, look, money, veilNote]() {
+      const KhataTileLook l = look(board->filterVm());
+      FilterTileState st;
+      st.active = l.on;
+      st.summary = l.badge;
+      st.money = money;
+      st.veiled = l.veiled;
+      if (l.veiled) st.veilNote = veilNote;
+      return st;
+    };
+    slot->chips = [board, chips] { return chips(board->filterVm()); };
+    if (extraRefresh) slot->extra = [board, extraRefresh] { extraRefresh(board->filterVm()); };
+    const FilterTileState st = slot->state();
+    auto* tile = new FilterTile(icon, title, subtitle, st.active, st.summary, money, st.veiled, st.veilNote, controls);
+    tile->setObjectName(QStringLiteral("tile:") + key + u':' + title);
+    auto* pulse = new KhataTilePulse(pulseKeys_.contains(key) ? pulseCounter_ : 0, tile, panel);
+    slot->tile = tile;
+    slot->pulse = pulse;
+    filterPageRebuildChips(*slot);
+    if (slot->extra) slot->extra();
+    col->addWidget(pulse);
+    tiles_.push_back(std::move(slot));
   };
-  auto section = [&](const QString& title) {
-    auto* l = new QLabel(title, body_);
-    l->setFont(fontPx(14.5, 800));
-    col->addWidget(l);
-    auto* flow = new ChipFlow(body_);
-    col->addWidget(flow);
-    return flow;
+  auto chip = [](QString label, bool selected, std::function<void()> tap, QString name, QString icon = {}) {
+    return KhataFilterChipDef{std::move(label), selected, std::move(icon), std::move(name), std::move(tap)};
   };
-  auto chip = [&](ChipFlow* flow, const QString& label, const QString& name, const QString& key,
-                  std::function<bool(const KhataFilterVm&)> on, std::function<void(KhataFilterVm&)> mutation) {
-    auto* c = new FilterChip(label, false, [self, key, mutation] {
-      if (self) self->change(key, mutation);
-    }, {}, name);
-    flow->add(c);
-    parts->selectors.push_back({c, [board, on] { return board && on(board->filterVm()); }});
-  };
-  auto field = [&](QWidget* parent, BoundText* bound, const QString& hint, const QString& key,
-                   std::function<void(KhataFilterVm&)> after) {
-    auto* f = new QLineEdit(bound->text(), parent);
-    f->setPlaceholderText(hint);
-    f->setMaximumWidth(140);
-    f->setMinimumHeight(38);
-    connect(f, &QLineEdit::textEdited, this, [self, bound, key, after](const QString& t) {
-      bound->setText(t);
-      if (self) self->change(key, after);
+  const QDateTime today = filterPageToday();
+
+  auto balanceTile = [&] {
+    auto* extra = new QWidget;
+    auto* el = new QVBoxLayout(extra);
+    el->setContentsMargins(0, 4, 0, 0);
+    auto* line = new QFrame(extra);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color:%1;").arg(sky().line.name(QColor::HexArgb)));
+    el->addWidget(line);
+    auto* hide = new QCheckBox(s[Txt::hideSettledRs0], extra);
+    hide->setObjectName(QStringLiteral("hideSettled"));
+    el->addWidget(hide);
+    QObject::connect(hide, &QCheckBox::clicked, extra, [self](bool on) {
+      if (self) self->change(QStringLiteral("hideSettled"), [on](KhataFilterVm& m) { m.setHideSettled(on); });
     });
-    connect(bound, &BoundText::changed, f, [f](const QString& t) {
-      if (f->text() != t) f->setText(t);
-    });
-    return f;
+    QPointer<QCheckBox> hp(hide);
+    addTile(QStringLiteral("balance"), QStringLiteral("outlined/wallet"), s[Txt::colBalance], s[Txt::whoStillHasToPay], false,
+            [&s](const KhataFilterVm& v) { return balanceTileLook(s, v); },
+            [&s, act, chip](const KhataFilterVm& v) {
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::pAll], v.status == u"all", act(QStringLiteral("balance"), [](KhataFilterVm& m) { m.status = QStringLiteral("all"); }),
+                          QStringLiteral("status:all"));
+              const QList<std::pair<QString, QString>> picks{{QStringLiteral("owing"), s[Txt::toReceive]},
+                                                             {QStringLiteral("advance"), QStringLiteral("Advance")},
+                                                             {QStringLiteral("settled"), s[Txt::navSettled]}};
+              for (const auto& [value, label] : picks) {
+                const QString v2 = value;
+                out << chip(label, v.status == v2, act(QStringLiteral("balance"), [v2](KhataFilterVm& m) { m.pickStatus(v2); }),
+                            QStringLiteral("status:") + v2);
+              }
+              return out;
+            },
+            extra, [hp](const KhataFilterVm& v) {
+              if (hp && hp->isChecked() != v.hideSettled) hp->setChecked(v.hideSettled);
+            });
   };
-
-  family(s[Txt::narrowTheList], s[Txt::combineFreely]);
-  ChipFlow* balance = section(s[Txt::colBalance]);
-  const QList<std::pair<QString, QString>> statuses{{QStringLiteral("all"), s[Txt::pAll]},
-                                                    {QStringLiteral("owing"), s[Txt::toReceive]},
-                                                    {QStringLiteral("advance"), QStringLiteral("Advance")},
-                                                    {QStringLiteral("settled"), s[Txt::navSettled]}};
-  for (const auto& [id, text] : statuses) {
-    const QString v = id;
-    chip(balance, text, QStringLiteral("status:") + v, QStringLiteral("balance"),
-         [v](const KhataFilterVm& vm) { return vm.status == v; }, [v](KhataFilterVm& vm) { vm.pickStatus(v); });
-  }
-  chip(balance, s[Txt::hideSettledRs0], QStringLiteral("hideSettled"), QStringLiteral("hideSettled"),
-       [](const KhataFilterVm& vm) { return vm.hideSettled; }, [](KhataFilterVm& vm) { vm.setHideSettled(!vm.hideSettled); });
-
-  ChipFlow* due = section(s[Txt::colDueStatus]);
-  const QList<std::pair<QString, QString>> buckets{
-      {QStringLiteral("any"), s[Txt::dueAny]},         {QStringLiteral("overdue"), QStringLiteral("Late")},
-      {QStringLiteral("today"), s[Txt::dueToday]},     {QStringLiteral("soon"), s[Txt::dueSoon7]},
-      {QStringLiteral("late"), s[Txt::late1to7]},      {QStringLiteral("veryLate"), s[Txt::veryLate8to30]},
-      {QStringLiteral("overMonth"), s[Txt::over1Month]}, {QStringLiteral("over2Months"), s[Txt::over2Months]},
-      {QStringLiteral("over3Months"), s[Txt::over3Months]}, {QStringLiteral("noDue"), s[Txt::noDueDate]}};
-  for (const auto& [id, text] : buckets) {
-    const QString v = id;
-    chip(due, text, QStringLiteral("due:") + v, QStringLiteral("due"),
-         [v](const KhataFilterVm& vm) { return vm.due == v && !vm.dueFrom && !vm.dueTo; },
-         [v](KhataFilterVm& vm) { vm.applyDueSheet(v, std::nullopt, std::nullopt); });
-  }
-  chip(due, s[Txt::callingList], QStringLiteral("due:calls"), QStringLiteral("due"),
-       [](const KhataFilterVm& vm) { return vm.callsOn(); }, [](KhataFilterVm& vm) { vm.pickCalls(std::nullopt); });
-
-  ChipFlow* np = section(s[Txt::noPaymentReceived]);
-  for (const QString& v : {QStringLiteral("30-60"), QStringLiteral("60-90")}) {
-    const QString label = v == u"30-60" ? QStringLiteral("30-60") : QStringLiteral("60-90");
-    chip(np, fill(s[Txt::aToBDays], {{QStringLiteral("{a}"), label.section(u'-', 0, 0)}, {QStringLiteral("{b}"), label.section(u'-', 1, 1)}}),
-         QStringLiteral("np:") + v, QStringLiteral("noPay"), [v](const KhataFilterVm& vm) { return vm.npChoice == v; },
-         [v](KhataFilterVm& vm) { vm.pickNoPay(vm.npChoice == v ? QString() : v); });
-  }
-  chip(np, s[Txt::dueCustom], QStringLiteral("np:custom"), QStringLiteral("noPay"),
-       [](const KhataFilterVm& vm) { return vm.npChoice == u"custom"; },
-       [](KhataFilterVm& vm) { vm.pickNoPay(vm.npChoice == u"custom" ? QString() : QStringLiteral("custom")); });
-  {
-    auto* row = new QWidget(body_);
-    auto* rl = new QHBoxLayout(row);
-    rl->setContentsMargins(0, 0, 0, 0);
+  auto callsTile = [&] {
+    addTile(QStringLiteral("due"), QStringLiteral("outlined/record_voice_over"), QStringLiteral("Calling List"), s[Txt::callingListSub],
+            false, [&s, today](const KhataFilterVm& v) { return callsTileLook(s, v, today); },
+            [&s, act, chip, dates, today](const KhataFilterVm& v) {
+              const bool todayLike = callsDayTodayLike(v, today);
+              const bool wasOn = v.callsOn();
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::callOff], !v.callsOn(),
+                          wasOn ? act(QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); }) : std::function<void()>([] {}),
+                          QStringLiteral("calls:off"));
+              out << chip(s[Txt::recToday], v.callsOn() && todayLike,
+                          act(QStringLiteral("due"), [](KhataFilterVm& m) { m.pickCalls(std::nullopt); }), QStringLiteral("calls:today"));
+              out << chip(v.callsOn() && !todayLike ? formatDateShort(*v.callsThrough) : s[Txt::chooseDay], v.callsOn() && !todayLike,
+                          dates(QStringLiteral("calls")), QStringLiteral("calls:day"), QStringLiteral("round/edit"));
+              return out;
+            });
+  };
+  auto dueTile = [&] {
+    addTile(QStringLiteral("due"), QStringLiteral("outlined/history"), s[Txt::colDueStatus], s[Txt::lateOrDueHelp], false,
+            [&s](const KhataFilterVm& v) { return dueTileLook(s, v); },
+            [&s, act, chip, dates, today](const KhataFilterVm& v) {
+              const bool on = dueTileLook(s, v).on;
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::dueAny], !on,
+                          v.callsOn() ? std::function<void()>([] {}) : act(QStringLiteral("due"), [](KhataFilterVm& m) { m.clearDueAll(); }),
+                          QStringLiteral("due:any"));
+              out << chip(dueLateChipLabel(s, v, today), dueLateSideOn(v, today), dates(QStringLiteral("late")), QStringLiteral("due:late"),
+                          QStringLiteral("outlined/history"));
+              out << chip(dueDueChipLabel(s, v, today), dueDueSideOn(v, today), dates(QStringLiteral("due")), QStringLiteral("due:due"),
+                          QStringLiteral("round/edit"));
+              return out;
+            });
+  };
+  auto noPayTile = [&] {
+    auto* extra = new QWidget;
+    auto* el = new QVBoxLayout(extra);
+    el->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     const KhataFilterFields fields = board_->filterVm().fields();
-    rl->addWidget(field(row, fields.npFrom, s[Txt::expFrom], QStringLiteral("noPay"), [](KhataFilterVm& vm) {
-      if (vm.npChoice != u"custom") vm.pickNoPay(QStringLiteral("custom"));
-      vm.touchNoPayCustom();
-    }));
-    rl->addWidget(field(row, fields.npTo, s[Txt::expTo], QStringLiteral("noPay"), [](KhataFilterVm& vm) {
-      if (vm.npChoice != u"custom") vm.pickNoPay(QStringLiteral("custom"));
-      vm.touchNoPayCustom();
-    }));
-    rl->addWidget(new QLabel(s[Txt::dueDays], row));
-    rl->addStretch(1);
-    col->addWidget(row);
-  }
-
-  ChipFlow* type = section(s[Txt::colType]);
-  const QList<std::pair<QString, QString>> types{{QStringLiteral("any"), s[Txt::dueAny]},
-                                                 {QStringLiteral("oneTime"), s[Txt::credit]},
-                                                 {QStringLiteral("installment"), s[Txt::installments]},
-                                                 {QStringLiteral("fullPay"), s[Txt::fullPayment]}};
-  for (const auto& [id, text] : types) {
-    const QString v = id;
-    chip(type, text, QStringLiteral("type:") + v, QStringLiteral("type"),
-         [v](const KhataFilterVm& vm) { return vm.type == v; }, [v](KhataFilterVm& vm) { vm.pickType(v); });
-  }
-
-  {
-    auto* l = new QLabel(s[Txt::colKhataNumber], body_);
-    l->setFont(fontPx(14.5, 800));
-    col->addWidget(l);
-    auto* row = new QWidget(body_);
-    auto* rl = new QHBoxLayout(row);
-    rl->setContentsMargins(0, 0, 0, 0);
+    auto field = [&](BoundText* bound, const QString& label) {
+      auto* f = new QLineEdit(bound ? bound->text() : QString(), extra);
+      f->setPlaceholderText(label);
+      f->setMinimumHeight(38);
+      f->setObjectName(QStringLiteral("np:") + label);
+      QObject::connect(f, &QLineEdit::textEdited, extra, [self, bound](const QString& t) {
+        if (bound) bound->setText(t);
+        if (self) self->change(QStringLiteral("noPay"), [](KhataFilterVm& m) { m.touchNoPayCustom(); });
+      });
+      if (bound)
+        QObject::connect(bound, &BoundText::changed, f, [f](const QString& t) {
+          if (f->text() != t) f->setText(t);
+        });
+      row->addWidget(f, 1);
+      auto* suffix = new QLabel(s[Txt::dueDays].toLower(), extra);
+      row->addWidget(suffix);
+    };
+    field(fields.npFrom, s[Txt::expFrom]);
+    field(fields.npTo, s[Txt::expTo]);
+    el->addLayout(row);
+    auto* hint = new QLabel(s[Txt::noPaymentRangeHint], extra);
+    hint->setWordWrap(true);
+    hint->setFont(fontPx(11.5, 500));
+    el->addWidget(hint);
+    QPointer<QWidget> ep(extra);
+    addTile(QStringLiteral("noPay"), QStringLiteral("outlined/receipt_long"), s[Txt::noPaymentReceived], s[Txt::quietKhatasHelp], false,
+            [&s](const KhataFilterVm& v) { return noPayTileLook(s, v); },
+            [&s, act, chip](const KhataFilterVm& v) {
+              QList<KhataFilterChipDef> out;
+              for (const QString& c : {QString(), QStringLiteral("30-60"), QStringLiteral("60-90"), QStringLiteral("custom")})
+                out << chip(c.isEmpty() ? s[Txt::dueAny] : noPayChoiceLabel(s, c), v.npChoice == c,
+                            act(QStringLiteral("noPay"), [c](KhataFilterVm& m) { m.pickNoPay(c); }),
+                            QStringLiteral("np:") + (c.isEmpty() ? QStringLiteral("any") : c));
+              return out;
+            },
+            extra, [ep](const KhataFilterVm& v) {
+              if (ep) ep->setVisible(v.npChoice == u"custom");
+            });
+  };
+  auto typeTile = [&] {
+    addTile(QStringLiteral("type"), QStringLiteral("outlined/swap_horiz"), s[Txt::colType], s[Txt::paidCreditPlanHelp], false,
+            [&s](const KhataFilterVm& v) { return typeTileLook(s, v); },
+            [&s, act, chip](const KhataFilterVm& v) {
+              QList<KhataFilterChipDef> out;
+              for (const QString& t : {QStringLiteral("any"), QStringLiteral("fullPay"), QStringLiteral("oneTime"), QStringLiteral("installment")})
+                out << chip(t == u"any" ? s[Txt::dueAny] : typeChoiceLabel(s, t), v.type == t,
+                            act(QStringLiteral("type"), [t](KhataFilterVm& m) { m.pickType(t); }), QStringLiteral("type:") + t);
+              return out;
+            });
+  };
+  struct MoneyTileDef {
+    QString key, icon, title, subtitle;
+  };
+  auto moneyTile = [&](const MoneyTileDef& d) {
+    addTile(d.key, d.icon, d.title, d.subtitle, true,
+            [&s, d](const KhataFilterVm& v) {
+              const QString choice = d.key == u"rec" ? v.recChoice : d.key == u"sale" ? v.saleChoice : v.discChoice;
+              const auto from = d.key == u"rec" ? v.recFrom : d.key == u"sale" ? v.saleFrom : v.discFrom;
+              const auto to = d.key == u"rec" ? v.recTo : d.key == u"sale" ? v.saleTo : v.discTo;
+              return KhataTileLook{!choice.isEmpty(), moneyChoiceLabel(s, choice, from, to), false};
+            },
+            [&s, d, act, chip, dates](const KhataFilterVm& v) {
+              const QString choice = d.key == u"rec" ? v.recChoice : d.key == u"sale" ? v.saleChoice : v.discChoice;
+              const auto from = d.key == u"rec" ? v.recFrom : d.key == u"sale" ? v.saleFrom : v.discFrom;
+              const auto to = d.key == u"rec" ? v.recTo : d.key == u"sale" ? v.saleTo : v.discTo;
+              const QString key = d.key;
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::callOff], choice.isEmpty(), act(key, [key](KhataFilterVm& m) {
+                            if (key == u"rec") m.clearRec();
+                            else if (key == u"sale") m.clearSale();
+                            else m.clearDisc();
+                          }),
+                          key + QStringLiteral(":off"));
+              out << chip(choice.isEmpty() ? s[Txt::chooseDates] : moneyChoiceLabel(s, choice, from, to), !choice.isEmpty(), dates(key),
+                          key + QStringLiteral(":dates"), QStringLiteral("round/edit"));
+              return out;
+            });
+  };
+  const QString discTitle = filterKeyLabel(QStringLiteral("disc"));
+  auto recTile = [&] { moneyTile({QStringLiteral("rec"), QStringLiteral("outlined/handshake"), s[Txt::recoveredInTheseDates], s[Txt::recoveredFilterHelp]}); };
+  auto saleTile = [&] { moneyTile({QStringLiteral("sale"), QStringLiteral("outlined/local_offer"), s[Txt::soldInTheseDates], s[Txt::saleFilterHelp]}); };
+  auto discTile = [&] {
+    moneyTile({QStringLiteral("disc"), QStringLiteral("outlined/fact_check"), discTitle,
+               textOr(s.extraTexts(), QStringLiteral("kbDiscTileSub"), QStringLiteral("Khatas you gave a discount on, in the dates you pick"))});
+  };
+  auto openedTile = [&] {
+    addTile(QStringLiteral("opened"), QStringLiteral("outlined/description"), s[Txt::colOpened], s[Txt::whenKhataCreatedHelp], false,
+            [&s](const KhataFilterVm& v) { return openedTileLook(s, v); },
+            [&s, act, chip, dates](const KhataFilterVm& v) {
+              const KhataTileLook l = openedTileLook(s, v);
+              return QList<KhataFilterChipDef>{
+                  chip(s[Txt::dueAny], !l.on, act(QStringLiteral("opened"), [](KhataFilterVm& m) { m.applyOpenedRange(std::nullopt, std::nullopt); }),
+                       QStringLiteral("opened:any")),
+                  chip(l.on ? l.badge : s[Txt::chooseDates], l.on, dates(QStringLiteral("opened")), QStringLiteral("opened:dates"),
+                       QStringLiteral("round/edit"))};
+            });
+  };
+  auto addedByTile = [&] {
+    const auto staff = board_->staffForFilter();
+    const auto me = currentUserId();
+    auto nameOf = [staff, me, &s](const std::optional<QString>& id) -> QString {
+      if (!id) return {};
+      if (me && *id == *me) return s[Txt::me];
+      for (const auto& [uid, name] : staff)
+        if (uid == *id) return name.value_or(QString());
+      return {};
+    };
+    addTile(QStringLiteral("addedBy"), QStringLiteral("filled/person"), s[Txt::addedBy], s[Txt::whichStaffCreated], false,
+            [nameOf](const KhataFilterVm& v) { return KhataTileLook{bool(v.createdBy), v.createdBy ? nameOf(v.createdBy) : QString(), false}; },
+            [&s, act, chip, staff, me](const KhataFilterVm& v) {
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::pAll], !v.createdBy,
+                          act(QStringLiteral("addedBy"), [](KhataFilterVm& m) { m.pickCreatedBy(std::nullopt); }), QStringLiteral("by:all"));
+              if (me)
+                out << chip(s[Txt::me], v.createdBy == me, act(QStringLiteral("addedBy"), [me](KhataFilterVm& m) { m.pickCreatedBy(me); }),
+                            QStringLiteral("by:me"));
+              for (const auto& [uid, name] : staff) {
+                if (!name) continue;
+                const QString id = uid;
+                out << chip(*name, v.createdBy == id, act(QStringLiteral("addedBy"), [id](KhataFilterVm& m) { m.pickCreatedBy(id); }),
+                            QStringLiteral("by:") + id);
+              }
+              return out;
+            });
+  };
+  auto groupTile = [&] {
+    const auto groups = board_->groupsForFilter();
+    if (groups.isEmpty()) return;
+    addTile(QStringLiteral("group"), QStringLiteral("outlined/groups"), QStringLiteral("Group"), s[Txt::onlyKhatasInGroups], false,
+            [](const KhataFilterVm& v) { return KhataTileLook{bool(v.groupId), v.groupName.value_or(QString()), false}; },
+            [&s, act, chip, groups](const KhataFilterVm& v) {
+              QList<KhataFilterChipDef> out;
+              out << chip(s[Txt::pAll], !v.groupId,
+                          act(QStringLiteral("group"), [](KhataFilterVm& m) { m.pickGroup(std::nullopt, std::nullopt); }),
+                          QStringLiteral("group:all"));
+              for (const auto& [group, n] : groups) {
+                const QString id = group.id(), name = group.name();
+                out << chip(name, v.groupId == id, act(QStringLiteral("group"), [id, name](KhataFilterVm& m) { m.pickGroup(id, name); }),
+                            QStringLiteral("group:") + id);
+              }
+              return out;
+            });
+  };
+  auto khataNoTile = [&] {
+    auto* extra = new QWidget;
+    auto* row = new QHBoxLayout(extra);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
     const KhataFilterFields fields = board_->filterVm().fields();
-    auto noChange = [](KhataFilterVm& vm) { vm.bothMoneyOff(); };
-    rl->addWidget(field(row, fields.khataNoFrom, s[Txt::expFrom], QStringLiteral("khataNo"), noChange));
-    rl->addWidget(field(row, fields.khataNoTo, s[Txt::expTo], QStringLiteral("khataNo"), noChange));
-    rl->addStretch(1);
-    col->addWidget(row);
-  }
-
-  const auto groups = board_->groupsForFilter();
-  if (!groups.isEmpty()) {
-    ChipFlow* g = section(s[Txt::group]);
-    for (const auto& [group, n] : groups) {
-      const QString id = group.id(), name = group.name();
-      chip(g, name, QStringLiteral("group:") + id, QStringLiteral("group"),
-           [id](const KhataFilterVm& vm) { return vm.groupId == id; },
-           [id, name](KhataFilterVm& vm) {
-             if (vm.groupId == id)
-               vm.pickGroup(std::nullopt, std::nullopt);
-             else
-               vm.pickGroup(id, name);
-           });
+    for (const auto& [bound, label] : {std::pair{fields.khataNoFrom, s[Txt::expFrom]}, std::pair{fields.khataNoTo, s[Txt::expTo]}}) {
+      BoundText* b = bound;
+      auto* f = new QLineEdit(b ? b->text() : QString(), extra);
+      f->setPlaceholderText(label);
+      f->setObjectName(QStringLiteral("khataNo:") + label);
+      f->setMinimumHeight(38);
+      QObject::connect(f, &QLineEdit::textEdited, extra, [self, b](const QString& t) {
+        if (b) b->setText(t);
+        // The field holds the new text already; the change lets the board read it.
+        if (self) self->change(QStringLiteral("khataNo"), [](KhataFilterVm&) {});
+      });
+      if (b)
+        QObject::connect(b, &BoundText::changed, f, [f](const QString& t) {
+          if (f->text() != t) f->setText(t);
+        });
+      row->addWidget(f, 1);
     }
-  }
+    addTile(QStringLiteral("khataNo"), QStringLiteral("round/tag"), QStringLiteral("Khata number"), s[Txt::oneFilterWorksInside], false,
+            [](const KhataFilterVm& v) { return khataNoTileLook(v); }, [](const KhataFilterVm&) { return QList<KhataFilterChipDef>{}; },
+            extra);
+  };
+  auto friends = [&] { col->addWidget(filterPageNote(s[Txt::listFiltersFriends], false, panel)); };
 
-  family(s[Txt::moneyReport], s[Txt::worksAlone]);
-  const QList<std::pair<QString, QString>> windows{{QStringLiteral("all"), s[Txt::recAllTime]},
-                                                   {QStringLiteral("today"), s[Txt::recToday]},
-                                                   {QStringLiteral("month"), s[Txt::recThisMonth]}};
-  ChipFlow* rec = section(s[Txt::recoveredInTheseDates]);
-  for (const auto& [id, text] : windows) {
-    const QString v = id;
-    chip(rec, text, QStringLiteral("rec:") + v, QStringLiteral("rec"), [v](const KhataFilterVm& vm) { return vm.recChoice == v; },
-         [v](KhataFilterVm& vm) {
-           if (vm.recChoice == v)
-             vm.clearRec();
-           else
-             vm.applyRec(v, std::nullopt, std::nullopt);
-         });
-  }
-  ChipFlow* sale = section(s[Txt::soldInTheseDates]);
-  for (const auto& [id, text] : windows) {
-    const QString v = id;
-    chip(sale, text, QStringLiteral("sale:") + v, QStringLiteral("sale"), [v](const KhataFilterVm& vm) { return vm.saleChoice == v; },
-         [v](KhataFilterVm& vm) {
-           if (vm.saleChoice == v)
-             vm.clearSale();
-           else
-             vm.applySale(v, std::nullopt, std::nullopt);
-         });
-  }
-  ChipFlow* disc = section(filterKeyLabel(QStringLiteral("disc")));
-  for (const auto& [id, text] : windows) {
-    const QString v = id;
-    chip(disc, text, QStringLiteral("disc:") + v, QStringLiteral("disc"), [v](const KhataFilterVm& vm) { return vm.discChoice == v; },
-         [v](KhataFilterVm& vm) {
-           if (vm.discChoice == v)
-             vm.clearDisc();
-           else
-             vm.applyDisc(v, std::nullopt, std::nullopt);
-         });
+  switch (tab_) {
+    case 0:
+      col->addWidget(filterPageFamily(s[Txt::narrowTheList], s[Txt::combineFreely], false, panel));
+      balanceTile();
+      callsTile();
+      dueTile();
+      col->addWidget(filterPageFamily(QStringLiteral("Money report"), s[Txt::worksAlone], true, panel));
+      recTile();
+      saleTile();
+      discTile();
+      col->addWidget(filterPageFamily(s[Txt::moreFilters], s[Txt::combineFreely], false, panel));
+      noPayTile();
+      typeTile();
+      openedTile();
+      addedByTile();
+      groupTile();
+      khataNoTile();
+      break;
+    case 1:
+      friends();
+      balanceTile();
+      typeTile();
+      break;
+    case 2:
+      friends();
+      callsTile();
+      dueTile();
+      noPayTile();
+      break;
+    case 3:
+      col->addWidget(filterPageNote(s[Txt::moneyReportFiltersHelp], true, panel));
+      recTile();
+      saleTile();
+      discTile();
+      break;
+    default:
+      friends();
+      openedTile();
+      khataNoTile();
+      addedByTile();
+      groupTile();
+      break;
   }
   col->addStretch(1);
-
-  auto refresh = [parts, self] {
-    for (auto& sel : parts->selectors)
-      if (sel.chip) sel.chip->setSelected(sel.on());
-    if (self && self->board_) self->clear_->setVisible(self->board_->filtersActive());
-  };
+  Q_UNUSED(vm);
+  area_->setWidget(panel);
   refresh();
-  if (board_) connect(board_, &KhatasScreen::boardChanged, body_, refresh);
+}
+
+void KhataFilterPage::refresh() {
+  if (!board_) return;
+  for (auto& slot : tiles_) {
+    if (slot->tile) {
+      slot->tile->setState(slot->state());
+      // The tile dims its controls with an opacity effect; around the drop shadow of a
+      // selected chip that effect keeps the chip from painting, so the controls go
+      // without it (a veiled tile still locks them and shows its note).
+      if (QWidget* c = slot->tile->controls(); c && c->graphicsEffect()) c->setGraphicsEffect(nullptr);
+    }
+    filterPageRebuildChips(*slot);
+    if (slot->extra) slot->extra();
+    if (slot->pulse) slot->pulse->setTrigger(pulseKeys_.contains(slot->key) ? pulseCounter_ : 0);
+  }
+  QList<bool> dots;
+  for (int i = 0; i < 5; ++i) dots << tabDot(i);
+  tabs_->setDots(dots);
+  clear_->setVisible(board_->filtersActive());
 }
 
 void KhataFilterPage::refreshSummary() {
@@ -367,48 +816,118 @@ void KhataFilterPage::refreshSummary() {
 void KhataFilterPage::change(const QString& key, const std::function<void(KhataFilterVm&)>& mutation) {
   if (!board_) return;
   const KhataFilterSnap before = board_->filterVm().snapshot();
-  KhataFilterVm* applied = nullptr;
   QStringList displaced;
   board_->withVm([&](KhataFilterVm& vm) {
     mutation(vm);
     displaced = vm.displacedSince(before, key);
-    applied = &vm;
   });
-  Q_UNUSED(applied);
-  TimerSource::current().cancel(hideTimer_);
-  if (pill_) pill_->deleteLater();
   if (displaced.isEmpty()) {
-    snap_.reset();
-    displaced_.clear();
+    hideUndo();
+    refresh();
     return;
   }
   snap_ = before;
   displaced_ = displaced;
+  ++pillCounter_;
+  pulseKeys_ = QSet<QString>(displaced.begin(), displaced.end());
+  ++pulseCounter_;
   QStringList labels;
   for (const QString& k : displaced) labels << filterKeyLabel(k);
-  const auto text = filtersTurnedOffText(currentStrings(), labels);
-  if (!text) return;
-  pill_ = new FilterUndoPill(text->title, text->subtitle, currentStrings()[Txt::undo], [this] { undo(); }, this);
-  pill_->setObjectName(QStringLiteral("filterUndoPill"));
-  pill_->show();
-  pill_->raise();
-  hideTimer_ = TimerSource::current().start(5000, this, [this] {
-    hideTimer_ = 0;
-    snap_.reset();
-    displaced_.clear();
-    if (pill_) pill_->setShown(false);
+  if (pill_) pill_->deleteLater();
+  if (const auto text = filtersTurnedOffText(currentStrings(), labels)) {
+    pill_ = new FilterUndoPill(text->title, text->subtitle, currentStrings()[Txt::undo], [this] { undo(); }, this);
+    pill_->setObjectName(QStringLiteral("filterUndoPill"));
+    pill_->show();
+    pill_->raise();
+  }
+  TimerSource::current().cancel(hideTimer_);
+  QPointer<KhataFilterPage> self(this);
+  hideTimer_ = TimerSource::current().start(5000, this, [self] {
+    if (!self) return;
+    self->hideTimer_ = 0;
+    self->hideUndo();
   });
+  refresh();
+}
+
+void KhataFilterPage::hideUndo() {
+  TimerSource::current().cancel(hideTimer_);
+  hideTimer_ = 0;
+  snap_.reset();
+  displaced_.clear();
+  if (pill_) pill_->setShown(false);
 }
 
 void KhataFilterPage::undo() {
   if (!board_ || !snap_) return;
   const KhataFilterSnap snap = *snap_;
   board_->withVm([&](KhataFilterVm& vm) { vm.restore(snap); });
-  snap_.reset();
-  displaced_.clear();
-  TimerSource::current().cancel(hideTimer_);
-  hideTimer_ = 0;
-  if (pill_) pill_->setShown(false);
+  hideUndo();
+  showSnack(this, currentStrings()[Txt::filtersRestored]);
+  refresh();
+}
+
+QCoro::Task<> KhataFilterPage::openDates(QString which) {
+  QPointer<KhataFilterPage> self(this);
+  if (!board_) co_return;
+  const Strings& s = currentStrings();
+  const KhataFilterVm vm = board_->filterVm();
+  const QDateTime today = filterPageToday();
+  const QString dash = QStringLiteral(" — ");
+  FilterDateSheetArgs a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(2100, 1, 1);
+  bool sideOn = false;
+  if (which == u"calls") {
+    a.title = QStringLiteral("Calling List");
+    a.hint = s[Txt::everythingOwedUpTo];
+    a.mode = QStringLiteral("calls");
+    a.firstDate = QDate(2020, 1, 1);
+    a.singleEnd = true;
+    a.initialTo = filterPageDate(vm.callsThrough);
+  } else if (which == u"due") {
+    sideOn = dueDueSideOn(vm, today);
+    a.title = QStringLiteral("Due") + dash + s[Txt::chooseDates];
+    a.hint = s[Txt::khatasScheduledInDates];
+    a.mode = QStringLiteral("dueAny");
+    if (vm.due == u"today" || vm.due == u"soon") a.initialBucket = vm.due;
+    if (!dueRangeAllPast(vm, today)) {
+      a.initialFrom = filterPageDate(vm.dueFrom);
+      a.initialTo = filterPageDate(vm.dueTo);
+    }
+  } else if (which == u"late") {
+    sideOn = dueLateSideOn(vm, today);
+    a.title = QStringLiteral("Late") + dash + s[Txt::chooseDates];
+    a.hint = s[Txt::pastDatesOnlyLate];
+    a.mode = QStringLiteral("late");
+    a.lastDate = today.date().addDays(-1);
+    if (filterDueBucketIsLate(vm.due)) a.initialBucket = vm.due;
+    if (dueRangeAllPast(vm, today)) {
+      a.initialFrom = filterPageDate(vm.dueFrom);
+      a.initialTo = filterPageDate(vm.dueTo);
+    }
+  } else if (which == u"opened") {
+    a.title = s[Txt::colOpened] + dash + s[Txt::chooseDates];
+    a.hint = s[Txt::khatasCreatedInDates];
+    a.lastDate = Clock::current().now().date();
+    a.initialFrom = filterPageDate(vm.openedFrom);
+    a.initialTo = filterPageDate(vm.openedTo);
+  } else {
+    const bool rec = which == u"rec", sale = which == u"sale";
+    a.title = (rec ? s[Txt::recoveredInTheseDates] : sale ? s[Txt::soldInTheseDates] : filterKeyLabel(QStringLiteral("disc"))) + dash +
+              s[Txt::chooseDates];
+    a.hint = rec ? s[Txt::paymentsInDatesNoOpening]
+                 : sale ? s[Txt::khatasOpenedInDatesCounted]
+                        : textOr(s.extraTexts(), QStringLiteral("kbDiscDatesSub"), QStringLiteral("Discounts given in these dates are counted"));
+    a.rolling = true;
+    a.initialChoice = rec ? vm.recChoice : sale ? vm.saleChoice : vm.discChoice;
+    a.initialFrom = filterPageDate(rec ? vm.recFrom : sale ? vm.saleFrom : vm.discFrom);
+    a.initialTo = filterPageDate(rec ? vm.recTo : sale ? vm.saleTo : vm.discTo);
+  }
+  auto shown = showFilterDateSheet(this, a);
+  const std::optional<FilterDateResult> r = co_await shown;
+  if (!self || !r) co_return;
+  if (const auto step = filterDatesChange(which, *r, sideOn, Clock::current().now().date())) self->change(step->first, step->second);
 }
 
 void KhataFilterPage::resizeEvent(QResizeEvent* e) {

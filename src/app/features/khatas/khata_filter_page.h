@@ -1,8 +1,10 @@
 #pragma once
-// The khata filter page: the board's filter edited live, section by section (list
-// filters that combine freely, money reports that work alone). A change that turns
-// other filters off names them in an undo pill for five seconds.
+// The khata filter page: the board's filter edited live in five tabs (All, Status,
+// Due, Money, More) of tiles. List filters combine freely; money reports work alone.
+// A change that turns other filters off names them in an undo pill for five seconds
+// and makes their tiles pulse once.
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -10,7 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "features/khatas/khata_filter_vm.h"
 
@@ -22,6 +26,8 @@ namespace qirvane {
 
 class FilterUndoPill;
 class KhatasScreen;
+class KhataFilterTabs;
+struct KhataFilterTileSlot;
 
 // The label of a filter key in the undo pill.
 QString filterKeyLabel(const QString& key);
@@ -30,29 +36,50 @@ class KhataFilterPage : public QWidget {
   Q_OBJECT
  public:
   explicit KhataFilterPage(KhatasScreen* board, QWidget* parent = nullptr);
+  ~KhataFilterPage() override;
   // One change through the board; names what it turned off and offers the undo.
   void change(const QString& key, const std::function<void(KhataFilterVm&)>& mutation);
   void undo();
   const QStringList& displaced() const { return displaced_; }
   bool undoOffered() const { return snap_.has_value(); }
+  const QSet<QString>& pulseKeys() const { return pulseKeys_; }
+  int pulseCounter() const { return pulseCounter_; }
+  int tab() const { return tab_; }
+  void selectTab(int tab);
+  // A horizontal fling over the panels: below -250 the next tab, above +250 the previous.
+  void fling(double velocityX);
+  bool tabDot(int tab) const;
+  // The date sheets of the tiles (awaitable in tests).
+  QCoro::Task<> openDates(QString which);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  void rebuild();
+  void buildPanel();
+  void refresh();
   void refreshSummary();
+  void hideUndo();
 
   QPointer<KhatasScreen> board_;
+  KhataFilterTabs* tabs_;
   QScrollArea* area_;
-  QWidget* body_;
   QLabel* count_;
   QLabel* owed_;
   QWidget* clear_;
+  int tab_ = 0;
+  int direction_ = 1;
   std::optional<KhataFilterSnap> snap_;
   QStringList displaced_;
+  QSet<QString> pulseKeys_;
+  int pulseCounter_ = 0;
+  int pillCounter_ = 0;
   QPointer<FilterUndoPill> pill_;
   quint64 hideTimer_ = 0;
+  std::vector<std::unique_ptr<KhataFilterTileSlot>> tiles_;
+  QPoint pressPos_;
+  qint64 pressMs_ = 0;
 };
 
 QCoro::Task<> showKhataFilterPage(KhatasScreen* board);

@@ -49,6 +49,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/balances_card.h"
+#include "features/khatas/khata_filter_chips.h"
 #include "features/khatas/khata_filter_page.h"
 #include "features/khatas/khata_groups_screens.h"
 #include "features/khatas/khata_quick_view.h"
@@ -210,20 +211,7 @@ void KhatasScreen::buildUi() {
   };
   col->addWidget(card_);
 
-  chipsArea_ = new QScrollArea(master_);
-  chipsArea_->setObjectName(QStringLiteral("khatasChips"));
-  chipsArea_->setFrameShape(QFrame::NoFrame);
-  chipsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipsArea_->setWidgetResizable(true);
-  chipsArea_->setFixedHeight(46);
-  chipsRow_ = new QWidget(chipsArea_);
-  auto* cl = new QHBoxLayout(chipsRow_);
-  cl->setContentsMargins(12, 4, 12, 4);
-  cl->setSpacing(8);
-  chipsArea_->setWidget(chipsRow_);
-  chipsArea_->viewport()->setAutoFillBackground(false);
-  chipsRow_->setAutoFillBackground(false);
+  chipsArea_ = new ActiveFilterChips(master_);
   col->addWidget(chipsArea_);
 
   model_ = new KhataBoardModel(
@@ -812,6 +800,7 @@ KbExportTemplate KhatasScreen::captureTemplate(const QString& id, const QString&
   t.customCols = export_.options.customCols;
   t.groupByCustomer = export_.options.groupByCustomer;
   t.sortByKhataNo = export_.options.sortByKhataNo;
+  t.showGuarantorKhatas = export_.options.showGuarantorKhatas;
   t.listTitle = export_.listTitle;
   return t;
 }
@@ -822,6 +811,7 @@ void KhatasScreen::applyExportTemplate(const KbExportTemplate& t) {
   export_.options.customCols = t.customCols;
   export_.options.groupByCustomer = t.groupByCustomer;
   export_.options.sortByKhataNo = t.sortByKhataNo;
+  export_.options.showGuarantorKhatas = t.showGuarantorKhatas;
   export_.listTitle = t.listTitle;
   applyPreset(t, true);
 }
@@ -853,7 +843,9 @@ std::optional<KbExportBuild> KhatasScreen::buildExport() const {
     for (const KhataBoardItem& i : items) due.insert(i.khata.id(), kbCurrentDuePaisa(*d, i, st_, now));
     in.currentDue = due;
   }
-  return kbBuildExport(currentStrings(), items, export_.options, in, st_);
+  KbExportOptions options = export_.options;
+  kbPrepareExport(*d, *biz_, in, options);
+  return kbBuildExport(currentStrings(), items, options, in, st_);
 }
 
 // ---- rendering ------------------------------------------------------------------------------------
@@ -866,6 +858,14 @@ QList<std::pair<db::KhataGroup, qint64>> KhatasScreen::groupsForFilter() const {
   AppDb* d = db();
   if (!d || !biz_) return {};
   return Phase4Queries(*d).khataGroups(*biz_);
+}
+
+QList<std::pair<QString, std::optional<QString>>> KhatasScreen::staffForFilter() const {
+  AppDb* d = db();
+  if (!d || !biz_) return {};
+  QList<std::pair<QString, std::optional<QString>>> out;
+  for (const db::BusinessMember& m : Phase4Queries(*d).watchEmployees(*biz_)->value()) out.append({m.userId(), kbEmployeeName(m.permissionsJson())});
+  return out;
 }
 
 bool KhatasScreen::filtersActive() const { return kbFiltersActive(st_, nowTime()); }
@@ -961,19 +961,12 @@ void KhatasScreen::renderChips() {
   for (const auto& c : chips) sig += c.label + u'\x1f';
   if (sig == chipsSig_) return;
   chipsSig_ = sig;
-  auto* row = static_cast<QHBoxLayout*>(chipsRow_->layout());
-  clearLayout(row);
-  chipsArea_->setVisible(!chips.isEmpty());
+  QList<ActiveFilterChip> list;
   for (const auto& c : chips) {
     auto clear = c.clear;
-    auto* chip = new FilterChip(c.label, true, [this, clear] { withVm(clear); }, QStringLiteral("round/close"),
-                                QStringLiteral("chip:") + c.key, chipsRow_);
-    row->addWidget(chip);
+    list.append({[this, clear] { withVm(clear); }, c.label});
   }
-  if (chips.size() >= 2)
-    row->addWidget(new FilterChip(s[Txt::clearFilters], false, [this] { clearAllFilters(); }, QStringLiteral("round/close"),
-                                  QStringLiteral("chip:clearAll"), chipsRow_));
-  row->addStretch(1);
+  static_cast<ActiveFilterChips*>(chipsArea_)->setChips(list, s[Txt::clearFilters], [this] { clearAllFilters(); });
 }
 
 void KhatasScreen::renderEmpty() {

@@ -67,6 +67,8 @@ class KhatasScreen : public Screen {
   KhataFilterVm filterVm() const;
   const QString& currency() const { return currency_; }
   QList<std::pair<db::KhataGroup, qint64>> groupsForFilter() const;
+  // The business's staff for the filter page: user id and display name (none without one).
+  QList<std::pair<QString, std::optional<QString>>> staffForFilter() const;
 
   // ---- the export setup ----
   const KbExportSetup& exportSetup() const { return export_; }

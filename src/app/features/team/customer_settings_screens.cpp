@@ -14,6 +14,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "core/auth/permissions.h"
+#include "core/db/app_db.h"
 #include "core/auth/team_logins.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"

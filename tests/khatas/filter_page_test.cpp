@@ -1,0 +1,289 @@
+// The khata filter page edits the board live: a change that turns other filters off
+// names them in an undo pill and pulses their tiles, Undo brings them back, Clear
+// lists every filter it turned off, typing a khata number keeps a money report; the
+// tiles' badges and chips, the tabs' dots, the help cards and the active filter chips.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "board_fixture.h"
+#include "core/l10n/language_notifier.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/filter_kit.h"
+#include "features/khatas/khata_filter_chips.h"
+#include "features/khatas/khata_filter_help.h"
+#include "features/khatas/khata_filter_page.h"
+#include "features/khatas/khata_filter_tiles.h"
+#include "features/khatas/khatas_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+const Strings& fpEn() { return stringsFor(AppLanguage::en); }
+
+FilterChip* fpChip(QWidget* page, const QString& key) {
+  for (FilterChip* c : page->findChildren<FilterChip*>())
+    if (c->objectName() == key) return c;
+  return nullptr;
+}
+
+TEST(KhataFilterPage, UndoPillPulseAndClear) {
+  ScopedVirtualTime time(QDateTime(QDate(2025, 5, 14), QTime(10, 0)).toMSecsSinceEpoch());
+  BoardFixture f(30);
+  KhatasScreen board(*f.container, {});
+  board.show();
+  BoardFixture::settle();
+  KhataFilterPage page(&board);
+  page.resize(420, 820);
+  page.show();
+  BoardFixture::settle();
+  EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("filterClearAll"))->isVisible());
+  for (int t = 0; t < 5; ++t) EXPECT_FALSE(page.tabDot(t));
+
+  // Chips run through the board at once.
+  QTest::mouseClick(fpChip(&page, QStringLiteral("status:owing")), Qt::LeftButton);
+  QTest::mouseClick(fpChip(&page, QStringLiteral("type:oneTime")), Qt::LeftButton);
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
+  EXPECT_EQ(board.state().filter.type, QStringLiteral("oneTime"));
+  EXPECT_TRUE(fpChip(&page, QStringLiteral("status:owing"))->isSelected());
+  EXPECT_FALSE(page.undoOffered());
+  EXPECT_TRUE(page.tabDot(1));
+  EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("filterClearAll"))->isVisible());
+
+  // A money report turns both off: the pill names them, their tiles pulse.
+  page.change(QStringLiteral("sale"), [](KhataFilterVm& vm) { vm.applySale(QStringLiteral("month"), std::nullopt, std::nullopt); });
+  BoardFixture::settle();
+  EXPECT_EQ(page.displaced(), (QStringList{QStringLiteral("balance"), QStringLiteral("type")}));
+  EXPECT_EQ(page.pulseKeys(), (QSet<QString>{QStringLiteral("balance"), QStringLiteral("type")}));
+  auto* pill = page.findChild<FilterUndoPill*>(QStringLiteral("filterUndoPill"));
+  ASSERT_TRUE(pill);
+  EXPECT_TRUE(pill->hasSubtitle());
+  EXPECT_TRUE(page.tabDot(3));
+  EXPECT_TRUE(page.tabDot(1));  // hide-settled is put aside while the report is on
+  test::savePng(&page, QStringLiteral("khatas_filter_page_pill_390"));
+  setCurrentLanguage(&f.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      f.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(560, 800), QSize(390, 844)}) {
+        KhataFilterPage shot(&board);
+        shot.resize(size);
+        shot.show();
+        BoardFixture::settle();
+        test::savePng(&shot, QStringLiteral("khatas_filter_page_%1_%2_%3")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                 .arg(size.width()));
+      }
+    }
+  }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+
+  page.undo();
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().filter.status, QStringLiteral("owing"));
+  EXPECT_EQ(board.state().filter.type, QStringLiteral("oneTime"));
+  EXPECT_TRUE(board.state().filter.saleChoice.isEmpty());
+  EXPECT_TRUE(board.state().filter.hideSettled);
+  EXPECT_FALSE(page.undoOffered());
+
+  // Typing a khata number beside a money report keeps the report and hides the pill.
+  page.change(QStringLiteral("rec"), [](KhataFilterVm& vm) { vm.applyRec(QStringLiteral("today"), std::nullopt, std::nullopt); });
+  EXPECT_TRUE(page.undoOffered());
+  page.selectTab(4);
+  BoardFixture::settle();
+  auto* from = page.findChild<QLineEdit*>(QStringLiteral("khataNo:From"));
+  ASSERT_TRUE(from);
+  QTest::keyClicks(from, QStringLiteral("12"));
+  BoardFixture::settle();
+  EXPECT_EQ(board.state().khataNoFrom, QStringLiteral("12"));
+  EXPECT_EQ(board.state().filter.recChoice, QStringLiteral("today"));
+  EXPECT_FALSE(page.undoOffered());
+  EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("khataNo:From")), from);
+
+  // Clear lists all three it turned off; the pill goes five seconds after the last change.
+  page.change(QStringLiteral("group"), [](KhataFilterVm& vm) { vm.pickStatus(QStringLiteral("owing")); vm.pickType(QStringLiteral("installment")); });
+  page.change(QStringLiteral("clear"), [](KhataFilterVm& vm) { vm.clearAll(); });
+  EXPECT_EQ(page.displaced(), (QStringList{QStringLiteral("balance"), QStringLiteral("type"), QStringLiteral("khataNo")}));
+  time.advance(4000);
+  page.change(QStringLiteral("sale"), [](KhataFilterVm& vm) { vm.applySale(QStringLiteral("all"), std::nullopt, std::nullopt); });
+  EXPECT_FALSE(page.undoOffered());  // nothing was on to turn off
+  page.change(QStringLiteral("type"), [](KhataFilterVm& vm) { vm.pickType(QStringLiteral("fullPay")); });
+  EXPECT_EQ(page.displaced(), QStringList{QStringLiteral("sale")});
+  time.advance(4000);
+  EXPECT_TRUE(page.undoOffered());
+  time.advance(1000);
+  EXPECT_FALSE(page.undoOffered());
+
+  // Flings move between tabs and stop at the ends.
+  page.selectTab(4);
+  page.fling(-600);
+  EXPECT_EQ(page.tab(), 4);
+  page.fling(600);
+  EXPECT_EQ(page.tab(), 3);
+  page.selectTab(0);
+  page.fling(600);
+  EXPECT_EQ(page.tab(), 0);
+}
+
+TEST(KhataFilterTiles, BadgesAndChipLabels) {
+  const Strings& s = fpEn();
+  BoundText noFrom, noTo, npFrom, npTo;
+  const QDateTime today(QDate(2025, 5, 14), QTime(0, 0));
+  auto vmOf = [&](auto edit) {
+    KhataFilterValues v;
+    KhataFilterVm vm(v, {&noFrom, &noTo, &npFrom, &npTo}, today);
+    edit(vm);
+    return vm;
+  };
+  {
+    const auto vm = vmOf([&](KhataFilterVm& m) { m.pickCalls(std::nullopt, true); });
+    EXPECT_EQ(callsTileLook(s, vm, today).badge, QStringLiteral("Today · only due"));
+    EXPECT_FALSE(dueTileLook(s, vm).on);  // the due tile is off while the calling list is on
+  }
+  {
+    const auto vm = vmOf([&](KhataFilterVm& m) { m.pickCalls(today.addDays(3)); });
+    EXPECT_EQ(callsTileLook(s, vm, today).badge, QStringLiteral("17 May"));
+  }
+  {
+    // A range that ended yesterday is the late side's; one reaching today the due side's.
+    const auto past = vmOf([&](KhataFilterVm& m) { m.applyDueRange(today.addDays(-10), today.addDays(-1)); });
+    EXPECT_TRUE(dueLateSideOn(past, today));
+    EXPECT_FALSE(dueDueSideOn(past, today));
+    EXPECT_EQ(dueLateChipLabel(s, past, today), QStringLiteral("4 May → 13 May"));
+    EXPECT_EQ(dueDueChipLabel(s, past, today), QStringLiteral("Due"));
+    EXPECT_EQ(dueTileLook(s, past).badge, QStringLiteral("4 May → 13 May"));
+    const auto ahead = vmOf([&](KhataFilterVm& m) { m.applyDueRange(today, today.addDays(6)); });
+    EXPECT_FALSE(dueLateSideOn(ahead, today));
+    EXPECT_EQ(dueDueChipLabel(s, ahead, today), QStringLiteral("14 May → 20 May"));
+    const auto bucket = vmOf([&](KhataFilterVm& m) { m.pickDueBucket(QStringLiteral("veryLate")); });
+    EXPECT_EQ(dueTileLook(s, bucket).badge, QStringLiteral("Very late (8–30 days)"));
+    EXPECT_EQ(dueLateChipLabel(s, bucket, today), QStringLiteral("Very late (8–30 days)"));
+  }
+  {
+    const auto vm = vmOf([&](KhataFilterVm& m) { m.pickStatus(QStringLiteral("settled")); });
+    EXPECT_TRUE(callsTileLook(s, vm, today).veiled);
+    EXPECT_TRUE(noPayTileLook(s, vm).veiled);
+    EXPECT_EQ(balanceTileLook(s, vm).badge, QStringLiteral("Settled"));
+  }
+  {
+    const auto vm = vmOf([&](KhataFilterVm& m) { m.setHideSettled(false); });
+    EXPECT_EQ(balanceTileLook(s, vm).badge, QStringLiteral("Settled shown"));
+  }
+  noTo.setText(QStringLiteral(" 15 "));
+  EXPECT_EQ(khataNoTileLook(vmOf([](KhataFilterVm&) {})).badge, QStringLiteral("… → 15"));
+  noTo.clear();
+  EXPECT_FALSE(khataNoTileLook(vmOf([](KhataFilterVm&) {})).on);
+  EXPECT_EQ(moneyChoiceLabel(s, QStringLiteral("custom"), today, std::nullopt), QStringLiteral("From 14 May"));
+  EXPECT_EQ(moneyChoiceLabel(s, QStringLiteral("month"), std::nullopt, std::nullopt), QStringLiteral("This month"));
+  EXPECT_EQ(noPayChoiceLabel(s, QStringLiteral("60-90")), QStringLiteral("60-90 days"));
+}
+
+TEST(KhataFilterTiles, WhatADateSheetAnswerChanges) {
+  BoundText noFrom, noTo, npFrom, npTo;
+  const QDate today(2025, 5, 14);
+  KhataFilterVm vm(KhataFilterValues{}, {&noFrom, &noTo, &npFrom, &npTo}, QDateTime(today, QTime(0, 0)));
+  auto run = [&](const QString& which, const FilterDateResult& r, bool sideOn = false) {
+    const auto step = filterDatesChange(which, r, sideOn, today);
+    if (step) step->second(vm);
+    return step.has_value();
+  };
+  // Cleared dates switch a money report off and give hide-settled back.
+  ASSERT_TRUE(run(QStringLiteral("rec"), {QStringLiteral("today"), {}, {}, {}}));
+  EXPECT_TRUE(vm.recActive());
+  EXPECT_FALSE(vm.hideSettled);
+  ASSERT_TRUE(run(QStringLiteral("rec"), {}));
+  EXPECT_TRUE(vm.recChoice.isEmpty());
+  EXPECT_TRUE(vm.hideSettled);
+  EXPECT_FALSE(vm.savedHideSettled);
+  // Today picked on the calling list is stored as no day.
+  ASSERT_TRUE(run(QStringLiteral("calls"), {QStringLiteral("custom"), today, today, {}}));
+  EXPECT_TRUE(vm.callsOn());
+  EXPECT_FALSE(vm.callsThrough);
+  ASSERT_TRUE(run(QStringLiteral("calls"), {QStringLiteral("custom"), {}, today.addDays(3), {}}));
+  EXPECT_EQ(vm.callsThrough->date(), today.addDays(3));
+  // Clearing the late sheet leaves a due-side choice alone; clearing its own side clears it.
+  ASSERT_TRUE(run(QStringLiteral("due"), {QStringLiteral("bucket"), {}, {}, QStringLiteral("soon")}));
+  EXPECT_EQ(vm.due, QStringLiteral("soon"));
+  EXPECT_FALSE(run(QStringLiteral("late"), {}, false));
+  EXPECT_EQ(vm.due, QStringLiteral("soon"));
+  ASSERT_TRUE(run(QStringLiteral("due"), {}, true));
+  EXPECT_EQ(vm.due, QStringLiteral("any"));
+  ASSERT_TRUE(run(QStringLiteral("late"), {QStringLiteral("custom"), today.addDays(-9), today.addDays(-2), {}}));
+  EXPECT_EQ(vm.dueTo->date(), today.addDays(-2));
+  ASSERT_TRUE(run(QStringLiteral("opened"), {QStringLiteral("all"), {}, {}, {}}));
+  EXPECT_TRUE(vm.isNeutral(QStringLiteral("opened")));
+}
+
+TEST(KhataFilterHelp, TwelveCardsOnlySaleAndRecoveryWithRules) {
+  for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    const auto cards = khataFilterHelpCards(stringsFor(lang));
+    ASSERT_EQ(cards.size(), 12);
+    for (int i = 0; i < cards.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_FALSE(cards[i].title.isEmpty());
+      EXPECT_FALSE(cards[i].body.isEmpty());
+      if (i == 5 || i == 6) {
+        ASSERT_EQ(cards[i].rules.size(), 2);
+        EXPECT_TRUE(cards[i].rules[0].counted);
+        EXPECT_FALSE(cards[i].rules[1].counted);
+      } else {
+        EXPECT_TRUE(cards[i].rules.isEmpty());
+      }
+    }
+    EXPECT_EQ(cards[9].title, QStringLiteral("Khata number"));
+  }
+  const auto en = khataFilterHelpCards(fpEn());
+  EXPECT_TRUE(en[6].body.contains(QStringLiteral("recovery.\n\nThis total")));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    KhataFilterHelp help(fpEn());
+    help.resize(420, 900);
+    help.show();
+    QApplication::processEvents();
+    test::savePng(&help, QStringLiteral("khatas_filter_help_%1").arg(dark ? u"dark" : u"light"));
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+TEST(ActiveFilterChips, RowHeightClearAllAndTaps) {
+  ActiveFilterChips row;
+  row.resize(390, 60);
+  row.show();
+  int cleared = 0, all = 0;
+  row.setChips({}, QStringLiteral("Clear filters"), [&] { ++all; });
+  EXPECT_EQ(row.height(), 0);
+  EXPECT_FALSE(row.isVisible());
+  row.setChips({{[&] { ++cleared; }, QStringLiteral("To receive")}}, QStringLiteral("Clear filters"), [&] { ++all; });
+  EXPECT_TRUE(row.isVisible());
+  EXPECT_FALSE(row.hasClearAll());
+  row.setChips({{[&] { ++cleared; }, QStringLiteral("To receive")},
+                {[&] { ++cleared; }, QStringLiteral("A rather long group name that runs past the edge of a phone")}},
+               QStringLiteral("Clear filters"), [&] { ++all; });
+  EXPECT_TRUE(row.hasClearAll());
+  QApplication::processEvents();
+  QList<QWidget*> pills;
+  for (QWidget* w : row.widget()->findChildren<QWidget*>())
+    if (w->objectName().startsWith(QStringLiteral("activeChip"))) pills << w;
+  ASSERT_EQ(pills.size(), 3);
+  QTest::mouseClick(pills[0], Qt::LeftButton);
+  QTest::mouseClick(pills[2], Qt::LeftButton);
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(all, 1);
+  test::savePng(&row, QStringLiteral("khatas_active_filter_chips"));
+  for (const auto& [scale, height] : {std::pair{3.0, 64}, std::pair{0.8, 32}, std::pair{1.5, 48}}) {
+    row.setTextScale(scale);
+    EXPECT_EQ(row.rowHeight(), height);
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
