@@ -13,6 +13,7 @@
 #include "core/util/uuid.h"
 #include "features/common/control_seams.h"
 #include "features/common/stored_image.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -1,5 +1,7 @@
 #include "features/khatas/khatas_screen.h"
 
+#include "features/khatas/khata_calls.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -1041,6 +1043,7 @@ void KhatasScreen::render() {
 // ---- registration ------------------------------------------------------------------------------
 
 void registerKhataScreens(ProviderContainer& container) {
+  quickViewCallSheets() = {showCallHistoryFor, showNextCallSheetFor};
   registerScreen(container, QStringLiteral("KhatasScreen"),
                  [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    KhatasScreenArgs a;

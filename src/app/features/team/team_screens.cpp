@@ -24,6 +24,7 @@
 #include "features/team/customer_settings_screens.h"
 #include "features/team/employee_form_screen.h"
 #include "features/team/quick_employee_login.h"
+#include "core/l10n/language_notifier.h"
 
 namespace qirvane {
 
