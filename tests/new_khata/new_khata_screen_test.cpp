@@ -196,11 +196,12 @@ TEST_F(NewKhataScreenTest, SavedKhataLedgerReplacesTheFormOnly) {
     settle();
     ASSERT_TRUE(await(s->save()));
     settle();
-    EXPECT_EQ(AppRouter::instance().locations(), QStringList(c.beneath) << "/ledger/" + newestKhata());
+    EXPECT_EQ(AppRouter::instance().locations().join(' ').toStdString(),
+              (QStringList(c.beneath) << "/ledger/" + newestKhata()).join(' ').toStdString());
     if (c.beneath.isEmpty()) continue;
     ASSERT_TRUE(AppRouter::instance().back());
     settle();
-    EXPECT_EQ(AppRouter::instance().locations(), c.beneath);
+    EXPECT_EQ(AppRouter::instance().locations().join(' ').toStdString(), c.beneath.join(' ').toStdString());
   }
 }
 

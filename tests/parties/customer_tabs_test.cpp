@@ -257,7 +257,7 @@ TEST_F(CustomerActionsTest, BalanceCardCountsOneAccountOrMany) {
     auto* page = open(party);
     auto* card = page->findChild<PartyBalanceCard*>();
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->countText(), c.text);
+    EXPECT_EQ(card->countText().toStdString(), c.text.toStdString());
   }
 }
 
