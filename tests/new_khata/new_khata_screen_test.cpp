@@ -170,6 +170,41 @@ TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
             3);
 }
 
+// The saved khata's ledger takes the form's place: what lay beneath the form stays, so
+// back from the ledger returns there. A form that was the whole stack leaves the ledger alone.
+TEST_F(NewKhataScreenTest, SavedKhataLedgerReplacesTheFormOnly) {
+  struct Case {
+    const char* name;
+    QStringList beneath;
+  };
+  for (const Case& c : {Case{"over two pages", {"/customer/p1", "/tags"}}, Case{"alone", {}}}) {
+    SCOPED_TRACE(c.name);
+    NewKhataScreen* s = nullptr;
+    if (c.beneath.isEmpty()) {
+      s = open("/new-khata?party=p1");
+    } else {
+      AppRouter::instance().go(c.beneath.first());
+      for (const QString& more : c.beneath.mid(1)) AppRouter::instance().pushLocation(more);
+      AppRouter::instance().pushLocation("/new-khata?party=p1");
+      settle();
+      s = qobject_cast<NewKhataScreen*>(stack->top());
+      if (!s) s = stack->top()->findChild<NewKhataScreen*>();
+    }
+    ASSERT_TRUE(s);
+    s->addManualLine();
+    s->setLine(0, "Sugar", "1", "15");
+    settle();
+    ASSERT_TRUE(await(s->save()));
+    settle();
+    EXPECT_EQ(AppRouter::instance().locations().join(' ').toStdString(),
+              (QStringList(c.beneath) << "/ledger/" + newestKhata()).join(' ').toStdString());
+    if (c.beneath.isEmpty()) continue;
+    ASSERT_TRUE(AppRouter::instance().back());
+    settle();
+    EXPECT_EQ(AppRouter::instance().locations().join(' ').toStdString(), c.beneath.join(' ').toStdString());
+  }
+}
+
 TEST_F(NewKhataScreenTest, AdvanceSplitOverTwoAccounts) {
   NewKhataScreen* s = open("/new-khata?party=p1");
   click(s->findChild<QPushButton*>("khTypeCredit"));

@@ -4,8 +4,13 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QToolButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -13,9 +18,15 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "features/common/snack_bar.h"
+#include "core/format/money_format.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/party_balance_card.h"
 #include "features/parties/customer_detail_screen.h"
+#include "features/parties/customer_khata_row.h"
 #include "features/shell/highlight_pulse.h"
 #include "parties/parties_fixture.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
 #include "support/time_zone.h"
 
 namespace qirvane {
@@ -77,7 +88,7 @@ TEST_F(CustomerTabsTest, FilterSearchAndTheHiddenGroupNotice) {
   settle();
   auto cards = [&] {
     QStringList ids;
-    for (QPushButton* b : page.findChildren<QPushButton*>())
+    for (QAbstractButton* b : page.findChildren<QAbstractButton*>())
       if (b->objectName().startsWith("custKhata_")) ids << b->objectName().mid(10);
     ids.sort();
     return ids;
@@ -176,6 +187,107 @@ TEST_F(CustomerActionsTest, ADeepLinkToThePartyPulsesItsCard) {
   CustomerDetailScreen plain(*f.container, party, std::nullopt, std::nullopt, &window);
   settle();
   EXPECT_FALSE(plain.findChild<HighlightPulse*>("custHeroPulse")->isActive());
+}
+
+// Each khata is one row: a status tile, the title over its number and status, the
+// amount at the end in the colour of its sign. A tap opens the khata's ledger.
+TEST_F(CustomerActionsTest, KhataRowsShowNumberStatusAndBalanceAndOpenTheLedger) {
+  khata("k1", 7, 5000);
+  khata("k2", 8, 0, "Wedding order");
+  khata("k3", 9, -2500);
+  auto* page = open(party);
+  page->setKhataFilter(1);
+  settle();
+  struct Case {
+    QString id, icon, title, subtitle;
+    qint64 balance;
+  };
+  for (const Case& c : {Case{"k1", "outlined/receipt_long", "Khata #7", "0 Entries \u00B7 01/01/2025", 5000},
+                        Case{"k2", "outlined/check_circle", "Wedding order", "#8 \u00B7 0 Entries \u00B7 01/01/2025 \u00B7 Settled", 0},
+                        Case{"k3", "outlined/receipt_long", "Khata #9", "0 Entries \u00B7 01/01/2025", -2500}}) {
+    SCOPED_TRACE(c.id.toStdString());
+    auto* row = page->findChild<CustomerKhataRow*>("custKhata_" + c.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->view().icon, c.icon);
+    EXPECT_EQ(row->view().title, c.title);
+    EXPECT_EQ(row->view().subtitle, c.subtitle);
+    EXPECT_EQ(row->view().amount, formatPaisa(std::abs(c.balance), QStringLiteral("PKR")));
+    EXPECT_EQ(row->view().amountColor, money().forAmount(c.balance));
+    EXPECT_LE(row->height(), 80);  // one row, not a stacked two-line button
+  }
+  EXPECT_TRUE(page->findChildren<QPushButton*>(QRegularExpression("^custKhata_")).isEmpty());
+  // Without "view_balances" the rows carry no amount.
+  f.perms.remove("view_balances");
+  page->setKhataFilter(1);
+  settle();
+  EXPECT_FALSE(page->findChild<CustomerKhataRow*>("custKhata_k1")->view().amount);
+  QTest::mouseClick(page->findChild<CustomerKhataRow*>("custKhata_k3"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/ledger/k3");
+}
+
+// A long amount shrinks to the room it has instead of wrapping or being cut.
+TEST(CustomerKhataRowTest, AmountShrinksToFitNarrowRows) {
+  CustomerKhataRow row({"outlined/receipt_long", "Fan \u00B7 Iron \u00B7 Kettle", "#7 \u00B7 3 Entries", "Rs 12,345,678,901", {}});
+  struct Case {
+    int width;
+    bool shrunk;
+  };
+  for (const Case& c : {Case{640, false}, Case{300, true}}) {
+    row.resize(c.width, row.sizeHint().height());
+    EXPECT_EQ(row.amountPixelSize() < 16, c.shrunk) << c.width;
+  }
+  EXPECT_EQ(row.text(), "Fan \u00B7 Iron \u00B7 Kettle\n#7 \u00B7 3 Entries\nRs 12,345,678,901");
+}
+
+// The balance card counts the customer's khatas: one "account", more "accounts".
+TEST_F(CustomerActionsTest, BalanceCardCountsOneAccountOrMany) {
+  struct Case {
+    int khatas;
+    AppLanguage lang;
+    QString text;
+  };
+  for (const Case& c : {Case{1, AppLanguage::en, "1 account"}, Case{1, AppLanguage::ur, "1 account"},
+                        Case{1, AppLanguage::hi, "1 account"}, Case{2, AppLanguage::en, "2 accounts"},
+                        Case{2, AppLanguage::ur, "2 accounts"}}) {
+    SCOPED_TRACE(c.text.toStdString() + " " + appLanguageName(c.lang).toStdString());
+    f.db->connection().run("DELETE FROM khatas");
+    for (int i = 0; i < c.khatas; ++i) khata("k" + QString::number(i), i + 1, 1000);
+    test::MemoryLanguage language(c.lang);
+    auto* page = open(party);
+    auto* card = page->findChild<PartyBalanceCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->countText().toStdString(), c.text.toStdString());
+  }
+}
+
+// The khatas tab of a customer with three khatas and of one with a single khata, for review.
+TEST_F(CustomerTabsTest, KhataTabPictures) {
+  khata("k1", 7, 500000);
+  khata("k2", 8, 0, "Khata", "Fridge on installments");
+  khata("k3", 9, -250000, "Wedding order");
+  const QString amna = f.party("Amna Bibi", "customer", {"03004445556"});
+  f.db->connection().run("INSERT INTO khatas (id, business_id, party_id, name, khata_no, balance_paisa, opened_at, created_at, updated_at) "
+                         "VALUES ('a1', 'b1', ?, 'Khata', 1, 300000, 1735700000, 0, 1)", amna);
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        const QString suffix = QStringLiteral("%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width());
+        for (const auto& [who, name] : {std::pair{party, QStringLiteral("customer_khatas_")}, std::pair{amna, QStringLiteral("customer_one_khata_")}}) {
+          CustomerDetailScreen page(*f.container, who, std::nullopt, std::nullopt);
+          page.resize(size);
+          page.show();
+          settle();
+          page.setKhataFilter(1);
+          settle();
+          page.renderNow();
+          test::savePng(&page, name + suffix);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {

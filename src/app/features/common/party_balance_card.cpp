@@ -46,7 +46,8 @@ QString PartyBalanceCard::caption() const {
 
 QString PartyBalanceCard::countText() const {
   if (summary_.khataCount <= 0) return {};
-  return QString::number(summary_.khataCount) + QLatin1Char(' ') + currentStrings()[Txt::accounts];
+  const Strings& s = currentStrings();
+  return QString::number(summary_.khataCount) + QLatin1Char(' ') + (summary_.khataCount == 1 ? s[Txt::accountOne] : s[Txt::accounts]);
 }
 
 QString PartyBalanceCard::amountText() const {

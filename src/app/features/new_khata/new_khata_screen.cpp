@@ -81,6 +81,19 @@ QString nkhCashMissingText(const Strings& s) {
                    QStringLiteral("The cash account isn't on this device yet — sync once, then save again"));
 }
 
+// Puts `location` in the place of `page` when it is the top page of the router's
+// stack: the pages beneath stay, so back leads to where the form was opened from.
+// A page that is the whole stack (or not in it) is replaced with the stack.
+void nkhReplacePage(QWidget* page, const QString& location) {
+  AppRouter& router = AppRouter::instance();
+  NavStack* stack = router.view();
+  if (stack && stack->count() > 1 && stack->isInTopPage(page) && router.pop()) {
+    router.pushLocation(location);
+    return;
+  }
+  router.go(location);
+}
+
 }  // namespace
 
 NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget* parent)
@@ -979,7 +992,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
     draftSaved_ = false;
     clearDraft();
     nk::requestSync(c, &c);
-    AppRouter::instance().go(QStringLiteral("/ledger/") + id);
+    nkhReplacePage(this, QStringLiteral("/ledger/") + id);
     co_return true;
   } catch (...) {
     if (self) {

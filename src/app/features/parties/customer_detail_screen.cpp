@@ -57,6 +57,7 @@
 #include "features/parties/customer_login.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_alerts.h"
+#include "features/parties/customer_khata_row.h"
 #include "features/parties/party_support.h"
 #include "features/shell/highlight_pulse.h"
 
@@ -435,16 +436,18 @@ QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   Phase1Queries q(db);
   for (const db::Khata& k : kept) {
     const KhataCardText text = khataCardText(s, k, rq.khataItems(k.id()), q.entryCountOfKhata(k.id()));
-    auto* b = new QPushButton(w);
+    CustomerKhataRowView view;
+    view.icon = k.balancePaisa() == 0 ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/receipt_long");
+    view.title = text.title;
+    view.subtitle = text.subtitle;
+    if (balances) {
+      view.amount = formatPaisa(std::abs(k.balancePaisa()), currency());
+      view.amountColor = money().forAmount(k.balancePaisa());
+    }
+    auto* b = new CustomerKhataRow(std::move(view), w);
     b->setObjectName(QStringLiteral("custKhata_") + k.id());
-    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    b->setMinimumHeight(56);
-    b->setIcon(QIcon(IconRegistry::pixmap(k.balancePaisa() == 0 ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/receipt_long"), 20, sky().brand)));
-    QString line = text.title + QStringLiteral("\n") + text.subtitle;
-    if (balances) line += QStringLiteral("   ") + formatPaisa(std::abs(k.balancePaisa()), currency());
-    b->setText(line);
     const QString id = k.id();
-    connect(b, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
+    connect(b, &QAbstractButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
     l->addWidget(b);
   }
   return w;
@@ -520,15 +523,18 @@ QWidget* CustomerDetailScreen::guaranteesTab(QWidget* parent) {
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(label(w, s[Txt::allKhatasGuaranteed], 12, false, sky().muted));
   for (const GuaranteedKhata& g : guarantees_) {
-    auto* b = new QPushButton(w);
+    CustomerKhataRowView view;
+    view.icon = QStringLiteral("outlined/handshake");
+    view.title = g.ownerName;
+    view.subtitle = s[Txt::navKhata] + QStringLiteral(" #") + khataNoLabel(g.khata.khataNoPrefix(), g.khata.khataNo(), g.khata.khataNoSuffix());
+    if (balances) {
+      view.amount = formatPaisa(std::abs(g.khata.balancePaisa()), currency());
+      view.amountColor = money().forAmount(g.khata.balancePaisa());
+    }
+    auto* b = new CustomerKhataRow(std::move(view), w);
     b->setObjectName(QStringLiteral("custGuarantee_") + g.khata.id());
-    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    QString text = g.ownerName + QStringLiteral(" \u00B7 ") + s[Txt::navKhata] + QStringLiteral(" #") +
-                   khataNoLabel(g.khata.khataNoPrefix(), g.khata.khataNo(), g.khata.khataNoSuffix());
-    if (balances) text += QStringLiteral("     ") + formatPaisa(std::abs(g.khata.balancePaisa()), currency());
-    b->setText(text);
     const QString id = g.khata.id();
-    connect(b, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
+    connect(b, &QAbstractButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/ledger/") + id); });
     l->addWidget(b);
   }
   return w;
