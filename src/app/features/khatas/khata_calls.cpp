@@ -1,3 +1,4 @@
+#include "features/common/chip_flow.h"
 #include "features/khatas/khata_calls.h"
 
 #include <QCheckBox>
@@ -97,55 +98,6 @@ class CallsCard : public QWidget {
 
  private:
   QColor fill_, border_;
-};
-
-// Chips that wrap onto as many lines as they need.
-class CallsChipFlow : public QWidget {
- public:
-  explicit CallsChipFlow(QWidget* parent) : QWidget(parent) {}
-  void add(QWidget* w) {
-    w->setParent(this);
-    items_ << w;
-    w->show();
-    updateGeometry();
-    place(width(), true);
-  }
-  void replace(QWidget* old, QWidget* next) {
-    const qsizetype i = items_.indexOf(old);
-    if (i < 0) return;
-    next->setParent(this);
-    items_[i] = next;
-    old->deleteLater();
-    next->show();
-    updateGeometry();
-    place(width(), true);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return {360, heightForWidth(360)}; }
-  // The height follows the width (heightForWidth); nothing more is asked up front.
-  QSize minimumSizeHint() const override { return {120, 0}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
- private:
-  int place(int width, bool apply) const {
-    int x = 0, y = 0, rowH = 0;
-    for (QWidget* w : items_) {
-      const QSize s = w->sizeHint();
-      if (x > 0 && x + s.width() > width) {
-        x = 0;
-        y += rowH + 8;
-        rowH = 0;
-      }
-      if (apply) w->setGeometry(x, y, s.width(), s.height());
-      x += s.width() + 8;
-      rowH = std::max(rowH, s.height());
-    }
-    return y + rowH;
-  }
-  QList<QWidget*> items_;
 };
 
 QWidget* callsScroll(QWidget* body, QWidget* parent) {
@@ -388,7 +340,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
     col->addWidget(tag);
   }
   col->addWidget(callsLabel(s[Txt::commonReasons], 14.5, 800, body));
-  auto* reasonFlow = new CallsChipFlow(body);
+  auto* reasonFlow = new ChipFlow(body);
   for (int i = 0; i < reasons_.size(); ++i) {
     auto* chip = new FilterChip(reasons_[i].label, false, [this, i] { tapReason(i); }, {},
                                 QStringLiteral("callReason:%1").arg(i));
@@ -405,7 +357,7 @@ NextCallSheet::NextCallSheet(std::shared_ptr<NextCallChoices> choices, QDateTime
   connect(note_, &QPlainTextEdit::textChanged, this, [this] { noteChanged(); });
   col->addWidget(note_);
   col->addWidget(callsLabel(s[Txt::coNextCall], 14.5, 800, body));
-  auto* timeFlow = new CallsChipFlow(body);
+  auto* timeFlow = new ChipFlow(body);
   for (int i = 0; i < times_.size(); ++i) {
     auto* chip = new FilterChip(times_[i].label, false, [this, i] { tapTime(i); }, {}, QStringLiteral("callTime:%1").arg(i));
     timeChips_ << chip;
@@ -511,7 +463,7 @@ void NextCallSheet::sync() {
   const QString dateText = c.customLabel.isEmpty() ? currentStrings()[Txt::anyDate] : c.customLabel;
   if (dateChip_->label() != dateText) {
     auto* next = new FilterChip(dateText, false, [this] { tapDate(); }, {}, QStringLiteral("callTimeDate"));
-    static_cast<CallsChipFlow*>(dateChip_->parentWidget())->replace(dateChip_, next);
+    static_cast<ChipFlow*>(dateChip_->parentWidget())->replace(dateChip_, next);
     dateChip_ = next;
   }
   dateChip_->setSelected(c.timeLabel == kCallsCustom);

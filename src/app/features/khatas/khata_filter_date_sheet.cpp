@@ -130,7 +130,7 @@ FilterDateSheet::FilterDateSheet(const Strings& strings, FilterDateSheetArgs arg
   head->addWidget(close, 0, Qt::AlignTop);
   outer->addLayout(head);
 
-  auto* flow = new KhataChipFlow(this);
+  auto* flow = new ChipFlow(this, 7);
   QPointer<FilterDateSheet> self(this);
   for (const FilterDatePreset& p : filterDatePresets(s_, a_.mode, today_)) {
     const QString key = p.key;

@@ -250,7 +250,7 @@ void filterPageRebuildChips(KhataFilterTileSlot& slot) {
     }
     delete item;
   }
-  auto* flow = new KhataChipFlow(slot.chipHolder);
+  auto* flow = new ChipFlow(slot.chipHolder, 7);
   for (const auto& c : defs) flow->add(new FilterChip(c.label, c.selected, c.tap, c.icon, c.name));
   layout->addWidget(flow);
 }

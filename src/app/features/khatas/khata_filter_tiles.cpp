@@ -6,29 +6,6 @@
 
 namespace qirvane {
 
-void KhataChipFlow::add(QWidget* w) {
-  w->setParent(this);
-  items_ << w;
-  w->show();
-  updateGeometry();
-}
-
-int KhataChipFlow::place(int width, bool apply) const {
-  int x = 0, y = 0, rowH = 0;
-  for (QWidget* w : items_) {
-    const QSize s = w->sizeHint();
-    if (x > 0 && x + s.width() > width) {
-      x = 0;
-      y += rowH + 7;
-      rowH = 0;
-    }
-    if (apply) w->setGeometry(x, y, std::min(s.width(), std::max(width, 1)), s.height());
-    x += s.width() + 7;
-    rowH = std::max(rowH, s.height());
-  }
-  return y + rowH;
-}
-
 QString filterDatesBadge(const Strings& s, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
   if (from && to) return formatDateShort(*from) + QStringLiteral(" → ") + formatDateShort(*to);
   if (from) return s[Txt::expFrom] + u' ' + formatDateShort(*from);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/common/chip_flow.h"
+
 #include <functional>
 #include <optional>
 #include <utility>
@@ -18,24 +20,6 @@
 namespace qirvane {
 
 // A wrapping row of chips, 7 apart in both directions.
-class KhataChipFlow : public QWidget {
- public:
-  explicit KhataChipFlow(QWidget* parent = nullptr) : QWidget(parent) {}
-  void add(QWidget* w);
-  const QList<QWidget*>& items() const { return items_; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return {220, heightForWidth(220)}; }
-  QSize minimumSizeHint() const override { return {60, heightForWidth(std::max(60, width()))}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
- private:
-  int place(int width, bool apply) const;
-  QList<QWidget*> items_;
-};
-
 struct KhataTileLook {
   bool on = false;
   QString badge;
