@@ -379,6 +379,25 @@ TEST_F(HomeExtrasTest, EditorDoorsAreRemovedAndDraggedBetweenGroups) {
   a = card(u"a"_s);
   QTest::mouseClick(a, Qt::LeftButton, {}, a->removeRect(0).center().toPoint());
   EXPECT_EQ(items(u"a"_s), QStringList{u"(none)"_s});
+  // A door dragged in from another group makes the door under it grow, and leaving
+  // puts it back; a door of the group itself is previewed in place instead.
+  {
+    HomeGroupCard::Config gc;
+    gc.items = {u"cash"_s, u"daybook"_s, u"logs"_s};
+    HomeGroupCard g(*container, gc);
+    g.setEdit(HomeGroupEdit{u"g"_s, {}, {}, {}, {}});
+    g.resize(390, g.heightForWidth(390));
+    g.setDragPreview(HomeDoorDrag{u"other"_s, 0, u"expenses"_s}, 1);
+    EXPECT_DOUBLE_EQ(g.doorScale(1), 1.08);
+    EXPECT_DOUBLE_EQ(g.doorScale(0), 1.0);
+    g.setDragPreview(HomeDoorDrag{u"other"_s, 0, u"expenses"_s}, 2);
+    EXPECT_DOUBLE_EQ(g.doorScale(1), 1.0);
+    EXPECT_DOUBLE_EQ(g.doorScale(2), 1.08);
+    g.setDragPreview(HomeDoorDrag{u"g"_s, 0, u"cash"_s}, 2);
+    EXPECT_DOUBLE_EQ(g.doorScale(2), 1.0);
+    g.setDragPreview(std::nullopt, std::nullopt);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(g.doorScale(i), 1.0);
+  }
   // The "more" door carries no remove badge.
   HomeGroupCard::Config c;
   c.items = {u"more"_s, u"logs"_s};

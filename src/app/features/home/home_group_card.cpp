@@ -18,6 +18,7 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/animation_speed.h"
 
 namespace qirvane {
 
@@ -237,7 +238,36 @@ void HomeGroupCard::setDragPreview(std::optional<HomeDoorDrag> drag, std::option
   if (drag_ == drag && hoverIndex_ == hoverIndex) return;
   drag_ = std::move(drag);
   hoverIndex_ = hoverIndex;
+  // A door of this group under the drag is previewed in place; a door from elsewhere
+  // over one of ours makes that one grow.
+  std::optional<int> grow;
+  if (edit_ && drag_ && hoverIndex_ && drag_->blockId != edit_->blockId && *hoverIndex_ >= 0 && *hoverIndex_ < doors_.size())
+    grow = hoverIndex_;
+  if (grow != growIndex_) {
+    const auto animate = [this](QVariantAnimation*& a, qreal from, qreal to) {
+      if (!a) {
+        a = new QVariantAnimation(this);
+        a->setDuration(120);
+        connect(a, &QVariantAnimation::valueChanged, this, [this] { update(); });
+      }
+      a->stop();
+      a->setStartValue(from);
+      a->setEndValue(to);
+      AnimationSpeed::start(a);
+    };
+    shrinkIndex_ = growIndex_;
+    if (shrinkIndex_) animate(shrink_, doorScale(*shrinkIndex_), 1.0);
+    growIndex_ = grow;
+    if (growIndex_) animate(grow_, 1.0, 1.08);
+  }
   update();
+}
+
+qreal HomeGroupCard::doorScale(int displayIndex) const {
+  if (growIndex_ == displayIndex && grow_) return grow_->currentValue().toReal();
+  if (shrinkIndex_ == displayIndex && shrink_ && shrink_->state() == QAbstractAnimation::Running)
+    return shrink_->currentValue().toReal();
+  return 1.0;
 }
 
 QList<int> HomeGroupCard::displayOrder() const {
@@ -449,6 +479,11 @@ void HomeGroupCard::paintEvent(QPaintEvent*) {
     const QRectF cell = g.cells[i].translated(origin);
     const QString label = door.label(s);
     p.save();
+    if (const qreal scale = doorScale(i); scale != 1.0) {
+      p.translate(cell.center());
+      p.scale(scale, scale);
+      p.translate(-cell.center());
+    }
     if (edit_ && wobble_) {
       // Each door rocks about its centre; doors at odd places swing half a turn behind.
       qreal v = std::fmod(wobble_->currentValue().toReal() + (idx_.value(order[i]) % 2 ? 1.0 : 0.0), 2.0);

@@ -98,6 +98,10 @@ class HomeGroupCard : public QWidget {
   // The door under a point, or -1.
   int doorAt(const QPoint& pos) const;
 
+  // How large the door at a display position is drawn (1.08 while a door from another
+  // group is dragged over it).
+  qreal doorScale(int displayIndex) const;
+
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
   QSize sizeHint() const override;
@@ -129,6 +133,11 @@ class HomeGroupCard : public QWidget {
   QVariantAnimation* wobble_ = nullptr;  // edit mode: the doors' rocking
   std::optional<HomeDoorDrag> drag_;
   std::optional<int> hoverIndex_;
+  // A door dragged in from another group over one of this group's doors: that door
+  // grows to 1.08 of its size, and back when the drag leaves it.
+  std::optional<int> growIndex_, shrinkIndex_;
+  QVariantAnimation* grow_ = nullptr;
+  QVariantAnimation* shrink_ = nullptr;
   int pressed_ = -1;
   QPoint pressAt_;
   bool dragging_ = false;
