@@ -27,6 +27,7 @@
 #include "features/signin/login_screen.h"
 #include "features/signin/qr_login_screen.h"
 #include "features/signin/reset_screens.h"
+#include "features/signin/signin_page.h"
 #include "features/signin/two_factor_screens.h"
 #include "signin/signin_fixture.h"
 #include "support/test_env.h"
@@ -531,11 +532,19 @@ TEST_F(SigninFlows, Pictures) {
           until([&] { return AppRouter::instance().currentLocation() == route; });
           if (route == QLatin1String("/qr-login"))
             until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; });
-          for (Screen* s : window.findChildren<Screen*>()) s->renderNow();
-          QApplication::processEvents();
-          savePng(&window, QStringLiteral("signin_%1_%2_%3_%4")
-                               .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
-                               .arg(size.width()));
+          for (int i = 0; i < 3; ++i) {
+            renderPending();
+            QApplication::processEvents();
+          }
+          const QString png = QStringLiteral("signin_%1_%2_%3_%4")
+                                  .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                  .arg(size.width());
+          // The pages of this folder's own layout show every text whole.
+          if (auto* page = AppRouter::instance().view() ? qobject_cast<SigninPage*>(AppRouter::instance().view()->top()) : nullptr) {
+            const QStringList cut = signinCutTexts(page);
+            if (!cut.isEmpty()) ADD_FAILURE() << png.toStdString() << ": " << cut.join(QStringLiteral("; ")).toStdString();
+          }
+          savePng(&window, png);
         }
       }
     }
