@@ -21,9 +21,9 @@ namespace qirvane::test {
 // The code of the failure the task ends with ("" on success, "<other>" for a failure
 // that is not a sign-in flow failure).
 template <typename T>
-QString flowCode(QCoro::Task<T> task) {
+QString flowCode(QCoro::Task<T> task, int timeoutMs = 10000) {
   try {
-    await(std::move(task));
+    await(std::move(task), timeoutMs);
   } catch (const AuthFlowException& e) {
     return e.code();
   } catch (const std::exception&) {
@@ -69,7 +69,7 @@ class SigninBackend : public ::testing::Test {
   // Gives the owner a recovery address and a backup PIN, as the settings screen does.
   void setRecovery(const QString& address, const QString& pin) {
     auto phone = makeClient(QStringLiteral("phone"));
-    await(phone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")));
+    await(phone->signInWithPassword(QStringLiteral("a@shop.test"), QStringLiteral("password-a")), kSlowStepMs);
     Payload p;
     p.set(QStringLiteral("user_id"), owner).set(QStringLiteral("full_name"), QStringLiteral("Ali"));
     p.set(QStringLiteral("recovery_email"), address);
@@ -79,13 +79,16 @@ class SigninBackend : public ::testing::Test {
                                   .toHex()));
     UpsertOptions u;
     u.onConflict = QStringLiteral("user_id");
-    await(phone->upsert(QStringLiteral("profiles"), {p}, u));
+    await(phone->upsert(QStringLiteral("profiles"), {p}, u), kSlowStepMs);
   }
   QString signedInEmail() const {
     const auto s = client->currentSession();
     return s ? s->user.email : QString();
   }
 
+  // How long a step against the backend may take before a test gives up on it (a
+  // loaded machine under sanitizers is many times slower than one at rest).
+  static constexpr int kSlowStepMs = 60000;
   int qrSeconds = 120;
   QTemporaryDir dir;
   std::unique_ptr<localbackend::BackendStore> store;

@@ -1,5 +1,6 @@
 // Every sign-in screen driven the way a person does, against the local backend, from
 // start-up to where the splash decision lands.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -26,12 +27,43 @@
 #include "features/signin/login_screen.h"
 #include "features/signin/qr_login_screen.h"
 #include "features/signin/reset_screens.h"
+#include "features/signin/signin_page.h"
 #include "features/signin/two_factor_screens.h"
 #include "signin/signin_fixture.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
 namespace {
+
+// The texts of a page that show cut: a button narrower or lower than its text needs, a
+// text without its words, with fewer lines than it needs or ending in an ellipsis, a
+// label shorter than its lines.
+QStringList signinCutTexts(QWidget* page) {
+  QStringList cut;
+  const auto named = [](const QWidget* w, const QString& text, const char* why) {
+    return w->objectName() + QStringLiteral(" \"") + text + QStringLiteral("\" ") + QLatin1String(why);
+  };
+  for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(page)) continue;
+    if (b->text().isEmpty() && b->icon().isNull())
+      cut << named(b, b->text(), "empty");
+    else if (b->width() < b->sizeHint().width() || b->height() < b->sizeHint().height())
+      cut << named(b, b->text(), "cut");
+  }
+  for (AutoText* t : page->findChildren<AutoText*>()) {
+    if (!t->isVisibleTo(page)) continue;
+    if (t->text().isEmpty())
+      cut << named(t, t->text(), "empty");
+    else if (t->height() < t->heightForWidth(t->width()) || t->item().isElided())
+      cut << named(t, t->text(), "cut");
+  }
+  for (QLabel* l : page->findChildren<QLabel*>()) {
+    if (!l->isVisibleTo(page) || l->text().isEmpty()) continue;  // an icon
+    const bool tooLow = l->height() < (l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height());
+    if (tooLow || (!l->wordWrap() && l->width() < l->sizeHint().width())) cut << named(l, l->text(), "cut");
+  }
+  return cut;
+}
 
 class SigninFlows : public SigninBackend {
  protected:
@@ -55,8 +87,9 @@ class SigninFlows : public SigninBackend {
     RefreshTokenStore::setCurrent(nullptr);
   }
 
-  // Turns the event loop until `done` holds or ms pass.
-  static bool until(const std::function<bool()>& done, int ms = 8000) {
+  // Turns the event loop until `done` holds or ms pass. The bound only stops a hung
+  // test: a loaded machine may take many seconds for a step that is quick at rest.
+  static bool until(const std::function<bool()>& done, int ms = kSlowStepMs) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
@@ -66,7 +99,7 @@ class SigninFlows : public SigninBackend {
     return done();
   }
   // The page the app shows once it has left the splash (and any location in `passing`).
-  QString landing(const QStringList& passing = {}, int ms = 10000) {
+  QString landing(const QStringList& passing = {}, int ms = kSlowStepMs) {
     QString at;
     until(
         [&] {
@@ -92,7 +125,13 @@ class SigninFlows : public SigninBackend {
     ASSERT_NE(e, nullptr) << field;
     e->setText(text);
   }
+  // Screens bring their widgets in line with their state on the next turn of the event
+  // loop; what a person sees is the page after that render.
+  void renderPending() {
+    for (Screen* s : window.findChildren<Screen*>()) s->renderNow();
+  }
   void press(const char* button) {
+    renderPending();
     auto* b = child<QPushButton>(button);
     ASSERT_NE(b, nullptr) << button;
     ASSERT_TRUE(b->isEnabled()) << button;
@@ -103,11 +142,11 @@ class SigninFlows : public SigninBackend {
     return snack ? snack->message() : QString();
   }
   QString waitSnack(const QString& text) {
-    until([&] { return snackText() == text; }, 5000);
+    until([&] { return snackText() == text; });
     return snackText();
   }
   void startAtLogin() {
-    await(runner->start());
+    await(runner->start(), kSlowStepMs);
     ASSERT_EQ(landing(), QStringLiteral("/login"));
   }
   void signInOnScreen(const QString& id, const QString& pw) {
@@ -188,6 +227,7 @@ TEST_F(SigninFlows, PasswordByPhoneLandsToo) {
 }
 
 TEST_F(SigninFlows, ForgotPasswordCodeSetsTheNewPasswordAndSignsIn) {
+  ScopedVirtualTime time;  // the resend countdown stands still while the test looks at it
   startAtLogin();
   press("loginForgot");
   ASSERT_TRUE(until([&] { return shown<ForgotPasswordScreen>() != nullptr; }));
@@ -201,12 +241,16 @@ TEST_F(SigninFlows, ForgotPasswordCodeSetsTheNewPasswordAndSignsIn) {
   press("forgotSend");
   ASSERT_TRUE(until([&] { return shown<OtpScreen>() != nullptr; }));
   OtpScreen* otp = shown<OtpScreen>();
+  renderPending();
   EXPECT_EQ(otp->findChild<QLineEdit*>(QStringLiteral("otpCode"))->text().size(), 6);  // the answered code is filled in
-  EXPECT_FALSE(otp->findChild<QPushButton*>(QStringLiteral("otpResend"))->isEnabled());
+  auto* resend = otp->findChild<QPushButton*>(QStringLiteral("otpResend"));
+  EXPECT_FALSE(resend->isEnabled());
+  EXPECT_EQ(resend->text(), QStringLiteral("Resend in 60s"));
   press("otpVerify");
   EXPECT_EQ(landing({QStringLiteral("/otp")}), QStringLiteral("/create-business"));
   auto other = makeClient(QStringLiteral("check"));
-  EXPECT_EQ(flowCode(AuthService(endpoint(), other.get()).signIn(QStringLiteral("a@shop.test"), QStringLiteral("12345678"))), QString());
+  EXPECT_EQ(flowCode(AuthService(endpoint(), other.get()).signIn(QStringLiteral("a@shop.test"), QStringLiteral("12345678")), kSlowStepMs),
+            QString());
 }
 
 TEST_F(SigninFlows, OtpResendCountsDownOnVirtualTime) {
@@ -233,6 +277,7 @@ TEST_F(SigninFlows, OtpResendCountsDownOnVirtualTime) {
 
 TEST_F(SigninFlows, RecoveryThroughTheRecoveryAddress) {
   setRecovery(QStringLiteral("backup@mail.test"), QStringLiteral("4321"));
+  ScopedVirtualTime time;  // snacks stay until the next one replaces them
   startAtLogin();
   AppRouter::instance().pushLocation(QStringLiteral("/recover"));
   ASSERT_TRUE(until([&] { return shown<RecoveryScreen>() != nullptr; }));
@@ -251,7 +296,8 @@ TEST_F(SigninFlows, RecoveryThroughTheRecoveryAddress) {
   press("recoverMain");
   EXPECT_EQ(snackText(), QStringLiteral("Password must be at least 8 characters"));
   // The code the backend answered (this backend reveals codes to tests).
-  const Payload again = await(AuthService(endpoint(), client.get()).recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")));
+  const Payload again =
+      await(AuthService(endpoint(), client.get()).recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")), kSlowStepMs);
   type("recoverCode", again.str(QStringLiteral("devCode")));
   type("recoverPassword", QStringLiteral("fresh-password"));
   press("recoverMain");
@@ -388,6 +434,47 @@ TEST_F(SigninFlows, QrCodeExpiresAndANewOneReplacesIt) {
   EXPECT_EQ(qr->secondsLeft(), 120);
 }
 
+TEST_F(SigninFlows, LoginTextsShowWholeFromTheFirstLayoutAtEverySize) {
+  startAtLogin();
+  ProviderContainer& c = runner->boot()->container();
+  {
+    // A page shown for the first time is laid out with its texts already in.
+    QWidget host;
+    host.resize(1280, 800);
+    auto* l = new QVBoxLayout(&host);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* fresh = new LoginScreen(c);
+    l->addWidget(fresh);
+    host.show();
+    const QStringList cut = signinCutTexts(fresh);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+  }
+  LoginScreen* login = shown<LoginScreen>();
+  ASSERT_NE(login, nullptr);
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      c.read(languageProvider).setValue(lang);
+      // The real window's start size, its minimum, and a phone-sized one.
+      for (const QSize size : {QSize(1280, 800), QSize(900, 620), QSize(390, 844)}) {
+        window.resize(size);
+        for (int i = 0; i < 3; ++i) {
+          renderPending();
+          QApplication::processEvents();
+        }
+        const QString name = QStringLiteral("signin_login_%1_%2_%3")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                 .arg(size.width());
+        const QStringList cut = signinCutTexts(login);
+        EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(QStringLiteral("; ")).toStdString();
+        savePng(&window, name);
+      }
+    }
+  }
+  c.read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
 // Logins the owner makes on the phone sign in here as what they are.
 TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   auto ownerPhone = makeClient(QStringLiteral("owner-phone"));
@@ -411,7 +498,7 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
 
   startAtLogin();
   signInOnScreen(sana.username, *sana.password);
-  ASSERT_EQ(landing({QStringLiteral("/login")}, 30000), QStringLiteral("/"));
+  ASSERT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/"));
   EXPECT_EQ(runner->boot()->container().read(appModeProvider).value(), appmode::kEmployee);
   // What the app writes for her goes only as far as her rights.
   Payload mine = party;
@@ -421,35 +508,43 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   EXPECT_EQ(codeOf(client->upsert(QStringLiteral("parties"), {mine})), QStringLiteral("42501"));
 
   await(client->signOut());
-  ASSERT_EQ(landing({QStringLiteral("/")}, 15000), QStringLiteral("/login"));
+  ASSERT_EQ(landing({QStringLiteral("/")}), QStringLiteral("/login"));
   signInOnScreen(bilal.username, *bilal.password);
   // A customer login waits out the first download before the desktop turns it away.
-  EXPECT_EQ(landing({QStringLiteral("/login")}, 60000), QStringLiteral("/access-blocked"));
+  EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/access-blocked"));
 }
 
 TEST_F(SigninFlows, Pictures) {
   startAtLogin();
   ProviderContainer& c = runner->boot()->container();
-  const QList<std::pair<QString, QString>> pages{{"/login", "login"},   {"/forgot", "forgot"},     {"/recover", "recover"},
-                                                 {"/signup", "signup"}, {"/mfa-verify", "mfa"},    {"/otp", "otp"},
-                                                 {"/qr-login", "qr"}};
+  // The login's own pictures come with its size checks.
+  const QList<std::pair<QString, QString>> pages{{"/forgot", "forgot"}, {"/recover", "recover"}, {"/signup", "signup"},
+                                                 {"/mfa-verify", "mfa"},  {"/otp", "otp"},         {"/qr-login", "qr"}};
   const OtpArgs otp{OtpPurpose::reset, QStringLiteral("a@shop.test"), QStringLiteral("12345678"), QStringLiteral("123456")};
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
       c.read(languageProvider).setValue(lang);
-      for (const QSize size : {QSize(1280, 800), QSize(900, 700), QSize(390, 844)}) {
+      for (const QSize size : {QSize(1280, 800), QSize(900, 620), QSize(390, 844)}) {
         window.resize(size);
         for (const auto& [route, name] : pages) {
           AppRouter::instance().go(route, route == QLatin1String("/otp") ? otp.toVariant() : QVariant());
-          until([&] { return AppRouter::instance().currentLocation() == route; }, 2000);
+          until([&] { return AppRouter::instance().currentLocation() == route; });
           if (route == QLatin1String("/qr-login"))
-            until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; }, 3000);
-          for (Screen* s : window.findChildren<Screen*>()) s->renderNow();
-          QApplication::processEvents();
-          savePng(&window, QStringLiteral("signin_%1_%2_%3_%4")
-                               .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
-                               .arg(size.width()));
+            until([&] { return shown<DesktopQrLoginScreen>() && shown<DesktopQrLoginScreen>()->phase() == QrPhase::waiting; });
+          for (int i = 0; i < 3; ++i) {
+            renderPending();
+            QApplication::processEvents();
+          }
+          const QString png = QStringLiteral("signin_%1_%2_%3_%4")
+                                  .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
+                                  .arg(size.width());
+          // The pages of this folder's own layout show every text whole.
+          if (auto* page = AppRouter::instance().view() ? qobject_cast<SigninPage*>(AppRouter::instance().view()->top()) : nullptr) {
+            const QStringList cut = signinCutTexts(page);
+            if (!cut.isEmpty()) ADD_FAILURE() << png.toStdString() << ": " << cut.join(QStringLiteral("; ")).toStdString();
+          }
+          savePng(&window, png);
         }
       }
     }
@@ -458,7 +553,7 @@ TEST_F(SigninFlows, Pictures) {
   ThemeController::instance().setTheme(buildQirvaneThemeLight());
   window.resize(1000, 700);
   AppRouter::instance().go(QStringLiteral("/login"));
-  until([&] { return shown<LoginScreen>() != nullptr; }, 2000);
+  until([&] { return shown<LoginScreen>() != nullptr; });
   shown<LoginScreen>()->renderNow();
   EXPECT_TRUE(shown<LoginScreen>()->showsBrandPanel());
   window.resize(999, 700);

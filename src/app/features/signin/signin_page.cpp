@@ -1,5 +1,6 @@
 #include "features/signin/signin_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,14 @@ void SigninPage::setBusyButton(QPushButton* b, const QString& text, bool busy, b
 void SigninPage::snack(const QString& text) { showSnack(this, text); }
 
 void SigninPage::go(const QString& location) { AppRouter::instance().go(location); }
+
+bool SigninPage::event(QEvent* e) {
+  // A page is polished just before it is first laid out and shown. Rendering then puts
+  // the texts in before that first layout; otherwise the buttons and headings would be
+  // sized for empty texts and show cut until a later layout pass.
+  if (e->type() == QEvent::Polish) renderNow();
+  return Screen::event(e);
+}
 
 void SigninPage::renderPage() {
   QPalette p = palette();

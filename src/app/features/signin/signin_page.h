@@ -72,6 +72,7 @@ class SigninPage : public Screen {
   static void go(const QString& location);
   // Applies the page colours; screens call it first in render().
   void renderPage();
+  bool event(QEvent* e) override;
 
   QPointer<ProviderContainer> container_;
 
