@@ -539,8 +539,8 @@ TEST_F(SigninFlows, Pictures) {
           const QString png = QStringLiteral("signin_%1_%2_%3_%4")
                                   .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"), appLanguageName(lang))
                                   .arg(size.width());
-          // The pages of this folder's own layout show every text whole.
-          if (auto* page = AppRouter::instance().view() ? qobject_cast<SigninPage*>(AppRouter::instance().view()->top()) : nullptr) {
+          // Every page shows every text whole.
+          if (QWidget* page = AppRouter::instance().view() ? AppRouter::instance().view()->top() : nullptr) {
             const QStringList cut = signinCutTexts(page);
             if (!cut.isEmpty()) ADD_FAILURE() << png.toStdString() << ": " << cut.join(QStringLiteral("; ")).toStdString();
           }

@@ -180,6 +180,8 @@ void AccessGateScaffold::rebuild() {
     auto* cap = gateText(content_.qrCaption, 11.5, false, true, card_);
     cap->setAlignment(Qt::AlignCenter);
     cap->setFixedWidth(168);
+    // Placed by alignment, the label gets its one-line hint: room for every line it wraps to.
+    cap->setMinimumHeight(cap->heightForWidth(168));
     right->addWidget(cap, 0, Qt::AlignHCenter);
     auto* ob = openButton(card_, 186);
     ob->setFixedWidth(186);
