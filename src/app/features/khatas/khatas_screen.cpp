@@ -838,7 +838,8 @@ std::optional<KbExportBuild> KhatasScreen::buildExport() const {
   KbColumnInputs in;
   in.now = now;
   in.currentUserId = currentUserId();
-  for (const db::BusinessMember& m : Phase4Queries(*d).watchEmployees(*biz_)->value())
+  const QList<db::BusinessMember> memberRows = Phase4Queries(*d).watchEmployees(*biz_)->value();  // a copy: the watch goes with this statement
+  for (const db::BusinessMember& m : memberRows)
     if (const auto name = kbEmployeeName(m.permissionsJson())) in.employeeNames.insert(m.userId(), *name);
   if (cols.contains(QStringLiteral("currentDue"))) {
     QHash<QString, qint64> due;
@@ -866,7 +867,9 @@ QList<std::pair<QString, std::optional<QString>>> KhatasScreen::staffForFilter()
   AppDb* d = db();
   if (!d || !biz_) return {};
   QList<std::pair<QString, std::optional<QString>>> out;
-  for (const db::BusinessMember& m : Phase4Queries(*d).watchEmployees(*biz_)->value()) out.append({m.userId(), kbEmployeeName(m.permissionsJson())});
+  // A copy: the watch made here goes at the end of this statement.
+  const QList<db::BusinessMember> members = Phase4Queries(*d).watchEmployees(*biz_)->value();
+  for (const db::BusinessMember& m : members) out.append({m.userId(), kbEmployeeName(m.permissionsJson())});
   return out;
 }
 

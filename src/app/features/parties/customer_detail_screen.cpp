@@ -1031,7 +1031,8 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
   const CustomerTransferSeam seam = c.read(customerTransferSeamProvider);
   if (!seam.transfer) co_return;
   QList<db::Business> others;
-  for (const db::Business& b : Phase2Queries(c.read(dbProvider)).watchOwnedBusinesses(*user)->value())
+  const QList<db::Business> ownedRows = Phase2Queries(c.read(dbProvider)).watchOwnedBusinesses(*user)->value();  // a copy: the watch goes with this statement
+  for (const db::Business& b : ownedRows)
     if (b.id() != *active) others << b;
   const Strings& s = currentStrings();
   if (others.isEmpty()) {

@@ -173,7 +173,8 @@ QCoro::Task<> openCustomerVisibilitySheet(QWidget* context, ProviderContainer& c
   st->rules = loadPartyAlertRules(db, party.businessId());
   std::optional<db::Party> fresh = Phase1Queries(db).getParty(party.id());
   st->own = decodePartyAlertPrefs(fresh && fresh->alertPrefs() ? fresh->alertPrefs() : party.alertPrefs());
-  for (const db::Tag& t : Phase4Queries(db).watchTags(party.businessId())->value())
+  const QList<db::Tag> tagRows = Phase4Queries(db).watchTags(party.businessId())->value();  // a copy: the watch goes with this statement
+  for (const db::Tag& t : tagRows)
     if (st->groups.contains(t.id())) st->groupNames.insert(t.id(), t.name());
   st->rows = Phase4Queries(db).watchVisibilitySettings(party.businessId());
   if (!ctx) co_return;

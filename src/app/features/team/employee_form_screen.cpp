@@ -401,7 +401,8 @@ struct EmployeeFormSteps {
       const QString currency =
           query::scalarOpt<QString>(c.read(dbProvider).connection(), QStringLiteral("SELECT currency FROM businesses WHERE id = ?"), *biz)
               .value_or(QString());
-      for (const db::Wallet& w : c.read(walletRepoProvider).watchWallets(*biz)->value()) {
+      const QList<db::Wallet> walletRows = c.read(walletRepoProvider).watchWallets(*biz)->value();  // a copy: the watch goes with this statement
+      for (const db::Wallet& w : walletRows) {
         const QString title = w.isCashDefault() ? s[Txt::cashInHand] : isDrawerWallet(w) ? s[Txt::cashInDrawer] : w.name();
         rows.append({w.id(), title + QStringLiteral("  ·  ") +
                                  formatPaisa(w.balancePaisa(), currency.isEmpty() ? QStringLiteral("PKR") : currency)});
@@ -409,7 +410,8 @@ struct EmployeeFormSteps {
       picked = self->state_.walletIds;
     } else {
       heading = s[Txt::toolbarGroups];
-      for (const db::Tag& t : Phase4Queries(c.read(dbProvider)).watchTags(*biz)->value()) rows.append({t.id(), t.name()});
+      const QList<db::Tag> tagRows = Phase4Queries(c.read(dbProvider)).watchTags(*biz)->value();  // a copy: the watch goes with this statement
+      for (const db::Tag& t : tagRows) rows.append({t.id(), t.name()});
       picked = self->state_.tagIds;
     }
     SheetOptions options;
