@@ -94,7 +94,7 @@ struct CardPainter {
                               withAlpha(Qt::white, 0.9));
       }
       if (in.canSeeCount && p) {
-        const QString count = QString::number(sum.khataCount) + u' ' + s[Txt::khatas].toLower();
+        const QString count = cardCountText(s, sum.khataCount);
         drawText(p, QRectF(left, y, width, 18), count, fontPx(12.5, 700), withAlpha(Qt::white, 0.9), 1, Qt::AlignRight);
       }
       y += anyMoney ? 24 : 20;
@@ -179,6 +179,11 @@ QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s) {
   lines.removeIf([](const CardWorkingLine& l) { return l.signedPaisa == 0; });
   if (lines.isEmpty() || s.soldPaisa - s.paidPaisa == s.owedPaisa) return {};
   return lines;
+}
+
+QString cardCountText(const Strings& s, qint64 count) {
+  // One khata reads in the singular; the plural is the table's "Khatas" in lower case.
+  return QString::number(count) + u' ' + (count == 1 ? s[Txt::navKhata] : s[Txt::khatas]).toLower();
 }
 
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/l10n/strings.h"
 
 namespace qirvane {
 
@@ -40,6 +41,8 @@ struct CardWorkingLine {
 };
 // The lines between "Remaining" and "Net remaining"; empty when they agree.
 QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s);
+// The count at the card's top end: "1 khata", "12 khatas" in the table's language.
+QString cardCountText(const Strings& s, qint64 count);
 // Whole per cent of on-time recovery against what was due; none when nothing was due.
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa);
 
