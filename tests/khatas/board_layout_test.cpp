@@ -77,6 +77,25 @@ TEST(KhataBoardTop, FloatingButtonsSitAtTheBottomAfterALateLayout) {
   }
 }
 
+TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
+  BoardFixture f(12);
+  for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
+    KhatasScreen screen(*f.container, {});
+    screen.resize(size);
+    screen.show();
+    BoardFixture::settle();
+    screen.renderNow();
+    BoardFixture::settle();
+    ASSERT_TRUE(screen.chipLabels().isEmpty());
+    ASSERT_GT(screen.model()->rowCount(), 0);
+    const BalancesCard* card = screen.card();
+    const int cardBottom = card->mapTo(&screen, card->cardRect().bottomLeft().toPoint()).y();
+    const int firstRow = screen.list()->viewport()->mapTo(&screen, screen.list()->visualRect(screen.model()->index(0)).topLeft()).y();
+    EXPECT_GE(firstRow, cardBottom) << size.width();
+    EXPECT_LE(firstRow - cardBottom, 10) << size.width();
+  }
+}
+
 TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {
   BoardFixture f(3);
   f.container->read(activeBusinessIdProvider).clear();

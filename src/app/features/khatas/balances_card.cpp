@@ -21,7 +21,9 @@ constexpr int kPad = 16;
 constexpr int kStatH = 46;
 constexpr int kLineH = 22;
 constexpr int kTickH = 30;
-constexpr int kOuter = 12;  // margin around the card
+constexpr int kOuter = 12;      // margin at the card's sides
+constexpr int kOuterTop = 6;    // above it, under the search field
+constexpr int kOuterBottom = 8; // below it: the shadow's room, no more, so the rows follow closely
 
 QString keyed(const Strings& s, const char* key, const char* english) {
   const QString fallback = QString::fromUtf8(english);
@@ -209,7 +211,11 @@ void BalancesCard::setInput(const BalancesCardInput& in) {
 int BalancesCard::contentHeight() const {
   if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
   CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr, nullptr};
-  return int(cp.run()) + 2 * kOuter;
+  return int(cp.run()) + kOuterTop + kOuterBottom;
+}
+
+QRectF BalancesCard::cardRect() const {
+  return QRectF(rect()).adjusted(kOuter, kOuterTop, -kOuter, -kOuterBottom);
 }
 
 QSize BalancesCard::sizeHint() const { return {360, contentHeight()}; }
@@ -219,7 +225,7 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
-  const QRectF card = QRectF(rect()).adjusted(kOuter, kOuter / 2.0, -kOuter, -kOuter * 1.5);
+  const QRectF card = cardRect();
   paintShadow(&p, card, 16, withAlpha(t.shadow, 0.35), QPointF(0, 4), 12);
   QLinearGradient g(card.topLeft(), card.bottomRight());
   g.setColorAt(0, t.heroStart);

@@ -55,6 +55,8 @@ class BalancesCard : public QWidget {
   QSize sizeHint() const override;
   // Where the eye sits (tests tap it).
   QRectF eyeRect() const { return eyeRect_; }
+  // Where the card itself is drawn inside the widget's margins.
+  QRectF cardRect() const;
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }
