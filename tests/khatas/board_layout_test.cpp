@@ -21,6 +21,9 @@
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/prefs/user_prefs.h"
+#include "features/home/home_layout.h"
+#include "features/home/home_storage.h"
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khatas_screen.h"
 
@@ -94,6 +97,41 @@ TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
     EXPECT_GE(firstRow, cardBottom) << size.width();
     EXPECT_LE(firstRow - cardBottom, 10) << size.width();
   }
+}
+
+TEST(KhataBoardTop, HomeTabBackOnlyOnANarrowTabWithoutTheBottomMenu) {
+  BoardFixture f(3);
+  f.container->read(userPrefsProvider)
+      .set(homeLayoutKey(QStringLiteral("biz")), HomeLayout::classic({}).copyWith(std::nullopt, false).toJsonString());
+  KhatasScreen screen(*f.container, {});
+  auto backShown = [&] {
+    BoardFixture::settle();
+    screen.renderNow();
+    auto* b = screen.findChild<QWidget*>(QStringLiteral("homeTabBack"));
+    return b && b->isVisibleTo(&screen);
+  };
+  screen.resize(390, 844);
+  screen.show();
+  EXPECT_TRUE(backShown());
+  screen.resize(1280, 800);  // wide: the side menu leads home
+  EXPECT_FALSE(backShown());
+  screen.resize(390, 844);
+  EXPECT_TRUE(backShown());
+  f.container->read(userPrefsProvider).set(homeLayoutKey(QStringLiteral("biz")), std::nullopt);  // bottom menu on
+  screen.resize(391, 844);
+  EXPECT_FALSE(backShown());
+  // The route's own board has its ordinary back button instead.
+  f.container->read(userPrefsProvider)
+      .set(homeLayoutKey(QStringLiteral("biz")), HomeLayout::classic({}).copyWith(std::nullopt, false).toJsonString());
+  KhatasScreenArgs route;
+  route.standalone = true;
+  KhatasScreen standalone(*f.container, route);
+  standalone.resize(390, 844);
+  standalone.show();
+  BoardFixture::settle();
+  standalone.renderNow();
+  EXPECT_FALSE(standalone.findChild<QWidget*>(QStringLiteral("homeTabBack")));
+  EXPECT_TRUE(standalone.findChild<QWidget*>(QStringLiteral("khatasBack")));
 }
 
 TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {

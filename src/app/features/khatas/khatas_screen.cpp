@@ -324,7 +324,7 @@ void KhatasScreen::buildUi() {
 bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
   if (o == master_ && e->type() == QEvent::Resize) {
     placeFloating();
-    if (!loading_->isVisible()) renderBar();  // the home-tab back button follows the width
+    if (loading_ && !loading_->isVisible() && db()) renderBar();  // the home-tab back button follows the width
   }
   if (o != list_->viewport()) return Screen::eventFilter(o, e);
   switch (e->type()) {
@@ -968,7 +968,7 @@ void KhatasScreen::renderBar() {
                       QString::number(int(perm(QStringLiteral("export_data")))) +
                       QString::number(int(perm(QStringLiteral("send_reminders")))) +
                       QString::number(int(perm(QStringLiteral("manage_khata_groups")))) + u'|' +
-                      QString::number(int(!args_.standalone && container_ && !isWide(this) && !homeFooterOn(*container_)));
+                      QString::number(int(!args_.standalone && db() && !isWide(this) && !homeFooterOn(*container_)));
   if (sig == barSig_) return;
   barSig_ = sig;
   clearLayout(barRow_);
@@ -1005,7 +1005,7 @@ void KhatasScreen::renderBar() {
   if (args_.standalone)
     iconButton(QStringLiteral("round/arrow_back"), s[Txt::cancel], QStringLiteral("khatasBack"), true,
                [] { AppRouter::instance().back(); });
-  else if (QWidget* back = container_ ? homeTabBackButton(bar_, *container_) : nullptr)
+  else if (QWidget* back = db() ? homeTabBackButton(bar_, *container_) : nullptr)
     barRow_->addWidget(back);
   barRow_->addStretch(1);
   auto item = [&](const QString& icon, const QString& label, const QString& name, bool on, bool dot,
