@@ -313,24 +313,33 @@ TEST(PresetsModel, SavesUpdatesAndRefusesWhatTheStoreCannotKeep) {
 TEST(KhatasScreen, Pictures) {
   BoardFixture f(60);
   f.addKhata(61, 12'345'600, QStringLiteral("محمد عارف"));
+  setCurrentLanguage(&f.container->read(languageProvider));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-      KhatasScreen screen(*f.container, {});
-      screen.resize(size);
-      screen.show();
-      BoardFixture::settle();
-      screen.withVm([](KhataFilterVm& vm) {
-        vm.pickStatus(QStringLiteral("owing"));
-        vm.setHideSettled(true);
-        vm.pickType(QStringLiteral("oneTime"));
-      });
-      BoardFixture::settle();
-      screen.renderNow();
-      const QString name = QStringLiteral("khatas_board_%1_%2").arg(size.width()).arg(dark ? u"dark" : u"light");
-      EXPECT_FALSE(test::savePng(&screen, name).isEmpty());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      f.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(420, 800), QSize(390, 844)}) {
+        KhatasScreen screen(*f.container, {});
+        screen.resize(size);
+        screen.show();
+        BoardFixture::settle();
+        screen.withVm([](KhataFilterVm& vm) {
+          vm.pickStatus(QStringLiteral("owing"));
+          vm.setHideSettled(true);
+          vm.pickType(QStringLiteral("oneTime"));
+        });
+        BoardFixture::settle();
+        screen.renderNow();
+        const QString name = QStringLiteral("khatas_board_%1_%2_%3")
+                                 .arg(size.width())
+                                 .arg(dark ? u"dark" : u"light")
+                                 .arg(appLanguageName(lang));
+        EXPECT_FALSE(test::savePng(&screen, name).isEmpty());
+      }
     }
   }
+  f.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
   ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 }
 

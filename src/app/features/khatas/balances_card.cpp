@@ -21,7 +21,9 @@ constexpr int kPad = 16;
 constexpr int kStatH = 46;
 constexpr int kLineH = 22;
 constexpr int kTickH = 30;
-constexpr int kOuter = 12;  // margin around the card
+constexpr int kOuter = 12;      // margin at the card's sides
+constexpr int kOuterTop = 6;    // above it, under the search field
+constexpr int kOuterBottom = 8; // below it: the shadow's room, no more, so the rows follow closely
 
 QString keyed(const Strings& s, const char* key, const char* english) {
   const QString fallback = QString::fromUtf8(english);
@@ -94,7 +96,7 @@ struct CardPainter {
                               withAlpha(Qt::white, 0.9));
       }
       if (in.canSeeCount && p) {
-        const QString count = QString::number(sum.khataCount) + u' ' + s[Txt::khatas].toLower();
+        const QString count = cardCountText(s, sum.khataCount);
         drawText(p, QRectF(left, y, width, 18), count, fontPx(12.5, 700), withAlpha(Qt::white, 0.9), 1, Qt::AlignRight);
       }
       y += anyMoney ? 24 : 20;
@@ -181,6 +183,11 @@ QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s) {
   return lines;
 }
 
+QString cardCountText(const Strings& s, qint64 count) {
+  // One khata reads in the singular; the plural is the table's "Khatas" in lower case.
+  return QString::number(count) + u' ' + (count == 1 ? s[Txt::navKhata] : s[Txt::khatas]).toLower();
+}
+
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa) {
   if (wasDuePaisa <= 0) return std::nullopt;
   return int((onTimePaisa * 100 + wasDuePaisa / 2) / wasDuePaisa);
@@ -204,7 +211,11 @@ void BalancesCard::setInput(const BalancesCardInput& in) {
 int BalancesCard::contentHeight() const {
   if (!in_.canSeeReceivables && !in_.canSeeOverdue && !in_.canSeeCount) return 0;
   CardPainter cp{in_, nullptr, 0, 300, nullptr, nullptr, nullptr};
-  return int(cp.run()) + 2 * kOuter;
+  return int(cp.run()) + kOuterTop + kOuterBottom;
+}
+
+QRectF BalancesCard::cardRect() const {
+  return QRectF(rect()).adjusted(kOuter, kOuterTop, -kOuter, -kOuterBottom);
 }
 
 QSize BalancesCard::sizeHint() const { return {360, contentHeight()}; }
@@ -214,7 +225,7 @@ void BalancesCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
-  const QRectF card = QRectF(rect()).adjusted(kOuter, kOuter / 2.0, -kOuter, -kOuter * 1.5);
+  const QRectF card = cardRect();
   paintShadow(&p, card, 16, withAlpha(t.shadow, 0.35), QPointF(0, 4), 12);
   QLinearGradient g(card.topLeft(), card.bottomRight());
   g.setColorAt(0, t.heroStart);

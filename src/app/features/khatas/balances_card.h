@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/db/queries/redesign_home_queries.h"
+#include "core/l10n/strings.h"
 
 namespace qirvane {
 
@@ -40,6 +41,8 @@ struct CardWorkingLine {
 };
 // The lines between "Remaining" and "Net remaining"; empty when they agree.
 QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s);
+// The count at the card's top end: "1 khata", "12 khatas" in the table's language.
+QString cardCountText(const Strings& s, qint64 count);
 // Whole per cent of on-time recovery against what was due; none when nothing was due.
 std::optional<int> recoveryPercent(qint64 onTimePaisa, qint64 wasDuePaisa);
 
@@ -52,6 +55,8 @@ class BalancesCard : public QWidget {
   QSize sizeHint() const override;
   // Where the eye sits (tests tap it).
   QRectF eyeRect() const { return eyeRect_; }
+  // Where the card itself is drawn inside the widget's margins.
+  QRectF cardRect() const;
   QSize minimumSizeHint() const override { return sizeHint(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int) const override { return contentHeight(); }

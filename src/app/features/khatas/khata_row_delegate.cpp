@@ -27,6 +27,12 @@ QSize KhataRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
   return {option.rect.width() > 0 ? option.rect.width() : 360, style().height};
 }
 
+QRect KhataRowDelegate::eyeRect(const QRect& row) const {
+  if (!quickView()) return {};
+  const KhataRowStyle& st = style();
+  return {row.right() - st.insetH + 6 - st.eyeSize, row.center().y() - st.eyeSize / 2, st.eyeSize, st.eyeSize};
+}
+
 namespace {
 // The due line of a row: late by n days, due in n days, due today, or nothing.
 struct DueNote {
@@ -84,12 +90,19 @@ void KhataRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     x += st.tickSize + st.tickGap;
   }
 
+  // The quick-view eye, at the very end.
+  qreal endX = r.right() - st.insetH;
+  if (const QRect eye = eyeRect(option.rect); !eye.isEmpty()) {
+    const QRectF glyph = QRectF(eye).adjusted(6, 6, -6, -6);
+    IconRegistry::paint(p, glyph, QStringLiteral("outlined/visibility"), int(glyph.width()), t.muted);
+    endX = eye.left() - st.eyeGap;
+  }
+
   // Amount column, end side.
   const qint64 balance = item.khata.balancePaisa();
   const QString amount = amountText(item);
   const QFont amountFont = fontPx(st.balanceSize, 800);
   const qreal amountW = textWidth(amount, amountFont) + 4;
-  const qreal endX = r.right() - st.insetH;
   const bool plain = canSeeBalances_ && !hidden_;
   const QColor amountColor = !plain ? t.muted : balance > 0 ? money().positive : balance < 0 ? money().negative : t.muted;
   drawText(p, QRectF(endX - amountW, r.top() + 12, amountW, 22), amount, amountFont, amountColor, 1, Qt::AlignRight);

@@ -20,6 +20,8 @@ struct KhataRowStyle {
   int insetH = 16;
   int tickSize = 20;
   int tickGap = 12;
+  int eyeSize = 32;  // the quick-view eye at the end of the row
+  int eyeGap = 6;
   qreal nameSize = 15;
   qreal lineSize = 12.5;
   qreal balanceSize = 15.5;
@@ -37,6 +39,11 @@ class KhataRowDelegate : public QStyledItemDelegate {
   void setCurrency(const QString& currency) { currency_ = currency; }
   void setAsOf(const QDateTime& asOf) { asOf_ = asOf; }
   void setCurrentKey(const QString& key) { currentKey_ = key; }
+  // Rows carry the quick-view eye (not while the board selects).
+  void setQuickView(bool on) { quickView_ = on; }
+  bool quickView() const { return quickView_ && !selecting_; }
+  // Where the eye sits in a row's rectangle (empty without it).
+  QRect eyeRect(const QRect& row) const;
   // "view_balances" and the balances switch: the amount reads "—" or bullets.
   void setMoneyMask(bool canSee, bool hidden) {
     canSeeBalances_ = canSee;
@@ -58,6 +65,7 @@ class KhataRowDelegate : public QStyledItemDelegate {
   QString currentKey_;
   bool canSeeBalances_ = true;
   bool hidden_ = false;
+  bool quickView_ = false;
 };
 
 }  // namespace qirvane

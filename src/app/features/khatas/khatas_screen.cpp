@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,6 +51,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
+#include "features/home/home_screen.h"
 #include "features/khatas/balances_card.h"
 #include "features/khatas/khata_filter_chips.h"
 #include "features/khatas/khata_filter_page.h"
@@ -148,6 +150,7 @@ KhatasScreen::KhatasScreen(ProviderContainer& container, KhatasScreenArgs args, 
 KhatasScreen::~KhatasScreen() {
   TimerSource::current().cancel(searchTimer_);
   TimerSource::current().cancel(clockTimer_);
+  cancelHold();
   flushPendingMemory();
 }
 
@@ -272,6 +275,28 @@ void KhatasScreen::buildUi() {
   newKhata_->setMinimumHeight(48);
   connect(newKhata_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/new-khata")); });
   scrollTop_ = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("khatasTop"), master_);
+  master_->installEventFilter(this);
+
+  // Until the account and its business are there: a bar titled "Khatas" over a spinner.
+  loading_ = new QWidget(master_);
+  loading_->setObjectName(QStringLiteral("khatasLoading"));
+  loading_->setAutoFillBackground(true);
+  auto* ll = new QVBoxLayout(loading_);
+  ll->setContentsMargins(0, 0, 0, 0);
+  auto* loadingBar = new QLabel(loading_);
+  loadingBar->setObjectName(QStringLiteral("khatasLoadingTitle"));
+  loadingBar->setFixedHeight(62);
+  loadingBar->setContentsMargins(16, 0, 16, 0);
+  loadingBar->setFont(fontPx(19, 800));
+  ll->addWidget(loadingBar);
+  auto* spinner = new QProgressBar(loading_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedSize(120, 6);
+  ll->addStretch(1);
+  ll->addWidget(spinner, 0, Qt::AlignHCenter);
+  ll->addStretch(1);
+  loading_->hide();
 
   host_ = new MasterDetailHost(
       master_,
@@ -297,24 +322,74 @@ void KhatasScreen::buildUi() {
 }
 
 bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
-  if (o == list_->viewport() && e->type() == QEvent::Paint && pendingFigures_) {
-    // The rows are on screen: the figures are read in the next turn.
-    QTimer::singleShot(0, this, [this] { startFigures(); });
+  if (o == master_ && e->type() == QEvent::Resize) {
+    placeFloating();
+    if (loading_ && !loading_->isVisible() && db()) renderBar();  // the home-tab back button follows the width
   }
-  if (o == list_->viewport() && e->type() == QEvent::Resize) {
-    empty_->setGeometry(list_->viewport()->rect());
-  }
-  if (o == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
-    auto* me = static_cast<QMouseEvent*>(e);
-    if (me->button() == Qt::RightButton) {
+  if (o != list_->viewport()) return Screen::eventFilter(o, e);
+  switch (e->type()) {
+    case QEvent::Paint:
+      // The rows are on screen: the figures are read in the next turn.
+      if (pendingFigures_) QTimer::singleShot(0, this, [this] { startFigures(); });
+      break;
+    case QEvent::Resize:
+      empty_->setGeometry(list_->viewport()->rect());
+      break;
+    case QEvent::MouseButtonPress: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      cancelHold();
+      holdFired_ = false;
       const QModelIndex idx = list_->indexAt(me->position().toPoint());
-      if (idx.isValid() && !selecting_ && container_) {
-        spawn(showKhataQuickView(this, *container_, model_->rowAt(idx.row())), this, QStringLiteral("quick view"));
+      if (me->button() != Qt::LeftButton || !idx.isValid() || !delegate_->quickView()) break;
+      holdAt_ = me->position().toPoint();
+      const QString id = model_->rowAt(idx.row()).khata.id();
+      holdTimer_ = TimerSource::current().start(kHoldMs, this, [this, id] {
+        holdTimer_ = 0;
+        holdFired_ = true;
+        openQuickView(id);
+      });
+      break;
+    }
+    case QEvent::MouseMove:
+      if (holdTimer_ && (static_cast<QMouseEvent*>(e)->position().toPoint() - holdAt_).manhattanLength() >
+                            QApplication::startDragDistance())
+        cancelHold();
+      break;
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      cancelHold();
+      if (holdFired_) {
+        // The hold opened the quick view: the release opens nothing more.
+        holdFired_ = false;
         return true;
       }
+      const QModelIndex idx = list_->indexAt(me->position().toPoint());
+      if (!idx.isValid() || !delegate_->quickView()) break;
+      const bool onEye = me->button() == Qt::LeftButton &&
+                         delegate_->eyeRect(list_->visualRect(idx)).contains(me->position().toPoint());
+      if (onEye || me->button() == Qt::RightButton) {
+        openQuickView(model_->rowAt(idx.row()).khata.id());
+        return true;
+      }
+      break;
     }
+    default:
+      break;
   }
   return Screen::eventFilter(o, e);
+}
+
+void KhatasScreen::cancelHold() {
+  if (!holdTimer_) return;
+  TimerSource::current().cancel(holdTimer_);
+  holdTimer_ = 0;
+}
+
+void KhatasScreen::openQuickView(const QString& khataId) {
+  if (selecting_ || !container_) return;
+  const int row = model_->indexOfKey(khataId);
+  if (row < 0) return;
+  spawn(showKhataQuickView(this, *container_, model_->rowAt(row)), this, QStringLiteral("quick view"));
 }
 
 // ---- the watched reads ------------------------------------------------------------------
@@ -895,7 +970,8 @@ void KhatasScreen::renderBar() {
                       QString::number(int(perm(QStringLiteral("delete_khata")))) +
                       QString::number(int(perm(QStringLiteral("export_data")))) +
                       QString::number(int(perm(QStringLiteral("send_reminders")))) +
-                      QString::number(int(perm(QStringLiteral("manage_khata_groups"))));
+                      QString::number(int(perm(QStringLiteral("manage_khata_groups")))) + u'|' +
+                      QString::number(int(!args_.standalone && db() && !isWide(this) && !homeFooterOn(*container_)));
   if (sig == barSig_) return;
   barSig_ = sig;
   clearLayout(barRow_);
@@ -932,6 +1008,8 @@ void KhatasScreen::renderBar() {
   if (args_.standalone)
     iconButton(QStringLiteral("round/arrow_back"), s[Txt::cancel], QStringLiteral("khatasBack"), true,
                [] { AppRouter::instance().back(); });
+  else if (QWidget* back = db() ? homeTabBackButton(bar_, *container_) : nullptr)
+    barRow_->addWidget(back);
   barRow_->addStretch(1);
   auto item = [&](const QString& icon, const QString& label, const QString& name, bool on, bool dot,
                   std::function<void()> fn) {
@@ -986,19 +1064,40 @@ void KhatasScreen::renderEmpty() {
   empty_->setGeometry(list_->viewport()->rect());
 }
 
+void KhatasScreen::placeFloating() {
+  // Placed from the master pane's own size on every resize: a pane laid out after
+  // the last render must not keep buttons placed for its earlier size.
+  newKhata_->adjustSize();
+  const QSize fab = newKhata_->sizeHint();
+  const int w = master_->width(), h = master_->height();
+  newKhata_->setGeometry(w - fab.width() - 20, h - std::max(48, fab.height()) - 20, fab.width() + 8,
+                         std::max(48, fab.height()));
+  newKhata_->raise();
+  const QSize top = scrollTop_->sizeHint();
+  const bool withAdd = !newKhata_->isHidden();
+  scrollTop_->setGeometry(w - top.width() - 24, h - top.height() - (withAdd ? 84 : 20), top.width(), top.height());
+  scrollTop_->raise();
+  if (loading_) loading_->setGeometry(master_->rect());
+}
+
 void KhatasScreen::render() {
   if (!container_) return;
-  if (!db()) {
-    // No account yet: the title alone.
-    search_->setPlaceholderText(currentStrings()[Txt::searchNamePhoneBill]);
+  const Strings& s = currentStrings();
+  const bool waiting = !db() || !biz_;
+  loading_->findChild<QLabel*>(QStringLiteral("khatasLoadingTitle"))->setText(s[Txt::khatas]);
+  loading_->setVisible(waiting);
+  if (waiting) {
+    // No account or business yet: the title over the spinner, nothing else.
+    loading_->setGeometry(master_->rect());
+    loading_->raise();
     return;
   }
-  const Strings& s = currentStrings();
   search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
   renderBar();
   renderChips();
   renderEmpty();
   delegate_->setSelecting(selecting_, &selected_);
+  delegate_->setQuickView(true);
   delegate_->setMoneyMask(perm(QStringLiteral("view_balances")), hidden_);
   list_->viewport()->update();
 
@@ -1028,18 +1127,9 @@ void KhatasScreen::render() {
                    kbMoneyRangeLabel(s, st_.filter.discChoice, disc);
   card_->setInput(in);
 
-  const bool canAdd = perm(QStringLiteral("add_khata"));
-  newKhata_->setVisible(canAdd);
+  newKhata_->setVisible(perm(QStringLiteral("add_khata")));
   newKhata_->setText(QStringLiteral("+  ") + s[Txt::newKhata]);
-  newKhata_->adjustSize();
-  const QSize fab = newKhata_->sizeHint();
-  newKhata_->setGeometry(master_->width() - fab.width() - 20, master_->height() - fab.height() - 20, fab.width() + 8,
-                         std::max(48, fab.height()));
-  newKhata_->raise();
-  const QSize top = scrollTop_->sizeHint();
-  scrollTop_->setGeometry(master_->width() - top.width() - 24,
-                          master_->height() - top.height() - (canAdd ? 84 : 20), top.width(), top.height());
-  scrollTop_->raise();
+  placeFloating();
   emit boardChanged();
 }
 

@@ -91,6 +91,8 @@ class KhatasScreen : public Screen {
   // Reminds the owing customers of every khata the search and filters match.
   void remindAll();
   void openKhata(const QString& khataId);
+  // How long a press on a row must be held to open the quick view.
+  static constexpr int kHoldMs = 500;
   // Applies a search at once, without the typing delay.
   void searchNow(const QString& text) { applySearch(text); }
   // Writes a pending filter memory now (the application went to the background).
@@ -133,6 +135,9 @@ class KhatasScreen : public Screen {
   void renderBar();
   void renderChips();
   void renderEmpty();
+  void placeFloating();  // the new-khata and back-to-top buttons, at the bottom end
+  void openQuickView(const QString& khataId);
+  void cancelHold();
   bool perm(const QString& key) const;
   QDateTime nowTime() const { return Clock::current().now(); }
   AppDb* db() const;
@@ -154,6 +159,11 @@ class KhatasScreen : public Screen {
   TimerId memoryTimer_ = 0;
   TimerId searchTimer_ = 0;
   TimerId clockTimer_ = 0;
+  // Press-and-hold on a row: the pending hold, where it started, and whether it
+  // fired (then the release opens nothing else).
+  TimerId holdTimer_ = 0;
+  QPoint holdAt_;
+  bool holdFired_ = false;
   QString querySig_;
   QString summarySig_;
   bool hasResult_ = false;
@@ -188,6 +198,7 @@ class KhatasScreen : public Screen {
   MasterDetailHost* host_ = nullptr;
   QWidget* master_ = nullptr;
   QWidget* bar_ = nullptr;
+  QWidget* loading_ = nullptr;  // the title and spinner until the account is there
   QHBoxLayout* barRow_ = nullptr;
   QLineEdit* search_ = nullptr;
   QListView* list_ = nullptr;

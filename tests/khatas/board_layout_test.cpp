@@ -1,0 +1,254 @@
+// What a shopkeeper sees of the board: the top bar while loading, the floating
+// buttons after a late layout, the card's count wording, and the rows' quick-view
+// eye and press-and-hold.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "board_fixture.h"
+#include "controls/controls_test_util.h"
+#include "core/account/resume_session.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/prefs/user_prefs.h"
+#include "features/home/home_layout.h"
+#include "features/home/home_storage.h"
+#include "features/khatas/balances_card.h"
+#include "features/khatas/khatas_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::BoardFixture;
+
+// The board as the shell holds it: the top of a navigation stack in a window.
+struct BoardWindow {
+  explicit BoardWindow(ProviderContainer& c, QSize size) {
+    window.resize(size);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, &c);
+    board = new KhatasScreen(c, {});
+    stack->replaceAll(board, QStringLiteral("board"));
+    window.show();
+    BoardFixture::settle();
+    board->renderNow();
+    BoardFixture::settle();
+  }
+  QRect rowRect(int row) const { return board->list()->visualRect(board->model()->index(row)); }
+  // The quick view's sheet, when one is open.
+  QWidget* sheet() const { return window.findChild<QWidget*>(QStringLiteral("khataQuickView")); }
+  void closeSheet() {
+    if (QWidget* s = sheet()) NavStack::of(s)->pop();
+    test::settle(10);
+  }
+  QWidget window;
+  NavStack* stack = nullptr;
+  KhatasScreen* board = nullptr;
+};
+
+TEST(KhataBoardTop, FloatingButtonsSitAtTheBottomAfterALateLayout) {
+  BoardFixture f(12);
+  // Built and rendered before the shell gives it its size, as the home tab is.
+  KhatasScreen screen(*f.container, {});
+  BoardFixture::settle();
+  screen.renderNow();
+  for (const QSize size : {QSize(1280, 800), QSize(420, 800)}) {
+    screen.resize(size);
+    screen.show();
+    BoardFixture::settle();
+    auto* add = screen.findChild<QPushButton*>(QStringLiteral("newKhataButton"));
+    ASSERT_TRUE(add && add->isVisible());
+    const QRect pane = add->parentWidget()->rect();
+    EXPECT_TRUE(pane.contains(add->geometry())) << size.width();
+    EXPECT_GT(add->geometry().top(), pane.height() / 2) << size.width();
+    auto* bar = screen.findChild<QWidget*>(QStringLiteral("khatasBar"));
+    EXPECT_FALSE(add->geometry().intersects(bar->geometry())) << size.width();
+  }
+}
+
+TEST(KhataBoardTop, RowsFollowTheCardWithoutABlankBand) {
+  BoardFixture f(12);
+  for (const QSize size : {QSize(420, 800), QSize(1280, 800)}) {
+    KhatasScreen screen(*f.container, {});
+    screen.resize(size);
+    screen.show();
+    BoardFixture::settle();
+    screen.renderNow();
+    BoardFixture::settle();
+    ASSERT_TRUE(screen.chipLabels().isEmpty());
+    ASSERT_GT(screen.model()->rowCount(), 0);
+    const BalancesCard* card = screen.card();
+    const int cardBottom = card->mapTo(&screen, card->cardRect().bottomLeft().toPoint()).y();
+    const int firstRow = screen.list()->viewport()->mapTo(&screen, screen.list()->visualRect(screen.model()->index(0)).topLeft()).y();
+    EXPECT_GE(firstRow, cardBottom) << size.width();
+    EXPECT_LE(firstRow - cardBottom, 10) << size.width();
+  }
+}
+
+TEST(KhataBoardTop, HomeTabBackOnlyOnANarrowTabWithoutTheBottomMenu) {
+  BoardFixture f(3);
+  f.container->read(userPrefsProvider)
+      .set(homeLayoutKey(QStringLiteral("biz")), HomeLayout::classic({}).copyWith(std::nullopt, false).toJsonString());
+  KhatasScreen screen(*f.container, {});
+  auto backShown = [&] {
+    BoardFixture::settle();
+    screen.renderNow();
+    auto* b = screen.findChild<QWidget*>(QStringLiteral("homeTabBack"));
+    return b && b->isVisibleTo(&screen);
+  };
+  screen.resize(390, 844);
+  screen.show();
+  EXPECT_TRUE(backShown());
+  screen.resize(1280, 800);  // wide: the side menu leads home
+  EXPECT_FALSE(backShown());
+  screen.resize(390, 844);
+  EXPECT_TRUE(backShown());
+  f.container->read(userPrefsProvider).set(homeLayoutKey(QStringLiteral("biz")), std::nullopt);  // bottom menu on
+  screen.resize(391, 844);
+  EXPECT_FALSE(backShown());
+  // The route's own board has its ordinary back button instead.
+  f.container->read(userPrefsProvider)
+      .set(homeLayoutKey(QStringLiteral("biz")), HomeLayout::classic({}).copyWith(std::nullopt, false).toJsonString());
+  KhatasScreenArgs route;
+  route.standalone = true;
+  KhatasScreen standalone(*f.container, route);
+  standalone.resize(390, 844);
+  standalone.show();
+  BoardFixture::settle();
+  standalone.renderNow();
+  EXPECT_FALSE(standalone.findChild<QWidget*>(QStringLiteral("homeTabBack")));
+  EXPECT_TRUE(standalone.findChild<QWidget*>(QStringLiteral("khatasBack")));
+}
+
+TEST(KhataBoardTop, WithoutABusinessOnlyTheTitledBarShows) {
+  BoardFixture f(3);
+  f.container->read(activeBusinessIdProvider).clear();
+  KhatasScreen screen(*f.container, {});
+  screen.resize(390, 844);
+  screen.show();
+  BoardFixture::settle();
+  screen.renderNow();
+  auto* loading = screen.findChild<QWidget*>(QStringLiteral("khatasLoading"));
+  ASSERT_TRUE(loading);
+  EXPECT_TRUE(loading->isVisible());
+  EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("khatasLoadingTitle"))->text(), QStringLiteral("Khatas"));
+  test::savePng(&screen, QStringLiteral("khatas_board_loading_390"));
+  // The business arrives: the board itself.
+  f.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  BoardFixture::settle();
+  screen.renderNow();
+  EXPECT_FALSE(loading->isVisible());
+  EXPECT_TRUE(screen.searchField()->isVisible());
+}
+
+TEST(BalancesCardCount, OneKhataReadsInTheSingularInEveryLanguage) {
+  struct Case {
+    AppLanguage lang;
+    qint64 count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {AppLanguage::en, 0, "0 khatas"},  {AppLanguage::en, 1, "1 khata"}, {AppLanguage::en, 12, "12 khatas"},
+      {AppLanguage::ur, 1, "1 khata"},   {AppLanguage::ur, 2, "2 khatay"}, {AppLanguage::hi, 1, "1 khata"},
+      {AppLanguage::hi, 2, "2 khatas"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cardCountText(stringsFor(c.lang), c.count), QString::fromUtf8(c.text)) << int(c.lang) << " " << c.count;
+}
+
+TEST(KhataBoardRows, TheEyeAndAHeldPressOpenTheQuickViewAndNotTheLedger) {
+  BoardFixture f(8);
+  f.container->read(resumeEnabledProvider).set(true);
+  BoardWindow w(*f.container, QSize(420, 800));
+  KhatasScreen& board = *w.board;
+  QListView* list = board.list();
+  QSignalSpy opened(list, &QListView::clicked);
+  auto shownKhata = [&] { return f.db->getSetting(QStringLiteral("resume_quick_view")).value_or(QString()).section(u'|', 2, 2); };
+  auto idAt = [&](int row) { return board.model()->rowAt(row).khata.id(); };
+
+  // The eye sits inside the row, at its end.
+  const QRect first = w.rowRect(0);
+  const QRect eye = board.rowDelegate()->eyeRect(first);
+  ASSERT_FALSE(eye.isEmpty());
+  EXPECT_TRUE(first.contains(eye));
+  EXPECT_GT(eye.center().x(), first.center().x());
+  test::savePng(&w.window, QStringLiteral("khatas_board_rows_eye_420"));
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, eye.center());
+  BoardFixture::settle();
+  EXPECT_EQ(shownKhata(), idAt(0));
+  EXPECT_TRUE(w.sheet());
+  EXPECT_EQ(opened.count(), 0);
+  w.closeSheet();
+  ASSERT_FALSE(w.sheet());
+
+  // Held for the hold time on the second row: the quick view; the release opens nothing more.
+  {
+    ScopedVirtualTime time;
+    const QPoint at = w.rowRect(1).center() - QPoint(60, 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    time.advance(KhatasScreen::kHoldMs - 1);
+    BoardFixture::settle();
+    EXPECT_FALSE(w.sheet());
+    time.advance(1);
+    BoardFixture::settle();
+    EXPECT_EQ(shownKhata(), idAt(1));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    BoardFixture::settle();
+    EXPECT_EQ(opened.count(), 0);
+  }
+  w.closeSheet();
+
+  // While selecting there is no eye and no quick view: a tap ticks the khata.
+  board.enterSelect();
+  board.renderNow();
+  EXPECT_TRUE(board.rowDelegate()->eyeRect(w.rowRect(0)).isEmpty());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, eye.center());
+  BoardFixture::settle();
+  EXPECT_FALSE(w.sheet());
+  EXPECT_TRUE(board.selected().contains(idAt(0)));
+  board.exitSelect();
+  board.renderNow();
+
+  // A short tap opens the ledger, not the quick view; a press that moves away is no hold.
+  {
+    ScopedVirtualTime time;
+    const QPoint at = w.rowRect(2).center() - QPoint(60, 0);
+    const int clicks = opened.count();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    time.advance(100);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    BoardFixture::settle();
+    EXPECT_EQ(opened.count(), clicks + 1);
+    EXPECT_FALSE(w.sheet());
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, 30)), list->viewport()->mapToGlobal(QPointF(at + QPoint(0, 30))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    time.advance(KhatasScreen::kHoldMs * 2);
+    BoardFixture::settle();
+    EXPECT_FALSE(w.sheet());
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(0, 30));
+    BoardFixture::settle();
+  }
+  w.closeSheet();
+
+}
+
+}  // namespace
+}  // namespace qirvane
