@@ -1,5 +1,7 @@
 #include <QAnimationDriver>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,6 +10,8 @@
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/filter_kit.h"
@@ -94,6 +98,50 @@ TEST(FilterTile, BadgeVeilAndChips) {
   EXPECT_EQ(taps, 2);
   EXPECT_NEAR(plain->controlsOpacity(), 1.0, 1e-6);
   for (auto* t : {plain, longBadge, veiled, noted}) delete t;
+}
+
+// A selected chip keeps its accent fill wherever it sits: alone, inside a tile (veiled
+// or not) and inside a pulsing wrapper. A chip's shadow is a graphics effect; an
+// effect around the tile's controls used to make the chip drop its fill.
+TEST(FilterTile, SelectedChipsPaintTheirFill) {
+  struct Case {
+    const char* name;
+    bool veiled;
+    bool pulsed;
+  };
+  const QColor accent = sky().brand;
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const Case& c : {Case{"plain", false, false}, Case{"veiled", true, false}, Case{"pulsed", false, true}}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      auto* holder = new QWidget;
+      auto* row = new QHBoxLayout(holder);
+      row->setContentsMargins(0, 0, 0, 0);
+      auto* selected = new FilterChip(QStringLiteral("Due"), true, {});
+      row->addWidget(new FilterChip(QStringLiteral("All"), false, {}));
+      row->addWidget(selected);
+      row->addStretch();
+      auto* tile = new FilterTile(QStringLiteral("round/tag"), QStringLiteral("Balance"), QString(), true,
+                                  QStringLiteral("Due"), false, c.veiled, std::nullopt, holder);
+      QWidget* top = tile;
+      if (c.pulsed) top = new FilterPulse(3, tile);
+      top->resize(360, tile->heightForWidth(360));
+      top->show();
+      settle();
+      const QImage shot = top->grab().toImage();
+      const QPoint at = selected->mapTo(top, QPoint(6, selected->height() / 2));
+      const QColor got = shot.pixelColor(at * shot.devicePixelRatio());
+      // Veiled controls are seen at 38 % through the card's surface (sampled beside the controls).
+      const QColor surface = shot.pixelColor(QPoint(6, at.y()) * shot.devicePixelRatio());
+      const QColor want = c.veiled ? lerpColor(surface, accent, FilterTile::style().veilOpacity) : accent;
+      const int tolerance = c.veiled ? 10 : 6;
+      EXPECT_NEAR(got.red(), want.red(), tolerance) << got.name().toStdString() << " want " << want.name().toStdString();
+      EXPECT_NEAR(got.green(), want.green(), tolerance);
+      EXPECT_NEAR(got.blue(), want.blue(), tolerance);
+      test::savePng(top, QStringLiteral("filter_tile_selected_chip_%1_%2").arg(c.name, dark ? "dark" : "light"));
+      delete top;
+    }
+  }
 }
 
 class FilterShellTest : public ::testing::Test {
