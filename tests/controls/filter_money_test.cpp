@@ -1,4 +1,5 @@
 #include <QAnimationDriver>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "core/util/clock.h"
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
+#include "features/wallets/wallet_filter_page.h"
 
 namespace qirvane {
 namespace {
@@ -141,6 +143,43 @@ TEST(FilterTile, SelectedChipsPaintTheirFill) {
       test::savePng(top, QStringLiteral("filter_tile_selected_chip_%1_%2").arg(c.name, dark ? "dark" : "light"));
       delete top;
     }
+  }
+}
+
+// The wallet filter page with a direction, a sort and an author picked: each picked
+// chip is drawn filled inside its tile.
+TEST(FilterTile, WalletFilterPageShowsItsPickedChips) {
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    QWidget window;
+    window.resize(480, 700);
+    window.show();
+    WalletFilterPageArgs args;
+    args.filter.direction = QStringLiteral("in");
+    args.filter.sort = QStringLiteral("oldest");
+    args.filter.createdBy = QStringLiteral("u1");
+    args.currentUserId = QStringLiteral("u1");
+    args.members = {{QStringLiteral("u1"), QStringLiteral("Owner")}, {QStringLiteral("u2"), QStringLiteral("Saima")}};
+    args.sources = {QStringLiteral("cash")};
+    args.labelOf = [](const QString& s) { return s; };
+    openWalletFilterPage(&window, args);
+    settle();
+    QWidget* page = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("walletFilterPage") && w->isVisible()) page = w;
+    ASSERT_TRUE(page);
+    const QImage shot = page->grab().toImage();
+    int selected = 0;
+    for (FilterChip* chip : page->findChildren<FilterChip*>()) {
+      // Chips scrolled out of the page's view are not in the picture.
+      if (!chip->isSelected() || !chip->visibleRegion().contains(QPoint(6, chip->height() / 2))) continue;
+      ++selected;
+      const QColor got = shot.pixelColor(chip->mapTo(page, QPoint(6, chip->height() / 2)) * shot.devicePixelRatio());
+      EXPECT_EQ(got.name().toStdString(), sky().brand.name().toStdString()) << chip->label().toStdString();
+    }
+    EXPECT_GE(selected, 3);
+    test::savePng(page, QStringLiteral("wallet_filter_page_%1").arg(dark ? "dark" : "light"));
+    delete page;
   }
 }
 
