@@ -1,5 +1,8 @@
 #include <QAnimationDriver>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -8,10 +11,13 @@
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
 #include "core/util/clock.h"
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
+#include "features/wallets/wallet_filter_page.h"
 
 namespace qirvane {
 namespace {
@@ -94,6 +100,87 @@ TEST(FilterTile, BadgeVeilAndChips) {
   EXPECT_EQ(taps, 2);
   EXPECT_NEAR(plain->controlsOpacity(), 1.0, 1e-6);
   for (auto* t : {plain, longBadge, veiled, noted}) delete t;
+}
+
+// A selected chip keeps its accent fill wherever it sits: alone, inside a tile (veiled
+// or not) and inside a pulsing wrapper. A chip's shadow is a graphics effect; an
+// effect around the tile's controls used to make the chip drop its fill.
+TEST(FilterTile, SelectedChipsPaintTheirFill) {
+  struct Case {
+    const char* name;
+    bool veiled;
+    bool pulsed;
+  };
+  const QColor accent = sky().brand;
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const Case& c : {Case{"plain", false, false}, Case{"veiled", true, false}, Case{"pulsed", false, true}}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? " dark" : " light"));
+      auto* holder = new QWidget;
+      auto* row = new QHBoxLayout(holder);
+      row->setContentsMargins(0, 0, 0, 0);
+      auto* selected = new FilterChip(QStringLiteral("Due"), true, {});
+      row->addWidget(new FilterChip(QStringLiteral("All"), false, {}));
+      row->addWidget(selected);
+      row->addStretch();
+      auto* tile = new FilterTile(QStringLiteral("round/tag"), QStringLiteral("Balance"), QString(), true,
+                                  QStringLiteral("Due"), false, c.veiled, std::nullopt, holder);
+      QWidget* top = tile;
+      if (c.pulsed) top = new FilterPulse(3, tile);
+      top->resize(360, tile->heightForWidth(360));
+      top->show();
+      settle();
+      const QImage shot = top->grab().toImage();
+      const QPoint at = selected->mapTo(top, QPoint(6, selected->height() / 2));
+      const QColor got = shot.pixelColor(at * shot.devicePixelRatio());
+      // Veiled controls are seen at 38 % through the card's surface (sampled beside the controls).
+      const QColor surface = shot.pixelColor(QPoint(6, at.y()) * shot.devicePixelRatio());
+      const QColor want = c.veiled ? lerpColor(surface, accent, FilterTile::style().veilOpacity) : accent;
+      const int tolerance = c.veiled ? 10 : 6;
+      EXPECT_NEAR(got.red(), want.red(), tolerance) << got.name().toStdString() << " want " << want.name().toStdString();
+      EXPECT_NEAR(got.green(), want.green(), tolerance);
+      EXPECT_NEAR(got.blue(), want.blue(), tolerance);
+      test::savePng(top, QStringLiteral("filter_tile_selected_chip_%1_%2").arg(c.name, dark ? "dark" : "light"));
+      delete top;
+    }
+  }
+}
+
+// The wallet filter page with a direction, a sort and an author picked: each picked
+// chip is drawn filled inside its tile.
+TEST(FilterTile, WalletFilterPageShowsItsPickedChips) {
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    QWidget window;
+    window.resize(480, 700);
+    window.show();
+    WalletFilterPageArgs args;
+    args.filter.direction = QStringLiteral("in");
+    args.filter.sort = QStringLiteral("oldest");
+    args.filter.createdBy = QStringLiteral("u1");
+    args.currentUserId = QStringLiteral("u1");
+    args.members = {{QStringLiteral("u1"), QStringLiteral("Owner")}, {QStringLiteral("u2"), QStringLiteral("Saima")}};
+    args.sources = {QStringLiteral("cash")};
+    args.labelOf = [](const QString& s) { return s; };
+    openWalletFilterPage(&window, args);
+    settle();
+    QWidget* page = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("walletFilterPage") && w->isVisible()) page = w;
+    ASSERT_TRUE(page);
+    const QImage shot = page->grab().toImage();
+    int selected = 0;
+    for (FilterChip* chip : page->findChildren<FilterChip*>()) {
+      // Chips scrolled out of the page's view are not in the picture.
+      if (!chip->isSelected() || !chip->visibleRegion().contains(QPoint(6, chip->height() / 2))) continue;
+      ++selected;
+      const QColor got = shot.pixelColor(chip->mapTo(page, QPoint(6, chip->height() / 2)) * shot.devicePixelRatio());
+      EXPECT_EQ(got.name().toStdString(), sky().brand.name().toStdString()) << chip->label().toStdString();
+    }
+    EXPECT_GE(selected, 3);
+    test::savePng(page, QStringLiteral("wallet_filter_page_%1").arg(dark ? "dark" : "light"));
+    delete page;
+  }
 }
 
 class FilterShellTest : public ::testing::Test {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "controls/controls_test_util.h"
+#include "core/l10n/language_notifier.h"
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/party_balance_card.h"
+#include "support/memory_language.h"
 
 namespace qirvane {
 namespace {
@@ -64,6 +66,26 @@ TEST_F(PartyBalanceCardTest, FollowsThePartysKhatas) {
   EXPECT_EQ(card.countText(), QStringLiteral("2 accounts"));
   EXPECT_EQ(card.amountText(), QStringLiteral("Rs 3,000"));
   EXPECT_EQ(card.amountColor(), money().positive);
+}
+
+// "Sale" and "Late" are the same English words in every language; the caption and
+// "Paid" follow the text table.
+TEST_F(PartyBalanceCardTest, SaleAndLateStayEnglishInEveryLanguage) {
+  struct Case {
+    AppLanguage lang;
+    QString caption;
+    QStringList figures;
+  };
+  for (const Case& c : {Case{AppLanguage::en, "Remaining", {"Sale=500000", "Paid=200000", "Late=0"}},
+                        Case{AppLanguage::ur, "Baqaya", {"Sale=500000", "Ada=200000", "Late=0"}},
+                        Case{AppLanguage::hi, "Remaining", {"Sale=500000", "Paid=200000", "Late=0"}}}) {
+    SCOPED_TRACE(appLanguageName(c.lang).toStdString());
+    test::MemoryLanguage language(c.lang);
+    PartyBalanceCard card(*container, QStringLiteral("c1"), QStringLiteral("PKR"), true, fixed({300000, 200000, 0, 0, 1}));
+    settle();
+    EXPECT_EQ(card.caption(), c.caption);
+    EXPECT_EQ(captions(card), c.figures);
+  }
 }
 
 TEST_F(PartyBalanceCardTest, FiguresAndColoursBySideAndSign) {

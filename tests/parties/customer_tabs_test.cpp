@@ -290,6 +290,82 @@ TEST_F(CustomerTabsTest, KhataTabPictures) {
   }
 }
 
+// Zahid stands guarantor for two live khatas of Amna; a third guarantee points at a
+// deleted khata and counts nowhere.
+class CustomerGuaranteesTest : public CustomerTabsTest {
+ protected:
+  void SetUp() override {
+    amna = f.party("Amna Bibi", "customer", {"03004445556"});
+    auto& c = f.db->connection();
+    for (const auto& [id, no, balance, deleted] : {std::tuple{"g1", 11, 500000, false}, std::tuple{"g2", 12, 200000, false},
+                                                   std::tuple{"g3", 13, 900000, true}}) {
+      c.run("INSERT INTO khatas (id, business_id, party_id, name, khata_no, balance_paisa, opened_at, created_at, updated_at, deleted_at) "
+            "VALUES (?, 'b1', ?, 'Khata', ?, ?, 1735700000, 0, ?, ?)",
+            QString(id), amna, qint64(no), qint64(balance), qint64(no), deleted ? QVariant(qint64(5)) : QVariant());
+      c.run("INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) "
+            "VALUES (?, 'b1', ?, ?, 0, 0)",
+            QStringLiteral("kg-") + id, QString(id), party);
+    }
+  }
+  QString amna;
+};
+
+TEST_F(CustomerGuaranteesTest, TheTabOpensWithItsHeadingAndTheGuaranteedTotals) {
+  struct Case {
+    bool balances;
+    qint64 shownPaisa;  // what the summary card shows, -1 for a hidden amount
+  };
+  for (const Case& c : {Case{true, 700000}, Case{false, -1}}) {
+    SCOPED_TRACE(c.balances);
+    f.perms = test::allPartyPerms();
+    if (!c.balances) f.perms.remove("view_balances");
+    CustomerDetailScreen page(*f.container, party, std::nullopt, QString("guarantees"));
+    page.resize(420, 900);
+    page.show();
+    settle();
+    ASSERT_EQ(page.effectiveTab(), 1);
+    auto* tab = page.findChild<QWidget*>("custGuaranteesTab");
+    ASSERT_TRUE(tab);
+    auto* title = tab->findChild<QLabel*>("custGuaranteesTitle");
+    auto* subtitle = tab->findChild<QLabel*>("custGuaranteesSubtitle");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->text(), "Guaranteeing for others");
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(subtitle->text(), "All khatas this customer has given guarantee for");
+    auto* card = tab->findChild<PartyBalanceCard*>("custGuaranteeSummary");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->shown().balancePaisa, 700000) << "the deleted khata stays out of the totals";
+    EXPECT_EQ(card->shown().khataCount, 2);
+    EXPECT_EQ(card->amountText(), c.shownPaisa < 0 ? QStringLiteral("—") : formatPaisa(c.shownPaisa, QStringLiteral("PKR")));
+    EXPECT_EQ(card->amountColor(), c.balances ? money().positive : sky().muted) << "the shop is owed: shop-side colour";
+    // Heading, then the totals, then the rows of the guaranteed khatas.
+    EXPECT_LT(title->mapTo(&page, QPoint()).y(), card->mapTo(&page, QPoint()).y());
+    auto* row = tab->findChild<CustomerKhataRow*>("custGuarantee_g1");
+    ASSERT_TRUE(row);
+    EXPECT_LT(card->mapTo(&page, QPoint()).y(), row->mapTo(&page, QPoint()).y());
+    EXPECT_EQ(row->view().amount.has_value(), c.balances);
+    EXPECT_FALSE(tab->findChild<QWidget*>("custGuarantee_g3"));
+  }
+}
+
+TEST_F(CustomerGuaranteesTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    test::ThemeScope theme(dark);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      test::MemoryLanguage language(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        CustomerDetailScreen page(*f.container, party, std::nullopt, QString("guarantees"));
+        page.resize(size);
+        page.show();
+        settle();
+        page.renderNow();
+        test::savePng(&page, QStringLiteral("customer_guarantees_%1_%2_%3")
+                                 .arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
+      }
+    }
+  }
+}
+
 TEST_F(CustomerActionsTest, DetailsShowTheCnicPhotosOnDemand) {
   f.db->connection().run("UPDATE parties SET cnic_photo_url = 'biz/b1/cnic_photo/a.jpg' WHERE id = ?", party);
   auto* page = open(party);

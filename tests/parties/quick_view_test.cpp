@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/filter_kit.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/parties/party_filter_page.h"
 #include "features/parties/party_roster.h"
@@ -114,6 +116,16 @@ TEST_F(SheetTest, FilterSheetPictures) {
         sheet.resize(size);
         sheet.show();
         settle();
+        // Every selected chip shows its accent fill inside its tile.
+        const QImage shot = sheet.grab().toImage();
+        int selected = 0;
+        for (FilterChip* chip : sheet.findChildren<FilterChip*>()) {
+          if (!chip->isSelected() || !chip->isVisible()) continue;
+          ++selected;
+          const QColor got = shot.pixelColor(chip->mapTo(&sheet, QPoint(6, chip->height() / 2)) * shot.devicePixelRatio());
+          EXPECT_EQ(got.name().toStdString(), sky().brand.name().toStdString()) << chip->label().toStdString();
+        }
+        EXPECT_EQ(selected, 2) << "hide settled, and everyone under added by";
         test::savePng(&sheet, QStringLiteral("party_filter_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
       }
     }

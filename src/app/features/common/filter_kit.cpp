@@ -1,10 +1,10 @@
 #include "features/common/filter_kit.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +15,9 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/nav/nav_stack.h"
 #include "core/theme/icons.h"
@@ -243,15 +245,26 @@ FilterTileStyle& FilterTile::style() {
 }
 
 namespace {
-// Swallows input over a veiled tile's controls.
-class VeilShield : public QWidget {
+// Lies over a tile's controls: dims them by painting the card's own surface over
+// them, and swallows input while the tile is veiled. The dimming is painted rather
+// than done with a graphics effect: controls that carry an effect of their own (a
+// selected chip's shadow) stop painting inside another effect.
+class FilterTileVeilShield : public QWidget {
  public:
-  using QWidget::QWidget;
+  FilterTileVeilShield(QWidget* parent, std::function<void(QPainter*)> paint)
+      : QWidget(parent), paint_(std::move(paint)) {}
 
  protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(&p);
+  }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  std::function<void(QPainter*)> paint_;
 };
 }  // namespace
 
@@ -274,9 +287,10 @@ FilterTile::FilterTile(QString icon, QString title, QString subtitle, bool activ
     anim->setEasingCurve(controls::easeOut());
     connect(anim, &QVariantAnimation::valueChanged, this, [this, target, relayout](const QVariant& v) {
       *target = v.toReal();
-      if (target == &veil_ && child_)
-        if (auto* fx = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect()))
-          fx->setOpacity(1 - (1 - style().veilOpacity) * veil_);
+      if (shield_) {
+        updateShield();
+        shield_->update();
+      }
       if (relayout) {
         updateGeometry();
         resizeEvent(nullptr);
@@ -290,12 +304,14 @@ FilterTile::FilterTile(QString icon, QString title, QString subtitle, bool activ
   noteAnim_ = makeAnim(st.veilMs, &note_, true);
   if (child_) {
     child_->setParent(this);
-    auto* fx = new QGraphicsOpacityEffect(child_);
-    fx->setOpacity(state_.veiled ? st.veilOpacity : 1.0);
-    child_->setGraphicsEffect(fx);
-    shield_ = new VeilShield(this);
+    shield_ = new FilterTileVeilShield(this, [this](QPainter* p) {
+      const qreal a = 1 - controlsOpacity();
+      if (a <= 0) return;
+      p->translate(-shield_->pos());
+      p->fillRect(shield_->geometry(), surface(a));
+    });
     shield_->setObjectName(QStringLiteral("filterVeil"));
-    shield_->setVisible(state_.veiled);
+    updateShield();
     shield_->raise();
   }
 }
@@ -315,14 +331,37 @@ void FilterTile::setState(const FilterTileState& state) {
   if (state.veilNote) shownNote_ = state.veilNote;
   const qreal noteTarget = showsVeilNote() ? 1.0 : 0.0;
   if (noteTarget != note_) animate(noteAnim_, note_, noteTarget);
-  if (shield_) shield_->setVisible(state.veiled);
+  if (shield_) {
+    updateShield();
+    shield_->update();
+  }
   updateGeometry();
   update();
 }
 
-qreal FilterTile::controlsOpacity() const {
-  auto* fx = child_ ? qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect()) : nullptr;
-  return fx ? fx->opacity() : 1.0;
+void FilterTile::updateShield() {
+  // Shown while any dimming is left to paint; input is swallowed only while veiled.
+  shield_->setAttribute(Qt::WA_TransparentForMouseEvents, !state_.veiled);
+  shield_->setVisible(state_.veiled || veil_ > 0);
+}
+
+qreal FilterTile::controlsOpacity() const { return child_ ? 1 - (1 - style().veilOpacity) * veil_ : 1.0; }
+
+QRectF FilterTile::cardRect() const {
+  const auto& st = style();
+  return QRectF(0, 0, width(), height() - st.gapBelow).adjusted(st.border / 2, st.border / 2, -st.border / 2,
+                                                                 -st.border / 2);
+}
+
+QBrush FilterTile::surface(qreal alpha) const {
+  const auto& st = style();
+  const QRectF card = cardRect();
+  const qreal tint = state_.money ? 1.0 : look_;
+  QLinearGradient g(card.topLeft(), card.bottomRight());
+  g.setColorAt(0, withAlpha(lerpColor(fr::cardSurface(), fr::tintedSurface(), tint), alpha));
+  g.setColorAt(st.gradientStop, withAlpha(fr::cardSurface(), alpha));
+  g.setColorAt(1, withAlpha(fr::cardSurface(), alpha));
+  return QBrush(g);
 }
 
 QRectF FilterTile::badgeRect() const {
@@ -373,18 +412,12 @@ void FilterTile::paintEvent(QPaintEvent*) {
   const auto& st = style();
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF card = QRectF(0, 0, width(), height() - st.gapBelow).adjusted(st.border / 2, st.border / 2,
-                                                                              -st.border / 2, -st.border / 2);
+  const QRectF card = cardRect();
   if (look_ > 0)
     controls::paintShadow(&p, card, st.radius, withAlpha(fr::accentInk(), st.glowOpacity * look_), {}, st.glowBlur,
                           st.glowSpread);
-  const qreal tint = state_.money ? 1.0 : look_;
-  QLinearGradient g(card.topLeft(), card.bottomRight());
-  g.setColorAt(0, lerpColor(fr::cardSurface(), fr::tintedSurface(), tint));
-  g.setColorAt(st.gradientStop, fr::cardSurface());
-  g.setColorAt(1, fr::cardSurface());
   p.setPen(QPen(lerpColor(fr::border(), withAlpha(fr::accentInk(), st.activeBorderOpacity), look_), st.border));
-  p.setBrush(QBrush(g));
+  p.setBrush(surface(1));
   p.drawRoundedRect(card, st.radius, st.radius);
 
   const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -430,48 +463,23 @@ void FilterTile::paintEvent(QPaintEvent*) {
 
 // ---- Pulse ----------------------------------------------------------------------------
 
-namespace {
-class PulseEffect : public QGraphicsEffect {
- public:
-  explicit PulseEffect(FilterPulse* owner) : QGraphicsEffect(owner), owner_(owner) {}
-
- protected:
-  void draw(QPainter* painter) override {
-    const double p = FilterPulse::strength(owner_->value());
-    if (p <= 0) {
-      drawSource(painter);
-      return;
-    }
-    QPoint offset;
-    const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset);
-    const QSizeF size = pm.deviceIndependentSize();
-    const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
-    const double scale = 1 - 0.015 * p;
-    painter->save();
-    painter->setOpacity(painter->opacity() * (1 - 0.65 * p));
-    painter->translate(centre);
-    painter->scale(scale, scale);
-    painter->translate(-centre);
-    painter->drawPixmap(offset, pm);
-    painter->restore();
-  }
-
- private:
-  FilterPulse* owner_;
-};
-}  // namespace
-
-double FilterPulse::strength(double t) {
-  if (t <= 0 || t >= 1) return 0;
-  return t < 0.3 ? t / 0.3 : 1 - (t - 0.3) / 0.7;
-}
-
+// The pulse lays a fading veil in the page colour over its child instead of a
+// graphics effect around it, so that effects inside the child keep painting.
 FilterPulse::FilterPulse(int trigger, QWidget* child, QWidget* parent)
     : QWidget(parent), trigger_(trigger), child_(child) {
   setObjectName(QStringLiteral("filterPulse"));
   child->setParent(this);
-  child->setGraphicsEffect(new PulseEffect(this));
+  veil_ = new QWidget(this);
+  veil_->setObjectName(QStringLiteral("filterPulseVeil"));
+  veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  veil_->installEventFilter(this);
+  veil_->hide();
   setSizePolicy(child->sizePolicy());
+}
+
+double FilterPulse::strength(double t) {
+  if (t <= 0 || t >= 1) return 0;
+  return t < 0.3 ? t / 0.3 : 1 - (t - 0.3) / 0.7;
 }
 
 void FilterPulse::setTrigger(int trigger) {
@@ -486,14 +494,33 @@ void FilterPulse::setTrigger(int trigger) {
     anim_->setEndValue(1.0);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
       t_ = v.toDouble();
-      if (auto* fx = child_->graphicsEffect()) fx->update();
+      veil_->setVisible(strength(t_) > 0);
+      veil_->raise();
+      veil_->update();
     });
   }
   anim_->stop();
   AnimationSpeed::start(anim_);
 }
 
-void FilterPulse::resizeEvent(QResizeEvent*) { child_->setGeometry(rect()); }
+void FilterPulse::resizeEvent(QResizeEvent*) {
+  child_->setGeometry(rect());
+  veil_->setGeometry(rect());
+  veil_->raise();
+}
+
+bool FilterPulse::eventFilter(QObject* o, QEvent* e) {
+  if (o == veil_ && e->type() == QEvent::Paint) {
+    QPainter p(veil_);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const qreal r = FilterTile::style().radius;
+    path.addRoundedRect(QRectF(veil_->rect()), r, r);
+    p.fillPath(path, withAlpha(sky().canvas, std::clamp(0.65 * strength(t_), 0.0, 1.0)));
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
 
 // ---- Undo pill ----------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QBrush>
 #include <QColor>
 #include <QLineEdit>
 #include <QPointer>
@@ -166,6 +167,10 @@ class FilterTile : public QWidget {
 
  private:
   qreal headerHeight(int w) const;
+  QRectF cardRect() const;
+  // The card's surface, at the given opacity.
+  QBrush surface(qreal alpha) const;
+  void updateShield();
   void animate(QVariantAnimation* anim, qreal from, qreal to);
   QString icon_, title_, subtitle_;
   FilterTileState state_;
@@ -198,10 +203,12 @@ class FilterPulse : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   int trigger_;
   QWidget* child_;
+  QWidget* veil_;
   QVariantAnimation* anim_ = nullptr;
   double t_ = 0;
   int pulses_ = 0;

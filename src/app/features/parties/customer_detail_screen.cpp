@@ -17,6 +17,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/db/queries/customer_home_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/format/date_format.h"
@@ -521,7 +522,26 @@ QWidget* CustomerDetailScreen::guaranteesTab(QWidget* parent) {
   w->setObjectName(QStringLiteral("custGuaranteesTab"));
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(label(w, s[Txt::allKhatasGuaranteed], 12, false, sky().muted));
+  if (guarantees_.isEmpty()) return w;
+  // The heading: what this tab lists.
+  auto* heading = new QWidget(w);
+  heading->setObjectName(QStringLiteral("custGuaranteesHeading"));
+  auto* hl = new QVBoxLayout(heading);
+  hl->setContentsMargins(0, 4, 0, 4);
+  hl->setSpacing(2);
+  QLabel* title = label(heading, s[Txt::guaranteeingForOthers], 15, true, sky().ink);
+  title->setObjectName(QStringLiteral("custGuaranteesTitle"));
+  hl->addWidget(title);
+  QLabel* line = label(heading, s[Txt::allKhatasGuaranteed], 12, false, sky().muted);
+  line->setObjectName(QStringLiteral("custGuaranteesSubtitle"));
+  hl->addWidget(line);
+  l->addWidget(heading);
+  // The totals of the khatas this customer stands guarantor for, seen from the shop's side.
+  auto* summary = new PartyBalanceCard(*container_, id_, currency(), balances,
+                                       CustomerHomeQueries(container_->read(dbProvider)).watchGuaranteeingSummary(id_),
+                                       true, w);
+  summary->setObjectName(QStringLiteral("custGuaranteeSummary"));
+  l->addWidget(summary);
   for (const GuaranteedKhata& g : guarantees_) {
     CustomerKhataRowView view;
     view.icon = QStringLiteral("outlined/handshake");
