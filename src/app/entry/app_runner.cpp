@@ -4,6 +4,7 @@
 #include "core/sync/sync_scheduler.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/media/upload_service.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_guard.h"
 #include "core/prefs/account_notifiers.h"
@@ -152,7 +154,16 @@ void AppRunner::showRoot() {
   // when the network returns and on a retry timer.
   if (backgroundSync()) {
     if (SyncEngine* engine = c.read(syncEngineProvider).engine.get()) {
-      scheduler_ = std::make_unique<SyncScheduler>(*engine);
+      // Parked photos go out with every run and on the retry timer; the queue's size
+      // keeps the retry armed while photos wait.
+      SyncScheduler::Services services;
+      QPointer<UploadService> uploads(&c.read(uploadServiceProvider));
+      services.drainMedia = [uploads] {
+        if (uploads) uploads->drain();
+      };
+      services.pendingMedia = [uploads] { return uploads ? uploads->pendingCount() : 0; };
+      scheduler_ = std::make_unique<SyncScheduler>(*engine, services);
+      connect(uploads.data(), &UploadService::changed, scheduler_.get(), &SyncScheduler::mediaQueueChanged);
       scheduler_->start();
       c.listen(connectivityProvider, this, [this](AsyncCell<bool>& cell) {
         if (scheduler_ && cell.value().hasValue()) scheduler_->connectivityChanged(cell.value().valueOr(true));

@@ -4,6 +4,7 @@
 
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
+#include "core/media/upload_service.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 
@@ -79,6 +80,7 @@ QCoro::Task<> DangerService::deleteBusiness(QString businessId, QString code) {
   co_await call;
   auto remove = db_->deleteBusinessLocal(businessId);
   co_await remove;
+  clearBusinessMedia(mediaFolderOf(*db_), businessId);
 }
 
 }  // namespace qirvane

@@ -246,6 +246,9 @@ class BackendClient : public QObject {
   virtual QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) = 0;
   virtual QCoro::Task<QString> signedDownloadUrl(QString bucket, QString path, int expiresInSeconds,
                                                  CallOptions options = {}) = 0;
+  // The public project key that every request to the backend carries, signed storage
+  // addresses included; empty where the backend asks for none.
+  virtual QByteArray publicApiKey() const { return {}; }
 
   // Calls fn with the latest auth state at once, then with every later one, until
   // the context object is destroyed.

@@ -61,6 +61,7 @@ class HttpBackendClient : public BackendClient {
   std::unique_ptr<RealtimeChannel> channel(const QString& topic) override;
   QCoro::Task<QString> signedUploadUrl(QString bucket, QString path, CallOptions options = {}) override;
   QCoro::Task<QString> signedDownloadUrl(QString bucket, QString path, int expiresInSeconds, CallOptions options = {}) override;
+  QByteArray publicApiKey() const override { return settings_.apiKey; }
 
   // The query text of a table read ("select=*&id=in.(a,b)&order=..."), percent-encoded.
   static QByteArray selectQuery(const TableQuery& query);

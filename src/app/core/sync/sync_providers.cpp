@@ -1,6 +1,7 @@
 #include "core/sync/sync_providers.h"
 
 #include "core/db/app_db.h"
+#include "core/media/upload_service.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -23,6 +24,10 @@ const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEnginePr
     };
     holder->engine->hooks.rebuildAllProductCosts = [](AppDb& d, const QString& businessId) {
       rebuildAllProductCosts(d.connection(), businessId);
+    };
+    const QString mediaFolder = mediaFolderOf(db);
+    holder->engine->hooks.clearBusinessMedia = [mediaFolder](const QString& businessId) {
+      clearBusinessMedia(mediaFolder, businessId);
     };
   }
   return holder;

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include "core/db/app_db.h"
+#include "core/media/upload_service.h"
 #include "core/providers/shared_providers.h"
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
@@ -19,38 +19,33 @@ namespace qirvane {
 
 namespace {
 
-const QRegularExpression& localMediaKeyPattern() {
-  static const QRegularExpression re(
-      QStringLiteral("^biz/[A-Za-z0-9_-]{1,64}/[a-z_]{1,40}/[A-Za-z0-9_-]{1,64}\\.(jpg|png)$"));
-  return re;
-}
-
-// The folder of the container's database, or empty without one.
-QString localMediaFolderOf(QPointer<ProviderContainer> c) {
+// The upload service of the container, or none without one.
+QPointer<UploadService> localMediaServiceOf(QPointer<ProviderContainer> c) {
   if (!c) return {};
   try {
-    return localMediaFolder(c->read(dbProvider));
+    return QPointer<UploadService>(&c->read(uploadServiceProvider));
   } catch (const AppError&) {
     return {};
   }
 }
 
 QCoro::Task<std::optional<QByteArray>> localMediaFetch(QPointer<ProviderContainer> c, QString key) {
-  co_return readLocalMedia(localMediaFolderOf(c), key);
+  QPointer<UploadService> service = localMediaServiceOf(c);
+  if (!service) co_return std::nullopt;
+  auto fetch = service->imageBytes(key);
+  std::optional<QByteArray> bytes = co_await fetch;
+  co_return bytes;
 }
 
 }  // namespace
 
-bool isLocalMediaKey(const QString& key) { return localMediaKeyPattern().match(key).hasMatch(); }
+bool isLocalMediaKey(const QString& key) { return isMediaKey(key); }
 
-QString localMediaFolder(AppDb& db) {
-  if (db.path().isEmpty() || db.path() == QLatin1String(":memory:")) return {};
-  return QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("media"));
-}
+QString localMediaFolder(AppDb& db) { return mediaFolderOf(db); }
 
 QString stageLocalMedia(const QString& folder, const QString& businessId, const QByteArray& bytes, const QString& kind) {
   if (folder.isEmpty() || bytes.isEmpty()) return {};
-  const QString key = QStringLiteral("biz/") + businessId + u'/' + kind + u'/' + uuidV7() + QStringLiteral(".jpg");
+  const QString key = QStringLiteral("biz/") + businessId + u'/' + kind + u'/' + uuidV4() + QStringLiteral(".jpg");
   if (!isLocalMediaKey(key)) return {};
   const QString path = QDir(folder).filePath(key);
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
@@ -71,15 +66,37 @@ void bindLocalMedia(ProviderContainer& container) {
   MediaStageSeam& media = container.read(mediaStageSeamProvider);
   if (!media.stage)
     media.stage = [c](const QString& businessId, const QByteArray& bytes, const QString& kind) {
-      return stageLocalMedia(localMediaFolderOf(c), businessId, bytes, kind);
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service ? service->stage(businessId, bytes, kind) : QString();
     };
   ImageSourceSeam& images = container.read(imageSourceSeamProvider);
   if (!images.peekImage && !images.imageBytes) {
-    // Reading a small local file is as quick as a memory cache: the photo shows in
+    // Reading a small cached file is as quick as a memory cache: the photo shows in
     // the first frame.
-    images.peekImage = [c](const QString& key, bool) { return readLocalMedia(localMediaFolderOf(c), key); };
+    images.peekImage = [c](const QString& key, bool) {
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service ? service->peekImage(key) : std::nullopt;
+    };
     images.imageBytes = [c](QString key) { return localMediaFetch(c, key); };
     images.thumbBytes = [c](QString key) { return localMediaFetch(c, key); };
+  }
+  UploadTracker& tracker = container.read(uploadTrackerProvider);
+  if (!tracker.isUploading && !tracker.failed) {
+    tracker.isToken = [](const QString& ref) { return ref.startsWith(QLatin1String("local://")); };
+    tracker.bytesFor = [c](const QString& ref) -> std::optional<QByteArray> {
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service ? service->bytesFor(ref) : std::nullopt;
+    };
+    tracker.isUploading = [c](const QString& ref) {
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service && service->isUploading(ref);
+    };
+    tracker.failed = [c](const QString& ref) {
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service && service->failed(ref);
+    };
+    if (QPointer<UploadService> service = localMediaServiceOf(c))
+      QObject::connect(service.data(), &UploadService::changed, &tracker, &UploadTracker::notify);
   }
 }
 

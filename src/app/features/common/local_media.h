@@ -1,8 +1,8 @@
 #pragma once
-// Photos kept on this device: a staged photo is written under the account's media
-// folder by its object key ("biz/<business>/<kind>/<id>.jpg") and read back from
-// there. Bound where no upload service has bound the staging and image seams
-// already, so that a picked photo shows at once and stays with its record.
+// Photos of the account: a staged photo is written under the account's media folder
+// by its object key ("biz/<business>/<kind>/<id>.jpg"), shown from there at once and
+// uploaded by the container's UploadService; a key from another device is downloaded
+// once and kept there.
 #include <QByteArray>
 #include <QString>
 
@@ -24,8 +24,8 @@ QString localMediaFolder(AppDb& db);
 QString stageLocalMedia(const QString& folder, const QString& businessId, const QByteArray& bytes, const QString& kind);
 std::optional<QByteArray> readLocalMedia(const QString& folder, const QString& key);
 
-// Binds MediaStageSeam::stage and the ImageSourceSeam reads to the local folder of the
-// container's database, each only where nothing is bound yet.
+// Binds MediaStageSeam::stage, the ImageSourceSeam reads and the upload tracker to the
+// container's UploadService, each only where nothing is bound yet.
 void bindLocalMedia(ProviderContainer& container);
 
 }  // namespace qirvane

@@ -1,0 +1,312 @@
+#include "core/media/upload_service.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+
+#include "core/backend/backend_client.h"
+#include "core/db/app_db.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "core/util/uuid.h"
+
+namespace qirvane {
+
+namespace {
+
+const QString kUploadMediaBucket = QStringLiteral("media");
+
+const QRegularExpression& uploadMediaKeyPattern() {
+  static const QRegularExpression re(
+      QStringLiteral("^biz/[A-Za-z0-9_-]{1,64}/[a-z_]{1,40}/[A-Za-z0-9_-]{1,64}\\.(jpg|png)$"));
+  return re;
+}
+
+bool uploadMediaWrite(const QString& path, const QByteArray& bytes) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+std::optional<QByteArray> uploadMediaRead(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+// The kind is the third part of a key: "biz/<business>/<kind>/<id>.jpg".
+QString uploadMediaKindOf(const QString& key) { return key.section(QLatin1Char('/'), 2, 2); }
+
+bool uploadMediaBusinessIdFits(const QString& businessId) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+  return re.match(businessId).hasMatch();
+}
+
+}  // namespace
+
+bool isMediaKey(const QString& key) { return uploadMediaKeyPattern().match(key).hasMatch(); }
+
+QString mediaFolderOf(AppDb& db) {
+  if (db.path().isEmpty() || db.path() == QLatin1String(":memory:")) return {};
+  return QFileInfo(db.path()).absoluteDir().filePath(QStringLiteral("media"));
+}
+
+void clearBusinessMedia(const QString& folder, const QString& businessId) {
+  if (folder.isEmpty() || !uploadMediaBusinessIdFits(businessId)) return;
+  const QDir root(folder);
+  QDir(root.filePath(QStringLiteral("queue/biz/") + businessId)).removeRecursively();
+  QDir(root.filePath(QStringLiteral("biz/") + businessId)).removeRecursively();
+}
+
+QByteArray compressForUpload(const QByteArray& bytes, const QString& kind) {
+  Q_UNUSED(kind);  // every kind stored here shares one size and quality
+  QImage image;
+  if (!image.loadFromData(bytes) || image.isNull()) return bytes;
+  if (image.width() > UploadService::kMaxSide || image.height() > UploadService::kMaxSide)
+    image = image.scaled(UploadService::kMaxSide, UploadService::kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (image.hasAlphaChannel()) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    image = flat;
+  }
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPEG", UploadService::kQuality)) return bytes;
+  return out;
+}
+
+UploadService::UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)), client_(std::move(client)) {}
+
+QString UploadService::cachePath(const QString& key) const { return QDir(folder_).filePath(key); }
+
+QString UploadService::parkedPath(const QString& key) const {
+  return QDir(folder_).filePath(QStringLiteral("queue/") + key);
+}
+
+QString UploadService::stage(const QString& businessId, const QByteArray& bytes, const QString& kind) {
+  if (folder_.isEmpty() || bytes.isEmpty()) return {};
+  const QString key = QStringLiteral("biz/") + businessId + u'/' + kind + u'/' + uuidV4() + QStringLiteral(".jpg");
+  if (!isMediaKey(key)) return {};
+  if (!uploadMediaWrite(cachePath(key), bytes)) return {};
+  // Parked before the key is handed out, so that a record never names a photo that
+  // a quit could keep from ever leaving this device.
+  if (!uploadMediaWrite(parkedPath(key), bytes)) {
+    QFile::remove(cachePath(key));
+    return {};
+  }
+  uploading_.insert(key);
+  emit changed();
+  drain();
+  return key;
+}
+
+bool UploadService::isUploading(const QString& key) const { return uploading_.contains(key); }
+
+bool UploadService::failed(const QString& key) const { return failed_.contains(key); }
+
+std::optional<QByteArray> UploadService::bytesFor(const QString& key) const {
+  if (!isMediaKey(key) || !uploading_.contains(key)) return std::nullopt;
+  return uploadMediaRead(parkedPath(key));
+}
+
+QStringList UploadService::parkedKeys() const {
+  QStringList keys;
+  if (folder_.isEmpty()) return keys;
+  const QDir queue(QDir(folder_).filePath(QStringLiteral("queue")));
+  QDirIterator it(queue.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString key = queue.relativeFilePath(it.next());
+    if (isMediaKey(key)) keys << key;
+  }
+  keys.sort();
+  return keys;
+}
+
+int UploadService::pendingCount() const { return int(parkedKeys().size()); }
+
+void UploadService::drain() {
+  if (running_) {
+    again_ = true;
+    return;
+  }
+  QPointer<UploadService> self(this);
+  spawn(
+      [](QPointer<UploadService> s) -> QCoro::Task<> {
+        if (!s) co_return;
+        auto pass = s->drainOnce();
+        co_await pass;
+      }(self),
+      this, QStringLiteral("photo uploads"));
+}
+
+QCoro::Task<int> UploadService::drainOnce() {
+  if (running_) co_return 0;
+  QPointer<UploadService> self(this);
+  running_ = true;
+  int landed = 0;
+  do {
+    again_ = false;
+    const QStringList keys = parkedKeys();
+    for (const QString& key : keys) {
+      if (!uploading_.contains(key) || failed_.contains(key)) {
+        failed_.remove(key);
+        uploading_.insert(key);
+        emit changed();
+      }
+      auto attempt = uploadOne(key);
+      const bool ok = co_await attempt;
+      if (!self) co_return landed;
+      uploading_.remove(key);
+      if (ok) {
+        failed_.remove(key);
+        QFile::remove(parkedPath(key));
+        ++landed;
+      } else {
+        failed_.insert(key);
+      }
+      emit changed();
+    }
+  } while (again_);
+  running_ = false;
+  co_return landed;
+}
+
+QCoro::Task<bool> UploadService::uploadOne(QString key) {
+  QPointer<UploadService> self(this);
+  BackendClient* client = client_ ? client_() : nullptr;
+  if (!client || !client->currentSession()) co_return false;
+  const std::optional<QByteArray> parked = uploadMediaRead(parkedPath(key));
+  if (!parked) co_return false;
+  QFuture<QByteArray> squeeze = QtConcurrent::run(compressForUpload, *parked, uploadMediaKindOf(key));
+  const QByteArray body = co_await squeeze;
+  if (!self) co_return false;
+  QString url;
+  try {
+    auto sign = client->signedUploadUrl(kUploadMediaBucket, key);
+    url = co_await sign;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+  if (!self) co_return false;
+  QNetworkRequest req{QUrl(url)};
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/jpeg"));
+  if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
+  req.setTransferTimeout(kUploadLimitMs);
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.put(req, body),
+                                                                 [](QNetworkReply* r) { r->deleteLater(); });
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await finished;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  co_return status >= 200 && status < 300;
+}
+
+std::optional<QByteArray> UploadService::peekImage(const QString& key) const {
+  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  return uploadMediaRead(cachePath(key));
+}
+
+QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const auto hit = readUrls_.constFind(key);
+  if (hit != readUrls_.constEnd() && hit->second > now) co_return hit->first;
+  QPointer<UploadService> self(this);
+  BackendClient* client = client_ ? client_() : nullptr;
+  if (!client) co_return std::nullopt;
+  QString url;
+  try {
+    auto sign = client->signedDownloadUrl(kUploadMediaBucket, key, kReadUrlLifeSeconds);
+    url = co_await sign;
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+  if (!self) co_return std::nullopt;
+  readUrls_.insert(key, {url, QDateTime::currentMSecsSinceEpoch() + kReadUrlCacheMs});
+  co_return url;
+}
+
+QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
+  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+  if (auto cached = uploadMediaRead(cachePath(key))) co_return cached;
+  if (auto parked = uploadMediaRead(parkedPath(key))) {
+    uploadMediaWrite(cachePath(key), *parked);
+    co_return parked;
+  }
+  QPointer<UploadService> self(this);
+  auto address = readUrl(key);
+  const std::optional<QString> url = co_await address;
+  if (!self || !url) co_return std::nullopt;
+  QNetworkRequest req{QUrl(*url)};
+  if (BackendClient* client = client_ ? client_() : nullptr) {
+    if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
+  }
+  req.setTransferTimeout(kDownloadLimitMs);
+  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.get(req),
+                                                                 [](QNetworkReply* r) { r->deleteLater(); });
+  auto finished = qCoro(reply.get()).waitForFinished();
+  co_await finished;
+  if (!self) co_return std::nullopt;
+  // 403 and 404 are a definite miss; any other failure gives nothing as well.
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status != 200 || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
+  const QByteArray bytes = reply->readAll();
+  if (bytes.isEmpty()) co_return std::nullopt;
+  uploadMediaWrite(cachePath(key), bytes);
+  co_return bytes;
+}
+
+void UploadService::clearBusiness(const QString& businessId) {
+  clearBusinessMedia(folder_, businessId);
+  const QString prefix = QStringLiteral("biz/") + businessId + u'/';
+  for (QSet<QString>* set : {&uploading_, &failed_})
+    for (auto it = set->begin(); it != set->end();) it = it->startsWith(prefix) ? set->erase(it) : std::next(it);
+  for (auto it = readUrls_.begin(); it != readUrls_.end();) it = it.key().startsWith(prefix) ? readUrls_.erase(it) : std::next(it);
+  emit changed();
+}
+
+void UploadService::clearAll() {
+  readUrls_.clear();
+  uploading_.clear();
+  failed_.clear();
+  if (!folder_.isEmpty()) {
+    QDir(QDir(folder_).filePath(QStringLiteral("queue"))).removeRecursively();
+    QDir(QDir(folder_).filePath(QStringLiteral("biz"))).removeRecursively();
+  }
+  emit changed();
+}
+
+const Provider<UploadService> uploadServiceProvider{QStringLiteral("uploadServiceProvider"), [](Ref& ref) {
+                                                      QString folder;
+                                                      try {
+                                                        folder = mediaFolderOf(ref.read(dbProvider));
+                                                      } catch (const AppError&) {
+                                                      }
+                                                      auto service = std::make_shared<UploadService>(
+                                                          folder, [] { return backendClient(); });
+                                                      return service;
+                                                    }};
+
+}  // namespace qirvane

@@ -1,0 +1,112 @@
+#pragma once
+// Photos travel between devices through object storage. A staged photo is written to
+// the account's media cache at once (so it shows in the first frame), parked in the
+// upload queue on disk and uploaded in the background; the queue survives a restart
+// and a failed upload stays parked until a later pass sends it. Reads look in the
+// media cache, then the parked copy, then download the object once and keep it.
+//
+// The media folder lies beside the account database:
+//   <folder>/biz/<business>/<kind>/<id>.jpg         the media cache
+//   <folder>/queue/biz/<business>/<kind>/<id>.jpg   the upload queue
+// Only keys of the staging's own form ever reach the file system or the backend.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/providers/provider_container.h"
+
+namespace qirvane {
+
+class AppDb;
+class BackendClient;
+
+// Whether a stored object key has the form the staging gives it; anything else
+// (a path, "..", a scheme) never reaches the file system.
+bool isMediaKey(const QString& key);
+// The account's media folder beside its database file; empty for a database in memory.
+QString mediaFolderOf(AppDb& db);
+// Forgets all media of one business in the folder: its parked uploads and its cached
+// files. Run after the business's local rows are deleted.
+void clearBusinessMedia(const QString& folder, const QString& businessId);
+
+// Cuts a photo down for upload by its kind: at most 1024 px on the longer side, JPEG
+// at quality 70, transparent parts on white. Bytes that do not decode are kept as they are.
+QByteArray compressForUpload(const QByteArray& bytes, const QString& kind);
+
+class UploadService : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxSide = 1024;
+  static constexpr int kQuality = 70;
+  static constexpr qint64 kReadUrlCacheMs = 3000 * 1000;
+  static constexpr int kReadUrlLifeSeconds = 3600;
+  static constexpr int kDownloadLimitMs = 30000;
+  static constexpr int kUploadLimitMs = 60000;
+
+  // `client` gives the backend client at the moment of each call (none: nothing is sent).
+  UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent = nullptr);
+
+  const QString& folder() const { return folder_; }
+
+  // Writes the bytes to the media cache under a new key of the business and kind,
+  // parks them for upload and starts a pass of the queue; returns the key at once,
+  // or empty when the business or kind cannot be part of a key or the write failed.
+  QString stage(const QString& businessId, const QByteArray& bytes, const QString& kind);
+  // True while a parked upload of the key has neither landed nor failed.
+  bool isUploading(const QString& key) const;
+  // True when the last attempt to upload the key failed (it stays parked).
+  bool failed(const QString& key) const;
+  // The parked bytes of a pending upload.
+  std::optional<QByteArray> bytesFor(const QString& key) const;
+  // The number of photos parked in the upload queue.
+  int pendingCount() const;
+  // Starts a pass over the queue unless one is running.
+  void drain();
+  // One pass over the queue; answers the number of uploads that landed.
+  QCoro::Task<int> drainOnce();
+
+  // The cached bytes of the key, from disk, at once.
+  std::optional<QByteArray> peekImage(const QString& key) const;
+  // The cache, else the parked copy (then cached), else a download (then cached);
+  // nothing when none of them gives bytes. Never throws.
+  QCoro::Task<std::optional<QByteArray>> imageBytes(QString key);
+
+  // Forgets one business's parked uploads and cached files.
+  void clearBusiness(const QString& businessId);
+  // Forgets every read address, parked upload and cached file.
+  void clearAll();
+
+ signals:
+  // A pending upload started, landed or failed.
+  void changed();
+
+ private:
+  QString cachePath(const QString& key) const;
+  QString parkedPath(const QString& key) const;
+  QStringList parkedKeys() const;
+  QCoro::Task<bool> uploadOne(QString key);
+  QCoro::Task<std::optional<QString>> readUrl(QString key);
+
+  QString folder_;
+  std::function<BackendClient*()> client_;
+  QNetworkAccessManager nam_;
+  QSet<QString> uploading_;
+  QSet<QString> failed_;
+  QHash<QString, std::pair<QString, qint64>> readUrls_;
+  bool running_ = false;
+  bool again_ = false;
+};
+
+// The app-wide upload service of the container's account database.
+extern const Provider<UploadService> uploadServiceProvider;
+
+}  // namespace qirvane
