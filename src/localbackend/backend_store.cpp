@@ -541,14 +541,23 @@ void checkStoragePath(const QString& bucket, const QString& path) {
 }
 }  // namespace
 
-QString BackendStore::signUpload(const Identity&, const QString& bucket, const QString& path) {
+void BackendStore::checkStorageAccess(const Identity& who, const QString& path, bool forWrite) const {
+  // Objects live under the business they belong to: "biz/<business id>/...".
+  const QStringList parts = path.split(QLatin1Char('/'));
+  if (parts.size() < 3 || parts[0] != QLatin1String("biz") || !memberBusinesses(who, forWrite).contains(parts[1]))
+    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("Not a member of the object's business"), 403);
+}
+
+QString BackendStore::signUpload(const Identity& who, const QString& bucket, const QString& path) {
   checkStoragePath(bucket, path);
+  checkStorageAccess(who, path, true);
   const qint64 exp = QDateTime::currentSecsSinceEpoch() + 7200;
   return QStringLiteral("/storage/v1/object/upload/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("upload"), bucket, path, exp));
 }
 
-QString BackendStore::signDownload(const Identity&, const QString& bucket, const QString& path, int expiresIn) {
+QString BackendStore::signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn) {
   checkStoragePath(bucket, path);
+  checkStorageAccess(who, path, false);
   if (expiresIn <= 0 || expiresIn > 7 * 24 * 3600) throw refusal(QStringLiteral("InvalidRequest"), QStringLiteral("expiresIn out of range"), 400);
   const qint64 exp = QDateTime::currentSecsSinceEpoch() + expiresIn;
   return QStringLiteral("/storage/v1/object/sign/%1/%2?token=%3").arg(bucket, path, storageToken(QStringLiteral("read"), bucket, path, exp));

@@ -152,6 +152,9 @@ class BackendStore {
   QString signToken(const Payload& claims) const;
   std::optional<Payload> readToken(const QByteArray& token) const;
   QStringList memberBusinesses(const Identity& who, bool forWrite) const;
+  // Signed storage: the object's path names a business the caller belongs to
+  // (may write to, for uploads); else "Unauthorized" (403).
+  void checkStorageAccess(const Identity& who, const QString& path, bool forWrite) const;
   bool isOwner(const QString& userId, const QString& businessId) const;
   Plan plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const;
   // mine: the businesses the caller may write (memberBusinesses(who, true)).

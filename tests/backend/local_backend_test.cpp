@@ -389,7 +389,7 @@ TEST_F(LocalBackendTest, AJoinInFlightEndsWhenItsChannelIsLeftOrDestroyed) {
 }
 
 TEST_F(LocalBackendTest, SignedStorageStoresAndServesBytes) {
-  const QString up = await(a->signedUploadUrl(QStringLiteral("photos"), QStringLiteral("biz-a/p1.jpg")));
+  const QString up = await(a->signedUploadUrl(QStringLiteral("photos"), QStringLiteral("biz/biz-a/p1.jpg")));
   QNetworkAccessManager nam;
   auto put = [&](const QString& url, const QByteArray& method, const QByteArray& body) {
     QNetworkRequest req{QUrl(url)};
@@ -400,7 +400,7 @@ TEST_F(LocalBackendTest, SignedStorageStoresAndServesBytes) {
     return std::make_pair(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll());
   };
   EXPECT_EQ(put(up, "PUT", "picture-bytes").first, 200);
-  const QString down = await(a->signedDownloadUrl(QStringLiteral("photos"), QStringLiteral("biz-a/p1.jpg"), 60));
+  const QString down = await(a->signedDownloadUrl(QStringLiteral("photos"), QStringLiteral("biz/biz-a/p1.jpg"), 60));
   auto got = put(down, "GET", {});
   EXPECT_EQ(got.first, 200);
   EXPECT_EQ(got.second, QByteArray("picture-bytes"));
@@ -408,6 +408,12 @@ TEST_F(LocalBackendTest, SignedStorageStoresAndServesBytes) {
   forged.chop(2);
   EXPECT_EQ(put(forged + QStringLiteral("xx"), "GET", {}).first, 403);
   EXPECT_EQ(failure(a->signedUploadUrl(QStringLiteral("photos"), QStringLiteral("../escape"))), QStringLiteral("InvalidKey"));
+  // Only members of the object's business get addresses for it.
+  for (const QString& path : {QStringLiteral("biz/biz-a/p1.jpg"), QStringLiteral("p1.jpg"), QStringLiteral("biz-a/p1.jpg")}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_EQ(failure(b->signedDownloadUrl(QStringLiteral("photos"), path, 60)), QStringLiteral("Unauthorized"));
+    EXPECT_EQ(failure(b->signedUploadUrl(QStringLiteral("photos"), path)), QStringLiteral("Unauthorized"));
+  }
 }
 
 TEST_F(LocalBackendTest, ScriptedFaultsSurfaceAsTheirCodes) {

@@ -47,6 +47,12 @@ QStringList uploadTestFilesUnder(const QString& root) {
 
 class UploadServiceTest : public TwoDevicesTest {
  protected:
+  void SetUp() override {
+    TwoDevicesTest::SetUp();
+    // The backend signs addresses only for members of the object's business.
+    const SyncReport pushed = await(one.engine->syncNow());
+    ASSERT_TRUE(pushed.ok()) << pushed.toString().toStdString();
+  }
   std::unique_ptr<UploadService> service(const QString& name, BackendClient* client) {
     return std::make_unique<UploadService>(dir.filePath(QStringLiteral("media-") + name), [client, this] {
       ++clientAsks;
