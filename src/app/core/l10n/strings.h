@@ -65,6 +65,10 @@ inline const QString& textOr(const Strings::TextMap& map, const QString& key, co
 }
 // The lookup of the screens that show the key itself when the map has no entry.
 inline const QString& textOrKey(const Strings::TextMap& map, const QString& key) { return textOr(map, key, key); }
+// A keyed text of the extra texts in this language, or the given English when the key is missing.
+inline QString keyedText(const Strings& s, const char* key, const char* fallback) {
+  return textOr(s.extraTexts(), QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
 
 // Fills placeholders: every occurrence of each token is replaced, one token after
 // another, by the literal value. Tokens the text lacks are ignored; tokens not

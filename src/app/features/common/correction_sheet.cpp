@@ -30,10 +30,6 @@ using controls::withAlpha;
 
 namespace {
 
-QString keyed(const Strings& s, const char* key, const char* fallback) {
-  return textOr(s.extraTexts(), QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
 QString colorCss(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // A rounded panel behind its children.
@@ -72,8 +68,8 @@ QLabel* label(const QString& text, qreal size, int weight, QWidget* parent) {
 }  // namespace
 
 QColor correctionInk() { return sky().brand; }
-QString correctionTitle(const Strings& strings) { return keyed(strings, "balFixRow", "Balance corrected"); }
-QString correctionNoMoney(const Strings& strings) { return keyed(strings, "balFixNoMoney", "No money moved"); }
+QString correctionTitle(const Strings& strings) { return keyedText(strings, "balFixRow", "Balance corrected"); }
+QString correctionNoMoney(const Strings& strings) { return keyedText(strings, "balFixNoMoney", "No money moved"); }
 
 QString correctionSigned(qint64 paisa, const QString& currency, const DirectionLabels& labels) {
   if (paisa == 0) return formatPaisa(0, currency);
@@ -90,13 +86,13 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   column->setContentsMargins(20, 12, 20, 16);
   column->setSpacing(12);
 
-  auto* title = label(in_.title.isEmpty() ? keyed(strings_, "balFixTitle", "Correct balance") : in_.title, 16, 800,
+  auto* title = label(in_.title.isEmpty() ? keyedText(strings_, "balFixTitle", "Correct balance") : in_.title, 16, 800,
                       this);
   title_ = title;
   title->setObjectName(QStringLiteral("balFixTitle"));
   column->addWidget(title);
   auto* sub = label(in_.subtitle.isEmpty()
-                        ? keyed(strings_, "balFixSub", "Write what the balance should be right now. We will fix it for you.")
+                        ? keyedText(strings_, "balFixSub", "Write what the balance should be right now. We will fix it for you.")
                         : in_.subtitle,
                     12, 400, this);
   sub_ = sub;
@@ -108,7 +104,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   auto* nowBox = new RoundBox(12, this);
   auto* nowRow = new QHBoxLayout(nowBox);
   nowRow->setContentsMargins(14, 12, 14, 12);
-  nowCaption_ = label(keyed(strings_, "balFixNow", "Right now"), 12.5, 400, nowBox);
+  nowCaption_ = label(keyedText(strings_, "balFixNow", "Right now"), 12.5, 400, nowBox);
   nowRow->addWidget(nowCaption_);
   nowValue_ = label(nowText(), 13.5, 800, nowBox);
   nowValue_->setObjectName(QStringLiteral("balFixNowValue"));
@@ -146,11 +142,11 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
 
   note_ = new AutoField(this);
   note_->setObjectName(QStringLiteral("balFixNote"));
-  note_->setPlaceholderText(keyed(strings_, "balFixWhy", "Why? (optional)"));
+  note_->setPlaceholderText(keyedText(strings_, "balFixWhy", "Why? (optional)"));
   if (in_.note) note_->setText(*in_.note);
   column->addWidget(note_);
 
-  auto* info = label(QStringLiteral("\u24D8  ") + keyed(strings_, "balFixNoMoneyLong",
+  auto* info = label(QStringLiteral("\u24D8  ") + keyedText(strings_, "balFixNoMoneyLong",
                                                          "This does not move any money. Cash & Bank and profit stay "
                                                          "exactly as they are."),
                      11.5, 400, this);
@@ -275,15 +271,15 @@ CorrectionFactsCard::CorrectionFactsCard(const Strings& strings, QString currenc
                                          QWidget* parent)
     : QWidget(parent), showTitle_(showTitle) {
   setObjectName(QStringLiteral("balFixFacts"));
-  if (wasPaisa) facts_.append({keyed(strings, "balFixWas", "It was"), correctionSigned(*wasPaisa, currency, labels)});
-  facts_.append({keyed(strings, "balFixBecame", "Now it is"), correctionSigned(nowPaisa, currency, labels), true});
+  if (wasPaisa) facts_.append({keyedText(strings, "balFixWas", "It was"), correctionSigned(*wasPaisa, currency, labels)});
+  facts_.append({keyedText(strings, "balFixBecame", "Now it is"), correctionSigned(nowPaisa, currency, labels), true});
   if (wasPaisa && *wasPaisa != nowPaisa)
-    facts_.append({keyed(strings, "balFixChange", "Change"), formatPaisa(std::llabs(nowPaisa - *wasPaisa), currency),
+    facts_.append({keyedText(strings, "balFixChange", "Change"), formatPaisa(std::llabs(nowPaisa - *wasPaisa), currency),
                    true});
   if (when) facts_.append({strings[Txt::date], formatDate(*when)});
-  if (note && !note->trimmed().isEmpty()) facts_.append({keyed(strings, "balFixWhy2", "Why"), *note});
+  if (note && !note->trimmed().isEmpty()) facts_.append({keyedText(strings, "balFixWhy2", "Why"), *note});
   title_ = correctionTitle(strings);
-  info_ = keyed(strings, "balFixNoMoneyLong",
+  info_ = keyedText(strings, "balFixNoMoneyLong",
                 "This does not move any money. Cash & Bank and profit stay exactly as they are.");
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   setFixedHeight(kPad * 2 + (showTitle_ ? kTitleRow + 9 : 0) + int(facts_.size()) * kFactRow + 9 + kInfoRow);

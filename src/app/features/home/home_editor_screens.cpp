@@ -47,10 +47,6 @@ namespace {
 
 constexpr qint64 kStoreDelayMs = 300;
 
-QString keyed(const Strings& s, const char* key, const char* fallback) {
-  return textOr(s.extraTexts(), QString::fromLatin1(key), QString::fromUtf8(fallback));
-}
-
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text.toUpper(), parent);
   QFont f = l->font();
@@ -227,7 +223,7 @@ void HomeLayoutAddScreen::render() {
   const bool hadFocus = search_ && search_->hasFocus();
   clearBody();
   auto* top = new QHBoxLayout;
-  auto* title = new QLabel(keyed(s, "hlAddTitle", "Add to home"), this);
+  auto* title = new QLabel(keyedText(s, "hlAddTitle", "Add to home"), this);
   QFont tf = title->font();
   tf.setPixelSize(18);
   tf.setWeight(QFont::ExtraBold);
@@ -267,7 +263,7 @@ void HomeLayoutAddScreen::render() {
     row->setProperty("qirvaneButton", QStringLiteral("outlined"));
     row->setMinimumHeight(56);
     row->setIcon(QIcon(IconRegistry::pixmap(d.icon, 20, t.accent, devicePixelRatioF())));
-    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyed(s, "hlAdded", "Added") : QStringLiteral("   +")));
+    row->setText(d.label(s) + (added ? QStringLiteral("   ✓ ") + keyedText(s, "hlAdded", "Added") : QStringLiteral("   +")));
     row->setEnabled(!added);
     connect(row, &QPushButton::clicked, this, [this, id] { pick(id); });
     bodyLayout()->addWidget(row);
@@ -410,7 +406,7 @@ void HomeBlockEditScreen::askDelete() {
       if (ok && self) self->closeWith(QVariant::fromValue(homeDeletedMarker()));
     }
   };
-  spawn(Ask::run(self, keyed(s, "hlBlockDeleteAsk", ""), s[Txt::deleteAction], s[Txt::deleteAction]), this,
+  spawn(Ask::run(self, keyedText(s, "hlBlockDeleteAsk", ""), s[Txt::deleteAction], s[Txt::deleteAction]), this,
         QStringLiteral("delete home block"));
 }
 
@@ -423,19 +419,19 @@ void HomeBlockEditScreen::render() {
   auto* back = iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBlockBack"), QString(), this, t.ink);
   connect(back, &QToolButton::clicked, this, &HomeBlockEditScreen::done);
   top->addWidget(back);
-  auto* title = new QLabel(isNew_ ? keyed(s, "hlAddGroup", "Add a group") : keyed(s, "hlBlockDesign", "Design this block"), this);
+  auto* title = new QLabel(isNew_ ? keyedText(s, "hlAddGroup", "Add a group") : keyedText(s, "hlBlockDesign", "Design this block"), this);
   QFont tf = title->font();
   tf.setPixelSize(18);
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
   top->addWidget(title, 1);
-  auto* ready = iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyed(s, "hlReady", "Ready blocks"), this, t.accent);
+  auto* ready = iconButton(QStringLiteral("round/star"), QStringLiteral("hlReadyBtn"), keyedText(s, "hlReady", "Ready blocks"), this, t.accent);
   connect(ready, &QToolButton::clicked, this, &HomeBlockEditScreen::openReady);
   top->addWidget(ready);
   barLayout()->addLayout(top);
 
   QVBoxLayout* col = bodyLayout();
-  col->addWidget(sectionLabel(keyed(s, "hlLive", "Live preview"), body()));
+  col->addWidget(sectionLabel(keyedText(s, "hlLive", "Live preview"), body()));
   if (b_.kind == HomeBlockKind::widget) {
     if (QWidget* w = makeHomeWidgetBlock(*container_, b_.w, true, body()))
       col->addWidget(w);
@@ -478,7 +474,7 @@ void HomeBlockEditScreen::render() {
     card->setEdit(edit);
     col->addWidget(card);
     col->addSpacing(14);
-    col->addWidget(sectionLabel(keyed(s, "hlShape", "Shape"), body()));
+    col->addWidget(sectionLabel(keyedText(s, "hlShape", "Shape"), body()));
     auto* shapes = new QHBoxLayout;
     shapes->setSpacing(5);
     const std::pair<HomeTileStyle, const char*> looks[] = {{HomeTileStyle::tile, "hlStyleTile"}, {HomeTileStyle::block, "hlStyleBlock"},
@@ -487,7 +483,7 @@ void HomeBlockEditScreen::render() {
     const char* fallbacks[] = {"Tiles", "Blocks", "Big", "Round", "List"};
     int k = 0;
     for (const auto& [style, key] : looks) {
-      auto* b = button(keyed(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
+      auto* b = button(keyedText(s, key, fallbacks[k++]), QStringLiteral("hlbStyle_") + homeTileStyleName(style),
                        style == b_.style ? "filled" : "outlined", body());
       const HomeTileStyle st = style;
       connect(b, &QPushButton::clicked, this, [this, st] { setStyle(st); });
@@ -497,7 +493,7 @@ void HomeBlockEditScreen::render() {
     col->addLayout(shapes);
     if (b_.style != HomeTileStyle::big && b_.style != HomeTileStyle::list) {
       col->addSpacing(12);
-      col->addWidget(sectionLabel(keyed(s, "hlInRow", "In a row"), body()));
+      col->addWidget(sectionLabel(keyedText(s, "hlInRow", "In a row"), body()));
       auto* colsRow = new QHBoxLayout;
       colsRow->setSpacing(8);
       const int maxCols = b_.style == HomeTileStyle::circle ? 5 : 4;
@@ -511,10 +507,10 @@ void HomeBlockEditScreen::render() {
     }
   }
   col->addSpacing(12);
-  col->addWidget(sectionLabel(keyed(s, "hlGroupName", "Group name"), body()));
+  col->addWidget(sectionLabel(keyedText(s, "hlGroupName", "Group name"), body()));
   auto* name = new QLineEdit(body());
   name->setObjectName(QStringLiteral("hlbName"));
-  name->setPlaceholderText(keyed(s, "hlNameHint", ""));
+  name->setPlaceholderText(keyedText(s, "hlNameHint", ""));
   name->setText(homeGroupTitle(b_.title, s).value_or(QString()));
   connect(name, &QLineEdit::textEdited, this, &HomeBlockEditScreen::setName);
   col->addWidget(name);
@@ -659,8 +655,8 @@ void HomeLayoutScreen::toggleAllShops(bool on) {
     }
   };
   spawn(Ask::run(QPointer<HomeLayoutScreen>(this),
-                 fill(keyed(s, "hlAllShopsAsk", ""), {{QStringLiteral("{n}"), QString::number(shopIds_.size() - 1)}}),
-                 keyed(s, "hlAllShops", "Same design in all shops")),
+                 fill(keyedText(s, "hlAllShopsAsk", ""), {{QStringLiteral("{n}"), QString::number(shopIds_.size() - 1)}}),
+                 keyedText(s, "hlAllShops", "Same design in all shops")),
         this, QStringLiteral("home design for all shops"));
 }
 
@@ -711,7 +707,7 @@ void HomeLayoutScreen::openBlockPage(int index) {
     const HomeBlock result = slot->result().value->value<HomeBlock>();
     const HomeLayout now = self->current();
     if (homeedit::widgetCollides(now, result, index) && self->container_) {
-      showSnack(self, keyed(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
+      showSnack(self, keyedText(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
       return;
     }
     if (const std::optional<HomeLayout> next = homeedit::replaceFromPage(now, index, result)) self->apply(*next);
@@ -727,7 +723,7 @@ void HomeLayoutScreen::openAddGroup() {
     const HomeBlock result = slot->result().value->value<HomeBlock>();
     const HomeLayout now = self->current();
     if (homeedit::widgetCollides(now, result, std::nullopt) && self->container_) {
-      showSnack(self, keyed(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
+      showSnack(self, keyedText(*self->container_->read(stringsProvider), "hlAlreadyOnHome", ""));
       return;
     }
     if (const std::optional<HomeLayout> next = homeedit::addGroup(now, result)) self->apply(*next);
@@ -857,11 +853,11 @@ QWidget* HomeLayoutScreen::blockRow(int index, const HomeBlock& b) {
   head->addWidget(sectionLabel(name, w), 1);
   const int count = int(current().blocks.size());
   auto* hide = iconButton(QStringLiteral("round/close"), QStringLiteral("hlBlockOff_") + homeBlockKeyPart(b),
-                          keyed(s, "hlHideBlock", "Hide"), w, t.muted);
+                          keyedText(s, "hlHideBlock", "Hide"), w, t.muted);
   connect(hide, &QToolButton::clicked, this, [this, index] { apply(homeedit::setOn(current(), index, false)); });
   head->addWidget(hide);
   if (b.kind == HomeBlockKind::group) {
-    auto* more = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlGroupMenu_") + b.id, keyed(s, "hlBlockOptions", "Options"), w,
+    auto* more = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlGroupMenu_") + b.id, keyedText(s, "hlBlockOptions", "Options"), w,
                             t.accent);
     connect(more, &QToolButton::clicked, this, [this, index] { openBlockPage(index); });
     head->addWidget(more);
@@ -956,17 +952,17 @@ void HomeLayoutScreen::render() {
   auto* back = iconButton(QStringLiteral("round/arrow_back"), QStringLiteral("hlBack"), QString(), this, t.ink);
   connect(back, &QToolButton::clicked, this, [this] { closeWith(std::nullopt); });
   top->addWidget(back);
-  auto* title = new QLabel(keyed(s, "hlTitle", "Make it yours"), this);
+  auto* title = new QLabel(keyedText(s, "hlTitle", "Make it yours"), this);
   QFont tf = title->font();
   tf.setPixelSize(18);
   tf.setWeight(QFont::ExtraBold);
   title->setFont(tf);
   top->addWidget(title, 1);
   if (businessId_) {
-    auto* look = iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyed(s, "hlLook", "Look"), this, t.accent);
+    auto* look = iconButton(QStringLiteral("outlined/visibility"), QStringLiteral("hlLookBtn"), keyedText(s, "hlLook", "Look"), this, t.accent);
     connect(look, &QToolButton::clicked, this, &HomeLayoutScreen::openLook);
     top->addWidget(look);
-    auto* styles = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyed(s, "hlStyle", "Home style"), this, t.accent);
+    auto* styles = iconButton(QStringLiteral("round/tune"), QStringLiteral("hlStylesBtn"), keyedText(s, "hlStyle", "Home style"), this, t.accent);
     connect(styles, &QToolButton::clicked, this, &HomeLayoutScreen::openPresets);
     top->addWidget(styles);
   }
@@ -975,19 +971,19 @@ void HomeLayoutScreen::render() {
 
   const HomeLayout l = current();
   QVBoxLayout* col = bodyLayout();
-  auto* hint = new QLabel(keyed(s, "hlHint", ""), body());
+  auto* hint = new QLabel(keyedText(s, "hlHint", ""), body());
   hint->setWordWrap(true);
   col->addWidget(hint);
   for (int i = 0; i < l.blocks.size(); ++i)
     if (l.blocks[i].on) col->addWidget(blockRow(i, l.blocks[i]));
   col->addSpacing(10);
-  auto* addGroup = button(keyed(s, "hlAddGroup", "Add a group") + QStringLiteral(" +"), QStringLiteral("hlAddGroup"), "outlined", body());
+  auto* addGroup = button(keyedText(s, "hlAddGroup", "Add a group") + QStringLiteral(" +"), QStringLiteral("hlAddGroup"), "outlined", body());
   connect(addGroup, &QPushButton::clicked, this, &HomeLayoutScreen::openAddGroup);
   col->addWidget(addGroup);
   const QList<homeedit::HiddenChip> chips = homeedit::hiddenChips(l);
   if (!chips.isEmpty()) {
     col->addSpacing(8);
-    col->addWidget(sectionLabel(keyed(s, "hlHidden", "Not showing"), body()));
+    col->addWidget(sectionLabel(keyedText(s, "hlHidden", "Not showing"), body()));
     auto* wrap = new QHBoxLayout;
     wrap->setSpacing(8);
     for (const homeedit::HiddenChip& chip : chips) {
@@ -1002,22 +998,22 @@ void HomeLayoutScreen::render() {
     col->addLayout(wrap);
   }
   col->addSpacing(8);
-  auto* footer = new QCheckBox(keyed(s, "hlBlockFooter", "Bottom menu"), body());
+  auto* footer = new QCheckBox(keyedText(s, "hlBlockFooter", "Bottom menu"), body());
   footer->setObjectName(QStringLiteral("hlFooter"));
-  footer->setToolTip(keyed(s, "hlFooterSub", ""));
+  footer->setToolTip(keyedText(s, "hlFooterSub", ""));
   footer->setChecked(l.footer);
   connect(footer, &QCheckBox::toggled, this, &HomeLayoutScreen::setFooter);
   col->addWidget(footer);
   if (shopIds_.size() >= 2) {
-    auto* all = new QCheckBox(keyed(s, "hlAllShops", "Same design in all shops"), body());
+    auto* all = new QCheckBox(keyedText(s, "hlAllShops", "Same design in all shops"), body());
     all->setObjectName(QStringLiteral("hlAllShops"));
-    all->setToolTip(keyed(s, "hlAllShopsSub", ""));
+    all->setToolTip(keyedText(s, "hlAllShopsSub", ""));
     all->setChecked(allShopsChoice_.value_or(allShopsStored_));
     connect(all, &QCheckBox::toggled, this, &HomeLayoutScreen::toggleAllShops);
     col->addWidget(all);
   }
   col->addSpacing(10);
-  auto* resetBtn = button(keyed(s, "hlReset", "Reset to default"), QStringLiteral("hlReset"), "outlined", body());
+  auto* resetBtn = button(keyedText(s, "hlReset", "Reset to default"), QStringLiteral("hlReset"), "outlined", body());
   connect(resetBtn, &QPushButton::clicked, this, [this] {
     if (!container_) return;
     const Strings& st = *container_->read(stringsProvider);
@@ -1028,7 +1024,7 @@ void HomeLayoutScreen::render() {
         if (ok && self) self->reset();
       }
     };
-    spawn(Ask::run(QPointer<HomeLayoutScreen>(this), keyed(st, "hlResetAsk", ""), keyed(st, "hlReset", "Reset to default")), this,
+    spawn(Ask::run(QPointer<HomeLayoutScreen>(this), keyedText(st, "hlResetAsk", ""), keyedText(st, "hlReset", "Reset to default")), this,
           QStringLiteral("reset home"));
   });
   col->addWidget(resetBtn);

@@ -25,11 +25,6 @@ constexpr int kOuter = 12;      // margin at the card's sides
 constexpr int kOuterTop = 6;    // above it, under the search field
 constexpr int kOuterBottom = 8; // below it: the shadow's room, no more, so the rows follow closely
 
-QString keyed(const Strings& s, const char* key, const char* english) {
-  const QString fallback = QString::fromUtf8(english);
-  return textOr(s.extraTexts(), QString::fromUtf8(key), fallback);
-}
-
 // Lays out and, with a painter, draws the card body. Answers the body's height.
 struct CardPainter {
   const BalancesCardInput& in;
@@ -127,7 +122,7 @@ struct CardPainter {
           y += kLineH;
         };
         for (const auto& l : lines) row(l.signedPaisa < 0 ? QStringLiteral("−") : QStringLiteral("+"), l.label, l.signedPaisa, false);
-        row(QStringLiteral("="), keyed(s, "kbGapNet", "Net remaining"), sum.soldPaisa - sum.paidPaisa, true);
+        row(QStringLiteral("="), keyedText(s, "kbGapNet", "Net remaining"), sum.soldPaisa - sum.paidPaisa, true);
         y += 4;
       }
     }
@@ -174,10 +169,10 @@ struct CardPainter {
 
 QList<CardWorkingLine> cardWorkingLines(const KhataBoardSummary& s) {
   const Strings& t = currentStrings();
-  QList<CardWorkingLine> lines{{keyed(t, "kbGapAdvance", "Advance with customers"), -s.advancePaisa},
-                               {keyed(t, "kbGapForgiven", "Discount / written off"), s.forgivenPaisa},
-                               {keyed(t, "kbGapQist", "Qist profit"), -s.installmentProfitPaisa},
-                               {keyed(t, "kbGapOther", "Old entries"), -s.oldEntriesPaisa}};
+  QList<CardWorkingLine> lines{{keyedText(t, "kbGapAdvance", "Advance with customers"), -s.advancePaisa},
+                               {keyedText(t, "kbGapForgiven", "Discount / written off"), s.forgivenPaisa},
+                               {keyedText(t, "kbGapQist", "Qist profit"), -s.installmentProfitPaisa},
+                               {keyedText(t, "kbGapOther", "Old entries"), -s.oldEntriesPaisa}};
   lines.removeIf([](const CardWorkingLine& l) { return l.signedPaisa == 0; });
   if (lines.isEmpty() || s.soldPaisa - s.paidPaisa == s.owedPaisa) return {};
   return lines;

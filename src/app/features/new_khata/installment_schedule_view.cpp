@@ -20,7 +20,10 @@
 
 namespace qirvane {
 
-using namespace khata;
+using khata::buildScheduleView;
+using khata::NextDue;
+using khata::ScheduleInstallment;
+using khata::ScheduleLine;
 
 namespace {
 void tone(QLabel* l, const QColor& c) {

@@ -37,6 +37,7 @@
 #include "core/theme/theme_tokens.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/dialog_run.h"
 #include "features/common/control_seams.h"
 #include "features/common/control_support.h"
 #include "features/common/drop_paste_image.h"
@@ -123,17 +124,6 @@ QPixmap kxRoundedThumb(const QByteArray& bytes, int size, qreal dpr) {
   const QRect src((scaled.width() - size * dpr) / 2, (scaled.height() - size * dpr) / 2, size * dpr, size * dpr);
   p.drawImage(QRectF(0, 0, size, size), scaled, src);
   return out;
-}
-
-QCoro::Task<int> kxRunDialog(QDialog* dialog) {
-  auto slot = std::make_shared<NavResultSlot>();
-  QObject::connect(dialog, &QDialog::finished, slot.get(), [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
-  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
-  dialog->setModal(true);
-  dialog->show();
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
-  co_return r.value ? r.value->toInt() : int(QDialog::Rejected);
 }
 
 QString kxIconFor(const QString& type) {
@@ -229,7 +219,7 @@ QCoro::Task<> NewKhataScreen::addExtraField() {
   };
   auto answer = std::make_shared<Answer>();
   QObject::connect(dlg, &QDialog::accepted, dlg, [answer, name, all] { *answer = {name->text(), all->isChecked()}; });
-  auto closed = kxRunDialog(dlg);
+  auto closed = runDialog(dlg);
   const int code = co_await closed;
   if (code != QDialog::Accepted || !self) co_return;
   self->appendExtra(answer->name, *type, answer->forAll);

@@ -1074,7 +1074,7 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
     });
     l->addWidget(b);
   }
-  auto closed = runPartyDialog(dlg);
+  auto closed = runDialog(dlg);
   co_await closed;
   if (!self || *chosen < 0 || !self->container_) co_return;
   const db::Business target = others[*chosen];

@@ -594,7 +594,7 @@ QCoro::Task<DuplicateAnswer> PartyFormScreen::askDuplicate(QPointer<PartyFormScr
   });
   l->addWidget(filled);
   l->addWidget(text);
-  auto closed = runPartyDialog(dlg);
+  auto closed = runDialog(dlg);
   const int code = co_await closed;
   co_return code == QDialog::Accepted ? *answer : DuplicateAnswer::change;
 }
@@ -714,7 +714,7 @@ QCoro::Task<> PartyFormScreen::askAddField(QPointer<PartyFormScreen> self) {
   l->addLayout(buttons);
   auto values = std::make_shared<std::pair<QString, bool>>();
   QObject::connect(dlg, &QDialog::accepted, dlg, [values, name, all] { *values = {name->text(), all->isChecked()}; });
-  auto closed = runPartyDialog(dlg);
+  auto closed = runDialog(dlg);
   const int code = co_await closed;
   if (code != QDialog::Accepted || !self) co_return;
   if (values->first.trimmed().isEmpty()) co_return;

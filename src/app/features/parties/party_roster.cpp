@@ -524,7 +524,7 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     l->addLayout(row);
     auto typed = std::make_shared<QString>();
     QObject::connect(dlg, &QDialog::accepted, dlg, [typed, field] { *typed = field->text(); });
-    auto closed = runPartyDialog(dlg);
+    auto closed = runDialog(dlg);
     const int code = co_await closed;
     if (code != QDialog::Accepted || !self || !self->container_) co_return;
     const QString name = typed->trimmed();

@@ -96,17 +96,6 @@ void startSyncAfterWrite(ProviderContainer& container, QObject* context) {
   spawn(runSync(QPointer<SyncEngine>(holder.engine.get())), context, QStringLiteral("sync after party write"));
 }
 
-QCoro::Task<int> runPartyDialog(QDialog* dialog) {
-  auto slot = std::make_shared<NavResultSlot>();
-  QObject::connect(dialog, &QDialog::finished, slot.get(), [slot](int code) { slot->complete(NavResult{false, QVariant(code)}); });
-  QObject::connect(dialog, &QObject::destroyed, slot.get(), [slot] { slot->complete(NavResult{true, std::nullopt}); });
-  dialog->setModal(true);
-  dialog->show();
-  auto waiting = awaitNavResult(slot);
-  const NavResult r = co_await waiting;
-  co_return r.value ? r.value->toInt() : int(QDialog::Rejected);
-}
-
 const Provider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider"),
                                                             [](Ref&) { return std::make_shared<CustomerLoginSeam>(); }};
 QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "features/common/dialog_run.h"
 #include "core/auth/team_logins.h"  // CustomerLogin
 #include "core/providers/provider_container.h"
 #include "db/tables/businesses.h"
@@ -17,8 +18,6 @@ namespace qirvane {
 
 class AppDb;
 
-// Opens the dialog and completes with its result code (Rejected when it goes away unanswered).
-QCoro::Task<int> runPartyDialog(QDialog* dialog);
 
 // Whether the container holds an account database (a boot); screens built without
 // one show their title only.
