@@ -126,8 +126,9 @@ void BM_LedgerScrollStep(benchmark::State& state) {
   page.stack->pushPage(ledger, QStringLiteral("LedgerScreen"));
   settle();
   auto* bar = ledger->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"))->verticalScrollBar();
-  double longest = 0;
+  double longest = 0, longestPaging = 0;
   for (auto _ : state) {
+    const int limit = ledger->entriesLimit();
     QElapsedTimer t;
     t.start();
     bar->setValue(bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120);
@@ -135,9 +136,12 @@ void BM_LedgerScrollStep(benchmark::State& state) {
     ledger->repaint();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     longest = std::max(longest, ms);
+    // The steps that read a later page.
+    if (ledger->entriesLimit() != limit) longestPaging = std::max(longestPaging, ms);
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["longest_ms"] = longest;
+  state.counters["longest_paging_ms"] = longestPaging;
   state.counters["limit"] = ledger->entriesLimit();
 }
 BENCHMARK(BM_LedgerScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);

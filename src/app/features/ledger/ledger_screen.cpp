@@ -441,7 +441,8 @@ void LedgerScreen::nextPage() {
     for (auto it = names.cbegin(); it != names.cend(); ++it) ctx.productNames.insert(it.key(), it.value());
     model_->setContext(ctx);
   }
-  scheduleRender();
+  // Nothing else on the page follows a later page (the rows only grew), so the screen
+  // is not rendered again.
 }
 
 void LedgerScreen::loadRowExtras() {
