@@ -1,9 +1,10 @@
 // The ledger page over a khata of 5,000 entries: the first painted frame (the chain of
 // watched reads, the newest 50 rows in the painted list, the cards), a scroll step of
-// the page, and saving a payment split over three accounts through the entry form up
-// to the repainted ledger. Each beside the same reads or writes on raw SQLite with the
-// same settings (the newest 50 entries and the khata's totals; the entry, its three
-// legs and the balance updates in one transaction).
+// the page, a write while 500 rows are shown, and saving a payment split over three
+// accounts through the entry form up to the repainted ledger. Each beside the same reads
+// or writes on raw SQLite with the same settings (the newest 50 entries and the khata's
+// totals; one entry's note written and the newest 500 read; the entry, its three legs
+// and the balance updates in one transaction).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -125,8 +126,9 @@ void BM_LedgerScrollStep(benchmark::State& state) {
   page.stack->pushPage(ledger, QStringLiteral("LedgerScreen"));
   settle();
   auto* bar = ledger->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"))->verticalScrollBar();
-  double longest = 0;
+  double longest = 0, longestPaging = 0;
   for (auto _ : state) {
+    const int limit = ledger->entriesLimit();
     QElapsedTimer t;
     t.start();
     bar->setValue(bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120);
@@ -134,12 +136,42 @@ void BM_LedgerScrollStep(benchmark::State& state) {
     ledger->repaint();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     longest = std::max(longest, ms);
+    // The steps that read a later page.
+    if (ledger->entriesLimit() != limit) longestPaging = std::max(longestPaging, ms);
     state.SetIterationTime(ms / 1e3);
   }
   state.counters["longest_ms"] = longest;
+  state.counters["longest_paging_ms"] = longestPaging;
   state.counters["limit"] = ledger->entriesLimit();
 }
 BENCHMARK(BM_LedgerScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A write while 500 rows are shown: the watched read re-reads every shown row in the
+// ledger's order and the list repaints.
+void BM_LedgerWriteOnLaterPage(benchmark::State& state) {
+  Shop& s = shop();
+  Page page;
+  auto* ledger = new LedgerScreen(*s.container, QStringLiteral("k1"), std::nullopt, std::nullopt, page.stack);
+  page.stack->pushPage(ledger, QStringLiteral("LedgerScreen"));
+  settle();
+  auto* bar = ledger->findChild<QScrollArea*>(QStringLiteral("ledgerScroll"))->verticalScrollBar();
+  while (ledger->entriesLimit() < 500) {
+    bar->setValue(bar->maximum());
+    settle();
+  }
+  const QString id = ledger->entriesModel()->rowAt(300).id();
+  int n = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    s.db->connection().run(QStringLiteral("UPDATE entries SET note = ? WHERE id = ?"), QStringLiteral("Line %1").arg(++n), id);
+    settle();
+    ledger->repaint();
+    state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+  }
+  state.counters["shown"] = ledger->shownCount();
+}
+BENCHMARK(BM_LedgerWriteOnLaterPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_SplitSaveToRepaint(benchmark::State& state) {
   Shop& s = shop();
@@ -205,6 +237,30 @@ void BM_RawNewest50AndTotals(benchmark::State& state) {
   sqlite3_close(h);
 }
 BENCHMARK(BM_RawNewest50AndTotals)->Unit(benchmark::kMillisecond);
+
+void BM_RawWriteAndNewest500(benchmark::State& state) {
+  sqlite3* h = openRaw(shop().rawPath);
+  int n = 0;
+  for (auto _ : state) {
+    const QByteArray note = QStringLiteral("Line %1").arg(++n).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "UPDATE entries SET note = ? WHERE id = (SELECT id FROM entries WHERE khata_id = 'k1' LIMIT 1)", -1,
+                       &st, nullptr);
+    sqlite3_bind_text(st, 1, note.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(h,
+                       "SELECT * FROM entries WHERE khata_id = 'k1' AND deleted_at IS NULL ORDER BY entry_date DESC, "
+                       "client_created_at DESC LIMIT 500",
+                       -1, &st, nullptr);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(rows);
+  }
+  sqlite3_close(h);
+}
+BENCHMARK(BM_RawWriteAndNewest500)->Unit(benchmark::kMillisecond);
 
 void BM_RawThreeLegWrite(benchmark::State& state) {
   sqlite3* h = openRaw(shop().rawPath);

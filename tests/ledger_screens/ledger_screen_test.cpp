@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "core/db/queries/ledger_page_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/nav/route_table.h"
@@ -133,6 +134,94 @@ TEST_F(LedgerScreenTest, GrowsBy50OnlyWhileAnswersFillTheLimit) {
   EXPECT_EQ(s->shownCount(), 50);
   scrollToEnd(s);
   EXPECT_EQ(s->entriesLimit(), 100);
+}
+
+TEST_F(LedgerScreenTest, LaterPagesThenAWriteReReadEveryShownRowInOrder) {
+  // 130 entries two days apart, newest first in the order they are made here; the
+  // 111th sold a fan.
+  QStringList newest;
+  db->transaction([&] {
+    for (int i = 0; i < 130; ++i) newest << addStored(QStringLiteral("gave"), 100 + i, std::nullopt, QStringLiteral("k1"), -300 - 2 * i);
+  });
+  run("INSERT INTO products (id, business_id, name, created_at, updated_at) VALUES ('fan', 'biz', 'Ceiling fan', 0, 0)");
+  run("INSERT INTO stock_movements (id, business_id, product_id, qty, reason, entry_id, created_at, updated_at) "
+      "VALUES ('m1', 'biz', 'fan', -1, 'sale', ?, 0, 0)",
+      newest[110]);
+  test::settle();
+  auto* s = openLedger();
+  const auto shownIds = [s] {
+    QStringList ids;
+    for (const auto& e : s->entriesModel()->rows()) ids << e.id();
+    return ids;
+  };
+  const auto rowOf = [s](const QString& id) { return s->entriesModel()->rowAt(s->entriesModel()->indexOfKey(id)); };
+  EXPECT_EQ(shownIds(), newest.mid(0, 50));
+  scrollToEnd(s);
+  scrollToEnd(s);
+  ASSERT_EQ(s->entriesLimit(), 150);
+  EXPECT_EQ(shownIds(), newest);
+  // The later page brought its rows' product names.
+  EXPECT_EQ(describeLedgerRow(rowOf(newest[110]), s->entriesModel()->context(), stringsFor(AppLanguage::en)).note,
+            "Ceiling fan");
+
+  // One commit: a backdated payment between the 61st and 62nd rows, the 121st row's
+  // amount changed, the 71st row deleted.
+  QString middle;
+  db->transaction([&] {
+    middle = addStored(QStringLiteral("received"), 7000, std::nullopt, QStringLiteral("k1"), -300 - 2 * 60 - 1);
+    run("UPDATE entries SET amount_paisa = 99999 WHERE id = ?", newest[120]);
+    run("UPDATE entries SET deleted_at = 1 WHERE id = ?", newest[70]);
+  });
+  test::settle();
+  QStringList expected = newest;
+  expected.removeAt(70);
+  expected.insert(61, middle);
+  EXPECT_EQ(shownIds(), expected);
+  EXPECT_EQ(rowOf(newest[120]).amountPaisa(), 99999);
+  EXPECT_EQ(s->entriesLimit(), 150);
+  EXPECT_EQ(describeLedgerRow(rowOf(newest[110]), s->entriesModel()->context(), stringsFor(AppLanguage::en)).note,
+            "Ceiling fan");
+}
+
+TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {
+  // 620 entries: enough that a read crosses the parts of 500 ids.
+  QStringList ids;
+  db->transaction([&] {
+    for (int i = 0; i < 620; ++i) {
+      ids << QStringLiteral("e%1").arg(i, 4, 10, QChar(u'0'));
+      run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, client_created_at, created_at, "
+          "updated_at) VALUES (?, 'biz', 'k1', 'gave', 100, ?, 0, 0, 0)",
+          ids.last(), qint64(i / 3));
+    }
+    run("UPDATE entries SET deleted_at = 1 WHERE id = 'e0007'");
+  });
+  LedgerPageQueries q(*db);
+  const auto read = [&](const QStringList& asked) {
+    QStringList got;
+    for (const auto& e : q.entriesByIds(asked)) got << e.id();
+    return got;
+  };
+  QStringList reversed(ids.rbegin(), ids.rend());
+  QStringList live = reversed;
+  live.removeAll(QStringLiteral("e0007"));
+  struct Case {
+    const char* name;
+    QStringList asked;
+    QStringList want;
+  } cases[] = {
+      {"reversed, across parts, a deleted one left out", reversed, live},
+      {"unknown ids left out", {"nope", "e0003", "e0001", "gone"}, {"e0003", "e0001"}},
+      {"none", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(c.asked), c.want);
+  }
+  // Newest first; one day's entries (made at one moment) by id.
+  const QStringList order = q.entryIdsOfKhata(QStringLiteral("k1"));
+  ASSERT_EQ(order.size(), 619);
+  EXPECT_EQ(order.mid(0, 3), (QStringList{"e0618", "e0619", "e0615"}));
+  EXPECT_FALSE(order.contains(QStringLiteral("e0007")));
 }
 
 TEST_F(LedgerScreenTest, DeepLinkRaisesTheLimitJustEnough) {

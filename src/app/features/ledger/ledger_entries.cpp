@@ -74,6 +74,14 @@ void LedgerEntriesModel::setEntries(const QList<db::Entry>& entries) {
   setRows(shown);
 }
 
+void LedgerEntriesModel::appendEntries(const QList<db::Entry>& more) {
+  QList<db::Entry> shown;
+  shown.reserve(more.size());
+  for (const auto& e : more)
+    if (!isMarkupEntry(e)) shown.append(e);
+  appendRows(shown);
+}
+
 void LedgerEntriesModel::setContext(LedgerRowContext ctx) {
   if (ctx == ctx_) return;
   ctx_ = std::move(ctx);

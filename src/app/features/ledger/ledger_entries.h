@@ -70,6 +70,8 @@ class LedgerEntriesModel : public WatchedListModel<db::Entry> {
   // Drops the markup entries and applies the rest as a keyed diff (a longer list
   // that starts with the shown rows is one insertion at the end).
   void setEntries(const QList<db::Entry>& entries);
+  // A later page: the rows after the shown ones (markup entries dropped), one insertion.
+  void appendEntries(const QList<db::Entry>& more);
   // Repaints the rows only when the context changed.
   void setContext(LedgerRowContext ctx);
   const LedgerRowContext& context() const { return ctx_; }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPoint>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -10,10 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/queries/installment_queries.h"
+#include "core/db/queries/ledger_page_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/db/queries/customer_home_queries.h"
@@ -41,6 +45,7 @@
 #include "core/pdf/pdf_share.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
+#include "core/util/log.h"
 #include "core/util/payload.h"
 #include "features/common/approval_gate.h"
 #include "features/ledger/ledger_plan_items.h"
@@ -378,7 +383,18 @@ void LedgerScreen::onKhata(const std::optional<db::Khata>& k) {
 void LedgerScreen::watchEntries() {
   if (!container_) return;
   if (entriesWatch_ && entriesListener_) entriesWatch_->unlisten(entriesListener_);
-  entriesWatch_ = Phase1Queries(container_->read(dbProvider)).watchEntriesOfKhata(khataId_, state_.limit);
+  // The limit is not part of the read: a later page is read on its own and appended
+  // (nextPage). Each run (the first, and one per commit that wrote entries) reads
+  // every id in the ledger's order and the rows of as many as are shown.
+  entriesPage_ = std::make_shared<EntriesPage>(EntriesPage{state_.limit, {}});
+  AppDb* d = &container_->read(dbProvider);
+  const auto page = entriesPage_;
+  const QString khataId = khataId_;
+  entriesWatch_ = d->watch<QList<db::Entry>>([d, page, khataId] {
+    LedgerPageQueries q(*d);
+    page->ids = q.entryIdsOfKhata(khataId);
+    return q.entriesByIds(page->ids.mid(0, page->limit));
+  });
   entriesListener_ = entriesWatch_->listen(this, [this](const QList<db::Entry>& rows) { onEntries(rows); });
 }
 
@@ -395,6 +411,38 @@ void LedgerScreen::onEntries(const QList<db::Entry>& entries) {
     QTimer::singleShot(0, this, [this] { loadRowExtras(); });
   }
   scheduleRender();
+}
+
+void LedgerScreen::nextPage() {
+  // Only the next ids' rows (and their product names) are read, and appended; the
+  // watch then knows the larger limit for its next run.
+  if (!container_ || !entriesPage_) return;
+  AppDb& db = container_->read(dbProvider);
+  const QStringList next = entriesPage_->ids.mid(state_.limit, style_.pageSize);
+  QList<db::Entry> rows;
+  QHash<QString, QStringList> names;
+  try {
+    if (!next.isEmpty()) rows = LedgerPageQueries(db).entriesByIds(next);
+    QStringList read;
+    read.reserve(rows.size());
+    for (const auto& e : rows) read << e.id();
+    if (!read.isEmpty()) names = RedesignHomeQueries(db).entryProductNamesFor(read);
+  } catch (const std::exception& e) {
+    logLine("ledger", QString::fromUtf8(e.what()));
+    return;
+  }
+  state_.limit += style_.pageSize;
+  entriesPage_->limit = state_.limit;
+  state_.shownCount += int(rows.size());
+  for (const auto& e : rows) state_.lastIds << e.id();
+  model_->appendEntries(rows);
+  if (!names.isEmpty()) {
+    LedgerRowContext ctx = model_->context();
+    for (auto it = names.cbegin(); it != names.cend(); ++it) ctx.productNames.insert(it.key(), it.value());
+    model_->setContext(ctx);
+  }
+  // Nothing else on the page follows a later page (the rows only grew), so the screen
+  // is not rendered again.
 }
 
 void LedgerScreen::loadRowExtras() {
@@ -414,12 +462,14 @@ void LedgerScreen::loadRowExtras() {
 }
 
 void LedgerScreen::maybeGrow() {
-  QScrollBar* bar = main_->verticalScrollBar();
-  const int after = bar->maximum() - bar->value();
-  if (after < style_.growWithin && state_.shownCount >= state_.limit) {
-    state_.limit += style_.pageSize;
-    watchEntries();
-  }
+  if (state_.shownCount < state_.limit) return;
+  // The distance to the list's end from its rows (all one height): a page just appended
+  // is laid out later, so the scroll range may still be the old one.
+  const LedgerRowStyle& st = LedgerEntryDelegate::style();
+  const int rowH = delegate_->form() == LedgerEntryDelegate::Form::cards ? st.cardHeight + st.cardGap : st.tableRowHeight;
+  const qint64 listEnd = list_->mapTo(mainBody_, QPoint(0, 0)).y() + qint64(model_->rowCount()) * rowH;
+  const qint64 seen = qint64(main_->verticalScrollBar()->value()) + main_->viewport()->height();
+  if (listEnd - seen < style_.growWithin) nextPage();
 }
 
 void LedgerScreen::prepareFocus() {

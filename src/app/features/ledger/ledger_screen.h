@@ -77,7 +77,8 @@ class LedgerScreen : public Screen {
   void openEntry(const QString& side);
   // True (after telling the user) when the khata is closed.
   bool refuseIfClosed();
-  // Grows the entries limit when the reader is near the end and the last answer filled it.
+  // Reads the next page of entries when the reader is near the end and the last answer
+  // filled the limit.
   void maybeGrow();
   void openKhataMenu();
   // The schedule sheet of the khata's plan; paying an installment opens the entry form.
@@ -94,6 +95,7 @@ class LedgerScreen : public Screen {
   void onKhata(const std::optional<db::Khata>& k);
   void watchEntries();
   void onEntries(const QList<db::Entry>& entries);
+  void nextPage();
   void loadRowExtras();
   void prepareFocus();
   void applyLayout();
@@ -138,6 +140,13 @@ class LedgerScreen : public Screen {
   std::shared_ptr<Watch<KhataTotals>> totalsWatch_;
   std::shared_ptr<Watch<std::optional<db::InstallmentPlan>>> planWatch_;
   std::shared_ptr<Watch<QList<db::Entry>>> entriesWatch_;
+  // The row count the watched entries read when they run again (grows with each page),
+  // and every live entry id of the khata in the ledger's order as the last run found them.
+  struct EntriesPage {
+    int limit = 50;
+    QStringList ids;
+  };
+  std::shared_ptr<EntriesPage> entriesPage_ = std::make_shared<EntriesPage>();
   std::shared_ptr<Watch<qint64>> discountWatch_;
   int entriesListener_ = 0;
   std::optional<qint64> discountPaisa_;
