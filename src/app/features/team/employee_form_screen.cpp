@@ -786,70 +786,66 @@ void EmployeeFormScreen::pickWalletIds() {
   spawn(EmployeeFormSteps::pickTicks(this, true), this, QStringLiteral("pick wallets"));
 }
 
-QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
+namespace {
+// A block of a bold heading over a row of two choices; the caller adds the rest.
+struct EfChoiceBlock {
+  QWidget* widget;
+  QVBoxLayout* column;
+  QRadioButton* first;
+  QRadioButton* second;
+};
+EfChoiceBlock efChoiceBlock(QWidget* parent, const char* name, const char* heading, const char* first, const char* second) {
   auto* w = new QWidget(parent);
-  w->setObjectName(QStringLiteral("scopeBlock"));
+  w->setObjectName(QString::fromLatin1(name));
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   auto* head = new QLabel(w);
-  head->setObjectName(QStringLiteral("scopeHeading"));
+  head->setObjectName(QString::fromLatin1(heading));
   QFont f = head->font();
   f.setBold(true);
   head->setFont(f);
   v->addWidget(head);
   auto* row = new QHBoxLayout;
-  auto* all = new QRadioButton(w);
-  all->setObjectName(QStringLiteral("scopeAll"));
-  auto* assigned = new QRadioButton(w);
-  assigned->setObjectName(QStringLiteral("scopeAssigned"));
-  row->addWidget(all);
-  row->addWidget(assigned);
+  auto* a = new QRadioButton(w);
+  a->setObjectName(QString::fromLatin1(first));
+  auto* b = new QRadioButton(w);
+  b->setObjectName(QString::fromLatin1(second));
+  row->addWidget(a);
+  row->addWidget(b);
   row->addStretch(1);
   v->addLayout(row);
-  auto* customers = new QPushButton(w);
+  return {w, v, a, b};
+}
+}  // namespace
+
+QWidget* EmployeeFormScreen::scopeBlock(QWidget* parent) {
+  const EfChoiceBlock b = efChoiceBlock(parent, "scopeBlock", "scopeHeading", "scopeAll", "scopeAssigned");
+  auto* customers = new QPushButton(b.widget);
   customers->setObjectName(QStringLiteral("scopeCustomersRow"));
-  auto* groups = new QPushButton(w);
+  auto* groups = new QPushButton(b.widget);
   groups->setObjectName(QStringLiteral("scopeGroupsRow"));
-  v->addWidget(customers);
-  v->addWidget(groups);
-  connect(all, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("all")); });
-  connect(assigned, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("assigned")); });
+  b.column->addWidget(customers);
+  b.column->addWidget(groups);
+  connect(b.first, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("all")); });
+  connect(b.second, &QRadioButton::clicked, this, [this] { setViewMode(QStringLiteral("assigned")); });
   connect(customers, &QPushButton::clicked, this, [this] { pickAssigned(); });
   connect(groups, &QPushButton::clicked, this, [this] { pickTags(); });
-  return w;
+  return b.widget;
 }
 
 QWidget* EmployeeFormScreen::walletBlock(QWidget* parent) {
-  auto* w = new QWidget(parent);
-  w->setObjectName(QStringLiteral("walletBlock"));
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* head = new QLabel(w);
-  head->setObjectName(QStringLiteral("walletHeading"));
-  QFont f = head->font();
-  f.setBold(true);
-  head->setFont(f);
-  v->addWidget(head);
-  auto* row = new QHBoxLayout;
-  auto* all = new QRadioButton(w);
-  all->setObjectName(QStringLiteral("walletAll"));
-  auto* picked = new QRadioButton(w);
-  picked->setObjectName(QStringLiteral("walletPicked"));
-  row->addWidget(all);
-  row->addWidget(picked);
-  row->addStretch(1);
-  v->addLayout(row);
-  auto* pick = new QPushButton(w);
+  const EfChoiceBlock b = efChoiceBlock(parent, "walletBlock", "walletHeading", "walletAll", "walletPicked");
+  auto* pick = new QPushButton(b.widget);
   pick->setObjectName(QStringLiteral("walletPickRow"));
-  v->addWidget(pick);
-  auto* sub = new QLabel(w);
+  b.column->addWidget(pick);
+  auto* sub = new QLabel(b.widget);
   sub->setObjectName(QStringLiteral("walletSub"));
   sub->setWordWrap(true);
-  v->addWidget(sub);
-  connect(all, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("all")); });
-  connect(picked, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("picked")); });
+  b.column->addWidget(sub);
+  connect(b.first, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("all")); });
+  connect(b.second, &QRadioButton::clicked, this, [this] { setWalletScope(QStringLiteral("picked")); });
   connect(pick, &QPushButton::clicked, this, [this] { pickWalletIds(); });
-  return w;
+  return b.widget;
 }
 
 QWidget* EmployeeFormScreen::ownKhataBlock(QWidget* parent) {
