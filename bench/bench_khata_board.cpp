@@ -1,7 +1,9 @@
 // The khata board on the benchmark business (10,000 khatas), offscreen:
 // - FirstPaint: the board built, its first page read and the window painted once;
 // - SearchRepaint: a search applied (the typing delay itself excluded) until the list
-//   holds the new rows and is painted again;
+//   holds the new rows and is painted again; then, outside the measure, the totals
+//   card's figures (read off the UI thread) until they arrive, with the longest turn
+//   of the UI thread's event loop meanwhile;
 // - PageStep: one paging step (50 more rows) read and painted, with the longest step
 //   of a scroll through every page reported as a counter;
 // beside the board's first-page statements on a plain SQLite connection (raw_sqlite).
@@ -73,7 +75,7 @@ void searchRepaint(benchmark::State& state) {
   const QStringList texts{QStringLiteral("a"), QStringLiteral("ah"), QStringLiteral("7"), QStringLiteral("ali"), QString()};
   int i = 0;
   QElapsedTimer t;
-  qint64 worst = 0, worstFigures = 0;
+  qint64 worst = 0, worstFigures = 0, worstTurn = 0;
   for (auto _ : state) {
     const QString text = texts[i++ % texts.size()];
     t.start();
@@ -89,14 +91,20 @@ void searchRepaint(benchmark::State& state) {
       std::fprintf(stderr, "search \"%s\": %.1f ms\n", qPrintable(text), double(t.nsecsElapsed()) / 1e6);
     // The totals of the card follow the painted rows (outside the measured repaint).
     state.PauseTiming();
-    QElapsedTimer f;
+    QElapsedTimer f, turnTimer;
     f.start();
-    while (screen->figureDeliveries() == figuresBefore) QApplication::processEvents();
+    while (screen->figureDeliveries() == figuresBefore) {
+      // The totals are read off the UI thread: no turn of its event loop may stall.
+      turnTimer.start();
+      QApplication::processEvents();
+      worstTurn = std::max(worstTurn, turnTimer.nsecsElapsed());
+    }
     worstFigures = std::max(worstFigures, f.nsecsElapsed());
     state.ResumeTiming();
   }
   state.counters["worst_ms"] = double(worst) / 1e6;
   state.counters["figures_worst_ms"] = double(worstFigures) / 1e6;
+  state.counters["figures_ui_turn_worst_ms"] = double(worstTurn) / 1e6;
 }
 
 void pageStep(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 #include "support/time_zone.h"
 
@@ -64,6 +65,8 @@ struct BoardFixture {
 
   static void settle() {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    // The board's totals are read off the UI thread.
+    settleBackgroundReads();
   }
 
   ScopedTimeZone zone{"Asia/Karachi"};

@@ -5,6 +5,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "queries/fixture.h"
+#include "support/background_reads.h"
 
 using namespace qirvane;
 using namespace qirvane::test;
@@ -123,6 +124,8 @@ TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
   o.due = QStringLiteral("overdue");
   auto page = board.watchKhataBoard(QStringLiteral("b1"), std::nullopt, 200, {}, o);
   auto summary = board.watchKhataBoardSummary(QStringLiteral("b1"), std::nullopt, std::nullopt, o);
+  QObject listener;
+  summary->listen(&listener, [](const KhataBoardSummary&) {});
   EXPECT_TRUE(page->value().isEmpty());
   EXPECT_TRUE(page->readTables().contains(QStringLiteral("installments"))) << "the effective due reads the schedule";
   db->transaction([&] {
@@ -131,7 +134,9 @@ TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
   });
   ASSERT_EQ(page->value().size(), 1);
   EXPECT_EQ(page->value()[0].khata.balancePaisa(), 700);
-  EXPECT_EQ(summary->value().overduePaisa, 700);
+  ASSERT_TRUE(test::settleBackgroundReads());
+  ASSERT_TRUE(summary->lastValue());
+  EXPECT_EQ(summary->lastValue()->overduePaisa, 700) << "the totals, read off the UI thread, follow the commit";
   db->transaction([&] { ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("k")); });
   EXPECT_TRUE(page->value().isEmpty()) << "a hidden group written later hides the khata";
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/util/animation_speed.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -41,6 +42,8 @@ QString savePng(QWidget* widget, const QString& name) {
   const QString dir = QStringLiteral(QIRVANE_TEST_PNG_DIR);
   QDir().mkpath(dir);
   const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+  // Figures read off the UI thread are in the picture too.
+  if (BackgroundWatchBase::runsInFlight() > 0) settleBackgroundReads();
   widget->grab().save(path);
   return path;
 }

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/background_watch.h"
 #include "core/db/change_bus.h"
 #include "core/db/long_job.h"
 #include "core/db/pull_cursor.h"
@@ -89,6 +90,13 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   template <typename T>
   std::shared_ptr<Watch<T>> watch(std::function<T()> query) {
     return std::make_shared<Watch<T>>(*this, std::move(query));
+  }
+  // A watched read that runs off the UI thread (background_watch.h): for aggregate
+  // reads too slow for one frame. The query is called on a worker with that worker's
+  // own connection and must capture everything else by value.
+  template <typename T>
+  std::shared_ptr<BackgroundWatch<T>> watchInBackground(typename BackgroundWatch<T>::Query query) {
+    return std::make_shared<BackgroundWatch<T>>(*this, std::move(query));
   }
   // Tells the watched reads about tables written outside this connection.
   void announce(const QSet<QString>& tables) { bus_->announce(tables); }

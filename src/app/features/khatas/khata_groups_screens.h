@@ -86,7 +86,7 @@ class KhataGroupDetailScreen : public Screen {
   std::optional<qint64> total_, count_;
   std::shared_ptr<Watch<std::optional<db::KhataGroup>>> groupWatch_;
   std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
-  std::shared_ptr<Watch<KhataBoardSummary>> sumWatch_;
+  std::shared_ptr<BackgroundWatch<KhataBoardSummary>> sumWatch_;
   QPointer<QObject> scope_;
   QLabel* title_;
   QPushButton* menu_;

@@ -187,8 +187,8 @@ class KhatasScreen : public Screen {
   std::shared_ptr<BoardPageLimit> pageLimit_ = std::make_shared<BoardPageLimit>();
   KhataBoardOptions pageOptions_;
   std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
-  std::shared_ptr<Watch<KhataBoardSummary>> summaryWatch_;
-  std::shared_ptr<Watch<qint64>> recoveryWatch_;
+  std::shared_ptr<BackgroundWatch<KhataBoardSummary>> summaryWatch_;
+  std::shared_ptr<BackgroundWatch<qint64>> recoveryWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
   QPointer<QObject> watchScope_;
   QPointer<QObject> summaryScope_;

@@ -353,11 +353,17 @@ std::optional<KhataBoardItem> RedesignHomeQueries::khataBoardItemById(const QStr
 
 KhataBoardSummary RedesignHomeQueries::khataBoardSummary(const QString& businessId, const std::optional<QString>& memberUserId,
                                                          const std::optional<QString>& groupId, const KhataBoardOptions& options) {
+  return khataBoardSummaryOn(db_.connection(), businessId, memberUserId, groupId, options, options.asOf.value_or(now()));
+}
+
+KhataBoardSummary RedesignHomeQueries::khataBoardSummaryOn(sqlite::Connection& c, const QString& businessId,
+                                                           const std::optional<QString>& memberUserId,
+                                                           const std::optional<QString>& groupId, const KhataBoardOptions& options,
+                                                           const QDateTime& asOf) {
   KhataBoardOptions o = options;
   o.groupId = groupId;
   o.dueActive = false;
   o.includeGroupHidden = false;
-  const QDateTime asOf = o.asOf.value_or(now());
   const qint64 today = sql::dayStart(asOf);
   const bool recovered = o.recoveredFrom || o.recoveredTo;
   const bool window = o.dueFrom || o.dueTo;
@@ -382,7 +388,7 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummary(const QString& business
     q += Sql("0, 0");
   }
   q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") + khataBoardWhere(businessId, memberUserId, o, asOf);
-  const auto rows = sql::mapped<KhataBoardSummary>(db_.connection(), q, [](const sqlite::Statement& s) {
+  const auto rows = sql::mapped<KhataBoardSummary>(c, q, [](const sqlite::Statement& s) {
     auto a = [&s](int i) { return s.isNull(i - 1) ? qint64(0) : s.i64(i - 1); };
     KhataBoardSummary r;
     r.khataCount = a(1);
@@ -406,17 +412,20 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummary(const QString& business
   return rows.value(0);
 }
 
-std::shared_ptr<Watch<KhataBoardSummary>> RedesignHomeQueries::watchKhataBoardSummary(const QString& businessId,
-                                                                                      const std::optional<QString>& memberUserId,
-                                                                                      const std::optional<QString>& groupId,
-                                                                                      KhataBoardOptions options) {
-  if (!options.asOf) options.asOf = now();
-  return db_.watch<KhataBoardSummary>([d = &db_, businessId, memberUserId, groupId, options] {
-    return RedesignHomeQueries(*d).khataBoardSummary(businessId, memberUserId, groupId, options);
+std::shared_ptr<BackgroundWatch<KhataBoardSummary>> RedesignHomeQueries::watchKhataBoardSummary(
+    const QString& businessId, const std::optional<QString>& memberUserId, const std::optional<QString>& groupId,
+    KhataBoardOptions options) {
+  const QDateTime asOf = options.asOf.value_or(now());  // fixed when the read is built
+  return db_.watchInBackground<KhataBoardSummary>([businessId, memberUserId, groupId, options, asOf](sqlite::Connection& c) {
+    return khataBoardSummaryOn(c, businessId, memberUserId, groupId, options, asOf);
   });
 }
 
 qint64 RedesignHomeQueries::recoveryRate(const QString& businessId, const RecoveryRateArgs& a) {
+  return recoveryRateOn(db_.connection(), businessId, a);
+}
+
+qint64 RedesignHomeQueries::recoveryRateOn(sqlite::Connection& c, const QString& businessId, const RecoveryRateArgs& a) {
   KhataBoardOptions o;
   o.callsHideLate = a.callsHideLate;
   o.callsIncludeNoDue = a.callsIncludeNoDue;
@@ -434,11 +443,12 @@ qint64 RedesignHomeQueries::recoveryRate(const QString& businessId, const Recove
   const Sql q = Sql("SELECT SUM(") + khWasDueSql(a.firstDay, a.lastDay, a.atLeastScheduled) +
                 Sql(") FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
                 khataBoardWhere(businessId, a.memberUserId, o, a.asOf);
-  return sql::scalar<qint64>(db_.connection(), q);
+  return sql::scalar<qint64>(c, q);
 }
 
-std::shared_ptr<Watch<qint64>> RedesignHomeQueries::watchRecoveryRate(const QString& businessId, const RecoveryRateArgs& args) {
-  return db_.watch<qint64>([d = &db_, businessId, args] { return RedesignHomeQueries(*d).recoveryRate(businessId, args); });
+std::shared_ptr<BackgroundWatch<qint64>> RedesignHomeQueries::watchRecoveryRate(const QString& businessId,
+                                                                               const RecoveryRateArgs& args) {
+  return db_.watchInBackground<qint64>([businessId, args](sqlite::Connection& c) { return recoveryRateOn(c, businessId, args); });
 }
 
 QList<KhataBoardItem> RedesignHomeQueries::getKhataBoardForExport(const QString& businessId, const std::optional<QString>& memberUserId,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/background_watch.h"
 #include "core/db/queries/sql.h"
 #include "core/db/watch.h"
 #include "db/tables/entries.h"
@@ -185,14 +186,21 @@ class RedesignHomeQueries {
   std::optional<KhataBoardItem> khataBoardItemById(const QString& khataId, const std::optional<QString>& memberUserId,
                                                    const QString& businessId);
 
-  std::shared_ptr<Watch<KhataBoardSummary>> watchKhataBoardSummary(const QString& businessId,
-                                                                   const std::optional<QString>& memberUserId,
-                                                                   const std::optional<QString>& groupId,
-                                                                   KhataBoardOptions options = {});
+  // The totals over every khata the filter keeps: a read over the whole business, so
+  // the watched form runs off the UI thread (its first value comes a little later).
+  std::shared_ptr<BackgroundWatch<KhataBoardSummary>> watchKhataBoardSummary(const QString& businessId,
+                                                                             const std::optional<QString>& memberUserId,
+                                                                             const std::optional<QString>& groupId,
+                                                                             KhataBoardOptions options = {});
   KhataBoardSummary khataBoardSummary(const QString& businessId, const std::optional<QString>& memberUserId,
                                       const std::optional<QString>& groupId, const KhataBoardOptions& options);
-  std::shared_ptr<Watch<qint64>> watchRecoveryRate(const QString& businessId, const RecoveryRateArgs& args);
+  static KhataBoardSummary khataBoardSummaryOn(sqlite::Connection& c, const QString& businessId,
+                                               const std::optional<QString>& memberUserId,
+                                               const std::optional<QString>& groupId, const KhataBoardOptions& options,
+                                               const QDateTime& asOf);
+  std::shared_ptr<BackgroundWatch<qint64>> watchRecoveryRate(const QString& businessId, const RecoveryRateArgs& args);
   qint64 recoveryRate(const QString& businessId, const RecoveryRateArgs& args);
+  static qint64 recoveryRateOn(sqlite::Connection& c, const QString& businessId, const RecoveryRateArgs& args);
 
   QList<KhataBoardItem> getKhataBoardForExport(const QString& businessId, const std::optional<QString>& memberUserId,
                                                const std::optional<QString>& groupId, KhataBoardOptions options = {},
