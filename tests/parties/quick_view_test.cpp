@@ -1,5 +1,7 @@
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -126,6 +128,9 @@ TEST_F(SheetTest, FilterSheetPictures) {
           EXPECT_EQ(got.name().toStdString(), sky().brand.name().toStdString()) << chip->label().toStdString();
         }
         EXPECT_EQ(selected, 2) << "hide settled, and everyone under added by";
+        for (QScrollArea* area : sheet.findChildren<QScrollArea*>()) {
+          EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << "nothing scrolls sideways at " << size.width();
+        }
         test::savePng(&sheet, QStringLiteral("party_filter_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
       }
     }

@@ -21,6 +21,15 @@ void ChipFlow::replace(QWidget* old, QWidget* next) {
   place(width(), true);
 }
 
+void ChipFlow::clear() {
+  for (QWidget* w : std::as_const(items_)) {
+    w->hide();
+    w->deleteLater();
+  }
+  items_.clear();
+  updateGeometry();
+}
+
 int ChipFlow::place(int width, bool apply) const {
   int x = 0, y = 0, rowH = 0;
   for (QWidget* w : items_) {

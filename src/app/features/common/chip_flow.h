@@ -15,6 +15,8 @@ class ChipFlow : public QWidget {
   void add(QWidget* w);
   // Puts next where old was; old is deleted later.
   void replace(QWidget* old, QWidget* next);
+  // Removes every item (deleted later).
+  void clear();
   const QList<QWidget*>& items() const { return items_; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return place(width, false); }

@@ -157,7 +157,9 @@ class FilterTile : public QWidget {
   static FilterTileStyle& style();
 
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Narrower than its natural width on a small window: the title wraps and the
+  // controls take the height they need at that width.
+  QSize minimumSizeHint() const override { return {240, sizeHint().height()}; }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override;
 

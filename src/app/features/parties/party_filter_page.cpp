@@ -19,6 +19,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
 #include "features/parties/party_roster.h"
@@ -219,12 +220,10 @@ void PartyFilterBody::rebuild() {
     if (QWidget* w = it->widget()) w->deleteLater();
     delete it;
   }
+  // Chips wrap onto more lines on a narrow window instead of widening the page.
   auto chipRow = [this](const QList<QWidget*>& chips) {
-    auto* w = new QWidget(tilesHost_);
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* c : chips) l->addWidget(c);
-    l->addStretch(1);
+    auto* w = new ChipFlow(tilesHost_);
+    for (QWidget* c : chips) w->add(c);
     return w;
   };
   // Balance.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/nav/app_router.h"
+#include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/dock_panel_host.h"
@@ -338,13 +339,19 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   pl->setContentsMargins(10, 0, 10, 0);
   auto* avatar = new ShellIcon(QStringLiteral("filled/person"), 28, 20, QPalette::Base, profile_, QPalette::Mid);
   pl->addWidget(avatar);
-  profileName_ = new QLabel(profile_);
-  profileName_->setObjectName(QStringLiteral("sidebarBusinessName"));
-  QFont pf = profileName_->font();
+  // A long business name ends in an ellipsis on its one line.
+  QFont pf = profile_->font();
   pf.setPointSizeF(14 * 0.75 + 0.5);
   pf.setBold(true);
-  profileName_->setFont(pf);
-  pl->addWidget(profileName_, 1);
+  AutoTextContent look;
+  look.style.font = pf;
+  look.maxLines = 1;
+  look.softWrap = false;
+  look.overflow = TextOverflow::ellipsis;
+  profileName_ = new AutoText(look, profile_);
+  profileName_->setObjectName(QStringLiteral("sidebarBusinessName"));
+  profileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  pl->addWidget(profileName_, 1, Qt::AlignVCenter);
   pl->addWidget(new ShellIcon(QStringLiteral("round/more_vert"), 20, 20, QPalette::WindowText, profile_));
   l->addWidget(profile_);
 }

@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace qirvane {
 
+class AutoText;
 class DockPanelHost;
 class NavSidebar;
 
@@ -86,7 +87,7 @@ class NavSidebar : public QWidget {
   QWidget* tiles_;
   QVBoxLayout* tileLayout_;
   QWidget* profile_;
-  QLabel* profileName_;
+  AutoText* profileName_;
   QPointer<QMenu> menu_;
   QString renderedSignature_;
 };

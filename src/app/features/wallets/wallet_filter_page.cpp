@@ -20,6 +20,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -147,24 +148,16 @@ class WalletFilterBody : public QWidget {
   }
 
  private:
-  QHBoxLayout* section(QWidget* parent, const QString& icon, const QString& title, const QString& sub, FilterTile** tile) {
-    auto* host = new QWidget(parent);
-    auto* hl = new QHBoxLayout(host);
-    hl->setContentsMargins(0, 0, 0, 0);
-    *tile = new FilterTile(icon, title, sub, false, {}, false, false, std::nullopt, host, parent);
+  // A tile whose chips wrap onto more lines when the window is narrow.
+  ChipFlow* section(QWidget* parent, const QString& icon, const QString& title, const QString& sub, FilterTile** tile) {
+    auto* flow = new ChipFlow(parent);
+    *tile = new FilterTile(icon, title, sub, false, {}, false, false, std::nullopt, flow, parent);
     sections_->addWidget(*tile);
-    return hl;
+    return flow;
   }
 
-  static void clearLayout(QHBoxLayout* l) {
-    while (QLayoutItem* item = l->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
-      delete item;
-    }
-  }
-
-  void chip(QHBoxLayout* l, const QString& label, bool selected, std::function<void()> onTap, const QString& key = {}) {
-    l->addWidget(new FilterChip(label, selected, std::move(onTap), QString(), key, l->parentWidget()));
+  static void chip(ChipFlow* flow, const QString& label, bool selected, std::function<void()> onTap, const QString& key = {}) {
+    flow->add(new FilterChip(label, selected, std::move(onTap), QString(), key, flow));
   }
 
   void refresh() {
@@ -173,7 +166,7 @@ class WalletFilterBody : public QWidget {
     count_->setText(f_.active() ? QString::number(f_.activeCount()) + QLatin1Char(' ') + s[Txt::filters].toLower()
                                 : QString());
     // Date.
-    clearLayout(dateChips_);
+    dateChips_->clear();
     const bool dateOn = f_.from || f_.to;
     chip(dateChips_, s[Txt::dueAny], !dateOn, [this] {
       WalletTxFilter::Changes c;
@@ -184,10 +177,9 @@ class WalletFilterBody : public QWidget {
     chip(dateChips_, dateOn ? walletDateSummary(f_) : s[Txt::chooseDates], dateOn,
          [this] { spawn(chooseDates(this), this, QStringLiteral("wallet filter dates")); },
          QStringLiteral("walletFilterDates"));
-    dateChips_->addStretch(1);
     dateTile_->setState(FilterTileState{dateOn, walletDateSummary(f_)});
     if (kindChips_) {
-      clearLayout(kindChips_);
+      kindChips_->clear();
       QStringList badge;
       if (args_.showDirection) {
         if (f_.direction == u"in") badge << s[Txt::moneyIn];
@@ -212,7 +204,6 @@ class WalletFilterBody : public QWidget {
         }, QStringLiteral("walletFilterSource_") + src);
       }
       if (f_.source) badge << (args_.labelOf ? args_.labelOf(*f_.source) : *f_.source);
-      kindChips_->addStretch(1);
       kindTile_->setState(FilterTileState{bool(f_.source) || (args_.showDirection && f_.direction), badge.join(QStringLiteral(" \u00B7 "))});
     }
     if (amountTile_) {
@@ -224,7 +215,7 @@ class WalletFilterBody : public QWidget {
       amountTile_->setState(FilterTileState{on, badge, true});
     }
     if (sortChips_) {
-      clearLayout(sortChips_);
+      sortChips_->clear();
       const QList<std::pair<QString, QString>> sorts{{QStringLiteral("newest"), s[Txt::newestFirst]},
                                                      {QStringLiteral("oldest"), s[Txt::oldestFirst]},
                                                      {QStringLiteral("biggest"), s[Txt::biggestAmountFirst]}};
@@ -238,11 +229,10 @@ class WalletFilterBody : public QWidget {
           set(f_.copyWith(c));
         }, QStringLiteral("walletFilterSort_") + key);
       }
-      sortChips_->addStretch(1);
       sortTile_->setState(FilterTileState{f_.sort != u"newest", badge});
     }
     if (byChips_) {
-      clearLayout(byChips_);
+      byChips_->clear();
       const auto pick = [this](std::optional<QString> user) {
         WalletTxFilter::Changes c;
         if (!user || f_.createdBy == user) c.clearCreatedBy = true;
@@ -259,9 +249,11 @@ class WalletFilterBody : public QWidget {
         const QString id = m.userId;
         chip(byChips_, *m.name, f_.createdBy == id, [pick, id] { pick(id); });
       }
-      byChips_->addStretch(1);
       byTile_->setState(FilterTileState{bool(f_.createdBy), walletAddedByBadge(f_, args_.members, args_.currentUserId)});
     }
+    // New chips may wrap onto another line: the tiles take their new heights.
+    for (FilterTile* tile : {dateTile_, kindTile_, sortTile_, byTile_})
+      if (tile) tile->updateGeometry();
   }
 
   static QCoro::Task<> chooseDates(QPointer<WalletFilterBody> self) {
@@ -290,10 +282,10 @@ class WalletFilterBody : public QWidget {
   QPushButton* clear_;
   QLabel* count_;
   QVBoxLayout* sections_;
-  QHBoxLayout* dateChips_ = nullptr;
-  QHBoxLayout* kindChips_ = nullptr;
-  QHBoxLayout* sortChips_ = nullptr;
-  QHBoxLayout* byChips_ = nullptr;
+  ChipFlow* dateChips_ = nullptr;
+  ChipFlow* kindChips_ = nullptr;
+  ChipFlow* sortChips_ = nullptr;
+  ChipFlow* byChips_ = nullptr;
   FilterTile* dateTile_ = nullptr;
   FilterTile* kindTile_ = nullptr;
   FilterTile* amountTile_ = nullptr;
