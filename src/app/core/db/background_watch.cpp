@@ -1,7 +1,5 @@
 #include "core/db/background_watch.h"
 
-#include <algorithm>
-
 #include "core/db/app_db.h"
 #include "core/db/change_bus.h"
 #include "core/util/async.h"
@@ -34,22 +32,12 @@ void BackgroundWatchBase::end() {
 
 int BackgroundWatchBase::addListener(QObject* context, std::function<void()> deliver) {
   if (ended_) return 0;
-  const int id = nextId_++;
-  listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver), generation_});
-  if (context) connect(context, &QObject::destroyed, this, [this, id] { unlisten(id); });
-  return id;
+  return listeners_.add(this, context, std::move(deliver), generation_);
 }
 
-void BackgroundWatchBase::unlisten(int id) {
-  std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
-}
+void BackgroundWatchBase::unlisten(int id) { listeners_.remove(id); }
 
-int BackgroundWatchBase::listenerCount() const {
-  int n = 0;
-  for (const auto& l : listeners_)
-    if (!l.hasContext || l.context) ++n;
-  return n;
-}
+int BackgroundWatchBase::listenerCount() const { return listeners_.count(); }
 
 void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
   // Before the first run has ended its tables are unknown: any commit may matter.
@@ -123,26 +111,12 @@ void BackgroundWatchBase::finished(const std::shared_ptr<RunOutput>& out, std::e
       ++generation_;
       // A listener may drop the last owner of this watch.
       QPointer<BackgroundWatchBase> self(this);
-      deliverAll();
+      listeners_.deliver(generation_);
       if (!self) return;
     }
   }
   // A commit during the run asked for another.
   start();
-}
-
-void BackgroundWatchBase::deliverAll() {
-  std::vector<int> ids;
-  for (const auto& l : listeners_)
-    if (l.seen != generation_) ids.push_back(l.id);
-  for (int id : ids) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; });
-    if (it == listeners_.end() || it->seen == generation_) continue;
-    it->seen = generation_;
-    if (it->hasContext && !it->context) continue;
-    const auto deliver = it->deliver;
-    deliver();
-  }
 }
 
 }  // namespace qirvane

@@ -19,12 +19,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/db/long_job.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/db/watch.h"
 
 namespace qirvane {
 
@@ -70,22 +70,13 @@ class BackgroundWatchBase : public QObject {
   static QCoro::Task<> runOnce(QCoro::Task<> job, QPointer<BackgroundWatchBase> self, std::shared_ptr<RunOutput> out);
   void onCommitted(const QSet<QString>& tables);
   void finished(const std::shared_ptr<RunOutput>& out, std::exception_ptr error);
-  void deliverAll();
   void end();
 
-  struct Listener {
-    int id;
-    QPointer<QObject> context;
-    bool hasContext;
-    std::function<void()> deliver;
-    quint64 seen;
-  };
   AppDb* db_;
   QPointer<ChangeBus> bus_;
-  std::vector<Listener> listeners_;
+  WatchListeners listeners_;
   QSet<QString> reads_;
   QString error_;
-  int nextId_ = 1;
   quint64 generation_ = 0;
   bool hasValue_ = false;
   bool stale_ = true;

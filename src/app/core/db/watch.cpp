@@ -24,27 +24,48 @@ void WatchBase::end() {
   listeners_.clear();
 }
 
-int WatchBase::addListener(QObject* context, std::function<void()> deliver) {
-  if (ended_) return 0;
+int WatchListeners::add(QObject* owner, QObject* context, std::function<void()> deliver, quint64 generation) {
   const int id = nextId_++;
   // The caller gives the new listener the current value itself.
-  listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver), generation_});
-  if (context) {
-    connect(context, &QObject::destroyed, this, [this, id] { unlisten(id); });
-  }
+  listeners_.push_back(Listener{id, context, context != nullptr, std::move(deliver), generation});
+  if (context) QObject::connect(context, &QObject::destroyed, owner, [this, id] { remove(id); });
   return id;
 }
 
-void WatchBase::unlisten(int id) {
+void WatchListeners::remove(int id) {
   std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
 }
 
-int WatchBase::listenerCount() const {
+int WatchListeners::count() const {
   int n = 0;
   for (const auto& l : listeners_)
     if (!l.hasContext || l.context) ++n;
   return n;
 }
+
+void WatchListeners::deliver(quint64 generation) {
+  // By id: a listener may add or remove listeners while it is told.
+  std::vector<int> ids;
+  for (const auto& l : listeners_)
+    if (l.seen != generation) ids.push_back(l.id);
+  for (int id : ids) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; });
+    if (it == listeners_.end() || it->seen == generation) continue;
+    it->seen = generation;
+    if (it->hasContext && !it->context) continue;
+    const auto fn = it->deliver;
+    fn();
+  }
+}
+
+int WatchBase::addListener(QObject* context, std::function<void()> deliver) {
+  if (ended_) return 0;
+  return listeners_.add(this, context, std::move(deliver), generation_);
+}
+
+void WatchBase::unlisten(int id) { listeners_.remove(id); }
+
+int WatchBase::listenerCount() const { return listeners_.count(); }
 
 bool WatchBase::refresh() {
   // A database destroyed without closing is noticed through its bus.
@@ -73,21 +94,7 @@ void WatchBase::refreshOutOfTurn() {
   if (refresh()) scheduleRerun();
 }
 
-void WatchBase::deliverAll() {
-  // By id: a listener may add or remove listeners while it is told. Each listener is
-  // given each value once, however many turns ask for a delivery.
-  std::vector<int> ids;
-  for (const auto& l : listeners_)
-    if (l.seen != generation_) ids.push_back(l.id);
-  for (int id : ids) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; });
-    if (it == listeners_.end() || it->seen == generation_) continue;
-    it->seen = generation_;
-    if (it->hasContext && !it->context) continue;
-    const auto deliver = it->deliver;
-    deliver();
-  }
-}
+void WatchBase::deliverAll() { listeners_.deliver(generation_); }
 
 void WatchBase::scheduleRerun() {
   if (ended_ || scheduled_ || listenerCount() == 0) return;

@@ -19,6 +19,31 @@ namespace qirvane {
 class AppDb;
 class ChangeBus;
 
+// The listeners of a watched value. Each is given each value once (a per-listener
+// value generation), however many turns ask for a delivery; a listener with a
+// context object ends when that object is destroyed.
+class WatchListeners {
+ public:
+  // owner: the watch; the context's destruction is heard only while it lives.
+  int add(QObject* owner, QObject* context, std::function<void()> deliver, quint64 generation);
+  void remove(int id);
+  int count() const;
+  void clear() { listeners_.clear(); }
+  // Tells every listener not yet given this generation.
+  void deliver(quint64 generation);
+
+ private:
+  struct Listener {
+    int id;
+    QPointer<QObject> context;
+    bool hasContext;
+    std::function<void()> deliver;
+    quint64 seen;  // the value generation this listener was last given
+  };
+  std::vector<Listener> listeners_;
+  int nextId_ = 1;
+};
+
 class WatchBase : public QObject {
   Q_OBJECT
  public:
@@ -55,20 +80,12 @@ class WatchBase : public QObject {
   void scheduleRerun();
   void end();
 
-  struct Listener {
-    int id;
-    QPointer<QObject> context;
-    bool hasContext;
-    std::function<void()> deliver;
-    quint64 seen;  // the value generation this listener was last given
-  };
   // The database is reached only while its bus lives and has not announced closing.
   AppDb* db_;
   QPointer<ChangeBus> bus_;
-  std::vector<Listener> listeners_;
+  WatchListeners listeners_;
   QSet<QString> reads_;
   QString error_;
-  int nextId_ = 1;
   quint64 generation_ = 0;  // bumped whenever the value changes
   bool hasValue_ = false;
   bool stale_ = true;
