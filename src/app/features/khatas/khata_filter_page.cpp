@@ -146,77 +146,11 @@ struct KhataFilterChipDef {
   std::function<void()> tap;
 };
 
-// Makes a tile blink once (750 ms) when its trigger changes to a new value other than
-// 0. It lays a fading veil over the tile instead of a graphics effect: an effect around
-// the tile would stop the drop shadows of its selected chips from painting.
-class KhataTilePulse : public QWidget {
- public:
-  KhataTilePulse(int trigger, QWidget* child, QWidget* parent) : QWidget(parent), child_(child), trigger_(trigger) {
-    setObjectName(QStringLiteral("filterPulse"));
-    child_->setParent(this);
-    veil_ = new QWidget(this);
-    veil_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    veil_->installEventFilter(this);
-    veil_->hide();
-    anim_ = new QVariantAnimation(this);
-    anim_->setDuration(FilterPulse::kMs);
-    anim_->setStartValue(0.0);
-    anim_->setEndValue(1.0);
-    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      t_ = v.toDouble();
-      veil_->setVisible(FilterPulse::strength(t_) > 0);
-      veil_->update();
-    });
-  }
-  void setTrigger(int trigger) {
-    if (trigger == trigger_) return;
-    trigger_ = trigger;
-    if (trigger == 0) return;
-    ++pulses_;
-    anim_->stop();
-    anim_->start();
-  }
-  int pulses() const { return pulses_; }
-  // Narrower than the tile's own wish, so that a phone-wide panel never cuts tiles.
-  QSize sizeHint() const override { return {300, heightForWidth(300)}; }
-  QSize minimumSizeHint() const override { return {120, heightForWidth(120)}; }
-  bool hasHeightForWidth() const override { return child_->hasHeightForWidth(); }
-  int heightForWidth(int w) const override { return child_->heightForWidth(w); }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    child_->setGeometry(rect());
-    veil_->setGeometry(rect());
-    veil_->raise();
-  }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == veil_ && e->type() == QEvent::Paint) {
-      QPainter p(veil_);
-      p.setRenderHint(QPainter::Antialiasing);
-      QColor c = sky().canvas;
-      c.setAlphaF(std::clamp(0.65 * FilterPulse::strength(t_), 0.0, 1.0));
-      QPainterPath path;
-      path.addRoundedRect(QRectF(veil_->rect()), 16, 16);
-      p.fillPath(path, c);
-      return true;
-    }
-    return QWidget::eventFilter(o, e);
-  }
-
- private:
-  QWidget* child_;
-  QWidget* veil_;
-  QVariantAnimation* anim_;
-  int trigger_;
-  int pulses_ = 0;
-  double t_ = 0;
-};
-
 // One tile of the page, updated in place: its look, and its chips rebuilt only when
 // their labels or selection change (so typing in a tile's field keeps the focus).
 struct KhataFilterTileSlot {
   QString key;
-  QPointer<KhataTilePulse> pulse;
+  QPointer<FilterPulse> pulse;
   QPointer<FilterTile> tile;
   QPointer<QWidget> chipHolder;
   QString sig;
@@ -476,7 +410,7 @@ void KhataFilterPage::buildPanel() {
     const FilterTileState st = slot->state();
     auto* tile = new FilterTile(icon, title, subtitle, st.active, st.summary, money, st.veiled, st.veilNote, controls);
     tile->setObjectName(QStringLiteral("tile:") + key + u':' + title);
-    auto* pulse = new KhataTilePulse(pulseKeys_.contains(key) ? pulseCounter_ : 0, tile, panel);
+    auto* pulse = new FilterPulse(pulseKeys_.contains(key) ? pulseCounter_ : 0, tile, panel);
     slot->tile = tile;
     slot->pulse = pulse;
     filterPageRebuildChips(*slot);
