@@ -17,6 +17,7 @@
 #include "core/util/time_util.h"
 #include "features/home/home_calls.h"
 #include "l10n/text_fields.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -117,17 +118,19 @@ class HomeCallsSectionTest : public ::testing::Test {
 
 TEST_F(HomeCallsSectionTest, LimitFilterAndSeeAll) {
   HomeCallsSection limited(*container, u"biz"_s, u"PKR"_s, 3);
-  EXPECT_EQ(limited.rowCount(), 3);
-  EXPECT_FALSE(limited.seeAllShown());
   HomeCallsSection all(*container, u"biz"_s, u"PKR"_s, 0);
   all.resize(390, 1600);
+  // The list is read off the UI thread.
+  ASSERT_TRUE(test::settleBackgroundReads());
+  EXPECT_EQ(limited.rowCount(), 3);
+  EXPECT_FALSE(limited.seeAllShown());
   EXPECT_EQ(all.rowCount(), 20);
   EXPECT_TRUE(all.seeAllShown());
   EXPECT_EQ(all.findChild<HomeCallsHeader*>()->countText(), u"20"_s);
   test::savePng(&all, u"home_calls_light_en"_s);
   // Nobody is late: all caught up, and the choice is stored for the user.
   all.setFilter(u"overdue"_s);
-  QApplication::processEvents();
+  ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_TRUE(all.emptyShown());
   EXPECT_EQ(container->read(userPrefsProvider).get(u"attn_filter"_s), u"overdue"_s);
   all.seeAll();

@@ -145,14 +145,14 @@ void HomeCallsQuery::refresh(AppDb& db, const QString& businessId, const std::op
   count_ = q.watchNeedsAttentionCount(args);
 }
 
-std::shared_ptr<Watch<QList<AttentionItem>>> HomeCallsQuery::list(AppDb& db, const QString& businessId,
+std::shared_ptr<BackgroundWatch<QList<AttentionItem>>> HomeCallsQuery::list(AppDb& db, const QString& businessId,
                                                                   const std::optional<QString>& assignedUserId,
                                                                   const QString& filter) {
   refresh(db, businessId, assignedUserId, filter);
   return list_;
 }
 
-std::shared_ptr<Watch<qint64>> HomeCallsQuery::count(AppDb& db, const QString& businessId,
+std::shared_ptr<BackgroundWatch<qint64>> HomeCallsQuery::count(AppDb& db, const QString& businessId,
                                                      const std::optional<QString>& assignedUserId, const QString& filter) {
   refresh(db, businessId, assignedUserId, filter);
   return count_;
@@ -413,7 +413,10 @@ void HomeCallsSection::subscribe() {
   const std::optional<QString> member = container_->read(assignedFilterUserIdProvider);
   delete watchContext_.data();
   watchContext_ = new QObject(this);
-  items_.reset();
+  // The rows shown stay until the new list, read off the UI thread, arrives; rows
+  // read for another member's customers go at once.
+  if (member != shownMember_) items_.reset();
+  shownMember_ = member;
   auto list = query_.list(db, businessId_, member, filter_);
   auto count = query_.count(db, businessId_, member, filter_);
   count->listen(watchContext_, [this](const qint64& n) { header_->setCount(n); });

@@ -37,16 +37,16 @@ QDateTime homeCallsAsOf(const QDateTime& now);
 // the clock has moved into a new five-minute step.
 class HomeCallsQuery {
  public:
-  std::shared_ptr<Watch<QList<AttentionItem>>> list(AppDb& db, const QString& businessId,
+  std::shared_ptr<BackgroundWatch<QList<AttentionItem>>> list(AppDb& db, const QString& businessId,
                                                     const std::optional<QString>& assignedUserId, const QString& filter);
-  std::shared_ptr<Watch<qint64>> count(AppDb& db, const QString& businessId, const std::optional<QString>& assignedUserId,
+  std::shared_ptr<BackgroundWatch<qint64>> count(AppDb& db, const QString& businessId, const std::optional<QString>& assignedUserId,
                                        const QString& filter);
   const QString& key() const { return key_; }
 
  private:
   void refresh(AppDb& db, const QString& businessId, const std::optional<QString>& assignedUserId, const QString& filter);
-  std::shared_ptr<Watch<QList<AttentionItem>>> list_;
-  std::shared_ptr<Watch<qint64>> count_;
+  std::shared_ptr<BackgroundWatch<QList<AttentionItem>>> list_;
+  std::shared_ptr<BackgroundWatch<qint64>> count_;
   QString key_;
 };
 
@@ -160,6 +160,7 @@ class HomeCallsSection : public QWidget {
   QString filter_ = QStringLiteral("today");
   HomeCallsQuery query_;
   std::optional<QList<AttentionItem>> items_;
+  std::optional<QString> shownMember_;  // whose customers items_ holds
   HomeCallsHeader* header_ = nullptr;
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;

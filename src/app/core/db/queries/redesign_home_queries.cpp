@@ -490,7 +490,7 @@ AttentionItem AttentionItem::merge(qint64 amount, const QDateTime& d, bool call)
   return out;
 }
 
-QList<AttentionItem> RedesignHomeQueries::needsAttention(const NeedsAttentionArgs& a) {
+QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c, const NeedsAttentionArgs& a) {
   const qint64 asOf = toUnixSeconds(a.asOf), cut = toUnixSeconds(a.callCutoff), today = sql::dayStart(a.asOf);
   const Sql e = khEffectiveDue(), n = khNextCallAt();
   Sql bucket;
@@ -514,7 +514,7 @@ QList<AttentionItem> RedesignHomeQueries::needsAttention(const NeedsAttentionArg
     qint64 balance;
     std::optional<qint64> e, n;
   };
-  const auto rows = sql::mapped<Row>(db_.connection(), q, [](const sqlite::Statement& s) {
+  const auto rows = sql::mapped<Row>(c, q, [](const sqlite::Statement& s) {
     return Row{s.text(0), s.text(1), s.i64(2), s.optI64(3), s.optI64(4)};
   });
   QHash<QString, AttentionItem> byParty;
@@ -542,7 +542,7 @@ QList<AttentionItem> RedesignHomeQueries::needsAttention(const NeedsAttentionArg
   return out;
 }
 
-qint64 RedesignHomeQueries::needsAttentionCount(const NeedsAttentionArgs& a) {
+qint64 RedesignHomeQueries::needsAttentionCountOn(sqlite::Connection& c, const NeedsAttentionArgs& a) {
   // Parameters are numbered as they are added: ?1 business, ?2 as-of, then the member
   // (when given), the call cut-off and, for "today" and "overdue", today.
   QVariantList args{a.businessId, toUnixSeconds(a.asOf)};
@@ -573,15 +573,23 @@ qint64 RedesignHomeQueries::needsAttentionCount(const NeedsAttentionArgs& a) {
                            "ON pt.tag_id = mta.tag_id AND pt.deleted_at IS NULL WHERE mta.assigned_user_id = %1 "
                            "AND mta.deleted_at IS NULL AND pt.party_id = k.party_id))")
                 .arg(member);
-  return query::scalar<qint64>(db_.connection(), text, query::Binds{args});
+  return query::scalar<qint64>(c, text, query::Binds{args});
 }
 
-std::shared_ptr<Watch<QList<AttentionItem>>> RedesignHomeQueries::watchNeedsAttention(const NeedsAttentionArgs& args) {
-  return db_.watch<QList<AttentionItem>>([d = &db_, args] { return RedesignHomeQueries(*d).needsAttention(args); });
+QList<AttentionItem> RedesignHomeQueries::needsAttention(const NeedsAttentionArgs& args) {
+  return needsAttentionOn(db_.connection(), args);
 }
 
-std::shared_ptr<Watch<qint64>> RedesignHomeQueries::watchNeedsAttentionCount(const NeedsAttentionArgs& args) {
-  return db_.watch<qint64>([d = &db_, args] { return RedesignHomeQueries(*d).needsAttentionCount(args); });
+qint64 RedesignHomeQueries::needsAttentionCount(const NeedsAttentionArgs& args) {
+  return needsAttentionCountOn(db_.connection(), args);
+}
+
+std::shared_ptr<BackgroundWatch<QList<AttentionItem>>> RedesignHomeQueries::watchNeedsAttention(const NeedsAttentionArgs& args) {
+  return db_.watchInBackground<QList<AttentionItem>>([args](sqlite::Connection& c) { return needsAttentionOn(c, args); });
+}
+
+std::shared_ptr<BackgroundWatch<qint64>> RedesignHomeQueries::watchNeedsAttentionCount(const NeedsAttentionArgs& args) {
+  return db_.watchInBackground<qint64>([args](sqlite::Connection& c) { return needsAttentionCountOn(c, args); });
 }
 
 std::optional<KhataBoardItem> RedesignHomeQueries::topAttentionKhata(const QString& businessId, const QString& partyId) {

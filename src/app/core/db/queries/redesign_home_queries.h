@@ -207,10 +207,13 @@ class RedesignHomeQueries {
                                                bool withRecovered = false);
 
   // ---- needs attention ----
-  std::shared_ptr<Watch<QList<AttentionItem>>> watchNeedsAttention(const NeedsAttentionArgs& args);
-  std::shared_ptr<Watch<qint64>> watchNeedsAttentionCount(const NeedsAttentionArgs& args);
+  // Reads over every khata of the business: watched off the UI thread.
+  std::shared_ptr<BackgroundWatch<QList<AttentionItem>>> watchNeedsAttention(const NeedsAttentionArgs& args);
+  std::shared_ptr<BackgroundWatch<qint64>> watchNeedsAttentionCount(const NeedsAttentionArgs& args);
   QList<AttentionItem> needsAttention(const NeedsAttentionArgs& args);
   qint64 needsAttentionCount(const NeedsAttentionArgs& args);
+  static QList<AttentionItem> needsAttentionOn(sqlite::Connection& c, const NeedsAttentionArgs& args);
+  static qint64 needsAttentionCountOn(sqlite::Connection& c, const NeedsAttentionArgs& args);
   std::optional<KhataBoardItem> topAttentionKhata(const QString& businessId, const QString& partyId);
 
   // ---- per khata ----
