@@ -425,6 +425,11 @@ std::shared_ptr<Watch<KhataStatusBreakdown>> Phase1Queries::watchKhataStatusBrea
 }
 
 QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const std::optional<QString>& memberUserId) {
+  return topDebtorsOn(db_.connection(), businessId, memberUserId);
+}
+
+QList<PartyListItem> Phase1Queries::topDebtorsOn(sqlite::Connection& c, const QString& businessId,
+                                                 const std::optional<QString>& memberUserId) {
   const Sql hidden = khsql::hiddenPaisaOfParty(QStringLiteral("parties.id"));
   const Sql q = Sql(QStringLiteral("SELECT parties.*, ")) + hidden +
                 Sql(" AS hidden_paisa FROM parties WHERE parties.business_id = ? AND parties.kind = 'customer' "
@@ -433,7 +438,7 @@ QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const 
                 khsql::assignedOnly(QStringLiteral("parties.id"), memberUserId) + Sql(" AND (parties.balance_paisa - ") + hidden +
                 Sql(") > 0 ORDER BY (parties.balance_paisa - ") + hidden + Sql(") DESC LIMIT 6");
   return query::detail::withStatement(
-      db_.connection(), q.text,
+      c, q.text,
       [](sqlite::Statement& s) {
         QList<PartyListItem> out;
         if (!s.step()) return out;
@@ -446,9 +451,10 @@ QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const 
       q.binds());
 }
 
-std::shared_ptr<Watch<QList<PartyListItem>>> Phase1Queries::watchTopDebtors(const QString& businessId,
-                                                                            const std::optional<QString>& memberUserId) {
-  return db_.watch<QList<PartyListItem>>([d = &db_, businessId, memberUserId] { return Phase1Queries(*d).topDebtors(businessId, memberUserId); });
+std::shared_ptr<BackgroundWatch<QList<PartyListItem>>> Phase1Queries::watchTopDebtors(const QString& businessId,
+                                                                                      const std::optional<QString>& memberUserId) {
+  return db_.watchInBackground<QList<PartyListItem>>(
+      [businessId, memberUserId](sqlite::Connection& c) { return topDebtorsOn(c, businessId, memberUserId); });
 }
 
 // ---- duplicates ----

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "core/db/queries/sql.h"
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "db/tables/businesses.h"
 #include "db/tables/custom_field_defs.h"
@@ -196,8 +197,9 @@ class Phase1Queries {
                                                           const std::optional<QString>& memberUserId = std::nullopt);
   std::shared_ptr<Watch<KhataStatusBreakdown>> watchKhataStatusBreakdown(
       const QString& businessId, const std::optional<QString>& memberUserId = std::nullopt);
-  std::shared_ptr<Watch<QList<PartyListItem>>> watchTopDebtors(const QString& businessId,
-                                                               const std::optional<QString>& memberUserId = std::nullopt);
+  // Over every customer of the business: watched off the UI thread.
+  std::shared_ptr<BackgroundWatch<QList<PartyListItem>>> watchTopDebtors(const QString& businessId,
+                                                                         const std::optional<QString>& memberUserId = std::nullopt);
 
   // One-shot forms of the home figures (the watched reads run these).
   FlowTotals tabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
@@ -206,6 +208,8 @@ class Phase1Queries {
   KhataStatusBreakdown khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
                                             const std::optional<QString>& memberUserId);
   QList<PartyListItem> topDebtors(const QString& businessId, const std::optional<QString>& memberUserId);
+  static QList<PartyListItem> topDebtorsOn(sqlite::Connection& c, const QString& businessId,
+                                           const std::optional<QString>& memberUserId);
 
   // ---- people list ----
   std::shared_ptr<Watch<QList<PartyListItem>>> watchHomeList(const QString& businessId, const QString& peopleKind, int limit,
