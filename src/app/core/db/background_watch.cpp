@@ -14,30 +14,9 @@ int g_inFlight = 0;  // UI thread only
 
 int BackgroundWatchBase::runsInFlight() { return g_inFlight; }
 
-BackgroundWatchBase::BackgroundWatchBase(AppDb& db) : db_(&db), bus_(&db.changes()) {
-  connect(bus_, &ChangeBus::committed, this, &BackgroundWatchBase::onCommitted);
-  connect(bus_, &ChangeBus::closing, this, &BackgroundWatchBase::end);
-  if (!db.isOpen()) end();
-}
+BackgroundWatchBase::BackgroundWatchBase(AppDb& db) : WatchCore(db) {}
 
 BackgroundWatchBase::~BackgroundWatchBase() = default;
-
-void BackgroundWatchBase::end() {
-  if (ended_) return;
-  ended_ = true;
-  db_ = nullptr;
-  if (bus_) disconnect(bus_, nullptr, this, nullptr);
-  listeners_.clear();
-}
-
-int BackgroundWatchBase::addListener(QObject* context, std::function<void()> deliver) {
-  if (ended_) return 0;
-  return listeners_.add(this, context, std::move(deliver), generation_);
-}
-
-void BackgroundWatchBase::unlisten(int id) { listeners_.remove(id); }
-
-int BackgroundWatchBase::listenerCount() const { return listeners_.count(); }
 
 void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
   // Before the first run has ended its tables are unknown: any commit may matter.
@@ -56,8 +35,7 @@ void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
 }
 
 void BackgroundWatchBase::start() {
-  if (!bus_) end();
-  if (ended_ || running_ || !stale_ || listenerCount() == 0) return;
+  if (checkEnded() || running_ || !stale_ || listenerCount() == 0) return;
   running_ = true;
   stale_ = false;
   ++g_inFlight;
@@ -90,19 +68,17 @@ QCoro::Task<> BackgroundWatchBase::runOnce(QCoro::Task<> job, QPointer<Backgroun
 
 void BackgroundWatchBase::finished(const std::shared_ptr<RunOutput>& out, std::exception_ptr error) {
   running_ = false;
-  if (!bus_) end();
-  if (ended_) return;
+  if (checkEnded()) return;
   if (error) {
+    QString message;
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      error_ = QString::fromUtf8(e.what());
+      message = QString::fromUtf8(e.what());
     } catch (...) {
-      error_ = QStringLiteral("unknown error");
+      message = QStringLiteral("unknown error");
     }
-    // The tables read so far stay known, so that a later commit retries the read.
-    reads_.unite(out->reads);
-    logLine("[db] ", QStringLiteral("background read failed: ") + error_);
+    recordFailure(out->reads, message, QStringLiteral("background read"));
   } else {
     error_.clear();
     reads_ = out->reads;

@@ -31,16 +31,11 @@ namespace qirvane {
 class AppDb;
 class ChangeBus;
 
-class BackgroundWatchBase : public QObject {
+class BackgroundWatchBase : public WatchCore {
   Q_OBJECT
  public:
   ~BackgroundWatchBase() override;
 
-  void unlisten(int id);
-  int listenerCount() const;
-  // Set when the last run failed (the previous value stays delivered).
-  const QString& lastError() const { return error_; }
-  bool hasEnded() const { return ended_; }
   // True while a run is on its worker.
   bool isRunning() const { return running_; }
   // Runs under way in this process (tests wait for them to settle).
@@ -48,8 +43,6 @@ class BackgroundWatchBase : public QObject {
 
  protected:
   explicit BackgroundWatchBase(AppDb& db);
-  int addListener(QObject* context, std::function<void()> deliver);
-  bool hasValue() const { return hasValue_; }
   // Starts a run when the value is stale, someone listens and none runs.
   void start();
 
@@ -68,21 +61,11 @@ class BackgroundWatchBase : public QObject {
 
  private:
   static QCoro::Task<> runOnce(QCoro::Task<> job, QPointer<BackgroundWatchBase> self, std::shared_ptr<RunOutput> out);
-  void onCommitted(const QSet<QString>& tables);
+  void onCommitted(const QSet<QString>& tables) override;
   void finished(const std::shared_ptr<RunOutput>& out, std::exception_ptr error);
-  void end();
 
-  AppDb* db_;
-  QPointer<ChangeBus> bus_;
-  WatchListeners listeners_;
-  QSet<QString> reads_;
-  QString error_;
-  quint64 generation_ = 0;
-  bool hasValue_ = false;
-  bool stale_ = true;
   bool running_ = false;
   bool startQueued_ = false;
-  bool ended_ = false;
 };
 
 template <typename T>

@@ -8,21 +8,46 @@
 
 namespace qirvane {
 
-WatchBase::WatchBase(AppDb& db) : db_(&db), bus_(&db.changes()) {
-  connect(bus_, &ChangeBus::committed, this, &WatchBase::onCommitted);
-  connect(bus_, &ChangeBus::closing, this, &WatchBase::end);
+WatchCore::WatchCore(AppDb& db) : db_(&db), bus_(&db.changes()) {
+  connect(bus_, &ChangeBus::committed, this, &WatchCore::onCommitted);
+  connect(bus_, &ChangeBus::closing, this, &WatchCore::end);
   if (!db.isOpen()) end();
 }
 
-WatchBase::~WatchBase() = default;
+WatchCore::~WatchCore() = default;
 
-void WatchBase::end() {
+void WatchCore::end() {
   if (ended_) return;
   ended_ = true;
   db_ = nullptr;
   if (bus_) disconnect(bus_, nullptr, this, nullptr);
   listeners_.clear();
 }
+
+bool WatchCore::checkEnded() {
+  // A database destroyed without closing is noticed through its bus.
+  if (!bus_) end();
+  return ended_;
+}
+
+int WatchCore::addListener(QObject* context, std::function<void()> deliver) {
+  if (ended_) return 0;
+  return listeners_.add(this, context, std::move(deliver), generation_);
+}
+
+void WatchCore::unlisten(int id) { listeners_.remove(id); }
+
+int WatchCore::listenerCount() const { return listeners_.count(); }
+
+void WatchCore::recordFailure(const QSet<QString>& readSoFar, const QString& error, const QString& what) {
+  reads_.unite(readSoFar);
+  error_ = error;
+  logLine("[db] ", what + QStringLiteral(" failed: ") + error_);
+}
+
+WatchBase::WatchBase(AppDb& db) : WatchCore(db) {}
+
+WatchBase::~WatchBase() = default;
 
 int WatchListeners::add(QObject* owner, QObject* context, std::function<void()> deliver, quint64 generation) {
   const int id = nextId_++;
@@ -58,19 +83,8 @@ void WatchListeners::deliver(quint64 generation) {
   }
 }
 
-int WatchBase::addListener(QObject* context, std::function<void()> deliver) {
-  if (ended_) return 0;
-  return listeners_.add(this, context, std::move(deliver), generation_);
-}
-
-void WatchBase::unlisten(int id) { listeners_.remove(id); }
-
-int WatchBase::listenerCount() const { return listeners_.count(); }
-
 bool WatchBase::refresh() {
-  // A database destroyed without closing is noticed through its bus.
-  if (!bus_) end();
-  if (ended_) return false;
+  if (checkEnded()) return false;
   QSet<QString> reads;
   bool changed = false;
   try {
@@ -81,10 +95,7 @@ bool WatchBase::refresh() {
     hasValue_ = true;
     if (changed) ++generation_;
   } catch (const std::exception& e) {
-    // Keep the tables read so far so that a later commit retries the query.
-    reads_.unite(reads);
-    error_ = QString::fromUtf8(e.what());
-    logLine("[db] ", QStringLiteral("watched read failed: ") + error_);
+    recordFailure(reads, QString::fromUtf8(e.what()), QStringLiteral("watched read"));
   }
   stale_ = !error_.isEmpty();
   return changed;
@@ -110,8 +121,7 @@ void WatchBase::onCommitted(const QSet<QString>& tables) {
 
 void WatchBase::rerun() {
   scheduled_ = false;
-  if (!bus_) end();
-  if (ended_ || listenerCount() == 0) return;
+  if (checkEnded() || listenerCount() == 0) return;
   // A value found by an out-of-turn read is delivered here even when nothing is stale.
   if (stale_) refresh();
   deliverAll();

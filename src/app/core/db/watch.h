@@ -44,10 +44,13 @@ class WatchListeners {
   int nextId_ = 1;
 };
 
-class WatchBase : public QObject {
+// What every watched read shares: its link to the database (ended when the file
+// closes or the database goes away), its listeners, the tables its last run read and
+// the last run's error.
+class WatchCore : public QObject {
   Q_OBJECT
  public:
-  ~WatchBase() override;
+  ~WatchCore() override;
 
   // Stops one listener; the id comes from listen().
   void unlisten(int id);
@@ -61,23 +64,16 @@ class WatchBase : public QObject {
   bool hasEnded() const { return ended_; }
 
  protected:
-  explicit WatchBase(AppDb& db);
+  explicit WatchCore(AppDb& db);
   int addListener(QObject* context, std::function<void()> deliver);
-  // Runs the query now (capturing the tables it reads); true when the value changed.
-  bool refresh();
-  // A read outside the delivery turn (value(), a new listener): when it finds a new
-  // value, the listeners already there still hear of it, in a later turn.
-  void refreshOutOfTurn();
-  void deliverAll();
   bool hasValue() const { return hasValue_; }
-  bool isStale() const { return stale_; }
-  virtual bool runQuery() = 0;  // stores the new value, true when it differs
-
- private:
-  void onCommitted(const QSet<QString>& tables);
-  void rerun();
-
-  void scheduleRerun();
+  // A commit changed these tables.
+  virtual void onCommitted(const QSet<QString>& tables) = 0;
+  // Ends the watch when its database is gone without announcing it; true when ended.
+  bool checkEnded();
+  // A failed run: the tables it read so far stay known, so that a later commit
+  // retries the read; the previous value stays delivered.
+  void recordFailure(const QSet<QString>& readSoFar, const QString& error, const QString& what);
   void end();
 
   // The database is reached only while its bus lives and has not announced closing.
@@ -89,8 +85,31 @@ class WatchBase : public QObject {
   quint64 generation_ = 0;  // bumped whenever the value changes
   bool hasValue_ = false;
   bool stale_ = true;
-  bool scheduled_ = false;
   bool ended_ = false;
+};
+
+class WatchBase : public WatchCore {
+  Q_OBJECT
+ public:
+  ~WatchBase() override;
+
+ protected:
+  explicit WatchBase(AppDb& db);
+  // Runs the query now (capturing the tables it reads); true when the value changed.
+  bool refresh();
+  // A read outside the delivery turn (value(), a new listener): when it finds a new
+  // value, the listeners already there still hear of it, in a later turn.
+  void refreshOutOfTurn();
+  void deliverAll();
+  bool isStale() const { return stale_; }
+  virtual bool runQuery() = 0;  // stores the new value, true when it differs
+
+ private:
+  void onCommitted(const QSet<QString>& tables) override;
+  void rerun();
+  void scheduleRerun();
+
+  bool scheduled_ = false;
 };
 
 // Delivery is queued and coalesced: after a commit the query re-runs at most once per
