@@ -250,7 +250,9 @@ TEST_F(Bulk, AResetAndAWipeStoppedPartWayAreFinishedToo) {
 // not a pass mark: a loaded CI machine must not fail the suite. What is asserted is the
 // shape that one long transaction breaks: a write then waits for most of the job.
 TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
-  constexpr qint64 kRows = 400000;
+  // Long enough for thousands of UI writes to meet the job (tens of seconds on a
+  // slow disk, where every UI commit is a sync).
+  constexpr qint64 kRows = 200000;
   db->connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                       "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) "
                                       "SELECT 'e' || i, ?, 'k' || (i % 50), 'given', i, 1700000000 + i FROM n"),
@@ -279,7 +281,7 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
   QElapsedTimer job;
   job.start();
   writer.start();
-  test::await(db->deleteBusinessLocal(kA), 60000);
+  test::await(db->deleteBusinessLocal(kA), 240000);
   writer.stop();
   const qint64 jobMs = job.elapsed();
 
