@@ -1,7 +1,8 @@
 // The khata board on the benchmark business (10,000 khatas), offscreen:
 // - FirstPaint: the board built, its first page read and the window painted once;
 // - SearchRepaint: a search applied (the typing delay itself excluded) until the list
-//   holds the new rows and is painted again; then, outside the measure, the totals
+//   holds the new rows (read off the UI thread) and is painted again, with the
+//   longest turn of the UI thread meanwhile; then, outside the measure, the totals
 //   card's figures (read off the UI thread) until they arrive, with the longest turn
 //   of the UI thread's event loop meanwhile;
 // - PageStep: one paging step (50 more rows) read and painted, with the longest step
@@ -75,17 +76,29 @@ void searchRepaint(benchmark::State& state) {
   const QStringList texts{QStringLiteral("a"), QStringLiteral("ah"), QStringLiteral("7"), QStringLiteral("ali"), QString()};
   int i = 0;
   QElapsedTimer t;
-  qint64 worst = 0, worstFigures = 0, worstTurn = 0;
+  qint64 worst = 0, worstFigures = 0, worstTurn = 0, worstRowsTurn = 0;
   for (auto _ : state) {
     const QString text = texts[i++ % texts.size()];
     t.start();
     const int before = screen->deliveries();
     const int figuresBefore = screen->figureDeliveries();
-    // The typing delay is a timer; the measure starts where it fires.
+    // The typing delay is a timer; the measure starts where it fires. The rows are
+    // read off the UI thread: each turn of its event loop until they are painted is
+    // timed as well.
+    QElapsedTimer rowsTurn;
+    rowsTurn.start();
     screen->searchNow(text);
-    while (screen->deliveries() == before) QApplication::processEvents();
+    worstRowsTurn = std::max(worstRowsTurn, rowsTurn.nsecsElapsed());
+    while (screen->deliveries() == before) {
+      rowsTurn.start();
+      QApplication::processEvents();
+      worstRowsTurn = std::max(worstRowsTurn, rowsTurn.nsecsElapsed());
+    }
+    rowsTurn.start();
     screen->renderNow();
     screen->list()->viewport()->repaint();
+    worstRowsTurn = std::max(worstRowsTurn, rowsTurn.nsecsElapsed());
+
     worst = std::max(worst, t.nsecsElapsed());
     if (qEnvironmentVariableIsSet("BOARD_BENCH_TRACE"))
       std::fprintf(stderr, "search \"%s\": %.1f ms\n", qPrintable(text), double(t.nsecsElapsed()) / 1e6);
@@ -103,6 +116,7 @@ void searchRepaint(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["worst_ms"] = double(worst) / 1e6;
+  state.counters["ui_turn_worst_ms"] = double(worstRowsTurn) / 1e6;
   state.counters["figures_worst_ms"] = double(worstFigures) / 1e6;
   state.counters["figures_ui_turn_worst_ms"] = double(worstTurn) / 1e6;
 }

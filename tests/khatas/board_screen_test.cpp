@@ -126,6 +126,36 @@ TEST(KhatasScreen, SearchWaitsForTheLastKeystroke) {
   EXPECT_GE(screen.model()->rowCount(), 1);
 }
 
+TEST(KhatasScreen, SearchRowsComeOffTheUiThreadAndTheShownRowsStayUntilThen) {
+  BoardFixture f(40);
+  KhatasScreen screen(*f.container, {});
+  screen.show();
+  // Nothing is read on the UI thread: before the first rows come, no "no khatas" text.
+  auto* empty = screen.findChild<QWidget*>(QStringLiteral("khatasEmpty"));
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(screen.hasResult());
+  EXPECT_FALSE(empty->isVisible());
+  BoardFixture::settle();
+  const int all = screen.model()->rowCount();
+  ASSERT_GT(all, 1);
+
+  // A search that matches nothing: the old rows stay until its answer, then the empty text.
+  screen.searchNow(QStringLiteral("nobody by this name"));
+  EXPECT_EQ(screen.model()->rowCount(), all);
+  EXPECT_FALSE(empty->isVisible());
+  BoardFixture::settle();
+  EXPECT_EQ(screen.model()->rowCount(), 0);
+  EXPECT_TRUE(empty->isVisible());
+
+  // Searches in a row: only the last one's rows are shown.
+  screen.searchNow(QStringLiteral("Customer 1"));
+  screen.searchNow(QStringLiteral("Customer 22"));
+  BoardFixture::settle();
+  ASSERT_EQ(screen.model()->rowCount(), 1);
+  EXPECT_EQ(screen.model()->rowAt(0).khata.id(), QStringLiteral("k0022"));
+  EXPECT_FALSE(empty->isVisible());
+}
+
 TEST(KhatasScreen, ChipsClearTheirFilterAndClearAllKeepsSearchAndSort) {
   BoardFixture f(30);
   KhatasScreen screen(*f.container, {});

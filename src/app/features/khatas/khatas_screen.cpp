@@ -330,7 +330,7 @@ bool KhatasScreen::eventFilter(QObject* o, QEvent* e) {
   switch (e->type()) {
     case QEvent::Paint:
       // The rows are on screen: the figures are read in the next turn.
-      if (pendingFigures_) QTimer::singleShot(0, this, [this] { startFigures(); });
+      if (pendingFigures_ && !(rowsWatch_ && rowsWatch_->isRunning())) QTimer::singleShot(0, this, [this] { startFigures(); });
       break;
     case QEvent::Resize:
       empty_->setGeometry(list_->viewport()->rect());
@@ -406,25 +406,45 @@ void KhatasScreen::restartQueries() {
   const QString sig = *biz_ + u'|' + sigOpt(member) + u'|' + st_.sort + u'|' + filterSig;
   const KhataBoardOptions options = kbBoardOptions(st_, now);
   bool rowsRead = false;
-  if (sig != querySig_ || st_.limit != pageLimit_->limit) {
+  if (sig != querySig_ || st_.limit != pageLimit_->limit.load()) {
     rowsRead = true;
     querySig_ = sig;
     if (watchScope_) watchScope_->deleteLater();
     watchScope_ = new QObject(this);
-    pageLimit_ = std::make_shared<BoardPageLimit>(BoardPageLimit{st_.limit});
+    pageLimit_ = std::make_shared<BoardPageLimit>();
+    pageLimit_->limit = st_.limit;
     pageOptions_ = options;
     pageOptions_.asOf = options.asOf.value_or(now);
     const auto limit = pageLimit_;
     const KhataBoardOptions o = pageOptions_;
     const QString biz = *biz_, query = st_.query;
-    rowsWatch_ = d->watch<QList<KhataBoardItem>>([d, biz, member, limit, query, o] {
-      // Every id in the board's order once per run; the rows of the shown ones.
-      RedesignHomeQueries q(*d);
-      limit->ids = q.khataBoardIds(biz, member, query, o);
-      const QStringList shown = limit->ids.mid(0, limit->limit);
-      return q.khataBoard(biz, member, limit->limit, query, o, 0, &shown);
+    // Every id in the board's order once per run, and the rows of the shown ones: a
+    // sort over every khata of the business, so it runs off the UI thread and the
+    // shown rows stay until the new ones come.
+    rowsWatch_ = d->watchInBackground<BoardRun>([biz, member, limit, query, o](sqlite::Connection& c) {
+      BoardRun run;
+      run.ids = RedesignHomeQueries::khataBoardIdsOn(c, biz, member, query, o);
+      const int shownCount = limit->limit.load();
+      const QStringList shown = run.ids.mid(0, shownCount);
+      run.rows = RedesignHomeQueries::khataBoardOn(c, biz, member, shownCount, query, o, 0, &shown);
+      return run;
     });
-    rowsWatch_->listen(watchScope_, [this](const QList<KhataBoardItem>& rows) { onRows(rows); });
+    rowsWatch_->listen(watchScope_, [this, limit](const BoardRun& run) {
+      limit->ids = run.ids;
+      QList<KhataBoardItem> rows = run.rows;
+      // A page added while the run was under way: its rows are read here.
+      const qsizetype want = std::min<qsizetype>(limit->limit.load(), run.ids.size());
+      AppDb* d = db();
+      if (d && biz_ && rows.size() < want) {
+        const QStringList more = run.ids.mid(rows.size(), want - rows.size());
+        try {
+          rows += RedesignHomeQueries(*d).khataBoard(*biz_, memberUserId(), int(more.size()), st_.query, pageOptions_, 0, &more);
+        } catch (const std::exception& e) {
+          logLine("khatas", QString::fromUtf8(e.what()));
+        }
+      }
+      onRows(rows);
+    });
   }
   const QString sumSig = *biz_ + u'|' + filterSig + u'|' + sigOpt(member);
   const KbWindow rec = kbRecWindow(st_, now);
@@ -479,15 +499,8 @@ void KhatasScreen::restartQueries() {
         });
       }
     };
-    if (!rowsRead || !list_->isVisible()) {
-      startFigures();
-    } else {
-      // Should the list not paint (covered, no size), two turns later at the latest.
-      QPointer<KhatasScreen> self(this);
-      QTimer::singleShot(0, this, [self] {
-        if (self) QTimer::singleShot(0, self, [self] { if (self) self->startFigures(); });
-      });
-    }
+    if (!rowsRead || !list_->isVisible()) startFigures();
+    else if (!rowsWatch_->isRunning()) startFiguresSoon();  // else once the rows come
   }
   // The "Added by" chip's name, from the business's members (made once per business).
   if (st_.filter.createdBy && st_.filter.createdBy != currentUserId() && !membersWatch_) {
@@ -522,7 +535,17 @@ void KhatasScreen::onRows(const QList<KhataBoardItem>& rows) {
   delegate_->setAsOf(kbClock(nowTime()));
   model_->setRows(rows);
   renderEmpty();
+  if (pendingFigures_) startFiguresSoon();
   checkPaging();
+}
+
+void KhatasScreen::startFiguresSoon() {
+  // Once the list has painted; should it not paint (covered, no size), two turns
+  // later at the latest.
+  QPointer<KhatasScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) QTimer::singleShot(0, self, [self] { if (self) self->startFigures(); });
+  });
 }
 
 void KhatasScreen::checkPaging() {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -124,6 +125,7 @@ class KhatasScreen : public Screen {
   void applySearch(const QString& text);
   void checkPaging();
   void nextPage();
+  void startFiguresSoon();
   void startFigures();
   void rememberFilter();
   void flushFilterMemory();
@@ -178,15 +180,22 @@ class KhatasScreen : public Screen {
   QString openKey_;
   KbExportSetup export_;
 
-  // The row count the watched list reads when it runs again (grows with each page),
-  // and every id of the board in its order as the last run found them (the pages).
+  // The row count the watched list reads when it runs again (grows with each page; the
+  // runs read it on their worker), and every id of the board in its order as the last
+  // run found them (the pages; UI thread only).
   struct BoardPageLimit {
-    int limit = kBoardFirstPage;
+    std::atomic<int> limit = kBoardFirstPage;
     QStringList ids;
+  };
+  // What one run of the watched list finds: every id in order, the rows of the shown ones.
+  struct BoardRun {
+    QStringList ids;
+    QList<KhataBoardItem> rows;
+    friend bool operator==(const BoardRun&, const BoardRun&) = default;
   };
   std::shared_ptr<BoardPageLimit> pageLimit_ = std::make_shared<BoardPageLimit>();
   KhataBoardOptions pageOptions_;
-  std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
+  std::shared_ptr<BackgroundWatch<BoardRun>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<KhataBoardSummary>> summaryWatch_;
   std::shared_ptr<BackgroundWatch<qint64>> recoveryWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;

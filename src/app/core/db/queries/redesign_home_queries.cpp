@@ -219,6 +219,12 @@ Sql RedesignHomeQueries::khataOrder(const QString& sort, const QDateTime& asOf) 
 QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
                                                       const QString& search, const KhataBoardOptions& options, int offset,
                                                       const QStringList* onlyIds) {
+  return khataBoardOn(db_.connection(), businessId, memberUserId, limit, search, options, offset, onlyIds);
+}
+
+QList<KhataBoardItem> RedesignHomeQueries::khataBoardOn(sqlite::Connection& conn, const QString& businessId,
+                                                        const std::optional<QString>& memberUserId, int limit, const QString& search,
+                                                        const KhataBoardOptions& options, int offset, const QStringList* onlyIds) {
   KhataBoardOptions o = options;
   o.query = search;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -259,7 +265,7 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
     QList<KhataBoardItem> out;
     for (qsizetype at = 0; at < onlyIds->size(); at += kIdsPerRead) {
       const QStringList part = onlyIds->mid(at, kIdsPerRead);
-      out.append(khataBoard(businessId, memberUserId, limit, search, options, 0, &part));
+      out.append(khataBoardOn(conn, businessId, memberUserId, limit, search, options, 0, &part));
     }
     return out;
   }
@@ -272,7 +278,7 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
                        (offset > 0 ? QStringLiteral(" OFFSET ") + QString::number(offset) : QString()));
   const Sql q = cols + Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.id IN (") + page +
                 Sql(") ORDER BY ") + order;
-  return readItems(db_.connection(), q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
+  return readItems(conn, q, [&](KhataBoardItem& it, const sqlite::Statement& s, const Cols& c) {
     it.matchedPhone = optText(s, c.at("matched_phone"));
     it.recoveredPaisa = i64Or0(s, c.at("recovered"));
     it.recoveredNormalPaisa = i64Or0(s, c.at("recovered_normal"));
@@ -297,6 +303,12 @@ QList<KhataBoardItem> RedesignHomeQueries::khataBoard(const QString& businessId,
 
 QStringList RedesignHomeQueries::khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId,
                                                const QString& search, const KhataBoardOptions& options) {
+  return khataBoardIdsOn(db_.connection(), businessId, memberUserId, search, options);
+}
+
+QStringList RedesignHomeQueries::khataBoardIdsOn(sqlite::Connection& c, const QString& businessId,
+                                                 const std::optional<QString>& memberUserId, const QString& search,
+                                                 const KhataBoardOptions& options) {
   KhataBoardOptions o = options;
   o.query = search;
   const QDateTime asOf = o.asOf.value_or(now());
@@ -309,7 +321,7 @@ QStringList RedesignHomeQueries::khataBoardIds(const QString& businessId, const 
   const Sql q = Sql("SELECT khatas.id FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") +
                 khataBoardWhere(businessId, memberUserId, o, asOf) + Sql(" ORDER BY ") + order;
   return query::detail::withStatement(
-      db_.connection(), q.text,
+      c, q.text,
       [](sqlite::Statement& s) {
         QStringList out;
         while (s.step()) out.append(s.text(0));

@@ -180,9 +180,14 @@ class RedesignHomeQueries {
   QList<KhataBoardItem> khataBoard(const QString& businessId, const std::optional<QString>& memberUserId, int limit,
                                    const QString& search, const KhataBoardOptions& options, int offset = 0,
                                    const QStringList* onlyIds = nullptr);
+  static QList<KhataBoardItem> khataBoardOn(sqlite::Connection& c, const QString& businessId,
+                                            const std::optional<QString>& memberUserId, int limit, const QString& search,
+                                            const KhataBoardOptions& options, int offset = 0, const QStringList* onlyIds = nullptr);
   // The ids of every khata the board shows, in its order (no limit).
   QStringList khataBoardIds(const QString& businessId, const std::optional<QString>& memberUserId, const QString& search,
                             const KhataBoardOptions& options);
+  static QStringList khataBoardIdsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QString>& memberUserId,
+                                     const QString& search, const KhataBoardOptions& options);
   std::optional<KhataBoardItem> khataBoardItemById(const QString& khataId, const std::optional<QString>& memberUserId,
                                                    const QString& businessId);
 
