@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/theme/qirvane_theme.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
@@ -58,6 +59,8 @@ inline void settle(int rounds = 5) {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // Lists read off the UI thread deliver a little later.
+  if (BackgroundWatchBase::runsInFlight() > 0) settleBackgroundReads();
 }
 
 inline void click(QWidget* w, QPoint at = {-1, -1}, Qt::MouseButton b = Qt::LeftButton) {

@@ -96,6 +96,9 @@ TEST_F(KhataPickerTest, SearchChoosesAndDismisses) {
     settle();
     EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
     field->setText(QStringLiteral("nobody"));
+    // The read runs off the UI thread: the rows stay, with no empty text, until it answers.
+    EXPECT_EQ(picker()->shownIds(), (QStringList{"k3", "k2", "k1"}));
+    EXPECT_FALSE(picker()->showsEmptyText());
     settle();
     EXPECT_TRUE(picker()->showsEmptyText());
     field->clear();

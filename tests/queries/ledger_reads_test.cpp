@@ -122,23 +122,28 @@ TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
   KhataBoardOptions o;
   o.asOf = day(0);
   o.due = QStringLiteral("overdue");
+  // Both are read off the UI thread.
   auto page = board.watchKhataBoard(QStringLiteral("b1"), std::nullopt, 200, {}, o);
   auto summary = board.watchKhataBoardSummary(QStringLiteral("b1"), std::nullopt, std::nullopt, o);
   QObject listener;
+  page->listen(&listener, [](const QList<KhataBoardItem>&) {});
   summary->listen(&listener, [](const KhataBoardSummary&) {});
-  EXPECT_TRUE(page->value().isEmpty());
+  ASSERT_TRUE(test::settleBackgroundReads());
+  ASSERT_TRUE(page->lastValue());
+  EXPECT_TRUE(page->lastValue()->isEmpty());
   EXPECT_TRUE(page->readTables().contains(QStringLiteral("installments"))) << "the effective due reads the schedule";
   db->transaction([&] {
     ledger->entry(QStringLiteral("g"), QStringLiteral("k"), QStringLiteral("gave"), 700, day(-4));
     Phase1Queries(*db).recomputeBalancesForKhata(QStringLiteral("k"), 700);
   });
-  ASSERT_EQ(page->value().size(), 1);
-  EXPECT_EQ(page->value()[0].khata.balancePaisa(), 700);
   ASSERT_TRUE(test::settleBackgroundReads());
+  ASSERT_EQ(page->lastValue()->size(), 1);
+  EXPECT_EQ((*page->lastValue())[0].khata.balancePaisa(), 700);
   ASSERT_TRUE(summary->lastValue());
-  EXPECT_EQ(summary->lastValue()->overduePaisa, 700) << "the totals, read off the UI thread, follow the commit";
+  EXPECT_EQ(summary->lastValue()->overduePaisa, 700) << "the totals follow the commit";
   db->transaction([&] { ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("k")); });
-  EXPECT_TRUE(page->value().isEmpty()) << "a hidden group written later hides the khata";
+  ASSERT_TRUE(test::settleBackgroundReads());
+  EXPECT_TRUE(page->lastValue()->isEmpty()) << "a hidden group written later hides the khata";
 }
 
 }  // namespace

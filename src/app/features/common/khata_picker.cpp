@@ -149,8 +149,11 @@ void KhataPicker::requery() {
   AppDb& db = container_->read(dbProvider);
   const std::optional<QString> member = container_->read(controlAccessSeamProvider).assignedFilter();
   auto watch = RedesignHomeQueries(db).watchKhataBoard(businessId_, member, pageSize_, search_);
+  // Keep the rows (and the scroll position) until the new read, made off the UI
+  // thread, answers.
+  QList<KhataBoardItem> shown;
   if (model_) {
-    // Keep the rows (and the scroll position): the model follows the new read.
+    shown = model_->rows();
     auto* old = model_;
     model_ = nullptr;
     old->deleteLater();
@@ -163,6 +166,11 @@ void KhataPicker::requery() {
         return {};
       },
       this);
+  if (!shown.isEmpty()) model_->setRows(shown);
+  watch->listen(model_, [this](const QList<KhataBoardItem>&) {
+    answered_ = true;
+    render();
+  });
   const int scroll = list_->verticalScrollBar()->value();
   list_->setModel(model_);
   list_->verticalScrollBar()->setValue(scroll);
@@ -173,7 +181,7 @@ void KhataPicker::requery() {
 }
 
 void KhataPicker::render() {
-  const bool none = model_ && model_->rowCount() == 0;
+  const bool none = answered_ && model_ && model_->rowCount() == 0;
   list_->setVisible(!none);
   empty_->setVisible(none);
 }

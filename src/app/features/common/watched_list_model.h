@@ -35,9 +35,14 @@ class WatchedListModel : public QAbstractListModel {
   using DataOf = std::function<QVariant(const Row&, int role)>;
 
   // Without a watch the model starts empty and takes rows through setRows.
-  WatchedListModel(std::shared_ptr<Watch<QList<Row>>> watch, KeyOf keyOf, DataOf dataOf, QObject* parent = nullptr)
-      : QAbstractListModel(parent), watch_(std::move(watch)), keyOf_(std::move(keyOf)), dataOf_(std::move(dataOf)) {
-    if (watch_) watch_->listen(this, [this](const QList<Row>& rows) { setRows(rows); });
+  // Rows set by hand (setRows) only.
+  WatchedListModel(std::nullptr_t, KeyOf keyOf, DataOf dataOf, QObject* parent = nullptr)
+      : QAbstractListModel(parent), keyOf_(std::move(keyOf)), dataOf_(std::move(dataOf)) {}
+  // The watch is a Watch or a BackgroundWatch of the rows.
+  template <typename W>
+  WatchedListModel(std::shared_ptr<W> watch, KeyOf keyOf, DataOf dataOf, QObject* parent = nullptr)
+      : QAbstractListModel(parent), watch_(watch), keyOf_(std::move(keyOf)), dataOf_(std::move(dataOf)) {
+    if (watch) watch->listen(this, [this](const QList<Row>& rows) { setRows(rows); });
   }
 
   int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
@@ -157,7 +162,7 @@ class WatchedListModel : public QAbstractListModel {
     emit dataChanged(at, at);
   }
 
-  std::shared_ptr<Watch<QList<Row>>> watch_;
+  std::shared_ptr<void> watch_;
   KeyOf keyOf_;
   DataOf dataOf_;
   QList<Row> rows_;

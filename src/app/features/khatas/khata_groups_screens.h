@@ -85,7 +85,7 @@ class KhataGroupDetailScreen : public Screen {
   std::optional<db::KhataGroup> group_;
   std::optional<qint64> total_, count_;
   std::shared_ptr<Watch<std::optional<db::KhataGroup>>> groupWatch_;
-  std::shared_ptr<Watch<QList<KhataBoardItem>>> rowsWatch_;
+  std::shared_ptr<BackgroundWatch<QList<KhataBoardItem>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<KhataBoardSummary>> sumWatch_;
   QPointer<QObject> scope_;
   QLabel* title_;
@@ -128,7 +128,7 @@ class KhataMemberPicker : public QWidget {
   QString search_;
   int limit_;
   int received_ = 0;
-  std::shared_ptr<Watch<QList<KhataBoardItem>>> watch_;
+  std::shared_ptr<BackgroundWatch<QList<KhataBoardItem>>> watch_;
   QPointer<QObject> scope_;
   QListView* list_;
   KhataBoardModel* model_;

@@ -330,13 +330,13 @@ QStringList RedesignHomeQueries::khataBoardIdsOn(sqlite::Connection& c, const QS
       q.binds());
 }
 
-std::shared_ptr<Watch<QList<KhataBoardItem>>> RedesignHomeQueries::watchKhataBoard(const QString& businessId,
-                                                                                   const std::optional<QString>& memberUserId,
-                                                                                   int limit, const QString& search,
-                                                                                   KhataBoardOptions options) {
+std::shared_ptr<BackgroundWatch<QList<KhataBoardItem>>> RedesignHomeQueries::watchKhataBoard(const QString& businessId,
+                                                                                             const std::optional<QString>& memberUserId,
+                                                                                             int limit, const QString& search,
+                                                                                             KhataBoardOptions options) {
   if (!options.asOf) options.asOf = now();  // fixed when the read is built
-  return db_.watch<QList<KhataBoardItem>>([d = &db_, businessId, memberUserId, limit, search, options] {
-    return RedesignHomeQueries(*d).khataBoard(businessId, memberUserId, limit, search, options);
+  return db_.watchInBackground<QList<KhataBoardItem>>([businessId, memberUserId, limit, search, options](sqlite::Connection& c) {
+    return khataBoardOn(c, businessId, memberUserId, limit, search, options);
   });
 }
 

@@ -171,9 +171,10 @@ class RedesignHomeQueries {
   explicit RedesignHomeQueries(AppDb& db) : db_(db) {}
 
   // ---- khata board ----
-  std::shared_ptr<Watch<QList<KhataBoardItem>>> watchKhataBoard(const QString& businessId,
-                                                                const std::optional<QString>& memberUserId, int limit,
-                                                                const QString& search, KhataBoardOptions options = {});
+  // A sort over every khata of the business: watched off the UI thread.
+  std::shared_ptr<BackgroundWatch<QList<KhataBoardItem>>> watchKhataBoard(const QString& businessId,
+                                                                          const std::optional<QString>& memberUserId, int limit,
+                                                                          const QString& search, KhataBoardOptions options = {});
   // One read of the same statement (the watched read runs it); `offset` skips that
   // many rows of the order first. With `onlyIds` the rows are those khatas (a page of
   // an id list read before), in the board's order, and limit and offset are unused.
