@@ -1,6 +1,7 @@
 // The scheduler's triggers on virtual time, and the realtime service's handling of
 // row changes, sync pings and chat-message hints.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "core/sync/realtime_service.h"
@@ -104,6 +105,40 @@ TEST_F(SchedulerTest, OnlyAReturnOfTheNetworkAndOfTheAppKick) {
   photos = 1;  // a waiting photo keeps the retry armed
   scheduler->mediaQueueChanged();
   EXPECT_TRUE(scheduler->retryArmed());
+}
+
+class SchedulerCatchUpTest : public TwoDevicesTest {};
+
+TEST_F(SchedulerCatchUpTest, AChangeWrittenWhileARunPullsGoesOutWithOneMoreRun) {
+  await(one.engine->syncNow(), 60000);  // the business is on the backend
+  // Virtual time: no debounce or retry fires unless the test moves the clock.
+  ScopedVirtualTime time;
+  SyncScheduler scheduler(*one.engine);
+  scheduler.start();
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return !one.engine->isRunning(); }));
+  // The run pushes the first change; before it pulls, the shopkeeper writes another
+  // and the app comes back to the front, which kicks while the run is still going.
+  bool wrote = false;
+  one.engine->afterPush = [&]() -> QCoro::Task<> {
+    if (!wrote) {
+      wrote = true;
+      party(one, QStringLiteral("p-late"), QStringLiteral("Written during the pull"));
+      scheduler.appResumed();
+    }
+    co_return;
+  };
+  party(one, QStringLiteral("p-first"), QStringLiteral("First"));
+  turn();
+  time.advance(SyncScheduler::kDebounceMs);
+  ASSERT_TRUE(waitFor([&] { return wrote && outboxRows(one) == 0; })) << "the later change waited for the retry";
+  scheduler.dispose();
+  one.engine->afterPush = nullptr;
 }
 
 class RealtimeTest : public TwoDevicesTest {};

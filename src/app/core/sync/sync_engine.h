@@ -87,6 +87,9 @@ class SyncEngine : public QObject {
   SyncEngine(AppDb& db, BackendClient& client, QObject* parent = nullptr);
   ~SyncEngine() override;
 
+  // True while a run (push, then pull) is under way; syncNow() joins it.
+  bool isRunning() const { return runFlight_ != nullptr; }
+
   AppDb& db() { return db_; }
   BackendClient& client() { return client_; }
 

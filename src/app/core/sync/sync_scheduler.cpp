@@ -64,24 +64,34 @@ void SyncScheduler::outboxCount(qint64 c) {
   updateRetryArm();
 }
 
-QCoro::Task<> SyncScheduler::restoreThenSync() {
+QCoro::Task<> SyncScheduler::restoreThenSync(bool joined) {
   QPointer<SyncScheduler> self(this);
   auto restore = services_.tryRestore();
   const bool ok = co_await restore;
   if (!self || !ok || !started_) co_return;
+  auto run = syncThenCatchUp(joined);
+  co_await run;
+}
+
+QCoro::Task<> SyncScheduler::syncThenCatchUp(bool joined) {
+  QPointer<SyncScheduler> self(this);
   auto run = engine_.syncNow();
   co_await run;
+  // A run that was already under way may have pushed before the change that kicked
+  // this one was written: one more run follows it, or the change would wait for the
+  // retry.
+  if (!joined || !self || !started_ || lastOutboxCount_ < 1) co_return;
+  auto again = engine_.syncNow();
+  co_await again;
 }
 
 void SyncScheduler::kick() {
   ++kicks_;
+  const bool joined = engine_.isRunning();
   if (services_.offlineAccountMode && services_.offlineAccountMode() && services_.tryRestore) {
-    spawn(restoreThenSync(), this, QStringLiteral("sync kick"));
+    spawn(restoreThenSync(joined), this, QStringLiteral("sync kick"));
   } else {
-    spawn([](SyncEngine* e) -> QCoro::Task<> {
-      auto run = e->syncNow();
-      co_await run;
-    }(&engine_), this, QStringLiteral("sync kick"));
+    spawn(syncThenCatchUp(joined), this, QStringLiteral("sync kick"));
   }
   if (services_.drainMedia) services_.drainMedia();
 }

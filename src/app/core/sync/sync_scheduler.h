@@ -59,7 +59,8 @@ class SyncScheduler : public QObject {
   void retryTick();
   void armPresence();
   void armRetry();
-  QCoro::Task<> restoreThenSync();
+  QCoro::Task<> restoreThenSync(bool joined);
+  QCoro::Task<> syncThenCatchUp(bool joined);
 
   SyncEngine& engine_;
   Services services_;
