@@ -137,6 +137,8 @@ TEST_F(SchedulerCatchUpTest, AChangeWrittenWhileARunPullsGoesOutWithOneMoreRun) 
   turn();
   time.advance(SyncScheduler::kDebounceMs);
   ASSERT_TRUE(waitFor([&] { return wrote && outboxRows(one) == 0; })) << "the later change waited for the retry";
+  // The run that pushed it ends with its pull.
+  ASSERT_TRUE(waitFor([&] { return !one.engine->isRunning(); }));
   scheduler.dispose();
   one.engine->afterPush = nullptr;
 }
