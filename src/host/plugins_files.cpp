@@ -30,6 +30,7 @@
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/util/errors.h"
+#include "core/util/images.h"
 #include "host_plugins.h"
 #include "main_window.h"
 
@@ -116,12 +117,7 @@ QByteArray compressImage(const CompressJob& job) {
     image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   if (job.format == "jpeg" && image.hasAlphaChannel()) {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    image = flat;
+    image = flattenedOnWhite(image);
   }
   QByteArray out;
   QBuffer output(&out);
@@ -244,12 +240,7 @@ Raster rasterizePdf(const QByteArray& pdf, int dpi) {
       return out;
     }
     const QSize pixels(std::max(1, int(std::lround(wide))), std::max(1, int(std::lround(high))));
-    const QImage page = doc.render(i, pixels);
-    QImage flat(pixels, QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, page);
-    painter.end();
+    const QImage flat = flattenedOnWhite(doc.render(i, pixels));
     QByteArray png;
     QBuffer target(&png);
     target.open(QIODevice::WriteOnly);

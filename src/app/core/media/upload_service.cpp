@@ -28,6 +28,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
+#include "core/util/images.h"
 
 namespace qirvane {
 
@@ -84,12 +85,7 @@ QByteArray compressForUpload(const QByteArray& bytes, const QString& kind) {
   if (image.width() > UploadService::kMaxSide || image.height() > UploadService::kMaxSide)
     image = image.scaled(UploadService::kMaxSide, UploadService::kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   if (image.hasAlphaChannel()) {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    image = flat;
+    image = flattenedOnWhite(image);
   }
   QByteArray out;
   QBuffer buffer(&out);

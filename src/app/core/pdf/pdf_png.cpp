@@ -1,4 +1,5 @@
 #include "core/pdf/pdf_png.h"
+#include "core/util/images.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,14 +24,6 @@ QByteArray encode(const QImage& img) {
   buf.open(QIODevice::WriteOnly);
   img.save(&buf, "PNG");
   return bytes;
-}
-
-QImage onWhite(const QImage& page) {
-  QImage out(page.size(), QImage::Format_RGB32);
-  out.fill(Qt::white);
-  QPainter p(&out);
-  p.drawImage(0, 0, page);
-  return out;
 }
 
 struct Loaded {
@@ -65,7 +58,7 @@ PngRenderResult renderPdfToPngs(const QByteArray& pdf, int dpi) {
   for (int i = 0; i < l.doc.pageCount(); ++i) {
     const QImage img = renderPage(l.doc, i, dpi);
     if (img.isNull()) return {DocPngMiss::unsupported, {}};
-    r.pages << encode(onWhite(img));
+    r.pages << encode(flattenedOnWhite(img));
   }
   return r;
 }
@@ -90,7 +83,7 @@ QByteArray rasterFirstPageWhitePng(const QByteArray& pdf, double dpi) {
   Loaded l;
   if (!load(l, pdf)) return {};
   const QImage img = renderPage(l.doc, 0, dpi);
-  return img.isNull() ? QByteArray() : encode(onWhite(img));
+  return img.isNull() ? QByteArray() : encode(flattenedOnWhite(img));
 }
 
 // ---- Preview caches ------------------------------------------------------------------
