@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
@@ -44,6 +46,12 @@ Payload jsonBody(const Request& r) {
   if (!p) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"), 400);
   return *p;
 }
+// The auth endpoints' error body.
+BackendServer::Answer authError(const BackendError& e) {
+  Payload p;
+  p.set(QStringLiteral("code"), e.status()).set(QStringLiteral("error_code"), e.code()).set(QStringLiteral("msg"), e.message());
+  return BackendServer::Answer{e.status(), p.toUtf8(), {}};
+}
 bool isWebSocketUpgrade(const QHttpServerRequest& r) {
   return r.value("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
 }
@@ -62,6 +70,7 @@ Request Request::of(const QHttpServerRequest& request) {
   r.query = request.query();
   r.headers = request.headers();
   r.body = request.body();
+  r.peer = request.remoteAddress().toString();
   return r;
 }
 
@@ -126,28 +135,82 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
       return true;
     }
     // Answer later; the request object dies with this call, so keep what send needs.
-    auto method = request.method();
-    QTimer::singleShot(hit.delayMs, this, [sock, hit, answer, method] {
+    const bool head = request.method() == QHttpServerRequest::Method::Head;
+    QTimer::singleShot(hit.delayMs, this, [sock, hit, answer, head] {
       if (!sock) return;
       if (hit.drop) {
         sock->abort();
         return;
       }
-      QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-      bool typed = false;
-      for (const auto& [k, v] : answer.headers) {
-        out += k + ": " + v + "\r\n";
-        typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
-      }
-      if (!typed) out += "Content-Type: application/json; charset=utf-8\r\n";
-      const bool head = method == QHttpServerRequest::Method::Head;
-      out += "Content-Length: " + QByteArray::number(head ? 0 : answer.body.size()) + "\r\n\r\n";
-      if (!head) out += answer.body;
-      sock->write(out);
+      sendLater(sock, answer, head);
     });
     return true;
   }
+  if (startLogin(req, socket)) return true;
   send(request, socket, route(req));
+  return true;
+}
+
+void BackendServer::sendLater(QTcpSocket* sock, const Answer& answer, bool head) {
+  QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
+  bool typed = false;
+  for (const auto& [k, v] : answer.headers) {
+    out += k + ": " + v + "\r\n";
+    typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
+  }
+  if (!typed) out += "Content-Type: application/json; charset=utf-8\r\n";
+  out += "Content-Length: " + QByteArray::number(head ? 0 : answer.body.size()) + "\r\n\r\n";
+  if (!head) out += answer.body;
+  sock->write(out);
+}
+
+bool BackendServer::startLogin(const Request& req, QTcpSocket* socket) {
+  // Password sign-ins (the token grant and the phone login of auth-otp) check the
+  // password hash on a worker thread: one client's guesses do not stall the others.
+  const bool grant = req.path == QLatin1String("/auth/v1/token") &&
+                     req.query.queryItemValue(QStringLiteral("grant_type")) == QLatin1String("password");
+  const bool phone = req.path == QLatin1String("/functions/v1/auth-otp/login") || req.path == QLatin1String("/functions/v1/auth-otp/resolve");
+  if ((!grant && !phone) || req.method != "POST" || apiKey_.isEmpty() || req.value("apikey") != apiKey_ ||
+      req.body.size() > bodyLimit_)
+    return false;
+  const auto body = Payload::tryParse(req.body);
+  if (!body || !body->isObject()) return false;
+  BackendStore::LoginAttempt attempt;
+  try {
+    attempt = grant ? store_.beginLogin(QStringLiteral("email"), body->str(QStringLiteral("email")), req.peer)
+                    : store_.beginLogin(QStringLiteral("phone"), [&] {
+                        QString d;
+                        for (QChar c : body->str(QStringLiteral("phone")))
+                          if (c.isDigit()) d += c;
+                        return d;
+                      }(), req.peer);
+  } catch (const BackendError&) {
+    return false;  // locked out: the ordinary route answers at once
+  }
+  QPointer<QTcpSocket> sock(socket);
+  auto* watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, attempt, grant] {
+    const bool ok = watcher->result();
+    watcher->deleteLater();
+    Answer answer;
+    try {
+      if (grant) {
+        answer = Answer{200, store_.finishPasswordGrant(attempt, ok).toUtf8(), {}};
+      } else {
+        int status = 200;
+        const Payload reply = store_.finishPhoneLogin(attempt, ok, &status);
+        answer = Answer{status, reply.toUtf8(), {}};
+      }
+    } catch (const BackendError& e) {
+      answer = grant ? authError(e) : Answer{e.status(), errorBody(e.code(), e.message()), {}};
+    } catch (const std::exception&) {
+      answer = Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
+    }
+    if (sock) sendLater(sock, answer, false);
+  });
+  watcher->setFuture(QtConcurrent::run([password = body->str(QStringLiteral("password")), hash = attempt.hash] {
+    return BackendStore::checkPassword(password, hash);
+  }));
   return true;
 }
 
@@ -191,7 +254,7 @@ BackendServer::Answer BackendServer::route(const Request& request) {
       auto who = bearer(request, false);
       Payload body = request.body.isEmpty() ? Payload() : jsonBody(request);
       int status = 200;
-      Payload reply = store_.function(who, name, sub, body, &status);
+      Payload reply = store_.function(who, name, sub, body, &status, request.peer);
       return Answer{status, reply.toUtf8(), {}};
     }
     throw refusal(QStringLiteral("not_found"), QStringLiteral("No such endpoint"), 404);
@@ -208,18 +271,13 @@ BackendServer::Answer BackendServer::route(const Request& request) {
 }
 
 BackendServer::Answer BackendServer::authRoute(const Request& request, const QString& path) {
-  auto authError = [](const BackendError& e) {
-    Payload p;
-    p.set(QStringLiteral("code"), e.status()).set(QStringLiteral("error_code"), e.code()).set(QStringLiteral("msg"), e.message());
-    return Answer{e.status(), p.toUtf8(), {}};
-  };
   const QByteArray& method = request.method;
   try {
     if (path == QLatin1String("token") && method == "POST") {
       const QString grant = request.query.queryItemValue(QStringLiteral("grant_type"));
       Payload body = jsonBody(request);
       if (grant == QLatin1String("password"))
-        return Answer{200, store_.passwordGrant(body.str(QStringLiteral("email")), body.str(QStringLiteral("password"))).toUtf8(), {}};
+        return Answer{200, store_.passwordGrant(body.str(QStringLiteral("email")), body.str(QStringLiteral("password")), request.peer).toUtf8(), {}};
       if (grant == QLatin1String("refresh_token"))
         return Answer{200, store_.refreshGrant(body.str(QStringLiteral("refresh_token"))).toUtf8(), {}};
       throw refusal(QStringLiteral("unsupported_grant_type"), QStringLiteral("Unsupported grant type"), 400);
@@ -324,10 +382,12 @@ BackendServer::Answer BackendServer::storageRoute(const Request& request, const 
     }
     if (method == "PUT" || method == "POST") {
       const QString file = store_.storageFile(QStringLiteral("upload"), bucket, key, token);
+      BackendStore::protectFolder(store_.storageDir());
       QDir().mkpath(QFileInfo(file).absolutePath());
       QFile f(file);
       if (!f.open(QIODevice::WriteOnly) || f.write(request.body) != request.body.size())
         throw refusal(QStringLiteral("500"), QStringLiteral("Could not store the object"), 500);
+      BackendStore::protectFile(file);
       Payload out;
       out.set(QStringLiteral("Key"), bucket + QLatin1Char('/') + key);
       return Answer{200, out.toUtf8(), {}};
@@ -423,9 +483,10 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     } catch (const BackendError&) {
       return refuse(QStringLiteral("401"));
     }
+    if (who.mfaPending) return refuse(QStringLiteral("insufficient_aal"));
     // Customers see only their own rows; a business channel carries everybody's.
     if (who.kind == QLatin1String("customer") || !store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
-    Joined j{who, {}};
+    Joined j{who, payload.str(QStringLiteral("access_token")).toUtf8(), {}};
     Json out = Json::array();
     auto config = payload.object(QStringLiteral("config")).value_or(Payload());
     auto pc = config.json().find("postgres_changes");
@@ -462,8 +523,13 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     return;
   }
   if (event == QLatin1String("access_token")) {
+    const QByteArray token = payload.str(QStringLiteral("access_token")).toUtf8();
     try {
-      c->topics[topic].who = store_.authenticate(payload.str(QStringLiteral("access_token")).toUtf8());
+      const Identity who = store_.authenticate(token);
+      // A new token may not change whose join this is.
+      if (who.userId != c->topics[topic].who.userId) throw refusal(QStringLiteral("401"), QStringLiteral("another user"), 401);
+      c->topics[topic].who = who;
+      c->topics[topic].token = token;
     } catch (const BackendError&) {
       c->topics.remove(topic);
       return refuse(QStringLiteral("401"));
@@ -471,17 +537,47 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     return;
   }
   if (event == QLatin1String("broadcast")) {
+    // Only the two hints the app sends, from a live member, stamped with its sender.
+    const QString kind = payload.str(QStringLiteral("event"));
+    if (kind != QLatin1String("sync") && kind != QLatin1String("msg")) return refuse(QStringLiteral("unknown broadcast"));
+    if (!stillMember(c, topic)) return refuse(QStringLiteral("401"));
+    Payload stamped = payload;
+    stamped.set(QStringLiteral("sender"), c->topics[topic].who.userId);
     for (auto& other : clients_)
-      if (other.get() != c && other->socket && other->topics.contains(topic))
-        sendFrame(other->socket, topic, QStringLiteral("broadcast"), payload, Json());
+      if (other.get() != c && other->socket && other->topics.contains(topic) && stillMember(other.get(), topic))
+        sendFrame(other->socket, topic, QStringLiteral("broadcast"), stamped, Json());
     if (!ref.is_null()) reply(QStringLiteral("ok"), Payload());
   }
+}
+
+bool BackendServer::stillMember(Client* c, const QString& topic) {
+  auto it = c->topics.find(topic);
+  if (it == c->topics.end()) return false;
+  bool live = false;
+  try {
+    const Identity who = store_.authenticate(it->token);
+    live = !who.mfaPending && who.userId == it->who.userId && store_.mayJoinBusiness(who, topic.mid(13));
+    if (live) it->who = who;
+  } catch (const BackendError&) {
+  }
+  if (live) return true;
+  // Signed out, revoked or no longer a member: the channel ends here.
+  c->topics.erase(it);
+  if (c->socket) {
+    Payload reason;
+    reason.set(QStringLiteral("reason"), QStringLiteral("access ended"));
+    sendFrame(c->socket, topic, QStringLiteral("phx_close"), reason, Json());
+  }
+  return false;
 }
 
 void BackendServer::onRowChange(const BackendStore::RowChange& change) {
   for (auto& c : clients_) {
     if (!c->socket) continue;
-    for (auto it = c->topics.cbegin(); it != c->topics.cend(); ++it) {
+    const QStringList topics = c->topics.keys();
+    for (const QString& topic : topics) {
+      auto it = c->topics.constFind(topic);
+      if (it == c->topics.cend()) continue;
       Json ids = Json::array();
       for (const Subscription& s : it->subs) {
         if (s.table != change.table) continue;
@@ -491,6 +587,24 @@ void BackendServer::onRowChange(const BackendStore::RowChange& change) {
         if (have == s.value) ids.push_back(s.id);
       }
       if (ids.empty()) continue;
+      // Access is checked again on delivery: a session that ended or a member who left
+      // gets nothing more, and a member who is not the owner gets only rows the team
+      // rule lets them read (as a read of that row would answer).
+      if (!stillMember(c.get(), topic)) continue;
+      Payload record = change.record;
+      const Identity who = c->topics.value(topic).who;
+      if (change.type != QLatin1String("DELETE") && !change.businessId.isEmpty() && !store_.ownsBusiness(who.userId, change.businessId)) {
+        const TableLayout* tbl = store_.table(change.table);
+        QUrlQuery one;
+        one.addQueryItem(tbl ? tbl->rowIdKey : QStringLiteral("id"), QStringLiteral("eq.") + change.record.str(tbl ? tbl->rowIdKey : QStringLiteral("id")));
+        QList<Payload> seen;
+        try {
+          seen = store_.select(who, change.table, one);
+        } catch (const BackendError&) {
+        }
+        if (seen.isEmpty()) continue;
+        record = seen.first();
+      }
       Payload data;
       data.set(QStringLiteral("schema"), "public").set(QStringLiteral("table"), change.table).set(QStringLiteral("type"), change.type);
       data.set(QStringLiteral("commit_timestamp"), change.record.str(QStringLiteral("server_updated_at")));
@@ -500,13 +614,13 @@ void BackendServer::onRowChange(const BackendStore::RowChange& change) {
         old.set(QStringLiteral("id"), change.record.str(QStringLiteral("id")));
         data.set(QStringLiteral("old_record"), old);
       } else {
-        data.set(QStringLiteral("record"), change.record);
+        data.set(QStringLiteral("record"), record);
         data.set(QStringLiteral("old_record"), Payload());
       }
       Payload payload;
       payload.json()["ids"] = ids;
       payload.set(QStringLiteral("data"), data);
-      sendFrame(c->socket, it.key(), QStringLiteral("postgres_changes"), payload, Json());
+      sendFrame(c->socket, topic, QStringLiteral("postgres_changes"), payload, Json());
     }
   }
 }

@@ -40,6 +40,7 @@ struct Request {
   QUrlQuery query;
   QList<std::pair<QByteArray, QByteArray>> headers;
   QByteArray body;
+  QString peer;  // the client's address ("" when built directly)
 
   // A header's value (names compare without case); empty when absent.
   QByteArray value(const QByteArray& name) const;
@@ -82,6 +83,11 @@ class BackendServer : public QAbstractHttpServer {
   Answer storageRoute(const Request& request, const QString& path);
   std::optional<Identity> bearer(const Request& request, bool required) const;
   static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a);
+  // Writes an answer to a request no longer at hand (delayed faults, sign-ins checked off the thread).
+  static void sendLater(QTcpSocket* socket, const Answer& a, bool head);
+  // A password sign-in answered once its hash check on a worker thread ends; false
+  // when the request is not one (or is refused at once: the ordinary route answers).
+  bool startLogin(const Request& req, QTcpSocket* socket);
 
   // realtime
   struct Subscription {
@@ -92,12 +98,15 @@ class BackendServer : public QAbstractHttpServer {
   };
   struct Joined {
     Identity who;
+    QByteArray token;  // checked again on every delivery
     QList<Subscription> subs;
   };
   struct Client {
     QPointer<QWebSocket> socket;
     QHash<QString, Joined> topics;  // "realtime:biz:<id>" -> join
   };
+  // Is the join still good (live session, still a member)? Drops the topic otherwise.
+  bool stillMember(Client* c, const QString& topic);
   void onWebSocket();
   void onMessage(Client* c, const QString& text);
   void onRowChange(const BackendStore::RowChange& change);

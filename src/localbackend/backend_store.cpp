@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
@@ -72,6 +73,9 @@ QString base32Encode(const QByteArray& b) {
 }
 }  // namespace
 
+constexpr int kFactorTries = 5;
+constexpr qint64 kFactorWindowSeconds = 300;
+
 BackendError refusal(const QString& code, const QString& message, int status) {
   Payload body;
   body.set(QStringLiteral("code"), code).set(QStringLiteral("message"), message);
@@ -92,12 +96,43 @@ void StoreTx::commit() {
   done_ = true;
 }
 
+namespace {
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// The store holds password hashes, two-factor secrets and the token-signing key: its
+// folder is the owner's alone (made 0700 when the store makes it) and its files are
+// 0600, the database's -wal and -shm included (SQLite gives them the database's mode).
+void protectFiles(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.absoluteDir().exists()) {
+    QDir().mkpath(info.absolutePath());
+    QFile::setPermissions(info.absolutePath(), kOwnerFolder);
+  }
+  if (!info.exists()) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw refusal(QStringLiteral("500"), QStringLiteral("cannot create %1").arg(path), 500);
+  }
+  for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    if (QFileInfo::exists(path + suffix)) QFile::setPermissions(path + suffix, kOwnerFile);
+}
+}  // namespace
+
+void BackendStore::protectFolder(const QString& folder) {
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, kOwnerFolder);
+}
+
+void BackendStore::protectFile(const QString& file) { QFile::setPermissions(file, kOwnerFile); }
+
 BackendStore::BackendStore(const QString& path, StoreOptions options)
     : db_(std::make_unique<sqlite::Connection>()), options_(std::move(options)) {
   sqlite::OpenOptions o;
   o.wal = path != QLatin1String(":memory:");
   o.synchronousFull = false;
+  if (o.wal) protectFiles(path);
   db_->open(path, o);
+  if (o.wal) protectFiles(path);
   if (options_.storageDir.isEmpty())
     options_.storageDir = path == QLatin1String(":memory:") ? QDir::temp().filePath(QStringLiteral("qirvane-backend-") + uuidV4())
                                                             : path + QStringLiteral(".storage");
@@ -128,15 +163,21 @@ void BackendStore::createSchema() {
       " used INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS factors (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, secret TEXT NOT NULL,"
       " friendly_name TEXT, status TEXT NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"));
+      "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS factor_attempts (factor_id TEXT PRIMARY KEY, failures INTEGER NOT NULL, window_start INTEGER NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_at INTEGER NOT NULL);"));
 }
 
 void BackendStore::loadTables() {
   auto kindOf = [](schema::WireKind k) {
     using W = schema::WireKind;
     switch (k) {
-      case W::Int: case W::IntOpt: case W::IntOr: case W::IntOptStrict: case W::Real: case W::RealOpt: case W::RealOr:
+      case W::Int: case W::IntOpt: case W::IntOr: case W::IntOptStrict:
+        return TableLayout::ValueKind::Integer;
+      case W::Real: case W::RealOpt: case W::RealOr:
         return TableLayout::ValueKind::Number;
+      case W::Date: case W::DateOpt:
+        return TableLayout::ValueKind::Date;
       case W::Bool: case W::BoolTrueUnlessFalse: case W::BoolFalseWhenNull: case W::BoolTrueWhenNull: case W::BoolStrict:
       case W::BoolOpt:
         return TableLayout::ValueKind::Bool;
@@ -362,25 +403,104 @@ void BackendStore::setPassword(const QString& email, const QString& password) {
   tx.commit();
 }
 
-Payload BackendStore::passwordGrant(const QString& email, const QString& password) {
-  auto s = db_->prepare(QStringLiteral("SELECT id, password_hash, disabled FROM users WHERE email = ?"));
-  s->bindAll(email.trimmed().toLower());
-  if (!s->step()) {
-    // Spend the same time as a real check, so a missing account does not show.
-    checkPassword(password, hashPassword(QStringLiteral("x")));
+namespace {
+constexpr int kAccountFreeTries = 5;    // failures before an account's back-off starts
+constexpr int kAddressFreeTries = 20;   // an address may be a shop's shared line
+constexpr qint64 kMaxBackoffSeconds = 900;
+constexpr qint64 kFailureMemorySeconds = 3600;
+}  // namespace
+
+BackendStore::LoginAttempt BackendStore::beginLogin(const QString& kind, const QString& identifier, const QString& address) {
+  LoginAttempt a;
+  a.kind = kind;
+  a.address = address;
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  a.account = kind == QLatin1String("phone") ? QStringLiteral("phone:") + identifier : QStringLiteral("email:") + identifier.trimmed().toLower();
+  // Back-off: after the free tries, each failure doubles the wait (up to 15 minutes).
+  auto waitOf = [&](const QString& key, int free) -> qint64 {
+    auto s = db_->prepare(QStringLiteral("SELECT failures, last_at FROM login_failures WHERE key = ?"));
+    s->bindAll(key);
+    qint64 wait = 0;
+    if (s->step()) {
+      const qint64 failures = s->i64(0), last = s->i64(1);
+      if (now - last < kFailureMemorySeconds && failures >= free) {
+        const qint64 backoff = std::min<qint64>(kMaxBackoffSeconds, qint64(1) << std::min<qint64>(failures - free, 20));
+        wait = std::max<qint64>(0, last + backoff - now);
+      }
+    }
+    s->reset();
+    return wait;
+  };
+  const qint64 wait = std::max(waitOf(a.account, kAccountFreeTries), address.isEmpty() ? 0 : waitOf(QStringLiteral("address:") + address, kAddressFreeTries));
+  if (wait > 0)
+    throw refusal(QStringLiteral("over_request_rate_limit"),
+                  QStringLiteral("Too many failed sign-ins; try again in %1 seconds").arg(wait), 429);
+  if (standInHash_.isEmpty()) standInHash_ = hashPassword(QStringLiteral("stand-in"));
+  a.hash = standInHash_;
+  if (kind == QLatin1String("phone")) {
+    auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, phone, disabled FROM users WHERE kind = 'owner' AND phone IS NOT NULL"));
+    while (s->step()) {
+      QString d;
+      for (QChar c : s->text(3))
+        if (c.isDigit()) d += c;
+      if (!identifier.isEmpty() && d == identifier) {
+        a.userId = s->text(0), a.email = s->text(1), a.hash = s->text(2), a.disabled = s->i64(4) != 0;
+        break;
+      }
+    }
+    s->reset();
+  } else {
+    auto s = db_->prepare(QStringLiteral("SELECT id, email, password_hash, disabled FROM users WHERE email = ?"));
+    s->bindAll(identifier.trimmed().toLower());
+    if (s->step()) a.userId = s->text(0), a.email = s->text(1), a.hash = s->text(2), a.disabled = s->i64(3) != 0;
+    s->reset();
+  }
+  return a;
+}
+
+void BackendStore::recordLoginFailure(const QString& key) {
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  db_->run(QStringLiteral("INSERT INTO login_failures(key, failures, last_at) VALUES (?1, 1, ?2) ON CONFLICT(key) DO UPDATE SET"
+                          " failures = CASE WHEN ?2 - last_at >= ?3 THEN 1 ELSE failures + 1 END, last_at = ?2"),
+           key, now, kFailureMemorySeconds);
+}
+
+Payload BackendStore::finishPasswordGrant(const LoginAttempt& attempt, bool passwordOk) {
+  if (attempt.userId.isEmpty() || !passwordOk) {
+    recordLoginFailure(attempt.account);
+    if (!attempt.address.isEmpty()) recordLoginFailure(QStringLiteral("address:") + attempt.address);
     throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
   }
-  const QString id = s->text(0), hash = s->text(1);
-  const bool disabled = s->i64(2) != 0;
-  s->reset();
-  if (!checkPassword(password, hash)) throw refusal(QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"), 400);
-  if (disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), attempt.account);
+  if (attempt.disabled) throw refusal(QStringLiteral("user_banned"), QStringLiteral("User is banned"), 400);
   StoreTx tx(*db_);
   const QString sid = uuidV4();
-  db_->run(QStringLiteral("INSERT INTO sessions(id, user_id, aal, created_at) VALUES (?, ?, 'aal1', ?)"), sid, id, nextStamp());
-  Payload out = issueSession(id, sid, QStringLiteral("aal1"));
+  db_->run(QStringLiteral("INSERT INTO sessions(id, user_id, aal, created_at) VALUES (?, ?, 'aal1', ?)"), sid, attempt.userId, nextStamp());
+  Payload out = issueSession(attempt.userId, sid, QStringLiteral("aal1"));
   tx.commit();
   return out;
+}
+
+Payload BackendStore::finishPhoneLogin(const LoginAttempt& attempt, bool passwordOk, int* status) {
+  *status = 200;
+  Payload out;
+  if (attempt.userId.isEmpty() || !passwordOk || attempt.disabled) {
+    if (attempt.userId.isEmpty() || !passwordOk) {
+      recordLoginFailure(attempt.account);
+      if (!attempt.address.isEmpty()) recordLoginFailure(QStringLiteral("address:") + attempt.address);
+    }
+    *status = 400;
+    out.set(QStringLiteral("error"), "auth_failed");
+    return out;
+  }
+  db_->run(QStringLiteral("DELETE FROM login_failures WHERE key = ?"), attempt.account);
+  out.set(QStringLiteral("email"), attempt.email);
+  return out;
+}
+
+Payload BackendStore::passwordGrant(const QString& email, const QString& password, const QString& address) {
+  const LoginAttempt a = beginLogin(QStringLiteral("email"), email, address);
+  return finishPasswordGrant(a, checkPassword(password, a.hash));
 }
 
 Payload BackendStore::refreshGrant(const QString& refreshToken) {
@@ -434,6 +554,12 @@ Identity BackendStore::authenticate(const QByteArray& bearer) const {
   who.partyId = s->optText(4).value_or(QString());
   s->reset();
   if (revoked) throw bad(QStringLiteral("Session ended"));
+  if (who.aal != QLatin1String("aal2")) {
+    auto f = db_->prepare(QStringLiteral("SELECT 1 FROM factors WHERE user_id = ? AND status = 'verified' LIMIT 1"));
+    f->bindAll(who.userId);
+    who.mfaPending = f->step();
+    f->reset();
+  }
   return who;
 }
 
@@ -461,7 +587,13 @@ Payload BackendStore::listFactors(const Identity& who) const {
   return out;
 }
 
+void BackendStore::requireFullSession(const Identity& who) {
+  if (who.mfaPending)
+    throw refusal(QStringLiteral("insufficient_aal"), QStringLiteral("Two-factor sign-in is not finished: give the code first"), 403);
+}
+
 Payload BackendStore::enrollTotp(const Identity& who, const QString& issuer, const QString& friendlyName) {
+  requireFullSession(who);
   const QString id = uuidV4();
   const QString secret = base32Encode(randomBytes(20));
   db_->run(QStringLiteral("INSERT INTO factors(id, user_id, secret, friendly_name, status) VALUES (?, ?, ?, ?, 'unverified')"), id,
@@ -496,6 +628,19 @@ Payload BackendStore::challenge(const Identity& who, const QString& factorId) {
 
 Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId, const QString& challengeId, const QString& code) {
   StoreTx tx(*db_);
+  // Wrong codes are limited per factor: kFactorTries in a window, then a wait.
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  auto a = db_->prepare(QStringLiteral("SELECT failures, window_start FROM factor_attempts WHERE factor_id = ?"));
+  a->bindAll(factorId);
+  qint64 failures = 0, windowStart = started;
+  if (a->step()) {
+    failures = a->i64(0);
+    windowStart = a->i64(1);
+  }
+  a->reset();
+  if (started - windowStart >= kFactorWindowSeconds) failures = 0, windowStart = started;
+  if (failures >= kFactorTries)
+    throw refusal(QStringLiteral("too_many_attempts"), QStringLiteral("Too many wrong codes; try again later"), 429);
   auto s = db_->prepare(QStringLiteral(
       "SELECT f.secret, c.expires_at FROM challenges c JOIN factors f ON f.id = c.factor_id"
       " WHERE c.id = ? AND f.id = ? AND f.user_id = ?"));
@@ -509,9 +654,12 @@ Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId,
   bool ok = false;
   for (int step = -1; step <= 1; ++step) ok = ok || totpCode(secret, now + step * 30) == code.trimmed();
   if (!ok || exp < now) {
-    tx.commit();  // the used challenge stays gone
+    db_->run(QStringLiteral("INSERT OR REPLACE INTO factor_attempts(factor_id, failures, window_start) VALUES (?, ?, ?)"), factorId,
+             failures + 1, windowStart);
+    tx.commit();  // the used challenge stays gone, the failure counts
     throw refusal(QStringLiteral("mfa_verification_failed"), QStringLiteral("Invalid TOTP code entered"), 422);
   }
+  db_->run(QStringLiteral("DELETE FROM factor_attempts WHERE factor_id = ?"), factorId);
   db_->run(QStringLiteral("UPDATE factors SET status = 'verified' WHERE id = ?"), factorId);
   db_->run(QStringLiteral("UPDATE sessions SET aal = 'aal2' WHERE id = ?"), who.sessionId);
   Payload out = issueSession(who.userId, who.sessionId, QStringLiteral("aal2"));
@@ -520,6 +668,7 @@ Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId,
 }
 
 void BackendStore::unenroll(const Identity& who, const QString& factorId) {
+  requireFullSession(who);
   if (db_->run(QStringLiteral("DELETE FROM factors WHERE id = ? AND user_id = ?"), factorId, who.userId) == 0)
     throw refusal(QStringLiteral("mfa_factor_not_found"), QStringLiteral("Factor not found"), 404);
 }
@@ -546,9 +695,38 @@ void BackendStore::checkStorageAccess(const Identity& who, const QString& path, 
   const QStringList parts = path.split(QLatin1Char('/'));
   if (parts.size() < 3 || parts[0] != QLatin1String("biz") || !memberBusinesses(who, forWrite).contains(parts[1]))
     throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("Not a member of the object's business"), 403);
+  if (who.kind == QLatin1String("customer") && !customerSeesObject(who, path))
+    throw refusal(QStringLiteral("Unauthorized"), QStringLiteral("The object is not named in a row the customer may read"), 403);
+}
+
+bool BackendStore::customerSeesObject(const Identity& who, const QString& path) const {
+  // The shop's face (logo, payment methods, showcase, offers) and the customer's own
+  // rows: an object is signed only when one of them names its key.
+  auto names = [&](const QString& sql, const QVariant& scope) {
+    auto s = db_->prepare(sql);
+    s->bindAll(scope, path);
+    const bool yes = s->step();
+    s->reset();
+    return yes;
+  };
+  if (names(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND instr(body, ?) > 0"), who.businessId)) return true;
+  for (const char* t : {"payment_methods", "offers", "sections", "products"})
+    if (names(QStringLiteral("SELECT 1 FROM \"%1\" WHERE business_id = ? AND instr(body, ?) > 0 LIMIT 1").arg(storeTableName(QString::fromLatin1(t))),
+              who.businessId))
+      return true;
+  if (who.partyId.isEmpty()) return false;
+  for (const char* t : {"complaints", "complaint_updates", "payment_submissions", "disputes"})
+    if (names(QStringLiteral("SELECT 1 FROM \"%1\" WHERE json_extract(body, '$.party_id') = ? AND instr(body, ?) > 0 LIMIT 1")
+                  .arg(storeTableName(QString::fromLatin1(t))),
+              who.partyId))
+      return true;
+  return names(QStringLiteral("SELECT 1 FROM rest_entries WHERE json_extract(body, '$.khata_id') IN"
+                              " (SELECT row_id FROM rest_khatas WHERE json_extract(body, '$.party_id') = ?) AND instr(body, ?) > 0 LIMIT 1"),
+               who.partyId);
 }
 
 QString BackendStore::signUpload(const Identity& who, const QString& bucket, const QString& path) {
+  requireFullSession(who);
   checkStoragePath(bucket, path);
   checkStorageAccess(who, path, true);
   const qint64 exp = QDateTime::currentSecsSinceEpoch() + 7200;
@@ -556,6 +734,7 @@ QString BackendStore::signUpload(const Identity& who, const QString& bucket, con
 }
 
 QString BackendStore::signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn) {
+  requireFullSession(who);
   checkStoragePath(bucket, path);
   checkStorageAccess(who, path, false);
   if (expiresIn <= 0 || expiresIn > 7 * 24 * 3600) throw refusal(QStringLiteral("InvalidRequest"), QStringLiteral("expiresIn out of range"), 400);

@@ -32,11 +32,15 @@ struct Identity {
   QString kind;        // "owner", "staff", "customer"
   QString businessId;  // staff and customers: the business their login belongs to
   QString partyId;     // customers: their party
+  // A password-only session of a user with a verified second factor: until the code
+  // is given it may list factors, challenge and verify, and nothing else.
+  bool mfaPending = false;
 };
 
 // One table the REST interface serves.
 struct TableLayout {
-  enum class ValueKind { Text, Number, Bool, Time, Json };
+  // Integer: whole numbers within 64 bits (amounts in paisa, counts); Date: yyyy-MM-dd.
+  enum class ValueKind { Text, Number, Integer, Bool, Time, Date, Json };
   QString name;
   QString rowIdKey = QStringLiteral("id");
   QHash<QString, ValueKind> columns;  // wire keys
@@ -80,7 +84,27 @@ class BackendStore {
   // A new password for an account (the command line's reset); ends its sessions.
   void setPassword(const QString& email, const QString& password);
   // Session JSON as the auth endpoints answer it (access_token, refresh_token, ...).
-  Payload passwordGrant(const QString& email, const QString& password);
+  // address: the client's network address, for the failure counts.
+  Payload passwordGrant(const QString& email, const QString& password, const QString& address = {});
+
+  // A password sign-in in three steps, so that the slow hash check runs off the
+  // server's thread: begin (counts and lock-outs; "over_request_rate_limit" 429 while
+  // locked out), check (any thread), finish (records the outcome).
+  struct LoginAttempt {
+    QString kind;      // "email" (the token grant) or "phone" (auth-otp login and resolve)
+    QString account;   // the failure key of the account (its e-mail or phone digits)
+    QString address;
+    QString userId;    // empty: no such account (checked against a stand-in hash)
+    QString email;
+    QString hash;
+    bool disabled = false;
+  };
+  LoginAttempt beginLogin(const QString& kind, const QString& identifier, const QString& address);
+  static bool checkPassword(const QString& password, const QString& stored);
+  // The token grant's answer, or its refusal.
+  Payload finishPasswordGrant(const LoginAttempt& attempt, bool passwordOk);
+  // auth-otp login/resolve: {"email"} or {"error": "auth_failed"} with its status.
+  Payload finishPhoneLogin(const LoginAttempt& attempt, bool passwordOk, int* status);
   // Rotates the refresh token; a token used twice revokes its whole session.
   Payload refreshGrant(const QString& refreshToken);
   void logout(const Identity& who);
@@ -94,6 +118,8 @@ class BackendStore {
   Payload challenge(const Identity& who, const QString& factorId);
   Payload verifyFactor(const Identity& who, const QString& factorId, const QString& challengeId, const QString& code);
   void unenroll(const Identity& who, const QString& factorId);
+  // Refuses a session still waiting for its second factor ("insufficient_aal", 403).
+  static void requireFullSession(const Identity& who);
   // The TOTP code of a secret at a time (tests sign in with it).
   static QString totpCode(const QString& base32Secret, qint64 unixSeconds);
 
@@ -111,13 +137,22 @@ class BackendStore {
   Payload rpc(const Identity& who, const QString& name, const Payload& args);
   // A server function. Functions that need no session ("auth-otp") take who = none.
   // A refusal is returned as {"error": code} with its status in *status.
+  // address: the caller's network address (send limits of the code actions).
   Payload function(const std::optional<Identity>& who, const QString& name, const QString& sub, const Payload& body,
-                   int* status);
+                   int* status, const QString& address = {});
   // Signed storage addresses (path and query, relative to the server root).
   QString signUpload(const Identity& who, const QString& bucket, const QString& path);
   QString signDownload(const Identity& who, const QString& bucket, const QString& path, int expiresIn);
   // Checks a signed address and returns the file's path on disk; "403" otherwise.
   QString storageFile(const QString& kind, const QString& bucket, const QString& path, const QString& token) const;
+  QString storageDir() const { return options_.storageDir; }
+
+  // The business tables the team rule names (every business table must be among them).
+  static QStringList ruledTables();
+
+  // The owner-only modes of the store's folders (0700, made when missing) and files (0600).
+  static void protectFolder(const QString& folder);
+  static void protectFile(const QString& file);
 
   // Writes a configuration row of `app_config` (read-only for clients); value is JSON.
   void setConfig(const QString& key, const Payload& value);
@@ -125,6 +160,7 @@ class BackendStore {
   // --- realtime -------------------------------------------------------------------
   // May the user join "biz:<id>"?
   bool mayJoinBusiness(const Identity& who, const QString& businessId) const;
+  bool ownsBusiness(const QString& userId, const QString& businessId) const { return isOwner(userId, businessId); }
   struct RowChange {
     QString table;
     QString type;  // INSERT, UPDATE, DELETE
@@ -147,7 +183,7 @@ class BackendStore {
   void createSchema();
   void loadTables();
   QString hashPassword(const QString& password) const;
-  static bool checkPassword(const QString& password, const QString& stored);
+  void recordLoginFailure(const QString& key);
   Payload issueSession(const QString& userId, const QString& sessionId, const QString& aal);
   QString signToken(const Payload& claims) const;
   std::optional<Payload> readToken(const QByteArray& token) const;
@@ -156,10 +192,16 @@ class BackendStore {
   // (may write to, for uploads); else "Unauthorized" (403).
   void checkStorageAccess(const Identity& who, const QString& path, bool forWrite) const;
   bool isOwner(const QString& userId, const QString& businessId) const;
+  // Does a row the customer may read name this storage key?
+  bool customerSeesObject(const Identity& who, const QString& path) const;
+  // Is userId a staff login made by (and belonging to) businessId?
+  bool isStaffOf(const QString& userId, const QString& businessId) const;
+  // May a member row of businessId name userId: its owner, or a login the business made.
+  bool mayNameMember(const QString& userId, const QString& businessId) const;
   Plan plan(const Identity& who, const TableLayout& tbl, const QUrlQuery& query, bool forCount) const;
   // mine: the businesses the caller may write (memberBusinesses(who, true)).
   void checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
-                     const std::optional<Payload>& existing) const;
+                     const std::optional<Payload>& existing, Payload* toWrite) const;
   std::optional<Payload> storedRow(const TableLayout& tbl, const QString& rowId) const;
   Payload writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing);
   // Deletes rows and writes their tombstones; the changes to announce after the commit
@@ -169,21 +211,34 @@ class BackendStore {
   Payload purge(const Identity& who, const QString& name, const Payload& args);
   Payload staffFunction(const Identity& who, const Payload& body, int* status);
   Payload customerFunction(const Identity& who, const Payload& body, int* status);
-  Payload authOtpFunction(const QString& action, const Payload& body, int* status);
+  Payload authOtpFunction(const QString& action, const Payload& body, int* status, const QString& address);
   // The code actions of "auth-otp" (store_signin.cpp): reset, recovery, e-mail checks.
-  Payload authCodeAction(const QString& action, const Payload& body, int* status);
+  Payload authCodeAction(const QString& action, const Payload& body, int* status, const QString& caller);
   // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
   Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
   void createSigninSchema();
   // The team rule (store_permissions.cpp): a staff member's write of a business row
   // needs the permission its member row grants for that table and kind of change.
+  // toWrite: the row as sent; a write the rule narrows (a cache-only change) is
+  // narrowed in place.
   void checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
-                        const std::optional<Payload>& existing) const;
+                        const std::optional<Payload>& existing, Payload* toWrite) const;
+  // The purge of trashed rows of a table: the owner, or a member with the trash rights.
+  void checkPurgeRights(const Identity& who, const QString& businessId, const QString& table) const;
+  // A live member's permissions in a business (an empty object when none are set);
+  // none when the user is no live member there.
+  std::optional<Payload> memberPermissions(const QString& userId, const QString& businessId) const;
+  bool staffMay(const Identity& who, const QString& businessId, const QString& key) const;
+  // The SQL condition (binds appended) of the rows of a business a member who is not
+  // its owner may read from a table; empty when none.
+  QString staffReadCondition(const Identity& who, const TableLayout& tbl, const QString& businessId, QList<QVariant>* binds) const;
   // "list_member_devices" and "revoke_member_device": a staff login's sessions, for
   // the owner of its business.
   Payload memberDevices(const Identity& who, const QString& name, const Payload& args);
   // Issues one code for (purpose, address) and delivers it; the "devCode" reply when revealed.
   Payload issueCode(const QString& purpose, const QString& address, int* status);
+  // Counts one send to key within the hour; false once limit sends were made.
+  bool countSend(const QString& key, int limit);
   // "" when the code matches (and is then spent), else the refusal code.
   QString spendCode(const QString& purpose, const QString& address, const QString& code);
   QString storageToken(const QString& kind, const QString& bucket, const QString& path, qint64 expires) const;
@@ -193,6 +248,7 @@ class BackendStore {
   std::unique_ptr<sqlite::Connection> db_;
   StoreOptions options_;
   QByteArray secret_;
+  QString standInHash_;  // checked for accounts that do not exist, so that they take as long
   QHash<QString, TableLayout> tables_;
   qint64 lastStampUs_ = 0;
   qint64 busyNs_ = 0;

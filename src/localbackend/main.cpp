@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
   p.addOptions({data, port, bind, email, phone, configKey, configValue, devCodes});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
-  QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
+  // The data folder is the backend's alone (0700 when it is the default one).
+  if (!p.isSet(data)) BackendStore::protectFolder(QFileInfo(p.value(data)).absolutePath());
+  else QDir().mkpath(QFileInfo(p.value(data)).absolutePath());
   try {
     StoreOptions options;
     options.revealCodes = p.isSet(devCodes);

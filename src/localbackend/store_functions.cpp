@@ -80,7 +80,10 @@ Payload BackendStore::purge(const Identity& who, const QString& name, const Payl
   if (!memberBusinesses(who, true).contains(biz))
     throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for business"), 403);
   QList<std::pair<const char*, QStringList>> lists;
-  for (const auto& step : tbl->steps) lists.push_back({step.table, idList(args, step.param)});
+  for (const auto& step : tbl->steps) {
+    lists.push_back({step.table, idList(args, step.param)});
+    if (!lists.last().second.isEmpty()) checkPurgeRights(who, biz, QString::fromUtf8(step.table));
+  }
   StoreTx tx(*db_);
   QList<RowChange> changes;
   for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes);
@@ -90,23 +93,18 @@ Payload BackendStore::purge(const Identity& who, const QString& name, const Payl
 }
 
 Payload BackendStore::rpc(const Identity& who, const QString& name, const Payload& args) {
+  requireFullSession(who);
   if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
   for (const auto& p : purges())
     if (name == QLatin1String(p.name)) return purge(who, name, args);
   if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
     return memberDevices(who, name, args);
-  const QString mine = [&] {
-    Json a = Json::array();
-    for (const QString& s : memberBusinesses(who, false)) a.push_back(toStd(s));
-    return QString::fromStdString(a.dump());
-  }();
-  auto countIn = [&](const QString& table) {
-    auto s = db_->prepare(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE business_id IN (SELECT value FROM json_each(?))").arg(storeTableName(table)));
-    s->bindAll(mine);
-    const qint64 n = s->step() ? s->i64(0) : 0;
-    s->reset();
-    return n;
-  };
+  // The counts are the shop's figures: not a customer's, and a member counts only the
+  // rows the team rule lets them read.
+  const bool counting = name == QLatin1String("my_money_row_counts") || (name.startsWith(QLatin1String("my_")) && name.endsWith(QLatin1String("_count")));
+  if (counting && who.kind == QLatin1String("customer"))
+    throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name.left(64)), 403);
+  auto countIn = [&](const QString& table) { return count(who, table, QUrlQuery()); };
   if (name == QLatin1String("my_money_row_counts")) {
     Payload out;
     for (const char* t : {"wallet_transactions", "expenses", "supplier_purchases", "supplier_payments"})
@@ -123,47 +121,35 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
 }
 
 Payload BackendStore::function(const std::optional<Identity>& who, const QString& name, const QString& sub, const Payload& body,
-                               int* status) {
+                               int* status, const QString& address) {
   *status = 200;
   if (!body.isObject()) return errorReply(QStringLiteral("bad_request"), 400, status);
-  if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status);
-  if (name == QLatin1String("qr-login")) return qrLoginFunction(who, sub, body, status);
+  if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status, address);
+  if (name == QLatin1String("qr-login")) {
+    if (who && who->mfaPending && sub == QLatin1String("approve")) return errorReply(QStringLiteral("insufficient_aal"), 403, status);
+    return qrLoginFunction(who, sub, body, status);
+  }
   if (!who) return errorReply(QStringLiteral("unauthorized"), 401, status);
+  if (who->mfaPending) return errorReply(QStringLiteral("insufficient_aal"), 403, status);
   if (name == QLatin1String("employee-auth") && sub.isEmpty()) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth") && sub.isEmpty()) return customerFunction(*who, body, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
 }
 
-Payload BackendStore::authOtpFunction(const QString& action, const Payload& body, int* status) {
-  auto ownerByPhone = [&](const QString& phone) -> std::optional<std::pair<QString, QString>> {
-    const QString d = digitsOf(phone);
-    if (d.isEmpty()) return std::nullopt;
-    auto s = db_->prepare(QStringLiteral("SELECT email, password_hash, phone FROM users WHERE kind = 'owner' AND phone IS NOT NULL"));
-    while (s->step())
-      if (digitsOf(s->text(2)) == d) {
-        auto r = std::make_pair(s->text(0), s->text(1));
-        s->reset();
-        return r;
-      }
-    return std::nullopt;
-  };
-  const QString phone = body.str(QStringLiteral("phone"));
-  if (action == QLatin1String("lookup")) {
-    auto u = ownerByPhone(phone);
-    if (!u) return errorReply(QStringLiteral("not_found"), 404, status);
-    Payload out;
-    out.set(QStringLiteral("email"), u->first);
-    return out;
-  }
+Payload BackendStore::authOtpFunction(const QString& action, const Payload& body, int* status, const QString& address) {
+  // Unknown and known phones answer alike: lookup names no address, and a failed
+  // login or resolve is "auth_failed" whether or not the account exists.
+  if (action == QLatin1String("lookup")) return Payload();
   if (action == QLatin1String("login") || action == QLatin1String("resolve")) {
-    auto u = ownerByPhone(phone);
-    if (!u) return errorReply(QStringLiteral("no_account"), 404, status);
-    if (!checkPassword(body.str(QStringLiteral("password")), u->second)) return errorReply(QStringLiteral("auth_failed"), 400, status);
-    Payload out;
-    out.set(QStringLiteral("email"), u->first);
-    return out;
+    LoginAttempt a;
+    try {
+      a = beginLogin(QStringLiteral("phone"), digitsOf(body.str(QStringLiteral("phone"))), address);
+    } catch (const BackendError& e) {
+      return errorReply(e.code(), e.status(), status);  // locked out for now (429)
+    }
+    return finishPhoneLogin(a, checkPassword(body.str(QStringLiteral("password")), a.hash), status);
   }
-  return authCodeAction(action, body, status);
+  return authCodeAction(action, body, status, address);
 }
 
 Payload BackendStore::staffFunction(const Identity& who, const Payload& body, int* status) {
@@ -237,7 +223,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
   }
   const QString uid = body.str(QStringLiteral("userId"));
   auto member = memberRow(uid);
-  if (!member) return errorReply(QStringLiteral("not_found"), 404, status);
+  // The login must be one this business made: a member row alone names any user.
+  if (!member || !isStaffOf(uid, biz)) return errorReply(QStringLiteral("not_found"), 404, status);
   auto updateMember = [&](const std::function<void(Payload&)>& edit) {
     Payload changes;
     edit(changes);

@@ -1,66 +1,302 @@
-// The team rule of the store: what a staff member may write is what the owner granted
-// in the member row's permissions ("true" grants; anything else, or no key, does not).
-// The owner's own writes and tables without a rule pass.
+// The team rule of the store: what a staff member may read and write is what the
+// owner granted in the member row's permissions ("true" grants; anything else, or no
+// key, does not). Every business table has a rule below; a table without one is
+// refused to staff. The owner's own reads and writes pass.
+#include <QSet>
+
+#include "core/repos/wallet_repo.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
 
 namespace qirvane::localbackend {
 
+using Json = Payload::Json;
+
 namespace {
 
-struct TableRights {
+// How a table's rows come to be written besides by the table's own rights.
+enum class Derived {
+  None,
+  EntryPart,    // wallet legs, installments, sale lines, stock movements and lots: also under the entry rights
+  CacheOnly,    // wallets, products, variants: a change of the cached figures alone passes
+  CallerStamp,  // edit logs, notifications, approval requests: written as the caller
+};
+
+// Keys are "a|b" (any of them grants), "*" (every live member) or "" (the owner only).
+struct TableRule {
   const char* table;
+  const char* read;
   const char* add;
   const char* edit;
   const char* trash;
-  const char* restore;
+  Derived derived = Derived::None;
 };
 
-const TableRights* rightsOf(const QString& table) {
-  static const TableRights list[] = {
-      {"entries", "add_entry", "edit_entry", "delete_entry", "access_trash"},
-      {"khatas", "add_khata", "edit_khata", "delete_khata", "access_trash"},
-      {"parties", "add_customer", "edit_customer", "delete_customer", "access_trash"},
-      {"products", "add_product", "edit_product", "delete_product", "access_trash"},
-      {"wallets", "manage_wallets", "manage_wallets", "manage_wallets", "manage_wallets"},
-      {"khata_groups", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups"},
+constexpr const char* kEntryRights = "add_entry|edit_entry|delete_entry";
+// The rights whose actions move a wallet's balance or a product's stock.
+constexpr const char* kCacheWriters =
+    "add_entry|edit_entry|delete_entry|manage_stock|record_purchase|supplier_returns|wallet_manual_txn|loan_money|edit_loan_money|"
+    "pay_suppliers|pay_employee|manage_expenses|delete_expense";
+
+const std::vector<TableRule>& rules() {
+  static const std::vector<TableRule> list{
+      // customers, khatas and their parts
+      {"parties", "*", "add_customer|add_khata", "edit_customer|rate_customer|add_khata|edit_khata", "delete_customer"},
+      {"party_phones", "*", "add_customer|edit_customer|add_khata", "add_customer|edit_customer|add_khata", "edit_customer|delete_customer"},
+      {"party_assignments", "*", "add_customer|edit_customer", "edit_customer", "edit_customer"},
+      {"party_tags", "*", "manage_tags|add_customer|edit_customer", "manage_tags|edit_customer", "manage_tags|edit_customer"},
+      {"tags", "*", "manage_tags", "manage_tags", "manage_tags"},
+      {"member_tag_assignments", "*", "manage_tags", "manage_tags", "manage_tags"},
+      {"custom_field_defs", "*", "edit_business", "edit_business", "edit_business"},
+      {"custom_field_values", "*", "add_customer|edit_customer|add_khata|edit_khata", "add_customer|edit_customer|add_khata|edit_khata",
+       "edit_customer|edit_khata|delete_customer|delete_khata"},
+      {"khatas", "*", "add_khata", "edit_khata|close_khata|manage_installments", "delete_khata"},
+      {"khata_groups", "*", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups"},
+      {"khata_group_members", "*", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups"},
+      {"khata_guarantors", "*", "add_khata|edit_khata|manage_guarantors", "edit_khata|manage_guarantors", "edit_khata|manage_guarantors"},
+      {"guarantees", "*", "manage_guarantors", "manage_guarantors", "manage_guarantors"},
+      {"khata_private_notes", "view_private_notes", "view_private_notes", "view_private_notes", "view_private_notes"},
+      {"installment_plans", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments"},
+      {"installments", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments",
+       Derived::EntryPart},
+      {"agreement_templates", "*", "edit_business|manage_installments", "edit_business|manage_installments", "edit_business"},
+      {"reminders", "*", "send_reminders", "send_reminders", "send_reminders"},
+      {"call_logs", "view_calls|log_calls", "log_calls", "log_calls", "log_calls"},
+      // entries and sales
+      {"entries", "*", "add_entry", "edit_entry", "delete_entry"},
+      {"entry_private_notes", "view_private_notes", "view_private_notes", "view_private_notes", "view_private_notes"},
+      {"sale_items", "*", "add_entry", "edit_entry", "delete_entry", Derived::EntryPart},
+      {"counter_sales", "*", "add_entry", "edit_entry", "delete_entry"},
+      {"bills", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
+      {"bill_items", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
+      {"returns", "*", "add_entry|supplier_returns", "edit_entry|supplier_returns", "delete_entry"},
+      {"payment_submissions", "*", "confirm_payments", "confirm_payments", "confirm_payments"},
+      {"payment_methods", "*", "manage_payment_methods", "manage_payment_methods", "manage_payment_methods"},
+      // stock
+      {"products", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
+      {"product_variants", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
+      {"product_folders", "*", "add_product|edit_product", "edit_product", "edit_product|delete_product"},
+      {"product_rates", "*", "add_product|edit_product", "edit_product", "edit_product"},
+      {"product_reports", "*", "add_product|edit_product|manage_stock", "edit_product|manage_stock", "edit_product|manage_stock"},
+      {"product_costs", "view_cost|view_buy_rate", "record_purchase|manage_stock|edit_product", "record_purchase|manage_stock|edit_product",
+       "record_purchase|manage_stock"},
+      {"cost_corrections", "view_cost|view_buy_rate", "record_purchase|manage_stock", "record_purchase|manage_stock", "record_purchase|manage_stock"},
+      {"variation_types", "*", "add_product|edit_product", "edit_product", "edit_product"},
+      {"variation_values", "*", "add_product|edit_product", "edit_product", "edit_product"},
+      {"stock_movements", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
+      {"stock_lots", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
+      {"stock_count_drafts", "*", "manage_stock", "manage_stock", "manage_stock"},
+      {"sections", "*", "manage_sections", "manage_sections", "manage_sections"},
+      {"offers", "*", "manage_offers", "manage_offers", "manage_offers"},
+      {"customer_visibility_settings", "*", "edit_business", "edit_business", "edit_business"},
+      // money
+      {"wallets", "view_wallets", "manage_wallets", "manage_wallets", "manage_wallets", Derived::CacheOnly},
+      {"wallet_transactions", "view_wallets",
+       "wallet_manual_txn|manage_wallets|loan_money|pay_suppliers|pay_employee|manage_expenses",
+       "wallet_manual_txn|manage_wallets|edit_loan_money|pay_suppliers|pay_employee|manage_expenses",
+       "wallet_manual_txn|manage_wallets|edit_loan_money|pay_suppliers|pay_employee|delete_expense", Derived::EntryPart},
+      {"cash_entries", "view_roznamcha", "wallet_manual_txn|add_entry", "wallet_manual_txn|edit_entry", "wallet_manual_txn|delete_entry"},
+      {"expenses", "view_expenses", "manage_expenses", "manage_expenses", "delete_expense"},
+      {"recurring_expenses", "view_expenses", "manage_recurring_expenses", "manage_recurring_expenses", "manage_recurring_expenses"},
+      {"expense_categories", "view_expenses|manage_expenses", "manage_expense_categories", "manage_expense_categories", "manage_expense_categories"},
+      {"loan_people", "view_loans", "manage_loans|loan_money", "manage_loans", "manage_loans"},
+      {"loan_txns", "view_loans", "loan_money", "edit_loan_money|write_off_loan", "edit_loan_money"},
+      {"supplier_accounts", "view_suppliers|pick_supplier|view_supplier_name", "manage_suppliers", "manage_suppliers", "manage_suppliers|delete_supplier_record"},
+      {"supplier_purchases", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
+      {"purchase_items", "view_suppliers", "record_purchase", "record_purchase|supplier_returns", "delete_supplier_record"},
+      {"supplier_payments", "view_suppliers", "pay_suppliers", "pay_suppliers", "delete_supplier_record"},
+      {"supplier_corrections", "view_suppliers", "record_purchase|pay_suppliers", "record_purchase|pay_suppliers", "delete_supplier_record"},
+      // the team
+      {"employees", "view_employees", "manage_employees", "manage_employees", "delete_employee"},
+      {"employee_txns", "view_employee_money", "pay_employee", "pay_employee", "pay_employee"},
+      {"employee_attendance", "view_employees", "mark_attendance", "mark_attendance", "mark_attendance"},
+      {"business_members", "*", "", "", ""},
+      // the owner's own books
+      {"investors", "", "", "", ""},
+      {"investor_txns", "", "", "", ""},
+      {"capital_movements", "", "", "", ""},
+      {"drawings", "", "", "", ""},
+      {"profit_splits", "", "", "", ""},
+      {"profit_split_shares", "", "", "", ""},
+      {"zakat_records", "", "", "", ""},
+      {"history_purges", "", "", "", ""},
+      // messages and service
+      {"conversations", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
+      {"messages", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
+      {"conversation_reports", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
+      {"complaints", "handle_complaints", "handle_complaints", "handle_complaints", "handle_complaints"},
+      {"complaint_updates", "handle_complaints", "handle_complaints", "handle_complaints", "handle_complaints"},
+      {"disputes", "handle_disputes", "handle_disputes", "handle_disputes", "handle_disputes"},
+      {"shop_broadcasts", "send_broadcasts", "send_broadcasts", "send_broadcasts", "send_broadcasts"},
+      {"home_snoozes", "*", "*", "*", "*"},
+      // written by the backend, or as the caller
+      {"deleted_rows", "*", "", "", ""},
+      {"edit_logs", "view_logs", "", "", "", Derived::CallerStamp},
+      {"notifications", "*", "", "", "", Derived::CallerStamp},
+      {"action_approvals", "*", "", "", "", Derived::CallerStamp},
   };
-  for (const TableRights& r : list)
+  return list;
+}
+
+const TableRule* ruleOf(const QString& table) {
+  for (const TableRule& r : rules())
     if (table == QLatin1String(r.table)) return &r;
   return nullptr;
 }
 
 bool isTrashed(const Payload& p) { return p.has(QStringLiteral("deleted_at")) && !p.isNull(QStringLiteral("deleted_at")); }
 
+bool grants(const std::optional<Payload>& perms, const char* keys) {
+  if (!perms) return false;
+  const QString k = QString::fromLatin1(keys);
+  if (k == QLatin1String("*")) return true;
+  for (const QString& one : k.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+    if (perms->str(one) == QLatin1String("true")) return true;
+  return false;
+}
+
 }  // namespace
 
-void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
-                                    const std::optional<Payload>& existing) const {
-  const QString biz = row.str(QStringLiteral("business_id"));
-  if (isOwner(who.userId, biz)) return;
-  const TableRights* rights = rightsOf(tbl.name);
-  if (!rights) return;
-  const char* key = rights->add;
-  if (existing) {
-    const bool was = isTrashed(*existing);
-    const bool sets = row.has(QStringLiteral("deleted_at"));
-    if (sets && !was && isTrashed(row)) key = rights->trash;
-    else if (sets && was && !isTrashed(row)) key = rights->restore;
-    else key = rights->edit;
-  }
+QStringList BackendStore::ruledTables() {
+  QStringList out;
+  for (const TableRule& r : rules()) out << QString::fromLatin1(r.table);
+  return out;
+}
+
+std::optional<Payload> BackendStore::memberPermissions(const QString& userId, const QString& businessId) const {
   auto s = db_->prepare(QStringLiteral(
       "SELECT json_extract(body, '$.permissions') FROM rest_business_members WHERE business_id = ? AND user_id = ?"
       " AND coalesce(json_extract(body, '$.is_active'), 1) IN (1, 'true') AND json_extract(body, '$.deleted_at') IS NULL LIMIT 1"));
-  s->bindAll(biz, who.userId);
+  s->bindAll(businessId, userId);
   QString perms;
-  if (s->step()) perms = s->text(0);
+  const bool found = s->step();
+  if (found) perms = s->optText(0).value_or(QString());
   s->reset();
-  const auto parsed = Payload::tryParse(perms.toUtf8());
-  const bool granted = parsed && parsed->isObject() && parsed->str(QString::fromLatin1(key)) == QLatin1String("true");
-  if (!granted)
-    throw refusal(QStringLiteral("42501"),
-                  QStringLiteral("new row violates row-level security policy for table \"%1\" (%2)").arg(tbl.name, QString::fromLatin1(key)),
-                  403);
+  if (!found) return std::nullopt;
+  auto parsed = Payload::tryParse(perms.toUtf8());
+  return parsed && parsed->isObject() ? *parsed : Payload();
+}
+
+bool BackendStore::staffMay(const Identity& who, const QString& businessId, const QString& key) const {
+  if (isOwner(who.userId, businessId)) return true;
+  return grants(memberPermissions(who.userId, businessId), key.toLatin1().constData());
+}
+
+QString BackendStore::staffReadCondition(const Identity& who, const TableLayout& tbl, const QString& businessId,
+                                         QList<QVariant>* binds) const {
+  const TableRule* rule = ruleOf(tbl.name);
+  const auto perms = memberPermissions(who.userId, businessId);
+  if (!rule || !grants(perms, rule->read)) {
+    // Wallets follow their own visibility (groups and picked accounts), not one key.
+    if (!rule || (tbl.name != QLatin1String("wallets") && tbl.name != QLatin1String("wallet_transactions"))) return {};
+    if (!perms) return {};
+  }
+  if (tbl.name == QLatin1String("notifications")) {
+    // Notices addressed to this member only.
+    binds->push_back(businessId);
+    binds->push_back(who.userId);
+    return QStringLiteral("(business_id = ? AND user_id = ?)");
+  }
+  if (tbl.name != QLatin1String("wallets") && tbl.name != QLatin1String("wallet_transactions")) {
+    binds->push_back(businessId);
+    return QStringLiteral("business_id = ?");
+  }
+  // The wallets this member sees: the picked ones (when picked), in the groups granted.
+  const bool picked = perms->str(QStringLiteral("wallet_scope")) == QLatin1String("picked");
+  QSet<QString> pickedIds;
+  for (const QString& piece : perms->str(QStringLiteral("wallet_ids")).split(QLatin1Char(',')))
+    if (!piece.trimmed().isEmpty()) pickedIds.insert(piece.trimmed());
+  const bool drawer = grants(perms, "view_wallet_drawer"), hand = grants(perms, "view_wallet_cash"),
+             other = grants(perms, "view_wallet_other_accounts");
+  const QString drawerId = drawerWalletIdFor(businessId), cashId = cashWalletIdFor(businessId);
+  Json visible = Json::array();
+  auto s = db_->prepare(QStringLiteral("SELECT row_id, json_extract(body, '$.is_cash_default') FROM rest_wallets WHERE business_id = ?"));
+  s->bindAll(businessId);
+  while (s->step()) {
+    const QString id = s->text(0);
+    const bool cash = s->optText(1).value_or(QString()) == QLatin1String("1") || id == cashId;
+    if (picked && !pickedIds.contains(id)) continue;
+    const bool allowed = id == drawerId ? drawer : cash ? hand : other;
+    if (allowed) visible.push_back(toStd(id));
+  }
+  binds->push_back(businessId);
+  binds->push_back(QString::fromStdString(visible.dump()));
+  return tbl.name == QLatin1String("wallets")
+             ? QStringLiteral("(business_id = ? AND row_id IN (SELECT value FROM json_each(?)))")
+             : QStringLiteral("(business_id = ? AND json_extract(body, '$.wallet_id') IN (SELECT value FROM json_each(?)))");
+}
+
+void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl, const Payload& row,
+                                    const std::optional<Payload>& existing, Payload* toWrite) const {
+  const QString biz = row.str(QStringLiteral("business_id"));
+  if (isOwner(who.userId, biz)) return;
+  auto refuse = [&](const QString& why) {
+    return refusal(QStringLiteral("42501"),
+                   QStringLiteral("new row violates row-level security policy for table \"%1\" (%2)").arg(tbl.name, why), 403);
+  };
+  const TableRule* rule = ruleOf(tbl.name);
+  if (!rule) throw refuse(QStringLiteral("no rule"));
+  const auto perms = memberPermissions(who.userId, biz);
+  if (!perms) throw refuse(QStringLiteral("not a member"));
+
+  const char* key = rule->add;
+  if (existing) {
+    const bool was = isTrashed(*existing);
+    const bool sets = row.has(QStringLiteral("deleted_at"));
+    if (sets && !was && isTrashed(row)) key = rule->trash;
+    else if (sets && was && !isTrashed(row)) key = "access_trash";
+    else key = rule->edit;
+  }
+  if (grants(perms, key)) return;
+
+  switch (rule->derived) {
+    case Derived::None:
+      break;
+    case Derived::EntryPart:
+      if (grants(perms, kEntryRights)) return;
+      break;
+    case Derived::CacheOnly: {
+      // The cached balance or stock of a row the member may not otherwise change, by a
+      // member whose actions move it: only those figures (and the row's change time)
+      // are written. A cache push carries the whole row as the device knows it; columns
+      // it holds stale are kept as stored rather than refused.
+      if (!existing || !grants(perms, kCacheWriters)) break;
+      Payload reduced;
+      reduced.set(tbl.rowIdKey, row.str(tbl.rowIdKey)).set(QStringLiteral("business_id"), biz);
+      for (const char* k : {"balance_paisa", "stock_cached", "updated_at"}) {
+        auto it = toWrite->json().find(k);
+        if (it != toWrite->json().end()) reduced.json()[k] = *it;
+      }
+      *toWrite = reduced;
+      return;
+    }
+    case Derived::CallerStamp: {
+      if (tbl.name == QLatin1String("edit_logs")) {
+        if (row.str(QStringLiteral("actor_user_id")) == who.userId &&
+            (!existing || existing->str(QStringLiteral("actor_user_id")) == who.userId))
+          return;
+      } else if (tbl.name == QLatin1String("notifications")) {
+        if (!existing) return;  // a new notice from this member; stored ones are their readers'
+      } else if (tbl.name == QLatin1String("action_approvals")) {
+        auto mine = [&](const Payload& p) {
+          return p.str(QStringLiteral("employee_id")) == who.userId &&
+                 p.str(QStringLiteral("status"), QStringLiteral("pending")) == QLatin1String("pending") &&
+                 p.isNull(QStringLiteral("decided_by")) == p.has(QStringLiteral("decided_by"));
+        };
+        if (mine(row) && (!existing || mine(*existing))) return;
+      }
+      break;
+    }
+  }
+  throw refuse(QString::fromLatin1(key).isEmpty() ? QStringLiteral("owner only") : QString::fromLatin1(key));
+}
+
+void BackendStore::checkPurgeRights(const Identity& who, const QString& businessId, const QString& table) const {
+  if (isOwner(who.userId, businessId)) return;
+  const TableRule* rule = ruleOf(table);
+  const auto perms = memberPermissions(who.userId, businessId);
+  if (!rule || !grants(perms, "access_trash") || !grants(perms, rule->trash))
+    throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied to purge %1").arg(table), 403);
 }
 
 }  // namespace qirvane::localbackend

@@ -19,6 +19,11 @@ using Json = Payload::Json;
 namespace {
 
 constexpr int kCodeTries = 5;
+// Tries and sends are counted per target within an hour: a new code keeps the tries
+// the earlier ones used.
+constexpr qint64 kCodeWindowSeconds = 3600;
+constexpr int kSendsPerTarget = 5;
+constexpr int kSendsPerCaller = 10;
 
 Payload codeError(const QString& code, int status, int* out) {
   *out = status;
@@ -49,16 +54,37 @@ void BackendStore::createSigninSchema() {
       " salt TEXT NOT NULL, expires_at INTEGER NOT NULL, tries INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (purpose, address));"
       "CREATE TABLE IF NOT EXISTS qr_logins (nonce_hash TEXT PRIMARY KEY, status TEXT NOT NULL, user_id TEXT,"
       " expires_at INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS session_revocations (session_id TEXT PRIMARY KEY, revoked_at TEXT NOT NULL);"));
+      "CREATE TABLE IF NOT EXISTS session_revocations (session_id TEXT PRIMARY KEY, revoked_at TEXT NOT NULL);"
+      "CREATE TABLE IF NOT EXISTS code_windows (key TEXT PRIMARY KEY, started_at INTEGER NOT NULL, sends INTEGER NOT NULL,"
+      " tries INTEGER NOT NULL);"));
+}
+
+bool BackendStore::countSend(const QString& key, int limit) {
+  const qint64 now = nowSecs();
+  db_->run(QStringLiteral("DELETE FROM code_windows WHERE key = ? AND started_at <= ?"), key, now - kCodeWindowSeconds);
+  db_->run(QStringLiteral("INSERT INTO code_windows(key, started_at, sends, tries) VALUES (?, ?, 0, 0) ON CONFLICT(key) DO NOTHING"), key, now);
+  auto s = db_->prepare(QStringLiteral("SELECT sends FROM code_windows WHERE key = ?"));
+  s->bindAll(key);
+  const qint64 sends = s->step() ? s->i64(0) : 0;
+  s->reset();
+  if (sends >= limit) return false;
+  db_->run(QStringLiteral("UPDATE code_windows SET sends = sends + 1 WHERE key = ?"), key);
+  return true;
 }
 
 Payload BackendStore::issueCode(const QString& purpose, const QString& address, int* status) {
   if (!options_.sendCode && !options_.revealCodes) return codeError(QStringLiteral("mail_unavailable"), 503, status);
+  const QString window = purpose + QLatin1Char(':') + address;
+  if (!countSend(window, kSendsPerTarget)) return codeError(QStringLiteral("too_many_requests"), 429, status);
+  auto w = db_->prepare(QStringLiteral("SELECT tries FROM code_windows WHERE key = ?"));
+  w->bindAll(window);
+  const qint64 tries = w->step() ? w->i64(0) : 0;
+  w->reset();
   const QString code = newCode();
   const QString salt = uuidV4();
   db_->run(QStringLiteral("INSERT OR REPLACE INTO auth_codes(purpose, address, code_hash, salt, expires_at, tries)"
-                          " VALUES (?, ?, ?, ?, ?, 0)"),
-           purpose, address, sha256Of(salt + code), salt, nowSecs() + options_.codeSeconds);
+                          " VALUES (?, ?, ?, ?, ?, ?)"),
+           purpose, address, sha256Of(salt + code), salt, nowSecs() + options_.codeSeconds, tries);
   if (options_.sendCode) options_.sendCode(address, purpose, code);
   Payload out;
   out.set(QStringLiteral("ok"), true);
@@ -79,13 +105,14 @@ QString BackendStore::spendCode(const QString& purpose, const QString& address, 
   }
   if (code.trimmed().isEmpty() || sha256Of(salt + code.trimmed()) != hash) {
     db_->run(QStringLiteral("UPDATE auth_codes SET tries = tries + 1 WHERE purpose = ? AND address = ?"), purpose, address);
+    db_->run(QStringLiteral("UPDATE code_windows SET tries = tries + 1 WHERE key = ?"), purpose + QLatin1Char(':') + address);
     return QStringLiteral("wrong_code");
   }
   db_->run(QStringLiteral("DELETE FROM auth_codes WHERE purpose = ? AND address = ?"), purpose, address);
   return {};
 }
 
-Payload BackendStore::authCodeAction(const QString& action, const Payload& body, int* status) {
+Payload BackendStore::authCodeAction(const QString& action, const Payload& body, int* status, const QString& caller) {
   // The owner whose login e-mail is this address.
   auto ownerByEmail = [&](const QString& email) -> std::optional<QString> {
     auto s = db_->prepare(QStringLiteral("SELECT id FROM users WHERE kind = 'owner' AND disabled = 0 AND email = ?"));
@@ -125,7 +152,12 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
 
   if (action == QLatin1String("send")) {
     if (body.str(QStringLiteral("purpose")) != QLatin1String("reset")) return codeError(QStringLiteral("bad_request"), 400, status);
-    if (!ownerByEmail(email)) return codeError(QStringLiteral("no_account"), 404, status);
+    // Known or not, the answer is the same: the code goes only to a real account.
+    if (!ownerByEmail(email)) {
+      if (!options_.sendCode && !options_.revealCodes) return codeError(QStringLiteral("mail_unavailable"), 503, status);
+      if (!countSend(QStringLiteral("reset:") + email, kSendsPerTarget)) return codeError(QStringLiteral("too_many_requests"), 429, status);
+      return ok();
+    }
     return issueCode(QStringLiteral("reset"), email, status);
   }
   if (action == QLatin1String("verify-reset")) {
@@ -167,6 +199,9 @@ Payload BackendStore::authCodeAction(const QString& action, const Payload& body,
   }
   if (action == QLatin1String("send-verify-email")) {
     if (!email.contains(QLatin1Char('@'))) return codeError(QStringLiteral("bad_email"), 400, status);
+    // Sent without signing in: limited per caller address as well as per target.
+    if (!caller.isEmpty() && !countSend(QStringLiteral("verify-from:") + caller, kSendsPerCaller))
+      return codeError(QStringLiteral("too_many_requests"), 429, status);
     return issueCode(QStringLiteral("verify"), email, status);
   }
   if (action == QLatin1String("check-verify-email")) {

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/util/uuid.h"
 #include "localbackend/backend_store.h"
@@ -16,6 +18,24 @@ namespace {
 constexpr int kDefaultLimit = 1000;
 constexpr int kMaxLimit = 10000;
 constexpr int kMaxUpsertRows = 1000;
+
+// A JSON number with no fraction inside the 64-bit range (a whole double like 5.0 too).
+bool isWholeNumber(const Json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
+  if (v.is_number_integer()) return true;
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && d == std::trunc(d) && d >= -9007199254740992.0 && d <= 9007199254740992.0;
+}
+
+// A calendar day written yyyy-MM-dd.
+bool isDay(const QString& text) {
+  static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  return re.match(text).hasMatch() && QDate::fromString(text, Qt::ISODate).isValid();
+}
+
+// Terms of one logic tree or list filter; more are refused (the query would not fit).
+constexpr int kMaxTerms = 500;
 
 const QRegularExpression& keyPattern() {
   static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
@@ -57,6 +77,7 @@ class FilterSql {
       return *c;
     }
     switch (tbl_.columns.value(key, TableLayout::ValueKind::Text)) {
+      case TableLayout::ValueKind::Integer:
       case TableLayout::ValueKind::Number: {
         bool ok = false;
         const qint64 i = text.toLongLong(&ok);
@@ -127,6 +148,9 @@ class FilterSql {
   }
 
  private:
+  [[noreturn]] void tooMany() const {
+    throw refusal(QStringLiteral("PGRST100"), QStringLiteral("too many terms in one filter (at most %1)").arg(kMaxTerms), 400);
+  }
   [[noreturn]] void fail() const {
     throw refusal(QStringLiteral("PGRST100"), QStringLiteral("failed to parse logic tree (%1)").arg(text_.left(120)), 400);
   }
@@ -140,6 +164,7 @@ class FilterSql {
     expect(QLatin1Char('('));
     QStringList parts;
     for (;;) {
+      if (++terms_ > kMaxTerms) tooMany();
       parts << item();
       if (peek() == QLatin1Char(',')) {
         ++pos_;
@@ -184,6 +209,7 @@ class FilterSql {
       return items;
     }
     for (;;) {
+      if (++terms_ > kMaxTerms) tooMany();
       items << scalar();
       if (peek() == QLatin1Char(',')) {
         ++pos_;
@@ -213,6 +239,7 @@ class FilterSql {
   QString text_;
   int pos_ = 0;
   int depth_ = 0;
+  int terms_ = 0;
 };
 
 }  // namespace
@@ -220,6 +247,23 @@ class FilterSql {
 bool BackendStore::isOwner(const QString& userId, const QString& businessId) const {
   auto s = db_->prepare(QStringLiteral("SELECT 1 FROM rest_businesses WHERE row_id = ? AND json_extract(body, '$.owner_id') = ?"));
   s->bindAll(businessId, userId);
+  const bool yes = s->step();
+  s->reset();
+  return yes;
+}
+
+bool BackendStore::isStaffOf(const QString& userId, const QString& businessId) const {
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND kind = 'staff' AND business_id = ?"));
+  s->bindAll(userId, businessId);
+  const bool yes = s->step();
+  s->reset();
+  return yes;
+}
+
+bool BackendStore::mayNameMember(const QString& userId, const QString& businessId) const {
+  if (isOwner(userId, businessId)) return true;
+  auto s = db_->prepare(QStringLiteral("SELECT 1 FROM users WHERE id = ? AND kind IN ('staff', 'customer') AND business_id = ?"));
+  s->bindAll(userId, businessId);
   const bool yes = s->step();
   s->reset();
   return yes;
@@ -259,7 +303,25 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
     p.binds << jsonList(memberBusinesses(who, false));
   } else if (tbl.businessScoped) {
     conds << QStringLiteral("business_id IN (SELECT value FROM json_each(?))");
-    p.binds << jsonList(memberBusinesses(who, false));
+    const QStringList member = memberBusinesses(who, false);
+    p.binds << jsonList(member);
+    if (who.kind != QLatin1String("customer")) {
+      // Businesses the caller works in but does not own: the team rule's rows only.
+      QStringList owned, either;
+      QList<QVariant> binds;
+      for (const QString& biz : member) {
+        if (isOwner(who.userId, biz)) owned << biz;
+        else if (const QString c = staffReadCondition(who, tbl, biz, &binds); !c.isEmpty()) either << c;
+      }
+      if (owned.size() != member.size()) {
+        if (!owned.isEmpty()) {
+          either.prepend(QStringLiteral("business_id IN (SELECT value FROM json_each(?))"));
+          binds.prepend(jsonList(owned));
+        }
+        conds << (either.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + either.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        p.binds << binds;
+      }
+    }
     if (who.kind == QLatin1String("customer")) {
       if (tbl.name == QLatin1String("parties")) {
         conds << QStringLiteral("row_id = ?");
@@ -319,6 +381,7 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
 }
 
 QList<Payload> BackendStore::select(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+  requireFullSession(who);
   const TableLayout* tbl = table(tableName);
   if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
   Plan p = plan(who, *tbl, query, false);
@@ -328,8 +391,16 @@ QList<Payload> BackendStore::select(const Identity& who, const QString& tableNam
   sqlite::Statement s = db_->prepareUncached(sql);
   for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
   QList<Payload> out;
+  // Team rows: a member who is not the owner sees the others' names, not their rights.
+  const bool team = tbl->name == QLatin1String("business_members") && who.kind != QLatin1String("owner");
+  QHash<QString, bool> owns;
   while (s.step()) {
     Payload row = Payload::parse(s.text(0));
+    if (team && row.str(QStringLiteral("user_id")) != who.userId) {
+      const QString biz = row.str(QStringLiteral("business_id"));
+      if (!owns.contains(biz)) owns.insert(biz, isOwner(who.userId, biz));
+      if (!owns.value(biz) && row.has(QStringLiteral("permissions"))) row.json()["permissions"] = Json::object();
+    }
     if (!p.columns.isEmpty()) {
       Payload picked;
       for (const QString& c : p.columns) {
@@ -344,6 +415,7 @@ QList<Payload> BackendStore::select(const Identity& who, const QString& tableNam
 }
 
 qint64 BackendStore::count(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+  requireFullSession(who);
   const TableLayout* tbl = table(tableName);
   if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
   Plan p = plan(who, *tbl, query, true);
@@ -365,7 +437,7 @@ std::optional<Payload> BackendStore::storedRow(const TableLayout& tbl, const QSt
 }
 
 void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
-                                 const std::optional<Payload>& existing) const {
+                                 const std::optional<Payload>& existing, Payload* toWrite) const {
   auto forbid = [&] {
     return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(tbl.name), 403);
   };
@@ -379,8 +451,13 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
     if (!mine.contains(row.str(QStringLiteral("business_id")))) throw forbid();
     if (existing && !mine.contains(existing->str(QStringLiteral("business_id")))) throw forbid();
     // Team rows are the owner's to change.
-    if (tbl.name == QLatin1String("business_members") && !isOwner(who.userId, row.str(QStringLiteral("business_id")))) throw forbid();
-    checkStaffRights(who, tbl, row, existing);
+    if (tbl.name == QLatin1String("business_members")) {
+      const QString biz = row.str(QStringLiteral("business_id"));
+      if (!isOwner(who.userId, biz)) throw forbid();
+      // A member row names the owner or a login this business made, never another's.
+      if (!mayNameMember(row.str(QStringLiteral("user_id")), biz)) throw forbid();
+    }
+    checkStaffRights(who, tbl, row, existing, toWrite);
     return;
   }
   if (tbl.userScoped || tbl.rowIdKey == QLatin1String("user_id")) {
@@ -415,6 +492,7 @@ Payload BackendStore::writeRow(const TableLayout& tbl, Payload row, const std::o
 
 QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableName, const Payload& rows, const QString& onConflict,
                                     bool ignoreDuplicates) {
+  requireFullSession(who);
   const TableLayout* tbl = table(tableName);
   if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
   if (!onConflict.isEmpty() && onConflict != tbl->rowIdKey)
@@ -434,10 +512,12 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
       if (v.is_null() || it == tbl->columns.constEnd()) continue;
       bool ok = true;
       switch (*it) {
-        case TableLayout::ValueKind::Number: ok = v.is_number(); break;
+        case TableLayout::ValueKind::Number: ok = v.is_number() && std::isfinite(v.get<double>()); break;
+        case TableLayout::ValueKind::Integer: ok = isWholeNumber(v); break;
         case TableLayout::ValueKind::Bool: ok = v.is_boolean(); break;
         case TableLayout::ValueKind::Text: ok = v.is_string(); break;
         case TableLayout::ValueKind::Time: ok = v.is_string() && canonicalStamp(fromStd(v.get<std::string>())).has_value(); break;
+        case TableLayout::ValueKind::Date: ok = v.is_string() && isDay(fromStd(v.get<std::string>())); break;
         case TableLayout::ValueKind::Json: break;
       }
       // A date column travels as yyyy-MM-dd.
@@ -461,9 +541,10 @@ QList<Payload> BackendStore::upsert(const Identity& who, const QString& tableNam
     auto existing = storedRow(*tbl, row.str(tbl->rowIdKey));
     Payload merged = existing ? *existing : Payload();
     for (auto& [k, v] : row.json().items()) merged.json()[k] = v;
-    checkRowWrite(who, mine, *tbl, merged, existing);
+    Payload toWrite = row;
+    checkRowWrite(who, mine, *tbl, merged, existing, &toWrite);
     if (existing && ignoreDuplicates) continue;
-    Payload stored = writeRow(*tbl, row, existing);
+    Payload stored = writeRow(*tbl, toWrite, existing);
     written.push_back(stored);
     changes.push_back({existing ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"), stored});
   }

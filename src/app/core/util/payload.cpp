@@ -16,7 +16,38 @@ Payload Payload::parse(const QByteArray& utf8) {
   return *p;
 }
 
+namespace {
+// Documents nested deeper than this (arrays and objects) are refused as not JSON.
+constexpr int kMaxDepth = 64;
+
+// The deepest nesting of arrays and objects in JSON text, counted without parsing
+// (brackets inside strings do not count); stops counting past limit.
+int nestingDepth(const QByteArray& utf8, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (const char c : utf8) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) return deepest;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 std::optional<Payload> Payload::tryParse(const QByteArray& utf8) {
+  // Deep nesting is refused before a document exists: copying or freeing one recurses
+  // once per level, and no document the program reads comes near the limit.
+  if (nestingDepth(utf8, kMaxDepth) > kMaxDepth) return std::nullopt;
   Json j = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   return Payload(std::move(j));
