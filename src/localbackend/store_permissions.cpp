@@ -253,6 +253,8 @@ void BackendStore::checkStaffRights(const Identity& who, const TableLayout& tbl,
     case Derived::None:
       break;
     case Derived::EntryPart:
+      // A wallet leg passes under the entry rights only as an entry's own leg.
+      if (tbl.name == QLatin1String("wallet_transactions") && row.str(QStringLiteral("source")) != QLatin1String("entry")) break;
       if (grants(perms, kEntryRights)) return;
       break;
     case Derived::CacheOnly: {
