@@ -228,9 +228,9 @@ TEST(WalletsPiecesTest, EntryTitlesUnderMasks) {
   const QDateTime t = QDateTime::fromSecsSinceEpoch(1'700'000'000);
   const db::WalletTransaction expense("t1", t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", "a",
                                       "out", 100, t, "expense", QString("x1"), std::nullopt, QString("dinner"));
-  EXPECT_EQ(walletZaatiMask(false, expense, std::nullopt), ZaatiMask::unknown);
-  EXPECT_EQ(walletZaatiMask(false, expense, QSet<QString>{"x1"}), ZaatiMask::personal);
-  EXPECT_EQ(walletZaatiMask(true, expense, std::nullopt), ZaatiMask::none);
+  EXPECT_EQ(zaatiMaskOf(false, std::nullopt, expense.source(), expense.sourceId()), ZaatiMask::unknown);
+  EXPECT_EQ(zaatiMaskOf(false, QSet<QString>{"x1"}, expense.source(), expense.sourceId()), ZaatiMask::personal);
+  EXPECT_EQ(zaatiMaskOf(true, std::nullopt, expense.source(), expense.sourceId()), ZaatiMask::none);
   EXPECT_EQ(walletEntryTitle(s, expense, ZaatiMask::personal, false), "Personal expense");
   EXPECT_EQ(walletEntryTitle(s, expense, ZaatiMask::unknown, false), "Expense");
   const db::WalletTransaction entry("t2", t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, "biz", "a", "in",

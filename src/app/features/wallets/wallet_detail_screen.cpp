@@ -578,7 +578,7 @@ void WalletDetailScreen::renderList() {
       continue;
     }
     const WalletTransaction& tx = tab[item.row];
-    const ZaatiMask mask = walletZaatiMask(canSeePersonal, tx, personalIds_);
+    const ZaatiMask mask = zaatiMaskOf(canSeePersonal, personalIds_, tx.source(), tx.sourceId());
     const bool hidden = walletEntryRestricted(tx, scope, assignedIds_);
     const QString note = tx.note().value_or(QString()).trimmed();
     QString title = walletEntryTitle(s, tx, mask, hidden);

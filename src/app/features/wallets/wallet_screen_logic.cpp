@@ -239,28 +239,6 @@ bool walletMoveDirty(const WalletMoveForm& f, const std::optional<WalletTransact
          !walletSameDay(f.date, loaded->txDate());
 }
 
-std::shared_ptr<Watch<QSet<QString>>> watchPersonalExpenseIds(AppDb& db, const QString& businessId) {
-  AppDb* d = &db;
-  return db.watch<QSet<QString>>([d, businessId] {
-    QSet<QString> ids;
-    const auto rows = query::queryMapped<QString>(
-        d->connection(),
-        QStringLiteral("SELECT x.id FROM expenses x WHERE x.business_id = ? AND x.deleted_at IS NULL AND x.category_id "
-                       "IN (SELECT pc.id FROM expense_categories pc WHERE pc.is_personal = 1 OR pc.parent_id IN "
-                       "(SELECT pp.id FROM expense_categories pp WHERE pp.is_personal = 1))"),
-        [](const sqlite::Statement& s) { return s.text(0); }, businessId);
-    for (const QString& id : rows) ids.insert(id);
-    return ids;
-  });
-}
-
-ZaatiMask walletZaatiMask(bool canSeePersonal, const WalletTransaction& tx,
-                          const std::optional<QSet<QString>>& personalIds) {
-  if (canSeePersonal || tx.source() != u"expense") return ZaatiMask::none;
-  if (!personalIds || !tx.sourceId()) return ZaatiMask::unknown;
-  return personalIds->contains(*tx.sourceId()) ? ZaatiMask::personal : ZaatiMask::none;
-}
-
 bool walletEntryRestricted(const WalletTransaction& tx, const std::optional<QString>& assignedUser,
                            const std::optional<QSet<QString>>& assignedIds) {
   if (tx.source() != u"entry" || !assignedUser) return false;

@@ -19,6 +19,7 @@
 #include "core/repos/wallet_repo.h"
 #include "db/tables/wallet_transactions.h"
 #include "db/tables/wallets.h"
+#include "features/expenses/expense_privacy.h"
 #include "features/wallets/wallet_providers.h"
 
 namespace qirvane {
@@ -102,13 +103,6 @@ struct WalletMoveForm {
 bool walletMoveDirty(const WalletMoveForm& f, const std::optional<db::WalletTransaction>& loaded, bool editing,
                      bool saving);
 
-// The ids of a business's live expenses in a personal category (or under one).
-std::shared_ptr<Watch<QSet<QString>>> watchPersonalExpenseIds(AppDb& db, const QString& businessId);
-
-// How an entry's note is masked for a viewer who may not see personal expenses.
-enum class ZaatiMask { none, unknown, personal };
-ZaatiMask walletZaatiMask(bool canSeePersonal, const db::WalletTransaction& tx,
-                          const std::optional<QSet<QString>>& personalIds);
 // A khata entry the viewer may not read (assigned customers only).
 bool walletEntryRestricted(const db::WalletTransaction& tx, const std::optional<QString>& assignedUser,
                            const std::optional<QSet<QString>>& assignedIds);

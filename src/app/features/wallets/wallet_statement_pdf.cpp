@@ -257,7 +257,7 @@ WalletStatementInput walletStatementInputFor(ProviderContainer& c, const Wallet&
   const WalletViewer& v = walletViewerOf(c);
   in.balanceAllowed = walletBalanceAllowed(wallet, wallet.businessId(), walletBalancePermsOf(v));
   const bool canSeePersonal = v.hasPerm(QStringLiteral("view_personal_expenses"));
-  if (!canSeePersonal && biz) in.personalIds = watchPersonalExpenseIds(db, *biz)->value();
+  if (!canSeePersonal && biz) in.personalIds = personalExpenseIdsOnce(db, *biz);
   const std::optional<QString> scope = c.read(assignedFilterUserIdProvider);
   if (scope && biz) {
     in.entryScope = true;
@@ -445,7 +445,7 @@ WalletsStatementInput walletsStatementInputFor(ProviderContainer& c, const QList
   const std::optional<QString> scope = c.read(assignedFilterUserIdProvider);
   if (!wallets.isEmpty()) {
     const QString biz = wallets.first().businessId();
-    if (!canSeePersonal) in.personalIds = watchPersonalExpenseIds(db, biz)->value();
+    if (!canSeePersonal) in.personalIds = personalExpenseIdsOnce(db, biz);
     if (scope) {
       in.entryScope = true;
       in.visibleEntryIds = Phase1Queries(db).assignedEntryIdsOnce(biz, *scope);

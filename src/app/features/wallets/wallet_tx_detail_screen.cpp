@@ -320,8 +320,8 @@ void WalletTxDetailScreen::render() {
   const auto otherWallet = other_ ? visible(other_->walletId()) : std::nullopt;
   std::optional<QSet<QString>> personal;
   if (canSeePersonal) personal = QSet<QString>{};
-  else if (biz) personal = watchPersonalExpenseIds(db, *biz)->value();
-  const ZaatiMask mask = walletZaatiMask(canSeePersonal, tx, personal);
+  else if (biz) personal = personalExpenseIdsOnce(db, *biz);
+  const ZaatiMask mask = zaatiMaskOf(canSeePersonal, personal, tx.source(), tx.sourceId());
 
   // Header card.
   const bool in = tx.direction() == u"in";

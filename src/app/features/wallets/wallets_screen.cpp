@@ -602,7 +602,7 @@ void WalletsScreen::render() {
       const Wallet* owner = nullptr;
       for (const Wallet& w : wallets_)
         if (w.id() == tx.walletId()) owner = &w;
-      const ZaatiMask mask = walletZaatiMask(canSeePersonal, tx, canSeePersonal ? std::optional<QSet<QString>>(QSet<QString>{}) : personalIds_);
+      const ZaatiMask mask = zaatiMaskOf(canSeePersonal, personalIds_, tx.source(), tx.sourceId());
       const bool restricted = walletEntryRestricted(tx, assignedUser, assignedIds_);
       QString sub = owner ? walletOneLine(s, *owner) + QStringLiteral(" \u00B7 ") : QString();
       sub += formatDate(tx.txDate());
