@@ -184,7 +184,10 @@ TEST_F(AuthFlows, PasswordByEmailAndByPhone) {
 }
 
 TEST_F(AuthFlows, ResetByMailedCode) {
-  EXPECT_EQ(flowCode(auth->sendResetCode(QStringLiteral("nobody@shop.test"))), QStringLiteral("no_account"));
+  // An unknown address is answered as a known one is (no telling which accounts exist);
+  // only a real account gets a code.
+  EXPECT_EQ(flowCode(auth->sendResetCode(QStringLiteral("nobody@shop.test"))), QString());
+  EXPECT_FALSE(await(auth->sendResetCode(QStringLiteral("nobody@shop.test"))).has_value());
   const auto code = await(auth->sendResetCode(QStringLiteral("a@shop.test")));
   ASSERT_TRUE(code && code->size() == 6);
   const QString wrong = *code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");

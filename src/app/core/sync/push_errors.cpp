@@ -45,6 +45,8 @@ bool isTransientPushError(const std::exception& e) {
   if (const auto* b = dynamic_cast<const BackendError*>(&e)) {
     const QString& code = b->code();
     if (code == QLatin1String("PGRST204") || code == QLatin1String("PGRST205")) return true;
+    // The session waits for its second factor: the rows wait with it.
+    if (code == QLatin1String("insufficient_aal")) return true;
     return code.size() == 3 && code.startsWith(QLatin1Char('5'));
   }
   return isNetworkCode(e) || hasOfflineMark(errorTextOf(e).toLower());

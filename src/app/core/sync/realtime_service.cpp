@@ -1,5 +1,8 @@
 #include "core/sync/realtime_service.h"
 
+#include <QPointer>
+#include <qcoro/qcorotimer.h>
+
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
 #include "core/sync/sync_catalogue.h"
@@ -56,10 +59,25 @@ void RealtimeService::subscribe(const QString& businessId) {
   const QString id = businessId;
   connect(ch, &RealtimeChannel::statusChanged, this,
           [this, id](const QString& status) { log(QStringLiteral("biz:") + id + QStringLiteral(" status=") + status); });
-  spawn(ch->subscribe(), this, QStringLiteral("realtime subscribe"));
+  spawn(joinWhenFree(ch), this, QStringLiteral("realtime subscribe"));
   engine_.afterPush = [this]() { return broadcastSyncPing(); };
   engine_.afterPushOwner = this;
   log(QStringLiteral("subscribing biz:%1 (%2 tables)").arg(businessId).arg(channelTables().size()));
+}
+
+QCoro::Task<> RealtimeService::joinWhenFree(RealtimeChannel* ch) {
+  QPointer<RealtimeService> self(this);
+  while (engine_.holdWhile) {
+    auto ask = engine_.held();
+    const bool hold = co_await ask;
+    if (!self || channel_.get() != ch) co_return;
+    if (!hold) break;
+    auto pause = QCoro::sleepFor(std::chrono::seconds(5));
+    co_await pause;
+    if (!self || channel_.get() != ch) co_return;
+  }
+  auto join = ch->subscribe();
+  co_await join;
 }
 
 void RealtimeService::unsubscribe() {

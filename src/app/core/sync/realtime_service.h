@@ -53,6 +53,8 @@ class RealtimeService : public QObject {
 
  private:
   void schedulePull(qint64 ms);
+  // Joins the channel once the engine no longer holds (see SyncEngine::holdWhile).
+  QCoro::Task<> joinWhenFree(RealtimeChannel* ch);
   void log(const QString& message);
 
   BackendClient& client_;

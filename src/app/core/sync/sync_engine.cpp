@@ -265,8 +265,23 @@ std::shared_ptr<ReportFlight> SyncEngine::joinOrStart(std::shared_ptr<ReportFlig
   return f;
 }
 
+QCoro::Task<bool> SyncEngine::held() {
+  if (!holdWhile) co_return false;
+  try {
+    auto ask = holdWhile();
+    const bool hold = co_await ask;
+    co_return hold;
+  } catch (const std::exception&) {
+    co_return false;
+  }
+}
+
 QCoro::Task<SyncReport> SyncEngine::syncNow() {
   if (restoring_ || sessionMissing()) co_return SyncReport{};
+  if (holdWhile) {
+    auto hold = held();
+    if (co_await hold) co_return SyncReport{};
+  }
   if (!runFlight_) sawOffline_ = false;
   auto flight = joinOrStart(runFlight_, &SyncEngine::runOnce, kWatchdogMs);
   auto wait = sync::awaitFlight(flight);
@@ -276,6 +291,10 @@ QCoro::Task<SyncReport> SyncEngine::syncNow() {
 
 QCoro::Task<SyncReport> SyncEngine::pushNow() {
   if (sessionMissing()) co_return SyncReport{};
+  if (holdWhile) {
+    auto hold = held();
+    if (co_await hold) co_return SyncReport{};
+  }
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);
   SyncReport r = co_await wait;
@@ -284,6 +303,10 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
 
 QCoro::Task<SyncReport> SyncEngine::pull() {
   if (sessionMissing()) co_return SyncReport{};
+  if (holdWhile) {
+    auto hold = held();
+    if (co_await hold) co_return SyncReport{};
+  }
   auto flight = joinOrStart(pullFlight_, &SyncEngine::pullOnce, 0);
   auto wait = sync::awaitFlight(flight);
   SyncReport r = co_await wait;

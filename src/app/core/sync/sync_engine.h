@@ -111,6 +111,11 @@ class SyncEngine : public QObject {
   std::function<QCoro::Task<>()> afterPush;
   // Identifies who installed afterPush, so that only its owner removes it.
   const void* afterPushOwner = nullptr;
+  // Asked before each run, push and pull (and the realtime join): true holds them for
+  // now, as while the session still waits for its second factor. Nothing is sent,
+  // refused or dropped meanwhile, and the session stays.
+  std::function<QCoro::Task<bool>()> holdWhile;
+  QCoro::Task<bool> held();
   SyncHooks hooks;
 
   SyncStatusNotifier& status() { return status_; }

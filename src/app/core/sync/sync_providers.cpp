@@ -9,11 +9,32 @@
 
 namespace qirvane {
 
+namespace {
+// Whether the session waits for its second factor, asked once per access token.
+struct MfaHold {
+  QString token;
+  bool pending = false;
+};
+QCoro::Task<bool> mfaHold(BackendClient* client, std::shared_ptr<MfaHold> known) {
+  const auto session = client->currentSession();
+  if (!session) co_return false;
+  if (session->accessToken == known->token) co_return known->pending;
+  auto ask = client->mfaAssuranceLevel();
+  const AssuranceLevel level = co_await ask;  // a failure holds nothing and is asked again
+  known->token = session->accessToken;
+  known->pending = level.current == QLatin1String("aal1") && level.next == QLatin1String("aal2");
+  co_return known->pending;
+}
+}  // namespace
+
 const Provider<SyncEngineHolder> syncEngineProvider{QStringLiteral("syncEngineProvider"), [](Ref& ref) {
   AppDb& db = ref.watch(dbProvider);
   auto holder = std::make_shared<SyncEngineHolder>();
   if (BackendClient* client = backendClient()) {
     holder->engine = std::make_unique<SyncEngine>(db, *client);
+    // A password-only session of a user with a second factor syncs nothing until the
+    // code is given: the backend would refuse it, and no row is dropped meanwhile.
+    holder->engine->holdWhile = [client, known = std::make_shared<MfaHold>()] { return mfaHold(client, known); };
     // Pulled stock movements refold their cost pools; a rebuild of all stock refolds
     // every pool of the business. Both run inside the engine's own transaction.
     holder->engine->hooks.recomputeProductCosts = [](AppDb& d, const QStringList& productIds,
