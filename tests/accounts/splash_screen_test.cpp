@@ -11,6 +11,10 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/db/row_writes.h"
+#include "core/util/clock.h"
+#include "core/stock/cost_engine.h"
+#include "db/tables/stock_movements.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/splash/splash_screen.h"
 #include "support/await.h"
@@ -72,6 +76,45 @@ TEST(SplashScreenTest, AnotherAccountsDatabaseIsNeverWiped) {
     ThemeController::instance().setTheme(buildQirvaneThemeLight());
   }
   rebootAskedFor().reset();
+  setBackendClient(nullptr);
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(nullptr);
+}
+
+// A pool left owing the full cost rebuild (a schema upgrade asked for it) is rebuilt
+// when the app next starts, as a long job beside the splash decision.
+TEST(SplashScreenTest, AnOwedCostRefoldRunsAtTheNextStart) {
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t.json")));
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/refold.sqlite"), QStringLiteral("refold"));
+  db->connection().exec(QStringLiteral("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz', 'Shop', 'A', 0, 0)"));
+  db->transaction([&] {
+    db::StockMovementsCompanion o;
+    o.createdAt = now();
+    o.updatedAt = now();
+    o.unitCostPaisa = std::optional<qint64>(100);
+    rows::insert<db::StockMovementsTable>(db->connection(),
+                                          db::StockMovementsCompanion::insert("m1", "biz", "P", 10.0, "opening", o));
+  });
+  db->connection().run(QStringLiteral("DELETE FROM product_costs"));
+  db->setSetting(kCostRefoldOwedKey, QStringLiteral("76"));
+  test::FakeBackendClient backend;
+  setBackendClient(&backend);
+  ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  {
+    SplashScreen splash(c);
+    splash.resize(390, 844);
+    splash.show();
+    const auto refolded = [&] {
+      return !db->getSetting(kCostRefoldOwedKey) && db->runningLongJobs() == 0 &&
+             readProductCost(db->connection(), QStringLiteral("biz"), QStringLiteral("P"), std::nullopt).has_value();
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!refolded() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(refolded());
+    EXPECT_EQ(readProductCost(db->connection(), QStringLiteral("biz"), QStringLiteral("P"), std::nullopt)->onHandValuePaisa(), 1000);
+  }
   setBackendClient(nullptr);
   AccountStore::resetProcessStore();
   RefreshTokenStore::setCurrent(nullptr);

@@ -366,8 +366,11 @@ TEST_F(LocalBackendTest, RealtimeDeliversRowChangesAndBroadcasts) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return pings.size() >= 1; }, 5000));
   EXPECT_EQ(pings[0][0].toString(), QStringLiteral("sync"));
   EXPECT_EQ(pings[0][1].value<Payload>().str(QStringLiteral("from")), QStringLiteral("a2"));
-  QTest::qWait(100);
-  EXPECT_EQ(changes.size(), 1);  // B's business stays out
+  // B's business stays out: a later change of A's business is the next to arrive.
+  await(second->upsert(QStringLiteral("parties"), {party(QStringLiteral("rt2"), QStringLiteral("biz-a"), QStringLiteral("Later"))}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() >= 2; }, 5000));
+  EXPECT_EQ(changes.size(), 2);
+  EXPECT_EQ(changes[1][2].value<Payload>().str(QStringLiteral("id")), QStringLiteral("rt2"));
   await(mine->unsubscribe());
 }
 

@@ -3,8 +3,15 @@
 // hosted backend's answers and error bodies.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
+#include "core/account/token_store.h"
 #include "core/backend/http_backend_client.h"
 #include "scripted_server.h"
 #include "support/await.h"
@@ -18,6 +25,14 @@ using test::ScriptedServer;
 const QByteArray kSession =
     R"({"access_token":"a.b.c","token_type":"bearer","expires_in":3600,"expires_at":4102444800,"refresh_token":"r1",)"
     R"("user":{"id":"u1","email":"o@x.pk","phone":"","created_at":"2024-03-01T10:00:00Z"}})";
+
+// Turns the event loop until done holds or ms pass.
+bool spin(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
 
 class WireTest : public ::testing::Test {
  protected:
@@ -205,13 +220,82 @@ TEST_F(WireTest, TheTimeLimitAbortsTheRequest) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("timeout"));
   }
-  // The session survives a restart through the session file.
-  BackendSettings s = client->settings();
+}
+
+// The session survives a restart: its user and expiry through the session file, its
+// refresh token through the token store (never the file), no access token at all: the
+// first request of the new run refreshes the session.
+TEST_F(WireTest, ARestartKeepsTheUserInTheFileAndTheRefreshTokenInTheStore) {
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(dir.filePath(QStringLiteral("tokens.json"))));
+  signIn();
+  spin([] { return false; }, 50);  // the token is written on the next turns
+  const QByteArray file = [&] {
+    QFile f(client->settings().sessionFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  EXPECT_TRUE(file.contains("u1"));
+  EXPECT_FALSE(file.contains("r1")) << file.constData();
+  EXPECT_FALSE(file.contains("a.b.c")) << file.constData();
+  EXPECT_EQ(QFile(client->settings().sessionFile).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QFileDevice::Permissions());
+  const BackendSettings s = client->settings();
+  client.reset();
   HttpBackendClient again(s);
   ASSERT_TRUE(again.currentSession());
-  EXPECT_EQ(again.currentSession()->accessToken, QStringLiteral("a.b.c"));
+  EXPECT_EQ(again.currentSession()->user.id, QStringLiteral("u1"));
+  EXPECT_TRUE(again.currentSession()->accessToken.isEmpty());
   EXPECT_EQ(again.latestAuthState().event, AuthEvent::initialSession);
-  EXPECT_EQ(QFile(s.sessionFile).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+  // The first request refreshes with the stored token, then carries the new access token.
+  server.reply(200, QByteArray(kSession).replace("a.b.c", "a.b.d").replace("\"r1\"", "\"r2\""));
+  server.reply(200, "[]");
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  await(again.select(q));
+  const auto& requests = server.requests();
+  ASSERT_GE(requests.size(), 2);
+  EXPECT_EQ(requests[requests.size() - 2].target, "/auth/v1/token?grant_type=refresh_token");
+  EXPECT_EQ(requests[requests.size() - 2].body, R"({"refresh_token":"r1"})");
+  EXPECT_EQ(requests.last().headers.value("authorization"), "Bearer a.b.d");
+  spin([] { return false; }, 50);
+  EXPECT_EQ(test::await(RefreshTokenStore::current().read(QStringLiteral("backend-session"))), QStringLiteral("r2"));
+  // Signing out forgets the file and the stored token.
+  server.reply(204, "");
+  await(again.signOut());
+  spin([] { return false; }, 50);
+  EXPECT_FALSE(QFile::exists(s.sessionFile));
+  EXPECT_EQ(test::await(RefreshTokenStore::current().read(QStringLiteral("backend-session"))), QString());
+  RefreshTokenStore::setCurrent(nullptr);
+}
+
+// A client that goes while requests wait (one on its reply, one on the refresh the
+// first one leads) wakes both at once as cancelled: none stays suspended.
+TEST_F(WireTest, AClientThatGoesEndsEveryWaitAsCancelled) {
+  signIn();
+  client->setRefreshMargin(1000000000);  // every request refreshes first
+  ScriptedServer::Reply hang;
+  hang.hang = true;
+  server.reply(hang);
+  auto watch = [](QCoro::Task<QList<Payload>> task, std::shared_ptr<QString> out) -> QCoro::Task<> {
+    try {
+      co_await task;
+      *out = QStringLiteral("done");
+    } catch (const AppError& e) {
+      *out = e.code();
+    }
+  };
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  auto first = std::make_shared<QString>();
+  auto second = std::make_shared<QString>();
+  QCoro::Task<> a = watch(client->select(q), first);
+  QCoro::Task<> b = watch(client->select(q), second);
+  spin([&] { return server.requests().size() == 2; }, 10000);
+  ASSERT_EQ(server.requests().size(), 2) << "the sign-in and the one refresh";
+  EXPECT_TRUE(first->isEmpty());
+  EXPECT_TRUE(second->isEmpty());
+  client.reset();
+  EXPECT_EQ(*first, QStringLiteral("cancelled"));
+  EXPECT_EQ(*second, QStringLiteral("cancelled"));
 }
 
 }  // namespace

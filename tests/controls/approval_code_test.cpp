@@ -5,6 +5,7 @@
 
 #include "controls/controls_test_util.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/prefs/account_notifiers.h"
@@ -308,6 +309,49 @@ TEST_F(DocGateTest, OwnerAndMembersGoThroughTheGate) {
   closeNotice();
   EXPECT_FALSE(waiting->value);
   EXPECT_EQ(syncs, 1);
+}
+
+// Without the approvals bound nothing is let through: the staff member is told the
+// check is not available, and no document is made.
+TEST_F(DocGateTest, AnUnboundGateLetsNothingThrough) {
+  container->read(docGenGateSeamProvider).gate = nullptr;
+  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) "
+                                      "VALUES ('m1', 'b1', 'staff', 'employee', 0, 0)"));
+  setLastKnownUserId(QStringLiteral("staff"));
+  auto a = ask();
+  ASSERT_TRUE(notice());
+  EXPECT_EQ(noticeTitle(), currentStrings()[Txt::docGenNoMemberTitle]);
+  closeNotice();
+  EXPECT_TRUE(a->done);
+  EXPECT_FALSE(a->value);
+}
+
+// The boot's binding: a member whose rights ask approval for statements gets a request
+// written for the owner, and the document waits for it.
+TEST_F(DocGateTest, TheBootBindingAsksTheOwnersApproval) {
+  bindDocGenGateSeam(*container);
+  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, "
+                                      "is_active, created_at, updated_at) "
+                                      "VALUES ('m1', 'b1', 'staff', 'employee', '{\"approve_doc_statement\":\"true\"}', 1, 0, 0)"));
+  setLastKnownUserId(QStringLiteral("staff"));
+  auto sent = ask();
+  ASSERT_TRUE(notice());
+  EXPECT_EQ(noticeTitle(), QStringLiteral("Sent for approval"));
+  closeNotice();
+  EXPECT_FALSE(sent->value);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(),
+                                  QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE employee_id = 'staff' "
+                                                 "AND target_table = 'statement_khata' AND target_row_id = 'k1'")),
+            1);
+  auto waiting = ask();
+  ASSERT_TRUE(notice());
+  EXPECT_EQ(noticeTitle(), QStringLiteral("Waiting for approval"));
+  closeNotice();
+  EXPECT_FALSE(waiting->value);
+  // The owner is never held up.
+  setLastKnownUserId(QStringLiteral("owner"));
+  auto owner = ask();
+  EXPECT_TRUE(owner->done && owner->value);
 }
 
 }  // namespace

@@ -54,13 +54,19 @@ inline std::shared_ptr<Started<bool>> startVoid(QCoro::Task<> t) {
   return s;
 }
 
+// Turns the event loop until nothing is pending: no posted event of these turns, no
+// background read asked for, running or delivering (and none that a delivery asked
+// for in turn).
 inline void settle(int rounds = 5) {
-  for (int i = 0; i < rounds; ++i) {
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (int pass = 0; pass < 100; ++pass) {
+    for (int i = 0; i < rounds; ++i) {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Lists read off the UI thread deliver a little later.
+    if (BackgroundWatchBase::runsPending() == 0) return;
+    settleBackgroundReads();
   }
-  // Lists read off the UI thread deliver a little later.
-  if (BackgroundWatchBase::runsInFlight() > 0) settleBackgroundReads();
 }
 
 inline void click(QWidget* w, QPoint at = {-1, -1}, Qt::MouseButton b = Qt::LeftButton) {

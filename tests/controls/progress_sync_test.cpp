@@ -9,6 +9,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/common/sync_refresh_button.h"
+#include "support/await.h"
 
 namespace qirvane {
 namespace {
@@ -215,14 +216,25 @@ TEST(SyncRefreshButton, ReportsWhatTheRunCameTo) {
   }
 }
 
-TEST(SyncRefreshButton, WithoutAnEngineDoesNothingAndGoneButtonShowsNoSnack) {
+TEST(SyncRefreshButton, UnboundOrWithoutAnEngineSaysSoAndGoneButtonShowsNoSnack) {
   ScopedVirtualTime time;
   ProviderContainer container;
+  {
+    QWidget unbound;
+    auto* first = new SyncRefreshButton(container, &unbound);
+    unbound.show();
+    first->press();
+    settle();
+    EXPECT_FALSE(first->isBusy());
+    ASSERT_TRUE(SnackBarHost::of(&unbound)->current());
+    EXPECT_EQ(SnackBarHost::of(&unbound)->current()->message(), currentStrings()[Txt::syncNotAvailable]);
+  }
+  // Bound over a container without a sync engine: the same.
+  bindSyncNowSeam(container);
+  EXPECT_EQ(test::await(container.read(syncNowSeamProvider).runNow()).status, SyncNowOutcome::Status::unavailable);
   QWidget window;
   auto* button = new SyncRefreshButton(container, &window);
   window.show();
-  button->press();
-  EXPECT_FALSE(button->isBusy());
 
   auto gate = std::make_shared<NavResultSlot>();
   container.read(syncNowSeamProvider).run = [gate] { return heldSync(gate, SyncNowOutcome{}); };

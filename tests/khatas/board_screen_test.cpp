@@ -223,6 +223,7 @@ TEST(KhatasScreen, FilterMemoryWritesOnceAfterABurstAndComesBackOnTheTab) {
 }
 
 TEST(KhatasScreen, SelectAllTakesEveryMatchingKhataAndTogglesBack) {
+  ScopedVirtualTime time(QDateTime::currentMSecsSinceEpoch());
   BoardFixture f(390);  // 260 unsettled khatas match
   KhatasScreen screen(*f.container, {});
   screen.show();
@@ -244,7 +245,8 @@ TEST(KhatasScreen, SelectAllTakesEveryMatchingKhataAndTogglesBack) {
   screen.toggleSelect(QStringLiteral("k0001"));
   screen.searchField()->setText(QStringLiteral("Customer 7"));
   emit screen.searchField()->textEdited(QStringLiteral("Customer 7"));
-  QTest::qWait(300);
+  time.advance(300);  // past the search's pause
+  BoardFixture::settle();
   EXPECT_TRUE(screen.selecting());
   EXPECT_TRUE(screen.selected().isEmpty());
 }

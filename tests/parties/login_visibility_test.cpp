@@ -74,7 +74,7 @@ TEST(CustomerLogin, CreatingNeedsAPhoneAndShowsTheMappedFailure) {
   auto run = test::startVoid(createCustomerLogin(ctx, *f.container, party, "03001234567", [&](bool on) { busy = on; }));
   for (int i = 0; i < 60 && !run->done; ++i) {
     time.advance(500);
-    QTest::qWait(50);
+    settle();
   }
   EXPECT_TRUE(run->done);
   EXPECT_EQ(calls, 1);

@@ -60,11 +60,13 @@ const Provider<int> selfProvider{QStringLiteral("testSelf"), [](Ref& ref) {
 }};
 const Provider<int> loopProvider{QStringLiteral("testLoop"), [](Ref& ref) { return std::make_shared<int>(ref.watch(selfProvider)); }};
 
+int gAnswersEnded = 0;  // tasks of answerLater that have ended
 QCoro::Task<int> answerLater(bool fail) {
   // Not qCoro(&timer, &QTimer::timeout): Qt passes a null QPrivateSignal to the
   // functor slot behind it, which the undefined-behaviour sanitizer rejects.
   auto waited = QCoro::sleepFor(std::chrono::milliseconds(5));
   co_await waited;
+  ++gAnswersEnded;
   if (fail) throw AppError::withCode(QStringLiteral("network"));
   co_return 42;
 }
@@ -219,13 +221,15 @@ TEST_F(ProviderTest, FutureProvidersGoFromLoadingToDataOrError) {
 
 TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   gFail = false;
+  gAnswersEnded = 0;
   ProviderContainer c;
   c.read(answerProvider);
   gFail = true;
   c.invalidate(answerProvider.ref());  // rebuilt while the first task still runs
   QList<int> states;
   c.listen(answerProvider, nullptr, [&](AsyncCell<int>& v) { states << int(v.value().state()); });
-  QTest::qWait(30);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gAnswersEnded == 2 && !states.isEmpty(); }, 5000));
+  QCoreApplication::processEvents();
   // The first task's 42 arrives first and must not reach the new cell.
   EXPECT_EQ(states, QList<int>{int(AsyncValue<int>::State::error)});
 
@@ -234,7 +238,8 @@ TEST_F(ProviderTest, ResultOfARebuiltOrDisposedFutureIsDropped) {
   QPointer<QObject> cell = &gone->read(answerProvider);
   gone.reset();  // disposed while the task still runs
   EXPECT_TRUE(cell.isNull()) << "the running task must not keep the cell";
-  QTest::qWait(30);  // the task ends into nothing (the sanitizer run checks the memory)
+  // The task ends into nothing (the sanitizer run checks the memory).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gAnswersEnded == 3; }, 5000));
 }
 
 TEST(SharedProviders, AuthStateReplaysTheLatestStateToNewListeners) {

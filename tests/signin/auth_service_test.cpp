@@ -19,10 +19,7 @@ class AuthProtocol : public ::testing::Test {
     s.baseUrl = QUrl(server.baseUrl());
     s.apiKey = "anon-key";
     client = std::make_unique<HttpBackendClient>(s);
-    AuthEndpoint e;
-    e.baseUrl = QUrl(server.baseUrl());
-    e.apiKey = "anon-key";
-    auth = std::make_unique<AuthService>(e, client.get());
+    auth = std::make_unique<AuthService>(client.get());
   }
   static QByteArray sessionJson(const QString& email) {
     Payload u;
@@ -73,10 +70,11 @@ TEST_F(AuthProtocol, PostSendsOnlyTheKeyAndJsonAndReadsStatusAndErrorCodes) {
 }
 
 TEST_F(AuthProtocol, UnreachableServerIsNetwork) {
-  AuthEndpoint e;
-  e.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
-  e.apiKey = "k";
-  AuthService dead(e, client.get());
+  BackendSettings s;
+  s.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
+  s.apiKey = "k";
+  HttpBackendClient unreachable(s);
+  AuthService dead(&unreachable);
   EXPECT_EQ(flowCode(dead.post(QStringLiteral("send"), Payload())), QStringLiteral("network"));
 }
 
@@ -232,10 +230,11 @@ TEST_F(AuthFlows, WithoutMailCodesAreRefusedNotFaked) {
   quiet.createOwner(QStringLiteral("q@shop.test"), QStringLiteral("password-q"));
   localbackend::BackendServer s(quiet, QByteArray("k2"));
   ASSERT_NE(s.start(0), 0);
-  AuthEndpoint e;
-  e.baseUrl = QUrl(s.baseUrl());
-  e.apiKey = "k2";
-  AuthService a(e, client.get());
+  BackendSettings settings;
+  settings.baseUrl = QUrl(s.baseUrl());
+  settings.apiKey = "k2";
+  HttpBackendClient quietClient(settings);
+  AuthService a(&quietClient);
   EXPECT_EQ(flowCode(a.sendResetCode(QStringLiteral("q@shop.test"))), QStringLiteral("mail_unavailable"));
 }
 

@@ -46,19 +46,13 @@ class SigninBackend : public ::testing::Test {
     owner = store->createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"), QStringLiteral("0300 1111111"));
     client = makeClient(QStringLiteral("desk"));
     setBackendClient(client.get());
-    auth = std::make_unique<AuthService>(endpoint());
+    auth = std::make_unique<AuthService>();
   }
   void TearDown() override {
     auth.reset();
     setBackendClient(nullptr);
   }
 
-  AuthEndpoint endpoint() const {
-    AuthEndpoint e;
-    e.baseUrl = QUrl(server->baseUrl());
-    e.apiKey = "test-public-key";
-    return e;
-  }
   std::unique_ptr<HttpBackendClient> makeClient(const QString& name) {
     BackendSettings s;
     s.baseUrl = QUrl(server->baseUrl());

@@ -15,6 +15,10 @@
 #include "core/account/app_mode.h"
 #include "core/auth/team_logins.h"
 #include "core/boot/app_boot.h"
+#include "core/providers/service_seam.h"
+#include "core/sync/sync_engine.h"
+#include "core/sync/sync_providers.h"
+#include "features/common/sync_refresh_button.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -184,6 +188,30 @@ TEST_F(SigninFlows, PasswordByEmailLandsWhereTheSplashDecides) {
   EXPECT_EQ(currentUserId(), std::optional<QString>(owner));
 }
 
+// Every service seam is bound by its owner when the app boots: an unbound one refuses
+// every call. The sync run of the refresh buttons reaches the real engine.
+TEST_F(SigninFlows, ARealBootBindsEveryServiceSeam) {
+  startAtLogin();
+  ASSERT_TRUE(runner->boot());
+  ASSERT_FALSE(declaredSeams().isEmpty());
+  for (const DeclaredSeam& seam : declaredSeams())
+    EXPECT_TRUE(seam.read(runner->boot()->container()).bound()) << seam.name.toStdString();
+  const SyncNowSeam signedOut = runner->boot()->container().read(syncNowSeamProvider);
+  EXPECT_EQ(await(signedOut.runNow(), kSlowStepMs).status, SyncNowOutcome::Status::signedOut);
+  signInOnScreen(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
+  ProviderContainer& c = runner->boot()->container();
+  for (const DeclaredSeam& seam : declaredSeams()) EXPECT_TRUE(seam.read(c).bound()) << seam.name.toStdString();
+  SyncEngine* engine = c.read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  const SyncNowSeam sync = c.read(syncNowSeamProvider);
+  auto running = sync.runNow();
+  EXPECT_TRUE(engine->isRunning()) << "the run goes through the engine";
+  const SyncNowOutcome ran = await(std::move(running), kSlowStepMs);
+  EXPECT_EQ(ran.status, SyncNowOutcome::Status::ran);
+  EXPECT_TRUE(ran.errors.isEmpty()) << ran.errors.join(QStringLiteral("; ")).toStdString();
+}
+
 TEST_F(SigninFlows, LoginWarnsOfWaitingChangesAndOffersTheWayBack) {
   startAtLogin();
   LoginScreen* login = shown<LoginScreen>();
@@ -249,7 +277,7 @@ TEST_F(SigninFlows, ForgotPasswordCodeSetsTheNewPasswordAndSignsIn) {
   press("otpVerify");
   EXPECT_EQ(landing({QStringLiteral("/otp")}), QStringLiteral("/create-business"));
   auto other = makeClient(QStringLiteral("check"));
-  EXPECT_EQ(flowCode(AuthService(endpoint(), other.get()).signIn(QStringLiteral("a@shop.test"), QStringLiteral("12345678")), kSlowStepMs),
+  EXPECT_EQ(flowCode(AuthService(other.get()).signIn(QStringLiteral("a@shop.test"), QStringLiteral("12345678")), kSlowStepMs),
             QString());
 }
 
@@ -297,7 +325,7 @@ TEST_F(SigninFlows, RecoveryThroughTheRecoveryAddress) {
   EXPECT_EQ(snackText(), QStringLiteral("Password must be at least 8 characters"));
   // The code the backend answered (this backend reveals codes to tests).
   const Payload again =
-      await(AuthService(endpoint(), client.get()).recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")), kSlowStepMs);
+      await(AuthService(client.get()).recoverStart(QStringLiteral("4321"), QStringLiteral("backup@mail.test")), kSlowStepMs);
   type("recoverCode", again.str(QStringLiteral("devCode")));
   type("recoverPassword", QStringLiteral("fresh-password"));
   press("recoverMain");

@@ -182,6 +182,10 @@ TEST_P(FaultScenarioTest, BothDevicesConvergeWithNothingLostOrTwice) {
   expectSameRows();
 }
 
+// A delayed answer comes long after any attempt's time limit, whatever the load: the
+// limit always wins the race.
+constexpr qint64 kAnswersTooLateMs = 10 * 60 * 1000;
+
 Fault fault(const char* method, int times, qint64 delayMs, int status, const char* code, const char* message, bool drop) {
   return Fault{QStringLiteral("/rest/v1/parties"), QByteArray(method), times, delayMs, status, QString::fromUtf8(code),
                QString::fromUtf8(message), drop};
@@ -189,8 +193,8 @@ Fault fault(const char* method, int times, qint64 delayMs, int status, const cha
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultScenarioTest,
-    ::testing::Values(FaultCase{"PushTimesOut", fault("POST", 2, 2600, 0, "", "", false)},
-                      FaultCase{"PullTimesOut", fault("GET", 2, 2600, 0, "", "", false)},
+    ::testing::Values(FaultCase{"PushTimesOut", fault("POST", 2, kAnswersTooLateMs, 0, "", "", false)},
+                      FaultCase{"PullTimesOut", fault("GET", 2, kAnswersTooLateMs, 0, "", "", false)},
                       FaultCase{"ServerError", fault("POST", 3, 0, 503, "", "down", false)},
                       FaultCase{"SchemaCacheWait", fault("POST", 2, 0, 400, "PGRST204", "schema cache", false)},
                       FaultCase{"ExpiredToken", fault("", 1, 0, 401, "PGRST301", "JWT expired", false)},
@@ -257,7 +261,7 @@ TEST_F(TwoDevicesTest, NotificationsSurviveAPassingFailureAndOnlyARefusalDropsTh
     });
   };
   notify(QStringLiteral("n1"), owner, biz);
-  server->addFault(Fault{QStringLiteral("/rest/v1/notifications"), "POST", 2, 2600, 0, {}, {}, false});
+  server->addFault(Fault{QStringLiteral("/rest/v1/notifications"), "POST", 2, kAnswersTooLateMs, 0, {}, {}, false});
   const SyncReport failed = await(one.engine->pushNow());
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(outboxRows(one), 1);  // kept for the next push

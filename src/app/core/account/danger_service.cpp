@@ -16,7 +16,9 @@ const Provider<DangerService> dangerServiceProvider{QStringLiteral("dangerServic
 
 QCoro::Task<Payload> DangerService::post(QString operation, Payload body) {
   const auto session = client_ ? client_->currentSession() : std::nullopt;
-  if (!session || session->accessToken.isEmpty()) throw DangerException(QStringLiteral("unauthorized"));
+  // A restored session carries no access token until its first request refreshes it.
+  if (!session || (session->accessToken.isEmpty() && session->refreshToken.isEmpty()))
+    throw DangerException(QStringLiteral("unauthorized"));
   Payload reply;
   try {
     auto call = client_->invokeFunction(QStringLiteral("account-danger"), operation, std::move(body),

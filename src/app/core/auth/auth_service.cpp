@@ -1,8 +1,5 @@
 #include "core/auth/auth_service.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -43,61 +40,22 @@ std::optional<QString> optionalText(const Payload& reply, const char* key) {
   return QString::fromStdString(it->get<std::string>());
 }
 
-struct RawReply {
-  int status = 0;
-  QByteArray body;
-};
-
-QCoro::Task<RawReply> postOnce(QNetworkAccessManager* nam, QNetworkRequest request, QByteArray data, CancelToken limit) {
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam->post(request, data), [](QNetworkReply* x) { x->deleteLater(); });
-  QPointer<QNetworkReply> guard(reply.get());
-  limit.onCancel(reply.get(), [guard] {
-    if (guard) guard->abort();
-  });
-  auto finished = qCoro(reply.get()).waitForFinished();
-  co_await finished;
-  if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) throw AppError::withCode(QStringLiteral("network"));
-  RawReply out{status.toInt(), reply->readAll()};
-  co_return out;
-}
-
 }  // namespace
 
-AuthEndpoint AuthEndpoint::ofInstalledClient() {
-  AuthEndpoint e;
-  if (auto* http = qobject_cast<HttpBackendClient*>(backendClient())) {
-    e.baseUrl = http->settings().baseUrl;
-    e.apiKey = http->settings().apiKey;
-  }
-  return e;
-}
-
-AuthService::AuthService(AuthEndpoint endpoint, BackendClient* client)
-    : endpoint_(std::move(endpoint)), client_(client), ownClient_(client != nullptr),
-      http_(std::make_unique<QNetworkAccessManager>()) {}
+AuthService::AuthService(BackendClient* client) : client_(client), ownClient_(client != nullptr) {}
 
 AuthService::~AuthService() = default;
 
 BackendClient* AuthService::client() const { return ownClient_ ? client_.data() : backendClient(); }
 
 QCoro::Task<Payload> AuthService::post(QString action, Payload body) {
-  QByteArray base = endpoint_.baseUrl.toEncoded();
-  while (base.endsWith('/')) base.chop(1);
-  if (base.isEmpty()) throw AuthFlowException(QStringLiteral("network"));
-  QNetworkRequest req(QUrl::fromEncoded(base + "/functions/v1/auth-otp/" + QUrl::toPercentEncoding(action)));
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-  req.setRawHeader("apikey", endpoint_.apiKey);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  QNetworkAccessManager* http = http_.get();
-  const QByteArray data = body.toUtf8();
-  std::function<QCoro::Task<RawReply>(CancelToken)> work = [http, req, data](CancelToken limit) {
-    return postOnce(http, req, data, limit);
-  };
-  RawReply raw;
+  // Through the backend client, with the public key only: these calls carry no user token.
+  BackendClient* c = client();
+  if (!c) throw AuthFlowException(QStringLiteral("network"));
+  BackendClient::FunctionReply raw;
   try {
-    auto task = withTimeLimit<RawReply>(std::chrono::milliseconds(kPostLimitMs), work);
+    auto task = c->invokePublicFunction(QStringLiteral("auth-otp"), action, body.toUtf8(),
+                                        CallOptions::limit(std::chrono::milliseconds(kPostLimitMs)));
     raw = co_await task;
   } catch (const std::exception&) {
     throw AuthFlowException(QStringLiteral("network"));
@@ -294,9 +252,8 @@ QString authErrorText(std::exception_ptr error, const Strings& s) {
   }
 }
 
-const Provider<AuthService> authServiceProvider{QStringLiteral("authServiceProvider"), [](Ref&) {
-  return std::make_shared<AuthService>(AuthEndpoint::ofInstalledClient());
-}};
+const Provider<AuthService> authServiceProvider{QStringLiteral("authServiceProvider"),
+                                                [](Ref&) { return std::make_shared<AuthService>(); }};
 
 QCoro::Task<bool> sessionNeedsMfa(BackendClient* client) {
   BackendClient* c = client ? client : backendClient();

@@ -2,7 +2,8 @@
 // The shop owner's sign-in client: password sign-in by e-mail or phone, reset and
 // recovery codes, recovery e-mail checks and sign-out. Password sign-in and sign-out
 // go through the backend client; everything else is one POST to the backend's
-// "auth-otp" server function (no user token, a 25 s limit).
+// "auth-otp" server function through the same client (the public key only, no user
+// token, a 25 s limit).
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -15,8 +16,6 @@
 #include "core/providers/provider_container.h"
 #include "core/util/errors.h"
 #include "core/util/payload.h"
-
-class QNetworkAccessManager;
 
 namespace qirvane {
 
@@ -32,20 +31,12 @@ class AuthFlowException : public AppError {
   QString text() const { return QStringLiteral("AuthFlowException(") + code() + QLatin1Char(')'); }
 };
 
-// Where the auth function lives: the backend's base address and its public key.
-struct AuthEndpoint {
-  QUrl baseUrl;
-  QByteArray apiKey;
-  // The installed backend client's own settings when it is the HTTP client.
-  static AuthEndpoint ofInstalledClient();
-};
-
 class AuthService {
  public:
   static constexpr int kPostLimitMs = 25000;
 
-  // client: the auth client (password sign-in and sign-out); none: the process's.
-  explicit AuthService(AuthEndpoint endpoint, BackendClient* client = nullptr);
+  // client: the backend client of every call; none: the process's.
+  explicit AuthService(BackendClient* client = nullptr);
   ~AuthService();
   AuthService(const AuthService&) = delete;
   AuthService& operator=(const AuthService&) = delete;
@@ -75,10 +66,8 @@ class AuthService {
   QCoro::Task<> oauth(QString provider);
   BackendClient* client() const;
 
-  AuthEndpoint endpoint_;
   QPointer<BackendClient> client_;
   bool ownClient_ = false;
-  std::unique_ptr<QNetworkAccessManager> http_;
 };
 
 // The text every sign-in screen shows for a failure.

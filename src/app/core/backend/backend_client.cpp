@@ -9,6 +9,11 @@ QMetaObject::Connection BackendClient::listenAuthState(QObject* context, std::fu
   return QObject::connect(this, &BackendClient::authStateChanged, context, [fn](const AuthState& s) { fn(s); });
 }
 
+QCoro::Task<BackendClient::FunctionReply> BackendClient::invokePublicFunction(QString, QString, QByteArray, CallOptions) {
+  throw AppError::withCode(QStringLiteral("network"), QStringLiteral("no HTTP backend"));
+  co_return FunctionReply{};
+}
+
 QString FilterValue::text() const {
   switch (kind()) {
     case Kind::Null: return QStringLiteral("null");

@@ -240,6 +240,16 @@ class BackendClient : public QObject {
   // status returns the reply (which may still carry an "error"); a failure status
   // throws BackendError whose code is the reply's "error" text when it has one.
   virtual QCoro::Task<Payload> invokeFunction(QString name, QString subPath, Payload body, CallOptions options = {}) = 0;
+  // A server function called with the public key only, never a user token (the
+  // sign-in helpers): POST of a JSON body to name/subPath; the status and the body as
+  // they came. Fails only with "network", "timeout" or "cancelled"; a client without
+  // HTTP fails with "network".
+  struct FunctionReply {
+    int status = 0;
+    QByteArray body;
+  };
+  virtual QCoro::Task<FunctionReply> invokePublicFunction(QString name, QString subPath, QByteArray body,
+                                                          CallOptions options = {});
 
   virtual std::unique_ptr<RealtimeChannel> channel(const QString& topic) = 0;
 

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/account/token_store.h"
+#include "core/util/async.h"
 #include "core/util/log.h"
 
 namespace qirvane {
@@ -66,6 +68,60 @@ Payload claimsOf(const QString& token) {
   if (parts.size() != 3) return {};
   return Payload::tryParse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).value_or(Payload());
 }
+// One wait of a request or of a channel's join: for the reply, for the socket to
+// connect or for the join reply. It ends when that comes, when its time limit passes,
+// or when its owner closes (a channel left or destroyed, the client destroyed), so a
+// coroutine never stays suspended on something that is gone. Signals reach it through
+// a weak handle: a queued call that arrives after the wait is over finds nothing.
+class ChannelWait {
+ public:
+  enum class End { arrived, timedOut, closed };
+  struct State {
+    std::optional<End> end;
+    std::optional<Payload> reply;
+    std::coroutine_handle<> waiting;
+  };
+
+  bool await_ready() const noexcept { return s_->end.has_value(); }
+  void await_suspend(std::coroutine_handle<> h) noexcept { s_->waiting = h; }
+  End await_resume() const { return *s_->end; }
+
+  std::weak_ptr<State> handle() const { return s_; }
+  const std::optional<Payload>& reply() const { return s_->reply; }
+
+  static void finish(const std::weak_ptr<State>& w, End end, std::optional<Payload> reply = std::nullopt) {
+    const auto s = w.lock();
+    if (!s || s->end) return;
+    s->end = end;
+    s->reply = std::move(reply);
+    if (auto h = std::exchange(s->waiting, {})) h.resume();
+  }
+
+ private:
+  std::shared_ptr<State> s_ = std::make_shared<State>();
+};
+
+// The time limit and the signal connections of one wait; they go with it.
+class ChannelWaitLinks {
+ public:
+  ChannelWaitLinks(QObject* context, const ChannelWait& wait, std::chrono::milliseconds limit) {
+    timer_.setSingleShot(true);
+    add(QObject::connect(&timer_, &QTimer::timeout, context,
+                         [w = wait.handle()] { ChannelWait::finish(w, ChannelWait::End::timedOut); }, Qt::QueuedConnection));
+    timer_.start(limit);
+  }
+  ChannelWaitLinks(const ChannelWaitLinks&) = delete;
+  ChannelWaitLinks& operator=(const ChannelWaitLinks&) = delete;
+  ~ChannelWaitLinks() {
+    for (const auto& c : links_) QObject::disconnect(c);
+  }
+  void add(QMetaObject::Connection c) { links_.push_back(std::move(c)); }
+
+ private:
+  QTimer timer_;
+  std::vector<QMetaObject::Connection> links_;
+};
+
 QByteArray pathSegments(const QString& path) {
   QByteArrayList out;
   for (const QString& s : path.split(QLatin1Char('/'))) out << QUrl::toPercentEncoding(s);
@@ -84,7 +140,16 @@ HttpBackendClient::HttpBackendClient(BackendSettings settings, QObject* parent)
   restoreSession();
 }
 
-HttpBackendClient::~HttpBackendClient() = default;
+HttpBackendClient::~HttpBackendClient() {
+  // Every wait under way ends now, as cancelled, while the network manager and its
+  // replies still stand: no coroutine stays suspended on a reply that is gone.
+  closing_ = true;
+  refreshWaiters_.clear();
+  while (!closers_.isEmpty()) {
+    const auto close = closers_.take(closers_.firstKey());
+    close();
+  }
+}
 
 // --- transport -------------------------------------------------------------------------
 
@@ -98,6 +163,7 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
                                                                  CallOptions options,
                                                                  QList<std::pair<QByteArray, QByteArray>> headers,
                                                                  CancelToken limit) {
+  if (closing_) throw AppError::withCode(QStringLiteral("cancelled"));
   QByteArray base = settings_.baseUrl.toEncoded();
   while (base.endsWith('/')) base.chop(1);
   QNetworkRequest req(QUrl::fromEncoded(base + pathAndQuery, QUrl::StrictMode));
@@ -112,8 +178,19 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
   };
   limit.onCancel(reply.get(), abort);
   options.cancel.onCancel(reply.get(), abort);
-  auto finished = qCoro(reply.get()).waitForFinished();
-  co_await finished;
+  // The reply's end wakes the wait on the next turn; the client's end wakes it at once,
+  // as cancelled, before the network manager and its replies go.
+  ChannelWait finished;
+  connect(reply.get(), &QNetworkReply::finished, this,
+          [w = finished.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); }, Qt::QueuedConnection);
+  const quint64 closer = addCloser([w = finished.handle(), guard] {
+    ChannelWait::finish(w, ChannelWait::End::closed);
+    if (guard) guard->abort();
+  });
+  const ChannelWait::End end = co_await finished;
+  // Closed: the client is going; nothing of it is touched.
+  if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+  dropCloser(closer);
   if (options.cancel.isCancelled()) throw AppError::withCode(QStringLiteral("cancelled"));
   if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -124,6 +201,14 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
   out.headers = reply->rawHeaderPairs();
   co_return out;
 }
+
+quint64 HttpBackendClient::addCloser(std::function<void()> close) {
+  const quint64 id = ++nextWait_;
+  closers_.insert(id, std::move(close));
+  return id;
+}
+
+void HttpBackendClient::dropCloser(quint64 id) { closers_.remove(id); }
 
 QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method, QByteArray pathAndQuery, QByteArray body,
                                                              CallOptions options, Auth auth,
@@ -137,7 +222,7 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
   const QByteArray token = auth == Auth::user && session_ ? session_->accessToken.toUtf8() : settings_.apiKey;
   bool hasAuthorization = false;
   for (const auto& h : headers) hasAuthorization = hasAuthorization || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
-  if (!hasAuthorization) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
+  if (!hasAuthorization && auth != Auth::keyOnly) headers.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + token));
   if (!body.isEmpty()) headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
   std::function<QCoro::Task<Reply>(CancelToken)> work = [this, method, pathAndQuery, body, options, headers](CancelToken limit) {
     return sendOnce(method, pathAndQuery, body, options, headers, limit);
@@ -148,12 +233,30 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::send(QByteArray method,
 }
 
 QCoro::Task<> HttpBackendClient::freshToken(CallOptions options) {
-  if (!session_ || session_->refreshToken.isEmpty()) co_return;
-  if (session_->expiresAt - refreshMargin_ > QDateTime::currentSecsSinceEpoch()) co_return;
+  if (!session_) co_return;
+  if (!tokenLoaded_) {
+    QPointer<HttpBackendClient> self(this);
+    auto loading = loadStoredToken();
+    co_await loading;
+    if (!self) throw AppError::withCode(QStringLiteral("cancelled"));
+    if (!session_) co_return;
+  }
+  if (session_->refreshToken.isEmpty()) co_return;
+  // No access token (a restored session): the first request refreshes it.
+  if (!session_->accessToken.isEmpty() && session_->expiresAt - refreshMargin_ > QDateTime::currentSecsSinceEpoch()) co_return;
   // Requests that start together share one refresh: a refresh token works only once.
   if (refreshing_) {
-    auto done = qCoro(this, &HttpBackendClient::refreshFinished, options.timeLimit);
-    co_await done;
+    ChannelWait done;
+    ChannelWait::End end;
+    {
+      ChannelWaitLinks links(this, done, options.timeLimit);
+      refreshWaiters_.push_back([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::arrived); });
+      const quint64 closer = addCloser([w = done.handle()] { ChannelWait::finish(w, ChannelWait::End::closed); });
+      end = co_await done;
+      // Closed: the client is going; it is not resumed into.
+      if (end == ChannelWait::End::closed) throw AppError::withCode(QStringLiteral("cancelled"));
+      dropCloser(closer);
+    }
     co_return;
   }
   refreshing_ = true;
@@ -161,12 +264,15 @@ QCoro::Task<> HttpBackendClient::freshToken(CallOptions options) {
     auto refresh = refreshSession(options);
     co_await refresh;
   } catch (...) {
-    refreshing_ = false;
-    emit refreshFinished();
+    if (!closing_) endRefresh();
     throw;
   }
+  endRefresh();
+}
+
+void HttpBackendClient::endRefresh() {
   refreshing_ = false;
-  emit refreshFinished();
+  for (const auto& wake : std::exchange(refreshWaiters_, {})) wake();
 }
 
 BackendError HttpBackendClient::errorOf(const Reply& r) {
@@ -225,14 +331,20 @@ BackendSession HttpBackendClient::adoptSession(const Payload& json, AuthEvent ev
   return s;
 }
 
-void HttpBackendClient::saveSession() const {
+namespace {
+// The key of the live session's refresh token in the refresh-token store.
+const QString kSessionTokenKey = QStringLiteral("backend-session");
+}  // namespace
+
+void HttpBackendClient::saveSession() {
   if (settings_.sessionFile.isEmpty()) return;
+  keepToken();
   if (!session_) {
     QFile::remove(settings_.sessionFile);
     return;
   }
+  // The user and the expiry only: the tokens never reach this file.
   Payload p;
-  p.set(QStringLiteral("access_token"), session_->accessToken).set(QStringLiteral("refresh_token"), session_->refreshToken);
   p.set(QStringLiteral("expires_at"), session_->expiresAt);
   Payload u;
   u.set(QStringLiteral("id"), session_->user.id).set(QStringLiteral("email"), session_->user.email);
@@ -242,9 +354,36 @@ void HttpBackendClient::saveSession() const {
   QDir().mkpath(QFileInfo(settings_.sessionFile).absolutePath());
   QSaveFile f(settings_.sessionFile);
   if (!f.open(QIODevice::WriteOnly)) return;
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // holds the refresh token
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   f.write(p.toUtf8());
   if (!f.commit()) logLine("[auth] ", QStringLiteral("could not keep the session"));
+}
+
+void HttpBackendClient::keepToken() {
+  if (!session_) tokenToWrite_ = QString();
+  else if (!session_->refreshToken.isEmpty()) tokenToWrite_ = session_->refreshToken;
+  else return;  // restored and not read back yet: the stored token stays
+  if (writingToken_) return;
+  writingToken_ = true;
+  spawn(writeTokens(QPointer<HttpBackendClient>(this)), this, QStringLiteral("keep the session token"));
+}
+
+QCoro::Task<> HttpBackendClient::writeTokens(QPointer<HttpBackendClient> self) {
+  while (self && self->tokenToWrite_) {
+    const QString token = *std::exchange(self->tokenToWrite_, std::nullopt);
+    try {
+      if (token.isEmpty()) {
+        auto removing = RefreshTokenStore::current().remove(kSessionTokenKey);
+        co_await removing;
+      } else {
+        auto writing = RefreshTokenStore::current().write(kSessionTokenKey, token);
+        co_await writing;
+      }
+    } catch (const std::exception& e) {
+      logLine("[auth] ", QStringLiteral("could not keep the session token: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  if (self) self->writingToken_ = false;
 }
 
 void HttpBackendClient::restoreSession() {
@@ -252,16 +391,39 @@ void HttpBackendClient::restoreSession() {
   QFile f(settings_.sessionFile);
   if (!f.open(QIODevice::ReadOnly)) return;
   auto p = Payload::tryParse(f.readAll());
+  f.close();
   if (!p || !p->isObject()) return;
   BackendSession s;
-  s.accessToken = p->str(QStringLiteral("access_token"));
-  s.refreshToken = p->str(QStringLiteral("refresh_token"));
   s.expiresAt = p->i64(QStringLiteral("expires_at"));
   auto u = p->json().find("user");
   if (u != p->json().end() && u->is_object()) s.user = userOf(*u);
-  if (s.refreshToken.isEmpty() || s.user.id.isEmpty()) return;
+  if (s.user.id.isEmpty()) return;
+  // A file of an earlier version holds the tokens: its refresh token moves to the
+  // store and the file is written again without them.
+  const QString legacy = p->str(QStringLiteral("refresh_token"));
   session_ = s;
   latest_ = AuthState{AuthEvent::initialSession, session_};
+  if (!legacy.isEmpty()) {
+    session_->refreshToken = legacy;
+    saveSession();
+  } else {
+    tokenLoaded_ = false;
+    // Read back at once, so the session is whole soon after start; the first request
+    // waits for it when it comes sooner.
+    spawn(loadStoredToken(), this, QStringLiteral("read the session token"));
+  }
+}
+
+QCoro::Task<> HttpBackendClient::loadStoredToken() {
+  if (tokenLoaded_) co_return;
+  QPointer<HttpBackendClient> self(this);
+  const QString user = session_ ? session_->user.id : QString();
+  auto reading = RefreshTokenStore::current().read(kSessionTokenKey);
+  const QString token = co_await reading;
+  if (!self || tokenLoaded_) co_return;
+  tokenLoaded_ = true;
+  // The session may have changed while the store answered.
+  if (session_ && session_->user.id == user && session_->refreshToken.isEmpty()) session_->refreshToken = token;
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString email, QString password, CallOptions options) {
@@ -324,6 +486,18 @@ QCoro::Task<BackendSession> HttpBackendClient::setSessionFromRefreshToken(QStrin
 
 QCoro::Task<> HttpBackendClient::signOut(CallOptions options) {
   if (!session_) co_return;
+  QPointer<HttpBackendClient> self(this);
+  if (session_->accessToken.isEmpty()) {
+    // A restored session has no access token yet: one refresh, so that the backend
+    // can end the session (its failure leaves the local sign-out to go on).
+    try {
+      auto fresh = freshToken(options);
+      co_await fresh;
+    } catch (const std::exception&) {
+    }
+    if (!self) throw AppError::withCode(QStringLiteral("cancelled"));
+    if (!session_) co_return;
+  }
   const BackendSession old = *session_;
   std::exception_ptr failure;
   try {
@@ -499,6 +673,16 @@ QCoro::Task<Payload> HttpBackendClient::invokeFunction(QString name, QString sub
   co_return p;
 }
 
+QCoro::Task<BackendClient::FunctionReply> HttpBackendClient::invokePublicFunction(QString name, QString subPath,
+                                                                                QByteArray body, CallOptions options) {
+  QByteArray path = "/functions/v1/" + QUrl::toPercentEncoding(name);
+  if (!subPath.isEmpty()) path += '/' + pathSegments(subPath);
+  // send() marks a body as JSON.
+  auto req = send("POST", path, body.isEmpty() ? QByteArray("{}") : body, options, Auth::keyOnly, {});
+  Reply r = co_await req;
+  co_return FunctionReply{r.status, r.body};
+}
+
 // --- storage ---------------------------------------------------------------------------
 
 QCoro::Task<QString> HttpBackendClient::signedUploadUrl(QString bucket, QString path, CallOptions options) {
@@ -535,62 +719,6 @@ QUrl HttpBackendClient::realtimeUrl() const {
   u.setQuery(q);
   return u;
 }
-
-namespace {
-// One wait of a channel's join: for the socket to connect or for the join reply. It
-// ends when that comes, when its time limit passes, or when the channel closes (left or
-// destroyed), so the joining coroutine never stays suspended on a channel that is gone.
-// Signals reach it through a weak handle: a queued call that arrives after the wait
-// is over finds nothing.
-class ChannelWait {
- public:
-  enum class End { arrived, timedOut, closed };
-  struct State {
-    std::optional<End> end;
-    std::optional<Payload> reply;
-    std::coroutine_handle<> waiting;
-  };
-
-  bool await_ready() const noexcept { return s_->end.has_value(); }
-  void await_suspend(std::coroutine_handle<> h) noexcept { s_->waiting = h; }
-  End await_resume() const { return *s_->end; }
-
-  std::weak_ptr<State> handle() const { return s_; }
-  const std::optional<Payload>& reply() const { return s_->reply; }
-
-  static void finish(const std::weak_ptr<State>& w, End end, std::optional<Payload> reply = std::nullopt) {
-    const auto s = w.lock();
-    if (!s || s->end) return;
-    s->end = end;
-    s->reply = std::move(reply);
-    if (auto h = std::exchange(s->waiting, {})) h.resume();
-  }
-
- private:
-  std::shared_ptr<State> s_ = std::make_shared<State>();
-};
-
-// The time limit and the signal connections of one wait; they go with it.
-class ChannelWaitLinks {
- public:
-  ChannelWaitLinks(QObject* context, const ChannelWait& wait, std::chrono::milliseconds limit) {
-    timer_.setSingleShot(true);
-    add(QObject::connect(&timer_, &QTimer::timeout, context,
-                         [w = wait.handle()] { ChannelWait::finish(w, ChannelWait::End::timedOut); }, Qt::QueuedConnection));
-    timer_.start(limit);
-  }
-  ChannelWaitLinks(const ChannelWaitLinks&) = delete;
-  ChannelWaitLinks& operator=(const ChannelWaitLinks&) = delete;
-  ~ChannelWaitLinks() {
-    for (const auto& c : links_) QObject::disconnect(c);
-  }
-  void add(QMetaObject::Connection c) { links_.push_back(std::move(c)); }
-
- private:
-  QTimer timer_;
-  std::vector<QMetaObject::Connection> links_;
-};
-}  // namespace
 
 // One channel over its own socket: join with the row-change filters and the access
 // token, heartbeats every 25 s, the new token after each refresh.
@@ -650,6 +778,13 @@ class HttpRealtimeChannel : public RealtimeChannel {
         socket_.abort();
         throw AppError::withCode(QStringLiteral("timeout"));
       }
+    }
+    // A restored session gets its access token before the join carries it.
+    {
+      QPointer<HttpRealtimeChannel> me(this);
+      auto fresh = client_->freshToken(options);
+      co_await fresh;
+      if (!me || !client_ || !client_->currentSession()) throw AppError::withCode(QStringLiteral("cancelled"));
     }
     Payload config;
     Payload broadcast;

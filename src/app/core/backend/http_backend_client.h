@@ -4,6 +4,11 @@
 // /rest/v1/rpc), server functions (/functions/v1), storage (/storage/v1) and realtime
 // channels (/realtime/v1/websocket). The same client talks to the local backend.
 #include <QNetworkAccessManager>
+#include <QMap>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
 #include <QUrl>
 
 #include "core/backend/backend_client.h"
@@ -16,7 +21,11 @@ namespace qirvane {
 struct BackendSettings {
   QUrl baseUrl;
   QByteArray apiKey;
-  // Where the session is kept between runs (readable at once at boot); empty: nowhere.
+  // Where the session's user and expiry are kept between runs (readable at once at
+  // boot, so an offline start shows the previous session); empty: nowhere. Its
+  // refresh token is kept in the refresh-token store (the keychain, else a 0600
+  // file) beside the saved accounts' tokens, and no access token is kept: the first
+  // request of a run refreshes the session.
   QString sessionFile;
 
   bool isValid() const { return baseUrl.isValid() && !baseUrl.host().isEmpty() && !apiKey.isEmpty(); }
@@ -35,6 +44,8 @@ class HttpBackendClient : public BackendClient {
   // Refresh the access token this long before it expires (default 60 s).
   void setRefreshMargin(qint64 seconds) { refreshMargin_ = seconds; }
 
+  QCoro::Task<FunctionReply> invokePublicFunction(QString name, QString subPath, QByteArray body,
+                                                  CallOptions options = {}) override;
   std::optional<BackendSession> currentSession() const override { return session_; }
   AuthState latestAuthState() const override { return latest_; }
 
@@ -97,7 +108,8 @@ class HttpBackendClient : public BackendClient {
 
  private:
   friend class HttpRealtimeChannel;
-  enum class Auth { none, user };
+  // none: the public key as the bearer too; keyOnly: the public key and no bearer.
+  enum class Auth { none, keyOnly, user };
   // One request with the call's limit and cancel token; fails with "network",
   // "timeout" or "cancelled". HTTP error statuses come back as replies.
   QCoro::Task<Reply> send(QByteArray method, QByteArray pathAndQuery, QByteArray body, CallOptions options, Auth auth,
@@ -108,8 +120,14 @@ class HttpBackendClient : public BackendClient {
   QCoro::Task<> freshToken(CallOptions options);
   BackendSession adoptSession(const Payload& json, AuthEvent event);
   void setSession(std::optional<BackendSession> s, AuthEvent event);
-  void saveSession() const;
+  void saveSession();
   void restoreSession();
+  // Reads the restored session's refresh token from the store, once.
+  QCoro::Task<> loadStoredToken();
+  // Writes the session's refresh token to the store (removes it without a session);
+  // writes run one at a time, the latest value last.
+  void keepToken();
+  static QCoro::Task<> writeTokens(QPointer<HttpBackendClient> self);
   QUrl realtimeUrl() const;
 
   BackendSettings settings_;
@@ -118,9 +136,18 @@ class HttpBackendClient : public BackendClient {
   AuthState latest_;
   qint64 refreshMargin_ = 60;
   bool refreshing_ = false;
-
- signals:
-  void refreshFinished();
+  // Wakes the requests that waited for the refresh under way.
+  void endRefresh();
+  std::vector<std::function<void()>> refreshWaiters_;
+  // How to end each wait under way when the client goes (as cancelled).
+  quint64 addCloser(std::function<void()> close);
+  void dropCloser(quint64 id);
+  QMap<quint64, std::function<void()>> closers_;
+  quint64 nextWait_ = 0;
+  bool closing_ = false;
+  bool tokenLoaded_ = true;
+  std::optional<QString> tokenToWrite_;  // "" removes it
+  bool writingToken_ = false;
 };
 
 }  // namespace qirvane

@@ -10,13 +10,17 @@ namespace qirvane {
 
 namespace {
 int g_inFlight = 0;  // UI thread only
+int g_queued = 0;    // queued starts, UI thread only
 }  // namespace
 
 int BackgroundWatchBase::runsInFlight() { return g_inFlight; }
+int BackgroundWatchBase::runsPending() { return g_inFlight + g_queued; }
 
 BackgroundWatchBase::BackgroundWatchBase(AppDb& db) : WatchCore(db) {}
 
-BackgroundWatchBase::~BackgroundWatchBase() = default;
+BackgroundWatchBase::~BackgroundWatchBase() {
+  if (startQueued_) --g_queued;  // its queued start goes with it
+}
 
 void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
   // Before the first run has ended its tables are unknown: any commit may matter.
@@ -25,10 +29,12 @@ void BackgroundWatchBase::onCommitted(const QSet<QString>& tables) {
   // Never from inside the writer's call stack; commits of one turn share one run.
   if (startQueued_) return;
   startQueued_ = true;
+  ++g_queued;
   QMetaObject::invokeMethod(
       this,
       [this] {
         startQueued_ = false;
+        --g_queued;
         start();
       },
       Qt::QueuedConnection);

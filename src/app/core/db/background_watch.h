@@ -40,6 +40,8 @@ class BackgroundWatchBase : public WatchCore {
   bool isRunning() const { return running_; }
   // Runs under way in this process (tests wait for them to settle).
   static int runsInFlight();
+  // Runs under way and runs asked for that start on the next turn of the event loop.
+  static int runsPending();
 
  protected:
   explicit BackgroundWatchBase(AppDb& db);

@@ -1,4 +1,5 @@
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 
 #include <QMetaObject>
 
@@ -11,6 +12,11 @@ namespace qirvane {
 QStringList& declaredProviderNames() {
   static QStringList names;
   return names;
+}
+
+QList<DeclaredSeam>& declaredSeams() {
+  static QList<DeclaredSeam> seams;
+  return seams;
 }
 
 using providers_detail::Key;

@@ -101,11 +101,6 @@ QCoro::Task<> runSyncQuietly(std::function<QCoro::Task<SyncNowOutcome>()> run) {
   co_await running;
 }
 
-QCoro::Task<> failWithNetwork() {
-  throw AppError::withCode(QStringLiteral("network"));
-  co_return;
-}
-
 }  // namespace
 
 QCoro::Task<bool> docGenApprovalOk(QWidget* context, ProviderContainer& container, QString kind, QString summary,
@@ -124,7 +119,14 @@ QCoro::Task<bool> docGenApprovalOk(QWidget* context, ProviderContainer& containe
     co_return false;
   }
   const DocGenGateSeam gateSeam = container.read(docGenGateSeamProvider);
-  if (!gateSeam.gate) co_return true;
+  if (!gateSeam.bound()) {
+    // Without the approvals there is no way to know the owner agreed: nothing is let through.
+    if (ctx) {
+      auto notice = showGateNotice(ctx, s[Txt::docGenNoMemberTitle], s[Txt::docGenUnavailableBody]);
+      co_await notice;
+    }
+    co_return false;
+  }
   auto asking = gateSeam.gate(db, *userId, *businessId, kind, summary, targetId);
   const DocGenGate outcome = co_await asking;
   switch (outcome) {
@@ -132,7 +134,7 @@ QCoro::Task<bool> docGenApprovalOk(QWidget* context, ProviderContainer& containe
     case DocGenGate::requested: {
       // The request should reach the owner soon; the run is not awaited.
       const SyncNowSeam sync = container.read(syncNowSeamProvider);
-      if (sync.run && ctx) {
+      if (sync.bound() && ctx) {
         std::function<QCoro::Task<SyncNowOutcome>()> run = sync.run;
         spawn(runSyncQuietly(run), ctx, QStringLiteral("sync after approval request"));
       }
@@ -172,9 +174,9 @@ QCoro::Task<bool> confirmBulkDelete(QWidget* context, ProviderContainer& contain
     const bool yes = co_await asking;
     co_return yes;
   }
-  const auto verify = container.read(emailCodeSeamProvider).verifyOtp;
-  std::function<QCoro::Task<>(QString)> action = [verify](QString code) {
-    return verify ? verify(QStringLiteral("bulk_delete"), code) : failWithNetwork();
+  const EmailCodeSeam codes = container.read(emailCodeSeamProvider);
+  std::function<QCoro::Task<>(QString)> action = [codes](QString code) {
+    return codes.verify(QStringLiteral("bulk_delete"), code);
   };
   auto asking = confirmWithEmailOtp(context, container, action, s[Txt::deleteAction],
                                     message + QStringLiteral("\n\n") + s[Txt::bulkDeleteEmailCode],

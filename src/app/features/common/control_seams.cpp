@@ -3,6 +3,11 @@
 #include <QPointer>
 
 #include "core/account/app_mode.h"
+#include "core/account/danger_service.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "features/common/credential_sheet.h"
+#include "features/common/sync_refresh_button.h"
 #include "core/auth/permission_providers.h"
 #include "core/util/errors.h"
 #include "core/nav/screen.h"
@@ -42,9 +47,64 @@ void bindControlAccessSeam(ProviderContainer& container) {
   };
 }
 
+namespace {
+QCoro::Task<> failUnavailable() {
+  throw AppError::withCode(QStringLiteral("unavailable"));
+  co_return;
+}
+
+QCoro::Task<> sendCode(QPointer<ProviderContainer> c, QString purpose) {
+  if (!c) throw AppError::withCode(QStringLiteral("unavailable"));
+  auto sending = c->read(dangerServiceProvider).sendOtp(purpose);
+  co_await sending;
+}
+
+QCoro::Task<> verifyCode(QPointer<ProviderContainer> c, QString purpose, QString code) {
+  if (!c) throw AppError::withCode(QStringLiteral("unavailable"));
+  auto verifying = c->read(dangerServiceProvider).verifyOtp(purpose, code);
+  co_await verifying;
+}
+
+QCoro::Task<DocGenGate> askApproval(QPointer<ProviderContainer> c, QString userId, QString businessId, QString kind,
+                                    QString summary, QString targetId) {
+  // Gone with its boot: nothing is let through.
+  if (!c) co_return DocGenGate::waiting;
+  co_return c->read(approvalRepoProvider)
+      .docGenApprovalGate(userId, businessId, kind, summary.isEmpty() ? std::nullopt : std::optional<QString>(summary),
+                          targetId);
+}
+}  // namespace
+
+QCoro::Task<> EmailCodeSeam::send(const QString& purpose) const {
+  return sendOtp ? sendOtp(purpose) : failUnavailable();
+}
+
+QCoro::Task<> EmailCodeSeam::verify(const QString& purpose, const QString& code) const {
+  return verifyOtp ? verifyOtp(purpose, code) : failUnavailable();
+}
+
+void bindEmailCodeSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  EmailCodeSeam& seam = container.read(emailCodeSeamProvider);
+  seam.sendOtp = [c](QString purpose) { return sendCode(c, purpose); };
+  seam.verifyOtp = [c](QString purpose, QString code) { return verifyCode(c, purpose, code); };
+}
+
+void bindDocGenGateSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  container.read(docGenGateSeamProvider).gate = [c](AppDb&, QString userId, QString businessId, QString kind,
+                                                    QString summary, QString targetId) {
+    return askApproval(c, userId, businessId, kind, summary, targetId);
+  };
+}
+
 void bindCommonControlSeams(ProviderContainer& container) {
   bindControlAccessSeam(container);
   bindLocalMedia(container);
+  bindDocGenGateSeam(container);
+  bindEmailCodeSeam(container);
+  bindSyncNowSeam(container);
+  bindAppLinkSeam(container);
   // The shell's "Switch shop".
   shellActions().showBusinessSwitcher = [](QWidget* from) {
     ProviderContainer* c = providerContainerOf(from);
@@ -53,15 +113,10 @@ void bindCommonControlSeams(ProviderContainer& container) {
   };
 }
 
-const Provider<ControlAccessSeam> controlAccessSeamProvider{QStringLiteral("controlAccessSeamProvider"),
-                                                            [](Ref&) { return std::make_shared<ControlAccessSeam>(); }};
-const Provider<EmailCodeSeam> emailCodeSeamProvider{QStringLiteral("emailCodeSeamProvider"),
-                                                    [](Ref&) { return std::make_shared<EmailCodeSeam>(); }};
-const Provider<DocGenGateSeam> docGenGateSeamProvider{QStringLiteral("docGenGateSeamProvider"),
-                                                      [](Ref&) { return std::make_shared<DocGenGateSeam>(); }};
-const Provider<PartyCreateSeam> partyCreateSeamProvider{QStringLiteral("partyCreateSeamProvider"),
-                                                        [](Ref&) { return std::make_shared<PartyCreateSeam>(); }};
-const Provider<MediaStageSeam> mediaStageSeamProvider{QStringLiteral("mediaStageSeamProvider"),
-                                                      [](Ref&) { return std::make_shared<MediaStageSeam>(); }};
+const SeamProvider<ControlAccessSeam> controlAccessSeamProvider{QStringLiteral("controlAccessSeamProvider")};
+const SeamProvider<EmailCodeSeam> emailCodeSeamProvider{QStringLiteral("emailCodeSeamProvider")};
+const SeamProvider<DocGenGateSeam> docGenGateSeamProvider{QStringLiteral("docGenGateSeamProvider")};
+const SeamProvider<PartyCreateSeam> partyCreateSeamProvider{QStringLiteral("partyCreateSeamProvider")};
+const SeamProvider<MediaStageSeam> mediaStageSeamProvider{QStringLiteral("mediaStageSeamProvider")};
 
 }  // namespace qirvane

@@ -24,6 +24,7 @@
 #include "core/platform/facades.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/app_config_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -37,8 +38,11 @@ namespace qirvane {
 
 using controls::fontPx;
 
-const Provider<AppLinkSeam> appLinkSeamProvider{QStringLiteral("appLinkSeamProvider"),
-                                                [](Ref&) { return std::make_shared<AppLinkSeam>(); }};
+const SeamProvider<AppLinkSeam> appLinkSeamProvider{QStringLiteral("appLinkSeamProvider")};
+
+void bindAppLinkSeam(ProviderContainer& container) {
+  container.read(appLinkSeamProvider).appDownloadLink = [] { return AppConfigRepo::currentFooter().appDownloadLink(); };
+}
 
 namespace {
 QString jsonString(const QString& s) {
@@ -274,7 +278,7 @@ QCoro::Task<> showCredentialSheet(QWidget* context, ProviderContainer& container
                        .value_or(QString());
   const AppLinkSeam links = container.read(appLinkSeamProvider);
   const CredentialContent content = credentialContent(currentStrings(), username, password, customer, businessName,
-                                                      links.appDownloadLink ? links.appDownloadLink() : QString(),
+                                                      links.link(),
                                                       customerHowToVideoUrl());
   SheetOptions options;
   options.showDragHandle = true;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 
 namespace qirvane {
 
@@ -14,12 +15,15 @@ class Strings;
 // The login QR text: compact JSON with "app", "t", "u" and "p", in that order.
 QString loginQrText(const QString& username, const QString& password);
 
-// Where the app can be had, as the remote footer configuration holds it (bound by
-// the configuration repository; empty when unknown).
-struct AppLinkSeam {
+// Where the app can be had, as the remote footer configuration holds it (bound at
+// boot to the configuration repository). Unbound, the link is unknown: empty.
+struct AppLinkSeam : ServiceSeam {
   std::function<QString()> appDownloadLink;
+  bool bound() const override { return bool(appDownloadLink); }
+  QString link() const { return appDownloadLink ? appDownloadLink() : QString(); }
 };
-extern const Provider<AppLinkSeam> appLinkSeamProvider;
+extern const SeamProvider<AppLinkSeam> appLinkSeamProvider;
+void bindAppLinkSeam(ProviderContainer& container);
 
 // The address of the customers' how-to video. A setting: QIRVANE_CUSTOMER_VIDEO_URL,
 // else the default.

@@ -149,6 +149,7 @@ QString emailCodeMessage(const QString& code) {
       {QStringLiteral("not_owner"), QStringLiteral("Only the business owner can do this.")},
       {QStringLiteral("unauthorized"), QStringLiteral("Please sign in again, then retry.")},
       {QStringLiteral("network"), QStringLiteral("Network problem. Check your internet and try again.")},
+      {QStringLiteral("unavailable"), QStringLiteral("This can't be confirmed on this device right now. Please try again later.")},
   };
   return texts.value(code, QStringLiteral("Something went wrong. Please try again."));
 }
@@ -286,14 +287,11 @@ void EmailCodeDialog::actionEnded(std::optional<QString> errorCode) {
 
 void EmailCodeDialog::resend() {
   if (busy_ || sending_) return;
-  const EmailCodeSeam& seam = container_->read(emailCodeSeamProvider);
+  const EmailCodeSeam seam = container_->read(emailCodeSeamProvider);
   sending_ = true;
   render();
-  if (!seam.sendOtp) {
-    resendEnded(QStringLiteral("network"));
-    return;
-  }
-  spawn(runResend(QPointer<EmailCodeDialog>(this), seam.sendOtp, purpose_), this, QStringLiteral("resend email code"));
+  spawn(runResend(QPointer<EmailCodeDialog>(this), [seam](QString purpose) { return seam.send(purpose); }, purpose_), this,
+        QStringLiteral("resend email code"));
 }
 
 void EmailCodeDialog::resendEnded(std::optional<QString> errorCode) {
@@ -316,8 +314,7 @@ QCoro::Task<bool> confirmWithEmailOtp(QWidget* context, ProviderContainer& conta
     spinner->setAttribute(Qt::WA_DeleteOnClose);
     spinner->show();
     try {
-      if (!seam.sendOtp) throw AppError::withCode(QStringLiteral("network"));
-      auto sending = seam.sendOtp(purpose);
+      auto sending = seam.send(purpose);
       co_await sending;
     } catch (...) {
       sendError = codeOf(std::current_exception());

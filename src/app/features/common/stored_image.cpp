@@ -16,8 +16,7 @@
 
 namespace qirvane {
 
-const Provider<ImageSourceSeam> imageSourceSeamProvider{QStringLiteral("imageSourceSeamProvider"),
-                                                        [](Ref&) { return std::make_shared<ImageSourceSeam>(); }};
+const SeamProvider<ImageSourceSeam> imageSourceSeamProvider{QStringLiteral("imageSourceSeamProvider")};
 const Provider<UploadTracker> uploadTrackerProvider{QStringLiteral("uploadTrackerProvider"),
                                                     [](Ref&) { return std::make_shared<UploadTracker>(); }};
 

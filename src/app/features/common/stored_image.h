@@ -9,18 +9,20 @@
 #include <optional>
 
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 
 namespace qirvane {
 
 // The photo caches and fetches of the upload service, bound by the media queue.
-struct ImageSourceSeam {
+struct ImageSourceSeam : ServiceSeam {
   // The bytes in the memory cache, at once (the thumbnail's when asked for).
   std::function<std::optional<QByteArray>(const QString& ref, bool thumb)> peekImage;
   std::function<QCoro::Task<std::optional<QByteArray>>(QString ref)> thumbBytes;
   std::function<QCoro::Task<std::optional<QByteArray>>(QString ref)> imageBytes;
   std::function<std::optional<QByteArray>(const QString& ref)> cachedThumb;
+  bool bound() const override { return peekImage && imageBytes; }
 };
-extern const Provider<ImageSourceSeam> imageSourceSeamProvider;
+extern const SeamProvider<ImageSourceSeam> imageSourceSeamProvider;
 
 // The tracker of photos whose upload may still be running.
 class UploadTracker : public QObject {

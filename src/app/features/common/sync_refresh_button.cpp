@@ -7,20 +7,65 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/backend/backend_client.h"
+#include "core/sync/sync_engine.h"
+#include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/errors.h"
 #include "features/common/snack_bar.h"
 
 namespace qirvane {
 
-const Provider<SyncNowSeam> syncNowSeamProvider{QStringLiteral("syncNowSeamProvider"),
-                                                [](Ref&) { return std::make_shared<SyncNowSeam>(); }};
+const SeamProvider<SyncNowSeam> syncNowSeamProvider{QStringLiteral("syncNowSeamProvider")};
+
+namespace {
+QCoro::Task<SyncNowOutcome> notAvailable() {
+  SyncNowOutcome outcome;
+  outcome.status = SyncNowOutcome::Status::unavailable;
+  co_return outcome;
+}
+
+QCoro::Task<SyncNowOutcome> runEngine(QPointer<ProviderContainer> c) {
+  SyncNowOutcome outcome;
+  SyncEngine* engine = nullptr;
+  try {
+    engine = c ? c->read(syncEngineProvider).engine.get() : nullptr;
+  } catch (const AppError&) {
+    // No account database: no engine.
+  }
+  if (!engine) {
+    outcome.status = SyncNowOutcome::Status::unavailable;
+    co_return outcome;
+  }
+  if (engine->restoring()) {
+    outcome.status = SyncNowOutcome::Status::paused;
+    co_return outcome;
+  }
+  if (!engine->client().currentSession()) {
+    outcome.status = SyncNowOutcome::Status::signedOut;
+    co_return outcome;
+  }
+  auto running = engine->syncNow();
+  const SyncReport report = co_await running;
+  outcome.errors = report.errors;
+  co_return outcome;
+}
+}  // namespace
+
+QCoro::Task<SyncNowOutcome> SyncNowSeam::runNow() const { return run ? run() : notAvailable(); }
+
+void bindSyncNowSeam(ProviderContainer& container) {
+  QPointer<ProviderContainer> c(&container);
+  container.read(syncNowSeamProvider).run = [c] { return runEngine(c); };
+}
 
 QString syncOutcomeText(const SyncNowOutcome& outcome) {
   const Strings& s = currentStrings();
   switch (outcome.status) {
     case SyncNowOutcome::Status::paused: return s[Txt::syncPausedNotRun];
     case SyncNowOutcome::Status::signedOut: return s[Txt::syncSignInToRun];
+    case SyncNowOutcome::Status::unavailable: return s[Txt::syncNotAvailable];
     case SyncNowOutcome::Status::ran: break;
   }
   return outcome.errors.isEmpty() ? s[Txt::syncedJustNow] : s[Txt::syncFailed];
@@ -64,12 +109,13 @@ void SyncRefreshButton::render() {
 }
 
 void SyncRefreshButton::press() {
-  const SyncNowSeam& seam = container_->read(syncNowSeamProvider);
-  if (!seam.available() || busy_) return;
+  if (busy_) return;
+  const SyncNowSeam seam = container_->read(syncNowSeamProvider);
   busy_ = true;
   render();
   QPointer<SyncRefreshButton> self(this);
-  spawn(runSync(self, seam.run,
+  // Unbound, the run reports sync as not available.
+  spawn(runSync(self, [seam] { return seam.runNow(); },
                 [self] {
                   if (!self) return;
                   self->busy_ = false;

@@ -6,24 +6,32 @@
 #include <functional>
 
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 
 namespace qirvane {
 
 // What one sync run asked for by hand came to: it ran (with the errors of its
-// report), or it did not run because sync is paused or nobody is signed in.
+// report), or it did not run because sync is paused, nobody is signed in or this
+// device has no sync at all.
 struct SyncNowOutcome {
-  enum class Status { ran, paused, signedOut };
+  enum class Status { ran, paused, signedOut, unavailable };
   Status status = Status::ran;
   QStringList errors;
 };
 
-// The way the controls start a sync run. The sync engine binds `run` when it is
-// created; without an engine it stays empty.
-struct SyncNowSeam {
+// The way the controls start a sync run, bound at boot to the container's sync
+// engine (bindSyncNowSeam). Unbound, a run reports sync as not available.
+struct SyncNowSeam : ServiceSeam {
   std::function<QCoro::Task<SyncNowOutcome>()> run;
   bool available() const { return bool(run); }
+  bool bound() const override { return bool(run); }
+  QCoro::Task<SyncNowOutcome> runNow() const;
 };
-extern const Provider<SyncNowSeam> syncNowSeamProvider;
+extern const SeamProvider<SyncNowSeam> syncNowSeamProvider;
+// Binds the run to the sync engine of the container: one run of syncNow(), or paused
+// while a restore holds sync, signed out without a session, not available without an
+// engine.
+void bindSyncNowSeam(ProviderContainer& container);
 
 // The text of a finished run's snack: failure, paused, signed out or success.
 QString syncOutcomeText(const SyncNowOutcome& outcome);

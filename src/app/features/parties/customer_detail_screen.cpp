@@ -120,8 +120,7 @@ QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter) {
   return out;
 }
 
-const Provider<CustomerTransferSeam> customerTransferSeamProvider{
-    QStringLiteral("customerTransferSeamProvider"), [](Ref&) { return std::make_shared<CustomerTransferSeam>(); }};
+const SeamProvider<CustomerTransferSeam> customerTransferSeamProvider{QStringLiteral("customerTransferSeamProvider")};
 
 void bindCustomerTransferSeam(ProviderContainer& container) {
   QPointer<ProviderContainer> c(&container);

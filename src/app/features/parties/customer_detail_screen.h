@@ -14,6 +14,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 #include "core/util/clock.h"
 #include "db/tables/khata_groups.h"
 #include "db/tables/khatas.h"
@@ -50,10 +51,11 @@ QList<db::Khata> filterKhatas(const QList<db::Khata>& khatas, int filter);
 
 // Moving or copying a customer with their khatas to another business; bound by the
 // transfer service. Unbound, the menu offers neither.
-struct CustomerTransferSeam {
+struct CustomerTransferSeam : ServiceSeam {
   std::function<void(QString userId, QString fromBusinessId, bool move, QString partyId, QString toBusinessId)> transfer;
+  bool bound() const override { return bool(transfer); }
 };
-extern const Provider<CustomerTransferSeam> customerTransferSeamProvider;
+extern const SeamProvider<CustomerTransferSeam> customerTransferSeamProvider;
 // Binds the seam to CustomerTransferService over the container's database and repositories.
 void bindCustomerTransferSeam(ProviderContainer& container);
 

@@ -96,8 +96,7 @@ void startSyncAfterWrite(ProviderContainer& container, QObject* context) {
   spawn(runSync(QPointer<SyncEngine>(holder.engine.get())), context, QStringLiteral("sync after party write"));
 }
 
-const Provider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider"),
-                                                            [](Ref&) { return std::make_shared<CustomerLoginSeam>(); }};
+const SeamProvider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider")};
 QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth) {
   QImage image;
   if (!image.loadFromData(bytes) || image.width() <= maxWidth) return bytes;
@@ -151,7 +150,6 @@ void bindCustomerLoginSeam(ProviderContainer& container) {
   seam.revoke = [c](QString, QString partyId) { return partyLoginRevoke(c, partyId); };
 }
 
-const Provider<PartyImageSeam> partyImageSeamProvider{QStringLiteral("partyImageSeamProvider"),
-                                                      [](Ref&) { return std::make_shared<PartyImageSeam>(); }};
+const SeamProvider<PartyImageSeam> partyImageSeamProvider{QStringLiteral("partyImageSeamProvider")};
 
 }  // namespace qirvane

@@ -12,6 +12,7 @@
 #include "features/common/dialog_run.h"
 #include "core/auth/team_logins.h"  // CustomerLogin
 #include "core/providers/provider_container.h"
+#include "core/providers/service_seam.h"
 #include "db/tables/businesses.h"
 
 namespace qirvane {
@@ -35,14 +36,15 @@ void startSyncAfterWrite(ProviderContainer& container, QObject* context);
 // with an AppError whose code names the refusal; unbound calls mean the service is
 // absent, and the screens then offer nothing that needs it. A password comes back
 // only from create and reset.
-struct CustomerLoginSeam {
+struct CustomerLoginSeam : ServiceSeam {
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString fullName, QString partyId, QString phone)> create;
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> show;
   std::function<QCoro::Task<CustomerLogin>(QString businessId, QString partyId)> reset;
   std::function<QCoro::Task<>(QString businessId, QString partyId)> revoke;
   bool available() const { return bool(create); }
+  bool bound() const override { return create && show && reset && revoke; }
 };
-extern const Provider<CustomerLoginSeam> customerLoginSeamProvider;
+extern const SeamProvider<CustomerLoginSeam> customerLoginSeamProvider;
 // Binds the seam to the login service of the container (CustomerLoginService).
 void bindCustomerLoginSeam(ProviderContainer& container);
 
@@ -52,10 +54,11 @@ struct PartyImagePick {
   QByteArray bytes;
   QString key;
 };
-struct PartyImageSeam {
+struct PartyImageSeam : ServiceSeam {
   std::function<QCoro::Task<std::optional<PartyImagePick>>(QWidget* context, QString businessId, QString uploadKind)> pick;
+  bool bound() const override { return bool(pick); }
 };
-extern const Provider<PartyImageSeam> partyImageSeamProvider;
+extern const SeamProvider<PartyImageSeam> partyImageSeamProvider;
 // Binds the pick to the file chooser, the photo editor and the media staging
 // (MediaStageSeam); without staging nothing can be picked.
 void bindPartyImageSeam(ProviderContainer& container);

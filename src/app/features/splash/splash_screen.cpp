@@ -28,6 +28,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
+#include "core/stock/cost_engine.h"
 #include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
@@ -53,6 +54,17 @@ QCoro::Task<> purgeTrashOncePerDay(QPointer<ProviderContainer> container) {
   try {
     auto purge = deletions.purgeOldTrashAsJob();
     co_await purge;
+  } catch (const std::exception&) {
+  }
+}
+
+// The full cost rebuild a schema upgrade left owing ("cost_refold_owed"), as a long job
+// of the account's database, after the first frame. Its failure is ignored.
+QCoro::Task<> refoldOwedCosts(QPointer<ProviderContainer> container) {
+  if (!container) co_return;
+  try {
+    auto refold = runOwedCostRefoldJob(container->read(dbProvider));
+    co_await refold;
   } catch (const std::exception&) {
   }
 }
@@ -161,6 +173,7 @@ struct SplashDecider {
     screen->tick(0.06, s[Txt::gettingReady]);
     c.read(homeTabProvider).set(0);
     spawn(purgeTrashOncePerDay(screen->container_), screen, QStringLiteral("trash purge"));
+    spawn(refoldOwedCosts(screen->container_), screen, QStringLiteral("owed cost refold"));
     if (!db.getSetting(QStringLiteral("country"))) {
       db.setSetting(QStringLiteral("country"), QStringLiteral("PK"));
       db.setSetting(QStringLiteral("currency"), QStringLiteral("PKR"));
