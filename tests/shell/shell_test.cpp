@@ -316,6 +316,29 @@ TEST(DesktopShortcuts, KeysAreLeftToAFocusedTextField) {
   EXPECT_EQ(AppRouter::instance().locations().size(), 1);
 }
 
+// Escape and Alt+Left go back from a pushed page, even out of its text field; on the
+// shell itself they do nothing (no exit question).
+TEST(DesktopShortcuts, EscapeAndAltLeftLeaveAPushedPage) {
+  ShellFixture f(1280, 800);
+  f.setTab(3);
+  for (const auto& [key, mods] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+    f.shell->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.shell, key, mods);
+    EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+    EXPECT_EQ(f.exitDialog(), nullptr);
+    QTest::keyClick(f.shell, Qt::Key_N);
+    ASSERT_EQ(AppRouter::instance().locations().size(), 2);
+    QWidget* pushed = AppRouter::instance().view()->top();
+    auto* field = new QLineEdit(pushed);
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(field, key, mods);
+    EXPECT_EQ(AppRouter::instance().locations().size(), 1) << int(key);
+  }
+}
+
 TEST(DesktopShortcuts, BackspaceClosesADockedPanelFirstAndPaletteNeedsABusiness) {
   ShellFixture f(1280, 800);
   int palettes = 0;
