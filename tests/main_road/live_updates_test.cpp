@@ -4,8 +4,8 @@
 // starts a pull. Both devices sign in to one local backend on loopback.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QVBoxLayout>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -15,6 +15,7 @@
 #include "core/nav/app_router.h"
 #include "core/platform/plugin_registry.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/providers/shared_providers.h"
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_scheduler.h"
 #include "entry/app_runner.h"
@@ -24,7 +25,7 @@
 namespace qirvane::test {
 namespace {
 
-bool until(const std::function<bool()>& done, int ms) {
+bool waitUntil(const std::function<bool()>& done, int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) {
@@ -77,31 +78,30 @@ class LiveUpdates : public TwoDevicesTest {
 TEST_F(LiveUpdates, AnIdleDeviceShowsAChangeFromAnotherWithinSeconds) {
   await(runner->start());
   // The start pulls the shop, which becomes the active business.
-  ASSERT_TRUE(until([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM businesses")) == 1; }, 30000));
-  ASSERT_TRUE(until(
+  ASSERT_TRUE(waitUntil([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM businesses")) == 1; }, 30000));
+  ASSERT_TRUE(waitUntil(
       [&] {
         return runner->boot() && runner->boot()->container().read(activeBusinessIdProvider).value() == biz &&
                runner->realtime() && runner->realtime()->businessId() == biz;
       },
       30000));
   // Let the start-up runs end: from here on the app has nothing to push and idles.
-  ASSERT_TRUE(until([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0; }, 30000));
-  until([] { return false; }, 1500);
+  ASSERT_TRUE(waitUntil([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0; }, 30000));
+  waitUntil([] { return false; }, 1500);
 
   party(two, QStringLiteral("p-live"), QStringLiteral("Bilal Ahmed"));
   ASSERT_TRUE(await(two.engine->syncNow(), 60000).ok());
   QElapsedTimer shown;
   shown.start();
-  EXPECT_TRUE(until([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = 'p-live'")) == 1; }, 8000))
+  EXPECT_TRUE(waitUntil([&] { return appRows(QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = 'p-live'")) == 1; }, 8000))
       << "not there after " << shown.elapsed() << " ms";
 
   // The window coming back to the front pulls at once.
   ASSERT_TRUE(runner->scheduler());
   const int kicks = runner->scheduler()->kicks();
-  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive);
-  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive);
-  QWindowSystemInterface::flushWindowSystemEvents();
-  EXPECT_TRUE(until([&] { return runner->scheduler()->kicks() > kicks; }, 3000));
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(waitUntil([&] { return runner->scheduler()->kicks() > kicks; }, 3000));
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   QMenu* menu = sidebar->buildProfileMenu();
   QStringList entries;
   for (QAction* a : menu->actions()) entries << a->objectName();
-  EXPECT_EQ(entries, (QStringList{"settings", "switch", "logout"}));
+  EXPECT_EQ(entries, (QStringList{"settings", "syncNow", "switch", "logout"}));
   menu->actions().first()->trigger();
   EXPECT_EQ(f.dest(), QStringLiteral("/settings"));
 
@@ -261,7 +261,7 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   f.settle();
   entries.clear();
   for (QAction* a : sidebar->buildProfileMenu()->actions()) entries << a->objectName();
-  EXPECT_EQ(entries, (QStringList{"settings", "business", "switch", "logout"}));
+  EXPECT_EQ(entries, (QStringList{"settings", "business", "syncNow", "switch", "logout"}));
   EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navMore"}));
 
   feeds.access.permissions = {QStringLiteral("confirm_payments"), QStringLiteral("view_logs")};
