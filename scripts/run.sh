@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Qirvane and starts it. Without a hosted backend
 # (QIRVANE_BACKEND_URL and QIRVANE_BACKEND_KEY, or [backend] url/key in the app's
-# preferences.ini) it first starts the local backend on 127.0.0.1 and points the app at it.
+# preferences.ini) it first starts the local backend and points the app at it. The
+# backend listens on 127.0.0.1 unless QIRVANE_BACKEND_BIND names another address (for
+# other computers of a trusted network: the traffic is plain HTTP).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,11 +15,16 @@ if [[ -z "${QIRVANE_BACKEND_URL:-}" ]] && ! grep -qs '^url=' "$config_ini"; then
   backend=./build/dev/src/localbackend/qirvane-backend
   data="${QIRVANE_BACKEND_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/qirvane-backend/backend.sqlite}"
   port="${QIRVANE_BACKEND_PORT:-54321}"
+  bind="${QIRVANE_BACKEND_BIND:-127.0.0.1}"
   mkdir -p "$(dirname "$data")"
-  QIRVANE_BACKEND_KEY="$("$backend" print-key --data "$data")"
+  QIRVANE_BACKEND_KEY="$("$backend" print-key --data "$data" --create)"
   export QIRVANE_BACKEND_KEY
-  export QIRVANE_BACKEND_URL="http://127.0.0.1:$port"
-  "$backend" serve --data "$data" --port "$port" --bind 127.0.0.1 &
+  # This computer reaches the backend on the loopback address whatever it listens on.
+  host=127.0.0.1
+  case "$bind" in 0.0.0.0|::|127.*) ;; *) host="$bind" ;; esac
+  [[ "$host" == *:* ]] && host="[$host]"
+  export QIRVANE_BACKEND_URL="http://$host:$port"
+  "$backend" serve --data "$data" --port "$port" --bind "$bind" &
   backend_pid=$!
   trap 'kill "$backend_pid" 2>/dev/null || true' EXIT
   sleep 0.5

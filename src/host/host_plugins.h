@@ -69,5 +69,7 @@ QCoro::Task<int> runDialog(QDialog* dialog);
 
 // A file name safe to create inside a folder: no separators, no leading dots.
 QString safeFileName(const QString& name, const QString& fallback);
+// Where the save dialog opens: the Documents folder when it exists, else home.
+QString defaultSaveFolder();
 
 }  // namespace qirvane

@@ -2,9 +2,13 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qirvane {
 
@@ -21,8 +25,18 @@ QStringList localFiles(const QMimeData* mime) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Qirvane"));
   setMinimumSize(kMinWidth, kMinHeight);
-  resize(1200, 800);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && screen->availableGeometry().isValid()) setGeometry(firstGeometry(screen->availableGeometry()));
+  else resize(kPreferredWidth, kPreferredHeight);
   setAcceptDrops(true);
+}
+
+QRect MainWindow::firstGeometry(const QRect& available) {
+  const int w = std::max(kMinWidth, std::min(kPreferredWidth, available.width() - 2 * kFrameSide));
+  const int h = std::max(kMinHeight, std::min(kPreferredHeight, available.height() - kFrameTop - kFrameSide));
+  const int x = available.left() + std::max(kFrameSide, (available.width() - w) / 2);
+  const int y = available.top() + std::max(kFrameTop, (available.height() - h - kFrameTop) / 2 + kFrameTop);
+  return QRect(x, y, w, h);
 }
 
 void MainWindow::setLibraryContent(PluginRegistry* plugins, const AppEntry& entry) {

@@ -19,7 +19,18 @@ class MainWindow : public QMainWindow {
   static constexpr int kMinWidth = 900;
   static constexpr int kMinHeight = 620;
 
+  static constexpr int kPreferredWidth = 1200;
+  static constexpr int kPreferredHeight = 800;
+  // Room the window manager's frame takes around the content (title bar above).
+  static constexpr int kFrameTop = 40;
+  static constexpr int kFrameSide = 8;
+
   explicit MainWindow(QWidget* parent = nullptr);
+
+  // Where the first window goes on a screen's available area: the preferred size, or
+  // less so that the frame and title bar stay on screen (never below the minimum),
+  // centred in the area.
+  static QRect firstGeometry(const QRect& available);
 
   // Puts the library's content into the window: the entry runs and builds its
   // content, and the window keeps the position and size it had before.

@@ -64,14 +64,14 @@ QCoro::Task<QVariant> openFiles(QPointer<QWidget> parent, QVariantMap args) {
   co_return guard->selectedFiles();
 }
 
+
 QCoro::Task<QString> askSavePath(QPointer<QWidget> parent, QString title, QString suggestedName, QStringList filters) {
   auto* dialog = new QFileDialog(parent, title);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  dialog->setDirectory(documents);
+  dialog->setDirectory(qirvane::defaultSaveFolder());
   if (!suggestedName.isEmpty()) dialog->selectFile(suggestedName);
   QPointer<QFileDialog> guard(dialog);
   auto shown = runDialog(dialog);
@@ -344,6 +344,14 @@ QCoro::Task<QVariant> shareFile(QPointer<QWidget> parent, QVariantMap args) {
 }
 
 }  // namespace file_plugins
+
+QString defaultSaveFolder() {
+  // The Documents folder when there is one, else home; never the working folder,
+  // which may be anything (the source tree when started from it).
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
 
 void FileSelectorPlugin::registerWith(PluginRegistrar* registrar, const HostEnvironment& env) {
   QPointer<QWidget> parent = file_plugins::dialogParent(env);

@@ -9,7 +9,8 @@
 //   qirvane-backend set-password [--data FILE] --email ADDRESS
 //       (reads the new password from standard input; ends the account's sessions)
 //   qirvane-backend set-config [--data FILE] --key KEY --value JSON
-//   qirvane-backend print-key [--data FILE]
+//   qirvane-backend print-key [--data FILE] [--create]
+// Every command but serve refuses a data file that does not exist, unless --create.
 //
 // The public key that clients send comes from QIRVANE_BACKEND_KEY, or is made once
 // and kept in the data file. The server listens on 127.0.0.1 unless --bind says otherwise.
@@ -87,9 +88,22 @@ int main(int argc, char** argv) {
   QCommandLineOption configValue(QStringLiteral("value"), QStringLiteral("Configuration value as JSON (set-config)."), QStringLiteral("json"));
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
   QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Answer one-time codes in the reply (developer machines only)."));
-  p.addOptions({data, port, bind, email, phone, configKey, configValue, devCodes});
+  QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Make the database file when it does not exist yet (serve always does)."));
+  p.addOptions({data, port, bind, email, phone, configKey, configValue, devCodes, create});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
+  // Run by another user (or with another --data), a command would make a second,
+  // empty store with its own key that the running server never reads: only serve
+  // and --create make the file.
+  if (command != QLatin1String("serve") && !p.isSet(create) && !QFileInfo::exists(p.value(data))) {
+    std::fprintf(stderr,
+                 "no backend data at %s
+Run this as the user who runs scripts/run.sh (it makes the data), or name "
+                 "the data file with --data.
+",
+                 qPrintable(p.value(data)));
+    return 2;
+  }
   // The data folder is the backend's alone (0700 when it is the default one).
   if (!p.isSet(data)) BackendStore::protectFolder(QFileInfo(p.value(data)).absolutePath());
   else QDir().mkpath(QFileInfo(p.value(data)).absolutePath());

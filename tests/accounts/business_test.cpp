@@ -115,10 +115,11 @@ TEST_F(CreateBusinessTest, LabelsFollowTheLanguageOnlyWhereTheyAreTranslated) {
     container->read(languageProvider).setValue(c.language);
     screen.renderNow();
     const Strings& s = stringsFor(c.language);
-    EXPECT_EQ(caption("bizNameLabel"), s[Txt::businessName].toStdString());
-    EXPECT_EQ(caption("bizAddressLabel"), "Address");
-    EXPECT_EQ(caption("bizWhatsappLabel"), "WhatsApp");
-    EXPECT_EQ(caption("bizPhone1Label"), "Phone 1");
+    // The required fields carry their star.
+    EXPECT_EQ(caption("bizNameLabel"), (s[Txt::businessName] + " *").toStdString());
+    EXPECT_EQ(caption("bizAddressLabel"), "Address *");
+    EXPECT_EQ(caption("bizWhatsappLabel"), "WhatsApp *");
+    EXPECT_EQ(caption("bizPhone1Label"), "Phone 1 *");
     EXPECT_EQ(caption("bizCurrencyLabel"), "Currency");
     EXPECT_EQ(caption("bizTaxLabel"), "Tax / NTN number");
     // Every failed check shows its message under its field, the first phone's too.

@@ -2,6 +2,7 @@
 // from standard input, never from the arguments) and serves them on loopback.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,6 +26,19 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
   QTemporaryDir dir;
   const QString data = dir.filePath(QStringLiteral("b.sqlite"));
   int code = -1;
+  // Without a store (another user's home, a mistyped --data) nothing is made: the
+  // command says where it looked.
+  for (const char* command : {"create-owner", "print-key"}) {
+    const QByteArray refused =
+        runBackend({QString::fromLatin1(command), QStringLiteral("--data"), data, QStringLiteral("--email"), QStringLiteral("o@shop.test")},
+                   "first-password\n", &code);
+    EXPECT_EQ(code, 2) << command;
+    EXPECT_TRUE(refused.contains("no backend data at")) << refused.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data)) << command;
+  }
+  // run.sh makes the store with the key it hands to the app.
+  const QByteArray first = runBackend({QStringLiteral("print-key"), QStringLiteral("--data"), data, QStringLiteral("--create")}, {}, &code);
+  ASSERT_EQ(code, 0) << first.toStdString();
   runBackend({QStringLiteral("create-owner"), QStringLiteral("--data"), data, QStringLiteral("--email"), QStringLiteral("Owner@Shop.test")},
              "first-password\n", &code);
   EXPECT_EQ(code, 0);
@@ -39,6 +53,7 @@ TEST(BackendProgram, CreatesOwnersAndServesThem) {
   const QByteArray key = runBackend({QStringLiteral("print-key"), QStringLiteral("--data"), data}, {}, &code).trimmed();
   ASSERT_EQ(code, 0);
   EXPECT_FALSE(key.isEmpty());
+  EXPECT_EQ(key, first.trimmed());
 
   QProcess server;
   server.start(QStringLiteral(QIRVANE_BACKEND_BINARY), {QStringLiteral("serve"), QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});

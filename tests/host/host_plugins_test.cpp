@@ -27,6 +27,7 @@
 #include "core/platform/facades.h"
 #include "core/platform/plugin_registry.h"
 #include "host.h"
+#include "host_plugins.h"
 #include "host/url_handler.h"
 #include "platform/plugin_test_util.h"
 #include "support/await.h"
@@ -447,6 +448,32 @@ TEST_F(HostPlugins, FileDialogsAnswerWhenClosedAndFailWhenDestroyed) {
   ASSERT_NE(findDialog(), nullptr);
   delete findDialog();
   EXPECT_EQ(failureCode(std::move(destroyed)), QStringLiteral("cancelled"));
+}
+
+// The save dialog opens in Documents, or at home when there is no Documents folder:
+// never in the folder the program was started from.
+TEST_F(HostPlugins, SaveDialogOpensInDocumentsElseHome) {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QDir(documents).removeRecursively();
+  const QString before = QDir::currentPath();
+  const QString started = test::testDir() + QStringLiteral("/source-tree");
+  QDir().mkpath(started);
+  QDir::setCurrent(started);
+  const FileSelector selector(&registry);
+  for (const bool withDocuments : {false, true}) {
+    if (withDocuments) QDir().mkpath(documents);
+    const QString expected = withDocuments ? documents : QDir::homePath();
+    EXPECT_EQ(defaultSaveFolder(), expected);
+    auto saving = selector.saveLocation(QStringLiteral("Save"), QStringLiteral("report.pdf"));
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    dialog->reject();
+    EXPECT_TRUE(await(std::move(saving)).isEmpty());
+  }
+  QDir::setCurrent(before);
 }
 
 }  // namespace

@@ -59,6 +59,26 @@ TEST(HostWindow, IsTitledAndNeverSmallerThanItsMinimum) {
   test::savePng(&window, QStringLiteral("host_window"));
 }
 
+// The first window fits the screen's free area with its title bar: on a 1280x800
+// screen (a panel taking 32 px) it is shorter than 800 and starts below the top.
+TEST(HostWindow, FirstWindowFitsTheAvailableScreen) {
+  struct Case {
+    QRect available;
+    QSize size;
+  };
+  for (const Case& c : {Case{QRect(0, 32, 1280, 768), QSize(1200, 720)}, Case{QRect(0, 0, 1920, 1050), QSize(1200, 800)},
+                        Case{QRect(0, 0, 800, 600), QSize(900, 620)}}) {
+    const QRect g = MainWindow::firstGeometry(c.available);
+    EXPECT_EQ(g.size(), c.size) << c.available.width() << "x" << c.available.height();
+    EXPECT_GE(g.top() - MainWindow::kFrameTop, c.available.top());  // the title bar is on screen
+    if (c.size.width() <= c.available.width()) {
+      EXPECT_GE(g.left(), c.available.left());
+      EXPECT_LE(g.bottom(), c.available.bottom());
+      EXPECT_LE(g.right(), c.available.right());
+    }
+  }
+}
+
 TEST(HostWindow, KeepsItsFrameWhenTheLibraryPutsItsContentIn) {
   MainWindow window;
   window.setGeometry(QRect(40, 50, 1010, 700));

@@ -13,7 +13,7 @@ namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
 constexpr int kFullTextCount = 1962;
-constexpr int kFullExtraCount = 2068;
+constexpr int kFullExtraCount = 2074;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
 
@@ -247,7 +247,7 @@ TEST(StringsTable, ChoosingTheTableByLanguagePosition) {
   for (AppLanguage l : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi})
     EXPECT_EQ(appLanguageFromName(appLanguageName(l)), l);
   EXPECT_EQ(appLanguageFromName(u"fr"), std::nullopt);
-  EXPECT_EQ(appLanguageDisplayName(AppLanguage::ur), u"Urdu"_s);
+  EXPECT_EQ(appLanguageDisplayName(AppLanguage::ur), u"Roman Urdu"_s);  // the button says which Urdu
 }
 
 TEST(Placeholders, FilledByLiteralReplaceAllInEachLanguagesOrder) {

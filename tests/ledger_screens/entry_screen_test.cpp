@@ -111,6 +111,29 @@ TEST_F(EntryScreenTest, ThreeWaySplitSavesThreeLegsAndAnIncompleteOneNothing) {
   EXPECT_EQ(outbox(QStringLiteral("wallet_transactions")), 3);
 }
 
+// A refusal looks like one (the error badge, not the check mark) and leaves the
+// button that was pressed in sight, in a wide and a narrow window.
+TEST_F(EntryScreenTest, RefusalSnackHasTheErrorLookAndLeavesTheSaveButtonInSight) {
+  for (const QSize size : {QSize(1000, 760), QSize(390, 844)}) {
+    window->resize(size);
+    auto* s = openNew(QStringLiteral("gave"));
+    auto* save = s->findChild<QPushButton*>(QStringLiteral("entrySave"));
+    ASSERT_TRUE(save);
+    save->setFocus();
+    test::click(save);
+    test::settle();
+    auto* host = SnackBarHost::of(window.get());
+    ASSERT_TRUE(host && host->current());
+    EXPECT_EQ(host->current()->message(), "Enter an amount");
+    EXPECT_TRUE(host->current()->isError());
+    const QRect button(save->mapTo(window.get(), QPoint(0, 0)), save->size());
+    EXPECT_FALSE(host->current()->geometry().intersects(button)) << size.width();
+    test::savePng(window.get(), QStringLiteral("entry_refusal_snack_%1").arg(size.width()));
+    stack->pop();
+    test::settle();
+  }
+}
+
 TEST_F(EntryScreenTest, AmountsThatAreNoNumberAskForAnAmount) {
   auto* s = openNew(QStringLiteral("gave"));
   for (const char* typed : {"", "0", "nan", "inf", "-inf", "abc"}) {

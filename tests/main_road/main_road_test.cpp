@@ -605,8 +605,8 @@ class MainRoad : public ::testing::Test {
     // The first owner, made the way the first-steps text tells a new user to.
     QProcess create;
     create.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
-                 {QStringLiteral("create-owner"), QStringLiteral("--data"), backendFile, QStringLiteral("--email"), kEmail,
-                  QStringLiteral("--phone"), QStringLiteral("0300 7654321")});
+                 {QStringLiteral("create-owner"), QStringLiteral("--data"), backendFile, QStringLiteral("--create"),
+                  QStringLiteral("--email"), kEmail, QStringLiteral("--phone"), QStringLiteral("0300 7654321")});
     ASSERT_TRUE(create.waitForStarted());
     create.write((kPassword + QLatin1Char('\n')).toUtf8());
     create.closeWriteChannel();

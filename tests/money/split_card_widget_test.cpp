@@ -116,6 +116,29 @@ TEST(SplitCardWidget, OpenSplitTypeAndRaiseTotal) {
   EXPECT_FALSE(firstField);  // back to one account: the amount fields are gone, not orphaned
 }
 
+// Each keystroke re-renders the card through the form; the field being typed in keeps
+// its focus and its text, so the keys go on into it: typing 600 gives 600.
+TEST(SplitCardWidget, TypingKeepsFocusAndTextWhileTheCardRerenders) {
+  Harness h(420);
+  h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 0}, PaymentLeg{h.in.wallets[1], 0}}};
+  h.set();
+  h.page->activateWindow();
+  auto* first = h.find<QLineEdit>("paySplitAmt-0");
+  ASSERT_TRUE(first);
+  first->setFocus();
+  for (const QChar c : QStringLiteral("600")) {
+    QWidget* focused = h.page->focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, c.toLatin1());
+    test::settle();
+  }
+  EXPECT_EQ(h.page->focusWidget(), first);
+  EXPECT_EQ(first->text(), "600");
+  EXPECT_EQ(h.in.value.legs[0].amountPaisa, 60000);
+  ASSERT_TRUE(h.find<QLabel>("paySplitOver"));
+  EXPECT_EQ(h.find<QLabel>("paySplitOver")->text(), "Rs 100 too much");
+}
+
 TEST(SplitCardWidget, TooMuchWithoutRaisingAndOneAccount) {
   Harness h(420);
   h.in.value = PaymentSplit{{PaymentLeg{std::nullopt, 25000}, PaymentLeg{h.in.wallets[1], 45000}}};

@@ -443,6 +443,39 @@ TEST_F(NewKhataScreenTest, RefusalsKeepTheForm) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), 1);
 }
 
+// A Credit khata without an amount is allowed, after the form asks: "Add amount"
+// keeps the form and writes nothing; "Save anyway" saves the khata with nothing owed.
+TEST_F(NewKhataScreenTest, CreditWithoutAmountAsksFirst) {
+  const auto answer = [](bool yes) {
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* d = qobject_cast<QDialog*>(w);
+      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
+      d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+      return true;
+    }
+    return false;
+  };
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  for (const bool yes : {false, true}) {
+    auto saving = start(s->save());
+    settle();
+    ASSERT_TRUE(answer(yes));
+    settle();
+    ASSERT_TRUE(saving->done);
+    EXPECT_EQ(saving->value, yes);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM khatas"), yes ? 2 : 1);
+  }
+  EXPECT_EQ(khataBalance(newestKhata()), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE khata_id = ?", newestKhata()), 0);
+  // With an amount nothing is asked.
+  s = open("/new-khata?party=p1");
+  click(s->findChild<QPushButton*>("khTypeCredit"));
+  QTest::keyClicks(s->findChild<QLineEdit*>("khTotal"), "500");
+  ASSERT_TRUE(await(s->save()));
+  EXPECT_EQ(khataBalance(newestKhata()), 50000);
+}
+
 TEST_F(NewKhataScreenTest, EditsAKhata) {
   NewKhataScreen* s = open("/new-khata?party=p1");
   click(s->findChild<QPushButton*>("khTypeCredit"));

@@ -251,7 +251,7 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   QMenu* menu = sidebar->buildProfileMenu();
   QStringList entries;
   for (QAction* a : menu->actions()) entries << a->objectName();
-  EXPECT_EQ(entries, (QStringList{"settings", "switch", "logout"}));
+  EXPECT_EQ(entries, (QStringList{"settings", "syncNow", "switch", "logout"}));
   menu->actions().first()->trigger();
   EXPECT_EQ(f.dest(), QStringLiteral("/settings"));
 
@@ -261,7 +261,7 @@ TEST(DesktopShell, BadgesProfileMenuAndAccess) {
   f.settle();
   entries.clear();
   for (QAction* a : sidebar->buildProfileMenu()->actions()) entries << a->objectName();
-  EXPECT_EQ(entries, (QStringList{"settings", "business", "switch", "logout"}));
+  EXPECT_EQ(entries, (QStringList{"settings", "business", "syncNow", "switch", "logout"}));
   EXPECT_EQ(sidebar->tileKeys(), (QStringList{"navHome", "navMore"}));
 
   feeds.access.permissions = {QStringLiteral("confirm_payments"), QStringLiteral("view_logs")};
@@ -314,6 +314,29 @@ TEST(DesktopShortcuts, KeysAreLeftToAFocusedTextField) {
   EXPECT_EQ(AppRouter::instance().locations().size(), 2);
   QTest::keyClick(pushed, Qt::Key_Backspace);
   EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+}
+
+// Escape and Alt+Left go back from a pushed page, even out of its text field; on the
+// shell itself they do nothing (no exit question).
+TEST(DesktopShortcuts, EscapeAndAltLeftLeaveAPushedPage) {
+  ShellFixture f(1280, 800);
+  f.setTab(3);
+  for (const auto& [key, mods] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+    f.shell->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(f.shell, key, mods);
+    EXPECT_EQ(AppRouter::instance().locations().size(), 1);
+    EXPECT_EQ(f.exitDialog(), nullptr);
+    QTest::keyClick(f.shell, Qt::Key_N);
+    ASSERT_EQ(AppRouter::instance().locations().size(), 2);
+    QWidget* pushed = AppRouter::instance().view()->top();
+    auto* field = new QLineEdit(pushed);
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(field, key, mods);
+    EXPECT_EQ(AppRouter::instance().locations().size(), 1) << int(key);
+  }
 }
 
 TEST(DesktopShortcuts, BackspaceClosesADockedPanelFirstAndPaletteNeedsABusiness) {

@@ -143,6 +143,59 @@ TEST_F(SchedulerCatchUpTest, AChangeWrittenWhileARunPullsGoesOutWithOneMoreRun) 
   one.engine->afterPush = nullptr;
 }
 
+// A change written while the backend cannot be reached is tried again after a short
+// back-off that grows (5 s, then 10 s), not after the five minutes of the retry; when
+// the backend answers again anywhere, a run starts at once and the change reaches the
+// other device.
+TEST_F(SchedulerCatchUpTest, AWriteWithoutNetworkIsRetriedSoonAndAtOnceWhenTheBackendAnswers) {
+  await(one.engine->syncNow(), 60000);
+  ScopedVirtualTime time;
+  SyncScheduler scheduler(*one.engine);
+  QObject::connect(one.client.get(), &BackendClient::reached, &scheduler, &SyncScheduler::backendReached);
+  auto waitFor = [](const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  scheduler.start();
+  ASSERT_TRUE(waitFor([&] { return !one.engine->isRunning(); }));
+  EXPECT_EQ(scheduler.backoffMs(), 0);  // nothing waits
+
+  // The backend drops every request: the network is gone.
+  localbackend::Fault away;
+  away.pathPrefix = QStringLiteral("/");
+  away.times = 1000;
+  away.drop = true;
+  server->addFault(away);
+  party(one, QStringLiteral("p-away"), QStringLiteral("Written offline"));
+  turn();
+  time.advance(SyncScheduler::kDebounceMs);
+  const int first = scheduler.kicks();
+  ASSERT_TRUE(waitFor([&] { return scheduler.backoffMs() == SyncScheduler::kBackoffFirstMs; }));
+  EXPECT_EQ(one.engine->status().value().phase, SyncStatus::Phase::waitingForNetwork);
+  time.advance(SyncScheduler::kBackoffFirstMs - 1);
+  EXPECT_EQ(scheduler.kicks(), first);
+  time.advance(1);
+  EXPECT_EQ(scheduler.kicks(), first + 1);
+  ASSERT_TRUE(waitFor([&] { return scheduler.backoffMs() == 2 * SyncScheduler::kBackoffFirstMs; }));
+  EXPECT_EQ(outboxRows(one), 1);
+
+  // The backend is back: the next answer it gives (here the other device's run)
+  // starts a run on this device at once.
+  server->clearFaults();
+  const int before = scheduler.kicks();
+  await(two.engine->syncNow(), 60000);
+  EXPECT_EQ(scheduler.kicks(), before);  // another client's answer is not this app's
+  await(one.client->refreshSession());
+  ASSERT_TRUE(waitFor([&] { return outboxRows(one) == 0 && !one.engine->isRunning(); }));
+  EXPECT_GT(scheduler.kicks(), before);
+  EXPECT_EQ(scheduler.backoffMs(), 0);
+  await(two.engine->syncNow(), 60000);
+  EXPECT_EQ(rowsOf(two, QStringLiteral("parties")), 1);
+  scheduler.dispose();
+}
+
 class RealtimeTest : public TwoDevicesTest {};
 
 TEST_F(RealtimeTest, AChatMessageBroadcastIsOnlyAHintToPull) {

@@ -1,9 +1,11 @@
 #include "entry/app_runner.h"
 
 #include "core/sync/sync_providers.h"
+#include "core/sync/realtime_service.h"
 #include "core/sync/sync_scheduler.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +85,9 @@ void AppRunner::setBackgroundSync(bool on) { backgroundSyncFlag() = on; }
 bool AppRunner::backgroundSync() { return backgroundSyncFlag(); }
 
 void AppRunner::takeDown() {
+  activation_.reset();
+  if (realtime_) realtime_->unsubscribe();
+  realtime_ = nullptr;
   scheduler_.reset();
   authListener_.reset();
   if (guard_) guard_->stop();
@@ -165,15 +170,50 @@ void AppRunner::showRoot() {
       scheduler_ = std::make_unique<SyncScheduler>(*engine, services);
       connect(uploads.data(), &UploadService::changed, scheduler_.get(), &SyncScheduler::mediaQueueChanged);
       scheduler_->start();
-      c.listen(connectivityProvider, this, [this](AsyncCell<bool>& cell) {
-        if (scheduler_ && cell.value().hasValue()) scheduler_->connectivityChanged(cell.value().valueOr(true));
+      // Any answer from the backend ends a wait for the network at once.
+      if (BackendClient* client = backendClient())
+        connect(client, &BackendClient::reached, scheduler_.get(), &SyncScheduler::backendReached);
+      auto wasOffline = std::make_shared<bool>(false);
+      c.listen(connectivityProvider, this, [this, wasOffline](AsyncCell<bool>& cell) {
+        if (!cell.value().hasValue()) return;
+        const bool online = cell.value().valueOr(true);
+        if (scheduler_) scheduler_->connectivityChanged(online);
+        // A channel closed while the network was away joins again.
+        if (online && std::exchange(*wasOffline, false)) subscribeRealtime(true);
+        if (!online) *wasOffline = true;
+      });
+      // The window coming back to the front pulls what changed meanwhile.
+      activation_ = std::make_unique<QObject>();
+      connect(qApp, &QGuiApplication::applicationStateChanged, activation_.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && scheduler_) scheduler_->appResumed();
       });
     }
+    followRealtime();
   }
   // The place recorder: every move of the router and of the home tab, while resuming
   // is on and a session user is known.
   connect(&AppRouter::instance(), &AppRouter::locationChanged, root, [this] { recordPlace(); });
   c.listen(homeTabProvider, root, [this](HomeTabNotifier&) { recordPlace(); });
+}
+
+void AppRunner::followRealtime() {
+  if (!boot_ || !root_) return;
+  ProviderContainer& c = boot_->container();
+  realtime_ = c.read(realtimeServiceProvider).service.get();
+  if (!realtime_) return;
+  subscribeRealtime();
+  c.listen(activeBusinessIdProvider, root_, [this](ActiveBusinessNotifier&) { subscribeRealtime(); });
+}
+
+void AppRunner::subscribeRealtime(bool fresh) {
+  if (!boot_ || !realtime_) return;
+  const std::optional<QString> business = boot_->container().read(activeBusinessIdProvider).value();
+  if (!business || business->isEmpty()) {
+    realtime_->unsubscribe();
+    return;
+  }
+  if (fresh) realtime_->unsubscribe();
+  realtime_->subscribe(*business);
 }
 
 void AppRunner::recordPlace() {
@@ -194,19 +234,22 @@ void AppRunner::followAuth() {
   const std::optional<QString> startUser =
       client->currentSession() ? std::optional<QString>(client->currentSession()->user.id) : std::nullopt;
   auto replayed = std::make_shared<bool>(false);
-  client->listenAuthState(authListener_.get(), [startUser, replayed](const AuthState& state) {
+  client->listenAuthState(authListener_.get(), [this, startUser, replayed](const AuthState& state) {
     if (!*replayed) {
       *replayed = true;  // the state this boot started from
       return;
     }
     if (state.event == AuthEvent::signedOut) {
+      if (realtime_) realtime_->unsubscribe();
       // An offline switch signs out on its way; the switch reboots by itself.
       if (std::exchange(AccountSwitcher::switchingOffline(), false)) return;
       // Signed out here or from elsewhere: the next start has no session.
       requestAppReboot();
     } else if (state.event == AuthEvent::signedIn && state.session &&
                OfflineSwitch::consumeExpectedRestore(state.session->user.id)) {
-      // The offline account came back online: the screens stay.
+      // The offline account came back online: the screens stay, the channel joins
+      // again with the restored session.
+      subscribeRealtime(true);
       return;
     } else if (state.event == AuthEvent::signedIn && state.session && state.session->user.id != startUser) {
       // Another account: every service is rebuilt over its own database.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/providers/provider_container.h"
+#include "core/sync/realtime_service.h"
 
 class QWidget;
 
@@ -47,6 +48,9 @@ class AppRunner : public QObject {
   // Extra overrides for every boot's container (tests).
   void setOverrides(std::vector<Override> overrides) { overrides_ = std::move(overrides); }
   int boots() const { return boots_; }
+  // The running boot's background sync (none while it is off or down).
+  SyncScheduler* scheduler() const { return scheduler_.get(); }
+  RealtimeService* realtime() const { return realtime_.data(); }
 
  signals:
   // A start finished: the content is up (or the error page with its retry).
@@ -58,6 +62,10 @@ class AppRunner : public QObject {
   void takeDown();
   void followAuth();
   void recordPlace();
+  void followRealtime();
+  // Subscribes the realtime channel to the active business (again when `fresh`, as
+  // after a restored session), or leaves it when there is none.
+  void subscribeRealtime(bool fresh = false);
 
   std::function<void(QWidget*)> setContent_;
   std::vector<Override> overrides_;
@@ -66,6 +74,8 @@ class AppRunner : public QObject {
   // Background sync of the running boot: started with its content, stopped before it.
   std::unique_ptr<SyncScheduler> scheduler_;
   std::unique_ptr<QObject> authListener_;
+  QPointer<RealtimeService> realtime_;
+  std::unique_ptr<QObject> activation_;
   QPointer<QWidget> root_;
   std::optional<QString> pendingPurge_;
   bool busy_ = false;

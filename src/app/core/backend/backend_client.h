@@ -266,6 +266,8 @@ class BackendClient : public QObject {
 
  signals:
   void authStateChanged(const qirvane::AuthState& state);
+  // A request got an answer from the backend (any status): the network is there.
+  void reached();
 };
 
 }  // namespace qirvane

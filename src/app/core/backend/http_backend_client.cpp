@@ -195,6 +195,7 @@ QCoro::Task<HttpBackendClient::Reply> HttpBackendClient::sendOnce(QByteArray met
   if (limit.isCancelled()) throw AppError::withCode(QStringLiteral("timeout"));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw AppError::withCode(QStringLiteral("network"), reply->errorString());
+  emit reached();
   Reply out;
   out.status = status.toInt();
   out.body = reply->readAll();

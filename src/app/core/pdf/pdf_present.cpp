@@ -1,5 +1,6 @@
 #include "core/pdf/pdf_present.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
     throw AppError::withCode(QStringLiteral("write_failed"), path);
+}
+
+// Says where a saved file went ("Saved to /home/.../statement.pdf").
+void tellSaved(const PresentContext& ctx, const QString& path) {
+  if (!ctx.mounted() || !ctx.strings || !ctx.snack) return;
+  const QString text = ctx.strings->extraTexts().value(QStringLiteral("docSavedTo"), QStringLiteral("Saved to {path}"));
+  ctx.snack(fill(text, {{QStringLiteral("{path}"), QDir::toNativeSeparators(path)}}));
 }
 
 QCoro::Task<> presentBody(PresentContext ctx, QByteArray bytes, QString fileName, bool asPng) {
@@ -51,6 +59,7 @@ QCoro::Task<> presentBody(PresentContext ctx, QByteArray bytes, QString fileName
     } catch (const AppError&) {
       continue;  // a failed save ends only that action
     }
+    tellSaved(ctx, path);
     co_return;
   }
 }
@@ -98,11 +107,13 @@ QCoro::Task<> presentDocPngs(PresentContext ctx, QList<QByteArray> pngs, QString
   if (path.isEmpty()) co_return;
   if (pngs.size() == 1) {
     writeFile(path, pngs.first());
+    tellSaved(ctx, path);
     co_return;
   }
   QString folder = QFileInfo(path).absolutePath();
   const QString sep = (folder.endsWith(u'/') || folder.endsWith(u'\\')) ? QString() : QStringLiteral("/");
   for (int i = 0; i < pngs.size(); ++i) writeFile(folder + sep + names[i], pngs[i]);
+  tellSaved(ctx, folder);
 }
 
 QCoro::Task<> ensureDocPngSupportKnown(PluginRegistry* registry) {

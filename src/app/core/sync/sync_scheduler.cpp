@@ -1,5 +1,7 @@
 #include "core/sync/sync_scheduler.h"
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/watch.h"
 #include "core/sync/sync_engine.h"
@@ -28,7 +30,7 @@ void SyncScheduler::dispose() {
   if (outboxWatch_ && outboxListener_ >= 0) outboxWatch_->unlisten(outboxListener_);
   outboxWatch_.reset();
   outboxListener_ = -1;
-  for (TimerId* t : {&debounce_, &presenceTimer_, &retryTimer_}) {
+  for (TimerId* t : {&debounce_, &presenceTimer_, &retryTimer_, &backoffTimer_}) {
     if (*t) TimerSource::current().cancel(*t);
     *t = 0;
   }
@@ -36,8 +38,12 @@ void SyncScheduler::dispose() {
 
 void SyncScheduler::connectivityChanged(bool online) {
   if (!started_) return;
-  if (online && wasOffline_) kick();
+  if (online && (wasOffline_ || backoffTimer_)) kick();
   wasOffline_ = !online;
+}
+
+void SyncScheduler::backendReached() {
+  if (started_ && backoffTimer_ && !engine_.isRunning()) kick();
 }
 
 void SyncScheduler::appResumed() {
@@ -77,12 +83,39 @@ QCoro::Task<> SyncScheduler::syncThenCatchUp(bool joined) {
   QPointer<SyncScheduler> self(this);
   auto run = engine_.syncNow();
   co_await run;
+  if (!self || !started_) co_return;
   // A run that was already under way may have pushed before the change that kicked
   // this one was written: one more run follows it, or the change would wait for the
   // retry.
-  if (!joined || !self || !started_ || lastOutboxCount_ < 1) co_return;
-  auto again = engine_.syncNow();
-  co_await again;
+  if (joined && lastOutboxCount_ > 0) {
+    auto again = engine_.syncNow();
+    co_await again;
+    if (!self || !started_) co_return;
+  }
+  afterRun();
+}
+
+void SyncScheduler::afterRun() {
+  const bool offline = engine_.status().value().phase == SyncStatus::Phase::waitingForNetwork;
+  const int media = services_.pendingMedia ? services_.pendingMedia() : 0;
+  if (!offline || (lastOutboxCount_ < 1 && media < 1)) {
+    clearBackoff();
+    return;
+  }
+  if (backoffTimer_) TimerSource::current().cancel(backoffTimer_);
+  backoffMs_ = std::min(kRetryMs, kBackoffFirstMs << std::min(backoffStep_, 8));
+  ++backoffStep_;
+  backoffTimer_ = TimerSource::current().start(backoffMs_, this, [this] {
+    backoffTimer_ = 0;
+    if (started_) kick();
+  });
+}
+
+void SyncScheduler::clearBackoff() {
+  if (backoffTimer_) TimerSource::current().cancel(backoffTimer_);
+  backoffTimer_ = 0;
+  backoffStep_ = 0;
+  backoffMs_ = 0;
 }
 
 void SyncScheduler::kick() {

@@ -157,6 +157,7 @@ BusinessFormFields::BusinessFormFields(QWidget* parent) : QWidget(parent) {
   column_->setSpacing(12);
   name_ = makeField(QStringLiteral("bizName"));
   name_->setMaxLength(40);
+  name_->setMaxLength(40);
   address_ = makeField(QStringLiteral("bizAddress"));
   whatsapp_ = makeField(QStringLiteral("bizWhatsapp"));
   phoneBox_ = new QWidget(this);
@@ -339,7 +340,8 @@ void BusinessFormFields::layoutPhones() {
     // The form's own labels read the same in every language.
     const Strings& en = stringsFor(AppLanguage::en);
     for (int i = 0; i < phoneCaptions_.size(); ++i)
-      phoneCaptions_[i]->setText(en[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1));
+      phoneCaptions_[i]->setText(en[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1) +
+                                 (i == 0 ? QStringLiteral(" *") : QString()));
     if (auto* add = phoneBox_->findChild<QToolButton*>(QStringLiteral("bizAddPhone"))) add->setToolTip(en[Txt::addPhone]);
   }
 }
@@ -348,12 +350,14 @@ void BusinessFormFields::retranslate(const AppStrings& app) {
   const Strings& s = *app;
   strings_ = &s;
   nameLabel_ = s[Txt::nameRequired];
-  captions_.value(name_)->setText(s[Txt::businessName]);
+  // The fields a business needs carry a star from the start, before any press.
+  const QString star = QStringLiteral(" *");
+  captions_.value(name_)->setText(s[Txt::businessName] + star);
   // Name, type, e-mail and "optional" follow the language; the form's other labels
   // and messages read the same English in every language.
   const Strings& en = stringsFor(AppLanguage::en);
-  captions_.value(address_)->setText(en[Txt::address]);
-  captions_.value(whatsapp_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormWhatsapp"), QStringLiteral("WhatsApp")));
+  captions_.value(address_)->setText(en[Txt::address] + star);
+  captions_.value(whatsapp_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormWhatsapp"), QStringLiteral("WhatsApp")) + star);
   captions_.value(type_)->setText(s[Txt::businessType]);
   captions_.value(email_)->setText(s[Txt::email] + QStringLiteral(" (") + s[Txt::optional].toLower() + QLatin1Char(')'));
   captions_.value(tax_)->setText(textOr(s.extraTexts(), QStringLiteral("bizFormTax"), QStringLiteral("Tax / NTN number")));

@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/correction_sheet.h"
 
 #include <QHBoxLayout>
@@ -5,7 +6,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -121,7 +121,7 @@ CorrectBalanceSheet::CorrectBalanceSheet(Input input, const Strings& strings, QW
   amount_ = new AutoField(amountRow);
   amount_->setObjectName(QStringLiteral("balFixAmount"));
   amount_->setPlaceholderText(strings_[Txt::ledAmount]);
-  amount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount_));
+  capMoneyInput(amount_);
   amount_->setCallerFont(fontPx(15.5, 600));
   if (in_.currentPaisa != 0) amount_->setText(rupeesFromPaisa(std::llabs(in_.currentPaisa)));
   amountLayout->addWidget(amount_, 1);

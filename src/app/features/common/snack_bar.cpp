@@ -152,7 +152,17 @@ void SnackBarHost::place() {
     bottom = st.compactMargin;
   }
   const int h = current_->layoutFor(width);
-  current_->setGeometry(x, area.height() - bottom - h, width, h);
+  QRect r(x, area.height() - bottom - h, width, h);
+  // The control that was used (the one holding the focus: the button pressed, the
+  // field typed in) stays in sight: the snack goes above it, or to the top.
+  if (QWidget* cause = window_->focusWidget(); cause && cause != current_ && cause->isVisible() && !current_->isAncestorOf(cause)) {
+    const QRect at(cause->mapTo(window_, QPoint(0, 0)), cause->size());
+    if (at.intersects(r)) {
+      r.moveBottom(at.top() - bottom);
+      if (r.top() < bottom) r.moveTop(bottom);
+    }
+  }
+  current_->setGeometry(r);
 }
 
 bool SnackBarHost::eventFilter(QObject* o, QEvent* e) {

@@ -388,6 +388,7 @@ void EntryDetailScreen::render() {
   hl->addWidget(textLabel(icon, head, color, 22, 700));
   amount_ = textLabel(formatPaisa(shown, cur), head, color, 30, 800);
   amount_->setObjectName(QStringLiteral("entryDetailAmount"));
+  amount_->setWordWrap(false);  // an amount is never broken over two lines
   hl->addWidget(amount_);
   kind_ = textLabel(kind, head, t.ink, 14, 600);
   kind_->setObjectName(QStringLiteral("entryDetailKind"));
@@ -404,14 +405,20 @@ void EntryDetailScreen::render() {
   auto* grid = new QGridLayout(rowsCard);
   grid->setContentsMargins(16, 12, 16, 12);
   grid->setVerticalSpacing(10);
-  auto addRow = [&](const QString& label, const QString& value) {
+  // Short values (dates, kinds, amounts) stay on one line; a note or an account name
+  // wraps, with its amount kept whole.
+  auto addRow = [&](const QString& label, const QString& value, bool wrap = false) {
     const int r = grid->rowCount();
     grid->addWidget(textLabel(label, rowsCard, t.muted, 13, 500), r, 0);
     auto* v = textLabel(value, rowsCard, t.ink, 14, 700);
+    v->setWordWrap(wrap);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setObjectName(QStringLiteral("entryDetailValue%1").arg(r));
     grid->addWidget(v, r, 1);
+    grid->setColumnStretch(1, 1);
     rows_ << label + QStringLiteral(": ") + value;
   };
+  const auto whole = [](QString amount) { return amount.replace(QLatin1Char(' '), QChar(0x00A0)); };
   addRow(s[Txt::date], formatDate(e.entryDate()));
   addRow(s[Txt::kind], kind);
   WalletRepo& wallets = c.read(walletRepoProvider);
@@ -425,7 +432,8 @@ void EntryDetailScreen::render() {
   if (legs_.size() >= 2) {
     for (const auto& leg : legs_)
       if (const auto w = visible(leg.walletId()))
-        addRow(s[Txt::account], walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + formatPaisa(leg.amountPaisa(), cur));
+        addRow(s[Txt::account], walletOneLine(*s, *w) + QStringLiteral(" \u00B7 ") + whole(formatPaisa(leg.amountPaisa(), cur)),
+               true);
   } else if (!e.accountId()) {
     if (e.paymentType()) {
       const QString& pt = *e.paymentType();
@@ -433,10 +441,10 @@ void EntryDetailScreen::render() {
                                                                                                             : s[Txt::cash]);
     }
   } else if (const auto w = visible(*e.accountId())) {
-    addRow(s[Txt::account], walletOneLine(*s, *w));
+    addRow(s[Txt::account], walletOneLine(*s, *w), true);
   }
   const QString note = e.note().value_or(QString()).trimmed();
-  if (!note.isEmpty()) addRow(s[Txt::note], note);
+  if (!note.isEmpty()) addRow(s[Txt::note], note, true);
   const QString by = e.createdBy().value_or(QString());
   if (!by.isEmpty()) {
     QString who = QStringLiteral("\u2014");

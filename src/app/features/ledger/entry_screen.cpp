@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/ledger/entry_screen.h"
 
 #include <QDateEdit>
@@ -168,6 +169,7 @@ EntryScreen::EntryScreen(ProviderContainer& container, EntryScreenArgs args, QWi
   amount_ = new QLineEdit(amountBox);
   amount_->setObjectName(QStringLiteral("entryAmount"));
   amount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  capMoneyInput(amount_);
   ar->addWidget(amountPrefix_);
   ar->addWidget(amount_, 1);
   al->addWidget(amountLabel_);
@@ -344,7 +346,7 @@ void EntryScreen::resolveEditLegs() {
 void EntryScreen::setType(const QString& side) {
   if (!state_.canFlip) {
     const Strings& s = currentStrings();
-    showSnack(this, state_.flipLockReason.value_or(s[Txt::entryCantSwitch]));
+    refuse(state_.flipLockReason.value_or(s[Txt::entryCantSwitch]));
     return;
   }
   if (side == state_.type) return;
@@ -387,7 +389,7 @@ void EntryScreen::save() {
   const Strings& s = currentStrings();
   const qint64 amount = typedPaisa();
   if (amount <= 0) {
-    showSnack(this, s[Txt::enterAmount]);
+    refuse(s[Txt::enterAmount]);
     return;
   }
   const bool accountsOn = walletsOn();

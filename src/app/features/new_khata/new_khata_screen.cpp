@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
 
 #include <QCheckBox>
@@ -74,6 +75,9 @@ void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
 }
 
 QString rupees(qint64 paisa) { return paisaToRupees(paisa); }
+
+// A refusal of the form, shown with the error look.
+void refuseSnack(QWidget* context, const QString& message) { showSnack(context, message, SnackOptions{std::nullopt, true, {}}); }
 
 // The entry form's words for a cash choice that has no wallet on this device yet.
 QString nkhCashMissingText(const Strings& s) {
@@ -193,8 +197,10 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   auto* money = new QFormLayout;
   totalLabel_ = new QLabel(body);
   total_ = edit(body, "khTotal");
+  capMoneyInput(total_);
   advanceLabel_ = new QLabel(body);
   advance_ = edit(body, "khAdvance");
+  capMoneyInput(advance_);
   money->addRow(totalLabel_, total_);
   money->addRow(advanceLabel_, advance_);
   l->addLayout(money);
@@ -696,6 +702,7 @@ void NewKhataScreen::rebuildLines() {
     qty->setReadOnly(!lines_[i].lotIds.isEmpty());
     auto* rate = new QLineEdit(lines_[i].rate, card);
     rate->setObjectName(QStringLiteral("khLineRate%1").arg(i));
+    capMoneyInput(rate);
     rate->setPlaceholderText(s[Txt::nkUnitPrice] + QStringLiteral(" (") + currency + QLatin1Char(')'));
     auto* net = new QLabel(formatPaisa(lines_[i].netPaisa(), currency), card);
     net->setObjectName(QStringLiteral("khLineTotal%1").arg(i));
@@ -710,6 +717,8 @@ void NewKhataScreen::rebuildLines() {
       auto* drow = new QHBoxLayout;
       auto* disc = new QLineEdit(lines_[i].discount, card);
       disc->setObjectName(QStringLiteral("khDiscountBox%1").arg(i));
+      capMoneyInput(disc, lines_[i].discountKind == kDiscountPct ? DecimalCapFormatter::kPercentDigits
+                                                                 : DecimalCapFormatter::kMoneyDigits);
       disc->setPlaceholderText(s[Txt::discount]);
       auto* kind = new QToolButton(card);
       kind->setObjectName(QStringLiteral("khDiscountKind%1").arg(i));
@@ -793,7 +802,7 @@ void NewKhataScreen::recalcLines() {
   // A plan made for other lines no longer fits.
   if (!isEdit() && planDraft_ && !lines_.isEmpty() && !spreading_ && linesTotalPaisa(lines_) != planDraft_->totalPaisa) {
     planDraft_.reset();
-    showSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
+    refuseSnack(this, nk::keyed(currentStrings(), "nkhItemsChanged",
                               QStringLiteral("Items changed — set up the installments again.")));
   }
   refreshTotals();
@@ -890,21 +899,21 @@ void NewKhataScreen::showRefusal(FormRefusal r) {
     case FormRefusal::None:
     case FormRefusal::FutureDate: return;
     case FormRefusal::NoPermission:
-      showSnack(this, isEdit() ? nk::keyed(s, "nkhNoEditRight", QStringLiteral("You may not change khatas"))
+      refuseSnack(this, isEdit() ? nk::keyed(s, "nkhNoEditRight", QStringLiteral("You may not change khatas"))
                                : nk::keyed(s, "nkhNoAddRight", QStringLiteral("You may not open khatas")));
       return;
-    case FormRefusal::NoCustomer: showSnack(this, s[Txt::selectCustomer]); return;
-    case FormRefusal::NoPlan: showSnack(this, s[Txt::setUpInstallments]); return;
+    case FormRefusal::NoCustomer: refuseSnack(this, s[Txt::selectCustomer]); return;
+    case FormRefusal::NoPlan: refuseSnack(this, s[Txt::setUpInstallments]); return;
     case FormRefusal::ItemsChanged:
       planDraft_.reset();
       recalcLines();
-      showSnack(this, nk::keyed(s, "nkhItemsChanged", QStringLiteral("Items changed — set up the installments again.")));
+      refuseSnack(this, nk::keyed(s, "nkhItemsChanged", QStringLiteral("Items changed — set up the installments again.")));
       return;
-    case FormRefusal::NumberTaken: showSnack(this, s[Txt::khataNoUsed]); return;
+    case FormRefusal::NumberTaken: refuseSnack(this, s[Txt::khataNoUsed]); return;
     case FormRefusal::LineNeedsName: strip(nk::keyed(s, "khLineNeedsName", QStringLiteral("Give this item a name"))); return;
     case FormRefusal::ItemsRequired: strip(nk::keyed(s, "khItemsRequired", s[Txt::addAtLeastOneItem])); return;
     case FormRefusal::AdvanceOverTotal:
-      showSnack(this, nk::keyed(s, "nkhReceivedOverTotal",
+      refuseSnack(this, nk::keyed(s, "nkhReceivedOverTotal",
                                 QStringLiteral("Received is more than the total — lower it, or add more items.")));
       return;
     case FormRefusal::SplitMismatch:
@@ -921,6 +930,18 @@ QCoro::Task<bool> NewKhataScreen::confirmFutureDate() {
                            s[Txt::checkKhataDate], s[Txt::keepIt], s[Txt::changeDate]);
   const bool keep = co_await ask;
   co_return keep;
+}
+
+QCoro::Task<bool> NewKhataScreen::confirmNoAmount() {
+  const Strings& s = currentStrings();
+  auto ask = confirmDialog(
+      this,
+      nk::keyed(s, "nkhNoAmountBody",
+                QStringLiteral("This khata has no amount yet. It is saved with nothing owed; add the amount later with an entry.")),
+      nk::keyed(s, "nkhNoAmountTitle", QStringLiteral("Save without an amount?")),
+      nk::keyed(s, "nkhNoAmountSave", QStringLiteral("Save anyway")), nk::keyed(s, "nkhNoAmountBack", QStringLiteral("Add amount")));
+  const bool save = co_await ask;
+  co_return save;
 }
 
 QCoro::Task<bool> NewKhataScreen::save() {
@@ -946,6 +967,12 @@ QCoro::Task<bool> NewKhataScreen::save() {
     showRefusal(r);
     co_return false;
   }
+  if (!isEdit() && mode_ != KhataKind::FullPayment && perms().has(permkey::addEntry) &&
+      plannedPrincipalPaisa(f, perms()) < 1) {
+    auto ask = confirmNoAmount();
+    const bool go = co_await ask;
+    if (!self || !go || !self->container_ || self->saving_) co_return false;
+  }
   saving_ = true;
   scheduleRender();
   ProviderContainer& c = *container_;
@@ -967,7 +994,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
       scheduleRender();
       if (out != UpdateOutcome::Written) {
         const Strings& s = currentStrings();
-        showSnack(this, out == UpdateOutcome::KhataClosed
+        refuseSnack(this, out == UpdateOutcome::KhataClosed
                             ? nk::keyed(s, "khClosedNoMoney", QStringLiteral("This khata is closed — reopen it first"))
                         : out == UpdateOutcome::CashWalletMissing ? nkhCashMissingText(s)
                                                                   : s[Txt::entryIntoDeletedAccount]);
@@ -985,7 +1012,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
       if (e.code() != kCashWalletMissing) throw;
       saving_ = false;
       scheduleRender();
-      showSnack(this, nkhCashMissingText(currentStrings()));
+      refuseSnack(this, nkhCashMissingText(currentStrings()));
       co_return false;
     }
     saving_ = false;
@@ -1054,7 +1081,7 @@ QCoro::Task<> NewKhataScreen::openPlanner() {
   const KhataForm f = formValues();
   const qint64 total = effectiveTotalPaisa(f);
   if (total <= 0) {
-    showSnack(this, currentStrings()[Txt::pickProductOrAmount]);
+    refuseSnack(this, currentStrings()[Txt::pickProductOrAmount]);
     co_return;
   }
   PlannerScreenArgs a;

@@ -114,6 +114,8 @@ class NewKhataScreen : public Screen {
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
   QCoro::Task<bool> confirmFutureDate();
+  // A new Credit or Installments khata without an amount is allowed, after asking.
+  QCoro::Task<bool> confirmNoAmount();
   QCoro::Task<> offerDraft();
   void rebuildExtras();
   QWidget* extraRow(int index);

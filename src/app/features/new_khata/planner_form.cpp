@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/planner_form.h"
 
 #include <QComboBox>
@@ -42,6 +43,8 @@ PlannerForm::PlannerForm(ProviderContainer& container, Inputs inputs, QWidget* p
   total_ = field(this, "plannerTotal");
   advance_ = field(this, "plannerAdvance");
   profit_ = field(this, "plannerProfit");
+  capMoneyInput(total_);
+  capMoneyInput(advance_);
   count_ = field(this, "plannerCount");
   dueDay_ = field(this, "plannerDueDay");
   dueDay_->setPlaceholderText(QStringLiteral("1–31"));
@@ -239,6 +242,7 @@ void PlannerForm::rebuildRows() {
     } else {
       auto* box = new QLineEdit(m.boxes()[i], row);
       box->setObjectName(QStringLiteral("plannerRowAmount%1").arg(i));
+      capMoneyInput(box);
       box->setFixedWidth(145);
       box->setAlignment(Qt::AlignRight);
       connect(box, &QLineEdit::textEdited, this, [this, box, i](const QString& t) {

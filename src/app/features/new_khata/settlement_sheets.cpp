@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/settlement_sheets.h"
 
 #include <QLabel>
@@ -70,6 +71,7 @@ KhataDiscountSheet::KhataDiscountSheet(ProviderContainer& container, QString kha
   owedLine_->setObjectName(QStringLiteral("discOwed"));
   amount_ = new QLineEdit(this);
   amount_->setObjectName(QStringLiteral("discAmount"));
+  capMoneyInput(amount_);
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("discError"));
   note_ = new QLineEdit(this);
@@ -189,6 +191,7 @@ CloseKhataSheet::CloseKhataSheet(ProviderContainer& container, QString khataId, 
   early_ = card("closeEarly");
   paid_ = card("closePaid");
   received_ = new QLineEdit(this);
+  capMoneyInput(received_);
   received_->setObjectName(QStringLiteral("closeReceived"));
   discountLine_ = new QLabel(this);
   discountLine_->setObjectName(QStringLiteral("closeDiscountLine"));

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include "core/text/auto_text.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -342,7 +343,23 @@ QWidget* CustomerDetailScreen::heroCard(QWidget* parent) {
   auto* top = new QHBoxLayout;
   top->addWidget(new AvatarCircle(p.name(), 24, p.photoUrl(), w));
   auto* col = new QVBoxLayout;
-  col->addWidget(label(w, p.name(), 20, true, sky().ink));
+  {
+    // A long name ends in an ellipsis on its second line; the whole name is the tooltip.
+    AutoTextContent look;
+    look.text = p.name();
+    QFont f = w->font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    look.style.font = f;
+    look.style.color = sky().ink;
+    look.maxLines = 2;
+    look.overflow = TextOverflow::ellipsis;
+    auto* name = new AutoText(look, w);
+    name->setObjectName(QStringLiteral("custHeroName"));
+    name->setToolTip(p.name());
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    col->addWidget(name);
+  }
   const QString father = p.fatherName().value_or(QString()).trimmed();
   if (!father.isEmpty()) col->addWidget(label(w, s[Txt::sonOf] + QLatin1Char(' ') + father, 13, false, sky().muted));
   const bool contact = partyHasPerm(c, QStringLiteral("view_customer_contact"));

@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/parties/party_form_screen.h"
 
 #include <QCheckBox>
@@ -214,6 +215,9 @@ QCoro::Task<> PartyFormScreen::removeCustomRow(int index) {
   self->rebuildBody();
 }
 
+// A person's or a firm's name fits on two lines of a header.
+constexpr int kPartyNameLimit = 80;
+
 AutoFormField* PartyFormScreen::addField(QVBoxLayout* into, const QString& key, const QString& hint, const QString& text,
                                          std::function<void(const QString&)> onChange,
                                          std::function<QString(const QString&)> check) {
@@ -334,7 +338,8 @@ void PartyFormScreen::rebuildBody() {
       auto* col = new QVBoxLayout;
       addField(col, QStringLiteral("name"), s[Txt::pFullName] + req, form_.name,
                [this](const QString& t) { form_.name = t; },
-               [](const QString& t) { return validatePartyName(currentStrings(), t).value_or(QString()); });
+               [](const QString& t) { return validatePartyName(currentStrings(), t).value_or(QString()); })
+          ->setMaxLength(kPartyNameLimit);
       row->addLayout(col, 1);
       if (!fatherShown_) {
         auto* so = miniButton(body_, QStringLiteral("partyShowFather"), s[Txt::sonOf], QStringLiteral("outlined/person_add"));
@@ -437,8 +442,8 @@ void PartyFormScreen::rebuildBody() {
       if (supplier && !form_.isEdit() && partyHasPerm(*container_, QStringLiteral("manage_suppliers"))) {
         auto* row = new QHBoxLayout;
         auto* col = new QVBoxLayout;
-        addField(col, QStringLiteral("opening"), s[Txt::startingBalance], form_.opening,
-                 [this](const QString& t) { form_.opening = t; });
+        capMoneyInput(addField(col, QStringLiteral("opening"), s[Txt::startingBalance], form_.opening,
+                               [this](const QString& t) { form_.opening = t; }));
         row->addLayout(col, 1);
         const bool pay = form_.openingDirection == QLatin1String("pay");
         auto* chip = miniButton(body_, pay ? QStringLiteral("openDena") : QStringLiteral("openAdvance"),

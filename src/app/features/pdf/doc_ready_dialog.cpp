@@ -58,6 +58,11 @@ const DocReadyDialogStyle& dialogStyle() {
 
 DocReadyDialog::DocReadyDialog(QWidget* parent, QString fileName, const Strings& strings) : QDialog(parent) {
   const DocReadyDialogStyle& st = dialogStyle();
+  // Drawn over the window like every other question of the program, not as a window
+  // of its own; a click beside it closes it (Dismissed).
+  setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_NoMouseReplay);
+  setObjectName(QStringLiteral("docReadyDialog"));
   setWindowTitle(strings[Txt::documentReady]);
   setMaximumWidth(st.maxWidth);
   setMinimumWidth(std::min(st.maxWidth, 320));
@@ -91,9 +96,20 @@ DocReadyDialog::DocReadyDialog(QWidget* parent, QString fileName, const Strings&
   });
 }
 
+void DocReadyDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  adjustSize();
+  if (QWidget* owner = parentWidget()) {
+    const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+    move(area.center() - rect().center());
+  }
+}
+
 void DocReadyDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), sky().canvas);
+  p.setPen(QPen(sky().line, 1));
+  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 QCoro::Task<pdf::DocChoice> docReadyDialog(QWidget* context, QString fileName, const Strings& strings) {

@@ -30,6 +30,7 @@ class DocReadyDialog : public QDialog {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   pdf::DocChoice choice_ = pdf::DocChoice::Dismissed;

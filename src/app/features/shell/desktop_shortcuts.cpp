@@ -35,7 +35,9 @@ bool DesktopShortcuts::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
   if (key->key() == Qt::Key_K && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) return openPalette();
+  if (key->key() == Qt::Key_Left && mods == Qt::AltModifier) return escapeKey();
   if (mods != Qt::NoModifier) return false;
+  if (key->key() == Qt::Key_Escape) return escapeKey();
   if (key->key() == Qt::Key_N) return newItem();
   if (key->key() == Qt::Key_Backspace) return backKey();
   return false;
@@ -64,8 +66,16 @@ bool DesktopShortcuts::newItem() {
   return true;
 }
 
-bool DesktopShortcuts::backKey() {
-  if (textFieldHasFocus()) return false;
+bool DesktopShortcuts::escapeKey() {
+  // On the shell itself, with nothing over it, there is nowhere to go back to.
+  const bool docked = shell_->showsWideShell() && shell_->wideShell()->dockHost()->isOpen();
+  NavStack* root = AppRouter::instance().view();
+  if (!docked && (!root || root->top() == shell_ || root->count() < 2)) return false;
+  return backKey(true);
+}
+
+bool DesktopShortcuts::backKey(bool fromAnyField) {
+  if (!fromAnyField && textFieldHasFocus()) return false;
   DockPanelHost* dock = shell_->wideShell()->dockHost();
   if (shell_->showsWideShell() && dock->isOpen()) {
     dock->close();

@@ -15,8 +15,9 @@ QString newItemRouteFor(const std::optional<QString>& wideDest, int tab);
 
 // The program's own keys on the shell's window: Ctrl+K (or Cmd+K) opens the command
 // palette; N without modifiers starts a new record for the current home tab; Backspace
-// without modifiers goes back one level. N and Backspace are left to a text field
-// that has the focus.
+// without modifiers goes back one level; so do Escape and Alt+Left on a page pushed over
+// the shell (or with a docked panel open), even from a text field. N and Backspace are
+// left to a text field that has the focus.
 class DesktopShortcuts : public QObject {
   Q_OBJECT
  public:
@@ -26,7 +27,8 @@ class DesktopShortcuts : public QObject {
   // What each key does; true when the key was consumed.
   bool openPalette();
   bool newItem();
-  bool backKey();
+  bool backKey(bool fromAnyField = false);
+  bool escapeKey();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,7 @@
 #include "core/prefs/user_prefs.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/sidebar_prefs.h"
+#include "features/shell/sync_state_chip.h"
 
 namespace qirvane {
 
@@ -325,6 +326,11 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   tiles_->setAutoFillBackground(false);
   l->addWidget(scroll, 1);
 
+  // Only over a boot's database (a shell drawn without one has nothing to send).
+  if (ProviderContainer* c = shell_->owner()->container(); c && shell_->owner()->userPrefs()) {
+    syncState_ = new SyncStateChip(*c, body_);
+    l->addWidget(syncState_);
+  }
   auto* divider = new QFrame(body_);
   divider->setFrameShape(QFrame::HLine);
   l->addWidget(divider);
@@ -438,6 +444,11 @@ QMenu* NavSidebar::buildProfileMenu() {
       if (shellActions().showBusinessSwitcher) shellActions().showBusinessSwitcher(this);
     });
   }
+  QAction* sync = menu_->addAction(QIcon(), currentStrings()[Txt::syncNow]);
+  sync->setObjectName(QStringLiteral("syncNow"));
+  connect(sync, &QAction::triggered, this, [this, c] {
+    if (c) syncNowFromShell(*c, this);
+  });
   QAction* sw = menu_->addAction(icon(QStringLiteral("outlined/swap_horiz")), shellText(ShellText::switchView));
   sw->setObjectName(QStringLiteral("switch"));
   connect(sw, &QAction::triggered, this, [this] {

@@ -90,6 +90,7 @@ class NavSidebar : public QWidget {
   AutoText* profileName_;
   QPointer<QMenu> menu_;
   QString renderedSignature_;
+  class SyncStateChip* syncState_ = nullptr;
 };
 
 }  // namespace qirvane

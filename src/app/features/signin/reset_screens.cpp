@@ -117,7 +117,7 @@ struct ResetSteps {
       screen->snack(authErrorText(failure, screen->s()));
     } else {
       screen->step_ = 1;
-      screen->snack(screen->s()[Txt::codeSentToRecovery]);
+      screen->snack(screen->s()[Txt::codeSentToRecovery], false);
     }
     screen->scheduleRender();
   }

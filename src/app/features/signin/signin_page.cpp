@@ -167,7 +167,11 @@ void SigninPage::setBusyButton(QPushButton* b, const QString& text, bool busy, b
   b->setEnabled(!busy && enabled);
 }
 
-void SigninPage::snack(const QString& text) { showSnack(this, text); }
+void SigninPage::snack(const QString& text, bool error) {
+  SnackOptions o;
+  o.error = error;
+  showSnack(this, text, o);
+}
 
 void SigninPage::go(const QString& location) { AppRouter::instance().go(location); }
 

@@ -67,7 +67,8 @@ class SigninPage : public Screen {
   void setTitle(const QString& title);
   // A button's text, or a "…" while busy; disabled while busy.
   static void setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled = true);
-  void snack(const QString& text);
+  // Most of what these pages report is a refusal: the error look unless `error` is false.
+  void snack(const QString& text, bool error = true);
   // Replaces the stack with the location.
   static void go(const QString& location);
   // Applies the page colours; screens call it first in render().

@@ -112,7 +112,7 @@ struct TwoFactorSteps {
       screen->scheduleRender();
       co_return;
     }
-    screen->snack(screen->s()[Txt::twoStepNowOn]);
+    screen->snack(screen->s()[Txt::twoStepNowOn], false);
     screen->state_.pending.reset();
     screen->state_.loading = true;
     screen->scheduleRender();
@@ -142,7 +142,7 @@ struct TwoFactorSteps {
       screen->scheduleRender();
       co_return;
     }
-    screen->snack(screen->s()[Txt::twoStepNowOff]);
+    screen->snack(screen->s()[Txt::twoStepNowOff], false);
     screen->state_.loading = true;
     screen->scheduleRender();
     auto reload = load(screen);
@@ -261,7 +261,7 @@ struct TwoFactorSteps {
     } catch (const std::exception&) {
       co_return;
     }
-    if (screen) screen->snack(screen->s()[Txt::setupKeyCopied]);
+    if (screen) screen->snack(screen->s()[Txt::setupKeyCopied], false);
   }
 
   static QCoro::Task<> lostPhone(QPointer<MfaVerifyScreen> screen) {

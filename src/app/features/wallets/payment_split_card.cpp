@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/wallets/payment_split_card.h"
 
 #include <QFontMetricsF>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -333,7 +333,60 @@ void PaymentSplitCard::addLeg(bool prefill, PaymentSplit base) {
   });
 }
 
+QString PaymentSplitCard::structureKey() const {
+  QStringList key{in_.value.isSplit() ? QStringLiteral("split") : QStringLiteral("one"),
+                  in_.totalPaisa < 1 ? QStringLiteral("none") : QStringLiteral("some"),
+                  in_.enabled ? QStringLiteral("on") : QStringLiteral("off"), in_.title, in_.currency};
+  for (const auto& leg : in_.value.legs) key << rowKey(leg);
+  return key.join(QLatin1Char('\x1f'));
+}
+
+void PaymentSplitCard::showStatus() {
+  const Strings& s = currentStrings();
+  const PaymentSplit& split = in_.value;
+  if (status_) {
+    const SplitStatus status = splitStatusFor(split, in_.totalPaisa, bool(in_.onRaiseTotal));
+    status_->setVisible(status.kind != SplitStatus::Kind::none);
+    if (status.kind != SplitStatus::Kind::none) {
+      const QString amount = formatPaisa(status.amountPaisa, in_.currency);
+      const bool left = status.kind == SplitStatus::Kind::left;
+      status_->setText(left ? fill(s[Txt::leftR], {{QStringLiteral("{r}"), amount}})
+                            : fill(s[Txt::rTooMuch], {{QStringLiteral("{r}"), amount}}));
+      status_->setObjectName(left ? QStringLiteral("paySplitLeft") : QStringLiteral("paySplitOver"));
+      QPalette pal = status_->palette();
+      pal.setColor(QPalette::WindowText, left ? sky().muted : money().negative);
+      status_->setPalette(pal);
+    } else {
+      status_->setObjectName(QString());
+    }
+  }
+  if (error_) {
+    error_->setVisible(in_.errorText.has_value());
+    error_->setText(in_.errorText.value_or(QString()));
+    error_->setObjectName(in_.errorText ? QStringLiteral("paySplitError") : QString());
+  }
+}
+
+void PaymentSplitCard::refreshInPlace() {
+  const PaymentSplit& split = in_.value;
+  for (int i = 0; i < split.legs.size(); ++i) {
+    const PaymentLeg& leg = split.legs[i];
+    if (QLineEdit* field = fields_.value(rowKey(leg)); field && paisaFromText(field->text()) != leg.amountPaisa)
+      field->setText(leg.amountPaisa == 0 ? QString() : rupeesFromPaisa(leg.amountPaisa));
+    if (auto* chip = findChild<PayChip*>(QStringLiteral("paySplitPick-") + QString::number(i))) chip->setLook(rowChipLook(leg));
+  }
+  showStatus();
+}
+
 void PaymentSplitCard::rebuild() {
+  const QString structure = structureKey();
+  if (in_.value.isSplit() && structure == builtKey_) {
+    refreshInPlace();
+    return;
+  }
+  builtKey_ = structure;
+  status_ = nullptr;
+  error_ = nullptr;
   // Keep the amount fields of rows that stay; drop the rest with the old widgets.
   QHash<QString, QPointer<QLineEdit>> keep;
   for (const auto& leg : in_.value.legs) {
@@ -437,8 +490,7 @@ void PaymentSplitCard::rebuild() {
       field->setObjectName(QStringLiteral("paySplitAmt-") + QString::number(i));
       field->setPlaceholderText(s[Txt::colAmount]);
       field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      field->setValidator(new QRegularExpressionValidator(
-          QRegularExpression(QStringLiteral("^\\d{0,10}(\\.\\d{0,2})?$")), field));
+      if (!qobject_cast<const DecimalCapFormatter*>(field->validator())) capMoneyInput(field);
       field->setEnabled(in_.enabled);
       QFont bold = field->font();
       bold.setBold(true);
@@ -469,29 +521,18 @@ void PaymentSplitCard::rebuild() {
       if (self) self->addLeg(true, self->in_.value);
     });
     layout_->addWidget(add);
-    const SplitStatus status = splitStatusFor(split, in_.totalPaisa, bool(in_.onRaiseTotal));
-    if (status.kind != SplitStatus::Kind::none) {
-      const QString amount = formatPaisa(status.amountPaisa, in_.currency);
-      auto* line = new QLabel(status.kind == SplitStatus::Kind::left
-                                  ? fill(s[Txt::leftR], {{QStringLiteral("{r}"), amount}})
-                                  : fill(s[Txt::rTooMuch], {{QStringLiteral("{r}"), amount}}));
-      line->setObjectName(status.kind == SplitStatus::Kind::left ? QStringLiteral("paySplitLeft")
-                                                                 : QStringLiteral("paySplitOver"));
-      QPalette pal = line->palette();
-      pal.setColor(QPalette::WindowText, status.kind == SplitStatus::Kind::left ? sky().muted : money().negative);
-      line->setPalette(pal);
-      layout_->addWidget(line);
-    }
+    status_ = new QLabel;
+    layout_->addWidget(status_);
   }
-  if (in_.errorText) {
-    auto* err = new QLabel(*in_.errorText);
-    err->setObjectName(QStringLiteral("paySplitError"));
-    err->setWordWrap(true);
-    QPalette pal = err->palette();
+  error_ = new QLabel;
+  error_->setWordWrap(true);
+  {
+    QPalette pal = error_->palette();
     pal.setColor(QPalette::WindowText, money().negative);
-    err->setPalette(pal);
-    layout_->addWidget(err);
+    error_->setPalette(pal);
   }
+  layout_->addWidget(error_);
+  showStatus();
   // Fields of rows that went away; with one account no row shows an amount field, so
   // none of the kept fields found a row again and each would be left without a parent.
   for (auto it = fields_.begin(); it != fields_.end();) {

@@ -154,6 +154,11 @@ class PaymentSplitCard : public QWidget {
 
  private:
   void rebuild();
+  // What decides the card's widgets (not the amounts): while it stays the same, a
+  // change is shown on the widgets there, so a field being typed in keeps its focus.
+  QString structureKey() const;
+  void refreshInPlace();
+  void showStatus();
   void pick(const std::optional<PaymentLeg>& current, const QList<PaymentLeg>& taken,
             std::function<void(std::optional<db::Wallet>)> done);
   void addLeg(bool prefill, PaymentSplit base);
@@ -165,6 +170,9 @@ class PaymentSplitCard : public QWidget {
   SplitTotalFollower follower_;
   QVBoxLayout* layout_;
   QHash<QString, QPointer<QLineEdit>> fields_;
+  QString builtKey_;
+  QPointer<QLabel> status_;
+  QPointer<QLabel> error_;
 };
 
 }  // namespace qirvane

@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/wallets/wallet_controls.h"
 
 #include <QCalendarWidget>
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "core/format/date_format.h"
@@ -111,8 +111,7 @@ WalletAmountField::WalletAmountField(std::function<void()> onChanged, QWidget* p
   prefix_ = new QLabel(this);
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("walletAmount"));
-  edit_->setMaxLength(st.amountLimit);
-  edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit_));
+  capMoneyInput(edit_);
   edit_->setFrame(false);
   edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit_->setFont(fontPx(st.amountSize, 800));

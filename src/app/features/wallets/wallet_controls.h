@@ -32,7 +32,6 @@ struct WalletControlsStyle {
   qreal amountSize = 24;
   qreal saveSize = 16;
   int savePadding = 15;
-  int amountLimit = 12;
 };
 const WalletControlsStyle& walletControlsStyle();
 

@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/date_pick.h"
 #include "features/wallets/wallet_detail_screen.h"
 
@@ -6,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -937,9 +937,7 @@ class WalletOpeningSheet : public QDialog {
     amount_->setObjectName(QStringLiteral("walOpenAmountBox"));
     amount_->edit()->setObjectName(QStringLiteral("walOpenAmount"));
     amount_->setCaption(currency + QLatin1Char(' ') + s[Txt::openingBalance]);
-    amount_->edit()->setMaxLength(12);
-    amount_->edit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount_->edit()));
+    capMoneyInput(amount_->edit());
     if (w.openingPaisa() != 0) amount_->edit()->setText(rupeesFromPaisa(std::abs(w.openingPaisa())));
     amount_->setMinimumHeight(64);
     l->addWidget(amount_);

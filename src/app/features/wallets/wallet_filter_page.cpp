@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/date_pick.h"
 #include "features/wallets/wallet_filter_page.h"
 
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -105,8 +105,7 @@ class WalletFilterBody : public QWidget {
       const QString symbol = WalletAmountField::currencySymbol(args_.currency) + QLatin1Char(' ');
       for (QLineEdit** e : {&min_, &max_}) {
         *e = new QLineEdit(host);
-        (*e)->setMaxLength(12);
-        (*e)->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), *e));
+        capMoneyInput(*e);
         hl->addWidget(*e, 1);
       }
       min_->setObjectName(QStringLiteral("walletFilterMin"));

@@ -1,3 +1,4 @@
+#include "core/text/decimal_cap_formatter.h"
 #include "features/common/date_pick.h"
 #include "features/wallets/wallet_form_screen.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,9 +144,8 @@ WalletFormScreen::WalletFormScreen(ProviderContainer& container, std::optional<Q
           [this] { spawn(addFieldTask(this), this, QStringLiteral("wallet add field")); });
   bl->addWidget(addField_);
 
-  opening_ = textBox(body, "walletOpening", 12);
-  opening_->edit()->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), opening_->edit()));
+  opening_ = textBox(body, "walletOpening", 13);
+  capMoneyInput(opening_->edit());
   bl->addWidget(opening_);
   openingDate_ = new WalletDateTile([this] { spawn(pickDateTask(this), this, QStringLiteral("wallet opening date")); },
                                     body);

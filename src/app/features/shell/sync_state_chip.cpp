@@ -1,0 +1,93 @@
+#include "features/shell/sync_state_chip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/l10n/strings.h"
+
+namespace qirvane {
+
+void syncNowFromShell(ProviderContainer& container, QObject* context) {
+  SyncEngine* engine = container.read(syncEngineProvider).engine.get();
+  if (!engine) return;
+  spawn([](SyncEngine* e) -> QCoro::Task<> {
+    auto run = e->syncNow();
+    co_await run;
+  }(engine), context, QStringLiteral("sync now"));
+}
+
+SyncStateChip::SyncStateChip(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(&container), label_(new QLabel(this)) {
+  setObjectName(QStringLiteral("syncStateChip"));
+  setCursor(Qt::PointingHandCursor);
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(12, 6, 12, 6);
+  label_->setObjectName(QStringLiteral("syncStateText"));
+  label_->setWordWrap(true);
+  QFont f = label_->font();
+  f.setPixelSize(12);
+  f.setBold(true);
+  label_->setFont(f);
+  l->addWidget(label_, 1);
+  countWatch_ = container.read(dbProvider).watchOutboxActionCount();
+  countWatch_->listen(this, [this](const qint64& n) {
+    waiting_ = n;
+    refresh();
+  });
+  container.listen(connectivityProvider, this, [this](AsyncCell<bool>& cell) {
+    offline_ = cell.value().hasValue() && !cell.value().valueOr(true);
+    refresh();
+  });
+  container.listen(syncStatusProvider, this, [this](SyncStatusNotifier& n) {
+    networkDown_ = n.value().phase == SyncStatus::Phase::waitingForNetwork;
+    refresh();
+  });
+  container.listen(stringsProvider, this, [this](AppStrings&) { refresh(); });
+  refresh();
+}
+
+QString SyncStateChip::text() const { return isVisibleTo(parentWidget()) ? label_->text() : QString(); }
+
+void SyncStateChip::refresh() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const bool away = offline_ || networkDown_;
+  QStringList parts;
+  if (away) parts << s.extraTexts().value(QStringLiteral("shellOffline"), QStringLiteral("Offline"));
+  if (waiting_ > 0) parts << fill(s[Txt::nChangesNotUploaded], {{QStringLiteral("{n}"), QString::number(waiting_)}});
+  label_->setText(parts.join(QStringLiteral(" \u00b7 ")));
+  setToolTip(s[Txt::syncNow]);
+  QPalette pal = label_->palette();
+  pal.setColor(QPalette::WindowText, away ? sky().bad : sky().warn);
+  label_->setPalette(pal);
+  setVisible(!parts.isEmpty());
+  update();
+}
+
+void SyncStateChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QColor fill = label_->palette().color(QPalette::WindowText);
+  fill.setAlphaF(0.12);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+  p.fillPath(path, fill);
+}
+
+void SyncStateChip::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && container_)
+    syncNowFromShell(*container_, this);
+  QWidget::mouseReleaseEvent(e);
+}
+
+}  // namespace qirvane
