@@ -13,6 +13,15 @@ echo "build took $((built - start)) s"
 ctest --preset "$preset" -j "$(nproc)"
 echo "tests took $(( $(date +%s) - built )) s"
 
+# CI also checks that each file it touches compiles on its own (the builds above
+# compile unity batches); QIRVANE_INCLUDE_CHECK=1 elsewhere, scripts/include-check.sh --all
+# for the whole tree.
+if [ "$preset" = "ci" ] || [ "${QIRVANE_INCLUDE_CHECK:-}" = "1" ]; then
+  start=$(date +%s)
+  bash scripts/include-check.sh
+  echo "include check took $(( $(date +%s) - start )) s"
+fi
+
 # CI also runs every fuzz target for a short, bounded time (QIRVANE_FUZZ=1 elsewhere).
 if [ "$preset" = "ci" ] || [ "${QIRVANE_FUZZ:-}" = "1" ]; then
   start=$(date +%s)

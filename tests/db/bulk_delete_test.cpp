@@ -250,8 +250,14 @@ TEST_F(Bulk, AResetAndAWipeStoppedPartWayAreFinishedToo) {
 // not a pass mark: a loaded CI machine must not fail the suite. What is asserted is the
 // shape that one long transaction breaks: a write then waits for most of the job.
 TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
-  // Long enough for thousands of UI writes to meet the job (tens of seconds on a
-  // slow disk, where every UI commit is a sync).
+  // What is measured is the wait for the job's write lock, never the disk: the UI
+  // connection commits here without a sync to the disk of its own. At the app's
+  // synchronous=FULL every one of the thousands of UI writes below is a sync, and the
+  // job yields to each until it has reached the disk, so on a slow disk the test
+  // took minutes (one sync of 20 to 50 ms per UI write, the job starved meanwhile)
+  // while the lock waits it checks stayed the same.
+  db->connection().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  // Long enough for thousands of UI writes to meet the job.
   constexpr qint64 kRows = 200000;
   db->connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                       "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) "

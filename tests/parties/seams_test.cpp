@@ -11,6 +11,7 @@
 #include "core/auth/team_logins.h"
 #include "core/db/queries/installment_queries.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/l10n/language_notifier.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
 #include "core/repos/customer_transfer.h"
