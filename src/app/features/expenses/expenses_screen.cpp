@@ -30,6 +30,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_search.h"
+#include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -290,10 +291,9 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   bottom_ = new QWidget(this);
   auto* bl = new QHBoxLayout(bottom_);
   bl->setContentsMargins(16, 8, 16, 16);
-  add_ = new QPushButton(bottom_);
+  add_ = new WalletSaveButton(bottom_);
   add_->setObjectName(QStringLiteral("expensesAdd"));
   add_->setMinimumHeight(52);
-  add_->setProperty("qirvaneButton", QStringLiteral("filled"));
   connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/expense/new")); });
   bl->addWidget(add_, 1);
 
@@ -336,6 +336,8 @@ bool ExpensesScreen::allowed() const {
 }
 
 QList<Expense> ExpensesScreen::shownRows() const { return model_->rows(); }
+
+QPushButton* ExpensesScreen::addButton() const { return add_; }
 
 void ExpensesScreen::setFilter(const ExpenseFilter& filter, bool resetLimit) {
   filter_ = filter.normalized();
@@ -581,11 +583,8 @@ void ExpensesScreen::render() {
   search_->setPlaceholderText(s[Txt::searchExpenses]);
   more_->show();
   bottom_->setVisible(perm("manage_expenses"));
-  add_->setText(QStringLiteral("+  ") + s[Txt::addExpense]);
-  QPalette ap = add_->palette();
-  ap.setColor(QPalette::Button, money().negative);
-  ap.setColor(QPalette::ButtonText, money().onNegative);
-  add_->setPalette(ap);
+  add_->setLabel(QStringLiteral("+  ") + s[Txt::addExpense]);
+  add_->setFill(money().negative);
 
   // Chips of the active criteria; each removes its own.
   while (QLayoutItem* item = chipsLayout_->takeAt(0)) {

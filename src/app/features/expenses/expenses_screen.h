@@ -34,6 +34,7 @@ namespace qirvane {
 class ProviderContainer;
 class RouteArgs;
 class WalletAppBar;
+class WalletSaveButton;
 class ExpenseSummaryCard;
 
 // What every painted row of the list reads.
@@ -83,7 +84,7 @@ class ExpensesScreen : public Screen {
   QLineEdit* searchField() const { return search_; }
   QListView* list() const { return list_; }
   QLabel* message() const { return message_; }
-  QPushButton* addButton() const { return add_; }
+  QPushButton* addButton() const;
   QWidget* chips() const { return chips_; }
   // Takes the typed search text now (the debounce cut short).
   void applySearch();
@@ -141,7 +142,7 @@ class ExpensesScreen : public Screen {
   QListView* list_;
   WatchedListModel<db::Expense>* model_;
   QWidget* bottom_;
-  QPushButton* add_;
+  WalletSaveButton* add_;
 };
 
 // The total card above the list and on the report.
