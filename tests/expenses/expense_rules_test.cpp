@@ -7,6 +7,7 @@
 #include "core/l10n/strings.h"
 #include "core/theme/icons.h"
 #include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_query.h"
 #include "features/expenses/expense_recurring_pass.h"
 #include "features/expenses/expense_report_logic.h"
 #include "features/expenses/expense_search.h"
@@ -376,6 +377,21 @@ TEST(ExpenseReportRulesTest, Bars) {
   EXPECT_EQ(expenseBarFlex(255, 1000), (std::pair{26, 74}));
   EXPECT_EQ(expensePercentOf(1, 3), 33);
   EXPECT_EQ(expensePercentOf(5, 0), 0);
+}
+
+TEST(ExpenseQueryTest, SetsIgnoreOrder) {
+  QSet<QString> ab, ba;
+  for (const char* k : {"a", "b", "c", "d", "e"}) ab.insert(k);
+  for (const char* k : {"e", "d", "c", "b", "a"}) ba.insert(k);
+  ExpenseQuery one{"biz", {}, 50, ab, ab, {}};
+  ExpenseQuery two{"biz", {}, 50, ba, ba, {}};
+  EXPECT_EQ(one, two);
+  EXPECT_EQ(qHash(one), qHash(two));
+  two.limit = 100;
+  EXPECT_NE(one, two);
+  two.limit = 50;
+  two.hideIds.remove("a");
+  EXPECT_NE(one, two);
 }
 
 TEST(ExpenseRecurringPassTest, Notices) {
