@@ -7,6 +7,8 @@
 #include "core/l10n/strings.h"
 #include "core/theme/icons.h"
 #include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_query.h"
+#include "features/expenses/expense_recurring_pass.h"
 #include "features/expenses/expense_report_logic.h"
 #include "features/expenses/expense_search.h"
 
@@ -375,6 +377,44 @@ TEST(ExpenseReportRulesTest, Bars) {
   EXPECT_EQ(expenseBarFlex(255, 1000), (std::pair{26, 74}));
   EXPECT_EQ(expensePercentOf(1, 3), 33);
   EXPECT_EQ(expensePercentOf(5, 0), 0);
+}
+
+TEST(ExpenseQueryTest, SetsIgnoreOrder) {
+  QSet<QString> ab, ba;
+  for (const char* k : {"a", "b", "c", "d", "e"}) ab.insert(k);
+  for (const char* k : {"e", "d", "c", "b", "a"}) ba.insert(k);
+  ExpenseQuery one{"biz", {}, 50, ab, ab, {}};
+  ExpenseQuery two{"biz", {}, 50, ba, ba, {}};
+  EXPECT_EQ(one, two);
+  EXPECT_EQ(qHash(one), qHash(two));
+  two.limit = 100;
+  EXPECT_NE(one, two);
+  two.limit = 50;
+  two.hideIds.remove("a");
+  EXPECT_NE(one, two);
+}
+
+TEST(ExpenseRecurringPassTest, Notices) {
+  const Strings& en = Strings::english();
+  MaterializeResult none;
+  EXPECT_TRUE(repeatingExpenseNotices(en, none, "PKR").isEmpty());
+  MaterializeResult one;
+  one.created = {{150000, "e1", "Shop rent"}};
+  const auto n1 = repeatingExpenseNotices(en, one, "PKR");
+  ASSERT_EQ(n1.size(), 1);
+  EXPECT_EQ(n1[0].title, "Repeating expense added");
+  EXPECT_TRUE(n1[0].body.startsWith(QStringLiteral("Shop rent \u2014 ")));
+  EXPECT_EQ(n1[0].route, "/expense/e1");
+  MaterializeResult many;
+  many.created = {{100, "e1", "A"}, {200, "e2", "B"}};
+  many.skippedLabels = {"Gym", "Net"};
+  const auto n2 = repeatingExpenseNotices(en, many, "PKR");
+  ASSERT_EQ(n2.size(), 2);
+  EXPECT_EQ(n2[0].body, "2 repeating expenses added");
+  EXPECT_EQ(n2[0].route, "/expenses");
+  EXPECT_EQ(n2[1].title, "Repeating expense not added");
+  EXPECT_EQ(n2[1].body, QStringLiteral("Gym, Net: account not found \u2014 open the repeating expense and pick its account"));
+  EXPECT_EQ(n2[1].route, "/expenses/recurring");
 }
 
 }  // namespace

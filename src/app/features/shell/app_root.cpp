@@ -21,6 +21,7 @@
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
+#include "features/expenses/expense_screens.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -38,6 +39,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSigninScreens(container);
   registerLedgerScreens(container);
   registerWalletScreens(container);
+  registerExpenseScreens(container);
   registerTeamScreens(container);
   registerHomeScreens(container);
   registerNewKhataScreens(container);

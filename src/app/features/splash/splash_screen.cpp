@@ -29,6 +29,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/stock/cost_engine.h"
+#include "core/sync/realtime_service.h"
 #include "core/sync/sync_providers.h"
 #include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
@@ -36,6 +37,7 @@
 #include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/business/create_business_screen.h"
+#include "features/expenses/expense_recurring_pass.h"
 #include "features/khatas/khata_quick_view.h"
 #include "features/lock/lock_service.h"
 #include "features/splash/splash_decision.h"
@@ -67,6 +69,21 @@ QCoro::Task<> refoldOwedCosts(QPointer<ProviderContainer> container) {
     co_await refold;
   } catch (const std::exception&) {
   }
+}
+
+// Books the repeating expenses that fell due; each notice goes to the push layer,
+// which shows nothing on this desktop.
+QCoro::Task<> postDueRepeatingExpenses(QPointer<ProviderContainer> container) {
+  if (!container) co_return;
+  RealtimeService* realtime = container->read(realtimeServiceProvider).service.get();
+  QPointer<RealtimeService> rt = realtime;
+  auto posting = postRepeatingExpenses(container, [rt](const ExpenseNotice& n) {
+    if (!rt || !rt->showArrivedNotification) return;
+    Payload data;
+    data.set("route", n.route);
+    rt->showArrivedNotification(n.title, n.body, QStringLiteral("expense_recurring"), data, std::nullopt, QString());
+  });
+  co_await posting;
 }
 
 bool holdsSomething(const SplashFacts& f) {
@@ -174,6 +191,7 @@ struct SplashDecider {
     c.read(homeTabProvider).set(0);
     spawn(purgeTrashOncePerDay(screen->container_), screen, QStringLiteral("trash purge"));
     spawn(refoldOwedCosts(screen->container_), screen, QStringLiteral("owed cost refold"));
+    spawn(postDueRepeatingExpenses(screen->container_), screen, QStringLiteral("repeating expenses"));
     if (!db.getSetting(QStringLiteral("country"))) {
       db.setSetting(QStringLiteral("country"), QStringLiteral("PK"));
       db.setSetting(QStringLiteral("currency"), QStringLiteral("PKR"));

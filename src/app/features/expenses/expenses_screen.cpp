@@ -1,0 +1,697 @@
+#include "features/expenses/expenses_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
+#include "features/common/snack_bar.h"
+#include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_search.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+using db::Expense;
+using db::ExpenseCategory;
+
+namespace {
+constexpr int kPage = 50;
+constexpr int kFocusPagesUpTo = 500;
+constexpr int kNearEnd = 600;
+}  // namespace
+
+QString expenseDayLabel(const QDateTime& date, const QDate& today) {
+  const QDate d = date.toLocalTime().date();
+  const Strings& s = currentStrings();
+  if (d == today) return s[Txt::recToday];
+  if (d == today.addDays(-1)) return s[Txt::fgYesterday];
+  return formatDate(date);
+}
+
+bool expenseRowStartsDay(const QList<Expense>& rows, int i) {
+  if (i <= 0) return true;
+  return rows[i - 1].expenseDate().toLocalTime().date() != rows[i].expenseDate().toLocalTime().date();
+}
+
+ExpenseFilter expenseFilterFromRoute(const RouteArgs& args) {
+  ExpenseFilter f;
+  f.categoryIds = args.list(QStringLiteral("cat"));
+  f.from = args.date(QStringLiteral("from"));
+  f.to = args.date(QStringLiteral("to"));
+  f.periodKey = f.from ? QStringLiteral("custom") : QString();
+  f.includePersonal = args.flag(QStringLiteral("personal"));
+  return f.normalized();
+}
+
+// ---- Rows -------------------------------------------------------------------------------
+
+ExpenseRowDelegate::ExpenseRowDelegate(const ExpenseRowContext* ctx, const WatchedListModel<Expense>* model,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {}
+
+QSize ExpenseRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const bool header = expenseRowStartsDay(model_->rows(), index.row());
+  return {option.rect.width(), kRowHeight + (header ? kHeaderHeight : 0)};
+}
+
+void ExpenseRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  const Expense& e = model_->rowAt(index.row());
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  QRect r = option.rect.adjusted(16, 0, -16, 0);
+  if (expenseRowStartsDay(model_->rows(), index.row())) {
+    const QRect head(r.left() + 4, r.top(), r.width() - 8, kHeaderHeight);
+    p->setFont(walletFont(13, 700));
+    p->setPen(t.muted);
+    p->drawText(head, Qt::AlignLeft | Qt::AlignVCenter, expenseDayLabel(e.expenseDate(), ctx_->today));
+    const QDate day = e.expenseDate().toLocalTime().date();
+    if (ctx_->showAmounts && ctx_->dayTotals.contains(day)) {
+      p->setFont(walletFont(13, 600));
+      p->drawText(head, Qt::AlignRight | Qt::AlignVCenter, formatPaisa(ctx_->dayTotals.value(day), ctx_->currency));
+    }
+    r.setTop(r.top() + kHeaderHeight);
+  }
+  const QRect card = r.adjusted(0, 3, 0, -3);
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  const bool focus = ctx_->focusId && *ctx_->focusId == e.id();
+  p->fillPath(path, focus ? t.selected : t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+
+  const ExpenseCategory* cat = nullptr;
+  const ExpenseCategory* parent = nullptr;
+  if (e.categoryId()) {
+    const auto it = ctx_->categories.constFind(*e.categoryId());
+    if (it != ctx_->categories.constEnd()) cat = &*it;
+  }
+  if (cat && cat->parentId()) {
+    const auto it = ctx_->categories.constFind(*cat->parentId());
+    if (it != ctx_->categories.constEnd()) parent = &*it;
+  }
+  const QRect box(card.left() + 12, card.center().y() - 20, 40, 40);
+  const QColor color = cat ? expCatColor(*cat) : t.muted;
+  QColor soft = color;
+  soft.setAlphaF(0.16f);
+  QPainterPath boxPath;
+  boxPath.addRoundedRect(box, 12, 12);
+  p->fillPath(boxPath, soft);
+  IconRegistry::paint(p, box, cat ? expCatIconOf(cat->icon()) : QStringLiteral("outlined/receipt_long"), 22, color);
+
+  QString amount;
+  if (ctx_->showAmounts) amount = formatPaisa(e.amountPaisa(), ctx_->currency);
+  p->setFont(walletFont(15, 700));
+  const int amountW = amount.isEmpty() ? 0 : p->fontMetrics().horizontalAdvance(amount) + 8;
+  const int textLeft = box.right() + 12;
+  const int textRight = card.right() - 14 - amountW;
+  if (!amount.isEmpty()) {
+    p->setPen(money().negative);
+    p->drawText(QRect(textRight, card.top(), card.right() - 14 - textRight, card.height()),
+                Qt::AlignRight | Qt::AlignVCenter, amount);
+  }
+  QString title;
+  if (cat) title = expCatPathLabel(s, *cat, parent);
+  else title = e.category().value_or(QString()).trimmed().isEmpty() ? s[Txt::catOther] : e.category()->trimmed();
+  QStringList marks;
+  if (e.categoryId() && ctx_->personalIds.contains(*e.categoryId())) marks << QStringLiteral("outlined/person_outline");
+  if (e.photoUrl() && !e.photoUrl()->isEmpty()) marks << QStringLiteral("outlined/photo_library");
+  const int marksW = int(marks.size()) * 18;
+  p->setFont(walletFont(14.5, 600));
+  p->setPen(cat ? t.ink : t.muted);
+  const QRect titleRect(textLeft, card.top() + 12, textRight - textLeft - marksW, 22);
+  const QString shownTitle = p->fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width());
+  p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, shownTitle);
+  int mx = textLeft + p->fontMetrics().horizontalAdvance(shownTitle) + 4;
+  for (const QString& m : marks) {
+    IconRegistry::paint(p, QRectF(mx, titleRect.top() + 3, 16, 16), m, 15, t.muted);
+    mx += 18;
+  }
+  QString sub = expenseDayLabel(e.expenseDate(), ctx_->today);
+  const QString note = e.note().value_or(QString()).trimmed();
+  if (!note.isEmpty()) sub += QStringLiteral(" \u00B7 ") + note;
+  p->setFont(walletFont(12.5, 400));
+  p->setPen(t.muted);
+  const QRect subRect(textLeft, card.top() + 36, textRight - textLeft, 20);
+  p->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+              p->fontMetrics().elidedText(sub, Qt::ElideRight, subRect.width()));
+  p->restore();
+}
+
+// ---- Total card -------------------------------------------------------------------------
+
+ExpenseSummaryCard::ExpenseSummaryCard(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("expenseSummaryCard"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ExpenseSummaryCard::setValues(const ExpenseTotals& totals, const QString& currency, bool showPersonal) {
+  totals_ = totals;
+  currency_ = currency;
+  showPersonal_ = showPersonal;
+  updateGeometry();
+  update();
+}
+
+QSize ExpenseSummaryCard::sizeHint() const { return {360, showsPersonalRow() ? 142 : 112}; }
+
+void ExpenseSummaryCard::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRect card = rect().adjusted(1, 1, -1, -1);
+  QPainterPath path;
+  path.addRoundedRect(card, 18, 18);
+  p.fillPath(path, t.card);
+  p.setPen(QPen(t.line, 1));
+  p.drawPath(path);
+  const QRect in = card.adjusted(18, 12, -18, -12);
+  p.setFont(walletFont(14, 600));
+  p.setPen(t.ink);
+  const QString count = fill(s[Txt::nExpenses], {{QStringLiteral("{n}"), QString::number(totals_.count)}});
+  p.setFont(walletFont(13, 500));
+  const int countW = p.fontMetrics().horizontalAdvance(count) + 8;
+  p.setPen(t.muted);
+  p.drawText(QRect(in.right() - countW, in.top(), countW, 22), Qt::AlignRight | Qt::AlignVCenter, count);
+  p.setFont(walletFont(14, 600));
+  p.setPen(t.ink);
+  p.drawText(QRect(in.left(), in.top(), in.width() - countW, 22), Qt::AlignLeft | Qt::AlignVCenter,
+             p.fontMetrics().elidedText(s[Txt::exTotalExpenses], Qt::ElideRight, in.width() - countW));
+  // The amount shrinks to fit the width.
+  const QString amount = formatPaisa(totals_.paidPaisa, currency_);
+  qreal size = 26;
+  QFont f = walletFont(size, 900);
+  while (size > 12 && QFontMetrics(f).horizontalAdvance(amount) > in.width()) f = walletFont(size -= 1, 900);
+  p.setFont(f);
+  p.setPen(money().negative);
+  p.drawText(QRect(in.left(), in.top() + 24, in.width(), 38), Qt::AlignLeft | Qt::AlignVCenter, amount);
+  p.setFont(walletFont(12.5, 400));
+  p.setPen(t.muted);
+  p.drawText(QRect(in.left(), in.top() + 62, in.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, s[Txt::moneyLeftShop]);
+  if (showsPersonalRow()) {
+    const QRect row(in.left(), in.top() + 90, in.width(), 24);
+    IconRegistry::paint(&p, QRectF(row.left(), row.top() + 3, 18, 18), QStringLiteral("outlined/person_outline"), 17,
+                        t.muted);
+    p.setPen(t.ink);
+    p.setFont(walletFont(13, 500));
+    p.drawText(row.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, s[Txt::exPersonal]);
+    p.setFont(walletFont(13, 700));
+    p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, formatPaisa(totals_.personalPaisa, currency_));
+  }
+}
+
+// ---- Screen -----------------------------------------------------------------------------
+
+ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& args, QWidget* parent)
+    : Screen(parent), container_(&container), filter_(expenseFilterFromRoute(args)),
+      focusId_(args.optStr(QStringLiteral("exp"))) {
+  setObjectName(QStringLiteral("ExpensesScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  more_ = bar_->addAction(QStringLiteral("expensesMore"), QStringLiteral("round/more_vert"), QString());
+  connect(more_, &QToolButton::clicked, this, &ExpensesScreen::openMenu);
+
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("expensesSearch"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(44);
+  searchTimer_.setSingleShot(true);
+  searchTimer_.setInterval(250);
+  connect(&searchTimer_, &QTimer::timeout, this, &ExpensesScreen::applySearch);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text.isEmpty()) applySearch();
+    else searchTimer_.start();
+  });
+
+  chips_ = new QWidget(this);
+  chips_->setObjectName(QStringLiteral("expensesChips"));
+  chipsLayout_ = new QHBoxLayout(chips_);
+  chipsLayout_->setContentsMargins(0, 4, 0, 0);
+
+  card_ = new ExpenseSummaryCard(this);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("expensesMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("expensesList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setUniformItemSizes(false);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setMouseTracking(true);
+  list_->viewport()->setAutoFillBackground(false);
+  list_->setAutoFillBackground(false);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  model_ = new WatchedListModel<Expense>(nullptr, [](const Expense& e) { return e.id(); },
+                                         [](const Expense&, int) { return QVariant(); }, this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new ExpenseRowDelegate(&ctx_, model_, list_));
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/expense/") + model_->rowAt(i.row()).id());
+  });
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex i = list_->indexAt(at);
+    if (i.isValid()) rowActions(model_->rowAt(i.row()).id());
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+    scrolledTo(list_->verticalScrollBar()->maximum() - v);
+  });
+
+  bottom_ = new QWidget(this);
+  auto* bl = new QHBoxLayout(bottom_);
+  bl->setContentsMargins(16, 8, 16, 16);
+  add_ = new WalletSaveButton(bottom_);
+  add_->setObjectName(QStringLiteral("expensesAdd"));
+  add_->setMinimumHeight(52);
+  connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/expense/new")); });
+  bl->addWidget(add_, 1);
+
+  auto* top = new QVBoxLayout;
+  top->setContentsMargins(16, 0, 16, 6);
+  top->setSpacing(6);
+  top->addWidget(search_);
+  top->addWidget(chips_);
+  top->addWidget(card_);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addLayout(top);
+  l->addWidget(message_, 1);
+  l->addWidget(list_, 1);
+  l->addWidget(bottom_);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) {
+    rebuildWatches();
+    scheduleRender();
+  });
+  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+    rebuildWatches();
+    scheduleRender();
+  });
+  rebuildWatches();
+  scheduleRender();
+}
+
+ExpensesScreen::~ExpensesScreen() = default;
+
+bool ExpensesScreen::perm(const char* key) const {
+  return container_ && walletViewerOf(*container_).hasPerm(QString::fromLatin1(key));
+}
+
+bool ExpensesScreen::allowed() const {
+  return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses");
+}
+
+QList<Expense> ExpensesScreen::shownRows() const { return model_->rows(); }
+
+QPushButton* ExpensesScreen::addButton() const { return add_; }
+
+void ExpensesScreen::setFilter(const ExpenseFilter& filter, bool resetLimit) {
+  filter_ = filter.normalized();
+  if (resetLimit) limit_ = kPage;
+  rebuildWatches();
+  scheduleRender();
+}
+
+void ExpensesScreen::applySearch() {
+  searchTimer_.stop();
+  const QString text = search_->text().trimmed();
+  if (text == filter_.query) return;
+  ExpenseFilter::Changes c;
+  c.query = text;
+  setFilter(filter_.copyWith(c), true);
+}
+
+void ExpensesScreen::scrolledTo(int remaining) {
+  if (remaining > kNearEnd || model_->rowCount() < limit_) return;
+  limit_ += kPage;
+  rebuildWatches();
+}
+
+// The personal categories are known before any expense is read, so a viewer without
+// the right never sees a personal expense, not even for a moment.
+void ExpensesScreen::rebuildWatches() {
+  if (!container_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (biz != lastBiz_) {
+    lastBiz_ = biz;
+    model_->setRows({});
+    totals_.reset();
+    ctx_.dayTotals.clear();
+    categories_.clear();
+    categoriesLoaded_ = false;
+    listAnswered_ = false;
+    catWatch_.reset();
+    trashedWatch_.reset();
+    watching_ = false;
+  }
+  if (!biz || !allowed()) {
+    listWatch_.reset();
+    totalsWatch_.reset();
+    dayWatch_.reset();
+    watching_ = false;
+    return;
+  }
+  if (!catWatch_) {
+    // Live and trashed categories alike: an expense of a trashed personal category stays
+    // hidden from staff.
+    ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
+    catWatch_ = repo.watchCategories(*biz);
+    trashedWatch_ = repo.watchTrashedCategories(*biz);
+    const auto take = [this](const QList<ExpenseCategory>&) {
+      if (!catWatch_ || !trashedWatch_) return;
+      categories_ = catWatch_->value();
+      const QList<ExpenseCategory> all = categories_ + trashedWatch_->value();
+      ctx_.categories.clear();
+      for (const auto& c : all) ctx_.categories.insert(c.id(), c);
+      ctx_.personalIds = personalCategoryIds(all);
+      categoriesLoaded_ = true;
+      rebuildWatches();
+      scheduleRender();
+    };
+    trashedWatch_->listen(this, take);
+    catWatch_->listen(this, take);
+    return;
+  }
+  if (!categoriesLoaded_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const bool canPersonal = perm("view_personal_expenses");
+  QList<ExpenseCategory> searchable;
+  for (const auto& c : categories_)
+    if (canPersonal || !ctx_.personalIds.contains(c.id())) searchable.append(c);
+  const QList<db::Wallet> wallets = container_->read(walletsProvider).value().valueOr({});
+  ExpenseQuery q;
+  q.bizId = *biz;
+  q.filter = filter_;
+  q.limit = limit_;
+  q.personalIds = ctx_.personalIds;
+  q.hideIds = canPersonal ? QSet<QString>{} : ctx_.personalIds;
+  q.scope = resolveExpenseSearch(filter_.query, searchable, currentUserId(), {}, s, wallets,
+                                 QDateTime::currentDateTime());
+  if (watching_ && q == query_) return;
+  query_ = q;
+  watching_ = true;
+  ExpenseRepo& repo = container_->read(expenseRepoProvider);
+  listWatch_ = repo.watchExpenses(q.bizId, q.filter, q.limit, q.hideIds, q.personalIds, q.scope);
+  totalsWatch_ = repo.watchExpenseTotals(q.bizId, q.filter, q.personalIds, q.hideIds, q.scope);
+  dayWatch_ = repo.watchExpenseDayTotals(q.bizId, q.filter, q.hideIds, q.personalIds, q.scope);
+  listWatch_->listen(this, [this](const QList<Expense>& rows) {
+    // The repository leaves the hidden categories out too; this keeps them out whatever
+    // the query did.
+    QList<Expense> shown;
+    shown.reserve(rows.size());
+    for (const Expense& e : rows)
+      if (!e.categoryId() || !query_.hideIds.contains(*e.categoryId())) shown.append(e);
+    model_->setRows(shown);
+    listAnswered_ = true;
+    maybeFocus();
+    scheduleRender();
+  });
+  totalsWatch_->listen(this, [this](const ExpenseTotals& t) {
+    totals_ = t;
+    scheduleRender();
+  });
+  dayWatch_->listen(this, [this](const QMap<QDate, qint64>& m) {
+    ctx_.dayTotals = m;
+    list_->viewport()->update();
+  });
+}
+
+void ExpensesScreen::maybeFocus() {
+  if (!focusId_ || focused_) return;
+  const int at = model_->indexOfKey(*focusId_);
+  if (at >= 0) {
+    focused_ = pulse_ = true;
+    ctx_.focusId = focusId_;
+    QPointer<ExpensesScreen> self = this;
+    QMetaObject::invokeMethod(this, [self, at] {
+      if (self) self->list_->scrollTo(self->model_->index(at), QAbstractItemView::PositionAtCenter);
+    }, Qt::QueuedConnection);
+    return;
+  }
+  if (model_->rowCount() >= limit_ && limit_ < kFocusPagesUpTo) {
+    QPointer<ExpensesScreen> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+      if (!self || self->focused_) return;
+      self->limit_ += kPage;
+      self->rebuildWatches();
+    }, Qt::QueuedConnection);
+  }
+}
+
+void ExpensesScreen::bootstrap() {
+  if (bootstrapped_ || !container_) return;
+  bootstrapped_ = true;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  const auto user = currentUserId();
+  if (!biz || !user) {
+    bootstrapped_ = false;
+    return;
+  }
+  ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
+  const int n = repo.ensureSeeded(*biz, *user) + repo.retireDroppedSeeds(*biz, *user, container_->read(userPrefsProvider));
+  if (n > 0) startWalletSync(*container_, this);
+}
+
+QStringList ExpensesScreen::menuLabels() const {
+  QStringList out;
+  if (!container_) return out;
+  const Strings& s = *container_->read(stringsProvider);
+  if (perm("expense_reports")) out << s[Txt::efExpenseInsights];
+  if (perm("manage_recurring_expenses")) out << s[Txt::repeatingExpenses];
+  if (perm("manage_expenses")) out << s[Txt::prefilledExpenses];
+  if (perm("manage_expense_categories")) out << s[Txt::categories];
+  if (perm("expense_reports")) out << s[Txt::expenseReport];
+  return out;
+}
+
+void ExpensesScreen::openMenu() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> actions;
+  const auto go = [](const QString& route) { return [route] { AppRouter::instance().pushLocation(route); }; };
+  if (perm("expense_reports"))
+    actions << SheetAction{QStringLiteral("outlined/pie_chart"), s[Txt::efExpenseInsights], std::nullopt,
+                           go(QStringLiteral("/expenses/report")), {}, false, QStringLiteral("expensesMenuInsights")};
+  if (perm("manage_recurring_expenses"))
+    actions << SheetAction{QStringLiteral("outlined/event_repeat"), s[Txt::repeatingExpenses], std::nullopt,
+                           go(QStringLiteral("/expenses/recurring")), {}, false, QStringLiteral("expensesMenuRecurring")};
+  if (perm("manage_expenses"))
+    actions << SheetAction{QStringLiteral("outlined/bookmark_border"), s[Txt::prefilledExpenses], std::nullopt,
+                           go(QStringLiteral("/expenses/templates")), {}, false, QStringLiteral("expensesMenuTemplates")};
+  if (perm("manage_expense_categories"))
+    actions << SheetAction{QStringLiteral("outlined/category"), s[Txt::categories], std::nullopt,
+                           go(QStringLiteral("/expenses/categories")), {}, false,
+                           QStringLiteral("expensesMenuCategories")};
+  spawn(showActionSheet(this, actions), this, QStringLiteral("expenses menu"));
+}
+
+void ExpensesScreen::rowActions(const QString& expenseId) {
+  if (!container_) return;
+  const bool manage = perm("manage_expenses");
+  const bool del = perm("delete_expense");
+  if (!manage && !del) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<SheetAction> actions;
+  if (manage)
+    actions << SheetAction{QStringLiteral("round/edit"), s[Txt::editExpense], std::nullopt,
+                           [expenseId] { AppRouter::instance().pushLocation(QStringLiteral("/expense/") + expenseId + QStringLiteral("/edit")); },
+                           {}, false, QStringLiteral("expenseRowEdit")};
+  QPointer<ExpensesScreen> self = this;
+  if (del)
+    actions << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                           [self, expenseId] {
+                             if (self) self->deleteRow(expenseId);
+                           },
+                           {}, true, QStringLiteral("expenseRowDelete")};
+  spawn(showActionSheet(this, actions), this, QStringLiteral("expense row actions"));
+}
+
+namespace {
+QCoro::Task<> deleteExpenseTask(QPointer<ExpensesScreen> self, QPointer<ProviderContainer> cp, QString expenseId) {
+  const Strings& s = currentStrings();
+  const bool yes = co_await confirmDialog(self, s[Txt::moneyGoesBack], s[Txt::deleteExpenseQ], s[Txt::deleteAction]);
+  const auto user = currentUserId();
+  if (!yes || !self || !cp || !user) co_return;
+  if (cp->read(expenseRepoProvider).trash(expenseId, *user)) startWalletSync(*cp, self);
+  else showSnack(self, s[Txt::expenseWasDeleted], SnackOptions{std::nullopt, true, {}});
+}
+}  // namespace
+
+void ExpensesScreen::deleteRow(const QString& expenseId) {
+  spawn(deleteExpenseTask(this, container_, expenseId), this, QStringLiteral("delete expense"));
+}
+
+void ExpensesScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(s[Txt::expenses]);
+  QPalette mp = message_->palette();
+  mp.setColor(QPalette::WindowText, t.muted);
+  message_->setPalette(mp);
+  message_->setFont(walletFont(15, 500));
+  if (!allowed()) {
+    for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, card_, list_, bottom_, more_}) w->hide();
+    message_->show();
+    message_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  if (!bootstrapped_ && perm("manage_expenses"))
+    QMetaObject::invokeMethod(this, [this] { bootstrap(); }, Qt::QueuedConnection);
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), biz);
+  ctx_.currency = currency;
+  ctx_.showAmounts = perm("view_expense_totals");
+  ctx_.today = QDate::currentDate();
+  search_->show();
+  search_->setPlaceholderText(s[Txt::searchExpenses]);
+  more_->show();
+  bottom_->setVisible(perm("manage_expenses"));
+  add_->setLabel(QStringLiteral("+  ") + s[Txt::addExpense]);
+  add_->setFill(money().negative);
+
+  // Chips of the active criteria; each removes its own.
+  while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  int chipCount = 0;
+  const auto chip = [&](const QString& label, ExpenseFilter::Changes clear) {
+    auto* b = new QPushButton(label + QStringLiteral("  \u00D7"), chips_);
+    b->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    connect(b, &QPushButton::clicked, this, [this, clear] { setFilter(filter_.copyWith(clear), false); });
+    chipsLayout_->addWidget(b);
+    ++chipCount;
+  };
+  if (filter_.active()) {
+    ExpenseFilter::Changes c;
+    if (filter_.from || filter_.to) {
+      c = {};
+      c.clearDates = true;
+      chip((filter_.from ? formatDateShort(*filter_.from) : QString()) + QStringLiteral(" \u2013 ") +
+               (filter_.to ? formatDateShort(*filter_.to) : QString()),
+           c);
+    }
+    if (!filter_.categoryIds.isEmpty()) {
+      const auto picks = expCatTopPicks(filter_.categoryIds, ctx_.categories);
+      QString label = s[Txt::category];
+      if (picks.size() == 1) label = expCatLabel(s, picks[0]);
+      else if (picks.size() == 2) label = expCatLabel(s, picks[0]) + QStringLiteral(", ") + expCatLabel(s, picks[1]);
+      else if (picks.size() > 2) label = fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(picks.size())}});
+      c = {};
+      c.clearCategories = true;
+      chip(label, c);
+    }
+    if (filter_.walletId) {
+      QString label = s[Txt::paidFrom];
+      for (const auto& w : container_->read(walletsProvider).value().valueOr({}))
+        if (w.id() == *filter_.walletId) label = walletDisplayName(s, w);
+      c = {};
+      c.clearWallet = true;
+      chip(label, c);
+    }
+    if (filter_.paidBy) {
+      c = {};
+      c.clearPaidBy = true;
+      chip(s[Txt::efWhoPaid], c);
+    }
+    if (filter_.createdBy) {
+      c = {};
+      c.clearCreatedBy = true;
+      chip(s[Txt::exAddedBy], c);
+    }
+    if (filter_.minPaisa || filter_.maxPaisa) {
+      c = {};
+      c.clearAmounts = true;
+      chip((filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency) : QString()) + QStringLiteral(" \u2013 ") +
+               (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency) : QString()),
+           c);
+    }
+    if (filter_.includePersonal) {
+      c = {};
+      c.includePersonal = false;
+      chip(s[Txt::countPersonalInTotal], c);
+    }
+    if (filter_.sort != u"newest") {
+      c = {};
+      c.sort = QStringLiteral("newest");
+      chip(filter_.sort == u"oldest" ? s[Txt::oldestFirst] : s[Txt::biggestAmountFirst], c);
+    }
+    if (chipCount >= 2) {
+      auto* b = new QPushButton(s[Txt::clear], chips_);
+      b->setObjectName(QStringLiteral("expensesClearChips"));
+      b->setProperty("qirvaneButton", QStringLiteral("text"));
+      connect(b, &QPushButton::clicked, this, [this] {
+        ExpenseFilter fresh;
+        fresh.query = filter_.query;
+        setFilter(fresh, false);
+      });
+      chipsLayout_->addWidget(b);
+    }
+  }
+  chipsLayout_->addStretch(1);
+  chips_->setVisible(filter_.active());
+
+  const bool showCard = perm("view_expense_total_card") && totals_.has_value();
+  card_->setVisible(showCard);
+  if (showCard) card_->setValues(*totals_, currency, perm("view_personal_expenses"));
+
+  const bool waiting = biz && !categoriesLoaded_;
+  if (waiting) {
+    list_->hide();
+    message_->show();
+    message_->setText(QStringLiteral("\u2026"));
+    return;
+  }
+  const bool empty = model_->rowCount() == 0 && (!biz || listAnswered_);
+  message_->setVisible(empty);
+  list_->setVisible(!empty);
+  if (empty)
+    message_->setText(filter_.query.isEmpty() && !filter_.active() ? s[Txt::noExpensesYet] : s[Txt::noExpensesFound]);
+  list_->viewport()->update();
+}
+
+void registerExpensesScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ExpensesScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ExpensesScreen(c, m.args, parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,168 @@
+#pragma once
+// "/expenses": the business's expense book. Expenses under the current criteria and
+// search text, newest first, a header with the day's total above each new day, the
+// total card, paging by 50 rows, and the way to the form, the report, the repeating
+// and prefilled expenses and the categories.
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "core/repos/expense_filter.h"
+#include "db/tables/expense_categories.h"
+#include "db/tables/expenses.h"
+#include "features/common/watched_list_model.h"
+#include "features/expenses/expense_query.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QToolButton;
+class QHBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class RouteArgs;
+class WalletAppBar;
+class WalletSaveButton;
+class ExpenseSummaryCard;
+
+// What every painted row of the list reads.
+struct ExpenseRowContext {
+  QHash<QString, db::ExpenseCategory> categories;
+  QSet<QString> personalIds;
+  QMap<QDate, qint64> dayTotals;
+  QString currency = QStringLiteral("PKR");
+  bool showAmounts = true;
+  std::optional<QString> focusId;
+  QDate today;
+};
+
+// "Today", "Yesterday" or dd/MM/yyyy.
+QString expenseDayLabel(const QDateTime& date, const QDate& today);
+// Whether row i of the list opens a new day.
+bool expenseRowStartsDay(const QList<db::Expense>& rows, int i);
+// The filter the route opens with.
+ExpenseFilter expenseFilterFromRoute(const RouteArgs& args);
+
+class ExpenseRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ExpenseRowDelegate(const ExpenseRowContext* ctx, const WatchedListModel<db::Expense>* model, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  static constexpr int kRowHeight = 72;
+  static constexpr int kHeaderHeight = 34;
+
+ private:
+  const ExpenseRowContext* ctx_;
+  const WatchedListModel<db::Expense>* model_;
+};
+
+class ExpensesScreen : public Screen {
+  Q_OBJECT
+ public:
+  ExpensesScreen(ProviderContainer& container, const RouteArgs& args, QWidget* parent = nullptr);
+  ~ExpensesScreen() override;
+
+  const ExpenseFilter& filter() const { return filter_; }
+  void setFilter(const ExpenseFilter& filter, bool resetLimit);
+  int rowLimit() const { return limit_; }
+  const ExpenseQuery& query() const { return query_; }
+  QList<db::Expense> shownRows() const;
+  std::optional<ExpenseTotals> totals() const { return totals_; }
+  QLineEdit* searchField() const { return search_; }
+  QListView* list() const { return list_; }
+  QLabel* message() const { return message_; }
+  QPushButton* addButton() const;
+  QWidget* chips() const { return chips_; }
+  // Takes the typed search text now (the debounce cut short).
+  void applySearch();
+  // What a scroll leaving `remaining` pixels to the end does to the row limit.
+  void scrolledTo(int remaining);
+  // The menu's rows as offered now.
+  QStringList menuLabels() const;
+  // Asks, then moves the expense to the trash.
+  void deleteRow(const QString& expenseId);
+  bool focusPulsing() const { return pulse_; }
+
+ protected:
+  void render() override;
+
+ private:
+  void rebuildWatches();
+  void applyValues();
+  void openMenu();
+  void rowActions(const QString& expenseId);
+  void bootstrap();
+  void maybeFocus();
+  bool allowed() const;
+  bool perm(const char* key) const;
+
+  QPointer<ProviderContainer> container_;
+  ExpenseFilter filter_;
+  int limit_ = 50;
+  std::optional<QString> focusId_;
+  bool focused_ = false;
+  bool pulse_ = false;
+  bool bootstrapped_ = false;
+  std::optional<QString> lastBiz_;
+  ExpenseQuery query_;
+  bool watching_ = false;
+  bool listAnswered_ = false;
+  QList<db::ExpenseCategory> categories_;
+  bool categoriesLoaded_ = false;
+  std::optional<ExpenseTotals> totals_;
+  ExpenseRowContext ctx_;
+
+  std::shared_ptr<Watch<QList<db::ExpenseCategory>>> catWatch_;
+  std::shared_ptr<Watch<QList<db::ExpenseCategory>>> trashedWatch_;
+  std::shared_ptr<Watch<QList<db::Expense>>> listWatch_;
+  std::shared_ptr<Watch<ExpenseTotals>> totalsWatch_;
+  std::shared_ptr<Watch<QMap<QDate, qint64>>> dayWatch_;
+
+  WalletAppBar* bar_;
+  QToolButton* more_;
+  QLineEdit* search_;
+  QTimer searchTimer_;
+  QWidget* chips_;
+  QHBoxLayout* chipsLayout_;
+  ExpenseSummaryCard* card_;
+  QLabel* message_;
+  QListView* list_;
+  WatchedListModel<db::Expense>* model_;
+  QWidget* bottom_;
+  WalletSaveButton* add_;
+};
+
+// The total card above the list and on the report.
+class ExpenseSummaryCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ExpenseSummaryCard(QWidget* parent = nullptr);
+  void setValues(const ExpenseTotals& totals, const QString& currency, bool showPersonal);
+  bool showsPersonalRow() const { return showPersonal_ && totals_.personalPaisa > 0; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  ExpenseTotals totals_;
+  QString currency_ = QStringLiteral("PKR");
+  bool showPersonal_ = false;
+};
+
+void registerExpensesScreen(ProviderContainer& container);
+
+}  // namespace qirvane

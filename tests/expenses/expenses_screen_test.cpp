@@ -1,0 +1,208 @@
+// The expenses screen: access, the day-grouped list and its totals, personal expenses
+// kept from staff (trashed categories included), search, paging, the route's filter
+// and focus, and how it looks.
+#include "wallets/wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "core/nav/route_table.h"
+#include "core/repos/expense_category_repo.h"
+#include "features/expenses/expenses_screen.h"
+
+namespace qirvane {
+namespace {
+
+class ExpensesScreenTest : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    db->setCursor("expense_categories", QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    container->read(expenseCategoryRepoProvider).ensureSeeded("biz", "u1");
+    bank("w1", "Meezan", 100'000'000);
+  }
+  QString cat(const char* key) { return expCatIdFor("biz", key); }
+  QString add(const QString& categoryId, qint64 paisa, const QDateTime& at, const QString& note = {}) {
+    const auto id = container->read(expenseRepoProvider)
+                        .add("u1", paisa, "biz", categoryId, at, std::nullopt, QList<WalletLeg>{{"w1", paisa}},
+                             note.isEmpty() ? std::nullopt : std::optional<QString>(note), std::nullopt, std::nullopt);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  std::unique_ptr<ExpensesScreen> open(const QString& location = QStringLiteral("/expenses")) {
+    const auto m = resolveLocation(location);
+    EXPECT_TRUE(m);
+    auto s = std::make_unique<ExpensesScreen>(*container, m->args);
+    s->resize(390, 844);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  static QStringList ids(const QList<db::Expense>& rows) {
+    QStringList out;
+    for (const auto& e : rows) out.append(e.id());
+    return out;
+  }
+  QDateTime daysAgo(int n, int hour = 10) { return QDateTime(QDate::currentDate().addDays(-n), QTime(hour, 0)); }
+};
+
+TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
+  const QString a = add(cat("rent"), 500000, daysAgo(0, 9), "June rent");
+  const QString b = add(cat("tea"), 15000, daysAgo(0, 11));
+  const QString c = add(cat("transport"), 30000, daysAgo(1));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 3; }));
+  EXPECT_EQ(ids(screen->shownRows()), (QStringList{b, a, c}));
+  const auto rows = screen->shownRows();
+  EXPECT_TRUE(expenseRowStartsDay(rows, 0));
+  EXPECT_FALSE(expenseRowStartsDay(rows, 1));
+  EXPECT_TRUE(expenseRowStartsDay(rows, 2));
+  ASSERT_TRUE(screen->totals());
+  EXPECT_EQ(screen->totals()->count, 3);
+  EXPECT_EQ(screen->totals()->paidPaisa, 545000);
+  EXPECT_EQ(expenseDayLabel(daysAgo(0), QDate::currentDate()), "Today");
+  EXPECT_EQ(expenseDayLabel(daysAgo(1), QDate::currentDate()), "Yesterday");
+  EXPECT_TRUE(screen->addButton()->isVisibleTo(screen.get()));
+  // The row's painted height holds the day header only where a day starts.
+  auto* list = screen->list();
+  EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(), list->visualRect(list->model()->index(1, 0)).height());
+}
+
+TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded) {
+  auto& cats = container->read(expenseCategoryRepoProvider);
+  const QString gym = *cats.create("u1", "biz", std::nullopt, std::nullopt, "Gym", cat("personal"));
+  const QString own = add(cat("personal"), 70000, daysAgo(0));
+  const QString atGym = add(gym, 20000, daysAgo(0));
+  const QString rent = add(cat("rent"), 500000, daysAgo(1));
+  // The personal category and its child are trashed since.
+  db->connection().exec(QStringLiteral("UPDATE expense_categories SET deleted_at = 1700000000 WHERE id IN ('%1', '%2')")
+                            .arg(cat("personal"), gym));
+  db->announce({QStringLiteral("expense_categories")});
+  asStaff({{"view_expenses", "true"}, {"view_expense_totals", "true"}, {"view_expense_total_card", "true"}});
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->shownRows().isEmpty(); }));
+  EXPECT_EQ(ids(screen->shownRows()), QStringList{rent});
+  EXPECT_TRUE(screen->query().hideIds.contains(cat("personal")));
+  EXPECT_TRUE(screen->query().hideIds.contains(gym));
+  // Staff without the manage right get no add bar and no menu rows.
+  EXPECT_FALSE(screen->addButton()->isVisibleTo(screen.get()));
+  EXPECT_TRUE(screen->menuLabels().isEmpty());
+
+  // The owner sees all three.
+  container->read(walletViewerProvider).set(WalletViewer{});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 3; }));
+  EXPECT_TRUE(ids(screen->shownRows()).contains(own));
+  EXPECT_TRUE(ids(screen->shownRows()).contains(atGym));
+}
+
+TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
+  add(cat("rent"), 500000, daysAgo(0));
+  asStaff({{"manage_expenses", "true"}});
+  auto screen = open();
+  EXPECT_TRUE(screen->message()->isVisibleTo(screen.get()));
+  EXPECT_EQ(screen->message()->text(), "You don't have access to this");
+  EXPECT_FALSE(screen->list()->isVisibleTo(screen.get()));
+}
+
+TEST_F(ExpensesScreenTest, SearchAndEmptyTexts) {
+  const QString rent = add(cat("rent"), 500000, QDateTime(QDate(2024, 5, 3), QTime(10, 0)));
+  add(cat("tea"), 15000, daysAgo(0), "doodh");
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  for (const QString& text : {QStringLiteral("rent"), QStringLiteral("5-2024"), QStringLiteral("03/05/2024")}) {
+    screen->searchField()->setText(text);
+    screen->applySearch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; })) << text.toStdString();
+    EXPECT_EQ(screen->shownRows().first().id(), rent);
+  }
+  screen->searchField()->setText("nothing like it");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().isEmpty(); }));
+  screen->renderNow();
+  EXPECT_EQ(screen->message()->text(), "No expenses found");
+  screen->searchField()->clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+}
+
+TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
+  auto screen = open("/expenses?cat=a&cat=b&from=2024-05-01&to=2024-05-31&personal=1");
+  const ExpenseFilter& f = screen->filter();
+  EXPECT_EQ(f.categoryIds, (QStringList{"a", "b"}));
+  EXPECT_EQ(f.periodKey, "custom");
+  EXPECT_TRUE(f.includePersonal);
+  EXPECT_EQ(f.activeCount(), 3);
+  EXPECT_TRUE(screen->chips()->isVisibleTo(screen.get()));
+  // Unknown categories read "Category"; three chips and "Clear".
+  QStringList labels;
+  for (auto* b : screen->chips()->findChildren<QPushButton*>()) labels.append(b->text());
+  EXPECT_EQ(labels.size(), 4);
+  EXPECT_TRUE(labels.contains(QStringLiteral("Category  \u00D7")));
+  // "Clear" keeps the search text.
+  screen->searchField()->setText("tea");
+  screen->applySearch();
+  screen->chips()->findChild<QPushButton*>("expensesClearChips")->click();
+  EXPECT_FALSE(screen->filter().active());
+  EXPECT_EQ(screen->filter().query, "tea");
+
+  auto lone = open("/expenses?to=2024-05-31");
+  EXPECT_FALSE(lone->filter().from);
+  EXPECT_TRUE(lone->filter().to);
+  EXPECT_EQ(lone->filter().periodKey, "");
+}
+
+TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
+  QString target;
+  for (int i = 0; i < 130; ++i) {
+    const QString id = add(cat("rent"), 1000 + i, daysAgo(i / 4, 8 + i % 4));
+    if (i == 119) target = id;
+  }
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+  EXPECT_EQ(screen->totals()->count, 130);
+  screen->scrolledTo(10'000);  // far from the end: nothing
+  EXPECT_EQ(screen->rowLimit(), 50);
+  screen->scrolledTo(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 100; }));
+  EXPECT_EQ(screen->rowLimit(), 100);
+
+  auto focus = open("/expenses?exp=" + target);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return focus->focusPulsing(); }));
+  EXPECT_EQ(focus->rowLimit(), 150);
+  auto missing = open("/expenses?exp=nope");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));
+  settle();
+  EXPECT_FALSE(missing->focusPulsing());
+}
+
+TEST_F(ExpensesScreenTest, Looks) {
+  auto& cats = container->read(expenseCategoryRepoProvider);
+  const QString wifi = *cats.create("u1", "biz", std::nullopt, "wifi", "Wifi", cat("utilities"));
+  add(cat("rent"), 2500000, daysAgo(0, 9), "Dukan ka kiraya — June");
+  add(cat("tea"), 12000, daysAgo(0, 11), "Chai for customers");
+  add(wifi, 350000, daysAgo(1));
+  add(cat("personal"), 800000, daysAgo(1), "School fees");
+  add(cat("transport"), 45000, daysAgo(3), "Rickshaw to godown");
+  add(QString(), 9000, daysAgo(4));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 6; }));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      Language scope(*container, lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        screen->resize(size);
+        settle();
+        screen->renderNow();
+        const QString suffix = QStringLiteral("_%1_%2_%3").arg(appLanguageName(lang), dark ? "dark" : "light").arg(size.width());
+        EXPECT_GT(QFileInfo(test::savePng(screen.get(), "expenses" + suffix)).size(), 0);
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
