@@ -15,15 +15,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/includes
-cmake --preset includes >/dev/null
-# What the files read besides the tree: the generated table layer and text fields, the
-# precompiled headers, and moc output for the files that include it by hand (only those
-# targets' moc steps: a moc step waits for every library its target links).
-pch=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*cmake_pch\.hxx\.gch\): .*/\1/p')
-moc=$(python3 scripts/include_check.py moc "$build/compile_commands.json")
-# shellcheck disable=SC2086
-ninja -C "$build" -j "$(nproc)" qirvane_schema qirvane_text_fields $moc $pch >/dev/null
-
 files=()
 if [ "${1:-}" = "--all" ]; then
   files=()
@@ -49,6 +40,14 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
     if [ ${#files[@]} -eq 0 ]; then echo "include check: no source file touched"; exit 0; fi
   fi
 fi
+
+cmake --preset includes >/dev/null
+# What those files read besides the tree: the generated table layer and text fields,
+# their targets' precompiled headers, and moc output for a file that includes it by
+# hand (only that target's moc step: a moc step waits for every library its target links).
+needs=$(python3 scripts/include_check.py needs "$build/compile_commands.json" "$PWD" ${files[@]+"${files[@]}"})
+# shellcheck disable=SC2086
+ninja -C "$build" -j "$(nproc)" qirvane_schema qirvane_text_fields $needs >/dev/null
 
 list="$build/include-check.cmds"
 python3 scripts/include_check.py commands "$build/compile_commands.json" "$PWD" ${files[@]+"${files[@]}"} >"$list"
