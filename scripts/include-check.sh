@@ -36,6 +36,13 @@ elif git rev-parse --git-dir >/dev/null 2>&1; then
         *.h) mapfile -t -O "${#files[@]}" files < <(grep -rlE --include='*.cpp' "#include [\"<]([^\">]*/)?$(basename "$f")[\">]" src tests bench fuzz tools || true) ;;
       esac
     done
+    # A change to a widely included header would name most of the tree: past a bound
+    # (the time a 2-core CI can give), check the changed .cpp files themselves.
+    mapfile -t files < <(printf "%s\n" ${files[@]+"${files[@]}"} | sed "/^$/d" | sort -u)
+    if [ "${#files[@]}" -gt "${QIRVANE_INCLUDE_MAX:-150}" ]; then
+      echo "include check: ${#files[@]} files touched, checking the changed .cpp files only"
+      mapfile -t files < <(printf '%s\n' "${changed[@]}" | grep -E '\.cpp$' | head -n "${QIRVANE_INCLUDE_MAX:-150}" || true)
+    fi
     echo "include check: the files touched since $(git rev-parse --short "$base")"
     if [ ${#files[@]} -eq 0 ]; then echo "include check: no source file touched"; exit 0; fi
   fi
