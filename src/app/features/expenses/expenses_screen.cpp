@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
+#include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -376,6 +377,8 @@ void ExpensesScreen::rebuildWatches() {
     listAnswered_ = false;
     catWatch_.reset();
     trashedWatch_.reset();
+    membersWatch_.reset();
+    members_.clear();
     watching_ = false;
   }
   if (!biz || !allowed()) {
@@ -404,6 +407,12 @@ void ExpensesScreen::rebuildWatches() {
     };
     trashedWatch_->listen(this, take);
     catWatch_->listen(this, take);
+    // Staff members, so that a search finds what one of them paid or added.
+    membersWatch_ = Phase4Queries(container_->read(dbProvider)).watchEmployees(*biz);
+    membersWatch_->listen(this, [this](const QList<db::BusinessMember>& members) {
+      members_ = members;
+      if (categoriesLoaded_) rebuildWatches();
+    });
     return;
   }
   if (!categoriesLoaded_) return;
@@ -419,7 +428,7 @@ void ExpensesScreen::rebuildWatches() {
   q.limit = limit_;
   q.personalIds = ctx_.personalIds;
   q.hideIds = canPersonal ? QSet<QString>{} : ctx_.personalIds;
-  q.scope = resolveExpenseSearch(filter_.query, searchable, currentUserId(), {}, s, wallets,
+  q.scope = resolveExpenseSearch(filter_.query, searchable, currentUserId(), members_, s, wallets,
                                  QDateTime::currentDateTime());
   if (watching_ && q == query_) return;
   query_ = q;

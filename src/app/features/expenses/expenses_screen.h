@@ -17,6 +17,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/repos/expense_filter.h"
+#include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
 #include "db/tables/expenses.h"
 #include "features/common/watched_list_model.h"
@@ -127,6 +128,8 @@ class ExpensesScreen : public Screen {
 
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> catWatch_;
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> trashedWatch_;
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
+  QList<db::BusinessMember> members_;
   std::shared_ptr<Watch<QList<db::Expense>>> listWatch_;
   std::shared_ptr<Watch<ExpenseTotals>> totalsWatch_;
   std::shared_ptr<Watch<QMap<QDate, qint64>>> dayWatch_;
