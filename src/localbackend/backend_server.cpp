@@ -99,6 +99,10 @@ void BackendServer::missingHandler(const QHttpServerRequest& request, QTcpSocket
 
 void BackendServer::send(const QHttpServerRequest& request, QTcpSocket* socket, const Answer& a) {
   QHttpServerResponder r = makeResponder(request, socket);
+  write(r, a, request.method() == QHttpServerRequest::Method::Head);
+}
+
+void BackendServer::write(QHttpServerResponder& r, const Answer& a, bool head) {
   r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(a.status));
   bool typed = false;
   for (const auto& [k, v] : a.headers) {
@@ -106,7 +110,6 @@ void BackendServer::send(const QHttpServerRequest& request, QTcpSocket* socket, 
     typed = typed || k.compare("Content-Type", Qt::CaseInsensitive) == 0;
   }
   if (!typed && !a.body.isEmpty()) r.writeHeader("Content-Type", "application/json; charset=utf-8");
-  const bool head = request.method() == QHttpServerRequest::Method::Head;
   r.writeHeader("Content-Length", QByteArray::number(head ? 0 : a.body.size()));
   r.writeBody(head ? QByteArray() : a.body);
 }
@@ -146,7 +149,7 @@ bool BackendServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
     });
     return true;
   }
-  if (startLogin(req, socket)) return true;
+  if (startLogin(request, req, socket)) return true;
   send(request, socket, route(req));
   return true;
 }
@@ -164,7 +167,7 @@ void BackendServer::sendLater(QTcpSocket* sock, const Answer& answer, bool head)
   sock->write(out);
 }
 
-bool BackendServer::startLogin(const Request& req, QTcpSocket* socket) {
+bool BackendServer::startLogin(const QHttpServerRequest& request, const Request& req, QTcpSocket* socket) {
   // Password sign-ins (the token grant and the phone login of auth-otp) check the
   // password hash on a worker thread: one client's guesses do not stall the others.
   const bool grant = req.path == QLatin1String("/auth/v1/token") &&
@@ -187,9 +190,11 @@ bool BackendServer::startLogin(const Request& req, QTcpSocket* socket) {
   } catch (const BackendError&) {
     return false;  // locked out: the ordinary route answers at once
   }
+  // The responder keeps the connection's place: the next request on it waits for this answer.
+  auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
   QPointer<QTcpSocket> sock(socket);
   auto* watcher = new QFutureWatcher<bool>(this);
-  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, attempt, grant] {
+  connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, sock, responder, attempt, grant] {
     const bool ok = watcher->result();
     watcher->deleteLater();
     Answer answer;
@@ -206,7 +211,7 @@ bool BackendServer::startLogin(const Request& req, QTcpSocket* socket) {
     } catch (const std::exception&) {
       answer = Answer{500, errorBody(QStringLiteral("500"), QStringLiteral("Internal error")), {}};
     }
-    if (sock) sendLater(sock, answer, false);
+    if (sock) write(*responder, answer, false);
   });
   watcher->setFuture(QtConcurrent::run([password = body->str(QStringLiteral("password")), hash = attempt.hash] {
     return BackendStore::checkPassword(password, hash);

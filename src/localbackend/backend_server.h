@@ -15,6 +15,7 @@
 #include "localbackend/backend_store.h"
 
 class QHttpServerRequest;
+class QHttpServerResponder;
 class QWebSocket;
 
 namespace qirvane::localbackend {
@@ -87,7 +88,8 @@ class BackendServer : public QAbstractHttpServer {
   static void sendLater(QTcpSocket* socket, const Answer& a, bool head);
   // A password sign-in answered once its hash check on a worker thread ends; false
   // when the request is not one (or is refused at once: the ordinary route answers).
-  bool startLogin(const Request& req, QTcpSocket* socket);
+  bool startLogin(const QHttpServerRequest& request, const Request& req, QTcpSocket* socket);
+  static void write(QHttpServerResponder& responder, const Answer& a, bool head);
 
   // realtime
   struct Subscription {
