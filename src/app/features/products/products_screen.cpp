@@ -616,7 +616,8 @@ void ProductsScreen::render() {
   look_.textScale = std::clamp(textScale(), 1.0, 1.7);
   look_.currency = currency_;
   look_.selecting = selecting_;
-  look_.viewWidth = std::max(120, list_->viewport()->width() > 100 ? list_->viewport()->width() : width() - 16);
+  // The list's width less a scroll bar, so the last column never wraps when the bar shows.
+  look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
 
   renderBar();
   title_->setContent(labelContent(biz_ ? titleText() : (boardText("stockTab", "").isEmpty() ? QStringLiteral("Products") : boardText("stockTab", "")),
