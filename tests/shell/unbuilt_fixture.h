@@ -114,8 +114,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthInsightScreen",
     "WorthCustomizeScreen",
     "TopProductsScreen",
-    "ProductsScreen",
-    "ProductFormScreen",
     "ProductDetailScreen",
     "LowStockScreen",
     "ProductFolderFormScreen",
@@ -188,7 +186,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {3, 4};
+inline const int kUnbuiltHomeTabs[] = {4};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

@@ -57,7 +57,7 @@ StockCounts stockReportCounts(const QList<StockReportRow>& rows) {
 
 QStringList stockNarrowParts(const ProductFilter& f, const std::optional<QString>& folderName) {
   QStringList out;
-  if (!f.folderId.isEmpty()) out << QStringLiteral("Folder: ") + pdfSafeText(folderName.value_or(QStringLiteral("?")));
+  if (f.folderId) out << QStringLiteral("Folder: ") + pdfSafeText(folderName.value_or(QStringLiteral("?")));
   if (f.stockStatus == u"inStock") out << QStringLiteral("In stock only");
   else if (f.stockStatus == u"low") out << QStringLiteral("Low stock only");
   else if (f.stockStatus == u"out") out << QStringLiteral("Out of stock only");
@@ -65,7 +65,7 @@ QStringList stockNarrowParts(const ProductFilter& f, const std::optional<QString
   else if (f.showcase == u"no") out << QStringLiteral("Hidden from showcase");
   if (f.goods == u"received") out << QStringLiteral("Received goods only");
   else if (f.goods == u"pending") out << QStringLiteral("Goods still on the way");
-  if (!f.supplierId.isEmpty()) out << QStringLiteral("Supplier: ") + pdfSafeText(f.supplierName.value_or(QStringLiteral("?")));
+  if (f.supplierId) out << QStringLiteral("Supplier: ") + pdfSafeText(f.supplierName.value_or(QStringLiteral("?")));
   if (f.insight == u"top") out << QStringLiteral("Top 10 selling (30 days)");
   else if (f.insight == u"noSale7") out << QStringLiteral("No sale in 7 days");
   else if (f.insight == u"noSale30") out << QStringLiteral("No sale in 30 days");
@@ -118,7 +118,7 @@ StockReportPdf buildStockReportPdfBytes(const ChromeInputs& chromeIn, const Stoc
   qint64 valueTotal = 0;
   if (in.canViewCost)
     for (const auto& r : in.rows) valueTotal += r.cost.onHandValuePaisa;
-  const QStringList narrow = stockNarrowParts(in.filter, in.filter.folderId.isEmpty() ? std::nullopt : std::optional<QString>(in.filterFolderName.value_or(QString())));
+  const QStringList narrow = stockNarrowParts(in.filter, !in.filter.folderId ? std::nullopt : std::optional<QString>(in.filterFolderName.value_or(QString())));
   const bool filtered = !narrow.isEmpty();
   const QDate today = in.today.isValid() ? in.today : QDate::currentDate();
   QStringList info{QStringLiteral("As on ") + today.toString(QStringLiteral("dd/MM/yyyy")), QString::number(counts.total) + QStringLiteral(" products")};

@@ -14,6 +14,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_chrome.h"
+#include "core/stock/product_filter.h"
 
 namespace qirvane::sqlite {
 class Connection;
@@ -44,19 +45,6 @@ struct StockReportRow {
   StockProduct product;
   std::optional<QString> folderName;
   CostFacts cost;
-};
-
-struct ProductFilter {
-  QString stockStatus = QStringLiteral("any");
-  QString showcase = QStringLiteral("any");
-  QString folderId;
-  QString sort = QStringLiteral("name");
-  QString query;
-  QString goods = QStringLiteral("any");
-  QString supplierId;
-  std::optional<QString> supplierName;
-  QString insight = QStringLiteral("any");
-  bool noRate = false;
 };
 
 struct StockColumns {

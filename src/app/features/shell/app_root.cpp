@@ -16,6 +16,7 @@
 #include "features/new_khata/new_khata_screen.h"
 #include "features/parties/parties_register.h"
 #include "features/pdf/pdf_register.h"
+#include "features/products/products_screen.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/home/home_screen.h"
@@ -44,6 +45,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerHomeScreens(container);
   registerNewKhataScreens(container);
   registerKhataScreens(container);
+  registerProductScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
 }

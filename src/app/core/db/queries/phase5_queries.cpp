@@ -133,24 +133,39 @@ int updateChunks(sqlite::Connection& c, const QString& head, const QStringList& 
 
 QList<db::Product> Phase5Queries::productBoard(const QString& businessId, int limit, const ProductBoardFilter& f, const QString& sort,
                                                const QDateTime& now) {
+  return productBoardOn(db_.connection(), businessId, limit, f, sort, now);
+}
+
+QList<db::Product> Phase5Queries::productBoardOn(sqlite::Connection& c, const QString& businessId, int limit, const ProductBoardFilter& f,
+                                                 const QString& sort, const QDateTime& now) {
   P5Args args;
   const QString where = boardWhere(businessId, f, now, args);
   args << qint64(limit);
   return query::queryList<db::ProductsTable>(
-      db_.connection(), p5("SELECT products.* FROM products WHERE ") + where + p5(" ORDER BY ") + boardOrder(sort) + p5(" LIMIT ?"), args);
+      c, p5("SELECT products.* FROM products WHERE ") + where + p5(" ORDER BY ") + boardOrder(sort) + p5(" LIMIT ?"), args);
 }
 
 qint64 Phase5Queries::productBoardCount(const QString& businessId, const ProductBoardFilter& f, const QDateTime& now) {
+  return productBoardCountOn(db_.connection(), businessId, f, now);
+}
+
+qint64 Phase5Queries::productBoardCountOn(sqlite::Connection& c, const QString& businessId, const ProductBoardFilter& f,
+                                          const QDateTime& now) {
   P5Args args;
   const QString where = boardWhere(businessId, f, now, args);
-  return query::scalar<qint64>(db_.connection(), p5("SELECT COUNT(*) FROM products WHERE ") + where, args);
+  return query::scalar<qint64>(c, p5("SELECT COUNT(*) FROM products WHERE ") + where, args);
 }
 
 ProductBoardSummary Phase5Queries::productBoardSummary(const QString& businessId, const ProductBoardFilter& f, const QDateTime& now) {
+  return productBoardSummaryOn(db_.connection(), businessId, f, now);
+}
+
+ProductBoardSummary Phase5Queries::productBoardSummaryOn(sqlite::Connection& c, const QString& businessId, const ProductBoardFilter& f,
+                                                         const QDateTime& now) {
   P5Args args;
   const QString where = boardWhere(businessId, f, now, args);
   const auto rows = query::queryMapped<ProductBoardSummary>(
-      db_.connection(),
+      c,
       p5("SELECT COUNT(*), COALESCE(SUM(CASE WHEN products.stock_cached > 0 THEN 1 ELSE 0 END), 0), "
         "COALESCE(SUM(CASE WHEN products.low_stock_threshold IS NOT NULL AND products.stock_cached <= products.low_stock_threshold "
         "THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN products.stock_cached <= 0 THEN 1 ELSE 0 END), 0), "

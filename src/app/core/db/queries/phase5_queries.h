@@ -21,6 +21,9 @@
 
 namespace qirvane {
 
+namespace sqlite {
+class Connection;
+}
 class AppDb;
 
 // The product board's filter, shared by the list, its count and its summary.
@@ -109,6 +112,12 @@ class Phase5Queries {
                                   const QDateTime& now);
   qint64 productBoardCount(const QString& businessId, const ProductBoardFilter& f, const QDateTime& now);
   ProductBoardSummary productBoardSummary(const QString& businessId, const ProductBoardFilter& f, const QDateTime& now);
+  // The same reads on a given connection, for the board's worker-thread watches.
+  static QList<db::Product> productBoardOn(sqlite::Connection& c, const QString& businessId, int limit, const ProductBoardFilter& f,
+                                           const QString& sort, const QDateTime& now);
+  static qint64 productBoardCountOn(sqlite::Connection& c, const QString& businessId, const ProductBoardFilter& f, const QDateTime& now);
+  static ProductBoardSummary productBoardSummaryOn(sqlite::Connection& c, const QString& businessId, const ProductBoardFilter& f,
+                                                   const QDateTime& now);
   std::shared_ptr<Watch<QList<db::Product>>> watchProductBoard(const QString& businessId, int limit, const ProductBoardFilter& f,
                                                                 const QString& sort = QStringLiteral("name"));
   std::shared_ptr<Watch<qint64>> watchProductBoardCount(const QString& businessId, const ProductBoardFilter& f);

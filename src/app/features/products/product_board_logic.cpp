@@ -1,0 +1,176 @@
+#include "features/products/product_board_logic.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/format/money_format.h"
+
+namespace qirvane {
+
+namespace {
+QHash<QString, std::optional<QString>> folderParentsOf(const QList<db::ProductFolder>& folders) {
+  QHash<QString, std::optional<QString>> out;
+  for (const auto& f : folders) out.insert(f.id(), f.parentId());
+  return out;
+}
+
+// The folder's display parent: its parent when that is in the list and no loop passes
+// through the folder, else none.
+std::optional<QString> folderDisplayParent(const QString& id, const QHash<QString, std::optional<QString>>& parents) {
+  const auto parent = parents.value(id);
+  if (!parent || !parents.contains(*parent)) return std::nullopt;
+  QSet<QString> seen{id};
+  std::optional<QString> at = parent;
+  for (int i = 0; at && i < 64; ++i) {
+    if (seen.contains(*at)) return std::nullopt;  // a loop
+    seen.insert(*at);
+    if (!parents.contains(*at)) break;
+    at = parents.value(*at);
+  }
+  return parent;
+}
+}  // namespace
+
+QList<db::ProductFolder> topLevelFolders(const QList<db::ProductFolder>& folders) {
+  const auto parents = folderParentsOf(folders);
+  QList<db::ProductFolder> out;
+  for (const auto& f : folders)
+    if (!folderDisplayParent(f.id(), parents)) out << f;
+  return out;
+}
+
+QList<db::ProductFolder> subFoldersOf(const QList<db::ProductFolder>& folders, const QString& folderId) {
+  const auto parents = folderParentsOf(folders);
+  QList<db::ProductFolder> out;
+  for (const auto& f : folders)
+    if (folderDisplayParent(f.id(), parents) == folderId) out << f;
+  return out;
+}
+
+QStringList folderScopeIds(const QList<db::ProductFolder>& folders, const std::optional<QString>& folderId) {
+  if (!folderId) return {};
+  const auto parents = folderParentsOf(folders);
+  if (!parents.contains(*folderId)) return {};
+  QHash<QString, QStringList> children;
+  for (const auto& f : folders)
+    if (const auto p = folderDisplayParent(f.id(), parents)) children[*p] << f.id();
+  QStringList out{*folderId};
+  QSet<QString> seen{*folderId};
+  for (qsizetype i = 0; i < out.size(); ++i)
+    for (const QString& c : children.value(out[i]))
+      if (!seen.contains(c)) {
+        seen.insert(c);
+        out << c;
+      }
+  return out;
+}
+
+QList<db::ProductFolder> foldersMatching(const QList<db::ProductFolder>& folders, const QString& text) {
+  const QString q = text.trimmed().toLower();
+  if (q.isEmpty()) return {};
+  QList<db::ProductFolder> out;
+  for (const auto& f : folders)
+    if (f.name().toLower().contains(q)) out << f;
+  return out;
+}
+
+QHash<QString, qint64> rolledUpFolderCounts(const QList<db::ProductFolder>& folders, const QHash<QString, qint64>& direct) {
+  QHash<QString, qint64> out;
+  for (const auto& f : folders) {
+    qint64 n = 0;
+    for (const QString& id : folderScopeIds(folders, f.id())) n += direct.value(id);
+    out.insert(f.id(), n);
+  }
+  return out;
+}
+
+bool productBoardNarrowed(const ProductFilter& f) { return f.active() || !f.query.trimmed().isEmpty(); }
+
+ProductBoardScope productBoardScope(const QList<db::ProductFolder>& folders, const std::optional<QString>& routeFolderId,
+                                    const ProductFilter& f) {
+  ProductBoardScope s;
+  const bool narrowed = productBoardNarrowed(f);
+  if (!routeFolderId) {
+    if (!narrowed) {
+      s.unfiledOnly = !folders.isEmpty();
+      s.foldersShown = topLevelFolders(folders);
+    } else {
+      s.listFolderIds = folderScopeIds(folders, f.folderId);
+      s.scopeFolderIds = s.listFolderIds;
+      s.foldersShown = foldersMatching(folders, f.query);
+    }
+    return s;
+  }
+  const QStringList subtree = folderScopeIds(folders, routeFolderId);
+  s.scopeFolderIds = subtree;
+  if (!narrowed) {
+    s.listFolderIds = {*routeFolderId};
+    s.foldersShown = subFoldersOf(folders, *routeFolderId);
+  } else {
+    s.listFolderIds = subtree;
+    QList<db::ProductFolder> inside;
+    for (const auto& fo : folders)
+      if (fo.id() != *routeFolderId && subtree.contains(fo.id())) inside << fo;
+    s.foldersShown = foldersMatching(inside, f.query);
+  }
+  return s;
+}
+
+QString productsHeaderSubtitle(bool showValue, qint64 count, const Strings& s, const std::optional<QString>& valueText) {
+  const QString items = fill(keyedText(s, "itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(count)}});
+  if (!showValue) return items;
+  return items + QStringLiteral(" · ") + keyedText(s, "stockValue", "Stock value") + QLatin1Char(' ') +
+         valueText.value_or(QStringLiteral("—"));
+}
+
+ProductRateAmounts productRateAmounts(const db::Product& p, const std::optional<ProductCostFacts>& facts, bool showBuy,
+                                      bool showSale) {
+  ProductRateAmounts a;
+  if (showBuy) {
+    if (facts && facts->lastCostPaisa) a.buyPaisa = facts->lastCostPaisa;
+    else if (facts && facts->avgCostPaisa) a.buyPaisa = facts->avgCostPaisa;
+    else a.buyPaisa = p.buyRatePaisa();
+  }
+  if (showSale) a.salePaisa = p.pricePaisa();
+  return a;
+}
+
+QString productRateText(const ProductRateAmounts& a, const QString& currency) {
+  QStringList parts;
+  if (a.buyPaisa) parts << formatPaisa(*a.buyPaisa, currency);
+  if (a.salePaisa) parts << formatPaisa(*a.salePaisa, currency);
+  return parts.join(QStringLiteral(" / "));
+}
+
+std::optional<QString> productCategoryLine(const db::Product& p, const std::optional<QString>& routeFolderId) {
+  if (!p.category() || p.category()->isEmpty()) return std::nullopt;
+  if (routeFolderId && p.folderId() == routeFolderId) return std::nullopt;
+  return p.category();
+}
+
+std::optional<std::pair<QString, QString>> matchedExtraField(const db::Product& p, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty() || p.name().toLower().contains(q) || p.barcode().value_or(QString()).toLower().contains(q)) return std::nullopt;
+  const QJsonDocument doc = QJsonDocument::fromJson(p.extraJson().toUtf8());
+  if (!doc.isArray()) return std::nullopt;
+  for (const QJsonValue& v : doc.array()) {
+    if (!v.isObject()) continue;
+    const QJsonObject o = v.toObject();
+    const QString label = o.value(QStringLiteral("label")).toVariant().toString();
+    const QString value = o.value(QStringLiteral("value")).toVariant().toString();
+    if (value.isEmpty()) continue;
+    if (value.toLower().contains(q) || label.toLower().contains(q)) return std::make_pair(label, value);
+  }
+  return std::nullopt;
+}
+
+int boardFabPadFor(double listScale, double textScale) {
+  return int(std::lround(96 * std::max(listScale, std::clamp(textScale, 1.0, 1.7))));
+}
+
+}  // namespace qirvane

@@ -1,0 +1,58 @@
+#pragma once
+// Draws the products of the board: a card per row in the list view, a tile per cell in
+// the grid view. No widget per product; the board's flags are read at paint time.
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+#include "db/tables/products.h"
+#include "features/common/watched_list_model.h"
+#include "features/products/product_board_logic.h"
+
+class QPainter;
+
+namespace qirvane {
+
+using ProductBoardModel = WatchedListModel<db::Product>;
+
+// What the entries show, set by the board on every render.
+struct ProductEntryLook {
+  bool grid = false;
+  int columns = 3;
+  bool selecting = false;
+  QSet<QString> selected;
+  bool showBuy = true;     // the preference and "view_buy_rate" both hold
+  bool showSale = true;
+  bool showStock = true;
+  bool showCode = false;
+  double scale = 1.0;      // the list size
+  double textScale = 1.0;  // the user's text size, clamped to 1.0..1.7
+  QString currency = QStringLiteral("PKR");
+  std::optional<QString> routeFolderId;
+  QString query;
+  int viewWidth = 360;  // the list's width, for the grid's cells
+};
+
+// The placeholder where a product has no photo: a soft box with a picture mark.
+void paintProductPhotoFace(QPainter* p, const QRectF& rect, qreal radius);
+
+class ProductEntryDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ProductEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, QObject* parent = nullptr);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A grid cell's size for a view of the given width.
+  QSize tileSize(int viewWidth) const;
+  int cardHeight() const;
+
+ private:
+  void paintCard(QPainter* p, const QRectF& r, const db::Product& product) const;
+  void paintTile(QPainter* p, const QRectF& r, const db::Product& product) const;
+  const ProductBoardModel* model_;
+  const ProductEntryLook* look_;
+};
+
+}  // namespace qirvane

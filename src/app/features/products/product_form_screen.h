@@ -1,0 +1,95 @@
+#pragma once
+// The product form: a new product, a copy of one, or an edit, in the sections of the
+// user's own layout. Every save writes in one action; a failed save writes nothing.
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+
+#include "core/nav/screen.h"
+#include "db/tables/products.h"
+#include "features/products/product_form_settings.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class AppDb;
+class AutoText;
+class ProviderContainer;
+
+struct ProductFormArgs {
+  std::optional<QString> id;  // an edit
+  std::optional<QString> folderId;
+  std::optional<QString> copyOf;
+  std::optional<QString> barcode;
+};
+
+class ProductFormScreen : public Screen {
+  Q_OBJECT
+ public:
+  ProductFormScreen(ProviderContainer& container, ProductFormArgs args, QWidget* parent = nullptr);
+
+  bool isEdit() const { return args_.id.has_value(); }
+  bool loaded() const { return loaded_; }
+  QLineEdit* nameField() const { return name_; }
+  QLineEdit* saleRateField() const { return saleRate_; }
+  QLineEdit* buyRateField() const { return buyRate_; }
+  QLineEdit* unitField() const { return unit_; }
+  QLineEdit* alertField() const { return alert_; }
+  QLineEdit* barcodeField() const { return barcode_; }
+  QLineEdit* descriptionField() const { return description_; }
+  QString nameError() const { return nameError_; }
+  const ProductFormLayout& layout() const { return layout_; }
+  // The id the last successful save wrote.
+  const std::optional<QString>& savedId() const { return savedId_; }
+  // Runs the save; false when refused or failed (the reason is shown).
+  bool save();
+
+ protected:
+  void render() override;
+
+ private:
+  void buildUi();
+  void load(const QString& id, bool copy);
+  bool sectionOn(const QString& id) const;
+  bool perm(const QString& key) const;
+  AppDb* db() const;
+
+  QPointer<ProviderContainer> container_;
+  ProductFormArgs args_;
+  std::optional<QString> biz_;
+  std::optional<db::Product> product_;
+  std::optional<QString> folderId_;
+  bool loaded_ = false;
+  bool saving_ = false;
+  bool showcase_ = false;
+  QString nameError_;
+  std::optional<QString> savedId_;
+  ProductFormLayout layout_;
+
+  AutoText* title_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+  QWidget* photosBox_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QLabel* nameErrorLabel_ = nullptr;
+  QLineEdit* saleRate_ = nullptr;
+  QLineEdit* buyRate_ = nullptr;
+  QLineEdit* unit_ = nullptr;
+  QLineEdit* alert_ = nullptr;
+  QLineEdit* barcode_ = nullptr;
+  QLineEdit* description_ = nullptr;
+  QCheckBox* showcaseBox_ = nullptr;
+  QPushButton* saveBtn_ = nullptr;
+  QLabel* locked_ = nullptr;
+  QWidget* form_ = nullptr;
+  QHash<QString, QWidget*> sections_;
+};
+
+void registerProductFormScreens(ProviderContainer& container);
+
+}  // namespace qirvane

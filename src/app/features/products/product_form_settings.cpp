@@ -1,0 +1,184 @@
+#include "features/products/product_form_settings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include "core/l10n/strings.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/watch_cell.h"
+
+namespace qirvane {
+
+const QStringList& productFormSectionIds() {
+  static const QStringList ids{QStringLiteral("photos"),     QStringLiteral("core"),     QStringLiteral("unit"),
+                               QStringLiteral("description"), QStringLiteral("folder"),   QStringLiteral("itemCode"),
+                               QStringLiteral("barcode"),    QStringLiteral("wholesale"), QStringLiteral("kharid"),
+                               QStringLiteral("variations"), QStringLiteral("stock"),    QStringLiteral("harPiece"),
+                               QStringLiteral("showcase"),   QStringLiteral("moreInfo")};
+  return ids;
+}
+
+bool productFormCreateAllowed(const QString& id) {
+  static const QSet<QString> allowed{QStringLiteral("photos"),   QStringLiteral("core"),       QStringLiteral("unit"),
+                                     QStringLiteral("description"), QStringLiteral("itemCode"), QStringLiteral("barcode"),
+                                     QStringLiteral("variations"), QStringLiteral("showcase"), QStringLiteral("moreInfo")};
+  return allowed.contains(id);
+}
+
+bool productFormSectionHidden(const QString& id) { return id == u"harPiece" || id == u"wholesale"; }
+
+ProductFormLayout defaultProductFormLayout() {
+  ProductFormLayout out;
+  for (const QString& id : productFormSectionIds()) out.append({id, true});
+  return out;
+}
+
+ProductFormLayout defaultProductFormCreateLayout() {
+  ProductFormLayout out;
+  for (const QString& id : productFormSectionIds()) out.append({id, productFormCreateAllowed(id)});
+  return out;
+}
+
+ProductFormLayout parseProductFormLayout(const std::optional<QString>& text, bool create) {
+  const QStringList& ids = productFormSectionIds();
+  ProductFormLayout result;
+  QSet<QString> seen;
+  if (text && !text->trimmed().isEmpty()) {
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &err);
+    if (err.error == QJsonParseError::NoError && doc.isArray()) {
+      for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject()) continue;
+        const QJsonObject o = v.toObject();
+        const QJsonValue idv = o.value(QStringLiteral("id"));
+        if (idv.isUndefined() || idv.isNull()) continue;
+        const QString id = idv.isString() ? idv.toString() : idv.toVariant().toString();
+        if (!ids.contains(id) || seen.contains(id)) continue;
+        seen.insert(id);
+        const QJsonValue on = o.value(QStringLiteral("on"));
+        result.append({id, !(on.isBool() && !on.toBool())});
+      }
+    }
+  }
+  for (int i = 0; i < ids.size(); ++i) {
+    if (seen.contains(ids[i])) continue;
+    result.insert(std::min<qsizetype>(i, result.size()), {ids[i], !create || productFormCreateAllowed(ids[i])});
+    seen.insert(ids[i]);
+  }
+  for (LayoutEntry& e : result) {
+    if (e.id == u"core") e.on = true;
+    else if (create && !productFormCreateAllowed(e.id)) e.on = false;
+  }
+  return result;
+}
+
+ProductFormLayout seedProductFormCreateLayout(const std::optional<QString>& oldText) {
+  if (!oldText || oldText->trimmed().isEmpty()) return defaultProductFormCreateLayout();
+  ProductFormLayout out = parseProductFormLayout(oldText, true);
+  for (LayoutEntry& e : out)
+    if (e.id == u"variations") e.on = true;
+  return out;
+}
+
+QString productFormLayoutKey(const QString& b) { return QStringLiteral("products.form.layout:") + b; }
+QString productFormCreateLayoutKey(const QString& b) { return QStringLiteral("products.form.layout.create2:") + b; }
+QString productFormCreateLayoutV1Key(const QString& b) { return QStringLiteral("products.form.layout.create:") + b; }
+
+void setProductFormLayout(UserPrefs& prefs, const QString& businessId, bool create, const ProductFormLayout& rows) {
+  prefs.set(create ? productFormCreateLayoutKey(businessId) : productFormLayoutKey(businessId), encodePartyFormLayout(rows));
+}
+
+QString productFormSectionName(const Strings& s, const QString& id) {
+  if (id == u"photos") return keyedText(s, "formPhotos", "");
+  if (id == u"core") return keyedText(s, "formBasics", "");
+  if (id == u"unit") return keyedText(s, "unitTile", "");
+  if (id == u"description") return s[Txt::description];
+  if (id == u"folder") return keyedText(s, "formFolderKeep", "");
+  if (id == u"itemCode") return keyedText(s, "itemCode", "");
+  if (id == u"barcode") return QStringLiteral("Barcode");
+  if (id == u"wholesale") return keyedText(s, "wsToggle", "");
+  if (id == u"kharid") return keyedText(s, "kharidRate", "");
+  if (id == u"variations") return keyedText(s, "varStagedTitle", "");
+  if (id == u"stock") return keyedText(s, "formStock", "");
+  if (id == u"harPiece") return keyedText(s, "imeiCard", "");
+  if (id == u"showcase") return keyedText(s, "formShowcaseCard", "");
+  if (id == u"moreInfo") return keyedText(s, "formMore", "");
+  return id;
+}
+
+QString productFormSectionIcon(const QString& id) {
+  static const QHash<QString, QString> icons{
+      {QStringLiteral("photos"), QStringLiteral("outlined/photo_library")},
+      {QStringLiteral("core"), QStringLiteral("round/inventory_2")},
+      {QStringLiteral("unit"), QStringLiteral("round/text_fields")},
+      {QStringLiteral("description"), QStringLiteral("outlined/description")},
+      {QStringLiteral("folder"), QStringLiteral("outlined/warehouse")},
+      {QStringLiteral("itemCode"), QStringLiteral("round/tag")},
+      {QStringLiteral("barcode"), QStringLiteral("round/tag")},
+      {QStringLiteral("kharid"), QStringLiteral("outlined/local_offer")},
+      {QStringLiteral("variations"), QStringLiteral("round/star_outline")},
+      {QStringLiteral("stock"), QStringLiteral("outlined/warehouse")},
+      {QStringLiteral("showcase"), QStringLiteral("outlined/storefront")},
+      {QStringLiteral("moreInfo"), QStringLiteral("round/more_horiz")},
+  };
+  return icons.value(id, QStringLiteral("round/more_horiz"));
+}
+
+ProductFormLayout productFormVisibleRows(const ProductFormLayout& rows, bool create) {
+  ProductFormLayout out;
+  for (const LayoutEntry& e : rows)
+    if (!productFormSectionHidden(e.id) && (!create || productFormCreateAllowed(e.id))) out.append(e);
+  return out;
+}
+
+ProductFormLayout reorderProductFormLayout(ProductFormLayout rows, bool create, int oldIndex, int newIndex) {
+  const ProductFormLayout visible = productFormVisibleRows(rows, create);
+  if (oldIndex < 0 || oldIndex >= visible.size()) return rows;
+  if (oldIndex < newIndex) --newIndex;
+  const LayoutEntry moved = visible[oldIndex];
+  ProductFormLayout rest = visible;
+  rest.removeAt(oldIndex);
+  rows.removeIf([&](const LayoutEntry& e) { return e.id == moved.id; });
+  if (newIndex >= 0 && newIndex < rest.size()) {
+    const QString before = rest[newIndex].id;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+      if (rows[i].id == before) {
+        rows.insert(i, moved);
+        return rows;
+      }
+  }
+  rows.append(moved);
+  return rows;
+}
+
+const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormLayoutProvider{
+    QStringLiteral("productFormLayoutProvider"), [](Ref& ref, const ProductFormLayoutKey& key) {
+      if (key.bizId.isEmpty()) {
+        auto cell = std::make_shared<AsyncCell<ProductFormLayout>>();
+        cell->setData(defaultProductFormLayout());
+        return cell;
+      }
+      UserPrefs& prefs = ref.watch(userPrefsProvider);
+      return watchCell(ref, prefs.watch(productFormLayoutKey(key.bizId)),
+                       [](const std::optional<QString>& v) { return parseProductFormLayout(v, false); });
+    }};
+
+const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormCreateLayoutProvider{
+    QStringLiteral("productFormCreateLayoutProvider"), [](Ref& ref, const ProductFormLayoutKey& key) {
+      if (key.bizId.isEmpty()) {
+        auto cell = std::make_shared<AsyncCell<ProductFormLayout>>();
+        cell->setData(defaultProductFormCreateLayout());
+        return cell;
+      }
+      UserPrefs* prefs = &ref.watch(userPrefsProvider);
+      const QString biz = key.bizId;
+      return watchCell(ref, prefs->watch(productFormCreateLayoutKey(biz)), [prefs, biz](const std::optional<QString>& v) {
+        if (v && !v->trimmed().isEmpty()) return parseProductFormLayout(v, true);
+        // Seeding writes nothing: the newer key stays unset until the user customises.
+        return seedProductFormCreateLayout(prefs->get(productFormCreateLayoutV1Key(biz)));
+      });
+    }};
+
+}  // namespace qirvane

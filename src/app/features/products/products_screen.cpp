@@ -1,0 +1,700 @@
+#include "features/products/products_screen.h"
+
+#include <QHBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/folder_repo.h"
+#include "core/responsive/window_class.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "core/util/log.h"
+#include "core/util/time_util.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_support.h"
+#include "features/common/layout_aids.h"
+#include "features/home/home_screen.h"
+#include "features/khatas/khata_filter_chips.h"
+#include "features/products/product_form_screen.h"
+#include "features/shell/shell_support.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+constexpr int kBoardSearchDelayMs = 250;
+
+const QStringList& productAccessKeys() {
+  static const QStringList keys{QStringLiteral("view_products"), QStringLiteral("add_product"),    QStringLiteral("edit_product"),
+                                QStringLiteral("delete_product"), QStringLiteral("manage_stock"), QStringLiteral("manage_offers"),
+                                QStringLiteral("manage_showcase")};
+  return keys;
+}
+
+QString boardText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+
+void clearBoardLayout(QLayout* l) {
+  while (QLayoutItem* item = l->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+}
+}  // namespace
+
+bool mayOpenProducts(const std::function<bool(const QString&)>& has) {
+  for (const QString& k : productAccessKeys())
+    if (has(k)) return true;
+  return false;
+}
+
+ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs args, QWidget* parent)
+    : Screen(parent), container_(&container), args_(std::move(args)) {
+  setObjectName(QStringLiteral("ProductsScreen"));
+  look_.routeFolderId = args_.folderId;
+  buildUi();
+  if (!db()) {
+    scheduleRender();
+    return;
+  }
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) { businessChanged(n.value()); }, true);
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
+    if (!cell.value().hasValue()) return;
+    for (const auto& b : cell.value().value())
+      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    scheduleRender();
+  }, true);
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  scheduleRender();
+}
+
+ProductsScreen::~ProductsScreen() { TimerSource::current().cancel(searchTimer_); }
+
+AppDb* ProductsScreen::db() const {
+  if (!container_) return nullptr;
+  try {
+    return &container_->read(dbProvider);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+bool ProductsScreen::perm(const QString& key) const {
+  if (!container_ || !db()) return false;
+  return container_->read(hasPermProvider(key));
+}
+
+bool ProductsScreen::hasAccess() const {
+  return biz_ && mayOpenProducts([this](const QString& k) { return perm(k); });
+}
+
+// ---- building ----------------------------------------------------------------------
+
+void ProductsScreen::buildUi() {
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  bar_ = new QWidget(this);
+  bar_->setObjectName(QStringLiteral("productsBar"));
+  bar_->setFixedHeight(62);
+  barRow_ = new QHBoxLayout(bar_);
+  barRow_->setContentsMargins(8, 4, 8, 4);
+  barRow_->setSpacing(4);
+  auto* titles = new QWidget(bar_);
+  auto* tl = new QVBoxLayout(titles);
+  tl->setContentsMargins(8, 0, 0, 0);
+  tl->setSpacing(0);
+  title_ = new AutoText(titles);
+  title_->setObjectName(QStringLiteral("productsTitle"));
+  subtitle_ = new AutoText(titles);
+  subtitle_->setObjectName(QStringLiteral("productsSubtitle"));
+  tl->addStretch(1);
+  tl->addWidget(title_);
+  tl->addWidget(subtitle_);
+  tl->addStretch(1);
+  barRow_->addWidget(titles, 1);
+  filterBtn_ = new QPushButton(bar_);
+  filterBtn_->setObjectName(QStringLiteral("productsFilterBtn"));
+  filterBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  connect(filterBtn_, &QPushButton::clicked, this, [this] {
+    // The filter page lists the facets one by one; until it is there, the button offers
+    // the stock facet and the sorts as one sheet.
+    QList<SheetAction> actions;
+    const Strings& s = currentStrings();
+    for (const char* st : {"any", "inStock", "low", "out"}) {
+      const QString v = QString::fromLatin1(st);
+      actions << SheetAction{filter_.stockStatus == v ? QStringLiteral("round/check") : QString(), productStockLabel(s, v), {},
+                             [this, v] { setFilter(filter_.copyWith({.stockStatus = v})); }, {}, false,
+                             QStringLiteral("pfStock_") + v};
+    }
+    for (const char* so : {"name", "priceLow", "priceHigh", "stockLow", "stockHigh", "recent"}) {
+      const QString v = QString::fromLatin1(so);
+      actions << SheetAction{filter_.sort == v ? QStringLiteral("round/check") : QString(), productSortLabel(s, v), {},
+                             [this, v] { setFilter(filter_.copyWith({.sort = v})); }, {}, false, QStringLiteral("pfSort_") + v};
+    }
+    spawn(showActionSheet(this, actions), this, QStringLiteral("filters"));
+  });
+  barRow_->addWidget(filterBtn_);
+  moreBtn_ = new QPushButton(bar_);
+  moreBtn_->setObjectName(QStringLiteral("productsMoreBtn"));
+  moreBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  moreBtn_->setFixedSize(40, 40);
+  connect(moreBtn_, &QPushButton::clicked, this, [this] {
+    QList<SheetAction> actions;
+    actions << SheetAction{QStringLiteral("outlined/settings"), boardText("viewSettings", "View settings"), {},
+                           [] { AppRouter::instance().pushLocation(QStringLiteral("/products/view")); }, {}, false,
+                           QStringLiteral("productsViewSettings")};
+    spawn(showActionSheet(this, actions), this, QStringLiteral("menu"));
+  });
+  barRow_->addWidget(moreBtn_);
+  col->addWidget(bar_);
+
+  searchBox_ = new QWidget(this);
+  auto* sl = new QHBoxLayout(searchBox_);
+  sl->setContentsMargins(12, 4, 12, 6);
+  search_ = new QLineEdit(searchBox_);
+  search_->setObjectName(QStringLiteral("productsSearch"));
+  search_->setMinimumHeight(40);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
+  sl->addWidget(search_, 1);
+  sl->addWidget(new SearchClearButton(search_, [this] { searchNow(QString()); }, searchBox_));
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    TimerSource::current().cancel(searchTimer_);
+    searchTimer_ = TimerSource::current().start(kBoardSearchDelayMs, this, [this, text] { searchNow(text); });
+  });
+  col->addWidget(searchBox_);
+
+  summaryCard_ = new QWidget(this);
+  summaryCard_->setObjectName(QStringLiteral("productsSummaryCard"));
+  auto* scl = new QVBoxLayout(summaryCard_);
+  scl->setContentsMargins(16, 2, 16, 4);
+  summaryText_ = new AutoText(summaryCard_);
+  scl->addWidget(summaryText_);
+  col->addWidget(summaryCard_);
+
+  chips_ = new ActiveFilterChips(this);
+  col->addWidget(chips_);
+
+  foldersArea_ = new QScrollArea(this);
+  foldersArea_->setObjectName(QStringLiteral("productsFolders"));
+  foldersArea_->setFrameShape(QFrame::NoFrame);
+  foldersArea_->setWidgetResizable(true);
+  foldersArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  foldersArea_->setFixedHeight(64);
+  foldersRow_ = new QWidget(foldersArea_);
+  auto* fl = new QHBoxLayout(foldersRow_);
+  fl->setContentsMargins(12, 6, 12, 6);
+  fl->setSpacing(8);
+  foldersArea_->setWidget(foldersRow_);
+  col->addWidget(foldersArea_);
+
+  model_ = new ProductBoardModel(
+      nullptr, [](const db::Product& p) { return p.id(); },
+      [](const db::Product& p, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return p.name();
+        return {};
+      },
+      this);
+  list_ = new QListView(this);
+  list_->setObjectName(QStringLiteral("productsList"));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setUniformItemSizes(true);
+  list_->setMouseTracking(true);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setModel(model_);
+  delegate_ = new ProductEntryDelegate(model_, &look_, list_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
+    if (!idx.isValid()) return;
+    const QString id = model_->rowAt(idx.row()).id();
+    if (selecting_) toggleSelect(id);
+    else openProduct(id);
+  });
+  col->addWidget(list_, 1);
+
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("productsMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  message_->setFont(fontPx(15, 600));
+  message_->setContentsMargins(24, 24, 24, 24);
+  col->addWidget(message_, 1);
+  message_->hide();
+
+  addBtn_ = new QPushButton(this);
+  addBtn_->setObjectName(QStringLiteral("productsAddBtn"));
+  addBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  addBtn_->setMinimumHeight(48);
+  connect(addBtn_, &QPushButton::clicked, this, [this] {
+    QString route = QStringLiteral("/product/new");
+    if (args_.folderId) route += QStringLiteral("?folderId=") + QString::fromUtf8(QUrl::toPercentEncoding(*args_.folderId));
+    AppRouter::instance().pushLocation(route);
+  });
+}
+
+void ProductsScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  if (addBtn_) {
+    const QSize hint = addBtn_->sizeHint().expandedTo(QSize(120, 48));
+    addBtn_->setGeometry(width() - hint.width() - 16, height() - hint.height() - 16, hint.width(), hint.height());
+    addBtn_->raise();
+  }
+  scheduleRender();
+}
+
+// ---- sources -----------------------------------------------------------------------
+
+void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
+  if (biz == biz_ && bizScope_) return;
+  biz_ = biz && !biz->isEmpty() ? biz : std::nullopt;
+  // Another business: its products only, never the last one's.
+  model_->setRows({});
+  count_.reset();
+  summary_.reset();
+  folders_.clear();
+  foldersLoaded_ = false;
+  folderCounts_.clear();
+  pendingIds_.reset();
+  topIds_.reset();
+  listKey_.reset();
+  scopeKey_.reset();
+  if (bizScope_) bizScope_->deleteLater();
+  bizScope_ = new QObject(this);
+  foldersWatch_.reset();
+  countsWatch_.reset();
+  pendingWatch_.reset();
+  topWatch_.reset();
+  AppDb* d = db();
+  if (biz_ && d) {
+    // The folder watch reads through its repository: the repository lives with the screen.
+    if (!folderRepo_) folderRepo_ = std::make_unique<FolderRepo>(*d);
+    foldersWatch_ = folderRepo_->watchFolders(*biz_);
+    foldersWatch_->listen(bizScope_, [this](const QList<db::ProductFolder>& f) {
+      folders_ = f;
+      foldersLoaded_ = true;
+      restartQueries();
+      scheduleRender();
+    });
+    countsWatch_ = folderRepo_->watchFolderCounts(*biz_);
+    countsWatch_->listen(bizScope_, [this](const QHash<QString, qint64>& c) {
+      folderCounts_ = c;
+      scheduleRender();
+    });
+  }
+  watchPrefs();
+  restartQueries();
+  scheduleRender();
+}
+
+void ProductsScreen::watchPrefs() {
+  prefWatches_.clear();
+  prefs_.clear();
+  if (!biz_ || !container_ || !db()) return;
+  UserPrefs& prefs = container_->read(userPrefsProvider);
+  const QString b = *biz_;
+  for (const QString& key : {productsViewKey(b), productsColsKey(b), productsListSizeKey(b), productsOrderKey(b),
+                             productsShowBuyKey(b), productsShowSaleKey(b), productsShowStockKey(b), productsShowBarcodeKey(b),
+                             productsShowWorthKey(b), productsShowFolderStockKey(b), productsShowFolderCountKey(b)}) {
+    auto w = prefs.watch(key);
+    w->listen(bizScope_, [this, key](const std::optional<QString>& v) {
+      prefs_.insert(key, v);
+      scheduleRender();
+    });
+    prefWatches_ << w;
+  }
+}
+
+void ProductsScreen::restartQueries() {
+  AppDb* d = db();
+  if (!d || !biz_ || !hasAccess()) return;
+  const QString biz = *biz_;
+  const ProductFilter queried = filter_.copyWith({.sort = clampCostSort(filter_.sort, perm(QStringLiteral("view_cost")))});
+
+  // The ids the goods and insight facets need, watched only while asked for.
+  if (queried.needsPendingIds() && !pendingWatch_) {
+    pendingWatch_ = Phase5Queries(*d).watchPendingStockProductIds(biz);
+    pendingWatch_->listen(bizScope_, [this](const QSet<QString>& ids) {
+      pendingIds_ = ids;
+      restartQueries();
+    });
+  } else if (!queried.needsPendingIds()) {
+    pendingWatch_.reset();
+    pendingIds_.reset();
+  }
+  if (queried.needsTopIds() && !topWatch_) {
+    topWatch_ = Phase5Queries(*d).watchTopSoldProductIds(biz);
+    topWatch_->listen(bizScope_, [this](const QStringList& ids) {
+      topIds_ = ids;
+      restartQueries();
+    });
+  } else if (!queried.needsTopIds()) {
+    topWatch_.reset();
+    topIds_.reset();
+  }
+  // A folder route waits for the folders, the goods facet for its ids: the last rows stay.
+  if (args_.folderId && !foldersLoaded_) return;
+  if (queried.needsPendingIds() && !pendingIds_) return;
+  if (queried.needsTopIds() && !topIds_) return;
+
+  scope_ = productBoardScope(folders_, args_.folderId, queried);
+  const ProductIdArms arms = productIdArms(queried, pendingIds_.value_or(QSet<QString>()), topIds_.value_or(QStringList()));
+  const auto listKey = ProductBoardQuery::make(biz, queried, scope_.listFolderIds, arms.idsIn, arms.idsOut, scope_.unfiledOnly);
+  const auto scopeKey = ProductBoardQuery::make(biz, queried, scope_.scopeFolderIds, arms.idsIn, arms.idsOut, false);
+  // An empty folder scope inside a folder route means the folder is gone: nothing to read.
+  if (args_.folderId && scope_.scopeFolderIds.isEmpty()) {
+    listKey_ = listKey;
+    model_->setRows({});
+    return;
+  }
+  if (listKey != listKey_) {
+    listKey_ = listKey;
+    if (rowsScope_) rowsScope_->deleteLater();
+    rowsScope_ = new QObject(this);
+    const ProductBoardFilter f = listKey.boardFilter();
+    const QString sort = queried.sort;
+    const QDateTime now = qirvane::now();
+    rowsWatch_ = d->watchInBackground<QList<db::Product>>([biz, f, sort, now](sqlite::Connection& c) {
+      return Phase5Queries::productBoardOn(c, biz, ProductBoardQuery::kLimit, f, sort, now);
+    });
+    rowsWatch_->listen(rowsScope_, [this](const QList<db::Product>& rows) { onRows(rows); });
+  }
+  if (scopeKey != scopeKey_) {
+    scopeKey_ = scopeKey;
+    count_.reset();
+    summary_.reset();
+    if (figuresScope_) figuresScope_->deleteLater();
+    figuresScope_ = new QObject(this);
+    const ProductBoardFilter f = scopeKey.boardFilter();
+    const QDateTime now = qirvane::now();
+    countWatch_ = d->watchInBackground<qint64>(
+        [biz, f, now](sqlite::Connection& c) { return Phase5Queries::productBoardCountOn(c, biz, f, now); });
+    countWatch_->listen(figuresScope_, [this](const qint64& n) {
+      count_ = n;
+      scheduleRender();
+    });
+    summaryWatch_ = d->watchInBackground<ProductBoardSummary>(
+        [biz, f, now](sqlite::Connection& c) { return Phase5Queries::productBoardSummaryOn(c, biz, f, now); });
+    summaryWatch_->listen(figuresScope_, [this](const ProductBoardSummary& s) {
+      summary_ = s;
+      scheduleRender();
+    });
+  }
+}
+
+void ProductsScreen::onRows(const QList<db::Product>& rows) {
+  ++deliveries_;
+  if (topIds_ && !topIds_->isEmpty() && filter_.needsTopIds()) model_->setRows(productsByRank(rows, *topIds_));
+  else model_->setRows(rows);
+  scheduleRender();
+}
+
+// ---- operations --------------------------------------------------------------------
+
+void ProductsScreen::setFilter(const ProductFilter& f) {
+  if (f == filter_) return;
+  filter_ = f;
+  look_.query = f.query;
+  restartQueries();
+  scheduleRender();
+}
+
+void ProductsScreen::searchNow(const QString& text) {
+  TimerSource::current().cancel(searchTimer_);
+  if (search_->text() != text) search_->setText(text);
+  setFilter(filter_.copyWith({.query = text}));
+}
+
+void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
+
+void ProductsScreen::toggleSelect(const QString& productId) {
+  if (look_.selected.contains(productId)) look_.selected.remove(productId);
+  else look_.selected.insert(productId);
+  selecting_ = true;
+  scheduleRender();
+}
+
+void ProductsScreen::exitSelect() {
+  selecting_ = false;
+  look_.selected.clear();
+  selectedFolders_.clear();
+  scheduleRender();
+}
+
+void ProductsScreen::openProduct(const QString& productId) {
+  AppRouter::instance().pushLocation(QStringLiteral("/product/") + productId);
+}
+
+void ProductsScreen::openFolder(const QString& folderId) {
+  if (selecting_) {
+    if (selectedFolders_.contains(folderId)) selectedFolders_.remove(folderId);
+    else selectedFolders_.insert(folderId);
+    scheduleRender();
+    return;
+  }
+  AppRouter::instance().pushLocation(QStringLiteral("/products/folder/") + folderId);
+}
+
+QStringList ProductsScreen::chipLabels() const {
+  const Strings& s = currentStrings();
+  QStringList out;
+  const ProductFilter& f = filter_;
+  if (f.stockStatus != u"any") out << productStockLabel(s, f.stockStatus);
+  if (f.folderId) {
+    QString name = boardText("folders", "Folders");
+    for (const auto& fo : folders_)
+      if (fo.id() == *f.folderId) name = fo.name();
+    out << name;
+  }
+  if (f.showcase != u"any") out << productShowcaseLabel(s, f.showcase);
+  if (f.goods != u"any") out << productGoodsLabel(s, f.goods);
+  if (f.supplierId) out << f.supplierName.value_or(boardText("siSupplier", "Supplier"));
+  if (f.insight != u"any") out << productInsightLabel(s, f.insight);
+  if (f.noRate) out << productRateLabel(s);
+  if (f.sort != u"name") out << productSortLabel(s, f.sort);
+  return out;
+}
+
+QString ProductsScreen::titleText() const {
+  if (selecting_)
+    return QString::number(look_.selected.size() + selectedFolders_.size()) + QLatin1Char(' ') + boardText("selectedCount", "selected");
+  if (args_.folderId) {
+    for (const auto& fo : folders_)
+      if (fo.id() == *args_.folderId) return fo.name();
+    return boardText("folders", "Folders");
+  }
+  const QString stock = boardText("stockTab", "");
+  return stock.isEmpty() ? QStringLiteral("Products") : stock;
+}
+
+QString ProductsScreen::subtitleText() const {
+  if (selecting_) return {};
+  const bool showValue = perm(QStringLiteral("view_cost"));
+  std::optional<QString> value;
+  if (showValue && summary_) value = formatPaisa(summary_->valuePaisa, currency_);
+  return productsHeaderSubtitle(showValue, hasAccess() ? count() : 0, currentStrings(), value);
+}
+
+// ---- rendering ---------------------------------------------------------------------
+
+void ProductsScreen::renderBar() {
+  if (leading_) {
+    barRow_->removeWidget(leading_);
+    leading_->deleteLater();
+    leading_ = nullptr;
+  }
+  if (selecting_) {
+    auto* close = new QPushButton(bar_);
+    close->setObjectName(QStringLiteral("productsSelectClose"));
+    close->setProperty("qirvaneButton", QStringLiteral("text"));
+    close->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 22, sky().ink)));
+    close->setFixedSize(40, 40);
+    connect(close, &QPushButton::clicked, this, [this] { exitSelect(); });
+    leading_ = close;
+  } else if (!args_.standalone && !args_.folderId && container_ && db()) {
+    leading_ = homeTabBackButton(bar_, *container_);
+  } else if (args_.standalone || args_.folderId) {
+    auto* back = new QPushButton(bar_);
+    back->setObjectName(QStringLiteral("productsBack"));
+    back->setProperty("qirvaneButton", QStringLiteral("text"));
+    back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink)));
+    back->setFixedSize(40, 40);
+    connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
+    leading_ = back;
+  }
+  if (leading_) barRow_->insertWidget(0, leading_);
+}
+
+void ProductsScreen::renderChips() {
+  const Strings& s = currentStrings();
+  QList<ActiveFilterChip> chips;
+  const ProductFilter& f = filter_;
+  const QStringList labels = chipLabels();
+  int i = 0;
+  const auto add = [&](std::function<void()> clear) { chips << ActiveFilterChip{std::move(clear), labels.value(i++)}; };
+  if (f.stockStatus != u"any") add([this] { setFilter(filter_.copyWith({.stockStatus = QStringLiteral("any")})); });
+  if (f.folderId) add([this] { setFilter(filter_.copyWith({.clearFolder = true})); });
+  if (f.showcase != u"any") add([this] { setFilter(filter_.copyWith({.showcase = QStringLiteral("any")})); });
+  if (f.goods != u"any") add([this] { setFilter(filter_.copyWith({.goods = QStringLiteral("any")})); });
+  if (f.supplierId) add([this] { setFilter(filter_.copyWith({.clearSupplier = true})); });
+  if (f.insight != u"any") add([this] { setFilter(filter_.copyWith({.insight = QStringLiteral("any")})); });
+  if (f.noRate) add([this] { setFilter(filter_.copyWith({.noRate = false})); });
+  if (f.sort != u"name") add([this] { setFilter(filter_.copyWith({.sort = QStringLiteral("name")})); });
+  chips_->setChips(chips, s[Txt::clear], [this] { clearAllFilters(); });
+}
+
+void ProductsScreen::renderFolders() {
+  const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
+  const bool showCount = productsShowOn(prefs_.value(productsShowFolderCountKey(biz_.value_or(QString()))));
+  QString sig = QString::number(showCount) + QString::number(selecting_);
+  for (const auto& fo : scope_.foldersShown)
+    sig += fo.id() + u'|' + fo.name() + u'|' + QString::number(counts.value(fo.id())) + u'|' +
+           QString::number(selectedFolders_.contains(fo.id()));
+  foldersArea_->setVisible(hasAccess() && !scope_.foldersShown.isEmpty());
+  if (sig == foldersSig_) return;
+  foldersSig_ = sig;
+  auto* row = static_cast<QHBoxLayout*>(foldersRow_->layout());
+  clearBoardLayout(row);
+  for (const auto& fo : scope_.foldersShown) {
+    auto* b = new QPushButton(foldersRow_);
+    b->setObjectName(QStringLiteral("folderRow_") + fo.id());
+    b->setProperty("qirvaneButton", selectedFolders_.contains(fo.id()) ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/warehouse"), 18, sky().accent)));
+    QString text = fo.name();
+    if (showCount)
+      text += QStringLiteral(" · ") + fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(counts.value(fo.id()))}});
+    b->setText(text);
+    b->setMinimumHeight(44);
+    const QString id = fo.id();
+    connect(b, &QPushButton::clicked, this, [this, id] { openFolder(id); });
+    row->addWidget(b);
+  }
+  row->addStretch(1);
+}
+
+void ProductsScreen::layoutGrid() {
+  const QSize grid = look_.grid ? delegate_->tileSize(look_.viewWidth) : QSize();
+  const QString sig = QString::number(look_.grid) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
+                      u'|' + QString::number(delegate_->cardHeight());
+  if (sig == layoutSig_) return;
+  layoutSig_ = sig;
+  if (look_.grid) {
+    list_->setViewMode(QListView::IconMode);
+    list_->setFlow(QListView::LeftToRight);
+    list_->setWrapping(true);
+    list_->setMovement(QListView::Static);
+    list_->setSpacing(0);
+  } else {
+    list_->setViewMode(QListView::ListMode);
+    list_->setFlow(QListView::TopToBottom);
+    list_->setWrapping(false);
+  }
+  list_->setGridSize(grid);
+  // The cached item size belongs to the old form.
+  list_->reset();
+  list_->doItemsLayout();
+}
+
+void ProductsScreen::render() {
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  const QString b = biz_.value_or(QString());
+  const bool access = hasAccess();
+  const bool narrowed = productBoardNarrowed(filter_);
+
+  // The view preferences, with their defaults until stored values arrive.
+  const bool wide = width() >= 600;
+  look_.grid = productsGridFromPref(prefs_.value(productsViewKey(b)));
+  look_.columns = tileGridCols(wide, tilePhoneColsFromPref(prefs_.value(productsColsKey(b))));
+  look_.scale = productsListSizeScale(prefs_.value(productsListSizeKey(b)));
+  look_.showBuy = productsShowOn(prefs_.value(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
+  look_.showSale = productsShowOn(prefs_.value(productsShowSaleKey(b)));
+  look_.showStock = productsShowOn(prefs_.value(productsShowStockKey(b)));
+  look_.showCode = productsShowOffDefault(prefs_.value(productsShowBarcodeKey(b)));
+  look_.textScale = std::clamp(textScale(), 1.0, 1.7);
+  look_.currency = currency_;
+  look_.selecting = selecting_;
+  // The list's width less a scroll bar, so the last column never wraps when the bar shows.
+  look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
+
+  renderBar();
+  title_->setContent(labelContent(biz_ ? titleText() : (boardText("stockTab", "").isEmpty() ? QStringLiteral("Products") : boardText("stockTab", "")),
+                                  fontPx(19, 800), t.ink));
+  const QString sub = biz_ ? subtitleText() : QString();
+  subtitle_->setContent(labelContent(sub, fontPx(12, 600), t.muted));
+  subtitle_->setVisible(!sub.isEmpty());
+  filterBtn_->setVisible(access && !selecting_);
+  filterBtn_->setText(filter_.active() ? QStringLiteral("Filters (") + QString::number(filter_.activeCount()) + u')'
+                                       : QStringLiteral("Filters"));
+  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 18, filter_.active() ? t.primary : t.ink)));
+  moreBtn_->setVisible(access && !selecting_ && !args_.folderId);
+  moreBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 22, t.ink)));
+
+  search_->setPlaceholderText(s[Txt::search]);
+  searchBox_->setVisible(access && !selecting_);
+
+  summaryCard_->setVisible(access && narrowed && !selecting_);
+  if (summaryCard_->isVisible()) {
+    const ProductBoardSummary sum = summary_.value_or(ProductBoardSummary{});
+    QStringList parts{fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(sum.products)}}),
+                      productStockLabel(s, QStringLiteral("inStock")) + QLatin1Char(' ') + QString::number(sum.inStock),
+                      productStockLabel(s, QStringLiteral("low")) + QLatin1Char(' ') + QString::number(sum.low),
+                      productStockLabel(s, QStringLiteral("out")) + QLatin1Char(' ') + QString::number(sum.out)};
+    if (perm(QStringLiteral("view_cost")) && summary_) parts << formatPaisa(sum.valuePaisa, currency_);
+    summaryText_->setContent(labelContent(boardText("boardShown", "What you are seeing") + QStringLiteral(" — ") +
+                                              parts.join(QStringLiteral(" · ")),
+                                          fontPx(12.5, 600), t.muted, 2));
+  }
+  renderChips();
+  chips_->setVisible(access && !selecting_ && filter_.active());
+  renderFolders();
+
+  // The page under the header: the list, or one message.
+  QString message;
+  if (!biz_) message = QString();
+  else if (!access) message = boardText("noAccessProducts", "You do not have access to products");
+  else if (args_.folderId && foldersLoaded_ && !std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) {
+             return f.id() == *args_.folderId;
+           }))
+    message = boardText("folderGone", "This folder is gone");
+  else if (model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0)
+    message = narrowed         ? boardText("noProductMatch", "Nothing found")
+              : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty") + QStringLiteral("\n\n") +
+                                     boardText("folderEmptySub", "Add a product, or make a folder inside it.")
+                               : s[Txt::noProductsYet] + QStringLiteral("\n\n") +
+                                     boardText("addProductsSub", "Add products to sell them inside a khata.");
+  const bool listShown = message.isEmpty() && biz_ && access;
+  list_->setVisible(listShown);
+  message_->setVisible(!listShown);
+  message_->setText(message);
+  QPalette mp = message_->palette();
+  mp.setColor(QPalette::WindowText, t.muted);
+  message_->setPalette(mp);
+  addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && message != boardText("folderGone", "This folder is gone"));
+  addBtn_->setText(QStringLiteral("+ ") + boardText("fabProduct", "Product"));
+  addBtn_->adjustSize();
+  addBtn_->raise();
+  layoutGrid();
+  list_->viewport()->update();
+  emit boardChanged();
+}
+
+// ---- registration ------------------------------------------------------------------
+
+void registerProductScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ProductsScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   ProductsScreenArgs a;
+                   a.folderId = match.args.optStr(QStringLiteral("id"));
+                   a.standalone = !a.folderId;
+                   return new ProductsScreen(c, a, parent);
+                 });
+  registerProductFormScreens(container);
+  registerHomeTab(container, 3, [](ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new ProductsScreen(c, ProductsScreenArgs{}, parent);
+  });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,159 @@
+#pragma once
+// The products board: the active business's product folders and products, one folder
+// level at a time; searching or filtering flattens it to every matching product of the
+// scope. Lists and grids are painted by one delegate over a keyed model; the rows, the
+// count and the summary are read off the UI thread.
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "core/stock/product_board_query.h"
+#include "core/stock/product_view_prefs.h"
+#include "db/tables/product_folders.h"
+#include "features/products/product_entry_delegate.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+
+namespace qirvane {
+
+class ActiveFilterChips;
+class AppDb;
+class AutoText;
+class FolderRepo;
+class ProviderContainer;
+
+struct ProductsScreenArgs {
+  std::optional<QString> folderId;
+  bool standalone = false;
+};
+
+// The permissions any one of which opens the board.
+bool mayOpenProducts(const std::function<bool(const QString&)>& has);
+
+class ProductsScreen : public Screen {
+  Q_OBJECT
+ public:
+  ProductsScreen(ProviderContainer& container, ProductsScreenArgs args, QWidget* parent = nullptr);
+  ~ProductsScreen() override;
+
+  // ---- state read by tests ----
+  const ProductFilter& filter() const { return filter_; }
+  ProductBoardModel* model() const { return model_; }
+  QListView* list() const { return list_; }
+  QLineEdit* searchField() const { return search_; }
+  const ProductEntryLook& look() const { return look_; }
+  const std::optional<ProductBoardQuery>& listQuery() const { return listKey_; }
+  qint64 count() const { return count_.value_or(model_ ? model_->rowCount() : 0); }
+  std::optional<ProductBoardSummary> summary() const { return summary_; }
+  const QList<db::ProductFolder>& foldersShown() const { return scope_.foldersShown; }
+  QStringList chipLabels() const;
+  QString titleText() const;
+  QString subtitleText() const;
+  bool hasAccess() const;
+  int deliveries() const { return deliveries_; }
+  bool selecting() const { return selecting_; }
+  const QSet<QString>& selectedProducts() const { return look_.selected; }
+
+  // ---- operations ----
+  void setFilter(const ProductFilter& f);
+  void searchNow(const QString& text);
+  void clearAllFilters();
+  void toggleSelect(const QString& productId);
+  void exitSelect();
+  void openProduct(const QString& productId);
+  void openFolder(const QString& folderId);
+
+ signals:
+  void boardChanged();
+
+ protected:
+  void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void buildUi();
+  void businessChanged(const std::optional<QString>& biz);
+  void watchPrefs();
+  void restartQueries();
+  void onRows(const QList<db::Product>& rows);
+  void renderBar();
+  void renderChips();
+  void renderFolders();
+  void layoutGrid();
+  bool perm(const QString& key) const;
+  AppDb* db() const;
+
+  QPointer<ProviderContainer> container_;
+  ProductsScreenArgs args_;
+  ProductFilter filter_;
+  bool selecting_ = false;
+  QSet<QString> selectedFolders_;
+  std::optional<QString> biz_;
+  QString currency_ = QStringLiteral("PKR");
+  ProductEntryLook look_;
+  QHash<QString, std::optional<QString>> prefs_;  // the view preferences' stored texts by key
+  QList<db::ProductFolder> folders_;
+  bool foldersLoaded_ = false;
+  QHash<QString, qint64> folderCounts_;
+  std::optional<QSet<QString>> pendingIds_;
+  std::optional<QStringList> topIds_;
+  ProductBoardScope scope_;
+  std::optional<ProductBoardQuery> listKey_;
+  std::optional<ProductBoardQuery> scopeKey_;
+  std::optional<qint64> count_;
+  std::optional<ProductBoardSummary> summary_;
+  int deliveries_ = 0;
+  quint64 searchTimer_ = 0;
+  QString foldersSig_;
+  QString layoutSig_;
+
+  std::unique_ptr<FolderRepo> folderRepo_;
+  std::shared_ptr<Watch<QList<db::ProductFolder>>> foldersWatch_;
+  std::shared_ptr<Watch<QHash<QString, qint64>>> countsWatch_;
+  std::shared_ptr<Watch<QSet<QString>>> pendingWatch_;
+  std::shared_ptr<Watch<QStringList>> topWatch_;
+  QList<std::shared_ptr<Watch<std::optional<QString>>>> prefWatches_;
+  std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
+  std::shared_ptr<BackgroundWatch<qint64>> countWatch_;
+  std::shared_ptr<BackgroundWatch<ProductBoardSummary>> summaryWatch_;
+  QPointer<QObject> bizScope_;
+  QPointer<QObject> rowsScope_;
+  QPointer<QObject> figuresScope_;
+
+  QWidget* bar_ = nullptr;
+  QHBoxLayout* barRow_ = nullptr;
+  AutoText* title_ = nullptr;
+  AutoText* subtitle_ = nullptr;
+  QPushButton* filterBtn_ = nullptr;
+  QPushButton* moreBtn_ = nullptr;
+  QWidget* leading_ = nullptr;
+  QWidget* searchBox_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QWidget* summaryCard_ = nullptr;
+  AutoText* summaryText_ = nullptr;
+  ActiveFilterChips* chips_ = nullptr;
+  QScrollArea* foldersArea_ = nullptr;
+  QWidget* foldersRow_ = nullptr;
+  QListView* list_ = nullptr;
+  ProductBoardModel* model_ = nullptr;
+  ProductEntryDelegate* delegate_ = nullptr;
+  QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
+  QPushButton* addBtn_ = nullptr;
+};
+
+// Registers the board's routes and its home tab.
+void registerProductScreens(ProviderContainer& container);
+
+}  // namespace qirvane

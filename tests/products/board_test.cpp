@@ -1,0 +1,247 @@
+// The products board over a small shop: root and folder scopes, search, filters,
+// figures, business switches, access, and its pictures.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/account/app_mode.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/stock/product_view_prefs.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "features/products/products_screen.h"
+#include "support/background_reads.h"
+#include "support/test_env.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::Shop;
+
+QStringList names(const ProductsScreen& s) {
+  QStringList out;
+  for (const auto& p : s.model()->rows()) out << p.name();
+  return out;
+}
+QStringList folderNames(const ProductsScreen& s) {
+  QStringList out;
+  for (const auto& f : s.foldersShown()) out << f.name();
+  return out;
+}
+
+TEST(ProductsBoard, RootAndFolderScopes) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Ceiling fan"), 5, 450000);
+  shop.product(QStringLiteral("p3"), QStringLiteral("Kettle"), 2.5, 150000, QStringLiteral("fk"), 5);
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Kettle"})) << "no folders yet: every product at the root";
+
+  shop.folder(QStringLiteral("fk"), QStringLiteral("Kitchen"));
+  shop.folder(QStringLiteral("fp"), QStringLiteral("Pots"), QStringLiteral("fk"));
+  shop.product(QStringLiteral("p2"), QStringLiteral("Iron"), 0, 250000, {}, 2);
+  shop.product(QStringLiteral("p4"), QStringLiteral("Steel pot"), 12, 90000, QStringLiteral("fp"));
+  shop.product(QStringLiteral("p5"), QStringLiteral("Table fan"), 1, 0, QStringLiteral("gone-folder"));
+  Shop::settle();
+  // Products filed in live folders leave the root; one whose folder is gone stays.
+  EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Iron", "Table fan"}));
+  EXPECT_EQ(folderNames(board), QStringList{"Kitchen"});
+  EXPECT_EQ(board.count(), 5) << "the title counts the whole business";
+
+  ProductsScreen kitchen(*shop.container, {QStringLiteral("fk"), false});
+  kitchen.resize(390, 844);
+  kitchen.show();
+  Shop::settle();
+  kitchen.renderNow();
+  EXPECT_EQ(names(kitchen), QStringList{"Kettle"}) << "only the products filed directly in the folder";
+  EXPECT_EQ(folderNames(kitchen), QStringList{"Pots"});
+  EXPECT_EQ(kitchen.count(), 2) << "the count covers the whole subtree";
+  EXPECT_EQ(kitchen.titleText(), "Kitchen");
+  EXPECT_EQ(kitchen.subtitleText(), "2 items · Stock value Rs 0");
+
+  // Searching inside the folder flattens it to the whole subtree.
+  kitchen.searchNow(QStringLiteral("pot"));
+  Shop::settle();
+  EXPECT_EQ(names(kitchen), QStringList{"Steel pot"});
+  EXPECT_EQ(folderNames(kitchen), QStringList{"Pots"});
+
+  ProductsScreen gone(*shop.container, {QStringLiteral("nope"), false});
+  gone.resize(390, 844);
+  gone.show();
+  Shop::settle();
+  gone.renderNow();
+  auto* message = gone.findChild<QLabel*>(QStringLiteral("productsMessage"));
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(message->text(), "This folder is gone");
+}
+
+TEST(ProductsBoard, SearchFiltersChipsAndSummary) {
+  Shop shop;
+  shop.stock();
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+
+  board.searchNow(QStringLiteral("fan"));
+  Shop::settle();
+  EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Table fan"}));
+  EXPECT_TRUE(board.chipLabels().isEmpty()) << "the search text is no chip";
+  ASSERT_TRUE(board.summary());
+  EXPECT_EQ(board.summary()->products, 2);
+
+  // An extra field explains a hit the name does not show.
+  board.searchNow(QStringLiteral("red"));
+  Shop::settle();
+  EXPECT_EQ(names(board), QStringList{"Steel pot"});
+
+  board.searchNow(QString());
+  board.setFilter(board.filter().copyWith({.stockStatus = QStringLiteral("low"), .sort = QStringLiteral("stockHigh")}));
+  Shop::settle();
+  // A facet flattens the board: every low product of the business, no folders.
+  EXPECT_EQ(names(board), (QStringList{"Kettle", "Iron"}));
+  EXPECT_TRUE(folderNames(board).isEmpty());
+  EXPECT_EQ(board.chipLabels(), (QStringList{"Low stock", "Stock: high first"}));
+  ASSERT_TRUE(board.summary());
+  EXPECT_EQ(board.summary()->low, 2);
+  EXPECT_EQ(board.summary()->out, 1);
+
+  // Clearing keeps the search text.
+  board.searchNow(QStringLiteral("iron"));
+  board.clearAllFilters();
+  Shop::settle();
+  EXPECT_FALSE(board.filter().active());
+  EXPECT_EQ(board.filter().query, "iron");
+  EXPECT_EQ(names(board), QStringList{"Iron"});
+}
+
+TEST(ProductsBoard, SwitchingBusinessClearsTheListAtOnce) {
+  Shop shop;
+  shop.stock();
+  shop.product(QStringLiteral("q1"), QStringLiteral("Other shop item"), 3, 100, {}, {}, QStringLiteral("biz2"));
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  ASSERT_FALSE(names(board).isEmpty());
+  // From the switch on, the list never holds a row of the other business.
+  bool foreign = false;
+  QObject::connect(board.model(), &QAbstractItemModel::rowsInserted, &board, [&] {
+    for (const auto& p : board.model()->rows()) foreign = foreign || p.businessId() != u"biz2";
+  });
+  QObject::connect(board.model(), &QAbstractItemModel::dataChanged, &board, [&] {
+    for (const auto& p : board.model()->rows()) foreign = foreign || p.businessId() != u"biz2";
+  });
+  shop.container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz2"));
+  Shop::settle();
+  EXPECT_FALSE(foreign) << "never the other business's products while the new list loads";
+  EXPECT_EQ(names(board), QStringList{"Other shop item"});
+}
+
+TEST(ProductsBoard, ViewPreferencesAndTaps) {
+  Shop shop;
+  shop.stock();
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  EXPECT_TRUE(board.look().grid) << "grid by default";
+  EXPECT_EQ(board.look().columns, 3);
+  auto& prefs = shop.container->read(userPrefsProvider);
+  prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  prefs.set(productsColsKey(QStringLiteral("biz")), QStringLiteral("4"));
+  prefs.set(productsListSizeKey(QStringLiteral("biz")), QStringLiteral("l"));
+  prefs.set(productsShowBarcodeKey(QStringLiteral("biz")), QStringLiteral("1"));
+  Shop::settle();
+  board.renderNow();
+  EXPECT_FALSE(board.look().grid);
+  EXPECT_EQ(board.look().columns, 4);
+  EXPECT_DOUBLE_EQ(board.look().scale, 1.34);
+  EXPECT_TRUE(board.look().showCode);
+
+  board.resize(1280, 800);
+  board.renderNow();
+  EXPECT_EQ(board.look().columns, 6) << "a wide window always has six columns";
+
+  // While selecting a tap toggles instead of opening.
+  board.toggleSelect(QStringLiteral("p1"));
+  board.renderNow();
+  EXPECT_TRUE(board.selecting());
+  EXPECT_EQ(board.titleText(), "1 selected");
+  board.toggleSelect(QStringLiteral("p1"));
+  EXPECT_TRUE(board.selectedProducts().isEmpty());
+  board.exitSelect();
+  EXPECT_FALSE(board.selecting());
+}
+
+TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
+  Shop shop;
+  shop.stock();
+  shop.container->read(appModeProvider).set(QStringLiteral("employee"));
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  EXPECT_FALSE(board.hasAccess());
+  auto* message = board.findChild<QLabel*>(QStringLiteral("productsMessage"));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(), "You do not have access to products");
+  EXPECT_TRUE(names(board).isEmpty());
+  EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productsAddBtn"))->isVisible());
+}
+
+TEST(ProductsBoard, Pictures) {
+  Shop shop;
+  shop.stock();
+  for (int i = 0; i < 14; ++i)
+    shop.product(QStringLiteral("x%1").arg(i), i % 2 ? QStringLiteral("چائے کی پتی %1").arg(i) : QStringLiteral("Basmati rice %1 kg").arg(i),
+                 i % 4 == 0 ? 0 : i * 3, 12000 * (i + 1), {}, i % 3 == 0 ? std::optional<double>(40) : std::nullopt);
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  auto& prefs = shop.container->read(userPrefsProvider);
+  for (const bool grid : {true, false}) {
+    prefs.set(productsViewKey(QStringLiteral("biz")), grid ? QStringLiteral("grid") : QStringLiteral("list"));
+    for (const bool dark : {false, true}) {
+      ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+      for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+        shop.container->read(languageProvider).setValue(lang);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+          ProductsScreen board(*shop.container, {std::nullopt, true});
+          board.resize(size);
+          board.show();
+          Shop::settle();
+          if (!grid) board.searchNow(QStringLiteral("a"));
+          Shop::settle();
+          board.renderNow();
+          const QString name = QStringLiteral("products_board_%1_%2_%3_%4")
+                                   .arg(grid ? u"grid" : u"list")
+                                   .arg(size.width())
+                                   .arg(dark ? u"dark" : u"light")
+                                   .arg(appLanguageName(lang));
+          EXPECT_FALSE(test::savePng(&board, name).isEmpty());
+        }
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,139 @@
+// The product form: the name rule, a new product, a copy, an edit that keeps what the
+// user may not see, the user's layout, and its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/theme/qirvane_theme.h"
+#include "db/tables/products.h"
+#include "features/products/product_form_screen.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::Shop;
+
+std::optional<db::Product> productNamed(Shop& shop, const QString& name) {
+  const auto rows = query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE name = ?"), name);
+  return rows.isEmpty() ? std::nullopt : std::optional<db::Product>(rows.first());
+}
+
+TEST(ProductForm, NewProductNeedsANameThenSavesOnce) {
+  Shop shop;
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  form.nameField()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(form.save());
+  EXPECT_EQ(form.nameError(), "Please write the product name");
+  EXPECT_EQ(query::scalar<qint64>(shop.db->connection(), QStringLiteral("SELECT COUNT(*) FROM products")), 0);
+
+  form.nameField()->setText(QStringLiteral(" Soap "));
+  form.saleRateField()->setText(QStringLiteral("120"));
+  form.buyRateField()->setText(QStringLiteral("90"));
+  form.alertField()->setText(QStringLiteral("five"));
+  ASSERT_TRUE(form.save());
+  const auto soap = productNamed(shop, QStringLiteral("Soap"));
+  ASSERT_TRUE(soap);
+  EXPECT_EQ(soap->pricePaisa(), 12000);
+  EXPECT_EQ(soap->buyRatePaisa(), 9000);
+  EXPECT_EQ(soap->unit(), "piece");
+  EXPECT_EQ(soap->lowStockThreshold(), std::nullopt) << "an alert that is no number is no threshold";
+}
+
+TEST(ProductForm, CopyAndEdit) {
+  Shop shop;
+  shop.folder(QStringLiteral("fk"), QStringLiteral("Kitchen"));
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000, QStringLiteral("fk"), 2);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET barcode = '123', buy_rate_paisa = 100000, description = 'Steel' WHERE id = 'p1'"));
+
+  ProductFormScreen copy(*shop.container, {std::nullopt, std::nullopt, QStringLiteral("p1"), std::nullopt});
+  copy.resize(390, 844);
+  copy.show();
+  Shop::settle();
+  EXPECT_EQ(copy.nameField()->text(), "Kettle (copy)");
+  EXPECT_EQ(copy.saleRateField()->text(), "1500");
+  EXPECT_EQ(copy.alertField()->text(), "2");
+  EXPECT_TRUE(copy.barcodeField()->text().isEmpty()) << "the barcode is not copied";
+  ASSERT_TRUE(copy.save());
+  const auto made = productNamed(shop, QStringLiteral("Kettle (copy)"));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->folderId(), QStringLiteral("fk"));
+  EXPECT_EQ(made->description(), QStringLiteral("Steel"));
+
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  edit.resize(390, 844);
+  edit.show();
+  Shop::settle();
+  ASSERT_TRUE(edit.loaded());
+  EXPECT_EQ(edit.barcodeField()->text(), "123");
+  edit.nameField()->setText(QStringLiteral("Electric kettle"));
+  edit.descriptionField()->setText(QString());
+  edit.alertField()->setText(QString());
+  ASSERT_TRUE(edit.save());
+  const auto kettle = productNamed(shop, QStringLiteral("Electric kettle"));
+  ASSERT_TRUE(kettle);
+  EXPECT_EQ(kettle->id(), "p1");
+  EXPECT_EQ(kettle->description(), std::nullopt) << "description on and blank: cleared";
+  EXPECT_EQ(kettle->lowStockThreshold(), std::nullopt);
+  EXPECT_EQ(kettle->buyRatePaisa(), 100000);
+}
+
+TEST(ProductForm, FollowsTheUsersLayout) {
+  Shop shop;
+  shop.container->read(userPrefsProvider)
+      .set(productFormCreateLayoutKey(QStringLiteral("biz")), QStringLiteral(R"([{"id":"unit","on":false},{"id":"description","on":false}])"));
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  EXPECT_FALSE(form.unitField()->isVisible());
+  EXPECT_FALSE(form.descriptionField()->isVisible());
+  EXPECT_TRUE(form.nameField()->isVisible());
+  form.nameField()->setText(QStringLiteral("Rope"));
+  form.unitField()->setText(QStringLiteral("metre"));
+  form.descriptionField()->setText(QStringLiteral("hidden"));
+  ASSERT_TRUE(form.save());
+  const auto rope = productNamed(shop, QStringLiteral("Rope"));
+  ASSERT_TRUE(rope);
+  EXPECT_EQ(rope->unit(), "piece") << "a new product whose unit section is off is counted in pieces";
+  EXPECT_EQ(rope->description(), std::nullopt);
+}
+
+TEST(ProductForm, Pictures) {
+  Shop shop;
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      shop.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        ProductFormScreen form(*shop.container, {});
+        form.resize(size);
+        form.show();
+        Shop::settle();
+        form.save();  // shows the name rule
+        form.renderNow();
+        EXPECT_FALSE(test::savePng(&form, QStringLiteral("product_form_%1_%2_%3")
+                                                .arg(size.width())
+                                                .arg(dark ? u"dark" : u"light")
+                                                .arg(appLanguageName(lang)))
+                         .isEmpty());
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
