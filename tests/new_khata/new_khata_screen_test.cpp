@@ -471,7 +471,9 @@ TEST_F(NewKhataScreenTest, CreditWithoutAmountAsksFirst) {
   // With an amount nothing is asked.
   s = open("/new-khata?party=p1");
   click(s->findChild<QPushButton*>("khTypeCredit"));
-  QTest::keyClicks(s->findChild<QLineEdit*>("khTotal"), "500");
+  s->addManualLine();
+  s->setLine(0, "Fan", "1", "500");
+  settle();
   ASSERT_TRUE(await(s->save()));
   EXPECT_EQ(khataBalance(newestKhata()), 50000);
 }

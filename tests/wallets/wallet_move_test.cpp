@@ -50,7 +50,7 @@ TEST_F(WalletMoveTest, AmountRulesWarningAndSave) {
   EXPECT_EQ(amount->text(), "12");
   amount->clear();
   QTest::keyClicks(amount, "1234567890123");
-  EXPECT_EQ(amount->text().size(), 12);
+  EXPECT_EQ(amount->text(), "1234567890");  // the money rule: ten whole digits
   amount->setText("500");
   screen.setDirection("out");
   show(&screen, &screen);

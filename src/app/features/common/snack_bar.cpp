@@ -155,7 +155,9 @@ void SnackBarHost::place() {
   QRect r(x, area.height() - bottom - h, width, h);
   // The control that was used (the one holding the focus: the button pressed, the
   // field typed in) stays in sight: the snack goes above it, or to the top.
-  if (QWidget* cause = window_->focusWidget(); cause && cause != current_ && cause->isVisible() && !current_->isAncestorOf(cause)) {
+  // A large focus holder (a list, a scroll area) is not a control to keep in sight.
+  QWidget* cause = window_->focusWidget();
+  if (cause && cause != current_ && cause->isVisible() && !current_->isAncestorOf(cause) && cause->height() <= 3 * h) {
     const QRect at(cause->mapTo(window_, QPoint(0, 0)), cause->size());
     if (at.intersects(r)) {
       r.moveBottom(at.top() - bottom);
