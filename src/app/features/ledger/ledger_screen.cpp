@@ -34,6 +34,7 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/common/widget_tint.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -60,12 +61,6 @@ namespace {
 
 const QString kSideGave = QStringLiteral("gave");
 const QString kSideReceived = QStringLiteral("received");
-
-void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(role, c);
-  w->setPalette(p);
-}
 
 QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer> container, QString khataId) {
   const Strings& s = currentStrings();

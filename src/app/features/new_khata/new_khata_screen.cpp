@@ -35,6 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "features/common/widget_tint.h"
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
@@ -66,12 +67,6 @@ QLineEdit* edit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   return e;
-}
-
-void tint(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(role, c);
-  w->setPalette(p);
 }
 
 QString rupees(qint64 paisa) { return paisaToRupees(paisa); }
