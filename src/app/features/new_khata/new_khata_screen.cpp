@@ -34,6 +34,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
@@ -853,7 +854,7 @@ void NewKhataScreen::refreshSplitCard() {
 KhataForm NewKhataScreen::formValues() const {
   KhataForm f;
   f.kind = mode_;
-  f.actorUserId = nk::actor();
+  f.actorUserId = currentActorId();
   f.businessId = businessId().value_or(QString());
   if (container_) f.deviceId = nk::deviceId(*container_);
   if (party_) f.partyId = party_->id();
@@ -973,7 +974,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
                                                                   : s[Txt::entryIntoDeletedAccount]);
         co_return false;
       }
-      nk::requestSync(c, &c);
+      requestSync(c, &c);
       editBaseline_ = editSignature();
       AppRouter::instance().pop();
       co_return true;
@@ -991,7 +992,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
     saving_ = false;
     draftSaved_ = false;
     clearDraft();
-    nk::requestSync(c, &c);
+    requestSync(c, &c);
     nkhReplacePage(this, QStringLiteral("/ledger/") + id);
     co_return true;
   } catch (...) {
