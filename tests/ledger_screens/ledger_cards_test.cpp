@@ -243,5 +243,25 @@ TEST_F(LedgerCardsTest, DuplicatesKeepOneOrBoth) {
   EXPECT_EQ(s->groupCount(), 0);
 }
 
+// A kept entry whose twin may not go (its khata is closed): the twin stays flagged and
+// the screen says why instead of passing the refusal off as done.
+TEST_F(LedgerCardsTest, DuplicatesSayWhyATwinStays) {
+  const QString a = addStored(QStringLiteral("received"), 50000);
+  const QString b = addStored(QStringLiteral("received"), 50000);
+  run("UPDATE entries SET duplicate_flag = 1");
+  run("UPDATE khatas SET status = 'closed' WHERE id = 'k1'");
+  container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  AppRouter::instance().pushLocation(QStringLiteral("/duplicates"));
+  test::settle(8);
+  auto* s = qobject_cast<DuplicatesScreen*>(stack->top());
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->groupCount(), 1);
+  test::click(s->findChild<QPushButton*>(QStringLiteral("keepThisOne-") + b));
+  test::settle();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entries WHERE id = ? AND deleted_at IS NULL", a), 1);
+  EXPECT_EQ(snackText(), "This khata is closed \u2014 reopen it first");
+  EXPECT_EQ(stack->top(), s);
+}
+
 }  // namespace
 }  // namespace qirvane

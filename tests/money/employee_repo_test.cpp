@@ -5,6 +5,7 @@
 
 #include "core/repos/employee_repo.h"
 #include "core/repos/expense_category_repo.h"
+#include "core/repos/loan_repo.h"
 #include "core/repos/wallet_repo.h"
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
@@ -164,6 +165,79 @@ TEST_F(EmployeeRepoTest, DeleteAndRestoreRecord) {
   EXPECT_TRUE(repo->restoreTxn(*repo->getTxn(*id), "u"));
   EXPECT_FALSE(repo->getTxn(*id)->deletedAt());
   EXPECT_FALSE(repo->expenses().get(expenseId)->deletedAt());
+}
+
+// A restore is one action with its checks read inside it: a failure at its last step
+// leaves every row as it was, not an employee or person back without his records.
+TEST_F(EmployeeRepoTest, ARestoreThatFailsPartWayLeavesNothingBehind) {
+  const auto e = employee("e");
+  AddTxnArgs pay;
+  pay.legs = {{"A", 500}};
+  const auto advance = repo->addTxn("u", 500, "biz", e, EmployeeTxnKind::advance, day(2024, 3, 5), pay);
+  const auto due = repo->addTxn("u", 10000, "biz", e, EmployeeTxnKind::salaryDue, day(2024, 3, 5));
+  repo->markDay("u", day(2024, 3, 5), e, {"present", {}, {}, {}, {}, {}, {}});
+  LoanRepo loans(*db);
+  db->setCursor("loan_people", QDateTime::currentDateTime());
+  db->setCursor("loan_txns", QDateTime::currentDateTime());
+  const QString person = loans.createPerson("u", "biz", "Bilal");
+  LoanTxnArgs lent;
+  lent.legs = {{"B", 700}};
+  const auto line = loans.addTxn("u", 700, "biz", "given", *loans.getPerson(person), day(2024, 3, 5), lent);
+  ASSERT_TRUE(advance && due && line);
+  clock.advance(2000);
+  repo->deleteEmployee(*repo->getEmployee("e"), "u");
+  loans.deletePerson(*loans.getPerson(person), "u");
+  clock.advance(2000);
+  const qint64 outbox = totalOutbox();
+  struct Case {
+    const char* what;
+    const char* trigger;  // fails the restore's last step
+    std::function<void()> restore;
+  };
+  const Case cases[] = {
+      {"employee", "BEFORE UPDATE ON employee_attendance", [&] { (void)repo->restoreEmployee("e", "u"); }},
+      {"pay record", "BEFORE UPDATE ON expenses", [&] { (void)repo->restoreTxn(*repo->getTxn(*due), "u"); }},
+      {"loan person", "BEFORE INSERT ON edit_logs WHEN NEW.table_name = 'loan_people'",
+       [&] { (void)loans.restorePerson(person, "u"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db->connection().exec(QStringLiteral("CREATE TEMP TRIGGER boom ") + c.trigger +
+                          QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    EXPECT_ANY_THROW(c.restore());
+    db->connection().exec(QStringLiteral("DROP TRIGGER boom"));
+    EXPECT_TRUE(repo->getEmployee("e")->deletedAt());
+    EXPECT_TRUE(repo->getTxn(*advance)->deletedAt());
+    EXPECT_TRUE(repo->getTxn(*due)->deletedAt());
+    EXPECT_TRUE(repo->expenses().get(*repo->getTxn(*due)->expenseId())->deletedAt());
+    EXPECT_TRUE(loans.getPerson(person)->deletedAt());
+    EXPECT_TRUE(loans.getTxn(*line)->deletedAt());
+    EXPECT_EQ(balanceOf("A"), 0);
+    EXPECT_EQ(balanceOf("B"), 0);
+    EXPECT_EQ(totalOutbox(), outbox);
+  }
+  // Without the failure each comes back whole.
+  EXPECT_TRUE(repo->restoreEmployee("e", "u"));
+  EXPECT_TRUE(loans.restorePerson(person, "u"));
+  EXPECT_FALSE(repo->getTxn(*due)->deletedAt());
+  EXPECT_FALSE(loans.getTxn(*line)->deletedAt());
+  EXPECT_EQ(balanceOf("A"), -500);
+  EXPECT_EQ(balanceOf("B"), -700);
+}
+
+// An edit of an employee whose row is gone is refused, not passed off as saved.
+TEST_F(EmployeeRepoTest, AnEditOfAMissingEmployeeIsRefused) {
+  const auto e = employee("e");
+  db::EmployeesCompanion changes;
+  changes.showKhata = false;
+  EXPECT_TRUE(repo->updateEmployee("u", changes, e).ok());
+  db->connection().run("DELETE FROM employees WHERE id = 'e'");
+  const qint64 outbox = totalOutbox();
+  const WriteResult missing = repo->updateEmployee("u", changes, e);
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.refusal(), "not_found");
+  EXPECT_FALSE(repo->setWeekOffs("u", {5}, e).ok());
+  EXPECT_EQ(totalOutbox(), outbox);
 }
 
 TEST_F(EmployeeRepoTest, AttendanceTally) {

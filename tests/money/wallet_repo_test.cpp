@@ -184,6 +184,34 @@ TEST_F(WalletRepoTest, RestoredWalletBringsBackATransferOnlyWhole) {
   EXPECT_EQ(balanceOf("B"), 400);
 }
 
+// Rs 30 from A to B; A goes with its legs; then the transfer is deleted from B. A's
+// restore must leave both halves in the trash: nobody acted on B.
+TEST_F(WalletRepoTest, RestoredWalletLeavesATransferDeletedFromTheOtherWalletInTheTrash) {
+  make("A", 10000);
+  make("B");
+  repo->transferBetween("u", 3000, "biz", "A", std::nullopt, "B", day(2024, 3, 5));
+  const QString outHalf = query::scalar<QString>(db->connection(),
+                                                 "SELECT id FROM wallet_transactions WHERE direction = 'out'");
+  const QString inHalf = query::scalar<QString>(db->connection(), "SELECT id FROM wallet_transactions WHERE direction = 'in'");
+  ASSERT_TRUE(repo->deleteWalletCascade("A", "u"));
+  EXPECT_EQ(balanceOf("B"), 3000);
+  clock.advance(3000);
+  ASSERT_TRUE(repo->deleteTransaction(inHalf, "u"));
+  EXPECT_EQ(balanceOf("B"), 0);
+  clock.advance(3000);
+  repo->restoreWallet("A", "u");
+  EXPECT_FALSE(live(outHalf));
+  EXPECT_FALSE(live(inHalf));
+  EXPECT_EQ(balanceOf("A"), 10000);
+  EXPECT_EQ(balanceOf("B"), 0);
+  // The deleted transfer is still whole in the trash: restoring it brings both halves.
+  EXPECT_TRUE(repo->restoreTransaction(inHalf, "u"));
+  EXPECT_TRUE(live(outHalf));
+  EXPECT_TRUE(live(inHalf));
+  EXPECT_EQ(balanceOf("A"), 7000);
+  EXPECT_EQ(balanceOf("B"), 3000);
+}
+
 TEST_F(WalletRepoTest, RestoredWalletLeavesALoneTransferHalfInTheTrash) {
   make("A");
   make("B");

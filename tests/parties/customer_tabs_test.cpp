@@ -403,5 +403,26 @@ TEST_F(CustomerActionsTest, MenuEntriesFollowRightsAndDeleteGoesHome) {
   EXPECT_EQ(AppRouter::instance().currentLocation(), "/");
 }
 
+// The customer went to the trash elsewhere while the question was open: the refusal
+// is shown and the page stays, instead of going home as if this delete had worked.
+TEST_F(CustomerActionsTest, ARefusedDeleteSaysWhyAndStays) {
+  auto* page = open(party);
+  const QString before = AppRouter::instance().currentLocation();
+  auto del = test::startVoid(page->deleteParty());
+  settle();
+  QDialog* confirm = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) confirm = d;
+  ASSERT_TRUE(confirm);
+  ASSERT_EQ(f.container->read(partyRepoProvider).moveToTrash(party, "u1"), LedgerResult::Written);
+  const qint64 outbox = f.count("SELECT COUNT(*) FROM outbox");
+  confirm->accept();
+  settle();
+  EXPECT_EQ(snack(), currentStrings()[Txt::deletedFindInTrash]);
+  EXPECT_EQ(AppRouter::instance().currentLocation(), before);
+  EXPECT_EQ(stack->top(), page);
+  EXPECT_EQ(f.count("SELECT COUNT(*) FROM outbox"), outbox);
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/queries/product_queries.h"
+#include "core/util/rounding.h"
 #include "stock_queries/fixture.h"
 
 using namespace qirvane;
@@ -77,7 +78,7 @@ TEST_F(Products, SuggestedQuantitiesAndValues) {
     for (const auto& rc : cases)
       if (r.product.id() == s(rc.name)) {
         EXPECT_DOUBLE_EQ(r.suggestedQty, rc.suggested) << rc.name;
-        EXPECT_EQ(r.valuePaisa, roundPaisa(rc.suggested * 101)) << rc.name;
+        EXPECT_EQ(r.valuePaisa, roundHalfAwayPaisa(rc.suggested * 101)) << rc.name;
       }
 }
 

@@ -7,6 +7,7 @@
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_scheduler.h"
 #include "core/util/clock.h"
+#include "core/util/time_util.h"
 #include "db/tables/parties.h"
 #include "two_devices.h"
 
@@ -247,6 +248,9 @@ TEST_F(RealtimeTest, ALiveChangeIsStoredUnlessTheRowWaitsInTheOutbox) {
     q.filters << RowFilter::eq(QStringLiteral("id"), id);
     Payload p = await(one.client->select(q)).first();
     p.set(QStringLiteral("name"), name);
+    // A live frame is a newer version than the one the pull stored.
+    const QDateTime stamp = *parseIsoLenient(p.str(QStringLiteral("server_updated_at")));
+    p.set(QStringLiteral("server_updated_at"), isoUtc(stamp.addSecs(1)));
     return p;
   };
   await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), serverRow(QStringLiteral("p1"), QStringLiteral("Live"))));
@@ -259,6 +263,77 @@ TEST_F(RealtimeTest, ALiveChangeIsStoredUnlessTheRowWaitsInTheOutbox) {
   rt.unsubscribe();
   await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), serverRow(QStringLiteral("p1"), QStringLiteral("Paused"))));
   EXPECT_FALSE(rt.pullScheduled());
+}
+
+// Late rows: a pull page and a live frame meet on one party row. The device keeps the
+// stamp in whole seconds, the backend in microseconds.
+class LateRowTest : public RealtimeTest {
+ protected:
+  // The server's row of p1 under another name and stamp (unix microseconds).
+  Payload version(const QString& name, qint64 micros) {
+    TableQuery q;
+    q.table = QStringLiteral("parties");
+    q.filters << RowFilter::eq(QStringLiteral("id"), QStringLiteral("p1"));
+    Payload p = await(one.client->select(q)).first();
+    p.set(QStringLiteral("name"), name).set(QStringLiteral("server_updated_at"), isoUtcMicros(micros));
+    return p;
+  }
+  void pulled(const Payload& row) {
+    two.db->transaction([&] { sync::findSyncTable(QStringLiteral("parties"))->apply(*two.db, row); });
+  }
+  QString nameOnTwo() {
+    return query::scalar<QString>(two.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p1'"));
+  }
+};
+
+TEST_F(LateRowTest, ALiveFrameOlderThanThePulledRowIsDropped) {
+  party(one, QStringLiteral("p1"), QStringLiteral("v1"));
+  converge();
+  RealtimeService rt(*two.client, *two.engine);
+  const qint64 second = 2'000'000'000LL * 1'000'000;  // a whole second, in microseconds
+  struct Case {
+    const char* what;
+    qint64 v2Micros;
+  };
+  for (const Case& c : {Case{"same second", second + 200'000}, Case{"an earlier second", second - 800'000}}) {
+    SCOPED_TRACE(c.what);
+    pulled(version(QStringLiteral("v3"), second + 700'000));
+    await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), version(QStringLiteral("v2"), c.v2Micros)));
+    EXPECT_EQ(nameOnTwo(), QStringLiteral("v3"));
+    // A page of the same second still replaces (a later page brings any newer one).
+    pulled(version(QStringLiteral("v3b"), second + 100'000));
+    EXPECT_EQ(nameOnTwo(), QStringLiteral("v3b"));
+    // An older page does not.
+    pulled(version(QStringLiteral("v0"), second - 5'000'000));
+    EXPECT_EQ(nameOnTwo(), QStringLiteral("v3b"));
+  }
+  rt.unsubscribe();
+}
+
+TEST_F(LateRowTest, ALiveFrameOfTheSameSecondWaitsForTheFollowingPull) {
+  party(one, QStringLiteral("p1"), QStringLiteral("v1"));
+  converge();
+  RealtimeService rt(*two.client, *two.engine);
+  // Version 3 reaches the server; version 2 of the same second reached device two.
+  one.db->transaction([&] {
+    db::PartiesCompanion c;
+    c.id = QStringLiteral("p1");
+    c.name = QStringLiteral("v3");
+    OutboxTx(*one.db).update<db::PartiesTable>(c);
+  });
+  ASSERT_TRUE(await(one.engine->pushNow(), 60000).ok());
+  TableQuery q;
+  q.table = QStringLiteral("parties");
+  q.filters << RowFilter::eq(QStringLiteral("id"), QStringLiteral("p1"));
+  const Payload v3 = await(one.client->select(q)).first();
+  const QDateTime stamp = *parseIsoLenient(v3.str(QStringLiteral("server_updated_at")));
+  pulled(version(QStringLiteral("v2"), stamp.toSecsSinceEpoch() * 1'000'000));
+  await(rt.onChange(QStringLiteral("parties"), QStringLiteral("UPDATE"), v3));
+  EXPECT_EQ(nameOnTwo(), QStringLiteral("v2"));  // equal in whole seconds: the frame waits
+  EXPECT_TRUE(rt.pullScheduled());
+  ASSERT_TRUE(await(two.engine->pull(), 60000).ok());
+  EXPECT_EQ(nameOnTwo(), QStringLiteral("v3"));
+  rt.unsubscribe();
 }
 
 }  // namespace

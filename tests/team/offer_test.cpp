@@ -31,13 +31,16 @@ TEST_F(OfferTest, CreateUpdateSwitchOffAndAnnounce) {
   EXPECT_EQ(repo.pushOffer("biz", QString("10%"), id, "Eid sale", {"t"}), 0);
   EXPECT_EQ(totalOutbox(), outbox);
 
-  repo.update(QString("20%"), std::nullopt, false, id, std::nullopt, std::nullopt, "Eid sale 2");
+  EXPECT_TRUE(repo.update(QString("20%"), std::nullopt, false, id, std::nullopt, std::nullopt, "Eid sale 2").ok());
   EXPECT_EQ(outboxRows("offers"), 2);
   EXPECT_EQ(outboxRows("edit_logs"), 1);
   EXPECT_FALSE(lastOutbox("offers").boolean("is_active", true));
   repo.setActive(id);  // already off
   EXPECT_EQ(outboxRows("offers"), 2);
-  repo.update(std::nullopt, std::nullopt, true, "missing", std::nullopt, std::nullopt, "x");
+  // A missing offer is refused, never passed off as saved.
+  const WriteResult missing = repo.update(std::nullopt, std::nullopt, true, "missing", std::nullopt, std::nullopt, "x");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.refusal(), "not_found");
   EXPECT_EQ(outboxRows("offers"), 2);
 }
 

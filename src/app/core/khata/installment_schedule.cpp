@@ -1,4 +1,5 @@
 #include "core/khata/installment_schedule.h"
+#include "core/util/rounding.h"
 
 #include <QDate>
 #include <QLocale>
@@ -13,14 +14,6 @@ namespace {
 QDateTime midnightOf(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 QDate lastDayOf(int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); }
 }  // namespace
-
-qint64 roundPaisa(double value) {
-  if (!std::isfinite(value)) return 0;
-  const double r = std::round(value);  // halves away from zero
-  if (r >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (r <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return qint64(r);
-}
 
 QDateTime addMonthsClamped(const QDateTime& date, int months) {
   const QDate d = date.date();
@@ -68,7 +61,7 @@ QDateTime firstMonthlyDueAfter(int dueDay, const QDateTime& from) {
 
 qint64 installmentMarkup(qint64 principalPaisa, double pct) {
   if (!std::isfinite(pct) || principalPaisa <= 0 || pct <= 0) return 0;
-  return roundPaisa(double(principalPaisa) * pct / 100.0);
+  return roundHalfAwayPaisa(double(principalPaisa) * pct / 100.0);
 }
 
 qint64 scheduleSum(const QList<ScheduleRow>& rows) {
@@ -125,7 +118,7 @@ qint64 rupeesToPaisa(const QString& text) {
   bool ok = false;
   const double v = text.trimmed().toDouble(&ok);
   if (!ok) return 0;
-  return roundPaisa(v * 100.0);
+  return roundHalfAwayPaisa(v * 100.0);
 }
 
 QString fmtPct(double x) {

@@ -61,7 +61,5 @@ qint64 rupeesToPaisa(const QString& text);
 // A whole number without decimals, else its shortest decimal form.
 QString fmtPct(double x);
 bool sameDay(const QDateTime& a, const QDateTime& b);
-// Half away from zero; 0 for a value that is not finite; saturating at the 64-bit limits.
-qint64 roundPaisa(double value);
 
 }  // namespace qirvane::khata

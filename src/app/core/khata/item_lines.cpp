@@ -5,6 +5,7 @@
 
 #include "core/format/money_format.h"
 #include "core/khata/installment_schedule.h"
+#include "core/util/rounding.h"
 
 namespace qirvane::khata {
 
@@ -23,7 +24,7 @@ double ItemLine::qtyValue() const {
 
 qint64 ItemLine::ratePaisa() const { return paisaFromText(rate); }
 
-qint64 ItemLine::grossPaisa() const { return roundPaisa(double(ratePaisa()) * qtyValue()); }
+qint64 ItemLine::grossPaisa() const { return roundHalfAwayPaisa(double(ratePaisa()) * qtyValue()); }
 
 qint64 ItemLine::discountPaisa() const {
   if (!discountOpen || discount.trimmed().isEmpty()) return 0;
@@ -33,7 +34,7 @@ qint64 ItemLine::discountPaisa() const {
   if (discountKind == kDiscountPct) {
     const double p = decimal(discount, 0.0);
     if (p <= 0) return 0;
-    d = roundPaisa(double(gross) * p / 100.0);
+    d = roundHalfAwayPaisa(double(gross) * p / 100.0);
   } else {
     d = paisaFromText(discount);
   }
@@ -119,12 +120,12 @@ void applyTypedTotal(QList<ItemLine>& lines, qint64 a) {
     for (ItemLine* l : u) {
       l->discount.clear();
       l->discountOpen = false;
-      l->rate = rateText(roundPaisa(double(a) * double(l->ratePaisa()) / double(g)));
+      l->rate = rateText(roundHalfAwayPaisa(double(a) * double(l->ratePaisa()) / double(g)));
     }
   } else {
     for (ItemLine* l : u) {
       const qint64 gi = l->grossPaisa();
-      const qint64 off = gi - roundPaisa(double(a) * double(gi) / double(g));
+      const qint64 off = gi - roundHalfAwayPaisa(double(a) * double(gi) / double(g));
       l->discountKind = kDiscountAmount;
       l->discount = off >= 1 ? rateText(off) : QString();
       l->discountOpen = off > 0;
@@ -204,9 +205,9 @@ bool spreadOntoLines(QList<ItemLine>& lines, qint64 totalPaisa) {
     qint64 rate = 0;
     if (l.isPctDiscount()) {
       const double p = std::clamp(decimal(l.discount, 0.0), 0.0, 99.99);
-      rate = roundPaisa(double(targets[i]) / (1.0 - p / 100.0) / q);
+      rate = roundHalfAwayPaisa(double(targets[i]) / (1.0 - p / 100.0) / q);
     } else {
-      rate = roundPaisa(double(targets[i] + l.discountPaisa()) / q);
+      rate = roundHalfAwayPaisa(double(targets[i] + l.discountPaisa()) / q);
     }
     l.rate = rateText(rate);
   }

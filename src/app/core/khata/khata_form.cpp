@@ -14,6 +14,7 @@
 #include "core/repos/khata_repo.h"
 #include "core/repos/party_repo.h"
 #include "core/util/errors.h"
+#include "core/util/rounding.h"
 
 namespace qirvane::khata {
 
@@ -50,7 +51,7 @@ qint64 typedPaisa(const QString& text) {
   bool ok = false;
   const double v = text.trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(v) || v <= 0) return 0;
-  return roundPaisa(v * 100.0);
+  return roundHalfAwayPaisa(v * 100.0);
 }
 
 qint64 effectiveTotalPaisa(const KhataForm& f) {

@@ -40,6 +40,8 @@ std::optional<QString> lastKnownUserId() { return lastKnownSlot(); }
 void setLastKnownUserId(std::optional<QString> id) { lastKnownSlot() = std::move(id); }
 void forgetLastKnownUserId() { lastKnownSlot().reset(); }
 
+QString currentActorId() { return currentUserId().value_or(QStringLiteral("offline")); }
+
 std::optional<QString> currentUserId() {
   if (BackendClient* c = backendClient()) {
     auto session = c->currentSession();

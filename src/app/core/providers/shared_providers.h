@@ -27,6 +27,9 @@ void forgetLastKnownUserId();
 // The session's user id when there is one (remembered as the last known id),
 // otherwise the last known id.
 std::optional<QString> currentUserId();
+// The user a write is recorded under: currentUserId, or "offline" when nobody ever
+// signed in here.
+QString currentActorId();
 // The creation time of the session's user; none without a session or a parsable time.
 std::optional<QDateTime> currentUserCreatedAt();
 

@@ -10,6 +10,7 @@
 #include "core/employees/salary_periods.h"
 #include "core/format/money_format.h"
 #include "core/repos/money_db.h"
+#include "core/repos/money_record.h"
 #include "core/db/row_writes.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -240,19 +241,12 @@ std::optional<QString> EmployeeRepo::editTxn(const QString& actorUserId, qint64 
 }
 
 void EmployeeRepo::deleteTxn(const EmployeeTxn& txn, const QString& actorUserId, bool queueApproval) {
-  const auto fresh = getTxn(txn.id());
-  if (!fresh || fresh->deletedAt()) return;
-  db_.transaction([&] {
-    if (txn.expenseId()) expenses_.trash(*txn.expenseId(), actorUserId, false);
-    const QDateTime stamp = money::nowSeconds();
-    ops_.reverseSourceTransactions(txn.id(), actorUserId, false);
-    EmployeeTxnsCompanion c;
-    c.id = txn.id();
-    c.updatedAt = stamp;
-    c.deletedAt = std::optional<QDateTime>(stamp);
-    c.deletedBy = std::optional<QString>(actorUserId);
+  db_.asOneAction([&] {
+    const auto fresh = getTxn(txn.id());
+    if (!fresh || fresh->deletedAt()) return;
+    money::trashRecordWithLegs<EmployeeTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kEmpTxns, *fresh),
+                                                  actorUserId, money::nowSeconds());
     OutboxTx out(db_);
-    out.update<EmployeeTxnsTable>(c);
     const qint64 absolute = fresh->amountPaisa() < 0 ? -fresh->amountPaisa() : fresh->amountPaisa();
     if (queueApproval) {
       Payload undo;
@@ -266,29 +260,12 @@ void EmployeeRepo::deleteTxn(const EmployeeTxn& txn, const QString& actorUserId,
 }
 
 bool EmployeeRepo::restoreTxn(const EmployeeTxn& txn, const QString& actorUserId) {
-  const auto row = getTxn(txn.id());
-  if (!row || !row->deletedAt()) return true;
-  if (money::isTombstoned(db_, row->businessId(), kEmpTxns, row->id())) return false;
-  db_.transaction([&] {
-    EmployeeTxnsCompanion c;
-    c.id = row->id();
-    c.deletedAt = std::optional<QDateTime>();
-    c.deletedBy = std::optional<QString>();
-    c.updatedAt = money::nowSeconds();
-    OutboxTx out(db_);
-    out.update<EmployeeTxnsTable>(c);
-    ops_.reverseSourceTransactions(row->id(), actorUserId, true);
-    out.writeEditLog({QStringLiteral("restore"), actorUserId, row->businessId(), row->id(), kEmpTxns, std::nullopt,
-                      kindAmount(row->kind(), row->amountPaisa())});
+  return db_.asOneAction([&] {
+    const auto row = getTxn(txn.id());
+    if (!row) return true;
+    return money::restoreRecordWithLegs<EmployeeTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kEmpTxns, *row),
+                                                           actorUserId, kindAmount(row->kind(), row->amountPaisa()));
   });
-  if (row->expenseId()) {
-    const auto e = expenses_.get(*row->expenseId());
-    if (e && e->deletedAt()) {
-      if (!e->walletId() && expenses_.restoreLeglessKharcha(e->id(), actorUserId)) return true;
-      return expenses_.restore(e->id(), actorUserId);
-    }
-  }
-  return true;
 }
 
 // ---- employee records ----
@@ -332,11 +309,12 @@ QString EmployeeRepo::createEmployee(const QString& actorUserId, const QString& 
   return id;
 }
 
-void EmployeeRepo::updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes,
-                                  const Employee& current, const std::optional<Payload>& logAfter, bool queueApproval) {
+WriteResult EmployeeRepo::updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes,
+                                         const Employee& current, const std::optional<Payload>& logAfter,
+                                         bool queueApproval) {
   const Payload before(current.toWire());
-  db_.transaction([&] {
-    if (!getEmployee(current.id())) return;
+  return db_.asOneAction([&] {
+    if (!getEmployee(current.id())) return WriteResult::refused(QStringLiteral("not_found"));
     db::EmployeesCompanion c = changes;
     c.id = current.id();
     c.updatedAt = money::nowSeconds();
@@ -350,6 +328,7 @@ void EmployeeRepo::updateEmployee(const QString& actorUserId, const db::Employee
     newMap.set("name", row.name()).set("salary_paisa", row.salaryPaisa());
     OutboxTx(db_).writeEditLog({QStringLiteral("edit"), actorUserId, row.businessId(), row.id(), QStringLiteral("employees"),
                                 oldMap, logAfter ? *logAfter : newMap});
+    return WriteResult::written();
   });
 }
 
@@ -518,7 +497,7 @@ std::shared_ptr<Watch<bool>> EmployeeRepo::watchHasAttendance(const QString& emp
   });
 }
 
-void EmployeeRepo::setWeekOffs(const QString& actorUserId, const QList<int>& days, const Employee& employee) {
+WriteResult EmployeeRepo::setWeekOffs(const QString& actorUserId, const QList<int>& days, const Employee& employee) {
   QList<int> valid;
   for (int d : days)
     if (d >= 0 && d <= 6 && !valid.contains(d)) valid.append(d);
@@ -529,7 +508,7 @@ void EmployeeRepo::setWeekOffs(const QString& actorUserId, const QList<int>& day
   c.weekOff = valid.isEmpty() ? std::optional<qint64>() : std::optional<qint64>(valid.first());
   Payload after;
   after.set("week_offs", text);
-  updateEmployee(actorUserId, c, employee, after, false);
+  return updateEmployee(actorUserId, c, employee, after, false);
 }
 
 std::shared_ptr<Watch<QHash<QString, QList<EmployeeTxn>>>> EmployeeRepo::watchAllTxns(const QString& businessId) {
@@ -597,24 +576,16 @@ AutoSalaryResult EmployeeRepo::postAutoSalary(const QString& businessId, const Q
 
 void EmployeeRepo::deleteEmployee(const Employee& employee, const QString& actorUserId, bool queueApproval) {
   const QString employeeId = employee.id();
-  // One transaction: the expenses, records, legs, attendance and the employee go
+  // One action: the expenses, records, legs, attendance and the employee go
   // together or not at all.
-  db_.transaction([&] {
+  db_.asOneAction([&] {
     const QDateTime stamp = money::nowSeconds();
     const auto all = txnsOf(employeeId);
     for (const auto& t : all)
-      if (t.expenseId()) expenses_.trash(*t.expenseId(), actorUserId, false);
+      if (!t.deletedAt())
+        money::trashRecordWithLegs<EmployeeTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kEmpTxns, t),
+                                                      actorUserId, stamp);
     OutboxTx out(db_);
-    for (const auto& t : all) {
-      if (t.deletedAt()) continue;
-      ops_.reverseSourceTransactions(t.id(), actorUserId, false);
-      EmployeeTxnsCompanion c;
-      c.id = t.id();
-      c.deletedAt = std::optional<QDateTime>(stamp);
-      c.deletedBy = std::optional<QString>(actorUserId);
-      c.updatedAt = stamp;
-      out.update<EmployeeTxnsTable>(c);
-    }
     const auto days = query::queryMapped<QString>(
         db_.connection(), QStringLiteral("SELECT id FROM employee_attendance WHERE employee_id = ? AND deleted_at IS NULL"),
         [](const sqlite::Statement& s) { return s.text(0); }, employeeId);
@@ -643,24 +614,24 @@ void EmployeeRepo::deleteEmployee(const Employee& employee, const QString& actor
 }
 
 bool EmployeeRepo::restoreEmployee(const QString& employeeId, const QString& actorUserId) {
-  const auto e = getEmployee(employeeId);
-  if (!e || !e->deletedAt()) return true;
-  if (money::isTombstoned(db_, e->businessId(), QStringLiteral("employees"), employeeId)) return false;
-  const qint64 stamp = toUnixSeconds(*e->deletedAt());
-  bool result = true;
-  db_.transaction([&] {
+  // One action, its checks read inside it: the employee, the records that went with
+  // him, their legs and expenses and his attendance come back together or not at all.
+  return db_.asOneAction([&] {
+    const auto e = getEmployee(employeeId);
+    if (!e || !e->deletedAt()) return true;
+    if (money::isTombstoned(db_, e->businessId(), QStringLiteral("employees"), employeeId)) return false;
+    const qint64 stamp = toUnixSeconds(*e->deletedAt());
+    bool result = true;
     db::EmployeesCompanion c;
     c.id = employeeId;
     c.deletedAt = std::optional<QDateTime>();
     c.deletedBy = std::optional<QString>();
     OutboxTx(db_).update<EmployeesTable>(c);
-  });
-  const auto txns = query::queryList<EmployeeTxnsTable>(
-      db_.connection(), QStringLiteral("SELECT * FROM employee_txns WHERE employee_id = ? AND deleted_at = ?"), employeeId,
-      stamp);
-  for (const auto& t : txns)
-    if (!restoreTxn(t, actorUserId)) result = false;
-  db_.transaction([&] {
+    const auto txns = query::queryList<EmployeeTxnsTable>(
+        db_.connection(), QStringLiteral("SELECT * FROM employee_txns WHERE employee_id = ? AND deleted_at = ?"),
+        employeeId, stamp);
+    for (const auto& t : txns)
+      if (!restoreTxn(t, actorUserId)) result = false;
     OutboxTx out(db_);
     const auto days = query::queryMapped<QString>(
         db_.connection(), QStringLiteral("SELECT id FROM employee_attendance WHERE employee_id = ? AND deleted_at = ?"),
@@ -670,8 +641,8 @@ bool EmployeeRepo::restoreEmployee(const QString& employeeId, const QString& act
     after.set("name", e->name());
     out.writeEditLog({QStringLiteral("restore"), actorUserId, e->businessId(), employeeId, QStringLiteral("employees"),
                       std::nullopt, after});
+    return result;
   });
-  return result;
 }
 
 }  // namespace qirvane

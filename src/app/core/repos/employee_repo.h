@@ -19,6 +19,7 @@
 #include "core/repos/expense_repo.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_ops.h"
+#include "core/repos/write_result.h"
 #include "db/tables/business_members.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employee_txns.h"
@@ -109,7 +110,8 @@ class EmployeeRepo {
 
   std::optional<db::Employee> getEmployee(const QString& id);
   QString createEmployee(const QString& actorUserId, const QString& businessId, const NewEmployee& e);
-  void updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes, const db::Employee& current,
+  // Refused with "not_found" when the employee row is gone.
+  WriteResult updateEmployee(const QString& actorUserId, const db::EmployeesCompanion& changes, const db::Employee& current,
                       const std::optional<Payload>& logAfter = std::nullopt, bool queueApproval = true);
   std::optional<QString> ensureProfileForMember(const QString& actorUserId, const db::BusinessMember& member);
   std::shared_ptr<Watch<std::optional<db::Employee>>> watchEmployee(const QString& id);
@@ -141,7 +143,7 @@ class EmployeeRepo {
   std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchRange(const QString& employeeId, const QDateTime& first,
                                                                    const QDateTime& last);
   std::shared_ptr<Watch<bool>> watchHasAttendance(const QString& employeeId);
-  void setWeekOffs(const QString& actorUserId, const QList<int>& days, const db::Employee& employee);
+  WriteResult setWeekOffs(const QString& actorUserId, const QList<int>& days, const db::Employee& employee);
   std::shared_ptr<Watch<QHash<QString, QList<db::EmployeeTxn>>>> watchAllTxns(const QString& businessId);
 
   // Automatic salary.

@@ -17,6 +17,7 @@
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "core/util/rounding.h"
 #include "db/tables/parties.h"
 #include "db/tables/sale_items.h"
 #include "db/tables/stock_movements.h"
@@ -33,11 +34,6 @@ const QString kEntryLegSource = QStringLiteral("entry");
 const QString kEntryGave = QStringLiteral("gave");
 const QString kEntryReceived = QStringLiteral("received");
 const QString kEntryInstallmentProfit = QStringLiteral("Installment profit");
-
-qint64 entryRoundAway(double v) {
-  if (!std::isfinite(v)) return 0;
-  return qint64(std::llround(v));
-}
 
 bool entryBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
@@ -73,7 +69,7 @@ bool saleLineUsable(const ProductSaleLine& line) {
   return std::isfinite(line.qty) && line.qty > 0 && (!line.name.trimmed().isEmpty() || line.productId.has_value());
 }
 
-qint64 saleLineGrossPaisa(const ProductSaleLine& line) { return entryRoundAway(double(line.unitPricePaisa) * line.qty); }
+qint64 saleLineGrossPaisa(const ProductSaleLine& line) { return roundHalfAwayPaisa(double(line.unitPricePaisa) * line.qty); }
 
 qint64 saleLineAmountPaisa(const ProductSaleLine& line) {
   const qint64 gross = saleLineGrossPaisa(line);
@@ -84,7 +80,7 @@ qint64 saleLineAmountPaisa(const ProductSaleLine& line) {
 ProductSaleLine clampToPieces(const ProductSaleLine& line, const LotQuote& cost) {
   ProductSaleLine q = line.withLotCost(cost);
   const qint64 found = cost.lotIds.size();
-  if (found == line.lotIds.size() && found == entryRoundAway(line.qty)) return q;
+  if (found == line.lotIds.size() && found == roundHalfAwayPaisa(line.qty)) return q;
   q.qty = double(found);
   q.lotIds = cost.lotIds;
   q.discountPaisa = 0;
@@ -339,7 +335,7 @@ QList<std::optional<QString>> EntryRepo::writeSaleItems(const QString& actor, co
       source = namesProduct(line.productId) ? QStringLiteral("avg") : QStringLiteral("manual");
     }
     std::optional<qint64> costValue = line.costValuePaisa;
-    if (!costValue && unitCost) costValue = entryRoundAway(double(*unitCost) * line.qty);
+    if (!costValue && unitCost) costValue = roundHalfAwayPaisa(double(*unitCost) * line.qty);
     const QString id = uuidV7();
     tx.insert<SaleItemsTable>(SaleItemsCompanion::insert(
         id, businessId, saleDay, line.name.trimmed(), line.qty,

@@ -3,6 +3,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/money_db.h"
+#include "core/repos/money_record.h"
 #include "core/repos/money_directions.h"
 #include "core/repos/repo_base.h"
 #include "core/util/time_util.h"
@@ -155,7 +156,7 @@ void LoanRepo::updatePerson(const QString& actorUserId, const LoanPeopleCompanio
 }
 
 void LoanRepo::deletePerson(const LoanPerson& person, const QString& actorUserId) {
-  db_.transaction([&] {
+  db_.asOneAction([&] {
     const auto all = txnsOf(person.id());
     QDateTime stamp = money::nowSeconds();
     while (query::scalar<qint64>(db_.connection(),
@@ -164,18 +165,10 @@ void LoanRepo::deletePerson(const LoanPerson& person, const QString& actorUserId
                                  person.id(), toUnixSeconds(stamp)) == 1)
       stamp = stamp.addSecs(1);
     for (const auto& t : all)
-      if (t.expenseId()) expenses_.trash(*t.expenseId(), actorUserId, false);
+      if (!t.deletedAt())
+        money::trashRecordWithLegs<LoanTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kLoanTxns, t), actorUserId,
+                                                  stamp);
     OutboxTx out(db_);
-    for (const auto& t : all) {
-      if (t.deletedAt()) continue;
-      ops_.reverseSourceTransactions(t.id(), actorUserId, false);
-      LoanTxnsCompanion c;
-      c.id = t.id();
-      c.deletedAt = std::optional<QDateTime>(stamp);
-      c.deletedBy = std::optional<QString>(actorUserId);
-      c.updatedAt = stamp;
-      out.update<LoanTxnsTable>(c);
-    }
     LoanPeopleCompanion c;
     c.id = person.id();
     c.deletedAt = std::optional<QDateTime>(stamp);
@@ -189,31 +182,31 @@ void LoanRepo::deletePerson(const LoanPerson& person, const QString& actorUserId
 }
 
 bool LoanRepo::restorePerson(const QString& personId, const QString& actorUserId) {
-  const auto p = getPerson(personId);
-  if (!p || !p->deletedAt()) return true;
-  if (money::isTombstoned(db_, p->businessId(), kLoanPeople, personId)) return false;
-  const qint64 stamp = toUnixSeconds(*p->deletedAt());
-  db_.transaction([&] {
+  // One action, its checks read inside it: the person and the lines that went with
+  // him come back together or not at all.
+  return db_.asOneAction([&] {
+    const auto p = getPerson(personId);
+    if (!p || !p->deletedAt()) return true;
+    if (money::isTombstoned(db_, p->businessId(), kLoanPeople, personId)) return false;
+    const qint64 stamp = toUnixSeconds(*p->deletedAt());
     LoanPeopleCompanion c;
     c.id = personId;
     c.deletedAt = std::optional<QDateTime>();
     c.deletedBy = std::optional<QString>();
     OutboxTx(db_).update<LoanPeopleTable>(c);
-  });
-  bool result = true;
-  const auto lines = query::queryList<LoanTxnsTable>(
-      db_.connection(), QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ? AND deleted_at = ?"), personId,
-      stamp);
-  for (const auto& t : lines)
-    if (!restoreTxn(t, actorUserId)) result = false;
-  db_.transaction([&] {
+    bool result = true;
+    const auto lines = query::queryList<LoanTxnsTable>(
+        db_.connection(), QStringLiteral("SELECT * FROM loan_txns WHERE loan_person_id = ? AND deleted_at = ?"), personId,
+        stamp);
+    for (const auto& t : lines)
+      if (!restoreTxn(t, actorUserId)) result = false;
     Payload after;
     after.set("name", p->name());
     OutboxTx(db_).writeEditLog({QStringLiteral("restore"), actorUserId, p->businessId(), personId, kLoanPeople,
                                 std::nullopt, after});
+    rebuildBalance(personId);
+    return result;
   });
-  rebuildBalance(personId);
-  return result;
 }
 
 std::optional<QString> LoanRepo::addTxn(const QString& actorUserId, qint64 amountPaisa, const QString& businessId,
@@ -272,19 +265,12 @@ std::optional<QString> LoanRepo::editTxn(const QString& actorUserId, qint64 amou
 }
 
 void LoanRepo::deleteTxn(const LoanTxn& txn, const QString& actorUserId) {
-  const auto fresh = getTxn(txn.id());
-  if (!fresh || fresh->deletedAt()) return;
-  db_.transaction([&] {
-    if (fresh->expenseId()) expenses_.trash(*fresh->expenseId(), actorUserId, false);
-    const QDateTime at = money::nowSeconds();
-    ops_.reverseSourceTransactions(fresh->id(), actorUserId, false);
-    LoanTxnsCompanion c;
-    c.id = fresh->id();
-    c.deletedAt = std::optional<QDateTime>(at);
-    c.deletedBy = std::optional<QString>(actorUserId);
-    c.updatedAt = at;
+  db_.asOneAction([&] {
+    const auto fresh = getTxn(txn.id());
+    if (!fresh || fresh->deletedAt()) return;
+    money::trashRecordWithLegs<LoanTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kLoanTxns, *fresh), actorUserId,
+                                              money::nowSeconds());
     OutboxTx out(db_);
-    out.update<LoanTxnsTable>(c);
     out.writeEditLog({QStringLiteral("delete"), actorUserId, fresh->businessId(), fresh->id(), kLoanTxns, std::nullopt,
                       loanKindAmount(fresh->kind(), fresh->amountPaisa())});
     rebuildBalance(fresh->loanPersonId());
@@ -292,31 +278,17 @@ void LoanRepo::deleteTxn(const LoanTxn& txn, const QString& actorUserId) {
 }
 
 bool LoanRepo::restoreTxn(const LoanTxn& txn, const QString& actorUserId) {
-  const auto row = getTxn(txn.id());
-  if (!row || !row->deletedAt()) return true;
-  if (money::isTombstoned(db_, row->businessId(), kLoanTxns, row->id())) return false;
-  db_.transaction([&] {
-    LoanTxnsCompanion c;
-    c.id = row->id();
-    c.deletedAt = std::optional<QDateTime>();
-    c.deletedBy = std::optional<QString>();
-    c.updatedAt = money::nowSeconds();
-    OutboxTx out(db_);
-    out.update<LoanTxnsTable>(c);
-    ops_.reverseSourceTransactions(row->id(), actorUserId, true);
-    out.writeEditLog({QStringLiteral("restore"), actorUserId, row->businessId(), row->id(), kLoanTxns, std::nullopt,
-                      loanKindAmount(row->kind(), row->amountPaisa())});
-    reopenIfClosed(row->loanPersonId());
-    rebuildBalance(row->loanPersonId());
+  return db_.asOneAction([&] {
+    const auto row = getTxn(txn.id());
+    if (!row) return true;
+    const QString personId = row->loanPersonId();
+    return money::restoreRecordWithLegs<LoanTxnsTable>(db_, ops_, expenses_, money::recordWithLegs(kLoanTxns, *row),
+                                                       actorUserId, loanKindAmount(row->kind(), row->amountPaisa()),
+                                                       [&] {
+                                                         reopenIfClosed(personId);
+                                                         rebuildBalance(personId);
+                                                       });
   });
-  if (row->expenseId()) {
-    const auto e = expenses_.get(*row->expenseId());
-    if (e && e->deletedAt()) {
-      if (!e->walletId() && expenses_.restoreLeglessKharcha(e->id(), actorUserId)) return true;
-      return expenses_.restore(e->id(), actorUserId);
-    }
-  }
-  return true;
 }
 
 std::optional<QString> LoanRepo::writeOff(const QString& actorUserId, const QString& businessId,

@@ -41,11 +41,11 @@ QString OfferRepo::create(const QString& actorUserId, const QString& businessId,
   return id;
 }
 
-void OfferRepo::update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
-                       const QString& offerId, const std::optional<QString>& productId,
-                       const std::optional<QDateTime>& startsAt, const QString& title) {
-  if (!offerRow(db_, offerId)) return;
-  db_.transaction([&] {
+WriteResult OfferRepo::update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt,
+                              bool isActive, const QString& offerId, const std::optional<QString>& productId,
+                              const std::optional<QDateTime>& startsAt, const QString& title) {
+  return db_.asOneAction([&] {
+    if (!offerRow(db_, offerId)) return WriteResult::refused(QStringLiteral("not_found"));
     db::OffersCompanion c;
     c.id = offerId;
     c.title = title;
@@ -55,6 +55,7 @@ void OfferRepo::update(const std::optional<QString>& discount, const std::option
     c.endsAt = endsAt;
     c.isActive = isActive;
     OutboxTx(db_).update<db::OffersTable>(c);
+    return WriteResult::written();
   });
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/repos/write_result.h"
 #include "db/tables/parties.h"
 
 namespace qirvane {
@@ -24,9 +25,10 @@ class OfferRepo {
   QString create(const QString& actorUserId, const QString& businessId, const std::optional<QString>& discount,
                  const std::optional<QDateTime>& endsAt, const std::optional<QString>& productId,
                  const std::optional<QDateTime>& startsAt, const QString& title);
-  void update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
-              const QString& offerId, const std::optional<QString>& productId,
-              const std::optional<QDateTime>& startsAt, const QString& title);
+  // Refused with "not_found" when the offer row is gone.
+  WriteResult update(const std::optional<QString>& discount, const std::optional<QDateTime>& endsAt, bool isActive,
+                     const QString& offerId, const std::optional<QString>& productId,
+                     const std::optional<QDateTime>& startsAt, const QString& title);
   void setActive(const QString& offerId);
   // Returns the number of customers considered.
   int pushOffer(const QString& businessId, const std::optional<QString>& discount, const QString& offerId,

@@ -293,9 +293,9 @@ void ProductRepo::bulkSetShowcase(const QStringList& productIds, bool visible) {
 
 void ProductRepo::setDeleted(const QString& productId, const QString& actorUserId, bool deleted,
                              const std::optional<QString>& bulkId, bool gateApproval) {
-  const auto p = getProduct(db_, productId);
-  if (!p) return;
   db_.asOneAction([&] {
+    const auto p = getProduct(db_, productId);
+    if (!p) return;
     const QDateTime at = money::nowSeconds();
     db::ProductsCompanion c;
     c.id = productId;

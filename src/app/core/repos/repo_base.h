@@ -22,6 +22,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/row_writes.h"
+#include "core/repos/write_result.h"
 #include "core/util/clock.h"
 #include "core/util/payload.h"
 

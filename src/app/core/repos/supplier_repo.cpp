@@ -20,6 +20,7 @@
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "core/util/rounding.h"
 
 namespace qirvane {
 
@@ -35,12 +36,6 @@ namespace {
 const QString kReturnKind = QStringLiteral("return");
 const QString kPaymentSource = QStringLiteral("supplier_payment");
 
-// Half away from zero.
-qint64 roundAway(double x) {
-  if (std::isnan(x) || std::isinf(x)) return 0;
-  return qint64(std::llround(x));
-}
-
 bool blank(const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); }
 
 QString kindWord(const QString& kind) { return kind == kReturnKind ? QStringLiteral("return") : QStringLiteral("purchase"); }
@@ -50,7 +45,7 @@ QString kindWord(const QString& kind) { return kind == kReturnKind ? QStringLite
 // ---- lines ----
 
 qint64 PurchaseLine::amountFor(std::optional<double> qty, qint64 ratePaisa) {
-  return roundAway(qty.value_or(1.0) * double(ratePaisa));
+  return roundHalfAwayPaisa(qty.value_or(1.0) * double(ratePaisa));
 }
 
 bool PurchaseLine::movesStock() const { return !blank(productId) && qty.value_or(0) > 0; }
@@ -73,7 +68,7 @@ double packFactor(const db::Product& product, const std::optional<QString>& unit
 BaseIntake baseIntakeOf(const db::Product& product, const PurchaseLine& line) {
   const double base = line.qty.value_or(0) * packFactor(product, line.unit);
   // The unit cost comes from the exact line amount in paisa, never from a rounded rate.
-  if (base > 0) return {base, roundAway(double(line.amountPaisa()) / base)};
+  if (base > 0) return {base, roundHalfAwayPaisa(double(line.amountPaisa()) / base)};
   return {base, line.ratePaisa};
 }
 

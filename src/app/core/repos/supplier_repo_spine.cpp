@@ -285,10 +285,12 @@ bool SupplierRepo::trashSupplierPerson(const QString& partyId, const QString& ac
 }
 
 bool SupplierRepo::restoreSupplierPerson(const QString& partyId, const QString& actorUserId, PartyTrash& parties) {
-  const auto party = money::rowById<db::PartiesTable>(db_, partyId);
-  if (!party || !party->deletedAt() || party->kind() != QStringLiteral("supplier")) return false;
-  parties.restoreFromTrash(partyId, actorUserId);
-  return true;
+  return db_.asOneAction([&] {
+    const auto party = money::rowById<db::PartiesTable>(db_, partyId);
+    if (!party || !party->deletedAt() || party->kind() != QStringLiteral("supplier")) return false;
+    parties.restoreFromTrash(partyId, actorUserId);
+    return true;
+  });
 }
 
 // ---- reminders to self ----

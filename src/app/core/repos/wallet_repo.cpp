@@ -563,6 +563,7 @@ bool WalletRepo::deleteTransaction(const QString& txId, const QString& actorUser
           [](const sqlite::Statement& s) { return s.text(0); }, txId, *row->transferPairId());
     }
     ops_.setTransactionsDeleted({txId}, actorUserId, false);
+    if (row->transferPairId()) claimTrashedTwins(txId, *row->transferPairId(), actorUserId);
     const QString name = walletName(row->walletId());
     const bool in = row->direction() == QLatin1String("in");
     offer({actorUserId, row->businessId(), QStringLiteral("wallet_delete"), kWalletTx, txId,
@@ -578,6 +579,29 @@ bool WalletRepo::deleteTransaction(const QString& txId, const QString& actorUser
     OutboxTx(db_).writeEditLog({QStringLiteral("delete"), actorUserId, row->businessId(), txId, kWalletTx, before, std::nullopt});
     return true;
   });
+}
+
+// A transfer deleted on purpose while one half is already in the trash (it went with
+// its wallet): that half now belongs to this deletion and takes its stamp, so a later
+// restore of its wallet leaves it in the trash with its twin instead of bringing the
+// twin back (the other wallet's balance must not move when nobody acted on it).
+void WalletRepo::claimTrashedTwins(const QString& txId, const QString& pairId, const QString& actorUserId) {
+  const auto deleted = getTransaction(txId);
+  if (!deleted || !deleted->deletedAt()) return;
+  const auto halves = query::queryList<WalletTransactionsTable>(
+      db_.connection(),
+      QStringLiteral("SELECT * FROM wallet_transactions WHERE transfer_pair_id = ? AND id != ? AND deleted_at IS NOT NULL "
+                     "AND deleted_at != ?"),
+      pairId, txId, toUnixSeconds(*deleted->deletedAt()));
+  OutboxTx out(db_);
+  for (const auto& r : halves) {
+    db::WalletTransactionsCompanion changes;
+    changes.id = r.id();
+    changes.deletedAt = deleted->deletedAt();
+    changes.deletedBy = std::optional<QString>(actorUserId);
+    changes.updatedAt = deleted->deletedAt().value();
+    out.update<WalletTransactionsTable>(changes);
+  }
 }
 
 bool WalletRepo::restoreTransaction(const QString& txId, const QString& actorUserId) {

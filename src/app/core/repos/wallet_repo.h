@@ -161,6 +161,7 @@ class WalletRepo {
                                                                                  const QString& notTxId);
 
  private:
+  void claimTrashedTwins(const QString& txId, const QString& pairId, const QString& actorUserId);
   bool hasLiveLegForWallet(const QString& source, const QString& sourceId, const QString& walletId);
   QString walletName(const QString& walletId);
   void offer(const ApprovalOffer& o);

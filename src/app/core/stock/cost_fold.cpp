@@ -33,12 +33,6 @@ bool afterWatermark(const MovementInput& m, const QDateTime& at, const QString& 
 
 }  // namespace
 
-qint64 roundHalfUpPaisa(double x) {
-  if (std::isnan(x) || std::isinf(x)) return 0;
-  const double f = std::floor(x);
-  return qint64(f) + ((x - f) >= 0.5 ? 1 : 0);
-}
-
 QString MovementInput::toString() const {
   return QStringLiteral("MovementInput(%1, %2, qty=%3, %4, unit=%5, value=%6)")
       .arg(id, textOf(std::optional<QDateTime>(createdAt)), QString::number(qty), reason, textOf(unitCostPaisa),

@@ -10,11 +10,9 @@
 #include <cstddef>
 #include <optional>
 
-namespace qirvane {
+#include "core/util/rounding.h"  // roundHalfUpPaisa
 
-// Rounds a real amount of paisa: floor(x), plus one when the fraction is at least
-// one half (2.5 -> 3, -2.5 -> -2). Not-a-number and infinity give 0.
-qint64 roundHalfUpPaisa(double x);
+namespace qirvane {
 
 // One stock movement as the fold sees it.
 struct MovementInput {

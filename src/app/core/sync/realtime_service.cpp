@@ -111,7 +111,7 @@ QCoro::Task<> RealtimeService::onChange(QString table, QString type, Payload rec
       const QSet<QString> pending = DeletionQueries(engine_.db()).pendingOutboxRowIds(table);
       const QString id = tbl->rowId(record);
       if (!pending.contains(id) && !engine_.restoring()) {
-        engine_.db().transaction([&] { tbl->apply(engine_.db(), record); });
+        engine_.db().transaction([&] { tbl->apply(engine_.db(), record, sync::PulledFrom::live); });
       }
     } catch (const std::exception& e) {
       log(QStringLiteral("apply %1 failed (pull will cover): %2").arg(table, QString::fromStdString(e.what())));

@@ -179,16 +179,18 @@ void applyHistoryPurge(AppDb& db, const Payload& row) {
     c.run(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND at <= ?"), business, upperS);
 }
 
-// The upsert text of a table's pulled rows, built once per table and column list: a
-// pulled row always carries the same wire columns, so the text (and the cached
-// statement behind it) is reused for every row instead of being rebuilt.
-void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present) {
+// The upsert text of a table's pulled rows, built once per table, origin and column
+// list: a pulled row always carries the same wire columns, so the text (and the
+// cached statement behind it) is reused for every row instead of being rebuilt. The
+// update is guarded by server_updated_at (PulledFrom), so an older version never
+// replaces a newer one.
+void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schema::ColumnMap& present, PulledFrom from) {
   struct Cached {
     QStringList names;
     QString sql;
   };
-  static thread_local QHash<const schema::TableDef*, Cached> cache;
-  Cached& entry = cache[&def];
+  static thread_local QHash<const schema::TableDef*, Cached> caches[2];
+  Cached& entry = caches[from == PulledFrom::live ? 1 : 0][&def];
   bool same = entry.names.size() == qsizetype(present.size());
   for (size_t i = 0; same && i < present.size(); ++i) {
     same = entry.names[qsizetype(i)] == present[i].first && !schema::isExpression(present[i].second);
@@ -200,6 +202,7 @@ void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schem
         return;
       }
     QStringList names, quotedNames, marks, updates, keys;
+    bool stamped = false;
     for (const auto& [name, value] : present) {
       const schema::ColumnDef* col = def.column(name.toStdString());
       if (!col) throw ArgumentError(QStringLiteral("no column ") + name);
@@ -208,14 +211,23 @@ void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schem
       quotedNames << q;
       marks << QStringLiteral("?");
       if (!col->primaryKey && !col->autoIncrement) updates << q + QStringLiteral(" = excluded.") + q;
+      if (name == QLatin1String("server_updated_at")) stamped = true;
     }
     for (const auto& col : def.columns)
       if (col.primaryKey || col.autoIncrement) keys << QLatin1Char('"') + QString::fromLatin1(col.sqlName) + QLatin1Char('"');
+    const QString table = QLatin1Char('"') + QString::fromLatin1(def.sqlName) + QLatin1Char('"');
+    QString guard;
+    if (stamped && !updates.isEmpty()) {
+      const QString local = table + QStringLiteral(".\"server_updated_at\"");
+      const QString incoming = QStringLiteral("excluded.\"server_updated_at\"");
+      guard = QStringLiteral(" WHERE ") + local + QStringLiteral(" IS NULL OR ") + incoming + QStringLiteral(" IS NULL OR ") +
+              local + (from == PulledFrom::live ? QStringLiteral(" < ") : QStringLiteral(" <= ")) + incoming;
+    }
     entry.names = names;
-    entry.sql = QStringLiteral("INSERT INTO \"") + QString::fromLatin1(def.sqlName) + QStringLiteral("\" (") +
-                quotedNames.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
-                QStringLiteral(") ON CONFLICT(") + keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
-                (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')));
+    entry.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + quotedNames.join(QLatin1Char(',')) +
+                QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") ON CONFLICT(") +
+                keys.join(QLatin1Char(',')) + QStringLiteral(") DO ") +
+                (updates.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + updates.join(QLatin1Char(',')) + guard);
   }
   auto st = c.prepare(entry.sql);
   int i = 0;
@@ -234,13 +246,13 @@ QString SyncTableEntry::rowId(const Payload& row) const {
   return fromStd(it->get<std::string>());
 }
 
-void SyncTableEntry::apply(AppDb& db, const Payload& row) const {
+void SyncTableEntry::apply(AppDb& db, const Payload& row, PulledFrom from) const {
   if (table == QLatin1String("notifications") && !keepPulledNotification(row.json(), currentUserId())) return;
   const schema::ColumnMap present = def->ops->wireColumns(row.json());
   // The companion's text form is only needed for the error of a refused write.
   const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
   if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
-  writePulled(db.connection(), *def, present);
+  writePulled(db.connection(), *def, present, from);
   if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
 }
 

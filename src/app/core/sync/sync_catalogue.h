@@ -22,6 +22,14 @@ class AppDb;
 
 namespace qirvane::sync {
 
+// Where a server row comes from. The device keeps server_updated_at in whole seconds
+// while the backend stamps in microseconds, so two versions of one second look
+// equal: a page replaces a local row whose stamp is empty, older or equal (a later
+// page brings any newer version of that second); a live frame only one whose stamp
+// is empty or older (the pull every frame schedules brings a newer one of the same
+// second). Either way a late row never puts an older version back.
+enum class PulledFrom { page, live };
+
 struct SyncTableEntry {
   QString table;
   const schema::TableDef* def = nullptr;
@@ -37,9 +45,10 @@ struct SyncTableEntry {
   // The text under the id column; throws AppError("bad_row") when it is missing or
   // not a text.
   QString rowId(const Payload& row) const;
-  // Stores one server row: insert, or update the columns the wire carries. Throws
-  // before writing anything when a value does not fit its column.
-  void apply(AppDb& db, const Payload& row) const;
+  // Stores one server row: insert, or update the columns the wire carries when the
+  // local row is not newer (see PulledFrom). Throws before writing anything when a
+  // value does not fit its column.
+  void apply(AppDb& db, const Payload& row, PulledFrom from = PulledFrom::page) const;
 };
 
 // The 80 tables in catalogue order, and in pull order.

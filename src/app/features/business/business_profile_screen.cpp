@@ -31,21 +31,13 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
+#include "core/sync/request_sync.h"
 #include "db/tables/businesses.h"
 #include "features/common/snack_bar.h"
 
 namespace qirvane {
 
 namespace {
-QCoro::Task<> syncQuietly(QPointer<SyncEngine> engine) {
-  if (!engine) co_return;
-  try {
-    auto run = engine->syncNow();
-    co_await run;
-  } catch (const std::exception&) {
-  }
-}
-
 QCoro::Task<> shareQuietly(QString text) {
   try {
     auto sharing = Share().shareText(text);
@@ -354,7 +346,7 @@ bool BusinessProfileScreen::save() {
   for (const auto& [label, value] : bizform::customMap(extraFields())) custom.set(label, value);
   p.customFields = custom;
   BusinessRepo(container_->read(dbProvider)).updateBusiness(businessId_, p);
-  spawn(syncQuietly(container_->read(syncEngineProvider).engine.get()), this, QStringLiteral("profile sync"));
+  requestSync(*container_, this);
   showSnack(this, container_->read(stringsProvider)[Txt::done]);
   AppRouter::instance().back();
   return true;

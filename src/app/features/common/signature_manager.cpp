@@ -23,6 +23,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
 #include "features/common/control_seams.h"
 #include "features/common/signature_pad.h"
 #include "features/common/snack_bar.h"
@@ -114,15 +115,6 @@ void SignatureChoiceSheet::choose(const QString& choice) {
   if (NavStack* nav = NavStack::of(this)) nav->pop(choice);
 }
 
-namespace {
-
-QCoro::Task<> syncSoon(SyncEngine* engine) {
-  auto running = engine->syncNow();
-  co_await running;
-}
-
-}  // namespace
-
 void saveSignature(QWidget* context, ProviderContainer& container, const QString& value,
                    const std::function<void()>& onChanged) {
   const std::optional<QString> userId = currentUserId();
@@ -130,8 +122,7 @@ void saveSignature(QWidget* context, ProviderContainer& container, const QString
   ProfileUpdate update;
   update.signatureUrl = value;
   container.read(profileRepoProvider).updateProfile(*userId, update);
-  if (SyncEngine* engine = container.read(syncEngineProvider).engine.get())
-    spawn(syncSoon(engine), engine, QStringLiteral("signature sync"));
+  requestSync(container);
   if (context) showSnack(context, currentStrings()[Txt::done]);
   if (onChanged) onChanged();
 }

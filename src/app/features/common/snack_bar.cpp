@@ -178,6 +178,13 @@ void showSnack(QWidget* context, const QString& message, SnackOptions options) {
   host->show(new SnackBar(message, std::move(options), context->window()));
 }
 
+void showRefusal(QWidget* context, const WriteResult& refused) {
+  const Strings& s = currentStrings();
+  const QString code = refused.refusal();
+  showSnack(context, code == QLatin1String("not_found") ? s[Txt::deletedFindInTrash] : s[Txt::somethingWentWrong],
+            SnackOptions{std::nullopt, true, {}});
+}
+
 namespace confirm_detail {
 
 class ConfirmDialog : public QDialog {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/repos/write_result.h"
 #include "core/util/clock.h"
 
 class QPushButton;
@@ -97,6 +98,10 @@ class SnackBarHost : public QObject {
 // Reports a result: a snack bar at the bottom of the window for 4 seconds. The
 // action shows only when both its label and its callback are given.
 void showSnack(QWidget* context, const QString& message, SnackOptions options = {});
+
+// A refused repository write (WriteResult): a snack bar with the refusal's own text
+// ("not_found": the row was deleted meanwhile). The caller keeps its screen.
+void showRefusal(QWidget* context, const WriteResult& refused);
 
 struct ConfirmDialogStyle {
   int width = 360;

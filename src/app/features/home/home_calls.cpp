@@ -31,6 +31,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
+#include "core/sync/request_sync.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
 #include "features/lock/reveal_gate.h"
@@ -105,11 +106,6 @@ QWidget* emptyLine(const QString& text, QWidget* parent) {
   h->addWidget(label);
   h->addStretch(1);
   return w;
-}
-
-QCoro::Task<> runSync(SyncEngine* engine) {
-  QCoro::Task<SyncReport> run = engine->syncNow();
-  co_await std::move(run);
 }
 
 QCoro::Task<> runDial(QString number) {
@@ -522,7 +518,7 @@ void HomeCallsSection::remindParty(const QString& partyId) {
       homeReminderText(summary.overduePaisa, summary.nextDuePaisa, summary.balancePaisa, currency_, s);
   if (!text) return;
   const int reached = reminders.blast(*text, businessId_, {*party}, s[Txt::navReminders]);
-  if (SyncEngine* engine = container_->read(syncEngineProvider).engine.get()) spawn(runSync(engine), this, QStringLiteral("sync after reminder"));
+  requestSync(*container_, this);
   if (reached == 0)
     noLogin();
   else

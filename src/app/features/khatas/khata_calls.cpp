@@ -40,6 +40,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/time_util.h"
+#include "core/sync/request_sync.h"
 #include "features/common/control_support.h"
 #include "features/common/date_pick.h"
 #include "features/common/filter_kit.h"
@@ -499,9 +500,9 @@ QCoro::Task<bool> showNextCallSheet(QWidget* context, ProviderContainer& contain
                                                       : QStringLiteral("promised");
   const QStringList ids =
       c->read(callRepoProvider)
-          .showLater(currentUserId().value_or(QStringLiteral("offline")), *business, khataIds,
+          .showLater(currentActorId(), *business, khataIds,
                      note.isEmpty() ? std::nullopt : std::optional<QString>(note), outcome, partyId, *at);
-  startSync(*c);
+  requestSync(*c);
   if (ctx) {
     const Strings& s = currentStrings();
     QString text = s[Txt::nextCall] + QStringLiteral(": ") + callWhenLabel(*at);
@@ -509,7 +510,7 @@ QCoro::Task<bool> showNextCallSheet(QWidget* context, ProviderContainer& contain
     showSnack(ctx, text, SnackOptions{s[Txt::undo], false, [c, ids] {
                                         if (!c) return;
                                         c->read(callRepoProvider).undo(ids);
-                                        startSync(*c);
+                                        requestSync(*c);
                                       }});
   }
   co_return true;

@@ -34,6 +34,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/log.h"
+#include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
@@ -46,11 +47,6 @@ namespace qirvane {
 using namespace controls;
 
 namespace {
-
-void startSync(ProviderContainer* c, QObject* context) {
-  if (!c) return;
-  if (SyncEngine* engine = c->read(syncEngineProvider).engine.get()) spawn(syncVoid(engine), context, QStringLiteral("sync"));
-}
 
 bool permOf(ProviderContainer* c, const char* key) { return c && c->read(hasPermProvider(QString::fromUtf8(key))); }
 
@@ -224,7 +220,7 @@ QCoro::Task<> KhataGroupsScreen::createGroup() {
   const auto uid = currentUserId();
   if (!uid) co_return;
   const QString id = self->container_->read(khataGroupRepoProvider).create(biz, *uid, name->trimmed());
-  startSync(self->container_, self);
+  if (self->container_) requestSync(*self->container_, self);
   AppRouter::instance().pushLocation(QStringLiteral("/khata-group/") + id);
 }
 
@@ -410,7 +406,7 @@ void KhataGroupDetailScreen::checkPaging() {
 void KhataGroupDetailScreen::setHidden(bool hidden) {
   if (!group_ || !container_) return;
   container_->read(khataGroupRepoProvider).setHidden(*group_, hidden);
-  startSync(container_, this);
+  if (container_) requestSync(*container_, this);
 }
 
 void KhataGroupDetailScreen::toggleHideFromCustomers() {
@@ -445,7 +441,7 @@ QCoro::Task<> KhataGroupDetailScreen::rename() {
   const std::optional<QString> name = co_await asked;
   if (!self || !name || name->trimmed().isEmpty() || !self->group_ || !self->container_) co_return;
   self->container_->read(khataGroupRepoProvider).rename(*self->group_, name->trimmed());
-  startSync(self->container_, self);
+  if (self->container_) requestSync(*self->container_, self);
 }
 
 QCoro::Task<> KhataGroupDetailScreen::remove() {
@@ -457,7 +453,7 @@ QCoro::Task<> KhataGroupDetailScreen::remove() {
   const auto uid = currentUserId();
   if (!ok || !self || !self->group_ || !self->container_ || !uid) co_return;
   self->container_->read(khataGroupRepoProvider).remove(*self->group_, *uid);
-  startSync(self->container_, self);
+  if (self->container_) requestSync(*self->container_, self);
   AppRouter::instance().back();
 }
 
@@ -469,7 +465,7 @@ QCoro::Task<> KhataGroupDetailScreen::removeKhata(QString khataId, QString text)
   const auto uid = currentUserId();
   if (!ok || !self || !self->container_ || !uid) co_return;
   self->container_->read(khataGroupRepoProvider).removeKhata(self->groupId_, khataId, *uid);
-  startSync(self->container_, self);
+  if (self->container_) requestSync(*self->container_, self);
 }
 
 QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
@@ -493,7 +489,7 @@ QCoro::Task<> KhataGroupDetailScreen::changeMembers(bool adding) {
     repo.addKhatas(biz, self->groupId_, *uid, *ids);
   else
     repo.removeKhatas(self->groupId_, *ids, *uid);
-  startSync(self->container_, self);
+  if (self->container_) requestSync(*self->container_, self);
 }
 
 // ---- member picker -------------------------------------------------------------------

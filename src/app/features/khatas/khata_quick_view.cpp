@@ -49,6 +49,7 @@
 #include "core/util/clock.h"
 #include "core/util/log.h"
 #include "core/util/time_util.h"
+#include "core/sync/request_sync.h"
 #include "db/tables/khatas.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
@@ -290,13 +291,12 @@ QCoro::Task<> changeDueFlow(QPointer<QWidget> sheet, QuickViewCtx ctx) {
     AppDb& db = ctx.container->read(dbProvider);
     written = writeNewDueDate(db, ctx.container->read(khataRepoProvider), ctx.container->read(installmentRepoProvider),
                               ctx.container->read(ledgerPermissionsProvider), ctx.item, *day,
-                              currentUserId().value_or(QStringLiteral("offline")));
+                              currentActorId());
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
   }
   if (!written) co_return;
-  if (SyncEngine* engine = ctx.container->read(syncEngineProvider).engine.get())
-    spawn(syncVoid(engine), ctx.container, QStringLiteral("sync"));
+  requestSync(*ctx.container, ctx.container);
   if (sheet)
     if (NavStack* st = NavStack::of(sheet)) st->pop();
   if (ctx.outer) showSnack(ctx.outer, currentStrings()[Txt::done]);

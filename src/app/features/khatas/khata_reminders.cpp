@@ -22,6 +22,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/log.h"
+#include "core/sync/request_sync.h"
 #include "features/common/control_support.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/khata_sheets.h"
@@ -203,10 +204,6 @@ QCoro::Task<bool> reviewSheet(QWidget* context, QList<Prepared> ready, QList<db:
   co_return !r.cancelled && r.value && r.value->toBool();
 }
 
-void startSync(ProviderContainer& c, QObject* context) {
-  if (SyncEngine* engine = c.read(syncEngineProvider).engine.get()) spawn(syncVoid(engine), context, QStringLiteral("sync"));
-}
-
 }  // namespace
 
 QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, QString businessId, QString currency,
@@ -256,7 +253,7 @@ QCoro::Task<> remindKhataOwners(QWidget* context, ProviderContainer& container, 
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
   }
-  startSync(*c, c);
+  requestSync(*c, c);
   if (ctx) showSnack(ctx, s[Txt::remindersSent] + u' ' + QString::number(sent));
 }
 
@@ -286,7 +283,7 @@ QCoro::Task<> remindOne(QWidget* outer, ProviderContainer& container, KhataBoard
     logLine("khatas", QString::fromUtf8(e.what()));
     co_return;
   }
-  if (r == RemindOneResult::Sent) startSync(container, &container);
+  if (r == RemindOneResult::Sent) requestSync(container, &container);
   if (!ctx) co_return;
   switch (r) {
     case RemindOneResult::Sent: showSnack(ctx, s[Txt::reminderSent]); break;

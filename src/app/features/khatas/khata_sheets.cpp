@@ -437,10 +437,4 @@ QCoro::Task<> openPresetsSheet(QWidget* context, PresetsSheetPorts ports) {
   co_await shown;
 }
 
-QCoro::Task<> syncVoid(QPointer<SyncEngine> engine) {
-  if (!engine) co_return;
-  auto run = engine->syncNow();
-  co_await run;
-}
-
 }  // namespace qirvane

@@ -61,7 +61,5 @@ class PresetsModel {
 
 QCoro::Task<> openPresetsSheet(QWidget* context, PresetsSheetPorts ports);
 
-// Starts a sync run and ends with it; failures are the engine's to report.
-QCoro::Task<> syncVoid(QPointer<SyncEngine> engine);
 
 }  // namespace qirvane

@@ -46,6 +46,7 @@
 #include "core/util/log.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "core/sync/request_sync.h"
 #include "features/common/approval_gate.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
@@ -801,7 +802,7 @@ QCoro::Task<> KhatasScreen::addSelectedToGroup() {
   if (!d || !biz_ || !container_) co_return;
   const QString biz = *biz_;
   const auto groups = Phase4Queries(*d).khataGroups(biz);
-  const QString actor = currentUserId().value_or(QStringLiteral("offline"));
+  const QString actor = currentActorId();
   auto picked = pickKhataGroup(this, groups);
   const std::optional<QString> answer = co_await picked;
   if (!self || !answer || !self->container_) co_return;
@@ -820,7 +821,7 @@ QCoro::Task<> KhatasScreen::addSelectedToGroup() {
     logLine("khatas", QString::fromUtf8(e.what()));
     co_return;
   }
-  if (SyncEngine* engine = c->read(syncEngineProvider).engine.get()) spawn(syncVoid(engine), self, QStringLiteral("sync"));
+  requestSync(*c, self);
   self->exitSelect();
   showSnack(self, currentStrings()[Txt::done]);
 }
@@ -835,7 +836,7 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
   const bool ok = co_await confirm;
   if (!ok || !self || !self->container_) co_return;
   ProviderContainer* c = self->container_;
-  const QString actor = currentUserId().value_or(QStringLiteral("offline"));
+  const QString actor = currentActorId();
   int failed = 0;
   for (const QString& id : ids) {
     try {
@@ -846,7 +847,7 @@ QCoro::Task<> KhatasScreen::deleteSelected() {
       ++failed;
     }
   }
-  if (SyncEngine* engine = c->read(syncEngineProvider).engine.get()) spawn(syncVoid(engine), self, QStringLiteral("sync"));
+  requestSync(*c, self);
   self->exitSelect();
   if (failed > 0)
     showSnack(self, fill(s[Txt::deletedOkOfN], {{QStringLiteral("{ok}"), QString::number(n - failed)},

@@ -21,6 +21,8 @@
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/time_util.h"
+#include "features/common/snack_bar.h"
+#include "features/ledger/ledger_texts.h"
 
 namespace qirvane {
 
@@ -95,15 +97,20 @@ void DuplicatesScreen::keepOne(int group, const QString& entryId) {
   if (!container_ || group < 0 || group >= groups_.size()) return;
   const QList<db::Entry> entries = groups_[group];
   EntryRepo& repo = container_->read(entryRepoProvider);
-  const QString actor = currentUserId().value_or(QStringLiteral("offline"));
+  const QString actor = currentActorId();
   // One user action, one transaction. A refused trash (closed khata, settlement) leaves
-  // that entry flagged, so its group stays on the list.
-  container_->read(dbProvider).transaction([&] {
+  // that entry flagged, so its group stays on the list, and the snack bar says why.
+  std::optional<LedgerResult> refused;
+  container_->read(dbProvider).asOneAction([&] {
     for (const auto& e : entries) {
-      if (e.id() == entryId) repo.clearDuplicateFlag(e.id());
-      else repo.moveToTrash(e.id(), actor, false, false);
+      if (e.id() == entryId) {
+        repo.clearDuplicateFlag(e.id());
+      } else if (const LedgerResult r = repo.moveToTrash(e.id(), actor, false, false); r != LedgerResult::Written) {
+        if (!refused) refused = r;
+      }
     }
   });
+  if (refused) showSnack(this, ledgerRefusalText(currentStrings(), *refused, false), SnackOptions{std::nullopt, true, {}});
 }
 
 void DuplicatesScreen::keepAll(int group) {

@@ -30,6 +30,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/payload.h"
+#include "core/sync/request_sync.h"
 #include "features/common/approval_gate.h"
 #include "features/common/snack_bar.h"
 #include "features/ledger/entry_screen.h"
@@ -247,7 +248,7 @@ QCoro::Task<> EntryDetailScreen::runDelete(QPointer<EntryDetailScreen> self, db:
   if (!ok || !self || !self->container_ || self->deleting_) co_return;
   self->deleting_ = true;
   const LedgerResult r = self->container_->read(entryRepoProvider)
-                             .moveToTrash(entry.id(), currentUserId().value_or(QStringLiteral("offline")), true);
+                             .moveToTrash(entry.id(), currentActorId(), true);
   if (r != LedgerResult::Written) {
     // Refused (the khata was closed meanwhile, say): the entry stays, and the user is told.
     self->deleting_ = false;
@@ -258,7 +259,7 @@ QCoro::Task<> EntryDetailScreen::runDelete(QPointer<EntryDetailScreen> self, db:
     self->scheduleRender();
     co_return;
   }
-  startSync(*self->container_);
+  requestSync(*self->container_);
   if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
     QWidget* page = self;
     while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
@@ -311,7 +312,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
   after.transaction([&] {
     EditLogArgs log;
     log.action = QStringLiteral("create");
-    log.actorUserId = currentUserId().value_or(QStringLiteral("offline"));
+    log.actorUserId = currentActorId();
     log.businessId = entry.businessId();
     log.rowId = khata->id();
     log.tableName = QStringLiteral("invoice");
@@ -321,7 +322,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
                     .set(QStringLiteral("amount_paisa"), entry.amountPaisa());
     OutboxTx(after).writeEditLog(log);
   });
-  startSync(*self->container_);
+  requestSync(*self->container_);
 }
 
 void EntryDetailScreen::render() {

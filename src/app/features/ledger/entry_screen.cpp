@@ -51,7 +51,6 @@ namespace {
 const QString kGave = QStringLiteral("gave");
 const QString kReceived = QStringLiteral("received");
 
-QString actorOf() { return currentUserId().value_or(QStringLiteral("offline")); }
 
 // A field's text held as rupees: the amount in paisa, 0 for anything unusable.
 qint64 paisaOf(const QString& text) {
@@ -413,7 +412,7 @@ void EntryScreen::save() {
     }
   } clearSaving{self};
 
-  const QString actor = actorOf();
+  const QString actor = currentActorId();
   const QString noteText = note_->text().trimmed();
   const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
   const bool privateNotes = mayViewPrivateNotes();

@@ -26,7 +26,6 @@ namespace qirvane {
 
 namespace {
 
-QString detailsActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 
 QLabel* small(const QString& text, QWidget* parent, const QColor& c, int px, int weight) {
   auto* l = new QLabel(text, parent);
@@ -205,7 +204,7 @@ QCoro::Task<> LedgerDetailsCard::removeGuarantor(QString partyId) {
   QStringList ids;
   for (const auto& link : Phase1Queries(container_->read(dbProvider)).guarantorLinksOfKhata(khataId_))
     if (link.guarantorPartyId() != partyId) ids << link.guarantorPartyId();
-  container_->read(partyRepoProvider).setKhataGuarantors(detailsActor(), khata_->businessId(), ids, khataId_);
+  container_->read(partyRepoProvider).setKhataGuarantors(currentActorId(), khata_->businessId(), ids, khataId_);
 }
 
 QCoro::Task<> LedgerDetailsCard::addGuarantor() {
@@ -220,7 +219,7 @@ QCoro::Task<> LedgerDetailsCard::addGuarantor() {
   const auto chosen = co_await pick;
   if (!chosen || !self || !container_ || !khata_) co_return;
   ids << chosen->id();
-  container_->read(partyRepoProvider).setKhataGuarantors(detailsActor(), khata_->businessId(), ids, khataId_);
+  container_->read(partyRepoProvider).setKhataGuarantors(currentActorId(), khata_->businessId(), ids, khataId_);
 }
 
 void LedgerDetailsCard::openGuarantorsSheet() {
@@ -288,7 +287,7 @@ void LedgerDetailsCard::openPrivateNoteSheet() {
       if (!self || !self->container_ || !self->khata_) return;
       try {
         self->container_->read(khataRepoProvider)
-            .setPrivateNote(self->khata_->businessId(), self->khataId_, detailsActor(), field->text());
+            .setPrivateNote(self->khata_->businessId(), self->khataId_, currentActorId(), field->text());
       } catch (const std::exception&) {
         showSnack(w, currentStrings()[Txt::somethingWentWrong]);
         return;

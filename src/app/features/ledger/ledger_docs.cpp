@@ -48,19 +48,5 @@ pdf::PresentContext ledgerPresentContext(QWidget* screen) {
   return ctx;
 }
 
-namespace {
-
-QCoro::Task<> runSync(QPointer<SyncEngine> engine) {
-  if (!engine) co_return;
-  auto run = engine->syncNow();
-  co_await run;
-}
-
-}  // namespace
-
-void startSync(ProviderContainer& container) {
-  SyncEngine* engine = container.read(syncEngineProvider).engine.get();
-  if (engine) spawn(runSync(QPointer<SyncEngine>(engine)), engine, QStringLiteral("sync after a ledger action"));
-}
 
 }  // namespace qirvane

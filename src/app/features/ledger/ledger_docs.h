@@ -16,7 +16,5 @@ class ProviderContainer;
 pdf::DocEnv ledgerDocEnv(AppDb& db, const QString& businessId, const QString& currency);
 // Present while the screen lives; its snack bar for messages.
 pdf::PresentContext ledgerPresentContext(QWidget* screen);
-// Starts a sync run without waiting for it (nothing without a sync engine).
-void startSync(ProviderContainer& container);
 
 }  // namespace qirvane

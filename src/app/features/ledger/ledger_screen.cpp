@@ -51,6 +51,7 @@
 #include "features/common/approval_gate.h"
 #include "features/ledger/ledger_plan_items.h"
 #include "core/responsive/app_sheet.h"
+#include "core/sync/request_sync.h"
 #include "features/ledger/ledger_texts.h"
 #include "features/ledger/tone_button.h"
 #include "features/new_khata/settlement_sheets.h"
@@ -68,12 +69,12 @@ QCoro::Task<> trashKhata(QPointer<LedgerScreen> self, QPointer<ProviderContainer
   const bool ok = co_await ask;
   if (!ok || !self || !container) co_return;
   const LedgerResult r = container->read(khataRepoProvider)
-                             .moveToTrash(khataId, currentUserId().value_or(QStringLiteral("offline")), true);
+                             .moveToTrash(khataId, currentActorId(), true);
   if (r != LedgerResult::Written) {
     showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
-  startSync(*container);
+  requestSync(*container);
   if (auto* stack = NavStack::of(self); stack && stack->count() > 1) {
     QWidget* page = self;
     while (page->parentWidget() && page->parentWidget() != stack) page = page->parentWidget();
@@ -108,7 +109,7 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
   after.transaction([&] {
     EditLogArgs log;
     log.action = QStringLiteral("create");
-    log.actorUserId = currentUserId().value_or(QStringLiteral("offline"));
+    log.actorUserId = currentActorId();
     log.businessId = khata.businessId();
     log.rowId = khata.id();
     log.tableName = QStringLiteral("statement");
@@ -118,7 +119,7 @@ QCoro::Task<> LedgerScreen::makeStatement(QPointer<LedgerScreen> self, bool asPn
                     .set(QStringLiteral("amount_paisa"), khata.balancePaisa());
     OutboxTx(after).writeEditLog(log);
   });
-  startSync(*self->container_);
+  requestSync(*self->container_);
 }
 
 QCoro::Task<> LedgerScreen::makeCloseReceipt(QPointer<LedgerScreen> self) {

@@ -26,7 +26,10 @@
 #include "core/repos/ledger_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/snack_bar.h"
+#include "features/ledger/ledger_texts.h"
 #include "features/new_khata/nk_support.h"
 #include "features/new_khata/nk_texts.h"
 #include "features/new_khata/planner_form.h"
@@ -74,7 +77,7 @@ PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::
   AppDb& db = c.read(dbProvider);
   EntryRepo& entries = c.read(entryRepoProvider);
   const LedgerPermissions& perms = c.read(ledgerPermissionsProvider);
-  const QString actor = nk::actor();
+  const QString actor = currentActorId();
   const auto device = nk::deviceId(c);
   try {
     return db.asOneAction([&]() -> PlanSave {
@@ -88,7 +91,8 @@ PlanSave saveKhataPlan(ProviderContainer& c, const QString& khataId, const std::
         d.dueDate = k->dueDate();
         d.name = k->name();
         d.openedAt = *draft.khataDate;
-        c.read(khataRepoProvider).updateDetails(perms, khataId, d);
+        if (const LedgerResult r = c.read(khataRepoProvider).updateDetails(perms, khataId, d); r != LedgerResult::Written)
+          throw AppError::withCode(QStringLiteral("plan_refused"), ledgerResultCode(r));
         entries.alignPrincipalDate(khataId, *draft.khataDate);
       }
       const QDateTime opened = draft.khataDate.value_or(k->openedAt());
@@ -214,7 +218,7 @@ void InstallmentPlannerScreen::showPlan(const std::optional<db::InstallmentPlan>
       return;
     }
     if (r != PlanSave::Saved) return;
-    nk::requestSync(*self->container_, self->container_);
+    requestSync(*self->container_, self->container_);
     if (NavStack* s = NavStack::of(self)) s->pop();
   };
   form_ = new PlannerForm(*container_, in, body_->parentWidget());
@@ -233,7 +237,12 @@ QCoro::Task<> InstallmentPlannerScreen::cancelPlan() {
   const bool yes = co_await ask;
   if (!self || !yes || !self->container_) co_return;
   ProviderContainer& c = *self->container_;
-  c.read(installmentRepoProvider).removePlan(c.read(ledgerPermissionsProvider), nk::actor(), plan);
+  const LedgerResult r =
+      c.read(installmentRepoProvider).removePlan(c.read(ledgerPermissionsProvider), currentActorId(), plan);
+  if (r != LedgerResult::Written) {  // the plan stays, and the screen says why
+    showSnack(self, ledgerRefusalText(s, r, false), SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
   if (NavStack* st = NavStack::of(self)) st->pop();
 }
 

@@ -37,6 +37,7 @@
 #include "core/theme/theme_tokens.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
 #include "features/common/dialog_run.h"
 #include "features/common/control_seams.h"
 #include "features/common/control_support.h"
@@ -157,8 +158,8 @@ void NewKhataScreen::appendExtra(const QString& label, const QString& type, bool
     const auto business = businessId();
     if (!business) return;  // a field for all khatas belongs to a business
     x.defId = container_->read(partyRepoProvider)
-                  .createFieldDef(nk::actor(), *business, name, type, true, 0, kKhataFieldScope);
-    nk::requestSync(*container_, container_);
+                  .createFieldDef(currentActorId(), *business, name, type, true, 0, kKhataFieldScope);
+    requestSync(*container_, container_);
   }
   extras_ << ExtraField{nextExtraUid_++, x, {}};
   rebuildExtras();
@@ -240,7 +241,7 @@ QCoro::Task<> NewKhataScreen::removeExtra(int uid) {
     const bool yes = co_await asking;
     if (!yes || !self || !self->container_) co_return;
     self->container_->read(partyRepoProvider).stopAutoAddField(defId);
-    nk::requestSync(*self->container_, self->container_);
+    requestSync(*self->container_, self->container_);
   }
   self->extras_.removeIf([uid](const ExtraField& f) { return f.uid == uid; });
   self->rebuildExtras();

@@ -36,6 +36,7 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/widget_tint.h"
+#include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
@@ -857,7 +858,7 @@ void NewKhataScreen::refreshSplitCard() {
 KhataForm NewKhataScreen::formValues() const {
   KhataForm f;
   f.kind = mode_;
-  f.actorUserId = nk::actor();
+  f.actorUserId = currentActorId();
   f.businessId = businessId().value_or(QString());
   if (container_) f.deviceId = nk::deviceId(*container_);
   if (party_) f.partyId = party_->id();
@@ -995,7 +996,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
                                                                   : s[Txt::entryIntoDeletedAccount]);
         co_return false;
       }
-      nk::requestSync(c, &c);
+      requestSync(c, &c);
       editBaseline_ = editSignature();
       AppRouter::instance().pop();
       co_return true;
@@ -1013,7 +1014,7 @@ QCoro::Task<bool> NewKhataScreen::save() {
     saving_ = false;
     draftSaved_ = false;
     clearDraft();
-    nk::requestSync(c, &c);
+    requestSync(c, &c);
     nkhReplacePage(this, QStringLiteral("/ledger/") + id);
     co_return true;
   } catch (...) {

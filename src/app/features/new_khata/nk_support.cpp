@@ -18,8 +18,6 @@
 
 namespace qirvane::nk {
 
-QString actor() { return currentUserId().value_or(QStringLiteral("offline")); }
-
 std::optional<QString> deviceId(ProviderContainer& c) {
   const auto& v = c.read(deviceIdProvider).value();
   return v.hasValue() ? std::optional<QString>(v.value()) : std::nullopt;
@@ -38,7 +36,7 @@ std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& bus
   if (amount < 1 || split.isEmpty()) return legs;
   std::optional<QString> cash;
   const auto cashId = [&]() -> std::optional<QString> {
-    if (!cash) cash = c.read(walletRepoProvider).ensureDefaultCashWallet(businessId, actor(), paymentHeals(c));
+    if (!cash) cash = c.read(walletRepoProvider).ensureDefaultCashWallet(businessId, currentActorId(), paymentHeals(c));
     return cash;
   };
   if (split.size() == 1) {
@@ -57,14 +55,5 @@ std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& bus
 }
 
 bool khataWalletsOn(ProviderContainer&) { return AppConfigRepo::notifiers().khataWalletsEnabled.value(); }
-
-void requestSync(ProviderContainer& c, QObject* context) {
-  SyncEngine* engine = c.read(syncEngineProvider).engine.get();
-  if (!engine) return;
-  spawn([](SyncEngine* e) -> QCoro::Task<> {
-    auto run = e->syncNow();
-    co_await run;
-  }(engine), context, QStringLiteral("khata sync"));
-}
 
 }  // namespace qirvane::nk

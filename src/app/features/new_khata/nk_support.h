@@ -16,7 +16,6 @@ namespace qirvane {
 class ProviderContainer;
 
 namespace nk {
-QString actor();  // the signed-in user, "offline" without one
 std::optional<QString> deviceId(ProviderContainer& c);
 QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessId);
 // The wallet legs of a split for an amount: one row takes it all, several as typed, the
@@ -24,7 +23,6 @@ QString currencyOf(ProviderContainer& c, const std::optional<QString>& businessI
 std::optional<QList<WalletLeg>> legsFor(ProviderContainer& c, const QString& businessId,
                                          const QList<khata::DraftLeg>& split, qint64 amountPaisa);
 bool khataWalletsOn(ProviderContainer& c);
-void requestSync(ProviderContainer& c, QObject* context);
 }  // namespace nk
 
 }  // namespace qirvane

@@ -19,6 +19,8 @@
 #include "core/repos/money_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/snack_bar.h"
 #include "features/new_khata/nk_support.h"
 #include "features/new_khata/nk_texts.h"
@@ -123,7 +125,7 @@ void KhataDiscountSheet::save() {
   ProviderContainer& c = *container_;
   QPointer<QWidget> opener = opener_;
   try {
-    const auto id = settlementOf(c).discountRunning({nk::actor(), amount, nk::deviceId(c), owed_, khataId_, note_->text()});
+    const auto id = settlementOf(c).discountRunning({currentActorId(), amount, nk::deviceId(c), owed_, khataId_, note_->text()});
     button_->setEnabled(true);
     if (!id) {
       // Closed or trashed meanwhile: nothing was written, and the user is told so.
@@ -132,7 +134,7 @@ void KhataDiscountSheet::save() {
       return;
     }
     saved_ = true;
-    nk::requestSync(c, &c);
+    requestSync(c, &c);
     finish(true);
     if (opener) showSnack(opener, nk::keyed(s, "khDiscDone", s[Txt::discountGiven]));
   } catch (const KhataBalanceChanged& e) {
@@ -267,7 +269,7 @@ void CloseKhataSheet::run() {
   const Strings& s = currentStrings();
   ProviderContainer& c = *container_;
   QPointer<QWidget> opener = opener_;
-  const QString actor = nk::actor();
+  const QString actor = currentActorId();
   KhataSettlement settle = settlementOf(c);
   message_->clear();
   try {
@@ -311,7 +313,7 @@ void CloseKhataSheet::run() {
     return;
   }
   closed_ = true;
-  nk::requestSync(c, &c);
+  requestSync(c, &c);
   closeSheet(this, true);
   if (opener) showSnack(opener, nk::keyed(s, "khCloseDone", QStringLiteral("Khata closed")));
 }
@@ -375,13 +377,13 @@ QCoro::Task<bool> reopenKhataAsked(QWidget* context, ProviderContainer& containe
   const bool yes = co_await ask;
   if (!yes || !c || !ctx) co_return false;
   const bool may = c->read(ledgerPermissionsProvider).has(QStringLiteral("manage_expenses"));
-  const bool done = settlementOf(*c).reopen(nk::actor(), may, khataId);
+  const bool done = settlementOf(*c).reopen(currentActorId(), may, khataId);
   const Strings& now = currentStrings();
   if (!done) {
     showSnack(ctx, nk::keyed(now, "khReopenNoPerm", QStringLiteral("Ask the owner to reopen this khata")));
     co_return false;
   }
-  nk::requestSync(*c, c);
+  requestSync(*c, c);
   showSnack(ctx, nk::keyed(now, "khReopenDone", QStringLiteral("Khata reopened")));
   co_return true;
 }

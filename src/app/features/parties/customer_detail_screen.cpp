@@ -44,6 +44,7 @@
 #include "core/pdf/pdf_share.h"
 #include "core/repos/repo_base.h"
 #include "core/util/payload.h"
+#include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/pdf/doc_ready_dialog.h"
@@ -253,7 +254,7 @@ CustomerDetailScreen::CustomerDetailScreen(ProviderContainer& container, QString
   });
   container.listen(stringsProvider, this, [this](AppStrings&) { rebuild(); });
   if (!party_) {
-    startSyncAfterWrite(container, this);
+    requestSync(container, this);
     startGiveUpTimer();
   }
   rebuild();
@@ -282,7 +283,7 @@ void CustomerDetailScreen::startGiveUpTimer() {
 }
 
 void CustomerDetailScreen::checkAgain() {
-  if (container_) startSyncAfterWrite(*container_, this);
+  if (container_) requestSync(*container_, this);
   givenUp_ = false;
   startGiveUpTimer();
   rebuild();
@@ -636,8 +637,8 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
         if (canEdit)
           remove = [this, sl, pid] {
             if (!container_) return;
-            container_->read(partyRepoProvider).setPartyImage(partyActor(), std::nullopt, pid, sl);
-            startSyncAfterWrite(*container_, this);
+            container_->read(partyRepoProvider).setPartyImage(currentActorId(), std::nullopt, pid, sl);
+            requestSync(*container_, this);
           };
         spawn(showImagePreview(this, std::nullopt, k, {}, remove), this, QStringLiteral("cnic photo"));
       });
@@ -725,9 +726,9 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
             if (n.isEmpty() || !self || !self->container_ || !self->party_) return;
             ProviderContainer& cc = *self->container_;
             const QString business = self->party_->businessId();
-            const QString tag = cc.read(tagRepoProvider).create(business, partyActor(), n);
-            cc.read(tagRepoProvider).addMember(business, tag, self->party_->id(), partyActor());
-            startSyncAfterWrite(cc, &cc);
+            const QString tag = cc.read(tagRepoProvider).create(business, currentActorId(), n);
+            cc.read(tagRepoProvider).addMember(business, tag, self->party_->id(), currentActorId());
+            requestSync(cc, &cc);
             name->clear();
             if (NavStack* nav = NavStack::of(sheet)) nav->pop();
           });
@@ -778,7 +779,7 @@ QWidget* CustomerDetailScreen::detailsTab(QWidget* parent) {
       connect(st, &QToolButton::clicked, this, [this, id, n, note] {
         if (!container_) return;
         container_->read(partyRepoProvider).setRating(id, n, note);
-        startSyncAfterWrite(*container_, this);
+        requestSync(*container_, this);
       });
       stars->addWidget(st);
     }
@@ -958,7 +959,7 @@ QCoro::Task<> CustomerDetailScreen::remind() {
     co_return;
   }
   const int sent = reminders.blast(*body, p.businessId(), {p}, s[Txt::navReminders]);
-  startSyncAfterWrite(c, &c);
+  requestSync(c, &c);
   if (!self) co_return;
   if (sent < 1) noLogin();
   else showSnack(this, s[Txt::reminderSent]);
@@ -970,14 +971,14 @@ void CustomerDetailScreen::toggleGroup(const QString& tagId, bool add) {
   TagRepo& tags = c.read(tagRepoProvider);
   const QString business = party_->businessId();
   if (add) {
-    tags.addMember(business, tagId, party_->id(), partyActor());
+    tags.addMember(business, tagId, party_->id(), currentActorId());
   } else {
     QStringList keep;
     for (const db::PartyTag& m : Phase4Queries(c.read(dbProvider)).partyTagsForTag(tagId))
       if (m.partyId() != party_->id()) keep << m.partyId();
-    tags.setMembers(business, tagId, partyActor(), keep);
+    tags.setMembers(business, tagId, currentActorId(), keep);
   }
-  startSyncAfterWrite(c, &c);
+  requestSync(c, &c);
   rebuild();
 }
 
@@ -1005,7 +1006,7 @@ QCoro::Task<> CustomerDetailScreen::openAlertsSheet() {
         QList<std::pair<QString, bool>> prefs;
         for (auto it = own->constBegin(); it != own->constEnd(); ++it) prefs.append({it.key(), it.value()});
         self->container_->read(partyRepoProvider).setAlertPrefs(p.id(), prefs);
-        startSyncAfterWrite(*self->container_, self->container_);
+        requestSync(*self->container_, self->container_);
       });
       l->addWidget(sw);
     }
@@ -1052,8 +1053,12 @@ QCoro::Task<> CustomerDetailScreen::deleteParty() {
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   ProviderContainer& c = *self->container_;
-  c.read(partyRepoProvider).moveToTrash(id, partyActor(), /*gateApproval=*/true);
-  startSyncAfterWrite(c, &c);
+  const LedgerResult r = c.read(partyRepoProvider).moveToTrash(id, currentActorId(), /*gateApproval=*/true);
+  if (r != LedgerResult::Written) {  // the customer stays, and the page says why
+    showSnack(self, partyRefusalText(s, r), SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  requestSync(c, &c);
   if (self) AppRouter::instance().go(QStringLiteral("/"));
 }
 
@@ -1114,7 +1119,7 @@ QCoro::Task<> CustomerDetailScreen::moveOrCopy(bool move) {
   auto running = runWithProgressVoid(self, work, title, false, QStringList{});
   co_await running;
   if (!self || !self->container_) co_return;
-  startSyncAfterWrite(*self->container_, self->container_);
+  requestSync(*self->container_, self->container_);
   showSnack(self, move ? currentStrings()[Txt::customerMoved] : currentStrings()[Txt::customerCopied]);
   if (move) AppRouter::instance().pop();
 }
@@ -1169,10 +1174,10 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
   if (made) {
     AppDb& db2 = self->container_->read(dbProvider);
     db2.transaction([&] {
-      OutboxTx(db2).writeEditLog({QStringLiteral("create"), partyActor(), p.businessId(), p.id(), QStringLiteral("statement"), std::nullopt,
+      OutboxTx(db2).writeEditLog({QStringLiteral("create"), currentActorId(), p.businessId(), p.id(), QStringLiteral("statement"), std::nullopt,
                                   Payload().set("party_id", p.id()).set("amount_paisa", p.balancePaisa())});
     });
-    startSyncAfterWrite(*self->container_, self->container_);
+    requestSync(*self->container_, self->container_);
   } else {
     showSnack(self, currentStrings()[Txt::noEntriesTapButton]);
   }

@@ -11,6 +11,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/progress_runner.h"
@@ -69,7 +70,7 @@ QCoro::Task<> runLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, std
     }
     co_return;
   }
-  if (c) startSyncAfterWrite(*c, c);
+  if (c) requestSync(*c, c);
   if (ctx && busy) busy(false);
   if (!ctx || !c || !login) co_return;
   auto sheet = showCredentialSheet(ctx, *c, login->username, login->password.value_or(QString()), true);
@@ -91,7 +92,7 @@ QCoro::Task<> revokeLogin(QPointer<QWidget> ctx, QPointer<ProviderContainer> c, 
   } catch (const AppError& e) {
     if (ctx) showSnack(ctx, mapLoginError(currentStrings(), e.code()));
   }
-  if (c) startSyncAfterWrite(*c, c);
+  if (c) requestSync(*c, c);
   if (ctx && busy) busy(false);
 }
 

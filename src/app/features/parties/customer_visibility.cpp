@@ -16,6 +16,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/sync/request_sync.h"
 #include "features/parties/party_alerts.h"
 #include "features/parties/party_support.h"
 
@@ -117,7 +118,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
       if (!st->container) return;
       st->container->read(visibilityRepoProvider)
           .setVisibility(actor, st->party.businessId(), key, QStringLiteral("party"), on, st->party.id());
-      startSyncAfterWrite(*st->container, st->container);
+      requestSync(*st->container, st->container);
     });
     l->addWidget(sw);
   }
@@ -141,7 +142,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
       QList<std::pair<QString, bool>> prefs;
       for (auto it = st->own.constBegin(); it != st->own.constEnd(); ++it) prefs.append({it.key(), it.value()});
       st->container->read(partyRepoProvider).setAlertPrefs(st->party.id(), prefs);
-      startSyncAfterWrite(*st->container, st->container);
+      requestSync(*st->container, st->container);
       if (wp) QMetaObject::invokeMethod(wp, [wp, l, st] { if (wp) fillSheet(wp, l, st); }, Qt::QueuedConnection);
     });
     l->addWidget(sw);
@@ -155,7 +156,7 @@ void fillSheet(QWidget* w, QVBoxLayout* l, const std::shared_ptr<SheetState>& st
     st->container->read(visibilityRepoProvider).clearPartyOverrides(st->party.businessId(), st->party.id(), actor);
     st->own.clear();
     st->container->read(partyRepoProvider).setAlertPrefs(st->party.id(), {});
-    startSyncAfterWrite(*st->container, st->container);
+    requestSync(*st->container, st->container);
     if (wp) fillSheet(wp, l, st);
   });
   l->addWidget(follow);

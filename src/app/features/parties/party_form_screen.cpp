@@ -38,6 +38,8 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "core/sync/sync_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
 #include "features/parties/customer_login.h"
 #include "features/parties/party_support.h"
 
@@ -183,7 +185,7 @@ void PartyFormScreen::addCustomRow(const QString& label, const QString& type, bo
   r.type = type;
   r.autoAdd = saveForAll;
   if (saveForAll && businessId_)
-    r.defId = container_->read(partyRepoProvider).createFieldDef(partyActor(), *businessId_, name, type, true);
+    r.defId = container_->read(partyRepoProvider).createFieldDef(currentActorId(), *businessId_, name, type, true);
   form_.rows << r;
   rebuildBody();
 }
@@ -612,7 +614,7 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
   }
   if (!self->businessId_) co_return;
   ProviderContainer& c = *self->container_;
-  const QString actor = partyActor();
+  const QString actor = currentActorId();
   const QString business = *self->businessId_;
   self->saving_ = true;
   self->scheduleRender();
@@ -631,8 +633,12 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
       if (a == DuplicateAnswer::open) {
         AppRouter::instance().pushLocation(route);
       } else if (a == DuplicateAnswer::restore) {
-        self->container_->read(partyRepoProvider).restoreFromTrash(match->party.id(), actor);
-        startSyncAfterWrite(*self->container_, self->container_);
+        const LedgerResult back = self->container_->read(partyRepoProvider).restoreFromTrash(match->party.id(), actor);
+        if (back != LedgerResult::Written) {  // the form stays, and says why
+          showSnack(self, partyRefusalText(currentStrings(), back), SnackOptions{std::nullopt, true, {}});
+          co_return;
+        }
+        requestSync(*self->container_, self->container_);
         self->closeWith(std::nullopt);
         AppRouter::instance().pushLocation(route);
       }
@@ -651,7 +657,7 @@ QCoro::Task<> PartyFormScreen::runSave(QPointer<PartyFormScreen> self) {
     showSnack(self, currentStrings()[Txt::ptySaveFailed]);
     co_return;
   }
-  startSyncAfterWrite(c, &c);
+  requestSync(c, &c);
   if (result.created) {
     const QStringList phones = self->form_.enteredPhones();
     if (self->form_.kind == QLatin1String("customer") && !phones.isEmpty() &&
@@ -776,7 +782,7 @@ QCoro::Task<> PartyFormScreen::openGroupsSheet(QPointer<PartyFormScreen> self) {
     QObject::connect(add, &QPushButton::clicked, w, [self, business, name, refill] {
       const QString n = name->text().trimmed();
       if (n.isEmpty() || !self || !self->container_) return;
-      const QString id = self->container_->read(tagRepoProvider).create(business, partyActor(), n);
+      const QString id = self->container_->read(tagRepoProvider).create(business, currentActorId(), n);
       name->clear();
       self->form_.groups.insert(id);
       (*refill)();

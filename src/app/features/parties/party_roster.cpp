@@ -35,6 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
 #include "features/common/list_tiles.h"
@@ -441,7 +442,7 @@ QCoro::Task<> PartyRosterBody::runDelete(QPointer<PartyRosterBody> self) {
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
   PartyRepo* repo = &self->container_->read(partyRepoProvider);
-  const QString actor = partyActor();
+  const QString actor = currentActorId();
   auto result = std::make_shared<BulkTrashResult>();
   std::function<QCoro::Task<>()> work = [repo, ids, actor, result]() -> QCoro::Task<> {
     return [](PartyRepo* r, QStringList list, QString who, std::shared_ptr<BulkTrashResult> out) -> QCoro::Task<> {
@@ -452,7 +453,7 @@ QCoro::Task<> PartyRosterBody::runDelete(QPointer<PartyRosterBody> self) {
   auto running = runWithProgressVoid(self, work, currentStrings()[Txt::deleteAction], false, QStringList{});
   co_await running;
   if (!self || !self->container_) co_return;
-  startSyncAfterWrite(*self->container_, self->container_);
+  requestSync(*self->container_, self->container_);
   self->ctl_->exitSelect();
   showSnack(self, bulkTrashMessage(currentStrings(), *result));
 }
@@ -529,11 +530,11 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     if (code != QDialog::Accepted || !self || !self->container_) co_return;
     const QString name = typed->trimmed();
     if (name.isEmpty()) co_return;
-    tagId = self->container_->read(tagRepoProvider).create(business, partyActor(), name);
+    tagId = self->container_->read(tagRepoProvider).create(business, currentActorId(), name);
   }
   const QStringList ids = self->ctl_->selected;
   TagRepo* tagsRepo = &self->container_->read(tagRepoProvider);
-  const QString actor = partyActor();
+  const QString actor = currentActorId();
   std::function<QCoro::Task<>()> work = [tagsRepo, ids, actor, business, tagId]() -> QCoro::Task<> {
     return [](TagRepo* r, QStringList list, QString who, QString b, QString tag) -> QCoro::Task<> {
       for (const QString& id : list) r->addMember(b, tag, id, who);
@@ -549,7 +550,7 @@ QCoro::Task<> PartyRosterBody::runGroup(QPointer<PartyRosterBody> self) {
     co_return;
   }
   if (!self || !self->container_) co_return;
-  startSyncAfterWrite(*self->container_, self->container_);
+  requestSync(*self->container_, self->container_);
   self->ctl_->exitSelect();
   showSnack(self, currentStrings()[Txt::done]);
 }

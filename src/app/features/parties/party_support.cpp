@@ -51,12 +51,19 @@ QCoro::Task<> partyLoginRevoke(QPointer<ProviderContainer> c, QString partyId) {
   co_await revoking;
 }
 
-QCoro::Task<> runSync(QPointer<SyncEngine> engine) {
-  if (!engine) co_return;
-  auto running = engine->syncNow();
-  co_await running;
-}
 }  // namespace
+
+QString partyRefusalText(const Strings& s, LedgerResult result) {
+  switch (result) {
+    case LedgerResult::Missing:
+    case LedgerResult::AlreadyTrashed:
+      return s[Txt::deletedFindInTrash];
+    case LedgerResult::NoPermission:
+      return s[Txt::noAccessToThis];
+    default:
+      return s[Txt::somethingWentWrong];
+  }
+}
 
 bool hasAccountDb(ProviderContainer& container) {
   try {
@@ -67,7 +74,6 @@ bool hasAccountDb(ProviderContainer& container) {
   }
 }
 
-QString partyActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 
 bool partyHasPerm(ProviderContainer& container, const QString& key) {
   try {
@@ -88,12 +94,6 @@ std::optional<db::Business> activeBusinessOf(ProviderContainer& container) {
   if (!id) return std::nullopt;
   return query::queryOne<db::BusinessesTable>(container.read(dbProvider).connection(),
                                               QStringLiteral("SELECT * FROM businesses WHERE id = ? LIMIT 1"), *id);
-}
-
-void startSyncAfterWrite(ProviderContainer& container, QObject* context) {
-  SyncEngineHolder& holder = container.read(syncEngineProvider);
-  if (!holder.engine) return;
-  spawn(runSync(QPointer<SyncEngine>(holder.engine.get())), context, QStringLiteral("sync after party write"));
 }
 
 const SeamProvider<CustomerLoginSeam> customerLoginSeamProvider{QStringLiteral("customerLoginSeamProvider")};

@@ -11,8 +11,10 @@
 
 #include "features/common/dialog_run.h"
 #include "core/auth/team_logins.h"  // CustomerLogin
+#include "core/l10n/strings.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/service_seam.h"
+#include "core/repos/entry_repo.h"  // LedgerResult
 #include "db/tables/businesses.h"
 
 namespace qirvane {
@@ -24,13 +26,11 @@ class AppDb;
 // one show their title only.
 bool hasAccountDb(ProviderContainer& container);
 
-// The signed-in user's id, or "offline".
-QString partyActor();
 bool partyHasPerm(ProviderContainer& container, const QString& key);
+// What the user is told when the repository declined a change of a customer.
+QString partyRefusalText(const Strings& s, LedgerResult result);
 std::optional<QString> activeBusinessIdOf(ProviderContainer& container);
 std::optional<db::Business> activeBusinessOf(ProviderContainer& container);
-// Starts a sync without waiting for it, when a sync engine exists.
-void startSyncAfterWrite(ProviderContainer& container, QObject* context);
 
 // The customer app login service (server function "customer-auth"). Each call fails
 // with an AppError whose code names the refusal; unbound calls mean the service is

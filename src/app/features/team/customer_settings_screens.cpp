@@ -23,6 +23,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 
@@ -112,15 +113,6 @@ QString plain(QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&
 }  // namespace
 
 struct CustomerRulesSteps {
-  static void startSync(ProviderContainer& c, QObject* context) {
-    SyncEngine* engine = c.read(syncEngineProvider).engine.get();
-    if (!engine) return;
-    spawn([](SyncEngine* e) -> QCoro::Task<> {
-      auto run = e->syncNow();
-      co_await run;
-    }(engine), context, QStringLiteral("customer rules sync"));
-  }
-
   static QCoro::Task<> switchAudience(QPointer<CustomerSettingsScreen> self, QString scope, std::optional<QString> tagId) {
     if (!self) co_return;
     if (scope == self->scope_ && tagId == self->tagId_) co_return;
@@ -188,7 +180,7 @@ void CustomerRulesScreen::save() {
     VisibilityRepo& repo = container_->read(visibilityRepoProvider);
     const std::optional<QString> tag = scope_ == u"tag" ? tagId_ : std::nullopt;
     for (const auto& [key, value] : pending_) repo.setVisibility(*user, businessId_, key, scope_, value, std::nullopt, tag);
-    CustomerRulesSteps::startSync(*container_, this);
+    requestSync(*container_, this);
   } catch (const std::exception&) {
     saving_ = false;
     showSnack(this, cvsText(s, QStringLiteral("saveFail")), SnackOptions{.error = true});
@@ -283,7 +275,7 @@ void CustomerSettingsScreen::followAll() {
   saving_ = true;
   try {
     container_->read(visibilityRepoProvider).clearTagOverrides(businessId_, *tagId_, *user);
-    CustomerRulesSteps::startSync(*container_, this);
+    requestSync(*container_, this);
   } catch (const std::exception&) {
     saving_ = false;
     showSnack(this, cvsText(s, QStringLiteral("saveFail")), SnackOptions{.error = true});

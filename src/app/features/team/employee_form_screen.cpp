@@ -40,6 +40,7 @@
 #include "core/sync/sync_providers.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/party_picker.h"
 #include "features/common/progress_runner.h"
@@ -58,16 +59,6 @@ std::optional<QString> activeBusiness(ProviderContainer& c) {
   return id;
 }
 
-QString actorOf() { return currentUserId().value_or(QStringLiteral("offline")); }
-
-void startSync(ProviderContainer& c, QObject* context) {
-  SyncEngine* engine = c.read(syncEngineProvider).engine.get();
-  if (!engine) return;
-  spawn([](SyncEngine* e) -> QCoro::Task<> {
-    auto run = e->syncNow();
-    co_await run;
-  }(engine), context, QStringLiteral("team sync"));
-}
 
 QStringList toList(const QSet<QString>& s) {
   QStringList l(s.begin(), s.end());
@@ -192,13 +183,18 @@ struct EmployeeFormSteps {
         changes.showKhata = *st.ownKhata;
         Payload after;
         after.set(QStringLiteral("show_khata"), *st.ownKhata);
-        c.read(employeeRepoProvider).updateEmployee(*actor, changes, *st.employee, after);
+        const WriteResult saved = c.read(employeeRepoProvider).updateEmployee(*actor, changes, *st.employee, after);
+        if (!saved.ok()) {
+          self->setBusy(false);
+          showRefusal(self, saved);
+          co_return;
+        }
       }
     } catch (...) {
       if (self) self->setBusy(false);
       throw;
     }
-    startSync(c, self);
+    requestSync(c, self);
     showSnack(self, s[Txt::expDone]);
     self->setBusy(false);
     self->leave();
@@ -246,7 +242,7 @@ struct EmployeeFormSteps {
     if (login) {
       self->state_.loadedPhone = phone;
       if (login->userId && !login->userId->isEmpty()) self->state_.replacementUserId = *login->userId;
-      startSync(c, self);
+      requestSync(c, self);
       auto sheet = showCredentialSheet(self, c, login->username, login->password.value_or(QString()));
       co_await sheet;
     }
@@ -322,7 +318,7 @@ struct EmployeeFormSteps {
     if (!self) co_return;
     self->setBusy(false);
     if (!done) co_return;
-    startSync(c, self);
+    requestSync(c, self);
     showSnack(self, s[Txt::expDone]);
     self->leave();
   }
@@ -336,12 +332,12 @@ struct EmployeeFormSteps {
     if (!yes || !self) co_return;
     self->setBusy(true);
     try {
-      c.read(teamRepoProvider).deleteEmployee(actorOf(), *self->state_.member);
+      c.read(teamRepoProvider).deleteEmployee(currentActorId(), *self->state_.member);
     } catch (...) {
       self->setBusy(false);
       throw;
     }
-    startSync(c, self);
+    requestSync(c, self);
     showSnack(self, s[Txt::expDone]);
     self->setBusy(false);
     self->leave();

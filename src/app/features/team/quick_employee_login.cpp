@@ -16,6 +16,7 @@
 #include "core/responsive/app_sheet.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
+#include "core/sync/request_sync.h"
 #include "features/common/credential_sheet.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
@@ -154,15 +155,13 @@ QCoro::Task<> showQuickAddEmployee(QPointer<QWidget> context, QPointer<ProviderC
     if (const std::optional<db::Employee> record = repo.getEmployee(employeeId)) {
       db::EmployeesCompanion changes;
       changes.userId = std::optional<QString>(*login->userId);
-      repo.updateEmployee(currentUserId().value_or(QStringLiteral("offline")), changes, *record, std::nullopt, false);
+      const WriteResult linked = repo.updateEmployee(currentActorId(), changes, *record, std::nullopt, false);
+      // The login exists either way; the refusal says why the record does not show it.
+      if (!linked.ok()) showRefusal(context, linked);
     }
     if (!context) co_return;
   }
-  if (SyncEngine* engine = container->read(syncEngineProvider).engine.get())
-    spawn([](SyncEngine* e) -> QCoro::Task<> {
-      auto run = e->syncNow();
-      co_await run;
-    }(engine), context, QStringLiteral("team sync"));
+  if (container) requestSync(*container, context);
   auto cred = showCredentialSheet(context, *container, login->username, login->password.value_or(QString()));
   co_await cred;
   if (context)

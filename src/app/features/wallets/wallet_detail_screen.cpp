@@ -54,6 +54,7 @@
 #include "core/pdf/pdf_doc_config.h"
 #include "core/platform/facades.h"
 #include "core/repos/app_config_repo.h"
+#include "core/sync/request_sync.h"
 
 namespace qirvane {
 
@@ -809,7 +810,7 @@ QCoro::Task<> WalletDetailScreen::trashTask(QPointer<WalletDetailScreen> self) {
   WalletRepo& again = self->container_->read(walletRepoProvider);
   const bool done = count != 0 ? again.deleteWalletCascade(self->id_, *user) : again.trashWallet(self->id_, *user);
   if (done) {
-    startWalletSync(*self->container_, self);
+    requestSync(*self->container_, self);
     NavStack* nav = NavStack::of(self);
     if (nav && nav->count() > 1) closeWalletPage(self);
     else if (nav) AppRouter::instance().go(QStringLiteral("/wallets"));
@@ -839,7 +840,7 @@ QCoro::Task<> WalletDetailScreen::deleteTxTask(QPointer<WalletDetailScreen> self
   if (!yes || !self || !self->container_ || !user) co_return;
   try {
     self->container_->read(walletRepoProvider).deleteTransaction(tx.id(), *user);
-    startWalletSync(*self->container_, self);
+    requestSync(*self->container_, self);
   } catch (const std::exception& e) {
     showSnack(self, errorText(e), errorSnack());
   }
@@ -893,7 +894,7 @@ void WalletDetailScreen::writeOpening(const QString& message, std::optional<QDat
     u.openingPaisa = paisa;
     u.openingAsOf = asOf;
     repo.updateWallet(u);
-    startWalletSync(*container_, this);
+    requestSync(*container_, this);
     showSnack(this, message);
   } catch (const std::exception& e) {
     showSnack(this, errorText(e), errorSnack());

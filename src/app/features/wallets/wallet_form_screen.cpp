@@ -31,6 +31,7 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/format/money_format.h"
+#include "core/sync/request_sync.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
@@ -346,7 +347,7 @@ void WalletFormScreen::addField(const NewFieldChoice& choice) {
   const auto biz = container_->read(activeBusinessIdProvider).value();
   if (choice.saveForAll && biz)
     defId = container_->read(partyRepoProvider)
-                .createFieldDef(walletActor(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
+                .createFieldDef(currentActorId(), *biz, name, choice.type, true, 0, QStringLiteral("wallet"));
   for (Row& r : rows_)
     if (r.edit) r.data.value = r.edit->text();
   rows_.push_back(Row{WalletFormRow{name, choice.type, QString(), defId}});
@@ -378,7 +379,7 @@ QCoro::Task<> WalletFormScreen::removeRowTask(QPointer<WalletFormScreen> self, i
     showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
-  startWalletSync(*self->container_, self);
+  requestSync(*self->container_, self);
   self->dropRow(index);
 }
 
@@ -458,7 +459,7 @@ QCoro::Task<> WalletFormScreen::saveTask(QPointer<WalletFormScreen> self) {
 
 void WalletFormScreen::finishSave(const QString& id) {
   savedId_ = id;
-  if (container_) startWalletSync(*container_, this);
+  if (container_) requestSync(*container_, this);
   closeWalletPage(this, QVariant(id));
 }
 

@@ -18,10 +18,13 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/nav/app_router.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_money_form.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -41,50 +44,22 @@ WalletMoveScreen::WalletMoveScreen(ProviderContainer& container, QString walletI
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("walletMoveMessage"));
   message_->setAlignment(Qt::AlignCenter);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(14);
   const MoneyColors& m = money();
   switch_ = new MoneyDirectionSwitch(
       dir_ == u"in", [this](bool received) { setDirection(received ? QStringLiteral("in") : QStringLiteral("out")); },
       (*container.read(stringsProvider))[Txt::moneyIn], (*container.read(stringsProvider))[Txt::moneyOut], m.positive,
-      m.onPositive, body);
+      m.onPositive);
   switch_->setObjectName(QStringLiteral("walletMoveSwitch"));
-  bl->addWidget(switch_);
-  dateTile_ = new WalletDateTile([this] { spawn(pickDateTask(this), this, QStringLiteral("wallet move date")); }, body);
-  dateTile_->setObjectName(QStringLiteral("walletMoveDate"));
-  bl->addWidget(dateTile_);
-  amount_ = new WalletAmountField([this] { scheduleRender(); }, body);
-  bl->addWidget(amount_);
-  warning_ = new QLabel(body);
-  warning_->setObjectName(QStringLiteral("walletMoveWarning"));
-  warning_->setWordWrap(true);
-  warning_->setFont(walletFont(12, 600));
-  bl->addWidget(warning_);
-  note_ = new AutoDirectionField(body);
-  note_->setObjectName(QStringLiteral("walletMoveNote"));
-  note_->setFixedHeight(96);
-  bl->addWidget(note_);
-  bl->addStretch(1);
-  scroll_->setWidget(centredBody(scroll_, body));
-  saveButton_ = new WalletSaveButton(this);
+  const WalletMoneyForm form = buildWalletMoneyForm(
+      this, bar_, message_, switch_, QStringLiteral("walletMove"),
+      [this] { spawn(pickDateTask(this), this, QStringLiteral("wallet move date")); }, [this] { scheduleRender(); });
+  scroll_ = form.scroll;
+  dateTile_ = form.dateTile;
+  amount_ = form.amount;
+  warning_ = form.warning;
+  note_ = form.note;
+  saveButton_ = form.save;
   connect(saveButton_, &QPushButton::clicked, this, &WalletMoveScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(saveButton_);
-  l->addLayout(foot);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
@@ -158,27 +133,13 @@ void WalletMoveScreen::doSave() {
     return showSnack(this, s[Txt::noAccessToThis], error);
   const auto biz = container_->read(activeBusinessIdProvider).value();
   if (!biz) return;
-  saving_ = true;
-  renderNow();
-  const QString actor = walletActor();
-  const QString noteText = note_->toPlainText().trimmed();
-  const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
-  try {
-    if (!txId_) {
-      repo.addManual(actor, paisa, *biz, dir_, note, date_, walletId_);
-    } else if (!repo.updateTransaction(actor, paisa, dir_, note, date_, *txId_)) {
-      saving_ = false;
-      scheduleRender();
-      return showSnack(this, s[Txt::entryWasDeleted], error);
-    }
-  } catch (const std::exception& e) {
-    saving_ = false;
-    scheduleRender();
-    return showSnack(this, errorText(e), error);
-  }
-  saved_ = true;
-  startWalletSync(*container_, this);
-  closeWalletPage(this);
+  const QString actor = currentActorId();
+  const std::optional<QString> note = WalletMoneyForm{.note = note_}.noteText();
+  runWalletSave(this, *container_, saving_, saved_, [&] {
+    if (txId_) return repo.updateTransaction(actor, paisa, dir_, note, date_, *txId_);
+    repo.addManual(actor, paisa, *biz, dir_, note, date_, walletId_);
+    return true;
+  });
 }
 
 void WalletMoveScreen::render() {

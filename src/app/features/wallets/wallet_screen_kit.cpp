@@ -34,20 +34,7 @@ bool walletScreenAllowed(ProviderContainer& container, const QString& permission
   return permission.isEmpty() || v.hasPerm(permission);
 }
 
-QString walletActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 
-namespace {
-QCoro::Task<> runSync(std::function<QCoro::Task<SyncNowOutcome>()> run) {
-  auto running = run();
-  co_await running;
-}
-}  // namespace
-
-void startWalletSync(ProviderContainer& container, QObject* context) {
-  const SyncNowSeam seam = container.read(syncNowSeamProvider);
-  if (!seam.run || !context) return;
-  spawn(runSync(seam.run), context, QStringLiteral("sync after a wallet save"));
-}
 
 void closeWalletPage(QWidget* w, std::optional<QVariant> result) {
   NavStack* nav = NavStack::of(w);

@@ -24,10 +24,6 @@ bool walletsFeatureOn();
 const WalletViewer& walletViewerOf(ProviderContainer& container);
 // The switch, "view_wallets" and, when given, one more permission.
 bool walletScreenAllowed(ProviderContainer& container, const QString& permission = {});
-// The signed-in user, or "offline" when nobody ever signed in here.
-QString walletActor();
-// Starts a sync run without waiting for it (nothing without a sync engine).
-void startWalletSync(ProviderContainer& container, QObject* context);
 // Pops the page that holds `w` when it is the top page of its stack.
 void closeWalletPage(QWidget* w, std::optional<QVariant> result = std::nullopt);
 

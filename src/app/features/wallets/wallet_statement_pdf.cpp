@@ -22,6 +22,7 @@
 #include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "core/l10n/language_notifier.h"
+#include "core/sync/request_sync.h"
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
@@ -504,10 +505,10 @@ QCoro::Task<> shareWalletsStatement(QPointer<QWidget> screen, QPointer<ProviderC
     db.transaction([&] {
       Payload after;
       after.set("all_wallets", true).set("accounts", qint64(wallets.size()));
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), walletActor(), *biz, *biz, QStringLiteral("statement"),
+      OutboxTx(db).writeEditLog({QStringLiteral("create"), currentActorId(), *biz, *biz, QStringLiteral("statement"),
                                  std::nullopt, after});
     });
-    startWalletSync(*container, screen);
+    requestSync(*container, screen);
   } catch (const std::exception& e) {
     if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
   }
@@ -559,10 +560,10 @@ QCoro::Task<> shareWalletStatement(QPointer<QWidget> screen, QPointer<ProviderCo
     db.transaction([&] {
       Payload after;
       after.set("wallet_id", wallet.id()).set("amount_paisa", wallet.balancePaisa());
-      OutboxTx(db).writeEditLog({QStringLiteral("create"), walletActor(), wallet.businessId(), wallet.id(),
+      OutboxTx(db).writeEditLog({QStringLiteral("create"), currentActorId(), wallet.businessId(), wallet.id(),
                                  QStringLiteral("statement"), std::nullopt, after});
     });
-    startWalletSync(*container, screen);
+    requestSync(*container, screen);
   } catch (const std::exception& e) {
     if (screen) showSnack(screen, errorText(e), SnackOptions{std::nullopt, true, {}});
   }

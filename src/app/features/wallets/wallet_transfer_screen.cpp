@@ -24,10 +24,13 @@
 #include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "core/nav/app_router.h"
+#include "core/sync/request_sync.h"
+#include "core/providers/shared_providers.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/account_picker_sheet.h"
 #include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_money_form.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -46,16 +49,7 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("walletTransferMessage"));
   message_->setAlignment(Qt::AlignCenter);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget;
-  body->setMaximumWidth(720);
-  auto* bl = new QVBoxLayout(body);
-  bl->setContentsMargins(16, 8, 16, 16);
-  bl->setSpacing(14);
-  auto* route = new QWidget(body);
+  auto* route = new QWidget;
   auto* rl = new QHBoxLayout(route);
   rl->setContentsMargins(0, 0, 0, 0);
   auto* sides = new QVBoxLayout;
@@ -78,35 +72,16 @@ WalletTransferScreen::WalletTransferScreen(ProviderContainer& container, std::op
   connect(swap_, &QToolButton::clicked, this, &WalletTransferScreen::swap);
   rl->addLayout(sides, 1);
   rl->addWidget(swap_);
-  bl->addWidget(route);
-  dateTile_ = new WalletDateTile([this] { spawn(pickDateTask(this), this, QStringLiteral("transfer date")); }, body);
-  dateTile_->setObjectName(QStringLiteral("walletTransferDate"));
-  bl->addWidget(dateTile_);
-  amount_ = new WalletAmountField([this] { scheduleRender(); }, body);
-  bl->addWidget(amount_);
-  warning_ = new QLabel(body);
-  warning_->setObjectName(QStringLiteral("walletTransferWarning"));
-  warning_->setWordWrap(true);
-  warning_->setFont(walletFont(12, 600));
-  bl->addWidget(warning_);
-  note_ = new AutoDirectionField(body);
-  note_->setObjectName(QStringLiteral("walletTransferNote"));
-  note_->setFixedHeight(96);
-  bl->addWidget(note_);
-  bl->addStretch(1);
-  scroll_->setWidget(centredBody(scroll_, body));
-  saveButton_ = new WalletSaveButton(this);
+  const WalletMoneyForm form = buildWalletMoneyForm(
+      this, bar_, message_, route, QStringLiteral("walletTransfer"),
+      [this] { spawn(pickDateTask(this), this, QStringLiteral("transfer date")); }, [this] { scheduleRender(); });
+  scroll_ = form.scroll;
+  dateTile_ = form.dateTile;
+  amount_ = form.amount;
+  warning_ = form.warning;
+  note_ = form.note;
+  saveButton_ = form.save;
   connect(saveButton_, &QPushButton::clicked, this, &WalletTransferScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(saveButton_);
-  l->addLayout(foot);
 
   if (txId_) {
     // Filled once from the stored transfer and its other half.
@@ -243,27 +218,13 @@ void WalletTransferScreen::save() {
     return showSnack(this, s[Txt::noAccessToThis], error);
   const auto biz = container_->read(activeBusinessIdProvider).value();
   if (!biz) return;
-  saving_ = true;
-  renderNow();
-  const QString actor = walletActor();
-  const QString noteText = note_->toPlainText().trimmed();
-  const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
-  try {
-    if (!txId_) {
-      repo.transferBetween(actor, paisa, *biz, *from_, note, *to_, date_);
-    } else if (!repo.updateTransfer(actor, paisa, *from_, note, *to_, date_, *txId_)) {
-      saving_ = false;
-      scheduleRender();
-      return showSnack(this, s[Txt::entryWasDeleted], error);
-    }
-  } catch (const std::exception& e) {
-    saving_ = false;
-    scheduleRender();
-    return showSnack(this, errorText(e), error);
-  }
-  saved_ = true;
-  startWalletSync(*container_, this);
-  closeWalletPage(this);
+  const QString actor = currentActorId();
+  const std::optional<QString> note = WalletMoneyForm{.note = note_}.noteText();
+  runWalletSave(this, *container_, saving_, saved_, [&] {
+    if (txId_) return repo.updateTransfer(actor, paisa, *from_, note, *to_, date_, *txId_);
+    repo.transferBetween(actor, paisa, *biz, *from_, note, *to_, date_);
+    return true;
+  });
 }
 
 void WalletTransferScreen::render() {

@@ -35,6 +35,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/request_sync.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "db/tables/investor_txns.h"
@@ -638,7 +639,7 @@ QCoro::Task<> WalletTxDetailScreen::removeTask(QPointer<WalletTxDetailScreen> se
              : errorText(e));
     co_return;
   }
-  startWalletSync(c, self);
+  requestSync(c, self);
   self->leave();
 }
 

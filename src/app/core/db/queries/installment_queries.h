@@ -17,6 +17,7 @@ namespace qirvane {
 
 class AppDb;
 
+// Reads installment plans and their schedules, and reconciles payments over them.
 class Phase3Queries {
  public:
   explicit Phase3Queries(AppDb& db) : db_(db) {}

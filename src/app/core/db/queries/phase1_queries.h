@@ -136,6 +136,7 @@ std::optional<qint64> notBoughtDaysSince(const std::optional<QDateTime>& t);
 // connection: the long jobs' deletes call it too).
 void recomputeWalletBalances(sqlite::Connection& c);
 
+// Reads the ledger core: rows by key, entries, ranks, numbers, balance caches, home figures.
 class Phase1Queries {
  public:
   explicit Phase1Queries(AppDb& db) : db_(db) {}

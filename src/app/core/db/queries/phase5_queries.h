@@ -103,6 +103,7 @@ struct PendingSuppliers {
   friend bool operator==(const PendingSuppliers&, const PendingSuppliers&) = default;
 };
 
+// Reads stock: the product board, stock caches and lots, the showcase, stock history and buy-list.
 class Phase5Queries {
  public:
   explicit Phase5Queries(AppDb& db) : db_(db) {}

@@ -6,6 +6,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/util/rounding.h"
 
 namespace qirvane {
 
@@ -211,11 +212,6 @@ std::shared_ptr<Watch<QList<TrashedVariant>>> ProductVariantQueries::watchTrashe
 
 // ---------------------------------------------------------------- cost facts
 
-qint64 roundPaisa(double v) {
-  if (!std::isfinite(v)) return 0;
-  return qint64(std::round(v));  // std::round: halves away from zero
-}
-
 CostFacts rollUpCostFacts(const QList<db::ProductCost>& rows) {
   CostFacts out;
   if (rows.isEmpty()) return out;
@@ -239,7 +235,7 @@ CostFacts rollUpCostFacts(const QList<db::ProductCost>& rows) {
         out.lastCostPaisa = r.lastCostPaisa();
         break;
       }
-  if (out.onHandValuePaisa > 0 && qtyBase > 0) out.avgCostPaisa = roundPaisa(double(out.onHandValuePaisa) / qtyBase);
+  if (out.onHandValuePaisa > 0 && qtyBase > 0) out.avgCostPaisa = roundHalfAwayPaisa(double(out.onHandValuePaisa) / qtyBase);
   else if (averaged) out.avgCostPaisa = averaged->avgCostPaisa();
   return out;
 }
@@ -343,7 +339,7 @@ QList<ReorderRow> readReorderRows(sqlite::Connection& c, const QString& sql, con
     r.lastCostPaisa = s.optI64(prodq("last_cost"));
     r.supplierPartyId = s.optText(prodq("sup_id"));
     r.supplierName = s.optText(prodq("sup_name"));
-    r.valuePaisa = r.lastCostPaisa ? roundPaisa(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
+    r.valuePaisa = r.lastCostPaisa ? roundHalfAwayPaisa(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
     out.append(std::move(r));
   } while (s.step());
   return out;

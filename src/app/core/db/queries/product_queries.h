@@ -113,8 +113,6 @@ struct ReorderArgs {
 
 // Folds the cost pools of one product (or one pool) into one record.
 CostFacts rollUpCostFacts(const QList<db::ProductCost>& rows);
-// Whole paisa, halves away from zero.
-qint64 roundPaisa(double v);
 
 class ProductCostQueries {
  public:

@@ -166,6 +166,7 @@ struct KhataSample {
   QString partyId;
 };
 
+// Reads the khata board, its summary, recovery rate and export, and the home needs-attention list.
 class RedesignHomeQueries {
  public:
   explicit RedesignHomeQueries(AppDb& db) : db_(db) {}

@@ -67,6 +67,7 @@ struct EditLogFeedArgs {
   friend bool operator==(const EditLogFeedArgs&, const EditLogFeedArgs&) = default;
 };
 
+// Reads the team, tags, sections, khata groups, visibility settings and the change history.
 class Phase4Queries {
  public:
   explicit Phase4Queries(AppDb& db) : db_(db) {}
@@ -130,6 +131,7 @@ struct CustomerReportDetails {
   QHash<QString, QStringList> phones;
 };
 
+// Reads approvals, ready documents, report figures (collections, debtors) and member names.
 class Phase4ReportQueries {
  public:
   explicit Phase4ReportQueries(AppDb& db) : db_(db) {}
@@ -168,6 +170,7 @@ struct ConversationListItem {
   friend bool operator==(const ConversationListItem&, const ConversationListItem&) = default;
 };
 
+// Reads chat, notifications, complaints, disputes, payment methods and a user's businesses.
 class Phase2Queries {
  public:
   explicit Phase2Queries(AppDb& db) : db_(db) {}

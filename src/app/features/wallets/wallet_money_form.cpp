@@ -1,0 +1,93 @@
+#include "features/wallets/wallet_money_form.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_field.h"
+#include "core/util/errors.h"
+#include "features/common/snack_bar.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+std::optional<QString> WalletMoneyForm::noteText() const {
+  const QString text = note->toPlainText().trimmed();
+  return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+WalletMoneyForm buildWalletMoneyForm(Screen* screen, QWidget* bar, QLabel* message, QWidget* top, const QString& prefix,
+                                     std::function<void()> pickDate, std::function<void()> amountChanged) {
+  WalletMoneyForm f;
+  f.scroll = new QScrollArea(screen);
+  f.scroll->setWidgetResizable(true);
+  f.scroll->setFrameShape(QFrame::NoFrame);
+  f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  body->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(14);
+  top->setParent(body);
+  bl->addWidget(top);
+  f.dateTile = new WalletDateTile(std::move(pickDate), body);
+  f.dateTile->setObjectName(prefix + QStringLiteral("Date"));
+  bl->addWidget(f.dateTile);
+  f.amount = new WalletAmountField(std::move(amountChanged), body);
+  bl->addWidget(f.amount);
+  f.warning = new QLabel(body);
+  f.warning->setObjectName(prefix + QStringLiteral("Warning"));
+  f.warning->setWordWrap(true);
+  f.warning->setFont(walletFont(12, 600));
+  bl->addWidget(f.warning);
+  f.note = new AutoDirectionField(body);
+  f.note->setObjectName(prefix + QStringLiteral("Note"));
+  f.note->setFixedHeight(96);
+  bl->addWidget(f.note);
+  bl->addStretch(1);
+  f.scroll->setWidget(centredBody(f.scroll, body));
+  f.save = new WalletSaveButton(screen);
+
+  auto* l = new QVBoxLayout(screen);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(bar);
+  l->addWidget(message, 1);
+  l->addWidget(f.scroll, 1);
+  auto* foot = new QHBoxLayout;
+  foot->setContentsMargins(16, 8, 16, 16);
+  foot->addWidget(f.save);
+  l->addLayout(foot);
+  return f;
+}
+
+void runWalletSave(Screen* screen, ProviderContainer& container, bool& saving, bool& saved,
+                   const std::function<bool()>& write) {
+  const Strings& s = *container.read(stringsProvider);
+  const SnackOptions error{std::nullopt, true, {}};
+  saving = true;
+  screen->renderNow();
+  std::optional<QString> refusal;
+  try {
+    if (!write()) refusal = s[Txt::entryWasDeleted];
+  } catch (const std::exception& e) {
+    refusal = errorText(e);
+  }
+  if (refusal) {
+    saving = false;
+    screen->scheduleRender();
+    showSnack(screen, *refusal, error);
+    return;
+  }
+  saved = true;
+  requestSync(container, screen);
+  closeWalletPage(screen);
+}
+
+}  // namespace qirvane
