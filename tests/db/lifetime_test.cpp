@@ -2,9 +2,11 @@
 // quietly once the database is closed or gone, and the account's boot closes in
 // order (jobs, then providers and watches, then the database).
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,27 @@ TEST(Lifetimes, AGrowingWalIsCheckpointedByAWorker) {
   EXPECT_TRUE(started);
   test::await(db->longJobsDone());
   EXPECT_EQ(db->runningLongJobs(), 0);
+}
+
+// The log restarts while writes go on: the worker copies the bulk of it and the writer
+// the last frames, so its next write starts the log again and the file is cut back.
+TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
+  const QString path = dbFile("wal_small");
+  auto db = AppDb::openFile(path);
+  // Each commit must reach the log, not the disk: the flush is not what is measured.
+  db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  qint64 largest = 0;
+  for (int i = 0; i < 10000; ++i) {
+    db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                                        "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                         QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i), qint64(1700000000 + i),
+                         QString(300, QLatin1Char('n')));
+    if (i % 50 == 0) largest = std::max(largest, QFileInfo(path + QStringLiteral("-wal")).size());
+  }
+  largest = std::max(largest, QFileInfo(path + QStringLiteral("-wal")).size());
+  RecordProperty("largest_wal_bytes", std::to_string(largest));
+  EXPECT_LT(largest, 10ll * 1024 * 1024);
+  test::await(db->longJobsDone());
 }
 
 // ---- the boot ----
