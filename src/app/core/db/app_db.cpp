@@ -94,8 +94,12 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   // committing: the worker copies the bulk, and this connection copies the last few
   // frames itself (a short passive checkpoint after its commit, outside any
   // transaction), so that its next write starts the log from the beginning.
+  // When commits come faster than the worker copies (the flush off, a burst of writes),
+  // the writer copies what is left itself once the log passes one and a half steps, which
+  // bounds the log to about that size plus what one worker run lets through.
   const int copied = jobs.checkpointedFrames();
-  if (copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages) {
+  const bool tailLeft = copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
+  if (tailLeft || pages >= kCheckpointPages * 3 / 2) {
     jobs.forgetCheckpointedFrames();
     int log = 0;
     int done = 0;
