@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -101,7 +102,8 @@ void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
   const bool flush = state.range(0) != 0;
   for (auto _ : state) {
     QTemporaryDir dir;
-    auto db = AppDb::openFile(freshFile(dir, "appdb"), QStringLiteral("bench"));
+    const QString appFile = freshFile(dir, "appdb");
+    auto db = AppDb::openFile(appFile, QStringLiteral("bench"));
     if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
     db->connection().exec(QLatin1String(kCreateBenchTable));
     OutboxTx tx(*db);
@@ -130,6 +132,9 @@ void BM_WritePathAppDbVsRawSqlite(benchmark::State& state) {
     state.counters["appdb_s"] = g_appDbSeconds[flush];
     state.counters["raw_s"] = g_rawSeconds[flush];
     state.counters["ratio"] = g_appDbSeconds[flush] / g_rawSeconds[flush];
+    // The log's size after the 10,000 commits (raw SQLite checkpoints inside its commits).
+    state.counters["appdb_wal_mb"] = QFileInfo(appFile + QStringLiteral("-wal")).size() / 1e6;
+    state.counters["raw_wal_mb"] = QFileInfo(rawFile + QStringLiteral("-wal")).size() / 1e6;
   }
 }
 

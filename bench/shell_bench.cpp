@@ -25,14 +25,20 @@ struct Shell {
     auto* l = new QVBoxLayout(&window);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(createRootWidget(&window, &container));
+    // The root opens the splash first: the shell is built by its own route.
+    AppRouter::instance().go(QStringLiteral("/"));
     shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
+    if (!shell) qFatal("the shell route built no home shell");
     ShellFeeds f;
     f.businessId = QStringLiteral("b1");
     f.businessName = QStringLiteral("Madina Traders");
+    f.businessCount = 1;
+    f.access.appMode = QStringLiteral("shopkeeper");
     shell->setFeeds(f);
     window.show();
     QApplication::processEvents();
   }
+  ~Shell() { AppRouter::instance().setView(nullptr); }
 };
 
 // One switch: the tab or in-shell destination changes, the shell renders, and the

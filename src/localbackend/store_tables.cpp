@@ -67,6 +67,9 @@ class FilterSql {
       throw refusal(QStringLiteral("42703"), QStringLiteral("column name is not valid"), 400);
     if (key == tbl_.rowIdKey) return QStringLiteral("row_id");
     if (key == QLatin1String("server_updated_at")) return QStringLiteral("server_updated_at");
+    // The store keeps a row's business in a column of its own, indexed with the stamp:
+    // a pull's page of one business is read in order instead of sorting the rest.
+    if (key == QLatin1String("business_id") && tbl_.businessScoped) return QStringLiteral("business_id");
     return QStringLiteral("json_extract(body, '$.\"%1\"')").arg(key);
   }
 

@@ -2,9 +2,11 @@
 // quietly once the database is closed or gone, and the account's boot closes in
 // order (jobs, then providers and watches, then the database).
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,41 @@ TEST(Lifetimes, AGrowingWalIsCheckpointedByAWorker) {
   EXPECT_TRUE(started);
   test::await(db->longJobsDone());
   EXPECT_EQ(db->runningLongJobs(), 0);
+}
+
+// The log restarts while writes go on: the worker copies the bulk of it and the writer
+// the last frames, so its next write starts the log again and the file is cut back.
+TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
+  const QString path = dbFile("wal_small");
+  auto db = AppDb::openFile(path);
+  // The flush off: commits come as fast as they can, faster than a worker copies.
+  db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  qint64 largest = 0;
+  int i = 0;
+  const auto commit = [&] {
+    db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note) "
+                                        "VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                         QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i), qint64(1700000000 + i),
+                         QString(300, QLatin1Char('n')));
+    ++i;
+  };
+  const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
+  while (i < 10000) {
+    commit();
+    if (i % 50 == 0) largest = std::max(largest, walSize());
+  }
+  largest = std::max(largest, walSize());
+  RecordProperty("largest_wal_bytes", std::to_string(largest));
+  // Without the restart the log held every commit (over 400 MB here); a burst can
+  // outrun one worker run, but never by much.
+  EXPECT_LT(largest, 64ll * 1024 * 1024);
+  // Once the worker is done, the writer copies the rest and the log starts again,
+  // cut back to its limit.
+  test::await(db->longJobsDone());
+  for (int more = 0; more < 3; ++more) commit();
+  RecordProperty("wal_bytes_after", std::to_string(walSize()));
+  EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+  test::await(db->longJobsDone());
 }
 
 // ---- the boot ----

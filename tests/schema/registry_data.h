@@ -1,5 +1,5 @@
 #pragma once
-// The registry as the account database fixes it: all 88 tables and all 119 indexes in
+// The registry as the account database fixes it: all 88 tables and all 127 indexes in
 // creation order. The tests compare the described subset against it, so a table added
 // to schema/ must land at its place with exactly these index texts.
 #include <array>
@@ -10,6 +10,7 @@ struct QuotedIndex {
   const char* name;
   const char* table;
   const char* columns;
+  const char* where = nullptr;  // a partial index's condition
 };
 
 inline constexpr std::array<const char*, 88> kAllTables = {
@@ -29,7 +30,7 @@ inline constexpr std::array<const char*, 88> kAllTables = {
     "employee_attendance", "loan_people", "loan_txns", "supplier_corrections", "zakat_records", "home_snoozes",
     "doc_gen_consumed", "product_costs", "cost_corrections", "stock_count_drafts"};
 
-inline constexpr std::array<QuotedIndex, 122> kAllIndexes = {{
+inline constexpr std::array<QuotedIndex, 127> kAllIndexes = {{
     {"idx_parties_list", "parties", "business_id, kind, name"},
     {"idx_parties_recent", "parties", "business_id, updated_at"},
     {"idx_parties_biz_shop_name", "parties", "business_id, shop_name"},
@@ -41,6 +42,8 @@ inline constexpr std::array<QuotedIndex, 122> kAllIndexes = {{
     {"idx_entries_biz_date", "entries", "business_id, entry_date"},
     {"idx_entries_khata_sums", "entries", "khata_id, deleted_at, type, settlement, amount_paisa, entry_date, created_at, note"},
     {"idx_entries_biz_day", "entries", "business_id, entry_date, deleted_at, khata_id, type, settlement, amount_paisa"},
+    {"idx_entries_khata_order", "entries", "khata_id, deleted_at, entry_date, client_created_at, id"},
+    {"idx_entries_flagged", "entries", "business_id, entry_date", "duplicate_flag = 1"},
     {"idx_party_phones_party", "party_phones", "party_id"},
     {"idx_party_phones_search", "party_phones", "business_id, phone"},
     {"idx_cfv_party", "custom_field_values", "party_id"},
@@ -88,6 +91,8 @@ inline constexpr std::array<QuotedIndex, 122> kAllIndexes = {{
     {"idx_sm_count", "stock_movements", "count_id"},
     {"idx_sm_transfer_pair", "stock_movements", "transfer_pair_id"},
     {"idx_sm_fold", "stock_movements", "business_id, product_id, variant_id, created_at"},
+    {"idx_sm_supplier_entry", "stock_movements", "supplier_entry_id"},
+    {"idx_sm_bill", "stock_movements", "bill_id"},
     {"idx_bills_list", "bills", "business_id, bill_no"},
     {"idx_bills_party", "bills", "party_id"},
     {"idx_bill_items_bill", "bill_items", "bill_id"},
@@ -113,6 +118,7 @@ inline constexpr std::array<QuotedIndex, 122> kAllIndexes = {{
     {"idx_wtx_wallet_date", "wallet_transactions", "wallet_id, tx_date"},
     {"idx_wtx_biz_date", "wallet_transactions", "business_id, tx_date"},
     {"idx_wtx_source", "wallet_transactions", "source_id"},
+    {"idx_wtx_wallet_live", "wallet_transactions", "wallet_id, deleted_at, tx_date, created_at, id, direction, amount_paisa"},
     {"idx_supacc_party", "supplier_accounts", "business_id, party_id"},
     {"idx_supur_party_date", "supplier_purchases", "business_id, supplier_party_id, purchase_date"},
     {"idx_pitem_item_date", "purchase_items", "business_id, item_key, purchase_date"},

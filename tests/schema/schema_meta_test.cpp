@@ -231,7 +231,8 @@ TEST_P(EveryTable, IndexesAreTheRegistryStatements) {
     ASSERT_NE(quoted, kAllIndexes.end()) << "not an index of the registry";
     EXPECT_STREQ(quoted->table, table().sqlName);
     EXPECT_EQ(schema::createIndexSql(ix), QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                              .arg(qs(quoted->name), qs(quoted->table), qs(quoted->columns)));
+                                                  .arg(qs(quoted->name), qs(quoted->table), qs(quoted->columns)) +
+                                              (quoted->where ? QStringLiteral(" WHERE ") + qs(quoted->where) : QString()));
     EXPECT_GE(ix.addedIn, table().addedIn);
   }
   for (const auto& q : kAllIndexes)
@@ -266,7 +267,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   ASSERT_EQ(schema::tables().size(), kAllTables.size());
-  EXPECT_EQ(schema::indexes().size(), 122u);
+  EXPECT_EQ(schema::indexes().size(), 127u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);

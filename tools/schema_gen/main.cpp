@@ -47,6 +47,7 @@ struct Col {
 
 struct Idx {
   std::string name, columns;
+  std::string where;  // a partial index's condition, empty for a whole one
   int added = 0;
 };
 
@@ -317,9 +318,17 @@ Table parseTable(const fs::path& file) {
       line = trim(stripComment(line));
       if (line.empty()) continue;
       if (line.rfind("index ", 0) == 0) {
-        // index <name> (<columns as written>) [added=N]
+        // index <name> (<columns as written>) [added=N] [where='<condition>']
         auto open = line.find('(');
-        auto close = line.rfind(')');
+        // The parenthesis that closes the column list (a where condition may hold more).
+        auto close = std::string::npos;
+        for (size_t i = open, depth = 0; open != std::string::npos && i < line.size(); ++i) {
+          if (line[i] == '(') ++depth;
+          else if (line[i] == ')' && --depth == 0) {
+            close = i;
+            break;
+          }
+        }
         if (open == std::string::npos || close == std::string::npos || close < open) fail("index needs (columns)");
         Idx ix;
         ix.name = trim(line.substr(6, open - 6));
@@ -327,6 +336,7 @@ Table parseTable(const fs::path& file) {
         ix.added = t.added;
         for (const auto& tok : tokens(line.substr(close + 1))) {
           if (tok.rfind("added=", 0) == 0) ix.added = toInt(tok.substr(6), "added");
+          else if (tok.rfind("where=", 0) == 0) ix.where = unquote(tok.substr(6));
           else fail("unknown index attribute " + tok);
         }
         t.indexes.push_back(ix);
@@ -709,7 +719,7 @@ std::string source(const Table& t) {
     o << "constexpr IndexDef kIndexes[] = {\n";
     for (const auto& ix : t.indexes)
       o << "    {" << cstr(ix.name) << ", " << cstr(camel(ix.name)) << ", " << cstr(t.sql) << ", " << cstr(ix.columns)
-        << ", " << ix.added << "},\n";
+        << ", " << ix.added << ", " << (ix.where.empty() ? "nullptr" : cstr(ix.where)) << "},\n";
     o << "};\n";
   }
   o << "extern const TableOps kOps;\n";

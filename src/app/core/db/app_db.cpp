@@ -77,15 +77,42 @@ void AppDb::openAndMigrate() {
   sqlite3_wal_hook(conn_.handle(), &AppDb::walCommitted, this);
 }
 
-int AppDb::walCommitted(void* self, sqlite3*, const char*, int pages) {
+int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   auto* db = static_cast<AppDb*>(self);
   // A write of this connection got through: a job holding back for it goes on.
   db->jobs_->turn()->writerWaiting.store(false);
-  // Once more per further 1,000 pages while a reader keeps the WAL from being reset.
-  if (pages < kCheckpointPages) db->nextCheckpointAt_ = kCheckpointPages;
+  LongJobs& jobs = *db->jobs_;
+  if (pages < kCheckpointPages) {
+    // The log restarted (or is still small).
+    db->nextCheckpointAt_ = kCheckpointPages;
+    if (!jobs.checkpointRunning()) jobs.forgetCheckpointedFrames();
+    return SQLITE_OK;
+  }
+  if (jobs.checkpointRunning()) return SQLITE_OK;
+  // SQLite restarts the log at the start of a write only when every frame is in the
+  // database. A checkpoint on a worker never gets there while this connection goes on
+  // committing: the worker copies the bulk, and this connection copies the last few
+  // frames itself (a short passive checkpoint after its commit, outside any
+  // transaction), so that its next write starts the log from the beginning.
+  // When commits come faster than the worker copies (the flush off, a burst of writes),
+  // the writer copies what is left itself once the log passes one and a half steps, which
+  // bounds the log to about that size plus what one worker run lets through.
+  const int copied = jobs.checkpointedFrames();
+  const bool tailLeft = copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
+  if (tailLeft || pages >= kCheckpointPages * 3 / 2) {
+    jobs.forgetCheckpointedFrames();
+    int log = 0;
+    int done = 0;
+    if (sqlite3_wal_checkpoint_v2(handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done) == SQLITE_OK && log >= 0 && done >= log)
+      return SQLITE_OK;  // the next write restarts the log
+    // A reader still needs older frames: the worker tries again further on.
+    db->nextCheckpointAt_ = pages + kCheckpointTailPages;
+    return SQLITE_OK;
+  }
+  // Again once the log grew by a further step while a reader kept it from being reset.
   if (pages >= db->nextCheckpointAt_) {
-    db->jobs_->startCheckpoint(db->path_);
-    db->nextCheckpointAt_ = pages + kCheckpointPages;
+    jobs.startCheckpoint(db->path_);
+    db->nextCheckpointAt_ = pages + kCheckpointTailPages;
   }
   return SQLITE_OK;
 }
@@ -146,6 +173,8 @@ QCoro::Task<> AppDb::runLongJob(LongJobWork job) {
   // Not a coroutine itself: the task holds only what it shares with this database.
   return LongJobs::run(jobs_, QPointer<ChangeBus>(bus_.get()), path_, std::move(job));
 }
+
+QCoro::Task<> AppDb::runBackgroundRead(LongJobWork read) { return LongJobs::runRead(jobs_, path_, std::move(read)); }
 
 QCoro::Task<> AppDb::deleteBusinessLocal(QString businessId) {
   return runLongJob([businessId](sqlite::Connection& c, const LongJobControl& control) { bulk::deleteBusiness(c, businessId, control); });

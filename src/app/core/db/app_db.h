@@ -40,7 +40,7 @@ struct ConnectionHolder {
 // statements share its cache, authorizer and change tracking.
 class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
  public:
-  static constexpr int kSchemaVersion = 81;
+  static constexpr int kSchemaVersion = 82;
 
   // Opens "<name>.sqlite" in the database folder, creating or upgrading it.
   static std::unique_ptr<AppDb> open(const QString& name);
@@ -184,6 +184,9 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // database after its worker ends unless the database still exists; once the
   // database is closing it fails with "cancelled".
   QCoro::Task<> runLongJob(LongJobWork job);
+  // Runs a read off the UI thread on one of the long-lived read connections (the
+  // reads' own threads); it must leave no transaction open.
+  QCoro::Task<> runBackgroundRead(LongJobWork read);
   int runningLongJobs() { return jobs_->running(); }
   // Asks every running job to stop (each ends with "cancelled" before its next
   // transaction; its current one rolls back). With refuseNew (the account is
@@ -205,6 +208,9 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
 
   // WAL size, in pages, that starts a background checkpoint (SQLite's own default).
   static constexpr int kCheckpointPages = 1000;
+  // Frames not yet copied that the writer copies itself, after a background
+  // checkpoint, so that its next write restarts the log.
+  static constexpr int kCheckpointTailPages = 256;
   AppDb(QString path, QString name);
   void openAndMigrate();
   static int walCommitted(void* self, sqlite3* handle, const char* schema, int pages);

@@ -50,14 +50,24 @@ void BackgroundWatchBase::start() {
     // One snapshot for every statement of the query; nothing is written.
     c.exec(QStringLiteral("BEGIN"));
     sqlite::TableSet reads;
-    {
+    try {
       sqlite::Connection::ReadCapture capture(c, &reads);
       run(c, *out);
+    } catch (...) {
+      // The connection is kept for the next read: its snapshot ends here.
+      if (c.inTransaction()) {
+        try {
+          c.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+          // The connection is then dropped rather than kept.
+        }
+      }
+      throw;
     }
     c.exec(QStringLiteral("COMMIT"));
     out->reads = std::move(reads);
   };
-  spawn(runOnce(db_->runLongJob(std::move(work)), QPointer<BackgroundWatchBase>(this), out), this,
+  spawn(runOnce(db_->runBackgroundRead(std::move(work)), QPointer<BackgroundWatchBase>(this), out), this,
         QStringLiteral("background read"));
 }
 

@@ -1,5 +1,6 @@
 #include "core/db/long_job.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -67,6 +68,26 @@ class Attached {
 }  // namespace
 
 void installUiBusyHandler(sqlite3* handle, WriterTurn* turn) { sqlite3_busy_handler(handle, &uiBusy, turn); }
+
+QThreadPool& writePool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool();
+    p->setObjectName(QStringLiteral("long writes"));
+    p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return p;
+  }();
+  return *pool;
+}
+
+QThreadPool& readPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool();
+    p->setObjectName(QStringLiteral("background reads"));
+    p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return p;
+  }();
+  return *pool;
+}
 
 void JobState::cancel() {
   cancelled_.store(true);
@@ -137,7 +158,83 @@ LongJobs::Result runOnWorker(const QString& file, const LongJobWork& work, const
 
 }  // namespace
 
-LongJobs::LongJobs() : turn_(std::make_shared<longjob::WriterTurn>()) {}
+// The idle read connections of one database, shared with the reads under way (one of
+// which may end after the database is gone: it then closes its connection).
+struct LongJobs::Readers {
+  std::mutex m;
+  std::vector<std::unique_ptr<sqlite::Connection>> idle;
+  bool closed = false;
+
+  std::unique_ptr<sqlite::Connection> take(const QString& file) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (!idle.empty()) {
+        auto c = std::move(idle.back());
+        idle.pop_back();
+        return c;
+      }
+    }
+    auto c = std::make_unique<sqlite::Connection>();
+    sqlite::OpenOptions options;
+    options.synchronousFull = false;
+    c->open(file, options);
+    return c;
+  }
+  void giveBack(std::unique_ptr<sqlite::Connection> c) {
+    // Nothing of the read that used it stays on it.
+    c->setCommitListener({});
+    sqlite3_busy_timeout(c->handle(), 10000);
+    sqlite3_wal_hook(c->handle(), nullptr, nullptr);
+    std::lock_guard<std::mutex> lock(m);
+    if (!closed) idle.push_back(std::move(c));
+  }
+  // UI thread, once no read runs: the database closes.
+  void closeAll() {
+    std::vector<std::unique_ptr<sqlite::Connection>> gone;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      closed = true;
+      gone.swap(idle);
+    }
+  }
+};
+
+namespace {
+
+LongJobs::Result readOnWorker(const QString& file, const LongJobWork& work, const std::shared_ptr<longjob::JobState>& state,
+                              const std::shared_ptr<LongJobs::Readers>& readers) {
+  LongJobs::Result out;
+  std::unique_ptr<sqlite::Connection> c;
+  try {
+    if (state->isCancelled()) return LongJobs::Result{{}, cancelledError()};
+    c = readers->take(file);
+    c->setCommitListener([&out](const sqlite::TableSet& t) { out.tables.unite(t); });
+    longjob::Attached attached(*state, *c);
+    work(*c, LongJobControl(state, nullptr));
+  } catch (...) {
+    out.error = state->isCancelled() ? cancelledError() : std::current_exception();
+    // A read that failed may have left its transaction open: its connection goes.
+    if (c && c->inTransaction()) c.reset();
+  }
+  if (c) readers->giveBack(std::move(c));
+  return out;
+}
+
+}  // namespace
+
+LongJobs::LongJobs() : turn_(std::make_shared<longjob::WriterTurn>()), readers_(std::make_shared<Readers>()) {}
+
+QCoro::Task<> LongJobs::runRead(std::shared_ptr<LongJobs> jobs, QString file, LongJobWork work) {
+  if (jobs->refusing_) throw AppError::withCode(QStringLiteral("cancelled"));
+  auto state = std::make_shared<longjob::JobState>();
+  auto readers = jobs->readers_;
+  QFuture<Result> future =
+      QtConcurrent::run(&longjob::readPool(), [file, work, state, readers]() { return readOnWorker(file, work, state, readers); });
+  jobs->add(future, state);
+  Result result = co_await future;
+  jobs->prune();
+  if (result.error) std::rethrow_exception(result.error);
+}
 
 LongJobs::~LongJobs() {
   cancelAll(true);
@@ -162,7 +259,8 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
   if (jobs->refusing_) throw AppError::withCode(QStringLiteral("cancelled"));
   auto state = std::make_shared<longjob::JobState>();
   auto turn = jobs->turn_;
-  QFuture<Result> future = QtConcurrent::run([file, work, state, turn]() { return runOnWorker(file, work, state, turn); });
+  QFuture<Result> future =
+      QtConcurrent::run(&longjob::writePool(), [file, work, state, turn]() { return runOnWorker(file, work, state, turn); });
   jobs->add(future, state);
   Result result = co_await future;
   // Only shared state from here on: the database may be gone.
@@ -174,9 +272,18 @@ QCoro::Task<> LongJobs::run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> 
 void LongJobs::startCheckpoint(const QString& file) {
   if (refusing_ || !checkpoint_.isFinished()) return;
   auto state = std::make_shared<longjob::JobState>();
-  checkpoint_ = QtConcurrent::run([file, state]() {
-    return runOnWorker(file, [](sqlite::Connection& c, const LongJobControl&) { c.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")); },
-                       state, nullptr);
+  auto checkpointed = checkpointed_;
+  checkpointed->store(-1);
+  checkpoint_ = QtConcurrent::run(&longjob::writePool(), [file, state, checkpointed]() {
+    return runOnWorker(
+        file,
+        [checkpointed](sqlite::Connection& c, const LongJobControl&) {
+          int log = 0;
+          int copied = 0;
+          if (sqlite3_wal_checkpoint_v2(c.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK && copied >= 0)
+            checkpointed->store(copied);
+        },
+        state, nullptr);
   });
   add(checkpoint_, state);
 }
@@ -200,6 +307,8 @@ void LongJobs::waitIdleBlocking() {
   prune();
   for (auto& e : entries_) e.future.waitForFinished();
   entries_.clear();
+  // Closing: the read connections go before the file may be removed.
+  if (refusing_) readers_->closeAll();
 }
 
 }  // namespace qirvane

@@ -5,6 +5,7 @@
 // running job, so a job that finishes after its database is gone touches nothing of
 // it.
 #include <QFuture>
+#include <QThreadPool>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -29,6 +30,12 @@ namespace qirvane {
 class ChangeBus;
 
 namespace longjob {
+
+// Long writes (bulk deletes, restores, cost folds, checkpoints) and background reads
+// each have threads of their own, apart from Qt's global pool that image and document
+// work uses: however many long jobs run, the board's and the home's reads go on.
+QThreadPool& writePool();
+QThreadPool& readPool();
 
 // Whose turn it is to write. The UI connection raises `writerWaiting` while its write
 // waits for a job's transaction and lowers it when it commits; a job that finds it
@@ -98,6 +105,7 @@ class LongJobs {
     sqlite::TableSet tables;  // what the job's commits changed
     std::exception_ptr error;
   };
+  struct Readers;  // the idle read connections
 
   LongJobs();
   ~LongJobs();
@@ -108,9 +116,19 @@ class LongJobs {
   // thread. The tables the job committed are announced on bus while it still exists.
   // After closeAll() it fails with AppError("cancelled") before starting.
   static QCoro::Task<> run(std::shared_ptr<LongJobs> jobs, QPointer<ChangeBus> bus, QString file, LongJobWork work);
+  // Runs a read on the reads' own threads, on one of this database's long-lived read
+  // connections (opened on first need, kept until the database closes). The work
+  // must leave no transaction open.
+  static QCoro::Task<> runRead(std::shared_ptr<LongJobs> jobs, QString file, LongJobWork work);
 
   // A passive WAL checkpoint on a worker connection, at most one at a time.
   void startCheckpoint(const QString& file);
+  bool checkpointRunning() const { return !checkpoint_.isFinished(); }
+  // WAL frames the last worker checkpoint had copied into the database (-1: none
+  // known). The log restarts only once every frame is copied, so the writer copies
+  // the few frames committed since, itself, when this is close to its log's size.
+  int checkpointedFrames() const { return checkpointed_->load(); }
+  void forgetCheckpointedFrames() { checkpointed_->store(-1); }
 
   int running();
   // Cancels every running job; with refuseNew, later runs fail at once.
@@ -130,9 +148,11 @@ class LongJobs {
   std::shared_ptr<longjob::JobState> add(QFuture<Result> future, std::shared_ptr<longjob::JobState> state);
 
   std::shared_ptr<longjob::WriterTurn> turn_;
+  std::shared_ptr<Readers> readers_;
   std::vector<Entry> entries_;
   bool refusing_ = false;
   QFuture<Result> checkpoint_;
+  std::shared_ptr<std::atomic<int>> checkpointed_ = std::make_shared<std::atomic<int>>(-1);
 };
 
 }  // namespace qirvane

@@ -12,7 +12,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 81;
+constexpr int kCurrentVersion = 82;
 
 struct PerfIndex {
   const char* table;
@@ -495,6 +495,11 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
           "CREATE INDEX IF NOT EXISTS idx_entries_biz_day ON entries "
           "(business_id, entry_date, deleted_at, khata_id, type, settlement, amount_paisa)");
     o.raw("parties", "CREATE INDEX IF NOT EXISTS idx_parties_balance ON parties (business_id, deleted_at, balance_paisa)");
+  }
+  if (below(82)) {
+    // What a subtree delete, the ledger's order, a wallet's running balance and the
+    // flagged duplicates read.
+    o.createIndexes({"idx_entries_khata_order", "idx_entries_flagged", "idx_sm_supplier_entry", "idx_sm_bill", "idx_wtx_wallet_live"});
   }
   if (below(76)) stockCostRepair(c);
 }

@@ -75,7 +75,8 @@ QString createTableSql(const TableDef& table, int version) {
 
 QString createIndexSql(const IndexDef& index) {
   return QStringLiteral("CREATE INDEX ") + QString::fromLatin1(index.name) + QStringLiteral(" ON ") +
-         QString::fromLatin1(index.table) + QStringLiteral(" (") + QString::fromUtf8(index.columns) + QLatin1Char(')');
+         QString::fromLatin1(index.table) + QStringLiteral(" (") + QString::fromUtf8(index.columns) + QLatin1Char(')') +
+         (index.where ? QStringLiteral(" WHERE ") + QString::fromUtf8(index.where) : QString());
 }
 
 QString addColumnSql(const TableDef& table, const ColumnDef& column) {

@@ -12,7 +12,7 @@ namespace qirvane::schema {
 struct TableOps;
 
 // The newest schema version; every "added in" is at most this.
-inline constexpr int kSchemaVersion = 81;
+inline constexpr int kSchemaVersion = 82;
 
 enum class Kind : std::uint8_t { Text, Integer, Real, Boolean, DateTime };
 
@@ -81,6 +81,7 @@ struct IndexDef {
   const char* table;    // parties
   const char* columns;  // the column list as written inside the parentheses
   int addedIn;
+  const char* where = nullptr;  // a partial index's condition
 };
 
 struct TableDef {

@@ -256,6 +256,10 @@ void Connection::open(const QString& path, const OpenOptions& options) {
   try {
     if (options.wal && !options.readOnly) exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(options.synchronousFull ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (options.wal && !options.readOnly && options.journalSizeLimit >= 0)
+      exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(options.journalSizeLimit));
+    if (options.pageCacheKiB > 0) exec(QStringLiteral("PRAGMA cache_size=-%1").arg(options.pageCacheKiB));
+    if (options.mmapBytes > 0) exec(QStringLiteral("PRAGMA mmap_size=%1").arg(options.mmapBytes));
   } catch (...) {
     close();
     throw;

@@ -136,7 +136,15 @@ struct OpenOptions {
   bool wal = true;
   bool synchronousFull = true;
   int busyTimeoutMs = 10000;
-  int cacheCapacity = 64;
+  int cacheCapacity = 64;  // prepared statements kept
+  // The WAL file is cut back to this size when the log restarts (SQLite would keep
+  // its largest size); negative: no limit.
+  qint64 journalSizeLimit = 4 * 1024 * 1024;
+  // SQLite's page cache, in KiB (its default is 2,000 KiB), and the part of the file
+  // read through a memory map (0: none). A read of a whole business touches tens of
+  // megabytes of pages.
+  int pageCacheKiB = 32 * 1024;
+  qint64 mmapBytes = 256ll * 1024 * 1024;
 };
 
 // One SQLite connection, used by one thread at a time.
