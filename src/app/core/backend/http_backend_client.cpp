@@ -1,5 +1,6 @@
 #include "core/backend/http_backend_client.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -333,8 +334,16 @@ BackendSession HttpBackendClient::adoptSession(const Payload& json, AuthEvent ev
 }
 
 namespace {
-// The key of the live session's refresh token in the refresh-token store.
-const QString kSessionTokenKey = QStringLiteral("backend-session");
+// The key of the live session's refresh token in the refresh-token store: one per
+// session file, so clients that keep their sessions apart (two devices of a test) never
+// share a token.
+QString sessionTokenKey(const QString& sessionFile) {
+  return QStringLiteral("backend-session:") +
+         QString::fromLatin1(QCryptographicHash::hash(QFileInfo(sessionFile).absoluteFilePath().toUtf8(),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16));
+}
 }  // namespace
 
 void HttpBackendClient::saveSession() {
@@ -371,13 +380,14 @@ void HttpBackendClient::keepToken() {
 
 QCoro::Task<> HttpBackendClient::writeTokens(QPointer<HttpBackendClient> self) {
   while (self && self->tokenToWrite_) {
+    const QString key = sessionTokenKey(self->settings_.sessionFile);
     const QString token = *std::exchange(self->tokenToWrite_, std::nullopt);
     try {
       if (token.isEmpty()) {
-        auto removing = RefreshTokenStore::current().remove(kSessionTokenKey);
+        auto removing = RefreshTokenStore::current().remove(key);
         co_await removing;
       } else {
-        auto writing = RefreshTokenStore::current().write(kSessionTokenKey, token);
+        auto writing = RefreshTokenStore::current().write(key, token);
         co_await writing;
       }
     } catch (const std::exception& e) {
@@ -419,7 +429,7 @@ QCoro::Task<> HttpBackendClient::loadStoredToken() {
   if (tokenLoaded_) co_return;
   QPointer<HttpBackendClient> self(this);
   const QString user = session_ ? session_->user.id : QString();
-  auto reading = RefreshTokenStore::current().read(kSessionTokenKey);
+  auto reading = RefreshTokenStore::current().read(sessionTokenKey(settings_.sessionFile));
   const QString token = co_await reading;
   if (!self || tokenLoaded_) co_return;
   tokenLoaded_ = true;
