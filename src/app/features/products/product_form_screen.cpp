@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/sync/request_sync.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
@@ -283,7 +284,7 @@ bool ProductFormScreen::save() {
     return false;
   }
   savedId_ = result.productId;
-  startSyncAfterWrite(*container_, container_);
+  requestSync(*container_, container_);
   AppRouter::instance().pop();
   return true;
 }
