@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/sync/request_sync.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
@@ -492,7 +493,7 @@ void ExpensesScreen::bootstrap() {
   }
   ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
   const int n = repo.ensureSeeded(*biz, *user) + repo.retireDroppedSeeds(*biz, *user, container_->read(userPrefsProvider));
-  if (n > 0) startWalletSync(*container_, this);
+  if (n > 0) requestSync(*container_, this);
 }
 
 QStringList ExpensesScreen::menuLabels() const {
@@ -555,7 +556,7 @@ QCoro::Task<> deleteExpenseTask(QPointer<ExpensesScreen> self, QPointer<Provider
   const bool yes = co_await confirmDialog(self, s[Txt::moneyGoesBack], s[Txt::deleteExpenseQ], s[Txt::deleteAction]);
   const auto user = currentUserId();
   if (!yes || !self || !cp || !user) co_return;
-  if (cp->read(expenseRepoProvider).trash(expenseId, *user)) startWalletSync(*cp, self);
+  if (cp->read(expenseRepoProvider).trash(expenseId, *user)) requestSync(*cp, self);
   else showSnack(self, s[Txt::expenseWasDeleted], SnackOptions{std::nullopt, true, {}});
 }
 }  // namespace
