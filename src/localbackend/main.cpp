@@ -97,10 +97,8 @@ int main(int argc, char** argv) {
   // and --create make the file.
   if (command != QLatin1String("serve") && !p.isSet(create) && !QFileInfo::exists(p.value(data))) {
     std::fprintf(stderr,
-                 "no backend data at %s
-Run this as the user who runs scripts/run.sh (it makes the data), or name "
-                 "the data file with --data.
-",
+                 "no backend data at %s\nRun this as the user who runs scripts/run.sh (it makes the data), or name "
+                 "the data file with --data.\n",
                  qPrintable(p.value(data)));
     return 2;
   }
