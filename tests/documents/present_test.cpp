@@ -75,6 +75,10 @@ TEST_F(Presenting, PrintDownloadAndImages) {
   test::await(shareStatementPdf(ctx, env, ledgerKhata(90), party("Ali Raza"), true));
   EXPECT_TRUE(QFile::exists(saveTo + "/qirvane-Ali-Raza-1.png"));
   EXPECT_TRUE(QFile::exists(saveTo + "/qirvane-Ali-Raza-3.png"));
+  // Each saved file says where it went.
+  ASSERT_EQ(snacks.size(), 2);
+  EXPECT_TRUE(snacks[0].contains(saveTo)) << snacks[0].toStdString();
+  snacks.clear();
   // Too long for images: the snack, and no PDF dialog.
   printed.clear();
   ctx.choose = &Presenting::choosePrint;

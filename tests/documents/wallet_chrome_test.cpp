@@ -14,6 +14,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/util/async.h"
 #include "doc_fixture.h"
+#include "features/common/control_seams.h"
 #include "features/pdf/doc_ready_dialog.h"
 #include "features/wallets/wallet_details_share.h"
 #include "features/wallets/wallet_statement_pdf.h"
@@ -40,6 +41,8 @@ class WalletDocChrome : public test::WalletFixture {
         });
     PluginRegistry::setInstance(&registry);
     pdf::setChromeCompleter(&walletChromeTestFill);
+    // The document gate as the app binds it (an unbound gate refuses).
+    bindDocGenGateSeam(*container);
     screen.resize(700, 600);
     screen.show();
   }

@@ -12,7 +12,7 @@ namespace qirvane {
 namespace {
 
 // Every field of the table, including the common controls' own texts at its end.
-constexpr int kFullTextCount = 1962;
+constexpr int kFullTextCount = 1964;
 constexpr int kFullExtraCount = 2074;
 
 const Strings& table(int l) { return stringsFor(static_cast<AppLanguage>(l)); }
