@@ -7,7 +7,7 @@
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/product_repo.h"
-#include "core/stock/product_save.h"
+#include "core/repos/product_save.h"
 #include "support/test_env.h"
 
 namespace qirvane {

@@ -20,7 +20,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/product_repo.h"
-#include "core/stock/product_save.h"
+#include "core/repos/product_save.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"

@@ -1,4 +1,4 @@
-#include "core/stock/product_save.h"
+#include "core/repos/product_save.h"
 
 #include "core/db/app_db.h"
 #include "core/repos/party_repo.h"
