@@ -57,27 +57,32 @@ QString partyFormLayoutKey(const QString& kind, const QString& businessId) {
   return QStringLiteral("party.form.layout.") + kind + QLatin1Char(':') + businessId;
 }
 
+QList<LayoutEntry> readStoredLayout(const std::optional<QString>& stored, const QStringList& catalogue) {
+  QList<LayoutEntry> result;
+  if (!stored || stored->trimmed().isEmpty()) return result;
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8(), &err);
+  if (err.error != QJsonParseError::NoError || !doc.isArray()) return result;
+  QSet<QString> seen;
+  for (const QJsonValue& v : doc.array()) {
+    if (!v.isObject()) continue;
+    const QJsonObject o = v.toObject();
+    const QJsonValue idv = o.value(QStringLiteral("id"));
+    if (idv.isUndefined() || idv.isNull()) continue;
+    const QString id = idv.isString() ? idv.toString() : idv.toVariant().toString();
+    if (!catalogue.contains(id) || seen.contains(id)) continue;
+    seen.insert(id);
+    const QJsonValue on = o.value(QStringLiteral("on"));
+    result.append({id, !(on.isBool() && !on.toBool())});
+  }
+  return result;
+}
+
 PartyFormLayout parsePartyFormLayout(const std::optional<QString>& stored, const QString& kind) {
   const QStringList catalogue = partyFormSectionsFor(kind);
-  PartyFormLayout result;
+  PartyFormLayout result = readStoredLayout(stored, catalogue);
   QSet<QString> seen;
-  if (stored && !stored->trimmed().isEmpty()) {
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(stored->toUtf8(), &err);
-    if (err.error == QJsonParseError::NoError && doc.isArray()) {
-      for (const QJsonValue& v : doc.array()) {
-        if (!v.isObject()) continue;
-        const QJsonObject o = v.toObject();
-        const QJsonValue idv = o.value(QStringLiteral("id"));
-        if (idv.isUndefined() || idv.isNull()) continue;
-        const QString id = idv.isString() ? idv.toString() : idv.toVariant().toString();
-        if (!catalogue.contains(id) || seen.contains(id)) continue;
-        seen.insert(id);
-        const QJsonValue on = o.value(QStringLiteral("on"));
-        result.append({id, !(on.isBool() && !on.toBool())});
-      }
-    }
-  }
+  for (const LayoutEntry& e : result) seen.insert(e.id);
   for (int i = 0; i < catalogue.size(); ++i) {
     if (seen.contains(catalogue[i])) continue;
     const LayoutEntry e{catalogue[i], true};

@@ -40,6 +40,11 @@ QString partyFormLayoutKey(const QString& kind, const QString& businessId);
 // back near their default place, the first of duplicate ids wins.
 PartyFormLayout parsePartyFormLayout(const std::optional<QString>& stored, const QString& kind);
 QString encodePartyFormLayout(const PartyFormLayout& layout);
+
+// The entries of a stored layout (a JSON list of {"id", "on"}) whose ids the catalogue
+// knows, each once, in stored order; "on" is false only when stored as false. Unreadable
+// text gives none.
+QList<LayoutEntry> readStoredLayout(const std::optional<QString>& stored, const QStringList& catalogue);
 void setPartyFormLayout(UserPrefs& prefs, const QString& businessId, const QString& kind, const PartyFormLayout& layout);
 // Moves an entry as a drag does (the target index counts the list before removal).
 PartyFormLayout reorderPartyFormLayout(PartyFormLayout rows, int oldIndex, int newIndex);

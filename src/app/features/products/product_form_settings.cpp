@@ -43,25 +43,9 @@ ProductFormLayout defaultProductFormCreateLayout() {
 
 ProductFormLayout parseProductFormLayout(const std::optional<QString>& text, bool create) {
   const QStringList& ids = productFormSectionIds();
-  ProductFormLayout result;
+  ProductFormLayout result = readStoredLayout(text, ids);
   QSet<QString> seen;
-  if (text && !text->trimmed().isEmpty()) {
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &err);
-    if (err.error == QJsonParseError::NoError && doc.isArray()) {
-      for (const QJsonValue& v : doc.array()) {
-        if (!v.isObject()) continue;
-        const QJsonObject o = v.toObject();
-        const QJsonValue idv = o.value(QStringLiteral("id"));
-        if (idv.isUndefined() || idv.isNull()) continue;
-        const QString id = idv.isString() ? idv.toString() : idv.toVariant().toString();
-        if (!ids.contains(id) || seen.contains(id)) continue;
-        seen.insert(id);
-        const QJsonValue on = o.value(QStringLiteral("on"));
-        result.append({id, !(on.isBool() && !on.toBool())});
-      }
-    }
-  }
+  for (const LayoutEntry& e : result) seen.insert(e.id);
   for (int i = 0; i < ids.size(); ++i) {
     if (seen.contains(ids[i])) continue;
     result.insert(std::min<qsizetype>(i, result.size()), {ids[i], !create || productFormCreateAllowed(ids[i])});
