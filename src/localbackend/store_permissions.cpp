@@ -4,7 +4,7 @@
 // refused to staff. The owner's own reads and writes pass.
 #include <QSet>
 
-#include "core/repos/wallet_repo.h"
+#include "core/repos/wallet_ids.h"
 #include "localbackend/backend_store.h"
 #include "localbackend/store_util.h"
 

@@ -66,13 +66,6 @@ std::optional<WalletHeal> composeWalletHeals(const QList<std::optional<WalletHea
   });
 }
 
-QString cashWalletIdFor(const QString& businessId) { return uuidV5Url(QStringLiteral("qirvane:wallet:cash:") + businessId); }
-QString drawerWalletIdFor(const QString& businessId) {
-  return uuidV5Url(QStringLiteral("qirvane:wallet:drawer:") + businessId);
-}
-QStringList builtInCashIdsFor(const QString& businessId) {
-  return {cashWalletIdFor(businessId), drawerWalletIdFor(businessId)};
-}
 bool isDrawerWallet(const Wallet& wallet) { return wallet.id() == drawerWalletIdFor(wallet.businessId()); }
 
 QString cashChipIdFor(const QString& businessId, const QList<Wallet>& wallets) {

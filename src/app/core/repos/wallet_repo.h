@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/repos/wallet_ids.h"
 #include "core/db/watch.h"
 #include "core/repos/approval_seam.h"
 #include "core/repos/wallet_fields.h"
@@ -31,9 +32,6 @@ using WalletHeal = std::function<void(const QString& walletId, const QString& ac
 // Drops the absent heals; none, the one left, or one that runs them in order.
 std::optional<WalletHeal> composeWalletHeals(const QList<std::optional<WalletHeal>>& heals);
 
-QString cashWalletIdFor(const QString& businessId);
-QString drawerWalletIdFor(const QString& businessId);
-QStringList builtInCashIdsFor(const QString& businessId);  // Cash first
 bool isDrawerWallet(const db::Wallet& wallet);
 QString cashChipIdFor(const QString& businessId, const QList<db::Wallet>& wallets);
 bool drawerDeleteBlocked(const db::Wallet& wallet);
