@@ -1,0 +1,243 @@
+// A staff member's sale end to end through sync against the local backend: the owner's
+// device sets up the shop, a staff login made by the owner pulls it, opens an
+// installment khata for a product with the down payment split over two wallets while
+// the owner asks approval for new khatas, and pushes. The backend refuses nothing, and
+// the owner's device then holds the request, the edit logs, the stock and the balances.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "core/backend/http_backend_client.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/khata/khata_form.h"
+#include "core/khata/installment_schedule.h"
+#include "core/repos/approval_repo.h"
+#include "core/repos/entry_repo.h"
+#include "core/repos/installment_repo.h"
+#include "core/repos/khata_repo.h"
+#include "core/repos/ledger_stock_port.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/product_repo.h"
+#include "core/repos/repo_base.h"
+#include "core/repos/wallet_ids.h"
+#include "core/repos/wallet_repo.h"
+#include "core/sync/sync_engine.h"
+#include "db/tables/businesses.h"
+#include "localbackend/backend_server.h"
+#include "localbackend/backend_store.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+
+// One device: its database, its client and its sync engine, with the repositories a
+// khata form writes through.
+struct ShopDevice {
+  std::unique_ptr<HttpBackendClient> client;
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<SyncEngine> engine;
+  std::unique_ptr<ApprovalRepo> approvals;
+  std::unique_ptr<StockLedgerPort> stock;
+  std::unique_ptr<EntryRepo> entries;
+  std::unique_ptr<KhataRepo> khatas;
+  std::unique_ptr<PartyRepo> parties;
+  std::unique_ptr<InstallmentRepo> installments;
+
+  khata::KhataRepos repos() { return {*db, *entries, *khatas, *parties, *installments}; }
+  template <typename... Args>
+  qint64 count(const QString& sql, const Args&... args) {
+    return query::scalar<qint64>(db->connection(), sql, args...);
+  }
+  QStringList refusals() {
+    return query::queryMapped<QString>(db->connection(), QStringLiteral("SELECT table_name || '/' || row_id || ': ' || error FROM sync_refusals"),
+                                       [](const sqlite::Statement& s) { return s.text(0); });
+  }
+};
+
+class StaffSaleSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    localbackend::StoreOptions o;
+    o.hashIterations = 1000;
+    store = std::make_unique<localbackend::BackendStore>(dir.filePath(QStringLiteral("backend.sqlite")), o);
+    server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
+    ASSERT_NE(server->start(0), 0);
+    ownerId = store->createOwner(QStringLiteral("owner@shop.test"), QStringLiteral("password-o"));
+    owner = device(QStringLiteral("owner"), QStringLiteral("owner@shop.test"), QStringLiteral("password-o"));
+  }
+  void TearDown() override {
+    for (ShopDevice* d : {&owner, &staff}) {
+      d->installments.reset();
+      d->parties.reset();
+      d->khatas.reset();
+      d->entries.reset();
+      d->stock.reset();
+      d->approvals.reset();
+      d->engine.reset();
+      d->db.reset();
+      d->client.reset();
+    }
+  }
+
+  ShopDevice device(const QString& name, const QString& login, const QString& password) {
+    ShopDevice d;
+    BackendSettings s;
+    s.baseUrl = QUrl(server->baseUrl());
+    s.apiKey = "test-public-key";
+    s.sessionFile = dir.filePath(name + QStringLiteral("-session.json"));
+    d.client = std::make_unique<HttpBackendClient>(s);
+    await(d.client->signInWithPassword(login, password));
+    d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
+    d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
+    d.engine->attemptLimitMs = 5000;
+    d.approvals = std::make_unique<ApprovalRepo>(*d.db);
+    d.stock = std::make_unique<StockLedgerPort>(*d.db);
+    const LedgerPorts ports{d.approvals.get(), d.stock.get(), nullptr};
+    d.entries = std::make_unique<EntryRepo>(*d.db, ports);
+    d.khatas = std::make_unique<KhataRepo>(*d.db, ports);
+    d.parties = std::make_unique<PartyRepo>(*d.db, ports);
+    d.installments = std::make_unique<InstallmentRepo>(*d.db, ports);
+    return d;
+  }
+
+  // Syncs until a run is clean and the outbox is empty (a few runs at most).
+  static SyncReport settle(ShopDevice& d) {
+    SyncReport r;
+    for (int i = 0; i < 4; ++i) {
+      r = await(d.engine->syncNow(), 60000);
+      if (r.ok() && d.count(QStringLiteral("SELECT COUNT(*) FROM outbox")) == 0) break;
+    }
+    return r;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<localbackend::BackendStore> store;
+  std::unique_ptr<localbackend::BackendServer> server;
+  QString ownerId;
+  ShopDevice owner, staff;
+  const QString biz = QStringLiteral("biz-1");
+};
+
+TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNothing) {
+  // The owner's shop: two wallets, a product in stock, a customer.
+  owner.db->transaction([&] {
+    OutboxTx(*owner.db).insert<db::BusinessesTable>(db::BusinessesCompanion::insert(biz, ownerId, QStringLiteral("Shop")));
+  });
+  ASSERT_TRUE(settle(owner).ok());  // the cash wallet is made once the device has pulled its wallets
+  WalletRepo ownerWallets(*owner.db);
+  const QString cash = ownerWallets.ensureCashWallet(biz, ownerId).value_or(QString());
+  ASSERT_EQ(cash, cashWalletIdFor(biz));
+  NewWallet bank;
+  bank.actorUserId = ownerId;
+  bank.businessId = biz;
+  bank.kind = QStringLiteral("bank");
+  bank.name = QStringLiteral("Meezan");
+  bank.accountNo = QStringLiteral("PK00 1234 5678");
+  const QString bankId = ownerWallets.createWallet(bank);
+  NewProduct fridge;
+  fridge.actorUserId = ownerId;
+  fridge.businessId = biz;
+  fridge.name = QStringLiteral("Fridge");
+  fridge.pricePaisa = 6000000;
+  fridge.openingStock = 5;
+  fridge.openingUnitCostPaisa = 4500000;
+  const QString fridgeId = ProductRepo(*owner.db).createProduct(fridge);
+  ASSERT_TRUE(settle(owner).ok());
+
+  // A staff login that may add customers, open khatas and take money, whose new
+  // customers and khatas wait for approval.
+  Payload perms;
+  for (const char* k : {"add_customer", "add_khata", "add_entry", "manage_installments", "view_wallet_cash",
+                        "view_wallet_other_accounts", "approve_customer_add", "approve_khata_add"})
+    perms.set(QString::fromLatin1(k), "true");
+  Payload create;
+  create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
+  create.set(QStringLiteral("fullName"), "Asif").set(QStringLiteral("permissions"), perms);
+  const Payload login = await(owner.client->invokeFunction(QStringLiteral("employee-auth"), {}, create));
+  const QString staffId = login.str(QStringLiteral("userId"));
+  staff = device(QStringLiteral("staff"), login.str(QStringLiteral("username")), login.str(QStringLiteral("password")));
+  ASSERT_TRUE(settle(staff).ok());
+  ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM wallets")), 2);
+  ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ?"), fridgeId), 1);
+  ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM business_members WHERE user_id = ?"), staffId), 1);
+
+  // A new customer, then the sale: one fridge on installments, 20,000 down, split over cash and the bank.
+  PartyFields customer;
+  customer.name = QStringLiteral("Bilal");
+  customer.phones = {PhoneInput{QStringLiteral("0321 1234567"), std::nullopt}};
+  const QString partyId = staff.parties->createParty(staffId, biz, QStringLiteral("customer"), customer, true);
+  khata::KhataForm f;
+  f.kind = khata::KhataKind::Installments;
+  f.actorUserId = staffId;
+  f.businessId = biz;
+  f.deviceId = QStringLiteral("staff-device");
+  f.partyId = partyId;
+  f.name = QStringLiteral("Fridge");
+  f.openedAt = QDateTime::currentDateTime().addSecs(-3600);
+  khata::ItemLine line;
+  line.productId = fridgeId;
+  line.name = QStringLiteral("Fridge");
+  line.qty = QStringLiteral("1");
+  line.rate = QStringLiteral("60000");
+  f.lines = {line};
+  khata::InstallmentDraft plan;
+  plan.totalPaisa = 6000000;
+  plan.downPaymentPaisa = 2000000;
+  plan.markupPaisa = 400000;
+  plan.rows = khata::suggestSchedule(4400000, 4, QDateTime::currentDateTime().addDays(30), khata::kMonthly);
+  plan.count = 4;
+  f.plan = plan;
+  f.split = {khata::DraftLeg{std::nullopt, 1500000}, khata::DraftLeg{bankId, 500000}};
+  const GrantedPermissions granted({QStringLiteral("add_khata"), QStringLiteral("add_entry"), QStringLiteral("manage_installments")});
+  ASSERT_EQ(khata::checkCreate(*staff.db, f, granted, QDate::currentDate()), khata::FormRefusal::None);
+  const QString khataId = khata::createKhataFromForm(staff.repos(), f, granted, [&](qint64 amount) {
+    EXPECT_EQ(amount, 2000000);
+    return khata::ResolvedLegs{QList<WalletLeg>{{cash, 1500000}, {bankId, 500000}}, QStringLiteral("split")};
+  });
+  ASSERT_FALSE(khataId.isEmpty());
+  ASSERT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE target_row_id IN (?, ?)"), khataId, partyId), 2);
+
+  // Pushed whole: nothing refused, nothing left.
+  const SyncReport pushed = settle(staff);
+  EXPECT_TRUE(pushed.ok()) << pushed.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+  EXPECT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM outbox")), 0);
+
+  // The owner's device sees it all.
+  ASSERT_TRUE(settle(owner).ok());
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending' AND target_row_id = ?"), khataId), 1);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending' AND target_row_id = ?"), partyId), 1);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM party_phones WHERE party_id = ?"), partyId), 1);
+  EXPECT_GE(owner.count(QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE actor_user_id = ?"), staffId), 3);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = ?"), khataId), 3);  // sale, down payment, markup
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM sale_items WHERE product_id = ?"), fridgeId), 1);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM installments i JOIN installment_plans p ON p.id = i.plan_id "
+                                       "WHERE p.khata_id = ?"),
+                        khataId),
+            4);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry' AND deleted_at IS NULL")), 2);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), cash), 1500000);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 500000);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT CAST(stock_cached AS INTEGER) FROM products WHERE id = ?"), fridgeId), 4);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), khataId), 6000000 + 400000 - 2000000);
+  // The bank's details stayed the owner's: the staff's cache push took the balance only.
+  EXPECT_EQ(query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT account_no FROM wallets WHERE id = ?"), bankId),
+            QStringLiteral("PK00 1234 5678"));
+  // And the owner approves: the decision reaches the staff's device.
+  owner.approvals->approve(query::scalar<QString>(owner.db->connection(),
+                                                  QStringLiteral("SELECT id FROM action_approvals WHERE target_row_id = ?"), khataId),
+                           ownerId);
+  ASSERT_TRUE(settle(owner).ok());
+  ASSERT_TRUE(settle(staff).ok());
+  EXPECT_EQ(staff.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'approved' AND target_row_id = ?"), khataId), 1);
+  EXPECT_EQ(staff.refusals(), QStringList());
+}
+
+}  // namespace
+}  // namespace qirvane
