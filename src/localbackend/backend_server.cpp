@@ -488,9 +488,11 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     } catch (const BackendError&) {
       return refuse(QStringLiteral("401"));
     }
-    if (who.mfaPending) return refuse(QStringLiteral("insufficient_aal"));
-    // Customers see only their own rows; a business channel carries everybody's.
-    if (who.kind == QLatin1String("customer") || !store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
+    // The call rule (customers see only their own rows; a business channel carries
+    // everybody's), then the membership of this business.
+    if (auto refused = BackendStore::callRefusal(who, QStringLiteral("realtime"), QStringLiteral("join")))
+      return refuse(refused->code());
+    if (!store_.mayJoinBusiness(who, biz)) return refuse(QStringLiteral("42501"));
     Joined j{who, payload.str(QStringLiteral("access_token")).toUtf8(), {}};
     Json out = Json::array();
     auto config = payload.object(QStringLiteral("config")).value_or(Payload());
@@ -508,6 +510,9 @@ void BackendServer::onMessage(Client* c, const QString& text) {
                         ((column == QLatin1String("business_id") && value == biz) ||
                          (column == QLatin1String("user_id") && value == who.userId));
         if (!ok) return refuse(QStringLiteral("42501"));
+        // A table whose rows the member may not read is left out of the join: nothing
+        // of it is ever delivered (the reply lists only the subscriptions taken).
+        if (column == QLatin1String("business_id") && !store_.maySubscribe(who, biz, table)) continue;
         const qint64 id = nextSubId_++;
         j.subs.push_back({table, column, value, id});
         Json r = e;
@@ -546,6 +551,8 @@ void BackendServer::onMessage(Client* c, const QString& text) {
     const QString kind = payload.str(QStringLiteral("event"));
     if (kind != QLatin1String("sync") && kind != QLatin1String("msg")) return refuse(QStringLiteral("unknown broadcast"));
     if (!stillMember(c, topic)) return refuse(QStringLiteral("401"));
+    if (auto refused = BackendStore::callRefusal(c->topics[topic].who, QStringLiteral("realtime"), QStringLiteral("broadcast")))
+      return refuse(refused->code());
     Payload stamped = payload;
     stamped.set(QStringLiteral("sender"), c->topics[topic].who.userId);
     for (auto& other : clients_)

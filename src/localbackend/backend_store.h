@@ -53,6 +53,25 @@ struct TableLayout {
   QHash<QString, QVariant> insertDefaults;  // a column's default: number, bool or text
 };
 
+// Who may call one of the backend's functions (a procedure, a server function or a
+// realtime action) at all: the caller kinds it admits. The function's own checks of
+// the business, the rights and the arguments follow; a name without a rule is not
+// served.
+struct CallRule {
+  enum Caller : unsigned {
+    NoSession = 1,  // the public key only
+    Owner = 2,
+    Staff = 4,
+    Customer = 8,
+    Pending = 16,  // a password-only session still waiting for its second factor
+    Anyone = NoSession | Owner | Staff | Customer | Pending,
+  };
+  const char* family;  // "rpc", "function" (name or name/sub), "realtime"
+  const char* name;    // "my_*_count" stands for every my_<table>_count
+  unsigned callers;
+  const char* denied;  // the refusal's code for a caller of a kind not admitted
+};
+
 struct StoreOptions {
   // PBKDF2 rounds of a password hash (lower only in tests).
   int hashIterations = 210000;
@@ -149,6 +168,16 @@ class BackendStore {
 
   // The business tables the team rule names (every business table must be among them).
   static QStringList ruledTables();
+  // Every function the backend serves, with who may call it.
+  static const QList<CallRule>& callRules();
+  // The refusal of a call by who (none: the caller passes to the function's own checks):
+  // not_found (404) for a function without a rule, unauthorized (401) without a session,
+  // insufficient_aal (403) while the second factor is due, the rule's code (403) for a
+  // kind of caller it does not admit.
+  static std::optional<BackendError> callRefusal(const std::optional<Identity>& who, const QString& family, const QString& name);
+  // The realtime subscriptions a caller may hold in a business: a table whose rows it
+  // may read (some of them, for wallets).
+  bool maySubscribe(const Identity& who, const QString& businessId, const QString& table) const;
 
   // The owner-only modes of the store's folders (0700, made when missing) and files (0600).
   static void protectFolder(const QString& folder);

@@ -93,17 +93,18 @@ Payload BackendStore::purge(const Identity& who, const QString& name, const Payl
 }
 
 Payload BackendStore::rpc(const Identity& who, const QString& name, const Payload& args) {
-  requireFullSession(who);
+  auto unknown = [&] {
+    return refusal(QStringLiteral("PGRST202"), QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name.left(64)), 404);
+  };
+  // Only procedures with a call rule are served, to the callers it admits.
+  if (auto refused = callRefusal(who, QStringLiteral("rpc"), name)) throw refused->status() == 404 ? unknown() : *refused;
   if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
   for (const auto& p : purges())
     if (name == QLatin1String(p.name)) return purge(who, name, args);
   if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
     return memberDevices(who, name, args);
-  // The counts are the shop's figures: not a customer's, and a member counts only the
-  // rows the team rule lets them read.
-  const bool counting = name == QLatin1String("my_money_row_counts") || (name.startsWith(QLatin1String("my_")) && name.endsWith(QLatin1String("_count")));
-  if (counting && who.kind == QLatin1String("customer"))
-    throw refusal(QStringLiteral("42501"), QStringLiteral("permission denied for function %1").arg(name.left(64)), 403);
+  // The counts are the shop's figures: a member counts only the rows the team rule
+  // lets them read.
   auto countIn = [&](const QString& table) { return count(who, table, QUrlQuery()); };
   if (name == QLatin1String("my_money_row_counts")) {
     Payload out;
@@ -117,22 +118,20 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
     const TableLayout* tbl = table(m.captured(1));
     if (tbl && tbl->businessScoped && tbl->synced) return Payload(Json(countIn(tbl->name)));
   }
-  throw refusal(QStringLiteral("PGRST202"), QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name.left(64)), 404);
+  throw unknown();
 }
 
 Payload BackendStore::function(const std::optional<Identity>& who, const QString& name, const QString& sub, const Payload& body,
                                int* status, const QString& address) {
   *status = 200;
+  // Only functions with a call rule are served, to the callers it admits.
+  if (auto refused = callRefusal(who, QStringLiteral("function"), sub.isEmpty() ? name : name + QLatin1Char('/') + sub))
+    return errorReply(refused->code(), refused->status(), status);
   if (!body.isObject()) return errorReply(QStringLiteral("bad_request"), 400, status);
   if (name == QLatin1String("auth-otp")) return authOtpFunction(sub, body, status, address);
-  if (name == QLatin1String("qr-login")) {
-    if (who && who->mfaPending && sub == QLatin1String("approve")) return errorReply(QStringLiteral("insufficient_aal"), 403, status);
-    return qrLoginFunction(who, sub, body, status);
-  }
-  if (!who) return errorReply(QStringLiteral("unauthorized"), 401, status);
-  if (who->mfaPending) return errorReply(QStringLiteral("insufficient_aal"), 403, status);
-  if (name == QLatin1String("employee-auth") && sub.isEmpty()) return staffFunction(*who, body, status);
-  if (name == QLatin1String("customer-auth") && sub.isEmpty()) return customerFunction(*who, body, status);
+  if (name == QLatin1String("qr-login")) return qrLoginFunction(who, sub, body, status);
+  if (name == QLatin1String("employee-auth")) return staffFunction(*who, body, status);
+  if (name == QLatin1String("customer-auth")) return customerFunction(*who, body, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
 }
 

@@ -2,6 +2,7 @@
 // owner granted in the member row's permissions ("true" grants; anything else, or no
 // key, does not). Every business table has a rule below; a table without one is
 // refused to staff. The owner's own reads and writes pass.
+#include <QRegularExpression>
 #include <QSet>
 
 #include "core/repos/wallet_ids.h"
@@ -156,6 +157,90 @@ bool grants(const std::optional<Payload>& perms, const char* keys) {
 }
 
 }  // namespace
+
+const QList<CallRule>& BackendStore::callRules() {
+  using C = CallRule;
+  const unsigned team = C::Owner | C::Staff;
+  static const QList<CallRule> list{
+      // procedures: the shop's own figures and trash (the rights are checked inside)
+      {"rpc", "purge_now", team, "42501"},
+      {"rpc", "purge_loans_now", team, "42501"},
+      {"rpc", "purge_supplier_records_now", team, "42501"},
+      {"rpc", "purge_wallets_now", team, "42501"},
+      {"rpc", "purge_variants_now", team, "42501"},
+      {"rpc", "purge_expenses_now", team, "42501"},
+      {"rpc", "list_member_devices", C::Owner, "42501"},
+      {"rpc", "revoke_member_device", C::Owner, "42501"},
+      {"rpc", "my_money_row_counts", team, "42501"},
+      {"rpc", "my_*_count", team, "42501"},
+      // signing in, before there is a session (limits and answers alike inside)
+      {"function", "auth-otp/lookup", C::Anyone, "forbidden"},
+      {"function", "auth-otp/login", C::Anyone, "forbidden"},
+      {"function", "auth-otp/resolve", C::Anyone, "forbidden"},
+      {"function", "auth-otp/send", C::Anyone, "forbidden"},
+      {"function", "auth-otp/verify-reset", C::Anyone, "forbidden"},
+      {"function", "auth-otp/recover-start", C::Anyone, "forbidden"},
+      {"function", "auth-otp/recover-verify", C::Anyone, "forbidden"},
+      {"function", "auth-otp/send-verify-email", C::Anyone, "forbidden"},
+      {"function", "auth-otp/check-verify-email", C::Anyone, "forbidden"},
+      {"function", "qr-login/create", C::Anyone, "forbidden"},
+      {"function", "qr-login/poll", C::Anyone, "forbidden"},
+      {"function", "qr-login/approve", C::Owner, "forbidden"},
+      // the owner's team and customer logins (the business is checked inside)
+      {"function", "employee-auth", C::Owner, "forbidden"},
+      {"function", "customer-auth", C::Owner, "not_owner"},
+      // the live change feed of a business (membership and reads checked per delivery)
+      {"realtime", "join", team, "42501"},
+      {"realtime", "broadcast", team, "42501"},
+  };
+  return list;
+}
+
+std::optional<BackendError> BackendStore::callRefusal(const std::optional<Identity>& who, const QString& family,
+                                                      const QString& name) {
+  const CallRule* rule = nullptr;
+  for (const CallRule& r : callRules()) {
+    if (family != QLatin1String(r.family)) continue;
+    const QString pattern = QString::fromLatin1(r.name);
+    const qsizetype star = pattern.indexOf(QLatin1Char('*'));
+    // A star stands for one name of lowercase letters and underscores.
+    static const QRegularExpression word(QStringLiteral("^[a-z_]+$"));
+    const bool match = star < 0 ? name == pattern
+                                : name.size() > pattern.size() && name.startsWith(pattern.left(star)) &&
+                                      name.endsWith(pattern.mid(star + 1)) &&
+                                      word.match(name.mid(star, name.size() - pattern.size() + 1)).hasMatch();
+    if (match) {
+      rule = &r;
+      break;
+    }
+  }
+  if (!rule) return refusal(QStringLiteral("not_found"), QStringLiteral("No such function: %1").arg(name.left(64)), 404);
+  if (!who) {
+    if (rule->callers & CallRule::NoSession) return std::nullopt;
+    return refusal(QStringLiteral("unauthorized"), QStringLiteral("No session"), 401);
+  }
+  if (who->mfaPending && !(rule->callers & CallRule::Pending))
+    return refusal(QStringLiteral("insufficient_aal"), QStringLiteral("The second factor is required"), 403);
+  const unsigned kind = who->kind == QLatin1String("owner")      ? CallRule::Owner
+                        : who->kind == QLatin1String("staff")    ? CallRule::Staff
+                        : who->kind == QLatin1String("customer") ? CallRule::Customer
+                                                                 : 0u;
+  if (!(rule->callers & kind))
+    return refusal(QString::fromLatin1(rule->denied), QStringLiteral("permission denied for %1 %2").arg(family, name.left(64)), 403);
+  return std::nullopt;
+}
+
+bool BackendStore::maySubscribe(const Identity& who, const QString& businessId, const QString& table) const {
+  if (isOwner(who.userId, businessId)) return true;
+  const TableRule* rule = ruleOf(table);
+  const auto perms = memberPermissions(who.userId, businessId);
+  if (!rule || !perms) return false;
+  if (grants(perms, rule->read)) return true;
+  // Wallets follow their own visibility: any wallet group the member is shown.
+  if (table == QLatin1String("wallets") || table == QLatin1String("wallet_transactions"))
+    return grants(perms, "view_wallet_drawer|view_wallet_cash|view_wallet_other_accounts");
+  return false;
+}
 
 QStringList BackendStore::ruledTables() {
   QStringList out;

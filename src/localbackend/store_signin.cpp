@@ -237,13 +237,7 @@ Payload BackendStore::qrLoginFunction(const std::optional<Identity>& who, const 
   if (state != QLatin1String("used") && expires <= now) state = QStringLiteral("expired");
 
   if (sub == QLatin1String("approve")) {
-    // The phone signs the desktop in as its own user: a signed-in owner only.
-    if (!who) return codeError(QStringLiteral("unauthorized"), 401, status);
-    auto k = db_->prepare(QStringLiteral("SELECT kind FROM users WHERE id = ?"));
-    k->bindAll(who->userId);
-    const QString kind = k->step() ? k->text(0) : QString();
-    k->reset();
-    if (kind != QLatin1String("owner")) return codeError(QStringLiteral("forbidden"), 403, status);
+    // The phone signs the desktop in as its own user: a signed-in owner only (the call rule).
     if (state != QLatin1String("pending")) return codeError(state, 409, status);
     db_->run(QStringLiteral("UPDATE qr_logins SET status = 'approved', user_id = ? WHERE nonce_hash = ?"), who->userId, nonceHash);
     Payload out;

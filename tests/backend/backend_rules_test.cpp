@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 
 #include <sys/stat.h>
 
@@ -211,6 +212,13 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
       {"customer", "signs the shop's logo", "POST", "/storage/v1/object/sign/photos/biz/biz-a/logo.png", R"({"expiresIn":60})", cust, 200, ""},
       {"customer", "signs another object of the shop", "POST", "/storage/v1/object/sign/photos/biz/biz-a/receipts/r1.jpg", R"({"expiresIn":60})", cust, 403, "Unauthorized"},
       {"customer", "writes a party", "POST", "/rest/v1/parties", R"([{"id":"pa","business_id":"biz-a","name":"Me"}])", cust, 403, "42501"},
+      // the call rules of procedures and functions
+      {"owner A", "calls a procedure without a rule", "POST", "/rest/v1/rpc/drop_everything", "{}", owner, 404, "PGRST202"},
+      {"owner A", "calls a function without a rule", "POST", "/functions/v1/backup-all", "{}", owner, 404, "not_found"},
+      {"staff", "lists the team's devices", "POST", "/rest/v1/rpc/list_member_devices", R"({"p_business":"biz-a"})", clerk, 403, "42501"},
+      {"staff", "makes a customer login", "POST", "/functions/v1/customer-auth", R"({"action":"get","partyId":"pa"})", clerk, 403, "not_owner"},
+      {"customer", "purges a trashed entry", "POST", "/rest/v1/rpc/purge_now", purgeEntry, cust, 403, "42501"},
+      {"customer", "approves a QR sign-in", "POST", "/functions/v1/qr-login/approve", R"({"nonce":"x"})", cust, 403, "forbidden"},
       // a staff member who sees the cash wallet only
       {"cashier", "reads the bank wallet", "GET", "/rest/v1/wallets?id=eq.bank", {}, cash, 200, ""},
       // filters
@@ -260,6 +268,137 @@ TEST_F(BackendRulesTest, EveryBusinessTableHasATeamRule) {
     EXPECT_TRUE(ruled.contains(name)) << "no team rule for " << name.toStdString();
   }
   EXPECT_GT(business, 60);
+}
+
+TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
+  // Who may call what, written here on its own: a function the backend serves without a
+  // row here, or whose rule admits other callers, fails.
+  const QHash<QString, QString> expected{
+      {"rpc:purge_now", "owner staff"},
+      {"rpc:purge_loans_now", "owner staff"},
+      {"rpc:purge_supplier_records_now", "owner staff"},
+      {"rpc:purge_wallets_now", "owner staff"},
+      {"rpc:purge_variants_now", "owner staff"},
+      {"rpc:purge_expenses_now", "owner staff"},
+      {"rpc:list_member_devices", "owner"},
+      {"rpc:revoke_member_device", "owner"},
+      {"rpc:my_money_row_counts", "owner staff"},
+      {"rpc:my_*_count", "owner staff"},
+      {"function:auth-otp/lookup", "none pending owner staff customer"},
+      {"function:auth-otp/login", "none pending owner staff customer"},
+      {"function:auth-otp/resolve", "none pending owner staff customer"},
+      {"function:auth-otp/send", "none pending owner staff customer"},
+      {"function:auth-otp/verify-reset", "none pending owner staff customer"},
+      {"function:auth-otp/recover-start", "none pending owner staff customer"},
+      {"function:auth-otp/recover-verify", "none pending owner staff customer"},
+      {"function:auth-otp/send-verify-email", "none pending owner staff customer"},
+      {"function:auth-otp/check-verify-email", "none pending owner staff customer"},
+      {"function:qr-login/create", "none pending owner staff customer"},
+      {"function:qr-login/poll", "none pending owner staff customer"},
+      {"function:qr-login/approve", "owner"},
+      {"function:employee-auth", "owner"},
+      {"function:customer-auth", "owner"},
+      {"realtime:join", "owner staff"},
+      {"realtime:broadcast", "owner staff"},
+  };
+  localbackend::Identity pending = store->authenticate(tokenOf(*a));
+  pending.mfaPending = true;
+  const std::pair<const char*, std::optional<localbackend::Identity>> callers[] = {
+      {"none", std::nullopt},
+      {"pending", pending},
+      {"owner", store->authenticate(tokenOf(*a))},
+      {"staff", store->authenticate(tokenOf(*staff))},
+      {"customer", store->authenticate(tokenOf(*customer))},
+  };
+  QSet<QString> served;
+  for (const localbackend::CallRule& rule : localbackend::BackendStore::callRules()) {
+    const QString key = QString::fromLatin1(rule.family) + QLatin1Char(':') + QString::fromLatin1(rule.name);
+    served.insert(key);
+    ASSERT_TRUE(expected.contains(key)) << "no expected callers for " << key.toStdString();
+    const QStringList admitted = expected[key].split(QLatin1Char(' '));
+    const QString name = QString::fromLatin1(rule.name).replace(QLatin1Char('*'), QStringLiteral("parties"));
+    for (const auto& [kind, who] : callers) {
+      const auto refused = localbackend::BackendStore::callRefusal(who, QString::fromLatin1(rule.family), name);
+      EXPECT_EQ(!refused.has_value(), admitted.contains(QString::fromLatin1(kind))) << key.toStdString() << " by " << kind;
+    }
+  }
+  for (auto it = expected.begin(); it != expected.end(); ++it) EXPECT_TRUE(served.contains(it.key())) << it.key().toStdString();
+  // A name the rules do not serve is not found, whoever calls.
+  for (const auto& [kind, who] : callers) {
+    for (const char* family : {"rpc", "function", "realtime"}) {
+      const auto refused = localbackend::BackendStore::callRefusal(who, QString::fromLatin1(family), QStringLiteral("my_x/y_count"));
+      ASSERT_TRUE(refused.has_value());
+      EXPECT_EQ(refused->status(), 404) << family << " by " << kind;
+    }
+  }
+}
+
+// ---- realtime joins ---------------------------------------------------------------------
+
+TEST_F(BackendRulesTest, RealtimeJoinsFollowTheCallAndTableRules) {
+  // A join as the app sends it, on a socket of its own; "ok: <tables taken>" or the refusal.
+  auto join = [&](const QByteArray& token, const QString& biz, const QStringList& tables, const QString& userFilter = {}) {
+    QWebSocket ws;
+    QUrl url(server->baseUrl());
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/realtime/v1/websocket"));
+    url.setQuery(QStringLiteral("apikey=test-public-key"));
+    QStringList frames;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { frames << t; });
+    QSignalSpy opened(&ws, &QWebSocket::connected);
+    ws.open(url);
+    if (!opened.wait(5000)) return QStringLiteral("no connection");
+    Json changes = Json::array();
+    for (const QString& t : tables)
+      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", toStd(t)}, {"filter", toStd(QStringLiteral("business_id=eq.") + biz)}});
+    if (!userFilter.isEmpty())
+      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", "notifications"}, {"filter", toStd(QStringLiteral("user_id=eq.") + userFilter)}});
+    Json msg = {{"topic", toStd(QStringLiteral("realtime:biz:") + biz)}, {"event", "phx_join"}, {"ref", "1"},
+                {"payload", {{"config", {{"postgres_changes", changes}}}, {"access_token", token.toStdString()}}}};
+    ws.sendTextMessage(QString::fromStdString(msg.dump()));
+    if (!QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000)) return QStringLiteral("no reply");
+    const Payload reply = Payload::parse(frames.first()).object(QStringLiteral("payload")).value_or(Payload());
+    const Payload response = reply.object(QStringLiteral("response")).value_or(Payload());
+    if (reply.str(QStringLiteral("status")) != QLatin1String("ok")) return response.str(QStringLiteral("reason"));
+    QStringList taken;
+    for (const Json& e : response.json()["postgres_changes"]) taken << fromStd(e.value("table", std::string()));
+    return QStringLiteral("ok: ") + taken.join(QLatin1Char(' '));
+  };
+  const QStringList asked{QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("wallets"), QStringLiteral("expenses")};
+  struct Case {
+    const char* role;
+    QByteArray token;
+    QString biz;
+    QString userFilter;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"owner A in A", tokenOf(*a), "biz-a", ownerA, "ok: parties entries wallets expenses notifications"},
+      {"owner B in A", tokenOf(*b), "biz-a", {}, "42501"},
+      {"staff with add_entry in A", tokenOf(*staff), "biz-a", staffId, "ok: parties entries notifications"},
+      {"staff in A asking for the owner's notices", tokenOf(*staff), "biz-a", ownerA, "42501"},
+      {"staff in B", tokenOf(*staff), "biz-b", {}, "42501"},
+      {"cashier in A", tokenOf(*cashier), "biz-a", {}, "ok: parties entries wallets"},
+      {"customer in A", tokenOf(*customer), "biz-a", {}, "42501"},
+      {"outsider", "not-a-token", "biz-a", {}, "401"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(join(c.token, c.biz, asked, c.userFilter), QString::fromLatin1(c.answer)) << c.role;
+
+  // What a join left out is never delivered: the owner's expense reaches the owner only.
+  auto ownerChannel = a->channel(QStringLiteral("biz:biz-a"));
+  auto staffChannel = staff->channel(QStringLiteral("biz:biz-a"));
+  for (auto* ch : {ownerChannel.get(), staffChannel.get()})
+    for (const QString& t : asked) ch->listenRowChanges(t, QStringLiteral("business_id"), QStringLiteral("biz-a"));
+  QSignalSpy ownerRows(ownerChannel.get(), &RealtimeChannel::rowChanged);
+  QSignalSpy staffRows(staffChannel.get(), &RealtimeChannel::rowChanged);
+  await(ownerChannel->subscribe());
+  await(staffChannel->subscribe());
+  await(a->upsert(QStringLiteral("expenses"), {row(QStringLiteral("x9"), {{"amount_paisa", 700}})}));
+  await(a->upsert(QStringLiteral("parties"), {party(QStringLiteral("p9"), QStringLiteral("biz-a"), QStringLiteral("Nine"))}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ownerRows.size() >= 2 && staffRows.size() >= 1; }, 5000));
+  QTest::qWait(100);
+  ASSERT_EQ(staffRows.size(), 1);
+  EXPECT_EQ(staffRows[0][0].toString(), QStringLiteral("parties"));
 }
 
 // ---- staff reads ------------------------------------------------------------------------
