@@ -14,6 +14,7 @@
 
 #include "core/db/schema/registry.h"
 #include "core/util/uuid.h"
+#include "localbackend/secret_box.h"
 #include "localbackend/store_util.h"
 
 namespace qirvane::localbackend {
@@ -139,6 +140,7 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
   createSchema();
   createSigninSchema();
   loadTables();
+  openSecretBox(path);
   auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
   if (s->step()) {
     secret_ = QByteArray::fromHex(s->text(0).toLatin1());
@@ -150,6 +152,30 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
 }
 
 BackendStore::~BackendStore() = default;
+
+void BackendStore::openSecretBox(const QString& path) {
+  if (path == QLatin1String(":memory:") && options_.secretKeyFile.isEmpty()) {
+    box_ = std::make_unique<SecretBox>(SecretBox::ephemeral());
+  } else {
+    const QString file = options_.secretKeyFile.isEmpty() ? path + QStringLiteral(".key") : options_.secretKeyFile;
+    // A new key would leave the secrets sealed with the old one unreadable: with sealed
+    // secrets stored, a missing key file stops the start instead.
+    auto sealed = db_->prepare(QStringLiteral("SELECT 1 FROM factors WHERE secret LIKE 'v1:%' LIMIT 1"));
+    const bool anySealed = sealed->step();
+    sealed->reset();
+    box_ = std::make_unique<SecretBox>(SecretBox::fromKeyFile(file, !anySealed));
+  }
+  // Secrets stored plain by an older version are sealed now.
+  QList<std::pair<QString, QString>> plain;
+  auto s = db_->prepare(QStringLiteral("SELECT id, secret FROM factors WHERE secret NOT LIKE 'v1:%'"));
+  while (s->step()) plain.push_back({s->text(0), s->text(1)});
+  s->reset();
+  if (plain.isEmpty()) return;
+  StoreTx tx(*db_);
+  for (const auto& [id, secret] : plain)
+    db_->run(QStringLiteral("UPDATE factors SET secret = ? WHERE id = ?"), box_->seal(secret, id), id);
+  tx.commit();
+}
 
 void BackendStore::createSchema() {
   db_->exec(QStringLiteral(
@@ -597,7 +623,7 @@ Payload BackendStore::enrollTotp(const Identity& who, const QString& issuer, con
   const QString id = uuidV4();
   const QString secret = base32Encode(randomBytes(20));
   db_->run(QStringLiteral("INSERT INTO factors(id, user_id, secret, friendly_name, status) VALUES (?, ?, ?, ?, 'unverified')"), id,
-           who.userId, secret, friendlyName);
+           who.userId, box_->seal(secret, id), friendlyName);
   auto s = db_->prepare(QStringLiteral("SELECT email FROM users WHERE id = ?"));
   s->bindAll(who.userId);
   QString email = s->step() ? s->text(0) : QString();
@@ -646,9 +672,11 @@ Payload BackendStore::verifyFactor(const Identity& who, const QString& factorId,
       " WHERE c.id = ? AND f.id = ? AND f.user_id = ?"));
   s->bindAll(challengeId, factorId, who.userId);
   if (!s->step()) throw refusal(QStringLiteral("mfa_challenge_not_found"), QStringLiteral("Challenge not found"), 404);
-  const QString secret = s->text(0);
+  const std::optional<QString> opened = box_->open(s->text(0), factorId);
   const qint64 exp = s->i64(1);
   s->reset();
+  if (!opened) throw refusal(QStringLiteral("500"), QStringLiteral("The factor's secret cannot be read with this backend's key"), 500);
+  const QString secret = *opened;
   db_->run(QStringLiteral("DELETE FROM challenges WHERE id = ?"), challengeId);
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   bool ok = false;

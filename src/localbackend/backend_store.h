@@ -24,6 +24,8 @@
 
 namespace qirvane::localbackend {
 
+class SecretBox;
+
 // A caller proven by a valid access token.
 struct Identity {
   QString userId;
@@ -86,6 +88,10 @@ struct StoreOptions {
   bool revealCodes = false;
   // The salt of backup PIN hashes on profiles (the app's setting of the same name).
   QString backupPinSalt = QStringLiteral("tamrick.sealed.cod.q8");
+  // The file of the key that seals the two-factor secrets at rest; empty: the database
+  // file's name with ".key" (a store in memory: a key of this run only). Made with mode
+  // 0600 on the first start; a store holding sealed secrets refuses to start without it.
+  QString secretKeyFile;
   // How long a mailed code and a QR sign-in nonce live.
   qint64 codeSeconds = 600;
   qint64 qrSeconds = 120;
@@ -246,6 +252,8 @@ class BackendStore {
   // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
   Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
   void createSigninSchema();
+  // Opens the key of the sealed secrets and seals the factor secrets still stored plain.
+  void openSecretBox(const QString& path);
   // The team rule (store_permissions.cpp): a staff member's write of a business row
   // needs the permission its member row grants for that table and kind of change.
   // toWrite: the row as sent; a write the rule narrows (a cache-only change) is
@@ -277,6 +285,7 @@ class BackendStore {
   std::unique_ptr<sqlite::Connection> db_;
   StoreOptions options_;
   QByteArray secret_;
+  std::unique_ptr<SecretBox> box_;  // seals the two-factor secrets at rest
   QString standInHash_;  // checked for accounts that do not exist, so that they take as long
   QHash<QString, TableLayout> tables_;
   qint64 lastStampUs_ = 0;

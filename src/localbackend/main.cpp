@@ -1,6 +1,6 @@
 // qirvane-backend: the local backend program.
 //
-//   qirvane-backend serve [--data FILE] [--port N] [--bind ADDRESS] [--dev-codes]
+//   qirvane-backend serve [--data FILE] [--key-file FILE] [--port N] [--bind ADDRESS] [--dev-codes]
 //       (--dev-codes: answer the one-time codes of password reset and recovery in the
 //        reply, for a developer's own machine; without it those actions are refused,
 //        since this backend sends no mail)
@@ -11,6 +11,9 @@
 //   qirvane-backend set-config [--data FILE] --key KEY --value JSON
 //   qirvane-backend print-key [--data FILE] [--create]
 // Every command but serve refuses a data file that does not exist, unless --create.
+// The two-factor secrets in the data file are sealed with a key kept in a file of its
+// own (--key-file; by default the data file's name with ".key"), made 0600 on the first
+// start. Back it up with the data file: without it no two-factor sign-in can finish.
 //
 // The public key that clients send comes from QIRVANE_BACKEND_KEY, or is made once
 // and kept in the data file. The server listens on 127.0.0.1 unless --bind says otherwise.
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
   const QString defaultData = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                                   .filePath(QStringLiteral("qirvane-backend/backend.sqlite"));
   QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The backend's database file."), QStringLiteral("file"), defaultData);
+  QCommandLineOption keyFile(QStringLiteral("key-file"), QStringLiteral("The file of the key that seals two-factor secrets (default: the data file with .key)."),
+                            QStringLiteral("file"));
   QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"), QStringLiteral("54321"));
   QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Address to listen on."), QStringLiteral("address"), QStringLiteral("127.0.0.1"));
   QCommandLineOption email(QStringLiteral("email"), QStringLiteral("The owner's e-mail address."), QStringLiteral("address"));
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
   QCommandLineOption phone(QStringLiteral("phone"), QStringLiteral("The owner's phone number."), QStringLiteral("number"));
   QCommandLineOption devCodes(QStringLiteral("dev-codes"), QStringLiteral("Answer one-time codes in the reply (developer machines only)."));
   QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Make the database file when it does not exist yet (serve always does)."));
-  p.addOptions({data, port, bind, email, phone, configKey, configValue, devCodes, create});
+  p.addOptions({data, keyFile, port, bind, email, phone, configKey, configValue, devCodes, create});
   p.process(app);
   const QString command = p.positionalArguments().value(0, QStringLiteral("serve"));
   // Run by another user (or with another --data), a command would make a second,
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
   try {
     StoreOptions options;
     options.revealCodes = p.isSet(devCodes);
+    options.secretKeyFile = p.value(keyFile);
     BackendStore store(p.value(data), options);
     if (command == QLatin1String("create-owner")) {
       if (!p.isSet(email)) {

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include "core/db/query.h"
 #include "core/repos/wallet_repo.h"
 #include "local_backend_fixture.h"
 
@@ -677,6 +678,70 @@ TEST(BackendFiles, TheDataFolderAndFilesAreTheOwnersAlone) {
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
   EXPECT_EQ(int(st.st_mode & 0777), 0600);
+}
+
+TEST(BackendFiles, TwoFactorSecretsAreSealedWithAKeyOfTheirOwn) {
+  using localbackend::BackendStore;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("data/backend.sqlite"));
+  const QString keyFile = file + QStringLiteral(".key");
+  localbackend::StoreOptions o;
+  o.hashIterations = 1000;
+  QString secret, factorId;
+  auto signIn = [&](BackendStore& store) {
+    const Payload s = store.passwordGrant(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    return store.authenticate(s.str(QStringLiteral("access_token")).toUtf8());
+  };
+  auto verify = [&](BackendStore& store) {
+    const localbackend::Identity who = signIn(store);
+    const QString challenge = store.challenge(who, factorId).str(QStringLiteral("id"));
+    const QString code = BackendStore::totpCode(secret, QDateTime::currentSecsSinceEpoch());
+    return store.verifyFactor(who, factorId, challenge, code).str(QStringLiteral("access_token"));
+  };
+  auto stored = [&](BackendStore& store) {
+    return query::scalar<QString>(store.db(), QStringLiteral("SELECT secret FROM factors WHERE id = ?"), factorId);
+  };
+  {
+    BackendStore store(file, o);
+    store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    const Payload e = store.enrollTotp(signIn(store), QStringLiteral("Qirvane"), QStringLiteral("Phone"));
+    factorId = e.str(QStringLiteral("id"));
+    secret = e.object(QStringLiteral("totp"))->str(QStringLiteral("secret"));
+    ASSERT_FALSE(secret.isEmpty());
+    EXPECT_TRUE(stored(store).startsWith(QLatin1String("v1:")));
+    EXPECT_FALSE(stored(store).contains(secret));
+    EXPECT_FALSE(verify(store).isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &st), 0);
+    EXPECT_EQ(int(st.st_mode & 0777), 0600);
+    // A secret stored plain by an older version.
+    store.db().run(QStringLiteral("UPDATE factors SET secret = ? WHERE id = ?"), secret, factorId);
+  }
+  {
+    BackendStore again(file, o);  // sealed at start, and still good
+    EXPECT_TRUE(stored(again).startsWith(QLatin1String("v1:")));
+    EXPECT_FALSE(verify(again).isEmpty());
+  }
+  // Without its key the store does not start: a new key would lose every factor.
+  ASSERT_TRUE(QFile::rename(keyFile, keyFile + QStringLiteral(".away")));
+  EXPECT_THROW(BackendStore(file, o), std::runtime_error);
+  // Another key opens nothing: the code is refused as an error, never taken.
+  QFile other(keyFile);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write(QByteArray(64, 'a'));
+  other.close();
+  BackendStore wrongKey(file, o);
+  try {
+    verify(wrongKey);
+    ADD_FAILURE() << "verified with another key";
+  } catch (const BackendError& e) {
+    EXPECT_EQ(e.status(), 500);
+  }
+  // A file that holds no key stops the start too.
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("not a key");
+  other.close();
+  EXPECT_THROW(BackendStore(file, o), std::runtime_error);
 }
 
 }  // namespace
