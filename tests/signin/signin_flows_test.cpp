@@ -33,6 +33,7 @@
 #include "features/signin/reset_screens.h"
 #include "features/signin/signin_page.h"
 #include "features/signin/two_factor_screens.h"
+#include "localbackend/secret_box.h"
 #include "signin/signin_fixture.h"
 #include "support/test_env.h"
 
@@ -375,15 +376,20 @@ TEST_F(SigninFlows, TwoFactorOnThenEverySignInAsksForTheCode) {
   press("twoFactorConfirm");
   EXPECT_TRUE(tf->enrolling());
   EXPECT_FALSE(tf->busy());
-  // The setup key is the pending factor's secret, which the backend keeps.
+  // The setup key is the pending factor's secret, which the backend keeps sealed with
+  // the key file beside its database.
   EXPECT_TRUE(tf->findChild<QPushButton*>(QStringLiteral("twoFactorCopyKey"))->isVisibleTo(&window));
   const QList<MfaFactor> factors = await(client->mfaListFactors());
   ASSERT_EQ(factors.size(), 1);
   auto s = store->db().prepare(QStringLiteral("SELECT secret FROM factors WHERE id = ?"));
   s->bindAll(factors[0].id);
   ASSERT_TRUE(s->step());
-  const QString key = s->text(0);
+  const QString sealed = s->text(0);
   s->reset();
+  const QString key = localbackend::SecretBox::fromKeyFile(dir.filePath(QStringLiteral("backend.sqlite.key")), false)
+                          .open(sealed, factors[0].id)
+                          .value_or(QString());
+  ASSERT_FALSE(key.isEmpty());
   type("twoFactorCode", totpFor(key));
   press("twoFactorConfirm");
   ASSERT_TRUE(until([&] { return tf->isOn() && !tf->loading(); }));
