@@ -306,7 +306,7 @@ BackendServer::Answer BackendServer::authRoute(const Request& request, const QSt
       const QStringList parts = path.split(QLatin1Char('/'));
       const QString factor = parts.value(1);
       if (parts.size() == 3 && parts[2] == QLatin1String("challenge") && method == "POST")
-        return Answer{200, store_.challenge(who, factor).toUtf8(), {}};
+        return Answer{200, store_.challenge(who, factor, request.peer).toUtf8(), {}};
       if (parts.size() == 3 && parts[2] == QLatin1String("verify") && method == "POST") {
         Payload body = jsonBody(request);
         return Answer{200, store_.verifyFactor(who, factor, body.str(QStringLiteral("challenge_id")), body.str(QStringLiteral("code"))).toUtf8(), {}};

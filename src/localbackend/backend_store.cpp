@@ -76,6 +76,10 @@ QString base32Encode(const QByteArray& b) {
 
 constexpr int kFactorTries = 5;
 constexpr qint64 kFactorWindowSeconds = 300;
+// Two-factor challenges made within the hour, per account and per address (a shop's
+// devices may share one line).
+constexpr int kChallengesPerAccount = 30;
+constexpr int kChallengesPerAddress = 100;
 
 BackendError refusal(const QString& code, const QString& message, int status) {
   Payload body;
@@ -639,7 +643,13 @@ Payload BackendStore::enrollTotp(const Identity& who, const QString& issuer, con
   return out;
 }
 
-Payload BackendStore::challenge(const Identity& who, const QString& factorId) {
+Payload BackendStore::challenge(const Identity& who, const QString& factorId, const QString& address) {
+  // Challenges are counted per account and per address within the hour, as code sends
+  // are: each one is a row and a chance at a code.
+  if (!countSend(QStringLiteral("challenge:") + who.userId, kChallengesPerAccount) ||
+      (!address.isEmpty() && !countSend(QStringLiteral("challenge-from:") + address, kChallengesPerAddress)))
+    throw refusal(QStringLiteral("over_request_rate_limit"), QStringLiteral("Too many two-factor challenges; try again later"), 429);
+  db_->run(QStringLiteral("DELETE FROM challenges WHERE expires_at < ?"), QDateTime::currentSecsSinceEpoch());
   auto s = db_->prepare(QStringLiteral("SELECT 1 FROM factors WHERE id = ? AND user_id = ?"));
   s->bindAll(factorId, who.userId);
   if (!s->step()) throw refusal(QStringLiteral("mfa_factor_not_found"), QStringLiteral("Factor not found"), 404);

@@ -140,7 +140,8 @@ class BackendStore {
   // --- two-factor -----------------------------------------------------------------
   Payload listFactors(const Identity& who) const;
   Payload enrollTotp(const Identity& who, const QString& issuer, const QString& friendlyName);
-  Payload challenge(const Identity& who, const QString& factorId);
+  // address: the caller's network address (challenges are counted per account and address).
+  Payload challenge(const Identity& who, const QString& factorId, const QString& address = {});
   Payload verifyFactor(const Identity& who, const QString& factorId, const QString& challengeId, const QString& code);
   void unenroll(const Identity& who, const QString& factorId);
   // Refuses a session still waiting for its second factor ("insufficient_aal", 403).

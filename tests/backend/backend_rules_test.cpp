@@ -487,6 +487,30 @@ TEST_F(BackendRulesTest, APasswordOnlySessionOfATwoFactorUserWaitsForTheCode) {
   EXPECT_EQ(await(full->mfaListFactors()).size(), 1);
 }
 
+TEST_F(BackendRulesTest, TwoFactorChallengesAreCountedPerAccountAndAddress) {
+  const MfaEnrollment e = await(a->mfaEnrollTotp(QStringLiteral("Qirvane"), QStringLiteral("Phone")));
+  const QByteArray path = "/auth/v1/factors/" + e.id.toUtf8() + "/challenge";
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(call("POST", path, "{}", tokenOf(*a)).status, 200) << i;
+  const Reply over = call("POST", path, "{}", tokenOf(*a));
+  EXPECT_EQ(over.status, 429);
+  EXPECT_EQ(over.code(), QStringLiteral("over_request_rate_limit"));
+
+  // One address across many accounts: counted too (a challenge of a factor that does
+  // not exist counts as well).
+  auto challengeFrom = [&](HttpBackendClient& c, const char* address) {
+    try {
+      store->challenge(store->authenticate(tokenOf(c)), QStringLiteral("no-such-factor"), QString::fromLatin1(address));
+    } catch (const BackendError& err) {
+      return err.code();
+    }
+    return QString();
+  };
+  HttpBackendClient* accounts[] = {b.get(), staff.get(), cashier.get(), customer.get()};
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(challengeFrom(*accounts[i % 4], "10.9.9.9"), QStringLiteral("mfa_factor_not_found")) << i;
+  EXPECT_EQ(challengeFrom(*b, "10.9.9.9"), QStringLiteral("over_request_rate_limit"));
+  EXPECT_EQ(challengeFrom(*b, "10.9.9.10"), QStringLiteral("mfa_factor_not_found"));
+}
+
 // ---- password guessing ------------------------------------------------------------------
 
 TEST_F(BackendRulesTest, PasswordGuessesBackOffPerAccountAndAddress) {
