@@ -42,6 +42,21 @@ QString digitsOf(const QString& phone) {
   return d;
 }
 
+// A login's credentials as the team functions answer them: the password only when it
+// was just made (only its hash is kept).
+Payload credentialsReply(const QString& username, const QString& password) {
+  Payload out;
+  out.set(QStringLiteral("username"), username);
+  if (password.isEmpty()) {
+    out.setNull(QStringLiteral("password"));
+    out.set(QStringLiteral("passwordAvailable"), false);
+    out.set(QStringLiteral("message"), QStringLiteral("The password cannot be shown. Reset it to get a new one."));
+  } else {
+    out.set(QStringLiteral("password"), password);
+  }
+  return out;
+}
+
 Payload errorReply(const QString& code, int status, int* out) {
   *out = status;
   Payload p;
@@ -168,16 +183,8 @@ Payload BackendStore::staffFunction(const Identity& who, const Payload& body, in
   auto credentials = [&](const QString& userId, const QString& password) {
     auto s = db_->prepare(QStringLiteral("SELECT email FROM users WHERE id = ?"));
     s->bindAll(userId);
-    Payload out;
-    out.set(QStringLiteral("username"), s->step() ? s->text(0) : QString());
+    Payload out = credentialsReply(s->step() ? s->text(0) : QString(), password);
     s->reset();
-    if (password.isEmpty()) {
-      out.setNull(QStringLiteral("password"));
-      out.set(QStringLiteral("passwordAvailable"), false);
-      out.set(QStringLiteral("message"), QStringLiteral("The password cannot be shown. Reset it to get a new one."));
-    } else {
-      out.set(QStringLiteral("password"), password);
-    }
     out.set(QStringLiteral("userId"), userId);
     return out;
   };
@@ -304,18 +311,6 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     Payload stored = writeRow(*parties, change, party);
     return stored;
   };
-  auto creds = [](const QString& username, const QString& password) {
-    Payload out;
-    out.set(QStringLiteral("username"), username);
-    if (password.isEmpty()) {
-      out.setNull(QStringLiteral("password"));
-      out.set(QStringLiteral("passwordAvailable"), false);
-      out.set(QStringLiteral("message"), QStringLiteral("The password cannot be shown. Reset it to get a new one."));
-    } else {
-      out.set(QStringLiteral("password"), password);
-    }
-    return out;
-  };
   if (action == QLatin1String("create")) {
     if (body.str(QStringLiteral("businessId")) != biz) return errorReply(QStringLiteral("business_mismatch"), 400, status);
     const QString phone = body.str(QStringLiteral("phone"));
@@ -341,18 +336,18 @@ Payload BackendStore::customerFunction(const Identity& who, const Payload& body,
     tx.commit();
     emitChange(parties->name, QStringLiteral("UPDATE"), stored);
     emitChange(members->name, QStringLiteral("INSERT"), joined);
-    return creds(email, pw);
+    return credentialsReply(email, pw);
   }
   auto login = loginOf();
   if (!login) return errorReply(QStringLiteral("no_login"), 404, status);
-  if (action == QLatin1String("get")) return creds(login->second, {});  // only hashes are kept
+  if (action == QLatin1String("get")) return credentialsReply(login->second, {});  // only hashes are kept
   if (action == QLatin1String("reset")) {
     const QString pw = newPassword();
     StoreTx tx(*db_);
     db_->run(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), hashPassword(pw), login->first);
     revokeSessionsOf(login->first);
     tx.commit();
-    return creds(login->second, pw);
+    return credentialsReply(login->second, pw);
   }
   if (action == QLatin1String("revoke")) {
     StoreTx tx(*db_);

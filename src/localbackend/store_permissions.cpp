@@ -39,6 +39,13 @@ constexpr const char* kCacheWriters =
     "add_entry|edit_entry|delete_entry|manage_stock|record_purchase|supplier_returns|wallet_manual_txn|loan_money|edit_loan_money|"
     "pay_suppliers|pay_employee|manage_expenses|delete_expense";
 
+// A table only the owner reads and writes.
+constexpr TableRule ownerOnly(const char* table) { return {table, "", "", "", ""}; }
+// A table whose reads and every kind of change one set of keys grants.
+constexpr TableRule oneRight(const char* table, const char* keys) { return {table, keys, keys, keys, keys}; }
+// A table every live member reads and one set of keys changes.
+constexpr TableRule teamReads(const char* table, const char* keys) { return {table, "*", keys, keys, keys}; }
+
 const std::vector<TableRule>& rules() {
   static const std::vector<TableRule> list{
       // customers, khatas and their parts
@@ -46,33 +53,33 @@ const std::vector<TableRule>& rules() {
       {"party_phones", "*", "add_customer|edit_customer|add_khata", "add_customer|edit_customer|add_khata", "edit_customer|delete_customer"},
       {"party_assignments", "*", "add_customer|edit_customer", "edit_customer", "edit_customer"},
       {"party_tags", "*", "manage_tags|add_customer|edit_customer", "manage_tags|edit_customer", "manage_tags|edit_customer"},
-      {"tags", "*", "manage_tags", "manage_tags", "manage_tags"},
-      {"member_tag_assignments", "*", "manage_tags", "manage_tags", "manage_tags"},
-      {"custom_field_defs", "*", "edit_business", "edit_business", "edit_business"},
+      teamReads("tags", "manage_tags"),
+      teamReads("member_tag_assignments", "manage_tags"),
+      teamReads("custom_field_defs", "edit_business"),
       {"custom_field_values", "*", "add_customer|edit_customer|add_khata|edit_khata", "add_customer|edit_customer|add_khata|edit_khata",
        "edit_customer|edit_khata|delete_customer|delete_khata"},
       {"khatas", "*", "add_khata", "edit_khata|close_khata|manage_installments", "delete_khata"},
-      {"khata_groups", "*", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups"},
-      {"khata_group_members", "*", "manage_khata_groups", "manage_khata_groups", "manage_khata_groups"},
+      teamReads("khata_groups", "manage_khata_groups"),
+      teamReads("khata_group_members", "manage_khata_groups"),
       {"khata_guarantors", "*", "add_khata|edit_khata|manage_guarantors", "edit_khata|manage_guarantors", "edit_khata|manage_guarantors"},
-      {"guarantees", "*", "manage_guarantors", "manage_guarantors", "manage_guarantors"},
-      {"khata_private_notes", "view_private_notes", "view_private_notes", "view_private_notes", "view_private_notes"},
+      teamReads("guarantees", "manage_guarantors"),
+      oneRight("khata_private_notes", "view_private_notes"),
       {"installment_plans", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments"},
       {"installments", "*", "add_khata|manage_installments", "edit_khata|manage_installments", "delete_khata|manage_installments",
        Derived::EntryPart},
       {"agreement_templates", "*", "edit_business|manage_installments", "edit_business|manage_installments", "edit_business"},
-      {"reminders", "*", "send_reminders", "send_reminders", "send_reminders"},
+      teamReads("reminders", "send_reminders"),
       {"call_logs", "view_calls|log_calls", "log_calls", "log_calls", "log_calls"},
       // entries and sales
       {"entries", "*", "add_entry", "edit_entry", "delete_entry"},
-      {"entry_private_notes", "view_private_notes", "view_private_notes", "view_private_notes", "view_private_notes"},
+      oneRight("entry_private_notes", "view_private_notes"),
       {"sale_items", "*", "add_entry", "edit_entry", "delete_entry", Derived::EntryPart},
       {"counter_sales", "*", "add_entry", "edit_entry", "delete_entry"},
       {"bills", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
       {"bill_items", "*", "generate_invoice|add_entry", "generate_invoice|edit_entry", "delete_entry"},
       {"returns", "*", "add_entry|supplier_returns", "edit_entry|supplier_returns", "delete_entry"},
-      {"payment_submissions", "*", "confirm_payments", "confirm_payments", "confirm_payments"},
-      {"payment_methods", "*", "manage_payment_methods", "manage_payment_methods", "manage_payment_methods"},
+      teamReads("payment_submissions", "confirm_payments"),
+      teamReads("payment_methods", "manage_payment_methods"),
       // stock
       {"products", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
       {"product_variants", "*", "add_product", "edit_product", "delete_product", Derived::CacheOnly},
@@ -86,10 +93,10 @@ const std::vector<TableRule>& rules() {
       {"variation_values", "*", "add_product|edit_product", "edit_product", "edit_product"},
       {"stock_movements", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
       {"stock_lots", "*", "manage_stock|record_purchase", "manage_stock|record_purchase", "manage_stock|record_purchase", Derived::EntryPart},
-      {"stock_count_drafts", "*", "manage_stock", "manage_stock", "manage_stock"},
-      {"sections", "*", "manage_sections", "manage_sections", "manage_sections"},
-      {"offers", "*", "manage_offers", "manage_offers", "manage_offers"},
-      {"customer_visibility_settings", "*", "edit_business", "edit_business", "edit_business"},
+      teamReads("stock_count_drafts", "manage_stock"),
+      teamReads("sections", "manage_sections"),
+      teamReads("offers", "manage_offers"),
+      teamReads("customer_visibility_settings", "edit_business"),
       // money
       {"wallets", "view_wallets", "manage_wallets", "manage_wallets", "manage_wallets", Derived::CacheOnly},
       {"wallet_transactions", "view_wallets",
@@ -113,23 +120,23 @@ const std::vector<TableRule>& rules() {
       {"employee_attendance", "view_employees", "mark_attendance", "mark_attendance", "mark_attendance"},
       {"business_members", "*", "", "", ""},
       // the owner's own books
-      {"investors", "", "", "", ""},
-      {"investor_txns", "", "", "", ""},
-      {"capital_movements", "", "", "", ""},
-      {"drawings", "", "", "", ""},
-      {"profit_splits", "", "", "", ""},
-      {"profit_split_shares", "", "", "", ""},
-      {"zakat_records", "", "", "", ""},
-      {"history_purges", "", "", "", ""},
+      ownerOnly("investors"),
+      ownerOnly("investor_txns"),
+      ownerOnly("capital_movements"),
+      ownerOnly("drawings"),
+      ownerOnly("profit_splits"),
+      ownerOnly("profit_split_shares"),
+      ownerOnly("zakat_records"),
+      ownerOnly("history_purges"),
       // messages and service
-      {"conversations", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
-      {"messages", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
-      {"conversation_reports", "chat_customers", "chat_customers", "chat_customers", "chat_customers"},
-      {"complaints", "handle_complaints", "handle_complaints", "handle_complaints", "handle_complaints"},
-      {"complaint_updates", "handle_complaints", "handle_complaints", "handle_complaints", "handle_complaints"},
-      {"disputes", "handle_disputes", "handle_disputes", "handle_disputes", "handle_disputes"},
-      {"shop_broadcasts", "send_broadcasts", "send_broadcasts", "send_broadcasts", "send_broadcasts"},
-      {"home_snoozes", "*", "*", "*", "*"},
+      oneRight("conversations", "chat_customers"),
+      oneRight("messages", "chat_customers"),
+      oneRight("conversation_reports", "chat_customers"),
+      oneRight("complaints", "handle_complaints"),
+      oneRight("complaint_updates", "handle_complaints"),
+      oneRight("disputes", "handle_disputes"),
+      oneRight("shop_broadcasts", "send_broadcasts"),
+      oneRight("home_snoozes", "*"),
       // written by the backend, or as the caller
       {"deleted_rows", "*", "", "", ""},
       {"edit_logs", "view_logs", "", "", "", Derived::CallerStamp},

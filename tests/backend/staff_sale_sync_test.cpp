@@ -5,11 +5,8 @@
 // the owner's device then holds the request, the edit logs, the stock and the balances.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <memory>
 
-#include "core/backend/http_backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/khata/khata_form.h"
@@ -21,14 +18,10 @@
 #include "core/repos/ledger_stock_port.h"
 #include "core/repos/party_repo.h"
 #include "core/repos/product_repo.h"
-#include "core/repos/repo_base.h"
 #include "core/repos/wallet_ids.h"
 #include "core/repos/wallet_repo.h"
 #include "core/sync/sync_engine.h"
-#include "db/tables/businesses.h"
-#include "localbackend/backend_server.h"
-#include "localbackend/backend_store.h"
-#include "support/await.h"
+#include "local_backend_fixture.h"
 
 namespace qirvane {
 namespace {
@@ -59,17 +52,15 @@ struct ShopDevice {
   }
 };
 
-class StaffSaleSyncTest : public ::testing::Test {
+// The shop of owner A (business "biz-a", made by A's client) on the local backend of
+// the fixture; the devices are the owner's and a staff member's.
+class StaffSaleSyncTest : public test::LocalBackendTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    localbackend::StoreOptions o;
-    o.hashIterations = 1000;
-    store = std::make_unique<localbackend::BackendStore>(dir.filePath(QStringLiteral("backend.sqlite")), o);
-    server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("test-public-key"));
-    ASSERT_NE(server->start(0), 0);
-    ownerId = store->createOwner(QStringLiteral("owner@shop.test"), QStringLiteral("password-o"));
-    owner = device(QStringLiteral("owner"), QStringLiteral("owner@shop.test"), QStringLiteral("password-o"));
+    LocalBackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    ownerId = ownerA;
+    owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   }
   void TearDown() override {
     for (ShopDevice* d : {&owner, &staff}) {
@@ -87,11 +78,7 @@ class StaffSaleSyncTest : public ::testing::Test {
 
   ShopDevice device(const QString& name, const QString& login, const QString& password) {
     ShopDevice d;
-    BackendSettings s;
-    s.baseUrl = QUrl(server->baseUrl());
-    s.apiKey = "test-public-key";
-    s.sessionFile = dir.filePath(name + QStringLiteral("-session.json"));
-    d.client = std::make_unique<HttpBackendClient>(s);
+    d.client = client(name + QStringLiteral("-device"));
     await(d.client->signInWithPassword(login, password));
     d.db = AppDb::openFile(dir.filePath(name + QStringLiteral(".sqlite")), name);
     d.engine = std::make_unique<SyncEngine>(*d.db, *d.client);
@@ -116,20 +103,15 @@ class StaffSaleSyncTest : public ::testing::Test {
     return r;
   }
 
-  QTemporaryDir dir;
-  std::unique_ptr<localbackend::BackendStore> store;
-  std::unique_ptr<localbackend::BackendServer> server;
   QString ownerId;
   ShopDevice owner, staff;
-  const QString biz = QStringLiteral("biz-1");
+  const QString biz = QStringLiteral("biz-a");
 };
 
 TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNothing) {
-  // The owner's shop: two wallets, a product in stock, a customer.
-  owner.db->transaction([&] {
-    OutboxTx(*owner.db).insert<db::BusinessesTable>(db::BusinessesCompanion::insert(biz, ownerId, QStringLiteral("Shop")));
-  });
-  ASSERT_TRUE(settle(owner).ok());  // the cash wallet is made once the device has pulled its wallets
+  // The owner's shop: two wallets and a product in stock (the cash wallet is made once
+  // the device has pulled its wallets).
+  ASSERT_TRUE(settle(owner).ok());
   WalletRepo ownerWallets(*owner.db);
   const QString cash = ownerWallets.ensureCashWallet(biz, ownerId).value_or(QString());
   ASSERT_EQ(cash, cashWalletIdFor(biz));
