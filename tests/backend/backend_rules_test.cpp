@@ -118,6 +118,50 @@ class BackendRulesTest : public LocalBackendTest {
   }
   QList<Payload> rows(HttpBackendClient& c, const QString& table) { return await(c.select(query(table))); }
 
+  // A realtime join as the app sends it, on a socket of its own: path names the topic and
+  // the subscriptions ("biz:biz-a?tables=parties,wallets&user=<id>"). The answer: 200
+  // with the tables the join took in "taken", or the refusal's reason as its code (401
+  // for a bad token, 403 otherwise).
+  Reply join(const QByteArray& path, const QByteArray& token) {
+    const QString topic = QString::fromUtf8(path).section(QLatin1Char('?'), 0, 0);
+    const QUrlQuery want(QString::fromUtf8(path).section(QLatin1Char('?'), 1));
+    const QString biz = topic.mid(4);
+    QWebSocket ws;
+    QUrl url(server->baseUrl());
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/realtime/v1/websocket"));
+    url.setQuery(QStringLiteral("apikey=test-public-key"));
+    QStringList frames;
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { frames << t; });
+    QSignalSpy opened(&ws, &QWebSocket::connected);
+    ws.open(url);
+    Reply r;
+    if (!opened.wait(5000)) return r;
+    Json changes = Json::array();
+    for (const QString& t : want.queryItemValue(QStringLiteral("tables")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", toStd(t)}, {"filter", toStd(QStringLiteral("business_id=eq.") + biz)}});
+    if (want.hasQueryItem(QStringLiteral("user")))
+      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", "notifications"},
+                         {"filter", toStd(QStringLiteral("user_id=eq.") + want.queryItemValue(QStringLiteral("user")))}});
+    Json msg = {{"topic", toStd(QStringLiteral("realtime:") + topic)}, {"event", "phx_join"}, {"ref", "1"},
+                {"payload", {{"config", {{"postgres_changes", changes}}}, {"access_token", token.toStdString()}}}};
+    ws.sendTextMessage(QString::fromStdString(msg.dump()));
+    if (!QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000)) return r;
+    const Payload reply = Payload::parse(frames.first()).object(QStringLiteral("payload")).value_or(Payload());
+    const Payload response = reply.object(QStringLiteral("response")).value_or(Payload());
+    if (reply.str(QStringLiteral("status")) != QLatin1String("ok")) {
+      const QString reason = response.str(QStringLiteral("reason"));
+      r.status = reason == QLatin1String("401") ? 401 : 403;
+      r.body.set(QStringLiteral("error"), reason);
+      return r;
+    }
+    QStringList taken;
+    for (const Json& e : response.json()["postgres_changes"]) taken << fromStd(e.value("table", std::string()));
+    r.status = 200;
+    r.body.set(QStringLiteral("taken"), taken.join(QLatin1Char(',')));
+    return r;
+  }
+
   QNetworkAccessManager nam;
   std::unique_ptr<HttpBackendClient> staff, cashier, customer;
   QString staffId, cashierId, foreignStaffId, foreignStaffLogin, foreignStaffPassword;
@@ -165,12 +209,15 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
   const QByteArray setPermsB = QByteArray(R"({"action":"set_perms","businessId":"biz-a","userId":")") + foreignStaffId.toUtf8() +
                                R"(","permissions":{}})";
 
+  // A realtime join ("JOIN", see join()) asks for these tables and says which it took.
+  const QByteArray asked = "tables=parties,entries,wallets,expenses";
   struct Case {
     const char* role;
     const char* action;
     QByteArray method, path, body, token;
     int status;
     const char* code;  // "" when the answer carries none
+    const char* taken = nullptr;  // a join: the subscriptions it took
   };
   const Case cases[] = {
       // outsiders: the public key only
@@ -220,6 +267,16 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
       {"staff", "makes a customer login", "POST", "/functions/v1/customer-auth", R"({"action":"get","partyId":"pa"})", clerk, 403, "not_owner"},
       {"customer", "purges a trashed entry", "POST", "/rest/v1/rpc/purge_now", purgeEntry, cust, 403, "42501"},
       {"customer", "approves a QR sign-in", "POST", "/functions/v1/qr-login/approve", R"({"nonce":"x"})", cust, 403, "forbidden"},
+      // the live change feed: the call rule, the membership and the team rule's reads
+      {"owner A", "joins A's feed", "JOIN", "biz:biz-a?" + asked + "&user=" + ownerA.toUtf8(), {}, owner, 200, "",
+       "parties,entries,wallets,expenses,notifications"},
+      {"owner B", "joins A's feed", "JOIN", "biz:biz-a?" + asked, {}, other, 403, "42501"},
+      {"staff", "joins A's feed", "JOIN", "biz:biz-a?" + asked + "&user=" + staffId.toUtf8(), {}, clerk, 200, "", "parties,entries,notifications"},
+      {"staff", "listens for the owner's notices", "JOIN", "biz:biz-a?user=" + ownerA.toUtf8(), {}, clerk, 403, "42501"},
+      {"staff", "joins B's feed", "JOIN", "biz:biz-b?" + asked, {}, clerk, 403, "42501"},
+      {"cashier", "joins A's feed", "JOIN", "biz:biz-a?" + asked, {}, cash, 200, "", "parties,entries,wallets"},
+      {"customer", "joins the shop's feed", "JOIN", "biz:biz-a?" + asked, {}, cust, 403, "42501"},
+      {"outsider", "joins with no session", "JOIN", "biz:biz-a?" + asked, {}, "not-a-token", 401, "401"},
       // a staff member who sees the cash wallet only
       {"cashier", "reads the bank wallet", "GET", "/rest/v1/wallets?id=eq.bank", {}, cash, 200, ""},
       // filters
@@ -231,9 +288,10 @@ TEST_F(BackendRulesTest, EveryRoleGetsTheAnswerItsRightsGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.role) + ": " + c.action);
-    const Reply r = call(c.method, c.path, c.body, c.token);
+    const Reply r = c.method == "JOIN" ? join(c.path, c.token) : call(c.method, c.path, c.body, c.token);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.code(), QString::fromUtf8(c.code));
+    if (c.taken) EXPECT_EQ(r.body.str(QStringLiteral("taken")), QString::fromUtf8(c.taken));
   }
 
   // What the answers above mean for the stored rows and the readers.
@@ -336,56 +394,10 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
 
 // ---- realtime joins ---------------------------------------------------------------------
 
-TEST_F(BackendRulesTest, RealtimeJoinsFollowTheCallAndTableRules) {
-  // A join as the app sends it, on a socket of its own; "ok: <tables taken>" or the refusal.
-  auto join = [&](const QByteArray& token, const QString& biz, const QStringList& tables, const QString& userFilter = {}) {
-    QWebSocket ws;
-    QUrl url(server->baseUrl());
-    url.setScheme(QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/realtime/v1/websocket"));
-    url.setQuery(QStringLiteral("apikey=test-public-key"));
-    QStringList frames;
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { frames << t; });
-    QSignalSpy opened(&ws, &QWebSocket::connected);
-    ws.open(url);
-    if (!opened.wait(5000)) return QStringLiteral("no connection");
-    Json changes = Json::array();
-    for (const QString& t : tables)
-      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", toStd(t)}, {"filter", toStd(QStringLiteral("business_id=eq.") + biz)}});
-    if (!userFilter.isEmpty())
-      changes.push_back({{"event", "*"}, {"schema", "public"}, {"table", "notifications"}, {"filter", toStd(QStringLiteral("user_id=eq.") + userFilter)}});
-    Json msg = {{"topic", toStd(QStringLiteral("realtime:biz:") + biz)}, {"event", "phx_join"}, {"ref", "1"},
-                {"payload", {{"config", {{"postgres_changes", changes}}}, {"access_token", token.toStdString()}}}};
-    ws.sendTextMessage(QString::fromStdString(msg.dump()));
-    if (!QTest::qWaitFor([&] { return !frames.isEmpty(); }, 5000)) return QStringLiteral("no reply");
-    const Payload reply = Payload::parse(frames.first()).object(QStringLiteral("payload")).value_or(Payload());
-    const Payload response = reply.object(QStringLiteral("response")).value_or(Payload());
-    if (reply.str(QStringLiteral("status")) != QLatin1String("ok")) return response.str(QStringLiteral("reason"));
-    QStringList taken;
-    for (const Json& e : response.json()["postgres_changes"]) taken << fromStd(e.value("table", std::string()));
-    return QStringLiteral("ok: ") + taken.join(QLatin1Char(' '));
-  };
+TEST_F(BackendRulesTest, ATableLeftOutOfAJoinIsNeverDelivered) {
   const QStringList asked{QStringLiteral("parties"), QStringLiteral("entries"), QStringLiteral("wallets"), QStringLiteral("expenses")};
-  struct Case {
-    const char* role;
-    QByteArray token;
-    QString biz;
-    QString userFilter;
-    const char* answer;
-  };
-  const Case cases[] = {
-      {"owner A in A", tokenOf(*a), "biz-a", ownerA, "ok: parties entries wallets expenses notifications"},
-      {"owner B in A", tokenOf(*b), "biz-a", {}, "42501"},
-      {"staff with add_entry in A", tokenOf(*staff), "biz-a", staffId, "ok: parties entries notifications"},
-      {"staff in A asking for the owner's notices", tokenOf(*staff), "biz-a", ownerA, "42501"},
-      {"staff in B", tokenOf(*staff), "biz-b", {}, "42501"},
-      {"cashier in A", tokenOf(*cashier), "biz-a", {}, "ok: parties entries wallets"},
-      {"customer in A", tokenOf(*customer), "biz-a", {}, "42501"},
-      {"outsider", "not-a-token", "biz-a", {}, "401"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(join(c.token, c.biz, asked, c.userFilter), QString::fromLatin1(c.answer)) << c.role;
-
-  // What a join left out is never delivered: the owner's expense reaches the owner only.
+  // The staff member's join leaves expenses and wallets out: the owner's expense
+  // reaches the owner only.
   auto ownerChannel = a->channel(QStringLiteral("biz:biz-a"));
   auto staffChannel = staff->channel(QStringLiteral("biz:biz-a"));
   for (auto* ch : {ownerChannel.get(), staffChannel.get()})
