@@ -329,6 +329,10 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
       if (tbl.name == QLatin1String("parties")) {
         conds << QStringLiteral("row_id = ?");
         p.binds << who.partyId;
+      } else if (tbl.name == QLatin1String("notifications")) {
+        // The notices the shop sent to this customer's login.
+        conds << QStringLiteral("user_id = ?");
+        p.binds << who.userId;
       } else if (tbl.columns.contains(QStringLiteral("party_id"))) {
         conds << QStringLiteral("json_extract(body, '$.party_id') = ?");
         p.binds << who.partyId;

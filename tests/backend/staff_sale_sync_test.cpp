@@ -60,6 +60,10 @@ class StaffSaleSyncTest : public test::LocalBackendTest {
     LocalBackendTest::SetUp();
     if (HasFatalFailure()) return;
     ownerId = ownerA;
+    // The shop's row as the app writes it (with its times), so that devices keep it.
+    Payload shop = business(biz, ownerA);
+    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
+    await(a->upsert(QStringLiteral("businesses"), {shop}));
     owner = device(QStringLiteral("owner"), QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
   }
   void TearDown() override {
@@ -136,7 +140,7 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   // customers and khatas wait for approval.
   Payload perms;
   for (const char* k : {"add_customer", "add_khata", "add_entry", "manage_installments", "view_wallet_cash",
-                        "view_wallet_other_accounts", "approve_customer_add", "approve_khata_add"})
+                        "view_wallet_other_accounts", "approve_customer_add", "approve_khata_add", "approve_entry_add"})
     perms.set(QString::fromLatin1(k), "true");
   Payload create;
   create.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("phone"), "0300 4444444");
@@ -211,6 +215,35 @@ TEST_F(StaffSaleSyncTest, AStaffSaleOnAnInstallmentKhataUnderApprovalIsRefusedNo
   // The bank's details stayed the owner's: the staff's cache push took the balance only.
   EXPECT_EQ(query::scalar<QString>(owner.db->connection(), QStringLiteral("SELECT account_no FROM wallets WHERE id = ?"), bankId),
             QStringLiteral("PK00 1234 5678"));
+  // The customer gets a login; the staff member takes the first installment, split over
+  // both wallets, under approval too: the customer is told, through their own login.
+  Payload login2;
+  login2.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), biz).set(QStringLiteral("partyId"), partyId);
+  login2.set(QStringLiteral("phone"), "0321 1234567");
+  const Payload customerLogin = await(owner.client->invokeFunction(QStringLiteral("customer-auth"), {}, login2));
+  ASSERT_TRUE(settle(staff).ok());
+  InstallmentPayment pay;
+  pay.actorUserId = staffId;
+  pay.businessId = biz;
+  pay.khataId = khataId;
+  pay.amountPaisa = 1100000;
+  pay.date = QDateTime::currentDateTime();
+  pay.legs = QList<WalletLeg>{{cash, 600000}, {bankId, 500000}};
+  pay.paymentType = QStringLiteral("split");
+  pay.gateApproval = true;
+  ASSERT_EQ(staff.installments->payInstallment(granted, pay).result, LedgerResult::Written);
+  const SyncReport paid = settle(staff);
+  EXPECT_TRUE(paid.ok()) << paid.toString().toStdString();
+  EXPECT_EQ(staff.refusals(), QStringList());
+  ASSERT_TRUE(settle(owner).ok());
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE action_type = 'entry_add' AND employee_id = ?"), staffId), 1);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), cash), 2100000);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE id = ?"), bankId), 1000000);
+  EXPECT_EQ(owner.count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = ?"), khataId), 6000000 + 400000 - 2000000 - 1100000);
+  auto customerClient = client(QStringLiteral("customer"));
+  await(customerClient->signInWithPassword(customerLogin.str(QStringLiteral("username")), customerLogin.str(QStringLiteral("password"))));
+  EXPECT_EQ(await(customerClient->select(query(QStringLiteral("notifications")))).size(), 1);
+
   // And the owner approves: the decision reaches the staff's device.
   owner.approvals->approve(query::scalar<QString>(owner.db->connection(),
                                                   QStringLiteral("SELECT id FROM action_approvals WHERE target_row_id = ?"), khataId),
