@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libsqlite3-dev
+  libsqlite3-dev libssl-dev
   qcoro-qt6-dev qt6-websockets-dev
   qt6-pdf-dev qt6-charts-dev qt6-svg-dev
   nlohmann-json3-dev
