@@ -389,6 +389,11 @@ void LedgerScreen::watchEntries() {
   entriesWatch_ = d->watch<QList<db::Entry>>([d, page, khataId] {
     LedgerPageQueries q(*d);
     page->ids = q.entryIdsOfKhata(khataId);
+    RedesignHomeQueries extras(*d);
+    const auto principal = extras.principalGaveEntry(khataId);
+    page->balances = ledgerRunningBalances(q.entryEffectsOfKhata(khataId),
+                                           principal ? std::optional<QString>(principal->id()) : std::nullopt,
+                                           extras.installmentMarkupPaisa(khataId));
     return q.entriesByIds(page->ids.mid(0, page->limit));
   });
   entriesListener_ = entriesWatch_->listen(this, [this](const QList<db::Entry>& rows) { onEntries(rows); });
@@ -400,6 +405,11 @@ void LedgerScreen::onEntries(const QList<db::Entry>& entries) {
   QStringList ids;
   ids.reserve(entries.size());
   for (const auto& e : entries) ids << e.id();
+  if (entriesPage_ && entriesPage_->balances != model_->context().balances) {
+    LedgerRowContext ctx = model_->context();
+    ctx.balances = entriesPage_->balances;
+    model_->setContext(ctx);
+  }
   model_->setEntries(entries);
   if (ids != state_.lastIds) {
     state_.lastIds = ids;
