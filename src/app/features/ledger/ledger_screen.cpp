@@ -805,7 +805,9 @@ void LedgerScreen::render() {
   const bool emptyNow = layout_ == Layout::wide ? (state_.delivered && model_->rowCount() == 0)
                                                 : (state_.delivered && state_.shownCount == 0);
   empty_->setVisible(emptyNow);
-  empty_->setText(s[Txt::noEntriesTapButton]);
+  // The buttons are named, not placed: on the desktop they sit above the list.
+  empty_->setText(fill(textOr(currentStrings().extraTexts(), QStringLiteral("deskNoEntriesLedger"), s[Txt::noEntriesTapButton]),
+                       {{QStringLiteral("{gave}"), chipGave_->text()}, {QStringLiteral("{received}"), chipReceived_->text()}}));
   tint(empty_, QPalette::WindowText, t.muted);
   if (layout_ == Layout::medium) {
     mainBody_->setMaximumWidth(style_.mediumMaxWidth);

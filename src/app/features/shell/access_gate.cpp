@@ -96,6 +96,9 @@ AccessGateScaffold::AccessGateScaffold(QWidget* parent) : QWidget(parent) {
 }
 
 void AccessGateScaffold::setContent(Content content) {
+  // The extra controls are the page's: the old ones go unless the new content keeps them.
+  for (QWidget* w : std::as_const(content_.extra))
+    if (w && !content.extra.contains(w)) delete w;
   content_ = std::move(content);
   rebuild();
 }
@@ -107,6 +110,9 @@ void AccessGateScaffold::open() {
 }
 
 void AccessGateScaffold::rebuild() {
+  // The extra controls outlive the card they were placed on.
+  for (QWidget* w : std::as_const(content_.extra))
+    if (w) w->setParent(this);
   delete card_;
   wide_ = width() >= 900;
   card_ = new QWidget(this);
@@ -155,7 +161,10 @@ void AccessGateScaffold::rebuild() {
     cap->setAlignment(Qt::AlignCenter);
     l->addWidget(cap);
     l->addWidget(openButton(card_, 240), 0, Qt::AlignHCenter);
-    for (QWidget* w : content_.extra) l->addWidget(w);
+    for (QWidget* w : content_.extra) {
+      l->addWidget(w);
+      w->show();
+    }
     l->addWidget(secondary(card_), 0, Qt::AlignHCenter);
     card_->setFixedWidth(narrowWidth());
   } else {
@@ -170,7 +179,10 @@ void AccessGateScaffold::rebuild() {
     left->addLayout(head);
     left->addWidget(gateText(content_.body, 14, false, true, card_));
     features(card_, left);
-    for (QWidget* w : content_.extra) left->addWidget(w);
+    for (QWidget* w : content_.extra) {
+      left->addWidget(w);
+      w->show();
+    }
     left->addWidget(secondary(card_), 0, Qt::AlignLeft);
     left->addStretch();
     row->addLayout(left, 1);
@@ -182,8 +194,8 @@ void AccessGateScaffold::rebuild() {
     // Placed by alignment, the label gets its one-line hint: room for every line it wraps to.
     cap->setMinimumHeight(cap->heightForWidth(168));
     right->addWidget(cap, 0, Qt::AlignHCenter);
+    // At least 186 wide; wider when the phone icon and the label need it.
     auto* ob = openButton(card_, 186);
-    ob->setFixedWidth(186);
     right->addWidget(ob, 0, Qt::AlignHCenter);
     right->addStretch();
     row->addLayout(right);
