@@ -80,6 +80,18 @@ ShellFeeds shopFeeds() {
   return f;
 }
 
+// The customer block screen filling a shown window of the given size.
+DesktopCustomerBlockScreen* showBlockScreen(QWidget& window, QSize size) {
+  window.resize(size);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* screen = new DesktopCustomerBlockScreen(&window);
+  l->addWidget(screen);
+  window.show();
+  QApplication::processEvents();
+  return screen;
+}
+
 }  // namespace shell_defects
 
 using namespace shell_defects;
@@ -153,13 +165,7 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
     Theme theme(dark);
     for (int width : {390, 1280}) {
       QWidget window;
-      window.resize(width, 844);
-      auto* l = new QVBoxLayout(&window);
-      l->setContentsMargins(0, 0, 0, 0);
-      auto* screen = new DesktopCustomerBlockScreen(&window);
-      l->addWidget(screen);
-      window.show();
-      QApplication::processEvents();
+      auto* screen = showBlockScreen(window, QSize(width, 844));
       EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("gateFeatureIcon")).size(), 3);
       for (QLabel* label : screen->findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("\u2022"));
       auto* open = screen->findChild<QPushButton*>(QStringLiteral("gateOpen"));
@@ -197,13 +203,7 @@ TEST(ShellDefects, BlockScreenQrBoxShrinksWithTheColumn) {
   for (bool dark : {false, true}) {
     Theme theme(dark);
     QWidget window;
-    window.resize(390, 600);
-    auto* l = new QVBoxLayout(&window);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new DesktopCustomerBlockScreen(&window);
-    l->addWidget(screen);
-    window.show();
-    QApplication::processEvents();
+    auto* screen = showBlockScreen(window, QSize(390, 600));
     auto* open = screen->findChild<QPushButton*>(QStringLiteral("gateOpen"));
     auto* qr = screen->findChild<QLabel*>(QStringLiteral("gateQrBox"));
     ASSERT_TRUE(open && qr);
