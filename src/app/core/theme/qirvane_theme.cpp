@@ -316,6 +316,17 @@ QRect QirvaneStyle::subControlRect(ComplexControl control, const QStyleOptionCom
       return visualRect(bar->direction, rect, r);
     }
   }
+  if (control == CC_ComboBox && sub == SC_ComboBoxEditField) {
+    // A choice's text starts where a text field's does, clear of the rounded end.
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    const QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
+    if (combo && !combo->editable) {
+      const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+      const int pad = m.inputPaddingH - 4;
+      return combo->direction == Qt::RightToLeft ? r.adjusted(0, 0, -pad, 0) : r.adjusted(pad, 0, 0, 0);
+    }
+    return r;
+  }
   return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
