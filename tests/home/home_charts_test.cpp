@@ -43,6 +43,15 @@ TEST(HomeCharts, Figures) {
   EXPECT_EQ(dailyFlowLabelRows(3), (QList<int>{0, 1, 2}));
   QList<DailyFlow> zero(30);
   EXPECT_DOUBLE_EQ(dailyFlowAxisTop(zero), 0.0115);
+  // An empty month labels its axis with 0 alone; one with amounts at 0, half and the top.
+  EXPECT_EQ(dailyFlowAxisValues(zero), (QList<double>{0.0}));
+  QList<DailyFlow> some(30);
+  some[29].outPaisa = 200'000;
+  EXPECT_EQ(dailyFlowAxisValues(some), (QList<double>{0.0, 1150.0, 2300.0}));
+  // The last date's label ends at the chart's right edge instead of past it; the first starts at 0.
+  EXPECT_DOUBLE_EQ(dailyFlowLabelBox(494, 40, 500, 150, 14).right(), 500);
+  EXPECT_DOUBLE_EQ(dailyFlowLabelBox(42, 40, 500, 150, 14).left(), 22);
+  EXPECT_DOUBLE_EQ(dailyFlowLabelBox(5, 40, 500, 150, 14).left(), 0);
   const QList<DonutSection> sections = {{u"a"_s, 5, Qt::red}, {u"b"_s, 0, Qt::green}, {u"c"_s, 3, Qt::blue}};
   const QList<DonutSlice> slices = donutSlices(sections, 2);
   ASSERT_EQ(slices.size(), 2);

@@ -183,6 +183,45 @@ TEST_F(LedgerScreenTest, LaterPagesThenAWriteReReadEveryShownRowInOrder) {
             "Ceiling fan");
 }
 
+// The balance after each entry, oldest first as the statement counts it: received
+// lowers it, the rest raise it; the installment markup is counted with the principal
+// sale and is no row of its own.
+TEST(LedgerRows, RunningBalances) {
+  const QString profit = installmentProfitNote();
+  struct Case {
+    const char* name;
+    QList<LedgerEffect> newestFirst;
+    std::optional<QString> principal;
+    qint64 markup;
+    QHash<QString, qint64> expected;
+  };
+  const QList<Case> cases{
+      {"plain", {{"c", "gave", 200, ""}, {"b", "received", 300, ""}, {"a", "gave", 1000, ""}}, std::nullopt, 0,
+       {{"a", 1000}, {"b", 700}, {"c", 900}}},
+      {"paid past zero", {{"b", "received", 1500, ""}, {"a", "opening", 1000, ""}}, std::nullopt, 0, {{"a", 1000}, {"b", -500}}},
+      {"installments", {{"r", "received", 400, ""}, {"m", "gave", 200, profit}, {"p", "gave", 1000, ""}}, QString("p"), 200,
+       {{"p", 1200}, {"r", 800}}},
+      {"empty", {}, std::nullopt, 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ledgerRunningBalances(c.newestFirst, c.principal, c.markup), c.expected) << c.name;
+}
+
+TEST_F(LedgerScreenTest, TheTableShowsTheRunningBalanceAndFollowsEdits) {
+  const QString a = addStored(QStringLiteral("gave"), 1000, std::nullopt, QStringLiteral("k1"), 0);
+  const QString b = addStored(QStringLiteral("received"), 300, std::nullopt, QStringLiteral("k1"), 1);
+  const QString c = addStored(QStringLiteral("gave"), 200, std::nullopt, QStringLiteral("k1"), 2);
+  test::settle();
+  auto* s = openLedger(std::nullopt, 1200);
+  ASSERT_TRUE(s);
+  const auto& balances = [s]() -> const QHash<QString, qint64>& { return s->entriesModel()->context().balances; };
+  EXPECT_EQ(balances(), (QHash<QString, qint64>{{a, 1000}, {b, 700}, {c, 900}}));
+  // An edited amount keeps the ids but moves every later balance.
+  run("UPDATE entries SET amount_paisa = 400 WHERE id = ?", b);
+  test::settle();
+  EXPECT_EQ(balances(), (QHash<QString, qint64>{{a, 1000}, {b, 600}, {c, 800}}));
+  EXPECT_EQ(ledgerTableColumns(stringsFor(AppLanguage::en)).back().label, QStringLiteral("Balance"));
+}
+
 TEST_F(LedgerScreenTest, EntriesByIdsKeepTheAskedOrder) {
   // 620 entries: enough that a read crosses the parts of 500 ids.
   QStringList ids;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include "../shell/qt_print.h"
 #include "core/nav/app_router.h"
@@ -49,6 +50,25 @@ TEST(AppRouter, UnbuiltScreensShowTheirTitleAndUnknownPathsTheNotFoundPage) {
   AppRouter::instance().go(QStringLiteral("/no/such/place"));
   EXPECT_EQ(f.stack->top()->objectName(), QStringLiteral("notFoundPage"));
   EXPECT_EQ(f.stack->count(), 1);
+}
+
+// A pushed page of a screen not built yet (or an unknown path) has a way back; the
+// root page has none.
+TEST(AppRouter, PushedTitlePagesHaveABackControl) {
+  RouterFixture f;
+  AppRouter::instance().go(QStringLiteral("/trash"));
+  auto* rootBack = f.stack->top()->findChild<QToolButton*>(QStringLiteral("pageBack"));
+  ASSERT_TRUE(rootBack);
+  EXPECT_TRUE(rootBack->isHidden());
+  for (const QString& location : {QStringLiteral("/learn"), QStringLiteral("/no/such/place")}) {
+    AppRouter::instance().pushLocation(location);
+    ASSERT_EQ(f.stack->count(), 2) << location.toStdString();
+    auto* back = f.stack->top()->findChild<QToolButton*>(QStringLiteral("pageBack"));
+    ASSERT_TRUE(back) << location.toStdString();
+    EXPECT_FALSE(back->isHidden());
+    back->click();
+    QTRY_COMPARE(f.stack->count(), 1);
+  }
 }
 
 TEST(AppRouter, PushReturnsThePoppedValue) {

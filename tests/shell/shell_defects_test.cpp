@@ -15,6 +15,7 @@
 #include "features/shell/access_gate.h"
 #include "features/shell/app_root.h"
 #include "features/shell/home_shell.h"
+#include "features/shell/shell_support.h"
 #include "features/shell/wide_home_shell.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -77,6 +78,18 @@ ShellFeeds shopFeeds() {
   f.access.appMode = QStringLiteral("shopkeeper");
   f.sidebarIds = {QStringLiteral("home"), QStringLiteral("confirmations"), QStringLiteral("more")};
   return f;
+}
+
+// The customer block screen filling a shown window of the given size.
+DesktopCustomerBlockScreen* showBlockScreen(QWidget& window, QSize size) {
+  window.resize(size);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* screen = new DesktopCustomerBlockScreen(&window);
+  l->addWidget(screen);
+  window.show();
+  QApplication::processEvents();
+  return screen;
 }
 
 }  // namespace shell_defects
@@ -152,13 +165,7 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
     Theme theme(dark);
     for (int width : {390, 1280}) {
       QWidget window;
-      window.resize(width, 844);
-      auto* l = new QVBoxLayout(&window);
-      l->setContentsMargins(0, 0, 0, 0);
-      auto* screen = new DesktopCustomerBlockScreen(&window);
-      l->addWidget(screen);
-      window.show();
-      QApplication::processEvents();
+      auto* screen = showBlockScreen(window, QSize(width, 844));
       EXPECT_EQ(screen->findChildren<QLabel*>(QStringLiteral("gateFeatureIcon")).size(), 3);
       for (QLabel* label : screen->findChildren<QLabel*>()) EXPECT_NE(label->text(), QStringLiteral("\u2022"));
       auto* open = screen->findChild<QPushButton*>(QStringLiteral("gateOpen"));
@@ -187,5 +194,27 @@ TEST(ShellDefects, BlockScreenDrawsItsIconsButtonCodeAndFitsNarrowWindows) {
       }
       test::savePng(&window, QStringLiteral("shell_defects_block_%1_%2").arg(width).arg(dark ? u"dark" : u"light"));
     }
+  }
+}
+
+// A short phone-sized window: the page shrinks as a whole, the QR box with it, so the code
+// never covers its caption or the open button; the open button carries the phone icon.
+TEST(ShellDefects, BlockScreenQrBoxShrinksWithTheColumn) {
+  for (bool dark : {false, true}) {
+    Theme theme(dark);
+    QWidget window;
+    auto* screen = showBlockScreen(window, QSize(390, 600));
+    auto* open = screen->findChild<QPushButton*>(QStringLiteral("gateOpen"));
+    auto* qr = screen->findChild<QLabel*>(QStringLiteral("gateQrBox"));
+    ASSERT_TRUE(open && qr);
+    EXPECT_FALSE(open->icon().isNull());
+    QLabel* caption = nullptr;
+    for (QLabel* label : screen->findChildren<QLabel*>())
+      if (label->text() == shellText(ShellText::blockQrCaption)) caption = label;
+    ASSERT_TRUE(caption);
+    EXPECT_LT(qr->width(), 138);
+    EXPECT_LE(qr->geometry().bottom(), caption->geometry().top());
+    EXPECT_LE(caption->geometry().bottom(), open->geometry().top());
+    test::savePng(&window, QStringLiteral("shell_defects_block_390x600_%1").arg(dark ? u"dark" : u"light"));
   }
 }

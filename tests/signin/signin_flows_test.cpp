@@ -548,6 +548,28 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/access-blocked"));
 }
 
+// The sign-up page says how the local backend's owner account is made; the note stays
+// one note through a language change and a resize across the wide card's width.
+TEST_F(SigninFlows, SignupPageNamesTheLocalBackendCommand) {
+  startAtLogin();
+  ProviderContainer& c = runner->boot()->container();
+  window.resize(1280, 800);
+  AppRouter::instance().go(QStringLiteral("/signup"));
+  until([&] { return shown<SignupScreen>() != nullptr; });
+  auto notes = [&] { return shown<SignupScreen>()->findChildren<QLabel*>(QStringLiteral("signupLocalBackend")); };
+  ASSERT_EQ(notes().size(), 1);
+  EXPECT_TRUE(notes().front()->isVisible());
+  EXPECT_TRUE(notes().front()->text().contains(QStringLiteral("qirvane-backend create-owner")));
+  c.read(languageProvider).setValue(AppLanguage::ur);
+  shown<SignupScreen>()->renderNow();
+  window.resize(390, 844);
+  QApplication::processEvents();
+  ASSERT_EQ(notes().size(), 1);
+  EXPECT_TRUE(notes().front()->isVisible());
+  EXPECT_TRUE(notes().front()->text().contains(QStringLiteral("create-owner")));
+  c.read(languageProvider).setValue(AppLanguage::en);
+}
+
 TEST_F(SigninFlows, Pictures) {
   startAtLogin();
   ProviderContainer& c = runner->boot()->container();

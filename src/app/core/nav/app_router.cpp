@@ -1,10 +1,13 @@
 #include "core/nav/app_router.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/nav/route_guard.h"
 #include "core/nav/screen.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 
 namespace qirvane {
 
@@ -20,6 +23,16 @@ QWidget* makeTitlePage(const QString& title, const QString& objectName, QWidget*
   w->setObjectName(objectName);
   w->setAutoFillBackground(true);
   auto* l = new QVBoxLayout(w);
+  // The way back, shown once the page is pushed over another.
+  auto* back = new QToolButton(w);
+  back->setObjectName(QStringLiteral("pageBack"));
+  back->setAutoRaise(true);
+  back->setIconSize(QSize(22, 22));
+  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink, w->devicePixelRatioF())));
+  back->setToolTip(AppRouter::tr("Back"));
+  back->hide();
+  QObject::connect(back, &QToolButton::clicked, [] { AppRouter::instance().back(); });
+  l->addWidget(back, 0, Qt::AlignLeft | Qt::AlignTop);
   auto* label = new QLabel(title, w);
   label->setObjectName(QStringLiteral("pageTitle"));
   QFont f = label->font();
@@ -27,7 +40,7 @@ QWidget* makeTitlePage(const QString& title, const QString& objectName, QWidget*
   f.setBold(true);
   label->setFont(f);
   label->setAlignment(Qt::AlignCenter);
-  l->addWidget(label);
+  l->addWidget(label, 1);
   return w;
 }
 
@@ -96,7 +109,9 @@ std::shared_ptr<NavResultSlot> AppRouter::pushLocation(const QString& location, 
   }
   auto match = resolveLocation(target, extra);
   const int panel = match ? match->panelWidth() : 0;
-  auto slot = view_->pushPage(buildPage(match, target), target, panel);
+  QWidget* page = buildPage(match, target);
+  if (auto* back = page->findChild<QToolButton*>(QStringLiteral("pageBack"), Qt::FindDirectChildrenOnly)) back->show();
+  auto slot = view_->pushPage(page, target, panel);
   emit locationChanged(target);
   return slot;
 }

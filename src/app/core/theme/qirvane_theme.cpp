@@ -1,6 +1,10 @@
 #include "core/theme/qirvane_theme.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -42,6 +46,45 @@ ButtonLook buttonLook(const QWidget* widget) {
     if (auto* b = qobject_cast<const QPushButton*>(widget); b && b->isDefault()) return ButtonLook::filled;
   }
   return ButtonLook::outlined;
+}
+
+// The rounded input field every text-like control shares: fill, a line border, the
+// primary colour and a wider border while focused.
+void drawFieldPanel(QPainter* painter, const QRect& rect, bool focused, bool enabled, const QirvaneTheme& t) {
+  const SkyTokens& s = t.sky;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
+  const QRectF r = QRectF(rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
+  const qreal radius = std::min<qreal>(t.metrics.inputRadius, r.height() / 2);
+  painter->setBrush(s.fill);
+  painter->setPen(focused ? QPen(s.primary, w) : enabled ? QPen(s.line, 1) : QPen(Qt::NoPen));
+  painter->drawRoundedRect(r, radius, radius);
+  painter->restore();
+}
+
+// A small chevron centred in `area`, pointing down (or up).
+void drawChevron(QPainter* painter, const QRect& area, bool up, const QColor& colour) {
+  if (area.isEmpty()) return;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  QPen pen(colour, 1.6);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  const QPointF c = QRectF(area).center();
+  const qreal hw = 4.0, hh = up ? -2.2 : 2.2;
+  const QPointF pts[3] = {c + QPointF(-hw, -hh), c + QPointF(0, hh), c + QPointF(hw, -hh)};
+  painter->drawPolyline(pts, 3);
+  painter->restore();
+}
+
+// A line edit inside a spin box, date field or editable combo box: its owner draws the field.
+bool isInnerEdit(const QWidget* widget) {
+  if (!widget || !qobject_cast<const QLineEdit*>(widget)) return false;
+  const QWidget* parent = widget->parentWidget();
+  return qobject_cast<const QAbstractSpinBox*>(parent) || qobject_cast<const QComboBox*>(parent);
 }
 
 }  // namespace qirvane_theme_detail
@@ -124,17 +167,9 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
       return;
     }
     case PE_PanelLineEdit: {
-      painter->save();
-      painter->setRenderHint(QPainter::Antialiasing);
-      const bool focused = option->state & State_HasFocus;
-      const bool enabled = option->state & State_Enabled;
-      const qreal w = focused ? t.metrics.focusedBorderWidth : 1.0;
-      const QRectF r = QRectF(option->rect).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-      const qreal radius = std::min<qreal>(t.metrics.inputRadius, r.height() / 2);
-      painter->setBrush(s.fill);
-      painter->setPen(focused ? QPen(s.primary, w) : enabled ? QPen(s.line, 1) : QPen(Qt::NoPen));
-      painter->drawRoundedRect(r, radius, radius);
-      painter->restore();
+      if (qirvane_theme_detail::isInnerEdit(widget)) return;
+      qirvane_theme_detail::drawFieldPanel(painter, option->rect, option->state & State_HasFocus,
+                                           option->state & State_Enabled, t);
       return;
     }
     case PE_FrameLineEdit:
@@ -177,14 +212,122 @@ QSize QirvaneStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     s.rheight() = std::max(s.height(), m.buttonMinHeight);
   } else if (type == CT_LineEdit) {
     s = QSize(size.width() + 2 * m.inputPaddingH, size.height() + 2 * m.inputPaddingV);
+  } else if (type == CT_SpinBox || type == CT_ComboBox) {
+    // As tall as a text field, with room for the rounded ends.
+    s.rwidth() += m.inputPaddingH;
+    if (option) s.setHeight(option->fontMetrics.height() + 2 * m.inputPaddingV);
   }
   return s;
 }
 
 int QirvaneStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
-  if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget))
-    return ThemeController::instance().theme().metrics.inputPaddingV / 2;
+  const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+  if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget)) return m.inputPaddingV / 2;
+  if (metric == PM_ScrollBarExtent) return m.scrollBarExtent;
+  if (metric == PM_ScrollBarSliderMin) return m.scrollBarHandleMin;
   return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void QirvaneStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                      const QWidget* widget) const {
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  const SkyTokens& s = t.sky;
+  const bool enabled = option->state & State_Enabled;
+  const bool focused = (option->state & State_HasFocus) || (widget && widget->hasFocus());
+  switch (control) {
+    case CC_SpinBox: {
+      const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+      if (!spin) break;
+      if (spin->frame) qirvane_theme_detail::drawFieldPanel(painter, spin->rect, focused, enabled, t);
+      if (spin->buttonSymbols != QAbstractSpinBox::NoButtons) {
+        const bool upOn = enabled && (spin->stepEnabled & QAbstractSpinBox::StepUpEnabled);
+        const bool downOn = enabled && (spin->stepEnabled & QAbstractSpinBox::StepDownEnabled);
+        qirvane_theme_detail::drawChevron(painter, subControlRect(control, spin, SC_SpinBoxUp, widget), true,
+                                          upOn ? s.ink : s.muted);
+        qirvane_theme_detail::drawChevron(painter, subControlRect(control, spin, SC_SpinBoxDown, widget), false,
+                                          downOn ? s.ink : s.muted);
+      }
+      return;
+    }
+    case CC_ComboBox: {
+      const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+      if (!combo) break;
+      if (combo->frame) qirvane_theme_detail::drawFieldPanel(painter, combo->rect, focused, enabled, t);
+      qirvane_theme_detail::drawChevron(painter, subControlRect(control, combo, SC_ComboBoxArrow, widget), false,
+                                        enabled ? s.ink : s.muted);
+      return;
+    }
+    case CC_ScrollBar: {
+      const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+      if (!bar) break;
+      if (bar->maximum <= bar->minimum) return;  // nothing to scroll: no handle
+      const QRect handle = subControlRect(control, bar, SC_ScrollBarSlider, widget);
+      const bool active = (bar->activeSubControls & SC_ScrollBarSlider) &&
+                          (bar->state & (State_MouseOver | State_Sunken));
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(active ? s.muted : s.line);
+      const QRectF r = QRectF(handle).adjusted(2, 2, -2, -2);
+      const qreal radius = std::min(r.width(), r.height()) / 2;
+      painter->drawRoundedRect(r, radius, radius);
+      painter->restore();
+      return;
+    }
+    default:
+      break;
+  }
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+QRect QirvaneStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                                   const QWidget* widget) const {
+  if (control == CC_ScrollBar) {
+    if (const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option)) {
+      // No arrow buttons: the groove is the whole bar and the handle moves along it.
+      const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+      const QRect rect = bar->rect;
+      const bool horizontal = bar->orientation == Qt::Horizontal;
+      const int grooveLen = horizontal ? rect.width() : rect.height();
+      const qint64 range = qint64(bar->maximum) - bar->minimum;
+      int handleLen = grooveLen;
+      if (range > 0) {
+        const qint64 whole = range + bar->pageStep;
+        handleLen = whole > 0 ? int(qint64(grooveLen) * bar->pageStep / whole) : grooveLen;
+        handleLen = std::clamp(handleLen, std::min(m.scrollBarHandleMin, grooveLen), grooveLen);
+      }
+      const int pos = range > 0 ? sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                                          grooveLen - handleLen, bar->upsideDown)
+                                : 0;
+      auto span = [&](int from, int len) {
+        return horizontal ? QRect(rect.left() + from, rect.top(), len, rect.height())
+                          : QRect(rect.left(), rect.top() + from, rect.width(), len);
+      };
+      QRect r;
+      switch (sub) {
+        case SC_ScrollBarAddLine:
+        case SC_ScrollBarSubLine: return QRect();
+        case SC_ScrollBarGroove: r = rect; break;
+        case SC_ScrollBarSlider: r = span(pos, handleLen); break;
+        case SC_ScrollBarSubPage: r = span(0, pos); break;
+        case SC_ScrollBarAddPage: r = span(pos + handleLen, grooveLen - pos - handleLen); break;
+        default: return QProxyStyle::subControlRect(control, option, sub, widget);
+      }
+      return visualRect(bar->direction, rect, r);
+    }
+  }
+  if (control == CC_ComboBox && sub == SC_ComboBoxEditField) {
+    // A choice's text starts where a text field's does, clear of the rounded end.
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    const QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
+    if (combo && !combo->editable) {
+      const ThemeMetrics& m = ThemeController::instance().theme().metrics;
+      const int pad = m.inputPaddingH - 4;
+      return combo->direction == Qt::RightToLeft ? r.adjusted(0, 0, -pad, 0) : r.adjusted(pad, 0, 0, 0);
+    }
+    return r;
+  }
+  return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
 void QirvaneStyle::polish(QWidget* widget) {

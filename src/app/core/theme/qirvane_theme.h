@@ -28,6 +28,8 @@ struct ThemeMetrics {
   int appBarTitleSize = 20;
   int navLabelSize = 12;
   int dividerThickness = 1;
+  int scrollBarExtent = 10;
+  int scrollBarHandleMin = 32;
 };
 
 // One theme: the toolkit colour roles, the sky tokens, the money colours and the
@@ -62,6 +64,12 @@ class QirvaneStyle : public QProxyStyle {
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                          const QWidget* widget = nullptr) const override;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;
+  // Spin boxes, date fields and combo boxes draw as one rounded field with a chevron;
+  // scroll bars are a thin rounded handle without arrow buttons.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget = nullptr) const override;
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget = nullptr) const override;
   void polish(QWidget* widget) override;
   using QProxyStyle::polish;
 };

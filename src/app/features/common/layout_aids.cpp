@@ -469,16 +469,16 @@ void LabeledBarItem::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const SkyTokens& t = sky();
   const QRectF icon((width() - style_.iconSize) / 2.0, style_.insetV, style_.iconSize, style_.iconSize);
-  IconRegistry::paint(&p, icon, icon_, style_.iconSize, active_ ? t.accent : t.ink);
+  IconRegistry::paint(&p, icon, icon_, style_.iconSize, active_ ? t.primary : t.ink);
   if (dot_) {
     p.setPen(Qt::NoPen);
-    p.setBrush(t.accent);
+    p.setBrush(t.primary);
     const qreal d = style_.dotSize;
     p.drawEllipse(QRectF(icon.right() + style_.dotOutside - d, icon.top() - style_.dotOutside, d, d));
   }
   const QRectF label(style_.insetH, icon.bottom() + style_.gap, width() - 2 * style_.insetH,
                      height() - icon.bottom() - style_.gap - style_.insetV);
-  controls::drawText(&p, label, label_, fontPx(style_.labelSize, style_.labelWeight), active_ ? t.accent : t.muted, 1,
+  controls::drawText(&p, label, label_, fontPx(style_.labelSize, style_.labelWeight), active_ ? t.primary : t.muted, 1,
                      Qt::AlignHCenter);
 }
 

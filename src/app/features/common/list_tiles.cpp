@@ -283,7 +283,8 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
   AutoTextContent look;
   look.text = v.name;
   look.style.font = nameFont;
-  look.urduScale = 0.75;
+  // An Urdu-script name starts where a Latin one does, at the name's own size.
+  look.align = Qt::AlignLeft | Qt::AlignAbsolute;
   look.maxLines = 1;
   look.overflow = TextOverflow::ellipsis;
   look.softWrap = false;
@@ -291,7 +292,8 @@ TileHits paintTile(QPainter* p, const QRect& r, const TileView& v, const QFont& 
   name.setSurrounding(nameFont, Qt::LeftToRight);
   const int nameRoom = v.installment ? textW - 20 : textW;
   const QSizeF used = name.layout(std::max(10, nameRoom));
-  name.draw(p, QPointF(x, y), t.ink);
+  // A tall Nastaliq line is centred on the name line rather than pushing into the subtitle.
+  name.draw(p, QPointF(x, y - std::max(0.0, used.height() - nameH) / 2), t.ink);
   if (v.installment)
     IconRegistry::paint(p, QRectF(x + std::min<qreal>(used.width(), nameRoom) + 4, y, 16, nameH), QStringLiteral("round/date_range"),
                         14, t.muted);

@@ -453,7 +453,8 @@ void HomeBalancesBlock::paintEvent(QPaintEvent*) {
   if (shows("received"))
     pairs << Pair{QStringLiteral("round/south_west"), s[Txt::totalReceived], totals_.inPaisa, m.positive};
   if (shows("remaining"))
-    pairs << Pair{QStringLiteral("outlined/history"), s[Txt::remaining], totals_.outPaisa - totals_.inPaisa, t.warn};
+    pairs << Pair{QStringLiteral("outlined/history"), s[Txt::remaining], totals_.outPaisa - totals_.inPaisa,
+                  m.forAmount(totals_.outPaisa - totals_.inPaisa)};  // the owed colour of the customer and khata pages
   const qreal pw = (W - (pairs.size() - 1) * st.pairGap) / pairs.size();
   for (int i = 0; i < pairs.size(); ++i) {
     const QRectF card(i * (pw + st.pairGap), y, pw, st.pairHeight);

@@ -137,6 +137,18 @@ double dailyFlowAxisTop(const QList<DailyFlow>& rows) {
   return top / 100.0 * 1.15;
 }
 
+QList<double> dailyFlowAxisValues(const QList<DailyFlow>& rows) {
+  const bool any = std::any_of(rows.begin(), rows.end(), [](const DailyFlow& r) { return r.inPaisa > 0 || r.outPaisa > 0; });
+  if (!any) return {0.0};
+  const double top = dailyFlowAxisTop(rows);
+  return {0.0, top / 2.0, top};
+}
+
+QRectF dailyFlowLabelBox(qreal x, qreal width, qreal chartWidth, qreal top, qreal height) {
+  const qreal left = std::clamp(x - width / 2, 0.0, std::max<qreal>(0.0, chartWidth - width));
+  return QRectF(left, top, width, height);
+}
+
 DailyFlowChart::DailyFlowChart(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setMinimumHeight(168);
@@ -181,10 +193,12 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
   grid.setAlphaF(0.5);
   p.setPen(QPen(grid, 0.6));
   p.setFont(sized(font(), 9));
-  for (int k = 0; k <= 2; ++k) {
-    const double value = top / 2.0 * k;
+  for (int k = 1; k <= 2; ++k) {
+    const qreal yy = r.bottom() - k / 2.0 * r.height();
+    p.drawLine(QPointF(r.left(), yy), QPointF(r.right(), yy));
+  }
+  for (const double value : dailyFlowAxisValues(rows_)) {
     const qreal yy = r.bottom() - (value / top) * r.height();
-    if (k > 0) p.drawLine(QPointF(r.left(), yy), QPointF(r.right(), yy));
     p.save();
     p.setPen(t.muted);
     p.drawText(QRectF(0, yy - 7, 38, 14), Qt::AlignRight | Qt::AlignVCenter, compactRupees(std::llround(value * 100)));
@@ -194,7 +208,7 @@ void DailyFlowChart::paintEvent(QPaintEvent*) {
   for (int i : dailyFlowLabelRows(int(rows_.size()))) {
     const QDate d = rows_[i].day.date();
     const QString label = QString::number(d.day()) + u'/' + QString::number(d.month());
-    p.drawText(QRectF(xOf(i) - 20, r.bottom() + 4, 40, 14), Qt::AlignCenter, label);
+    p.drawText(dailyFlowLabelBox(xOf(i), 40, width(), r.bottom() + 4, 14), Qt::AlignCenter, label);
   }
   QPainterPath in, out;
   for (int i = 0; i < rows_.size(); ++i) {

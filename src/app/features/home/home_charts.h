@@ -65,6 +65,12 @@ class MonthBars : public QWidget {
 QList<int> dailyFlowLabelRows(int rows);
 // The top of the vertical axis in rupees: the largest amount with 15 % headroom.
 double dailyFlowAxisTop(const QList<DailyFlow>& rows);
+// The rupee values labelled on the left axis: 0, half and the top; only 0 while every
+// day is empty (a "0 / 0 / 0" axis says nothing).
+QList<double> dailyFlowAxisValues(const QList<DailyFlow>& rows);
+// A bottom label's box, `width` wide and centred on x, kept inside 0..chartWidth so the
+// first and last dates are not cut.
+QRectF dailyFlowLabelBox(qreal x, qreal width, qreal chartWidth, qreal top, qreal height);
 
 class DailyFlowChart : public QWidget {
   Q_OBJECT

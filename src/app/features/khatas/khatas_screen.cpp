@@ -182,6 +182,12 @@ void KhatasScreen::buildUi() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
 
+  title_ = new QLabel(master_);
+  title_->setObjectName(QStringLiteral("khatasTitle"));
+  title_->setFont(fontPx(17, 700));
+  title_->setContentsMargins(16, 12, 16, 0);
+  col->addWidget(title_);
+
   bar_ = new QWidget(master_);
   bar_->setObjectName(QStringLiteral("khatasBar"));
   bar_->setFixedHeight(62);
@@ -989,6 +995,8 @@ QStringList KhatasScreen::chipLabels() const {
 void KhatasScreen::renderBar() {
   const Strings& s = currentStrings();
   const bool active = filtersActive();
+  title_->setText(s[Txt::khatas]);
+  title_->setVisible(!selecting_);
   const QString sig = QString::number(int(selecting_)) + u'|' + QString::number(selected_.size()) + u'|' +
                       QString::number(int(active)) + u'|' + s[Txt::toolbarSort] + u'|' +
                       QString::number(int(perm(QStringLiteral("delete_khata")))) +
@@ -1049,9 +1057,9 @@ void KhatasScreen::renderBar() {
   if (perm(QStringLiteral("send_reminders")))
     item(QStringLiteral("outlined/record_voice_over"), s[Txt::toolbarRemind], QStringLiteral("barRemind"), false, false,
          [this] { remindAll(); });
-  item(QStringLiteral("round/arrow_upward"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
+  item(QStringLiteral("round/sort"), s[Txt::toolbarSort], QStringLiteral("barSort"), false, false,
        [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
-  item(QStringLiteral("round/tune"), s[Txt::toolbarFilter], QStringLiteral("kbBarFilter"), active, active,
+  item(QStringLiteral("round/filter_list"), s[Txt::toolbarFilter], QStringLiteral("kbBarFilter"), active, active,
        [this] { spawn(showKhataFilterPage(this), this, QStringLiteral("filters")); });
   item(QStringLiteral("round/star_outline"), s[Txt::presets], QStringLiteral("barPresets"), false, false,
        [this] { spawn(openPresets(), this, QStringLiteral("presets")); });

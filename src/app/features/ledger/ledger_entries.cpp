@@ -242,6 +242,11 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(sized(base, 14, 800));
     p->setPen(tone);
     p->drawText(cell(3), Qt::AlignRight | Qt::AlignVCenter, amount);
+    if (const auto at = model->context().balances.constFind(e.id()); at != model->context().balances.cend()) {
+      p->setFont(sized(base, 13.5, 600));
+      p->setPen(t.ink);
+      p->drawText(cell(4), Qt::AlignRight | Qt::AlignVCenter, formatPaisa(*at, model->context().currency));
+    }
   }
   p->restore();
 }
@@ -249,7 +254,23 @@ void LedgerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 std::vector<WideTableCol> ledgerTableColumns(const Strings& s) {
   return {WideTableCol{s[Txt::ledDate], 2, 96, false}, WideTableCol{s[Txt::colType], 2, std::nullopt, false},
           WideTableCol{QStringLiteral("Note"), 4, std::nullopt, false},
-          WideTableCol{s[Txt::ledAmount], 2, 150, true}};
+          WideTableCol{s[Txt::ledAmount], 2, 150, true}, WideTableCol{s[Txt::colBalance], 2, 150, true}};
+}
+
+QHash<QString, qint64> ledgerRunningBalances(const QList<LedgerEffect>& newestFirst,
+                                             const std::optional<QString>& principalId, qint64 markupPaisa) {
+  QHash<QString, qint64> out;
+  out.reserve(newestFirst.size());
+  qint64 running = 0;
+  for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+    const bool markup = markupPaisa > 0 && it->type == u"gave" && it->note == installmentProfitNote();
+    if (markup) continue;
+    qint64 amount = it->amountPaisa;
+    if (principalId && it->id == *principalId) amount += markupPaisa;
+    running = it->type == u"received" ? running - amount : running + amount;
+    out.insert(it->id, running);
+  }
+  return out;
 }
 
 LedgerTableNote ledgerTableNoteLayout(const LedgerRowView& v, const Strings& s, const QRect& noteCell, const QFont& base) {

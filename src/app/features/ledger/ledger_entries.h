@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/db/queries/ledger_page_queries.h"
 #include "core/l10n/strings.h"
 #include "db/tables/entries.h"
 #include "features/common/layout_aids.h"
@@ -27,6 +28,7 @@ struct LedgerRowContext {
   qint64 markupPaisa = 0;
   QHash<QString, QStringList> productNames;
   std::optional<QString> focusId;  // the deep-linked entry to highlight
+  QHash<QString, qint64> balances;  // the khata's balance just after each entry
   friend bool operator==(const LedgerRowContext&, const LedgerRowContext&) = default;
 };
 
@@ -53,7 +55,14 @@ bool isMarkupEntry(const db::Entry& e);
 // The settlement's marker text, or none for a plain entry.
 std::optional<QString> settlementMarker(const Strings& s, const std::optional<QString>& settlement, bool closed);
 LedgerRowView describeLedgerRow(const db::Entry& e, const LedgerRowContext& ctx, const Strings& s);
-// The entries table's columns: Date, Type, Note, Amount.
+// The balance just after each entry, as the statement counts it: from the oldest entry,
+// received entries lower it and every other raises it; the installment markup entry is
+// not a row of its own but is counted with the principal sale. `newestFirst` is the
+// ledger's order.
+using LedgerEffect = LedgerPageQueries::EntryEffect;
+QHash<QString, qint64> ledgerRunningBalances(const QList<LedgerEffect>& newestFirst,
+                                             const std::optional<QString>& principalId, qint64 markupPaisa);
+// The entries table's columns: Date, Type, Note, Amount, Balance.
 std::vector<WideTableCol> ledgerTableColumns(const Strings& s);
 // A table row's Note cell: the row's badges open it and the note takes what is left,
 // so that neither runs into the other or into the Type column.

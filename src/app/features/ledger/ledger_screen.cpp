@@ -389,6 +389,11 @@ void LedgerScreen::watchEntries() {
   entriesWatch_ = d->watch<QList<db::Entry>>([d, page, khataId] {
     LedgerPageQueries q(*d);
     page->ids = q.entryIdsOfKhata(khataId);
+    RedesignHomeQueries extras(*d);
+    const auto principal = extras.principalGaveEntry(khataId);
+    page->balances = ledgerRunningBalances(q.entryEffectsOfKhata(khataId),
+                                           principal ? std::optional<QString>(principal->id()) : std::nullopt,
+                                           extras.installmentMarkupPaisa(khataId));
     return q.entriesByIds(page->ids.mid(0, page->limit));
   });
   entriesListener_ = entriesWatch_->listen(this, [this](const QList<db::Entry>& rows) { onEntries(rows); });
@@ -400,6 +405,11 @@ void LedgerScreen::onEntries(const QList<db::Entry>& entries) {
   QStringList ids;
   ids.reserve(entries.size());
   for (const auto& e : entries) ids << e.id();
+  if (entriesPage_ && entriesPage_->balances != model_->context().balances) {
+    LedgerRowContext ctx = model_->context();
+    ctx.balances = entriesPage_->balances;
+    model_->setContext(ctx);
+  }
   model_->setEntries(entries);
   if (ids != state_.lastIds) {
     state_.lastIds = ids;
@@ -795,7 +805,9 @@ void LedgerScreen::render() {
   const bool emptyNow = layout_ == Layout::wide ? (state_.delivered && model_->rowCount() == 0)
                                                 : (state_.delivered && state_.shownCount == 0);
   empty_->setVisible(emptyNow);
-  empty_->setText(s[Txt::noEntriesTapButton]);
+  // The buttons are named, not placed: on the desktop they sit above the list.
+  empty_->setText(fill(textOr(currentStrings().extraTexts(), QStringLiteral("deskNoEntriesLedger"), s[Txt::noEntriesTapButton]),
+                       {{QStringLiteral("{gave}"), chipGave_->text()}, {QStringLiteral("{received}"), chipReceived_->text()}}));
   tint(empty_, QPalette::WindowText, t.muted);
   if (layout_ == Layout::medium) {
     mainBody_->setMaximumWidth(style_.mediumMaxWidth);

@@ -145,6 +145,7 @@ class LedgerScreen : public Screen {
   struct EntriesPage {
     int limit = 50;
     QStringList ids;
+    QHash<QString, qint64> balances;  // the running balance after each entry
   };
   std::shared_ptr<EntriesPage> entriesPage_ = std::make_shared<EntriesPage>();
   std::shared_ptr<Watch<qint64>> discountWatch_;

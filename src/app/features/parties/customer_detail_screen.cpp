@@ -136,6 +136,13 @@ void bindCustomerTransferSeam(ProviderContainer& container) {
 
 namespace {
 
+// "No entries yet": names the New khata button rather than placing it (on the desktop it
+// is not below the list).
+QString noEntriesText(const Strings& s) {
+  return fill(textOr(s.extraTexts(), QStringLiteral("deskNoEntriesCustomer"), s[Txt::noEntriesTapButton]),
+              {{QStringLiteral("{new}"), QStringLiteral("+ ") + s[Txt::newKhata]}});
+}
+
 QLabel* label(QWidget* parent, const QString& text, int px = 0, bool bold = false, QColor color = {}) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -445,7 +452,7 @@ QWidget* CustomerDetailScreen::khatasTab(QWidget* parent) {
   const bool delivered = query_.isEmpty() ? true : searchedDelivered_;
   const QList<db::Khata> kept = filterKhatas(query_.isEmpty() ? khatas_ : searched_, filter_);
   if (delivered && kept.isEmpty()) {
-    auto* none = label(w, s[Txt::noEntriesTapButton], 13, false, sky().muted);
+    auto* none = label(w, noEntriesText(s), 13, false, sky().muted);
     none->setObjectName(QStringLiteral("custKhatasNone"));
     none->setAlignment(Qt::AlignCenter);
     l->addWidget(none);
@@ -1179,7 +1186,7 @@ QCoro::Task<> CustomerDetailScreen::statement(bool asPng) {
     });
     requestSync(*self->container_, self->container_);
   } else {
-    showSnack(self, currentStrings()[Txt::noEntriesTapButton]);
+    showSnack(self, noEntriesText(currentStrings()));
   }
 }
 

@@ -175,10 +175,10 @@ void CustomersScreen::render() {
   groups_->setVisible(!sel && canTags);
   dress(groups_, QStringLiteral("outlined/groups"), s[Txt::toolbarGroups], t.ink);
   sort_->setVisible(!sel);
-  dress(sort_, QStringLiteral("round/tune"), s[Txt::toolbarSort], t.ink);
+  dress(sort_, QStringLiteral("round/sort"), s[Txt::toolbarSort], t.ink);
   filter_->setVisible(!sel);
-  dress(filter_, QStringLiteral("round/tune"), s[Txt::toolbarFilter] + (ctl_->anyFilter() ? QStringLiteral(" \u2022") : QString()),
-        ctl_->anyFilter() ? t.accent : t.ink);
+  dress(filter_, QStringLiteral("round/filter_list"), s[Txt::toolbarFilter] + (ctl_->anyFilter() ? QStringLiteral(" \u2022") : QString()),
+        ctl_->anyFilter() ? t.primary : t.ink);
   filter_->setProperty("active", ctl_->anyFilter());
   add_->setVisible(canAdd && roster_);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand)));

@@ -190,12 +190,12 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("partyCount"));
   tools->addWidget(count_, 1);
-  sortChip_ = toolButton(this, QStringLiteral("partySortChip"), QStringLiteral("round/tune"));
+  sortChip_ = toolButton(this, QStringLiteral("partySortChip"), QStringLiteral("round/sort"));
   sortChip_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   connect(sortChip_, &QToolButton::clicked, this, [this] { spawn(pickSort(), this, QStringLiteral("sort")); });
   checklist_ = toolButton(this, QStringLiteral("partyChecklist"), QStringLiteral("round/check"));
   connect(checklist_, &QToolButton::clicked, this, [this] { ctl_->startSelect(); });
-  filterButton_ = toolButton(this, QStringLiteral("partyFilterButton"), QStringLiteral("round/tune"));
+  filterButton_ = toolButton(this, QStringLiteral("partyFilterButton"), QStringLiteral("round/filter_list"));
   connect(filterButton_, &QToolButton::clicked, this, [this] { spawn(pickFilter(), this, QStringLiteral("filter")); });
   tools->addWidget(sortChip_);
   tools->addWidget(checklist_);
@@ -615,7 +615,7 @@ void PartyRosterBody::render() {
   checklist_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, t.ink)));
   checklist_->setToolTip(s[Txt::select]);
   filterButton_->setVisible(!host);
-  filterButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 20, ctl_->anyFilter() ? t.accent : t.ink)));
+  filterButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/filter_list"), 20, ctl_->anyFilter() ? t.primary : t.ink)));
   filterButton_->setToolTip(s[Txt::toolbarFilter]);
   selectionBar_->setVisible(ctl_->selecting && !host);
   selectionCount_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(ctl_->selected.size())}}));

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/common/qr_code.h"
 #include "features/shell/shell_support.h"
 
@@ -25,6 +26,7 @@ namespace {
 QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
+  l->setProperty("gatePt", pt);  // its full size; a short window shrinks it
   QFont f = l->font();
   f.setPointSizeF(pt * 0.75 + 0.5);
   if (bold) f.setWeight(QFont::ExtraBold);
@@ -37,19 +39,27 @@ QLabel* gateText(const QString& text, double pt, bool bold, bool muted, QWidget*
   return l;
 }
 
-// The framed white box holding the QR code of the product's site.
-QWidget* qrBox(int size, QWidget* parent) {
-  auto* box = new QLabel(parent);
-  box->setObjectName(QStringLiteral("gateQrBox"));
+// Sizes the QR box for a code `size` pixels wide (with its white margin) and draws the code.
+void sizeQrBox(QLabel* box, int size) {
+  if (box->width() == size + 20 && !box->pixmap().isNull()) return;
   box->setFixedSize(size + 20, size + 20);
-  box->setAlignment(Qt::AlignCenter);
-  box->setStyleSheet(QStringLiteral("background: white; border: 1px solid #D0D5DD; border-radius: 12px;"));
-  const qreal dpr = parent->devicePixelRatioF();
+  const qreal dpr = box->devicePixelRatioF();
   QImage code = qrImage(productSiteUrl().toString(), int(size * dpr));
   if (!code.isNull()) {
     code.setDevicePixelRatio(dpr);
     box->setPixmap(QPixmap::fromImage(code));
   }
+}
+
+// The framed white box holding the QR code of the product's site; it shrinks with the
+// rest of the page (its full size is kept in "qrSize").
+QWidget* qrBox(int size, QWidget* parent) {
+  auto* box = new QLabel(parent);
+  box->setObjectName(QStringLiteral("gateQrBox"));
+  box->setProperty("qrSize", size);
+  box->setAlignment(Qt::AlignCenter);
+  box->setStyleSheet(QStringLiteral("background: white; border: 1px solid #D0D5DD; border-radius: 12px;"));
+  sizeQrBox(box, size);
   return box;
 }
 
@@ -76,20 +86,7 @@ QWidget* featureIcon(const QString& icon, QWidget* parent) {
 QWidget* logoBox(int size, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFixedSize(size, size);
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(parent->palette().color(QPalette::Highlight));
-  p.drawRoundedRect(QRectF(0, 0, size, size), size / 4.0, size / 4.0);
-  QFont f = parent->font();
-  f.setBold(true);
-  f.setPixelSize(size / 2);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Q"));
-  l->setPixmap(pm);
+  l->setPixmap(logoTile(size, parent->font(), parent->devicePixelRatioF()));
   return l;
 }
 }  // namespace
@@ -99,6 +96,9 @@ AccessGateScaffold::AccessGateScaffold(QWidget* parent) : QWidget(parent) {
 }
 
 void AccessGateScaffold::setContent(Content content) {
+  // The extra controls are the page's: the old ones go unless the new content keeps them.
+  for (QWidget* w : std::as_const(content_.extra))
+    if (w && !content.extra.contains(w)) delete w;
   content_ = std::move(content);
   rebuild();
 }
@@ -110,6 +110,9 @@ void AccessGateScaffold::open() {
 }
 
 void AccessGateScaffold::rebuild() {
+  // The extra controls outlive the card they were placed on.
+  for (QWidget* w : std::as_const(content_.extra))
+    if (w) w->setParent(this);
   delete card_;
   wide_ = width() >= 900;
   card_ = new QWidget(this);
@@ -136,6 +139,8 @@ void AccessGateScaffold::rebuild() {
     auto* b = new QPushButton(content_.openLabel, parent);
     b->setObjectName(QStringLiteral("gateOpen"));
     b->setProperty("qirvaneButton", QStringLiteral("filled"));
+    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/phone_iphone"), 18, sky().onBrand, b->devicePixelRatioF())));
+    b->setIconSize(QSize(18, 18));
     b->setMinimumWidth(width);
     connect(b, &QPushButton::clicked, this, &AccessGateScaffold::open);
     return b;
@@ -156,7 +161,10 @@ void AccessGateScaffold::rebuild() {
     cap->setAlignment(Qt::AlignCenter);
     l->addWidget(cap);
     l->addWidget(openButton(card_, 240), 0, Qt::AlignHCenter);
-    for (QWidget* w : content_.extra) l->addWidget(w);
+    for (QWidget* w : content_.extra) {
+      l->addWidget(w);
+      w->show();
+    }
     l->addWidget(secondary(card_), 0, Qt::AlignHCenter);
     card_->setFixedWidth(narrowWidth());
   } else {
@@ -171,7 +179,10 @@ void AccessGateScaffold::rebuild() {
     left->addLayout(head);
     left->addWidget(gateText(content_.body, 14, false, true, card_));
     features(card_, left);
-    for (QWidget* w : content_.extra) left->addWidget(w);
+    for (QWidget* w : content_.extra) {
+      left->addWidget(w);
+      w->show();
+    }
     left->addWidget(secondary(card_), 0, Qt::AlignLeft);
     left->addStretch();
     row->addLayout(left, 1);
@@ -183,8 +194,8 @@ void AccessGateScaffold::rebuild() {
     // Placed by alignment, the label gets its one-line hint: room for every line it wraps to.
     cap->setMinimumHeight(cap->heightForWidth(168));
     right->addWidget(cap, 0, Qt::AlignHCenter);
+    // At least 186 wide; wider when the phone icon and the label need it.
     auto* ob = openButton(card_, 186);
-    ob->setFixedWidth(186);
     right->addWidget(ob, 0, Qt::AlignHCenter);
     right->addStretch();
     row->addLayout(right);
@@ -205,18 +216,37 @@ void AccessGateScaffold::resizeEvent(QResizeEvent*) {
   }
   // The column is 440 px wide, narrower in a window that has not that room.
   if (!wide_ && card_->width() != narrowWidth()) card_->setFixedWidth(narrowWidth());
-  QSize hint = card_->sizeHint().expandedTo(QSize(card_->width(), 1));
-  if (!wide_ && card_->layout() && card_->layout()->hasHeightForWidth())
-    hint.setHeight(card_->layout()->totalHeightForWidth(card_->width()));
-  // Shrink to fit, never grow.
-  scale_ = std::min({1.0, double(width()) / hint.width(), double(height()) / hint.height()});
-  if (scale_ < 1.0) {
-    QFont f = font();
-    f.setPointSizeF(std::max(6.0, font().pointSizeF() * scale_));
-    card_->setFont(f);
+  // Texts and the QR code shrink together (never grow), so the code never runs over its
+  // caption and button; the laid-out height is measured again after each step.
+  auto* qr = card_->findChild<QLabel*>(QStringLiteral("gateQrBox"));
+  const int qrSize = qr ? qr->property("qrSize").toInt() : 0;
+  const QList<QLabel*> texts = card_->findChildren<QLabel*>();
+  auto apply = [&](double k) {
+    for (QLabel* l : texts) {
+      const QVariant pt = l->property("gatePt");
+      if (!pt.isValid()) continue;
+      QFont f = l->font();
+      f.setPointSizeF(std::max(6.0, pt.toDouble() * k * 0.75 + 0.5));
+      l->setFont(f);
+    }
+    if (qr) sizeQrBox(qr, std::max(48, int(qrSize * k)));
+  };
+  auto measure = [&] {
+    QSize hint = card_->sizeHint().expandedTo(QSize(card_->width(), 1));
+    if (card_->layout() && card_->layout()->hasHeightForWidth())
+      hint.setHeight(std::max(hint.height(), card_->layout()->totalHeightForWidth(card_->width())));
+    return hint;
+  };
+  scale_ = 1.0;
+  apply(scale_);
+  QSize hint = measure();
+  for (int step = 0; step < 6 && (hint.height() > height() || hint.width() > width()) && scale_ > 0.4; ++step) {
+    scale_ = std::max(0.4, scale_ * std::min(double(height()) / hint.height(), double(width()) / hint.width()));
+    apply(scale_);
+    hint = measure();
   }
-  const int w = int(hint.width() * scale_), h = int(hint.height() * scale_);
-  card_->setGeometry((width() - w) / 2, (height() - h) / 2, std::min(w, width()), std::min(h, height()));
+  const int w = std::min(hint.width(), width()), h = std::min(hint.height(), height());
+  card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 int AccessGateScaffold::narrowWidth() const { return std::clamp(width() - 32, 280, 440); }

@@ -6,12 +6,16 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "core/nav/app_router.h"
+#include "core/theme/qirvane_theme.h"
 
 namespace qirvane {
 
@@ -66,6 +70,24 @@ void askExit(QWidget* from) {
 const ShellStyle& shellStyle() {
   static const ShellStyle s;
   return s;
+}
+
+QPixmap logoTile(int size, const QFont& font, qreal dpr) {
+  QPixmap pm(QSize(size, size) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(sky().brand);
+  p.drawRoundedRect(QRectF(0, 0, size, size), size / 4.0, size / 4.0);
+  QFont f = font;
+  f.setBold(true);
+  f.setPixelSize(std::max(1, size / 2));
+  p.setFont(f);
+  p.setPen(sky().onBrand);
+  p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Q"));
+  return pm;
 }
 
 bool textFieldHasFocus() {

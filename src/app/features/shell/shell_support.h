@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -68,5 +69,8 @@ const ShellStyle& shellStyle();
 
 // Whether the widget that holds the keyboard focus is a text field.
 bool textFieldHasFocus();
+
+// The program's logo tile: a bold "Q" on the brand colour, size x size, rounded.
+QPixmap logoTile(int size, const QFont& font, qreal dpr);
 
 }  // namespace qirvane

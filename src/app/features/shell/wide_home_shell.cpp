@@ -261,22 +261,7 @@ NavSidebar::NavSidebar(WideHomeShell* shell) : QWidget(shell), shell_(shell) {
   auto* logo = new QLabel(header);
   logo->setObjectName(QStringLiteral("sidebarLogo"));
   logo->setFixedSize(34, 34);
-  QPixmap pm(34, 34);
-  pm.fill(Qt::transparent);
-  {
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(palette().color(QPalette::Highlight));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0, 0, 34, 34), 9, 9);
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 34, 34), Qt::AlignCenter, QStringLiteral("Q"));
-  }
-  logo->setPixmap(pm);
+  logo->setPixmap(logoTile(34, font(), devicePixelRatioF()));
   hl->addWidget(logo);
   title_ = new QLabel(QStringLiteral("Qirvane"), header);
   QFont tf = title_->font();

@@ -1,5 +1,6 @@
 #include "features/signin/reset_screens.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -358,6 +359,15 @@ void SignupScreen::render() {
   c.openLabel = t[Txt::getMobileApp];
   c.secondaryLabel = t[Txt::backToSignIn];
   c.onSecondary = [] { AppRouter::instance().go(QStringLiteral("/login")); };
+  // The local backend has no sign-up: say how its first owner account is made.
+  auto* local = new QLabel(textOr(t.extraTexts(), QStringLiteral("signupLocalBackend"), QString()));
+  local->setObjectName(QStringLiteral("signupLocalBackend"));
+  local->setWordWrap(true);
+  local->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette pal = local->palette();
+  pal.setColor(QPalette::WindowText, pal.color(QPalette::PlaceholderText));
+  local->setPalette(pal);
+  c.extra = {local};
   gate_->setContent(std::move(c));
 }
 

@@ -78,8 +78,9 @@ void PayChip::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   if (!look_.enabled) p.setOpacity(0.55);
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor fill = look_.selected ? sky().accent : sky().card;
-  const QColor ink = look_.selected ? QColor(Qt::white) : sky().ink;
+  // Selected as every other choice is: the brand fill of the selected khata type.
+  const QColor fill = look_.selected ? sky().brand : sky().card;
+  const QColor ink = look_.selected ? sky().onBrand : sky().ink;
   QPainterPath path;
   path.addRoundedRect(r, kChipRadius, kChipRadius);
   p.fillPath(path, fill);

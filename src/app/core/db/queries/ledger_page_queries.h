@@ -27,6 +27,21 @@ class LedgerPageQueries {
         [](const sqlite::Statement& s) { return s.text(0); }, khataId);
   }
 
+  // What the running balance needs of each live entry, in the order of entryIdsOfKhata.
+  struct EntryEffect {
+    QString id;
+    QString type;
+    qint64 amountPaisa = 0;
+    QString note;
+  };
+  QList<EntryEffect> entryEffectsOfKhata(const QString& khataId) {
+    return query::queryMapped<EntryEffect>(
+        db_.connection(),
+        QStringLiteral("SELECT id, type, amount_paisa, COALESCE(note, '') FROM entries WHERE khata_id = ? AND deleted_at IS NULL "
+                       "ORDER BY entry_date DESC, client_created_at DESC, id ASC"),
+        [](const sqlite::Statement& s) { return EntryEffect{s.text(0), s.text(1), s.i64(2), s.text(3)}; }, khataId);
+  }
+
   // The live entries of the ids, in the order of the ids; ids of deleted or missing
   // entries are left out. Read in parts below SQLite's parameter limit.
   QList<db::Entry> entriesByIds(const QStringList& ids) {
