@@ -106,8 +106,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ExpenseTemplateFormScreen",
     "ExpenseRecurringScreen",
     "ExpenseRecurringFormScreen",
-    "ExpenseFormScreen",
-    "ExpenseDetailScreen",
     "InsightsHubScreen",
     "ProfitInsightScreen",
     "ProfitCustomizeScreen",

@@ -1,9 +1,15 @@
 #include "features/expenses/expense_screens.h"
 
+#include "features/expenses/expense_detail_screen.h"
+#include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
 
 namespace qirvane {
 
-void registerExpenseScreens(ProviderContainer& container) { registerExpensesScreen(container); }
+void registerExpenseScreens(ProviderContainer& container) {
+  registerExpensesScreen(container);
+  registerExpenseFormScreen(container);
+  registerExpenseDetailScreen(container);
+}
 
 }  // namespace qirvane
