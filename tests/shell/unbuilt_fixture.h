@@ -98,7 +98,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
-    "ExpenseCategoriesScreen",
     "ExpenseCategoryFormScreen",
     "ExpenseIconPickerScreen",
     "ExpenseReportScreen",

@@ -1,5 +1,6 @@
 #include "features/expenses/expense_screens.h"
 
+#include "features/expenses/expense_categories_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
@@ -10,6 +11,7 @@ void registerExpenseScreens(ProviderContainer& container) {
   registerExpensesScreen(container);
   registerExpenseFormScreen(container);
   registerExpenseDetailScreen(container);
+  registerExpenseCategoriesScreen(container);
 }
 
 }  // namespace qirvane
