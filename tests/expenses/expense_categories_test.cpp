@@ -10,6 +10,7 @@
 #include "core/repos/expense_category_repo.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_categories_screen.h"
+#include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_controls.h"
 #include "features/wallets/wallet_controls.h"
 
@@ -169,12 +170,90 @@ TEST_F(ExpenseCategoriesTest, RightsAndEmpty) {
   }));
 }
 
+TEST(ExpenseCategoryForm, IconCells) {
+  EXPECT_EQ(expCatIconCells("receipt_long"),
+            (QStringList{"receipt_long", "category", "home_work", "bolt", "local_shipping"}));
+  EXPECT_EQ(expCatIconCells("bolt"), (QStringList{"category", "home_work", "bolt", "local_shipping", "local_cafe"}));
+}
+
+TEST_F(ExpenseCategoriesTest, FormChecksLevelsAndRefusals) {
+  auto& repo = container->read(expenseCategoryRepoProvider);
+  repo.ensureSeeded("biz", "u1");
+  const auto form = [&](std::optional<QString> cid, std::optional<QString> parent) {
+    auto f = std::make_unique<ExpenseCategoryFormScreen>(*container, cid, parent);
+    f->resize(390, 844);
+    f->show();
+    settle();
+    f->renderNow();
+    return f;
+  };
+  // Inside a parent: the sub level, the parent chosen, "Inside {x}".
+  auto f = form(std::nullopt, id("utilities"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->title() == "Inside Bills"; }));
+  EXPECT_TRUE(f->subLevel());
+  EXPECT_EQ(f->parentId(), id("utilities"));
+  f->save();
+  EXPECT_EQ(f->nameError(), "Write a name");
+  f->nameBox()->edit()->setText("  Wifi ");
+  f->setLevel(false);  // the main level drops the parent
+  EXPECT_FALSE(f->parentId());
+  f->setLevel(true);
+  f->save();
+  EXPECT_EQ(f->parentError(), "Choose a parent category first");
+  f->setParent(id("utilities"));
+  f->setColour(QStringLiteral("10B981"));
+  f->save();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories WHERE name = 'Wifi' AND parent_id = '" + id("utilities") +
+                  "' AND color = '10B981'"),
+            1);
+  const QString wifi = text("SELECT id FROM expense_categories WHERE name = 'Wifi'");
+
+  // A parent that is itself a sub-category: refused with the snack, nothing written.
+  auto g = form(std::nullopt, std::nullopt);
+  g->nameBox()->edit()->setText("Router");
+  g->setLevel(true);
+  g->setParent(wifi);
+  g->save();
+  EXPECT_EQ(snack(g.get()), "A sub category cannot have its own sub categories");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories WHERE name = 'Router'"), 0);
+
+  // Editing: prefilled once; "No colour" clears the stored colour; a seeded row saves
+  // with an empty name.
+  auto h = form(wifi, std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return h->formShown(); }));
+  EXPECT_EQ(h->title(), "Edit category");
+  EXPECT_EQ(h->nameBox()->edit()->text(), "Wifi");
+  EXPECT_EQ(h->colour(), "10B981");
+  EXPECT_TRUE(h->subLevel());
+  h->setColour(std::nullopt);
+  h->save();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM expense_categories WHERE id = '" + wifi + "' AND color IS NULL"), 1);
+  auto seeded = form(id("rent"), std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seeded->formShown(); }));
+  seeded->nameBox()->edit()->clear();
+  EXPECT_EQ(seeded->previewName(), "Rent");
+  seeded->save();
+  EXPECT_FALSE(seeded->nameError());
+
+  // Without the manage right: locked on both routes.
+  asStaff({{"view_expenses", "true"}});
+  auto locked = form(wifi, std::nullopt);
+  EXPECT_FALSE(locked->formShown());
+  EXPECT_EQ(locked->title(), "New category");
+  EXPECT_EQ(locked->message()->text(), "You don't have access to this");
+}
+
 TEST_F(ExpenseCategoriesTest, Looks) {
   container->read(expenseCategoryRepoProvider).ensureSeeded("biz", "u1");
   container->read(expenseCategoryRepoProvider).create("u1", "biz", std::nullopt, "wifi", "Wifi", id("utilities"));
   container->read(expenseCategoryRepoProvider).setHidden(id("tea"), true, "u1");
   auto screen = open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blocks().isEmpty(); }));
+  auto form = std::make_unique<ExpenseCategoryFormScreen>(*container, std::nullopt, id("utilities"));
+  form->show();
+  form->nameBox()->edit()->setText("Wifi");
+  form->setIcon("wifi");
+  form->setColour(QStringLiteral("8B5CF6"));
   eachLook([&](QString suffix, QSize size) {
     suffix.replace(QStringLiteral("_1100"), QStringLiteral("_1280"));
     screen->resize(size.width() == 1100 ? QSize(1280, 800) : size);
@@ -183,6 +262,12 @@ TEST_F(ExpenseCategoriesTest, Looks) {
     screen->renderNow();
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "expense_categories" + suffix)).size(), 0);
+    form->resize(screen->size());
+    settle();
+    form->scheduleRender();
+    form->renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(form.get(), "expense_category_form" + suffix)).size(), 0);
   });
 }
 

@@ -98,7 +98,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
-    "ExpenseCategoryFormScreen",
     "ExpenseIconPickerScreen",
     "ExpenseReportScreen",
     "ExpenseTemplatesScreen",

@@ -1,6 +1,7 @@
 #include "features/expenses/expense_screens.h"
 
 #include "features/expenses/expense_categories_screen.h"
+#include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
@@ -12,6 +13,7 @@ void registerExpenseScreens(ProviderContainer& container) {
   registerExpenseFormScreen(container);
   registerExpenseDetailScreen(container);
   registerExpenseCategoriesScreen(container);
+  registerExpenseCategoryFormScreen(container);
 }
 
 }  // namespace qirvane
