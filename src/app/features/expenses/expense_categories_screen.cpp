@@ -28,6 +28,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -169,8 +170,6 @@ class CategoryBlockCard : public QWidget {
 ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, QWidget* parent)
     : Screen(parent), container_(&container), biz_(container.read(activeBusinessIdProvider).value()) {
   setObjectName(QStringLiteral("ExpenseCategoriesScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("expenseCategoriesSearch"));
   search_->setClearButtonEnabled(true);
@@ -179,31 +178,17 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, Q
     if (query_.isEmpty() && text.isEmpty()) search_->clearFocus();
     scheduleRender();
   });
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("expenseCategoriesMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  add_ = new WalletSaveButton(this);
-  add_->setObjectName(QStringLiteral("expenseCategoriesAdd"));
-  connect(add_, &QPushButton::clicked, this,
-          [] { AppRouter::instance().pushLocation(QStringLiteral("/expenses/categories/new")); });
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
   auto* sw = new QHBoxLayout;
   sw->setContentsMargins(16, 4, 16, 8);
   sw->addWidget(search_);
-  l->addLayout(sw);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(add_);
-  l->addLayout(foot);
+  add_ = new WalletSaveButton;
+  add_->setObjectName(QStringLiteral("expenseCategoriesAdd"));
+  connect(add_, &QPushButton::clicked, this,
+          [] { AppRouter::instance().pushLocation(QStringLiteral("/expenses/categories/new")); });
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseCategories"), expenseFoot(this, add_), sw);
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
@@ -224,9 +209,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, Q
   scheduleRender();
 }
 
-bool ExpenseCategoriesScreen::perm(const char* key) const {
-  return container_ && walletViewerOf(*container_).hasPerm(QString::fromLatin1(key));
-}
+bool ExpenseCategoriesScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 bool ExpenseCategoriesScreen::canManage() const { return perm("manage_expense_categories"); }
 
@@ -402,9 +385,7 @@ void ExpenseCategoriesScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(s[Txt::categories]);
-  QPalette mp = message_->palette();
-  mp.setColor(QPalette::WindowText, t.muted);
-  message_->setPalette(mp);
+  setMutedText(message_);
   const bool allowed = AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses");
   const bool manage = allowed && canManage();
   if (manage && !seeded_) seed();

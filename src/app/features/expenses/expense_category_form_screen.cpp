@@ -27,6 +27,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -136,16 +137,12 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
       biz_(container.read(activeBusinessIdProvider).value()), parentId_(std::move(parentId)) {
   setObjectName(QStringLiteral("ExpenseCategoryFormScreen"));
   sub_ = parentId_.has_value();
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("categoryFormMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  saveButton_ = new WalletSaveButton;
+  saveButton_->setObjectName(QStringLiteral("categoryFormSave"));
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("categoryForm"), expenseFoot(this, saveButton_));
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
   auto* body = new QWidget;
   body->setMaximumWidth(720);
   auto* bl = new QVBoxLayout(body);
@@ -238,19 +235,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   bl->addWidget(parentErrorLabel_);
   bl->addStretch(1);
   scroll_->setWidget(centredBody(scroll_, body));
-  saveButton_ = new WalletSaveButton(this);
-  saveButton_->setObjectName(QStringLiteral("categoryFormSave"));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseCategoryFormScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(saveButton_);
-  l->addLayout(foot);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
@@ -270,9 +255,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   scheduleRender();
 }
 
-bool ExpenseCategoryFormScreen::perm(const char* key) const {
-  return container_ && walletViewerOf(*container_).hasPerm(QString::fromLatin1(key));
-}
+bool ExpenseCategoryFormScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 bool ExpenseCategoryFormScreen::allowed() const {
   return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses") &&
@@ -400,9 +383,7 @@ void ExpenseCategoryFormScreen::render() {
   const SkyTokens& t = sky();
   paintCanvas(this);
   bar_->retheme();
-  QPalette mp = message_->palette();
-  mp.setColor(QPalette::WindowText, t.muted);
-  message_->setPalette(mp);
+  setMutedText(message_);
   const ExpenseCategory* e = edited();
   bool show = false;
   if (!allowed()) {

@@ -29,6 +29,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
 #include "features/expenses/expense_privacy.h"
 #include "features/wallets/wallet_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -196,20 +197,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
     : Screen(parent), container_(&container), id_(std::move(id)),
       biz_(container.read(activeBusinessIdProvider).value()) {
   setObjectName(QStringLiteral("ExpenseDetailScreen"));
-  paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("expenseDetailMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  foot_ = new QWidget(this);
-  auto* fl = new QHBoxLayout(foot_);
-  fl->setContentsMargins(16, 8, 16, 16);
-  fl->setSpacing(12);
+  foot_ = expenseFoot(this, nullptr);
   delete_ = new QPushButton(foot_);
   delete_->setObjectName(QStringLiteral("expenseDetailDelete"));
   delete_->setMinimumHeight(48);
@@ -219,14 +207,12 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   edit_->setMinimumHeight(48);
   connect(edit_, &QPushButton::clicked, this,
           [this] { AppRouter::instance().pushLocation(QStringLiteral("/expense/") + id_ + QStringLiteral("/edit")); });
-  fl->addWidget(delete_, 1);
-  fl->addWidget(edit_, 1);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  l->addWidget(foot_);
+  static_cast<QHBoxLayout*>(foot_->layout())->addWidget(delete_, 1);
+  static_cast<QHBoxLayout*>(foot_->layout())->addWidget(edit_, 1);
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseDetail"), foot_);
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
@@ -256,9 +242,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   scheduleRender();
 }
 
-bool ExpenseDetailScreen::perm(const char* key) const {
-  return container_ && walletViewerOf(*container_).hasPerm(QString::fromLatin1(key));
-}
+bool ExpenseDetailScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 QList<std::pair<QString, QString>> ExpenseDetailScreen::rowTexts() const { return rows_; }
 
@@ -296,9 +280,7 @@ void ExpenseDetailScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(s[Txt::expenses]);
-  QPalette mp = message_->palette();
-  mp.setColor(QPalette::WindowText, t.muted);
-  message_->setPalette(mp);
+  setMutedText(message_);
   const bool canPersonal = perm("view_personal_expenses");
   if (!AppConfigRepo::notifiers().expensesEnabled.value() || !perm("view_expenses")) page_ = Page::locked;
   else if (!rowLoaded_) page_ = Page::loading;

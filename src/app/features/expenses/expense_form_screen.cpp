@@ -29,6 +29,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
 #include "features/wallets/account_picker_sheet.h"
 #include "features/wallets/payment_split_card.h"
 #include "features/wallets/wallet_controls.h"
@@ -75,22 +76,17 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
       date_(args_.date ? args_.date->toLocalTime() : Clock::current().now().toLocalTime()),
       categoryId_(args_.categoryId) {
   setObjectName(QStringLiteral("ExpenseFormScreen"));
-  paintCanvas(this);
   const Strings& s = *container.read(stringsProvider);
-  bar_ = new WalletAppBar(this);
+  saveButton_ = new WalletSaveButton;
+  saveButton_->setObjectName(QStringLiteral("expenseFormSave"));
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseForm"), expenseFoot(this, saveButton_));
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
   templateButton_ = bar_->addAction(QStringLiteral("expenseFormTemplates"), QStringLiteral("outlined/bookmark_border"),
                                     s[Txt::usePrefilled]);
   connect(templateButton_, &QToolButton::clicked, this,
           [this] { spawn(pickTemplate(this), this, QStringLiteral("expense template")); });
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("expenseFormMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* body = new QWidget;
   body->setMaximumWidth(720);
   auto* bl = new QVBoxLayout(body);
@@ -123,19 +119,7 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
   bl->addWidget(note_);
   bl->addStretch(1);
   scroll_->setWidget(centredBody(scroll_, body));
-  saveButton_ = new WalletSaveButton(this);
-  saveButton_->setObjectName(QStringLiteral("expenseFormSave"));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseFormScreen::save);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  auto* foot = new QHBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(saveButton_);
-  l->addLayout(foot);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
@@ -171,9 +155,7 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
 
 ExpenseFormScreen::~ExpenseFormScreen() = default;
 
-bool ExpenseFormScreen::perm(const char* key) const {
-  return container_ && walletViewerOf(*container_).hasPerm(QString::fromLatin1(key));
-}
+bool ExpenseFormScreen::perm(const char* key) const { return expensePerm(container_, key); }
 
 bool ExpenseFormScreen::allowed() const {
   return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses") && perm("manage_expenses");
@@ -437,9 +419,7 @@ void ExpenseFormScreen::render() {
   const MoneyColors& m = money();
   paintCanvas(this);
   bar_->retheme();
-  QPalette mp = message_->palette();
-  mp.setColor(QPalette::WindowText, t.muted);
-  message_->setPalette(mp);
+  setMutedText(message_);
   bool showForm = false;
   if (!allowed()) {
     bar_->setTitle(s[Txt::newExpense]);
