@@ -190,8 +190,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ProviderContainer& container, Q
   message_ = page.message;
   scroll_ = page.scroll;
 
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  redrawOnTextsAndRights(this, container);
   if (biz_) {
     ExpenseCategoryRepo& repo = container.read(expenseCategoryRepoProvider);
     catWatch_ = repo.watchCategories(*biz_);

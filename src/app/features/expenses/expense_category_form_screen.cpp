@@ -237,8 +237,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
   scroll_->setWidget(centredBody(scroll_, body));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseCategoryFormScreen::save);
 
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  redrawOnTextsAndRights(this, container);
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
     catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {

@@ -214,8 +214,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(ProviderContainer& container, QString i
   message_ = page.message;
   scroll_ = page.scroll;
 
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  redrawOnTextsAndRights(this, container);
   rowWatch_ = container.read(expenseRepoProvider).watchExpense(id_);
   rowWatch_->listen(this, [this](const std::optional<Expense>& row) {
     const bool first = !rowLoaded_;

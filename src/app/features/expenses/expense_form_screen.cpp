@@ -121,8 +121,7 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
   scroll_->setWidget(centredBody(scroll_, body));
   connect(saveButton_, &QPushButton::clicked, this, &ExpenseFormScreen::save);
 
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(walletViewerProvider, this, [this](ValueNotifier<WalletViewer>&) { scheduleRender(); });
+  redrawOnTextsAndRights(this, container);
 
   if (biz_) {
     catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);

@@ -5,7 +5,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -43,6 +46,11 @@ QWidget* expenseFoot(QWidget* parent, QWidget* content) {
     fl->addWidget(content);
   }
   return foot;
+}
+
+void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container) {
+  container.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
+  container.listen(walletViewerProvider, screen, [screen](ValueNotifier<WalletViewer>&) { screen->scheduleRender(); });
 }
 
 bool expensePerm(ProviderContainer* container, const char* key) {

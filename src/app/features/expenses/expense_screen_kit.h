@@ -27,6 +27,8 @@ ExpensePage buildExpensePage(Screen* screen, const QString& prefix, QWidget* foo
                              QLayout* header = nullptr);
 // The foot holding one full-width widget.
 QWidget* expenseFoot(QWidget* parent, QWidget* content);
+// Redraws the screen when the language or the viewer's rights change.
+void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container);
 bool expensePerm(ProviderContainer* container, const char* key);
 void setMutedText(QLabel* label);
 
