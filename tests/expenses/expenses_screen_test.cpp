@@ -61,7 +61,7 @@ TEST_F(ExpensesScreenTest, ListsByDayWithTotals) {
   EXPECT_TRUE(expenseRowStartsDay(rows, 0));
   EXPECT_FALSE(expenseRowStartsDay(rows, 1));
   EXPECT_TRUE(expenseRowStartsDay(rows, 2));
-  ASSERT_TRUE(screen->totals());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->totals().has_value(); }));
   EXPECT_EQ(screen->totals()->count, 3);
   EXPECT_EQ(screen->totals()->paidPaisa, 545000);
   EXPECT_EQ(expenseDayLabel(daysAgo(0), QDate::currentDate()), "Today");

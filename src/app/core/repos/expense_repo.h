@@ -26,6 +26,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 QString expenseReminderIdFor(const QString& expenseId);
 QString salaryDueExpenseIdFor(const QString& key);
@@ -93,6 +96,24 @@ class ExpenseRepo {
 
   // Lists and totals under a filter; hideIds are left out entirely, personalIds are the
   // personal categories.
+  // The list, totals and day totals as reads on a given connection (a background
+  // run's own): the condition is built on the calling thread, the read touches
+  // nothing but the connection it gets.
+  template <typename T>
+  using ConnectionRead = std::function<T(sqlite::Connection&)>;
+  static ConnectionRead<QList<db::Expense>> expensesQuery(const QString& businessId, const ExpenseFilter& filter,
+                                                          int limit, const QSet<QString>& hideIds,
+                                                          const QSet<QString>& personalIds,
+                                                          const ExpenseSearchScope& scope);
+  static ConnectionRead<ExpenseTotals> expenseTotalsQuery(const QString& businessId, const ExpenseFilter& filter,
+                                                          const QSet<QString>& personalIds,
+                                                          const QSet<QString>& hideIds,
+                                                          const ExpenseSearchScope& scope);
+  static ConnectionRead<QMap<QDate, qint64>> expenseDayTotalsQuery(const QString& businessId,
+                                                                   const ExpenseFilter& filter,
+                                                                   const QSet<QString>& hideIds,
+                                                                   const QSet<QString>& personalIds,
+                                                                   const ExpenseSearchScope& scope);
   std::shared_ptr<Watch<QList<db::Expense>>> watchExpenses(const QString& businessId, const ExpenseFilter& filter,
                                                            int limit, const QSet<QString>& hideIds = {},
                                                            const QSet<QString>& personalIds = {},

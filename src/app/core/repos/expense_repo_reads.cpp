@@ -104,13 +104,35 @@ QString expOrder(const QString& sort) {
   return QStringLiteral(" ORDER BY expense_date DESC, created_at DESC, id DESC");
 }
 
-sqlite::Statement prepared(AppDb& db, const QString& sql, const QVariantList& args) {
-  sqlite::Statement s = db.connection().prepareUncached(sql);
+sqlite::Statement prepared(sqlite::Connection& conn, const QString& sql, const QVariantList& args) {
+  sqlite::Statement s = conn.prepareUncached(sql);
   int i = 0;
   for (const auto& a : args) s.bind(++i, a);
   return s;
 }
+sqlite::Statement prepared(AppDb& db, const QString& sql, const QVariantList& args) {
+  return prepared(db.connection(), sql, args);
+}
 }  // namespace
+
+ExpenseRepo::ConnectionRead<QList<Expense>> ExpenseRepo::expensesQuery(const QString& businessId,
+                                                                     const ExpenseFilter& filter, int limit,
+                                                                     const QSet<QString>& hideIds,
+                                                                     const QSet<QString>& personalIds,
+                                                                     const ExpenseSearchScope& scope) {
+  const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
+  const QString sql = QStringLiteral("SELECT * FROM expenses WHERE ") + c.sql + expOrder(filter.sort) +
+                      QStringLiteral(" LIMIT ") + QString::number(limit);
+  return [sql, args = c.args](sqlite::Connection& conn) {
+    auto s = prepared(conn, sql, args);
+    QList<Expense> out;
+    if (!s.step()) return out;
+    ExpensesTable::Reader reader(s);
+    do out.append(reader.read());
+    while (s.step());
+    return out;
+  };
+}
 
 std::shared_ptr<Watch<QList<Expense>>> ExpenseRepo::watchExpenses(const QString& businessId, const ExpenseFilter& filter,
                                                                   int limit, const QSet<QString>& hideIds,
@@ -118,17 +140,38 @@ std::shared_ptr<Watch<QList<Expense>>> ExpenseRepo::watchExpenses(const QString&
                                                                   const ExpenseSearchScope& scope) {
   AppDb* db = &db_;
   return db_.watch<QList<Expense>>([=] {
-    const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
-    auto s = prepared(*db, QStringLiteral("SELECT * FROM expenses WHERE ") + c.sql + expOrder(filter.sort) +
-                               QStringLiteral(" LIMIT ") + QString::number(limit),
-                      c.args);
-    QList<Expense> out;
-    if (!s.step()) return out;
-    ExpensesTable::Reader reader(s);
-    do out.append(reader.read());
-    while (s.step());
-    return out;
+    return expensesQuery(businessId, filter, limit, hideIds, personalIds, scope)(db->connection());
   });
+}
+
+ExpenseRepo::ConnectionRead<ExpenseTotals> ExpenseRepo::expenseTotalsQuery(const QString& businessId,
+                                                                         const ExpenseFilter& filter,
+                                                                         const QSet<QString>& personalIds,
+                                                                         const QSet<QString>& hideIds,
+                                                                         const ExpenseSearchScope& scope) {
+  const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
+  const QString personal = personalIds.isEmpty()
+                               ? QStringLiteral("0")
+                               : QStringLiteral("(category_id IS NOT NULL AND category_id IN (") +
+                                     query::placeholders(personalIds.size()) + QStringLiteral("))");
+  QVariantList args;
+  for (int i = 0; i < 2; ++i)
+    for (const auto& id : personalIds) args << id;
+  args << c.args;
+  const QString sql =
+      QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN status = 'due' THEN amount_paisa END), 0), "
+                     "COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') AND NOT ") +
+      personal +
+      QStringLiteral(" THEN amount_paisa END), 0), COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') "
+                     "AND ") +
+      personal + QStringLiteral(" THEN amount_paisa END), 0) FROM expenses WHERE ") + c.sql;
+  return [sql, args, includePersonal = filter.includePersonal](sqlite::Connection& conn) {
+    auto s = prepared(conn, sql, args);
+    ExpenseTotals t;
+    if (s.step()) t = {s.i64(0), s.i64(1), s.i64(2), s.i64(3)};
+    if (includePersonal) t.paidPaisa += t.personalPaisa;
+    return t;
+  };
 }
 
 std::shared_ptr<Watch<ExpenseTotals>> ExpenseRepo::watchExpenseTotals(const QString& businessId,
@@ -138,28 +181,7 @@ std::shared_ptr<Watch<ExpenseTotals>> ExpenseRepo::watchExpenseTotals(const QStr
                                                                       const ExpenseSearchScope& scope) {
   AppDb* db = &db_;
   return db_.watch<ExpenseTotals>([=] {
-    const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
-    const QString personal = personalIds.isEmpty()
-                                 ? QStringLiteral("0")
-                                 : QStringLiteral("(category_id IS NOT NULL AND category_id IN (") +
-                                       query::placeholders(personalIds.size()) + QStringLiteral("))");
-    QVariantList args;
-    for (int i = 0; i < 2; ++i)
-      for (const auto& id : personalIds) args << id;
-    args << c.args;
-    auto s = prepared(
-        *db,
-        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN status = 'due' THEN amount_paisa END), 0), "
-                       "COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') AND NOT ") +
-            personal +
-            QStringLiteral(" THEN amount_paisa END), 0), COALESCE(SUM(CASE WHEN (status IS NULL OR status = 'paid') "
-                           "AND ") +
-            personal + QStringLiteral(" THEN amount_paisa END), 0) FROM expenses WHERE ") + c.sql,
-        args);
-    ExpenseTotals t;
-    if (s.step()) t = {s.i64(0), s.i64(1), s.i64(2), s.i64(3)};
-    if (filter.includePersonal) t.paidPaisa += t.personalPaisa;
-    return t;
+    return expenseTotalsQuery(businessId, filter, personalIds, hideIds, scope)(db->connection());
   });
 }
 
@@ -184,6 +206,21 @@ std::shared_ptr<Watch<QHash<QString, qint64>>> ExpenseRepo::watchExpenseGroupTot
   });
 }
 
+ExpenseRepo::ConnectionRead<QMap<QDate, qint64>> ExpenseRepo::expenseDayTotalsQuery(
+    const QString& businessId, const ExpenseFilter& filter, const QSet<QString>& hideIds,
+    const QSet<QString>& personalIds, const ExpenseSearchScope& scope) {
+  const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
+  const QString sql = QStringLiteral("SELECT date(expense_date, 'unixepoch', 'localtime') AS d, SUM(amount_paisa) FROM "
+                                     "expenses WHERE ") +
+                      c.sql + QStringLiteral(" GROUP BY d");
+  return [sql, args = c.args](sqlite::Connection& conn) {
+    auto s = prepared(conn, sql, args);
+    QMap<QDate, qint64> out;
+    while (s.step()) out[QDate::fromString(s.text(0), Qt::ISODate)] += s.i64(1);
+    return out;
+  };
+}
+
 std::shared_ptr<Watch<QMap<QDate, qint64>>> ExpenseRepo::watchExpenseDayTotals(const QString& businessId,
                                                                                const ExpenseFilter& filter,
                                                                                const QSet<QString>& hideIds,
@@ -191,15 +228,7 @@ std::shared_ptr<Watch<QMap<QDate, qint64>>> ExpenseRepo::watchExpenseDayTotals(c
                                                                                const ExpenseSearchScope& scope) {
   AppDb* db = &db_;
   return db_.watch<QMap<QDate, qint64>>([=] {
-    const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
-    auto s = prepared(*db,
-                      QStringLiteral("SELECT date(expense_date, 'unixepoch', 'localtime') AS d, SUM(amount_paisa) FROM "
-                                     "expenses WHERE ") +
-                          c.sql + QStringLiteral(" GROUP BY d"),
-                      c.args);
-    QMap<QDate, qint64> out;
-    while (s.step()) out[QDate::fromString(s.text(0), Qt::ISODate)] += s.i64(1);
-    return out;
+    return expenseDayTotalsQuery(businessId, filter, hideIds, personalIds, scope)(db->connection());
   });
 }
 

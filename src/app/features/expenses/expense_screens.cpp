@@ -1,9 +1,19 @@
 #include "features/expenses/expense_screens.h"
 
+#include "features/expenses/expense_categories_screen.h"
+#include "features/expenses/expense_category_form_screen.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expenses_screen.h"
 
 namespace qirvane {
 
-void registerExpenseScreens(ProviderContainer& container) { registerExpensesScreen(container); }
+void registerExpenseScreens(ProviderContainer& container) {
+  registerExpensesScreen(container);
+  registerExpenseFormScreen(container);
+  registerExpenseDetailScreen(container);
+  registerExpenseCategoriesScreen(container);
+  registerExpenseCategoryFormScreen(container);
+}
 
 }  // namespace qirvane

@@ -434,10 +434,14 @@ void ExpensesScreen::rebuildWatches() {
   if (watching_ && q == query_) return;
   query_ = q;
   watching_ = true;
-  ExpenseRepo& repo = container_->read(expenseRepoProvider);
-  listWatch_ = repo.watchExpenses(q.bizId, q.filter, q.limit, q.hideIds, q.personalIds, q.scope);
-  totalsWatch_ = repo.watchExpenseTotals(q.bizId, q.filter, q.personalIds, q.hideIds, q.scope);
-  dayWatch_ = repo.watchExpenseDayTotals(q.bizId, q.filter, q.hideIds, q.personalIds, q.scope);
+  // The three reads run off the UI thread; the rows shown stay until the new answer.
+  AppDb& db = container_->read(dbProvider);
+  listWatch_ = db.watchInBackground<QList<Expense>>(
+      ExpenseRepo::expensesQuery(q.bizId, q.filter, q.limit, q.hideIds, q.personalIds, q.scope));
+  totalsWatch_ = db.watchInBackground<ExpenseTotals>(
+      ExpenseRepo::expenseTotalsQuery(q.bizId, q.filter, q.personalIds, q.hideIds, q.scope));
+  dayWatch_ = db.watchInBackground<QMap<QDate, qint64>>(
+      ExpenseRepo::expenseDayTotalsQuery(q.bizId, q.filter, q.hideIds, q.personalIds, q.scope));
   listWatch_->listen(this, [this](const QList<Expense>& rows) {
     // The repository leaves the hidden categories out too; this keeps them out whatever
     // the query did.

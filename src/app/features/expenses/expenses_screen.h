@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/repos/expense_filter.h"
@@ -130,9 +131,9 @@ class ExpensesScreen : public Screen {
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> trashedWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
   QList<db::BusinessMember> members_;
-  std::shared_ptr<Watch<QList<db::Expense>>> listWatch_;
-  std::shared_ptr<Watch<ExpenseTotals>> totalsWatch_;
-  std::shared_ptr<Watch<QMap<QDate, qint64>>> dayWatch_;
+  std::shared_ptr<BackgroundWatch<QList<db::Expense>>> listWatch_;
+  std::shared_ptr<BackgroundWatch<ExpenseTotals>> totalsWatch_;
+  std::shared_ptr<BackgroundWatch<QMap<QDate, qint64>>> dayWatch_;
 
   WalletAppBar* bar_;
   QToolButton* more_;

@@ -1,0 +1,482 @@
+#include "features/expenses/expense_category_form_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/common/snack_bar.h"
+#include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_screen_kit.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::ExpenseCategory;
+
+QStringList expCatIconCells(const QString& icon) {
+  static const QStringList quick{"category", "home_work", "bolt", "local_shipping", "local_cafe"};
+  if (quick.contains(icon)) return quick;
+  return QStringList{icon} + quick.mid(0, 4);
+}
+
+namespace {
+
+QString hexOf(const QColor& c) { return c.name(QColor::HexRgb).mid(1).toUpper(); }
+
+// The icon in its tinted square and the name beside it.
+class CategoryPreview : public QWidget {
+ public:
+  explicit CategoryPreview(std::function<void(QPainter&, const QRect&)> paint, QWidget* parent)
+      : QWidget(parent), paint_(std::move(paint)) {
+    setFixedHeight(84);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(p, rect());
+  }
+
+ private:
+  std::function<void(QPainter&, const QRect&)> paint_;
+};
+
+// "No colour" and the ten palette colours as round swatches.
+class Swatches : public QWidget {
+ public:
+  Swatches(std::function<std::optional<QString>()> chosen, std::function<void(std::optional<QString>)> pick,
+           QWidget* parent)
+      : QWidget(parent), chosen_(std::move(chosen)), pick_(std::move(pick)) {
+    setObjectName(QStringLiteral("categoryFormSwatches"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int perRow = qMax(1, (w + kGap) / (kSize + kGap));
+    return ((11 + perRow - 1) / perRow) * (kSize + kGap);
+  }
+  QSize sizeHint() const override { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto chosen = chosen_();
+    for (int i = 0; i < 11; ++i) {
+      const QRectF r = rectOf(i).adjusted(2, 2, -2, -2);
+      const bool on = i == 0 ? !chosen : (chosen && chosen->compare(hexOf(expCatPalette()[i - 1]), Qt::CaseInsensitive) == 0);
+      if (i == 0) {
+        p.setPen(QPen(on ? t.brand : t.line, on ? 3 : 1.5));
+        p.setBrush(t.card);
+        p.drawEllipse(r);
+        if (!on) IconRegistry::paint(&p, r, QStringLiteral("outlined/block"), 20, t.muted);
+      } else {
+        p.setPen(QPen(on ? t.ink : expCatPalette()[i - 1], on ? 3 : 1));
+        p.setBrush(expCatPalette()[i - 1]);
+        p.drawEllipse(r);
+      }
+      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.brand : QColor(Qt::white));
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    for (int i = 0; i < 11; ++i)
+      if (rectOf(i).contains(e->position())) {
+        pick_(i == 0 ? std::nullopt : std::optional<QString>(hexOf(expCatPalette()[i - 1])));
+        update();
+        return;
+      }
+  }
+
+ private:
+  static constexpr int kSize = 38;
+  static constexpr int kGap = 10;
+  QRectF rectOf(int i) const {
+    const int perRow = qMax(1, (width() + kGap) / (kSize + kGap));
+    return QRectF((i % perRow) * (kSize + kGap), (i / perRow) * (kSize + kGap), kSize, kSize);
+  }
+  std::function<std::optional<QString>()> chosen_;
+  std::function<void(std::optional<QString>)> pick_;
+};
+
+QLabel* caption(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setFont(walletFont(14, 700));
+  return l;
+}
+
+}  // namespace
+
+ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& container, std::optional<QString> id,
+                                                     std::optional<QString> parentId, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)),
+      biz_(container.read(activeBusinessIdProvider).value()), parentId_(std::move(parentId)) {
+  setObjectName(QStringLiteral("ExpenseCategoryFormScreen"));
+  sub_ = parentId_.has_value();
+  saveButton_ = new WalletSaveButton;
+  saveButton_->setObjectName(QStringLiteral("categoryFormSave"));
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("categoryForm"), expenseFoot(this, saveButton_));
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
+  auto* body = new QWidget;
+  body->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(10);
+
+  preview_ = new CategoryPreview(
+      [this](QPainter& p, const QRect& r) {
+        const SkyTokens& t = sky();
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor color = t.primary;
+        if (const auto c = expCatHexColor(colour_)) color = *c;
+        else if (const ExpenseCategory* e = edited()) color = expCatColor(*e);
+        QColor soft = color;
+        soft.setAlphaF(0.16f);
+        const QRect tile(r.left(), r.center().y() - 30, 60, 60);
+        QPainterPath path;
+        path.addRoundedRect(tile, 16, 16);
+        p.fillPath(path, soft);
+        IconRegistry::paint(&p, tile, expCatIconOf(icon_), 32, color);
+        p.setFont(walletFont(18, 700));
+        p.setPen(t.ink);
+        p.drawText(QRect(tile.right() + 16, r.top(), r.width() - tile.width() - 16, r.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, previewName());
+      },
+      body);
+  preview_->setObjectName(QStringLiteral("categoryFormPreview"));
+  bl->addWidget(preview_);
+  name_ = new WalletTextBox(body);
+  name_->setObjectName(QStringLiteral("categoryFormName"));
+  name_->edit()->setMaxLength(30);
+  connect(name_->edit(), &QLineEdit::textChanged, this, [this] { preview_->update(); });
+  bl->addWidget(name_);
+  seededHint_ = new QLabel(body);
+  seededHint_->setWordWrap(true);
+  seededHint_->setFont(walletFont(12));
+  bl->addWidget(seededHint_);
+
+  iconCaption_ = caption(body, QStringLiteral("categoryFormIconCaption"));
+  bl->addWidget(iconCaption_);
+  auto* cells = new QHBoxLayout;
+  cells->setSpacing(10);
+  for (int i = 0; i < 5; ++i) {
+    auto* cell = new QToolButton(body);
+    cell->setObjectName(QStringLiteral("categoryFormIcon%1").arg(i));
+    cell->setFixedSize(52, 52);
+    cell->setIconSize(QSize(26, 26));
+    connect(cell, &QToolButton::clicked, this, [this, cell] { setIcon(cell->property("iconKey").toString()); });
+    cells->addWidget(cell);
+    cells_ << cell;
+  }
+  cells->addStretch(1);
+  bl->addLayout(cells);
+  more_ = new QPushButton(body);
+  more_->setObjectName(QStringLiteral("categoryFormMoreIcons"));
+  more_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(more_, &QPushButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
+  bl->addWidget(more_, 0, Qt::AlignLeft);
+
+  colourCaption_ = caption(body, QStringLiteral("categoryFormColourCaption"));
+  bl->addWidget(colourCaption_);
+  swatches_ = new Swatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
+  bl->addWidget(swatches_);
+
+  levelCaption_ = caption(body, QStringLiteral("categoryFormLevelCaption"));
+  bl->addWidget(levelCaption_);
+  auto* pills = new QHBoxLayout;
+  pills->setSpacing(10);
+  mainPill_ = new QPushButton(body);
+  mainPill_->setObjectName(QStringLiteral("categoryFormMainPill"));
+  subPill_ = new QPushButton(body);
+  subPill_->setObjectName(QStringLiteral("categoryFormSubPill"));
+  for (auto* pill : {mainPill_, subPill_}) {
+    pill->setMinimumHeight(40);
+    pills->addWidget(pill, 1);
+  }
+  connect(mainPill_, &QPushButton::clicked, this, [this] { setLevel(false); });
+  connect(subPill_, &QPushButton::clicked, this, [this] { setLevel(true); });
+  bl->addLayout(pills);
+  levelLine_ = new QLabel(body);
+  levelLine_->setWordWrap(true);
+  levelLine_->setFont(walletFont(12.5));
+  bl->addWidget(levelLine_);
+  parentTile_ = new ExpenseFormTile([this] { spawn(pickParent(this), this, QStringLiteral("parent category")); }, body);
+  parentTile_->setObjectName(QStringLiteral("categoryFormParent"));
+  bl->addWidget(parentTile_);
+  parentErrorLabel_ = new QLabel(body);
+  parentErrorLabel_->setObjectName(QStringLiteral("categoryFormParentError"));
+  parentErrorLabel_->setFont(walletFont(12.5, 600));
+  bl->addWidget(parentErrorLabel_);
+  bl->addStretch(1);
+  scroll_->setWidget(centredBody(scroll_, body));
+  connect(saveButton_, &QPushButton::clicked, this, &ExpenseCategoryFormScreen::save);
+
+  redrawOnTextsAndRights(this, container);
+  if (biz_) {
+    catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
+    catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
+      categories_ = cats;
+      scheduleRender();
+    });
+  }
+  if (!id_) {
+    QPointer<QWidget> field = name_->edit();
+    QMetaObject::invokeMethod(this, [field] {
+      if (field) field->setFocus();
+    }, Qt::QueuedConnection);
+  }
+  scheduleRender();
+}
+
+bool ExpenseCategoryFormScreen::perm(const char* key) const { return expensePerm(container_, key); }
+
+bool ExpenseCategoryFormScreen::allowed() const {
+  return AppConfigRepo::notifiers().expensesEnabled.value() && perm("view_expenses") &&
+         perm("manage_expense_categories");
+}
+
+const ExpenseCategory* ExpenseCategoryFormScreen::find(const std::optional<QString>& id) const {
+  if (!id) return nullptr;
+  for (const auto& c : categories_)
+    if (c.id() == *id) return &c;
+  return nullptr;
+}
+
+const ExpenseCategory* ExpenseCategoryFormScreen::edited() const { return find(id_); }
+
+bool ExpenseCategoryFormScreen::formShown() const {
+  return scroll_->isVisibleTo(const_cast<ExpenseCategoryFormScreen*>(this));
+}
+
+QString ExpenseCategoryFormScreen::title() const { return bar_->title(); }
+
+QString ExpenseCategoryFormScreen::previewName() const {
+  const QString typed = name_->edit()->text().trimmed();
+  if (!typed.isEmpty()) return typed;
+  const ExpenseCategory* e = edited();
+  const Strings& s = currentStrings();
+  if (e && e->key()) return expCatSeedLabel(s, *e->key());
+  return s[Txt::categoryName];
+}
+
+void ExpenseCategoryFormScreen::setIcon(const QString& icon) {
+  if (icon.isEmpty()) return;
+  icon_ = icon;
+  scheduleRender();
+}
+
+void ExpenseCategoryFormScreen::setColour(const std::optional<QString>& colour) {
+  colour_ = colour;
+  scheduleRender();
+}
+
+void ExpenseCategoryFormScreen::setLevel(bool sub) {
+  sub_ = sub;
+  if (!sub) parentId_.reset();
+  parentError_.reset();
+  scheduleRender();
+}
+
+void ExpenseCategoryFormScreen::setParent(const std::optional<QString>& id) {
+  parentId_ = id;
+  parentError_.reset();
+  scheduleRender();
+}
+
+QCoro::Task<> ExpenseCategoryFormScreen::pickParent(QPointer<ExpenseCategoryFormScreen> self) {
+  if (!self) co_return;
+  QList<ExpenseCategory> candidates;
+  for (const auto& c : self->categories_)
+    if ((!c.parentId() || c.parentId()->isEmpty()) && !c.hidden() && c.id() != self->id_.value_or(QString()))
+      candidates.append(c);
+  auto picking = showExpenseCategoryPicker(self, self->perm("view_personal_expenses"), candidates, self->parentId_,
+                                           false, currentStrings()[Txt::chooseParentCategory]);
+  const auto id = co_await picking;
+  if (!self || !id) co_return;
+  self->setParent(*id);
+}
+
+QCoro::Task<> ExpenseCategoryFormScreen::moreIcons(QPointer<ExpenseCategoryFormScreen> self) {
+  if (!self) co_return;
+  auto pushing = AppRouter::instance().push(QStringLiteral("/expenses/categories/icons?icon=") + self->icon_ +
+                                            QStringLiteral("&color=") + self->colour_.value_or(QString()));
+  const NavResult r = co_await pushing;
+  if (!self || r.cancelled || !r.value) co_return;
+  self->setIcon(r.value->toString());
+}
+
+void ExpenseCategoryFormScreen::save() {
+  if (saving_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString name = name_->edit()->text().trimmed();
+  const ExpenseCategory* e = edited();
+  const bool seeded = e && e->key();
+  nameError_.reset();
+  parentError_.reset();
+  if (!seeded && name.isEmpty()) {
+    nameError_ = s[Txt::writeAName];
+    scheduleRender();
+    return renderNow();
+  }
+  if (sub_ && !parentId_) {
+    parentError_ = s[Txt::chooseParentFirst];
+    scheduleRender();
+    return renderNow();
+  }
+  const auto user = currentUserId();
+  if (!biz_ || !user) return;
+  saving_ = true;
+  scheduleRender();
+  renderNow();
+  ExpenseCategoryRepo& repo = container_->read(expenseCategoryRepoProvider);
+  const std::optional<QString> parent = sub_ ? parentId_ : std::nullopt;
+  std::optional<QString> savedId;
+  try {
+    if (!id_) savedId = repo.create(*user, *biz_, colour_, icon_, name, parent);
+    else if (repo.edit(*id_, *user, !colour_, !sub_, colour_, icon_, name, parent)) savedId = id_;
+  } catch (const std::exception& ex) {
+    saving_ = false;
+    scheduleRender();
+    showSnack(this, errorText(ex), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  if (!savedId) {
+    saving_ = false;
+    scheduleRender();
+    showSnack(this, s[Txt::subNoOwnSub], SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  requestSync(*container_, this);
+  closeWalletPage(this, QVariant(*savedId));
+}
+
+void ExpenseCategoryFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  setMutedText(message_);
+  const ExpenseCategory* e = edited();
+  bool show = false;
+  if (!allowed()) {
+    bar_->setTitle(s[Txt::newCategory]);
+    message_->setText(s[Txt::noAccessToThis]);
+  } else if (id_ && !e && !prefilled_) {
+    bar_->setTitle(s[Txt::editCategory]);
+    message_->setText(s[Txt::expenseWasDeleted]);
+  } else {
+    show = true;
+    if (id_) {
+      bar_->setTitle(s[Txt::editCategory]);
+    } else {
+      // The route's parent names the screen.
+      const ExpenseCategory* p = find(parentId_);
+      bar_->setTitle(p && sub_ ? fill(s[Txt::insideX], {{QStringLiteral("{x}"), expCatLabel(s, *p)}})
+                               : s[Txt::newCategory]);
+    }
+  }
+  if (show && e && !prefilled_) {
+    prefilled_ = true;
+    name_->edit()->setText(e->name().value_or(QString()));
+    icon_ = e->icon().value_or(QStringLiteral("category"));
+    colour_ = e->color();
+    parentId_ = e->parentId();
+    sub_ = e->parentId().has_value() && !e->parentId()->isEmpty();
+  }
+  message_->setVisible(!show);
+  scroll_->setVisible(show);
+  saveButton_->setVisible(show);
+  if (!show) return;
+  const bool seeded = e && e->key();
+  name_->setCaption(s[Txt::categoryName]);
+  name_->setError(nameError_);
+  name_->edit()->setPlaceholderText(seeded ? expCatSeedLabel(s, *e->key()) : QString());
+  seededHint_->setVisible(seeded);
+  seededHint_->setText(s[Txt::leaveEmptyAppName]);
+  QPalette hp = seededHint_->palette();
+  hp.setColor(QPalette::WindowText, t.muted);
+  seededHint_->setPalette(hp);
+  seededHint_->setPalette(hp);
+  levelLine_->setPalette(hp);
+
+  iconCaption_->setText(s[Txt::icon]);
+  const QColor tint = expCatHexColor(colour_).value_or(t.primary);
+  const QStringList keys = expCatIconCells(icon_);
+  for (int i = 0; i < cells_.size(); ++i) {
+    QToolButton* cell = cells_[i];
+    const bool on = keys[i] == icon_;
+    cell->setProperty("iconKey", keys[i]);
+    cell->setIcon(QIcon(IconRegistry::pixmap(expCatIconOf(keys[i]), 26, on ? tint : t.muted, devicePixelRatioF())));
+    QColor soft = tint;
+    soft.setAlphaF(0.18f);
+    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; border-radius: 14px; }")
+                                 .arg(soft.name(QColor::HexArgb), tint.name())
+                           : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                                 .arg(t.card.name(), t.line.name()));
+  }
+  more_->setText(s[Txt::findMoreIcons]);
+  more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/grid_view"), 18, t.brand, devicePixelRatioF())));
+  colourCaption_->setText(s[Txt::colour]);
+  swatches_->update();
+  levelCaption_->setText(s[Txt::whereToKeepIt]);
+  mainPill_->setText(s[Txt::parentCategory]);
+  subPill_->setText(s[Txt::subCategory]);
+  for (auto [pill, on] : {std::pair{mainPill_, !sub_}, std::pair{subPill_, sub_}})
+    pill->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px; "
+                                            "font-weight: 600; }")
+                                 .arg(t.brand.name(), t.onBrand.name())
+                           : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                                            "border-radius: 20px; }")
+                                 .arg(t.ink.name(), t.line.name()));
+  levelLine_->setText(sub_ ? s[Txt::showsInsideParent] : s[Txt::showsOnOwn]);
+  parentTile_->setVisible(sub_);
+  const ExpenseCategory* p = find(parentId_);
+  if (p) parentTile_->setContent(expCatIconOf(p->icon()), expCatColor(*p), s[Txt::parentCategory], expCatLabel(s, *p));
+  else parentTile_->setContent(QStringLiteral("outlined/folder"), t.muted, s[Txt::parentCategory], std::nullopt);
+  QPalette ep = parentErrorLabel_->palette();
+  ep.setColor(QPalette::WindowText, money().negative);
+  parentErrorLabel_->setPalette(ep);
+  parentErrorLabel_->setText(parentError_.value_or(QString()));
+  parentErrorLabel_->setVisible(sub_ && parentError_.has_value());
+  preview_->update();
+  saveButton_->setFill(t.brand);
+  saveButton_->setBusy(saving_);
+}
+
+void registerExpenseCategoryFormScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ExpenseCategoryFormScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   const QString id = m.args.str(QStringLiteral("id"));
+                   return new ExpenseCategoryFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
+                                                        m.args.optStr(QStringLiteral("parent")), parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,35 @@
+#pragma once
+// What the expense screens share: the page frame (app bar, a centred message in place
+// of the body, the scrolling body and a foot), the viewer's rights and the muted text.
+#include <QString>
+
+class QLabel;
+class QLayout;
+class QScrollArea;
+class QWidget;
+
+namespace qirvane {
+
+class ProviderContainer;
+class Screen;
+class WalletAppBar;
+
+struct ExpensePage {
+  WalletAppBar* bar = nullptr;
+  QLabel* message = nullptr;
+  QScrollArea* scroll = nullptr;
+};
+
+// Lays the screen out: bar, the message (named prefix + "Message"), the scrolling body
+// and, when given, the foot under it (a widget, or a layout of one widget with the
+// page's side insets).
+ExpensePage buildExpensePage(Screen* screen, const QString& prefix, QWidget* foot = nullptr,
+                             QLayout* header = nullptr);
+// The foot holding one full-width widget.
+QWidget* expenseFoot(QWidget* parent, QWidget* content);
+// Redraws the screen when the language or the viewer's rights change.
+void redrawOnTextsAndRights(Screen* screen, ProviderContainer& container);
+bool expensePerm(ProviderContainer* container, const char* key);
+void setMutedText(QLabel* label);
+
+}  // namespace qirvane
