@@ -122,7 +122,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProductsViewSettingsScreen",
     "ProductsAlertsScreen",
     "StockHistoryScreen",
-    "BareStockInScreen",
     "EmployeesScreen",
     "AttendanceScreen",
     "MyKhataScreen",
