@@ -328,7 +328,8 @@ QCoro::Task<> deleteTask(QPointer<BareStockInScreen> self, QPointer<ProviderCont
                                           text("bsiDelTitle", "Delete this stock in?"), s[Txt::deleteAction]);
   if (!yes || !self || !cp) co_return;
   try {
-    StockOps(cp->read(dbProvider)).reverseMovementsByIds(currentActorId(), {movementId}, false);
+    AppDb& db = cp->read(dbProvider);
+    db.asOneAction([&] { StockOps(db).reverseMovementsByIds(currentActorId(), {movementId}, false); });
   } catch (const std::exception&) {
     showSnack(self, text("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
     co_return;
