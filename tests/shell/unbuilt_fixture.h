@@ -121,7 +121,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProductVariationsManagerScreen",
     "ProductsViewSettingsScreen",
     "ProductsAlertsScreen",
-    "StockHistoryScreen",
     "EmployeesScreen",
     "AttendanceScreen",
     "MyKhataScreen",

@@ -43,15 +43,15 @@
 namespace qirvane {
 
 namespace {
-constexpr int kPaperTop = 96;
-constexpr int kFactLine = 26;
-constexpr int kDeskWidth = 1100;
+constexpr int kBarePaperTop = 96;
+constexpr int kBareFactLine = 26;
+constexpr int kBareDeskWidth = 1100;
 
-QString text(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+QString bareText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
-QString trimmedOf(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
+QString bareTrimmed(const std::optional<QString>& v) { return v.value_or(QString()).trimmed(); }
 
-std::optional<db::StockMovement> movementById(sqlite::Connection& c, const QString& id) {
+std::optional<db::StockMovement> bareMovementById(sqlite::Connection& c, const QString& id) {
   auto s = c.prepareUncached(QStringLiteral("SELECT * FROM stock_movements WHERE id = ?"));
   s.bind(1, id);
   if (!s.step()) return std::nullopt;
@@ -83,7 +83,7 @@ void BareStockInPaper::setValues(const QString& date, const QString& qty, const 
 }
 
 int BareStockInPaper::heightForWidth(int) const {
-  return kPaperTop + 64 + (person_.isEmpty() ? 0 : kFactLine) + (note_.isEmpty() ? 0 : kFactLine) + 16;
+  return kBarePaperTop + 64 + (person_.isEmpty() ? 0 : kBareFactLine) + (note_.isEmpty() ? 0 : kBareFactLine) + 16;
 }
 
 QSize BareStockInPaper::sizeHint() const { return {360, heightForWidth(360)}; }
@@ -102,13 +102,13 @@ void BareStockInPaper::paintEvent(QPaintEvent*) {
   const QRect in = card.adjusted(18, 14, -18, -14);
   p.setFont(walletFont(17, 700));
   p.setPen(t.ink);
-  p.drawText(QRect(in.left(), in.top(), in.width(), 26), Qt::AlignLeft | Qt::AlignVCenter, text("shNoBill", "No bill"));
+  p.drawText(QRect(in.left(), in.top(), in.width(), 26), Qt::AlignLeft | Qt::AlignVCenter, bareText("shNoBill", "No bill"));
   IconRegistry::paint(&p, QRectF(in.left(), in.top() + 30, 16, 16), QStringLiteral("outlined/today"), 15, t.muted);
   p.setFont(walletFont(13, 500));
   p.setPen(t.muted);
   p.drawText(QRect(in.left() + 22, in.top() + 28, in.width() - 22, 20), Qt::AlignLeft | Qt::AlignVCenter, date_);
   // The tag.
-  const QString tag = text("bsiNoBill", "Saved without a bill");
+  const QString tag = bareText("bsiNoBill", "Saved without a bill");
   p.setFont(walletFont(12, 600));
   const int tagW = p.fontMetrics().horizontalAdvance(tag) + 20;
   const QRect tagRect(in.left(), in.top() + 56, std::min(tagW, in.width()), 24);
@@ -126,15 +126,15 @@ void BareStockInPaper::paintEvent(QPaintEvent*) {
   while (size > 14 && QFontMetrics(f).horizontalAdvance(qty) > in.width()) f = walletFont(size -= 1, 800);
   p.setFont(f);
   p.setPen(money().positive);
-  p.drawText(QRect(in.left(), in.top() + kPaperTop - 8, in.width(), 48), Qt::AlignLeft | Qt::AlignVCenter, qty);
-  int y = in.top() + kPaperTop + 48;
+  p.drawText(QRect(in.left(), in.top() + kBarePaperTop - 8, in.width(), 48), Qt::AlignLeft | Qt::AlignVCenter, qty);
+  int y = in.top() + kBarePaperTop + 48;
   p.setFont(walletFont(13.5, 400));
   const auto fact = [&](const QString& icon, const QString& value) {
     IconRegistry::paint(&p, QRectF(in.left(), y + 4, 17, 17), icon, 16, t.muted);
     p.setPen(t.ink);
-    p.drawText(QRect(in.left() + 24, y, in.width() - 24, kFactLine - 2), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(in.left() + 24, y, in.width() - 24, kBareFactLine - 2), Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(value, Qt::ElideRight, in.width() - 24));
-    y += kFactLine;
+    y += kBareFactLine;
   };
   if (!person_.isEmpty()) fact(QStringLiteral("outlined/person_outline"), person_);
   if (!note_.isEmpty()) fact(QStringLiteral("outlined/note_alt"), note_);
@@ -166,7 +166,7 @@ void BareStockInItem::paintEvent(QPaintEvent*) {
   const QRect in = card.adjusted(18, 12, -18, -12);
   p.setFont(walletFont(12.5, 600));
   p.setPen(t.muted);
-  p.drawText(QRect(in.left(), in.top(), in.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, text("bsiWhat", "What came in"));
+  p.drawText(QRect(in.left(), in.top(), in.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, bareText("bsiWhat", "What came in"));
   p.setFont(walletFont(15, 800));
   const int valueW = value_.isEmpty() ? 0 : p.fontMetrics().horizontalAdvance(value_) + 12;
   if (!value_.isEmpty()) {
@@ -196,7 +196,7 @@ BareStockInScreen::BareStockInScreen(ProviderContainer& container, QString movem
   connect(delete_, &QToolButton::clicked, this, &BareStockInScreen::deleteStockIn);
 
   auto* column = new QWidget;
-  column->setMaximumWidth(kDeskWidth);
+  column->setMaximumWidth(kBareDeskWidth);
   auto* cl = new QVBoxLayout(column);
   cl->setContentsMargins(16, 12, 16, 24);
   cl->setSpacing(12);
@@ -256,7 +256,7 @@ BareStockInScreen::BareStockInScreen(ProviderContainer& container, QString movem
   if (!id.isEmpty()) {
     // Trashed rows too: the page tells a deleted stock-in from one never there.
     moveWatch_ = db.watch<std::optional<db::StockMovement>>(
-        [d = &db, id] { return movementById(d->connection(), id); });
+        [d = &db, id] { return bareMovementById(d->connection(), id); });
     moveWatch_->listen(this, [this](const std::optional<db::StockMovement>& m) {
       move_ = m;
       moveKnown_ = true;
@@ -314,7 +314,7 @@ QString BareStockInScreen::currency() const {
 
 bool BareStockInScreen::eventFilter(QObject* watched, QEvent* e) {
   if (watched == photo_ && e->type() == QEvent::MouseButtonRelease && move_) {
-    const QString key = trimmedOf(move_->photoUrl());
+    const QString key = bareTrimmed(move_->photoUrl());
     if (!key.isEmpty()) spawn(showImagePreview(this, std::nullopt, key), this, QStringLiteral("stock-in photo"));
     return true;
   }
@@ -324,14 +324,14 @@ bool BareStockInScreen::eventFilter(QObject* watched, QEvent* e) {
 namespace {
 QCoro::Task<> deleteTask(QPointer<BareStockInScreen> self, QPointer<ProviderContainer> cp, QString movementId) {
   const Strings& s = currentStrings();
-  const bool yes = co_await confirmDialog(self, text("bsiDelBody", "The goods go back off the shelf. You can bring it back from Trash."),
-                                          text("bsiDelTitle", "Delete this stock in?"), s[Txt::deleteAction]);
+  const bool yes = co_await confirmDialog(self, bareText("bsiDelBody", "The goods go back off the shelf. You can bring it back from Trash."),
+                                          bareText("bsiDelTitle", "Delete this stock in?"), s[Txt::deleteAction]);
   if (!yes || !self || !cp) co_return;
   try {
     AppDb& db = cp->read(dbProvider);
     db.asOneAction([&] { StockOps(db).reverseMovementsByIds(currentActorId(), {movementId}, false); });
   } catch (const std::exception&) {
-    showSnack(self, text("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
+    showSnack(self, bareText("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   requestSync(*cp, self);
@@ -339,10 +339,10 @@ QCoro::Task<> deleteTask(QPointer<BareStockInScreen> self, QPointer<ProviderCont
 }
 
 QCoro::Task<> makeBillTask(QPointer<BareStockInScreen> self, QPointer<ProviderContainer> cp, QString movementId) {
-  const QString makeBill = text("shMakeBill", "Make it a bill");
+  const QString makeBill = bareText("shMakeBill", "Make it a bill");
   const bool yes = co_await confirmDialog(
       self,
-      text("shMakeBillBody",
+      bareText("shMakeBillBody",
            "This stock-in was saved before bills were kept for every one. Make it a bill and you can edit it like any other "
            "\u2014 the quantity, the date and the rate stay exactly as they are."),
       makeBill, makeBill);
@@ -356,7 +356,7 @@ QCoro::Task<> makeBillTask(QPointer<BareStockInScreen> self, QPointer<ProviderCo
   if (billId) requestSync(*cp, self);
   if (!self) co_return;
   if (!billId) {
-    showSnack(self, text("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
+    showSnack(self, bareText("moveFailed", "Could not save. Try once more."), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in/edit/") + *billId);
@@ -381,9 +381,9 @@ void BareStockInScreen::render() {
   const SkyTokens& t = sky();
   paintCanvas(this);
   bar_->retheme();
-  bar_->setTitle(text("bsiTitle", "Stock in"));
-  edit_->setToolTip(text("siEditTitle", "Edit bill"));
-  delete_->setToolTip(text("bsiDelTitle", "Delete this stock in?"));
+  bar_->setTitle(bareText("bsiTitle", "Stock in"));
+  edit_->setToolTip(bareText("siEditTitle", "Edit bill"));
+  delete_->setToolTip(bareText("bsiDelTitle", "Delete this stock in?"));
   delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, money().negative, devicePixelRatioF())));
 
   if (!productAreaAllowed(*container_)) view_ = View::locked;
@@ -404,15 +404,15 @@ void BareStockInScreen::render() {
   message_->setFont(walletFont(15, 500));
   if (!page) {
     QString icon = QStringLiteral("outlined/inventory_2");
-    QString msg = text("bsiGone", "This stock in is not there any more.");
+    QString msg = bareText("bsiGone", "This stock in is not there any more.");
     openBill_->hide();
     if (view_ == View::locked) {
       icon = QStringLiteral("outlined/lock");
       msg = s[Txt::noAccessToThis];
     } else if (view_ == View::becameBill) {
       icon = QStringLiteral("outlined/receipt_long");
-      msg = text("shMakeBill", "Make it a bill");
-      openBill_->setText(text("shOpenBill", "Open bill"));
+      msg = bareText("shMakeBill", "Make it a bill");
+      openBill_->setText(bareText("shOpenBill", "Open bill"));
       openBill_->setVisible(purchaseId_.has_value());
     }
     icon_->setPixmap(IconRegistry::pixmap(icon, 56, t.muted, devicePixelRatioF()));
@@ -423,8 +423,8 @@ void BareStockInScreen::render() {
   const db::StockMovement& m = *move_;
   const QString qty = product_ ? packQtyLabel(*product_, m.qty()) : formatQty(m.qty());
   const QString person = m.createdBy() ? actorNames_.value(*m.createdBy()).trimmed() : QString();
-  paper_->setValues(formatDate(m.createdAt()), qty, person, trimmedOf(m.note()));
-  const QString photo = trimmedOf(m.photoUrl());
+  paper_->setValues(formatDate(m.createdAt()), qty, person, bareTrimmed(m.note()));
+  const QString photo = bareTrimmed(m.photoUrl());
   photo_->setVisible(!photo.isEmpty());
   if (!photo.isEmpty()) photo_->setRef(photo);
   const bool rates = stockPerm(*container_, "view_buy_rate");
