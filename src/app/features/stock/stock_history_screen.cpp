@@ -54,6 +54,44 @@ QColor histTinted(QColor c, qreal a) {
   c.setAlphaF(float(a));
   return c;
 }
+// A tab button: the tab's colour on a light tint of it when current, neutral otherwise.
+class StockTabButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  void setLook(const QString& icon, const QColor& colour, bool current) {
+    icon_ = icon;
+    colour_ = colour;
+    current_ = current;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(path, current_ ? histTinted(colour_, 0.13) : t.card);
+    p.setPen(QPen(current_ ? colour_ : t.line, current_ ? 1.5 : 1));
+    p.drawPath(path);
+    const QColor ink = current_ ? colour_ : t.muted;
+    p.setFont(walletFont(14.5, current_ ? 800 : 600));
+    const int textW = p.fontMetrics().horizontalAdvance(text());
+    const int total = 20 + 6 + textW;
+    const int x = int(r.center().x()) - total / 2;
+    IconRegistry::paint(&p, QRectF(x, r.center().y() - 10, 20, 20), icon_, 19, ink);
+    p.setPen(ink);
+    p.drawText(QRect(x + 26, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+  }
+
+ private:
+  QString icon_;
+  QColor colour_;
+  bool current_ = false;
+};
+
 }  // namespace
 
 StockHistoryArgs StockHistoryFeedKey::args() const {
@@ -394,7 +432,7 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
   tl->setContentsMargins(16, 4, 16, 0);
   tl->setSpacing(10);
   for (int i = 0; i < 2; ++i) {
-    tabs_[i] = new QPushButton(tabsRow);
+    tabs_[i] = new StockTabButton(tabsRow);
     tabs_[i]->setMinimumHeight(42);
     tabs_[i]->setCursor(Qt::PointingHandCursor);
     connect(tabs_[i], &QPushButton::clicked, this, [this, i] { goTab(i); });
@@ -661,14 +699,8 @@ void StockHistoryScreen::render() {
     const QColor c = i == 0 ? money().positive : money().negative;
     tabs_[i]->setObjectName(QStringLiteral("shTab-") + (i == 0 ? histText(s, "shTabIn", "In") : histText(s, "shTabOut", "Out")));
     tabs_[i]->setText(i == 0 ? histText(s, "shTabIn", "In") : histText(s, "shTabOut", "Out"));
-    tabs_[i]->setIcon(QIcon(IconRegistry::pixmap(i == 0 ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"), 18,
-                                                 on ? c : t.muted, devicePixelRatioF())));
-    tabs_[i]->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    QPalette tp = tabs_[i]->palette();
-    tp.setColor(QPalette::Button, on ? histTinted(c, 0.13) : t.card);
-    tp.setColor(QPalette::ButtonText, on ? c : t.muted);
-    tabs_[i]->setPalette(tp);
-    tabs_[i]->setFont(walletFont(14, on ? 800 : 600));
+    static_cast<StockTabButton*>(tabs_[i])
+        ->setLook(i == 0 ? QStringLiteral("round/south_west") : QStringLiteral("round/north_east"), c, on);
     lists_[i]->setObjectName(on ? QStringLiteral("sh-list") : QStringLiteral("sh-list-") + (i == 0 ? QStringLiteral("in") : QStringLiteral("out")));
     const bool empty = models_[i]->rowCount() == 0;
     empties_[i]->setVisible(empty);

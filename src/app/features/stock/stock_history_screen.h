@@ -111,6 +111,7 @@ class StockHistoryScreen : public Screen {
   QPushButton* tabButton(int tab) const { return tabs_[tab]; }
   QLabel* subtitle() const { return subtitle_; }
   QLabel* lockText() const { return lock_; }
+  const StockHistoryRowContext& rowContext() const { return ctx_; }
   bool allowed() const;
   // Takes the typed search text now (the 250 ms wait cut short).
   void applySearch();
