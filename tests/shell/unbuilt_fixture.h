@@ -120,7 +120,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProductFolderIconPickerScreen",
     "ProductVariationsManagerScreen",
     "ProductsViewSettingsScreen",
-    "ProductsAlertsScreen",
     "EmployeesScreen",
     "AttendanceScreen",
     "MyKhataScreen",

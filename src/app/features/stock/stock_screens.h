@@ -1,5 +1,6 @@
 #pragma once
-// The stock screens: goods that came in without a bill and the stock history.
+// The stock screens: goods that came in without a bill, the stock history and the
+// products that need attention.
 namespace qirvane {
 class ProviderContainer;
 void registerStockScreens(ProviderContainer& container);
