@@ -139,28 +139,14 @@ TEST(BareStockIn, MakeItABillOpensTheBillAndThePageFollows) {
 }
 
 TEST(BareStockIn, Pictures) {
-  for (const bool dark : {false, true}) {
-    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
-      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-        StockShop shop(std::nullopt, size);
-        shop.language.notifier().setValue(lang);
-        setCurrentLanguage(&shop.language.notifier());
-        const QString id = shop.move(QStringLiteral("p2"), 30, QStringLiteral("restock"), 1500,
-                                     QStringLiteral("Fresh tray from the farm"));
-        BareStockInScreen* page = openBare(shop, id);
-        ASSERT_TRUE(page);
-        page->renderNow();
-        EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("bare_stock_in_%1_%2_%3")
-                                                          .arg(size.width())
-                                                          .arg(dark ? u"dark" : u"light")
-                                                          .arg(appLanguageName(lang)))
-                         .isEmpty());
-        setCurrentLanguage(nullptr);
-      }
-    }
-  }
-  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    const QString id = shop.move(QStringLiteral("p2"), 30, QStringLiteral("restock"), 1500,
+                                 QStringLiteral("Fresh tray from the farm"));
+    BareStockInScreen* page = openBare(shop, id);
+    ASSERT_TRUE(page);
+    page->renderNow();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("bare_stock_in_") + tail).isEmpty());
+  });
 }
 
 }  // namespace

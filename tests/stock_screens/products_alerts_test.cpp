@@ -149,27 +149,16 @@ TEST(ProductAlerts, NoCostListNeedsTheCostRight) {
 }
 
 TEST(ProductAlerts, Pictures) {
-  for (const bool dark : {false, true}) {
-    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
-      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-        StockShop shop(std::nullopt, size);
-        shop.language.notifier().setValue(lang);
-        setCurrentLanguage(&shop.language.notifier());
-        shop.run("UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'p2'");
-        ProductsAlertsScreen* screen = openAlerts(shop);
-        ASSERT_TRUE(screen);
-        screen->renderNow();
-        const QString tail = QStringLiteral("%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
-        EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alerts_") + tail).isEmpty());
-        screen->openCard(AlertCard{K::noCost, 3});
-        shop.settle();
-        EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alert_list_") + tail).isEmpty());
-        setCurrentLanguage(nullptr);
-      }
-    }
-  }
-  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.run("UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'p2'");
+    ProductsAlertsScreen* screen = openAlerts(shop);
+    ASSERT_TRUE(screen);
+    screen->renderNow();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alerts_") + tail).isEmpty());
+    screen->openCard(AlertCard{K::noCost, 3});
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("products_alert_list_") + tail).isEmpty());
+  });
 }
 
 }  // namespace

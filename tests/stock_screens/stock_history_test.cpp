@@ -286,31 +286,20 @@ TEST(StockHistory, FilterPageAppliesOnDone) {
 }
 
 TEST(StockHistory, Pictures) {
-  for (const bool dark : {false, true}) {
-    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
-    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
-      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
-        StockShop shop(std::nullopt, size);
-        shop.language.notifier().setValue(lang);
-        setCurrentLanguage(&shop.language.notifier());
-        shop.product("p4", QStringLiteral("چائے کی پتی"), "pack");
-        shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('S', 'biz', 'supplier', "
-                 "'Saleem Traders', 0, 0)");
-        bill(shop, QStringLiteral("S"), {"p1", "p2", "p3"}, QStringLiteral("1042"));
-        bill(shop, std::nullopt, {"p4"}, QString());
-        shop.move("p2", 30, "restock", 1500, QStringLiteral("Fresh tray from the farm, two cartons came a little cracked"), {}, day(3));
-        shop.move("p1", 12.5, "opening", 24000, {}, {}, day(1));
-        shop.move("p3", -1, "damage", {}, QStringLiteral("Leaked in the store room"), {}, day(4));
-        StockHistoryScreen* screen = openHistory(shop);
-        ASSERT_TRUE(screen);
-        screen->renderNow();
-        const QString name = QStringLiteral("stock_history_%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
-        EXPECT_FALSE(test::savePng(shop.window.get(), name).isEmpty());
-        setCurrentLanguage(nullptr);
-      }
-    }
-  }
-  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.product("p4", QStringLiteral("چائے کی پتی"), "pack");
+    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('S', 'biz', 'supplier', "
+             "'Saleem Traders', 0, 0)");
+    bill(shop, QStringLiteral("S"), {"p1", "p2", "p3"}, QStringLiteral("1042"));
+    bill(shop, std::nullopt, {"p4"}, QString());
+    shop.move("p2", 30, "restock", 1500, QStringLiteral("Fresh tray from the farm, two cartons came a little cracked"), {}, day(3));
+    shop.move("p1", 12.5, "opening", 24000, {}, {}, day(1));
+    shop.move("p3", -1, "damage", {}, QStringLiteral("Leaked in the store room"), {}, day(4));
+    StockHistoryScreen* screen = openHistory(shop);
+    ASSERT_TRUE(screen);
+    screen->renderNow();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_history_") + tail).isEmpty());
+  });
 }
 
 }  // namespace

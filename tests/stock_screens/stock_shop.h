@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +30,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/stock_ops.h"
+#include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
 #include "features/stock/stock_screens.h"
@@ -168,5 +170,24 @@ struct StockShop {
   NavStack* stack = nullptr;
   QWidget* base = nullptr;
 };
+
+// Every look a screen's pictures are taken in: light and dark, the three languages,
+// wide and narrow. Each gets a fresh shop in that language and the name's tail
+// ("390_dark_ur"); the light theme and no current language are left after.
+inline void forEachLook(const std::function<void(StockShop&, const QString& tail)>& shoot) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        StockShop shop(std::nullopt, size);
+        shop.language.notifier().setValue(lang);
+        setCurrentLanguage(&shop.language.notifier());
+        shoot(shop, QStringLiteral("%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)));
+        setCurrentLanguage(nullptr);
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
 
 }  // namespace qirvane::test

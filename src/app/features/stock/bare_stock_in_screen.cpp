@@ -37,6 +37,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -94,11 +95,7 @@ void BareStockInPaper::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRect card = rect().adjusted(1, 1, -1, -1);
-  QPainterPath path;
-  path.addRoundedRect(card, 18, 18);
-  p.fillPath(path, t.card);
-  p.setPen(QPen(t.line, 1));
-  p.drawPath(path);
+  paintStockCard(p, card, 18, t.card);
   const QRect in = card.adjusted(18, 14, -18, -14);
   p.setFont(walletFont(17, 700));
   p.setPen(t.ink);
@@ -158,11 +155,7 @@ void BareStockInItem::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRect card = rect().adjusted(1, 1, -1, -1);
-  QPainterPath path;
-  path.addRoundedRect(card, 18, 18);
-  p.fillPath(path, t.card);
-  p.setPen(QPen(t.line, 1));
-  p.drawPath(path);
+  paintStockCard(p, card, 18, t.card);
   const QRect in = card.adjusted(18, 12, -18, -12);
   p.setFont(walletFont(12.5, 600));
   p.setPen(t.muted);

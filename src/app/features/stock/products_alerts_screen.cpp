@@ -24,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -81,11 +82,7 @@ class AlertCardTile : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath path;
-    path.addRoundedRect(r, 16, 16);
-    p.fillPath(path, t.card);
-    p.setPen(QPen(t.line, 1));
-    p.drawPath(path);
+    paintStockCard(p, r, 16, t.card);
     const QColor c = alertColour(card_);
     QColor tint = c;
     tint.setAlphaF(0.14f);
@@ -380,11 +377,7 @@ void ProductAlertRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRect card = option.rect.adjusted(16, 3, -16, -3);
-  QPainterPath path;
-  path.addRoundedRect(card, 14, 14);
-  p->fillPath(path, option.state & QStyle::State_MouseOver ? t.selected : t.card);
-  p->setPen(QPen(t.line, 1));
-  p->drawPath(path);
+  paintStockCard(*p, card, 14, option.state & QStyle::State_MouseOver ? t.selected : t.card);
   drawChevron(p, QRectF(card.right() - 30, card.center().y() - 10, 20, 20), t.muted);
   const int w = card.width() - 28 - 36;
   p->setFont(walletFont(15, 700));
@@ -427,14 +420,7 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   message_ = mutedLabel(column, "alertsListMessage");
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   message_->setContentsMargins(16, 40, 16, 0);
-  list_ = new QListView(column);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setMouseTracking(true);
-  list_->setAutoFillBackground(false);
-  list_->viewport()->setAutoFillBackground(false);
+  list_ = newPaintedList(column);
   model_ = new WatchedListModel<db::Product>(nullptr, [](const db::Product& p) { return p.id(); },
                                              [](const db::Product&, int) { return QVariant(); }, this);
   list_->setModel(model_);

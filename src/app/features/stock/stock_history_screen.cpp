@@ -35,6 +35,7 @@
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -201,11 +202,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   const QRect card = option.rect.adjusted(16, 4, -16, -4);
-  QPainterPath path;
-  path.addRoundedRect(card, 14, 14);
-  p->fillPath(path, option.state & QStyle::State_MouseOver ? tk.selected : tk.card);
-  p->setPen(QPen(tk.line, 1));
-  p->drawPath(path);
+  paintStockCard(*p, card, 14, option.state & QStyle::State_MouseOver ? tk.selected : tk.card);
   const QRect in = card.adjusted(14, 10, -14, -10);
 
   // The end: the signed quantity, or an arrow for a folded row.
@@ -472,15 +469,7 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
     empties_[i]->setObjectName(QStringLiteral("sh-empty-") + (i == 0 ? QStringLiteral("in") : QStringLiteral("out")));
     empties_[i]->setAlignment(Qt::AlignCenter);
     empties_[i]->setWordWrap(true);
-    lists_[i] = new QListView(page);
-    lists_[i]->setFrameShape(QFrame::NoFrame);
-    lists_[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lists_[i]->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    lists_[i]->setUniformItemSizes(false);
-    lists_[i]->setSelectionMode(QAbstractItemView::NoSelection);
-    lists_[i]->setMouseTracking(true);
-    lists_[i]->setAutoFillBackground(false);
-    lists_[i]->viewport()->setAutoFillBackground(false);
+    lists_[i] = newPaintedList(page);
     models_[i] = new WatchedListModel<StockHistoryRow>(nullptr, [](const StockHistoryRow& r) { return r.move.id(); },
                                                        [](const StockHistoryRow&, int) { return QVariant(); }, this);
     lists_[i]->setModel(models_[i]);
