@@ -209,15 +209,7 @@ ProductsAlertsScreen::ProductsAlertsScreen(ProviderContainer& container, QWidget
   l->addWidget(bar_);
   l->addWidget(body_, 1);
   l->addWidget(message_, 1);
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(myMembershipProvider, this, [this](auto&) {
-    rebuildWatches();
-    scheduleRender();
-  });
-  container.listen(activeBusinessIdProvider, this, [this](auto&) {
-    rebuildWatches();
-    scheduleRender();
-  });
+  followStockInputs(container, this, [this] { rebuildWatches(); });
   rebuildWatches();
   scheduleRender();
 }

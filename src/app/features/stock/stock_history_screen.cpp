@@ -512,15 +512,7 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
       scheduleRender();
     });
   }
-  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(myMembershipProvider, this, [this](auto&) {
-    rebuildWatches();
-    scheduleRender();
-  });
-  container.listen(activeBusinessIdProvider, this, [this](auto&) {
-    rebuildWatches();
-    scheduleRender();
-  });
+  followStockInputs(container, this, [this] { rebuildWatches(); });
   rebuildWatches();
   scheduleRender();
 }

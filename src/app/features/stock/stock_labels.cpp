@@ -6,12 +6,25 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/providers/provider_container.h"
 
 namespace qirvane {
 
 bool stockPerm(ProviderContainer& container, const char* key) {
   return container.read(hasPermProvider(QString::fromLatin1(key)));
+}
+
+void followStockInputs(ProviderContainer& container, Screen* screen, std::function<void()> rebuild) {
+  container.listen(stringsProvider, screen, [screen](AppStrings&) { screen->scheduleRender(); });
+  const auto again = [screen, rebuild](auto&) {
+    rebuild();
+    screen->scheduleRender();
+  };
+  container.listen(myMembershipProvider, screen, again);
+  container.listen(activeBusinessIdProvider, screen, again);
 }
 
 bool productAreaAllowed(ProviderContainer& container) {

@@ -3,6 +3,7 @@
 // texts of quantities in packs and of movement reasons.
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/l10n/strings.h"
@@ -11,11 +12,15 @@
 namespace qirvane {
 
 class ProviderContainer;
+class Screen;
 
 // At least one of the product rights (see, add, edit, delete, manage stock, offers,
 // showcase): the stock history, alerts and buy list open only then.
 bool productAreaAllowed(ProviderContainer& container);
 bool stockPerm(ProviderContainer& container, const char* key);
+// What every stock screen follows: the language (a render), and the rights and the
+// active business (its reads made again, then a render). The listeners end with it.
+void followStockInputs(ProviderContainer& container, Screen* screen, std::function<void()> rebuild);
 
 // "2 dozen 6 piece" for 30 of a product packed by 12; the plain quantity and unit
 // when the product has no pack of more than one, or the quantity is under one pack.
