@@ -23,6 +23,8 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"

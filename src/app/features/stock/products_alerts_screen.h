@@ -13,6 +13,7 @@
 #include "core/db/background_watch.h"
 #include "core/db/queries/product_queries.h"
 #include "core/db/watch.h"
+#include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
 
