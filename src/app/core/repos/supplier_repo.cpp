@@ -17,6 +17,7 @@
 #include "core/repos/repo_base.h"
 #include "core/stock/cost_engine.h"
 #include "core/stock/cost_fold.h"
+#include "core/stock/stock_history_filter.h"
 #include "core/util/errors.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
@@ -672,18 +673,14 @@ bool SupplierRepo::changePurchaseSupplier(const QString& purchaseId, const QStri
 }
 
 std::optional<QString> SupplierRepo::convertBareStockIn(const QString& actorUserId, const QString& movementId) {
-  const auto m = money::rowById<db::StockMovementsTable>(db_, movementId);
-  if (!m || m->deletedAt()) return std::nullopt;
-  const bool bare = m->qty() > 0 &&
-                    (m->reason() == QStringLiteral("restock") || m->reason() == QStringLiteral("opening")) &&
-                    !m->purchaseItemId() && !m->entryId() && !m->saleItemId() && !m->counterSaleId() &&
-                    !m->transferPairId() && !m->countId();
-  if (!bare) return std::nullopt;
-  const auto product = getProduct(db_, m->productId());
-  if (!product) return std::nullopt;
-  const qint64 unitCost = m->unitCostPaisa().value_or(0);
-  const qint64 value = m->costValuePaisa().value_or(PurchaseLine::amountFor(m->qty(), unitCost));
-  return db_.asOneAction([&] {
+  // The checks read inside the action, so a second tap finds the movement on its bill.
+  return db_.asOneAction([&]() -> std::optional<QString> {
+    const auto m = money::rowById<db::StockMovementsTable>(db_, movementId);
+    if (!m || m->deletedAt() || !isBareStockInMovement(*m)) return std::nullopt;
+    const auto product = getProduct(db_, m->productId());
+    if (!product) return std::nullopt;
+    const qint64 unitCost = m->unitCostPaisa().value_or(0);
+    const qint64 value = m->costValuePaisa().value_or(PurchaseLine::amountFor(m->qty(), unitCost));
     PurchaseLine line;
     line.productId = m->productId();
     line.variantId = m->variantId();
@@ -717,7 +714,7 @@ std::optional<QString> SupplierRepo::convertBareStockIn(const QString& actorUser
     ic.stockMoved = true;
     ic.updatedAt = at;
     tx.update<PurchaseItemsTable>(ic);
-    return *billId;
+    return billId;
   });
 }
 

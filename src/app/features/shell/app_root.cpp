@@ -23,6 +23,7 @@
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
 #include "features/expenses/expense_screens.h"
+#include "features/stock/stock_screens.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -46,6 +47,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerNewKhataScreens(container);
   registerKhataScreens(container);
   registerProductScreens(container);
+  registerStockScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
 }

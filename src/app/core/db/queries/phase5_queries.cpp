@@ -470,6 +470,10 @@ bool Phase5Queries::productNoExists(const QString& businessId, qint64 productNo,
 // ---------------------------------------------------------------- stock history and pending intake
 
 QList<StockHistoryRow> Phase5Queries::stockHistory(const QString& businessId, const StockHistoryArgs& a) {
+  return stockHistoryOn(db_.connection(), businessId, a);
+}
+
+QList<StockHistoryRow> Phase5Queries::stockHistoryOn(sqlite::Connection& c, const QString& businessId, const StockHistoryArgs& a) {
   if (businessId.isEmpty()) return {};
   P5Args args{businessId};
   QStringList w{p5("m.business_id = ? AND m.deleted_at IS NULL")};
@@ -513,7 +517,7 @@ QList<StockHistoryRow> Phase5Queries::stockHistory(const QString& businessId, co
       p5(" LIMIT ?");
   args << qint64(a.limit);
   QList<StockHistoryRow> out;
-  auto s = db_.connection().prepareUncached(sql);
+  auto s = c.prepareUncached(sql);
   query::bindList(s, 1, args);
   if (!s.step()) return out;
   db::StockMovementsTable::Reader reader(s);

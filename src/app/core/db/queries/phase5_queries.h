@@ -156,6 +156,8 @@ class Phase5Queries {
 
   // ---- stock history and pending intake
   QList<StockHistoryRow> stockHistory(const QString& businessId, const StockHistoryArgs& args);
+  // The same read on a given connection, for the history's worker-thread watches.
+  static QList<StockHistoryRow> stockHistoryOn(sqlite::Connection& c, const QString& businessId, const StockHistoryArgs& args);
   std::shared_ptr<Watch<QList<StockHistoryRow>>> watchStockHistory(const QString& businessId, const StockHistoryArgs& args);
   std::shared_ptr<Watch<QList<PendingIntakeRow>>> watchPendingIntakeForProduct(const QString& productId);
   std::shared_ptr<Watch<PendingSuppliers>> watchPendingSuppliers(const QString& businessId);

@@ -53,9 +53,13 @@ bool pqLater(const std::optional<QDateTime>& a, const std::optional<QDateTime>& 
 // ---------------------------------------------------------------- alerts
 
 ProductAlertCounts ProductAlertQueries::productAlertCounts(const QString& businessId) {
+  return productAlertCountsOn(db_.connection(), businessId);
+}
+
+ProductAlertCounts ProductAlertQueries::productAlertCountsOn(sqlite::Connection& c, const QString& businessId) {
   if (businessId.isEmpty()) return {};
   const auto rows = query::queryMapped<ProductAlertCounts>(
-      db_.connection(),
+      c,
       prodq("SELECT ") + pqCountOf(kAlertNoBarcode) + prodq(", ") + pqCountOf(kAlertNoCost) + prodq(", ") + pqCountOf(kAlertNoPhoto) + prodq(", ") +
           pqCountOf(kAlertOut) + prodq(", ") + pqCountOf(kAlertPending) + prodq(" FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL"),
       [](const sqlite::Statement& s) { return ProductAlertCounts{s.i64(0), s.i64(1), s.i64(2), s.i64(3), s.i64(4)}; }, businessId);
@@ -63,10 +67,15 @@ ProductAlertCounts ProductAlertQueries::productAlertCounts(const QString& busine
 }
 
 QList<db::Product> ProductAlertQueries::productAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search) {
+  return productAlertRowsOn(db_.connection(), businessId, kind, search);
+}
+
+QList<db::Product> ProductAlertQueries::productAlertRowsOn(sqlite::Connection& c, const QString& businessId, ProductAlertKind kind,
+                                                           const QString& search) {
   if (businessId.isEmpty()) return {};
   const QString pattern = prodq("%") + search.trimmed() + prodq("%");
   return query::queryList<db::ProductsTable>(
-      db_.connection(),
+      c,
       prodq("SELECT p.* FROM products p WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND ") + prodq(alertCondition(kind)) +
           prodq(" AND (?2 = '%%' OR p.name LIKE ?2 OR p.barcode LIKE ?2) ORDER BY p.name ASC, p.id ASC LIMIT ?3"),
       businessId, pattern, qint64(300));

@@ -23,6 +23,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 // ---- attention list
 
@@ -42,6 +45,10 @@ class ProductAlertQueries {
   explicit ProductAlertQueries(AppDb& db) : db_(db) {}
   ProductAlertCounts productAlertCounts(const QString& businessId);
   QList<db::Product> productAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search);
+  // The same reads on a given connection, for worker-thread watches.
+  static ProductAlertCounts productAlertCountsOn(sqlite::Connection& c, const QString& businessId);
+  static QList<db::Product> productAlertRowsOn(sqlite::Connection& c, const QString& businessId, ProductAlertKind kind,
+                                               const QString& search);
   std::shared_ptr<Watch<ProductAlertCounts>> watchProductAlertCounts(const QString& businessId);
   std::shared_ptr<Watch<QList<db::Product>>> watchProductAlertRows(const QString& businessId, ProductAlertKind kind, const QString& search);
 

@@ -1,0 +1,520 @@
+#include "features/stock/products_alerts_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase5_queries.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/stock/buy_list_hides.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "features/stock/stock_labels.h"
+#include "features/stock/stock_paint.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+namespace {
+constexpr int kAlertsDeskWidth = 760;
+constexpr int kAlertRowLimit = 300;
+constexpr int kAlertSearchDelayMs = 250;
+
+QString alertText(const Strings& s, const char* key, const char* fallback) { return keyedText(s, key, fallback); }
+
+QString alertIcon(const std::optional<ProductAlertKind>& kind) {
+  if (!kind) return QStringLiteral("outlined/shopping_cart");
+  switch (*kind) {
+    case ProductAlertKind::outOfStock: return QStringLiteral("outlined/inventory_2");
+    case ProductAlertKind::noCost: return QStringLiteral("outlined/money_off");
+    case ProductAlertKind::noBarcode: return QStringLiteral("round/tag");
+    case ProductAlertKind::noPhoto: return QStringLiteral("round/add_a_photo");
+    case ProductAlertKind::pending: return QStringLiteral("outlined/schedule");
+  }
+  return {};
+}
+
+QColor alertColour(const AlertCard& c) {
+  if (!c.kind) return c.count ? money().negative : sky().accent;
+  if (*c.kind == ProductAlertKind::outOfStock) return money().negative;
+  if (*c.kind == ProductAlertKind::pending) return sky().accent;
+  return sky().warn;  // worth fixing, nothing lost yet
+}
+
+void drawChevron(QPainter* p, const QRectF& box, const QColor& c) {
+  p->setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF m = box.center();
+  p->drawPolyline(QList<QPointF>{m + QPointF(-3, -6), m + QPointF(3, 0), m + QPointF(-3, 6)});
+}
+
+// One card: the kind's sign on a tint, title, reason line, count and an arrow.
+class AlertCardTile : public QWidget {
+ public:
+  AlertCardTile(AlertCard card, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), card_(card), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(84);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (card.kind && *card.kind == ProductAlertKind::pending) setObjectName(QStringLiteral("alertsPendingCard"));
+    else setObjectName(card.kind ? QStringLiteral("alertsCard%1").arg(int(*card.kind)) : QStringLiteral("alertsBuyCard"));
+  }
+  QSize sizeHint() const override { return {360, 84}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    const Strings& s = currentStrings();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    paintStockCard(p, r, 16, t.card);
+    const QColor c = alertColour(card_);
+    QColor tint = c;
+    tint.setAlphaF(0.14f);
+    const QRectF box(r.left() + 14, r.center().y() - 21, 42, 42);
+    QPainterPath bp;
+    bp.addRoundedRect(box, 12, 12);
+    p.fillPath(bp, tint);
+    IconRegistry::paint(&p, box, alertIcon(card_.kind), 22, c);
+    drawChevron(&p, QRectF(r.right() - 30, r.center().y() - 10, 20, 20), t.muted);
+    qreal right = r.right() - 34;
+    if (card_.count) {
+      const QString n = QString::number(*card_.count);
+      p.setFont(walletFont(13, 800));
+      const qreal w = p.fontMetrics().horizontalAdvance(n) + 18;
+      const QRectF badge(right - w, r.center().y() - 12, w, 24);
+      QPainterPath np;
+      np.addRoundedRect(badge, 12, 12);
+      p.fillPath(np, tint);
+      p.setPen(c);
+      p.drawText(badge, Qt::AlignCenter, n);
+      right = badge.left() - 8;
+    }
+    const QString title = card_.kind ? alertTitle(s, *card_.kind) : alertText(s, "alertsLowTitle", "What to buy");
+    const QString why = card_.kind ? alertWhy(s, *card_.kind)
+                        : card_.count ? alertText(s, "alertsLowWhy", "Running low or finished \u2014 open your buying list.")
+                                      : alertText(s, "alertsBuyDoorWhy",
+                                                  "Nothing is low \u2014 you can still add products to your buying list.");
+    const qreal left = box.right() + 12;
+    const int w = int(right - left);
+    p.setFont(walletFont(15, 700));
+    p.setPen(t.ink);
+    p.drawText(QRectF(left, r.top() + 14, w, 22), Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(title, Qt::ElideRight, w));
+    p.setFont(walletFont(12.5, 400));
+    p.setPen(t.muted);
+    p.drawText(QRectF(left, r.top() + 38, w, 36), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, why);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  AlertCard card_;
+  std::function<void()> onTap_;
+};
+
+QLabel* mutedLabel(QWidget* parent, const char* name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setWordWrap(true);
+  return l;
+}
+
+void setMuted(QLabel* l, qreal px, int weight = 500) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, sky().muted);
+  l->setPalette(p);
+  l->setFont(walletFont(px, weight));
+}
+}  // namespace
+
+QString alertTitle(const Strings& s, ProductAlertKind kind) {
+  switch (kind) {
+    case ProductAlertKind::outOfStock: return alertText(s, "alertsOutTitle", "Out of stock");
+    case ProductAlertKind::noCost: return alertText(s, "alertsNoCostTitle", "No buying rate");
+    case ProductAlertKind::noBarcode: return alertText(s, "alertsNoBarcodeTitle", "No barcode");
+    case ProductAlertKind::noPhoto: return alertText(s, "alertsNoPhotoTitle", "No photo");
+    case ProductAlertKind::pending: return alertText(s, "alertsPendingTitle", "Pending products");
+  }
+  return {};
+}
+
+QString alertWhy(const Strings& s, ProductAlertKind kind) {
+  switch (kind) {
+    case ProductAlertKind::outOfStock: return alertText(s, "alertsOutWhy", "Nothing left to sell \u2014 order these first.");
+    case ProductAlertKind::noCost: return alertText(s, "alertsNoCostWhy", "Profit will not be counted \u2014 add a Stock in bill.");
+    case ProductAlertKind::noBarcode: return alertText(s, "alertsNoBarcodeWhy", "Can't be scanned at the counter.");
+    case ProductAlertKind::noPhoto: return alertText(s, "alertsNoPhotoWhy", "Looks empty to customers in your showcase.");
+    case ProductAlertKind::pending: return alertText(s, "alertsPendingWhy", "You marked these Pending on a stock-in bill.");
+  }
+  return {};
+}
+
+QList<AlertCard> alertCards(const std::optional<ProductAlertCounts>& counts, const AlertRights& rights, qint64 buyCount) {
+  QList<AlertCard> out;
+  if (counts) {
+    const auto add = [&](bool when, ProductAlertKind kind, qint64 n) {
+      if (when && n >= 1) out << AlertCard{kind, n};
+    };
+    add(rights.manageStock, ProductAlertKind::outOfStock, counts->outOfStock);
+    add(rights.manageStock, ProductAlertKind::pending, counts->pending);
+    if (rights.seeBuyList && buyCount >= 1) out << AlertCard{std::nullopt, buyCount};
+    add(rights.viewCost, ProductAlertKind::noCost, counts->noCost);
+    add(true, ProductAlertKind::noBarcode, counts->noBarcode);
+    add(rights.manageShowcase, ProductAlertKind::noPhoto, counts->noPhoto);
+  }
+  if (rights.seeBuyList && buyCount < 1) out << AlertCard{std::nullopt, std::nullopt};
+  return out;
+}
+
+bool productAlertsDot(const ProductAlertCounts& c, const AlertRights& r, qint64 buyCount) {
+  return (r.manageStock && c.outOfStock >= 1) || (r.seeBuyList && buyCount >= 1) || (r.viewCost && c.noCost >= 1) ||
+         c.noBarcode >= 1 || (r.manageStock && c.pending >= 1) || (r.manageShowcase && c.noPhoto >= 1);
+}
+
+// ---- The screen --------------------------------------------------------------------------
+
+ProductsAlertsScreen::ProductsAlertsScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("ProductsAlertsScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  auto* column = new QWidget;
+  column->setMaximumWidth(kAlertsDeskWidth);
+  cardsLayout_ = new QVBoxLayout(column);
+  cardsLayout_->setContentsMargins(16, 8, 16, 24);
+  cardsLayout_->setSpacing(10);
+  body_ = centredBody(this, column);
+  message_ = mutedLabel(this, "alertsMessage");
+  message_->setAlignment(Qt::AlignCenter);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(body_, 1);
+  l->addWidget(message_, 1);
+  followStockInputs(container, this, [this] { rebuildWatches(); });
+  rebuildWatches();
+  scheduleRender();
+}
+
+bool ProductsAlertsScreen::allowed() const {
+  return container_ && container_->read(activeBusinessIdProvider).value() && productAreaAllowed(*container_);
+}
+
+AlertRights ProductsAlertsScreen::rights() const {
+  AlertRights r;
+  if (!container_) return r;
+  r.manageStock = stockPerm(*container_, "manage_stock");
+  r.seeBuyList = stockPerm(*container_, "view_buy_list");
+  r.manageShowcase = stockPerm(*container_, "manage_showcase");
+  r.viewCost = stockPerm(*container_, "view_cost");
+  return r;
+}
+
+void ProductsAlertsScreen::rebuildWatches() {
+  if (!container_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (biz != lastBiz_) {
+    lastBiz_ = biz;
+    counts_.reset();
+    buyCount_ = 0;
+    countsWatch_.reset();
+    hidesWatch_.reset();
+    buyWatch_.reset();
+    hiddenIds_.clear();
+    buyWatched_ = false;
+  }
+  if (!biz || !allowed()) return;
+  AppDb& db = container_->read(dbProvider);
+  if (!countsWatch_) {
+    const QString b = *biz;
+    countsWatch_ = db.watchInBackground<ProductAlertCounts>(
+        [b](sqlite::Connection& c) { return ProductAlertQueries::productAlertCountsOn(c, b); });
+    countsWatch_->listen(this, [this](const ProductAlertCounts& c) {
+      counts_ = c;
+      scheduleRender();
+    });
+  }
+  if (!stockPerm(*container_, "view_buy_list")) {
+    hidesWatch_.reset();
+    buyWatch_.reset();
+    buyCount_ = 0;
+    return;
+  }
+  if (!hidesWatch_) {
+    // The hidden products stay out of the count, as they stay off the list.
+    hidesWatch_ = container_->read(userPrefsProvider).watch(buyHiddenPrefKey(*biz));
+    hidesWatch_->listen(this, [this](const std::optional<QString>& text) {
+      const QStringList ids = hiddenIdsOf(buyHidesFromText(text, Clock::current().now().toMSecsSinceEpoch()));
+      if (buyWatched_ && ids == hiddenIds_) return;
+      hiddenIds_ = ids;
+      buyWatched_ = true;
+      if (!container_) return;
+      const auto b = container_->read(activeBusinessIdProvider).value();
+      if (!b) return;
+      buyWatch_ = Phase5Queries(container_->read(dbProvider)).watchBuyListCount(*b, hiddenIds_);
+      buyWatch_->listen(this, [this](const qint64& n) {
+        buyCount_ = n;
+        scheduleRender();
+      });
+    });
+  }
+}
+
+void ProductsAlertsScreen::openCard(const AlertCard& card) {
+  if (!card.kind) {
+    AppRouter::instance().pushLocation(QStringLiteral("/low-stock"));
+    return;
+  }
+  if (!container_) return;
+  NavStack* nav = NavStack::of(this);
+  if (!nav) return;
+  nav->pushPage(new ProductAlertListPage(*container_, *card.kind, nav), QStringLiteral("ProductAlertListPage"));
+}
+
+void ProductsAlertsScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(alertText(s, "alertsTitle", "Needs attention"));
+  setMuted(message_, 15);
+  while (QLayoutItem* item = cardsLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  if (!allowed()) {
+    cards_.clear();
+    body_->hide();
+    message_->show();
+    message_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  body_->show();
+  message_->hide();
+  const AlertRights r = rights();
+  std::optional<ProductAlertCounts> counts = counts_;
+  if (counts && !r.viewCost) counts->noCost = 0;
+  cards_ = alertCards(counts, r, buyCount_);
+  const bool anyAlert = std::any_of(cards_.begin(), cards_.end(), [](const AlertCard& c) { return c.count.has_value(); });
+  QPointer<ProductsAlertsScreen> self = this;
+  const auto tile = [&](const AlertCard& c) {
+    cardsLayout_->addWidget(new AlertCardTile(c, [self, c] {
+      if (self) self->openCard(c);
+    }, body_));
+  };
+  if (anyAlert) {
+    auto* intro = mutedLabel(body_, "alertsIntro");
+    setMuted(intro, 13.5);
+    intro->setText(alertText(s, "alertsIntro", "Fix these and your shop's numbers stay right."));
+    cardsLayout_->addWidget(intro);
+    for (const AlertCard& c : cards_) tile(c);
+  } else if (counts_) {
+    auto* good = new QWidget(body_);
+    good->setObjectName(QStringLiteral("alertsAllGood"));
+    auto* gl = new QVBoxLayout(good);
+    gl->setContentsMargins(0, 40, 0, 24);
+    auto* icon = new QLabel(good);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 56, money().positive, devicePixelRatioF()));
+    auto* title = new QLabel(alertText(s, "alertsAllGood", "Everything looks good"), good);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(walletFont(18, 800));
+    auto* sub = mutedLabel(good, "alertsAllGoodSub");
+    sub->setAlignment(Qt::AlignCenter);
+    setMuted(sub, 13.5);
+    sub->setText(alertText(s, "alertsAllGoodSub", "No product needs attention right now."));
+    gl->addWidget(icon);
+    gl->addWidget(title);
+    gl->addWidget(sub);
+    cardsLayout_->addWidget(good);
+    for (const AlertCard& c : cards_) tile(c);
+  }
+  cardsLayout_->addStretch(1);
+}
+
+// ---- The list page -----------------------------------------------------------------------
+
+ProductAlertRowDelegate::ProductAlertRowDelegate(ProductAlertKind kind, const QString* currency,
+                                                 const WatchedListModel<db::Product>* model, QObject* parent)
+    : QStyledItemDelegate(parent), kind_(kind), currency_(currency), model_(model) {}
+
+QString ProductAlertRowDelegate::secondLine(const db::Product& p) const {
+  const QString stock = packQtyLabel(p, p.stockCached());
+  if (kind_ != ProductAlertKind::noCost) return stock;
+  return alertText(currentStrings(), "rateSale", "") + QLatin1Char(' ') + formatPaisa(p.pricePaisa(), *currency_) +
+         QStringLiteral(" \u00B7 ") + stock;
+}
+
+void ProductAlertRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const db::Product& prod = model_->rowAt(index.row());
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect card = option.rect.adjusted(16, 3, -16, -3);
+  paintStockCard(*p, card, 14, option.state & QStyle::State_MouseOver ? t.selected : t.card);
+  drawChevron(p, QRectF(card.right() - 30, card.center().y() - 10, 20, 20), t.muted);
+  const int w = card.width() - 28 - 36;
+  p->setFont(walletFont(15, 700));
+  p->setPen(t.ink);
+  p->drawText(QRect(card.left() + 14, card.top() + 10, w, 24), Qt::AlignLeft | Qt::AlignVCenter,
+              p->fontMetrics().elidedText(prod.name(), Qt::ElideRight, w));
+  p->setFont(walletFont(13, 400));
+  p->setPen(t.muted);
+  p->drawText(QRect(card.left() + 14, card.top() + 36, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+              p->fontMetrics().elidedText(secondLine(prod), Qt::ElideRight, w));
+  p->restore();
+}
+
+ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, ProductAlertKind kind, QWidget* parent)
+    : Screen(parent), container_(&container), kind_(kind) {
+  setObjectName(QStringLiteral("ProductAlertListPage"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  auto* column = new QWidget;
+  column->setMaximumWidth(kAlertsDeskWidth);
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(0, 4, 0, 0);
+  cl->setSpacing(8);
+  why_ = mutedLabel(column, "alertsWhy");
+  why_->setContentsMargins(16, 0, 16, 0);
+  search_ = new QLineEdit(column);
+  search_->setObjectName(QStringLiteral("alertsSearch"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(44);
+  auto* searchRow = new QWidget(column);
+  auto* sl = new QHBoxLayout(searchRow);
+  sl->setContentsMargins(16, 0, 16, 0);
+  sl->addWidget(search_);
+  searchTimer_.setSingleShot(true);
+  searchTimer_.setInterval(kAlertSearchDelayMs);
+  connect(&searchTimer_, &QTimer::timeout, this, &ProductAlertListPage::applySearch);
+  connect(search_, &QLineEdit::textChanged, this, [this] { searchTimer_.start(); });
+  limit_ = mutedLabel(column, "alertsShowingFirst");
+  limit_->setContentsMargins(16, 0, 16, 0);
+  message_ = mutedLabel(column, "alertsListMessage");
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  message_->setContentsMargins(16, 40, 16, 0);
+  list_ = newPaintedList(column);
+  model_ = new WatchedListModel<db::Product>(nullptr, [](const db::Product& p) { return p.id(); },
+                                             [](const db::Product&, int) { return QVariant(); }, this);
+  list_->setModel(model_);
+  delegate_ = new ProductAlertRowDelegate(kind_, &currency_, model_, list_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) openRow(i.row());
+  });
+  cl->addWidget(why_);
+  cl->addWidget(searchRow);
+  cl->addWidget(limit_);
+  cl->addWidget(message_, 1);
+  cl->addWidget(list_, 1);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(centredBody(this, column), 1);
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  rebuildWatch();
+  scheduleRender();
+}
+
+QString ProductAlertListPage::secondLine(int row) const { return delegate_->secondLine(model_->rowAt(row)); }
+
+void ProductAlertListPage::applySearch() {
+  searchTimer_.stop();
+  const QString q = search_->text().trimmed();
+  if (q == applied_) return;
+  applied_ = q;
+  rebuildWatch();
+  scheduleRender();
+}
+
+void ProductAlertListPage::rebuildWatch() {
+  if (!container_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  const bool hidden = kind_ == ProductAlertKind::noCost && !stockPerm(*container_, "view_cost");
+  if (!biz || hidden || !productAreaAllowed(*container_)) {
+    watch_.reset();
+    model_->setRows({});
+    answered_ = true;
+    return;
+  }
+  if (scope_) scope_->deleteLater();
+  scope_ = new QObject(this);
+  const QString b = *biz, q = applied_;
+  const ProductAlertKind k = kind_;
+  watch_ = container_->read(dbProvider).watchInBackground<QList<db::Product>>(
+      [b, k, q](sqlite::Connection& c) { return ProductAlertQueries::productAlertRowsOn(c, b, k, q); });
+  watch_->listen(scope_, [this](const QList<db::Product>& rows) {
+    model_->setRows(rows);
+    answered_ = true;
+    scheduleRender();
+  });
+}
+
+void ProductAlertListPage::openRow(int row) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  AppRouter::instance().pushLocation(QStringLiteral("/product/") + model_->rowAt(row).id());
+}
+
+void ProductAlertListPage::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(alertTitle(s, kind_));
+  setMuted(why_, 13.5);
+  setMuted(limit_, 12.5);
+  setMuted(message_, 15);
+  const bool ok = container_->read(activeBusinessIdProvider).value() && productAreaAllowed(*container_);
+  why_->setVisible(ok);
+  search_->setVisible(ok);
+  if (!ok) {
+    limit_->hide();
+    list_->hide();
+    message_->show();
+    message_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  currency_ = walletCurrencyOf(container_->read(dbProvider), biz);
+  why_->setText(alertWhy(s, kind_));
+  search_->setPlaceholderText(alertText(s, "alertsSearch", "Search item"));
+  const int n = model_->rowCount();
+  limit_->setVisible(n >= kAlertRowLimit);
+  limit_->setText(fill(alertText(s, "alertsShowingFirst", "Showing first {n} \u2014 search to find one"),
+                       {{QStringLiteral("{n}"), QString::number(n)}}));
+  const bool empty = n == 0;
+  list_->setVisible(!empty);
+  message_->setVisible(empty && answered_);
+  if (empty)
+    message_->setText(applied_.isEmpty() ? alertText(s, "alertsFixedAll", "All done here") : alertText(s, "noProductMatch", "Nothing found"));
+  list_->viewport()->update();
+}
+
+void registerProductsAlertsScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ProductsAlertsScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ProductsAlertsScreen(c, parent);
+                 });
+}
+
+}  // namespace qirvane

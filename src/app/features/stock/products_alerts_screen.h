@@ -1,0 +1,142 @@
+#pragma once
+// "/products/alerts", "Needs attention": the products that need the shopkeeper's hand
+// (out of stock, pending on a stock-in bill, no buying rate, no barcode, shown without
+// a photo) as cards with their counts, the door to the buy list, and a list page of
+// each kind.
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/queries/product_queries.h"
+#include "core/db/watch.h"
+#include "core/l10n/strings.h"
+#include "core/nav/screen.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+// The rights the cards and the dot read.
+struct AlertRights {
+  bool manageStock = false;
+  bool seeBuyList = false;
+  bool manageShowcase = false;
+  bool viewCost = false;
+};
+
+// One card of the screen: a kind of alert, or the buy list (no kind).
+struct AlertCard {
+  std::optional<ProductAlertKind> kind;
+  std::optional<qint64> count;  // none: the buy-list card shows no count
+  friend bool operator==(const AlertCard&, const AlertCard&) = default;
+};
+
+// The cards in their order; the no-count buy-list card comes last. Nothing while the
+// counts are unknown except that card.
+QList<AlertCard> alertCards(const std::optional<ProductAlertCounts>& counts, const AlertRights& rights, qint64 buyCount);
+// Whether the board's alerts door carries a dot.
+bool productAlertsDot(const ProductAlertCounts& counts, const AlertRights& rights, qint64 buyCount);
+QString alertTitle(const Strings& s, ProductAlertKind kind);
+QString alertWhy(const Strings& s, ProductAlertKind kind);
+
+class ProductsAlertsScreen : public Screen {
+  Q_OBJECT
+ public:
+  ProductsAlertsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  QList<AlertCard> cards() const { return cards_; }
+  bool allowed() const;
+  QLabel* message() const { return message_; }
+  // What a tap on a card does.
+  void openCard(const AlertCard& card);
+
+ protected:
+  void render() override;
+
+ private:
+  AlertRights rights() const;
+  void rebuildWatches();
+
+  QPointer<ProviderContainer> container_;
+  std::optional<QString> lastBiz_;
+  std::optional<ProductAlertCounts> counts_;
+  qint64 buyCount_ = 0;
+  QStringList hiddenIds_;
+  bool buyWatched_ = false;
+  QList<AlertCard> cards_;
+  std::shared_ptr<BackgroundWatch<ProductAlertCounts>> countsWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> hidesWatch_;
+  std::shared_ptr<Watch<qint64>> buyWatch_;
+
+  WalletAppBar* bar_;
+  QWidget* body_;
+  QVBoxLayout* cardsLayout_;
+  QLabel* message_;
+};
+
+class ProductAlertRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ProductAlertRowDelegate(ProductAlertKind kind, const QString* currency, const WatchedListModel<db::Product>* model, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override { return {option.rect.width(), 72}; }
+  // The line under the name.
+  QString secondLine(const db::Product& p) const;
+
+ private:
+  ProductAlertKind kind_;
+  const QString* currency_;
+  const WatchedListModel<db::Product>* model_;
+};
+
+class ProductAlertListPage : public Screen {
+  Q_OBJECT
+ public:
+  ProductAlertListPage(ProviderContainer& container, ProductAlertKind kind, QWidget* parent = nullptr);
+  ProductAlertKind kind() const { return kind_; }
+  QList<db::Product> shownRows() const { return model_->rows(); }
+  QLineEdit* searchField() const { return search_; }
+  QLabel* message() const { return message_; }
+  QLabel* limitLine() const { return limit_; }
+  QString secondLine(int row) const;
+  void applySearch();
+  void openRow(int row);
+
+ protected:
+  void render() override;
+
+ private:
+  void rebuildWatch();
+
+  QPointer<ProviderContainer> container_;
+  ProductAlertKind kind_;
+  QString applied_;
+  bool answered_ = false;
+  QString currency_ = QStringLiteral("PKR");
+  std::shared_ptr<BackgroundWatch<QList<db::Product>>> watch_;
+  QPointer<QObject> scope_;
+  QTimer searchTimer_;
+
+  WalletAppBar* bar_;
+  QLabel* why_;
+  QLineEdit* search_;
+  QLabel* limit_;
+  QLabel* message_;
+  QListView* list_;
+  WatchedListModel<db::Product>* model_;
+  ProductAlertRowDelegate* delegate_;
+};
+
+void registerProductsAlertsScreen(ProviderContainer& container);
+
+}  // namespace qirvane
