@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -225,6 +226,11 @@ void ProductsScreen::buildUi() {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
+  const auto shapeChanged = [this] { rowsMoved_ = true; };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::modelReset, this, shapeChanged);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   list_->setItemDelegate(delegate_);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
@@ -408,6 +414,10 @@ void ProductsScreen::onRows(const QList<db::Product>& rows) {
   ++deliveries_;
   if (topIds_ && !topIds_->isEmpty() && filter_.needsTopIds()) model_->setRows(productsByRank(rows, *topIds_));
   else model_->setRows(rows);
+  // A view whose rows were added, removed or moved drops its item layout at once and
+  // lays them out again only on a later timer turn; a paint before it (a repaint queued
+  // ahead of the timer, a picture taken) would show an empty list. Lay out now.
+  if (std::exchange(rowsMoved_, false)) list_->doItemsLayout();
   scheduleRender();
 }
 

@@ -115,6 +115,7 @@ class ProductsScreen : public Screen {
   std::optional<qint64> count_;
   std::optional<ProductBoardSummary> summary_;
   int deliveries_ = 0;
+  bool rowsMoved_ = false;  // the rows changed shape since the list was last laid out
   quint64 searchTimer_ = 0;
   QString foldersSig_;
   QString layoutSig_;
