@@ -114,7 +114,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthInsightScreen",
     "WorthCustomizeScreen",
     "TopProductsScreen",
-    "ProductDetailScreen",
     "LowStockScreen",
     "ProductFolderFormScreen",
     "ProductFolderIconPickerScreen",

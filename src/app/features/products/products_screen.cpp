@@ -35,6 +35,7 @@
 #include "features/common/layout_aids.h"
 #include "features/home/home_screen.h"
 #include "features/khatas/khata_filter_chips.h"
+#include "features/products/product_detail_screen.h"
 #include "features/products/product_form_screen.h"
 #include "features/shell/shell_support.h"
 
@@ -702,6 +703,7 @@ void registerProductScreens(ProviderContainer& container) {
                    return new ProductsScreen(c, a, parent);
                  });
   registerProductFormScreens(container);
+  registerProductDetailScreen(container);
   registerHomeTab(container, 3, [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new ProductsScreen(c, ProductsScreenArgs{}, parent);
   });
