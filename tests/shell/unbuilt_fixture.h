@@ -118,7 +118,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProductFolderFormScreen",
     "ProductFolderIconPickerScreen",
     "ProductVariationsManagerScreen",
-    "ProductsViewSettingsScreen",
     "ProductsAlertsScreen",
     "StockHistoryScreen",
     "BareStockInScreen",

@@ -37,6 +37,7 @@
 #include "features/khatas/khata_filter_chips.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/products_view_settings_screen.h"
 #include "features/shell/shell_support.h"
 
 namespace qirvane {
@@ -704,6 +705,7 @@ void registerProductScreens(ProviderContainer& container) {
                  });
   registerProductFormScreens(container);
   registerProductDetailScreen(container);
+  registerProductsViewSettingsScreen(container);
   registerHomeTab(container, 3, [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new ProductsScreen(c, ProductsScreenArgs{}, parent);
   });
