@@ -36,6 +36,7 @@
 #include "features/home/home_screen.h"
 #include "features/khatas/khata_filter_chips.h"
 #include "features/products/product_detail_screen.h"
+#include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/products_view_settings_screen.h"
 #include "features/shell/shell_support.h"
@@ -139,24 +140,7 @@ void ProductsScreen::buildUi() {
   filterBtn_ = new QPushButton(bar_);
   filterBtn_->setObjectName(QStringLiteral("productsFilterBtn"));
   filterBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(filterBtn_, &QPushButton::clicked, this, [this] {
-    // The filter page lists the facets one by one; until it is there, the button offers
-    // the stock facet and the sorts as one sheet.
-    QList<SheetAction> actions;
-    const Strings& s = currentStrings();
-    for (const char* st : {"any", "inStock", "low", "out"}) {
-      const QString v = QString::fromLatin1(st);
-      actions << SheetAction{filter_.stockStatus == v ? QStringLiteral("round/check") : QString(), productStockLabel(s, v), {},
-                             [this, v] { setFilter(filter_.copyWith({.stockStatus = v})); }, {}, false,
-                             QStringLiteral("pfStock_") + v};
-    }
-    for (const char* so : {"name", "priceLow", "priceHigh", "stockLow", "stockHigh", "recent"}) {
-      const QString v = QString::fromLatin1(so);
-      actions << SheetAction{filter_.sort == v ? QStringLiteral("round/check") : QString(), productSortLabel(s, v), {},
-                             [this, v] { setFilter(filter_.copyWith({.sort = v})); }, {}, false, QStringLiteral("pfSort_") + v};
-    }
-    spawn(showActionSheet(this, actions), this, QStringLiteral("filters"));
-  });
+  connect(filterBtn_, &QPushButton::clicked, this, [this] { openFilters(); });
   barRow_->addWidget(filterBtn_);
   moreBtn_ = new QPushButton(bar_);
   moreBtn_->setObjectName(QStringLiteral("productsMoreBtn"));
@@ -440,6 +424,22 @@ void ProductsScreen::searchNow(const QString& text) {
 }
 
 void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
+
+void ProductsScreen::openFilters() {
+  ProductFilterPageOptions options;
+  options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
+  // The goods, insight, rate and showcase facets belong to the root; suppliers are
+  // offered once their chooser is there.
+  options.showRootGroups = !args_.folderId;
+  options.showStuckValueSort = perm(QStringLiteral("view_cost"));
+  QPointer<ProductsScreen> self(this);
+  spawn([](QPointer<ProductsScreen> board, ProductFilter f, QList<db::ProductFolder> folders, ProductFilterPageOptions o) -> QCoro::Task<> {
+    if (!board) co_return;
+    co_await showProductFilterPage(board, f, folders, [board](const ProductFilter& next) {
+      if (board) board->setFilter(next);
+    }, o);
+  }(self, filter_, folders_, options), this, QStringLiteral("filters"));
+}
 
 void ProductsScreen::toggleSelect(const QString& productId) {
   if (look_.selected.contains(productId)) look_.selected.remove(productId);

@@ -70,6 +70,7 @@ class ProductsScreen : public Screen {
   void setFilter(const ProductFilter& f);
   void searchNow(const QString& text);
   void clearAllFilters();
+  void openFilters();
   void toggleSelect(const QString& productId);
   void exitSelect();
   void openProduct(const QString& productId);
