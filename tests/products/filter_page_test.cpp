@@ -14,6 +14,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/filter_kit.h"
+#include "products/filter_taps.h"
 #include "features/products/product_filter_page.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
@@ -27,13 +28,6 @@ db::ProductFolder folderOf(const QString& id, const QString& name) {
                            std::nullopt, std::nullopt, 0, std::nullopt);
 }
 
-void tapChip(QWidget& page, const QString& key) {
-  auto* chip = page.findChild<FilterChip*>(key);
-  ASSERT_TRUE(chip) << key.toStdString();
-  const QPointF at(chip->width() / 2.0, chip->height() / 2.0);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, chip->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(chip, &release);
-}
 
 TEST(ProductFilterPage, EveryTapReachesTheCallerAtOnce) {
   QList<ProductFilter> seen;
@@ -46,14 +40,14 @@ TEST(ProductFilterPage, EveryTapReachesTheCallerAtOnce) {
   EXPECT_FALSE(page.clearShown());
   EXPECT_TRUE(page.footerText().isEmpty());
 
-  tapChip(page, QStringLiteral("pfStock_low"));
+  test::tapFilterChip(page, QStringLiteral("pfStock_low"));
   ASSERT_EQ(seen.size(), 1);
   EXPECT_EQ(seen.last().stockStatus, "low");
   EXPECT_EQ(page.footerText(), "1 filters");
   EXPECT_TRUE(page.clearShown());
 
   QCoreApplication::processEvents();  // the old chips go
-  tapChip(page, QStringLiteral("pfSort_recent"));
+  test::tapFilterChip(page, QStringLiteral("pfSort_recent"));
   page.set(page.filter().copyWith({.folderId = QStringLiteral("k")}));
   EXPECT_EQ(seen.last().sort, "recent");
   EXPECT_EQ(page.footerText(), "3 filters");
@@ -66,7 +60,7 @@ TEST(ProductFilterPage, EveryTapReachesTheCallerAtOnce) {
   // A selected chip tapped again sets the same value again.
   QCoreApplication::processEvents();
   const int before = seen.size();
-  tapChip(page, QStringLiteral("pfSort_recent"));
+  test::tapFilterChip(page, QStringLiteral("pfSort_recent"));
   EXPECT_EQ(seen.size(), before + 1);
   EXPECT_EQ(seen.last().sort, "recent");
 
