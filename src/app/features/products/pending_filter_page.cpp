@@ -18,6 +18,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/khatas/khata_filter_date_sheet.h"
+#include "features/products/product_page_aids.h"
 
 namespace qirvane {
 
@@ -27,53 +28,11 @@ PendingFilterPage::PendingFilterPage(PendingFilter filter, bool hasBazaar, std::
                                      QStringList supplierNames, QWidget* parent)
     : QWidget(parent), filter_(std::move(filter)), hasBazaar_(hasBazaar), onChange_(std::move(onChange)), names_(std::move(supplierNames)) {
   setObjectName(QStringLiteral("pendingFilterPage"));
-  const Strings& s = currentStrings();
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(16, 12, 16, 12);
-  col->setSpacing(10);
-  auto* header = new QHBoxLayout;
-  auto* back = new QPushButton(this);
-  back->setObjectName(QStringLiteral("pendingFilterBack"));
-  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [this] {
-    if (NavStack* st = NavStack::of(this)) st->pop();
-  });
-  header->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("Filters"), this);
-  title->setFont(fontPx(17, 800));
-  header->addWidget(title, 1);
-  clear_ = new QPushButton(s[Txt::clear], this);
-  clear_->setObjectName(QStringLiteral("pendingFilterClear"));
-  clear_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(clear_, &QPushButton::clicked, this, [this] { set(PendingFilter{}); });
-  header->addWidget(clear_);
-  col->addLayout(header);
-  auto* area = new QScrollArea(this);
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tilesHost_ = new QWidget(area);
-  tiles_ = new QVBoxLayout(tilesHost_);
-  tiles_->setContentsMargins(0, 0, 0, 0);
-  area->setWidget(tilesHost_);
-  new SheetPullToClose(area);
-  col->addWidget(area, 1);
-  auto* bottom = new QHBoxLayout;
-  footer_ = new QLabel(this);
-  footer_->setObjectName(QStringLiteral("pendingFilterCount"));
-  footer_->setFont(fontPx(14, 800));
-  bottom->addWidget(footer_, 1);
-  auto* done = new QPushButton(s[Txt::done], this);
-  done->setObjectName(QStringLiteral("pendingFilterDone"));
-  done->setProperty("qirvaneButton", QStringLiteral("filled"));
-  done->setMinimumSize(120, 48);
-  connect(done, &QPushButton::clicked, this, [this] {
-    if (NavStack* st = NavStack::of(this)) st->pop();
-  });
-  bottom->addWidget(done);
-  col->addLayout(bottom);
+  const FilterSheetFrame frame = buildFilterSheetFrame(this, QStringLiteral("pendingFilter"), [this] { set(PendingFilter{}); });
+  clear_ = frame.clear;
+  tilesHost_ = frame.tilesHost;
+  tiles_ = frame.tiles;
+  footer_ = frame.footer;
   rebuild();
 }
 
@@ -114,15 +73,8 @@ void PendingFilterPage::rebuild() {
   const Strings& s = currentStrings();
   clear_->setVisible(!filter_.isDefault());
   footer_->setText(footerText());
-  while (QLayoutItem* it = tiles_->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
-    delete it;
-  }
-  const auto chipRow = [this](const QList<QWidget*>& chips) {
-    auto* w = new ChipFlow(tilesHost_);
-    for (QWidget* c : chips) w->add(c);
-    return w;
-  };
+  clearFilterTiles(tiles_);
+  const auto chipRow = [this](const QList<QWidget*>& chips) { return filterChipFlow(tilesHost_, chips); };
   const QString bazaar = keyedText(s, "bazaar", "Bazaar");
   // Supplier: all, the open market, each supplier; a selected chip tapped again clears.
   {

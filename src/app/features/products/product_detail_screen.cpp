@@ -37,6 +37,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/products/product_detail_logic.h"
+#include "features/products/product_page_aids.h"
 #include "features/products/product_trash.h"
 #include "features/products/product_entry_delegate.h"
 #include "features/products/product_form_settings.h"
@@ -161,14 +162,7 @@ ProductDetailScreen::ProductDetailScreen(ProviderContainer& container, ProductDe
 
 ProductDetailScreen::~ProductDetailScreen() = default;
 
-AppDb* ProductDetailScreen::db() const {
-  if (!container_) return nullptr;
-  try {
-    return &container_->read(dbProvider);
-  } catch (...) {
-    return nullptr;
-  }
-}
+AppDb* ProductDetailScreen::db() const { return productPageDb(container_); }
 
 bool ProductDetailScreen::perm(const QString& key) const {
   if (!container_ || !db()) return false;
@@ -231,19 +225,11 @@ void ProductDetailScreen::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QPushButton(bar);
-  back->setObjectName(QStringLiteral("productDetailBack"));
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
-  bl->addWidget(back);
-  title_ = new AutoText(bar);
+  const ProductPageBar pageBar = productPageBar(this, QStringLiteral("productDetailBack"));
+  QWidget* bar = pageBar.bar;
+  QHBoxLayout* bl = pageBar.row;
+  title_ = pageBar.title;
   title_->setObjectName(QStringLiteral("productDetailTitle"));
-  bl->addWidget(title_, 1, Qt::AlignVCenter);
   moreBtn_ = new QPushButton(bar);
   moreBtn_->setObjectName(QStringLiteral("productDetailMore"));
   moreBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -444,7 +430,9 @@ QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
   const bool ok = co_await confirmProductDelete(this, *d, ids, pdText("moveProductToTrashQ", "Move this product to trash?"), title, title);
   if (!self) co_return false;
   deleting_ = false;
-  if (!ok) co_return false;
+  // The account may have closed while the dialog was open.
+  d = db();
+  if (!ok || !d) co_return false;
   try {
     ProductRepo(*d).moveToTrash(id, currentActorId(), std::nullopt, true);
   } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/products/product_detail_logic.h"
+#include "features/products/product_page_aids.h"
 
 namespace qirvane {
 
@@ -41,58 +42,11 @@ ProductFilterPage::ProductFilterPage(ProductFilter filter, QList<db::ProductFold
     : QWidget(parent), filter_(std::move(filter)), folders_(std::move(folders)), onChange_(std::move(onChange)),
       options_(std::move(options)) {
   setObjectName(QStringLiteral("productFilterPage"));
-  const Strings& s = currentStrings();
-  auto* col = new QVBoxLayout(this);
-  col->setContentsMargins(16, 12, 16, 12);
-  col->setSpacing(10);
-
-  auto* header = new QHBoxLayout;
-  auto* back = new QPushButton(this);
-  back->setObjectName(QStringLiteral("productFilterBack"));
-  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [this] {
-    if (NavStack* st = NavStack::of(this)) st->pop();
-  });
-  header->addWidget(back);
-  auto* title = new QLabel(QStringLiteral("Filters"), this);
-  title->setFont(fontPx(17, 800));
-  header->addWidget(title, 1);
-  clear_ = new QPushButton(s[Txt::clear], this);
-  clear_->setObjectName(QStringLiteral("productFilterClear"));
-  clear_->setProperty("qirvaneButton", QStringLiteral("text"));
-  connect(clear_, &QPushButton::clicked, this, [this] { clear(); });
-  header->addWidget(clear_);
-  col->addLayout(header);
-
-  auto* area = new QScrollArea(this);
-  area->setObjectName(QStringLiteral("productFilterTiles"));
-  area->setFrameShape(QFrame::NoFrame);
-  area->setWidgetResizable(true);
-  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tilesHost_ = new QWidget(area);
-  tiles_ = new QVBoxLayout(tilesHost_);
-  tiles_->setContentsMargins(0, 0, 0, 0);
-  tiles_->setSpacing(0);
-  area->setWidget(tilesHost_);
-  new SheetPullToClose(area);
-  col->addWidget(area, 1);
-
-  auto* bottom = new QHBoxLayout;
-  footer_ = new QLabel(this);
-  footer_->setObjectName(QStringLiteral("productFilterCount"));
-  footer_->setFont(fontPx(14, 800));
-  bottom->addWidget(footer_, 1);
-  auto* done = new QPushButton(s[Txt::done], this);
-  done->setObjectName(QStringLiteral("productFilterDone"));
-  done->setProperty("qirvaneButton", QStringLiteral("filled"));
-  done->setMinimumSize(120, 48);
-  connect(done, &QPushButton::clicked, this, [this] {
-    if (NavStack* st = NavStack::of(this)) st->pop();
-  });
-  bottom->addWidget(done);
-  col->addLayout(bottom);
+  const FilterSheetFrame frame = buildFilterSheetFrame(this, QStringLiteral("productFilter"), [this] { clear(); });
+  clear_ = frame.clear;
+  tilesHost_ = frame.tilesHost;
+  tiles_ = frame.tiles;
+  footer_ = frame.footer;
   rebuild();
 }
 
@@ -156,16 +110,9 @@ void ProductFilterPage::rebuild() {
   const Strings& s = currentStrings();
   clear_->setVisible(filter_.active());
   footer_->setText(footerText());
-  while (QLayoutItem* it = tiles_->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
-    delete it;
-  }
+  clearFilterTiles(tiles_);
   tileKeys_.clear();
-  const auto chipRow = [this](const QList<QWidget*>& chips) {
-    auto* w = new ChipFlow(tilesHost_);
-    for (QWidget* c : chips) w->add(c);
-    return w;
-  };
+  const auto chipRow = [this](const QList<QWidget*>& chips) { return filterChipFlow(tilesHost_, chips); };
   const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
                         const QString& badge, const QList<QWidget*>& chips) {
     tileKeys_ << key;

@@ -38,6 +38,7 @@
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_page_aids.h"
 #include "features/products/products_view_settings_screen.h"
 #include "features/shell/shell_support.h"
 
@@ -93,14 +94,7 @@ ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs 
 
 ProductsScreen::~ProductsScreen() { TimerSource::current().cancel(searchTimer_); }
 
-AppDb* ProductsScreen::db() const {
-  if (!container_) return nullptr;
-  try {
-    return &container_->read(dbProvider);
-  } catch (...) {
-    return nullptr;
-  }
-}
+AppDb* ProductsScreen::db() const { return productPageDb(container_); }
 
 bool ProductsScreen::perm(const QString& key) const {
   if (!container_ || !db()) return false;

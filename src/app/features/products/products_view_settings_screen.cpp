@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 #include "features/products/product_entry_delegate.h"
+#include "features/products/product_page_aids.h"
 #include "features/products/products_screen.h"
 #include "features/shell/shell_support.h"
 
@@ -360,18 +361,9 @@ ProductsViewSettingsScreen::ProductsViewSettingsScreen(ProviderContainer& contai
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QPushButton(bar);
-  back->setObjectName(QStringLiteral("viewSettingsBack"));
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedSize(40, 40);
-  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
-  bl->addWidget(back);
-  title_ = new AutoText(bar);
-  bl->addWidget(title_, 1, Qt::AlignVCenter);
+  const ProductPageBar pageBar = productPageBar(this, QStringLiteral("viewSettingsBack"));
+  QWidget* bar = pageBar.bar;
+  title_ = pageBar.title;
   root->addWidget(bar);
 
   locked_ = new QLabel(this);
@@ -393,9 +385,7 @@ ProductsViewSettingsScreen::ProductsViewSettingsScreen(ProviderContainer& contai
   scroll_ = new DeskPage(scroll, 720, this);
   root->addWidget(scroll_, 1);
 
-  try {
-    container.read(dbProvider);
-  } catch (...) {
+  if (!productPageDb(container_)) {
     scheduleRender();
     return;
   }
@@ -405,12 +395,7 @@ ProductsViewSettingsScreen::ProductsViewSettingsScreen(ProviderContainer& contai
 }
 
 bool ProductsViewSettingsScreen::perm(const QString& key) const {
-  if (!container_) return false;
-  try {
-    container_->read(dbProvider);
-  } catch (...) {
-    return false;
-  }
+  if (!productPageDb(container_)) return false;
   return container_->read(hasPermProvider(key));
 }
 
