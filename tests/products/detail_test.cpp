@@ -315,7 +315,8 @@ TEST(ProductDetail, Pictures) {
   shop.db->connection().run(QStringLiteral(
       "INSERT INTO purchase_items (id, business_id, purchase_id, product_id, item_name, item_key, qty, unit, rate_paisa, amount_paisa, status, purchase_date, "
       "created_at, updated_at) VALUES ('l1', 'biz', 'pu1', 'p1', 'Ceiling fan', 'p1', 2.5, ' piece ', 12000, 30000, 'pending', 1765000000, 0, 0)"));
-  shop.db->announce({QStringLiteral("purchase_items")});
+  shop.db->connection().run(QStringLiteral("UPDATE products SET images_json = '[\"products/p1-a.jpg\",\"products/p1-b.jpg\"]' WHERE id = 'p1'"));
+  shop.db->announce({QStringLiteral("purchase_items"), QStringLiteral("products")});
   setCurrentLanguage(&shop.container->read(languageProvider));
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);

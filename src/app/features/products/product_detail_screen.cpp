@@ -52,33 +52,37 @@ using namespace controls;
 namespace {
 QString pdText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
-// A bordered card the blocks sit in.
-class DetailCard : public QWidget {
- public:
-  explicit DetailCard(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, sky().card);
-    p.setPen(QPen(sky().line, 1));
-    p.drawPath(path);
-  }
-};
-
 // A surface that answers a click.
-class TapTile : public DetailCard {
+class TapTile : public ProductPageCard {
  public:
-  TapTile(std::function<void()> onTap, QWidget* parent) : DetailCard(parent), onTap_(std::move(onTap)) {
+  TapTile(std::function<void()> onTap, QWidget* parent) : ProductPageCard(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// Makes a widget (a photo) answer a click, without drawing over it.
+class ClickWatch : public QObject {
+ public:
+  ClickWatch(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+    target->installEventFilter(this);
+    target->setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && onTap_) {
+      onTap_();
+      return true;
+    }
+    return QObject::eventFilter(o, e);
   }
 
  private:
@@ -102,15 +106,6 @@ QWidget* pdLine(QWidget* parent, const ProductDetailLine& line, const std::optio
   return row;
 }
 
-QWidget* pdDivider(QWidget* parent) {
-  auto* d = new QWidget(parent);
-  d->setFixedHeight(1);
-  d->setAutoFillBackground(true);
-  QPalette p = d->palette();
-  p.setColor(QPalette::Window, sky().line);
-  d->setPalette(p);
-  return d;
-}
 
 // A pill on a light tint of its colour, with a small icon.
 QWidget* pdBadge(QWidget* parent, const QString& icon, const QString& text, const QColor& colour, const QString& key) {
@@ -453,7 +448,7 @@ QWidget* ProductDetailScreen::topCard(QWidget* parent) {
   const SkyTokens& t = sky();
   const MoneyColors& m = qirvane::money();
   const db::Product& p = *product_;
-  auto* card = new DetailCard(parent);
+  auto* card = new ProductPageCard(parent);
   card->setObjectName(QStringLiteral("pdTopCard"));
   auto* l = new QVBoxLayout(card);
   l->setContentsMargins(16, 16, 16, 16);
@@ -464,11 +459,8 @@ QWidget* ProductDetailScreen::topCard(QWidget* parent) {
     auto* photo = new R2Image(*container_, photos.value(photoIndex_), ImageFit::cover, false, card);
     photo->setObjectName(QStringLiteral("pdGallery"));
     photo->setFixedHeight(220);
-    photo->setCursor(Qt::PointingHandCursor);
     l->addWidget(photo);
-    auto* tap = new TapTile([this, photos] { spawn(showImageGallery(this, photos, photoIndex_), this, QStringLiteral("gallery")); }, photo);
-    tap->setAttribute(Qt::WA_NoSystemBackground);
-    tap->setStyleSheet(QStringLiteral("background: transparent;"));
+    new ClickWatch(photo, [this, photos] { spawn(showImageGallery(this, photos, photoIndex_), this, QStringLiteral("gallery")); });
     if (photos.size() > 1) {
       auto* dots = new QWidget(card);
       auto* dl = new QHBoxLayout(dots);
@@ -601,7 +593,7 @@ void ProductDetailScreen::rebuildBody() {
   const auto block = [&](const QString& heading, const QString& key) {
     auto* head = pdLabel(page_, heading, fontPx(13, 800), t.muted);
     column_->addWidget(head);
-    auto* card = new DetailCard(page_);
+    auto* card = new ProductPageCard(page_);
     card->setObjectName(key);
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(16, 10, 16, 10);
@@ -625,7 +617,7 @@ void ProductDetailScreen::rebuildBody() {
     variationsBlock_ = card;
     for (int i = 0; i < variants_.size(); ++i) {
       const auto& v = variants_[i];
-      if (i > 0) cl->addWidget(pdDivider(card));
+      if (i > 0) cl->addWidget(productPageDivider(card));
       auto* row = new QWidget(card);
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
@@ -661,7 +653,7 @@ void ProductDetailScreen::rebuildBody() {
     auto [card, cl] = block(keyedText(s, "pdPendingTitle", "Pending"), QStringLiteral("pd-pending"));
     const QStringList lines = pendingLines();
     for (int i = 0; i < lines.size(); ++i) {
-      if (i > 0) cl->addWidget(pdDivider(card));
+      if (i > 0) cl->addWidget(productPageDivider(card));
       const QStringList parts = lines[i].split(QStringLiteral(" | "));
       auto* row = new QWidget(card);
       auto* rl = new QHBoxLayout(row);
@@ -681,7 +673,7 @@ void ProductDetailScreen::rebuildBody() {
     auto [card, cl] = block(keyedText(s, "ratesTitle", "Rates"), QStringLiteral("pd-rates"));
     for (const ProductDetailLine& line : rateLines()) {
       if (line.label == u"—") {
-        cl->addWidget(pdDivider(card));
+        cl->addWidget(productPageDivider(card));
         auto* staff = new QWidget(card);
         auto* sl = new QHBoxLayout(staff);
         sl->setContentsMargins(0, 6, 0, 2);
@@ -722,9 +714,7 @@ void ProductDetailScreen::rebuildBody() {
         auto* thumb = new R2Image(*container_, e.value, ImageFit::cover, true, row);
         thumb->setFixedSize(48, 48);
         const QString key = e.value;
-        auto* tap = new TapTile([this, key] { spawn(showImageGallery(this, {key}, 0), this, QStringLiteral("photo")); }, thumb);
-        tap->setGeometry(0, 0, 48, 48);
-        tap->setStyleSheet(QStringLiteral("background: transparent;"));
+        new ClickWatch(thumb, [this, key] { spawn(showImageGallery(this, {key}, 0), this, QStringLiteral("photo")); });
         rl->addWidget(thumb);
       }
       cl->addWidget(row);

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,6 +47,28 @@ AppDb* productPageDb(const QPointer<ProviderContainer>& container) {
   } catch (...) {
     return nullptr;
   }
+}
+
+ProductPageCard::ProductPageCard(QWidget* parent) : QWidget(parent) {}
+
+void ProductPageCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p.fillPath(path, sky().card);
+  p.setPen(QPen(sky().line, 1));
+  p.drawPath(path);
+}
+
+QWidget* productPageDivider(QWidget* parent) {
+  auto* d = new QWidget(parent);
+  d->setFixedHeight(1);
+  d->setAutoFillBackground(true);
+  QPalette p = d->palette();
+  p.setColor(QPalette::Window, sky().line);
+  d->setPalette(p);
+  return d;
 }
 
 FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std::function<void()> onClear) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -11,7 +12,6 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class QWidget;
 
 namespace qirvane {
 
@@ -30,6 +30,17 @@ ProductPageBar productPageBar(QWidget* owner, const QString& backName);
 
 // The container's database, or null when it has none (or is gone).
 AppDb* productPageDb(const QPointer<ProviderContainer>& container);
+
+// A bordered, rounded card on the card colour; the blocks of the product pages sit in it.
+class ProductPageCard : public QWidget {
+ public:
+  explicit ProductPageCard(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+// A 1 px line in the line colour between the rows of a card.
+QWidget* productPageDivider(QWidget* parent);
 
 // A filter sheet's frame: a header (back, "Filters", Clear), a scrolling column for
 // the tiles that a pull past the top closes, and a footer (count, Done). The controls

@@ -101,19 +101,6 @@ void pvPaintWorth(QPainter* p, const QRectF& r, const SampleFolder& f, bool buy,
   part(formatPaisa(f.sale, QStringLiteral("PKR")), sky().ink);
 }
 
-// A bordered card the sections sit in.
-class PvCard : public QWidget {
- public:
-  explicit PvCard(QWidget* parent) : QWidget(parent) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    pvRoundRect(&p, rect(), 16, sky().card, sky().line);
-  }
-};
-
 // One choice tile: icon, label and a mark; selected tiles are tinted.
 class PickTile : public QWidget {
  public:
@@ -182,15 +169,6 @@ class OrderRow : public QWidget {
   std::function<void()> onTap_;
 };
 
-QWidget* pvDivider(QWidget* parent) {
-  auto* d = new QWidget(parent);
-  d->setFixedHeight(1);
-  d->setAutoFillBackground(true);
-  QPalette p = d->palette();
-  p.setColor(QPalette::Window, sky().line);
-  d->setPalette(p);
-  return d;
-}
 }  // namespace
 
 // ---- preview -----------------------------------------------------------------------
@@ -514,7 +492,7 @@ void ProductsViewSettingsScreen::rebuild() {
 
   heading("viewShowTitle", "What products show");
   {
-    auto* card = new PvCard(page_);
+    auto* card = new ProductPageCard(page_);
     card->setObjectName(QStringLiteral("viewShowCard"));
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(14, 4, 14, 4);
@@ -539,7 +517,7 @@ void ProductsViewSettingsScreen::rebuild() {
     bool first = true;
     for (const Row& r : rows) {
       if (!r.present) continue;
-      if (!first) cl->addWidget(pvDivider(card));
+      if (!first) cl->addWidget(productPageDivider(card));
       first = false;
       auto* row = new QWidget(card);
       auto* rl = new QHBoxLayout(row);
@@ -564,7 +542,7 @@ void ProductsViewSettingsScreen::rebuild() {
 
   heading("viewOrderTitle", "What comes first");
   {
-    auto* card = new PvCard(page_);
+    auto* card = new ProductPageCard(page_);
     card->setObjectName(QStringLiteral("viewOrderCard"));
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(14, 4, 14, 4);
@@ -578,7 +556,7 @@ void ProductsViewSettingsScreen::rebuild() {
          "Folders and products in one list."}};
     bool first = true;
     for (const auto& [order, icon, tk, tf, sk, sf] : orders) {
-      if (!first) cl->addWidget(pvDivider(card));
+      if (!first) cl->addWidget(productPageDivider(card));
       first = false;
       const QString text = productsOrderText(order);
       auto* row = new OrderRow(icon, pvText(tk, tf), pvText(sk, sf), l.order == order, [this, b, text] { write(productsOrderKey(b), text); }, card);
