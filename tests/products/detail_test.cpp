@@ -18,6 +18,7 @@
 #include "features/products/product_detail_logic.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_trash.h"
+#include "features/shell/highlight_pulse.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {
@@ -294,6 +295,23 @@ TEST(ProductDetail, TrashAsksWithTheKhataWarningAndWritesOnlyOnYes) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(result, yes);
     EXPECT_EQ(trashed(), yes);
+  }
+}
+
+TEST(ProductDetail, AFocusLinkPulsesTheTopCard) {
+  Shop shop;
+  fanShop(shop);
+  for (const auto& [focus, active] : {std::pair<std::optional<FocusTarget>, bool>{FocusTarget{"product", "p1"}, true},
+                                      {FocusTarget{"product", "p2"}, false},
+                                      {FocusTarget{"khata", "p1"}, false},
+                                      {std::nullopt, false}}) {
+    ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), focus, std::nullopt});
+    screen.resize(390, 844);
+    screen.show();
+    Shop::settle();
+    screen.renderNow();
+    ASSERT_TRUE(screen.topPulse());
+    EXPECT_EQ(screen.topPulse()->isActive(), active) << (focus ? focus->toString().toStdString() : "none");
   }
 }
 
