@@ -11,6 +11,7 @@
 #include "core/db/app_db.h"
 #include "core/nav/app_router.h"
 #include "core/providers/provider_container.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
