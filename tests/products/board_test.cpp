@@ -6,6 +6,10 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
+#include <QThread>
 
 #include <memory>
 
@@ -204,6 +208,43 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   EXPECT_EQ(message->text(), "You do not have access to products");
   EXPECT_TRUE(names(board).isEmpty());
   EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productsAddBtn"))->isVisible());
+}
+
+// The colours along one line of a picture.
+QSet<QRgb> coloursAlong(const QImage& image, int y) {
+  QSet<QRgb> out;
+  for (int x = 0; x < image.width(); ++x) out.insert(image.pixel(x, y));
+  return out;
+}
+
+TEST(ProductsBoard, TheListPaintsNewRowsBeforeItsNextLayoutTurn) {
+  Shop shop;
+  shop.stock();
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(size);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_FALSE(board.look().grid);
+    // Rows that arrive and are painted before the view's own delayed layout runs (a
+    // paint queued ahead of it, a picture taken at once) still show: only posted
+    // events turn here, never the view's timers.
+    const int before = board.deliveries();
+    board.searchNow(QStringLiteral("fan"));
+    QElapsedTimer waited;
+    waited.start();
+    while (board.deliveries() == before && waited.elapsed() < 10000) {
+      QCoreApplication::sendPostedEvents();
+      QThread::msleep(1);
+    }
+    ASSERT_EQ(names(board), (QStringList{"Ceiling fan", "Table fan"}));
+    const QImage shot = board.list()->viewport()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // Through the middle of the first card: its border, photo box and texts.
+    EXPECT_GT(coloursAlong(shot, 47).size(), 4) << "the first row is painted at width " << size.width();
+  }
 }
 
 TEST(ProductsBoard, Pictures) {

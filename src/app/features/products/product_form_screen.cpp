@@ -1,4 +1,5 @@
 #include "features/products/product_form_screen.h"
+#include "features/products/product_page_aids.h"
 
 #include <QCheckBox>
 #include <utility>
@@ -77,14 +78,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
   scheduleRender();
 }
 
-AppDb* ProductFormScreen::db() const {
-  if (!container_) return nullptr;
-  try {
-    return &container_->read(dbProvider);
-  } catch (...) {
-    return nullptr;
-  }
-}
+AppDb* ProductFormScreen::db() const { return productPageDb(container_); }
 
 bool ProductFormScreen::perm(const QString& key) const {
   if (!container_ || !db()) return false;
@@ -101,19 +95,10 @@ void ProductFormScreen::buildUi() {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QPushButton(bar);
-  back->setObjectName(QStringLiteral("productFormBack"));
-  back->setProperty("qirvaneButton", QStringLiteral("text"));
-  back->setFixedSize(40, 40);
-  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink)));
-  connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
-  bl->addWidget(back);
-  title_ = new AutoText(bar);
-  bl->addWidget(title_, 1);
+  const ProductPageBar pageBar = productPageBar(this, QStringLiteral("productFormBack"));
+  QWidget* bar = pageBar.bar;
+  pageBar.back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink)));
+  title_ = pageBar.title;
   root->addWidget(bar);
 
   locked_ = new QLabel(this);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -34,7 +35,11 @@
 #include "features/common/layout_aids.h"
 #include "features/home/home_screen.h"
 #include "features/khatas/khata_filter_chips.h"
+#include "features/products/product_detail_screen.h"
+#include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_page_aids.h"
+#include "features/products/products_view_settings_screen.h"
 #include "features/shell/shell_support.h"
 
 namespace qirvane {
@@ -89,14 +94,7 @@ ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs 
 
 ProductsScreen::~ProductsScreen() { TimerSource::current().cancel(searchTimer_); }
 
-AppDb* ProductsScreen::db() const {
-  if (!container_) return nullptr;
-  try {
-    return &container_->read(dbProvider);
-  } catch (...) {
-    return nullptr;
-  }
-}
+AppDb* ProductsScreen::db() const { return productPageDb(container_); }
 
 bool ProductsScreen::perm(const QString& key) const {
   if (!container_ || !db()) return false;
@@ -136,24 +134,7 @@ void ProductsScreen::buildUi() {
   filterBtn_ = new QPushButton(bar_);
   filterBtn_->setObjectName(QStringLiteral("productsFilterBtn"));
   filterBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(filterBtn_, &QPushButton::clicked, this, [this] {
-    // The filter page lists the facets one by one; until it is there, the button offers
-    // the stock facet and the sorts as one sheet.
-    QList<SheetAction> actions;
-    const Strings& s = currentStrings();
-    for (const char* st : {"any", "inStock", "low", "out"}) {
-      const QString v = QString::fromLatin1(st);
-      actions << SheetAction{filter_.stockStatus == v ? QStringLiteral("round/check") : QString(), productStockLabel(s, v), {},
-                             [this, v] { setFilter(filter_.copyWith({.stockStatus = v})); }, {}, false,
-                             QStringLiteral("pfStock_") + v};
-    }
-    for (const char* so : {"name", "priceLow", "priceHigh", "stockLow", "stockHigh", "recent"}) {
-      const QString v = QString::fromLatin1(so);
-      actions << SheetAction{filter_.sort == v ? QStringLiteral("round/check") : QString(), productSortLabel(s, v), {},
-                             [this, v] { setFilter(filter_.copyWith({.sort = v})); }, {}, false, QStringLiteral("pfSort_") + v};
-    }
-    spawn(showActionSheet(this, actions), this, QStringLiteral("filters"));
-  });
+  connect(filterBtn_, &QPushButton::clicked, this, [this] { openFilters(); });
   barRow_->addWidget(filterBtn_);
   moreBtn_ = new QPushButton(bar_);
   moreBtn_->setObjectName(QStringLiteral("productsMoreBtn"));
@@ -225,6 +206,11 @@ void ProductsScreen::buildUi() {
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
+  const auto shapeChanged = [this] { rowsMoved_ = true; };
+  connect(model_, &QAbstractItemModel::rowsInserted, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
+  connect(model_, &QAbstractItemModel::modelReset, this, shapeChanged);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   list_->setItemDelegate(delegate_);
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
@@ -408,6 +394,10 @@ void ProductsScreen::onRows(const QList<db::Product>& rows) {
   ++deliveries_;
   if (topIds_ && !topIds_->isEmpty() && filter_.needsTopIds()) model_->setRows(productsByRank(rows, *topIds_));
   else model_->setRows(rows);
+  // A view whose rows were added, removed or moved drops its item layout at once and
+  // lays them out again only on a later timer turn; a paint before it (a repaint queued
+  // ahead of the timer, a picture taken) would show an empty list. Lay out now.
+  if (std::exchange(rowsMoved_, false)) list_->doItemsLayout();
   scheduleRender();
 }
 
@@ -428,6 +418,22 @@ void ProductsScreen::searchNow(const QString& text) {
 }
 
 void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
+
+void ProductsScreen::openFilters() {
+  ProductFilterPageOptions options;
+  options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
+  // The goods, insight, rate and showcase facets belong to the root; suppliers are
+  // offered once their chooser is there.
+  options.showRootGroups = !args_.folderId;
+  options.showStuckValueSort = perm(QStringLiteral("view_cost"));
+  QPointer<ProductsScreen> self(this);
+  spawn([](QPointer<ProductsScreen> board, ProductFilter f, QList<db::ProductFolder> folders, ProductFilterPageOptions o) -> QCoro::Task<> {
+    if (!board) co_return;
+    co_await showProductFilterPage(board, f, folders, [board](const ProductFilter& next) {
+      if (board) board->setFilter(next);
+    }, o);
+  }(self, filter_, folders_, options), this, QStringLiteral("filters"));
+}
 
 void ProductsScreen::toggleSelect(const QString& productId) {
   if (look_.selected.contains(productId)) look_.selected.remove(productId);
@@ -692,6 +698,8 @@ void registerProductScreens(ProviderContainer& container) {
                    return new ProductsScreen(c, a, parent);
                  });
   registerProductFormScreens(container);
+  registerProductDetailScreen(container);
+  registerProductsViewSettingsScreen(container);
   registerHomeTab(container, 3, [](ProviderContainer& c, QWidget* parent) -> QWidget* {
     return new ProductsScreen(c, ProductsScreenArgs{}, parent);
   });

@@ -70,6 +70,7 @@ class ProductsScreen : public Screen {
   void setFilter(const ProductFilter& f);
   void searchNow(const QString& text);
   void clearAllFilters();
+  void openFilters();
   void toggleSelect(const QString& productId);
   void exitSelect();
   void openProduct(const QString& productId);
@@ -115,6 +116,7 @@ class ProductsScreen : public Screen {
   std::optional<qint64> count_;
   std::optional<ProductBoardSummary> summary_;
   int deliveries_ = 0;
+  bool rowsMoved_ = false;  // the rows changed shape since the list was last laid out
   quint64 searchTimer_ = 0;
   QString foldersSig_;
   QString layoutSig_;

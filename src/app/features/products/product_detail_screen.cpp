@@ -1,0 +1,792 @@
+#include "features/products/product_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/folder_repo.h"
+#include "core/repos/product_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/stock/stock_facts.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "features/common/chip_flow.h"
+#include "features/common/control_support.h"
+#include "features/common/image_viewer.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/products/product_detail_logic.h"
+#include "features/products/product_page_aids.h"
+#include "features/products/product_trash.h"
+#include "features/products/product_entry_delegate.h"
+#include "features/products/product_form_settings.h"
+#include "features/products/products_screen.h"
+#include "features/shell/highlight_pulse.h"
+#include "features/shell/shell_support.h"
+
+namespace qirvane {
+
+using namespace controls;
+
+namespace {
+QString pdText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+
+// A surface that answers a click.
+class TapTile : public ProductPageCard {
+ public:
+  TapTile(std::function<void()> onTap, QWidget* parent) : ProductPageCard(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// Makes a widget (a photo) answer a click, without drawing over it.
+class ClickWatch : public QObject {
+ public:
+  ClickWatch(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+    target->installEventFilter(this);
+    target->setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && onTap_) {
+      onTap_();
+      return true;
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+AutoText* pdLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& color, int lines = 1) {
+  auto* t = new AutoText(parent);
+  t->setContent(labelContent(text, font, color, lines));
+  return t;
+}
+
+QWidget* pdLine(QWidget* parent, const ProductDetailLine& line, const std::optional<QColor>& colour = std::nullopt) {
+  auto* row = new QWidget(parent);
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 4, 0, 4);
+  l->setSpacing(12);
+  l->addWidget(pdLabel(row, line.label, fontPx(13, 500), sky().muted, 2), 1);
+  auto* v = pdLabel(row, line.value, fontPx(line.strong ? 16 : 14, line.strong ? 800 : 500), colour.value_or(sky().ink));
+  l->addWidget(v, 0, Qt::AlignRight | Qt::AlignVCenter);
+  return row;
+}
+
+
+// A pill on a light tint of its colour, with a small icon.
+QWidget* pdBadge(QWidget* parent, const QString& icon, const QString& text, const QColor& colour, const QString& key) {
+  auto* b = new QWidget(parent);
+  b->setObjectName(key);
+  b->setAutoFillBackground(false);
+  auto* l = new QHBoxLayout(b);
+  l->setContentsMargins(8, 3, 10, 3);
+  l->setSpacing(4);
+  auto* i = new QLabel(b);
+  i->setPixmap(IconRegistry::pixmap(icon, 14, colour));
+  l->addWidget(i);
+  l->addWidget(pdLabel(b, text, fontPx(12, 700), colour));
+  b->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 11px; }").arg(key, withAlpha(colour, 0.14).name(QColor::HexArgb)));
+  return b;
+}
+}  // namespace
+
+ProductDetailScreen::ProductDetailScreen(ProviderContainer& container, ProductDetailArgs args, QWidget* parent)
+    : Screen(parent), container_(&container), args_(std::move(args)) {
+  setObjectName(QStringLiteral("ProductDetailScreen"));
+  buildUi();
+  if (!db()) {
+    scheduleRender();
+    return;
+  }
+  biz_ = container.read(activeBusinessIdProvider).value();
+  if (biz_ && biz_->isEmpty()) biz_.reset();
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
+    if (!cell.value().hasValue()) return;
+    for (const auto& b : cell.value().value())
+      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    scheduleRender();
+  }, true);
+  if (biz_) {
+    container.listen(productFormCreateLayoutProvider(ProductFormLayoutKey{*biz_}), this,
+                     [this](AsyncCell<ProductFormLayout>& cell) {
+                       if (!cell.value().hasValue()) return;
+                       unitsHidden_ = false;
+                       for (const LayoutEntry& e : cell.value().value())
+                         if (e.id == u"unit") unitsHidden_ = !e.on;
+                       scheduleRender();
+                     }, true);
+  }
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  watchSources();
+  scheduleRender();
+}
+
+ProductDetailScreen::~ProductDetailScreen() = default;
+
+AppDb* ProductDetailScreen::db() const { return productPageDb(container_); }
+
+bool ProductDetailScreen::perm(const QString& key) const {
+  if (!container_ || !db()) return false;
+  return container_->read(hasPermProvider(key));
+}
+
+bool ProductDetailScreen::hasAccess() const {
+  return mayOpenProducts([this](const QString& k) { return perm(k); });
+}
+
+QString ProductDetailScreen::money(qint64 paisa) const { return formatPaisa(paisa, currency_); }
+
+void ProductDetailScreen::watchSources() {
+  AppDb* d = db();
+  // Nothing of the product is read for a user without any product right.
+  if (!d || !hasAccess()) return;
+  productWatch_ = Phase5Queries(*d).watchProduct(args_.id);
+  productWatch_->listen(this, [this](const std::optional<db::Product>& p) {
+    product_ = p;
+    productLoaded_ = true;
+    scheduleRender();
+  });
+  const bool costs = perm(QStringLiteral("view_cost")) || perm(QStringLiteral("view_buy_rate")) || perm(QStringLiteral("view_profit"));
+  if (costs) {
+    factsWatch_ = ProductCostQueries(*d).watchProductCostFacts(args_.id, biz_);
+    factsWatch_->listen(this, [this](const CostFacts& f) {
+      facts_ = f;
+      scheduleRender();
+    });
+  }
+  ProductVariantQueries variants(*d);
+  rateWatch_ = variants.watchRate(args_.id, std::nullopt);
+  rateWatch_->listen(this, [this](const std::optional<db::ProductRate>& r) {
+    rate_ = r;
+    scheduleRender();
+  });
+  variantsWatch_ = variants.watchVariants(args_.id);
+  variantsWatch_->listen(this, [this](const QList<db::ProductVariant>& v) {
+    variants_ = v;
+    scheduleRender();
+  });
+  pendingWatch_ = Phase5Queries(*d).watchPendingIntakeForProduct(args_.id);
+  pendingWatch_->listen(this, [this](const QList<PendingIntakeRow>& rows) {
+    pending_ = rows;
+    scheduleRender();
+  });
+  if (biz_) {
+    folderRepo_ = std::make_unique<FolderRepo>(*d);
+    foldersWatch_ = folderRepo_->watchFolders(*biz_);
+    foldersWatch_->listen(this, [this](const QList<db::ProductFolder>& f) {
+      folders_ = f;
+      scheduleRender();
+    });
+  }
+}
+
+// ---- building ----------------------------------------------------------------------
+
+void ProductDetailScreen::buildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  const ProductPageBar pageBar = productPageBar(this, QStringLiteral("productDetailBack"));
+  QWidget* bar = pageBar.bar;
+  QHBoxLayout* bl = pageBar.row;
+  title_ = pageBar.title;
+  title_->setObjectName(QStringLiteral("productDetailTitle"));
+  moreBtn_ = new QPushButton(bar);
+  moreBtn_->setObjectName(QStringLiteral("productDetailMore"));
+  moreBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  moreBtn_->setFixedSize(40, 40);
+  connect(moreBtn_, &QPushButton::clicked, this, [this] { openMenu(); });
+  bl->addWidget(moreBtn_);
+  root->addWidget(bar);
+
+  locked_ = new QLabel(this);
+  locked_->setObjectName(QStringLiteral("productDetailLocked"));
+  locked_->setAlignment(Qt::AlignCenter);
+  locked_->setFont(fontPx(15, 600));
+  locked_->setWordWrap(true);
+  root->addWidget(locked_, 1);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("productDetailScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  page_ = new QWidget;
+  column_ = new QVBoxLayout(page_);
+  column_->setContentsMargins(16, 8, 16, 24);
+  column_->setSpacing(14);
+  scroll_->setWidget(page_);
+  root->addWidget(new DeskPage(scroll_, 760, this), 1);
+}
+
+QString ProductDetailScreen::titleText() const { return product_ ? product_->name() : QString(); }
+QString ProductDetailScreen::priceText() const { return product_ ? money(product_->pricePaisa()) : QString(); }
+QString ProductDetailScreen::stockPillText() const { return product_ ? packQtyLabel(*product_, product_->stockCached()) : QString(); }
+
+std::optional<QString> ProductDetailScreen::worthText() const {
+  if (!facts_) return std::nullopt;
+  if (facts_->onHandValuePaisa == 0 && !facts_->avgCostPaisa && !facts_->lastCostPaisa) return std::nullopt;
+  return money(facts_->onHandValuePaisa);
+}
+
+std::optional<QString> ProductDetailScreen::folderPath() const {
+  return product_ ? productFolderPath(*product_, folders_) : std::nullopt;
+}
+
+QStringList ProductDetailScreen::badges() const {
+  QStringList out;
+  if (!product_) return out;
+  const Strings& s = currentStrings();
+  if (product_->isVisibleInShowcase()) out << keyedText(s, "showcaseBadge", "In showcase");
+  const ProductStockState st = productStockState(product_->stockCached(), product_->lowStockThreshold());
+  if (st == ProductStockState::low) out << keyedText(s, "lowStock", "Low stock");
+  if (st == ProductStockState::out) out << keyedText(s, "outOfStock", "Out of stock");
+  return out;
+}
+
+QStringList ProductDetailScreen::quickActionKeys() const {
+  QStringList keys;
+  if (perm(QStringLiteral("manage_stock"))) keys << QStringLiteral("pd-act-stock-in");
+  return keys;
+}
+
+QList<ProductDetailLine> ProductDetailScreen::rateLines() const {
+  QList<ProductDetailLine> out;
+  if (!product_) return out;
+  const Strings& s = currentStrings();
+  out << ProductDetailLine{keyedText(s, "rateSale", "Selling rate"), money(product_->pricePaisa()), true};
+  if (rate_ && rate_->wholesalePricePaisa())
+    out << ProductDetailLine{keyedText(s, "rateWholesale", "Wholesale rate"), money(*rate_->wholesalePricePaisa())};
+  if (rate_ && rate_->minPricePaisa()) out << ProductDetailLine{keyedText(s, "rateLowest", "Lowest rate"), money(*rate_->minPricePaisa())};
+  const bool buy = perm(QStringLiteral("view_buy_rate"));
+  const bool profit = perm(QStringLiteral("view_profit"));
+  if ((buy || profit) && facts_) {
+    out << ProductDetailLine{QStringLiteral("—"), keyedText(s, "staffOnly", "STAFF ONLY")};
+    if (buy && facts_->lastCostPaisa) out << ProductDetailLine{keyedText(s, "lastKharid", "Last buying rate"), money(*facts_->lastCostPaisa)};
+    if (buy && facts_->avgCostPaisa) out << ProductDetailLine{keyedText(s, "avgCost", "Average buying rate"), money(*facts_->avgCostPaisa)};
+    if (profit && facts_->avgCostPaisa) {
+      const ProductProfit pr = productProfit(product_->pricePaisa(), *facts_->avgCostPaisa);
+      QString v = money(pr.marginPaisa);
+      if (pr.percent) v += QStringLiteral(" · ") + QString::number(*pr.percent) + u'%';
+      out << ProductDetailLine{keyedText(s, "profit", "Profit"), v, true};
+    }
+  }
+  return out;
+}
+
+QList<ProductDetailLine> ProductDetailScreen::detailLines() const {
+  QList<ProductDetailLine> out;
+  if (!product_) return out;
+  const Strings& s = currentStrings();
+  for (const ProductDetailRow& r : productDetailRows(*product_, unitsHidden_)) {
+    const QString label = r.key == u"barcode" ? QStringLiteral("Barcode") : keyedText(s, r.key.toUtf8().constData(), "");
+    out << ProductDetailLine{label, r.value};
+  }
+  return out;
+}
+
+QStringList ProductDetailScreen::variantLines() const {
+  QStringList out;
+  if (!product_) return out;
+  const Strings& s = currentStrings();
+  for (const auto& v : variants_) {
+    QString line = v.name();
+    if (v.pricePaisa()) {
+      line += QStringLiteral(" · ") + money(*v.pricePaisa());
+      const qint64 diff = *v.pricePaisa() - product_->pricePaisa();
+      if (diff > 0) line += QStringLiteral(" +") + money(diff);
+      if (diff < 0) line += QStringLiteral(" \u2212") + money(-diff);
+    }
+    line += QStringLiteral(" | ") + (v.stockCached() <= 0 ? keyedText(s, "outOfStock", "Out of stock") : packQtyLabel(*product_, v.stockCached()));
+    out << line;
+  }
+  return out;
+}
+
+QStringList ProductDetailScreen::pendingLines() const {
+  QStringList out;
+  const Strings& s = currentStrings();
+  const bool buy = perm(QStringLiteral("view_buy_rate"));
+  const bool supplier = perm(QStringLiteral("view_supplier_name"));
+  for (const auto& r : pending_) {
+    QString first = stockInStatusLabelFor(s, r.status.value_or(QString()), builtInStockInStatuses());
+    if (first.isEmpty()) first = keyedText(s, "siiStatusPending", "Pending");
+    if (r.qty) {
+      first += QStringLiteral(" · ") + formatQty(*r.qty);
+      const QString unit = r.unit.value_or(QString()).trimmed();
+      if (!unit.isEmpty()) first += QLatin1Char(' ') + unit;
+    }
+    QStringList second;
+    const QString bill = r.billNo.value_or(QString()).trimmed();
+    if (!bill.isEmpty()) second << QStringLiteral("#") + bill;
+    const QString name = r.supplierName.value_or(QString()).trimmed();
+    if (!name.isEmpty() && supplier) second << name;
+    second << formatDate(r.purchaseDate);
+    QString line = first + QStringLiteral(" | ") + second.join(QStringLiteral(" · "));
+    if (buy && r.amountPaisa > 0) line += QStringLiteral(" | ") + money(r.amountPaisa);
+    out << line;
+  }
+  return out;
+}
+
+// ---- menu and trash ----------------------------------------------------------------
+
+QList<SheetAction> ProductDetailScreen::menuActions() {
+  QList<SheetAction> actions;
+  if (!product_) return actions;
+  const Strings& s = currentStrings();
+  const QString id = product_->id();
+  const bool shown = product_->isVisibleInShowcase();
+  if (perm(QStringLiteral("manage_showcase")))
+    actions << SheetAction{shown ? QStringLiteral("filled/storefront") : QStringLiteral("outlined/storefront"),
+                           shown ? keyedText(s, "showcaseHide", "Hide from showcase") : keyedText(s, "showToCustomers", "Show to customers"),
+                           {}, [this, shown] { setShowcase(!shown); }, {}, false, QStringLiteral("pdMenuShowcase")};
+  if (perm(QStringLiteral("edit_product")))
+    actions << SheetAction{QStringLiteral("round/edit"), keyedText(s, "pEdit", "Edit"), {},
+                           [id] { AppRouter::instance().pushLocation(QStringLiteral("/product/") + id + QStringLiteral("/edit")); }, {},
+                           false, QStringLiteral("pdMenuEdit")};
+  if (perm(QStringLiteral("add_product")))
+    actions << SheetAction{QStringLiteral("round/content_copy"), keyedText(s, "duplicate", "Make a copy"), {},
+                           [id] {
+                             AppRouter::instance().pushLocation(QStringLiteral("/product/new?copyOf=") +
+                                                                QString::fromUtf8(QUrl::toPercentEncoding(id)));
+                           },
+                           {}, false, QStringLiteral("pdMenuCopy")};
+  if (perm(QStringLiteral("delete_product")))
+    actions << SheetAction{QStringLiteral("round/delete"), keyedText(s, "deleteProduct", "Delete product"), {},
+                           [this] { spawn([](QPointer<ProductDetailScreen> self) -> QCoro::Task<> {
+                                            if (self) co_await self->deleteProduct();
+                                          }(this), this, QStringLiteral("delete product")); },
+                           {}, true, QStringLiteral("pdMenuDelete")};
+  return actions;
+}
+
+void ProductDetailScreen::openMenu() {
+  const QList<SheetAction> actions = menuActions();
+  if (actions.isEmpty()) return;
+  spawn(showActionSheet(this, actions), this, QStringLiteral("product menu"));
+}
+
+void ProductDetailScreen::setShowcase(bool visible) {
+  AppDb* d = db();
+  if (!d || !product_ || !perm(QStringLiteral("manage_showcase"))) return;
+  try {
+    ProductRepo(*d).setShowcaseVisible(product_->id(), visible);
+  } catch (const std::exception& e) {
+    logLine("[products] ", QStringLiteral("showcase change failed: %1").arg(QString::fromUtf8(e.what())));
+    showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
+    return;
+  }
+  if (container_) requestSync(*container_, this);
+}
+
+QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
+  QPointer<ProductDetailScreen> self(this);
+  AppDb* d = db();
+  if (!d || !product_ || deleting_ || !perm(QStringLiteral("delete_product"))) co_return false;
+  const QString id = product_->id();
+  deleting_ = true;
+  const QStringList ids{id};
+  const QString title = pdText("deleteProduct", "Delete product");
+  const bool ok = co_await confirmProductDelete(this, *d, ids, pdText("moveProductToTrashQ", "Move this product to trash?"), title, title);
+  if (!self) co_return false;
+  deleting_ = false;
+  // The account may have closed while the dialog was open.
+  d = db();
+  if (!ok || !d) co_return false;
+  try {
+    ProductRepo(*d).moveToTrash(id, currentActorId(), std::nullopt, true);
+  } catch (const std::exception& e) {
+    logLine("[products] ", QStringLiteral("product trash failed: %1").arg(QString::fromUtf8(e.what())));
+    SnackOptions failed;
+    failed.error = true;
+    showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), failed);
+    co_return false;
+  }
+  if (container_) requestSync(*container_, this);
+  AppRouter::instance().pop();
+  co_return true;
+}
+
+// ---- rendering ---------------------------------------------------------------------
+
+QWidget* ProductDetailScreen::topCard(QWidget* parent) {
+  const SkyTokens& t = sky();
+  const MoneyColors& m = qirvane::money();
+  const db::Product& p = *product_;
+  auto* card = new ProductPageCard(parent);
+  card->setObjectName(QStringLiteral("pdTopCard"));
+  auto* l = new QVBoxLayout(card);
+  l->setContentsMargins(16, 16, 16, 16);
+  l->setSpacing(10);
+  const QStringList photos = productPhotoList(p);
+  if (!photos.isEmpty() && container_) {
+    photoIndex_ = std::clamp(photoIndex_, 0, int(photos.size()) - 1);
+    auto* photo = new R2Image(*container_, photos.value(photoIndex_), ImageFit::cover, false, card);
+    photo->setObjectName(QStringLiteral("pdGallery"));
+    photo->setFixedHeight(220);
+    l->addWidget(photo);
+    new ClickWatch(photo, [this, photos] { spawn(showImageGallery(this, photos, photoIndex_), this, QStringLiteral("gallery")); });
+    if (photos.size() > 1) {
+      auto* dots = new QWidget(card);
+      auto* dl = new QHBoxLayout(dots);
+      dl->setContentsMargins(0, 0, 0, 0);
+      dl->setSpacing(6);
+      dl->addStretch(1);
+      for (int i = 0; i < photos.size(); ++i) {
+        auto* dot = new QPushButton(dots);
+        dot->setFixedSize(10, 10);
+        dot->setFlat(true);
+        dot->setStyleSheet(QStringLiteral("border-radius: 5px; background: %1;").arg((i == photoIndex_ ? t.accent : t.line).name()));
+        connect(dot, &QPushButton::clicked, this, [this, i] {
+          photoIndex_ = i;
+          bodySig_.clear();
+          scheduleRender();
+        });
+        dl->addWidget(dot);
+      }
+      dl->addStretch(1);
+      l->addWidget(dots);
+    }
+  }
+  l->addWidget(pdLabel(card, p.name(), fontPx(22, 800), t.ink, 2));
+  const ProductStockState st = productStockState(p.stockCached(), p.lowStockThreshold());
+  const QColor stockColour = st == ProductStockState::out ? m.negative : st == ProductStockState::low ? t.warn : m.positive;
+  auto* priceRow = new QWidget(card);
+  auto* pr = new QHBoxLayout(priceRow);
+  pr->setContentsMargins(0, 0, 0, 0);
+  auto* price = pdLabel(priceRow, priceText(), fontPx(22, 800), t.accent);
+  price->setObjectName(QStringLiteral("pdPrice"));
+  pr->addWidget(price, 1);
+  auto* pill = new QLabel(stockPillText(), priceRow);
+  pill->setObjectName(QStringLiteral("pdStockPill"));
+  pill->setFont(fontPx(13, 700));
+  pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; padding: 4px 12px; }")
+                          .arg(stockColour.name(), withAlpha(stockColour, 0.14).name(QColor::HexArgb)));
+  pr->addWidget(pill);
+  l->addWidget(priceRow);
+  if (const auto worth = worthText()) {
+    auto* w = new QWidget(card);
+    w->setObjectName(QStringLiteral("pd-worth"));
+    auto* wl = new QHBoxLayout(w);
+    wl->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(w);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/account_balance_wallet"), 18, t.muted));
+    wl->addWidget(icon);
+    wl->addWidget(pdLabel(w, pdText("stockValue", "Stock value"), fontPx(13, 600), t.muted), 1);
+    wl->addWidget(pdLabel(w, *worth, fontPx(14, 800), t.ink));
+    l->addWidget(w);
+  }
+  auto* tags = new ChipFlow(card, 6);
+  if (const auto path = folderPath()) {
+    auto* tag = new QWidget(tags);
+    auto* tl = new QHBoxLayout(tag);
+    tl->setContentsMargins(0, 3, 6, 3);
+    tl->setSpacing(4);
+    auto* icon = new QLabel(tag);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/folder"), 15, t.muted));
+    tl->addWidget(icon);
+    tl->addWidget(pdLabel(tag, *path, fontPx(12, 600), t.muted));
+    tag->setObjectName(QStringLiteral("pdFolderPath"));
+    tags->add(tag);
+  }
+  const Strings& s = currentStrings();
+  if (p.isVisibleInShowcase())
+    tags->add(pdBadge(tags, QStringLiteral("outlined/storefront"), keyedText(s, "showcaseBadge", "In showcase"), t.accent,
+                      QStringLiteral("pdBadgeShowcase")));
+  if (st == ProductStockState::low)
+    tags->add(pdBadge(tags, QStringLiteral("round/warning_amber"), keyedText(s, "lowStock", "Low stock"), t.warn,
+                      QStringLiteral("pdBadgeLow")));
+  if (st == ProductStockState::out)
+    tags->add(pdBadge(tags, QStringLiteral("round/remove_shopping_cart"), keyedText(s, "outOfStock", "Out of stock"), m.negative,
+                      QStringLiteral("pdBadgeOut")));
+  if (!tags->items().isEmpty()) l->addWidget(tags);
+  else delete tags;
+  return card;
+}
+
+QWidget* ProductDetailScreen::quickActions(QWidget* parent) {
+  const SkyTokens& t = sky();
+  auto* row = new QWidget(parent);
+  row->setObjectName(QStringLiteral("pdQuickActions"));
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(10);
+  const QString id = product_->id();
+  for (const QString& key : quickActionKeys()) {
+    QString icon, label;
+    QColor colour;
+    std::function<void()> tap;
+    if (key == u"pd-act-stock-in") {
+      icon = QStringLiteral("round/south_west");
+      label = pdText("moveIn", "Stock in");
+      colour = qirvane::money().positive;
+      tap = [] { AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in")); };
+    }
+    auto* tile = new TapTile(tap, row);
+    tile->setObjectName(key);
+    tile->setMinimumHeight(78);
+    auto* tl = new QVBoxLayout(tile);
+    tl->setContentsMargins(8, 10, 8, 10);
+    tl->setSpacing(6);
+    auto* i = new QLabel(tile);
+    i->setPixmap(IconRegistry::pixmap(icon, 24, colour));
+    i->setAlignment(Qt::AlignCenter);
+    tl->addWidget(i);
+    auto* text = new QLabel(label, tile);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setFont(fontPx(12.5, 700));
+    QPalette tp = text->palette();
+    tp.setColor(QPalette::WindowText, t.ink);
+    text->setPalette(tp);
+    tl->addWidget(text);
+    l->addWidget(tile, 1);
+  }
+  return row;
+}
+
+void ProductDetailScreen::rebuildBody() {
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  topPulse_ = nullptr;
+  variationsBlock_ = nullptr;
+  const SkyTokens& t = sky();
+  const MoneyColors& m = qirvane::money();
+  const Strings& s = currentStrings();
+  const auto block = [&](const QString& heading, const QString& key) {
+    auto* head = pdLabel(page_, heading, fontPx(13, 800), t.muted);
+    column_->addWidget(head);
+    auto* card = new ProductPageCard(page_);
+    card->setObjectName(key);
+    auto* cl = new QVBoxLayout(card);
+    cl->setContentsMargins(16, 10, 16, 10);
+    cl->setSpacing(2);
+    column_->addWidget(card);
+    return std::pair<QWidget*, QVBoxLayout*>{card, cl};
+  };
+
+  QWidget* top = topCard(page_);
+  topPulse_ = new HighlightPulse(top, 16, page_);
+  auto* pulseLayout = new QVBoxLayout(topPulse_);
+  pulseLayout->setContentsMargins(0, 0, 0, 0);
+  pulseLayout->addWidget(top);
+  topPulse_->setActive(args_.focus && args_.focus->isA(QStringLiteral("product"), args_.id));
+  column_->addWidget(topPulse_);
+  if (!quickActionKeys().isEmpty()) column_->addWidget(quickActions(page_));
+
+  // Variants.
+  if (!variants_.isEmpty()) {
+    auto [card, cl] = block(keyedText(s, "abVariations", "Variations"), QStringLiteral("pd-variations"));
+    variationsBlock_ = card;
+    for (int i = 0; i < variants_.size(); ++i) {
+      const auto& v = variants_[i];
+      if (i > 0) cl->addWidget(productPageDivider(card));
+      auto* row = new QWidget(card);
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 6, 0, 6);
+      auto* left = new QVBoxLayout;
+      left->setSpacing(2);
+      left->addWidget(pdLabel(row, v.name(), fontPx(14, 700), t.ink));
+      if (v.pricePaisa()) {
+        auto* pl = new QHBoxLayout;
+        pl->setSpacing(6);
+        pl->addWidget(pdLabel(row, money(*v.pricePaisa()), fontPx(12.5, 600), t.muted));
+        const qint64 diff = *v.pricePaisa() - product_->pricePaisa();
+        if (diff != 0)
+          pl->addWidget(pdLabel(row, (diff > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + money(std::abs(diff)), fontPx(12.5, 700),
+                                diff > 0 ? m.positive : m.negative));
+        pl->addStretch(1);
+        left->addLayout(pl);
+      }
+      rl->addLayout(left, 1);
+      const bool out = v.stockCached() <= 0;
+      rl->addWidget(pdLabel(row, out ? keyedText(s, "outOfStock", "Out of stock") : packQtyLabel(*product_, v.stockCached()),
+                            fontPx(13.5, 700), out ? m.negative : t.ink));
+      cl->addWidget(row);
+    }
+    if (args_.variant && !args_.variant->isEmpty()) {
+      // A landing on a variant brings the block into view.
+      QPointer<QWidget> target(card);
+      scrollToFocus([target]() -> QWidget* { return target; }, 0.12, this);
+    }
+  }
+
+  // Goods bought and not received yet.
+  if (!pending_.isEmpty()) {
+    auto [card, cl] = block(keyedText(s, "pdPendingTitle", "Pending"), QStringLiteral("pd-pending"));
+    const QStringList lines = pendingLines();
+    for (int i = 0; i < lines.size(); ++i) {
+      if (i > 0) cl->addWidget(productPageDivider(card));
+      const QStringList parts = lines[i].split(QStringLiteral(" | "));
+      auto* row = new QWidget(card);
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 6, 0, 6);
+      auto* left = new QVBoxLayout;
+      left->setSpacing(2);
+      left->addWidget(pdLabel(row, parts.value(0), fontPx(13.5, 700), t.primary));
+      left->addWidget(pdLabel(row, parts.value(1), fontPx(12, 500), t.muted));
+      rl->addLayout(left, 1);
+      if (parts.size() > 2) rl->addWidget(pdLabel(row, parts.value(2), fontPx(13.5, 800), t.ink));
+      cl->addWidget(row);
+    }
+  }
+
+  // Rates: always shown.
+  {
+    auto [card, cl] = block(keyedText(s, "ratesTitle", "Rates"), QStringLiteral("pd-rates"));
+    for (const ProductDetailLine& line : rateLines()) {
+      if (line.label == u"—") {
+        cl->addWidget(productPageDivider(card));
+        auto* staff = new QWidget(card);
+        auto* sl = new QHBoxLayout(staff);
+        sl->setContentsMargins(0, 6, 0, 2);
+        sl->setSpacing(4);
+        auto* lock = new QLabel(staff);
+        lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 13, t.muted));
+        sl->addWidget(lock);
+        sl->addWidget(pdLabel(staff, line.value, fontPx(11, 800), t.muted), 1);
+        cl->addWidget(staff);
+        continue;
+      }
+      std::optional<QColor> colour;
+      if (line.label == keyedText(s, "profit", "Profit") && facts_ && facts_->avgCostPaisa)
+        colour = product_->pricePaisa() - *facts_->avgCostPaisa < 0 ? m.negative : m.positive;
+      cl->addWidget(pdLine(card, line, colour));
+    }
+  }
+
+  const QString description = product_->description().value_or(QString()).trimmed();
+  if (!description.isEmpty()) {
+    auto [card, cl] = block(keyedText(s, "description", "Description"), QStringLiteral("pd-description"));
+    cl->addWidget(pdLabel(card, description, fontPx(14, 500), t.ink, 40));
+  }
+
+  const QList<ProductExtraRow> extras = productExtraRows(*product_);
+  if (!extras.isEmpty()) {
+    auto [card, cl] = block(keyedText(s, "detailsTitle", "More about it"), QStringLiteral("pd-more"));
+    for (const ProductExtraRow& e : extras) {
+      if (!e.photo) {
+        cl->addWidget(pdLine(card, ProductDetailLine{e.label, e.value}));
+        continue;
+      }
+      auto* row = new QWidget(card);
+      auto* rl = new QHBoxLayout(row);
+      rl->setContentsMargins(0, 4, 0, 4);
+      rl->addWidget(pdLabel(row, e.label, fontPx(13, 500), t.muted, 2), 1);
+      if (container_) {
+        auto* thumb = new R2Image(*container_, e.value, ImageFit::cover, true, row);
+        thumb->setFixedSize(48, 48);
+        const QString key = e.value;
+        new ClickWatch(thumb, [this, key] { spawn(showImageGallery(this, {key}, 0), this, QStringLiteral("photo")); });
+        rl->addWidget(thumb);
+      }
+      cl->addWidget(row);
+    }
+  }
+
+  const QList<ProductDetailLine> details = detailLines();
+  if (!details.isEmpty()) {
+    auto [card, cl] = block(keyedText(s, "details", "Details"), QStringLiteral("pd-details"));
+    for (const ProductDetailLine& line : details) cl->addWidget(pdLine(card, line));
+  }
+  column_->addStretch(1);
+}
+
+void ProductDetailScreen::render() {
+  const SkyTokens& t = sky();
+  const bool access = hasAccess();
+  const Strings& s = currentStrings();
+  moreBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 22, t.ink)));
+  if (auto* back = findChild<QPushButton*>(QStringLiteral("productDetailBack")))
+    back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, t.ink)));
+  if (!access) {
+    title_->setContent(labelContent(keyedText(s, "navProducts", "Products"), fontPx(19, 800), t.ink));
+    moreBtn_->hide();
+    scroll_->parentWidget()->hide();
+    locked_->show();
+    locked_->setText(keyedText(s, "noAccessToThis", "You don't have access to this"));
+    QPalette lp = locked_->palette();
+    lp.setColor(QPalette::WindowText, t.muted);
+    locked_->setPalette(lp);
+    return;
+  }
+  locked_->hide();
+  if (!product_) {
+    // Not loaded, or no row has that id: a bare bar over an empty page.
+    title_->setContent(labelContent(QString(), fontPx(19, 800), t.ink));
+    moreBtn_->hide();
+    scroll_->parentWidget()->hide();
+    return;
+  }
+  title_->setContent(labelContent(product_->name(), fontPx(19, 800), t.ink));
+  moreBtn_->setVisible(true);
+  scroll_->parentWidget()->show();
+  // The blocks are built again only when what they show changed.
+  QStringList sig{QString::fromStdString(product_->toJson().dump()), currency_, QString::number(unitsHidden_), QString::number(photoIndex_),
+                  keyedText(s, "rateSale", ""), t.card.name(), QString::number(hasAccess())};
+  for (const char* k : {"view_buy_rate", "view_profit", "view_supplier_name", "manage_stock"})
+    sig << QString::number(perm(QString::fromLatin1(k)));
+  if (facts_) sig << QString::number(facts_->onHandValuePaisa) << QString::number(facts_->avgCostPaisa.value_or(-1))
+                  << QString::number(facts_->lastCostPaisa.value_or(-1));
+  if (rate_) sig << QString::fromStdString(rate_->toJson().dump());
+  for (const auto& v : variants_) sig << QString::fromStdString(v.toJson().dump());
+  sig << pendingLines();
+  for (const auto& f : folders_) sig << f.id() + f.name() + f.parentId().value_or(QString());
+  const QString joined = sig.join(u'\x1f');
+  if (joined != bodySig_) {
+    bodySig_ = joined;
+    rebuildBody();
+  }
+}
+
+// ---- registration ------------------------------------------------------------------
+
+void registerProductDetailScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ProductDetailScreen"),
+                 [](const RouteMatch& match, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   ProductDetailArgs a;
+                   a.id = match.args.str(QStringLiteral("id"));
+                   a.focus = match.args.focus();
+                   a.variant = match.args.optStr(QStringLiteral("variant"));
+                   return new ProductDetailScreen(c, a, parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,143 @@
+#include "features/products/product_page_aids.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/nav/app_router.h"
+#include "core/providers/provider_container.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/text/auto_text.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/chip_flow.h"
+#include "features/common/control_support.h"
+#include "features/common/layout_aids.h"
+
+namespace qirvane {
+
+ProductPageBar productPageBar(QWidget* owner, const QString& backName) {
+  ProductPageBar out;
+  out.bar = new QWidget(owner);
+  out.bar->setFixedHeight(56);
+  out.row = new QHBoxLayout(out.bar);
+  out.row->setContentsMargins(8, 4, 8, 4);
+  out.back = new QPushButton(out.bar);
+  out.back->setObjectName(backName);
+  out.back->setProperty("qirvaneButton", QStringLiteral("text"));
+  out.back->setFixedSize(40, 40);
+  QObject::connect(out.back, &QPushButton::clicked, out.bar, [] { AppRouter::instance().pop(); });
+  out.row->addWidget(out.back);
+  out.title = new AutoText(out.bar);
+  out.row->addWidget(out.title, 1, Qt::AlignVCenter);
+  return out;
+}
+
+AppDb* productPageDb(const QPointer<ProviderContainer>& container) {
+  if (!container) return nullptr;
+  try {
+    return &container->read(dbProvider);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ProductPageCard::ProductPageCard(QWidget* parent) : QWidget(parent) {}
+
+void ProductPageCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+  p.fillPath(path, sky().card);
+  p.setPen(QPen(sky().line, 1));
+  p.drawPath(path);
+}
+
+QWidget* productPageDivider(QWidget* parent) {
+  auto* d = new QWidget(parent);
+  d->setFixedHeight(1);
+  d->setAutoFillBackground(true);
+  QPalette p = d->palette();
+  p.setColor(QPalette::Window, sky().line);
+  d->setPalette(p);
+  return d;
+}
+
+FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std::function<void()> onClear) {
+  const Strings& s = currentStrings();
+  FilterSheetFrame f;
+  const auto close = [page] {
+    if (NavStack* st = NavStack::of(page)) st->pop();
+  };
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 12, 16, 12);
+  col->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  auto* back = new QPushButton(page);
+  back->setObjectName(prefix + QStringLiteral("Back"));
+  back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, sky().ink)));
+  back->setProperty("qirvaneButton", QStringLiteral("text"));
+  back->setFixedSize(40, 40);
+  QObject::connect(back, &QPushButton::clicked, page, close);
+  header->addWidget(back);
+  auto* title = new QLabel(QStringLiteral("Filters"), page);
+  title->setFont(controls::fontPx(17, 800));
+  header->addWidget(title, 1);
+  f.clear = new QPushButton(s[Txt::clear], page);
+  f.clear->setObjectName(prefix + QStringLiteral("Clear"));
+  f.clear->setProperty("qirvaneButton", QStringLiteral("text"));
+  QObject::connect(f.clear, &QPushButton::clicked, page, std::move(onClear));
+  header->addWidget(f.clear);
+  col->addLayout(header);
+
+  auto* area = new QScrollArea(page);
+  area->setObjectName(prefix + QStringLiteral("Tiles"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  f.tilesHost = new QWidget(area);
+  f.tiles = new QVBoxLayout(f.tilesHost);
+  f.tiles->setContentsMargins(0, 0, 0, 0);
+  f.tiles->setSpacing(0);
+  area->setWidget(f.tilesHost);
+  new SheetPullToClose(area);
+  col->addWidget(area, 1);
+
+  auto* bottom = new QHBoxLayout;
+  f.footer = new QLabel(page);
+  f.footer->setObjectName(prefix + QStringLiteral("Count"));
+  f.footer->setFont(controls::fontPx(14, 800));
+  bottom->addWidget(f.footer, 1);
+  auto* done = new QPushButton(s[Txt::done], page);
+  done->setObjectName(prefix + QStringLiteral("Done"));
+  done->setProperty("qirvaneButton", QStringLiteral("filled"));
+  done->setMinimumSize(120, 48);
+  QObject::connect(done, &QPushButton::clicked, page, close);
+  bottom->addWidget(done);
+  col->addLayout(bottom);
+  return f;
+}
+
+void clearFilterTiles(QVBoxLayout* tiles) {
+  while (QLayoutItem* it = tiles->takeAt(0)) {
+    if (QWidget* w = it->widget()) w->deleteLater();
+    delete it;
+  }
+}
+
+QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips) {
+  auto* w = new ChipFlow(parent);
+  for (QWidget* c : chips) w->add(c);
+  return w;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,60 @@
+#pragma once
+// What the product pages share: the app bar (back, title) and the account's database,
+// read safely from a container that may be closing.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class AppDb;
+class AutoText;
+class ProviderContainer;
+
+struct ProductPageBar {
+  QWidget* bar = nullptr;
+  QHBoxLayout* row = nullptr;
+  QPushButton* back = nullptr;  // pops the page
+  AutoText* title = nullptr;
+};
+// A 56 px bar with a back button and a title that takes the free width.
+ProductPageBar productPageBar(QWidget* owner, const QString& backName);
+
+// The container's database, or null when it has none (or is gone).
+AppDb* productPageDb(const QPointer<ProviderContainer>& container);
+
+// A bordered, rounded card on the card colour; the blocks of the product pages sit in it.
+class ProductPageCard : public QWidget {
+ public:
+  explicit ProductPageCard(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+// A 1 px line in the line colour between the rows of a card.
+QWidget* productPageDivider(QWidget* parent);
+
+// A filter sheet's frame: a header (back, "Filters", Clear), a scrolling column for
+// the tiles that a pull past the top closes, and a footer (count, Done). The controls
+// are named by the prefix: "<prefix>Back", "<prefix>Clear", "<prefix>Count", "<prefix>Done".
+struct FilterSheetFrame {
+  QPushButton* clear = nullptr;
+  QWidget* tilesHost = nullptr;
+  QVBoxLayout* tiles = nullptr;
+  QLabel* footer = nullptr;
+};
+FilterSheetFrame buildFilterSheetFrame(QWidget* page, const QString& prefix, std::function<void()> onClear);
+// Empties the tiles column (the old tiles are deleted later).
+void clearFilterTiles(QVBoxLayout* tiles);
+// The chips in a row that wraps onto more lines on a narrow window.
+QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips);
+
+}  // namespace qirvane

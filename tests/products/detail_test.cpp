@@ -1,0 +1,361 @@
+// The product detail: its worked-out texts (packs, profit, paths, photos, extra fields,
+// details), who sees which rates and actions, the menu, the trash flow and its pictures.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include "core/l10n/language_notifier.h"
+#include "core/util/async.h"
+#include "core/prefs/user_prefs.h"
+#include "core/theme/qirvane_theme.h"
+#include "db/tables/products.h"
+#include "features/common/snack_bar.h"
+#include "features/products/product_detail_logic.h"
+#include "features/products/product_detail_screen.h"
+#include "features/products/product_trash.h"
+#include "features/shell/highlight_pulse.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::Shop;
+
+struct ProductShape {
+  QString unit = QStringLiteral("piece");
+  std::optional<QString> packUnit;
+  std::optional<double> packSize;
+  std::optional<QString> barcode;
+  std::optional<double> threshold;
+  QString imagesJson = QStringLiteral("[]");
+  std::optional<QString> photoUrl;
+  QString extraJson = QStringLiteral("[]");
+  std::optional<QString> folderId;
+  std::optional<QString> category;
+};
+db::Product productOf(const ProductShape& s) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  return db::Product(QStringLiteral("p"), t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("biz"),
+                     QStringLiteral("Fan"), 100, s.unit, s.photoUrl, s.barcode, s.category, false, s.threshold, 0, s.imagesJson,
+                     s.extraJson, s.folderId, false, s.packUnit, s.packSize, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt);
+}
+db::ProductFolder folderOf(const QString& id, const QString& name, std::optional<QString> parent) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  return db::ProductFolder(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("biz"), std::move(parent), name,
+                           std::nullopt, std::nullopt, 0, std::nullopt);
+}
+
+TEST(ProductDetailTexts, PacksProfitStockAndDetails) {
+  struct PackCase {
+    std::optional<QString> packUnit;
+    std::optional<double> size;
+    double qty;
+    QString want;
+  };
+  for (const PackCase& c : {PackCase{QStringLiteral("carton"), 12, 27, "2 carton 3 piece"},
+                            PackCase{QStringLiteral("carton"), 12, 24, "2 carton"},
+                            PackCase{QStringLiteral("carton"), 12, 5, "5 piece"},
+                            PackCase{QStringLiteral("carton"), 12, -13, "\u22121 carton 1 piece"},
+                            PackCase{QStringLiteral("carton"), 1, 27, "27 piece"},
+                            PackCase{std::nullopt, 12, 27, "27 piece"}})
+    EXPECT_EQ(packQtyLabel(productOf({.packUnit = c.packUnit, .packSize = c.size}), c.qty), c.want) << c.qty;
+
+  struct ProfitCase {
+    qint64 price, avg, margin;
+    std::optional<qint64> percent;
+  };
+  for (const ProfitCase& c : {ProfitCase{15000, 12000, 3000, 25}, ProfitCase{15000, 0, 15000, std::nullopt},
+                              ProfitCase{100, 120, -20, -17}, ProfitCase{9, 8, 1, 13}, ProfitCase{7, 8, -1, -13}}) {
+    const ProductProfit p = productProfit(c.price, c.avg);
+    EXPECT_EQ(p.marginPaisa, c.margin);
+    EXPECT_EQ(p.percent, c.percent) << c.price << " on " << c.avg << ": halves away from zero";
+  }
+
+  EXPECT_EQ(productStockState(5, 5), ProductStockState::low) << "exactly at the threshold is low";
+  EXPECT_EQ(productStockState(0, 5), ProductStockState::out) << "out, not low";
+  EXPECT_EQ(productStockState(0.5, std::nullopt), ProductStockState::ok) << "no threshold: never low";
+  EXPECT_EQ(productStockState(-2, std::nullopt), ProductStockState::out);
+
+  ProductShape shape{.packUnit = QStringLiteral("carton"), .packSize = 12, .barcode = QStringLiteral("8961234567890"), .threshold = 5};
+  const db::Product p = productOf(shape);
+  EXPECT_EQ(productDetailRows(p, false),
+            (QList<ProductDetailRow>{{"unitLabel", "piece"}, {"packLabel", "1 carton = 12 piece"}, {"barcode", "8961234567890"},
+                                     {"thresholdLabel", "5 piece"}}));
+  EXPECT_EQ(productDetailRows(p, true),
+            (QList<ProductDetailRow>{{"packLabel", "1 carton = 12"}, {"barcode", "8961234567890"}, {"thresholdLabel", "5"}}))
+      << "units hidden: no unit row and no trailing unit";
+  shape.packSize = 0;
+  EXPECT_EQ(productDetailRows(productOf(shape), true).size(), 2) << "a pack size of 0 hides the pack row";
+}
+
+TEST(ProductDetailTexts, PhotosExtraFieldsAndFolderPaths) {
+  const auto photos = [](const QString& images) {
+    return productPhotoList(productOf({.imagesJson = images, .photoUrl = QStringLiteral("products/a.jpg")}));
+  };
+  EXPECT_EQ(photos(QStringLiteral("[]")), QStringList{"products/a.jpg"}) << "an empty list falls back to the one photo";
+  EXPECT_EQ(photos(QStringLiteral("{not json")), QStringList{"products/a.jpg"});
+  EXPECT_EQ(photos(QStringLiteral(R"(["k1","k2"])")), (QStringList{"k1", "k2"}));
+  EXPECT_TRUE(productPhotoList(productOf({})).isEmpty());
+
+  const db::Product extra = productOf({.extraJson = QStringLiteral(R"([{"label":"Shot","value":"ph/1","type":"photo"},)"
+                                                                   R"({"label":"Colour","value":"Red"},{"label":" ","value":"x"},)"
+                                                                   R"({"label":"Size","value":7,"type":"text"}])")});
+  EXPECT_EQ(productExtraRows(extra), (QList<ProductExtraRow>{{"Colour", "Red", false}, {"Size", "7", false}, {"Shot", "ph/1", true}}))
+      << "texts first, then photos; blank labels left out; numbers as text";
+  EXPECT_TRUE(productExtraRows(productOf({.extraJson = QStringLiteral("{}")})).isEmpty());
+
+  const QList<db::ProductFolder> folders{folderOf("a", "A", std::nullopt), folderOf("b", "B", QStringLiteral("a")),
+                                         folderOf("c", "C", QStringLiteral("b"))};
+  EXPECT_EQ(productFolderPath(productOf({.folderId = QStringLiteral("c"), .category = QStringLiteral("  Kitchen ")}), folders),
+            "A \u203A B \u203A C");
+  EXPECT_EQ(productFolderPath(productOf({.folderId = QStringLiteral("gone"), .category = QStringLiteral("  Kitchen ")}), folders),
+            "Kitchen")
+      << "a folder no longer listed falls back to the trimmed category";
+  EXPECT_EQ(productFolderPath(productOf({.folderId = QStringLiteral("gone")}), folders), std::nullopt);
+  EXPECT_EQ(productFolderPath(productOf({.folderId = QStringLiteral("c"), .category = QStringLiteral("K")}), {}), "K")
+      << "no folders loaded";
+  // A loop in the stored parents ends the chain instead of running on.
+  const QList<db::ProductFolder> loop{folderOf("x", "X", QStringLiteral("y")), folderOf("y", "Y", QStringLiteral("x"))};
+  EXPECT_EQ(folderChain(QStringLiteral("x"), folderParentIndex(loop)), (QStringList{"x", "y"}));
+}
+
+void member(Shop& shop, const QString& perms) {
+  shop.db->connection().run(QStringLiteral("DELETE FROM business_members"));
+  shop.db->connection().run(
+      QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
+                     "VALUES ('m1', 'biz', 'owner-1', 'employee', ?, 0, 0)"),
+      perms);
+  shop.db->announce({QStringLiteral("business_members")});
+  shop.container->read(appModeProvider).set(QStringLiteral("employee"));
+  Shop::settle();
+}
+
+// A priced product with pack, costs, a rate row, two variants and a pending purchase line.
+void fanShop(Shop& shop) {
+  shop.folder(QStringLiteral("fa"), QStringLiteral("Electric"));
+  shop.folder(QStringLiteral("fb"), QStringLiteral("Fans"), QStringLiteral("fa"));
+  shop.product(QStringLiteral("p1"), QStringLiteral("Ceiling fan"), 5, 15000, QStringLiteral("fb"), 5, QStringLiteral("biz"),
+               QStringLiteral(R"([{"label":"Colour","value":"White"}])"));
+  auto& c = shop.db->connection();
+  c.run(QStringLiteral("UPDATE products SET unit = 'piece', pack_unit = 'carton', pack_size = 4, barcode = '8961234567890', "
+                       "description = ' Quiet, five blades ' WHERE id = 'p1'"));
+  c.run(QStringLiteral("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa, on_hand_value_paisa) "
+                       "VALUES ('biz|p1|', 'biz', 'p1', 12000, 12500, 60000)"));
+  c.run(QStringLiteral("INSERT INTO product_rates (id, business_id, product_id, wholesale_price_paisa, created_at, updated_at) "
+                       "VALUES ('r1', 'biz', 'p1', 14000, 0, 0)"));
+  c.run(QStringLiteral("INSERT INTO product_variants (id, business_id, product_id, name, price_paisa, stock_cached, position, "
+                       "created_at, updated_at) VALUES ('v1', 'biz', 'p1', 'White', 16000, 3, 0, 0, 0), "
+                       "('v2', 'biz', 'p1', 'Brown', NULL, 0, 1, 0, 0)"));
+  shop.db->announce({QStringLiteral("products"), QStringLiteral("product_costs"), QStringLiteral("product_rates"),
+                     QStringLiteral("product_variants")});
+}
+
+TEST(ProductDetail, ShowsTheProductItsRatesAndBlocks) {
+  Shop shop;
+  fanShop(shop);
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  ASSERT_TRUE(screen.product());
+  EXPECT_EQ(screen.titleText(), "Ceiling fan");
+  EXPECT_EQ(screen.priceText(), "Rs 150");
+  EXPECT_EQ(screen.stockPillText(), "1 carton 1 piece");
+  EXPECT_EQ(screen.worthText(), "Rs 600");
+  EXPECT_EQ(screen.folderPath(), "Electric \u203A Fans");
+  EXPECT_EQ(screen.badges(), (QStringList{"In showcase", "Low stock"})) << "stock 5 at a threshold of 5";
+  EXPECT_EQ(screen.rateLines(), (QList<ProductDetailLine>{{"Selling rate", "Rs 150", true},
+                                                          {"Wholesale rate", "Rs 140", false},
+                                                          {"\u2014", "STAFF ONLY", false},
+                                                          {"Last buying rate", "Rs 125", false},
+                                                          {"Average buying rate", "Rs 120", false},
+                                                          {"Profit", "Rs 30 · 25%", true}}));
+  EXPECT_EQ(screen.variantLines(), (QStringList{"White · Rs 160 +Rs 10 | 3 piece", "Brown | Out of stock"}));
+  for (const char* key : {"pd-variations", "pd-rates", "pd-description", "pd-more", "pd-details", "pd-worth", "pd-act-stock-in"})
+    EXPECT_TRUE(screen.findChild<QWidget*>(QString::fromLatin1(key))) << key;
+  EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("pd-pending"))) << "no pending line";
+  QStringList keys;
+  for (const SheetAction& a : screen.menuActions()) keys << a.key;
+  EXPECT_EQ(keys, (QStringList{"pdMenuShowcase", "pdMenuEdit", "pdMenuCopy", "pdMenuDelete"}));
+
+  // A change made elsewhere shows at once.
+  shop.db->connection().run(QStringLiteral("UPDATE products SET stock_cached = 0 WHERE id = 'p1'"));
+  shop.db->announce({QStringLiteral("products")});
+  Shop::settle();
+  EXPECT_EQ(screen.badges(), (QStringList{"In showcase", "Out of stock"}));
+
+  // The showcase switch writes through the repository.
+  EXPECT_EQ(screen.menuActions().value(0).label, "Hide from showcase");
+  screen.setShowcase(false);
+  Shop::settle();
+  ASSERT_TRUE(screen.product());
+  EXPECT_FALSE(screen.product()->isVisibleInShowcase());
+  EXPECT_EQ(screen.menuActions().value(0).label, "Show to customers");
+}
+
+TEST(ProductDetail, RightsDecideWhatShows) {
+  struct Case {
+    const char* perms;
+    bool access;
+    bool worth;
+    QStringList staffRows;  // the rate rows after the selling rate and the wholesale rate
+    QStringList actions;
+    QStringList menu;
+  };
+  const QList<Case> cases{
+      {R"({"manage_offers":"true"})", true, false, {}, {}, {}},
+      {R"({"view_products":"true","view_cost":"true"})", true, true, {}, {}, {}},
+      {R"({"view_products":"true","view_profit":"true"})", true, true, {"STAFF ONLY", "Rs 30 · 25%"}, {}, {}},
+      {R"({"view_products":"true","view_buy_rate":"true","manage_stock":"true","delete_product":"true"})", true, true,
+       {"STAFF ONLY", "Rs 125", "Rs 120"}, {"pd-act-stock-in"}, {"pdMenuDelete"}},
+      {R"({"view_customers":"true"})", false, false, {}, {}, {}},
+  };
+  Shop shop;
+  fanShop(shop);
+  for (const Case& c : cases) {
+    member(shop, QString::fromLatin1(c.perms));
+    ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+    screen.resize(390, 844);
+    screen.show();
+    Shop::settle();
+    screen.renderNow();
+    SCOPED_TRACE(c.perms);
+    EXPECT_EQ(screen.hasAccess(), c.access);
+    if (!c.access) {
+      EXPECT_FALSE(screen.product()) << "nothing of the product is read";
+      auto* locked = screen.findChild<QLabel*>(QStringLiteral("productDetailLocked"));
+      ASSERT_TRUE(locked);
+      EXPECT_EQ(locked->text(), "You don't have access to this");
+      continue;
+    }
+    EXPECT_EQ(screen.worthText().has_value(), c.worth);
+    QStringList staff;
+    const auto lines = screen.rateLines();
+    for (int i = 2; i < lines.size(); ++i) staff << lines[i].value;
+    EXPECT_EQ(staff, c.staffRows);
+    EXPECT_EQ(screen.quickActionKeys(), c.actions);
+    QStringList menu;
+    for (const SheetAction& a : screen.menuActions()) menu << a.key;
+    EXPECT_EQ(menu, c.menu);
+  }
+}
+
+TEST(ProductDetail, TrashAsksWithTheKhataWarningAndWritesOnlyOnYes) {
+  EXPECT_EQ(productTrashMessage(QStringLiteral("Move this product to trash?"), 0), "Move this product to trash?");
+  EXPECT_TRUE(productTrashMessage(QStringLiteral("Move this product to trash?"), 2)
+                  .startsWith("This item is used in 2 khata(s). Those khatas will not change"));
+  EXPECT_TRUE(productTrashMessage(QStringLiteral("Move this product to trash?"), 2).endsWith("\n\nMove this product to trash?"));
+
+  Shop shop;
+  fanShop(shop);
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  const auto trashed = [&] {
+    auto st = shop.db->connection().prepare(QStringLiteral("SELECT deleted_at IS NOT NULL FROM products WHERE id = 'p1'"));
+    st->step();
+    const bool out = st->i64(0) != 0;
+    st->reset();
+    return out;
+  };
+  for (const bool yes : {false, true}) {
+    // Answer the dialog once it shows.
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->isVisible() && b->text() == (yes ? QStringLiteral("Delete product") : QStringLiteral("Cancel")) && !answered) {
+            answered = true;
+            b->click();
+            return;
+          }
+    });
+    poll.start(10);
+    bool done = false, result = true;
+    spawn([](ProductDetailScreen* s, bool* out, bool* flag) -> QCoro::Task<> {
+      *out = co_await s->deleteProduct();
+      *flag = true;
+    }(&screen, &result, &done), &screen);
+    for (int i = 0; i < 500 && !done; ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(2);
+    }
+    poll.stop();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(result, yes);
+    EXPECT_EQ(trashed(), yes);
+  }
+}
+
+TEST(ProductDetail, AFocusLinkPulsesTheTopCard) {
+  Shop shop;
+  fanShop(shop);
+  for (const auto& [focus, active] : {std::pair<std::optional<FocusTarget>, bool>{FocusTarget{"product", "p1"}, true},
+                                      {FocusTarget{"product", "p2"}, false},
+                                      {FocusTarget{"khata", "p1"}, false},
+                                      {std::nullopt, false}}) {
+    ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), focus, std::nullopt});
+    screen.resize(390, 844);
+    screen.show();
+    Shop::settle();
+    screen.renderNow();
+    ASSERT_TRUE(screen.topPulse());
+    EXPECT_EQ(screen.topPulse()->isActive(), active) << (focus ? focus->toString().toStdString() : "none");
+  }
+}
+
+TEST(ProductDetail, MissingProductShowsABarePage) {
+  Shop shop;
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("nope"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  EXPECT_FALSE(screen.product());
+  EXPECT_FALSE(screen.findChild<QPushButton*>(QStringLiteral("productDetailMore"))->isVisible());
+  EXPECT_FALSE(screen.findChild<QWidget*>(QStringLiteral("pdTopCard")));
+}
+
+TEST(ProductDetail, Pictures) {
+  Shop shop;
+  fanShop(shop);
+  shop.db->connection().run(QStringLiteral(
+      "INSERT INTO purchase_items (id, business_id, purchase_id, product_id, item_name, item_key, qty, unit, rate_paisa, amount_paisa, status, purchase_date, "
+      "created_at, updated_at) VALUES ('l1', 'biz', 'pu1', 'p1', 'Ceiling fan', 'p1', 2.5, ' piece ', 12000, 30000, 'pending', 1765000000, 0, 0)"));
+  shop.db->connection().run(QStringLiteral("UPDATE products SET images_json = '[\"products/p1-a.jpg\",\"products/p1-b.jpg\"]' WHERE id = 'p1'"));
+  shop.db->announce({QStringLiteral("purchase_items"), QStringLiteral("products")});
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      shop.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+        screen.resize(size);
+        screen.show();
+        Shop::settle();
+        screen.renderNow();
+        Shop::settle();
+        const QString name = QStringLiteral("product_detail_%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
+        EXPECT_FALSE(test::savePng(&screen, name).isEmpty());
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
