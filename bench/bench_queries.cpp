@@ -1,5 +1,5 @@
 // Ledger and home reads on the benchmark business (5,000 parties, 10,000 khatas,
-// 200,000 entries): the khata board's first page, its summary, the needs-attention
+// 200,000 entries; QIRVANE_BENCH_SIZE=4 four times as many of each): the khata board's first page, its summary, the needs-attention
 // list and count, the home figures and a balance-cache rebuild. Each read runs through
 // its query class (statement cache, typed rows, result records) and, beside it, the
 // same statements on a plain SQLite connection to the same file (prepared once,
@@ -65,6 +65,12 @@ const std::map<std::string, std::function<void()>>& reads() {
          const QDateTime monthStart(QDate(g_biz.asOf.date().year(), g_biz.asOf.date().month(), 1), QTime());
          benchmark::DoNotOptimize(Phase1Queries(*g_db).tabPeriodTotals(g_biz.businessId, monthStart, g_biz.asOf, std::nullopt));
        }},
+      {"HomeLifetimeTotals",
+       [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).tabPeriodTotals(g_biz.businessId, std::nullopt, std::nullopt, std::nullopt)); }},
+      {"BoardPage_mostOverdue",
+       [] { benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).khataBoard(g_biz.businessId, std::nullopt, 200, {}, boardOptions("mostOverdue"))); }},
+      {"HomeList_recent",
+       [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).homeList(g_biz.businessId, QStringLiteral("customer"), 50, {}, {})); }},
       {"HomeDailyFlow", [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).dailyFlow(g_biz.businessId, g_biz.asOf, std::nullopt)); }},
       {"HomeKhataStatusBreakdown",
        [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).khataStatusBreakdown(g_biz.businessId, g_biz.asOf, std::nullopt)); }},
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
   g_db = AppDb::openFile(file, QStringLiteral("bench"));
   QElapsedTimer t;
   t.start();
-  g_biz = bench::generateBusiness(*g_db);
+  g_biz = bench::generateBusiness(*g_db, bench::BusinessShape::fromEnvironment());
   std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(g_biz.rows), t.elapsed() / 1000.0);
   if (sqlite3_open_v2(QFile::encodeName(g_db->path()).constData(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
 

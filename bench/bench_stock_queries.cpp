@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   g_db = AppDb::openFile(file, QStringLiteral("bench"));
   QElapsedTimer t;
   t.start();
-  g_biz = bench::generateBusiness(*g_db);
+  g_biz = bench::generateBusiness(*g_db, bench::BusinessShape::fromEnvironment());
   std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(g_biz.rows), t.elapsed() / 1000.0);
   if (sqlite3_open_v2(QFile::encodeName(g_db->path()).constData(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
 

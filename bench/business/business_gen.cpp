@@ -1,6 +1,7 @@
 #include "business/business_gen.h"
 
 #include <QVariant>
+#include <QtGlobal>
 
 #include <random>
 
@@ -212,6 +213,11 @@ BenchBusiness Gen::run() {
 }
 
 }  // namespace
+
+BusinessShape BusinessShape::fromEnvironment() {
+  const int factor = qEnvironmentVariableIntValue("QIRVANE_BENCH_SIZE");
+  return factor > 1 ? BusinessShape().scaled(factor) : BusinessShape();
+}
 
 BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   Gen gen(db, shape);

@@ -26,6 +26,20 @@ struct BusinessShape {
   int years = 3;
   std::uint32_t seed = 20240615;
   QDateTime asOf = QDateTime(QDate(2024, 6, 15), QTime(12, 0));
+
+  // The same shop `factor` times as large: every count multiplied, the same years.
+  BusinessShape scaled(int factor) const {
+    BusinessShape s = *this;
+    s.parties *= factor;
+    s.khatas *= factor;
+    s.entries *= factor;
+    s.products *= factor;
+    s.walletLegs *= factor;
+    return s;
+  }
+  // The shape the environment asks for: QIRVANE_BENCH_SIZE=4 is the business at four
+  // times its size (default 1).
+  static BusinessShape fromEnvironment();
 };
 
 struct BenchBusiness {

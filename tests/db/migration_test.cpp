@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/db/app_db.h"
+#include "core/db/khata_cache.h"
 #include "core/db/migrations.h"
 #include "core/db/transaction.h"
 #include "core/whatsnew/release_notes.h"
@@ -101,11 +102,19 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
   EXPECT_EQ(userVersion(c), 82);
-  std::set<std::string> tables, indexes;
+  std::set<std::string> tables, indexes, triggers;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
-    while (s.step()) (s.text(0) == QStringLiteral("table") ? tables : indexes).insert(s.text(1).toStdString());
+    while (s.step()) {
+      const QString type = s.text(0);
+      (type == QStringLiteral("table") ? tables : type == QStringLiteral("trigger") ? triggers : indexes).insert(s.text(1).toStdString());
+    }
   }
+  // The local khata totals and the triggers that keep them, made by the opening step.
+  EXPECT_EQ(tables.erase(khata_cache::kTable.toStdString()), 1u);
+  std::set<std::string> wantTriggers;
+  for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
+  EXPECT_EQ(triggers, wantTriggers);
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());

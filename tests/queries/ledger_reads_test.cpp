@@ -131,7 +131,7 @@ TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
   ASSERT_TRUE(test::settleBackgroundReads());
   ASSERT_TRUE(page->lastValue());
   EXPECT_TRUE(page->lastValue()->isEmpty());
-  EXPECT_TRUE(page->readTables().contains(QStringLiteral("installments"))) << "the effective due reads the schedule";
+  EXPECT_TRUE(page->readTables().contains(QStringLiteral("khata_cache"))) << "the effective due reads the khatas' totals";
   db->transaction([&] {
     ledger->entry(QStringLiteral("g"), QStringLiteral("k"), QStringLiteral("gave"), 700, day(-4));
     Phase1Queries(*db).recomputeBalancesForKhata(QStringLiteral("k"), 700);
@@ -144,6 +144,23 @@ TEST_F(QueriesTest, WatchedReadsFollowTheTablesTheirStatementsRead) {
   db->transaction([&] { ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("k")); });
   ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_TRUE(page->lastValue()->isEmpty()) << "a hidden group written later hides the khata";
+
+  // The totals are written by the installments' own writes, so the read follows them.
+  db->transaction([&] {
+    ledger->khata(QStringLiteral("k2"), QStringLiteral("p"));
+    ledger->entry(QStringLiteral("g2"), QStringLiteral("k2"), QStringLiteral("gave"), 500, day(-4));
+    Phase1Queries(*db).recomputeBalancesForKhata(QStringLiteral("k2"), 500);
+  });
+  ASSERT_TRUE(test::settleBackgroundReads());
+  EXPECT_TRUE(page->lastValue()->isEmpty()) << "no due date, no schedule";
+  db->transaction([&] {
+    ledger->plan(QStringLiteral("pl"), QStringLiteral("k2"));
+    ledger->installment(QStringLiteral("i1"), QStringLiteral("pl"), 1, midnight(-2), 500);
+  });
+  ASSERT_TRUE(test::settleBackgroundReads());
+  ASSERT_EQ(page->lastValue()->size(), 1) << "an installment written later makes the khata late";
+  EXPECT_EQ((*page->lastValue())[0].khata.id(), QStringLiteral("k2"));
+  EXPECT_EQ(summary->lastValue()->overduePaisa, 500);
 }
 
 }  // namespace

@@ -39,6 +39,21 @@ Sql dayBounds(const QString& col, const OptTime& from, const OptTime& to) {
 
 QString localDate(const QString& col) { return QStringLiteral("date(") + col + QStringLiteral(", 'unixepoch', 'localtime')"); }
 
+// One column of the khata's row in the local totals table (core/db/khata_cache.h).
+QString cached(const char* column, const QString& k) {
+  return QStringLiteral("(SELECT kc.%1 FROM khata_cache kc WHERE kc.khata_id = %2.id)").arg(QLatin1String(column), k);
+}
+QString cachedOr0(const char* column, const QString& k) { return QStringLiteral("COALESCE(") + cached(column, k) + QStringLiteral(", 0)"); }
+
+// Whether the khata may have unpaid installments of active plans due before hi (any,
+// without hi): their earliest due date, kept in the totals table, says so without
+// reading the installments of every other khata.
+Sql mayHaveInstallmentsBefore(std::optional<qint64> hi, const QString& k) {
+  const QString due = cached("installment_due", k);
+  if (!hi) return Sql(due + QStringLiteral(" IS NOT NULL"));
+  return Sql(due + QStringLiteral(" < ?"), {*hi});
+}
+
 }  // namespace
 
 Sql assignedOnly(const QString& partyCol, const std::optional<QString>& memberUserId) {
@@ -66,15 +81,10 @@ Sql hiddenPaisaOfParty(const QString& partyCol) {
          inHiddenGroupOf(QStringLiteral("hidden_kh.id")) + Sql("), 0)");
 }
 
-Sql khIsInstallment(const QString& k) {
-  return Sql(f("EXISTS (SELECT 1 FROM installment_plans iip WHERE iip.khata_id = $k.id AND iip.deleted_at IS NULL "
-               "AND iip.status = 'active')",
-               k));
-}
+Sql khIsInstallment(const QString& k) { return Sql(cachedOr0("is_installment", k)); }
 
 Sql khEffectiveDue(const QString& k) {
-  return Sql(QStringLiteral("COALESCE((SELECT MIN(i.due_date) ") + unpaidActiveInstallments(k) + QStringLiteral("), ") + k +
-             QStringLiteral(".due_date)"));
+  return Sql(QStringLiteral("COALESCE(") + cached("installment_due", k) + QStringLiteral(", ") + k + QStringLiteral(".due_date)"));
 }
 
 Sql khDueInWindow(std::optional<qint64> lo, std::optional<qint64> hi, const QString& k) {
@@ -85,22 +95,19 @@ Sql khDueInWindow(std::optional<qint64> lo, std::optional<qint64> hi, const QStr
 }
 
 Sql khLateAmount(qint64 today, const QString& k) {
-  return Sql(QStringLiteral("(COALESCE((SELECT SUM(i.amount_paisa - i.paid_paisa) ") + unpaidActiveInstallments(k) +
-             QStringLiteral(" AND i.due_date < ?), 0) + CASE WHEN NOT "),
-             {today}) +
-         khIsInstallment(k) +
+  return Sql("(") + khInstallmentDueSum(std::nullopt, today, k) + Sql(" + CASE WHEN NOT ") + khIsInstallment(k) +
          Sql(f(" AND $k.balance_paisa > 0 AND $k.due_date IS NOT NULL AND $k.due_date < ? THEN $k.balance_paisa ELSE 0 END)", k),
              {today});
 }
 
 Sql khInstallmentDueSum(std::optional<qint64> lo, std::optional<qint64> hi, const QString& k) {
-  return Sql(QStringLiteral("COALESCE((SELECT SUM(i.amount_paisa - i.paid_paisa) ") + unpaidActiveInstallments(k)) +
-         bounds(QStringLiteral("i.due_date"), lo, hi) + Sql("), 0)");
+  return Sql("CASE WHEN ") + mayHaveInstallmentsBefore(hi, k) + Sql(QStringLiteral(" THEN COALESCE((SELECT SUM(i.amount_paisa - i.paid_paisa) ") + unpaidActiveInstallments(k)) +
+         bounds(QStringLiteral("i.due_date"), lo, hi) + Sql("), 0) ELSE 0 END");
 }
 
 Sql khInstallmentDueMin(std::optional<qint64> lo, std::optional<qint64> hi, const QString& k) {
-  return Sql(QStringLiteral("(SELECT MIN(i.due_date) ") + unpaidActiveInstallments(k)) + bounds(QStringLiteral("i.due_date"), lo, hi) +
-         Sql(")");
+  return Sql("CASE WHEN ") + mayHaveInstallmentsBefore(hi, k) + Sql(QStringLiteral(" THEN (SELECT MIN(i.due_date) ") + unpaidActiveInstallments(k)) +
+         bounds(QStringLiteral("i.due_date"), lo, hi) + Sql(") END");
 }
 
 Sql khInstallmentOverdue(qint64 today, const QString& k) { return khInstallmentDueSum(std::nullopt, today, k); }
@@ -123,13 +130,9 @@ Sql khNoOrderDesc(const QString& k) {
   return Sql(f("UPPER(COALESCE($k.khata_no_prefix, '')) DESC, $k.khata_no DESC, UPPER(COALESCE($k.khata_no_suffix, '')) DESC", k));
 }
 
-Sql khLastEntry(const QString& k) {
-  return Sql(f("(SELECT MAX(le.entry_date) FROM entries le WHERE le.khata_id = $k.id AND le.deleted_at IS NULL)", k));
-}
+Sql khLastEntry(const QString& k) { return Sql(cached("last_entry_date", k)); }
 
-Sql khLastEntryAt(const QString& k) {
-  return Sql(f("(SELECT MAX(la.created_at) FROM entries la WHERE la.khata_id = $k.id AND la.deleted_at IS NULL)", k));
-}
+Sql khLastEntryAt(const QString& k) { return Sql(cached("last_entry_at", k)); }
 
 Sql khNextCallAt(const QString& k) {
   return Sql(f("(SELECT cl.next_call_at FROM call_logs cl WHERE cl.khata_id = $k.id AND cl.deleted_at IS NULL "
@@ -141,23 +144,11 @@ Sql khPhones(const QString& k) {
   return Sql(f("(SELECT group_concat(kp.phone, '|') FROM party_phones kp WHERE kp.party_id = $k.party_id AND kp.deleted_at IS NULL)", k));
 }
 
-Sql khTotalGiven(const QString& k) {
-  return Sql(f("(SELECT COALESCE(SUM(tg.amount_paisa), 0) FROM entries tg WHERE tg.khata_id = $k.id AND tg.deleted_at IS NULL "
-               "AND tg.type = 'gave')",
-               k));
-}
+Sql khTotalGiven(const QString& k) { return Sql(cachedOr0("given_paisa", k)); }
 
-Sql khTotalPaid(const QString& k) {
-  return Sql(f("(SELECT COALESCE(SUM(tp.amount_paisa), 0) FROM entries tp WHERE tp.khata_id = $k.id AND tp.deleted_at IS NULL "
-               "AND tp.type = 'received' AND tp.settlement IS NULL)",
-               k));
-}
+Sql khTotalPaid(const QString& k) { return Sql(cachedOr0("paid_paisa", k)); }
 
-Sql khForgiven(const QString& k) {
-  return Sql(f("(SELECT COALESCE(SUM(tf.amount_paisa), 0) FROM entries tf WHERE tf.khata_id = $k.id AND tf.deleted_at IS NULL "
-               "AND tf.type = 'received' AND tf.settlement IS NOT NULL)",
-               k));
-}
+Sql khForgiven(const QString& k) { return Sql(cachedOr0("forgiven_paisa", k)); }
 
 Sql khFullPaidAtOpening(const QString& k) {
   const QString g = f("(SELECT COALESCE(SUM(og.amount_paisa), 0) FROM entries og WHERE og.khata_id = $k.id AND og.deleted_at IS NULL "
@@ -178,6 +169,7 @@ Sql khSaleSql(const OptTime& from, const OptTime& to, const QString& k) {
 }
 
 Sql khSalePaisa(const OptTime& from, const OptTime& to, const QString& k) {
+  if (!from && !to) return Sql(cachedOr0("sale_paisa", k));
   return Sql("(SELECT COALESCE(SUM(e.amount_paisa), 0) FROM entries e WHERE ") + khSaleSql(from, to, k) + Sql(")");
 }
 

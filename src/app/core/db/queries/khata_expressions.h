@@ -4,6 +4,10 @@
 // installments and due dates, descriptive columns, money totals, sale and discount
 // windows, the late amount, and the recovery figures of a window of days.
 //
+// The money totals, last entry times, the plan flag and the effective due date read each
+// khata's row of the local totals table (core/db/khata_cache.h) rather than adding up
+// its entries and installments on every read.
+//
 // Each piece refers to the enclosing query's khata by `k` (its table name "khatas" or
 // an alias such as "k"). Day bounds are bound as parameters, never written into the text.
 #include <QDateTime>

@@ -108,14 +108,20 @@ QList<PartyListItem> Phase1Queries::homeList(const QString& businessId, const QS
              {like(search)});
   const bool bought = o.notBoughtDays && *o.notBoughtDays >= 1;
   if (bought) q += Sql(", ") + lastBoughtAt() + Sql(" AS last_bought");
-  q += Sql(" FROM parties LEFT OUTER JOIN khatas ON khatas.party_id = parties.id WHERE ") +
-       homeListWhere(businessId, peopleKind, search, o) + Sql(" GROUP BY parties.id ORDER BY ");
-  if (o.sort == QLatin1String("overdue")) q += Sql("min_due ASC NULLS LAST, parties.updated_at DESC, parties.id DESC");
-  else if (o.sort == QLatin1String("az")) q += Sql("LOWER(parties.name) ASC, parties.id ASC");
-  else if (o.sort == QLatin1String("khatas")) q += Sql("active_khatas DESC, parties.updated_at DESC, parties.id DESC");
-  else if (o.sort == QLatin1String("newest")) q += Sql("parties.created_at DESC, parties.id DESC");
-  else q += Sql("parties.updated_at DESC, parties.id DESC");
-  q += Sql(" LIMIT ?", {qint64(limit)});
+  Sql order;
+  if (o.sort == QLatin1String("overdue")) order = Sql("min_due ASC NULLS LAST, parties.updated_at DESC, parties.id DESC");
+  else if (o.sort == QLatin1String("az")) order = Sql("LOWER(parties.name) ASC, parties.id ASC");
+  else if (o.sort == QLatin1String("khatas")) order = Sql("active_khatas DESC, parties.updated_at DESC, parties.id DESC");
+  else if (o.sort == QLatin1String("newest")) order = Sql("parties.created_at DESC, parties.id DESC");
+  else order = Sql("parties.updated_at DESC, parties.id DESC");
+  Sql where = homeListWhere(businessId, peopleKind, search, o);
+  // An order of the party's own columns picks the page's parties first, so the khata
+  // figures are gathered for the page alone rather than for every party.
+  if (o.sort != QLatin1String("overdue") && o.sort != QLatin1String("khatas"))
+    where = Sql("parties.id IN (SELECT parties.id FROM parties WHERE ") + where + Sql(" ORDER BY ") + order +
+            Sql(" LIMIT ?)", {qint64(limit)});
+  q += Sql(" FROM parties LEFT OUTER JOIN khatas ON khatas.party_id = parties.id WHERE ") + where + Sql(" GROUP BY parties.id ORDER BY ") +
+       order + Sql(" LIMIT ?", {qint64(limit)});
   return query::detail::withStatement(
       db_.connection(), q.text,
       [](sqlite::Statement& s) {

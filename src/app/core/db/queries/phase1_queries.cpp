@@ -336,13 +336,20 @@ QString Phase1Queries::nextSupplierBillNo(const QString& businessId) {
 FlowTotals Phase1Queries::tabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
                                           const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
   // Parameters are numbered as they are added: the statement and its binds grow together.
-  QString text = QStringLiteral(
-                     "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) AS in_p, "
-                     "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
-                     "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id "
-                     "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
-                     "AND p.kind <> 'supplier' AND ") +
-                 notInHiddenGroupSql();
+  // The lifetime totals are the sums of each khata's kept totals (core/db/khata_cache.h):
+  // one row per khata instead of every entry of the business.
+  QString text = from && to ? QStringLiteral(
+                                  "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
+                                  "AS in_p, COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
+                                  "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id "
+                                  "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                                  "AND p.kind <> 'supplier' AND ")
+                            : QStringLiteral(
+                                  "SELECT COALESCE(SUM(kc.paid_paisa), 0) AS in_p, COALESCE(SUM(kc.given_paisa), 0) AS out_p "
+                                  "FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
+                                  "WHERE k.business_id = ?1 AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                                  "AND p.kind <> 'supplier' AND ");
+  text += notInHiddenGroupSql();
   QVariantList args{businessId};
   if (from && to) {
     text += QStringLiteral(" AND e.entry_date BETWEEN ?2 AND ?3");

@@ -379,10 +379,15 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummaryOn(sqlite::Connection& c
   const qint64 today = sql::dayStart(asOf);
   const bool recovered = o.recoveredFrom || o.recoveredTo;
   const bool window = o.dueFrom || o.dueTo;
-  Sql q = Sql("SELECT COUNT(khatas.id), SUM(khatas.balance_paisa), SUM(khatas.balance_paisa) FILTER (WHERE khatas.balance_paisa > 0), SUM(") +
-          khInstallmentOverdue(today) + Sql("), SUM(khatas.balance_paisa) FILTER (WHERE khatas.balance_paisa > 0 AND NOT ") +
-          khIsInstallment() + Sql(" AND khatas.due_date < ?), SUM(", {today}) + khTotalGiven() + Sql("), SUM(") +
-          khSalePaisa(std::nullopt, std::nullopt) + Sql("), SUM(") + khTotalPaid() + Sql("), SUM(") + khForgiven() + Sql("), ");
+  // Each khata's kept totals (core/db/khata_cache.h) are joined once (kc), rather than
+  // looked up once per figure; a khata without its row adds nothing, as it has no entries.
+  Sql q = Sql("SELECT COUNT(khatas.id), SUM(khatas.balance_paisa), SUM(khatas.balance_paisa) FILTER (WHERE khatas.balance_paisa > 0), "
+              "SUM(CASE WHEN kc.installment_due < ? THEN ",
+              {today}) +
+          khInstallmentOverdue(today) +
+          Sql(" ELSE 0 END), SUM(khatas.balance_paisa) FILTER (WHERE khatas.balance_paisa > 0 AND NOT COALESCE(kc.is_installment, 0) "
+              "AND khatas.due_date < ?), SUM(kc.given_paisa), SUM(kc.sale_paisa), SUM(kc.paid_paisa), SUM(kc.forgiven_paisa), ",
+              {today});
   if (recovered)
     q += Sql("SUM(") + khRecoveredSum(o.recoveredFrom, o.recoveredTo) + Sql("), SUM(") +
          khNormalRecoveredSql(o.recoveredFrom, o.recoveredTo) + Sql("), ");
@@ -399,7 +404,8 @@ KhataBoardSummary RedesignHomeQueries::khataBoardSummaryOn(sqlite::Connection& c
   } else {
     q += Sql("0, 0");
   }
-  q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE ") + khataBoardWhere(businessId, memberUserId, o, asOf);
+  q += Sql(" FROM khatas INNER JOIN parties ON parties.id = khatas.party_id LEFT JOIN khata_cache kc ON kc.khata_id = khatas.id WHERE ") +
+       khataBoardWhere(businessId, memberUserId, o, asOf);
   const auto rows = sql::mapped<KhataBoardSummary>(c, q, [](const sqlite::Statement& s) {
     auto a = [&s](int i) { return s.isNull(i - 1) ? qint64(0) : s.i64(i - 1); };
     KhataBoardSummary r;

@@ -1,0 +1,45 @@
+#pragma once
+// Each khata's totals that the khata lists sort, filter and sum by, kept in a local
+// table of their own (`khata_cache`), so a list reads one row per khata instead of
+// adding up the khata's entries and installments on every read:
+//
+//   given_paisa      every live "gave" entry
+//   sale_paisa       the live "gave" entries that are not installment profit
+//   paid_paisa       the live plain payments ("received", no settlement)
+//   forgiven_paisa   the live settled payments ("received" with a settlement)
+//   last_entry_date  the latest entry date of the live entries (NULL when none)
+//   last_entry_at    the latest creation time of the live entries (NULL when none)
+//   is_installment   1 when the khata has a live active installment plan
+//   installment_due  the earliest due date of the unpaid live installments of its live
+//                    active plans (NULL when none); a list's effective due date is this,
+//                    else the khata's own due date
+//
+// Like the balances, the table is a local cache: it never travels to the backend and is
+// no part of a backup. Triggers on entries, installments, installment plans and khatas
+// keep it right inside the very transaction of every write, whoever writes (the app's
+// repositories, the sync pull, a restore, an older release of the program). The
+// opening step creates it and fills it whenever it or one of its triggers is missing,
+// and after every change of schema version.
+#include <QString>
+#include <QStringList>
+
+#include "core/db/sqlite/sqlite.h"
+
+namespace qirvane::khata_cache {
+
+inline const QString kTable = QStringLiteral("khata_cache");
+
+// The names of the table's triggers.
+QStringList triggerNames();
+
+// Creates the table and its triggers where missing; fills the table when it made any
+// of them or when `refill` is set.
+void ensure(sqlite::Connection& c, bool refill);
+
+// Every khata's row computed again from the entries and installments.
+void rebuildAll(sqlite::Connection& c);
+
+// One khata's row computed again (removed when the khata is gone).
+void rebuildKhata(sqlite::Connection& c, const QString& khataId);
+
+}  // namespace qirvane::khata_cache

@@ -1,0 +1,235 @@
+// The khata totals table against a full recomputation from the entries and
+// installments, after random mixes of every kind of write: adds, edits, trash and
+// restore, moves to another khata, hard deletes, rows pulled over existing ones, plans
+// and installments, khatas made and removed, a rolled-back transaction, and a file
+// that a release without the table's triggers wrote before it was opened again.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <random>
+
+#include "core/db/app_db.h"
+#include "core/db/khata_cache.h"
+#include "core/db/transaction.h"
+#include "support/test_env.h"
+
+using namespace qirvane;
+
+namespace {
+
+// Each khata's row as text, computed from scratch the way the lists once read it.
+const char* kRecomputed =
+    "SELECT k.id || '|' || "
+    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'gave') || '|' || "
+    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'gave' "
+    "AND (note IS NULL OR note <> 'Installment profit')) || '|' || "
+    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'received' "
+    "AND settlement IS NULL) || '|' || "
+    "(SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL AND type = 'received' "
+    "AND settlement IS NOT NULL) || '|' || "
+    "COALESCE((SELECT MAX(entry_date) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL), '-') || '|' || "
+    "COALESCE((SELECT MAX(created_at) FROM entries WHERE khata_id = k.id AND deleted_at IS NULL), '-') || '|' || "
+    "EXISTS (SELECT 1 FROM installment_plans WHERE khata_id = k.id AND deleted_at IS NULL AND status = 'active') || '|' || "
+    "COALESCE((SELECT MIN(i.due_date) FROM installments i JOIN installment_plans ip ON ip.id = i.plan_id WHERE ip.khata_id = k.id "
+    "AND ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa), '-') "
+    "FROM khatas k ORDER BY k.id";
+
+const char* kCached =
+    "SELECT khata_id || '|' || given_paisa || '|' || sale_paisa || '|' || paid_paisa || '|' || forgiven_paisa || '|' || "
+    "COALESCE(last_entry_date, '-') || '|' || COALESCE(last_entry_at, '-') || '|' || is_installment || '|' || "
+    "COALESCE(installment_due, '-') FROM khata_cache ORDER BY khata_id";
+
+QStringList column(sqlite::Connection& c, const char* sqlText) {
+  QStringList out;
+  auto s = c.prepareUncached(QString::fromLatin1(sqlText));
+  while (s.step()) out << s.text(0);
+  return out;
+}
+
+// The rows one to a line, as a failure prints them.
+std::string rowsOf(sqlite::Connection& c, const char* sqlText) { return column(c, sqlText).join(QLatin1Char('\n')).toStdString(); }
+
+class KhataCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = test::testDir() + QStringLiteral("/khata_cache.sqlite");
+    open();
+    c().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, created_at, updated_at) VALUES ('b1', 'u', 'b1', 0, 0)"));
+    for (int p = 0; p < 3; ++p)
+      c().run(QStringLiteral("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES (?, 'b1', 'customer', ?, 0, 0)"),
+              QStringLiteral("p%1").arg(p), QStringLiteral("P%1").arg(p));
+    for (int k = 0; k < 5; ++k) addKhata();
+  }
+  void open() { db = AppDb::openFile(path, QStringLiteral("kc")); }
+  sqlite::Connection& c() { return db->connection(); }
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool chance(int percent) { return pick(100) < percent; }
+  QString oneOf(const QStringList& ids) { return ids.isEmpty() ? QStringLiteral("none") : ids.at(pick(int(ids.size()))); }
+  QStringList ids(const char* table) {
+    return column(c(), QStringLiteral("SELECT id FROM %1 ORDER BY id").arg(QLatin1String(table)).toLatin1().constData());
+  }
+  std::optional<QString> maybeNote() {
+    switch (pick(4)) {
+      case 0: return QStringLiteral("Installment profit");
+      case 1: return QStringLiteral("rice");
+      default: return std::nullopt;
+    }
+  }
+  std::optional<QString> maybeSettlement() { return chance(25) ? std::optional<QString>(QStringLiteral("discount")) : std::nullopt; }
+  QString type() { return chance(55) ? QStringLiteral("gave") : QStringLiteral("received"); }
+  qint64 day() { return 1'700'000'000 + qint64(pick(40)) * 86'400 + pick(3) * 3600; }
+
+  void addKhata() {
+    const QString id = QStringLiteral("k%1").arg(++serial);
+    c().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, due_date, opened_at, created_at, updated_at) "
+                           "VALUES (?, 'b1', ?, ?, 0, 0, 0)"),
+            id, QStringLiteral("p%1").arg(pick(3)), chance(50) ? std::optional<qint64>(day()) : std::nullopt);
+  }
+  // An entry written the pull's way: inserted, or every column replaced when it exists.
+  void pullEntry(const QString& id, const QString& khataId, std::optional<qint64> deletedAt) {
+    c().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, settlement, "
+                           "client_created_at, created_at, updated_at, deleted_at) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, ?6, ?7, ?5, ?8, ?8, ?9) "
+                           "ON CONFLICT(id) DO UPDATE SET khata_id = excluded.khata_id, type = excluded.type, amount_paisa = "
+                           "excluded.amount_paisa, entry_date = excluded.entry_date, note = excluded.note, settlement = "
+                           "excluded.settlement, created_at = excluded.created_at, updated_at = excluded.updated_at, "
+                           "deleted_at = excluded.deleted_at"),
+            id, khataId, type(), qint64(1 + pick(5000)), day(), maybeNote(), maybeSettlement(), day() + pick(1000), deletedAt);
+  }
+  void pullInstallment(const QString& id, const QString& planId) {
+    c().run(QStringLiteral("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, created_at, "
+                           "updated_at) VALUES (?1, 'b1', ?2, ?3, ?4, ?5, ?6, 0, 0) ON CONFLICT(id) DO UPDATE SET plan_id = "
+                           "excluded.plan_id, due_date = excluded.due_date, amount_paisa = excluded.amount_paisa, paid_paisa = "
+                           "excluded.paid_paisa, deleted_at = NULL"),
+            id, planId, qint64(pick(12)), day(), qint64(500), qint64(chance(40) ? 500 : pick(400)));
+  }
+
+  // One random write of any kind.
+  void randomWrite() {
+    const QStringList khatas = ids("khatas"), entries = ids("entries"), plans = ids("installment_plans"),
+                      installments = ids("installments");
+    const QString e = oneOf(entries);
+    switch (pick(22)) {
+      case 0: case 1: case 2: case 3:
+        pullEntry(QStringLiteral("e%1").arg(++serial), oneOf(khatas), std::nullopt);
+        break;
+      case 4: c().run(QStringLiteral("UPDATE entries SET amount_paisa = ? WHERE id = ?"), qint64(1 + pick(9000)), e); break;
+      case 5: c().run(QStringLiteral("UPDATE entries SET type = ?, settlement = ?, note = ? WHERE id = ?"), type(), maybeSettlement(), maybeNote(), e); break;
+      case 6: c().run(QStringLiteral("UPDATE entries SET entry_date = ?, created_at = ? WHERE id = ?"), day(), day(), e); break;
+      case 7: c().run(QStringLiteral("UPDATE entries SET deleted_at = 5 WHERE id = ?"), e); break;
+      case 8: c().run(QStringLiteral("UPDATE entries SET deleted_at = NULL WHERE id = ?"), e); break;
+      case 9: c().run(QStringLiteral("UPDATE entries SET khata_id = ? WHERE id = ?"), oneOf(khatas), e); break;  // a transfer
+      case 10: c().run(QStringLiteral("DELETE FROM entries WHERE id = ?"), e); break;
+      case 11: pullEntry(e, oneOf(khatas), chance(30) ? std::optional<qint64>(9) : std::nullopt); break;
+      case 12:
+        c().run(QStringLiteral("INSERT INTO installment_plans (id, business_id, khata_id, status, created_at, updated_at) "
+                               "VALUES (?, 'b1', ?, ?, 0, 0)"),
+                QStringLiteral("pl%1").arg(++serial), oneOf(khatas), chance(80) ? QStringLiteral("active") : QStringLiteral("completed"));
+        break;
+      case 13:
+        c().run(QStringLiteral("UPDATE installment_plans SET status = ? WHERE id = ?"),
+                chance(50) ? QStringLiteral("active") : QStringLiteral("cancelled"), oneOf(plans));
+        break;
+      case 14:
+        c().run(QStringLiteral("UPDATE installment_plans SET deleted_at = CASE WHEN deleted_at IS NULL THEN 3 END, khata_id = ? "
+                               "WHERE id = ?"),
+                oneOf(khatas), oneOf(plans));
+        break;
+      case 15: case 16: pullInstallment(chance(50) ? QStringLiteral("i%1").arg(++serial) : oneOf(installments), oneOf(plans)); break;
+      case 17:
+        c().run(QStringLiteral("UPDATE installments SET paid_paisa = ?, due_date = ? WHERE id = ?"), qint64(pick(600)), day(),
+                oneOf(installments));
+        break;
+      case 18:
+        c().run(QStringLiteral("UPDATE installments SET deleted_at = CASE WHEN deleted_at IS NULL THEN 4 END WHERE id = ?"),
+                oneOf(installments));
+        break;
+      case 19:
+        if (chance(50)) c().run(QStringLiteral("DELETE FROM installments WHERE id = ?"), oneOf(installments));
+        else c().run(QStringLiteral("DELETE FROM installment_plans WHERE id = ?"), oneOf(plans));
+        break;
+      case 20: addKhata(); break;
+      case 21: {
+        // A khata removed with its entries, in either order.
+        const QString k = oneOf(khatas);
+        if (chance(50)) c().run(QStringLiteral("DELETE FROM entries WHERE khata_id = ?"), k);
+        c().run(QStringLiteral("DELETE FROM khatas WHERE id = ?"), k);
+        if (chance(50)) c().run(QStringLiteral("DELETE FROM entries WHERE khata_id = ?"), k);
+        break;
+      }
+    }
+  }
+
+  void expectMatches(const char* when) {
+    const std::string want = rowsOf(c(), kRecomputed), got = rowsOf(c(), kCached);
+    ASSERT_EQ(got, want) << when;
+    khata_cache::rebuildAll(c());
+    ASSERT_EQ(rowsOf(c(), kCached), want) << when << ": the full rebuild";
+  }
+
+  QString path;
+  std::unique_ptr<AppDb> db;
+  std::mt19937 rng{43};
+  int serial = 0;
+};
+
+TEST_F(KhataCache, EveryWriteKeepsEachKhatasTotalsEqualToAFullRecomputation) {
+  for (int round = 0; round < 30; ++round) {
+    if (round % 3 == 0) {
+      // Many writes in one transaction.
+      runInTransaction(c(), [&] {
+        for (int i = 0; i < 40; ++i) randomWrite();
+      });
+    } else {
+      for (int i = 0; i < 40; ++i) randomWrite();
+    }
+    expectMatches("after a round");
+  }
+  EXPECT_GT(ids("entries").size(), 30);
+  EXPECT_GT(ids("installments").size(), 5);
+}
+
+TEST_F(KhataCache, ARolledBackTransactionLeavesTheTotalsAsTheyWere) {
+  for (int i = 0; i < 60; ++i) randomWrite();
+  const std::string before = rowsOf(c(), kCached);
+  EXPECT_THROW(runInTransaction(c(), [&] {
+                 for (int i = 0; i < 40; ++i) randomWrite();
+                 throw std::runtime_error("stop");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(rowsOf(c(), kCached), before);
+  expectMatches("after the rollback");
+}
+
+TEST_F(KhataCache, AFileWrittenWithoutTheTriggersIsFilledAgainWhenOpened) {
+  for (int i = 0; i < 80; ++i) randomWrite();
+  // A release without the table writes, then marks the file with its own version.
+  for (const QString& name : khata_cache::triggerNames()) c().exec(QStringLiteral("DROP TRIGGER ") + name);
+  for (int i = 0; i < 80; ++i) randomWrite();
+  c().exec(QStringLiteral("PRAGMA user_version = 81"));
+  ASSERT_NE(rowsOf(c(), kCached), rowsOf(c(), kRecomputed)) << "the writes went past the table";
+  db.reset();
+  open();
+  expectMatches("opened again");
+  for (int i = 0; i < 80; ++i) randomWrite();
+  expectMatches("the triggers made again");
+
+  // With the triggers in place, an older release's writes keep the table right, and
+  // the version set back still fills it again.
+  c().exec(QStringLiteral("PRAGMA user_version = 81"));
+  c().exec(QStringLiteral("UPDATE khata_cache SET given_paisa = given_paisa + 1"));
+  db.reset();
+  open();
+  expectMatches("a version set back");
+}
+
+TEST_F(KhataCache, AMissingTableIsMadeAndFilled) {
+  for (int i = 0; i < 80; ++i) randomWrite();
+  c().exec(QStringLiteral("DROP TABLE khata_cache"));
+  db.reset();
+  open();
+  expectMatches("the table made again");
+}
+
+}  // namespace
