@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
