@@ -282,7 +282,7 @@ TEST_F(WireTest, ARestartKeepsTheUserInTheFileAndTheRefreshTokenInTheStore) {
 // first one leads) wakes both at once as cancelled: none stays suspended.
 TEST_F(WireTest, AClientThatGoesEndsEveryWaitAsCancelled) {
   signIn();
-  client->setRefreshMargin(1000000000);  // every request refreshes first
+  client->setRefreshMargin(10'000'000'000LL);  // past the session's expiry (2100): every request refreshes first
   ScriptedServer::Reply hang;
   hang.hang = true;
   server.reply(hang);
@@ -301,7 +301,8 @@ TEST_F(WireTest, AClientThatGoesEndsEveryWaitAsCancelled) {
   QCoro::Task<> a = watch(client->select(q), first);
   QCoro::Task<> b = watch(client->select(q), second);
   spin([&] { return server.requests().size() >= 2; }, 10000);
-  ASSERT_GE(server.requests().size(), 2) << "the sign-in and the refresh";
+  ASSERT_EQ(server.requests().size(), 2) << "the sign-in and the refresh";
+  EXPECT_TRUE(server.last().target.contains("grant_type=refresh_token")) << server.last().target.toStdString();
   EXPECT_TRUE(first->isEmpty());
   EXPECT_TRUE(second->isEmpty());
   client.reset();

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +140,43 @@ TEST(Lifetimes, NoJobStartsOnAClosedDatabase) {
   auto db = AppDb::openFile(dbFile("job_closed"));
   db->close();
   EXPECT_EQ(errorCodeOf(db->wipeSyncedData()), QStringLiteral("cancelled"));
+}
+
+// Two long writes running at once, with Qt's shared pool taken by image and document
+// work, leave the board's and the home's background reads free to run.
+TEST(Lifetimes, TwoLongJobsAndABusySharedPoolLeaveReadsRunning) {
+  auto db = AppDb::openFile(dbFile("two_jobs"));
+  seedEntries(*db, 100);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto hold = [release, started](sqlite::Connection&, const LongJobControl& control) {
+    started->fetch_add(1);
+    while (!release->load() && !control.isCancelled()) QThread::msleep(1);
+  };
+  auto first = db->runLongJob(hold);
+  auto second = db->runLongJob(hold);
+  QThreadPool& shared = *QThreadPool::globalInstance();
+  for (int i = 0; i < shared.maxThreadCount(); ++i)
+    shared.start([release] {
+      while (!release->load()) QThread::msleep(1);
+    });
+  for (int i = 0; i < 5000 && started->load() < 2; ++i) QThread::msleep(1);
+  ASSERT_EQ(started->load(), 2) << "both long jobs run at once";
+
+  qint64 counted = -1;
+  test::await(db->runBackgroundRead([&counted](sqlite::Connection& c, const LongJobControl&) {
+                auto st = c.prepareUncached(QStringLiteral("SELECT COUNT(*) FROM entries"));
+                st.step();
+                counted = st.i64(0);
+              }),
+              10000);
+  EXPECT_EQ(counted, 100);
+  EXPECT_FALSE(release->load()) << "the read finished while both jobs still held their threads";
+
+  release->store(true);
+  test::await(std::move(first), 10000);
+  test::await(std::move(second), 10000);
+  shared.waitForDone();
 }
 
 // Checkpoints of the UI connection's WAL run as background jobs, never inside a commit

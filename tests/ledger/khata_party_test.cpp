@@ -152,7 +152,7 @@ TEST_F(Parties, TrashCascadesOnceAndRestoreBringsEveryKhataBack) {
   PartyRepo repo(*db, ports);
   khata("k2", "p1", 8);
   add(entry("gave", 900, QList<WalletLeg>{{"cash", 900}}));
-  KhataRepo(*db, ports).moveToTrash("k2", "owner");  // trashed on its own first
+  ASSERT_EQ(KhataRepo(*db, ports).moveToTrash("k2", "owner"), LedgerResult::Written);  // trashed on its own first
   ASSERT_EQ(count("SELECT lena_paisa FROM businesses WHERE id = 'biz'"), 900);
 
   EXPECT_EQ(repo.moveToTrash("p1", "owner"), LedgerResult::Written);

@@ -439,7 +439,7 @@ TEST_F(LedgerScreenTest, TrashedEntryShowsTheDeletedPage) {
   auto* detail = qobject_cast<EntryDetailScreen*>(stack->top());
   ASSERT_TRUE(detail);
   EXPECT_FALSE(detail->isDeletedPage());
-  container->read(entryRepoProvider).moveToTrash(id, "owner");
+  ASSERT_EQ(container->read(entryRepoProvider).moveToTrash(id, "owner"), LedgerResult::Written);
   test::settle();
   EXPECT_TRUE(detail->isDeletedPage());
   EXPECT_TRUE(detail->findChild<QWidget*>(QStringLiteral("entryDetailGone")));

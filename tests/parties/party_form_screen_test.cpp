@@ -113,7 +113,7 @@ TEST_F(PartyFormScreenTest, AGuarantorWithALiveDuplicateOnlyGoesBackToTheForm) {
 
 TEST_F(PartyFormScreenTest, ATrashedDuplicateIsRestoredAndOpened) {
   const QString old = f.party("Trashed Tariq", "customer", {"03001234567"});
-  f.container->read(partyRepoProvider).moveToTrash(old, "u1");
+  ASSERT_EQ(f.container->read(partyRepoProvider).moveToTrash(old, "u1"), LedgerResult::Written);
   PartyFormScreen* s = open("customer");
   field(s, "name")->setText("Tariq");
   field(s, "phone0")->setText("0300 1234567");

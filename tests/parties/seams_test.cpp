@@ -182,13 +182,13 @@ TEST_F(CustomerTransferTest, CopyRebuildsThePartyAndItsKhatasInTheTarget) {
   plan(k1, "active", 3);
   plan(k2, "cancelled", 2);
   f.container->read(khataRepoProvider).setPrivateNote("b1", k1, "u1", QStringLiteral("pays on Fridays"));
-  f.container->read(khataRepoProvider).setClosed(k3, "u1", true);
+  ASSERT_EQ(f.container->read(khataRepoProvider).setClosed(k3, "u1", true), LedgerResult::Written);
   // Number 1 is taken in the target by a trashed khata, so the first copy takes 2 and
   // the second moves on to 3; number 9 is free and kept.
   const QString other = f.party("Other");
   f.db->connection().run("UPDATE parties SET business_id = 'b2' WHERE id = ?", other);
   const QString taken = khata(other, "b2", 1);
-  f.container->read(khataRepoProvider).moveToTrash(taken, "u1");
+  ASSERT_EQ(f.container->read(khataRepoProvider).moveToTrash(taken, "u1"), LedgerResult::Written);
 
   transfer(false, p);
 

@@ -300,7 +300,7 @@ UpdateOutcome updateKhataFromForm(KhataRepos r, const KhataForm& f, const Loaded
           e.note = itemName.isEmpty() ? std::nullopt : std::optional<QString>(itemName + loaded.itemNameSuffix);
           e.photoUrl = principalEntry->photoUrl();
           e.notify = false;
-          r.entries.editEntry(e);
+          mustWrite(r.entries.editEntry(e), "entry_refused");
           if (perms.has(permkey::addEntry) || perms.has(QStringLiteral("manage_stock")))
             r.entries.renameSaleLines(principalEntry->id(),
                                       itemName.isEmpty() ? std::nullopt : std::optional<QString>(itemName));

@@ -113,7 +113,7 @@ bool applyOpeningAmounts(AppDb& db, EntryRepo& entries, const ApplyOpening& a) {
       e.note = open.gave->note();
       e.photoUrl = open.gave->photoUrl();
       e.notify = false;
-      entries.editEntry(e);
+      if (entries.editEntry(e) != LedgerResult::Written) return false;
     }
     if (!open.received && a.advancePaisa > 0) {
       bool anyPayment = false;

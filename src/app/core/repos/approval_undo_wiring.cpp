@@ -60,10 +60,16 @@ bool RepoLedgerUndo::editEntryBack(const QString& entryId, const QString& by, co
   return entries_.editEntry(a) == LedgerResult::Written;
 }
 
-void RepoLedgerUndo::trashKhata(const QString& khataId, const QString& by) { khatas_.moveToTrash(khataId, by); }
-void RepoLedgerUndo::restoreKhata(const QString& khataId, const QString& by) { khatas_.restoreFromTrash(khataId, by); }
-void RepoLedgerUndo::trashParty(const QString& partyId, const QString& by) { parties_.moveToTrash(partyId, by); }
-void RepoLedgerUndo::restoreParty(const QString& partyId, const QString& by) { parties_.restoreFromTrash(partyId, by); }
+// An undo finding the row already where it puts it (in or out of the trash, or gone) has
+// nothing left to do; the result carries no other news for it.
+void RepoLedgerUndo::trashKhata(const QString& khataId, const QString& by) { (void)khatas_.moveToTrash(khataId, by); }
+void RepoLedgerUndo::restoreKhata(const QString& khataId, const QString& by) {
+  (void)khatas_.restoreFromTrash(khataId, by);
+}
+void RepoLedgerUndo::trashParty(const QString& partyId, const QString& by) { (void)parties_.moveToTrash(partyId, by); }
+void RepoLedgerUndo::restoreParty(const QString& partyId, const QString& by) {
+  (void)parties_.restoreFromTrash(partyId, by);
+}
 
 void RepoLedgerUndo::addKhatasToGroup(const QString& businessId, const QString& groupId, const QString& by,
                                       const QStringList& khataIds) {

@@ -167,7 +167,10 @@ QString CustomerTransferService::transfer(const QString& actorUserId, const QStr
     tx.writeEditLog(EditLogArgs{QStringLiteral("create"), actorUserId, toBusinessId, newPartyId, QStringLiteral("parties"),
                                 std::nullopt, created, std::nullopt});
     if (move) {
-      parties_.moveToTrash(partyId, actorUserId, /*gateApproval=*/false, /*writeLog=*/false);
+      // A move that cannot take the customer out of this business is no move: the copy goes too.
+      const LedgerResult trashed = parties_.moveToTrash(partyId, actorUserId, /*gateApproval=*/false, /*writeLog=*/false);
+      if (trashed != LedgerResult::Written && trashed != LedgerResult::AlreadyTrashed)
+        throw AppError::withCode(QStringLiteral("not_written"), QStringLiteral("Customer not moved"));
       Payload gone;
       gone.set("name", party->name()).set("moved_to", toName);
       tx.writeEditLog(EditLogArgs{QStringLiteral("delete"), actorUserId, fromBusinessId, partyId, QStringLiteral("parties"),

@@ -30,7 +30,7 @@ namespace qirvane {
 
 class AppDb;
 
-enum class LedgerResult {
+enum class [[nodiscard]] LedgerResult {
   Written,          // the change was written
   Missing,          // the row does not exist: nothing to do
   AlreadyRecorded,  // a retry of a write that already happened: nothing written again

@@ -173,7 +173,8 @@ LedgerResult PartyRepo::setDeleted(const QString& partyId, const QString& actor,
         trashing ? QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NULL ORDER BY created_at, id")
                  : QStringLiteral("SELECT id FROM khatas WHERE party_id = ? AND deleted_at IS NOT NULL ORDER BY created_at, id"),
         [](const sqlite::Statement& s) { return s.text(0); }, partyId);
-    for (const auto& id : khataIds) khatas.setDeleted(id, actor, trashing, stamp);
+    // Each id was just read live (or trashed) in this transaction, so each khata takes the change.
+    for (const auto& id : khataIds) (void)khatas.setDeleted(id, actor, trashing, stamp);
     if (trashing) rows::update<PartiesTable>(db_.connection(), c);
     else khatas.healEntryLegsForParty(partyId, actor);
     if (supplier && suppliers_.cascade) suppliers_.cascade(partyId, actor, trashing ? stamp : party->deletedAt().value_or(start), trashing);

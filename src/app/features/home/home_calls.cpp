@@ -398,7 +398,8 @@ void HomeCallsSection::setFilter(const QString& filter) {
   auto* old = header_;
   header_ = new HomeCallsHeader(filter_, true, this);
   connect(header_, &HomeCallsHeader::filterChosen, this, &HomeCallsSection::setFilter);
-  static_cast<QVBoxLayout*>(layout())->replaceWidget(old, header_);
+  // The layout hands back the old header's item; it is ours to free.
+  delete layout()->replaceWidget(old, header_);
   old->deleteLater();
   subscribe();
 }
