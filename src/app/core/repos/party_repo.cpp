@@ -117,7 +117,8 @@ LedgerResult PartyRepo::updateParty(const QString& actor, const QString& partyId
     insertPhones(party->businessId(), partyId, f.phones, actor, at);
     const QList<CustomFieldValue> stored = q.fieldValuesOfParty(partyId);
     for (const auto& [defId, value] : f.customValues) {
-      const auto it = std::find_if(stored.begin(), stored.end(), [&](const CustomFieldValue& v) { return v.defId() == defId; });
+      const QString& def = defId;  // a plain name: clang 14 lambdas cannot capture a structured binding
+      const auto it = std::find_if(stored.begin(), stored.end(), [&](const CustomFieldValue& v) { return v.defId() == def; });
       if (it == stored.end()) {
         if (value.trimmed().isEmpty()) continue;
         CustomFieldValuesCompanion v = CustomFieldValuesCompanion::insert(uuidV7(), party->businessId(), defId);

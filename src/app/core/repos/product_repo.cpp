@@ -69,7 +69,10 @@ void ProductRepo::offer(const QString& actorUserId, const QString& businessId, c
 
 QString ProductRepo::createProduct(const NewProduct& p) {
   const QString id = uuidV7();
-  const auto [category, folderId] = beltCategory(p.businessId, p.folderId, p.category);
+  // Plain names, not a structured binding: the lambda below captures them (clang 14 cannot).
+  const auto belt = beltCategory(p.businessId, p.folderId, p.category);
+  const std::optional<QString>& category = belt.first;
+  const std::optional<QString>& folderId = belt.second;
   // The row, its opening stock and its pieces are one action: a failure leaves no
   // product behind, so trying again never makes a second one.
   db_.asOneAction([&] {
@@ -136,8 +139,9 @@ void ProductRepo::updateProduct(const ProductUpdate& u) {
   const std::optional<Payload> undo = u.gateApproval ? std::optional<Payload>(Payload(stored->toWire())) : std::nullopt;
   const QStringList images = u.images.value_or(imagesOf(stored->imagesJson()));
   const std::optional<QString> folder = u.clearFolder ? std::nullopt : (u.folderId ? u.folderId : stored->folderId());
-  const auto [category, folderId] =
-      beltCategory(stored->businessId(), folder, folder ? stored->category() : u.category);
+  const auto belt = beltCategory(stored->businessId(), folder, folder ? stored->category() : u.category);
+  const std::optional<QString>& category = belt.first;
+  const std::optional<QString>& folderId = belt.second;
   const std::optional<qint64> productNo = u.clearProductNo ? std::nullopt : (u.productNo ? u.productNo : stored->productNo());
   db_.asOneAction([&] {
     db::ProductsCompanion c;

@@ -50,6 +50,8 @@ class SigninPage : public Screen {
  public:
   // maxWidth: the column's widest; appBar: a back button and a title above it.
   SigninPage(ProviderContainer& container, int maxWidth, bool appBar, QWidget* parent);
+  // Replaces the stack with the location (public: the pages' coroutines call it).
+  static void go(const QString& location);
 
  protected:
   const Strings& s() const;
@@ -69,8 +71,6 @@ class SigninPage : public Screen {
   static void setBusyButton(QPushButton* b, const QString& text, bool busy, bool enabled = true);
   // Most of what these pages report is a refusal: the error look unless `error` is false.
   void snack(const QString& text, bool error = true);
-  // Replaces the stack with the location.
-  static void go(const QString& location);
   // Applies the page colours; screens call it first in render().
   void renderPage();
   bool event(QEvent* e) override;
