@@ -43,20 +43,6 @@ ProductStockState productStockState(double stock, const std::optional<double>& t
   return ProductStockState::ok;
 }
 
-QString packQtyLabel(const db::Product& p, double quantity) {
-  const QString unit = p.unit();
-  const auto plain = [&](double q) { return unit.isEmpty() ? formatQty(q) : formatQty(q) + QLatin1Char(' ') + unit; };
-  const QString packUnit = p.packUnit().value_or(QString()).trimmed();
-  const double size = p.packSize().value_or(0);
-  const double magnitude = std::abs(quantity);
-  if (packUnit.isEmpty() || size <= 1 || magnitude < size) return plain(quantity);
-  const double packs = std::floor(magnitude / size + 1e-9);
-  const double rest = magnitude - packs * size;
-  QString out = (quantity < 0 ? QStringLiteral("\u2212") : QString()) + formatQty(packs) + QLatin1Char(' ') + packUnit;
-  if (rest > 1e-9) out += QLatin1Char(' ') + plain(rest);
-  return out;
-}
-
 QStringList folderChain(const QString& folderId, const FolderParentIndex& index) {
   QStringList chain;
   QSet<QString> seen;

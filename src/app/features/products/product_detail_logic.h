@@ -10,6 +10,7 @@
 #include "core/repos/folder_repo.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
+#include "features/stock/stock_labels.h"  // packQtyLabel
 
 namespace qirvane {
 
@@ -29,9 +30,6 @@ QList<ProductExtraRow> productExtraRows(const db::Product& p);
 enum class ProductStockState { ok, low, out };
 // Out at 0 or less; low when not out, a threshold is set and the stock is at most it.
 ProductStockState productStockState(double stock, const std::optional<double>& threshold);
-
-// The quantity in whole packs and the rest ("2 carton 3 piece"), or the quantity and unit.
-QString packQtyLabel(const db::Product& p, double quantity);
 
 // The ids from the folder up through its parents, the folder first (at most 64 steps,
 // stopping at a repeated or unknown id).

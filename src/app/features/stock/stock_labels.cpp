@@ -35,21 +35,17 @@ bool productAreaAllowed(ProviderContainer& container) {
 }
 
 QString packQtyLabel(const db::Product& product, double qty) {
-  const double size = product.packSize().value_or(0);
+  const QString unit = product.unit();
+  const auto plain = [&](double q) { return unit.isEmpty() ? formatQty(q) : formatQty(q) + QLatin1Char(' ') + unit; };
   const QString pack = product.packUnit().value_or(QString()).trimmed();
-  if (size > 1 && !pack.isEmpty() && std::isfinite(qty)) {
-    const double m = std::abs(qty);
-    const double packs = std::floor(m / size);
-    if (packs >= 1) {
-      QString out;
-      if (qty < 0) out += QChar(0x2212);
-      out += formatQty(packs) + QLatin1Char(' ') + pack;
-      const double rest = m - packs * size;
-      if (rest != 0) out += QLatin1Char(' ') + formatQty(rest) + QLatin1Char(' ') + product.unit();
-      return out;
-    }
-  }
-  return formatQty(qty) + QLatin1Char(' ') + product.unit();
+  const double size = product.packSize().value_or(0);
+  const double m = std::abs(qty);
+  if (pack.isEmpty() || size <= 1 || !std::isfinite(qty) || m < size) return plain(qty);
+  const double packs = std::floor(m / size + 1e-9);
+  const double rest = m - packs * size;
+  QString out = (qty < 0 ? QString(QChar(0x2212)) : QString()) + formatQty(packs) + QLatin1Char(' ') + pack;
+  if (rest > 1e-9) out += QLatin1Char(' ') + plain(rest);
+  return out;
 }
 
 std::optional<QString> packSumLabel(const db::Product& product, double packs, double loose) {
