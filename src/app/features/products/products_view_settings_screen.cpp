@@ -454,7 +454,7 @@ void ProductsViewSettingsScreen::rebuild() {
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(10);
     for (const auto& [name, icon, label, selected, text] : items) {
-      auto* tile = new PickTile(icon, label, selected, [this, key, text] { write(key, text); }, row);
+      auto* tile = new PickTile(icon, label, selected, [this, key, value = text] { write(key, value); }, row);
       tile->setObjectName(name);
       rl->addWidget(tile, 1);
     }
