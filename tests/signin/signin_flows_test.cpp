@@ -583,7 +583,9 @@ TEST_F(SigninFlows, Pictures) {
       c.read(languageProvider).setValue(lang);
       for (const QSize size : {QSize(1280, 800), QSize(900, 620), QSize(390, 844)}) {
         window.resize(size);
-        for (const auto& [route, name] : pages) {
+        for (const auto& page : pages) {
+          const QString& route = page.first;
+          const QString& name = page.second;
           AppRouter::instance().go(route, route == QLatin1String("/otp") ? otp.toVariant() : QVariant());
           until([&] { return AppRouter::instance().currentLocation() == route; });
           if (route == QLatin1String("/qr-login"))
