@@ -230,7 +230,13 @@ ImageViewerAction* ImageViewerFrame::action(const QString& objectName) const {
 }
 
 void ImageViewerFrame::setActions(QList<ImageViewerAction*> actions, bool scrolling) {
-  qDeleteAll(bar_->findChildren<ImageViewerAction*>());
+  // The old actions leave the row at once but are freed later: the one whose press led
+  // here is still running its callback.
+  for (ImageViewerAction* old : bar_->findChildren<ImageViewerAction*>()) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
   delete bar_->layout();
   auto* row = new QHBoxLayout(bar_);
   row->setContentsMargins(4, 2, 4, 2);
