@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +22,21 @@
 #include "features/common/control_support.h"
 
 namespace qirvane {
+
+QListView* newPaintedList(QWidget* parent, bool uniformRows, bool seeThrough) {
+  auto* list = new QListView(parent);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list->setUniformItemSizes(uniformRows);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setMouseTracking(true);
+  if (seeThrough) {
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+  }
+  return list;
+}
 
 using controls::fontPx;
 using controls::withAlpha;

@@ -9,12 +9,21 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QListView;
 class QScrollBar;
 class QVariantAnimation;
 
 namespace qirvane {
 
 class AutoText;
+
+// ---- Painted lists --------------------------------------------------------------
+
+// A list whose rows a painted delegate draws: no frame, sideways scrolling or
+// selection; scrolls by pixels; tracks the mouse for hover. uniformRows: every row is
+// one height. seeThrough: neither the view nor its viewport fills its background, so
+// the screen's canvas shows between rows.
+QListView* newPaintedList(QWidget* parent, bool uniformRows, bool seeThrough);
 
 // ---- Wide tables ---------------------------------------------------------------
 

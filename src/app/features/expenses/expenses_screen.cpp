@@ -29,6 +29,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
+#include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_search.h"
@@ -264,16 +265,8 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
 
-  list_ = new QListView(this);
+  list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("expensesList"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setUniformItemSizes(false);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setMouseTracking(true);
-  list_->viewport()->setAutoFillBackground(false);
-  list_->setAutoFillBackground(false);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new WatchedListModel<Expense>(nullptr, [](const Expense& e) { return e.id(); },
                                          [](const Expense&, int) { return QVariant(); }, this);

@@ -297,14 +297,8 @@ KhataGroupDetailScreen::KhataGroupDetailScreen(ProviderContainer& container, QSt
       nullptr, [](const KhataBoardItem& i) { return i.khata.id(); },
       [](const KhataBoardItem& i, int role) -> QVariant { return role == Qt::DisplayRole ? QVariant(i.party.name()) : QVariant(); },
       this);
-  list_ = new QListView(this);
+  list_ = newPaintedList(this, true, false);
   list_->setObjectName(QStringLiteral("groupList"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setMouseTracking(true);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   list_->setItemDelegate(delegate_);

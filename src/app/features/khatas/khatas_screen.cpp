@@ -234,14 +234,8 @@ void KhatasScreen::buildUi() {
         return {};
       },
       this);
-  list_ = new QListView(master_);
+  list_ = newPaintedList(master_, true, false);
   list_->setObjectName(QStringLiteral("khatasList"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setMouseTracking(true);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   delegate_ = new KhataRowDelegate(model_, list_);
   list_->setItemDelegate(delegate_);

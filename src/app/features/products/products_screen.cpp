@@ -196,14 +196,8 @@ void ProductsScreen::buildUi() {
         return {};
       },
       this);
-  list_ = new QListView(this);
+  list_ = newPaintedList(this, true, false);
   list_->setObjectName(QStringLiteral("productsList"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setUniformItemSizes(true);
-  list_->setMouseTracking(true);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   const auto shapeChanged = [this] { rowsMoved_ = true; };

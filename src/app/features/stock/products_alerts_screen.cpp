@@ -24,6 +24,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/stock/stock_labels.h"
+#include "features/common/layout_aids.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -412,7 +413,7 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   message_ = mutedLabel(column, "alertsListMessage");
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   message_->setContentsMargins(16, 40, 16, 0);
-  list_ = newPaintedList(column);
+  list_ = newPaintedList(column, false, true);
   model_ = new WatchedListModel<db::Product>(nullptr, [](const db::Product& p) { return p.id(); },
                                              [](const db::Product&, int) { return QVariant(); }, this);
   list_->setModel(model_);

@@ -35,6 +35,7 @@
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "features/stock/stock_labels.h"
+#include "features/common/layout_aids.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -469,7 +470,7 @@ StockHistoryScreen::StockHistoryScreen(ProviderContainer& container, std::option
     empties_[i]->setObjectName(QStringLiteral("sh-empty-") + (i == 0 ? QStringLiteral("in") : QStringLiteral("out")));
     empties_[i]->setAlignment(Qt::AlignCenter);
     empties_[i]->setWordWrap(true);
-    lists_[i] = newPaintedList(page);
+    lists_[i] = newPaintedList(page, false, true);
     models_[i] = new WatchedListModel<StockHistoryRow>(nullptr, [](const StockHistoryRow& r) { return r.move.id(); },
                                                        [](const StockHistoryRow&, int) { return QVariant(); }, this);
     lists_[i]->setModel(models_[i]);

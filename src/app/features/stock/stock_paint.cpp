@@ -16,17 +16,5 @@ void paintStockCard(QPainter& p, const QRectF& rect, qreal radius, const QColor&
   p.drawPath(path);
 }
 
-QListView* newPaintedList(QWidget* parent) {
-  auto* list = new QListView(parent);
-  list->setFrameShape(QFrame::NoFrame);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list->setUniformItemSizes(false);
-  list->setSelectionMode(QAbstractItemView::NoSelection);
-  list->setMouseTracking(true);
-  list->setAutoFillBackground(false);
-  list->viewport()->setAutoFillBackground(false);
-  return list;
-}
 
 }  // namespace qirvane

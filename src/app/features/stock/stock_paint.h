@@ -1,10 +1,8 @@
 #pragma once
-// What the stock screens paint alike: a card with the theme's surface and line, and
-// a list view that its painted delegate draws on the canvas.
+// What the stock screens paint alike: a card with the theme's surface and line.
 #include <QColor>
 #include <QRectF>
 
-class QListView;
 class QPainter;
 class QWidget;
 
@@ -12,8 +10,5 @@ namespace qirvane {
 
 // A rounded card: the fill, then the theme's line around it.
 void paintStockCard(QPainter& p, const QRectF& rect, qreal radius, const QColor& fill);
-// A list without frame, sideways scrolling or selection, scrolling by pixels, its
-// rows left to a painted delegate.
-QListView* newPaintedList(QWidget* parent);
 
 }  // namespace qirvane
