@@ -161,6 +161,8 @@ TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
   }
   auto screen = open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+  // The totals are a read of their own and may land after the rows.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->totals().has_value(); }));
   EXPECT_EQ(screen->totals()->count, 130);
   screen->scrolledTo(10'000);  // far from the end: nothing
   EXPECT_EQ(screen->rowLimit(), 50);
