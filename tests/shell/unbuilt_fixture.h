@@ -114,7 +114,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProductFolderFormScreen",
     "ProductFolderIconPickerScreen",
     "ProductVariationsManagerScreen",
-    "EmployeesScreen",
     "AttendanceScreen",
     "MyKhataScreen",
     "EmployeeProfileFormScreen",

@@ -23,6 +23,7 @@
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
 #include "features/expenses/expense_screens.h"
+#include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
 #include "features/team/team_screens.h"
 
@@ -42,6 +43,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerLedgerScreens(container);
   registerWalletScreens(container);
   registerExpenseScreens(container);
+  registerEmployeeScreens(container);
   registerTeamScreens(container);
   registerHomeScreens(container);
   registerNewKhataScreens(container);

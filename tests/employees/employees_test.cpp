@@ -1,0 +1,311 @@
+// The staff list: search, the list filter, the money each employee is owed summed in
+// SQL against the ledger's own rule, and the employees screen (permissions, the left
+// toggle, the money card, empty states, profiles for team members, how it looks).
+#include "wallets/wallet_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/background_watch.h"
+#include "core/repos/employee_repo.h"
+#include "features/common/balance_hero_card.h"
+#include "features/employees/employee_filter.h"
+#include "features/employees/employee_providers.h"
+#include "features/employees/employees_screen.h"
+
+namespace qirvane {
+namespace {
+
+using db::Employee;
+
+// An employee row as the list functions see it.
+Employee emp(const QString& id, const QString& name, const QString& status = QStringLiteral("active"),
+             const QString& kind = QStringLiteral("monthly"), std::optional<QString> user = std::nullopt,
+             std::optional<QString> phone = std::nullopt, std::optional<QString> designation = std::nullopt,
+             qint64 created = 1'700'000'000) {
+  const std::string at = QDateTime::fromSecsSinceEpoch(created, Qt::UTC).toString(Qt::ISODate).toStdString();
+  nlohmann::ordered_json j{{"id", id.toStdString()},       {"businessId", "biz"},         {"name", name.toStdString()},
+                           {"status", status.toStdString()}, {"salaryKind", kind.toStdString()}, {"createdAt", at},
+                           {"updatedAt", at},               {"extraJson", "[]"}};
+  for (const char* k : {"salaryPaisa", "freeLeaves", "halfDayBp", "dailyMinutes", "overtimeBp", "position"}) j[k] = 0;
+  for (const char* k : {"autoAdd", "attendanceBased", "absentDeduct", "showKhata"}) j[k] = false;
+  if (user) j["userId"] = user->toStdString();
+  if (phone) j["phone"] = phone->toStdString();
+  if (designation) j["designation"] = designation->toStdString();
+  return Employee::fromJson(j);
+}
+
+QStringList names(const QList<Employee>& rows) {
+  QStringList out;
+  for (const auto& e : rows) out << e.name();
+  return out;
+}
+
+TEST(EmployeeList, SearchMatchesNameDesignationAndPhoneDigits) {
+  const QList<Employee> all{emp("a", "Bilal Ahmed", "active", "monthly", {}, QString("+92 300 1234567"), QString("Cashier")),
+                            emp("b", "Sana", "active", "monthly", {}, {}, QString("Salesman")),
+                            emp("c", "Usman 300", "active")};
+  const struct {
+    const char* query;
+    QStringList expected;
+  } cases[] = {
+      {"   ", {"Bilal Ahmed", "Sana", "Usman 300"}},
+      {"LAL", {"Bilal Ahmed"}},
+      {"sales", {"Sana"}},
+      {"300 1234567", {"Bilal Ahmed"}},
+      {"03001234567", {"Bilal Ahmed"}},
+      {"cash", {"Bilal Ahmed"}},
+      {"300", {"Bilal Ahmed", "Usman 300"}},  // the name holds it too
+      {"xyz", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(filterEmployees(all, QString::fromUtf8(c.query))), c.expected) << c.query;
+}
+
+TEST(EmployeeList, FilterKeepsAndOrdersByOneKey) {
+  const QList<Employee> all{emp("a", "zara", "active", "weekly", QString("u9"), {}, {}, 100),
+                            emp("b", "Adeel", "left", "monthly", {}, {}, {}, 300),
+                            emp("c", "bina", "", "something", {}, {}, {}, 200),
+                            emp("d", "Chand", "active", "hourly", {}, {}, {}, 400)};
+  const QHash<QString, qint64> bal{{"a", 50000}, {"b", -20000}, {"c", 0}, {"d", -5000}};
+  const auto balanceOf = [&](const Employee& e) { return bal.value(e.id()); };
+  using F = EmployeeListFilter;
+  const struct {
+    F filter;
+    QStringList expected;
+  } cases[] = {
+      {F{}, {"bina", "Chand", "zara"}},  // working, by lower-cased name
+      {F{}.copyWith({.who = EmployeeWho::left}), {"Adeel"}},
+      {F{}.copyWith({.who = EmployeeWho::all}), {"Adeel", "bina", "Chand", "zara"}},
+      {F{}.copyWith({.salaryKind = SalaryKind::monthly}), {"bina"}},  // an unknown kind counts as monthly
+      {F{}.copyWith({.hasLogin = true}), {"zara"}},
+      {F{}.copyWith({.hasLogin = false}), {"bina", "Chand"}},
+      {F{}.copyWith({.side = EmployeeMoneySide::settled}), {"bina"}},
+      {F{}.copyWith({.side = EmployeeMoneySide::advance}), {"Chand"}},
+      {F{}.copyWith({.who = EmployeeWho::all, .sort = EmployeeSort::mostToPay}), {"zara", "bina", "Chand", "Adeel"}},
+      {F{}.copyWith({.who = EmployeeWho::all, .sort = EmployeeSort::mostAdvance}), {"Adeel", "Chand", "bina", "zara"}},
+      {F{}.copyWith({.who = EmployeeWho::all, .sort = EmployeeSort::newest}), {"Chand", "Adeel", "bina", "zara"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(applyEmployeeFilter(all, c.filter, balanceOf)), c.expected);
+}
+
+TEST(EmployeeList, FilterCountsFacetsAndClearsWin) {
+  EXPECT_EQ(kDefaultEmployeeFilter.activeCount(), 0);
+  EXPECT_FALSE(kDefaultEmployeeFilter.isNarrowed());
+  const auto onlyTo = kDefaultEmployeeFilter.copyWith({.to = QDate(2026, 3, 31)});
+  EXPECT_EQ(onlyTo.activeCount(), 1);
+  EXPECT_EQ(onlyTo.copyWith({.from = QDate(2026, 3, 1)}).activeCount(), 1);
+  EXPECT_EQ(onlyTo.copyWith({.sort = EmployeeSort::newest}).activeCount(), 1);
+  const auto cleared = kDefaultEmployeeFilter.copyWith({.salaryKind = SalaryKind::daily, .clearSalaryKind = true});
+  EXPECT_FALSE(cleared.salaryKind.has_value());
+  const auto all = kDefaultEmployeeFilter.copyWith({.side = EmployeeMoneySide::toPay, .who = EmployeeWho::left,
+                                                    .salaryKind = SalaryKind::daily, .hasLogin = false,
+                                                    .from = QDate(2026, 1, 1)});
+  EXPECT_EQ(all.activeCount(), 5);
+  EXPECT_EQ(all.copyWith({.clearLogin = true, .clearDates = true}).activeCount(), 3);
+  const Strings& s = Strings::english();
+  EXPECT_EQ(employeeDateSummary(s, std::nullopt, std::nullopt), "");
+  EXPECT_EQ(employeeDateSummary(s, std::nullopt, QDate(2026, 3, 31)), "To 31/03/2026");
+  EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), std::nullopt), "From 01/03/2026");
+  EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), QDate(2026, 3, 31)), "01/03/2026 - 31/03/2026");
+}
+
+// ---- with a database ------------------------------------------------------------------------
+
+class EmployeesDbTest : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([denied = denied_](Ref&, const QString& key) {
+          return std::make_shared<bool>(!denied->contains(key));
+        })});
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+  }
+  void deny(const QStringList& keys) {
+    for (const QString& k : keys) {
+      denied_->insert(k);
+      container->invalidate(hasPermProvider(k));
+    }
+  }
+  QString hire(const QString& name, const QString& id, const QString& status = QStringLiteral("active")) {
+    NewEmployee e;
+    e.name = name;
+    e.id = id;
+    e.salaryPaisa = 2'500'000;
+    e.queueApproval = false;
+    container->read(employeeRepoProvider).createEmployee("u1", "biz", e);
+    if (status != u"active") db->connection().run(QStringLiteral("UPDATE employees SET status = ? WHERE id = ?"), status, id);
+    return id;
+  }
+  // A pay record written straight into the table, as a pull would.
+  void txn(const QString& employee, const QString& kind, qint64 paisa, const QDateTime& day, bool deleted = false,
+           const QString& business = QStringLiteral("biz")) {
+    static int n = 0;
+    db->transaction([&] {
+      db->connection().run(QStringLiteral("INSERT INTO employee_txns (id, business_id, employee_id, kind, amount_paisa, tx_date, created_at, updated_at, "
+        "deleted_at) VALUES (?, ?, ?, ?, ?, ?, 1, 1, ?)"),
+        QStringLiteral("t%1").arg(++n), business, employee, kind, paisa, day.toSecsSinceEpoch(),
+        deleted ? std::optional<qint64>(5) : std::nullopt);
+    });
+  }
+  std::shared_ptr<QSet<QString>> denied_ = std::make_shared<QSet<QString>>();
+};
+
+TEST_F(EmployeesDbTest, SummedBalancesMatchTheLedgerRuleForEveryKind) {
+  const QDate today = QDate::currentDate();
+  const auto [from, to] = employeeMonthBounds(today);
+  const QDate last = to.date();
+  const QStringList kinds{"opening", "salary_due", "bonus_due", "salary_paid", "bonus_paid",
+                          "advance", "fine",       "received",  "adjust",      "unknown_kind"};
+  int i = 0;
+  for (const QString& k : kinds) {
+    txn("e1", k, 1000 + 100 * i, QDateTime(last, QTime(0, 0)));
+    txn("e2", k, 70 * (i + 1), QDateTime(last.addDays(1), QTime(0, 0)));  // next month: not "paid this month"
+    ++i;
+  }
+  txn("e1", "adjust", -4000, QDateTime(today, QTime(0, 0)));
+  txn("e1", "salary_paid", 99999, QDateTime(today, QTime(0, 0)), /*deleted=*/true);
+  txn("e3", "salary_paid", 50000, QDateTime(today, QTime(0, 0)), false, "other");
+  const EmployeeSumsMap sums = employeeMoneySumsQuery("biz", from, to)(db->connection());
+  const EmployeeTxnMap map = container->read(employeeRepoProvider).watchAllTxns("biz")->value();
+  ASSERT_EQ(sums.size(), 2);
+  for (const QString id : {"e1", "e2"}) {
+    EXPECT_EQ(sums.value(id).balancePaisa, employeeTotalsFor(map, id).balancePaisa) << id.toStdString();
+    EmployeeTxnMap one{{id, map.value(id)}};
+    EXPECT_EQ(sums.value(id).paidPaisa, employeePaidBetween(one, from, to)) << id.toStdString();
+  }
+  EXPECT_EQ(sums.value("e1").paidPaisa, 1300 + 1400);  // dated on the last day, both kinds of pay
+  EXPECT_EQ(sums.value("e2").paidPaisa, 0);
+}
+
+class EmployeesScreenTest : public EmployeesDbTest {
+ protected:
+  std::unique_ptr<EmployeesScreen> open(QSize size = {390, 844}) {
+    auto s = std::make_unique<EmployeesScreen>(*container);
+    s->resize(size);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  static bool waitSums(EmployeesScreen& s) {
+    return QTest::qWaitFor([&] { return s.sumsKnown() && BackgroundWatchBase::runsPending() == 0; });
+  }
+  void staff() {
+    hire("Bilal", "e1");
+    hire("Sana", "e2");
+    hire("Adeel", "e3", "left");
+    const QDateTime day(QDate::currentDate(), QTime(0, 0));
+    txn("e1", "salary_due", 50000, day);
+    txn("e2", "advance", 20000, day);
+    txn("e2", "salary_paid", 0, day);
+    txn("e3", "salary_paid", 7000, day);
+    txn("e3", "opening", 7000, day.addYears(-1));
+  }
+};
+
+TEST_F(EmployeesScreenTest, ShowsWhoIsOwedWithTheLeftToggleAndTheCard) {
+  staff();
+  auto screen = open();
+  ASSERT_TRUE(waitSums(*screen));
+  screen->renderNow();
+  EXPECT_EQ(names(screen->shownRows()), (QStringList{"Bilal", "Sana"}));
+  EXPECT_EQ(screen->countLabel()->text(), "2 employees");
+  EXPECT_EQ(screen->leftToggle()->text(), "Show left (1)");
+  // The card covers all three, whoever the filter shows.
+  const auto& o = screen->card()->options();
+  EXPECT_EQ(o.amountPaisa, 50000);
+  EXPECT_EQ(o.stats.value(0).amountPaisa, 20000);
+  EXPECT_EQ(o.stats.value(1).amountPaisa, 7000);
+  screen->leftToggle()->click();
+  screen->renderNow();
+  EXPECT_EQ(names(screen->shownRows()), (QStringList{"Adeel", "Bilal", "Sana"}));
+  EXPECT_EQ(screen->leftToggle()->text(), "Hide left");
+  // A new record reaches the rows and the card without reopening.
+  txn("e2", "received", 20000, QDateTime(QDate::currentDate(), QTime(0, 0)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->card()->options().stats.value(0).amountPaisa == 0; }));
+  screen->searchField()->setText("sana");
+  EXPECT_EQ(names(screen->shownRows()), (QStringList{"Sana"}));
+  screen->searchField()->setText("nobody");
+  screen->renderNow();
+  EXPECT_TRUE(screen->message()->isVisibleTo(screen.get()));
+  EXPECT_EQ(screen->message()->text(), "No results");
+  EXPECT_FALSE(screen->countLabel()->isVisibleTo(screen.get()));
+}
+
+TEST_F(EmployeesScreenTest, RightsDecideWhatShows) {
+  staff();
+  deny({"view_employee_money", "manage_employees"});
+  auto screen = open();
+  screen->renderNow();
+  EXPECT_FALSE(screen->card()->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->addButton()->isVisibleTo(screen.get()));
+  EXPECT_TRUE(screen->attendanceButton()->isVisibleTo(screen.get()));
+  EXPECT_EQ(screen->shownRows().size(), 2);
+  deny({"view_employees"});
+  screen->renderNow();
+  EXPECT_FALSE(screen->list()->isVisibleTo(screen.get()));
+  EXPECT_EQ(screen->findChild<QLabel*>("empDenied")->text(), "You do not have permission to see employees.");
+}
+
+TEST_F(EmployeesScreenTest, StaffWithoutTheOtherEmployeesRightSeeOnlyThemselves) {
+  staff();
+  db->connection().run(QStringLiteral("UPDATE employees SET user_id = 'u1' WHERE id = 'e2'"));
+  deny({"view_other_employees"});
+  auto screen = open();
+  ASSERT_TRUE(waitSums(*screen));
+  screen->renderNow();
+  EXPECT_EQ(names(screen->shownRows()), (QStringList{"Sana"}));
+  EXPECT_EQ(screen->card()->options().amountPaisa, 0);
+  EXPECT_EQ(screen->card()->options().stats.value(0).amountPaisa, 20000);
+}
+
+TEST_F(EmployeesScreenTest, EmptyBookAndProfilesForTeamMembers) {
+  db->connection().run(QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES "
+      "('m1', 'biz', 'u7', 'employee', 1, 1), ('m2', 'biz', 'u8', 'employee', 2, 2)"));
+  {
+    deny({"manage_employees"});
+    auto screen = open();
+    screen->renderNow();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM employees"), 0);  // only a manager makes them
+    EXPECT_TRUE(screen->message()->text().contains("No employees yet"));
+    EXPECT_FALSE(screen->countLabel()->isVisibleTo(screen.get()));
+  }
+  denied_->clear();
+  container->invalidate(hasPermProvider(QStringLiteral("manage_employees")));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employees WHERE user_id IN ('u7', 'u8')"), 2);
+}
+
+TEST_F(EmployeesScreenTest, Looks) {
+  staff();
+  db->connection().run(QStringLiteral("UPDATE employees SET user_id = 'u5', designation = 'Head cashier' WHERE id = 'e1'"));
+  eachLook([&](const QString& suffix, QSize size) {
+    auto screen = open(size);
+    ASSERT_TRUE(waitSums(*screen));
+    screen->setFilter(screen->filter().copyWith({.who = EmployeeWho::all}));
+    screen->renderNow();
+    test::savePng(screen.get(), QStringLiteral("employees") + suffix);
+  });
+  auto screen = open({390, 844});
+  screen->openFilter();
+  settle();
+  QWidget* page = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "employeeFilterPage" && w->isVisible()) page = w;
+    return page != nullptr;
+  }));
+  test::savePng(page->window(), QStringLiteral("employees_filter"));
+}
+
+}  // namespace
+}  // namespace qirvane
