@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/stock/label_spec.h"
@@ -120,6 +122,14 @@ TEST(LabelScreen, Pictures) {
     screen->renderNow();
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("labels_") + tail).isEmpty());
+    // The lower half: code, switches and the device note, with QR on a roll.
+    screen->choosePaper(QStringLiteral("roll_50"));
+    screen->setSymbology(LabelSymbology::qr);
+    screen->renderNow();
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("labelScroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("labels_lower_") + tail).isEmpty());
   });
 }
 

@@ -62,7 +62,7 @@ QPushButton* chip(QWidget* parent, const QString& name) {
 void styleChip(QPushButton* b, bool on) {
   const SkyTokens& t = sky();
   b->setChecked(on);
-  b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 15px; padding: 5px 14px; background: %2; color: %3; "
+  b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 15px; padding: 5px 11px; background: %2; color: %3; "
                                   "font-weight: %4; }")
                        .arg(on ? t.brand.name() : t.line.name(), on ? t.selected.name() : t.card.name(), on ? t.brand.name() : t.ink.name(),
                             on ? QStringLiteral("700") : QStringLiteral("500")));
@@ -315,6 +315,7 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
   scroll->setObjectName(QStringLiteral("labelScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(centredBody(scroll, body));
   scroll_ = scroll;
 
