@@ -1,0 +1,137 @@
+// The labels page: counts and title, paper and size choices, the code facts, "Make
+// barcodes", the stored spec, and its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "core/db/queries/phase5_queries.h"
+#include "core/stock/label_spec.h"
+#include "core/util/async.h"
+#include "features/products/label_screen.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+LabelsScreen* openLabels(StockShop& shop, const QStringList& ids) {
+  QList<db::Product> products;
+  for (const QString& id : ids) products.append(*Phase5Queries(*shop.db).getProduct(id));
+  spawn([](QPointer<QWidget> ctx, QList<db::Product> p) -> QCoro::Task<> { co_await showLabelSheetForProducts(ctx, p); }(shop.base, products),
+        shop.base);
+  shop.settle();
+  auto* screen = qobject_cast<LabelsScreen*>(shop.stack->top());
+  if (screen) screen->renderNow();
+  return screen;
+}
+
+void prices(StockShop& shop) {
+  shop.run("UPDATE products SET price_paisa = 125000 WHERE id = 'p1'");
+  shop.run("UPDATE products SET price_paisa = 36000, barcode = '2012345678903' WHERE id = 'p2'");
+  shop.run("UPDATE products SET price_paisa = 65000, barcode = '036000291452' WHERE id = 'p3'");
+}
+
+TEST(LabelScreen, CountsTitleAndChoices) {
+  StockShop shop;
+  prices(shop);
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")});
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->loaded());
+  EXPECT_EQ(screen->countTitle(), QStringLiteral("3 labels · 1 sheets"));
+  // A blank, zero or non-number count adds nothing but the row stays.
+  auto* box = screen->findChild<QLineEdit*>(QStringLiteral("labelQtyBox-p1:"));
+  ASSERT_TRUE(box);
+  box->setText(QString());
+  EXPECT_EQ(screen->countTitle(), QStringLiteral("2 labels · 1 sheets"));
+  EXPECT_EQ(screen->rows().size(), 3);
+  screen->setAllCounts(25);
+  screen->renderNow();
+  EXPECT_TRUE(screen->findChild<QPushButton*>(QStringLiteral("labelQty-25"))->isChecked());
+  EXPECT_EQ(screen->countTitle(), QStringLiteral("75 labels · 2 sheets"));
+  // "a5" keeps a free size; a roll switches to its first size.
+  screen->chooseSize(QStringLiteral("lbl_50x25"));
+  screen->choosePaper(QStringLiteral("a5"));
+  EXPECT_EQ(screen->spec().presetKey, QStringLiteral("lbl_50x25"));
+  EXPECT_EQ(screen->spec().pageKey, QStringLiteral("a5"));
+  screen->choosePaper(QStringLiteral("roll_50"));
+  EXPECT_EQ(screen->spec().presetKey, QStringLiteral("roll_50x25"));
+  EXPECT_EQ(screen->countTitle(), QStringLiteral("75 labels"));
+  // The choice is stored for the business on this device.
+  EXPECT_EQ(LabelSpec::decode(shop.db->getSetting(labelSpecKey(QStringLiteral("biz")))).presetKey, QStringLiteral("roll_50x25"));
+  // Code facts: EAN-13 and UPC-A under bar lines, QR under QR.
+  screen->renderNow();
+  const QString printsAs = screen->findChild<QLabel*>(QStringLiteral("labelPrintsAs"))->text();
+  EXPECT_EQ(printsAs, QStringLiteral("Prints as Code 128 · EAN-13 · UPC-A"));
+  screen->setSymbology(LabelSymbology::qr);
+  screen->renderNow();
+  EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("labelPrintsAs"))->text(), QStringLiteral("Prints as QR"));
+  // Opened again: the stored spec comes back.
+  shop.stack->maybePop();
+  shop.settle();
+  LabelsScreen* again = openLabels(shop, {QStringLiteral("p1")});
+  EXPECT_EQ(again->spec().symbology, LabelSymbology::qr);
+  EXPECT_EQ(again->spec().presetKey, QStringLiteral("roll_50x25"));
+}
+
+TEST(LabelScreen, MakeBarcodesAndTheTinyStickerNote) {
+  StockShop shop;
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1"), QStringLiteral("p2")});
+  ASSERT_TRUE(screen);
+  screen->chooseSize(QStringLiteral("lbl_22x12"));
+  screen->renderNow();
+  auto* warn = screen->findChild<QLabel*>(QStringLiteral("labelCodeWarn"));
+  EXPECT_FALSE(warn->isHidden());
+  EXPECT_EQ(warn->text(), QStringLiteral("Print the QR — bar lines will not scan without a barcode."));
+  EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("labelNoCodeNote"))->text(), QStringLiteral("2 items have no barcode"));
+  // Since the page opened, p2 got a barcode elsewhere: it is kept, not written over.
+  shop.run("UPDATE products SET barcode = '4006381333931' WHERE id = 'p2'");
+  screen->findChild<QPushButton*>(QStringLiteral("labelMakeCodes"))->click();
+  shop.settle();
+  EXPECT_EQ(shop.snackText(), QStringLiteral("Barcodes saved (1)"));
+  const QString made = *Phase5Queries(*shop.db).getProduct(QStringLiteral("p1"))->barcode();
+  EXPECT_TRUE(made.startsWith(QStringLiteral("20")));
+  EXPECT_EQ(*Phase5Queries(*shop.db).getProduct(QStringLiteral("p2"))->barcode(), QStringLiteral("4006381333931"));
+  EXPECT_EQ(screen->rows()[0].savedBarcode(), made);
+  EXPECT_EQ(screen->rows()[1].savedBarcode(), QStringLiteral("4006381333931"));
+  screen->renderNow();
+  EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("labelNoCodeNote"))->isHidden());
+  EXPECT_EQ(warn->text(), QStringLiteral("Too small to scan on this sticker — pick a bigger sticker size."));
+  EXPECT_EQ(LabelSpec::decode(shop.db->getSetting(labelSpecKey(QStringLiteral("biz")))).source, LabelCodeSource::saved);
+}
+
+TEST(LabelScreen, LockedWithoutTheRight) {
+  StockShop shop(QSet<QString>{QStringLiteral("view_products")});
+  LabelsScreen* screen = openLabels(shop, {QStringLiteral("p1")});
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("labelLock"))->isHidden());
+  EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("labelActions"))->isHidden());
+}
+
+TEST(LabelScreen, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    prices(shop);
+    shop.run("UPDATE businesses SET name = 'Saleem Store' WHERE id = 'biz'");
+    shop.product("p4", QStringLiteral("چائے کی پتی"), "pack");
+    LabelsScreen* screen = openLabels(shop, {QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4"), QStringLiteral("p1")});
+    ASSERT_TRUE(screen);
+    screen->renderNow();
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("labels_") + tail).isEmpty());
+    // The lower half: code, switches and the device note, with QR on a roll.
+    screen->choosePaper(QStringLiteral("roll_50"));
+    screen->setSymbology(LabelSymbology::qr);
+    screen->renderNow();
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("labelScroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("labels_lower_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
