@@ -58,17 +58,6 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
   setObjectName(QStringLiteral("stockMovementDetail"));
   AppDb& db = container.read(dbProvider);
   if (const auto biz = activeBizOf(container)) actorNames_ = Phase4ReportQueries(db).walletActorNames(*biz);
-  if (const auto expenseId = lossExpenseIdOf(move_)) {
-    const QString id = *expenseId;
-    expenseWatch_ = db.watch<bool>([d = &db, id] {
-      return query::scalar<qint64>(d->connection(),
-                                   QStringLiteral("SELECT COUNT(*) FROM expenses WHERE id = ? AND deleted_at IS NULL"), id) > 0;
-    });
-    expenseWatch_->listen(this, [this](const bool& live) {
-      expenseLive_ = live;
-      render();
-    });
-  }
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
@@ -119,6 +108,17 @@ StockMovementDetail::StockMovementDetail(ProviderContainer& container, std::opti
   l->addWidget(error_);
   l->addStretch(1);
   render();
+  if (const auto expenseId = lossExpenseIdOf(move_)) {
+    const QString id = *expenseId;
+    expenseWatch_ = db.watch<bool>([d = &db, id] {
+      return query::scalar<qint64>(d->connection(),
+                                   QStringLiteral("SELECT COUNT(*) FROM expenses WHERE id = ? AND deleted_at IS NULL"), id) > 0;
+    });
+    expenseWatch_->listen(this, [this](const bool& live) {
+      expenseLive_ = live;
+      render();
+    });
+  }
 }
 
 QList<std::pair<QString, QString>> StockMovementDetail::lines() const {

@@ -133,14 +133,6 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
   ProductVariantQueries vq(db);
   variants_ = vq.liveVariants(product_.id());
   looseStock_ = variants_.isEmpty() ? 0 : vq.looseStock(product_.id());
-  if (const auto biz = activeBizOf(container)) {
-    soldWatch_ = SupplierQueries(db).watchSuppliersWhoSoldProduct(*biz, product_.id());
-    soldWatch_->listen(this, [this](const QList<ProductSupplierQty>& rows) {
-      soldMe_ = rows;
-      rebuildDoors();
-      render();
-    });
-  }
 
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(18, 14, 18, 18);
@@ -284,6 +276,14 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
   rebuildDoors();
   watchCost();
   render();
+  if (const auto biz = activeBizOf(container)) {
+    soldWatch_ = SupplierQueries(db).watchSuppliersWhoSoldProduct(*biz, product_.id());
+    soldWatch_->listen(this, [this](const QList<ProductSupplierQty>& rows) {
+      soldMe_ = rows;
+      rebuildDoors();
+      render();
+    });
+  }
 }
 
 QLineEdit* StockOutSheet::looseField() const { return loose_->edit(); }
