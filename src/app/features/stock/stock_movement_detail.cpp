@@ -149,10 +149,6 @@ void StockMovementDetail::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, t.card);
-  setPalette(pal);
-  setAutoFillBackground(true);
   name_->setVisible(product_.has_value());
   if (product_) name_->setText(product_->name());
   const double q = move_.qty();

@@ -390,10 +390,6 @@ void StockMovementSheet::render() {
   const bool blocked = tr && transferBlocked();
   const double qty = enteredQuantity();
 
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, t.card);
-  setPalette(pal);
-  setAutoFillBackground(true);
   name_->setText(product_.name());
   stock_->setText(moveText("currentStock", "Now in stock:") + QLatin1Char(' ') + packQtyLabel(product_, liveStock()));
   for (int i = 0; i < doorChips_.size(); ++i) {

@@ -113,14 +113,30 @@ class ReturnSupplierPicker : public QWidget {
 };
 
 QPushButton* doorButton(QWidget* parent, const QString& name, const QString& title, const QString& sub) {
-  auto* b = new QPushButton(title + QStringLiteral("\n") + sub, parent);
+  auto* b = new QPushButton(parent);
   b->setObjectName(name);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFont(walletFont(14, 600));
   const SkyTokens& t = sky();
-  b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:1px solid %1;border-radius:12px;padding:10px 14px;"
-                                  "background:%2;color:%3;}QPushButton:disabled{color:%4;}")
-                       .arg(t.line.name(), t.card.name(), t.ink.name(), t.muted.name()));
+  b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;background:%2;}")
+                       .arg(t.line.name(), t.card.name()));
+  auto* l = new QHBoxLayout(b);
+  l->setContentsMargins(14, 10, 10, 10);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* head = stockSheetText(b, 14, 700);
+  head->setObjectName(QStringLiteral("doorTitle"));
+  head->setText(title);
+  auto* line = stockSheetText(b, 12, 500, true);
+  line->setText(sub);
+  for (QLabel* label : {head, line}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  texts->addWidget(head);
+  texts->addWidget(line);
+  l->addLayout(texts, 1);
+  auto* chevron = new QLabel(b);
+  chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.muted));
+  chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+  l->addWidget(chevron);
+  b->setMinimumHeight(l->sizeHint().height());
   return b;
 }
 
@@ -449,10 +465,6 @@ void StockOutSheet::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, t.card);
-  setPalette(pal);
-  setAutoFillBackground(true);
   const bool form = kind_.has_value();
   back_->setVisible(form);
   back_->setEnabled(!saving_);
