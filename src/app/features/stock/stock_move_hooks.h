@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/providers/provider_container.h"
+#include "core/stock/buy_list.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
 
@@ -48,6 +49,10 @@ struct StockMoveHooks {
   std::function<void(QWidget* context, db::Product product, double looseQty)> distributeToVariants;
   // The variant picker ("Choose the type"). Unset: a plain list of the variants.
   std::function<QCoro::Task<std::optional<db::ProductVariant>>(QWidget* context, db::Product product)> pickVariant;
+  // Products added to the buy list by hand: the item picker (scan false) or the
+  // scanner (scan true), several lines with quantities. Unset: no "Add items" /
+  // "Scan items" doors.
+  std::function<QCoro::Task<QList<BuyPick>>(QWidget* context, QString businessId, bool scan)> pickBuyItems;
 };
 extern const Provider<StockMoveHooks> stockMoveHooksProvider;
 
