@@ -318,6 +318,8 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   connect(selectAll_, &QPushButton::clicked, this, [this] { toggleAll(-1); });
   selected_ = stockSheetText(summary_, 12, 600, true);
   selected_->setObjectName(QStringLiteral("bl-selected"));
+  value_->setWordWrap(false);
+  sl->setColumnStretch(0, 1);
   sl->addWidget(count_, 0, 0);
   sl->addWidget(value_, 1, 0);
   sl->addWidget(selectAll_, 0, 1, Qt::AlignRight);
