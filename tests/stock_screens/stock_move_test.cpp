@@ -20,6 +20,7 @@
 #include "features/stock/stock_sheet_kit.h"
 #include "core/repos/expense_repo.h"
 #include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
 #include "stock_screens/stock_shop.h"
 
 namespace qirvane {
@@ -461,7 +462,7 @@ TEST(StockMoveSheets, Pictures) {
     sheet->rateField()->setText(QStringLiteral("15"));
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_move_in_") + tail).isEmpty());
-    shop.stack->pop();
+    closeWalletPage(sheet);
     shop.settle();
     StockOutSheet* out = openOut(shop, "p2");
     ASSERT_TRUE(out);
@@ -470,6 +471,15 @@ TEST(StockMoveSheets, Pictures) {
     out->looseField()->setText(QStringLiteral("2"));
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_out_loss_") + tail).isEmpty());
+    closeWalletPage(out);
+    shop.settle();
+    const QString lost = shop.move(QStringLiteral("p2"), -14, QStringLiteral("broken"), 1500, QStringLiteral("Tray fell"));
+    spawn([](QPointer<QWidget> at, ProviderContainer* c, db::StockMovement m, db::Product p) -> QCoro::Task<> {
+      co_await showStockMovementDetail(at, *c, QStringLiteral("12"), m, p);
+    }(shop.base, shop.container.get(), *TransferRepo(*shop.db).movement(lost), productOf(shop, "p2")), shop.base);
+    shop.settle();
+    ASSERT_TRUE(shown<StockMovementDetail>());
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_move_card_") + tail).isEmpty());
   });
 }
 
