@@ -110,7 +110,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthInsightScreen",
     "WorthCustomizeScreen",
     "TopProductsScreen",
-    "LowStockScreen",
     "ProductFolderFormScreen",
     "ProductFolderIconPickerScreen",
     "ProductVariationsManagerScreen",

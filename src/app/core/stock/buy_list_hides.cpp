@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include "core/prefs/user_prefs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +46,22 @@ QStringList hiddenIdsOf(const QMap<QString, qint64>& hides) {
   QStringList ids = hides.keys();  // a QMap's keys come sorted
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+void setBuyHide(UserPrefs& prefs, const QString& businessId, const QString& productId, std::optional<qint64> until,
+                qint64 nowMs) {
+  if (businessId.isEmpty() || productId.isEmpty()) return;
+  const QString key = buyHiddenPrefKey(businessId);
+  QMap<QString, qint64> hides = buyHidesFromText(prefs.get(key), nowMs);
+  if (until) hides.insert(productId, *until);
+  else hides.remove(productId);
+  if (hides.isEmpty()) {
+    prefs.set(key, std::nullopt);
+    return;
+  }
+  QJsonObject o;
+  for (auto it = hides.constBegin(); it != hides.constEnd(); ++it) o.insert(it.key(), it.value());
+  prefs.set(key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
 }  // namespace qirvane

@@ -22,4 +22,11 @@ QMap<QString, qint64> buyHidesFromText(const std::optional<QString>& text, qint6
 // The hidden ids in ascending text order, so equal maps give equal query keys.
 QStringList hiddenIdsOf(const QMap<QString, qint64>& hides);
 
+class UserPrefs;
+// Hides a product until a moment (0: until shown again) or, without one, shows it
+// again. Lapsed and damaged entries are dropped on the way; an empty map is stored as
+// no value. Nothing happens without a business or a product.
+void setBuyHide(UserPrefs& prefs, const QString& businessId, const QString& productId, std::optional<qint64> until,
+                qint64 nowMs);
+
 }  // namespace qirvane

@@ -28,6 +28,10 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/transfer_repo.h"
+#include "core/sync/request_sync.h"
+#include "features/common/snack_bar.h"
 #include "core/util/clock.h"
 #include "core/auth/permission_providers.h"
 #include "features/common/chip_flow.h"
@@ -35,6 +39,7 @@
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/stock/bare_stock_in_screen.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_movement_detail.h"
 #include "features/common/layout_aids.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -619,8 +624,30 @@ void StockHistoryScreen::goTab(int tab) {
 void StockHistoryScreen::openRow(int tab, int row) {
   if (!container_ || row < 0 || row >= models_[tab]->rowCount()) return;
   const StockHistoryTap tap = stockHistoryTap(models_[tab]->rowAt(row), stockPerm(*container_, "record_purchase"));
-  // The movement card is not part of this screen yet: its rows open nothing.
   if (tap.kind == StockHistoryTap::Kind::location) AppRouter::instance().pushLocation(tap.location);
+  if (tap.kind == StockHistoryTap::Kind::detail) openDetail(models_[tab]->rowAt(row));
+}
+
+void StockHistoryScreen::openDetail(const StockHistoryRow& row) {
+  if (!container_) return;
+  QPointer<StockHistoryScreen> self = this;
+  spawn([](QPointer<StockHistoryScreen> self, QPointer<ProviderContainer> cp, StockHistoryRow row) -> QCoro::Task<> {
+    const std::optional<db::Product> product = Phase5Queries(cp->read(dbProvider)).getProduct(row.move.productId());
+    if (!self || !cp) co_return;
+    auto showing = showStockMovementDetail(self, *cp, row.billNo, row.move, product);
+    const std::optional<TakeBackResult> taken = co_await showing;
+    if (!self || !cp || !taken) co_return;
+    const Strings& s = currentStrings();
+    SnackOptions o;
+    o.actionLabel = s[Txt::undo];
+    o.onAction = [cp, taken] {
+      const auto actor = currentUserId();
+      if (!cp || !actor) return;
+      cp->read(transferRepoProvider).restoreLeg(*actor, taken->movementId, taken->stamp);
+      requestSync(*cp);
+    };
+    showSnack(self, histText(s, "trUndone", "Transfer taken back"), o);
+  }(self, container_, row), this, QStringLiteral("stock movement detail"));
 }
 
 void StockHistoryScreen::openFilter() {

@@ -118,6 +118,8 @@ class StockHistoryScreen : public Screen {
   // What a scroll leaving `remaining` pixels to the end of a tab's list does.
   void scrolledTo(int tab, int remaining);
   void openRow(int tab, int row);
+  // The movement card; after a take-back, "Transfer taken back" with "Undo".
+  void openDetail(const StockHistoryRow& row);
   void openFilter();
 
  protected:

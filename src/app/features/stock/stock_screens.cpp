@@ -1,6 +1,7 @@
 #include "features/stock/stock_screens.h"
 
 #include "features/stock/bare_stock_in_screen.h"
+#include "features/stock/low_stock_screen.h"
 #include "features/stock/products_alerts_screen.h"
 #include "features/stock/stock_history_screen.h"
 
@@ -10,6 +11,7 @@ void registerStockScreens(ProviderContainer& container) {
   registerBareStockInScreen(container);
   registerStockHistoryScreen(container);
   registerProductsAlertsScreen(container);
+  registerLowStockScreen(container);
 }
 
 }  // namespace qirvane

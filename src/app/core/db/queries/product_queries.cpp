@@ -356,6 +356,10 @@ QList<ReorderRow> readReorderRows(sqlite::Connection& c, const QString& sql, con
 }  // namespace
 
 QList<ReorderRow> ProductCostQueries::reorderRows(const QString& businessId, const ReorderArgs& a) {
+  return reorderRowsOn(db_.connection(), businessId, a);
+}
+
+QList<ReorderRow> ProductCostQueries::reorderRowsOn(sqlite::Connection& c, const QString& businessId, const ReorderArgs& a) {
   const QString pattern = prodq("%") + a.query.trimmed() + prodq("%");
   PqArgs args{businessId, pattern, qint64(a.limit)};
   QString sql = prodq(kReorderSelect) + prodq(" AND ") + buyListArmWhere(a.arm, a.onlyWithAlert);
@@ -373,7 +377,7 @@ QList<ReorderRow> ProductCostQueries::reorderRows(const QString& businessId, con
   else if (a.sort == prodq("costly")) sql += prodq(" ORDER BY (lc.last_cost_paisa IS NULL) ASC, lc.last_cost_paisa DESC, p.name ASC");
   else sql += prodq(" ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached ASC, p.name ASC");
   sql += prodq(" LIMIT ?3");
-  return readReorderRows(db_.connection(), sql, args);
+  return readReorderRows(c, sql, args);
 }
 
 std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRows(const QString& businessId, const ReorderArgs& args) {

@@ -134,6 +134,8 @@ class ProductCostQueries {
                                                        const std::optional<QString>& variantId);
   std::shared_ptr<Watch<CostFacts>> watchProductCostFacts(const QString& productId, const std::optional<QString>& businessId);
   QList<ReorderRow> reorderRows(const QString& businessId, const ReorderArgs& args);
+  // The same read on a given connection, for worker-thread watches.
+  static QList<ReorderRow> reorderRowsOn(sqlite::Connection& c, const QString& businessId, const ReorderArgs& args);
   std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRows(const QString& businessId, const ReorderArgs& args);
   QList<ReorderRow> reorderRowsFor(const QString& businessId, const QStringList& productIds);
   std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRowsFor(const QString& businessId, const QStringList& productIds);

@@ -1,0 +1,169 @@
+#pragma once
+// "/low-stock", "What to buy": every product out of stock or at its alert level, with
+// a suggested quantity, grouped by the supplier it was last bought from; products
+// added by hand, quantities changed, products hidden for a while, the list shared
+// as text, a chat message or a PDF, and picked rows carried into a new stock-in bill.
+// The screen writes no product or stock record.
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/queries/product_queries.h"
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "core/stock/buy_list.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QToolButton;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+// One line of the painted list: a group's header or one of its rows.
+struct BuyEntry {
+  int group = 0;
+  std::optional<ReorderRow> row;  // none: the header
+  friend bool operator==(const BuyEntry&, const BuyEntry&) = default;
+};
+
+// Where a click on a painted line landed.
+enum class BuyHit { none, open, minus, plus, pick, selectGroup, whatsapp, sharePdf };
+
+class LowStockScreen;
+class BuyListDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  BuyListDelegate(const LowStockScreen* screen, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  BuyHit hitAt(const QRect& rect, const BuyEntry& entry, const QPoint& pos) const;
+
+ private:
+  const LowStockScreen* screen_;
+};
+
+class LowStockScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit LowStockScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~LowStockScreen() override;
+
+  bool allowed() const;
+  const BuyListFilter& filter() const { return filter_; }
+  void setFilter(const BuyListFilter& f);
+  QLineEdit* searchField() const { return search_; }
+  void applySearch();
+  const QList<ReorderRow>& shownRows() const { return shown_; }
+  const QList<BuyGroup>& groups() const { return groups_; }
+  const QSet<QString>& picked() const { return picked_; }
+  const QStringList& extraIds() const { return extraIds_; }
+  const QHash<QString, double>& overrides() const { return overrides_; }
+  const QMap<QString, qint64>& hides() const { return hides_; }
+  bool mainLoaded() const { return mainLoaded_; }
+  bool costShown() const { return costShown_; }
+  bool stockInAllowed() const { return stockInAllowed_; }
+  bool docsAllowed() const { return docsAllowed_; }
+  QString currency() const { return currency_; }
+  std::optional<qint64> listTotal() const;
+  QListView* list() const { return list_; }
+  QLabel* countLabel() const { return count_; }
+  QLabel* valueLabel() const { return value_; }
+  QLabel* emptyText() const { return empty_; }
+  QPushButton* clearFilters() const { return clearFilters_; }
+  QPushButton* selectAll() const { return selectAll_; }
+  QLabel* selectedLabel() const { return selected_; }
+  QPushButton* stockInBar() const { return stockInBar_; }
+  QToolButton* funnel() const { return funnel_; }
+  QToolButton* shareButton() const { return share_; }
+  QLabel* lockText() const { return lock_; }
+
+  void step(const QString& productId, int delta);
+  void togglePick(const QString& productId);
+  // Picks every row of a group (or of the whole list for -1), or clears them when all are picked.
+  void toggleAll(int group);
+  void addPicks(const QList<BuyPick>& picks);
+  // The row menu's actions for a product (as the long press offers them).
+  void rowMenu(const QString& productId);
+  // Hide until a moment (0: for good) or, without one, show again; the snack follows.
+  void hide(const QString& productId, std::optional<qint64> until);
+  void removeExtra(const QString& productId);
+  QString shareTextOf(const QList<int>& groupIndexes) const;
+  void shareAll();
+  void stockIn();
+  void openFilter();
+  void clicked(int entryRow, BuyHit hit);
+
+ protected:
+  void render() override;
+
+ private:
+  void rebuildWatches();
+  void rebuildRows();
+  void pickExtra(bool scan);
+  QList<ReorderRow> pickedRows() const;
+  void shareDoc(std::optional<int> group);
+
+  QPointer<ProviderContainer> container_;
+  BuyListFilter filter_;
+  QString searchText_;
+  QHash<QString, double> overrides_;
+  QStringList extraIds_;
+  QSet<QString> picked_;
+  QMap<QString, qint64> hides_;
+  QList<ReorderRow> main_;
+  bool mainLoaded_ = false;
+  QList<ReorderRow> extra_;
+  QList<ReorderRow> shown_;
+  QList<BuyGroup> groups_;
+  QHash<QString, QString> phones_;
+  bool costShown_ = false;
+  bool stockInAllowed_ = false;
+  bool docsAllowed_ = false;
+  bool suppliersShown_ = false;
+  QString currency_ = QStringLiteral("PKR");
+  std::optional<ReorderArgs> mainKey_;
+  QStringList extraKey_;
+  std::optional<QString> biz_;
+  std::shared_ptr<BackgroundWatch<QList<ReorderRow>>> mainWatch_;
+  std::shared_ptr<Watch<QList<ReorderRow>>> extraWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> hidesWatch_;
+  QPointer<QObject> mainScope_, extraScope_, hidesScope_;
+
+  WalletAppBar* bar_;
+  QToolButton* funnel_;
+  QLabel* badge_;
+  QToolButton* share_;
+  QWidget* body_;
+  QLineEdit* search_;
+  QTimer searchTimer_;
+  QPushButton* addItems_;
+  QPushButton* scanItems_;
+  QWidget* summary_;
+  QLabel* count_;
+  QLabel* value_;
+  QPushButton* selectAll_;
+  QLabel* selected_;
+  QListView* list_;
+  WatchedListModel<BuyEntry>* model_;
+  QLabel* empty_;
+  QPushButton* clearFilters_;
+  QPushButton* stockInBar_;
+  QLabel* lockIcon_;
+  QLabel* lock_;
+};
+
+void registerLowStockScreen(ProviderContainer& container);
+
+}  // namespace qirvane

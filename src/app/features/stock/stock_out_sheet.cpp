@@ -1,0 +1,590 @@
+#include "features/stock/stock_out_sheet.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/platform/facades.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/rounding.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_seams.h"
+#include "features/common/stored_image.h"
+#include "features/stock/stock_labels.h"
+#include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_move_logic.h"
+#include "features/stock/stock_movement_sheet.h"
+#include "features/stock/stock_sheet_kit.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+QString stockLossReason(StockLoss kind) {
+  switch (kind) {
+    case StockLoss::broken: return QStringLiteral("broken");
+    case StockLoss::lost: return QStringLiteral("lost");
+    case StockLoss::waste: return QStringLiteral("waste");
+  }
+  return {};
+}
+
+QString stockLossLabel(StockLoss kind) { return stockReasonLabel(currentStrings(), stockLossReason(kind), -1); }
+
+QString soldRowName(const ProductSupplierQty& row) {
+  if (row.supplierName && !row.supplierName->isEmpty()) return *row.supplierName;
+  const QString bazaar = moveText("bazaar", "Bazaar");
+  return moveText("moveBazaar", bazaar.toUtf8().constData());
+}
+
+QList<ProductSupplierQty> matchingSoldRows(const QList<ProductSupplierQty>& rows, const QString& search) {
+  const QString q = search.trimmed().toLower();
+  if (q.isEmpty()) return rows;
+  QList<ProductSupplierQty> out;
+  for (const auto& r : rows)
+    if (soldRowName(r).toLower().contains(q)) out << r;
+  return out;
+}
+
+namespace {
+
+// The sheet that asks which supplier the goods go back to.
+class ReturnSupplierPicker : public QWidget {
+ public:
+  ReturnSupplierPicker(QList<ProductSupplierQty> rows, QWidget* parent = nullptr) : QWidget(parent), rows_(std::move(rows)) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(16, 14, 16, 16);
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("soutSupplierSearch"));
+    search_->setPlaceholderText(moveText("searchNamePhoneBill", "Search name, phone, bill no\u2026"));
+    search_->setFont(walletFont(14));
+    l->addWidget(search_);
+    list_ = new QWidget(this);
+    list_->setObjectName(QStringLiteral("soutSupplierList"));
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(list_);
+    l->addStretch(1);
+    connect(search_, &QLineEdit::textChanged, this, [this] { fillRows(); });
+    fillRows();
+  }
+
+ private:
+  void fillRows() {
+    while (QLayoutItem* it = listLayout_->takeAt(0)) {
+      delete it->widget();
+      delete it;
+    }
+    for (const auto& r : matchingSoldRows(rows_, search_->text())) {
+      auto* b = new QPushButton(soldRowName(r) + QStringLiteral("\n") + formatQty(r.netQty), list_);
+      b->setObjectName(QStringLiteral("soutSupplier-") + r.supplierPartyId.value_or(QStringLiteral("bazaar")));
+      b->setIcon(QIcon(IconRegistry::pixmap(
+          r.supplierPartyId ? QStringLiteral("filled/person") : QStringLiteral("outlined/storefront"), 20, sky().ink)));
+      b->setFont(walletFont(14, 600));
+      b->setStyleSheet(QStringLiteral("text-align:left;padding:10px;border:none;"));
+      const ProductSupplierQty row = r;
+      connect(b, &QPushButton::clicked, this, [this, row] {
+        closeWalletPage(this, QVariant(row.supplierPartyId ? *row.supplierPartyId : QStringLiteral("\x01bazaar")));
+      });
+      listLayout_->addWidget(b);
+    }
+  }
+  QList<ProductSupplierQty> rows_;
+  QLineEdit* search_;
+  QWidget* list_;
+  QVBoxLayout* listLayout_;
+};
+
+QPushButton* doorButton(QWidget* parent, const QString& name, const QString& title, const QString& sub) {
+  auto* b = new QPushButton(parent);
+  b->setObjectName(name);
+  b->setCursor(Qt::PointingHandCursor);
+  const SkyTokens& t = sky();
+  b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;background:%2;}")
+                       .arg(t.line.name(), t.card.name()));
+  auto* l = new QHBoxLayout(b);
+  l->setContentsMargins(14, 10, 10, 10);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* head = stockSheetText(b, 14, 700);
+  head->setObjectName(QStringLiteral("doorTitle"));
+  head->setText(title);
+  auto* line = stockSheetText(b, 12, 500, true);
+  line->setText(sub);
+  for (QLabel* label : {head, line}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  texts->addWidget(head);
+  texts->addWidget(line);
+  l->addLayout(texts, 1);
+  auto* chevron = new QLabel(b);
+  chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.muted));
+  chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+  l->addWidget(chevron);
+  b->setMinimumHeight(l->sizeHint().height());
+  return b;
+}
+
+}  // namespace
+
+StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::Product product, QWidget* parent)
+    : QWidget(parent), container_(&container), caller_(caller), product_(std::move(product)) {
+  setObjectName(QStringLiteral("stockOutSheet"));
+  AppDb& db = container.read(dbProvider);
+  ProductVariantQueries vq(db);
+  variants_ = vq.liveVariants(product_.id());
+  looseStock_ = variants_.isEmpty() ? 0 : vq.looseStock(product_.id());
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(18, 14, 18, 18);
+  l->setSpacing(10);
+  auto* head = new QHBoxLayout();
+  back_ = new QToolButton(this);
+  back_->setObjectName(QStringLiteral("soutBack"));
+  back_->setAutoRaise(true);
+  connect(back_, &QToolButton::clicked, this, [this] { backToChooser(); });
+  head->addWidget(back_, 0, Qt::AlignTop);
+  auto* names = new QVBoxLayout();
+  name_ = stockSheetText(this, 17, 700);
+  stock_ = stockSheetText(this, 13, 500, true);
+  names->addWidget(name_);
+  names->addWidget(stock_);
+  head->addLayout(names, 1);
+  l->addLayout(head);
+
+  title_ = stockSheetText(this, 14, 700, true);
+  l->addWidget(title_);
+  doorsBox_ = new QWidget(this);
+  doorsLayout_ = new QVBoxLayout(doorsBox_);
+  doorsLayout_->setContentsMargins(0, 0, 0, 0);
+  doorsLayout_->setSpacing(8);
+  l->addWidget(doorsBox_);
+  noAccess_ = stockSheetText(this, 14, 600, true);
+  noAccess_->setObjectName(QStringLiteral("soutNoAccess"));
+  noAccess_->setAlignment(Qt::AlignCenter);
+  l->addWidget(noAccess_);
+
+  form_ = new QWidget(this);
+  auto* fl = new QVBoxLayout(form_);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->setSpacing(10);
+  kindTitle_ = stockSheetText(form_, 15, 700);
+  fl->addWidget(kindTitle_);
+  variantBtn_ = new QPushButton(form_);
+  variantBtn_->setObjectName(QStringLiteral("soutVariant"));
+  variantBtn_->setFont(walletFont(14, 600));
+  connect(variantBtn_, &QPushButton::clicked, this, [this] {
+    if (saving_ || !container_) return;
+    spawn([](QPointer<StockOutSheet> self) -> QCoro::Task<> {
+      const StockMoveHooks hooks = self->container_->read(stockMoveHooksProvider);
+      if (hooks.pickVariant) {
+        auto picking = hooks.pickVariant(self, self->product_);
+        const auto picked = co_await picking;
+        if (self && picked) self->setVariant(*picked);
+        co_return;
+      }
+      QList<SheetAction> actions;
+      for (const db::ProductVariant& v : self->variants_) {
+        SheetAction a;
+        a.icon = QStringLiteral("outlined/category");
+        a.label = v.name();
+        a.subtitle = formatQty(v.stockCached());
+        a.onSelect = [self, v] {
+          if (self) self->setVariant(v);
+        };
+        actions << a;
+      }
+      co_await showActionSheet(self, actions);
+    }(this), this, QStringLiteral("loss variant"));
+  });
+  fl->addWidget(variantBtn_);
+  auto* qtyRow = new QHBoxLayout();
+  packs_ = new WalletTextBox(form_);
+  packs_->setObjectName(QStringLiteral("soutPacks"));
+  loose_ = new WalletTextBox(form_);
+  loose_->setObjectName(QStringLiteral("soutQty"));
+  qtyRow->addWidget(packs_, 1);
+  qtyRow->addWidget(loose_, 1);
+  fl->addLayout(qtyRow);
+  sum_ = stockSheetText(form_, 13, 600, true);
+  fl->addWidget(sum_);
+  photoBtn_ = new QPushButton(form_);
+  photoBtn_->setObjectName(QStringLiteral("soutPhoto"));
+  photoBtn_->setFont(walletFont(14, 600));
+  connect(photoBtn_, &QPushButton::clicked, this, [this] {
+    if (saving_ || !container_ || !activeBizOf(*container_)) return;
+    spawn([](QPointer<StockOutSheet> self) -> QCoro::Task<> {
+      QPointer<ProviderContainer> c = self->container_;
+      const QString biz = *activeBizOf(*c);
+      auto choosing = FileSelector().openFiles(moveText("movePhoto", "Take a photo"),
+                                               {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
+      const QStringList files = co_await choosing;
+      if (files.isEmpty() || !self || !c) co_return;
+      QFile file(files.first());
+      if (!file.open(QIODevice::ReadOnly)) co_return;
+      QByteArray bytes = file.readAll();
+      if (!QImage().loadFromData(bytes)) co_return;
+      const MediaStageSeam media = c->read(mediaStageSeamProvider);
+      if (media.editImage) {
+        auto editing = media.editImage(self, bytes);
+        const auto edited = co_await editing;
+        if (!edited || edited->isEmpty() || !self || !c) co_return;
+        bytes = *edited;
+      }
+      if (!media.stage) co_return;
+      const QString key = media.stage(biz, bytes, QStringLiteral("product_photo"));
+      if (!key.isEmpty() && self) self->setPhoto(key);
+    }(this), this, QStringLiteral("loss photo"));
+  });
+  fl->addWidget(photoBtn_);
+  photoRow_ = new QWidget(form_);
+  auto* pl = new QHBoxLayout(photoRow_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  photoThumb_ = new QLabel(photoRow_);
+  photoThumb_->setFixedSize(48, 48);
+  photoAdded_ = stockSheetText(photoRow_, 13, 600);
+  photoRemove_ = new QPushButton(QStringLiteral("\u2715"), photoRow_);
+  photoRemove_->setObjectName(QStringLiteral("soutPhotoRemove"));
+  photoRemove_->setFlat(true);
+  connect(photoRemove_, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
+  pl->addWidget(photoThumb_);
+  pl->addWidget(photoAdded_, 1);
+  pl->addWidget(photoRemove_);
+  fl->addWidget(photoRow_);
+  note_ = new WalletTextBox(form_);
+  note_->setObjectName(QStringLiteral("soutNote"));
+  fl->addWidget(note_);
+  loss_ = stockSheetText(form_, 14, 700);
+  loss_->setObjectName(QStringLiteral("soutLoss"));
+  fl->addWidget(loss_);
+  kharcha_ = stockSheetText(form_, 12, 500, true);
+  kharcha_->setObjectName(QStringLiteral("soutKharchaHint"));
+  fl->addWidget(kharcha_);
+  error_ = stockSheetText(form_, 13, 600);
+  error_->setObjectName(QStringLiteral("soutError"));
+  fl->addWidget(error_);
+  save_ = new WalletSaveButton(form_);
+  save_->setObjectName(QStringLiteral("stockOutSave"));
+  connect(save_, &QPushButton::clicked, this, [this] { saveLoss(); });
+  fl->addWidget(save_);
+  l->addWidget(form_);
+  l->addStretch(1);
+
+  for (WalletTextBox* box : {packs_, loose_}) {
+    box->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(box->edit(), &QLineEdit::textChanged, this, [this] { render(); });
+  }
+  rebuildDoors();
+  watchCost();
+  render();
+  if (const auto biz = activeBizOf(container)) {
+    soldWatch_ = SupplierQueries(db).watchSuppliersWhoSoldProduct(*biz, product_.id());
+    soldWatch_->listen(this, [this](const QList<ProductSupplierQty>& rows) {
+      soldMe_ = rows;
+      rebuildDoors();
+      render();
+    });
+  }
+}
+
+QLineEdit* StockOutSheet::looseField() const { return loose_->edit(); }
+QLineEdit* StockOutSheet::packField() const { return packs_->edit(); }
+QLineEdit* StockOutSheet::noteField() const { return note_->edit(); }
+
+QStringList StockOutSheet::doorNames() const {
+  QStringList out;
+  for (QPushButton* b : doors_) out << b->objectName();
+  return out;
+}
+
+QPushButton* StockOutSheet::door(const QString& name) const {
+  for (QPushButton* b : doors_)
+    if (b->objectName() == name) return b;
+  return nullptr;
+}
+
+void StockOutSheet::handOff(std::function<void(QWidget* caller)> action) {
+  QPointer<QWidget> caller = caller_;
+  closeWalletPage(this);
+  if (caller) action(caller);
+}
+
+void StockOutSheet::rebuildDoors() {
+  while (QLayoutItem* it = doorsLayout_->takeAt(0)) {
+    delete it->widget();
+    delete it;
+  }
+  doors_.clear();
+  if (!container_) return;
+  ProviderContainer& c = *container_;
+  const StockMoveHooks& hooks = c.read(stockMoveHooksProvider);
+  const bool manage = stockPerm(c, "manage_stock");
+  const auto add = [&](const char* name, const QString& title, const QString& sub, std::function<void()> tap) {
+    auto* b = doorButton(doorsBox_, QString::fromLatin1(name), title, sub);
+    connect(b, &QPushButton::clicked, this, std::move(tap));
+    doorsLayout_->addWidget(b);
+    doors_ << b;
+  };
+  QPointer<ProviderContainer> cp(&c);
+  const db::Product product = product_;
+  if (stockPerm(c, "add_khata"))
+    add("soutKhata", moveText("soutKhata", "Sell on khata"), moveText("soutKhataSub", "Make a khata entry for a customer"),
+        [this, product] {
+          handOff([product](QWidget*) { AppRouter::instance().pushLocation(QStringLiteral("/new-khata?item=") + product.id()); });
+        });
+  if (stockPerm(c, "supplier_returns") && activeBizOf(c) && !soldMe_.isEmpty() && hooks.openReturnBill)
+    add("soutToSupplier", moveText("soutToSupplier", "Return to supplier"),
+        moveText("soutToSupplierSub", "Make a return bill \u2014 supplier owes you back"), [this] { toSupplier(); });
+  if (!manage) return;
+  add("soutStockOut", moveText("moveOut", "Stock out"), moveText("soutReturnSub", "Sent back, or given to someone"),
+      [this, cp, product] {
+        handOff([cp, product](QWidget* caller) {
+          if (cp) spawn([](QPointer<QWidget> at, QPointer<ProviderContainer> c, db::Product p) -> QCoro::Task<> {
+                  if (at && c) co_await showStockMovementSheet(at, *c, p, StockMoveDoor::stockOut);
+                }(caller, cp, product), caller, QStringLiteral("stock out"));
+        });
+      });
+  add("soutBroken", moveText("damageBroken", "Broken"), moveText("soutBrokenSub", "It broke \u2014 write off the stock"),
+      [this] { openLoss(StockLoss::broken); });
+  add("soutLost", moveText("soutLost", "Lost"), moveText("soutLostSub", "Missing \u2014 nobody knows where it went"),
+      [this] { openLoss(StockLoss::lost); });
+  add("soutWaste", moveText("soutWaste", moveText("damageSpoiled", "Thrown away").toUtf8().constData()),
+      moveText("soutWasteSub", "Expired or spoiled \u2014 thrown out"), [this] { openLoss(StockLoss::waste); });
+  add("soutTransfer", moveText("moveTransfer", "Sent to other shop"),
+      moveText("soutTransferSub", "Move it to another shop of yours"), [this, cp, product] {
+        handOff([cp, product](QWidget* caller) {
+          if (cp) spawn([](QPointer<QWidget> at, QPointer<ProviderContainer> c, db::Product p) -> QCoro::Task<> {
+                  if (at && c) co_await showStockMovementSheet(at, *c, p, StockMoveDoor::transfer);
+                }(caller, cp, product), caller, QStringLiteral("stock transfer"));
+        });
+      });
+  if (looseStock_ > 0 && !variants_.isEmpty() && hooks.distributeToVariants) {
+    const auto distribute = hooks.distributeToVariants;
+    const double loose = looseStock_;
+    add("soutDistribute", moveText("typeDistribute", "Give this stock to the types"),
+        moveText("typeLooseSub", "Old stock that came in before you made types."), [this, distribute, product, loose] {
+          handOff([distribute, product, loose](QWidget* caller) { distribute(caller, product, loose); });
+        });
+  }
+}
+
+void StockOutSheet::toSupplier() {
+  if (!container_) return;
+  const auto open = container_->read(stockMoveHooksProvider).openReturnBill;
+  if (!open) return;
+  const db::Product product = product_;
+  if (soldMe_.size() == 1) {
+    const auto supplier = soldMe_.first().supplierPartyId;
+    handOff([open, supplier, product](QWidget* caller) { open(caller, supplier, product); });
+    return;
+  }
+  spawn([](QPointer<StockOutSheet> self, QList<ProductSupplierQty> rows,
+           std::function<void(QWidget*, std::optional<QString>, db::Product)> open) -> QCoro::Task<> {
+    SheetBuilder builder = [rows] { return static_cast<QWidget*>(new ReturnSupplierPicker(rows)); };
+    SheetOptions o;
+    o.intent = SheetIntent::picker;
+    o.showDragHandle = true;
+    const NavResult r = co_await showAppSheet(self, builder, o);
+    if (!self || !r.value) co_return;
+    const QString picked = r.value->toString();
+    const std::optional<QString> supplier =
+        picked == QStringLiteral("\x01bazaar") ? std::nullopt : std::optional<QString>(picked);
+    const db::Product product = self->product_;
+    self->handOff([open, supplier, product](QWidget* caller) { open(caller, supplier, product); });
+  }(this, soldMe_, open), this, QStringLiteral("return supplier"));
+}
+
+void StockOutSheet::openLoss(StockLoss kind) {
+  kind_ = kind;
+  errorText_.reset();
+  render();
+  loose_->edit()->setFocus();
+}
+
+void StockOutSheet::backToChooser() {
+  if (saving_) return;
+  kind_.reset();
+  errorText_.reset();
+  render();
+}
+
+void StockOutSheet::setVariant(std::optional<db::ProductVariant> variant) {
+  variant_ = std::move(variant);
+  watchCost();
+  render();
+}
+
+void StockOutSheet::setPhoto(std::optional<QString> photo) {
+  photo_ = std::move(photo);
+  delete photoThumb_->findChild<QWidget*>();
+  if (photo_ && container_) {
+    auto* img = new UploadableImage(*container_, *photo_, ImageFit::cover, photoThumb_);
+    img->setGeometry(0, 0, 48, 48);
+    img->show();
+  }
+  render();
+}
+
+void StockOutSheet::watchCost() {
+  cost_.reset();
+  costWatch_.reset();
+  delete costScope_.data();
+  if (!container_ || !stockPerm(*container_, "view_cost")) return;
+  costScope_ = new QObject(this);
+  costWatch_ = ProductCostQueries(container_->read(dbProvider))
+                   .watchPoolCostFacts(product_.id(), activeBizOf(*container_),
+                                       variant_ ? std::optional<QString>(variant_->id()) : std::nullopt);
+  costWatch_->listen(costScope_, [this](const CostFacts& f) {
+    cost_ = f;
+    render();
+  });
+}
+
+void StockOutSheet::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::LanguageChange) render();
+}
+
+void StockOutSheet::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  const bool form = kind_.has_value();
+  back_->setVisible(form);
+  back_->setEnabled(!saving_);
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 20, t.ink)));
+  name_->setText(product_.name());
+  const double live = variant_ ? variant_->stockCached() : product_.stockCached();
+  stock_->setText(moveText("currentStock", "Now in stock:") + QLatin1Char(' ') + packQtyLabel(product_, live));
+  title_->setVisible(!form && !doors_.isEmpty());
+  title_->setText(moveText("soutTitle", "Where is it going?"));
+  doorsBox_->setVisible(!form);
+  for (QPushButton* b : doors_) b->setEnabled(!saving_);
+  noAccess_->setVisible(!form && doors_.isEmpty());
+  noAccess_->setText(s[Txt::noAccessToThis]);
+  form_->setVisible(form);
+  if (!form) return;
+
+  kindTitle_->setText(stockLossLabel(*kind_));
+  variantBtn_->setVisible(!variants_.isEmpty());
+  variantBtn_->setText(variant_ ? variant_->name() : moveText("siiNoType", "Without variation"));
+  variantBtn_->setEnabled(!saving_);
+  const bool packs = soldInPacks(product_);
+  packs_->setVisible(packs);
+  packs_->setCaption(product_.packUnit().value_or(QString()).trimmed());
+  loose_->setCaption(moveText("moveQty", "How many") + QStringLiteral(" (") + product_.unit() + QLatin1Char(')'));
+  const double qty = enteredQty(product_, packs_->edit()->text(), loose_->edit()->text());
+  const auto sum = packSumLabel(product_, typedNumber(packs_->edit()->text()), typedNumber(loose_->edit()->text()));
+  sum_->setVisible(packs && qty > 0 && sum);
+  if (sum) sum_->setText(*sum);
+  photoBtn_->setVisible(!photo_);
+  photoBtn_->setText(moveText("movePhoto", "Take a photo"));
+  photoBtn_->setEnabled(!saving_);
+  photoRow_->setVisible(photo_.has_value());
+  photoAdded_->setText(moveText("movePhotoAdded", "Photo added"));
+  photoRemove_->setEnabled(!saving_);
+  note_->setCaption(moveText("moveNote", "Note"));
+  note_->edit()->setPlaceholderText(moveText("moveOptional", "Optional"));
+  const bool lossShown = stockPerm(*container_, "view_buy_rate") && cost_ && cost_->avgCostPaisa && qty > 0;
+  loss_->setVisible(lossShown);
+  if (lossShown)
+    loss_->setText(moveText("moveLoss", "Loss") + QLatin1Char(' ') +
+                   formatPaisa(roundHalfUpPaisa(qty * double(*cost_->avgCostPaisa)), activeCurrencyOf(*container_)));
+  kharcha_->setVisible(stockPerm(*container_, "manage_expenses"));
+  kharcha_->setText(moveText("soutKharchaHint", "An Expense is written for this loss too"));
+  error_->setVisible(errorText_.has_value());
+  error_->setText(errorText_.value_or(QString()));
+  restyleStockText(error_, 13, 600, m.negative);
+  const QString saveText = moveText("moveDamageSave", "Save the loss");
+  save_->setLabel(saveText.isEmpty() ? s[Txt::save] : saveText);
+  save_->setFill(m.negative);
+  save_->setBusy(saving_);
+}
+
+void StockOutSheet::saveLoss() {
+  if (!container_ || saving_ || !kind_ || !activeBizOf(*container_)) return;
+  spawn(saveTask(this), this, QStringLiteral("stock loss save"));
+}
+
+QCoro::Task<> StockOutSheet::saveTask(QPointer<StockOutSheet> self) {
+  StockOutSheet& me = *self;
+  ProviderContainer& c = *me.container_;
+  const double qty = enteredQty(me.product_, me.packs_->edit()->text(), me.loose_->edit()->text());
+  const double live = me.variant_ ? me.variant_->stockCached() : me.product_.stockCached();
+  if (!(qty > 0)) {
+    me.errorText_ = moveText("moveNeedQty", "Write how many");
+    me.render();
+    co_return;
+  }
+  if (qty > live) {
+    me.errorText_ = moveText("moveNothingLeft", "Nothing left in stock");
+    me.render();
+    co_return;
+  }
+  me.saving_ = true;
+  me.errorText_.reset();
+  me.render();
+  StockLossWrite w;
+  w.actor = currentUserId().value_or(QStringLiteral("offline"));
+  w.businessId = *activeBizOf(c);
+  w.productId = me.product_.id();
+  w.productName = me.product_.name();
+  w.reason = stockLossReason(*me.kind_);
+  w.kindLabel = stockLossLabel(*me.kind_);
+  w.qty = qty;
+  if (me.variant_) w.variantId = me.variant_->id();
+  w.photoUrl = me.photo_;
+  const QString note = me.note_->edit()->text().trimmed();
+  if (!note.isEmpty()) w.note = note;
+  w.writeExpense = stockPerm(c, "manage_expenses");
+  w.now = QDateTime::currentDateTime();
+  bool ok = true;
+  try {
+    saveStockLoss(c, w);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!self) co_return;
+  if (!ok) {
+    me.saving_ = false;
+    me.errorText_ = moveText("moveFailed", "Could not save. Try once more.");
+    me.render();
+    co_return;
+  }
+  me.saved_ = true;
+  QPointer<ProviderContainer> cp = me.container_;
+  closeWalletPage(self, QVariant(true));
+  if (cp) requestSync(*cp);
+}
+
+QCoro::Task<bool> showProductStockOut(QWidget* context, ProviderContainer& container, db::Product product) {
+  QPointer<ProviderContainer> c(&container);
+  QPointer<QWidget> caller(context);
+  SheetBuilder builder = [c, caller, product]() -> QWidget* {
+    if (!c) return new QWidget();
+    return new StockOutSheet(*c, caller, product);
+  };
+  SheetOptions o;
+  o.intent = SheetIntent::form;
+  o.showDragHandle = true;
+  const NavResult r = co_await showAppSheet(context, builder, o);
+  co_return r.value && r.value->toBool();
+}
+
+}  // namespace qirvane

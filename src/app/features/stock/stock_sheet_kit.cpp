@@ -1,0 +1,58 @@
+#include "features/stock/stock_sheet_kit.h"
+
+#include <QLabel>
+
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+StockChip::StockChip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFont(walletFont(13, 600));
+  restyle();
+}
+
+void StockChip::setSelected(bool on) {
+  setChecked(on);
+  restyle();
+}
+
+void StockChip::restyle() {
+  const SkyTokens& t = sky();
+  const bool on = isChecked();
+  setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:15px;padding:5px 12px;background:%2;color:%3;}"
+                               "QPushButton:disabled{color:%4;}")
+                    .arg((on ? t.brand : t.line).name(), (on ? t.selected : t.card).name(), (on ? t.brandDeep : t.ink).name(),
+                         t.muted.name()));
+}
+
+QLabel* stockSheetText(QWidget* parent, qreal px, int weight, bool muted) {
+  auto* l = new QLabel(parent);
+  l->setWordWrap(true);
+  restyleStockText(l, px, weight, muted ? sky().muted : sky().ink);
+  return l;
+}
+
+void restyleStockText(QLabel* label, qreal px, int weight, const QColor& color) {
+  label->setFont(walletFont(px, weight));
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+}
+
+std::optional<QString> activeBizOf(ProviderContainer& c) {
+  const auto& v = c.read(activeBusinessIdProvider).value();
+  if (!v || v->isEmpty()) return std::nullopt;
+  return v;
+}
+
+QString activeCurrencyOf(ProviderContainer& c) { return walletCurrencyOf(c.read(dbProvider), activeBizOf(c)); }
+
+}  // namespace qirvane

@@ -1,0 +1,277 @@
+// "What to buy": the filter value, the hides, the stepper and the shared text, and
+// the screen over a shop with two suppliers and the open market.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/prefs/user_prefs.h"
+#include "core/repos/supplier_repo.h"
+#include "core/stock/buy_list.h"
+#include "core/stock/buy_list_hides.h"
+#include "features/stock/low_stock_screen.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+TEST(BuyListFilter, ActiveCountCopyAndEquality) {
+  const BuyListFilter none;
+  EXPECT_FALSE(none.active());
+  EXPECT_EQ(none.activeCount(), 0);
+  const BuyListFilter two = none.copyWith({.arm = BuyArm::low, .supplierId = QStringLiteral("s1")});
+  EXPECT_EQ(two.activeCount(), 2);
+  EXPECT_EQ(two.copyWith({.bazaarOnly = true}).activeCount(), 2) << "a supplier and the open market count once";
+  const BuyListFilter cleared = two.copyWith({.bazaarOnly = true, .clearSupplier = true});
+  EXPECT_FALSE(cleared.bazaarOnly);
+  EXPECT_FALSE(cleared.supplierId);
+  const BuyListFilter same = none.copyWith({.arm = BuyArm::low, .supplierId = QStringLiteral("s1")});
+  EXPECT_EQ(two, same);
+  EXPECT_EQ(qHash(two), qHash(same));
+  EXPECT_TRUE(none.copyWith({.showHidden = true}).active());
+  EXPECT_EQ(none.copyWith({.hideNoAlert = true, .showHidden = true, .sort = BuySort::costly}).activeCount(), 3);
+}
+
+TEST(BuyListFilter, StepperQuantitiesAndPicks) {
+  EXPECT_EQ(buyHideUntilMillis(1000, 7), 1000 + 604'800'000LL);
+  EXPECT_EQ(stepBuyQty(1.5, -1), 1) << "0.5 is raised to 1";
+  EXPECT_EQ(stepBuyQty(3.3333, +1), 4.33);
+  EXPECT_EQ(stepBuyQty(1, -1), 1);
+  EXPECT_EQ(buyQtyText(2.0), QStringLiteral("2"));
+  EXPECT_EQ(buyQtyText(2.5), QStringLiteral("2.5"));
+  EXPECT_EQ(buyQtyText(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
+  const QList<BuyPick> summed =
+      sumBuyPicks({{QStringLiteral("a"), 2}, {QStringLiteral("b"), 0}, {QStringLiteral("a"), 3}, {QStringLiteral("b"), -4}});
+  ASSERT_EQ(summed.size(), 2);
+  EXPECT_EQ(summed[0].productId, QStringLiteral("a"));
+  EXPECT_EQ(summed[0].qty, 5);
+  EXPECT_EQ(summed[1].qty, 2) << "0 or less counts as 1";
+}
+
+TEST(BuyListHides, WriteKeepsLiveEntriesAndEmptiesToNoValue) {
+  StockShop shop;
+  UserPrefs& prefs = shop.container->read(userPrefsProvider);
+  const QString key = buyHiddenPrefKey(QStringLiteral("biz"));
+  const qint64 now = 1'700'000'000'000;
+  prefs.set(key, QStringLiteral("{\"old\": 5, \"x\": true}"));
+  setBuyHide(prefs, QStringLiteral("biz"), QStringLiteral("p1"), buyHideUntilMillis(now, 1), now);
+  setBuyHide(prefs, QStringLiteral("biz"), QStringLiteral("p2"), qint64(0), now);
+  EXPECT_EQ(buyHidesFromText(prefs.get(key), now),
+            (QMap<QString, qint64>{{QStringLiteral("p1"), now + 86'400'000LL}, {QStringLiteral("p2"), 0}}))
+      << "lapsed and unusable entries go on the next write";
+  setBuyHide(prefs, QStringLiteral("biz"), QStringLiteral("p1"), std::nullopt, now);
+  setBuyHide(prefs, QStringLiteral("biz"), QStringLiteral("p2"), std::nullopt, now);
+  EXPECT_FALSE(prefs.get(key).has_value()) << "no value, not an empty object";
+  prefs.set(key, QStringLiteral("not json"));
+  setBuyHide(prefs, QStringLiteral("biz"), QStringLiteral("p3"), qint64(0), now);
+  EXPECT_EQ(prefs.get(key), QStringLiteral("{\"p3\":0}"));
+  setBuyHide(prefs, QString(), QStringLiteral("p3"), std::nullopt, now);
+  EXPECT_EQ(prefs.get(key), QStringLiteral("{\"p3\":0}")) << "no business: nothing happens";
+}
+
+// A shop whose rice and eggs come from two suppliers and whose oil from the market;
+// all three have run low.
+struct BuyShop {
+  explicit BuyShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760))
+      : shop(std::move(rights), size) {
+    shop.db->setCursor("wallets", QDateTime::currentDateTime());
+    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+             "('sb', 'biz', 'supplier', 'b traders', 0, 0), ('sa', 'biz', 'supplier', 'A Traders', 0, 0)");
+    shop.run("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES "
+             "('ph1', 'biz', 'sa', '03001234567', 0, 0, 0)");
+    buy("p1", "sb", 4, 20000);
+    buy("p2", "sa", 6, 1500);
+    buy("p3", std::nullopt, 1, 50000);
+    shop.run("UPDATE products SET low_stock_threshold = 10");
+  }
+  void buy(const char* product, std::optional<const char*> supplier, double qty, qint64 rate) {
+    NewPurchase p;
+    p.actorUserId = QStringLiteral("owner");
+    p.businessId = QStringLiteral("biz");
+    PurchaseLine l;
+    l.productId = QString::fromLatin1(product);
+    l.itemName = QString::fromLatin1(product);
+    l.qty = qty;
+    l.ratePaisa = rate;
+    p.lines = {l};
+    p.amountPaisa = l.amountPaisa();
+    p.date = QDateTime::currentDateTime();
+    if (supplier) p.supplierPartyId = QString::fromLatin1(*supplier);
+    ASSERT_TRUE(SupplierRepo(*shop.db).addPurchase(p));
+  }
+  LowStockScreen* open() {
+    auto* s = qobject_cast<LowStockScreen*>(shop.open(QStringLiteral("/low-stock")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s && s->mainLoaded(); }, 3000));
+    return s;
+  }
+  StockShop shop;
+};
+
+TEST(LowStockScreen, RightsGateTheList) {
+  for (const QSet<QString>& rights : {QSet<QString>{QStringLiteral("view_products")}, QSet<QString>{QStringLiteral("view_buy_list")}}) {
+    BuyShop b(rights);
+    auto* s = qobject_cast<LowStockScreen*>(b.shop.open(QStringLiteral("/low-stock")));
+    ASSERT_TRUE(s);
+    s->renderNow();
+    EXPECT_TRUE(s->lockText()->isVisible());
+    EXPECT_EQ(s->lockText()->text(), QStringLiteral("You don't have access to this"));
+    EXPECT_TRUE(s->shownRows().isEmpty());
+  }
+}
+
+TEST(LowStockScreen, GroupsTotalsAndTheSharedText) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->groups().size(), 3);
+  EXPECT_EQ(s->groups()[0].title, QStringLiteral("A Traders")) << "titles compare in lower case";
+  EXPECT_EQ(s->groups()[0].phone, QStringLiteral("03001234567"));
+  EXPECT_EQ(s->groups()[1].title, QStringLiteral("b traders"));
+  EXPECT_EQ(s->groups()[2].title, QStringLiteral("From the bazaar \u2014 no supplier")) << "the open market comes last";
+  s->renderNow();
+  EXPECT_EQ(s->countLabel()->text(), QStringLiteral("3 to buy"));
+  // Suggested: threshold - stock: rice 6 kg at Rs 200, eggs 4 at Rs 15, oil 9 at Rs 500.
+  EXPECT_EQ(s->listTotal(), 120000 + 6000 + 450000);
+  s->step(QStringLiteral("p2"), +1);
+  s->step(QStringLiteral("p1"), -1);
+  s->renderNow();
+  EXPECT_EQ(s->valueLabel()->text(), QStringLiteral("Will cost about Rs 5,575")) << "totals follow the stepper";
+  EXPECT_EQ(s->shareTextOf({0, 1}),
+            QStringLiteral("What to buy \u2014 A Traders\n\u2022 Eggs \u2014 5 piece\n\nWhat to buy \u2014 b traders\n\u2022 "
+                           "Basmati rice \u2014 5 kg"));
+}
+
+TEST(LowStockScreen, WithoutSupplierOrCostRights) {
+  BuyShop b(QSet<QString>{QStringLiteral("view_buy_list"), QStringLiteral("view_products")});
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->groups().size(), 2);
+  EXPECT_TRUE(s->groups()[0].title.isEmpty()) << "one untitled group for the suppliers' rows";
+  EXPECT_EQ(s->groups()[0].rows.size(), 2);
+  EXPECT_TRUE(s->groups()[1].openMarket);
+  s->renderNow();
+  EXPECT_FALSE(s->listTotal());
+  EXPECT_FALSE(s->valueLabel()->isVisible());
+  for (const auto& r : s->shownRows()) EXPECT_FALSE(r.lastCostPaisa) << "no cost reaches a screen without the right";
+  EXPECT_FALSE(s->stockInBar()->isVisible());
+  EXPECT_FALSE(s->selectAll()->isVisible()) << "no stock-in right: no picking";
+}
+
+TEST(LowStockScreen, HidesPicksAndShowingHidden) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  s->togglePick(QStringLiteral("p1"));
+  const qint64 now = Clock::current().now().toMSecsSinceEpoch();
+  s->rowMenu(QStringLiteral("p1"));
+  b.shop.settle();
+  auto* hideDay = b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-hide1"));
+  ASSERT_TRUE(hideDay);
+  s->hide(QStringLiteral("p1"), buyHideUntilMillis(now, 1));
+  b.shop.settle();
+  EXPECT_EQ(b.shop.snackText(), QStringLiteral("Hidden from the buying list"));
+  EXPECT_FALSE(s->picked().contains(QStringLiteral("p1"))) << "hiding a picked row unpicks it";
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 2; }, 3000));
+  EXPECT_EQ(s->hides().value(QStringLiteral("p1")), now + 86'400'000LL);
+  s->setFilter(s->filter().copyWith({.showHidden = true}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
+  s->hide(QStringLiteral("p1"), std::nullopt);
+  b.shop.settle();
+  EXPECT_EQ(b.shop.snackText(), QStringLiteral("Back on the buying list"));
+  EXPECT_FALSE(s->picked().contains(QStringLiteral("p1"))) << "showing it again does not pick it";
+  EXPECT_FALSE(b.shop.container->read(userPrefsProvider).get(buyHiddenPrefKey(QStringLiteral("biz"))).has_value());
+}
+
+TEST(LowStockScreen, EmptyStatesAndSearch) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  s->searchField()->setText(QStringLiteral("  zzz "));
+  s->applySearch();
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  s->renderNow();
+  EXPECT_EQ(s->emptyText()->text(), QStringLiteral("Nothing found"));
+  s->searchField()->clear();
+  s->setFilter(s->filter().copyWith({.arm = BuyArm::out}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  s->renderNow();
+  EXPECT_EQ(s->emptyText()->text(), QStringLiteral("Nothing matches these filters"));
+  EXPECT_TRUE(s->clearFilters()->isVisible());
+  s->clearFilters()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 3; }, 3000));
+  b.shop.run("UPDATE products SET low_stock_threshold = NULL");
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->mainLoaded() && s->shownRows().isEmpty(); }, 3000));
+  s->renderNow();
+  EXPECT_TRUE(s->emptyText()->text().endsWith(QStringLiteral("Nothing to buy right now")));
+  EXPECT_EQ(s->countLabel()->text(), QStringLiteral("0 to buy"));
+  EXPECT_FALSE(s->shareButton()->isVisible());
+}
+
+TEST(LowStockScreen, HandPicksAndStockInCarryTheQuantities) {
+  BuyShop b;
+  b.shop.product("p4", QStringLiteral("Sugar"), "kg");
+  b.shop.run("UPDATE products SET stock_cached = 100 WHERE id = 'p4'");
+  QVariant carried;
+  registerScreen(*b.shop.container, QStringLiteral("StockInScreen"),
+                 [&carried](const RouteMatch& m, ProviderContainer&, QWidget* parent) -> QWidget* {
+                   carried = m.args.raw(QStringLiteral("lines"));
+                   return new QWidget(parent);
+                 });
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  s->addPicks({{QStringLiteral("p4"), 2}, {QStringLiteral("p4"), 3}, {QStringLiteral("p1"), 7}});
+  EXPECT_TRUE(QTest::qWaitFor([&] { b.shop.settle(); return s->shownRows().size() == 4; }, 3000));
+  EXPECT_EQ(s->overrides().value(QStringLiteral("p4")), 5);
+  EXPECT_EQ(s->extraIds(), QStringList{QStringLiteral("p4")}) << "a product on the list only gets its quantity";
+  EXPECT_EQ(s->overrides().value(QStringLiteral("p1")), 7);
+  s->rowMenu(QStringLiteral("p4"));
+  b.shop.settle();
+  EXPECT_TRUE(b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-delete")));
+  for (const char* id : {"p1", "p2", "p4"}) s->togglePick(QString::fromLatin1(id));
+  s->renderNow();
+  EXPECT_TRUE(s->stockInBar()->text().startsWith(QStringLiteral("Stock in 3 items")));
+  s->stockInBar()->click();
+  b.shop.settle();
+  const QVariantList lines = carried.toList();
+  ASSERT_EQ(lines.size(), 3);
+  // Group order: A Traders (eggs), b traders (rice), the market (sugar).
+  EXPECT_EQ(lines[0].toMap().value(QStringLiteral("productId")).toString(), QStringLiteral("p2"));
+  EXPECT_EQ(lines[1].toMap().value(QStringLiteral("qty")).toDouble(), 7);
+  EXPECT_EQ(lines[2].toMap().value(QStringLiteral("qty")).toDouble(), 5);
+  for (int i = 0; i < b.shop.stack->count(); ++i)
+    EXPECT_FALSE(qobject_cast<LowStockScreen*>(b.shop.stack->pageAt(i))) << "the buy list gave its place to the bill";
+}
+
+TEST(LowStockScreen, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "
+             "('sa', 'biz', 'supplier', 'Al-Madina Traders', 0, 0)");
+    NewPurchase p;
+    p.actorUserId = QStringLiteral("owner");
+    p.businessId = QStringLiteral("biz");
+    PurchaseLine l;
+    l.productId = QStringLiteral("p2");
+    l.itemName = QStringLiteral("Eggs");
+    l.qty = 6;
+    l.ratePaisa = 1500;
+    p.lines = {l};
+    p.amountPaisa = 9000;
+    p.date = QDateTime::currentDateTime();
+    p.supplierPartyId = QStringLiteral("sa");
+    SupplierRepo(*shop.db).addPurchase(p);
+    shop.run("UPDATE products SET low_stock_threshold = 10");
+    shop.run("UPDATE products SET stock_cached = -2 WHERE id = 'p3'");
+    auto* s = qobject_cast<LowStockScreen*>(shop.open(QStringLiteral("/low-stock")));
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->mainLoaded(); }, 3000));
+    s->togglePick(QStringLiteral("p2"));
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("low_stock_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

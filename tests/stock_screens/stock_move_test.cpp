@@ -1,0 +1,487 @@
+// The stock movement sheet, the stock-out sheet with its loss write-off and the
+// movement card: what each checks, what it writes (movements, bills, payments, legs,
+// expenses, outbox rows) and what it shows when a write fails.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+
+#include "core/db/queries/phase5_queries.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/transfer_repo.h"
+#include "core/util/async.h"
+#include "features/stock/stock_history_screen.h"
+#include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_move_logic.h"
+#include "features/stock/stock_movement_detail.h"
+#include "features/stock/stock_movement_sheet.h"
+#include "features/stock/stock_out_sheet.h"
+#include "features/stock/stock_sheet_kit.h"
+#include "core/repos/expense_repo.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+template <typename T>
+T* shown() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) return t;
+  return nullptr;
+}
+
+db::Product productOf(StockShop& shop, const char* id) {
+  return *Phase5Queries(*shop.db).getProduct(QString::fromLatin1(id));
+}
+
+void setStock(StockShop& shop, const char* id, double qty) {
+  shop.run("UPDATE products SET stock_cached = ? WHERE id = ?", qty, QString::fromLatin1(id));
+}
+
+// Opens the movement sheet; `result` gets what it closes with.
+StockMovementSheet* openMove(StockShop& shop, const char* id, StockMoveDoor door,
+                             std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>()) {
+  spawn([](QPointer<QWidget> at, ProviderContainer* c, db::Product p, StockMoveDoor d,
+           std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+    *out = co_await showStockMovementSheet(at, *c, p, d);
+  }(shop.base, shop.container.get(), productOf(shop, id), door, result), shop.base);
+  shop.settle();
+  return shown<StockMovementSheet>();
+}
+
+StockOutSheet* openOut(StockShop& shop, const char* id,
+                       std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>()) {
+  spawn([](QPointer<QWidget> at, ProviderContainer* c, db::Product p, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+    *out = co_await showProductStockOut(at, *c, p);
+  }(shop.base, shop.container.get(), productOf(shop, id), result), shop.base);
+  shop.settle();
+  return shown<StockOutSheet>();
+}
+
+void waitSaved(StockShop& shop, QWidget* sheet) {
+  QPointer<QWidget> s(sheet);
+  shop.settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s || !s->isVisible(); }, 2000));
+  shop.settle();
+}
+
+// A second shop of the same owner, with the same rice.
+void secondShop(StockShop& shop) {
+  shop.run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz2', 'owner', "
+           "'Sadar shop', 'PKR', 0, 0)");
+  shop.run("INSERT INTO products (id, business_id, name, unit, barcode, price_paisa, created_at, updated_at) "
+           "VALUES ('q1', 'biz2', 'Basmati rice', 'kg', '111', 0, 0, 0)");
+  shop.run("UPDATE products SET barcode = '111' WHERE id = 'p1'");
+}
+
+TEST(StockMoveLogic, QuantitiesNotesAndTotals) {
+  StockShop shop;
+  const db::Product eggs = productOf(shop, "p2");  // dozen of 12
+  const db::Product rice = productOf(shop, "p1");
+  EXPECT_EQ(enteredQty(eggs, QStringLiteral(" 2 "), QStringLiteral("3")), 27);
+  EXPECT_EQ(enteredQty(eggs, QString(), QString()), 0);
+  EXPECT_EQ(enteredQty(eggs, QStringLiteral("x"), QStringLiteral("1.5")), 1.5);
+  EXPECT_EQ(enteredQty(rice, QStringLiteral("4"), QStringLiteral("2")), 2) << "no pack: the pack field counts nothing";
+  EXPECT_EQ(composedMoveNote(QStringLiteral("Gave to someone"), QStringLiteral("  for repair ")),
+            QStringLiteral("Gave to someone \u00b7 for repair"));
+  EXPECT_EQ(composedMoveNote(QStringLiteral("Sent back"), QStringLiteral("  ")), QStringLiteral("Sent back"));
+  EXPECT_EQ(paidTotalPaisa(3, 250), 750);
+  EXPECT_EQ(paidTotalPaisa(3, 0), 0);
+  EXPECT_EQ(paidTotalPaisa(0.333, 100), 33);
+}
+
+TEST(StockMoveLogic, ChecksBeforeSaving) {
+  struct Case {
+    StockMoveDoor door;
+    double qty, live;
+    bool blocked, target, destItem;
+    const char* typed;
+    const char* expect;  // empty: passes
+  };
+  const Case cases[] = {
+      {StockMoveDoor::stockIn, 0, 5, false, false, false, "", "Write how many"},
+      {StockMoveDoor::stockIn, 100, -4, false, false, false, "", ""},
+      {StockMoveDoor::stockOut, 8, 5, false, false, false, "", ""},
+      {StockMoveDoor::stockOut, 1, 0, false, false, false, "", "Nothing left in stock"},
+      {StockMoveDoor::damage, 2, -1, false, false, false, "", "Nothing left in stock"},
+      {StockMoveDoor::transfer, 1, 5, true, false, false, "x",
+       "Per-piece items cannot be sent to another shop yet. Sell or write them off first."},
+      {StockMoveDoor::transfer, 1, 5, false, false, false, "  ", "Please say where it went"},
+      {StockMoveDoor::transfer, 1, 5, false, true, false, "", "Pick the item in that shop"},
+      {StockMoveDoor::transfer, 1, 5, false, true, true, "", ""},
+      {StockMoveDoor::transfer, 1, 5, false, false, false, "Sadar", ""},
+  };
+  StockShop shop;
+  for (const Case& c : cases) {
+    StockMoveCheck k{c.door, c.qty, c.live, c.blocked, c.target, QString::fromLatin1(c.typed), c.destItem};
+    EXPECT_EQ(stockMoveProblem(k).value_or(QString()), QString::fromLatin1(c.expect)) << c.qty << " " << c.live;
+  }
+}
+
+TEST(PersistStockIn, PaidFromSplitWritesBillPaymentAndLegsTogether) {
+  StockShop shop;
+  shop.db->setCursor("wallets", QDateTime::currentDateTime());
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
+           "'Mill', 0, 0)");
+  StockInWrite w(productOf(shop, "p1"));
+  w.actor = QStringLiteral("owner");
+  w.businessId = QStringLiteral("biz");
+  w.qty = 4;
+  w.unitCostPaisa = 25000;
+  w.totalPaisa = 100000;
+  w.supplierName = QStringLiteral("Mill");
+  w.supplierPartyId = QStringLiteral("s1");
+  w.split.legs = {PaymentLeg{}};
+  EXPECT_EQ(persistStockIn(*shop.container, w), StockInOutcome::saved);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE amount_paisa = 100000 AND supplier_party_id = 's1'"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE amount_paisa = 100000 AND purchase_id IS NOT NULL"), 1);
+  EXPECT_EQ(shop.count("SELECT COALESCE(SUM(amount_paisa), 0) FROM wallet_transactions WHERE deleted_at IS NULL"), 100000)
+      << "the cash wallet pays the whole bill";
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 4);
+  EXPECT_GE(shop.outbox("supplier_purchases"), 1);
+  EXPECT_GE(shop.outbox("supplier_payments"), 1);
+}
+
+TEST(PersistStockIn, NothingIsWrittenWhenThePaymentCannotBeKept) {
+  StockShop shop;
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at, deleted_at) VALUES ('gone', 'biz', "
+           "'supplier', 'Old mill', 0, 0, 5)");
+  const auto write = [&](std::optional<QString> supplier, bool paid, std::optional<qint64> total) {
+    StockInWrite w(productOf(shop, "p1"));
+    w.actor = QStringLiteral("owner");
+    w.businessId = QStringLiteral("biz");
+    w.qty = 2;
+    w.totalPaisa = total;
+    w.unitCostPaisa = total ? std::optional<qint64>(*total / 2) : std::nullopt;
+    w.supplierPartyId = supplier;
+    if (paid) w.split.legs = {PaymentLeg{}};
+    return persistStockIn(*shop.container, w);
+  };
+  const auto written = [&] {
+    return shop.count("SELECT COUNT(*) FROM supplier_purchases") + shop.count("SELECT COUNT(*) FROM supplier_payments") +
+           shop.count("SELECT COUNT(*) FROM stock_movements") + shop.count("SELECT COUNT(*) FROM wallet_transactions");
+  };
+  // No cash account on this device yet: the goods do not go in without the payment.
+  EXPECT_EQ(write(std::nullopt, true, 5000), StockInOutcome::cashNotReady);
+  EXPECT_EQ(written(), 0);
+  EXPECT_EQ(stockInOutcomeText(currentStrings(), StockInOutcome::cashNotReady),
+            QStringLiteral("The cash account isn't on this device yet \u2014 sync once, then save again"));
+  shop.db->setCursor("wallets", QDateTime::currentDateTime());
+  // Paid to a supplier deleted meanwhile: refused, nothing half written.
+  EXPECT_EQ(write(QStringLiteral("gone"), true, 5000), StockInOutcome::supplierGone);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases") + shop.count("SELECT COUNT(*) FROM supplier_payments") +
+                shop.count("SELECT COUNT(*) FROM stock_movements"),
+            0);
+  EXPECT_EQ(stockInOutcomeText(currentStrings(), StockInOutcome::supplierGone),
+            QStringLiteral("This belongs to a deleted supplier \u2014 restore the supplier first"));
+  // Paid without a rate: the payment cannot be made, and the save fails.
+  EXPECT_ANY_THROW(write(std::nullopt, true, std::nullopt));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements"), 0);
+  // Unpaid, to the deleted supplier: the goods still come in, as a plain stock-in.
+  EXPECT_EQ(write(QStringLiteral("gone"), false, 5000), StockInOutcome::saved);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'restock' AND qty = 2"), 1);
+}
+
+TEST(PersistStockIn, AFailedPaymentLeavesNoBillSoARetryWritesOne) {
+  StockShop shop;
+  shop.db->setCursor("wallets", QDateTime::currentDateTime());
+  shop.run("CREATE TRIGGER no_pay BEFORE INSERT ON supplier_payments BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  StockInWrite w(productOf(shop, "p1"));
+  w.actor = QStringLiteral("owner");
+  w.businessId = QStringLiteral("biz");
+  w.qty = 3;
+  w.unitCostPaisa = 1000;
+  w.totalPaisa = 3000;
+  w.split.legs = {PaymentLeg{}};
+  EXPECT_ANY_THROW(persistStockIn(*shop.container, w));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 0);
+  shop.run("DROP TRIGGER no_pay");
+  EXPECT_EQ(persistStockIn(*shop.container, w), StockInOutcome::saved);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 1);
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 3) << "the stock is counted once";
+}
+
+TEST(StockMovementSheet, StockOutPastZeroAndItsNote) {
+  StockShop shop;
+  setStock(shop, "p1", 5);
+  auto result = std::make_shared<std::optional<bool>>();
+  StockMovementSheet* sheet = openMove(shop, "p1", StockMoveDoor::stockOut, result);
+  ASSERT_TRUE(sheet);
+  sheet->findChild<QPushButton*>(QStringLiteral("moveOutKind-given"))->click();
+  sheet->looseField()->setText(QStringLiteral("8"));
+  sheet->noteField()->setText(QStringLiteral("for repair"));
+  sheet->saveButton()->click();
+  waitSaved(shop, sheet);
+  ASSERT_TRUE(result->has_value());
+  EXPECT_TRUE(**result);
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), -3);
+  EXPECT_EQ(query::scalar<QString>(shop.db->connection(),
+                                   QStringLiteral("SELECT reason || '|' || qty || '|' || note FROM stock_movements")),
+            QStringLiteral("return|-8.0|Gave to someone \u00b7 for repair"));
+  EXPECT_GE(shop.outbox("stock_movements"), 1);
+
+  // With nothing on the shelf the same stock-out is refused.
+  setStock(shop, "p3", 0);
+  sheet = openMove(shop, "p3", StockMoveDoor::stockOut);
+  sheet->looseField()->setText(QStringLiteral("1"));
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Nothing left in stock"));
+  EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST(StockMovementSheet, PacksDoorsAndDamageWithAPhoto) {
+  StockShop shop(QSet<QString>{QStringLiteral("view_buy_rate")});
+  setStock(shop, "p2", 40);
+  StockMovementSheet* sheet = openMove(shop, "p2", StockMoveDoor::damage);
+  ASSERT_TRUE(sheet);
+  int shownDoors = 0;
+  for (QPushButton* chip : sheet->doorChips()) shownDoors += chip->isVisible();
+  EXPECT_EQ(shownDoors, 3) << "without manage_stock there is no transfer door";
+  sheet->packField()->setText(QStringLiteral("2"));
+  sheet->looseField()->setText(QStringLiteral("3"));
+  EXPECT_EQ(sheet->sumLine()->text(), QStringLiteral("2 dozen + 3 piece = 27 piece"));
+  sheet->setPhoto(QStringLiteral("biz/biz/product_photo/abc.jpg"));
+  sheet->saveButton()->click();
+  waitSaved(shop, sheet);
+  EXPECT_EQ(query::scalar<QString>(shop.db->connection(),
+                                   QStringLiteral("SELECT reason || '|' || qty || '|' || photo_url || '|' || note FROM stock_movements")),
+            QStringLiteral("damage|-27.0|biz/biz/product_photo/abc.jpg|Broken"));
+}
+
+TEST(StockMovementSheet, PaidStockInRefusesWithoutCashAndSavesOnceItIsThere) {
+  StockShop shop;
+  StockMovementSheet* sheet = openMove(shop, "p1", StockMoveDoor::stockIn);
+  ASSERT_TRUE(sheet);
+  sheet->looseField()->setText(QStringLiteral("3"));
+  sheet->rateField()->setText(QStringLiteral("2.50"));
+  sheet->paidSwitch()->click();
+  shop.settle();
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 2000));
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("The cash account isn't on this device yet \u2014 sync once, then save again"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements"), 0) << "the goods do not go in without the payment";
+  shop.db->setCursor("wallets", QDateTime::currentDateTime());
+  sheet->saveButton()->click();
+  waitSaved(shop, sheet);
+  EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 750);
+  EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_payments"), 750);
+  EXPECT_EQ(shop.count("SELECT unit_cost_paisa FROM stock_movements"), 250);
+}
+
+TEST(StockMovementSheet, TransferToAnotherShopMatchesByBarcode) {
+  StockShop shop;
+  secondShop(shop);
+  setStock(shop, "p1", 10);
+  StockMovementSheet* sheet = openMove(shop, "p1", StockMoveDoor::transfer);
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->targets().size(), 1);
+  sheet->looseField()->setText(QStringLiteral("4"));
+  sheet->findChild<QPushButton*>(QStringLiteral("moveTarget-none"))->click();
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Please say where it went"));
+  sheet->findChild<QPushButton*>(QStringLiteral("moveTarget-biz2"))->click();
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Pick the item in that shop"));
+  sheet->pickDestination();
+  shop.settle();
+  EXPECT_TRUE(sheet->matchedHint()->isVisible());
+  sheet->saveButton()->click();
+  waitSaved(shop, sheet);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'transfer_out' AND qty = -4"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'transfer_in' AND qty = 4 AND product_id = 'q1'"), 1);
+}
+
+TEST(StockOutSheet, DoorsFollowRights) {
+  {
+    StockShop shop(QSet<QString>{QStringLiteral("view_products")});
+    StockOutSheet* sheet = openOut(shop, "p1");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->doorNames().isEmpty());
+    EXPECT_TRUE(sheet->noAccess()->isVisible());
+    EXPECT_EQ(sheet->noAccess()->text(), QStringLiteral("You don't have access to this"));
+  }
+  {
+    StockShop shop;
+    StockOutSheet* sheet = openOut(shop, "p1");
+    EXPECT_EQ(sheet->doorNames(), (QStringList{"soutKhata", "soutStockOut", "soutBroken", "soutLost", "soutWaste", "soutTransfer"}))
+        << "no return door without a supplier who sold it, no spreading without variants";
+  }
+}
+
+TEST(StockOutSheet, LossWithItsExpenseIsOneAction) {
+  StockShop shop;
+  shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock"), 4000);  // average cost Rs 40
+  auto result = std::make_shared<std::optional<bool>>();
+  StockOutSheet* sheet = openOut(shop, "p1", result);
+  ASSERT_TRUE(sheet);
+  sheet->door(QStringLiteral("soutLost"))->click();
+  shop.settle();
+  EXPECT_TRUE(sheet->expenseHint()->isVisible());
+  sheet->looseField()->setText(QStringLiteral("11"));
+  sheet->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Nothing left in stock"));
+  sheet->looseField()->setText(QStringLiteral("3"));
+  EXPECT_EQ(sheet->lossLine()->text(), QStringLiteral("Loss Rs 120"));
+  // The expense cannot be written: neither is kept, and the sheet says so.
+  shop.run("CREATE TRIGGER no_exp BEFORE INSERT ON expenses BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  sheet->saveButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->saving(); }, 2000));
+  shop.settle();
+  EXPECT_EQ(sheet->errorLine()->text(), QStringLiteral("Could not save. Try once more."));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'lost'"), 0);
+  // The retry writes one movement and one expense.
+  shop.run("DROP TRIGGER no_exp");
+  sheet->saveButton()->click();
+  waitSaved(shop, sheet);
+  EXPECT_TRUE(result->value_or(false));
+  const QString move = query::scalar<QString>(shop.db->connection(),
+                                              QStringLiteral("SELECT id FROM stock_movements WHERE reason = 'lost'"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'lost'"), 1);
+  EXPECT_EQ(shop.count("SELECT cost_value_paisa FROM stock_movements WHERE reason = 'lost'"), 12000);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM expenses WHERE id = ? AND amount_paisa = 12000 AND status = 'paid'",
+                       stockLossExpenseIdFor(move)),
+            1);
+  EXPECT_EQ(query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT note FROM expenses")),
+            QStringLiteral("Basmati rice \u00b7 Lost"));
+  EXPECT_GE(shop.outbox("expenses"), 1);
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 7);
+}
+
+TEST(StockOutSheet, LossWithoutCostOrExpenseRight) {
+  StockShop shop(QSet<QString>{QStringLiteral("manage_stock"), QStringLiteral("view_cost"), QStringLiteral("view_buy_rate")});
+  shop.move(QStringLiteral("p1"), 5, QStringLiteral("restock"), 1000);
+  shop.move(QStringLiteral("p3"), 2, QStringLiteral("restock"));
+  for (const char* id : {"p1", "p3"}) {
+    StockOutSheet* sheet = openOut(shop, id);
+    ASSERT_TRUE(sheet);
+    sheet->door(QStringLiteral("soutWaste"))->click();
+    shop.settle();
+    EXPECT_FALSE(sheet->expenseHint()->isVisible());
+    sheet->looseField()->setText(QStringLiteral("2"));  // all the oil: allowed
+    sheet->saveButton()->click();
+    waitSaved(shop, sheet);
+  }
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'waste'"), 2);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE reason = 'waste' AND product_id = 'p3' AND "
+                       "unit_cost_paisa IS NULL AND cost_value_paisa IS NULL"),
+            1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM expenses"), 0);
+}
+
+TEST(StockMovementDetail, LinesLinkAndQuantity) {
+  StockShop shop;
+  const QString sale = shop.move(QStringLiteral("p1"), -2.5, QStringLiteral("sale"), 100, QStringLiteral("a note"));
+  const QString damage = shop.move(QStringLiteral("p1"), -1, QStringLiteral("damage"), 100);
+  const auto moveOf = [&](const QString& id) { return *TransferRepo(*shop.db).movement(id); };
+  const db::Product rice = productOf(shop, "p1");
+  StockMovementDetail saleCard(*shop.container, QStringLiteral(" 12 "), moveOf(sale), rice);
+  EXPECT_EQ(saleCard.qtyLabel()->text(), QStringLiteral("\u22122.5 kg"));
+  QStringList labels;
+  for (const auto& [k, v] : saleCard.lines()) labels << k;
+  EXPECT_EQ(labels, (QStringList{"Date", "Bill / invoice no", "Who", "Buying rate", "Loss"})) << "a sale's note is not shown";
+  StockMovementDetail damageCard(*shop.container, std::nullopt, moveOf(damage), std::nullopt);
+  EXPECT_FALSE(damageCard.expenseLink()->isVisibleTo(&damageCard)) << "a damage never links an expense";
+  EXPECT_FALSE(damageCard.takeBackButton()->isVisibleTo(&damageCard));
+  EXPECT_EQ(lossExpenseIdOf(moveOf(damage)), std::nullopt);
+}
+
+TEST(StockMovementDetail, TakeBackFromTheHistoryAndUndo) {
+  StockShop shop;
+  secondShop(shop);
+  shop.move(QStringLiteral("p1"), 10, QStringLiteral("restock"));
+  TransferArgsOut a;
+  a.actorUserId = QStringLiteral("owner");
+  a.businessId = QStringLiteral("biz");
+  a.destBusinessId = QStringLiteral("biz2");
+  a.destLabel = QStringLiteral("Sadar shop");
+  a.destProductId = QStringLiteral("q1");
+  a.qty = 4;
+  a.productId = QStringLiteral("p1");
+  ASSERT_TRUE(shop.container->read(transferRepoProvider).send(a));
+  const QString out = query::scalar<QString>(shop.db->connection(),
+                                             QStringLiteral("SELECT id FROM stock_movements WHERE reason = 'transfer_out'"));
+  auto* history = qobject_cast<StockHistoryScreen*>(shop.open(QStringLiteral("/products/stock-in/history")));
+  ASSERT_TRUE(history);
+  history->goTab(1);
+  shop.settle();
+  ASSERT_EQ(history->shownRows(1).size(), 1);
+  // A take-back that fails keeps the card open and says so.
+  shop.run("CREATE TRIGGER no_trash BEFORE UPDATE ON stock_movements BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  history->openRow(1, 0);
+  shop.settle();
+  StockMovementDetail* card = shown<StockMovementDetail>();
+  ASSERT_TRUE(card);
+  card->takeBackButton()->click();
+  shop.settle();
+  EXPECT_EQ(shop.dialogText("confirmTitle"), QStringLiteral("Take this transfer back?"));
+  ASSERT_TRUE(shop.answer(false));
+  EXPECT_TRUE(card->isVisible()) << "Cancel writes nothing and keeps the card";
+  card->takeBackButton()->click();
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(card->errorLine()->text(), QStringLiteral("Could not save. Try once more."));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 3);
+  shop.run("DROP TRIGGER no_trash");
+  card->takeBackButton()->click();
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  shop.settle();
+  EXPECT_FALSE(shown<StockMovementDetail>());
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NOT NULL"), 2) << "both legs";
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 10);
+  EXPECT_EQ(shop.snackText(), QStringLiteral("Transfer taken back"));
+  auto* host = SnackBarHost::of(shop.window.get());
+  ASSERT_TRUE(host && host->current());
+  host->current()->actionButton()->click();
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 3) << "undo brings both legs back";
+  EXPECT_EQ(shop.count("SELECT stock_cached FROM products WHERE id = 'p1'"), 6);
+  Q_UNUSED(out);
+}
+
+TEST(StockMoveSheets, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.move(QStringLiteral("p2"), 30, QStringLiteral("restock"), 1500);
+    StockMovementSheet* sheet = openMove(shop, "p2", StockMoveDoor::stockIn);
+    ASSERT_TRUE(sheet);
+    sheet->packField()->setText(QStringLiteral("2"));
+    sheet->looseField()->setText(QStringLiteral("3"));
+    sheet->rateField()->setText(QStringLiteral("15"));
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_move_in_") + tail).isEmpty());
+    closeWalletPage(sheet);
+    shop.settle();
+    StockOutSheet* out = openOut(shop, "p2");
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_out_doors_") + tail).isEmpty());
+    out->door(QStringLiteral("soutBroken"))->click();
+    out->looseField()->setText(QStringLiteral("2"));
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_out_loss_") + tail).isEmpty());
+    closeWalletPage(out);
+    shop.settle();
+    const QString lost = shop.move(QStringLiteral("p2"), -14, QStringLiteral("broken"), 1500, QStringLiteral("Tray fell"));
+    spawn([](QPointer<QWidget> at, ProviderContainer* c, db::StockMovement m, db::Product p) -> QCoro::Task<> {
+      co_await showStockMovementDetail(at, *c, QStringLiteral("12"), m, p);
+    }(shop.base, shop.container.get(), *TransferRepo(*shop.db).movement(lost), productOf(shop, "p2")), shop.base);
+    shop.settle();
+    ASSERT_TRUE(shown<StockMovementDetail>());
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_move_card_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
