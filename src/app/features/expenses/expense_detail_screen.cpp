@@ -18,6 +18,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
