@@ -99,6 +99,27 @@ TEST_F(ExpensesScreenTest, StaffNeverSeePersonalExpensesTrashedCategoryIncluded)
   EXPECT_TRUE(ids(screen->shownRows()).contains(atGym));
 }
 
+TEST_F(ExpensesScreenTest, FilterPageOffersWhatTheViewerMaySeeAndTheListFollows) {
+  const QString rent = add(cat("rent"), 500000, daysAgo(1));
+  add(cat("tea"), 9000, daysAgo(2));
+  add(cat("personal"), 7000, daysAgo(2));
+  asStaff({{"view_expenses", "true"}});
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+  EXPECT_TRUE(screen->filterButton()->isVisibleTo(screen.get()));
+  ExpenseFilterInputs in = screen->filterInputs();
+  EXPECT_FALSE(in.maySeePersonal);
+  for (const auto& c : in.categories) EXPECT_NE(c.id(), cat("personal"));
+  EXPECT_TRUE(in.usedCategoryIds.contains(cat("rent")));
+  EXPECT_FALSE(in.usedCategoryIds.contains(cat("personal")));
+  // The page's change lands on the list at once.
+  ExpenseFilter f = in.filter;
+  f.categoryIds = {cat("rent")};
+  in.onChange(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 1; }));
+  EXPECT_EQ(ids(screen->shownRows()), QStringList{rent});
+}
+
 TEST_F(ExpensesScreenTest, NoAccessWithoutTheRight) {
   add(cat("rent"), 500000, daysAgo(0));
   asStaff({{"manage_expenses", "true"}});

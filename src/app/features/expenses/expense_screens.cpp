@@ -4,6 +4,10 @@
 #include "features/expenses/expense_category_form_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expense_form_screen.h"
+#include "features/expenses/expense_icon_picker_screen.h"
+#include "features/expenses/expense_recurring_screens.h"
+#include "features/expenses/expense_report_screen.h"
+#include "features/expenses/expense_template_screens.h"
 #include "features/expenses/expenses_screen.h"
 
 namespace qirvane {
@@ -14,6 +18,10 @@ void registerExpenseScreens(ProviderContainer& container) {
   registerExpenseDetailScreen(container);
   registerExpenseCategoriesScreen(container);
   registerExpenseCategoryFormScreen(container);
+  registerExpenseIconPickerScreen(container);
+  registerExpenseTemplateScreens(container);
+  registerExpenseRecurringScreens(container);
+  registerExpenseReportScreen(container);
 }
 
 }  // namespace qirvane

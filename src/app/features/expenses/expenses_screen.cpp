@@ -33,6 +33,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "features/expenses/expense_search.h"
+#include "features/expenses/expense_controls.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -238,6 +239,8 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
   setObjectName(QStringLiteral("ExpensesScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  filterButton_ = bar_->addAction(QStringLiteral("expensesFilter"), QStringLiteral("round/tune"), QString());
+  connect(filterButton_, &QToolButton::clicked, this, &ExpensesScreen::openFilters);
   more_ = bar_->addAction(QStringLiteral("expensesMore"), QStringLiteral("round/more_vert"), QString());
   connect(more_, &QToolButton::clicked, this, &ExpensesScreen::openMenu);
 
@@ -493,6 +496,36 @@ void ExpensesScreen::bootstrap() {
   if (n > 0) requestSync(*container_, this);
 }
 
+ExpenseFilterInputs ExpensesScreen::filterInputs() {
+  ExpenseFilterInputs in;
+  if (!container_) return in;
+  const bool personal = perm("view_personal_expenses");
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  in.categories = pickableCategories(categories_, personal);
+  in.currency = walletCurrencyOf(container_->read(dbProvider), biz);
+  in.currentUserId = currentUserId();
+  if (!members_.isEmpty()) in.members = members_;
+  in.filter = filter_;
+  QPointer<ExpensesScreen> self(this);
+  in.onChange = [self](const ExpenseFilter& f) {
+    if (self) self->setFilter(f, true);
+  };
+  in.maySeePersonal = personal;
+  if (biz) {
+    const auto usage = container_->read(expenseCategoryRepoProvider)
+                           .categoryUsage(*biz, personal, QDateTime(QDate(2015, 1, 1), QTime(0, 0)));
+    for (auto it = usage.cbegin(); it != usage.cend(); ++it) in.usedCategoryIds.insert(it.key());
+  }
+  for (const auto& w : container_->read(walletsProvider).value().valueOr({}))
+    if (!w.isArchived()) in.wallets << w;
+  return in;
+}
+
+void ExpensesScreen::openFilters() {
+  if (!container_ || !container_->read(activeBusinessIdProvider).value()) return;
+  openExpenseFilterPage(this, filterInputs());
+}
+
 QStringList ExpensesScreen::menuLabels() const {
   QStringList out;
   if (!container_) return out;
@@ -575,6 +608,7 @@ void ExpensesScreen::render() {
   message_->setFont(walletFont(15, 500));
   if (!allowed()) {
     for (QWidget* w : std::initializer_list<QWidget*>{search_, chips_, card_, list_, bottom_, more_}) w->hide();
+    filterButton_->hide();
     message_->show();
     message_->setText(s[Txt::noAccessToThis]);
     return;
@@ -589,6 +623,8 @@ void ExpensesScreen::render() {
   search_->show();
   search_->setPlaceholderText(s[Txt::searchExpenses]);
   more_->show();
+  filterButton_->show();
+  filterButton_->setToolTip(s[Txt::expFilters]);
   bottom_->setVisible(perm("manage_expenses"));
   add_->setLabel(QStringLiteral("+  ") + s[Txt::addExpense]);
   add_->setFill(money().negative);

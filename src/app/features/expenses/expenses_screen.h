@@ -18,6 +18,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/repos/expense_filter.h"
+#include "features/expenses/expense_filter_page.h"
 #include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
 #include "db/tables/expenses.h"
@@ -97,6 +98,10 @@ class ExpensesScreen : public Screen {
   // Asks, then moves the expense to the trash.
   void deleteRow(const QString& expenseId);
   bool focusPulsing() const { return pulse_; }
+  QToolButton* filterButton() const { return filterButton_; }
+  // What the filter page is opened with now.
+  ExpenseFilterInputs filterInputs();
+  void openFilters();
 
  protected:
   void render() override;
@@ -111,6 +116,7 @@ class ExpensesScreen : public Screen {
   bool allowed() const;
   bool perm(const char* key) const;
 
+  QToolButton* filterButton_ = nullptr;
   QPointer<ProviderContainer> container_;
   ExpenseFilter filter_;
   int limit_ = 50;

@@ -1,0 +1,330 @@
+#include "features/expenses/expense_template_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/app_config_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "core/util/uuid.h"
+#include "features/common/snack_bar.h"
+#include "features/common/watched_list_model.h"
+#include "features/expenses/expense_card_list.h"
+#include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_form_logic.h"
+#include "features/expenses/expense_plain_form.h"
+#include "features/expenses/expense_screen_kit.h"
+#include "features/wallets/payment_leg_resolver.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+using db::ExpenseCategory;
+
+QString expenseTemplateSubtitle(const Strings& s, const ExpenseTemplate& t,
+                                const QHash<QString, ExpenseCategory>& categories) {
+  QStringList parts;
+  if (t.categoryId) {
+    const auto it = categories.constFind(*t.categoryId);
+    if (it != categories.constEnd()) parts << expCatLabel(s, *it);
+  }
+  const QString note = t.note.value_or(QString()).trimmed();
+  if (!note.isEmpty()) parts << note;
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QList<ExpenseTemplate> withExpenseTemplate(QList<ExpenseTemplate> list, const ExpenseTemplate& t) {
+  for (auto& x : list)
+    if (x.id == t.id) {
+      x = t;
+      return list;
+    }
+  list.append(t);
+  return list;
+}
+
+namespace {
+bool templatesAllowed(ProviderContainer* c) {
+  return AppConfigRepo::notifiers().expensesEnabled.value() && expensePerm(c, "view_expenses") &&
+         expensePerm(c, "manage_expenses");
+}
+}  // namespace
+
+// ---- The list -------------------------------------------------------------------------
+
+ExpenseTemplatesScreen::ExpenseTemplatesScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container), biz_(container.read(activeBusinessIdProvider).value()) {
+  setObjectName(QStringLiteral("ExpenseTemplatesScreen"));
+  add_ = new WalletSaveButton;
+  add_->setObjectName(QStringLiteral("expenseTemplatesAdd"));
+  connect(add_, &QPushButton::clicked, this, [this] { open(QStringLiteral("/expenses/templates/new")); });
+  foot_ = expenseFoot(this, add_);
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseTemplates"), foot_);
+  bar_ = page.bar;
+  message_ = page.message;
+  page.scroll->hide();
+  model_ = new WatchedListModel<ExpenseTemplate>(nullptr, [](const ExpenseTemplate& t) { return t.id; },
+                                                 [](const ExpenseTemplate&, int) { return QVariant(); }, this);
+  QPointer<ExpenseTemplatesScreen> self(this);
+  view_ = newExpenseCardList(
+      this,
+      [self](int row) {
+        ExpenseCardLook look;
+        if (!self || row >= self->model_->rowCount()) return look;
+        const ExpenseTemplate& t = self->model_->rowAt(row);
+        const SkyTokens& sk = sky();
+        look.icon = QStringLiteral("outlined/bookmark_border");
+        look.iconColor = sk.brand;
+        look.title = t.name;
+        look.subtitle = self->subtitleOf(row);
+        if (t.amountPaisa >= 1 && self->container_)
+          look.amount = formatPaisa(t.amountPaisa, walletCurrencyOf(self->container_->read(dbProvider), self->biz_));
+        look.amountColor = money().negative;
+        look.actionIcon = QStringLiteral("outlined/delete");
+        return look;
+      },
+      [self](int row) {
+        if (self && row < self->model_->rowCount())
+          self->open(QStringLiteral("/expenses/templates/") + self->model_->rowAt(row).id + QStringLiteral("/edit"));
+      },
+      [self](int row) {
+        if (self && row < self->model_->rowCount()) self->deleteTemplate(self->model_->rowAt(row));
+      });
+  view_->setObjectName(QStringLiteral("expenseTemplatesList"));
+  view_->setModel(model_);
+  // The list sits where the page's scroll would.
+  auto* l = static_cast<QVBoxLayout*>(layout());
+  l->insertWidget(l->indexOf(foot_), view_, 1);
+
+  redrawOnTextsAndRights(this, container);
+  if (biz_) {
+    catWatch_ = container.read(expenseCategoryRepoProvider).watchCategories(*biz_);
+    catWatch_->listen(this, [this](const QList<ExpenseCategory>& cats) {
+      categories_.clear();
+      for (const auto& c : cats) categories_.insert(c.id(), c);
+      view_->viewport()->update();
+    });
+  }
+  QMetaObject::invokeMethod(this, [self] {
+    if (self) self->reload();
+  }, Qt::QueuedConnection);
+  scheduleRender();
+}
+
+ExpenseTemplatesScreen::~ExpenseTemplatesScreen() = default;
+
+bool ExpenseTemplatesScreen::allowed() const { return templatesAllowed(container_); }
+
+QString ExpenseTemplatesScreen::subtitleOf(int row) const {
+  if (row < 0 || row >= model_->rowCount()) return {};
+  return expenseTemplateSubtitle(currentStrings(), model_->rowAt(row), categories_);
+}
+
+void ExpenseTemplatesScreen::reload() {
+  if (!container_) return;
+  list_ = loadExpenseTemplates(container_->read(dbProvider), container_->read(userPrefsProvider), biz_);
+  loaded_ = true;
+  model_->setRows(list_);
+  scheduleRender();
+}
+
+void ExpenseTemplatesScreen::open(const QString& location) {
+  spawn(openTask(this, location), this, QStringLiteral("prefilled expense"));
+}
+
+QCoro::Task<> ExpenseTemplatesScreen::openTask(QPointer<ExpenseTemplatesScreen> self, QString location) {
+  if (!self) co_return;
+  auto pushing = AppRouter::instance().push(location);
+  co_await pushing;
+  if (self) self->reload();
+}
+
+void ExpenseTemplatesScreen::deleteTemplate(const ExpenseTemplate& t) {
+  spawn(deleteTask(this, t), this, QStringLiteral("delete prefilled expense"));
+}
+
+QCoro::Task<> ExpenseTemplatesScreen::deleteTask(QPointer<ExpenseTemplatesScreen> self, ExpenseTemplate t) {
+  if (!self || !self->container_) co_return;
+  const Strings& s = currentStrings();
+  auto asking = confirmDialog(self, t.name, s[Txt::deletePrefilledQ], s[Txt::deleteAction]);
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->container_) co_return;
+  QList<ExpenseTemplate> kept;
+  for (const auto& x : self->list_)
+    if (x.id != t.id) kept.append(x);
+  try {
+    saveExpenseTemplates(self->container_->read(userPrefsProvider), self->biz_, kept);
+  } catch (const std::exception& e) {
+    showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  requestSync(*self->container_, self);
+  self->reload();
+}
+
+void ExpenseTemplatesScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  paintCanvas(this);
+  bar_->retheme();
+  setMutedText(message_);
+  bar_->setTitle(s[Txt::prefilledExpenses]);
+  const bool ok = allowed();
+  add_->setLabel(s[Txt::newPrefilled]);
+  add_->setFill(sky().brand);
+  foot_->setVisible(ok);
+  if (!ok) {
+    message_->setText(s[Txt::noAccessToThis]);
+  } else if (!loaded_) {
+    message_->setText(QStringLiteral("\u2026"));
+  } else {
+    message_->setText(s[Txt::noPrefilledYet]);
+  }
+  const bool rows = ok && loaded_ && !list_.isEmpty();
+  message_->setVisible(!rows);
+  view_->setVisible(rows);
+  view_->viewport()->update();
+}
+
+// ---- The form -------------------------------------------------------------------------
+
+ExpenseTemplateFormScreen::ExpenseTemplateFormScreen(ProviderContainer& container, std::optional<QString> id,
+                                                     QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)),
+      biz_(container.read(activeBusinessIdProvider).value()) {
+  setObjectName(QStringLiteral("ExpenseTemplateFormScreen"));
+  if (id_ && id_->isEmpty()) id_.reset();
+  saveButton_ = new WalletSaveButton;
+  saveButton_->setObjectName(QStringLiteral("expenseTemplateSave"));
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("expenseTemplate"), expenseFoot(this, saveButton_));
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
+  auto* body = new QWidget;
+  body->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(12);
+  form_ = new ExpensePlainForm(this, container, biz_, bl, QStringLiteral("expenseTemplate"));
+  bl->addStretch(1);
+  scroll_->setWidget(centredBody(scroll_, body));
+  connect(saveButton_, &QPushButton::clicked, this, &ExpenseTemplateFormScreen::save);
+  redrawOnTextsAndRights(this, container);
+  if (id_) prefill();
+  else form_->focusName();
+  scheduleRender();
+}
+
+ExpenseTemplateFormScreen::~ExpenseTemplateFormScreen() = default;
+
+bool ExpenseTemplateFormScreen::allowed() const { return templatesAllowed(container_); }
+
+bool ExpenseTemplateFormScreen::formShown() const {
+  return scroll_->isVisibleTo(const_cast<ExpenseTemplateFormScreen*>(this));
+}
+
+QString ExpenseTemplateFormScreen::title() const { return bar_->title(); }
+
+void ExpenseTemplateFormScreen::prefill() {
+  if (!container_) return;
+  const QList<ExpenseTemplate> list =
+      loadExpenseTemplates(container_->read(dbProvider), container_->read(userPrefsProvider), biz_);
+  for (const ExpenseTemplate& t : list) {
+    if (t.id != *id_) continue;
+    form_->name()->edit()->setText(t.name);
+    if (t.amountPaisa > 0) form_->amount()->setText(expenseAmountText(t.amountPaisa));
+    form_->note()->setPlainText(t.note.value_or(QString()));
+    form_->setCategory(t.categoryId);
+    form_->showStoredAccount(t.walletId, true);
+    return;
+  }
+}
+
+void ExpenseTemplateFormScreen::save() {
+  if (saving_ || saved_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString name = form_->nameText();
+  if (name.isEmpty()) {
+    form_->nameError = s[Txt::writeAName];
+    scheduleRender();
+    renderNow();
+    return;
+  }
+  form_->nameError.reset();
+  saving_ = true;
+  scheduleRender();
+  renderNow();
+  try {
+    std::optional<QString> walletId;
+    if (biz_ && !form_->split().legs.isEmpty())
+      walletId = resolveOneAccountId(*container_, currentUserId().value_or(QStringLiteral("offline")), *biz_,
+                                     form_->split());
+    UserPrefs& prefs = container_->read(userPrefsProvider);
+    const QList<ExpenseTemplate> list = loadExpenseTemplates(container_->read(dbProvider), prefs, biz_);
+    ExpenseTemplate t;
+    t.id = id_ ? *id_ : uuidV7();
+    t.name = name;
+    t.amountPaisa = form_->amountPaisa();
+    t.categoryId = form_->categoryId();
+    t.walletId = walletId;
+    t.note = form_->noteText();
+    saveExpenseTemplates(prefs, biz_, withExpenseTemplate(list, t));
+  } catch (const std::exception& e) {
+    saving_ = false;
+    scheduleRender();
+    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  saved_ = true;
+  closeWalletPage(this);
+  requestSync(*container_, this);
+}
+
+void ExpenseTemplateFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  paintCanvas(this);
+  bar_->retheme();
+  setMutedText(message_);
+  const bool ok = allowed();
+  bar_->setTitle(!ok || !id_ ? s[Txt::newPrefilled] : s[Txt::editPrefilled]);
+  message_->setText(s[Txt::noAccessToThis]);
+  message_->setVisible(!ok);
+  scroll_->setVisible(ok);
+  saveButton_->setVisible(ok);
+  if (!ok) return;
+  form_->render(s, saving_, PaymentDefault::ask);
+  saveButton_->setLabel(std::nullopt);
+  saveButton_->setFill(sky().brand);
+  saveButton_->setBusy(saving_);
+}
+
+void registerExpenseTemplateScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ExpenseTemplatesScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ExpenseTemplatesScreen(c, parent);
+                 });
+  registerScreen(container, QStringLiteral("ExpenseTemplateFormScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ExpenseTemplateFormScreen(c, m.args.optStr(QStringLiteral("id")), parent);
+                 });
+}
+
+}  // namespace qirvane

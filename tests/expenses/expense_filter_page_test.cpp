@@ -1,0 +1,176 @@
+// The expense filter page: its summaries and amount rule as tables, and the page's
+// edits going to the caller at once (dates, a main category with its children, the
+// wallet toggle, people, amounts that swap, sort, Clear keeping the search).
+#include "wallets/wallet_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "core/format/date_format.h"
+#include "features/expenses/expense_filter_page.h"
+
+namespace qirvane {
+namespace {
+
+db::ExpenseCategory fcat(const QString& id, const QString& name, std::optional<QString> parent = std::nullopt) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  return db::ExpenseCategory(id, at, std::nullopt, at, std::nullopt, std::nullopt, std::nullopt, "biz", std::nullopt,
+                             std::move(parent), name, std::nullopt, std::nullopt, false, false, 0);
+}
+
+db::BusinessMember member(const QString& user, const QString& name) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  return db::BusinessMember("m-" + user, at, std::nullopt, at, std::nullopt, std::nullopt, std::nullopt, "biz", user,
+                            "employee", QStringLiteral("{\"_name\":\"%1\"}").arg(name), true, std::nullopt);
+}
+
+TEST(ExpenseFilterRules, SummariesFamiliesAndAmounts) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  const QDateTime mar5(QDate(2026, 3, 5), QTime(0, 0));
+  const QDateTime mar9(QDate(2026, 3, 9), QTime(0, 0));
+  EXPECT_EQ(expenseDateSummary(s, std::nullopt, std::nullopt), "");
+  EXPECT_EQ(expenseDateSummary(s, mar5, std::nullopt), "From " + formatDateShort(mar5));
+  EXPECT_EQ(expenseDateSummary(s, std::nullopt, mar9), "To " + formatDateShort(mar9));
+  EXPECT_EQ(expenseDateSummary(s, mar5, mar9), formatDateShort(mar5) + " \u2192 " + formatDateShort(mar9));
+
+  const QList<db::ExpenseCategory> all{fcat("food", "Food"), fcat("tea", "Tea", "food"), fcat("milk", "Milk", "food"),
+                                       fcat("rent", "Rent"), fcat("bills", "Bills")};
+  QHash<QString, db::ExpenseCategory> byId;
+  for (const auto& c : all) byId.insert(c.id(), c);
+  struct Case {
+    QStringList ids;
+    const char* summary;
+  } cases[] = {
+      {{}, ""},
+      {{"food", "milk", "tea"}, "Food"},  // the children of a chosen main category do not count
+      {{"rent", "tea"}, "Rent, Tea"},
+      {{"bills", "rent", "tea"}, "3 selected"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expenseCategorySummary(s, c.ids, byId), c.summary) << c.summary;
+  EXPECT_EQ(expenseCategoryFamily(all[0], all), (QSet<QString>{"food", "tea", "milk"}));
+  EXPECT_EQ(expenseCategoryFamily(all[1], all), (QSet<QString>{"tea"}));
+  const auto offered = expenseOfferedCategories(all, {"rent", "tea"}, {"bills"});
+  QStringList ids;
+  for (const auto& c : offered) ids << c.id();
+  EXPECT_EQ(ids, (QStringList{"tea", "rent", "bills"}));
+
+  struct Amounts {
+    const char* min;
+    const char* max;
+    std::optional<qint64> lo, hi;
+  } amounts[] = {
+      {"500", "100", 10000, 50000},  // swapped
+      {"", "100", std::nullopt, 10000},
+      {"0", "", std::nullopt, std::nullopt},  // zero is no bound
+      {".", "abc", std::nullopt, std::nullopt},
+      {"12.5", "12.5", 1250, 1250},
+  };
+  ExpenseFilter base;
+  base.query = "rent";
+  for (const Amounts& a : amounts) {
+    const ExpenseFilter f = expenseFilterWithAmounts(base, a.min, a.max);
+    EXPECT_EQ(f.minPaisa, a.lo) << a.min << "|" << a.max;
+    EXPECT_EQ(f.maxPaisa, a.hi) << a.min << "|" << a.max;
+    EXPECT_EQ(f.query, "rent");
+  }
+
+  const QList<db::BusinessMember> staff{member("u2", "Asif")};
+  EXPECT_EQ(expensePersonLabel(s, std::nullopt, "u1", staff), "");
+  EXPECT_EQ(expensePersonLabel(s, QString("u1"), "u1", staff), "Me");
+  EXPECT_EQ(expensePersonLabel(s, QString("u2"), "u1", staff), "Asif");
+  EXPECT_EQ(expensePersonLabel(s, QString("u9"), "u1", staff), "\u2014");
+}
+
+class ExpenseFilterPageTest : public test::WalletFixture {
+ protected:
+  QList<ExpenseFilter> seen;
+  std::optional<db::Wallet> wallet;
+  ExpenseFilterInputs inputs() {
+    ExpenseFilterInputs in;
+    in.categories = {fcat("food", "Food"), fcat("tea", "Tea", "food"), fcat("milk", "Milk", "food"), fcat("rent", "Rent")};
+    in.usedCategoryIds = {"food", "tea", "milk"};
+    in.currentUserId = QStringLiteral("u1");
+    in.members = QList<db::BusinessMember>{member("u2", "Asif")};
+    in.filter.query = "chai";
+    in.onChange = [this](const ExpenseFilter& f) { seen << f; };
+    in.maySeePersonal = true;
+    if (!wallet) wallet = repo().getWallet(bank("wb", "Meezan"));
+    in.wallets = {*wallet};
+    return in;
+  }
+};
+
+TEST_F(ExpenseFilterPageTest, EveryEditGoesOutAtOnce) {
+  ExpenseFilterPage page(inputs());
+  EXPECT_EQ(page.sectionKeys(),
+            (QStringList{"date", "category", "wallet", "paidBy", "createdBy", "amount", "sort", "personal"}));
+  EXPECT_EQ(page.footerText(), "");
+  EXPECT_FALSE(page.clearShown());
+
+  // One tap on a main category chooses it with its children; one criterion counts.
+  page.pickedCategories({"food", "tea", "milk"});
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(seen.last().categoryIds, (QStringList{"food", "milk", "tea"}));
+  EXPECT_EQ(page.footerText(), "1 filters");
+  page.pickedCategories({});
+  EXPECT_TRUE(seen.last().categoryIds.isEmpty());
+
+  // The selected wallet chip again returns to "All".
+  page.chooseWallet(QStringLiteral("wb"));
+  EXPECT_EQ(seen.last().walletId, "wb");
+  page.chooseWallet(QStringLiteral("wb"));
+  EXPECT_FALSE(seen.last().walletId);
+
+  page.pickPaidBy(QStringLiteral("u2"));
+  EXPECT_EQ(seen.last().paidBy, "u2");
+  page.pickCreatedBy(QStringLiteral("u1"));
+  EXPECT_EQ(seen.last().createdBy, "u1");
+
+  // From 500 and To 100: the filter holds 100 to 500; clearing From leaves the upper bound.
+  QTest::keyClicks(page.minField(), "500");
+  QTest::keyClicks(page.maxField(), "100");
+  EXPECT_EQ(seen.last().minPaisa, 10000);
+  EXPECT_EQ(seen.last().maxPaisa, 50000);
+  page.minField()->selectAll();
+  QTest::keyClick(page.minField(), Qt::Key_Backspace);
+  EXPECT_FALSE(seen.last().minPaisa);
+  EXPECT_EQ(seen.last().maxPaisa, 10000);
+  EXPECT_EQ(page.maxField()->text(), "100");
+
+  page.set(page.filter().copyWith({.sort = QStringLiteral("biggest")}));
+  EXPECT_EQ(seen.last().sort, "biggest");
+  EXPECT_TRUE(page.clearShown());
+
+  // Clear keeps only the search and empties the amount fields.
+  page.clear();
+  EXPECT_FALSE(seen.last().active());
+  EXPECT_EQ(seen.last().query, "chai");
+  EXPECT_TRUE(page.minField()->text().isEmpty());
+  EXPECT_TRUE(page.maxField()->text().isEmpty());
+  EXPECT_EQ(page.footerText(), "");
+}
+
+TEST_F(ExpenseFilterPageTest, SectionsFollowWhatIsOffered) {
+  ExpenseFilterInputs in = inputs();
+  in.members.reset();
+  in.currentUserId.reset();
+  in.wallets.clear();
+  in.usedCategoryIds.clear();
+  in.maySeePersonal = false;
+  ExpenseFilterPage page(in);
+  EXPECT_EQ(page.sectionKeys(), (QStringList{"date", "amount", "sort"}));
+  // A chosen category stays offered though nobody used it.
+  in.filter.categoryIds = {"rent"};
+  ExpenseFilterPage chosen(in);
+  EXPECT_TRUE(chosen.sectionKeys().contains("category"));
+  // Three criteria.
+  ExpenseFilterInputs three = inputs();
+  three.filter.from = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+  three.filter.walletId = QStringLiteral("wb");
+  three.filter.sort = QStringLiteral("oldest");
+  ExpenseFilterPage p3(three);
+  EXPECT_EQ(p3.footerText(), "3 filters");
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,281 @@
+// Repeating expenses: the row texts, what staff see (personal schedules hidden, a
+// trashed personal category included), the menu, pause and start again, delete, and the
+// form's checks, stored choices, prefill and rights; then how both screens look.
+#include "wallets/wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+
+#include "core/repos/expense_category_repo.h"
+#include "core/repos/recurring_expense_repo.h"
+#include "features/expenses/expense_controls.h"
+#include "features/expenses/expense_plain_form.h"
+#include "features/expenses/expense_recurring_screens.h"
+#include "features/wallets/wallet_controls.h"
+
+namespace qirvane {
+namespace {
+
+db::RecurringExpense row(const QString& id, std::optional<QString> category, std::optional<QString> frequency = {},
+                         QDate due = QDate(2026, 2, 5), bool active = true) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+  return db::RecurringExpense(id, at, std::nullopt, at, std::nullopt, std::nullopt, std::nullopt, "biz", "Rent", 1000,
+                              std::move(category), std::nullopt, 5, std::move(frequency), std::nullopt, std::nullopt,
+                              active, QDateTime(due, QTime(0, 0)), std::nullopt);
+}
+
+TEST(ExpenseRecurringRules, TextsAndVisibility) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  struct Case {
+    std::optional<QString> frequency;
+    const char* text;
+  } cases[] = {{"daily", "Every day"}, {"weekly", "Every week"}, {"monthly", "Every month"},
+               {"yearly", "Every year"}, {std::nullopt, "Every month"}, {"fortnightly", "Every month"}};
+  for (const Case& c : cases) EXPECT_EQ(recurringFrequencyText(s, c.frequency), c.text);
+  EXPECT_EQ(recurringRowSubtitle(s, row("r", std::nullopt, "monthly")), "Every month \u00B7 Next: 05/02/2026");
+
+  const QList<db::RecurringExpense> rows{row("a", "home"), row("b", std::nullopt), row("c", "gym")};
+  const auto ids = [](const QList<db::RecurringExpense>& list) {
+    QStringList out;
+    for (const auto& r : list) out << r.id();
+    return out;
+  };
+  EXPECT_EQ(ids(visibleTemplates(rows, {})), (QStringList{"a", "b", "c"}));
+  EXPECT_EQ(ids(visibleTemplates(rows, {"gym"})), (QStringList{"a", "b"}));
+
+  // Month names stay English; weekday names follow the language.
+  EXPECT_EQ(recurringMonthName(1), "January");
+  EXPECT_EQ(recurringMonthName(12), "December");
+  EXPECT_EQ(recurringWeekdayName(s, 1), "Monday");
+  EXPECT_EQ(recurringWeekdayName(s, 7), "Sunday");
+  const Strings& ur = stringsFor(AppLanguage::ur);
+  EXPECT_EQ(recurringWeekdayName(ur, 3), ur[Txt::weekdayNames].split(',')[2].trimmed());
+}
+
+class ExpenseRecurringTest : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    db->setCursor("expense_categories", QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    db->setCursor("wallets", QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    container->read(expenseCategoryRepoProvider).ensureSeeded("biz", "u1");
+    bank("wb", "Meezan", 100'000'000);
+  }
+  QString cat(const char* key) { return expCatIdFor("biz", key); }
+  RecurringExpenseRepo& rec() { return container->read(recurringExpenseRepoProvider); }
+  QString make(const QString& label, const std::optional<QString>& category, const QString& frequency = "monthly") {
+    RecurringTemplate t;
+    t.label = label;
+    t.amountPaisa = 500000;
+    t.categoryId = category;
+    t.frequency = frequency;
+    t.dayOfMonth = 10;
+    t.walletId = "wb";
+    const auto id = rec().create("u1", "biz", t);
+    EXPECT_TRUE(id);
+    return id.value_or(QString());
+  }
+  std::unique_ptr<ExpenseRecurringScreen> list() {
+    auto s = std::make_unique<ExpenseRecurringScreen>(*container);
+    s->resize(390, 844);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  std::unique_ptr<ExpenseRecurringFormScreen> form(std::optional<QString> id) {
+    auto s = std::make_unique<ExpenseRecurringFormScreen>(*container, id);
+    s->resize(390, 844);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  static QStringList ids(const QList<db::RecurringExpense>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << r.id();
+    return out;
+  }
+};
+
+TEST_F(ExpenseRecurringTest, StaffNeverSeePersonalSchedules) {
+  auto& cats = container->read(expenseCategoryRepoProvider);
+  const QString gym = *cats.create("u1", "biz", std::nullopt, std::nullopt, "Gym", cat("personal"));
+  const QString rent = make("Rent", cat("rent"));
+  const QString own = make("Gym fee", gym);
+  const QString plain = make("Misc", std::nullopt);
+  auto owner = list();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return owner->shown().size() == 3; }));
+
+  asStaff({{"view_expenses", "true"}});
+  auto staff = list();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return staff->shown().size() == 2; }));
+  EXPECT_FALSE(ids(staff->shown()).contains(own));
+  // Trashing the personal parent keeps its child's schedule hidden.
+  db->connection().exec(QStringLiteral("UPDATE expense_categories SET deleted_at = 1700000000 WHERE id IN ('%1', '%2')")
+                            .arg(gym, cat("personal")));
+  db->announce({QStringLiteral("expense_categories")});
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return BackgroundWatchBase::runsPending() == 0; }));
+  staff->renderNow();
+  const QStringList left = ids(staff->shown());
+  EXPECT_EQ(QSet<QString>(left.begin(), left.end()), (QSet<QString>{rent, plain}));
+  // The form closes on it too.
+  asStaff({{"view_expenses", "true"}, {"manage_recurring_expenses", "true"}});
+  auto f = form(own);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    f->renderNow();
+    return f->message()->text() == "You don't have access to this";
+  }));
+  EXPECT_FALSE(f->formShown());
+  EXPECT_EQ(f->title(), "Edit repeating expense");
+}
+
+TEST_F(ExpenseRecurringTest, MenuPauseStartAgainDeleteAndRights) {
+  const QString id = make("Rent", cat("rent"));
+  auto l = list();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 1; }));
+  EXPECT_TRUE(l->addButton()->isVisibleTo(l.get()));
+  EXPECT_EQ(l->menuLabels(l->shown()[0]), (QStringList{"Edit repeating expense", "Pause", "Delete"}));
+  l->setActive(l->shown()[0], false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 1 && !l->shown()[0].active(); }));
+  EXPECT_EQ(l->menuLabels(l->shown()[0]), (QStringList{"Edit repeating expense", "Start again", "Delete"}));
+  l->setActive(l->shown()[0], true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown()[0].active(); }));
+
+  l->deleteTemplate(l->shown()[0]);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText("confirmTitle").isEmpty(); }));
+  EXPECT_EQ(dialogText("confirmTitle"), "Delete this repeating expense?");
+  EXPECT_EQ(dialogText("confirmMessage"), "Expenses already written will stay. Only the repeating stops.");
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().isEmpty(); }));
+  EXPECT_TRUE(rec().get(id)->deletedAt());
+  l->renderNow();
+  EXPECT_EQ(l->message()->text(), "No repeating expenses yet\n\nRent, salary \u2014 written by itself every month");
+
+  // Seeing without managing: no add button, a tap opens nothing.
+  make("Salary", cat("salary"));
+  asStaff({{"view_expenses", "true"}, {"view_personal_expenses", "true"}});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    l->renderNow();
+    return l->shown().size() == 1;
+  }));
+  EXPECT_FALSE(l->canManage());
+  EXPECT_FALSE(l->addButton()->isVisibleTo(l.get()));
+  l->tapRow(0);
+  settle();
+  EXPECT_TRUE(dialogText("confirmTitle").isEmpty());
+  asStaff({});
+  l->renderNow();
+  EXPECT_EQ(l->message()->text(), "You don't have access to this");
+}
+
+TEST_F(ExpenseRecurringTest, FormChecksAndStoredChoices) {
+  auto f = form(std::nullopt);
+  EXPECT_EQ(f->title(), "New repeating expense");
+  EXPECT_EQ(f->frequency(), "monthly");
+  EXPECT_EQ(f->weekday(), QDate::currentDate().dayOfWeek());
+  EXPECT_EQ(f->month(), QDate::currentDate().month());
+  f->save();
+  EXPECT_EQ(f->form()->name()->error(), "Write a name");
+  EXPECT_FALSE(f->form()->amountErrorText);
+  f->form()->name()->edit()->setText(" Shop rent ");
+  f->save();
+  // The amount's error sits on its own line, not in the name field.
+  EXPECT_FALSE(f->form()->name()->error());
+  EXPECT_EQ(f->form()->amountErrorText, "Write the amount");
+  EXPECT_TRUE(f->form()->amountError()->isVisibleTo(f.get()));
+  f->form()->amount()->setText("25000");
+  f->form()->setSplit(PaymentSplit{});
+  f->save();
+  EXPECT_EQ(f->form()->accountError, "Choose where it was paid from");
+  f->form()->setSplit(PaymentSplit{{PaymentLeg{repo().getWallet("wb"), 0}}});
+  f->setFrequency("weekly");
+  f->renderNow();
+  EXPECT_TRUE(f->weekdayTile()->isVisibleTo(f.get()));
+  EXPECT_FALSE(f->dayTile()->isVisibleTo(f.get()));
+  f->setWeekday(1);
+  f->setMonth(3);
+  f->save();
+  ASSERT_TRUE(f->saved());
+  const auto weekly = count("SELECT COUNT(*) FROM recurring_expenses WHERE label = 'Shop rent' AND frequency = 'weekly' "
+                            "AND weekday = 1 AND month_of_year IS NULL AND wallet_id = 'wb' AND amount_paisa = 2500000");
+  EXPECT_EQ(weekly, 1);
+
+  // Monthly on the 31st keeps neither the weekday nor the month.
+  auto g = form(std::nullopt);
+  g->form()->name()->edit()->setText("Salary");
+  g->form()->amount()->setText("100");
+  g->setDayOfMonth(31);
+  g->setFrequency("yearly");
+  g->renderNow();
+  EXPECT_TRUE(g->monthTile()->isVisibleTo(g.get()));
+  EXPECT_EQ(g->monthTile()->value(), recurringMonthName(g->month()));
+  g->setFrequency("monthly");
+  g->save();
+  ASSERT_TRUE(g->saved());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM recurring_expenses WHERE label = 'Salary' AND day_of_month = 31 AND "
+                  "weekday IS NULL AND month_of_year IS NULL"),
+            1);
+}
+
+TEST_F(ExpenseRecurringTest, EditShowsStoredAccountAndKeepsIt) {
+  const QString id = make("Rent", cat("rent"), "yearly");
+  auto f = form(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    f->renderNow();
+    return f->formShown();
+  }));
+  EXPECT_EQ(f->title(), "Edit repeating expense");
+  EXPECT_EQ(f->form()->name()->edit()->text(), "Rent");
+  EXPECT_EQ(f->form()->amount()->text(), "5000.00");
+  EXPECT_EQ(f->frequency(), "yearly");
+  EXPECT_EQ(f->dayOfMonth(), 10);
+  ASSERT_EQ(f->form()->split().legs.size(), 1);
+  ASSERT_TRUE(f->form()->split().legs.first().account);
+  EXPECT_EQ(f->form()->split().legs.first().account->id(), "wb");
+  f->save();
+  ASSERT_TRUE(f->saved());
+  EXPECT_EQ(rec().get(id)->walletId(), "wb");
+
+  // A missing row keeps the wait on screen.
+  auto g = form(QStringLiteral("nope"));
+  EXPECT_FALSE(g->formShown());
+  EXPECT_EQ(g->message()->text(), "\u2026");
+  // Without the manage right the form is closed.
+  asStaff({{"view_expenses", "true"}});
+  g->renderNow();
+  EXPECT_EQ(g->message()->text(), "You don't have access to this");
+  EXPECT_EQ(g->title(), "New repeating expense");
+}
+
+TEST_F(ExpenseRecurringTest, Looks) {
+  make("Shop rent for the main bazaar branch", cat("rent"));
+  const QString p = make("Salary", cat("salary"), "weekly");
+  make("Chai", std::nullopt, "daily");
+  rec().setActive(p, false, "u1");
+  auto l = list();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return l->shown().size() == 3; }));
+  auto f = form(std::nullopt);
+  f->form()->name()->edit()->setText("Generator fuel");
+  f->form()->amount()->setText("3500");
+  f->setFrequency("yearly");
+  eachLook([&](QString suffix, QSize size) {
+    suffix.replace(QStringLiteral("_1100"), QStringLiteral("_1280"));
+    const QSize at = size.width() == 1100 ? QSize(1280, 800) : size;
+    for (Screen* s : {static_cast<Screen*>(l.get()), static_cast<Screen*>(f.get())}) {
+      s->resize(at);
+      settle();
+      s->scheduleRender();
+      s->renderNow();
+      settle();
+    }
+    EXPECT_GT(QFileInfo(test::savePng(l.get(), "expense_recurring" + suffix)).size(), 0);
+    EXPECT_GT(QFileInfo(test::savePng(f.get(), "expense_recurring_form" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
