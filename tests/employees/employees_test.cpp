@@ -15,7 +15,11 @@
 #include "core/db/background_watch.h"
 #include "core/repos/employee_repo.h"
 #include "features/common/balance_hero_card.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/correction_sheet.h"
 #include "features/employees/employee_filter.h"
+#include "features/employees/employee_kind_words.h"
 #include "features/employees/employee_providers.h"
 #include "features/employees/employees_screen.h"
 
@@ -113,6 +117,40 @@ TEST(EmployeeList, FilterCountsFacetsAndClearsWin) {
   EXPECT_EQ(employeeDateSummary(s, std::nullopt, QDate(2026, 3, 31)), "To 31/03/2026");
   EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), std::nullopt), "From 01/03/2026");
   EXPECT_EQ(employeeDateSummary(s, QDate(2026, 3, 1), QDate(2026, 3, 31)), "01/03/2026 - 31/03/2026");
+}
+
+TEST(EmployeeKindWords, EveryStoredKindAndAStrangerGetWordsIconAndColour) {
+  const Strings& s = Strings::english();
+  const struct {
+    const char* kind;
+    qint64 amount;
+    const char* label;
+    bool hasSub;
+    QColor color;
+  } cases[] = {
+      {"adjust", -5000, "Balance corrected", true, correctionInk()},
+      {"opening", -100, "Old balance", true, correctionInk()},
+      {"salary_due", 100, "Salary written", true, money().positive},
+      {"received", 100, "Money back", true, money().positive},
+      {"fine", 100, "Fine", true, money().negative},
+      {"advance", 100, "Advance", true, money().negative},
+      {"salary_paid", 0, "Salary given", true, sky().muted},
+      {"something_new", 100, "Khata", false, sky().muted},
+  };
+  for (const auto& c : cases) {
+    const QString kind = QString::fromLatin1(c.kind);
+    EXPECT_EQ(employeeKindLabel(s, kind), c.label) << c.kind;
+    EXPECT_EQ(!employeeKindSub(s, kind).isEmpty(), c.hasSub) << c.kind;
+    EXPECT_EQ(employeeKindColor(kind, c.amount), c.color) << c.kind;
+    EXPECT_TRUE(IconRegistry::has(employeeKindIcon(kind))) << c.kind;
+  }
+  EXPECT_EQ(employeeKindIcon("something_new"), "outlined/receipt_long");
+  EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::received), "Money back");
+  EXPECT_EQ(employeeCategoryLabel(s, EmployeeTxnKind::fine), "Fine");
+  std::unique_ptr<QWidget> help(employeeMoneyHelpContent(s));
+  int lines = 0;
+  for (int i = 0; i < 10; ++i) lines += help->findChild<QWidget*>(QStringLiteral("empHelpLine%1").arg(i)) != nullptr;
+  EXPECT_EQ(lines, 7);
 }
 
 // ---- with a database ------------------------------------------------------------------------

@@ -35,7 +35,7 @@ struct PlanArgs {
   QString frequency = QStringLiteral("monthly");
   QString khataId;
   qint64 markupPaisa = 0;
-  QList<ScheduleRow> rows;
+  QList<qirvane::ScheduleRow> rows;  // qualified: khata has a ScheduleRow too
   qint64 totalPaisa = 0;
 };
 
