@@ -24,6 +24,7 @@
 #include "features/wallets/wallet_screens.h"
 #include "features/expenses/expense_screens.h"
 #include "features/stock/stock_screens.h"
+#include "features/suppliers/supplier_screens.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -48,6 +49,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerKhataScreens(container);
   registerProductScreens(container);
   registerStockScreens(container);
+  registerSupplierScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
 }

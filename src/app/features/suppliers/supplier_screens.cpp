@@ -1,0 +1,13 @@
+#include "features/suppliers/supplier_screens.h"
+
+#include "features/suppliers/supplier_detail_screen.h"
+#include "features/suppliers/suppliers_screen.h"
+
+namespace qirvane {
+
+void registerSupplierScreens(ProviderContainer& container) {
+  registerSuppliersScreen(container);
+  registerSupplierDetailScreen(container);
+}
+
+}  // namespace qirvane
