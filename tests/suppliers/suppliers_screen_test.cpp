@@ -29,7 +29,7 @@ QStringList names(const SuppliersScreen* s) {
   return out;
 }
 
-void seed(SupplierShop& shop) {
+void seedList(SupplierShop& shop) {
   shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"), 0, {}, QStringLiteral("Ali & Sons"), QStringLiteral("03001234567"));
   shop.supplier(QStringLiteral("s2"), QStringLiteral("Bilal Wholesale"));
   shop.supplier(QStringLiteral("s3"), QStringLiteral("Chaudhry Oils"));
@@ -42,7 +42,7 @@ void seed(SupplierShop& shop) {
 
 TEST(SuppliersScreenTest, RowsTotalsAndTheBazaarBucket) {
   SupplierShop shop;
-  seed(shop);
+  seedList(shop);
   SuppliersScreen* s = listOf(shop);
   ASSERT_TRUE(s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
@@ -72,7 +72,7 @@ TEST(SuppliersScreenTest, RowsTotalsAndTheBazaarBucket) {
 
 TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   SupplierShop shop;
-  seed(shop);
+  seedList(shop);
   SuppliersScreen* s = listOf(shop);
   auto* search = s->findChild<QLineEdit*>(QStringLiteral("supSearch"));
   auto* bazaar = s->findChild<BazaarBucketCard*>();
@@ -115,7 +115,7 @@ TEST(SuppliersScreenTest, PagesByFiftyOnlyWhenThePageCameBackFull) {
 
 TEST(SuppliersScreenTest, BonusViewFromALink) {
   SupplierShop shop;
-  seed(shop);
+  seedList(shop);
   shop.payment(QStringLiteral("g1"), QStringLiteral("s1"), shopSecs(2024, 1, 10), 7000, QStringLiteral("in"), QStringLiteral("bonus"));
   shop.payment(QStringLiteral("g2"), QStringLiteral("s2"), shopSecs(2024, 1, 31), 3000, QStringLiteral("out"), QStringLiteral("bonus_cut"));
   shop.payment(QStringLiteral("g3"), std::nullopt, shopSecs(2024, 1, 12), 1000, QStringLiteral("in"), QStringLiteral("bonus"));
@@ -141,7 +141,7 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
 TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {
   {
     SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers")});
-    seed(shop);
+    seedList(shop);
     SuppliersScreen* s = listOf(shop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
     EXPECT_FALSE(s->findChild<BalanceHeroCard*>(QStringLiteral("supTotalsCard"))->isVisible());
@@ -170,7 +170,7 @@ TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {
 
 TEST(SuppliersScreenTest, Pictures) {
   test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
-    seed(shop);
+    seedList(shop);
     SuppliersScreen* s = listOf(shop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
     shop.settle();

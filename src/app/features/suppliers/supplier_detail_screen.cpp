@@ -84,6 +84,7 @@ QPushButton* supplierFaceButton(const QString& icon, const QString& label, std::
   auto* b = new QPushButton(label, parent);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(46);
+  b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   b->setIcon(supIcon(icon, 18, sky().accent));
   b->setIconSize(QSize(18, 18));
   b->setFont(walletFont(13, 600));
@@ -270,6 +271,8 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   heroPhone_->setObjectName(QStringLiteral("supHeroPhone"));
   for (QLabel* l : {heroName_, heroShop_, heroPhone_}) {
     l->setTextFormat(Qt::PlainText);
+    // Long names give way to the narrow window instead of widening the page.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(l);
   }
   heroRow_->addLayout(texts, 1);
@@ -507,9 +510,13 @@ void SupplierDetailScreen::renderHero(const Strings& s) {
   const SkyTokens& t = sky();
   hero_->setStyleSheet(QStringLiteral("#supHeroDetails { background: %1; border: 1px solid %2; border-radius: 16px; }")
                            .arg(t.card.name(), t.line.name()));
-  if (heroAvatar_) heroAvatar_->deleteLater();
-  heroAvatar_ = new AvatarCircle(party_->name(), 24, party_->photoUrl(), hero_);
-  heroRow_->insertWidget(0, heroAvatar_);
+  const QString avatarKey = party_->name() + QLatin1Char('|') + party_->photoUrl().value_or(QString());
+  if (avatarKey != avatarKey_) {
+    avatarKey_ = avatarKey;
+    if (heroAvatar_) heroAvatar_->deleteLater();
+    heroAvatar_ = new AvatarCircle(party_->name(), 24, party_->photoUrl(), hero_);
+    heroRow_->insertWidget(0, heroAvatar_);
+  }
   heroName_->setText(party_->name());
   setInk(heroName_, t.ink, 16, 800);
   const QString shop = party_->shopName().value_or(QString()).trimmed();
@@ -527,7 +534,17 @@ void SupplierDetailScreen::renderHero(const Strings& s) {
   call_->setVisible(!phone.isEmpty());
   call_->setText(s[Txt::call]);
   call_->setIcon(supIcon(QStringLiteral("round/phone"), 20, t.accent));
-  for (QToolButton* b : {whatsApp_, call_}) b->setFont(walletFont(11, 600));
+  // Narrow windows keep the room for the name: the two buttons show their icons only.
+  const bool narrow = width() < 600;
+  for (QToolButton* b : {whatsApp_, call_}) {
+    b->setFont(walletFont(11, 600));
+    b->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    b->setToolTip(b->text());
+    b->setIconSize(QSize(narrow ? 22 : 20, narrow ? 22 : 20));
+  }
+  const int room = std::max(60, heroName_->width());
+  heroName_->setText(heroName_->fontMetrics().elidedText(party_->name(), Qt::ElideRight, room));
+  heroShop_->setText(heroShop_->fontMetrics().elidedText(shop, Qt::ElideRight, room));
   if (auto* chevron = hero_->findChild<QLabel*>(QStringLiteral("supHeroChevron")))
     chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.muted, devicePixelRatioF()));
 }
@@ -554,6 +571,7 @@ void SupplierDetailScreen::renderButtons(const Strings& s) {
       b->setObjectName(name);
       b->setCursor(Qt::PointingHandCursor);
       b->setMinimumHeight(52);
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       b->setFont(walletFont(15, 800));
       b->setIcon(supIcon(icon, 20, Qt::white));
       b->setIconSize(QSize(20, 20));
@@ -602,6 +620,11 @@ void SupplierDetailScreen::renderLenses(const Strings& s) {
     lenses_->add(new FilterChip(supplierLensWord(s, lens), lens == lens_, [self, lens] {
       if (self) self->setLens(lens);
     }, {}, QStringLiteral("supLens-") + lens));
+}
+
+void SupplierDetailScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  scheduleRender();
 }
 
 void SupplierDetailScreen::render() {

@@ -91,6 +91,7 @@ class SupplierDetailScreen : public Screen {
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool perm(const char* key) const;
@@ -116,6 +117,7 @@ class SupplierDetailScreen : public Screen {
   std::shared_ptr<BackgroundWatch<SupplierPageData>> pageWatch_;
   QPointer<QObject> pageScope_;
   QString lensesShown_;
+  QString avatarKey_;
   QString buttonsShown_;
 
   WalletAppBar* bar_;

@@ -680,7 +680,7 @@ void SuppliersScreen::render() {
   bonusList_->viewport()->update();
 
   foot_->setVisible(perm("manage_suppliers"));
-  add_->setText(QStringLiteral("+  ") + s[Txt::addSupplier]);
+  add_->setLabel(QStringLiteral("+  ") + s[Txt::addSupplier]);
 }
 
 void registerSuppliersScreen(ProviderContainer& container) {
