@@ -92,7 +92,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProfitSplitDetailScreen",
     "BazaarPurchasesScreen",
     "SupplierPurchaseScreen",
-    "SupplierPayScreen",
     "StockInScreen",
     "SupplierPaymentViewScreen",
     "SupplierDetailsScreen",

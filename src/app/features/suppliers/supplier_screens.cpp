@@ -1,6 +1,7 @@
 #include "features/suppliers/supplier_screens.h"
 
 #include "features/suppliers/supplier_detail_screen.h"
+#include "features/suppliers/supplier_pay_screen.h"
 #include "features/suppliers/suppliers_screen.h"
 
 namespace qirvane {
@@ -8,6 +9,7 @@ namespace qirvane {
 void registerSupplierScreens(ProviderContainer& container) {
   registerSuppliersScreen(container);
   registerSupplierDetailScreen(container);
+  registerSupplierPayScreen(container);
 }
 
 }  // namespace qirvane
