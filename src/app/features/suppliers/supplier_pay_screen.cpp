@@ -68,7 +68,9 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   auto* bl = new QVBoxLayout(body_);
   bl->setContentsMargins(16, 8, 16, 16);
   bl->setSpacing(10);
-  switch_ = new MoneyDirectionSwitch(args_.receive, [this](bool in) { setDirection(in); }, QString(), QString(), QColor(), QColor(), body_);
+  const Strings& words = *container.read(stringsProvider);
+  switch_ = new MoneyDirectionSwitch(args_.receive, [this](bool in) { setDirection(in); }, words[Txt::received], words[Txt::gave],
+                                     money().positive, Qt::white, body_);
   switch_->setObjectName(QStringLiteral("supPayDirection"));
   bl->addWidget(switch_);
   amount_ = new WalletAmountField([this] {
