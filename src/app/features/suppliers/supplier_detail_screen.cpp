@@ -112,6 +112,12 @@ void SupplierBalanceCard::setValues(const SupplierTotals& totals, qint64 opening
   update();
 }
 
+void SupplierBalanceCard::setStatLabels(QString bought, QString paid) {
+  bought_ = std::move(bought);
+  paid_ = std::move(paid);
+  update();
+}
+
 QString SupplierBalanceCard::amountText() const { return formatPaisa(std::llabs(totals_.owedPaisa - totals_.advancePaisa), currency_); }
 
 QString SupplierBalanceCard::signWord() const {
@@ -164,7 +170,8 @@ void SupplierBalanceCard::paintEvent(QPaintEvent*) {
   p.setPen(QPen(t.line, 1));
   p.drawLine(QPointF(x, y), QPointF(x + w, y));
   y += 8;
-  QList<std::pair<QString, qint64>> stats{{s[Txt::totalPurchased], totals_.purchasedPaisa}, {s[Txt::spTotalPaid], totals_.paidPaisa}};
+  QList<std::pair<QString, qint64>> stats{{bought_.isEmpty() ? s[Txt::totalPurchased] : bought_, totals_.purchasedPaisa},
+                                          {paid_.isEmpty() ? s[Txt::spTotalPaid] : paid_, totals_.paidPaisa}};
   if (totals_.returnedPaisa > 0) stats.append({s[Txt::totalReturned], totals_.returnedPaisa});
   const qreal colW = w / stats.size();
   for (int i = 0; i < stats.size(); ++i) {
@@ -549,20 +556,15 @@ void SupplierDetailScreen::renderHero(const Strings& s) {
     chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, t.muted, devicePixelRatioF()));
 }
 
-void SupplierDetailScreen::renderButtons(const Strings& s) {
-  const bool pay = perm("pay_suppliers"), record = perm("record_purchase"), returns = perm("supplier_returns");
-  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(pay).arg(record).arg(returns).arg(s[Txt::purchase]).arg(int(sky().brightness));
-  if (key == buttonsShown_) return;
-  buttonsShown_ = key;
-  auto* l = static_cast<QVBoxLayout*>(buttons_->layout());
+void fillSupplierButtons(QWidget* holder, const Strings& s, const SupplierButtonRoutes& r) {
+  auto* l = static_cast<QVBoxLayout*>(holder->layout());
   while (QLayoutItem* item = l->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  const QString id = partyId_;
   const auto push = [](QString loc) { return [loc] { AppRouter::instance().pushLocation(loc); }; };
-  if (record || pay) {
-    auto* row = new QWidget(buttons_);
+  if (!r.purchase.isEmpty() || !r.pay.isEmpty()) {
+    auto* row = new QWidget(holder);
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(8);
@@ -576,35 +578,45 @@ void SupplierDetailScreen::renderButtons(const Strings& s) {
       b->setIcon(supIcon(icon, 20, Qt::white));
       b->setIconSize(QSize(20, 20));
       b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px; }").arg(fill.name()));
-      connect(b, &QPushButton::clicked, b, push(loc));
+      QObject::connect(b, &QPushButton::clicked, b, push(loc));
       rl->addWidget(b, 1);
     };
-    if (record)
-      fat(QStringLiteral("supPurchase"), QStringLiteral("outlined/shopping_bag"), s[Txt::purchase], sky().accent,
-          QStringLiteral("/products/stock-in?supplier=") + id);
-    if (pay)
-      fat(QStringLiteral("supPay"), QStringLiteral("round/north_east"), s[Txt::pay], money().negative,
-          QStringLiteral("/supplier/") + id + QStringLiteral("/pay"));
+    if (!r.purchase.isEmpty()) fat(QStringLiteral("supPurchase"), QStringLiteral("outlined/shopping_bag"), s[Txt::purchase], sky().accent, r.purchase);
+    if (!r.pay.isEmpty()) fat(QStringLiteral("supPay"), QStringLiteral("round/north_east"), s[Txt::pay], money().negative, r.pay);
     l->addWidget(row);
   }
-  if (returns || pay) {
-    auto* row = new QWidget(buttons_);
+  if (!r.returns.isEmpty() || !r.receive.isEmpty()) {
+    auto* row = new QWidget(holder);
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(8);
-    if (returns) {
-      auto* b = supplierFaceButton(QStringLiteral("round/south_west"), s[Txt::spReturn], push(QStringLiteral("/supplier/") + id + QStringLiteral("/return/new")), row);
+    if (!r.returns.isEmpty()) {
+      auto* b = supplierFaceButton(QStringLiteral("round/south_west"), s[Txt::spReturn], push(r.returns), row);
       b->setObjectName(QStringLiteral("supReturn"));
       rl->addWidget(b, 1);
     }
-    if (pay) {
-      auto* b = supplierFaceButton(QStringLiteral("round/south_west"), s[Txt::moneyCameBack], push(QStringLiteral("/supplier/") + id + QStringLiteral("/receive")), row);
+    if (!r.receive.isEmpty()) {
+      auto* b = supplierFaceButton(QStringLiteral("round/south_west"), s[Txt::moneyCameBack], push(r.receive), row);
       b->setObjectName(QStringLiteral("supReceive"));
       rl->addWidget(b, 1);
     }
     l->addWidget(row);
   }
-  buttons_->setVisible(record || pay || returns);
+  holder->setVisible(l->count() > 0);
+}
+
+void SupplierDetailScreen::renderButtons(const Strings& s) {
+  const bool pay = perm("pay_suppliers"), record = perm("record_purchase"), returns = perm("supplier_returns");
+  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(pay).arg(record).arg(returns).arg(s[Txt::purchase]).arg(int(sky().brightness));
+  if (key == buttonsShown_) return;
+  buttonsShown_ = key;
+  const QString base = QStringLiteral("/supplier/") + partyId_;
+  SupplierButtonRoutes r;
+  if (record) r.purchase = QStringLiteral("/products/stock-in?supplier=") + partyId_;
+  if (pay) r.pay = base + QStringLiteral("/pay");
+  if (returns) r.returns = base + QStringLiteral("/return/new");
+  if (pay) r.receive = base + QStringLiteral("/receive");
+  fillSupplierButtons(buttons_, s, r);
 }
 
 void SupplierDetailScreen::renderLenses(const Strings& s) {

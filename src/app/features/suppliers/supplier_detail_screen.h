@@ -33,12 +33,21 @@ class WalletAppBar;
 // An outlined button with an accent icon before a one-line label.
 QPushButton* supplierFaceButton(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent);
 
+// The big buttons: "Purchase" and "Pay" on one line, "Return" and "Money came back" on
+// the next, each only with its right (a location left empty leaves its button out).
+struct SupplierButtonRoutes {
+  QString purchase, pay, returns, receive;
+};
+void fillSupplierButtons(QWidget* holder, const Strings& s, const SupplierButtonRoutes& routes);
+
 // The balance card: still to pay today, the totals and the starting-balance notes.
 class SupplierBalanceCard : public QWidget {
   Q_OBJECT
  public:
   explicit SupplierBalanceCard(QWidget* parent = nullptr);
   void setValues(const SupplierTotals& totals, qint64 openingPaisa, qint64 correctionsPaisa, const QString& currency);
+  // Other captions for the first two figures (the bazaar's "Bought" and "Paid").
+  void setStatLabels(QString bought, QString paid);
   QString amountText() const;
   QString signWord() const;
   QList<SupplierBalanceNote> notes() const;
@@ -55,6 +64,7 @@ class SupplierBalanceCard : public QWidget {
   qint64 opening_ = 0;
   qint64 corr_ = 0;
   QString currency_ = QStringLiteral("PKR");
+  QString bought_, paid_;
 };
 
 struct SupplierTimelineRow {

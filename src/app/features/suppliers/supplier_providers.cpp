@@ -131,6 +131,30 @@ SupplierPageData readSupplierPage(sqlite::Connection& c, const QString& business
   return d;
 }
 
+QList<db::SupplierPurchase> bazaarPurchasesOn(sqlite::Connection& c, const QString& businessId, int limit, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (businessId.isEmpty()) return {};
+  // instr, not LIKE: a typed "%" or "_" is plain text.
+  return query::queryList<db::SupplierPurchasesTable>(
+      c,
+      QStringLiteral("SELECT * FROM supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id IS NULL AND sp.deleted_at IS NULL "
+                     "AND (?2 = '' OR instr(LOWER(COALESCE(sp.bill_no, '')), ?2) > 0 OR instr(LOWER(COALESCE(sp.note, '')), ?2) > 0 OR "
+                     "EXISTS (SELECT 1 FROM purchase_items pi WHERE pi.purchase_id = sp.id AND pi.business_id = ?1 AND pi.deleted_at IS NULL "
+                     "AND instr(LOWER(pi.item_name), ?2) > 0)) ORDER BY sp.purchase_date DESC, sp.id DESC LIMIT ?3"),
+      businessId, q, qint64(limit));
+}
+
+QList<db::SupplierPayment> bazaarPaymentsOn(sqlite::Connection& c, const QString& businessId, int limit, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (businessId.isEmpty()) return {};
+  return query::queryList<db::SupplierPaymentsTable>(
+      c,
+      QStringLiteral("SELECT * FROM supplier_payments WHERE business_id = ?1 AND supplier_party_id IS NULL AND deleted_at IS NULL AND "
+                     "(?2 = '' OR instr(LOWER(COALESCE(note, '')), ?2) > 0 OR instr(LOWER(COALESCE(method, '')), ?2) > 0 OR "
+                     "instr(LOWER(COALESCE(ref_no, '')), ?2) > 0) ORDER BY payment_date DESC, id DESC LIMIT ?3"),
+      businessId, q, qint64(limit));
+}
+
 qint64 bazaarNetPaisa(const SupplierTotals& b) {
   return (b.purchasedPaisa - b.returnedPaisa) - (b.paidPaisa - b.refundedPaisa);
 }

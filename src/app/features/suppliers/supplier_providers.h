@@ -76,6 +76,12 @@ struct SupplierPageData {
 inline constexpr int kSupplierTimelineCap = 200;
 SupplierPageData readSupplierPage(sqlite::Connection& c, const QString& businessId, const QString& partyId);
 
+// The bazaar's bills or payments (no supplier), newest first, at most limit rows; a
+// query (trimmed, any case) keeps bills whose number, note or an item's name holds it,
+// and payments whose note, method or reference holds it.
+QList<db::SupplierPurchase> bazaarPurchasesOn(sqlite::Connection& c, const QString& businessId, int limit, const QString& query);
+QList<db::SupplierPayment> bazaarPaymentsOn(sqlite::Connection& c, const QString& businessId, int limit, const QString& query);
+
 // The suppliers list's balance card figures from the totals of every supplier and of
 // the bazaar: to pay, advance and their net.
 struct SupplierBalanceFigures {
