@@ -35,6 +35,7 @@ BazaarPurchasesScreen* bazaarOf(SupplierShop& shop) {
   auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
   if (s) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    shop.settle();  // the render the rows asked for
   }
   return s;
 }

@@ -40,6 +40,7 @@ SupplierDetailScreen* pageOf(SupplierShop& shop, const QString& location = QStri
   auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(location));
   if (s) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    shop.settle();  // the render the rows asked for
   }
   return s;
 }

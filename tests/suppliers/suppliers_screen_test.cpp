@@ -21,7 +21,9 @@ using test::shopSecs;
 using test::SupplierShop;
 
 SuppliersScreen* listOf(SupplierShop& shop, const QString& location = QStringLiteral("/suppliers")) {
-  return qobject_cast<SuppliersScreen*>(shop.open(location));
+  auto* s = qobject_cast<SuppliersScreen*>(shop.open(location));
+  shop.settle();
+  return s;
 }
 QStringList names(const SuppliersScreen* s) {
   QStringList out;
@@ -46,6 +48,7 @@ TEST(SuppliersScreenTest, RowsTotalsAndTheBazaarBucket) {
   SuppliersScreen* s = listOf(shop);
   ASSERT_TRUE(s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+  shop.settle();
   // Most owed first: to pay, settled, advance.
   EXPECT_EQ(names(s), (QStringList{QStringLiteral("Ali Traders"), QStringLiteral("Chaudhry Oils"), QStringLiteral("Bilal Wholesale")}));
   const SupplierRowTexts t = supplierRowTexts(Strings::english(), s->shownRows()[0], QDateTime(QDate(2024, 3, 20), QTime(17, 0)),
@@ -80,6 +83,7 @@ TEST(SuppliersScreenTest, SearchNarrowsRowsAndTheBucket) {
   // Nothing changes before the pause ends.
   EXPECT_EQ(s->shownRows().size(), 3);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 1; }));
+  shop.settle();
   EXPECT_EQ(names(s), QStringList{QStringLiteral("Ali Traders")});
   EXPECT_FALSE(bazaar->isVisible());
   // Digits find a phone.
@@ -124,6 +128,7 @@ TEST(SuppliersScreenTest, BonusViewFromALink) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->filter().bonusChoice, u"custom");
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownBonusRows().size() == 3; }));
+  shop.settle();
   EXPECT_EQ(s->bonusTotal(), 11000);
   EXPECT_FALSE(s->shownBonusRows()[2].partyId);  // the bazaar row
   EXPECT_EQ(s->shownBonusRows()[2].name, QStringLiteral("Bazaar"));
@@ -144,6 +149,7 @@ TEST(SuppliersScreenTest, RightsAndTheRemoteSwitch) {
     seedList(shop);
     SuppliersScreen* s = listOf(shop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 3; }));
+    shop.settle();
     EXPECT_FALSE(s->findChild<BalanceHeroCard*>(QStringLiteral("supTotalsCard"))->isVisible());
     EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("supAdd"))->isVisible());
     // Without the balances right the bucket shows no amount; it shows at all because the bazaar has bills.
