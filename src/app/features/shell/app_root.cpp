@@ -25,6 +25,7 @@
 #include "features/expenses/expense_screens.h"
 #include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
+#include "features/suppliers/supplier_screens.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -50,6 +51,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerKhataScreens(container);
   registerProductScreens(container);
   registerStockScreens(container);
+  registerSupplierScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
 }

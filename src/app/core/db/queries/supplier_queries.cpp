@@ -50,6 +50,11 @@ void SupplierQueries::rebuildSupplierCache(const QString& supplierAccountId) {
 
 SupplierTotals SupplierQueries::supplierTotals(const QString& businessId, const std::optional<QString>& partyId,
                                                const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+  return supplierTotalsOn(db_.connection(), businessId, partyId, from, to);
+}
+
+SupplierTotals SupplierQueries::supplierTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QString>& partyId,
+                                                 const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
   const char* purchases =
       "(SELECT COALESCE(SUM(t.amount_paisa), 0) FROM supplier_purchases t JOIN parties p ON p.id = t.supplier_party_id AND p.deleted_at IS "
       "NULL WHERE t.business_id = ?1 AND t.deleted_at IS NULL AND (?2 IS NULL OR t.supplier_party_id = ?2) AND (?3 IS NULL OR "
@@ -67,7 +72,7 @@ SupplierTotals SupplierQueries::supplierTotals(const QString& businessId, const 
                          "a.owed_paisa ELSE 0 END), 0) ") +
                       supq(accounts) + supq("), (SELECT COALESCE(SUM(CASE WHEN a.owed_paisa < 0 THEN -a.owed_paisa ELSE 0 END), 0) ") + supq(accounts) +
                       supq(")");
-  return query::queryMapped<SupplierTotals>(db_.connection(), sql, readTotals, businessId, supOptVar(partyId), supOptTime(from), supOptTime(to))
+  return query::queryMapped<SupplierTotals>(c, sql, readTotals, businessId, supOptVar(partyId), supOptTime(from), supOptTime(to))
       .value(0);
 }
 
@@ -78,7 +83,9 @@ std::shared_ptr<Watch<SupplierTotals>> SupplierQueries::watchSupplierTotals(cons
       [db = &db_, businessId, partyId, from, to] { return SupplierQueries(*db).supplierTotals(businessId, partyId, from, to); });
 }
 
-SupplierTotals SupplierQueries::bazaarTotals(const QString& businessId) {
+SupplierTotals SupplierQueries::bazaarTotals(const QString& businessId) { return bazaarTotalsOn(db_.connection(), businessId); }
+
+SupplierTotals SupplierQueries::bazaarTotalsOn(sqlite::Connection& c, const QString& businessId) {
   const QString sql = supq(
       "SELECT (SELECT COALESCE(SUM(amount_paisa), 0) FROM supplier_purchases WHERE business_id = ?1 AND deleted_at IS NULL AND "
       "supplier_party_id IS NULL AND kind <> 'return'), (SELECT COALESCE(SUM(amount_paisa), 0) FROM supplier_purchases WHERE business_id = "
@@ -86,7 +93,7 @@ SupplierTotals SupplierQueries::bazaarTotals(const QString& businessId) {
       "supplier_payments WHERE business_id = ?1 AND deleted_at IS NULL AND supplier_party_id IS NULL AND direction <> 'in'), (SELECT "
       "COALESCE(SUM(amount_paisa), 0) FROM supplier_payments WHERE business_id = ?1 AND deleted_at IS NULL AND supplier_party_id IS NULL AND "
       "direction = 'in' AND COALESCE(reason, '') <> 'bonus'), 0, 0");
-  return query::queryMapped<SupplierTotals>(db_.connection(), sql, readTotals, businessId).value(0);
+  return query::queryMapped<SupplierTotals>(c, sql, readTotals, businessId).value(0);
 }
 
 std::shared_ptr<Watch<SupplierTotals>> SupplierQueries::watchBazaarTotals(const QString& businessId) {
@@ -94,6 +101,10 @@ std::shared_ptr<Watch<SupplierTotals>> SupplierQueries::watchBazaarTotals(const 
 }
 
 QList<SupplierListItem> SupplierQueries::supplierList(const QString& businessId, const SupplierListArgs& a) {
+  return supplierListOn(db_.connection(), businessId, a);
+}
+
+QList<SupplierListItem> SupplierQueries::supplierListOn(sqlite::Connection& c, const QString& businessId, const SupplierListArgs& a) {
   QString inner = supq(
       "SELECT p.*, COALESCE(sa.owed_paisa, 0) AS owed_paisa, sa.payment_terms_days AS terms_days, (SELECT MAX(x.purchase_date) FROM "
       "supplier_purchases x WHERE x.supplier_party_id = p.id AND x.deleted_at IS NULL) AS last_purchase FROM parties p LEFT JOIN "
@@ -117,7 +128,7 @@ QList<SupplierListItem> SupplierQueries::supplierList(const QString& businessId,
   else if (a.sort == supq("recent")) sql += supq(" ORDER BY t.last_purchase IS NULL, t.last_purchase DESC, t.id DESC");
   else sql += supq(" ORDER BY t.owed_paisa DESC, t.id DESC");
   sql += supq(" LIMIT ?4 OFFSET ?5");
-  auto s = db_.connection().prepareUncached(sql);
+  auto s = c.prepareUncached(sql);
   s.bind(1, businessId);
   s.bind(2, supq("%") + text.toLower() + supq("%"));
   s.bind(3, digits.isEmpty() ? QString() : supq("%") + digits + supq("%"));
@@ -179,10 +190,15 @@ std::shared_ptr<Watch<QList<ProductSupplierQty>>> SupplierQueries::watchSupplier
 
 QList<SupplierBonus> SupplierQueries::supplierBonusBySupplier(const QString& businessId, const QDate& from, const QDate& to,
                                                               const QString& noSupplierLabel) {
+  return supplierBonusBySupplierOn(db_.connection(), businessId, from, to, noSupplierLabel);
+}
+
+QList<SupplierBonus> SupplierQueries::supplierBonusBySupplierOn(sqlite::Connection& c, const QString& businessId, const QDate& from,
+                                                                const QDate& to, const QString& noSupplierLabel) {
   const qint64 start = QDateTime(from, QTime(0, 0)).toSecsSinceEpoch();
   const qint64 end = QDateTime(to.addDays(1), QTime(0, 0)).toSecsSinceEpoch();
   return query::queryMapped<SupplierBonus>(
-      db_.connection(),
+      c,
       supq("SELECT p.supplier_party_id AS pid, COALESCE(pt.name, ?2) AS nm, COALESCE(SUM(p.amount_paisa), 0) AS v, COUNT(*) AS n FROM "
          "supplier_payments p LEFT JOIN parties pt ON pt.id = p.supplier_party_id AND pt.deleted_at IS NULL WHERE p.business_id = ?1 AND "
          "p.deleted_at IS NULL AND ((p.direction = 'in' AND p.reason = 'bonus') OR (p.direction = 'out' AND p.reason = 'bonus_cut')) AND "

@@ -16,6 +16,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 struct SupplierTotals {
   qint64 advancePaisa = 0;
@@ -88,6 +91,14 @@ class SupplierQueries {
   QList<SupplierBonus> supplierBonusBySupplier(const QString& businessId, const QDate& from, const QDate& to, const QString& noSupplierLabel);
   std::shared_ptr<Watch<QList<SupplierBonus>>> watchSupplierBonusBySupplier(const QString& businessId, const QDate& from, const QDate& to,
                                                                            const QString& noSupplierLabel);
+
+  // The same reads on a given connection (a worker's, for reads off the UI thread).
+  static SupplierTotals supplierTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QString>& partyId = {},
+                                         const std::optional<QDateTime>& from = {}, const std::optional<QDateTime>& to = {});
+  static SupplierTotals bazaarTotalsOn(sqlite::Connection& c, const QString& businessId);
+  static QList<SupplierListItem> supplierListOn(sqlite::Connection& c, const QString& businessId, const SupplierListArgs& args);
+  static QList<SupplierBonus> supplierBonusBySupplierOn(sqlite::Connection& c, const QString& businessId, const QDate& from,
+                                                        const QDate& to, const QString& noSupplierLabel);
 
  private:
   AppDb& db_;

@@ -1,0 +1,309 @@
+#include "features/suppliers/bazaar_purchases_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/common/layout_aids.h"
+#include "features/suppliers/purchase_edit_door.h"
+#include "features/suppliers/supplier_providers.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+namespace {
+constexpr int kBazaarPage = 50;
+}
+
+BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("BazaarPurchasesScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  auto* column = new QWidget;
+  column->setMaximumWidth(1100);
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(16, 8, 16, 24);
+  cl->setSpacing(12);
+  card_ = new SupplierBalanceCard(column);
+  card_->setObjectName(QStringLiteral("bazaarTotals"));
+  buttons_ = new QWidget(column);
+  new QVBoxLayout(buttons_);
+  buttons_->layout()->setContentsMargins(0, 0, 0, 0);
+  buttons_->layout()->setSpacing(8);
+  search_ = new QLineEdit(column);
+  search_->setObjectName(QStringLiteral("bazaarSearch"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(44);
+  searchTimer_.setSingleShot(true);
+  searchTimer_.setInterval(250);
+  connect(&searchTimer_, &QTimer::timeout, this, &BazaarPurchasesScreen::applySearch);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (t.isEmpty()) applySearch();
+    else searchTimer_.start();
+  });
+  tabs_ = new ChipFlow(column);
+  tabs_->setObjectName(QStringLiteral("bazaarTabs"));
+  list_ = newPaintedList(column, true, true);
+  list_->setObjectName(QStringLiteral("bazaarList"));
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rows_ = new WatchedListModel<SupplierTimelineRow>(nullptr, [](const SupplierTimelineRow& r) { return r.card.key; },
+                                                    [](const SupplierTimelineRow&, int) { return QVariant(); }, this);
+  list_->setModel(rows_);
+  list_->setItemDelegate(new SupplierTimelineDelegate(rows_, &noFocus_, list_));
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) tapRow(i.row());
+  });
+  empty_ = new QLabel(column);
+  empty_->setObjectName(QStringLiteral("bazaarEmpty"));
+  empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  empty_->setContentsMargins(0, 24, 0, 0);
+  empty_->setWordWrap(true);
+  for (QWidget* w : {static_cast<QWidget*>(card_), buttons_, static_cast<QWidget*>(search_), static_cast<QWidget*>(tabs_),
+                     static_cast<QWidget*>(list_), static_cast<QWidget*>(empty_)})
+    cl->addWidget(w);
+  cl->addStretch(1);
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(centredBody(scroll_, column));
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->widget()->setAutoFillBackground(false);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+          [this](int v) { scrolledTo(scroll_->verticalScrollBar()->maximum() - v); });
+  lock_ = new QLabel(this);
+  lock_->setObjectName(QStringLiteral("bazaarLock"));
+  lock_->setAlignment(Qt::AlignCenter);
+  lock_->setWordWrap(true);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(scroll_, 1);
+  l->addWidget(lock_, 1);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    rebuildRows();
+    scheduleRender();
+  });
+  const auto again = [this](auto&) {
+    rebuildWatches();
+    rebuildRows();
+    scheduleRender();
+  };
+  container.listen(myMembershipProvider, this, again);
+  container.listen(activeBusinessIdProvider, this, again);
+  container.listen(suppliersEnabledProvider, this, again);
+  rebuildWatches();
+  scheduleRender();
+}
+
+BazaarPurchasesScreen::~BazaarPurchasesScreen() = default;
+
+bool BazaarPurchasesScreen::perm(const char* key) const {
+  return container_ && container_->read(hasPermProvider(QString::fromLatin1(key)));
+}
+
+QString BazaarPurchasesScreen::businessId() const {
+  return container_ ? container_->read(activeBusinessIdProvider).value().value_or(QString()) : QString();
+}
+
+void BazaarPurchasesScreen::rebuildWatches() {
+  if (!container_) return;
+  const QString biz = businessId();
+  if (biz != lastBiz_) {
+    lastBiz_ = biz;
+    totals_.reset();
+    bills_.reset();
+    payments_.reset();
+    key_.clear();
+  }
+  if (biz.isEmpty() || !suppliersAllowed(*container_)) {
+    totalsWatch_.reset();
+    billsWatch_.reset();
+    paymentsWatch_.reset();
+    key_.clear();
+    return;
+  }
+  const QString key = biz + QLatin1Char('|') + QString::number(limit_) + QLatin1Char('|') + query_;
+  if (key == key_) return;
+  key_ = key;
+  // The shown rows stay until the new key's rows arrive.
+  if (scope_) scope_->deleteLater();
+  scope_ = new QObject(this);
+  AppDb& db = container_->read(dbProvider);
+  const int limit = limit_;
+  const QString q = query_;
+  totalsWatch_ = db.watchInBackground<SupplierTotals>([biz](sqlite::Connection& c) { return SupplierQueries::bazaarTotalsOn(c, biz); });
+  billsWatch_ = db.watchInBackground<QList<db::SupplierPurchase>>(
+      [biz, limit, q](sqlite::Connection& c) { return bazaarPurchasesOn(c, biz, limit, q); });
+  paymentsWatch_ = db.watchInBackground<QList<db::SupplierPayment>>(
+      [biz, limit, q](sqlite::Connection& c) { return bazaarPaymentsOn(c, biz, limit, q); });
+  totalsWatch_->listen(scope_, [this](const SupplierTotals& t) {
+    totals_ = t;
+    scheduleRender();
+  });
+  billsWatch_->listen(scope_, [this](const QList<db::SupplierPurchase>& rows) {
+    bills_ = rows;
+    rebuildRows();
+    scheduleRender();
+  });
+  paymentsWatch_->listen(scope_, [this](const QList<db::SupplierPayment>& rows) {
+    payments_ = rows;
+    rebuildRows();
+    scheduleRender();
+  });
+}
+
+void BazaarPurchasesScreen::rebuildRows() {
+  if (!container_) return;
+  entries_.clear();
+  if (tab_ == 0 && bills_) {
+    for (const auto& b : *bills_) {
+      SupplierEntry e;
+      e.purchase = b;
+      entries_.append(e);
+    }
+  } else if (tab_ == 1 && payments_) {
+    for (const auto& p : *payments_) {
+      SupplierEntry e;
+      e.payment = p;
+      entries_.append(e);
+    }
+  }
+  const Strings& s = *container_->read(stringsProvider);
+  SupplierCardContext ctx;
+  ctx.currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
+  ctx.showBalances = perm("view_supplier_balances");
+  const bool tappable = tab_ == 0 ? perm("record_purchase") : perm("pay_suppliers");
+  QList<SupplierTimelineRow> rows;
+  for (const SupplierTimelineCard& c : placeSupplierTimeline(entries_, {}, false, std::nullopt))
+    rows.append({c, supplierCardTexts(s, c, entries_, {}, ctx), tappable});
+  rows_->setRows(rows);
+  list_->setFixedHeight(int(rows.size()) * SupplierTimelineDelegate::kRowHeight);
+  list_->doItemsLayout();
+}
+
+void BazaarPurchasesScreen::setTab(int tab) {
+  if (tab == tab_ || tab < 0 || tab > 1) return;
+  tab_ = tab;
+  limit_ = kBazaarPage;
+  rebuildWatches();
+  rebuildRows();
+  scheduleRender();
+}
+
+void BazaarPurchasesScreen::applySearch() {
+  searchTimer_.stop();
+  const QString q = search_->text().trimmed();
+  if (q == query_) return;
+  query_ = q;
+  rebuildWatches();
+  scheduleRender();
+}
+
+void BazaarPurchasesScreen::scrolledTo(int remaining) {
+  const int shown = int(rows_->rowCount());
+  if (remaining > 600 || shown < limit_) return;
+  limit_ += kBazaarPage;
+  rebuildWatches();
+}
+
+void BazaarPurchasesScreen::tapRow(int row) {
+  if (row < 0 || row >= rows_->rowCount() || row >= entries_.size()) return;
+  const SupplierTimelineRow& r = rows_->rowAt(row);
+  if (!r.tappable) return;
+  const SupplierEntry& e = entries_[r.card.index];
+  if (e.purchase) openPurchaseView(e.purchase->id());
+  else AppRouter::instance().pushLocation(QStringLiteral("/suppliers/bazaar/payment/") + e.payment->id());
+}
+
+void BazaarPurchasesScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(keyedText(s, "bazaar", "Bazaar"));
+  const bool ok = suppliersAllowed(*container_);
+  scroll_->setVisible(ok);
+  lock_->setVisible(!ok);
+  QPalette lp = lock_->palette();
+  lp.setColor(QPalette::WindowText, t.muted);
+  lock_->setPalette(lp);
+  lock_->setFont(walletFont(15, 500));
+  if (!ok) {
+    lock_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_.isEmpty() ? std::nullopt : std::optional<QString>(lastBiz_));
+  card_->setVisible(perm("view_supplier_total") && totals_.has_value());
+  if (totals_) {
+    const qint64 net = bazaarNetPaisa(*totals_);
+    SupplierTotals shown = *totals_;
+    shown.owedPaisa = net > 0 ? net : 0;
+    shown.advancePaisa = net < 0 ? -net : 0;
+    card_->setStatLabels(keyedText(s, "bazaarBought", "Bought"), keyedText(s, "bazaarPaid", "Paid"));
+    card_->setValues(shown, 0, 0, currency);
+  }
+  const bool record = perm("record_purchase"), pay = perm("pay_suppliers"), returns = perm("supplier_returns");
+  const QString key = QStringLiteral("%1%2%3|%4|%5").arg(record).arg(pay).arg(returns).arg(s[Txt::purchase]).arg(int(t.brightness));
+  if (key != buttonsShown_) {
+    buttonsShown_ = key;
+    SupplierButtonRoutes r;
+    if (record) r.purchase = QStringLiteral("/products/stock-in?bazaar=1");
+    if (pay) r.pay = QStringLiteral("/suppliers/bazaar/pay");
+    if (returns) r.returns = QStringLiteral("/suppliers/bazaar/return/new");
+    if (pay) r.receive = QStringLiteral("/suppliers/bazaar/receive");
+    fillSupplierButtons(buttons_, s, r);
+  }
+  search_->setPlaceholderText(keyedText(s, "bazaarSearchHint", "Search item, bill no. or note"));
+  const QString tabsKey = QString::number(tab_) + s[Txt::purchases] + QString::number(int(t.brightness));
+  if (tabsKey != tabsShown_) {
+    tabsShown_ = tabsKey;
+    tabs_->clear();
+    QPointer<BazaarPurchasesScreen> self(this);
+    tabs_->add(new FilterChip(s[Txt::purchases], tab_ == 0, [self] {
+      if (self) self->setTab(0);
+    }, {}, QStringLiteral("bazaarTab-0")));
+    tabs_->add(new FilterChip(s[Txt::payments], tab_ == 1, [self] {
+      if (self) self->setTab(1);
+    }, {}, QStringLiteral("bazaarTab-1")));
+  }
+  const int n = rows_->rowCount();
+  list_->setVisible(n > 0);
+  empty_->setVisible(n == 0);
+  QPalette ep = empty_->palette();
+  ep.setColor(QPalette::WindowText, t.muted);
+  empty_->setPalette(ep);
+  empty_->setFont(walletFont(14, 500));
+  const bool answered = tab_ == 0 ? bills_.has_value() : payments_.has_value();
+  if (!answered) empty_->clear();
+  else if (!query_.isEmpty()) empty_->setText(s[Txt::noResults]);
+  else empty_->setText(tab_ == 0 ? keyedText(s, "bazaarNone", "Nothing bought from the bazaar yet")
+                                 : keyedText(s, "bazaarNoPayments", "No bazaar payments yet"));
+  list_->viewport()->update();
+}
+
+void registerBazaarPurchasesScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("BazaarPurchasesScreen"), [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    return new BazaarPurchasesScreen(c, parent);
+  });
+}
+
+}  // namespace qirvane

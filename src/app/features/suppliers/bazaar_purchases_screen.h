@@ -1,0 +1,84 @@
+#pragma once
+// "/suppliers/bazaar": buying without a supplier as one account: what is still owed on
+// it, the buttons to buy, pay, return and take money back, and its bills and payments
+// in two tabs, searched and read in pages.
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/nav/screen.h"
+#include "features/common/watched_list_model.h"
+#include "features/suppliers/supplier_detail_screen.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QScrollArea;
+
+namespace qirvane {
+
+class ChipFlow;
+class ProviderContainer;
+class WalletAppBar;
+
+class BazaarPurchasesScreen : public Screen {
+  Q_OBJECT
+ public:
+  BazaarPurchasesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~BazaarPurchasesScreen() override;
+
+  int tab() const { return tab_; }
+  void setTab(int tab);
+  int rowLimit() const { return limit_; }
+  QList<SupplierTimelineRow> shownRows() const { return rows_->rows(); }
+  void scrolledTo(int remaining);
+  void tapRow(int row);
+
+ protected:
+  void render() override;
+
+ private:
+  bool perm(const char* key) const;
+  QString businessId() const;
+  void rebuildWatches();
+  void rebuildRows();
+  void applySearch();
+
+  QPointer<ProviderContainer> container_;
+  int tab_ = 0;
+  int limit_ = 50;
+  QString query_;
+  std::optional<SupplierTotals> totals_;
+  std::optional<QList<db::SupplierPurchase>> bills_;
+  std::optional<QList<db::SupplierPayment>> payments_;
+  QList<SupplierEntry> entries_;
+  QString key_;
+  QString lastBiz_;
+  QString buttonsShown_;
+  QString tabsShown_;
+  QString noFocus_;
+  QPointer<QObject> scope_;
+  std::shared_ptr<BackgroundWatch<SupplierTotals>> totalsWatch_;
+  std::shared_ptr<BackgroundWatch<QList<db::SupplierPurchase>>> billsWatch_;
+  std::shared_ptr<BackgroundWatch<QList<db::SupplierPayment>>> paymentsWatch_;
+  QTimer searchTimer_;
+
+  WalletAppBar* bar_;
+  QScrollArea* scroll_;
+  SupplierBalanceCard* card_;
+  QWidget* buttons_;
+  QLineEdit* search_;
+  ChipFlow* tabs_;
+  QListView* list_;
+  WatchedListModel<SupplierTimelineRow>* rows_;
+  QLabel* empty_;
+  QLabel* lock_;
+};
+
+void registerBazaarPurchasesScreen(ProviderContainer& container);
+
+}  // namespace qirvane

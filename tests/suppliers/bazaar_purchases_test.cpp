@@ -1,0 +1,112 @@
+// The bazaar page: what is owed on buying without a supplier, its bills and payments
+// in two tabs, the search (item names too), paging, the rights; its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/format/money_format.h"
+#include "features/suppliers/bazaar_purchases_screen.h"
+#include "suppliers/supplier_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::shopSecs;
+using test::SupplierShop;
+
+QStringList bazaarKeys(const BazaarPurchasesScreen* s) {
+  QStringList out;
+  for (const auto& r : s->shownRows()) out << r.card.key;
+  return out;
+}
+
+void seedBazaar(SupplierShop& shop) {
+  shop.bill(QStringLiteral("z1"), std::nullopt, shopSecs(2024, 3, 15), 10000, QStringLiteral("purchase"), 1, QStringLiteral("K-9"));
+  shop.bill(QStringLiteral("z2"), std::nullopt, shopSecs(2024, 3, 16), 1000, QStringLiteral("return"));
+  shop.payment(QStringLiteral("y1"), std::nullopt, shopSecs(2024, 3, 17), 12000);
+  shop.payment(QStringLiteral("y2"), std::nullopt, shopSecs(2024, 3, 18), 500, QStringLiteral("in"));
+  shop.run("UPDATE supplier_payments SET method = 'JazzCash' WHERE id = 'y1'");
+}
+
+BazaarPurchasesScreen* bazaarOf(SupplierShop& shop) {
+  auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
+  if (s) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    shop.settle();  // the render the rows asked for
+  }
+  return s;
+}
+
+TEST(BazaarPurchasesTest, TotalsTabsAndSearch) {
+  SupplierShop shop;
+  seedBazaar(shop);
+  BazaarPurchasesScreen* s = bazaarOf(shop);
+  ASSERT_TRUE(s);
+  // 100 - 10 - (120 - 5) = -25: an advance.
+  auto* card = s->findChild<SupplierBalanceCard*>();
+  EXPECT_EQ(card->amountText(), formatPaisa(2500, u"PKR"));
+  EXPECT_EQ(card->signWord(), QStringLiteral("Advance"));
+  EXPECT_TRUE(card->showsReturned());
+  EXPECT_EQ(bazaarKeys(s), (QStringList{QStringLiteral("bill:z2"), QStringLiteral("bill:z1")}));
+  s->setTab(1);
+  shop.settle();
+  EXPECT_EQ(bazaarKeys(s), (QStringList{QStringLiteral("pay:y2"), QStringLiteral("pay:y1")}));
+  // The search reaches the method of a payment and, on bills, an item's name.
+  auto* search = s->findChild<QLineEdit*>(QStringLiteral("bazaarSearch"));
+  search->setText(QStringLiteral("jazz"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("pay:y1")}; }));
+  s->setTab(0);
+  search->setText(QStringLiteral("RICE"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s) == QStringList{QStringLiteral("bill:z1")}; }));
+  search->setText(QStringLiteral("%"));  // plain text, not a pattern
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).isEmpty(); }));
+  shop.settle();
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("bazaarEmpty"))->text(), QStringLiteral("No results"));
+  // A bill saved elsewhere shows up.
+  search->clear();
+  shop.bill(QStringLiteral("z3"), std::nullopt, shopSecs(2024, 3, 19), 700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bazaarKeys(s).value(0) == u"bill:z3"; }));
+}
+
+TEST(BazaarPurchasesTest, PagingAndTabsResetTheLimit) {
+  SupplierShop shop;
+  for (int i = 0; i < 50; ++i) shop.bill(QStringLiteral("z%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, shopSecs(2024, 3, 1) + i, 100);
+  BazaarPurchasesScreen* s = bazaarOf(shop);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->shownRows().size() == 50; }));
+  s->scrolledTo(10);
+  EXPECT_EQ(s->rowLimit(), 100);
+  s->setTab(1);
+  EXPECT_EQ(s->rowLimit(), 50);
+}
+
+TEST(BazaarPurchasesTest, RightsDecideButtonsAndTaps) {
+  {
+    SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers"), QStringLiteral("pay_suppliers")});
+    seedBazaar(shop);
+    BazaarPurchasesScreen* s = bazaarOf(shop);
+    EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("supPay")));
+    EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("supReceive")));
+    EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("supPurchase")));
+    EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("supReturn")));
+    EXPECT_FALSE(s->shownRows()[0].tappable);  // bills need "record_purchase"
+    EXPECT_TRUE(s->shownRows()[0].texts.amount.isEmpty());
+  }
+  SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
+  auto* s = qobject_cast<BazaarPurchasesScreen*>(shop.open(QStringLiteral("/suppliers/bazaar")));
+  EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("bazaarLock"))->isVisible());
+}
+
+TEST(BazaarPurchasesTest, Pictures) {
+  test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
+    seedBazaar(shop);
+    ASSERT_TRUE(bazaarOf(shop));
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("bazaar_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

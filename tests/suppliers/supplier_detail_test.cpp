@@ -1,0 +1,146 @@
+// A supplier's page: the balance card with the starting balance and corrections, the
+// timeline with payments folded into their bills, the lenses, a link that points at a
+// payment, the rights, a trashed supplier, and its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/format/money_format.h"
+#include "features/common/filter_kit.h"
+#include "features/suppliers/supplier_detail_screen.h"
+#include "suppliers/supplier_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::shopSecs;
+using test::SupplierShop;
+
+QStringList keys(const SupplierDetailScreen* s) {
+  QStringList out;
+  for (const auto& r : s->shownRows()) out << r.card.key;
+  return out;
+}
+
+void seedPage(SupplierShop& shop) {
+  // Stored opening 500 with a 200 correction: a starting balance of 300 from 10 March.
+  shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"), 30000, shopSecs(2024, 3, 10), QStringLiteral("Ali & Sons"),
+                QStringLiteral("03001234567"));
+  shop.bill(QStringLiteral("b12"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 500000, QStringLiteral("purchase"), 3, QStringLiteral("A-77"));
+  shop.payment(QStringLiteral("p12"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 200000, QStringLiteral("out"), {}, QStringLiteral("b12"));
+  shop.bill(QStringLiteral("b08"), QStringLiteral("s1"), shopSecs(2024, 3, 8), 100000, QStringLiteral("purchase"), 1);
+  shop.payment(QStringLiteral("p15"), QStringLiteral("s1"), shopSecs(2024, 3, 15), 50000);
+  shop.bill(QStringLiteral("r14"), QStringLiteral("s1"), shopSecs(2024, 3, 14), 20000, QStringLiteral("return"));
+  shop.correction(QStringLiteral("c13"), QStringLiteral("s1"), shopSecs(2024, 3, 13), 0, 20000);
+}
+
+SupplierDetailScreen* pageOf(SupplierShop& shop, const QString& location = QStringLiteral("/supplier/s1")) {
+  auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(location));
+  if (s) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->shownRows().isEmpty(); }));
+    shop.settle();  // the render the rows asked for
+  }
+  return s;
+}
+
+TEST(SupplierDetailTest, BalanceAndTimeline) {
+  SupplierShop shop;
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop);
+  ASSERT_TRUE(s);
+  // Newest first; the payment written with the bill is inside it; the correction above the
+  // bill of the 12th; the starting balance between the 12th and the 8th.
+  EXPECT_EQ(keys(s), (QStringList{QStringLiteral("pay:p15"), QStringLiteral("bill:r14"), QStringLiteral("fix:c13"), QStringLiteral("bill:b12"),
+                                   QStringLiteral("opening"), QStringLiteral("bill:b08")}));
+  const SupplierCardTexts b12 = s->shownRows()[3].texts;
+  EXPECT_EQ(b12.subtitle, QStringLiteral("12/03/2024 \u00B7 3 items \u00B7 paid ") + formatPaisa(200000, u"PKR") +
+                              QStringLiteral(" \u00B7 Bill / invoice no: A-77"));
+  EXPECT_EQ(s->shownRows()[4].texts.amount, formatPaisa(30000, u"PKR"));
+  // Balance: 500 + 5,000 + 1,000 - 200 - 2,000 - 500 = 3,800 to pay.
+  auto* card = s->findChild<SupplierBalanceCard*>();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->amountText(), formatPaisa(380000, u"PKR"));
+  EXPECT_EQ(card->signWord(), QStringLiteral("To pay"));
+  EXPECT_TRUE(card->showsReturned());
+  ASSERT_EQ(card->notes().size(), 2);
+  EXPECT_TRUE(card->notes()[0].text.contains(formatPaisa(30000, u"PKR")));
+  // A payment made elsewhere reaches the page.
+  shop.payment(QStringLiteral("p19"), QStringLiteral("s1"), shopSecs(2024, 3, 19), 80000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keys(s).value(0) == u"pay:p19"; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return card->amountText() == formatPaisa(300000, u"PKR"); }));
+}
+
+TEST(SupplierDetailTest, LensesNarrowTheTimeline) {
+  SupplierShop shop;
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop);
+  QStringList chips;
+  for (FilterChip* c : s->findChildren<FilterChip*>()) chips << c->label();
+  EXPECT_EQ(chips, (QStringList{QStringLiteral("All"), QStringLiteral("Purchase"), QStringLiteral("Pay"), QStringLiteral("Return")}));
+  s->setLens(QStringLiteral("purchase"));
+  shop.settle();
+  // No corrections and no starting balance under a lens.
+  EXPECT_EQ(keys(s), (QStringList{QStringLiteral("bill:b12"), QStringLiteral("bill:b08")}));
+  // Only purchases: no lens bar.
+  SupplierShop plain;
+  plain.supplier(QStringLiteral("s1"), QStringLiteral("Ali"));
+  plain.bill(QStringLiteral("b"), QStringLiteral("s1"), shopSecs(2024, 3, 2), 100);
+  SupplierDetailScreen* t = pageOf(plain);
+  EXPECT_FALSE(t->findChild<QWidget*>(QStringLiteral("supLenses"))->isVisible());
+}
+
+TEST(SupplierDetailTest, ALinkToAFoldedPaymentPointsAtItsBill) {
+  SupplierShop shop;
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop, QStringLiteral("/supplier/s1?pay=p12"));
+  EXPECT_EQ(s->focusKey(), QStringLiteral("bill:b12"));
+  SupplierDetailScreen* t = pageOf(shop, QStringLiteral("/supplier/s1?pay=p15"));
+  EXPECT_EQ(t->focusKey(), QStringLiteral("pay:p15"));
+}
+
+TEST(SupplierDetailTest, TapsFollowTheRights) {
+  SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers"), QStringLiteral("pay_suppliers")});
+  seedPage(shop);
+  SupplierDetailScreen* s = pageOf(shop);
+  // No balances right: no card, no amounts, no corrections or starting balance.
+  EXPECT_FALSE(s->findChild<SupplierBalanceCard*>()->isVisible());
+  EXPECT_EQ(keys(s), (QStringList{QStringLiteral("pay:p15"), QStringLiteral("bill:r14"), QStringLiteral("bill:b12"), QStringLiteral("bill:b08")}));
+  EXPECT_TRUE(s->shownRows()[0].texts.amount.isEmpty());
+  EXPECT_TRUE(s->shownRows()[0].tappable);
+  EXPECT_FALSE(s->shownRows()[1].tappable);  // bills need "record_purchase"
+  EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("supPay")));
+  EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("supPurchase")));
+  s->tapRow(0);
+  shop.settle();
+  EXPECT_EQ(AppRouter::instance().currentLocation(), QStringLiteral("/supplier/s1/payment/p15"));
+}
+
+TEST(SupplierDetailTest, NoAccessAndATrashedSupplier) {
+  {
+    SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
+    seedPage(shop);
+    auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(QStringLiteral("/supplier/s1")));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supMessage"))->text(), QStringLiteral("You don't have access to this"));
+  }
+  SupplierShop shop;
+  seedPage(shop);
+  auto* s = qobject_cast<SupplierDetailScreen*>(shop.open(QStringLiteral("/supplier/s1")));
+  shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 's1'");
+  shop.db->announce({QStringLiteral("parties")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supMessage"))->text() == u"No results"; }));
+}
+
+TEST(SupplierDetailTest, Pictures) {
+  test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
+    seedPage(shop);
+    SupplierDetailScreen* s = pageOf(shop);
+    ASSERT_TRUE(s);
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_detail_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

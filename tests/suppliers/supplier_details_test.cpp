@@ -1,0 +1,72 @@
+// A supplier's details page: the rows in order with their labels, one per phone, the
+// empty page, a trashed supplier and the rights; its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "features/suppliers/supplier_details_screen.h"
+#include "suppliers/supplier_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::SupplierShop;
+
+QStringList labels(const SupplierDetailsScreen* s) {
+  QStringList out;
+  for (const auto& r : s->rows()) out << r.label + QLatin1Char('=') + r.value;
+  return out;
+}
+
+void seedDetails(SupplierShop& shop) {
+  shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"), 0, {}, QStringLiteral("Ali & Sons"), QStringLiteral("03001234567"));
+  shop.run("UPDATE parties SET whatsapp = ' 03110000000 ', address = 'Shop 4, Anarkali', email = '  ', cnic_number = '35202-1' WHERE id = 's1'");
+}
+
+TEST(SupplierDetailsTest, RowsInOrderAndOnePerPhone) {
+  SupplierShop shop;
+  seedDetails(shop);
+  auto* s = qobject_cast<SupplierDetailsScreen*>(shop.open(QStringLiteral("/supplier/s1/details")));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(labels(s), (QStringList{QStringLiteral("Shop name=Ali & Sons"), QStringLiteral("Phone=03001234567"),
+                                     QStringLiteral("WhatsApp number=03110000000"), QStringLiteral("Address=Shop 4, Anarkali"),
+                                     QStringLiteral("CNIC number=35202-1")}));
+  EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("supDetailsEditButton")));
+  // A second phone, saved with the party: both read again, numbered.
+  shop.run("INSERT INTO party_phones (id, business_id, party_id, phone, position, created_at, updated_at) VALUES ('ph2', 'biz', 's1', '0421234', 1, 0, 0)");
+  shop.run("UPDATE parties SET updated_at = 99 WHERE id = 's1'");
+  shop.db->announce({QStringLiteral("parties")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return labels(s).contains(QStringLiteral("Phone 2=0421234")); }));
+  EXPECT_TRUE(labels(s).contains(QStringLiteral("Phone 1=03001234567")));
+}
+
+TEST(SupplierDetailsTest, EmptyTrashedAndNoAccess) {
+  {
+    SupplierShop shop(QSet<QString>{QStringLiteral("view_suppliers")});
+    shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali"));
+    auto* s = qobject_cast<SupplierDetailsScreen*>(shop.open(QStringLiteral("/supplier/s1/details")));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supDetailsMessage"))->text(), QStringLiteral("Nothing saved yet"));
+    EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("supDetailsEditButton")));
+    shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 's1'");
+    shop.db->announce({QStringLiteral("parties")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->findChild<QLabel*>(QStringLiteral("supDetailsMessage"))->text() == u"No results"; }));
+  }
+  SupplierShop shop(QSet<QString>{QStringLiteral("view_products")});
+  seedDetails(shop);
+  auto* s = qobject_cast<SupplierDetailsScreen*>(shop.open(QStringLiteral("/supplier/s1/details")));
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supDetailsMessage"))->text(), QStringLiteral("You don't have access to this"));
+  EXPECT_TRUE(s->rows().isEmpty());
+}
+
+TEST(SupplierDetailsTest, Pictures) {
+  test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
+    seedDetails(shop);
+    shop.open(QStringLiteral("/supplier/s1/details"));
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_details_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,220 @@
+// The supplier pay screen: the four kinds as stored (rows, wallet legs, the supplier's
+// balance, the outbox), its checks, an edit, the cash account that is not on the device
+// yet, and the refusals naming what was deleted.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/db/tables/money_supplier_rules.h"
+#include "core/format/money_format.h"
+#include "core/repos/wallet_repo.h"
+#include "features/common/filter_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/suppliers/supplier_pay_logic.h"
+#include "features/suppliers/supplier_pay_screen.h"
+#include "features/wallets/wallet_controls.h"
+#include "suppliers/supplier_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::shopSecs;
+using test::SupplierShop;
+
+struct PayShop : SupplierShop {
+  PayShop() {
+    supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"));
+    bill(QStringLiteral("b1"), QStringLiteral("s1"), shopSecs(2024, 3, 10), 500000);
+    db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
+  }
+  SupplierPayScreen* pay(const QString& location) { return qobject_cast<SupplierPayScreen*>(open(location)); }
+  qint64 owed() {
+    return count("SELECT owed_paisa FROM supplier_accounts WHERE id = ?", supplierAccountIdFor(QStringLiteral("biz"), QStringLiteral("s1")));
+  }
+  QString snack() {
+    auto* host = SnackBarHost::of(window.get());
+    return host && host->current() ? host->current()->message() : QString();
+  }
+  void tapChip(const QString& key) {
+    for (FilterChip* c : stack->top()->findChildren<FilterChip*>())
+      if (c->objectName() == key) {
+        QTest::mouseClick(c, Qt::LeftButton);
+        settle();
+        return;
+      }
+    ADD_FAILURE() << "no chip " << key.toStdString();
+  }
+};
+
+TEST(SupplierPayKinds, WhatEachKindStores) {
+  struct Case {
+    QString direction;
+    std::optional<QString> reason;
+    QString storedDirection;
+    std::optional<QString> storedReason;
+    bool cut;
+  };
+  const Case cases[] = {
+      {QStringLiteral("out"), std::nullopt, QStringLiteral("out"), std::nullopt, false},
+      {QStringLiteral("out"), QStringLiteral("bonus"), QStringLiteral("out"), std::nullopt, false},  // never a reason going out
+      {QStringLiteral("in"), std::nullopt, QStringLiteral("in"), std::nullopt, false},
+      {QStringLiteral("in"), QStringLiteral("bonus"), QStringLiteral("in"), QStringLiteral("bonus"), false},
+      {QStringLiteral("in"), QStringLiteral("bonus_cut"), QStringLiteral("out"), QStringLiteral("bonus_cut"), true},
+  };
+  for (const Case& c : cases) {
+    const SupplierPayKind k = supplierPayKind(c.direction, c.reason);
+    EXPECT_EQ(k.direction, c.storedDirection);
+    EXPECT_EQ(k.reason, c.storedReason);
+    EXPECT_EQ(k.cut, c.cut);
+  }
+  EXPECT_EQ(supplierRupeeText(125000), QStringLiteral("1250"));
+  EXPECT_EQ(supplierRupeeText(1250), QStringLiteral("12.5"));
+}
+
+TEST(SupplierPayScreenTest, APaymentGoesOutOfCashAndLowersTheBalance) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  ASSERT_TRUE(s && s->loaded());
+  EXPECT_TRUE(s->findChild<QWidget*>(QStringLiteral("supPayFull"))->isVisible());
+  // Checks first: no amount.
+  s->save();
+  EXPECT_EQ(s->amountError(), QStringLiteral("Enter an amount"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
+  s->amountField()->setText(QStringLiteral("2000"));
+  shop.settle();
+  EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("supPayRemaining"))->text(), formatPaisa(300000, u"PKR") + QStringLiteral(" will still be owed"));
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE direction = 'out' AND reason IS NULL AND amount_paisa = 200000 "
+                       "AND supplier_party_id = 's1' AND wallet_id IS NOT NULL"),
+            1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND direction = 'out' AND amount_paisa = 200000 "
+                       "AND note = 'Ali Traders'"),
+            1);
+  EXPECT_EQ(shop.owed(), 300000);
+  EXPECT_GE(shop.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'supplier_payments'"), 1);
+  EXPECT_NE(shop.stack->top(), s);  // closed
+}
+
+TEST(SupplierPayScreenTest, RefundBonusAndBonusCut) {
+  struct Case {
+    const char* chips[2];
+    qint64 owedAfter;
+    const char* stored;
+    qint64 legs;
+  };
+  // Owed 5,000 at first; each receives 100.
+  const Case cases[] = {
+      {{nullptr, nullptr}, 510000, "direction = 'in' AND reason IS NULL", 1},                                   // refund: owed goes up
+      {{"supReason_bonus", nullptr}, 500000, "direction = 'in' AND reason = 'bonus'", 1},                     // bonus: unchanged
+      {{"supReason_bonus", "supBonusCut_yes"}, 490000, "direction = 'out' AND reason = 'bonus_cut' AND wallet_id IS NULL", 0},  // cut
+  };
+  for (const Case& c : cases) {
+    PayShop shop;
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/receive"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->direction(), u"in");
+    s->amountField()->setText(QStringLiteral("100"));
+    shop.settle();
+    for (const char* chip : c.chips)
+      if (chip) shop.tapChip(QString::fromLatin1(chip));
+    // A bonus cut asks for no account.
+    EXPECT_EQ(s->findChild<QWidget*>(QStringLiteral("supPaySplit")) != nullptr &&
+                  s->findChild<QWidget*>(QStringLiteral("supPaySplit"))->isVisibleTo(s),
+              c.legs > 0);
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count((std::string("SELECT COUNT(*) FROM supplier_payments WHERE amount_paisa = 10000 AND ") + c.stored).c_str()), 1) << c.stored;
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND deleted_at IS NULL"), c.legs);
+    EXPECT_EQ(shop.owed(), c.owedAfter) << c.stored;
+  }
+}
+
+TEST(SupplierPayScreenTest, AReceiveForABillKeepsTheBillAndGaveClearsTheReason) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/receive?bill=b1"));
+  shop.tapChip(QStringLiteral("supReason_bonus"));
+  EXPECT_EQ(s->reason(), QStringLiteral("bonus"));
+  s->setDirection(false);
+  EXPECT_FALSE(s->reason());
+  s->setDirection(true);
+  s->amountField()->setText(QStringLiteral("50"));
+  shop.settle();
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE purchase_id = 'b1' AND direction = 'in' AND reason IS NULL"), 1);
+}
+
+TEST(SupplierPayScreenTest, EditingABonusKeepsItsKindAndRefundClearsTheReason) {
+  PayShop shop;
+  shop.payment(QStringLiteral("g1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000, QStringLiteral("in"), QStringLiteral("bonus"));
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/payment/g1/edit"));
+  ASSERT_TRUE(s && s->loaded());
+  EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("supPayDirection"))->isVisible());
+  EXPECT_EQ(s->amountField()->text(), QStringLiteral("70"));
+  // The stored bonus had no legs: the form asks for an account.
+  EXPECT_TRUE(s->findChild<QLabel*>(QStringLiteral("supPayNoAccount"))->isVisible());
+  shop.tapChip(QStringLiteral("supReason_refund"));
+  s->save();
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'g1' AND direction = 'in' AND reason IS NULL"), 1);
+  EXPECT_EQ(shop.owed(), 507000);
+}
+
+TEST(SupplierPayScreenTest, NoCashAccountOnTheDeviceWritesNothing) {
+  PayShop shop;
+  shop.db->resetCursorFor(QStringLiteral("wallets"));
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  s->amountField()->setText(QStringLiteral("100"));
+  shop.settle();
+  s->save();
+  shop.settle();
+  EXPECT_EQ(s->splitError(), QStringLiteral("The cash account isn't on this device yet \u2014 sync once, then save again"));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
+  EXPECT_EQ(shop.stack->top(), s);
+}
+
+TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
+  {
+    PayShop shop;
+    shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/payment/p1/edit"));
+    // Trashed on another device while the form was open.
+    shop.run("UPDATE supplier_payments SET deleted_at = 9 WHERE id = 'p1'");
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.snack(), QStringLiteral("This payment was deleted"));
+    EXPECT_EQ(shop.stack->top(), s);
+  }
+  {
+    PayShop shop;
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+    shop.run("UPDATE parties SET deleted_at = 9 WHERE id = 's1'");
+    s->amountField()->setText(QStringLiteral("10"));
+    shop.settle();
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.snack(), QStringLiteral("This belongs to a deleted supplier \u2014 restore the supplier first"));
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
+  }
+}
+
+TEST(SupplierPayScreenTest, Pictures) {
+  test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
+    shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"));
+    shop.bill(QStringLiteral("b1"), QStringLiteral("s1"), shopSecs(2024, 3, 10), 500000);
+    auto* s = qobject_cast<SupplierPayScreen*>(shop.open(QStringLiteral("/supplier/s1/receive")));
+    ASSERT_TRUE(s);
+    s->amountField()->setText(QStringLiteral("100"));
+    shop.settle();
+    for (FilterChip* c : s->findChildren<FilterChip*>())
+      if (c->objectName() == u"supReason_bonus") QTest::mouseClick(c, Qt::LeftButton);
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_pay_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

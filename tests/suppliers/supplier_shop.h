@@ -1,0 +1,170 @@
+#pragma once
+// A shop with suppliers, their bills, payments and corrections written as the
+// repository stores them, a container over its database with the rights a test grants
+// (all of them unless told), the supplier screens registered and a page stack.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "controls/controls_test_util.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/supplier_queries.h"
+#include "core/db/tables/money_supplier_rules.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "features/suppliers/supplier_screens.h"
+#include "support/background_reads.h"
+#include "support/memory_language.h"
+#include "support/test_env.h"
+
+namespace qirvane::test {
+
+inline qint64 shopSecs(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)).toSecsSinceEpoch(); }
+
+struct SupplierShop {
+  explicit SupplierShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760)) : granted(std::move(rights)) {
+    qputenv("TZ", "Asia/Karachi");
+    tzset();
+    static int made = 0;
+    db = AppDb::openFile(testDir() + QStringLiteral("/suppliers%1.sqlite").arg(++made), QStringLiteral("suppliers"));
+    setLastKnownUserId(QStringLiteral("owner"));
+    run("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) VALUES ('biz', 'owner', 'Shop', 'PKR', 0, 0)");
+    run("INSERT INTO business_members (id, business_id, user_id, role, created_at, updated_at) VALUES ('bm', 'biz', 'owner', 'owner', 0, 0)");
+    std::vector<Override> overrides{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([this](Ref&, const QString& key) { return std::make_shared<bool>(!granted || granted->contains(key)); }),
+        languageProvider.overrideWithValue(std::shared_ptr<LanguageNotifier>(&language.notifier(), [](LanguageNotifier*) {}))};
+    container = std::make_unique<ProviderContainer>(overrides);
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    registerSupplierScreens(*container);
+    window = std::make_unique<QWidget>();
+    setProviderContainer(window.get(), container.get());
+    auto* l = new QVBoxLayout(window.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(window.get());
+    l->addWidget(stack);
+    base = new QWidget(stack);
+    stack->pushPage(base, QStringLiteral("base"));
+    AppRouter::instance().setView(stack);
+    window->resize(size);
+    window->show();
+    settle();
+  }
+  ~SupplierShop() {
+    AppRouter::instance().setView(nullptr);
+    window.reset();
+    settle();
+    container.reset();
+    if (db) db->close();
+    forgetLastKnownUserId();
+  }
+  SupplierShop(const SupplierShop&) = delete;
+  SupplierShop& operator=(const SupplierShop&) = delete;
+
+  template <typename... A>
+  void run(const char* sql, const A&... args) {
+    db->connection().run(QString::fromUtf8(sql), args...);
+  }
+  template <typename... A>
+  qint64 count(const char* sql, const A&... args) {
+    return query::scalar<qint64>(db->connection(), QString::fromUtf8(sql), args...);
+  }
+  // A supplier with an account row (opening balance, start date) and a phone.
+  void supplier(const QString& id, const QString& name, qint64 opening = 0, std::optional<qint64> openingAsOf = {},
+                const QString& shop = {}, const QString& phone = {}) {
+    run("INSERT INTO parties (id, business_id, kind, name, shop_name, created_at, updated_at) VALUES (?, 'biz', 'supplier', ?, ?, 0, 0)", id,
+        name, shop.isEmpty() ? QVariant() : QVariant(shop));
+    run("INSERT INTO supplier_accounts (id, business_id, party_id, opening_owed_paisa, opening_as_of, owed_paisa, created_at, updated_at) "
+        "VALUES (?, 'biz', ?, ?, ?, 0, 0, 0)",
+        supplierAccountIdFor(QStringLiteral("biz"), id), id, opening, openingAsOf ? QVariant(*openingAsOf) : QVariant());
+    if (!phone.isEmpty())
+      run("INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) VALUES (?, 'biz', ?, ?, 0, 0)", id + QStringLiteral("-ph"), id,
+          phone);
+    rebuild();
+  }
+  void bill(const QString& id, const std::optional<QString>& supplierId, qint64 day, qint64 amount, const QString& kind = QStringLiteral("purchase"),
+            int items = 0, const QString& billNo = {}) {
+    run("INSERT INTO supplier_purchases (id, business_id, supplier_party_id, kind, purchase_date, amount_paisa, bill_no, created_at, "
+        "updated_at) VALUES (?, 'biz', ?, ?, ?, ?, ?, 0, 0)",
+        id, supplierId ? QVariant(*supplierId) : QVariant(), kind, day, amount, billNo.isEmpty() ? QVariant() : QVariant(billNo));
+    for (int i = 0; i < items; ++i)
+      run("INSERT INTO purchase_items (id, business_id, purchase_id, supplier_party_id, purchase_date, item_name, item_key, created_at, "
+          "updated_at) VALUES (?, 'biz', ?, ?, ?, 'Rice', 'rice', 0, 0)",
+          id + QStringLiteral("-i%1").arg(i), id, supplierId ? QVariant(*supplierId) : QVariant(), day);
+    rebuild();
+  }
+  void payment(const QString& id, const std::optional<QString>& supplierId, qint64 day, qint64 amount, const QString& direction = QStringLiteral("out"),
+               const std::optional<QString>& reason = {}, const std::optional<QString>& purchaseId = {}) {
+    run("INSERT INTO supplier_payments (id, business_id, supplier_party_id, direction, payment_date, amount_paisa, reason, purchase_id, "
+        "created_at, updated_at) VALUES (?, 'biz', ?, ?, ?, ?, ?, ?, 0, 0)",
+        id, supplierId ? QVariant(*supplierId) : QVariant(), direction, day, amount, reason ? QVariant(*reason) : QVariant(),
+        purchaseId ? QVariant(*purchaseId) : QVariant());
+    rebuild();
+  }
+  void correction(const QString& id, const QString& supplierId, qint64 day, qint64 was, qint64 target) {
+    run("INSERT INTO supplier_corrections (id, business_id, supplier_party_id, was_paisa, target_paisa, delta_paisa, corrected_on, "
+        "created_at, updated_at) VALUES (?, 'biz', ?, ?, ?, ?, ?, 0, 0)",
+        id, supplierId, was, target, target - was, day);
+    // A correction shifts the stored opening by its delta, as the repository does.
+    run("UPDATE supplier_accounts SET opening_owed_paisa = opening_owed_paisa + ? WHERE party_id = ?", target - was, supplierId);
+    rebuild();
+  }
+  void rebuild() { SupplierQueries(*db).recomputeSupplierBalances(); }
+
+  QWidget* open(const QString& location) {
+    AppRouter::instance().pushLocation(location);
+    settle();
+    return stack->top();
+  }
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      test::settle(4);
+      settleBackgroundReads();
+    }
+  }
+
+  ScopedVirtualTime clock{QDateTime(QDate(2024, 3, 20), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
+  test::MemoryLanguage language{AppLanguage::en};
+  std::optional<QSet<QString>> granted;
+  std::unique_ptr<AppDb> db;
+  std::unique_ptr<ProviderContainer> container;
+  std::unique_ptr<QWidget> window;
+  NavStack* stack = nullptr;
+  QWidget* base = nullptr;
+};
+
+inline void forEachSupplierLook(const std::function<void(SupplierShop&, const QString& tail)>& shoot) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SupplierShop shop(std::nullopt, size);
+        shop.language.notifier().setValue(lang);
+        setCurrentLanguage(&shop.language.notifier());
+        shoot(shop, QStringLiteral("%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang)));
+        setCurrentLanguage(nullptr);
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace qirvane::test
