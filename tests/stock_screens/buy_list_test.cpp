@@ -275,3 +275,43 @@ TEST(LowStockScreen, Pictures) {
 
 }  // namespace
 }  // namespace qirvane
+
+#include "core/nav/nav_stack.h"
+#include "features/common/filter_kit.h"
+#include "features/stock/buy_list_filter_page.h"
+
+namespace qirvane {
+namespace {
+
+TEST(BuyListFilterPage, ClearStaysOpenAndSectionsFollowTheirInputs) {
+  test::StockShop shop;
+  BuyListFilter start;
+  start = start.copyWith({.showHidden = true, .supplierId = QStringLiteral("sa")});
+  {
+    auto out = std::make_shared<std::optional<BuyListFilter>>();
+    BuyListFilterPage page(start, {}, true, 0, out);
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("blSupplierAll"))) << "no entries: no supplier section";
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("blShowHidden"))) << "nothing hidden: no switch";
+    EXPECT_EQ(page.working().activeCount(), 2) << "the choices stay and still count";
+  }
+  auto out = std::make_shared<std::optional<BuyListFilter>>();
+  const QList<BuySupplierEntry> entries{{QStringLiteral("sa"), QStringLiteral("A Traders")},
+                                        {std::nullopt, QStringLiteral("From the bazaar")}};
+  EXPECT_EQ(buySupplierSummary(currentStrings(), start, entries), QStringLiteral("A Traders"));
+  auto* page = new BuyListFilterPage(start, entries, true, 3, out);
+  shop.stack->pushPage(page, QStringLiteral("BuyListFilterPage"));
+  shop.settle();
+  ASSERT_TRUE(page->findChild<QWidget*>(QStringLiteral("blShowHidden")));
+  page->set(page->working().copyWith({.clearSupplier = true}).copyWith({.bazaarOnly = true}));
+  EXPECT_FALSE(page->working().supplierId);
+  EXPECT_TRUE(page->working().bazaarOnly);
+  ASSERT_TRUE(page->shell() && page->shell()->resetButton());
+  page->shell()->resetButton()->click();
+  shop.settle();
+  EXPECT_FALSE(page->working().active());
+  EXPECT_EQ(shop.stack->top(), page) << "the page stays until Done";
+  EXPECT_FALSE(out->has_value()) << "nothing reaches the list before Done";
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -18,6 +18,7 @@
 #include "features/stock/stock_movement_sheet.h"
 #include "features/stock/stock_out_sheet.h"
 #include "features/stock/stock_sheet_kit.h"
+#include "features/stock/stock_supplier_picker.h"
 #include "core/repos/expense_repo.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -481,6 +482,54 @@ TEST(StockMoveSheets, Pictures) {
     ASSERT_TRUE(shown<StockMovementDetail>());
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_move_card_") + tail).isEmpty());
   });
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(StockSupplierPicker, SearchChoiceAndTheOpenMarket) {
+  test::StockShop shop;
+  shop.run("INSERT INTO parties (id, business_id, kind, name, whatsapp, created_at, updated_at) VALUES "
+           "('s1', 'biz', 'supplier', 'Mill', '0300', 0, 0), ('s2', 'biz', 'supplier', 'Dairy', NULL, 0, 0)");
+  StockSupplierPicker picker(*shop.container);
+  shop.settle();
+  EXPECT_TRUE(picker.rowNames().contains(QStringLiteral("supplier-s1")));
+  EXPECT_EQ(picker.queries(), 0);
+  picker.searchField()->setText(QStringLiteral("  Mill "));
+  picker.applySearch();
+  shop.settle();
+  EXPECT_EQ(picker.query(), QStringLiteral("Mill"));
+  EXPECT_EQ(picker.rowNames(), QStringList{QStringLiteral("supplier-s1")});
+  picker.searchField()->setText(QStringLiteral("Mill  "));
+  picker.applySearch();
+  EXPECT_EQ(picker.queries(), 1) << "a change that trims to the same text does not read again";
+
+  // Through the sheet: the open market is a choice, not a dismissal.
+  auto result = std::make_shared<std::optional<std::optional<StockSupplierChoice>>>();
+  spawn([](QPointer<QWidget> at, ProviderContainer* c, decltype(result) out) -> QCoro::Task<> {
+    *out = co_await showStockSupplierPicker(at, *c);
+  }(shop.base, shop.container.get(), result), shop.base);
+  shop.settle();
+  auto* sheet = shown<StockSupplierPicker>();
+  ASSERT_TRUE(sheet);
+  sheet->findChild<QPushButton*>(QStringLiteral("supplierBazaar"))->click();
+  shop.settle();
+  ASSERT_TRUE(result->has_value());
+  ASSERT_TRUE(result->value().has_value());
+  EXPECT_EQ(*result->value(), StockSupplierChoice{});
+}
+
+TEST(StockSupplierPicker, WithoutRightsOnlyTheOpenMarket) {
+  test::StockShop shop(QSet<QString>{QStringLiteral("manage_stock")});
+  shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', 'Mill', 0, 0)");
+  StockSupplierPicker picker(*shop.container);
+  shop.settle();
+  EXPECT_TRUE(picker.rowNames().isEmpty());
+  EXPECT_FALSE(picker.searchField()->isVisibleTo(&picker));
+  EXPECT_TRUE(picker.findChild<QPushButton*>(QStringLiteral("supplierBazaar")));
 }
 
 }  // namespace
