@@ -148,6 +148,7 @@ TEST_F(ExpenseReportTest, Looks) {
     r->scheduleRender();
     r->renderNow();
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GT(QFileInfo(test::savePng(r.get(), "expense_report" + suffix)).size(), 0);
   });
 }
