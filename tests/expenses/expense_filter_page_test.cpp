@@ -4,6 +4,7 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "core/format/date_format.h"
@@ -170,6 +171,23 @@ TEST_F(ExpenseFilterPageTest, SectionsFollowWhatIsOffered) {
   three.filter.sort = QStringLiteral("oldest");
   ExpenseFilterPage p3(three);
   EXPECT_EQ(p3.footerText(), "3 filters");
+}
+
+TEST_F(ExpenseFilterPageTest, Looks) {
+  ExpenseFilterInputs in = inputs();
+  in.filter.from = QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+  in.filter.to = QDateTime(QDate(2026, 3, 31), QTime(0, 0));
+  in.filter.categoryIds = {"food", "milk", "tea"};
+  in.filter.minPaisa = 50000;
+  in.filter.sort = QStringLiteral("biggest");
+  eachLook([&](QString suffix, QSize size) {
+    suffix.replace(QStringLiteral("_1100"), QStringLiteral("_460"));
+    ExpenseFilterPage page(in);
+    page.resize(size.width() == 1100 ? QSize(460, 800) : size);
+    page.show();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&page, "expense_filter_page" + suffix)).size(), 0);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/repos/expense_category_repo.h"
 #include "core/util/clock.h"
@@ -148,7 +150,14 @@ TEST_F(ExpenseReportTest, Looks) {
     r->scheduleRender();
     r->renderNow();
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_GT(QFileInfo(test::savePng(r.get(), "expense_report" + suffix)).size(), 0);
+    // The lower sections: the six months, the accounts.
+    QScrollBar* bar = r->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(r.get(), "expense_report_lower" + suffix)).size(), 0);
+    bar->setValue(0);
   });
 }
 

@@ -224,6 +224,8 @@ TEST_F(ExpenseTemplateScreensTest, Looks) {
       s->scheduleRender();
       s->renderNow();
       settle();
+      // Widgets replaced by the redraw go now, as the running app's loop would do.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_GT(QFileInfo(test::savePng(l.get(), "expense_templates" + suffix)).size(), 0);
     EXPECT_GT(QFileInfo(test::savePng(f.get(), "expense_template_form" + suffix)).size(), 0);

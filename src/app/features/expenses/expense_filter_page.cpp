@@ -238,7 +238,10 @@ void ExpenseFilterPage::rebuild() {
   footer_->setText(footerText());
   // Every tile but the amount one is made anew.
   while (QLayoutItem* it = tiles_->takeAt(0)) {
-    if (QWidget* w = it->widget(); w && w != amountTile_) w->deleteLater();
+    if (QWidget* w = it->widget(); w && w != amountTile_) {
+      w->hide();
+      w->deleteLater();
+    }
     delete it;
   }
   keys_.clear();

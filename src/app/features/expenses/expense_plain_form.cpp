@@ -142,6 +142,8 @@ void ExpensePlainForm::render(const Strings& s, bool saving, PaymentDefault mode
   const MoneyColors& m = money();
   name_->setCaption(s[Txt::reName]);
   name_->setError(nameError);
+  // A tall page squeezes nothing: the box keeps its own height.
+  name_->setMinimumHeight(name_->sizeHint().height());
   name_->setEnabled(!saving);
   amount_->retranslate();
   amount_->setCurrency(currency());

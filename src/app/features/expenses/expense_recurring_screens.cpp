@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -344,13 +345,15 @@ ExpenseRecurringFormScreen::ExpenseRecurringFormScreen(ProviderContainer& contai
   auto* pills = new QHBoxLayout;
   pills->setSpacing(8);
   for (const char* f : {"daily", "weekly", "monthly", "yearly"}) {
-    auto* b = new QPushButton(body);
+    auto* b = new QToolButton(body);
     b->setObjectName(QStringLiteral("recurringFreq-") + QLatin1String(f));
-    b->setMinimumHeight(56);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(20, 20));
+    b->setMinimumHeight(62);
     b->setCursor(Qt::PointingHandCursor);
     b->setProperty("freq", QString::fromLatin1(f));
     b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    connect(b, &QPushButton::clicked, this, [this, b] { setFrequency(b->property("freq").toString()); });
+    connect(b, &QToolButton::clicked, this, [this, b] { setFrequency(b->property("freq").toString()); });
     pills->addWidget(b, 1);
     pills_ << b;
   }
@@ -562,21 +565,21 @@ void ExpenseRecurringFormScreen::render() {
   const QStringList freqIcons{QStringLiteral("outlined/today"), QStringLiteral("outlined/event_repeat"),
                               QStringLiteral("outlined/event"), QStringLiteral("outlined/celebration")};
   for (int i = 0; i < pills_.size(); ++i) {
-    QPushButton* b = pills_[i];
+    QToolButton* b = pills_[i];
     const bool on = b->property("freq").toString() == frequency_;
     b->setText(freqLabels[i]);
     b->setToolTip(freqLabels[i]);
-    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 18, on ? t.onBrand : t.brand, devicePixelRatioF())));
-    b->setFont(walletFont(12.5, on ? 700 : 600));
+    b->setIcon(QIcon(IconRegistry::pixmap(freqIcons[i], 20, on ? t.onBrand : t.brand, devicePixelRatioF())));
+    b->setFont(walletFont(12, on ? 700 : 600));
     b->setEnabled(!saving_);
-    b->setStyleSheet(QStringLiteral("QPushButton{border-radius:14px;padding:4px 6px;border:1.5px solid %1;"
+    b->setStyleSheet(QStringLiteral("QToolButton{border-radius:14px;padding:4px 2px;border:1.5px solid %1;"
                                     "background:%2;color:%3;}")
                          .arg(t.brand.name(), on ? t.brand.name() : QStringLiteral("transparent"),
                               on ? t.onBrand.name() : t.brand.name()));
   }
   const bool dayShown = frequency_ == u"monthly" || frequency_ == u"yearly";
   dayTile_->setVisible(dayShown);
-  dayTile_->setContent(QStringLiteral("outlined/today"), t.brand, s[Txt::dayOfMonth], QString::number(day_));
+  dayTile_->setContent(QStringLiteral("outlined/today"), t.brand, s[Txt::dayOfMonth], QString::number(day_), true, 4, 1);
   weekdayTile_->setVisible(frequency_ == u"weekly");
   weekdayTile_->setContent(QStringLiteral("outlined/event_repeat"), t.brand, s[Txt::dayOfWeek],
                            recurringWeekdayName(s, weekday_));

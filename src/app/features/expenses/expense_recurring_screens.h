@@ -22,6 +22,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 
 namespace qirvane {
 
@@ -146,7 +147,7 @@ class ExpenseRecurringFormScreen : public Screen {
   QScrollArea* scroll_;
   ExpensePlainForm* form_;
   QLabel* howOften_;
-  QList<QPushButton*> pills_;
+  QList<QToolButton*> pills_;
   ExpenseFormTile* dayTile_;
   ExpenseFormTile* weekdayTile_;
   ExpenseFormTile* monthTile_;

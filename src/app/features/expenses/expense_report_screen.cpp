@@ -412,8 +412,12 @@ void ExpenseReportScreen::rebuildBody() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
+  // The old body goes at once: hidden now, deleted later.
   while (QLayoutItem* it = bodyLayout_->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete it;
   }
   const QString currency = walletCurrencyOf(container_->read(dbProvider), biz_);
