@@ -94,7 +94,6 @@ inline const char* const kUnbuiltScreens[] = {
     "BazaarPurchasesScreen",
     "SupplierPurchaseScreen",
     "SupplierPayScreen",
-    "StockInScreen",
     "SupplierPaymentViewScreen",
     "SupplierDetailScreen",
     "SupplierDetailsScreen",
