@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "core/format/money_format.h"
@@ -89,7 +90,10 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   linesBox_->setSpacing(8);
   cl->addLayout(linesBox_);
 
-  cl->addWidget(iiCaption(column, iiText("moveCostRate", "Buying rate")));
+  const QString perUnit = iiText("siPerUnit", "per {u}")
+                              .replace(QStringLiteral("{u}"), first->packed() ? product_.packUnit().value_or(QString()).trimmed()
+                                                                               : product_.unit());
+  cl->addWidget(iiCaption(column, iiText("moveCostRate", "Buying rate") + QStringLiteral(" · ") + perUnit));
   rate_ = iiNumberField(column, QStringLiteral("siiRate"), QStringLiteral("0"));
   rate_->setText(rateFrom->rateText);
   connect(rate_, &QLineEdit::textEdited, this, [this] {
@@ -203,8 +207,10 @@ void StockInItemScreen::buildLines() {
       n->setFont(controls::fontPx(14, 600));
       rl->addWidget(n);
     }
+    auto* units = new QHBoxLayout;
     auto* fields = new QHBoxLayout;
     if (line->packed()) {
+      units->addWidget(iiCaption(row, product_.packUnit().value_or(QString()).trimmed()), 1);
       auto* packs = iiNumberField(row, QStringLiteral("siiPacks-%1").arg(i), product_.packUnit().value_or(QString()).trimmed());
       packs->setText(line->packsText);
       connect(packs, &QLineEdit::textEdited, this, [this, line](const QString& t) {
@@ -214,6 +220,7 @@ void StockInItemScreen::buildLines() {
       });
       fields->addWidget(packs, 1);
     }
+    units->addWidget(iiCaption(row, line->packed() ? iiText("siLoose", "Loose") + QStringLiteral(" · ") + product_.unit() : product_.unit()), 1);
     auto* loose = iiNumberField(row, QStringLiteral("siiLoose-%1").arg(i), product_.unit());
     loose->setText(line->looseText);
     connect(loose, &QLineEdit::textEdited, this, [this, line](const QString& t) {
@@ -230,7 +237,9 @@ void StockInItemScreen::buildLines() {
         scheduleRender();
       });
       fields->addWidget(own, 1);
+      units->addWidget(iiCaption(row, iiText("siiOwnRate", "Own rate")), 1);
     }
+    rl->addLayout(units);
     rl->addLayout(fields);
     auto* warn = new QLabel(row);
     warn->setObjectName(QStringLiteral("siiNeedQty"));
@@ -309,8 +318,13 @@ void StockInItemScreen::render() {
   rate_->setEnabled(!allOwn || all_.size() == 1);
   condNew_->setText(iiText("siiCondNew", "New"));
   condOld_->setText(iiText("siiCondOld", "Old"));
-  condNew_->setChecked(condition_ == u"new");
-  condOld_->setChecked(condition_ == u"old");
+  for (QPushButton* b : {condNew_, condOld_}) {
+    const bool on = (b == condNew_) == (condition_ == u"new");
+    b->setChecked(on);
+    b->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+  }
   statusBox_->clear();
   int current = -1;
   for (int i = 0; i < statuses_.size(); ++i) {

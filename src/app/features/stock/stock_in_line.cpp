@@ -146,7 +146,9 @@ QList<QVariantMap> decodeStockInExtras(const QString& text) {
 QString stockInStatusesKey(const QString& businessId) { return QStringLiteral("stockin.statuses:") + businessId; }
 
 QList<StockInStatus> parseStockInStatuses(const std::optional<QString>& text) {
+  // The built-in pair carries no name of its own: its labels follow the language.
   QList<StockInStatus> out = builtInStockInStatuses();
+  for (StockInStatus& s : out) s.name.clear();
   const QString t = text.value_or(QString()).trimmed();
   if (t.isEmpty()) return out;
   const QJsonDocument doc = QJsonDocument::fromJson(t.toUtf8());

@@ -176,8 +176,11 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
     bill_.billNoSuggested = false;
     touchHeader();
   });
+  auto* billNoCaption = siSmallLabel(header, "siBillNoCaption", 12, 600);
+  billNoCaption->setText(QStringLiteral("Bill / invoice no"));
   hl->addWidget(supplierRow_);
   hl->addLayout(boxes);
+  hl->addWidget(billNoCaption);
   hl->addWidget(billNo_);
   cl->addWidget(header);
 
@@ -749,7 +752,8 @@ void StockInScreen::render() {
                             ? QStringLiteral("\U0001F69A  ") + *bill_.supplierName
                             : QStringLiteral("\U0001F3EA  ") + siText("moveBazaar", "From the bazaar — no supplier"));
   supplierRow_->setEnabled(!bill_.saving);
-  dateBox_->setText(bill_.date.date() == now().date() ? s[Txt::recToday] : formatDate(bill_.date));
+  dateBox_->setText(QStringLiteral("\U0001F4C5  ") + (bill_.date.date() == now().date() ? s[Txt::recToday] : formatDate(bill_.date)));
+  siTint(column_->findChild<QLabel*>(QStringLiteral("siBillNoCaption")), t.muted);
   dateBox_->setEnabled(!bill_.saving);
   photoBox_->setVisible(bool(hooks.pickPhoto));
   photoBox_->setText(bill_.photo ? siText("movePhotoAdded", "Photo added") : siText("purBillPhoto", "Bill photo"));
