@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -192,6 +193,46 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   shop.settle();
   EXPECT_EQ(shop.topAs<StockInItemScreen>(), again);
   EXPECT_EQ(shop.snackText(), "Write how many");
+}
+
+TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
+  BillShop shop;
+  StockInArgs a;
+  a.supplierId = QStringLiteral("s1");
+  StockInBill first(*shop.container, a);
+  first.seedSupplier();
+  auto held = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p1"));
+  held->setBase(5);
+  held->rateText = QStringLiteral("200");
+  held->toShelf = false;
+  held->status = QStringLiteral("pending");
+  first.lines = {held};
+  ASSERT_EQ(first.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
+  const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+
+  StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
+  EXPECT_EQ(s->pageTitle(), "Edit bill");
+  ASSERT_EQ(s->bill().lines.size(), 1);
+  auto fresh = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
+  fresh->setBase(2);
+  fresh->rateText = QStringLiteral("100");
+  s->bill().applyResult({fresh}, {});
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_TRUE(s->dirty());
+  s->saveButton()->click();
+  QDialog* ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = shop.window->findChild<QDialog*>("siPostStockDialog")) && ask->isVisible(); }));
+  // A second tap while the question is open starts nothing.
+  EXPECT_TRUE(s->bill().saving);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->saveButton()->isEnabled(); }));
+  ask->findChild<QPushButton*>("purAddStockNo")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.stack->top() == shop.base; }));
+  EXPECT_EQ(shop.snackText(), "Stock added · 2 items · Stock not added yet.");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 0);
 }
 
 TEST(StockInScreen, Pictures) {
