@@ -27,6 +27,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/clock.h"
@@ -124,9 +125,9 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   lock_ = new QWidget(this);
   auto* ll = new QVBoxLayout(lock_);
   ll->addStretch(1);
-  auto* lockIcon = new QLabel(QStringLiteral("\U0001F512"), lock_);
+  auto* lockIcon = new QLabel(lock_);
+  lockIcon->setObjectName(QStringLiteral("siLockIcon"));
   lockIcon->setAlignment(Qt::AlignCenter);
-  lockIcon->setFont(controls::fontPx(32));
   lockText_ = siSmallLabel(lock_, "siLockText", 15);
   lockText_->setAlignment(Qt::AlignCenter);
   ll->addWidget(lockIcon);
@@ -737,6 +738,8 @@ void StockInScreen::render() {
   save_->parentWidget()->parentWidget()->setVisible(view_ == View::bill);
   sub_->setVisible(view_ == View::bill);
   lockText_->setText(s[Txt::noAccessToThis]);
+  if (auto* icon = lock_->findChild<QLabel*>(QStringLiteral("siLockIcon")))
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 40, t.muted, devicePixelRatioF()));
   siTint(lockText_, t.muted);
   if (view_ != View::bill) return;
 
@@ -749,10 +752,11 @@ void StockInScreen::render() {
   const StockInHooks& hooks = container_->read(stockInHooksProvider);
   supplierRow_->setVisible(supplierOk && bool(hooks.pickSupplier));
   supplierRow_->setText(bill_.supplierName && !bill_.supplierName->trimmed().isEmpty()
-                            ? QStringLiteral("\U0001F69A  ") + *bill_.supplierName
-                            : QStringLiteral("\U0001F3EA  ") + siText("moveBazaar", "From the bazaar — no supplier"));
+                            ? *bill_.supplierName
+                            : siText("moveBazaar", "From the bazaar — no supplier"));
   supplierRow_->setEnabled(!bill_.saving);
-  dateBox_->setText(QStringLiteral("\U0001F4C5  ") + (bill_.date.date() == now().date() ? s[Txt::recToday] : formatDate(bill_.date)));
+  dateBox_->setText(bill_.date.date() == now().date() ? s[Txt::recToday] : formatDate(bill_.date));
+  dateBox_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/today"), 18, t.ink, devicePixelRatioF())));
   siTint(column_->findChild<QLabel*>(QStringLiteral("siBillNoCaption")), t.muted);
   dateBox_->setEnabled(!bill_.saving);
   photoBox_->setVisible(bool(hooks.pickPhoto));
@@ -769,7 +773,7 @@ void StockInScreen::render() {
   receiveAll_->setVisible(!bill_.isReturn() && bill_.heldLines() > 1);
   receiveAll_->setText(siText("purReceiveAll", "All received — add the stock"));
   empty_->setVisible(bill_.lines.isEmpty());
-  empty_->setText(QStringLiteral("\U0001F4E6  ") + siText("siItemsNone", "No items yet — add or scan."));
+  empty_->setText(siText("siItemsNone", "No items yet — add or scan."));
   siTint(empty_, t.muted);
   buildGroups();
 
@@ -907,7 +911,7 @@ void StockInScreen::renderTotals() {
   total_->setText(formatPaisa(shown, currency));
   siTint(total_, bill_.alreadyHere ? t.muted : moneyColour);
   alreadyNote_->setVisible(bill_.alreadyHere);
-  alreadyNote_->setText(QStringLiteral("\u2714  ") + siText("siAlreadyNote", "Nobody is owed for this — only the stock is added. The rate is still saved as your buying cost."));
+  alreadyNote_->setText(siText("siAlreadyNote", "Nobody is owed for this — only the stock is added. The rate is still saved as your buying cost."));
   siTint(alreadyNote_, t.accent);
   mismatch_->setVisible(bill_.totalOverride && shown != bill_.linesSum() && !bill_.alreadyHere);
   mismatch_->setText(siText("siMismatch", "Items add up to {a} — the bill says {b}")
