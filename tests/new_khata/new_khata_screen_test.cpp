@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +39,7 @@
 #include "features/new_khata/planner_form.h"
 #include "new_khata/khata_fixture.h"
 #include "support/await.h"
+#include "support/background_reads.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -585,6 +587,37 @@ TEST_F(NewKhataScreenTest, Pictures) {
       }
     }
   }
+}
+
+TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
+  run("INSERT INTO products (id, business_id, name, unit, price_paisa, stock_cached, created_at, updated_at) VALUES "
+      "('pr1', 'biz', 'Ceiling fan', 'piece', 850000, 4, 0, 0), ('pr2', 'biz', 'Iron', 'piece', 300000, 0, 0, 0)");
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  ASSERT_TRUE(s);
+  click(s->findChild<QPushButton*>("khPickProduct"));
+  settle();
+  QWidget* picker = stack->top();
+  ASSERT_EQ(picker->objectName(), "ItemPickerScreen");
+  auto* list = picker->findChild<QListView*>("pickList");
+  // Selling opens on what is in stock.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settleBackgroundReads();
+    return list->model()->rowCount() == 1;
+  }));
+  settle();
+  const QRect row = list->visualRect(list->model()->index(0, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+  settle();
+  auto* done = picker->findChild<QPushButton*>("pickDone");
+  EXPECT_EQ(done->text(), "Done · 1 item");
+  done->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->lines().isEmpty(); }));
+  ASSERT_EQ(s->lines().size(), 1);
+  EXPECT_EQ(s->lines()[0].productId, "pr1");
+  EXPECT_EQ(s->lines()[0].name, "Ceiling fan");
+  EXPECT_EQ(s->lines()[0].qty, "2");
+  EXPECT_EQ(s->lines()[0].rate, "8500");
 }
 
 }  // namespace

@@ -47,10 +47,13 @@ struct PurchaseLine {
   std::optional<QString> status;
   QString extraJson = QStringLiteral("[]");
   bool toStock = true;
+  // The line's own amount when its rate is a rounded share of it (packs bought with
+  // loose units, restated per unit); none: qty x rate.
+  std::optional<qint64> exactAmountPaisa;
 
   // qty x rate rounded half away from zero; no qty counts as 1.
   static qint64 amountFor(std::optional<double> qty, qint64 ratePaisa);
-  qint64 amountPaisa() const { return amountFor(qty, ratePaisa); }
+  qint64 amountPaisa() const { return exactAmountPaisa ? *exactAmountPaisa : amountFor(qty, ratePaisa); }
   bool movesStock() const;
   // The variant, else the product, else the name lower-cased: groups the same item.
   static QString keyFor(const std::optional<QString>& productId, const QString& itemName,

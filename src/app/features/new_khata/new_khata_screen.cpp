@@ -45,6 +45,7 @@
 #include "features/new_khata/nk_support.h"
 #include "features/new_khata/nk_texts.h"
 #include "features/new_khata/planner_form.h"
+#include "features/stock/stock_in_picker.h"
 
 namespace qirvane {
 
@@ -178,6 +179,11 @@ NewKhataScreen::NewKhataScreen(ProviderContainer& container, Args args, QWidget*
   addLine_->setObjectName(QStringLiteral("khAddLine"));
   addLine_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   connect(addLine_, &QPushButton::clicked, this, &NewKhataScreen::addManualLine);
+  pickProduct_ = new QPushButton(body);
+  pickProduct_->setObjectName(QStringLiteral("khPickProduct"));
+  pickProduct_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  connect(pickProduct_, &QPushButton::clicked, this, [this] { spawn(pickProduct(), this); });
+  l->addWidget(pickProduct_);
   l->addWidget(addLine_);
   itemsErrorLabel_ = new QLabel(body);
   itemsErrorLabel_->setObjectName(QStringLiteral("khItemsError"));
@@ -638,6 +644,36 @@ void NewKhataScreen::addGuarantor(const db::Party& party) {
     if (g.id() == party.id()) return;
   guarantors_ << party;
   scheduleRender();
+}
+
+QCoro::Task<> NewKhataScreen::pickProduct() {
+  QPointer<NewKhataScreen> self = this;
+  const auto business = businessId();
+  if (!business || !container_) co_return;
+  ItemPickConfig config;
+  config.businessId = *business;
+  config.multi = true;
+  config.editQty = true;
+  config.selling = true;
+  config.inStockOnly = true;
+  config.outNote = true;
+  const auto picks = co_await openItemPicker(this, *container_, config);
+  if (!self || !picks) co_return;
+  for (const PickedItem& pick : *picks) {
+    ItemLine line;
+    line.productId = pick.product.id();
+    line.variantId = pick.variant ? std::optional<QString>(pick.variant->id()) : std::nullopt;
+    line.name = pick.variant ? pick.product.name() + QStringLiteral(" · ") + pick.variant->name() : pick.product.name();
+    line.qty = formatQty(pick.qty > 0 ? pick.qty : 1);
+    const qint64 price = pick.variant && pick.variant->pricePaisa() ? *pick.variant->pricePaisa() : pick.product.pricePaisa();
+    line.rate = price > 0 ? rupees(price) : QString();
+    line.trackUnits = pick.product.trackUnits();
+    lines_ << line;
+  }
+  if (picks->isEmpty()) co_return;
+  itemsError_.clear();
+  rebuildLines();
+  recalcLines();
 }
 
 void NewKhataScreen::addManualLine() {
@@ -1135,6 +1171,7 @@ void NewKhataScreen::render() {
   linesBox_->setVisible(itemsShown);
   addLine_->setVisible(itemsShown);
   addLine_->setText(QStringLiteral("+ ") + nk::keyed(s, "khDoorWrite", QStringLiteral("Write an item")));
+  pickProduct_->setText(nk::keyed(s, "pickAddShort", QStringLiteral("Items")));
   itemNameLabel_->setVisible(isEdit() && !itemsShown);
   itemName_->setVisible(isEdit() && !itemsShown);
   itemNameLabel_->setText(s[Txt::product]);

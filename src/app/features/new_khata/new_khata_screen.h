@@ -111,6 +111,8 @@ class NewKhataScreen : public Screen {
   void refreshSplitCard();
   void showRefusal(khata::FormRefusal r);
   QCoro::Task<> pickCustomer();
+  // Catalogue products through the item picker, each as a line of its own.
+  QCoro::Task<> pickProduct();
   QCoro::Task<> pickGuarantor();
   QCoro::Task<> openPlanner();
   QCoro::Task<bool> confirmFutureDate();
@@ -167,6 +169,7 @@ class NewKhataScreen : public Screen {
   QWidget* linesBox_;
   QVBoxLayout* linesLayout_;
   QPushButton* addLine_;
+  QPushButton* pickProduct_;
   QLabel* itemsErrorLabel_;
   QLabel* itemNameLabel_;
   QLineEdit* itemName_;

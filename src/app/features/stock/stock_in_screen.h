@@ -1,0 +1,133 @@
+#pragma once
+// "/products/stock-in", "/products/stock-in/edit/:pid", "/supplier/:id/return/new" and
+// "/suppliers/bazaar/return/new": the stock-in bill. A purchase or a return, from a
+// supplier or the bazaar, new or stored; items are picked and filled in one product at
+// a time, and the save writes the bill, its payment over wallets and the sale prices
+// as one action (StockInBill).
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/nav/screen.h"
+#include "features/stock/stock_in_bill.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class PaymentSplitCard;
+class ProviderContainer;
+class WalletAppBar;
+
+class StockInScreen : public Screen {
+  Q_OBJECT
+ public:
+  enum class View { locked, loading, bill };
+  StockInScreen(ProviderContainer& container, StockInArgs args, QWidget* parent = nullptr);
+
+  View view() const { return view_; }
+  StockInBill& bill() { return bill_; }
+  QString pageTitle() const;
+  // Whether leaving would lose what was entered.
+  bool dirty() const;
+
+  // The save bar: checks, the edit's questions, then the one-action write.
+  QCoro::Task<> save();
+  QCoro::Task<> pickItems();
+  QCoro::Task<> addPickedItems(QList<PickedItem> picks);
+  // Opens the item form for one product's lines; true when it handed a result back.
+  QCoro::Task<bool> openItem(QList<StockInLinePtr> lines, bool seeded, bool allowAnother);
+  void setAlreadyHere(bool on);
+  void receiveAll();
+
+  QPushButton* saveButton() const { return save_; }
+  QLineEdit* paidField() const { return paid_; }
+  QLabel* owedLine() const { return owed_; }
+  QLabel* totalLabel() const { return total_; }
+  QLabel* subtitle() const { return sub_; }
+  PaymentSplitCard* splitCard() const { return splitCard_; }
+
+ protected:
+  void render() override;
+
+ private:
+  static QCoro::Task<> boot(QPointer<StockInScreen> self);
+  QCoro::Task<> pickSupplier();
+  QCoro::Task<> pickDate();
+  QCoro::Task<> pickPhoto();
+  QCoro::Task<> removeGroup(QList<StockInLinePtr> lines);
+  QCoro::Task<> scan();
+  QCoro::Task<> newItem();
+  void refuse(const QString& text);
+  bool perm(const char* key) const;
+  bool stockRight() const;
+  bool supplierRight() const;
+  QString itemsWord(int n) const;
+  void buildGroups();
+  void renderTotals();
+  void refreshNet();
+  void touchHeader();
+
+  QPointer<ProviderContainer> container_;
+  StockInBill bill_;
+  View view_ = View::loading;
+  bool booted_ = false;
+  bool requestedOpened_ = false;
+  QHash<QString, double> net_;
+  QHash<QString, QWidget*> anchors_;
+
+  WalletAppBar* bar_;
+  QLabel* sub_;
+  QWidget* lock_;
+  QLabel* lockText_;
+  QWidget* loading_;
+  QScrollArea* scroll_;
+  QWidget* column_;
+  QPushButton* supplierRow_;
+  QPushButton* dateBox_;
+  QPushButton* photoBox_;
+  QLineEdit* billNo_;
+  QLabel* pickFirst_;
+  QWidget* itemsSection_;
+  QLabel* itemsLabel_;
+  QPushButton* receiveAll_;
+  QVBoxLayout* groups_;
+  QLabel* empty_;
+  QPushButton* addItem_;
+  QPushButton* scan_;
+  QPushButton* newItem_;
+  QWidget* totals_;
+  QLabel* count_;
+  QLabel* fromBill_;
+  QLabel* totalCaption_;
+  QLabel* total_;
+  QLabel* alreadyNote_;
+  QLabel* mismatch_;
+  QCheckBox* already_;
+  QWidget* payArea_;
+  QLabel* paidLabel_;
+  QLineEdit* paid_;
+  QLabel* refundHint_;
+  QLabel* editHelp_;
+  QPushButton* payFull_;
+  PaymentSplitCard* splitCard_ = nullptr;
+  QLabel* owed_;
+  QLabel* payMany_;
+  QPlainTextEdit* note_;
+  QPushButton* save_;
+};
+
+void registerStockInScreen(ProviderContainer& container);
+
+}  // namespace qirvane

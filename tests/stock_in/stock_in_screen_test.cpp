@@ -1,0 +1,261 @@
+// The stock-in bill page: what each route opens, the lock, picking items through the
+// picker and the item form, a paid save, refusals that keep the page, and its pictures.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/db/queries/phase5_queries.h"
+#include "core/util/async.h"
+#include "features/stock/stock_in_item_screen.h"
+#include "features/stock/stock_in_screen.h"
+#include "features/wallets/payment_split_card.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+using View = StockInScreen::View;
+
+struct BillShop : StockShop {
+  explicit BillShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760))
+      : StockShop(std::move(rights), size) {
+    run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
+        "'Ali Traders', 0, 0)");
+  }
+  StockInScreen* openBill(const QString& location, const QVariant& extra = {}) {
+    AppRouter::instance().pushLocation(location, extra);
+    settle();
+    QWidget* top = stack->top();
+    auto* s = top ? top->findChild<StockInScreen*>() : nullptr;
+    if (!s && top) s = qobject_cast<StockInScreen*>(top);
+    return s;
+  }
+  template <typename T>
+  T* topAs() {
+    return qobject_cast<T*>(stack->top());
+  }
+  static QVariant prefill(std::initializer_list<std::pair<const char*, double>> lines) {
+    QVariantList out;
+    for (const auto& [id, qty] : lines) out << QVariantMap{{"productId", QString::fromLatin1(id)}, {"qty", qty}};
+    return out;
+  }
+};
+
+TEST(StockInScreen, RoutesOpenTheRightBill) {
+  const struct {
+    const char* location;
+    const char* title;
+    bool isReturn;
+    bool chosen;
+    const char* billNo;
+  } cases[] = {
+      {"/products/stock-in", "Stock in", false, false, "1"},
+      {"/products/stock-in?bazaar=1", "Stock in", false, true, "1"},
+      {"/products/stock-in?supplier=s1", "Stock in", false, true, "1"},
+      {"/products/stock-in?supplier=nobody", "Stock in", false, false, "1"},
+      {"/supplier/s1/return/new", "Return to supplier", true, true, ""},
+      {"/suppliers/bazaar/return/new", "Return to supplier", true, true, ""},
+  };
+  for (const auto& c : cases) {
+    BillShop shop;
+    StockInScreen* s = shop.openBill(QString::fromLatin1(c.location));
+    ASSERT_TRUE(s) << c.location;
+    EXPECT_EQ(s->view(), View::bill) << c.location;
+    EXPECT_EQ(s->pageTitle(), c.title) << c.location;
+    EXPECT_EQ(s->bill().isReturn(), c.isReturn) << c.location;
+    EXPECT_EQ(s->bill().supplierChosen, c.chosen) << c.location;
+    EXPECT_EQ(s->findChild<QLineEdit*>("siBillNo")->text(), c.billNo) << c.location;
+    EXPECT_FALSE(s->saveButton()->isEnabled()) << c.location;
+    EXPECT_TRUE(s->findChild<QLabel*>("siItemsNone")->isVisible()) << c.location;
+  }
+  // Without the stock rights the page is a lock; a return needs its own right.
+  BillShop noRights(QSet<QString>{QStringLiteral("view_products")});
+  EXPECT_EQ(noRights.openBill("/products/stock-in")->view(), View::locked);
+  BillShop noReturns(QSet<QString>{QStringLiteral("record_purchase"), QStringLiteral("view_suppliers")});
+  EXPECT_EQ(noReturns.openBill("/supplier/s1/return/new")->view(), View::locked);
+  EXPECT_EQ(noReturns.openBill("/products/stock-in")->view(), View::bill);
+}
+
+TEST(StockInScreen, PrefilledPurchasePaidAndSaved) {
+  BillShop shop;
+  shop.db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p2", 30}, {"p2", 5}, {"p3", 0}, {"gone", 2}}));
+  ASSERT_TRUE(s);
+  // One line per product; quantity 0 becomes 1; a missing product is skipped.
+  ASSERT_EQ(s->bill().lines.size(), 2);
+  EXPECT_EQ(s->bill().lines[0]->packsText, "2");
+  EXPECT_EQ(s->bill().lines[0]->looseText, "6");
+  EXPECT_EQ(s->bill().lines[1]->looseText, "1");
+  EXPECT_EQ(s->subtitle()->text(), "2 items · Ali Traders");
+  s->bill().lines[0]->rateText = QStringLiteral("600");
+  s->bill().lines[1]->rateText = QStringLiteral("500");
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_EQ(s->saveButton()->text(), "Save — Rs 2,000");  // 30 eggs at Rs 600 a dozen, one bottle at Rs 500
+  QTest::keyClicks(s->paidField(), "1000");
+  shop.settle();
+  EXPECT_TRUE(s->splitCard()->isVisibleTo(s));
+  EXPECT_EQ(s->owedLine()->text(), "Rs 1,000 will still be owed");
+  s->saveButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.count("SELECT COUNT(*) FROM supplier_purchases") == 1; }));
+  shop.settle();
+  EXPECT_EQ(shop.snackText(), "Stock added · 2 items");
+  EXPECT_EQ(shop.stack->top(), shop.base);
+  EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_purchases"), 200000);
+  EXPECT_EQ(shop.count("SELECT amount_paisa FROM supplier_payments"), 100000);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment'"), 1);
+}
+
+TEST(StockInScreen, RefusalsKeepThePageAndTheBill) {
+  BillShop shop;  // no cash wallet can be made here
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p1", 3}}));
+  ASSERT_TRUE(s);
+  s->bill().lines[0]->rateText = QStringLiteral("200");
+  QTest::keyClicks(s->paidField(), "600");
+  shop.settle();
+  s->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(shop.snackText(), "The cash account isn't on this device yet — sync once, then save again");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases"), 0);
+  EXPECT_TRUE(s->saveButton()->isEnabled());
+  // The supplier deleted meanwhile: the purchase is refused, not saved as plain stock.
+  s->paidField()->clear();
+  s->bill().paid.clear();
+  shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 's1'");
+  s->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(shop.snackText(), "This belongs to a deleted supplier — restore the supplier first");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements"), 0);
+  EXPECT_EQ(shop.stack->top()->findChild<StockInScreen*>(), s);
+  // A line without quantity is marked on its card.
+  s->bill().lines[0]->looseText.clear();
+  s->saveButton()->click();
+  shop.settle();
+  EXPECT_EQ(shop.snackText(), "Write how many");
+  EXPECT_TRUE(s->findChild<QLabel*>("siGroupNeedQty"));
+}
+
+TEST(StockInScreen, PickerThenItemFormAddsLines) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?bazaar=1");
+  ASSERT_TRUE(s);
+  s->findChild<QPushButton*>("siAddItem")->click();
+  shop.settle();
+  QWidget* picker = shop.stack->top();
+  ASSERT_EQ(picker->objectName(), "ItemPickerScreen");
+  auto* list = picker->findChild<QListView*>("pickList");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 3; }));
+  // Names in order: Basmati rice, Cooking oil, Eggs. Eggs come by the dozen.
+  const QModelIndex eggs = list->model()->index(2, 0);
+  EXPECT_EQ(eggs.data().toString(), "Eggs");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(eggs).center());
+  // The search narrows after its pause.
+  QTest::keyClicks(picker->findChild<QLineEdit*>("pickSearch"), "rice");
+  shop.clock.advance(200);
+  shop.settle();
+  EXPECT_EQ(list->model()->rowCount(), 3);
+  shop.clock.advance(60);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }));
+  auto* done = picker->findChild<QPushButton*>("pickDone");
+  EXPECT_EQ(done->text(), "Done · 1 item");
+  done->click();
+  shop.settle();
+  auto* form = shop.topAs<StockInItemScreen>();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiPacks-0")->text(), "1");
+  QTest::keyClicks(form->rateField(), "720");
+  shop.settle();
+  EXPECT_EQ(form->findChild<QPushButton*>("siiDone")->text(), "Done · Rs 720");
+  form->findChild<QPushButton*>("siiDone")->click();
+  shop.settle();
+  ASSERT_EQ(s->bill().lines.size(), 1);
+  EXPECT_EQ(s->bill().lines[0]->rateText, "720");
+  EXPECT_EQ(s->totalLabel()->text(), "Rs 720");
+  EXPECT_TRUE(s->findChild<QFrame*>("siCard-p2"));
+  // Emptied in the form: the form stays with its warning.
+  spawn([](QPointer<StockInScreen> page) -> QCoro::Task<> {
+    if (page) co_await page->openItem(page->bill().lines, false, true);
+  }(s), s);
+  shop.settle();
+  auto* again = shop.topAs<StockInItemScreen>();
+  ASSERT_TRUE(again);
+  auto* packs = again->findChild<QLineEdit*>("siiPacks-0");
+  packs->selectAll();
+  QTest::keyClick(packs, Qt::Key_Backspace);
+  again->findChild<QPushButton*>("siiDone")->click();
+  shop.settle();
+  EXPECT_EQ(shop.topAs<StockInItemScreen>(), again);
+  EXPECT_EQ(shop.snackText(), "Write how many");
+}
+
+TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {
+  BillShop shop;
+  StockInArgs a;
+  a.supplierId = QStringLiteral("s1");
+  StockInBill first(*shop.container, a);
+  first.seedSupplier();
+  auto held = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p1"));
+  held->setBase(5);
+  held->rateText = QStringLiteral("200");
+  held->toShelf = false;
+  held->status = QStringLiteral("pending");
+  first.lines = {held};
+  ASSERT_EQ(first.write(QStringLiteral("owner"), true), StockInBill::Outcome::saved);
+  const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_purchases"));
+
+  StockInScreen* s = shop.openBill(QStringLiteral("/products/stock-in/edit/") + pid);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->view() == View::bill; }));
+  EXPECT_EQ(s->pageTitle(), "Edit bill");
+  ASSERT_EQ(s->bill().lines.size(), 1);
+  auto fresh = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p3"));
+  fresh->setBase(2);
+  fresh->rateText = QStringLiteral("100");
+  s->bill().applyResult({fresh}, {});
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_TRUE(s->dirty());
+  s->saveButton()->click();
+  QDialog* ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = shop.window->findChild<QDialog*>("siPostStockDialog")) && ask->isVisible(); }));
+  // A second tap while the question is open starts nothing.
+  EXPECT_TRUE(s->bill().saving);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->saveButton()->isEnabled(); }));
+  ask->findChild<QPushButton*>("purAddStockNo")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shop.stack->top() == shop.base; }));
+  EXPECT_EQ(shop.snackText(), "Stock added · 2 items · Stock not added yet.");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM purchase_items WHERE deleted_at IS NULL AND status = 'pending'"), 2);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM stock_movements WHERE deleted_at IS NULL"), 0);
+}
+
+TEST(StockInScreen, Pictures) {
+  test::forEachLook([](StockShop& base, const QString& tail) {
+    base.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s1', 'biz', 'supplier', "
+             "'Ali Traders', 0, 0)");
+    AppRouter::instance().pushLocation("/products/stock-in?supplier=s1", BillShop::prefill({{"p2", 30}, {"p1", 12.5}}));
+    base.settle();
+    auto* s = base.stack->top()->findChild<StockInScreen*>();
+    ASSERT_TRUE(s);
+    s->bill().lines[0]->rateText = QStringLiteral("600");
+    s->bill().lines[1]->rateText = QStringLiteral("240");
+    s->bill().paid = QStringLiteral("2000");
+    s->scheduleRender();
+    base.settle();
+    EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("stock_in_bill_") + tail).isEmpty());
+    spawn([](QPointer<StockInScreen> page) -> QCoro::Task<> {
+      if (page) co_await page->openItem(page->bill().linesOf("p2"), false, true);
+    }(s), s);
+    base.settle();
+    EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("stock_in_item_") + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
