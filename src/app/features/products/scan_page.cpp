@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "features/common/dialog_run.h"
 #include "features/common/snack_bar.h"
 #include "features/products/scan_camera.h"
@@ -225,7 +226,16 @@ void BarcodeScannerScreen::onCapture(const ScanCapture& capture) {
   const std::optional<QString> code = pickAimedCode(capture.barcodes, aimFor(capture));
   if (!code) return;
   // Nobody waits on the camera path: a handler error is logged and scanning goes on.
-  spawn(handleCode(*code), this, QStringLiteral("scan handler"));
+  spawn(
+      [](QPointer<BarcodeScannerScreen> self, QString c) -> QCoro::Task<> {
+        if (!self) co_return;
+        try {
+          co_await self->handleCode(c);
+        } catch (const std::exception& e) {
+          logLine("scan", QStringLiteral("a scanned code's handler failed: ") + QString::fromUtf8(e.what()));
+        }
+      }(this, *code),
+      this, QStringLiteral("scan handler"));
 }
 
 QCoro::Task<> BarcodeScannerScreen::handleCode(QString code) {
