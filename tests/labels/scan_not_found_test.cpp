@@ -18,7 +18,8 @@ using test::StockShop;
 struct Sheet {
   explicit Sheet(StockShop& s) : shop(s) {
     spawn([](QPointer<QWidget> ctx, Sheet* self) -> QCoro::Task<> {
-      self->result = co_await showScanNotFound(ctx, QStringLiteral("biz"), QStringLiteral("8901234567890"));
+      auto showing = showScanNotFound(ctx, QStringLiteral("biz"), QStringLiteral("8901234567890"));
+      self->result = co_await showing;
       self->done = true;
     }(shop.base, this),
           shop.base);
