@@ -22,7 +22,10 @@ using test::StockShop;
 LabelsScreen* openLabels(StockShop& shop, const QStringList& ids) {
   QList<db::Product> products;
   for (const QString& id : ids) products.append(*Phase5Queries(*shop.db).getProduct(id));
-  spawn([](QPointer<QWidget> ctx, QList<db::Product> p) -> QCoro::Task<> { co_await showLabelSheetForProducts(ctx, p); }(shop.base, products),
+  spawn([](QPointer<QWidget> ctx, QList<db::Product> p) -> QCoro::Task<> {
+    auto showing = showLabelSheetForProducts(ctx, p);
+    co_await showing;
+  }(shop.base, products),
         shop.base);
   shop.settle();
   auto* screen = qobject_cast<LabelsScreen*>(shop.stack->top());

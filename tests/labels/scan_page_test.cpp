@@ -61,7 +61,8 @@ struct ScanRig {
     };
     spawn(
         [](QPointer<QWidget> ctx, ScanFeed f, ScanHandler h, int* out) -> QCoro::Task<> {
-          *out = co_await scanContinuous(ctx, f, h);
+          auto scanning = scanContinuous(ctx, f, h);
+          *out = co_await scanning;
         }(shop.base, feed, handler, &result),
         shop.base);
     shop.settle();
@@ -238,7 +239,10 @@ TEST(ScanPage, SingleShotTakesTheFirstCodeOnly) {
   ScanRig rig;
   std::optional<QString> got = QStringLiteral("unset");
   spawn(
-      [](QPointer<QWidget> ctx, std::optional<QString>* out) -> QCoro::Task<> { *out = co_await scanBarcode(ctx); }(rig.shop.base, &got),
+      [](QPointer<QWidget> ctx, std::optional<QString>* out) -> QCoro::Task<> {
+        auto scanning = scanBarcode(ctx);
+        *out = co_await scanning;
+      }(rig.shop.base, &got),
       rig.shop.base);
   rig.shop.settle();
   auto* page = qobject_cast<BarcodeScannerScreen*>(rig.shop.stack->top());
@@ -291,7 +295,10 @@ TEST(ScanPage, Pictures) {
   test::forEachLook([](StockShop& shop, const QString& tail) {
     // No camera.
     {
-      spawn([](QPointer<QWidget> ctx) -> QCoro::Task<> { co_await scanBarcode(ctx); }(shop.base), shop.base);
+      spawn([](QPointer<QWidget> ctx) -> QCoro::Task<> {
+        auto scanning = scanBarcode(ctx);
+        co_await scanning;
+      }(shop.base), shop.base);
       shop.settle();
       EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("scanner_nocamera_") + tail).isEmpty());
       shop.stack->maybePop();
@@ -307,7 +314,10 @@ TEST(ScanPage, Pictures) {
       if (code == QStringLiteral("MISS")) co_return ScanAck{false, QStringLiteral("Not in your shop"), 0};
       co_return ScanAck{true, QStringLiteral("+1 ") + code, 1};
     };
-    spawn([](QPointer<QWidget> ctx, ScanHandler handler) -> QCoro::Task<> { co_await scanContinuous(ctx, ScanFeed::sell, handler); }(
+    spawn([](QPointer<QWidget> ctx, ScanHandler handler) -> QCoro::Task<> {
+      auto scanning = scanContinuous(ctx, ScanFeed::sell, handler);
+      co_await scanning;
+    }(
               shop.base, h),
           shop.base);
     shop.settle();

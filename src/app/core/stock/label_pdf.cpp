@@ -241,6 +241,17 @@ std::pair<QByteArray, int> buildLabelPdfJob(const LabelPdfJob& job) {
 QCoro::Task<LabelPdfResult> buildLabelPdfBytes(QString currency, QList<LabelRun> runs, QString shopName, LabelSpec spec) {
   LabelPdfJob job{std::move(runs), spec, std::move(shopName), std::move(currency), {}};
   if (labelJobHasRtl(job.runs, job.shopName)) job.rastered = collectLabelRasters(job);
+  // The document kit keeps one process-wide font and advance cache that is filled on
+  // first use. Filled here, on the UI thread, for every character the worker will
+  // measure, the worker only reads it (and the fonts belong to the UI thread).
+  {
+    QStringList texts{job.shopName, QStringLiteral("0123456789.,- "), formatPaisaAscii(0, job.currency)};
+    for (const LabelRun& r : job.runs) texts << r.item.name << r.item.digits.value_or(QString()) << formatPaisaAscii(r.item.pricePaisa, job.currency);
+    for (const QString& t : texts) {
+      pdf::textWidth(t, 10, false);
+      pdf::textWidth(t, 10, true);
+    }
+  }
   struct Out {
     QByteArray bytes;
     int pages = 0;

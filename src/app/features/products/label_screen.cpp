@@ -347,7 +347,8 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
           const auto biz = self->business();
           const LabelItemPicker picker = self->container_->read(labelItemPickerProvider);
           if (!biz || !picker.pick) co_return;
-          const auto picked = co_await picker.pick(self, *biz);
+          auto picking = picker.pick(self, *biz);
+          const auto picked = co_await picking;
           if (self && picked) self->addPicked(*picked);
         }(this),
         this, QStringLiteral("labels: add a product"));
@@ -357,7 +358,8 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
         [](QPointer<LabelsScreen> self) -> QCoro::Task<> {
           QList<std::pair<QString, QString>> options;
           for (const LabelPage& p : labelPages()) options.append({p.key, p.label()});
-          const auto picked = co_await self->choose(lt("labelPaper", "Which paper?"), options, effectiveLabelSpec(self->spec_).page().key);
+          auto choosing = self->choose(lt("labelPaper", "Which paper?"), options, effectiveLabelSpec(self->spec_).page().key);
+          const auto picked = co_await choosing;
           if (self && picked) self->choosePaper(*picked);
         }(this),
         this, QStringLiteral("labels: paper"));
@@ -369,7 +371,8 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
           const QString page = s.page().key;
           QList<std::pair<QString, QString>> options;
           for (const LabelSize& z : labelSizesForPage(page)) options.append({z.key, resolveLabelPreset(page, z.key).label});
-          const auto picked = co_await self->choose(lt("labelSizeQ", "Sticker size"), options, s.preset().key);
+          auto choosing = self->choose(lt("labelSizeQ", "Sticker size"), options, s.preset().key);
+          const auto picked = co_await choosing;
           if (self && picked) self->chooseSize(*picked);
         }(this),
         this, QStringLiteral("labels: size"));
@@ -554,9 +557,7 @@ QCoro::Task<std::optional<QString>> LabelsScreen::choose(QString title, QList<st
   SheetOptions o;
   o.intent = SheetIntent::picker;
   o.showDragHandle = true;
-  const NavResult r = co_await showAppSheet(
-      this,
-      [title, options, current]() -> QWidget* {
+  SheetBuilder builder = [title, options, current]() -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("labelPicker"));
         auto* l = new QVBoxLayout(w);
@@ -586,8 +587,9 @@ QCoro::Task<std::optional<QString>> LabelsScreen::choose(QString title, QList<st
         scroll->setWidget(list);
         l->addWidget(scroll, 1);
         return w;
-      },
-      o);
+      };
+  auto sheet = showAppSheet(this, builder, o);
+  const NavResult r = co_await sheet;
   if (!self || !r.value) co_return std::nullopt;
   co_return r.value->toString();
 }
@@ -635,10 +637,12 @@ QCoro::Task<> LabelsScreen::go(bool print) {
   const QString shop = spec.showShop ? shopName() : QString();
   try {
     std::function<QCoro::Task<LabelPdfResult>()> build = [cur, runs, shop, spec] { return buildLabelPdfBytes(cur, runs, shop, spec); };
-    const LabelPdfResult r = co_await runWithProgress<LabelPdfResult>(this, build, lt("labelTitle", "Price labels"), false);
+    auto building = runWithProgress<LabelPdfResult>(this, build, lt("labelTitle", "Price labels"), false);
+    const LabelPdfResult r = co_await building;
     if (!self) co_return;
     if (print) {
-      co_await Printing().printPdf(r.bytes, r.fileName);
+      auto printing = Printing().printPdf(r.bytes, r.fileName);
+      co_await printing;
     } else {
       pdf::PresentContext ctx;
       ctx.strings = &currentStrings();
@@ -649,7 +653,8 @@ QCoro::Task<> LabelsScreen::go(bool print) {
       ctx.choose = [self](const QString& fileName) -> QCoro::Task<pdf::DocChoice> {
         return docReadyDialog(self, fileName, currentStrings());
       };
-      co_await pdf::presentPdf(ctx, r.bytes, r.fileName);
+      auto presenting = pdf::presentPdf(ctx, r.bytes, r.fileName);
+      co_await presenting;
     }
   } catch (const std::exception&) {
     if (self) showSnack(self, lt("labelFailed", "Could not make the labels"), SnackOptions{std::nullopt, true, {}});
@@ -773,13 +778,15 @@ QCoro::Task<> showLabelSheet(QWidget* context, QList<LabelSheetItem> items) {
   if (!root && context) root = NavStack::of(context);
   if (!c || !root) co_return;
   auto slot = root->pushPage(new LabelsScreen(*c, std::move(items)), QStringLiteral("LabelsScreen"));
-  co_await awaitNavResult(slot);
+  auto waiting = awaitNavResult(slot);
+  co_await waiting;
 }
 
 QCoro::Task<> showLabelSheetForProducts(QWidget* context, QList<db::Product> products) {
   QList<LabelSheetItem> items;
   for (const db::Product& p : products) items.append(LabelSheetItem{p, 1, std::nullopt});
-  co_await showLabelSheet(context, std::move(items));
+  auto showing = showLabelSheet(context, std::move(items));
+  co_await showing;
 }
 
 }  // namespace qirvane

@@ -8,10 +8,14 @@ const Provider<ScanDevices> scanDevicesProvider{QStringLiteral("scanDevicesProvi
   d->pickImage = [](QString title) -> QCoro::Task<QString> {
     QStringList filters;
     filters << QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");
-    const QStringList files = co_await FileSelector().openFiles(title, filters, false);
+    auto choosing = FileSelector().openFiles(title, filters, false);
+    const QStringList files = co_await choosing;
     co_return files.isEmpty() ? QString() : files.first();
   };
-  d->decodeFile = [](QString path) -> QCoro::Task<QList<ScanResult>> { co_return co_await Scanner().decodeFile(path); };
+  d->decodeFile = [](QString path) -> QCoro::Task<QList<ScanResult>> {
+    auto reading = Scanner().decodeFile(path);
+    co_return co_await reading;
+  };
   return d;
 }};
 

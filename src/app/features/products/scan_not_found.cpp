@@ -39,7 +39,8 @@ const Provider<ScanProductCreator> scanProductCreatorProvider{QStringLiteral("sc
       if (f) *saved = f->savedId();
     });
     if (slot->isDone() && f) *saved = f->savedId();
-    co_await awaitNavResult(slot);
+    auto waiting = awaitNavResult(slot);
+    co_await waiting;
     co_return *saved;
   };
   return c;
@@ -108,7 +109,10 @@ class ScanNotFoundSheet : public Screen {
     QPointer<ScanNotFoundSheet> self(this);
     const ScanProductCreator creator = container_->read(scanProductCreatorProvider);
     std::optional<QString> id;
-    if (creator.create) id = co_await creator.create(this, businessId_, code_);
+    if (creator.create) {
+      auto creating = creator.create(this, businessId_, code_);
+      id = co_await creating;
+    }
     if (!self || !self->container_) co_return;
     if (!id) {
       self->creating_ = false;
@@ -171,9 +175,11 @@ QCoro::Task<std::optional<db::Product>> showScanNotFound(QWidget* context, QStri
   SheetOptions options;
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
-  const NavResult r = co_await showAppSheet(
-      context, [c, businessId, code, out]() -> QWidget* { return c ? new ScanNotFoundSheet(*c, businessId, code, out) : new QWidget; },
-      options);
+  SheetBuilder builder = [c, businessId, code, out]() -> QWidget* {
+    return c ? new ScanNotFoundSheet(*c, businessId, code, out) : new QWidget;
+  };
+  auto sheet = showAppSheet(context, builder, options);
+  const NavResult r = co_await sheet;
   if (!r.value) co_return std::nullopt;
   co_return *out;
 }

@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "features/common/dialog_run.h"
 #include "features/common/snack_bar.h"
 #include "features/products/scan_camera.h"
@@ -225,7 +226,17 @@ void BarcodeScannerScreen::onCapture(const ScanCapture& capture) {
   const std::optional<QString> code = pickAimedCode(capture.barcodes, aimFor(capture));
   if (!code) return;
   // Nobody waits on the camera path: a handler error is logged and scanning goes on.
-  spawn(handleCode(*code), this, QStringLiteral("scan handler"));
+  spawn(
+      [](QPointer<BarcodeScannerScreen> self, QString c) -> QCoro::Task<> {
+        if (!self) co_return;
+        try {
+          auto handling = self->handleCode(c);
+          co_await handling;
+        } catch (const std::exception& e) {
+          logLine("scan", QStringLiteral("a scanned code's handler failed: ") + QString::fromUtf8(e.what()));
+        }
+      }(this, *code),
+      this, QStringLiteral("scan handler"));
 }
 
 QCoro::Task<> BarcodeScannerScreen::handleCode(QString code) {
@@ -245,7 +256,8 @@ QCoro::Task<> BarcodeScannerScreen::handleCode(QString code) {
   std::exception_ptr failure;
   ScanAck ack;
   try {
-    ack = co_await onCode_(this, code);
+    auto answering = onCode_(this, code);
+    ack = co_await answering;
   } catch (...) {
     failure = std::current_exception();
   }
@@ -363,11 +375,13 @@ QCoro::Task<> BarcodeScannerScreen::enterManually() {
   connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   field->setFocus();
   QPointer<QDialog> guard(dialog);
-  const int rc = co_await runDialog(dialog);
+  auto asking = runDialog(dialog);
+  const int rc = co_await asking;
   const QString text = guard ? field->text().trimmed() : QString();
   if (guard) guard->deleteLater();
   if (!self || rc != QDialog::Accepted || text.isEmpty()) co_return;
-  co_await self->handleCode(text);
+  auto handling = self->handleCode(text);
+  co_await handling;
 }
 
 QCoro::Task<> BarcodeScannerScreen::readPictureFile() {
@@ -375,12 +389,14 @@ QCoro::Task<> BarcodeScannerScreen::readPictureFile() {
   if (!container_) co_return;
   const ScanDevices devices = container_->read(scanDevicesProvider);
   if (!devices.pickImage || !devices.decodeFile) co_return;
-  const QString path = co_await devices.pickImage(scanPageText("scanFromPicture", "Read a picture file"));
+  auto picking = devices.pickImage(scanPageText("scanFromPicture", "Read a picture file"));
+  const QString path = co_await picking;
   if (!self || path.isEmpty()) co_return;
   QList<ScanResult> found;
   bool failed = false;
   try {
-    found = co_await devices.decodeFile(path);
+    auto reading = devices.decodeFile(path);
+    found = co_await reading;
   } catch (const std::exception&) {
     failed = true;
   }
@@ -502,7 +518,8 @@ std::shared_ptr<NavResultSlot> pushScanner(QWidget* context, BarcodeScannerScree
 QCoro::Task<std::optional<QString>> scanBarcode(QWidget* context) {
   auto slot = pushScanner(context, newScannerPage(context, false, ScanFeed::find, {}, {}));
   if (!slot) co_return std::nullopt;
-  const NavResult r = co_await awaitNavResult(slot);
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
   if (!r.value || !r.value->canConvert<QString>()) co_return std::nullopt;
   co_return r.value->toString();
 }
@@ -510,7 +527,8 @@ QCoro::Task<std::optional<QString>> scanBarcode(QWidget* context) {
 QCoro::Task<int> scanContinuous(QWidget* context, ScanFeed feed, ScanHandler onCode, ScanPanelBuilder panelBuilder) {
   auto slot = pushScanner(context, newScannerPage(context, true, feed, std::move(onCode), std::move(panelBuilder)));
   if (!slot) co_return 0;
-  const NavResult r = co_await awaitNavResult(slot);
+  auto waiting = awaitNavResult(slot);
+  const NavResult r = co_await waiting;
   co_return r.value ? r.value->toInt() : 0;
 }
 
