@@ -666,6 +666,13 @@ void LowStockScreen::shareAll() {
   spawn(showActionSheet(this, actions), this, QStringLiteral("buy list share"));
 }
 
+namespace {
+// The coroutine owns copies of what it builds from.
+QCoro::Task<QByteArray> buyListPdfTask(pdf::ChromeInputs chrome, pdf::BuyListInput in) {
+  co_return pdf::buildBuyListPdfBytes(chrome, in);
+}
+}  // namespace
+
 void LowStockScreen::shareDoc(std::optional<int> group) {
   if (!container_ || !biz_) return;
   pdf::BuyListInput in;
@@ -694,9 +701,7 @@ void LowStockScreen::shareDoc(std::optional<int> group) {
     auto completing = pdf::completeChrome(walletChromeInputs(*c));
     const pdf::ChromeInputs chrome = co_await completing;
     if (!self) co_return;
-    std::function<QCoro::Task<QByteArray>()> build = [chrome, in]() -> QCoro::Task<QByteArray> {
-      co_return pdf::buildBuyListPdfBytes(chrome, in);
-    };
+    std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
     auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
     const QByteArray bytes = co_await building;
     if (!self || bytes.isEmpty()) co_return;
