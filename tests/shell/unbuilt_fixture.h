@@ -111,8 +111,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthCustomizeScreen",
     "TopProductsScreen",
     "LowStockScreen",
-    "ProductFolderFormScreen",
-    "ProductFolderIconPickerScreen",
     "ProductVariationsManagerScreen",
     "EmployeesScreen",
     "AttendanceScreen",
