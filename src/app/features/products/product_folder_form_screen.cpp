@@ -53,7 +53,7 @@ QString folderIconPickerRoute(const QString& icon, const std::optional<QString>&
 
 namespace {
 
-QString text(const Strings& s, const char* key, const char* english) { return keyedText(s, key, english); }
+QString formText(const Strings& s, const char* key, const char* english) { return keyedText(s, key, english); }
 
 // The folder's badge, its name (or the placeholder) and, for a new folder inside
 // another, the "Inside" line.
@@ -142,7 +142,7 @@ class FolderSwatches : public QWidget {
   QString none_;
 };
 
-QLabel* caption(QWidget* parent, const QString& name) {
+QLabel* folderCaption(QWidget* parent, const QString& name) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
   l->setFont(walletFont(14, 700));
@@ -203,7 +203,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
         const QFontMetricsF fm(nameFont);
         const qreal nameH = inside.isEmpty() ? textBox.height() : textBox.height() - 20;
         p.setPen(typed.isEmpty() ? t.muted : t.ink);
-        const QString shown = typed.isEmpty() ? text(s, "folderName", "Folder name") : typed;
+        const QString shown = typed.isEmpty() ? formText(s, "folderName", "Folder name") : typed;
         p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameH),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                    fm.elidedText(shown, Qt::ElideRight, textBox.width() * 2 - 8));
@@ -232,7 +232,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
   note_->setFont(walletFont(12));
   bl->addWidget(note_);
 
-  iconCaption_ = caption(body, QStringLiteral("folderFormIconCaption"));
+  iconCaption_ = folderCaption(body, QStringLiteral("folderFormIconCaption"));
   bl->addWidget(iconCaption_);
   auto* cells = new QHBoxLayout;
   cells->setSpacing(8);
@@ -256,7 +256,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
   connect(more_, &QToolButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
   bl->addWidget(more_, 0, Qt::AlignLeft);
 
-  colourCaption_ = caption(body, QStringLiteral("folderFormColourCaption"));
+  colourCaption_ = folderCaption(body, QStringLiteral("folderFormColourCaption"));
   bl->addWidget(colourCaption_);
   swatches_ = new FolderSwatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
   bl->addWidget(swatches_);
@@ -306,7 +306,7 @@ QString ProductFolderFormScreen::title() const { return bar_->title(); }
 QString ProductFolderFormScreen::insideLine() const {
   const ProductFolder* p = id_ ? nullptr : find(parentId_);
   if (!p) return {};
-  return fill(text(currentStrings(), "folderSubOf", "Inside {x}"), {{QStringLiteral("{x}"), p->name()}});
+  return fill(formText(currentStrings(), "folderSubOf", "Inside {x}"), {{QStringLiteral("{x}"), p->name()}});
 }
 
 void ProductFolderFormScreen::setIcon(const QString& icon) {
@@ -333,7 +333,7 @@ void ProductFolderFormScreen::save() {
   const Strings& s = *container_->read(stringsProvider);
   const QString name = name_->edit()->text().trimmed();
   if (name.isEmpty()) {
-    nameError_ = text(s, "folderNameRequired", "Write a folder name");
+    nameError_ = formText(s, "folderNameRequired", "Write a folder name");
     scheduleRender();
     return renderNow();
   }
@@ -357,7 +357,7 @@ void ProductFolderFormScreen::save() {
   if (!savedId) {
     saving_ = false;
     scheduleRender();
-    showSnack(this, text(s, "folderFailed", "That did not work. Please try again."), SnackOptions{std::nullopt, true, {}});
+    showSnack(this, formText(s, "folderFailed", "That did not work. Please try again."), SnackOptions{std::nullopt, true, {}});
     return;
   }
   requestSync(*container_, this);
@@ -374,17 +374,17 @@ void ProductFolderFormScreen::render() {
   const ProductFolder* e = find(id_);
   bool show = false;
   if (!allowed()) {
-    bar_->setTitle(text(s, "folderNew", "New folder"));
+    bar_->setTitle(formText(s, "folderNew", "New folder"));
     message_->setText(s[Txt::noAccessToThis]);
   } else if (id_ && !e && (loaded_ || prefilled_)) {
-    bar_->setTitle(text(s, "folderEdit", "Edit folder"));
-    message_->setText(text(s, "folderGone", "This folder is gone"));
+    bar_->setTitle(formText(s, "folderEdit", "Edit folder"));
+    message_->setText(formText(s, "folderGone", "This folder is gone"));
   } else if (id_ && !e) {
-    bar_->setTitle(text(s, "folderEdit", "Edit folder"));
+    bar_->setTitle(formText(s, "folderEdit", "Edit folder"));
     message_->setText(QString());
   } else {
     show = true;
-    bar_->setTitle(id_ ? text(s, "folderEdit", "Edit folder") : text(s, "folderNew", "New folder"));
+    bar_->setTitle(id_ ? formText(s, "folderEdit", "Edit folder") : formText(s, "folderNew", "New folder"));
   }
   if (show && e && !prefilled_) {
     prefilled_ = true;
@@ -396,12 +396,12 @@ void ProductFolderFormScreen::render() {
   scroll_->setVisible(show);
   saveButton_->setVisible(show);
   if (!show) return;
-  name_->setCaption(text(s, "folderName", "Folder name"));
+  name_->setCaption(formText(s, "folderName", "Folder name"));
   name_->setError(nameError_);
-  note_->setText(text(s, "folderNameNote",
+  note_->setText(formText(s, "folderNameNote",
                       "This name also shows as the product category on older phones and for your customers."));
   setMutedText(note_);
-  iconCaption_->setText(text(s, "folderIcon", "Icon"));
+  iconCaption_->setText(formText(s, "folderIcon", "Icon"));
   const QColor a = accent();
   const QStringList keys = folderIconCells(icon_);
   for (int i = 0; i < cells_.size(); ++i) {
@@ -417,12 +417,12 @@ void ProductFolderFormScreen::render() {
                            : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }")
                                  .arg(t.fill.name()));
   }
-  more_->setText(text(s, "folderIconMore", "Find more icons"));
+  more_->setText(formText(s, "folderIconMore", "Find more icons"));
   more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/grid_view"), 18, t.primary, devicePixelRatioF())));
   more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; padding: 6px 0; }")
                            .arg(t.primary.name()));
-  colourCaption_->setText(text(s, "folderColour", "Colour"));
-  static_cast<FolderSwatches*>(swatches_)->setNoneCaption(text(s, "folderNoColour", "None"));
+  colourCaption_->setText(formText(s, "folderColour", "Colour"));
+  static_cast<FolderSwatches*>(swatches_)->setNoneCaption(formText(s, "folderNoColour", "None"));
   preview_->update();
   saveButton_->setFill(t.brand);
   saveButton_->setBusy(saving_);

@@ -124,9 +124,9 @@ class FolderIconGrid : public QWidget {
 
 namespace {
 // The top row's badge: the folder's current icon on its tint.
-class IconBadge : public QWidget {
+class FolderIconBadge : public QWidget {
  public:
-  IconBadge(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
+  FolderIconBadge(std::function<void(QPainter&, const QRectF&)> paint, QWidget* parent)
       : QWidget(parent), paint_(std::move(paint)) {
     setFixedSize(56, 56);
   }
@@ -142,9 +142,9 @@ class IconBadge : public QWidget {
 };
 
 // The rounded search box: a tap anywhere on it focuses the field.
-class SearchBox : public QWidget {
+class FolderIconSearchBox : public QWidget {
  public:
-  explicit SearchBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, true); }
+  explicit FolderIconSearchBox(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_StyledBackground, true); }
   QLineEdit* field = nullptr;
 
  protected:
@@ -178,7 +178,7 @@ ProductFolderIconPickerScreen::ProductFolderIconPickerScreen(ProviderContainer& 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(16, 0, 16, 4);
   top->setSpacing(14);
-  badge_ = new IconBadge(
+  badge_ = new FolderIconBadge(
       [this](QPainter& p, const QRectF& r) {
         p.setRenderHint(QPainter::Antialiasing);
         QColor soft = accent();
@@ -191,7 +191,7 @@ ProductFolderIconPickerScreen::ProductFolderIconPickerScreen(ProviderContainer& 
       content_);
   badge_->setObjectName(QStringLiteral("folderIconsBadge"));
   top->addWidget(badge_);
-  auto* box = new SearchBox(content_);
+  auto* box = new FolderIconSearchBox(content_);
   searchBox_ = box;
   searchBox_->setObjectName(QStringLiteral("folderIconsSearchBox"));
   searchBox_->setFixedHeight(48);

@@ -25,10 +25,10 @@ const Provider<ProductFolderLabelHooks> productFolderLabelHooksProvider{
     QStringLiteral("productFolderLabelHooksProvider"), [](Ref&) { return std::make_shared<ProductFolderLabelHooks>(); }};
 
 namespace {
-QString text(const char* key, const char* english) { return keyedText(currentStrings(), key, english); }
+QString menuText(const char* key, const char* english) { return keyedText(currentStrings(), key, english); }
 
-void failed(QWidget* board, const char* key, const char* english) {
-  if (board) showSnack(board, text(key, english), SnackOptions{std::nullopt, true, {}});
+void menuFailed(QWidget* board, const char* key, const char* english) {
+  if (board) showSnack(board, menuText(key, english), SnackOptions{std::nullopt, true, {}});
 }
 
 // A right click, or a press held half a second, opens the menu; a held press then
@@ -100,8 +100,8 @@ QCoro::Task<> deleteProductFolder(QPointer<QWidget> board, QPointer<ProviderCont
   if (!board || !container) co_return;
   const Strings& s = currentStrings();
   auto asking = confirmDialog(board, folder.name() + QStringLiteral("\n\n") +
-                                         text("folderDeleteBody", "The products stay. They only come out of this folder."),
-                              text("folderDeleteQ", "Delete this folder?"), s[Txt::deleteAction]);
+                                         menuText("folderDeleteBody", "The products stay. They only come out of this folder."),
+                              menuText("folderDeleteQ", "Delete this folder?"), s[Txt::deleteAction]);
   const bool yes = co_await asking;
   if (!yes || !board || !container) co_return;
   const auto user = currentUserId();
@@ -112,8 +112,8 @@ QCoro::Task<> deleteProductFolder(QPointer<QWidget> board, QPointer<ProviderCont
   } catch (const std::exception& e) {
     qWarning().noquote() << "folder delete failed:" << e.what();
   }
-  if (!ok) co_return failed(board, "folderFailed", "That did not work. Please try again.");
-  showSnack(board, text("folderTrashed", "Folder moved to Trash. Its products are back on the main page."));
+  if (!ok) co_return menuFailed(board, "folderFailed", "That did not work. Please try again.");
+  showSnack(board, menuText("folderTrashed", "Folder moved to Trash. Its products are back on the main page."));
   requestSync(*container, board);
 }
 
@@ -128,7 +128,7 @@ bool applyFolderMove(QWidget* board, ProviderContainer& container, const QString
     qWarning().noquote() << "folder move failed:" << e.what();
   }
   if (!ok) {
-    failed(board, "folderMoveRefused", "You cannot put a folder inside itself.");
+    menuFailed(board, "folderMoveRefused", "You cannot put a folder inside itself.");
     return false;
   }
   requestSync(container, board);
@@ -143,7 +143,7 @@ QCoro::Task<> moveProductFolder(QPointer<QWidget> board, QPointer<ProviderContai
   QList<SheetAction> actions;
   const auto current = args.folder.parentId();
   const QString check = QStringLiteral("round/check");
-  actions << SheetAction{current ? QStringLiteral("round/folder_off") : check, text("folderTopLevel", "Top level"),
+  actions << SheetAction{current ? QStringLiteral("round/folder_off") : check, menuText("folderTopLevel", "Top level"),
                          std::nullopt, [answer] { *answer = std::optional<QString>(); }, {}, false,
                          QStringLiteral("folderMoveTop")};
   const FolderParentIndex index = folderParentIndex(args.folders);
@@ -178,19 +178,19 @@ QCoro::Task<> showProductFolderMenu(QPointer<QWidget> board, QPointer<ProviderCo
   };
   for (const QString& key : productFolderMenuKeys(args, bool(hooks.labelsForProducts))) {
     if (key == u"select")
-      actions << SheetAction{QStringLiteral("round/check"), text("selectMore", "Select more items"), std::nullopt,
+      actions << SheetAction{QStringLiteral("round/check"), menuText("selectMore", "Select more items"), std::nullopt,
                              pick(key), {}, false, QStringLiteral("folderMenuSelect")};
     else if (key == u"rename")
-      actions << SheetAction{QStringLiteral("round/edit"), text("folderRename", "Rename"), std::nullopt, pick(key), {},
+      actions << SheetAction{QStringLiteral("round/edit"), menuText("folderRename", "Rename"), std::nullopt, pick(key), {},
                              false, QStringLiteral("folderMenuRename")};
     else if (key == u"look")
-      actions << SheetAction{QStringLiteral("outlined/palette"), text("folderLook", "Change look"), std::nullopt,
+      actions << SheetAction{QStringLiteral("outlined/palette"), menuText("folderLook", "Change look"), std::nullopt,
                              pick(key), {}, false, QStringLiteral("folderMenuLook")};
     else if (key == u"move")
-      actions << SheetAction{QStringLiteral("round/subdirectory_arrow_right"), text("folderMove", "Move to another folder"),
+      actions << SheetAction{QStringLiteral("round/subdirectory_arrow_right"), menuText("folderMove", "Move to another folder"),
                              std::nullopt, pick(key), {}, false, QStringLiteral("folderMenuMove")};
     else if (key == u"labels")
-      actions << SheetAction{QStringLiteral("round/qr_code_2"), text("folderLabelsThis", "Labels for this folder"),
+      actions << SheetAction{QStringLiteral("round/qr_code_2"), menuText("folderLabelsThis", "Labels for this folder"),
                              std::nullopt, pick(key), {}, false, QStringLiteral("folderMenuLabels")};
     else
       actions << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt, pick(key), {}, true,
@@ -218,7 +218,7 @@ QCoro::Task<> showProductFolderMenu(QPointer<QWidget> board, QPointer<ProviderCo
       watch->reset();
       context->deleteLater();
       if (!board) return;
-      if (rows.isEmpty()) return showSnack(board, text("labelFolderEmpty", "No products in this folder"));
+      if (rows.isEmpty()) return showSnack(board, menuText("labelFolderEmpty", "No products in this folder"));
       QStringList ids;
       for (const auto& p : rows) ids << p.id();
       if (labels) spawn(labels(board, ids), board, QStringLiteral("folder labels"));
