@@ -111,7 +111,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthCustomizeScreen",
     "TopProductsScreen",
     "LowStockScreen",
-    "ProductVariationsManagerScreen",
     "EmployeesScreen",
     "AttendanceScreen",
     "MyKhataScreen",

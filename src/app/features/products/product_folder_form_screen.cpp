@@ -31,6 +31,7 @@
 #include "features/products/product_folder_icon_picker_screen.h"
 #include "features/products/product_folder_icons.h"
 #include "features/products/product_folder_providers.h"
+#include "features/products/product_variations_manager_screen.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -436,6 +437,7 @@ void registerProductFolderScreens(ProviderContainer& container) {
                                                       m.args.optStr(QStringLiteral("parent")), parent);
                  });
   registerProductFolderIconPickerScreen(container);
+  registerProductVariationsManagerScreen(container);
 }
 
 }  // namespace qirvane
