@@ -46,7 +46,7 @@ class VariationRow : public QWidget {
     setAttribute(Qt::WA_StyledBackground, true);
     setCursor(Qt::PointingHandCursor);
     const SkyTokens& t = sky();
-    setStyleSheet(QStringLiteral("VariationRowBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
+    setStyleSheet(QStringLiteral("#VariationRowBox { background: %1; border: 1px solid %2; border-radius: 14px; }")
                       .arg(t.card.name(), t.line.name()));
     setObjectName(QStringLiteral("VariationRowBox"));
     auto* l = new QHBoxLayout(this);
