@@ -107,6 +107,42 @@ TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
   (void)flavour;
 }
 
+TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
+  OptionLibraryRepo repo(*db);
+  const QString hiddenKind = *repo.createType("owner-1", "biz", "Zero");
+  const QString a = *repo.createType("owner-1", "biz", "A");
+  const QString b = *repo.createType("owner-1", "biz", "B");
+  const QString c = *repo.createType("owner-1", "biz", "C");
+  repo.setTypeHidden(hiddenKind, true, "owner-1");
+  db->connection().run(QStringLiteral("UPDATE variation_types SET position = 7 WHERE id = ?"), hiddenKind);
+  ProductVariationsManagerScreen m(*container);
+  show(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    m.renderNow();
+    return m.rowNames().size() == 3;
+  }));
+  auto* handle = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
+  auto* last = m.findChild<QToolButton*>(QStringLiteral("rowDrag_2"));
+  ASSERT_TRUE(handle && last);
+  // Let go below the third row.
+  QWidget* host = last->parentWidget()->parentWidget();
+  const QPoint below(10, last->parentWidget()->geometry().bottom() + 4);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(host, below));
+  const auto pos = [&](const QString& id) {
+    return query::scalar<qint64>(db->connection(), QStringLiteral("SELECT position FROM variation_types WHERE id = ?"), id);
+  };
+  EXPECT_EQ((QList<qint64>{pos(b), pos(c), pos(a)}), (QList<qint64>{0, 1, 2}));
+  EXPECT_EQ(pos(hiddenKind), 7) << "hidden kinds keep their place";
+
+  m.search()->setText("a");
+  m.renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows
+  auto* searching = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
+  ASSERT_TRUE(searching);
+  EXPECT_FALSE(searching->isEnabled()) << "no dragging while searching";
+}
+
 TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {
   ProductVariationTypeFormScreen f(*container, std::nullopt);
   show(f);

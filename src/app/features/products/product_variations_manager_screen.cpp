@@ -41,7 +41,8 @@ QString varText(const char* key, const char* english) { return keyedText(current
 // One kind: its name (muted with a "Hidden" badge when hidden) over its values.
 class VariationRow : public QWidget {
  public:
-  VariationRow(const QString& name, const QString& values, bool hidden, std::function<void()> menu, QWidget* parent)
+  VariationRow(const QString& name, const QString& values, bool hidden, std::function<void()> menu, QWidget* parent,
+               QWidget* handle = nullptr)
       : QWidget(parent), menu_(std::move(menu)) {
     setAttribute(Qt::WA_StyledBackground, true);
     setCursor(Qt::PointingHandCursor);
@@ -73,6 +74,10 @@ class VariationRow : public QWidget {
     more->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 20, t.muted, devicePixelRatioF())));
     connect(more, &QToolButton::clicked, this, [this] { menu_(); });
     l->addWidget(more);
+    if (handle) {
+      handle->setParent(this);
+      l->addWidget(handle);
+    }
   }
 
  protected:
@@ -80,6 +85,34 @@ class VariationRow : public QWidget {
 
  private:
   std::function<void()> menu_;
+};
+
+// A row's drag handle: press on it, move, and let go over the place the row should go.
+// The drop index is the number of rows whose middle lies above the release point.
+class RowDragHandle : public QToolButton {
+ public:
+  RowDragHandle(QVBoxLayout* rows, int index, std::function<void(int, int)> drop, QWidget* parent)
+      : QToolButton(parent), rows_(rows), index_(index), drop_(std::move(drop)) {
+    setObjectName(QStringLiteral("rowDrag_%1").arg(index));
+    setAutoRaise(true);
+    setCursor(Qt::SizeVerCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QToolButton::mouseReleaseEvent(e);
+    if (!isEnabled() || !rows_ || !rows_->parentWidget()) return;
+    const int y = rows_->parentWidget()->mapFromGlobal(e->globalPosition().toPoint()).y();
+    int to = 0;
+    for (int i = 0; i < rows_->count(); ++i)
+      if (QWidget* w = rows_->itemAt(i)->widget(); w && w->geometry().center().y() < y) to = i + 1;
+    if (to != index_ && to != index_ + 1) drop_(index_, to);
+  }
+
+ private:
+  QVBoxLayout* rows_;
+  int index_;
+  std::function<void(int, int)> drop_;
 };
 
 QString valuesLine(const Strings& s, const db::VariationType& type, const QList<db::VariationValue>& values) {
@@ -212,6 +245,17 @@ void ProductVariationsManagerScreen::seed() {
   if (retired > 0 || added > 0) requestSync(*container_, this);
 }
 
+void ProductVariationsManagerScreen::dropKind(int from, int to) {
+  // The right is read at the drop: it may have been withdrawn since the page was drawn.
+  const auto user = currentUserId();
+  if (!allowed() || !user || !query_.isEmpty()) return;
+  QStringList ids;
+  for (const auto& t : listed()) ids << t.id();
+  if (from < 0 || from >= ids.size()) return;
+  OptionLibraryRepo(container_->read(dbProvider)).reorderTypes(movedIds(ids, from, to));
+  requestSync(*container_, this);
+}
+
 void ProductVariationsManagerScreen::setHidden(const QString& typeId, bool hidden) {
   const auto user = currentUserId();
   if (!container_ || !user) return;
@@ -294,16 +338,27 @@ void ProductVariationsManagerScreen::render() {
   empty_->setVisible(rows.isEmpty());
   empty_->setText(hiddenOnly_ ? varText("varHiddenNone", "Nothing is hidden") : varText("typeNone", "No types yet"));
   setMutedText(empty_);
-  const QString sig = rowNames().join(u'\n') + QString::number(int(t.brightness)) + QString::number(hiddenOnly_);
+  const QString sig = rowNames().join(u'\n') + QString::number(int(t.brightness)) + QString::number(hiddenOnly_) +
+                      QString::number(query_.isEmpty());
   if (sig == rowsSig_) return;
   rowsSig_ = sig;
   while (QLayoutItem* item = rows_->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
-  for (const auto& type : rows) {
+  for (int i = 0; i < rows.size(); ++i) {
+    const db::VariationType& type = rows[i];
+    QToolButton* handle = nullptr;
+    if (!hiddenOnly_) {
+      handle = new RowDragHandle(rows_, i, [this](int from, int to) { dropKind(from, to); }, nullptr);
+      // While searching the order cannot change: the handle is dimmed and off.
+      QColor c = t.muted;
+      if (!query_.isEmpty()) c.setAlphaF(0.3f);
+      handle->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, c, devicePixelRatioF())));
+      handle->setEnabled(query_.isEmpty());
+    }
     auto* row = new VariationRow(variationTypeName(s, type), valuesLine(s, type, values_.value(type.id())), type.hidden(),
-                                 [this, type] { openMenu(type); }, rows_->parentWidget());
+                                 [this, type] { openMenu(type); }, rows_->parentWidget(), handle);
     row->setProperty("typeId", type.id());
     rows_->addWidget(row);
   }

@@ -40,6 +40,8 @@ class ProductVariationsManagerScreen : public Screen {
   QStringList rowNames() const;  // "name|values" per listed kind
   QToolButton* hiddenDoor() const { return door_; }
   void setHidden(const QString& typeId, bool hidden);
+  // A row dropped by its handle: only the visible kinds are numbered again.
+  void dropKind(int from, int to);
   QCoro::Task<> remove(db::VariationType type);
 
  protected:
