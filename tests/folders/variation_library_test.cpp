@@ -143,6 +143,25 @@ TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
   EXPECT_FALSE(searching->isEnabled()) << "no dragging while searching";
 }
 
+TEST_F(VariationLibrary, AKindsValuesMoveAtOnce) {
+  OptionLibraryRepo repo(*db);
+  const QString kind = *repo.createType("owner-1", "biz", "Size");
+  for (const char* v : {"1", "2", "3"}) repo.addValue("owner-1", kind, v);
+  ProductVariationTypeFormScreen f(*container, kind);
+  show(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f.renderNow();
+    return f.shownValues() == QStringList{"1", "2", "3"};
+  }));
+  f.dropValue(2, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f.renderNow();
+    return f.shownValues() == QStringList{"3", "1", "2"};
+  }));
+}
+
 TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {
   ProductVariationTypeFormScreen f(*container, std::nullopt);
   show(f);

@@ -470,6 +470,15 @@ void ProductVariationTypeFormScreen::addValue() {
   requestSync(*container_, this);
 }
 
+void ProductVariationTypeFormScreen::dropValue(int from, int to) {
+  const auto user = currentUserId();
+  if (!container_ || !user || !typeId_ || from < 0 || from >= values_.size()) return;
+  QStringList ids;
+  for (const auto& v : values_) ids << v.id();
+  OptionLibraryRepo(container_->read(dbProvider)).reorderValues(movedIds(ids, from, to));
+  requestSync(*container_, this);
+}
+
 void ProductVariationTypeFormScreen::save() {
   if (saving_ || !container_) return;
   const Strings& s = *container_->read(stringsProvider);
@@ -586,6 +595,11 @@ void ProductVariationTypeFormScreen::render() {
       });
     }
     cl->addWidget(action);
+    if (typeId_) {
+      auto* handle = new RowDragHandle(list_, i, [this](int from, int to) { dropValue(from, to); }, card);
+      handle->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, t.muted, devicePixelRatioF())));
+      cl->addWidget(handle);
+    }
     list_->addWidget(card);
   }
 }

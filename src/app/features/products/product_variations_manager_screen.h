@@ -90,6 +90,8 @@ class ProductVariationTypeFormScreen : public Screen {
   const QStringList& drafts() const { return drafts_; }
   QStringList shownValues() const;
   void addValue();
+  // A value dropped by its handle (existing kinds: written at once).
+  void dropValue(int from, int to);
   void save();
 
  protected:
