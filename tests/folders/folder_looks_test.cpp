@@ -7,6 +7,7 @@
 #include "core/l10n/strings.h"
 #include "core/stock/product_board_query.h"
 #include "core/theme/icons.h"
+#include "features/products/product_folder_glyph.h"
 #include "features/products/product_folder_icons.h"
 #include "features/products/product_folder_providers.h"
 #include "folders/folder_rows.h"
@@ -123,6 +124,29 @@ TEST(FolderProviders, BoardQueryKeysAndWorth) {
   EXPECT_EQ(seen.value(QStringLiteral("e")), (FolderWorthRecord{0, 0, 0})) << "a folder with nothing below still has a record";
   const auto hidden = rollUpFolderWorth(folders, buy, sale, qty, false);
   EXPECT_EQ(hidden.value(QStringLiteral("a")), (FolderWorthRecord{std::nullopt, 1005, 2.5}));
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(FolderGlyphGeometry, SideHundred) {
+  const FolderGeom g{100};
+  EXPECT_NEAR(g.w(), 78, 1e-9);
+  EXPECT_NEAR(g.h(), 60.84, 1e-9);
+  EXPECT_NEAR(g.left(), 11, 1e-9);
+  EXPECT_NEAR(g.top(), 17.2304, 1e-9);
+  EXPECT_NEAR(g.tabRise(), 9.126, 1e-9);
+  EXPECT_NEAR(g.r(), 7.8, 1e-9);
+  EXPECT_NEAR(g.tab().right(), 44.54, 1e-9);
+  EXPECT_NEAR(g.tab().bottom(), 41.9564, 1e-9);
+  EXPECT_NEAR(g.body().top(), 26.3564, 1e-9);
+  EXPECT_NEAR(g.body().bottom(), 78.0704, 1e-9);
+  EXPECT_NEAR(g.body().right(), 89, 1e-9);
+  EXPECT_NEAR(g.iconSize(), 40.56, 1e-9);
+  EXPECT_NEAR(g.body().center().y(), 52.2134, 1e-9);
 }
 
 }  // namespace
