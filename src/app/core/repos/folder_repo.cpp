@@ -19,27 +19,6 @@ namespace qirvane {
 using db::ProductFolder;
 using db::ProductFoldersTable;
 
-FolderParentIndex folderParentIndex(const QList<ProductFolder>& folders) {
-  FolderParentIndex index;
-  for (const auto& f : folders) index.insert(f.id(), f.parentId());
-  return index;
-}
-
-bool folderWouldCycle(const QString& folderId, const QString& newParentId, const FolderParentIndex& index) {
-  if (newParentId == folderId) return true;
-  QSet<QString> seen;
-  QString at = newParentId;
-  for (int step = 0; step < FolderRepo::kMaxDepth; ++step) {
-    if (at == folderId) return true;
-    if (seen.contains(at)) return false;
-    seen.insert(at);
-    const auto it = index.constFind(at);
-    if (it == index.cend() || !*it) return false;
-    at = **it;
-  }
-  return false;
-}
-
 QString FolderRepo::legacyKeyOf(const QString& text) { return legacyCategoryKey(text); }
 QString FolderRepo::legacyFolderIdFor(const QString& businessId, const QString& category) {
   return legacyFolderId(category, businessId);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/db/watch.h"
+#include "core/stock/folder_tree.h"
 
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
@@ -19,12 +20,6 @@
 namespace qirvane {
 
 class AppDb;
-
-// Each folder's parent (none at the top level).
-using FolderParentIndex = QHash<QString, std::optional<QString>>;
-FolderParentIndex folderParentIndex(const QList<db::ProductFolder>& folders);
-// True when moving the folder under newParent would close a loop (at most 64 steps up).
-bool folderWouldCycle(const QString& folderId, const QString& newParentId, const FolderParentIndex& index);
 
 class FolderRepo {
  public:

@@ -9,65 +9,33 @@
 #include <cmath>
 
 #include "core/format/money_format.h"
+#include "core/stock/folder_tree.h"
 
 namespace qirvane {
 
-namespace {
-QHash<QString, std::optional<QString>> folderParentsOf(const QList<db::ProductFolder>& folders) {
-  QHash<QString, std::optional<QString>> out;
-  for (const auto& f : folders) out.insert(f.id(), f.parentId());
-  return out;
-}
-
-// The folder's display parent: its parent when that is in the list and no loop passes
-// through the folder, else none.
-std::optional<QString> folderDisplayParent(const QString& id, const QHash<QString, std::optional<QString>>& parents) {
-  const auto parent = parents.value(id);
-  if (!parent || !parents.contains(*parent)) return std::nullopt;
-  QSet<QString> seen{id};
-  std::optional<QString> at = parent;
-  for (int i = 0; at && i < 64; ++i) {
-    if (seen.contains(*at)) return std::nullopt;  // a loop
-    seen.insert(*at);
-    if (!parents.contains(*at)) break;
-    at = parents.value(*at);
-  }
-  return parent;
-}
-}  // namespace
-
+// The folder helpers go through the folder tree, so the board, the pickers and the
+// counts agree on where a folder with a broken chain sits.
 QList<db::ProductFolder> topLevelFolders(const QList<db::ProductFolder>& folders) {
-  const auto parents = folderParentsOf(folders);
+  const FolderParentIndex index = folderParentIndex(folders);
   QList<db::ProductFolder> out;
   for (const auto& f : folders)
-    if (!folderDisplayParent(f.id(), parents)) out << f;
+    if (!folderRenderParent(f.id(), index)) out << f;
   return out;
 }
 
 QList<db::ProductFolder> subFoldersOf(const QList<db::ProductFolder>& folders, const QString& folderId) {
-  const auto parents = folderParentsOf(folders);
+  const FolderParentIndex index = folderParentIndex(folders);
   QList<db::ProductFolder> out;
   for (const auto& f : folders)
-    if (folderDisplayParent(f.id(), parents) == folderId) out << f;
+    if (folderRenderParent(f.id(), index) == folderId) out << f;
   return out;
 }
 
 QStringList folderScopeIds(const QList<db::ProductFolder>& folders, const std::optional<QString>& folderId) {
   if (!folderId) return {};
-  const auto parents = folderParentsOf(folders);
-  if (!parents.contains(*folderId)) return {};
-  QHash<QString, QStringList> children;
-  for (const auto& f : folders)
-    if (const auto p = folderDisplayParent(f.id(), parents)) children[*p] << f.id();
-  QStringList out{*folderId};
-  QSet<QString> seen{*folderId};
-  for (qsizetype i = 0; i < out.size(); ++i)
-    for (const QString& c : children.value(out[i]))
-      if (!seen.contains(c)) {
-        seen.insert(c);
-        out << c;
-      }
-  return out;
+  const FolderParentIndex index = folderParentIndex(folders);
+  if (!index.contains(*folderId)) return {};
+  return folderSubtreeIds(*folderId, index);
 }
 
 QList<db::ProductFolder> foldersMatching(const QList<db::ProductFolder>& folders, const QString& text) {
@@ -80,12 +48,9 @@ QList<db::ProductFolder> foldersMatching(const QList<db::ProductFolder>& folders
 }
 
 QHash<QString, qint64> rolledUpFolderCounts(const QList<db::ProductFolder>& folders, const QHash<QString, qint64>& direct) {
-  QHash<QString, qint64> out;
-  for (const auto& f : folders) {
-    qint64 n = 0;
-    for (const QString& id : folderScopeIds(folders, f.id())) n += direct.value(id);
-    out.insert(f.id(), n);
-  }
+  QHash<QString, qint64> out = rollUpFolderCounts(direct, folderParentIndex(folders));
+  for (const auto& f : folders)
+    if (!out.contains(f.id())) out.insert(f.id(), 0);
   return out;
 }
 

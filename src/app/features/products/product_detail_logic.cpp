@@ -43,19 +43,6 @@ ProductStockState productStockState(double stock, const std::optional<double>& t
   return ProductStockState::ok;
 }
 
-QStringList folderChain(const QString& folderId, const FolderParentIndex& index) {
-  QStringList chain;
-  QSet<QString> seen;
-  std::optional<QString> at = folderId;
-  for (int step = 0; at && step < FolderRepo::kMaxDepth; ++step) {
-    if (seen.contains(*at) || !index.contains(*at)) break;
-    seen.insert(*at);
-    chain << *at;
-    at = index.value(*at);
-  }
-  return chain;
-}
-
 std::optional<QString> productFolderPath(const db::Product& p, const QList<db::ProductFolder>& folders) {
   if (p.folderId() && !folders.isEmpty()) {
     QHash<QString, QString> names;

@@ -31,10 +31,6 @@ enum class ProductStockState { ok, low, out };
 // Out at 0 or less; low when not out, a threshold is set and the stock is at most it.
 ProductStockState productStockState(double stock, const std::optional<double>& threshold);
 
-// The ids from the folder up through its parents, the folder first (at most 64 steps,
-// stopping at a repeated or unknown id).
-QStringList folderChain(const QString& folderId, const FolderParentIndex& index);
-
 // "A › B › C" for the product's folder, else its trimmed category, else none.
 std::optional<QString> productFolderPath(const db::Product& p, const QList<db::ProductFolder>& folders);
 

@@ -23,6 +23,8 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
+#include "features/products/product_folder_glyph.h"
+#include "features/products/product_folder_menu.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -561,7 +563,8 @@ void ProductsScreen::renderFolders() {
     auto* b = new QPushButton(foldersRow_);
     b->setObjectName(QStringLiteral("folderRow_") + fo.id());
     b->setProperty("qirvaneButton", selectedFolders_.contains(fo.id()) ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/warehouse"), 18, sky().accent)));
+    b->setIcon(QIcon(folderGlyphPixmap(fo, 28, devicePixelRatioF())));
+    b->setIconSize(QSize(28, 28));
     QString text = fo.name();
     if (showCount)
       text += QStringLiteral(" · ") + fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(counts.value(fo.id()))}});
@@ -569,6 +572,10 @@ void ProductsScreen::renderFolders() {
     b->setMinimumHeight(44);
     const QString id = fo.id();
     connect(b, &QPushButton::clicked, this, [this, id] { openFolder(id); });
+    attachProductFolderMenu(b, this, *container_, [this, fo]() -> std::optional<ProductFolderMenuArgs> {
+      if (selecting_) return std::nullopt;
+      return ProductFolderMenuArgs{fo, folders_, biz_.value_or(QString()), [this, id = fo.id()] { exitSelect(); selecting_ = true; selectedFolders_.insert(id); scheduleRender(); }};
+    });
     row->addWidget(b);
   }
   row->addStretch(1);

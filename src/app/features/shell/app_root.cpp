@@ -17,6 +17,7 @@
 #include "features/parties/parties_register.h"
 #include "features/pdf/pdf_register.h"
 #include "features/products/products_screen.h"
+#include "features/products/product_folder_form_screen.h"
 #include "features/shell/home_shell.h"
 #include "features/signin/signin_screens.h"
 #include "features/home/home_screen.h"
@@ -50,6 +51,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerNewKhataScreens(container);
   registerKhataScreens(container);
   registerProductScreens(container);
+  registerProductFolderScreens(container);
   registerStockScreens(container);
   registerSupplierScreens(container);
   registerPartyScreens(container);

@@ -1,0 +1,443 @@
+#include "features/products/product_folder_form_screen.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/folder_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/snack_bar.h"
+#include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_screen_kit.h"
+#include "features/products/product_folder_icon_picker_screen.h"
+#include "features/products/product_folder_icons.h"
+#include "features/products/product_folder_providers.h"
+#include "features/products/product_variations_manager_screen.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::ProductFolder;
+
+QStringList folderIconCells(const QString& icon) {
+  static const QStringList quick{"folder", "smartphone", "checkroom", "local_grocery_store", "kitchen", "two_wheeler"};
+  if (quick.contains(icon)) return quick;
+  return QStringList{icon} + quick.mid(0, 5);
+}
+
+QString folderIconPickerRoute(const QString& icon, const std::optional<QString>& color) {
+  // Stored values arrive through sync: "#", "&" or "=" in them must not cut the query.
+  const auto enc = [](const QString& v) { return QString::fromUtf8(QUrl::toPercentEncoding(v)); };
+  return QStringLiteral("/products/folders/icons?icon=") + enc(icon) + QStringLiteral("&color=") +
+         enc(color.value_or(QString()));
+}
+
+namespace {
+
+QString formText(const Strings& s, const char* key, const char* english) { return keyedText(s, key, english); }
+
+// The folder's badge, its name (or the placeholder) and, for a new folder inside
+// another, the "Inside" line.
+class FolderPreview : public QWidget {
+ public:
+  FolderPreview(std::function<void(QPainter&, const QRect&)> paint, QWidget* parent)
+      : QWidget(parent), paint_(std::move(paint)) {
+    setFixedHeight(96);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paint_(p, rect());
+  }
+
+ private:
+  std::function<void(QPainter&, const QRect&)> paint_;
+};
+
+// "None" and the ten palette colours as round swatches, wrapping onto more rows.
+class FolderSwatches : public QWidget {
+ public:
+  FolderSwatches(std::function<std::optional<QString>()> chosen, std::function<void(std::optional<QString>)> pick,
+                 QWidget* parent)
+      : QWidget(parent), chosen_(std::move(chosen)), pick_(std::move(pick)) {
+    setObjectName(QStringLiteral("folderFormSwatches"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override {
+    const int perRow = qMax(1, (w + kGap) / (kCell + kGap));
+    return ((11 + perRow - 1) / perRow) * (kCell + kGap);
+  }
+  QSize sizeHint() const override { return {320, heightForWidth(width() > 0 ? width() : 320)}; }
+  void setNoneCaption(const QString& caption) {
+    none_ = caption;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto chosen = chosen_();
+    for (int i = 0; i < 11; ++i) {
+      const QRectF cell = rectOf(i);
+      const QRectF r(cell.center().x() - kSize / 2.0, cell.top() + 1, kSize, kSize);
+      const std::optional<QString> value = i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1));
+      const bool on = value == chosen;
+      p.setPen(on ? QPen(t.ink, 2.5) : QPen(t.line, 1));
+      p.setBrush(i == 0 ? t.fill : expCatPalette()[i - 1]);
+      p.drawEllipse(r);
+      if (on) IconRegistry::paint(&p, r, QStringLiteral("round/check"), 18, i == 0 ? t.ink : QColor(Qt::white));
+      else if (i == 0) IconRegistry::paint(&p, r, QStringLiteral("round/block"), 18, t.muted);
+      if (i == 0) {
+        p.setPen(t.muted);
+        p.setFont(walletFont(11, 600));
+        p.drawText(QRectF(cell.left() - 6, r.bottom() + 2, cell.width() + 12, 14), Qt::AlignHCenter | Qt::AlignTop,
+                   p.fontMetrics().elidedText(none_, Qt::ElideRight, int(cell.width()) + 12));
+      }
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    for (int i = 0; i < 11; ++i)
+      if (rectOf(i).contains(e->position())) {
+        pick_(i == 0 ? std::nullopt : std::optional<QString>(hexOf(i - 1)));
+        update();
+        return;
+      }
+  }
+
+ private:
+  static constexpr int kSize = 34;
+  static constexpr int kCell = 40;
+  static constexpr int kGap = 10;
+  static QString hexOf(int i) { return expCatPalette()[i].name(QColor::HexRgb).mid(1).toUpper(); }
+  QRectF rectOf(int i) const {
+    const int perRow = qMax(1, (width() + kGap) / (kCell + kGap));
+    return QRectF((i % perRow) * (kCell + kGap), (i / perRow) * (kCell + kGap), kCell, kCell + 6);
+  }
+  std::function<std::optional<QString>()> chosen_;
+  std::function<void(std::optional<QString>)> pick_;
+  QString none_;
+};
+
+QLabel* folderCaption(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setFont(walletFont(14, 700));
+  return l;
+}
+
+}  // namespace
+
+ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, std::optional<QString> id,
+                                                 std::optional<QString> parentId, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)),
+      biz_(container.read(activeBusinessIdProvider).value().value_or(QString())) {
+  setObjectName(QStringLiteral("ProductFolderFormScreen"));
+  if (!id_) parentId_ = std::move(parentId);
+  if (parentId_ && parentId_->isEmpty()) parentId_.reset();
+  saveButton_ = new WalletSaveButton;
+  saveButton_->setObjectName(QStringLiteral("folderFormSave"));
+  const ExpensePage page = buildExpensePage(this, QStringLiteral("folderForm"), expenseFoot(this, saveButton_));
+  bar_ = page.bar;
+  message_ = page.message;
+  scroll_ = page.scroll;
+  auto* body = new QWidget;
+  body->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(10);
+
+  preview_ = new FolderPreview(
+      [this](QPainter& p, const QRect& r) {
+        const SkyTokens& t = sky();
+        const Strings& s = currentStrings();
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(r).adjusted(1, 4, -1, -4);
+        QPainterPath cardPath;
+        cardPath.addRoundedRect(card, 16, 16);
+        if (t.brightness == Brightness::light) {
+          QColor shade = t.ink;
+          shade.setAlphaF(0.06f);
+          p.fillPath(cardPath.translated(0, 2), shade);
+        }
+        p.fillPath(cardPath, t.card);
+        p.setPen(QPen(t.line, 1));
+        p.drawPath(cardPath);
+        const QColor a = accent();
+        QColor soft = a;
+        if (expCatHexColor(colour_)) soft.setAlphaF(t.brightness == Brightness::dark ? 0.22f : 0.16f);
+        else soft = t.selected;
+        const QRectF badge(card.left() + 14, card.center().y() - 32, 64, 64);
+        QPainterPath path;
+        path.addRoundedRect(badge, 16, 16);
+        p.fillPath(path, soft);
+        IconRegistry::paint(&p, badge, folderIconOf(icon_), 32, a);
+        const QString typed = name_->edit()->text().trimmed();
+        const QString inside = insideLine();
+        const QRectF textBox(badge.right() + 14, card.top() + 8, card.right() - badge.right() - 28, card.height() - 16);
+        QFont nameFont = walletFont(17, 800);
+        p.setFont(nameFont);
+        const QFontMetricsF fm(nameFont);
+        const qreal nameH = inside.isEmpty() ? textBox.height() : textBox.height() - 20;
+        p.setPen(typed.isEmpty() ? t.muted : t.ink);
+        const QString shown = typed.isEmpty() ? formText(s, "folderName", "Folder name") : typed;
+        p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), nameH),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                   fm.elidedText(shown, Qt::ElideRight, textBox.width() * 2 - 8));
+        if (!inside.isEmpty()) {
+          const QRectF line(textBox.left(), textBox.bottom() - 20, textBox.width(), 18);
+          IconRegistry::paint(&p, QRectF(line.left(), line.top(), 16, 18), QStringLiteral("round/subdirectory_arrow_right"),
+                              16, t.muted);
+          p.setFont(walletFont(12.5));
+          p.setPen(t.muted);
+          p.drawText(line.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     p.fontMetrics().elidedText(inside, Qt::ElideRight, int(line.width()) - 20));
+        }
+      },
+      body);
+  preview_->setObjectName(QStringLiteral("folderFormPreview"));
+  bl->addWidget(preview_);
+  name_ = new WalletTextBox(body);
+  name_->setObjectName(QStringLiteral("folderFormName"));
+  name_->edit()->setMaxLength(30);
+  connect(name_->edit(), &QLineEdit::textChanged, this, [this] { preview_->update(); });
+  connect(name_->edit(), &QLineEdit::returnPressed, this, &ProductFolderFormScreen::save);
+  bl->addWidget(name_);
+  note_ = new QLabel(body);
+  note_->setObjectName(QStringLiteral("folderFormNote"));
+  note_->setWordWrap(true);
+  note_->setFont(walletFont(12));
+  bl->addWidget(note_);
+
+  iconCaption_ = folderCaption(body, QStringLiteral("folderFormIconCaption"));
+  bl->addWidget(iconCaption_);
+  auto* cells = new QHBoxLayout;
+  cells->setSpacing(8);
+  for (int i = 0; i < 6; ++i) {
+    auto* cell = new QToolButton(body);
+    cell->setObjectName(QStringLiteral("folderFormIcon%1").arg(i));
+    cell->setFixedHeight(52);
+    cell->setMinimumWidth(40);
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cell->setIconSize(QSize(22, 22));
+    connect(cell, &QToolButton::clicked, this, [this, cell] { setIcon(cell->property("iconKey").toString()); });
+    cells->addWidget(cell, 1);
+    cells_ << cell;
+  }
+  bl->addLayout(cells);
+  more_ = new QToolButton(body);
+  more_->setObjectName(QStringLiteral("folderFormMoreIcons"));
+  more_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  more_->setAutoRaise(true);
+  more_->setCursor(Qt::PointingHandCursor);
+  connect(more_, &QToolButton::clicked, this, [this] { spawn(moreIcons(this), this, QStringLiteral("more icons")); });
+  bl->addWidget(more_, 0, Qt::AlignLeft);
+
+  colourCaption_ = folderCaption(body, QStringLiteral("folderFormColourCaption"));
+  bl->addWidget(colourCaption_);
+  swatches_ = new FolderSwatches([this] { return colour_; }, [this](std::optional<QString> c) { setColour(c); }, body);
+  bl->addWidget(swatches_);
+  bl->addStretch(1);
+  scroll_->setWidget(centredBody(scroll_, body));
+  connect(saveButton_, &QPushButton::clicked, this, &ProductFolderFormScreen::save);
+
+  redrawOnTextsAndRights(this, container);
+  container.listen(hasPermProvider(QStringLiteral("edit_product")), this, [this](bool&) { scheduleRender(); });
+  container.listen(
+      productFoldersProvider(biz_), this,
+      [this](AsyncCell<QList<ProductFolder>>& cell) {
+        if (!cell.value().hasValue()) return;
+        folders_ = cell.value().value();
+        loaded_ = true;
+        scheduleRender();
+      },
+      true);
+  if (!id_) {
+    QPointer<QWidget> field = name_->edit();
+    QMetaObject::invokeMethod(this, [field] {
+      if (field) field->setFocus();
+    }, Qt::QueuedConnection);
+  }
+  scheduleRender();
+}
+
+bool ProductFolderFormScreen::allowed() const {
+  return container_ && !biz_.isEmpty() && container_->read(hasPermProvider(QStringLiteral("edit_product")));
+}
+
+const ProductFolder* ProductFolderFormScreen::find(const std::optional<QString>& id) const {
+  if (!id) return nullptr;
+  for (const auto& f : folders_)
+    if (f.id() == *id) return &f;
+  return nullptr;
+}
+
+QColor ProductFolderFormScreen::accent() const { return expCatHexColor(colour_).value_or(sky().primary); }
+
+bool ProductFolderFormScreen::formShown() const {
+  return scroll_->isVisibleTo(const_cast<ProductFolderFormScreen*>(this));
+}
+
+QString ProductFolderFormScreen::title() const { return bar_->title(); }
+
+QString ProductFolderFormScreen::insideLine() const {
+  const ProductFolder* p = id_ ? nullptr : find(parentId_);
+  if (!p) return {};
+  return fill(formText(currentStrings(), "folderSubOf", "Inside {x}"), {{QStringLiteral("{x}"), p->name()}});
+}
+
+void ProductFolderFormScreen::setIcon(const QString& icon) {
+  if (icon.isEmpty()) return;
+  icon_ = icon;
+  scheduleRender();
+}
+
+void ProductFolderFormScreen::setColour(const std::optional<QString>& colour) {
+  colour_ = colour;
+  scheduleRender();
+}
+
+QCoro::Task<> ProductFolderFormScreen::moreIcons(QPointer<ProductFolderFormScreen> self) {
+  if (!self) co_return;
+  auto pushing = AppRouter::instance().push(folderIconPickerRoute(self->icon_, self->colour_));
+  const NavResult r = co_await pushing;
+  if (!self || r.cancelled || !r.value) co_return;
+  self->setIcon(r.value->toString());
+}
+
+void ProductFolderFormScreen::save() {
+  if (saving_ || !container_ || !formShown()) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString name = name_->edit()->text().trimmed();
+  if (name.isEmpty()) {
+    nameError_ = formText(s, "folderNameRequired", "Write a folder name");
+    scheduleRender();
+    return renderNow();
+  }
+  const auto user = currentUserId();
+  if (biz_.isEmpty() || !user) return;
+  nameError_.reset();
+  saving_ = true;
+  scheduleRender();
+  renderNow();
+  FolderRepo& repo = container_->read(folderRepoProvider);
+  std::optional<QString> savedId;
+  try {
+    if (!id_) {
+      savedId = repo.create(*user, biz_, name, colour_, icon_, parentId_);
+    } else if (repo.rename(*id_, *user, name) && repo.setLook(*id_, !colour_, colour_, icon_)) {
+      savedId = id_;
+    }
+  } catch (const std::exception& ex) {
+    qWarning().noquote() << "folder save failed:" << ex.what();
+  }
+  if (!savedId) {
+    saving_ = false;
+    scheduleRender();
+    showSnack(this, formText(s, "folderFailed", "That did not work. Please try again."), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  requestSync(*container_, this);
+  closeWalletPage(this, QVariant(*savedId));
+}
+
+void ProductFolderFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  setMutedText(message_);
+  const ProductFolder* e = find(id_);
+  bool show = false;
+  if (!allowed()) {
+    bar_->setTitle(formText(s, "folderNew", "New folder"));
+    message_->setText(s[Txt::noAccessToThis]);
+  } else if (id_ && !e && (loaded_ || prefilled_)) {
+    bar_->setTitle(formText(s, "folderEdit", "Edit folder"));
+    message_->setText(formText(s, "folderGone", "This folder is gone"));
+  } else if (id_ && !e) {
+    bar_->setTitle(formText(s, "folderEdit", "Edit folder"));
+    message_->setText(QString());
+  } else {
+    show = true;
+    bar_->setTitle(id_ ? formText(s, "folderEdit", "Edit folder") : formText(s, "folderNew", "New folder"));
+  }
+  if (show && e && !prefilled_) {
+    prefilled_ = true;
+    name_->edit()->setText(e->name());
+    icon_ = e->icon().value_or(QStringLiteral("folder"));
+    colour_ = e->color();
+  }
+  message_->setVisible(!show);
+  scroll_->setVisible(show);
+  saveButton_->setVisible(show);
+  if (!show) return;
+  name_->setCaption(formText(s, "folderName", "Folder name"));
+  name_->setError(nameError_);
+  note_->setText(formText(s, "folderNameNote",
+                      "This name also shows as the product category on older phones and for your customers."));
+  setMutedText(note_);
+  iconCaption_->setText(formText(s, "folderIcon", "Icon"));
+  const QColor a = accent();
+  const QStringList keys = folderIconCells(icon_);
+  for (int i = 0; i < cells_.size(); ++i) {
+    QToolButton* cell = cells_[i];
+    const bool on = keys[i] == icon_;
+    cell->setProperty("iconKey", keys[i]);
+    cell->setProperty("selected", on);
+    cell->setIcon(QIcon(IconRegistry::pixmap(folderIconOf(keys[i]), 22, on ? a : t.muted, devicePixelRatioF())));
+    QColor soft = a;
+    soft.setAlphaF(0.18f);
+    cell->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 14px; }")
+                                 .arg(soft.name(QColor::HexArgb), a.name())
+                           : QStringLiteral("QToolButton { background: %1; border: none; border-radius: 14px; }")
+                                 .arg(t.fill.name()));
+  }
+  more_->setText(formText(s, "folderIconMore", "Find more icons"));
+  more_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/grid_view"), 18, t.primary, devicePixelRatioF())));
+  more_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-weight: 600; padding: 6px 0; }")
+                           .arg(t.primary.name()));
+  colourCaption_->setText(formText(s, "folderColour", "Colour"));
+  static_cast<FolderSwatches*>(swatches_)->setNoneCaption(formText(s, "folderNoColour", "None"));
+  preview_->update();
+  saveButton_->setFill(t.brand);
+  saveButton_->setBusy(saving_);
+}
+
+void registerProductFolderScreens(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ProductFolderFormScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   const QString id = m.args.str(QStringLiteral("id"));
+                   return new ProductFolderFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id),
+                                                      m.args.optStr(QStringLiteral("parent")), parent);
+                 });
+  registerProductFolderIconPickerScreen(container);
+  registerProductVariationsManagerScreen(container);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,114 @@
+// The variant edit and distribute sheets: what they write, and that a refused or empty
+// write keeps the sheet open and says so.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "core/db/query.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/variant_repo.h"
+#include "features/common/snack_bar.h"
+#include "features/products/variant_sheets.h"
+#include "features/wallets/wallet_controls.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+class VariantSheets : public ::testing::Test, public test::Shop {
+ protected:
+  void SetUp() override {
+    product("p1", "Shirt", 5, 150000);
+    VariantRepo repo(*db);
+    red = *repo.create("owner-1", QStringLiteral("111"), "Red", {{"colour", "Red"}}, 160000, "p1");
+    blue = *repo.create("owner-1", std::nullopt, "Blue", {{"colour", "Blue"}}, std::nullopt, "p1");
+  }
+  db::Product shirt() { return *query::queryOne<db::ProductsTable>(db->connection(), "SELECT * FROM products WHERE id = 'p1'"); }
+  db::ProductVariant variant(const QString& id) {
+    return *query::queryOne<db::ProductVariantsTable>(db->connection(), "SELECT * FROM product_variants WHERE id = ?", id);
+  }
+  QList<db::ProductVariant> both() { return {variant(red), variant(blue)}; }
+  static QString snack(QWidget* w) {
+    auto* host = SnackBarHost::of(w);
+    return host && host->current() ? host->current()->message() : QString();
+  }
+  QString red, blue;
+};
+
+TEST_F(VariantSheets, EditWritesRateAndBarcodeAndKeepsTheSheetOnARefusal) {
+  VariantRepo repo(*db);
+  struct Case {
+    const char* what;
+    const char* rate;
+    const char* barcode;
+    std::optional<qint64> price;
+    std::optional<QString> code;
+  };
+  const Case cases[] = {
+      {"a blank rate clears the own price, a blank barcode clears it", " ", "", std::nullopt, std::nullopt},
+      {"0 is a price", "0", "222", 0, QStringLiteral("222")},
+      {"rupees to paisa", "1,250.5", " 333 ", 125050, QStringLiteral("333")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(applyVariantEdit(repo, red, "owner-1", " Maroon ", c.rate, c.barcode), VariantEditOutcome::saved) << c.what;
+    const auto v = variant(red);
+    EXPECT_EQ(v.name(), "Maroon");
+    EXPECT_EQ(v.pricePaisa(), c.price) << c.what;
+    EXPECT_EQ(v.barcode(), c.code) << c.what;
+  }
+  EXPECT_EQ(applyVariantEdit(repo, red, "owner-1", "  ", "1", ""), VariantEditOutcome::nameRequired);
+
+  // The sheet: an empty name is refused in place; a type trashed meanwhile is refused
+  // by the repository and the sheet stays with the typing kept.
+  VariantEditSheet sheet(*container, shirt(), variant(blue));
+  sheet.show();
+  EXPECT_EQ(sheet.rate()->text(), "") << "no own price";
+  sheet.name()->setText(" ");
+  sheet.save();
+  EXPECT_EQ(sheet.nameError()->text(), "Please write the product name");
+  sheet.name()->setText("Navy");
+  ASSERT_TRUE(repo.trash(blue, "owner-1"));
+  sheet.save();
+  EXPECT_EQ(snack(&sheet), "Could not save. Please try again.");
+  EXPECT_EQ(sheet.name()->text(), "Navy");
+  EXPECT_NE(variant(blue).name(), "Navy");
+}
+
+TEST_F(VariantSheets, DistributeFollowsTheTypingAndSaysWhenNothingMoved) {
+  EXPECT_DOUBLE_EQ(distributeTypedTotal({"3", " 2 ", "-4", "abc", ""}), 5);
+  const auto moves = distributeMoves(both(), {"0", "2.5"});
+  ASSERT_EQ(moves.size(), 1);
+  EXPECT_EQ(moves[0].variantId, blue);
+
+  VariantDistributeSheet sheet(*container, shirt(), both(), 5);
+  sheet.show();
+  EXPECT_FALSE(sheet.canSave()) << "nothing typed";
+  sheet.fields()[0]->setText("3");
+  sheet.fields()[1]->setText("3");
+  EXPECT_EQ(sheet.remaining()->text(), "-1 piece");
+  EXPECT_FALSE(sheet.canSave());
+  sheet.fields()[1]->setText("2");
+  EXPECT_EQ(sheet.remaining()->text(), "0 piece");
+  EXPECT_TRUE(sheet.canSave());
+
+  // The product trashed meanwhile: nothing moves, and the sheet does not claim it did.
+  db->connection().run(QStringLiteral("UPDATE products SET deleted_at = 1 WHERE id = 'p1'"));
+  sheet.save();
+  EXPECT_EQ(snack(&sheet), "Nothing was moved. Check the product and the types.");
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM stock_movements")), 0);
+  EXPECT_TRUE(sheet.canSave()) << "the typing stays for another try";
+}
+
+TEST_F(VariantSheets, DistributeMovesLooseStockIntoTheTypes) {
+  VariantDistributeSheet sheet(*container, shirt(), both(), 5);
+  sheet.show();
+  sheet.fields()[0]->setText("3");
+  sheet.save();
+  EXPECT_DOUBLE_EQ(variant(red).stockCached(), 3);
+  EXPECT_DOUBLE_EQ(variant(blue).stockCached(), 0) << "only typed types receive stock";
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,214 @@
+// The variation library's rules and pages: a new kind with its values written as one
+// action, the row-move index rule, which kinds count as hidden.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/option_library_repo.h"
+#include "features/products/product_variations_manager_screen.h"
+#include "features/products/variation_library.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+class VariationLibrary : public ::testing::Test, public test::Shop {
+ protected:
+  qint64 count(const QString& sql) { return query::scalar<qint64>(db->connection(), sql); }
+  template <typename S>
+  void show(S& screen, QSize size = QSize(390, 844)) {
+    screen.resize(size);
+    screen.show();
+    for (int i = 0; i < 3; ++i) {
+      settle();
+      screen.renderNow();
+    }
+  }
+};
+
+TEST(VariationRules, MovingARowAndDrafts) {
+  const QStringList abc{"1", "2", "3"};
+  struct Case {
+    int from, to;
+    QStringList want;
+  };
+  const Case cases[] = {{0, 3, {"2", "3", "1"}}, {2, 0, {"3", "1", "2"}}, {1, 1, {"1", "2", "3"}},
+                        {1, 2, {"1", "2", "3"}}, {0, 9, {"2", "3", "1"}}, {5, 0, {"1", "2", "3"}}};
+  for (const Case& c : cases) EXPECT_EQ(movedIds(abc, c.from, c.to), c.want) << c.from << "->" << c.to;
+
+  QStringList drafts;
+  EXPECT_TRUE(addDraftValue(drafts, " Small "));
+  EXPECT_TRUE(addDraftValue(drafts, "Large"));
+  EXPECT_FALSE(addDraftValue(drafts, "small")) << "equal ignoring case";
+  EXPECT_FALSE(addDraftValue(drafts, "  "));
+  EXPECT_EQ(drafts, (QStringList{"Small", "Large"}));
+}
+
+TEST_F(VariationLibrary, ANewKindAndItsValuesAreOneAction) {
+  const auto id = createVariationTypeWithValues(*db, "owner-1", "biz", " Flavour ", {"Mint", "Lemon"});
+  ASSERT_TRUE(id);
+  OptionLibraryRepo repo(*db);
+  QStringList values;
+  for (const auto& v : repo.liveValues(*id)) values << v.value().value_or(QString());
+  EXPECT_EQ(values, (QStringList{"Mint", "Lemon"}));
+
+  // A value refused half way (blank) leaves no kind behind, so Save again cannot make two.
+  const qint64 kinds = count("SELECT COUNT(*) FROM variation_types");
+  EXPECT_FALSE(createVariationTypeWithValues(*db, "owner-1", "biz", "Design", {"Plain", " "}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_types"), kinds);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values WHERE value = 'Plain'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name IN ('variation_types', 'variation_values') "
+                  "AND row_id NOT IN (SELECT id FROM variation_types) AND row_id NOT IN (SELECT id FROM variation_values)"),
+            0)
+      << "nothing of the refused kind is queued";
+  EXPECT_FALSE(createVariationTypeWithValues(*db, "owner-1", "biz", "  ", {"A"}));
+}
+
+TEST_F(VariationLibrary, TheManagerListsSearchesAndCountsHiddenKinds) {
+  OptionLibraryRepo repo(*db);
+  const QString shoes = *repo.createType("owner-1", "biz", "Shoe size");
+  repo.addValue("owner-1", shoes, "40");
+  repo.addValue("owner-1", shoes, "41");
+  const QString flavour = *repo.createType("owner-1", "biz", "Flavour");
+  const QString old = *repo.createType("owner-1", "biz", "Old kind");
+  repo.setTypeHidden(old, true, "owner-1");
+  ProductVariationsManagerScreen m(*container);
+  show(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    m.renderNow();
+    return m.rowNames().contains("Shoe size|40, 41");
+  }));
+  EXPECT_TRUE(m.rowNames().contains("Flavour|Add value"));
+  EXPECT_FALSE(m.rowNames().join(' ').contains("Old kind"));
+  EXPECT_TRUE(m.hiddenDoor()->isVisibleTo(&m));
+  EXPECT_EQ(m.hiddenDoor()->text(), "1");
+  m.search()->setText(" FLAV ");
+  m.renderNow();
+  EXPECT_EQ(m.rowNames(), (QStringList{"Flavour|Add value"}));
+
+  ProductVariationsManagerScreen hidden(*container, true);
+  show(hidden);
+  EXPECT_EQ(hidden.title(), "Hidden variations");
+  EXPECT_EQ(hidden.rowNames(), (QStringList{"Old kind|Add value"}));
+  hidden.setHidden(old, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    hidden.renderNow();
+    return hidden.rowNames().isEmpty();
+  }));
+  (void)flavour;
+}
+
+TEST_F(VariationLibrary, DroppingARowByItsHandleRenumbersOnlyVisibleKinds) {
+  OptionLibraryRepo repo(*db);
+  const QString hiddenKind = *repo.createType("owner-1", "biz", "Zero");
+  const QString a = *repo.createType("owner-1", "biz", "A");
+  const QString b = *repo.createType("owner-1", "biz", "B");
+  const QString c = *repo.createType("owner-1", "biz", "C");
+  repo.setTypeHidden(hiddenKind, true, "owner-1");
+  db->connection().run(QStringLiteral("UPDATE variation_types SET position = 7 WHERE id = ?"), hiddenKind);
+  ProductVariationsManagerScreen m(*container);
+  show(m);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    m.renderNow();
+    return m.rowNames().size() == 3;
+  }));
+  auto* handle = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
+  auto* last = m.findChild<QToolButton*>(QStringLiteral("rowDrag_2"));
+  ASSERT_TRUE(handle && last);
+  // Let go below the third row.
+  QWidget* host = last->parentWidget()->parentWidget();
+  const QPoint below(10, last->parentWidget()->geometry().bottom() + 4);
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(host, below));
+  const auto pos = [&](const QString& id) {
+    return query::scalar<qint64>(db->connection(), QStringLiteral("SELECT position FROM variation_types WHERE id = ?"), id);
+  };
+  EXPECT_EQ((QList<qint64>{pos(b), pos(c), pos(a)}), (QList<qint64>{0, 1, 2}));
+  EXPECT_EQ(pos(hiddenKind), 7) << "hidden kinds keep their place";
+
+  m.search()->setText("a");
+  m.renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows
+  auto* searching = m.findChild<QToolButton*>(QStringLiteral("rowDrag_0"));
+  ASSERT_TRUE(searching);
+  EXPECT_FALSE(searching->isEnabled()) << "no dragging while searching";
+}
+
+TEST_F(VariationLibrary, AKindsValuesMoveAtOnce) {
+  OptionLibraryRepo repo(*db);
+  const QString kind = *repo.createType("owner-1", "biz", "Size");
+  for (const char* v : {"1", "2", "3"}) repo.addValue("owner-1", kind, v);
+  ProductVariationTypeFormScreen f(*container, kind);
+  show(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f.renderNow();
+    return f.shownValues() == QStringList{"1", "2", "3"};
+  }));
+  f.dropValue(2, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    settle();
+    f.renderNow();
+    return f.shownValues() == QStringList{"3", "1", "2"};
+  }));
+}
+
+TEST_F(VariationLibrary, TheKindPageKeepsDraftsUntilSave) {
+  ProductVariationTypeFormScreen f(*container, std::nullopt);
+  show(f);
+  EXPECT_EQ(f.title(), "New variation");
+  for (const char* v : {"Small", "Large", "small"}) {
+    f.valueInput()->setText(v);
+    f.addValue();
+  }
+  EXPECT_EQ(f.drafts(), (QStringList{"Small", "Large"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values WHERE value = 'Small'"), 0) << "nothing written before Save";
+  f.name()->setText("Cup");
+  f.save();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_types WHERE name = 'Cup'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM variation_values v JOIN variation_types t ON t.id = v.type_id WHERE t.name = 'Cup'"), 2);
+}
+
+TEST_F(VariationLibrary, Looks) {
+  OptionLibraryRepo repo(*db);
+  const QString shoes = *repo.createType("owner-1", "biz", "Shoe size");
+  for (const char* v : {"38", "39", "40", "41", "42"}) repo.addValue("owner-1", shoes, v);
+  ProductVariationsManagerScreen m(*container);
+  ProductVariationTypeFormScreen f(*container, shoes);
+  show(m);
+  show(f);
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      LanguageNotifier& n = container->read(languageProvider);
+      n.setValue(lang);
+      setCurrentLanguage(&n);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        const QString suffix = QStringLiteral("_%1_%2_%3").arg(appLanguageName(lang), dark ? "dark" : "light").arg(size.width());
+        for (Screen* s : std::initializer_list<Screen*>{&m, &f}) {
+          s->resize(size);
+          settle();
+          s->scheduleRender();
+          s->renderNow();
+          settle();
+        }
+        EXPECT_GT(QFileInfo(test::savePng(&m, "variations_manager" + suffix)).size(), 0);
+        EXPECT_GT(QFileInfo(test::savePng(&f, "variation_type_form" + suffix)).size(), 0);
+      }
+      setCurrentLanguage(nullptr);
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
