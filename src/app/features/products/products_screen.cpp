@@ -500,13 +500,13 @@ void ProductsScreen::openFolder(const QString& folderId) {
 QList<SheetAction> ProductsScreen::menuActions() {
   QList<SheetAction> actions;
   if (perm(QStringLiteral("delete_product")) || perm(QStringLiteral("manage_showcase")) || perm(QStringLiteral("edit_product")))
-    actions << SheetAction{QStringLiteral("round/check_box"), boardText("select", "Select"), {}, [this] { enterSelect(); }, {}, false,
+    actions << SheetAction{QStringLiteral("filled/check_circle"), boardText("select", "Select"), {}, [this] { enterSelect(); }, {}, false,
                            QStringLiteral("productsSelect")};
   actions << SheetAction{QStringLiteral("outlined/settings"), boardText("viewSettings", "View settings"), {},
                          [] { AppRouter::instance().pushLocation(QStringLiteral("/products/view")); }, {}, false,
                          QStringLiteral("productsViewSettings")};
   if (perm(QStringLiteral("view_products")) && perm(QStringLiteral("share_documents")) && perm(QStringLiteral("stock_reports")))
-    actions << SheetAction{QStringLiteral("outlined/description"), boardText("stockReport", "Stock report"), {},
+    actions << SheetAction{QStringLiteral("outlined/receipt_long"), boardText("stockReport", "Stock report"), {},
                            [this] { openStockReport(); }, {}, false, QStringLiteral("productsStockReportRow")};
   return actions;
 }
@@ -593,19 +593,19 @@ QList<SheetAction> ProductsScreen::bulkSheetActions(const QList<db::Product>& pr
   QList<SheetAction> out;
   for (const QString& key : keys) {
     if (key == u"select")
-      out << SheetAction{QStringLiteral("round/check_box"), keyedText(s, "selectMore", "Select more items"), {}, [self] {
+      out << SheetAction{QStringLiteral("filled/check_circle"), keyedText(s, "selectMore", "Select more items"), {}, [self] {
                            if (!self) return;
                            self->pressActed_ = true;
                            self->enterSelect();
                          }, {}, false, QStringLiteral("bulkSelectMore")};
     else if (key == u"history")
-      out << SheetAction{QStringLiteral("round/history"), s[Txt::stockHistory], {}, acting([self, products] { self->bulkHistory(products); }),
+      out << SheetAction{QStringLiteral("outlined/history"), s[Txt::stockHistory], {}, acting([self, products] { self->bulkHistory(products); }),
                          {}, false, QStringLiteral("bulkHistory")};
     else if (key == u"copy")
       out << SheetAction{QStringLiteral("round/content_copy"), keyedText(s, "duplicate", "Make a copy"), {},
                          acting([self, products] { self->bulkCopy(products); }), {}, false, QStringLiteral("bulkCopy")};
     else if (key == u"move")
-      out << SheetAction{QStringLiteral("outlined/drive_file_move"), keyedText(s, "moveToFolder", "Move to folder"), {},
+      out << SheetAction{QStringLiteral("outlined/folder"), keyedText(s, "moveToFolder", "Move to folder"), {},
                          acting([self] { spawn(self->bulkMoveToFolder(), self, QStringLiteral("move to folder")); }), {}, false,
                          QStringLiteral("bulkMove")};
     else if (key == u"labels")
@@ -725,7 +725,7 @@ void ProductsScreen::renderBulkBar() {
   const bool all = allVisibleSelected();
   selectAllBtn_->setChecked(all);
   selectAllBtn_->setToolTip(boardText("selectAll", "Select all"));
-  selectAllBtn_->setIcon(QIcon(IconRegistry::pixmap(all ? QStringLiteral("round/check_box") : QStringLiteral("round/check_box_outline_blank"),
+  selectAllBtn_->setIcon(QIcon(IconRegistry::pixmap(all ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"),
                                                     24, all ? t.primary : t.ink)));
   bulkActionsBtn_->setText(boardText("bulkActions", "Actions"));
   bulkActionsBtn_->setEnabled(!look_.selected.isEmpty() || !selectedFolders_.isEmpty());

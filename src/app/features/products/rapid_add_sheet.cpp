@@ -36,11 +36,21 @@ using namespace controls;
 namespace {
 QString raText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
 
-QLineEdit* raField(QWidget* parent, const QString& key, const QString& label) {
-  auto* e = new QLineEdit(parent);
+// A labelled field: the caption above, the outlined field below.
+QLineEdit* raField(QWidget* parent, const QString& key, const QString& label, QLayout* into) {
+  auto* box = new QWidget(parent);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  auto* cap = new QLabel(label, box);
+  cap->setObjectName(QStringLiteral("cap_") + key);
+  cap->setFont(fontPx(12.5, 700));
+  v->addWidget(cap);
+  auto* e = new QLineEdit(box);
   e->setObjectName(key);
-  e->setPlaceholderText(label);
   e->setMinimumHeight(46);
+  v->addWidget(e);
+  into->addWidget(box);
   return e;
 }
 }  // namespace
@@ -71,7 +81,7 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
 
   auto* head = new QHBoxLayout;
   auto* bolt = new QLabel(body);
-  bolt->setPixmap(IconRegistry::pixmap(QStringLiteral("round/bolt"), 24, t.accent));
+  bolt->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/bolt"), 24, t.accent));
   head->addWidget(bolt);
   auto* title = new QLabel(raText("rapidAddTitle", "New product — quick add"), body);
   title->setObjectName(QStringLiteral("rapidAddTitle"));
@@ -85,9 +95,8 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   barcode_->setFont(fontPx(12.5, 500));
   col->addWidget(barcode_);
 
-  name_ = raField(body, QStringLiteral("rapidAddName"), s[Txt::productName]);
+  name_ = raField(body, QStringLiteral("rapidAddName"), s[Txt::productName], col);
   name_->setText(args_.name);
-  col->addWidget(name_);
   nameError_ = new QLabel(raText("rapidAddNameNeeded", "Write the name"), body);
   nameError_->setObjectName(QStringLiteral("rapidAddNameError"));
   col->addWidget(nameError_);
@@ -100,24 +109,21 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
 
   auto* pair = new QHBoxLayout;
   pair->setSpacing(10);
-  rate_ = raField(body, QStringLiteral("rapidAddRate"), s[Txt::price]);
+  rate_ = raField(body, QStringLiteral("rapidAddRate"), s[Txt::price], pair);
   rate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   rate_->setText(args_.pricePaisa > 0 ? rupeesFromPaisa(args_.pricePaisa) : QString());
-  qty_ = raField(body, QStringLiteral("rapidAddQty"), raText("rapidAddQty", "Quantity"));
+  qty_ = raField(body, QStringLiteral("rapidAddQty"), raText("rapidAddQty", "Quantity"), pair);
   qty_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   qty_->setText(args_.qty ? formatQty(*args_.qty) : QStringLiteral("1"));
-  pair->addWidget(rate_, 1);
-  pair->addWidget(qty_, 1);
   col->addLayout(pair);
 
   kharidBox_ = new QWidget(body);
   auto* kb = new QVBoxLayout(kharidBox_);
   kb->setContentsMargins(0, 0, 0, 0);
   kb->setSpacing(4);
-  kharid_ = raField(kharidBox_, QStringLiteral("rapidAddKharid"), raText("rapidAddKharid", "Buying rate (optional)"));
+  kharid_ = raField(kharidBox_, QStringLiteral("rapidAddKharid"), raText("rapidAddKharid", "Buying rate (optional)"), kb);
   kharid_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   if (args_.kharidPaisa && *args_.kharidPaisa > 0) kharid_->setText(rupeesFromPaisa(*args_.kharidPaisa));
-  kb->addWidget(kharid_);
   auto* hint = new QLabel(raText("rapidAddKharidHint", "Empty = profit will not be counted"), kharidBox_);
   hint->setFont(fontPx(12, 500));
   QPalette hp = hint->palette();
@@ -139,7 +145,8 @@ RapidAddSheet::RapidAddSheet(ProviderContainer& container, RapidAddArgs args, QW
   saveBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
   saveBtn_->setMinimumHeight(50);
   saveBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, QColor(Qt::white))));
-  saveBtn_->setText(raText("rapidAddSaveNext", "Save & next"));
+  // A button reads "&" as a shortcut mark: doubled it shows as written.
+  saveBtn_->setText(raText("rapidAddSaveNext", "Save & next").replace(u'&', QStringLiteral("&&")));
   connect(saveBtn_, &QPushButton::clicked, this, [this] { save(); });
   col->addWidget(saveBtn_);
   auto* sub = new QLabel(raText("rapidAddSub", "Saved — the camera is ready for the next one."), body);

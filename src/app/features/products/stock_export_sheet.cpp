@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -110,6 +112,60 @@ class ExportRow : public ProductPageCard {
   QLabel* iconLabel_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
+};
+
+// The format switch's track: a raised highlight slides under the chosen part.
+class FormatTrack : public QWidget {
+ public:
+  explicit FormatTrack(QWidget* parent) : QWidget(parent) {
+    anim_.setDuration(320);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.34, 1.3), QPointF(0.44, 1.0), QPointF(1, 1));
+    anim_.setEasingCurve(curve);
+    QObject::connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      at_ = v.toDouble();
+      update();
+    });
+  }
+  void setChoice(int index, int parts) {
+    parts_ = parts;
+    const double target = parts > 1 ? index : 0;
+    if (!seen_ || !isVisible()) {
+      seen_ = true;
+      at_ = target;
+      update();
+      return;
+    }
+    if (anim_.endValue().toDouble() == target && anim_.state() == QAbstractAnimation::Running) return;
+    anim_.stop();
+    anim_.setStartValue(at_);
+    anim_.setEndValue(target);
+    anim_.start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(t.line, 1));
+    p.setBrush(t.fill);
+    p.drawRoundedRect(r, 14, 14);
+    const double w = (r.width() - 8) / std::max(1, parts_);
+    const QRectF chip(r.left() + 4 + at_ * w, r.top() + 4, w, r.height() - 8);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Qt::black, 0.06));
+    p.drawRoundedRect(chip.translated(0, 1.5), 11, 11);
+    p.setBrush(t.card);
+    p.drawRoundedRect(chip, 11, 11);
+  }
+
+ private:
+  QVariantAnimation anim_;
+  double at_ = 0;
+  int parts_ = 2;
+  bool seen_ = false;
 };
 
 QString settingsJsonOf(AppDb& db, const QString& businessId) {
@@ -300,7 +356,7 @@ void StockExportSheet::build() {
   auto* nm = new QHBoxLayout(noMatch_);
   nm->setContentsMargins(12, 10, 12, 10);
   auto* info = new QLabel(noMatch_);
-  info->setPixmap(IconRegistry::pixmap(QStringLiteral("round/info"), 20, QColor(0xB4, 0x53, 0x09)));
+  info->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/info"), 20, QColor(0xB4, 0x53, 0x09)));
   nm->addWidget(info, 0, Qt::AlignTop);
   noMatchText_ = new QLabel(noMatch_);
   noMatchText_->setWordWrap(true);
@@ -309,27 +365,34 @@ void StockExportSheet::build() {
   noMatch_->setAutoFillBackground(true);
   col->addWidget(noMatch_);
 
-  auto* formats = new QHBoxLayout;
-  formats->setSpacing(6);
-  pdfBtn_ = new QPushButton(QStringLiteral("PDF"), body);
+  formatTrack_ = new FormatTrack(body);
+  formatTrack_->setMinimumHeight(50);
+  auto* formats = new QHBoxLayout(formatTrack_);
+  formats->setContentsMargins(4, 4, 4, 4);
+  formats->setSpacing(0);
+  pdfBtn_ = new QPushButton(QStringLiteral("PDF"), formatTrack_);
   pdfBtn_->setObjectName(QStringLiteral("stkFmtPdf"));
   pdfBtn_->setMinimumHeight(42);
   connect(pdfBtn_, &QPushButton::clicked, this, [this] { setAsPng(false); });
   formats->addWidget(pdfBtn_, 1);
-  pngBtn_ = new QPushButton(body);
+  pngBtn_ = new QPushButton(formatTrack_);
   pngBtn_->setObjectName(QStringLiteral("stkFmtImage"));
   pngBtn_->setMinimumHeight(42);
   connect(pngBtn_, &QPushButton::clicked, this, [this] { setAsPng(true); });
   formats->addWidget(pngBtn_, 1);
-  col->addLayout(formats);
+  for (QPushButton* b : {pdfBtn_, pngBtn_}) {
+    b->setProperty("qirvaneButton", QStringLiteral("text"));
+    b->setFont(fontPx(14, 700));
+  }
+  col->addWidget(formatTrack_);
 
-  columnsRow_ = new ExportRow(QStringLiteral("stkExportColumns"), QStringLiteral("round/view_column"), body, [this] { openColumns(); });
+  columnsRow_ = new ExportRow(QStringLiteral("stkExportColumns"), QStringLiteral("round/view_list"), body, [this] { openColumns(); });
   orderRow_ = new ExportRow(QStringLiteral("stkExportOrder"), QStringLiteral("round/sort"), body, [this] { openOrder(); });
   auto* change = new QLabel;
   change->setFont(fontPx(13, 700));
   change->setObjectName(QStringLiteral("stkChangeLabel"));
   filtersRow_ = new ExportRow(QStringLiteral("stkExportFilters"), QStringLiteral("round/tune"), body, [this] { openFilters(); }, change);
-  brandingRow_ = new ExportRow(QStringLiteral("stkExportBranding"), QStringLiteral("outlined/palette"), body, [this] {
+  brandingRow_ = new ExportRow(QStringLiteral("stkExportBranding"), QStringLiteral("outlined/format_paint"), body, [this] {
     // Leaves without a result, then opens the document settings.
     if (NavStack* nav = NavStack::of(this)) nav->popPage(this);
     AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=stock_report"));
@@ -369,14 +432,14 @@ void StockExportSheet::render() {
   if (!pngOk) asPng_ = false;
   pngBtn_->setVisible(pngOk);
   pngBtn_->setText(sxText("stkFmtImage", "Image"));
-  pdfBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/picture_as_pdf"), 20, asPng_ ? t.muted : t.accent)));
-  pngBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/image"), 20, asPng_ ? t.accent : t.muted)));
-  pdfBtn_->setProperty("qirvaneButton", asPng_ ? QStringLiteral("outlined") : QStringLiteral("tonal"));
-  pngBtn_->setProperty("qirvaneButton", asPng_ ? QStringLiteral("tonal") : QStringLiteral("outlined"));
+  pdfBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/description"), 20, asPng_ ? t.muted : t.accent)));
+  pngBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/photo_library"), 20, asPng_ ? t.accent : t.muted)));
   for (QPushButton* b : {pdfBtn_, pngBtn_}) {
-    b->style()->unpolish(b);
-    b->style()->polish(b);
+    QPalette bp = b->palette();
+    bp.setColor(QPalette::ButtonText, (b == pngBtn_) == asPng_ ? t.accent : t.muted);
+    b->setPalette(bp);
   }
+  static_cast<FormatTrack*>(formatTrack_)->setChoice(asPng_ ? 1 : 0, pngOk ? 2 : 1);
 
   static_cast<ExportRow*>(columnsRow_)->setTexts(s[Txt::expColumns], columnsLine());
   static_cast<ExportRow*>(orderRow_)->setTexts(sxText("sort", "Sort"), productSortLabel(s, sort_));

@@ -106,6 +106,7 @@ class StockExportSheet : public QWidget {
   QPushButton* previewBtn_ = nullptr;
   QWidget* noMatch_ = nullptr;
   QLabel* noMatchText_ = nullptr;
+  QWidget* formatTrack_ = nullptr;
   QPushButton* pdfBtn_ = nullptr;
   QPushButton* pngBtn_ = nullptr;
   QWidget* columnsRow_ = nullptr;
