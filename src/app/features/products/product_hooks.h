@@ -30,8 +30,8 @@ struct ProductHooks {
       pickFolder;
   // The label sheet for these products, one label each; completes when it closes.
   std::function<QCoro::Task<>(QWidget* context, QList<db::Product> products)> printLabels;
-  // A new EAN-13 no live product of the business carries.
-  std::function<QString(AppDb& db, const QString& businessId)> generateUniqueEan13;
+  // A new EAN-13 that the given test finds free; none when it gives up.
+  std::function<std::optional<QString>(std::function<bool(const QString& code)> isFree)> generateUniqueEan13;
   // A code read by the scanner; no value when cancelled.
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> scanBarcode;
   // The product form's variations section for a product being made or edited (its id
