@@ -30,6 +30,8 @@ struct ProductHooks {
       pickFolder;
   // The label sheet for these products, one label each; completes when it closes.
   std::function<QCoro::Task<>(QWidget* context, QList<db::Product> products)> printLabels;
+  // The stock-out sheet for one product; true when stock went out.
+  std::function<QCoro::Task<bool>(QWidget* context, db::Product product)> stockOut;
   // A new EAN-13 that the given test finds free; none when it gives up.
   std::function<std::optional<QString>(std::function<bool(const QString& code)> isFree)> generateUniqueEan13;
   // A code read by the scanner; no value when cancelled.
