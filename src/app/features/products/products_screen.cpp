@@ -1,6 +1,7 @@
 #include "features/products/products_screen.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <algorithm>
 #include <utility>
 #include <QLabel>
@@ -75,6 +76,33 @@ void clearBoardLayout(QLayout* l) {
   }
 }
 }  // namespace
+
+ProductTableHeader::ProductTableHeader(const ProductEntryLook* look, QWidget* parent) : QWidget(parent), look_(look) {
+  setFixedHeight(34);
+}
+
+QStringList ProductTableHeader::titles() {
+  const Strings& s = currentStrings();
+  return {s[Txt::productName].toUpper(), keyedText(s, "category", "Category").toUpper(),
+          s[Txt::inStock].toUpper(), s[Txt::price].toUpper()};
+}
+
+void ProductTableHeader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF band = productTableBand(QRectF(rect()));
+  p.fillRect(QRectF(band.left(), band.bottom() - 1, band.width(), 1), t.line);
+  qreal x = band.left() + 8 + (look_ && look_->selecting ? 34 : 0);
+  const qreal unit = (band.right() - 8 - x) / 13.0;
+  const QStringList names = titles();
+  const QFont f = fontPx(11.5, 700);
+  for (int i = 0; i < 4; ++i) {
+    const qreal w = unit * kProductTableFlex[i];
+    drawText(&p, QRectF(x, 0, w - (i == 3 ? 0 : 10), height() - 1), names[i], f, t.muted, 1, i == 3 ? Qt::AlignRight : Qt::AlignLeading);
+    x += w;
+  }
+}
 
 bool mayOpenProducts(const std::function<bool(const QString&)>& has) {
   for (const QString& k : productAccessKeys())
@@ -200,6 +228,12 @@ void ProductsScreen::buildUi() {
         return {};
       },
       this);
+  // The table's header stays above its scrolling rows.
+  tableHeader_ = new ProductTableHeader(&look_, this);
+  tableHeader_->setObjectName(QStringLiteral("productsTableHeader"));
+  col->addWidget(tableHeader_);
+  tableHeader_->hide();
+
   list_ = newPaintedList(this, true, false);
   list_->setObjectName(QStringLiteral("productsList"));
   list_->setResizeMode(QListView::Adjust);
@@ -853,12 +887,13 @@ void ProductsScreen::renderFolders() {
 }
 
 void ProductsScreen::layoutGrid() {
-  const QSize grid = look_.grid ? delegate_->tileSize(look_.viewWidth) : QSize();
-  const QString sig = QString::number(look_.grid) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
+  const bool tiles = look_.grid && !look_.table;
+  const QSize grid = tiles ? delegate_->tileSize(look_.viewWidth) : QSize();
+  const QString sig = QString::number(tiles) + QString::number(look_.table) + QString::number(look_.selecting) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
                       u'|' + QString::number(delegate_->cardHeight());
   if (sig == layoutSig_) return;
   layoutSig_ = sig;
-  if (look_.grid) {
+  if (tiles) {
     list_->setViewMode(QListView::IconMode);
     list_->setFlow(QListView::LeftToRight);
     list_->setWrapping(true);
@@ -885,6 +920,7 @@ void ProductsScreen::render() {
   // The view preferences, with their defaults until stored values arrive.
   const bool wide = width() >= 600;
   look_.grid = productsGridFromPref(prefs_.value(productsViewKey(b)));
+  look_.table = wide;
   look_.columns = tileGridCols(wide, tilePhoneColsFromPref(prefs_.value(productsColsKey(b))));
   look_.scale = productsListSizeScale(prefs_.value(productsListSizeKey(b)));
   look_.showBuy = productsShowOn(prefs_.value(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
@@ -946,6 +982,8 @@ void ProductsScreen::render() {
                                      boardText("addProductsSub", "Add products to sell them inside a khata.");
   const bool listShown = message.isEmpty() && biz_ && access;
   list_->setVisible(listShown);
+  tableHeader_->setVisible(listShown && look_.table && model_->rowCount() > 0);
+  tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
   QPalette mp = message_->palette();

@@ -37,6 +37,19 @@ class AutoText;
 class FolderRepo;
 class ProviderContainer;
 
+// The table's header row: the four column titles over the rows' own columns.
+class ProductTableHeader : public QWidget {
+ public:
+  ProductTableHeader(const ProductEntryLook* look, QWidget* parent);
+  static QStringList titles();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  const ProductEntryLook* look_;
+};
+
 struct ProductsScreenArgs {
   std::optional<QString> folderId;
   bool standalone = false;
@@ -177,6 +190,7 @@ class ProductsScreen : public Screen {
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
+  ProductTableHeader* tableHeader_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
   ProductEntryDelegate* delegate_ = nullptr;
