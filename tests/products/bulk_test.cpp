@@ -11,6 +11,8 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/theme/qirvane_theme.h"
+#include "support/test_env.h"
 #include "core/text/auto_text.h"
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
@@ -266,6 +268,34 @@ TEST(ProductsBulk, MoveToFolderThroughThePickerCountsOnlyWhatMoved) {
   });
   EXPECT_TRUE(snackSeen);
   EXPECT_FALSE(on.board->selecting());
+}
+
+TEST(ProductsBulk, Pictures) {
+  Shop shop;
+  shop.stock();
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      shop.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        ProductsScreen board(*shop.container, {std::nullopt, true});
+        board.resize(size);
+        board.show();
+        Shop::settle();
+        board.enterSelect();
+        board.toggleSelect(QStringLiteral("p1"));
+        board.toggleFolderSelect(QStringLiteral("fk"));
+        board.renderNow();
+        Shop::settle();
+        const QString name = QStringLiteral("products_board_selecting_%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
+        EXPECT_FALSE(test::savePng(&board, name).isEmpty());
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "features/products/product_entry_delegate.h"
 
+#include <QScopeGuard>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +36,9 @@ void fillProductPill(QPainter* p, const QRectF& r, qreal radius, const QColor& c
 // The selection mark: a filled check circle when selected, an empty circle otherwise.
 void paintProductMark(QPainter* p, const QRectF& box, bool selected) {
   const SkyTokens& t = sky();
+  // The brush set here would fill what is drawn next.
+  p->save();
+  const auto restore = qScopeGuard([p] { p->restore(); });
   if (selected) {
     p->setPen(Qt::NoPen);
     p->setBrush(t.accent);

@@ -262,7 +262,15 @@ void ProductsScreen::buildUi() {
   // The bar along the bottom while selecting: "Select all" and the actions.
   bulkBar_ = new QWidget(this);
   bulkBar_->setObjectName(QStringLiteral("productsBulkBar"));
-  auto* bb = new QHBoxLayout(bulkBar_);
+  auto* bbCol = new QVBoxLayout(bulkBar_);
+  bbCol->setContentsMargins(0, 0, 0, 0);
+  bbCol->setSpacing(0);
+  bulkLine_ = new QWidget(bulkBar_);
+  bulkLine_->setFixedHeight(1);
+  bulkLine_->setAutoFillBackground(true);
+  bbCol->addWidget(bulkLine_);
+  auto* bb = new QHBoxLayout;
+  bbCol->addLayout(bb);
   bb->setContentsMargins(12, 8, 12, 10);
   bb->setSpacing(8);
   selectAllBtn_ = new QPushButton(bulkBar_);
@@ -767,6 +775,9 @@ void ProductsScreen::renderBulkBar() {
   pal.setColor(QPalette::Window, t.card);
   bulkBar_->setPalette(pal);
   bulkBar_->setAutoFillBackground(true);
+  QPalette lp = bulkLine_->palette();
+  lp.setColor(QPalette::Window, t.line);
+  bulkLine_->setPalette(lp);
 }
 
 QStringList ProductsScreen::chipLabels() const {

@@ -197,6 +197,7 @@ class ProductsScreen : public Screen {
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
   QPushButton* addBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;
+  QWidget* bulkLine_ = nullptr;
   QPushButton* selectAllBtn_ = nullptr;
   QPushButton* bulkActionsBtn_ = nullptr;
 };
