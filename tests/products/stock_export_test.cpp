@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "core/db/app_db.h"
@@ -12,6 +13,9 @@
 #include "core/repos/folder_repo.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "features/products/products_screen.h"
 #include "features/products/stock_export_sheet.h"
 #include "features/products/stock_report_doc.h"
 #include "products/shop_fixture.h"
@@ -115,6 +119,36 @@ TEST(StockExport, ThePaperHoldsTheBoardsSelectionInItsOrder) {
   EXPECT_EQ(names(ProductFilter{}.copyWith({.sort = QStringLiteral("stockLow")}), {}).first(), "Iron");
   EXPECT_EQ(names(ProductFilter{}.copyWith({.query = QStringLiteral("fan")}), {}), (QStringList{"Ceiling fan", "Table fan"}));
   EXPECT_EQ(names(ProductFilter{}, {QStringLiteral("fk"), QStringLiteral("fp")}), (QStringList{"Kettle", "Steel pot"}));
+}
+
+TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
+  Shop shop;
+  shop.stock();
+  QWidget host;
+  host.resize(390, 844);
+  host.show();
+  QPointer<StockExportSheet> sheet;
+  const auto folders = foldersOf(shop);
+  auto slot = openAppSheet(&host, [&]() -> QWidget* {
+    sheet = new StockExportSheet(*shop.container, false, ProductFilter{}.copyWith({.folderId = QStringLiteral("fk")}), folders, {});
+    return sheet;
+  });
+  Shop::settle();
+  ASSERT_TRUE(sheet);
+  sheet->setSort(QStringLiteral("priceLow"));
+  sheet->exportNow();
+  Shop::settle();
+  ASSERT_TRUE(slot->isDone());
+  ASSERT_TRUE(slot->result().value && slot->result().value->canConvert<StockExportChoice>());
+  const auto choice = slot->result().value->value<StockExportChoice>();
+  EXPECT_FALSE(choice.asPng);
+  EXPECT_EQ(choice.filter.sort, "priceLow") << "the paper order goes with the filter";
+  EXPECT_EQ(choice.folderIds, (QStringList{"fk", "fp"}));
+
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  QStringList keys;
+  for (const SheetAction& a : board.menuActions()) keys << a.key;
+  EXPECT_EQ(keys, (QStringList{"productsSelect", "productsViewSettings", "productsStockReportRow"}));
 }
 
 TEST(StockExport, Pictures) {
