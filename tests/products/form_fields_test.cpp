@@ -11,6 +11,7 @@
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_hooks.h"
+#include "features/parties/party_support.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {
@@ -196,6 +197,47 @@ TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
   ASSERT_EQ(edit.extras().size(), 1);
   EXPECT_EQ(edit.extras()[0].value, "12");
   EXPECT_TRUE(edit.extras()[0].defId.has_value());
+}
+
+TEST(ProductFormFields, PhotosPickedThroughTheSeamAreSaved) {
+  Shop shop;
+  {
+    ProductFormScreen form(*shop.container, {});
+    form.show();
+    Shop::settle();
+    form.renderNow();
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible()) << "nothing can be picked unbound";
+  }
+  int picks = 0;
+  shop.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString business,
+                                                           QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+    EXPECT_EQ(business, "biz");
+    EXPECT_EQ(kind, "product");
+    ++picks;
+    co_return PartyImagePick{QByteArray("jpeg"), QStringLiteral("biz/biz/product/%1.jpg").arg(picks)};
+  };
+  ProductFormScreen form(*shop.container, {});
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible());
+  for (int i = 0; i < 3; ++i) {
+    spawn(form.addPhoto(), &form);
+    Shop::settle();
+  }
+  ASSERT_EQ(form.photoKeys().size(), 3);
+  form.removePhoto(1);
+  form.nameField()->setText(QStringLiteral("Lamp"));
+  ASSERT_TRUE(form.save());
+  const auto lamp = fieldsProductNamed(shop, QStringLiteral("Lamp"));
+  ASSERT_TRUE(lamp);
+  EXPECT_TRUE(lamp->imagesJson().contains("product/1.jpg"));
+  EXPECT_FALSE(lamp->imagesJson().contains("product/2.jpg"));
+  EXPECT_TRUE(lamp->imagesJson().contains("product/3.jpg"));
+  ProductFormScreen edit(*shop.container, {lamp->id(), std::nullopt, std::nullopt, std::nullopt});
+  edit.show();
+  Shop::settle();
+  EXPECT_EQ(edit.photoKeys(), (QStringList{"biz/biz/product/1.jpg", "biz/biz/product/3.jpg"}));
 }
 
 }  // namespace

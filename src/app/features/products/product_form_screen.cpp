@@ -30,6 +30,8 @@
 #include "core/util/log.h"
 #include "features/common/form_aids.h"
 #include "features/products/product_hooks.h"
+#include "features/products/product_detail_logic.h"
+#include "features/common/stored_image.h"
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -209,6 +211,28 @@ void ProductFormScreen::buildUi() {
   makeBarcodeBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfMakeBarcode"), QStringLiteral("outlined/bolt"));
   connect(makeBarcodeBtn_, &QPushButton::clicked, this, [this] { makeBarcode(); });
 
+  auto* photosBox = new QWidget(inner);
+  photosBox->setObjectName(QStringLiteral("pfSection_photos"));
+  auto* pl = new QVBoxLayout(photosBox);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(6);
+  auto* photosHead = pfCaption(photosBox);
+  photosHead->setObjectName(QStringLiteral("cap_pfPhotos"));
+  pl->addWidget(photosHead);
+  photoRow_ = new QWidget(photosBox);
+  auto* prl = new QHBoxLayout(photoRow_);
+  prl->setContentsMargins(0, 0, 0, 0);
+  prl->setSpacing(8);
+  pl->addWidget(photoRow_);
+  sections_.insert(QStringLiteral("photos"), photosBox);
+  addPhotoBtn_ = new QPushButton(photoRow_);
+  addPhotoBtn_->setObjectName(QStringLiteral("pfAddPhoto"));
+  addPhotoBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addPhotoBtn_->setFixedSize(72, 72);
+  addPhotoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 24, sky().accent)));
+  addPhotoBtn_->setIconSize(QSize(24, 24));
+  connect(addPhotoBtn_, &QPushButton::clicked, this, [this] { spawn(addPhoto(), this, QStringLiteral("add photo")); });
+
   auto* moreBox = new QWidget(inner);
   moreBox->setObjectName(QStringLiteral("pfSection_moreInfo"));
   auto* ml = new QVBoxLayout(moreBox);
@@ -278,6 +302,7 @@ void ProductFormScreen::load(const QString& id, bool copy) {
     mergeCopiedFields(extras_, decodeProductExtras(p->extraJson()));
   } else {
     extras_ = decodeProductExtras(p->extraJson());
+    photoKeys_ = productPhotoList(*p);
     origNo_ = {p->productNo(), p->productNoPrefix(), p->productNoSuffix()};
     productNo_->setText(p->productNo() ? khataNoLabel(p->productNoPrefix(), *p->productNo(), p->productNoSuffix()) : QString());
   }
@@ -358,6 +383,7 @@ bool ProductFormScreen::save() {
     c.buyRatePaisa = buyRate;
     c.description = description;
     c.extraJson = extraJson;
+    c.images = photoKeys_;
     if (no.write) {
       c.productNo = no.number;
       c.productNoPrefix = no.number ? no.prefix : std::nullopt;
@@ -381,6 +407,7 @@ bool ProductFormScreen::save() {
     u.description = description;
     u.clearDescription = sectionOn(QStringLiteral("description")) && !description;
     u.extraJson = extraJson;
+    u.images = photoKeys_;
     if (no.write) {
       u.productNo = no.number;
       u.productNoPrefix = no.number ? no.prefix : std::nullopt;
@@ -559,6 +586,58 @@ QCoro::Task<> ProductFormScreen::removeExtra(int index) {
   scheduleRender();
 }
 
+QCoro::Task<> ProductFormScreen::addPhoto() {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || !db() || !biz_) co_return;
+  const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  auto picking = seam.pick(this, *biz_, QStringLiteral("product"));
+  const std::optional<PartyImagePick> picked = co_await picking;
+  if (!self || !picked || picked->key.isEmpty()) co_return;
+  photoKeys_ << picked->key;
+  scheduleRender();
+}
+
+void ProductFormScreen::removePhoto(int index) {
+  if (index < 0 || index >= photoKeys_.size()) return;
+  photoKeys_.removeAt(index);
+  scheduleRender();
+}
+
+void ProductFormScreen::renderPhotos() {
+  const bool canPick = container_ && db() && container_->read(partyImageSeamProvider).bound();
+  const QString sig = photoKeys_.join(u'|') + QString::number(canPick);
+  if (sig == photosSig_) return;
+  photosSig_ = sig;
+  auto* l = static_cast<QHBoxLayout*>(photoRow_->layout());
+  while (QLayoutItem* item = l->takeAt(0)) {
+    if (QWidget* w = item->widget(); w && w != addPhotoBtn_) w->deleteLater();
+    delete item;
+  }
+  for (int i = 0; i < photoKeys_.size(); ++i) {
+    auto* frame = new QWidget(photoRow_);
+    frame->setFixedSize(72, 72);
+    auto* img = new UploadableImage(*container_, photoKeys_[i], ImageFit::cover, true, frame);
+    img->setGeometry(0, 0, 72, 72);
+    auto* remove = new QPushButton(frame);
+    remove->setObjectName(QStringLiteral("pfPhotoRemove_") + QString::number(i));
+    remove->setProperty("qirvaneButton", QStringLiteral("filled"));
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 14, QColor(Qt::white))));
+    remove->setGeometry(48, 2, 22, 22);
+    connect(remove, &QPushButton::clicked, this, [this, i] { removePhoto(i); });
+    l->addWidget(frame);
+  }
+  // Without the photo seam no photo can be picked: the kept ones still show.
+  if (canPick) {
+    addPhotoBtn_->setParent(photoRow_);
+    l->addWidget(addPhotoBtn_);
+    addPhotoBtn_->show();
+  } else {
+    addPhotoBtn_->hide();
+  }
+  l->addStretch(1);
+}
+
 void ProductFormScreen::renderExtras() {
   QString sig;
   for (const ProdExtra& f : extras_) sig += f.label + u'|' + f.type + u'|' + f.defId.value_or(QString()) + u'\n';
@@ -630,6 +709,16 @@ void ProductFormScreen::render() {
   makeBarcodeBtn_->setText(pfText("bcGenerate", "Make a barcode"));
   addFieldBtn_->setText(QStringLiteral("+ ") + s[Txt::addField]);
   renderExtras();
+  findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setText(pfText("formPhotos", "Photos"));
+  // No heading over the photos when they lead the form.
+  QString firstOn = layout_.isEmpty() ? QString() : layout_.first().id;
+  for (const LayoutEntry& e : layout_)
+    if (e.on) {
+      firstOn = e.id;
+      break;
+    }
+  findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
+  renderPhotos();
   showcaseBox_->setText(s[Txt::prShowToCustomers]);
   nameErrorLabel_->setText(nameError_);
   nameErrorLabel_->setVisible(!nameError_.isEmpty());
@@ -659,7 +748,7 @@ void ProductFormScreen::render() {
   }
   if (!isEdit() && perm(QStringLiteral("view_buy_rate")) && !sectionOn(QStringLiteral("kharid"))) {
     QWidget* w = sections_.value(QStringLiteral("kharid"));
-    body_->insertWidget(1, w);
+    body_->insertWidget(body_->indexOf(sections_.value(QStringLiteral("core"))) + 1, w);
     w->show();
   }
   saveBtn_->setText(isEdit() ? s[Txt::save] : s[Txt::addProduct]);

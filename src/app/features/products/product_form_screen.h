@@ -67,6 +67,11 @@ class ProductFormScreen : public Screen {
   // a business is active. False when the name is blank or the definition failed.
   bool addExtraField(const QString& label, const QString& type, bool saveForAll);
   QCoro::Task<> removeExtra(int index);
+  // Photos: picked through the photo seam (file chooser, editor, staged upload); the
+  // staged keys are saved with the product.
+  const QStringList& photoKeys() const { return photoKeys_; }
+  QCoro::Task<> addPhoto();
+  void removePhoto(int index);
 
  protected:
   void render() override;
@@ -77,6 +82,7 @@ class ProductFormScreen : public Screen {
   bool sectionOn(const QString& id) const;
   void loadAutoFields();
   void renderExtras();
+  void renderPhotos();
   void syncExtraValues();
   bool perm(const QString& key) const;
   AppDb* db() const;
@@ -93,6 +99,8 @@ class ProductFormScreen : public Screen {
   std::optional<QString> savedId_;
   ProductFormLayout layout_;
   QList<ProdExtra> extras_;
+  QStringList photoKeys_;
+  QString photosSig_;
   QList<QLineEdit*> extraEdits_;
   QString extrasSig_;
   std::optional<QString> suggestedNo_;
@@ -114,6 +122,8 @@ class ProductFormScreen : public Screen {
   QPushButton* scanBtn_ = nullptr;
   QPushButton* makeBarcodeBtn_ = nullptr;
   QWidget* extrasBox_ = nullptr;
+  QWidget* photoRow_ = nullptr;
+  QPushButton* addPhotoBtn_ = nullptr;
   QPushButton* addFieldBtn_ = nullptr;
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
