@@ -96,6 +96,17 @@ class NewKhataScreenTest : public KhataFixture {
   NavStack* stack = nullptr;
 };
 
+TEST_F(NewKhataScreenTest, ATypedItemIsOfferedAsAProductAfterTheSave) {
+  NewKhataScreen* s = open("/new-khata?party=p1");
+  ASSERT_TRUE(s);
+  s->addManualLine();
+  s->setLine(0, "Sugar", "2", "15");
+  settle();
+  ASSERT_TRUE(await(s->save()));
+  settle();
+  EXPECT_EQ(snackText(), QString::fromUtf8("Sugar \u2014 Save to products?"));
+}
+
 TEST_F(NewKhataScreenTest, CreatesEachKindThroughTheForm) {
   // Full payment with two typed lines.
   NewKhataScreen* s = open("/new-khata?party=p1");

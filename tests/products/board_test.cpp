@@ -181,6 +181,9 @@ TEST(ProductsBoard, ViewPreferencesAndTaps) {
   board.resize(1280, 800);
   board.renderNow();
   EXPECT_EQ(board.look().columns, 6) << "a wide window always has six columns";
+  EXPECT_TRUE(board.look().table) << "a wide window shows the table";
+  EXPECT_TRUE(board.findChild<QWidget*>(QStringLiteral("productsTableHeader"))->isVisible());
+  EXPECT_EQ(ProductTableHeader::titles(), (QStringList{"PRODUCT NAME", "CATEGORY", "IN STOCK", "PRICE"}));
 
   // While selecting a tap toggles instead of opening.
   board.toggleSelect(QStringLiteral("p1"));

@@ -215,6 +215,7 @@ TEST(ProductDetail, RightsDecideWhatShows) {
       {R"({"view_products":"true","view_profit":"true"})", true, true, {"STAFF ONLY", "Rs 30 · 25%"}, {}, {}},
       {R"({"view_products":"true","view_buy_rate":"true","manage_stock":"true","delete_product":"true"})", true, true,
        {"STAFF ONLY", "Rs 125", "Rs 120"}, {"pd-act-stock-in"}, {"pdMenuDelete"}},
+      {R"({"view_products":"true","view_stock_history":"true"})", true, false, {}, {"pd-act-history"}, {}},
       {R"({"view_customers":"true"})", false, false, {}, {}, {}},
   };
   Shop shop;

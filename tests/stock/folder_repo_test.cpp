@@ -27,6 +27,7 @@ TEST_F(FolderRepoTest, TrashTakesTheSubtreeAndClearsTheBelt) {
   const QString grand = make("G", a);
   EXPECT_EQ(folders->get(grand)->position(), 4);
   EXPECT_EQ(folders->assignProducts({"P", "P", "BOX"}, grand, "u"), 2);
+  EXPECT_EQ(folders->assignProducts({"P", "BOX"}, grand, "u"), 0) << "already filed there: nothing moves";
   EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT category FROM products WHERE id = 'P'"), "G");
   EXPECT_TRUE(folders->rename(grand, "u", " Gadgets "));
   EXPECT_EQ(query::scalar<QString>(db->connection(), "SELECT category FROM products WHERE id = 'BOX'"), "Gadgets");

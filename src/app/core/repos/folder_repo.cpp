@@ -243,7 +243,8 @@ int FolderRepo::assignProducts(const QStringList& productIds, const std::optiona
                QStringLiteral("SELECT * FROM products WHERE deleted_at IS NULL AND id IN (") +
                    query::placeholders(slice.size()) + QLatin1Char(')'),
                slice))
-        if (!folder || p.businessId() == folder->businessId()) products.append(p);
+        // Products already filed there are not moved again, nor counted.
+        if ((!folder || p.businessId() == folder->businessId()) && p.folderId() != folderId) products.append(p);
     }
     if (products.isEmpty()) return 0;
     const std::optional<QString> name = folder ? std::optional<QString>(folder->name()) : std::nullopt;

@@ -1,5 +1,7 @@
 #include "core/text/decimal_cap_formatter.h"
 #include "features/new_khata/new_khata_screen.h"
+#include "features/products/save_to_products.h"
+#include "core/auth/permission_providers.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -1051,7 +1053,10 @@ QCoro::Task<bool> NewKhataScreen::save() {
     draftSaved_ = false;
     clearDraft();
     requestSync(c, &c);
+    // Captured before the form goes: the offer outlives it.
+    const auto offer = saveToProductsOffer(lines_, business, id, c.read(hasPermProvider(QStringLiteral("view_buy_rate"))));
     nkhReplacePage(this, QStringLiteral("/ledger/") + id);
+    if (offer) armSaveToProductsOffer(c, *offer);
     co_return true;
   } catch (...) {
     if (self) {

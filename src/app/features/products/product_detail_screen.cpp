@@ -37,6 +37,9 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/products/product_detail_logic.h"
+#include "features/products/product_hooks.h"
+#include "features/stock/stock_history_screen.h"
+#include "core/nav/nav_stack.h"
 #include "features/products/product_page_aids.h"
 #include "features/products/product_trash.h"
 #include "features/products/product_entry_delegate.h"
@@ -280,7 +283,12 @@ QStringList ProductDetailScreen::badges() const {
 
 QStringList ProductDetailScreen::quickActionKeys() const {
   QStringList keys;
+  // Stock out and labels come from their own areas: no tile until they are there.
+  const ProductHooks hooks = container_ && db() ? container_->read(productHooksProvider) : ProductHooks{};
   if (perm(QStringLiteral("manage_stock"))) keys << QStringLiteral("pd-act-stock-in");
+  if (perm(QStringLiteral("manage_stock")) && hooks.stockOut) keys << QStringLiteral("pd-act-stock-out");
+  if (perm(QStringLiteral("edit_product")) && hooks.printLabels) keys << QStringLiteral("pd-act-labels");
+  if (perm(QStringLiteral("view_stock_history"))) keys << QStringLiteral("pd-act-history");
   return keys;
 }
 
@@ -412,6 +420,22 @@ void ProductDetailScreen::setShowcase(bool visible) {
     return;
   }
   if (container_) requestSync(*container_, this);
+}
+
+void ProductDetailScreen::openHistory() {
+  if (!product_ || !container_) return;
+  if (NavStack* nav = NavStack::of(this))
+    nav->pushPage(new StockHistoryScreen(*container_, product_->id(), nav), QStringLiteral("StockHistoryScreen"));
+}
+
+QCoro::Task<> ProductDetailScreen::stockOut() {
+  QPointer<ProductDetailScreen> self(this);
+  if (!product_ || !container_) co_return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.stockOut) co_return;
+  auto going = hooks.stockOut(this, *product_);
+  const bool done = co_await going;
+  if (done && self) showSnack(this, pdText("moveDone", "Done"));
 }
 
 QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
@@ -556,6 +580,25 @@ QWidget* ProductDetailScreen::quickActions(QWidget* parent) {
       label = pdText("moveIn", "Stock in");
       colour = qirvane::money().positive;
       tap = [] { AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in")); };
+    } else if (key == u"pd-act-stock-out") {
+      icon = QStringLiteral("round/north_east");
+      label = pdText("moveOut", "Stock out");
+      colour = qirvane::money().negative;
+      tap = [this] { spawn(stockOut(), this, QStringLiteral("stock out")); };
+    } else if (key == u"pd-act-labels") {
+      icon = QStringLiteral("round/qr_code_2");
+      label = pdText("labelAction", "Label");
+      colour = qirvane::money().zero;
+      tap = [this] {
+        if (!product_ || !container_) return;
+        const ProductHooks h = container_->read(productHooksProvider);
+        if (h.printLabels) spawn(h.printLabels(this, {*product_}), this, QStringLiteral("labels"));
+      };
+    } else if (key == u"pd-act-history") {
+      icon = QStringLiteral("outlined/history");
+      label = pdText("ledgerTitle", "Stock history");
+      colour = t.accent;
+      tap = [this] { openHistory(); };
     }
     auto* tile = new TapTile(tap, row);
     tile->setObjectName(key);

@@ -75,6 +75,8 @@ class ProductDetailScreen : public Screen {
   void openMenu();
   void setShowcase(bool visible);
   // The trash flow: ask (with the khata warning), trash, sync, close.
+  void openHistory();
+  QCoro::Task<> stockOut();
   QCoro::Task<bool> deleteProduct();
 
  protected:

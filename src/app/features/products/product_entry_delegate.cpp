@@ -1,5 +1,7 @@
 #include "features/products/product_entry_delegate.h"
 
+#include <QScopeGuard>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +36,9 @@ void fillProductPill(QPainter* p, const QRectF& r, qreal radius, const QColor& c
 // The selection mark: a filled check circle when selected, an empty circle otherwise.
 void paintProductMark(QPainter* p, const QRectF& box, bool selected) {
   const SkyTokens& t = sky();
+  // The brush set here would fill what is drawn next.
+  p->save();
+  const auto restore = qScopeGuard([p] { p->restore(); });
   if (selected) {
     p->setPen(Qt::NoPen);
     p->setBrush(t.accent);
@@ -140,7 +145,13 @@ QSize ProductEntryDelegate::tileSize(int viewWidth) const {
   return {cell, h + kProductTileGapY};
 }
 
+QRectF productTableBand(const QRectF& full) {
+  const qreal w = std::min<qreal>(1100, full.width() - 32);
+  return QRectF(full.left() + (full.width() - w) / 2, full.top(), std::max<qreal>(0, w), full.height());
+}
+
 QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  if (look_->table) return {option.rect.width() > 0 ? option.rect.width() : look_->viewWidth, kProductTableRowHeight};
   if (look_->grid) return tileSize(look_->viewWidth);
   return {option.rect.width() > 0 ? option.rect.width() : 360, cardHeight()};
 }
@@ -150,7 +161,8 @@ void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   const db::Product& product = model_->rowAt(index.row());
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  if (look_->grid) paintTile(p, QRectF(option.rect).adjusted(kProductTileGapX, 8, 0, -kProductTileGapY), product);
+  if (look_->table) paintRow(p, QRectF(option.rect), product);
+  else if (look_->grid) paintTile(p, QRectF(option.rect).adjusted(kProductTileGapX, 8, 0, -kProductTileGapY), product);
   else paintCard(p, QRectF(option.rect).adjusted(12, 4, -12, -kCardGap + 4), product);
   p->restore();
 }
@@ -228,6 +240,53 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
     IconRegistry::paint(p, QRectF(badge.left() + 7, badge.center().y() - 5.5 * s, 11 * s, 11 * s), icon, 11 * s, fg);
     drawText(p, badge.adjusted(7 + 11 * s + 3, 0, -4, 0), line, f, fg);
   }
+}
+
+void ProductEntryDelegate::paintRow(QPainter* p, const QRectF& full, const db::Product& product) const {
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  const QRectF r = productTableBand(full);
+  const bool selected = look_->selected.contains(product.id());
+  if (selected) p->fillRect(r, t.selected);
+  // One line under each row.
+  p->fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), t.line);
+  qreal x = r.left() + 8;
+  if (look_->selecting) {
+    paintProductMark(p, QRectF(x, r.center().y() - 10, 20, 20), selected);
+    x += 20 + 14;
+  }
+  const qreal total = r.right() - 8 - x;
+  const qreal unit = total / 13.0;
+  const QRectF name(x, r.top(), unit * kProductTableFlex[0], r.height());
+  const QRectF cat(name.right(), r.top(), unit * kProductTableFlex[1], r.height());
+  const QRectF stock(cat.right(), r.top(), unit * kProductTableFlex[2], r.height());
+  const QRectF price(stock.right(), r.top(), unit * kProductTableFlex[3], r.height());
+
+  paintProductPhotoFace(p, QRectF(name.left(), r.center().y() - 22, 44, 44), 8);
+  const QFont nameFont = fontPx(14, 700);
+  const qreal textLeft = name.left() + 54;
+  const qreal room = std::max<qreal>(20, name.right() - 12 - textLeft - (product.isVisibleInShowcase() ? 18 : 0));
+  const qreal nameW = std::min(room, textWidth(product.name(), nameFont) + 2);
+  drawText(p, QRectF(textLeft, r.center().y() - 10, nameW, 20), product.name(), nameFont, t.ink);
+  if (product.isVisibleInShowcase())
+    IconRegistry::paint(p, QRectF(textLeft + nameW + 4, r.center().y() - 7, 14, 14), QStringLiteral("outlined/storefront"), 14, t.accent);
+
+  // The category shows also inside the product's own folder.
+  const QString category = product.category().value_or(QString()).trimmed();
+  drawText(p, QRectF(cat.left(), r.center().y() - 9, cat.width() - 10, 18), category.isEmpty() ? QStringLiteral("—") : category,
+           fontPx(13), t.muted);
+  if (look_->showStock) {
+    const bool warn = productIsOut(product) || productIsLow(product);
+    drawText(p, QRectF(stock.left(), r.center().y() - 9, stock.width() - 10, 18), productStockLine(product, currentStrings()),
+             fontPx(13, 600), warn ? m.negative : m.positive);
+  } else {
+    drawText(p, QRectF(stock.left(), r.center().y() - 9, stock.width() - 10, 18), QStringLiteral("—"), fontPx(13), t.muted);
+  }
+  const ProductRateAmounts rates = productRateAmounts(product, std::nullopt, look_->showBuy, look_->showSale);
+  if (rates.empty())
+    drawText(p, QRectF(price.left(), r.center().y() - 9, price.width(), 18), QStringLiteral("—"), fontPx(13), t.muted, 1, Qt::AlignRight);
+  else
+    paintProductRateLine(p, QRectF(price.left(), r.center().y() - 10, price.width(), 20), rates, look_->currency, 13.5, Qt::AlignRight);
 }
 
 void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Product& product) const {

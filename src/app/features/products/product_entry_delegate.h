@@ -20,6 +20,7 @@ using ProductBoardModel = WatchedListModel<db::Product>;
 // What the entries show, set by the board on every render.
 struct ProductEntryLook {
   bool grid = false;
+  bool table = false;  // a wide window: rows of a table in place of cards and tiles
   int columns = 3;
   bool selecting = false;
   QSet<QString> selected;
@@ -38,6 +39,12 @@ struct ProductEntryLook {
 // The placeholder where a product has no photo: a soft box with a picture mark.
 void paintProductPhotoFace(QPainter* p, const QRectF& rect, qreal radius);
 
+// The table's room: at most 1100 wide with 16 on each side, centred.
+QRectF productTableBand(const QRectF& full);
+// Its columns' shares: name 5, category 3, stock 3, price 2.
+constexpr int kProductTableFlex[4] = {5, 3, 3, 2};
+constexpr int kProductTableRowHeight = 64;
+
 class ProductEntryDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -51,6 +58,7 @@ class ProductEntryDelegate : public QStyledItemDelegate {
  private:
   void paintCard(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintTile(QPainter* p, const QRectF& r, const db::Product& product) const;
+  void paintRow(QPainter* p, const QRectF& r, const db::Product& product) const;
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
 };

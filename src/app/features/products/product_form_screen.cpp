@@ -22,6 +22,20 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/product_repo.h"
 #include "core/repos/product_save.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/variant_repo.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/khata_phone.h"
+#include "core/util/async.h"
+#include "core/util/log.h"
+#include "features/common/form_aids.h"
+#include "features/products/product_hooks.h"
+#include "features/products/product_detail_logic.h"
+#include "features/common/stored_image.h"
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <qcoro/qcorosignal.h>
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
@@ -69,10 +83,23 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   if (isEdit()) {
     load(*args_.id, false);
+    if (loaded_) loadAutoFields();
   } else {
     folderId_ = args_.folderId;
     if (args_.barcode && !args_.barcode->trimmed().isEmpty()) barcode_->setText(args_.barcode->trimmed());
+    loadAutoFields();
     if (args_.copyOf) load(*args_.copyOf, true);
+    // The next number of the newest numbered product's series, unless one was typed.
+    if (biz_ && productNo_->text().trimmed().isEmpty()) {
+      try {
+        Phase5Queries q(*db());
+        const ProductNoParts parts = q.lastProductNoParts(*biz_);
+        suggestedNo_ = khataNoLabel(parts.prefix, q.nextProductNo(*biz_, parts.prefix, parts.suffix), parts.suffix);
+        productNo_->setText(*suggestedNo_);
+      } catch (const std::exception& e) {
+        logLine("[products] ", QStringLiteral("no number suggested: %1").arg(QString::fromUtf8(e.what())));
+      }
+    }
     loaded_ = true;
   }
   scheduleRender();
@@ -158,6 +185,87 @@ void ProductFormScreen::buildUi() {
   field(QStringLiteral("stock"), QStringLiteral("pfAlert"), alert_);
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
   field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
+  field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
+  const auto buttonUnder = [this](const QString& section, const QString& key, const QString& icon) {
+    QWidget* box = sections_.value(section);
+    auto* b = new QPushButton(box);
+    b->setObjectName(key);
+    b->setProperty("qirvaneButton", QStringLiteral("text"));
+    b->setIcon(QIcon(IconRegistry::pixmap(icon, 18, sky().accent)));
+    QWidget* row = box->findChild<QWidget*>(section + QStringLiteral("_buttons"));
+    if (!row) {
+      row = new QWidget(box);
+      row->setObjectName(section + QStringLiteral("_buttons"));
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->addStretch(1);
+      box->layout()->addWidget(row);
+    }
+    static_cast<QHBoxLayout*>(row->layout())->addWidget(b);
+    return b;
+  };
+  makeNoBtn_ = buttonUnder(QStringLiteral("itemCode"), QStringLiteral("pfMakeNo"), QStringLiteral("outlined/bolt"));
+  connect(makeNoBtn_, &QPushButton::clicked, this, [this] { makeProductNo(); });
+  scanBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfScan"), QStringLiteral("round/qr_code_2"));
+  connect(scanBtn_, &QPushButton::clicked, this, [this] { spawn(scanBarcode(), this, QStringLiteral("scan barcode")); });
+  makeBarcodeBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfMakeBarcode"), QStringLiteral("outlined/bolt"));
+  connect(makeBarcodeBtn_, &QPushButton::clicked, this, [this] { makeBarcode(); });
+
+  auto* photosBox = new QWidget(inner);
+  photosBox->setObjectName(QStringLiteral("pfSection_photos"));
+  auto* pl = new QVBoxLayout(photosBox);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->setSpacing(6);
+  auto* photosHead = pfCaption(photosBox);
+  photosHead->setObjectName(QStringLiteral("cap_pfPhotos"));
+  pl->addWidget(photosHead);
+  photoRow_ = new QWidget(photosBox);
+  auto* prl = new QHBoxLayout(photoRow_);
+  prl->setContentsMargins(0, 0, 0, 0);
+  prl->setSpacing(8);
+  pl->addWidget(photoRow_);
+  sections_.insert(QStringLiteral("photos"), photosBox);
+  addPhotoBtn_ = new QPushButton(photoRow_);
+  addPhotoBtn_->setObjectName(QStringLiteral("pfAddPhoto"));
+  addPhotoBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addPhotoBtn_->setFixedSize(72, 72);
+  addPhotoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 24, sky().accent)));
+  addPhotoBtn_->setIconSize(QSize(24, 24));
+  connect(addPhotoBtn_, &QPushButton::clicked, this, [this] { spawn(addPhoto(), this, QStringLiteral("add photo")); });
+
+  auto* moreBox = new QWidget(inner);
+  moreBox->setObjectName(QStringLiteral("pfSection_moreInfo"));
+  auto* ml = new QVBoxLayout(moreBox);
+  ml->setContentsMargins(0, 0, 0, 0);
+  ml->setSpacing(8);
+  auto* moreHead = pfCaption(moreBox);
+  moreHead->setObjectName(QStringLiteral("cap_pfMore"));
+  ml->addWidget(moreHead);
+  extrasBox_ = new QWidget(moreBox);
+  auto* el = new QVBoxLayout(extrasBox_);
+  el->setContentsMargins(0, 0, 0, 0);
+  el->setSpacing(8);
+  ml->addWidget(extrasBox_);
+  addFieldBtn_ = new QPushButton(moreBox);
+  addFieldBtn_->setObjectName(QStringLiteral("pfAddField"));
+  addFieldBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  addFieldBtn_->setMinimumHeight(44);
+  connect(addFieldBtn_, &QPushButton::clicked, this, [this] { spawn(promptAddField(), this, QStringLiteral("add field")); });
+  ml->addWidget(addFieldBtn_);
+  sections_.insert(QStringLiteral("moreInfo"), moreBox);
+
+  // Variations come from their own area; without it the section shows nothing.
+  if (container_ && db()) {
+    const ProductHooks hooks = container_->read(productHooksProvider);
+    const auto business = container_->read(activeBusinessIdProvider).value();
+    if (hooks.variationsSection && business && !business->isEmpty()) {
+      variations_ = hooks.variationsSection(inner, *business, args_.id);
+      if (variations_) {
+        variations_->setObjectName(QStringLiteral("pfSection_variations"));
+        sections_.insert(QStringLiteral("variations"), variations_);
+      }
+    }
+  }
   saleRate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   buyRate_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   alert_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -190,6 +298,14 @@ void ProductFormScreen::load(const QString& id, bool copy) {
   description_->setText(p->description().value_or(QString()));
   folderId_ = p->folderId();
   alert_->setText(p->lowStockThreshold() ? formatQty(*p->lowStockThreshold()) : QString());
+  if (copy) {
+    mergeCopiedFields(extras_, decodeProductExtras(p->extraJson()));
+  } else {
+    extras_ = decodeProductExtras(p->extraJson());
+    photoKeys_ = productPhotoList(*p);
+    origNo_ = {p->productNo(), p->productNoPrefix(), p->productNoSuffix()};
+    productNo_->setText(p->productNo() ? khataNoLabel(p->productNoPrefix(), *p->productNo(), p->productNoSuffix()) : QString());
+  }
   if (!copy) {
     product_ = p;
     barcode_->setText(p->barcode().value_or(QString()));
@@ -223,7 +339,33 @@ bool ProductFormScreen::save() {
                                                               : std::nullopt;
   const bool mayViewBuy = perm(QStringLiteral("view_buy_rate"));
 
+  // The item code: written only while its section shows, and never a number taken.
+  Phase5Queries q(*d);
+  const QString business = *biz_;
+  ProductNoWrite no;
+  try {
+    no = decideProductNo(productNo_->text(), sectionOn(QStringLiteral("itemCode")), !isEdit(), origNo_,
+                         [&q, business](const std::optional<QString>& prefix) { return q.nextProductNo(business, prefix, std::nullopt); });
+    const bool changed = !isEdit() || no.number != origNo_.number || no.prefix != origNo_.prefix || no.suffix != origNo_.suffix;
+    if (no.write && no.number && changed && q.productNoExists(business, *no.number, args_.id, no.prefix, no.suffix)) {
+      saving_ = false;
+      showSnack(this, pfText("pnoTaken", "This number is already used"), SnackOptions{std::nullopt, true, {}});
+      scheduleRender();
+      return false;
+    }
+  } catch (const std::exception& e) {
+    saving_ = false;
+    logLine("[products] ", QStringLiteral("item code not read: %1").arg(QString::fromUtf8(e.what())));
+    showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
+    scheduleRender();
+    return false;
+  }
+  syncExtraValues();
+  const QString extraJson = encodeProductExtras(extras_);
+
   ProductSaveRequest r;
+  for (int i = 0; i < extras_.size(); ++i)
+    if (extras_[i].autoAdd && !extras_[i].defId) r.newFieldDefs << ProductFieldDefDraft{extras_[i].label, extras_[i].type, i};
   r.isNew = !isEdit();
   r.businessId = *biz_;
   if (r.isNew) {
@@ -240,6 +382,13 @@ bool ProductFormScreen::save() {
     c.openingUnitCostPaisa = buyRate;
     c.buyRatePaisa = buyRate;
     c.description = description;
+    c.extraJson = extraJson;
+    c.images = photoKeys_;
+    if (no.write) {
+      c.productNo = no.number;
+      c.productNoPrefix = no.number ? no.prefix : std::nullopt;
+      c.productNoSuffix = no.number ? no.suffix : std::nullopt;
+    }
     c.gateApproval = true;
   } else {
     ProductUpdate& u = r.update;
@@ -257,6 +406,16 @@ bool ProductFormScreen::save() {
     u.clearBuyRate = mayViewBuy && !buyRate;
     u.description = description;
     u.clearDescription = sectionOn(QStringLiteral("description")) && !description;
+    u.extraJson = extraJson;
+    u.images = photoKeys_;
+    if (no.write) {
+      u.productNo = no.number;
+      u.productNoPrefix = no.number ? no.prefix : std::nullopt;
+      u.productNoSuffix = no.number ? no.suffix : std::nullopt;
+      u.clearProductNo = !u.productNo;
+      u.clearProductNoPrefix = !u.productNoPrefix;
+      u.clearProductNoSuffix = !u.productNoSuffix;
+    }
     u.gateApproval = true;
     r.showcase = showcase_;
   }
@@ -274,6 +433,254 @@ bool ProductFormScreen::save() {
   return true;
 }
 
+void ProductFormScreen::loadAutoFields() {
+  AppDb* d = db();
+  if (!d || !biz_) return;
+  try {
+    mergeAutoFields(extras_, Phase1Queries(*d).autoAddFieldDefs(*biz_, QStringLiteral("product")));
+  } catch (const std::exception& e) {
+    logLine("[products] ", QStringLiteral("saved fields not read: %1").arg(QString::fromUtf8(e.what())));
+  }
+  scheduleRender();
+}
+
+void ProductFormScreen::syncExtraValues() {
+  for (int i = 0; i < extras_.size() && i < extraEdits_.size(); ++i)
+    if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = extraEdits_[i]->text();
+}
+
+void ProductFormScreen::makeProductNo() {
+  AppDb* d = db();
+  if (!d || !biz_) return;
+  try {
+    Phase5Queries q(*d);
+    const ProductNoParts parts = q.lastProductNoParts(*biz_);
+    productNo_->setText(khataNoLabel(parts.prefix, q.nextProductNo(*biz_, parts.prefix, parts.suffix), parts.suffix));
+    suggestedNo_.reset();  // now the user's own
+  } catch (const std::exception& e) {
+    logLine("[products] ", QStringLiteral("no number made: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void ProductFormScreen::makeBarcode() {
+  AppDb* d = db();
+  if (!d || !biz_ || !container_) return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.generateUniqueEan13) return;
+  VariantRepo variants(*d);
+  const QString business = *biz_;
+  const std::optional<QString> except = args_.id;
+  const std::optional<QString> code =
+      hooks.generateUniqueEan13([&variants, business, except](const QString& c) { return !variants.barcodeConflict(business, c, except); });
+  if (code) barcode_->setText(*code);
+}
+
+QCoro::Task<> ProductFormScreen::scanBarcode() {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_) co_return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.scanBarcode) co_return;
+  auto scanning = hooks.scanBarcode(this);
+  const std::optional<QString> code = co_await scanning;
+  if (self && code) self->barcode_->setText(*code);
+}
+
+bool ProductFormScreen::addExtraField(const QString& labelIn, const QString& type, bool saveForAll) {
+  const QString label = labelIn.trimmed();
+  if (label.isEmpty()) return false;
+  syncExtraValues();
+  ProdExtra f{label, type, std::nullopt, saveForAll, QString()};
+  AppDb* d = db();
+  if (saveForAll && biz_ && d) {
+    try {
+      f.defId = PartyRepo(*d).createFieldDef(currentUserId().value_or(QStringLiteral("offline")), *biz_, label, type, true,
+                                             extras_.size(), QStringLiteral("product"));
+    } catch (const std::exception& e) {
+      logLine("[products] ", QStringLiteral("saved field not made: %1").arg(QString::fromUtf8(e.what())));
+      return false;
+    }
+    if (container_) requestSync(*container_, container_);
+  }
+  extras_ << f;
+  scheduleRender();
+  return true;
+}
+
+QCoro::Task<> ProductFormScreen::promptAddField() {
+  QPointer<ProductFormScreen> self(this);
+  const Strings& s = currentStrings();
+  auto* dialog = new QDialog(window());
+  dialog->setObjectName(QStringLiteral("pfAddFieldDialog"));
+  dialog->setWindowTitle(QStringLiteral("Add extra field"));
+  auto* col = new QVBoxLayout(dialog);
+  auto* title = new QLabel(QStringLiteral("Add extra field"), dialog);
+  title->setFont(fontPx(18, 800));
+  col->addWidget(title);
+  auto* name = new QLineEdit(dialog);
+  name->setObjectName(QStringLiteral("pfAddFieldName"));
+  name->setPlaceholderText(QStringLiteral("Field name"));
+  name->setMinimumHeight(44);
+  col->addWidget(name);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  col->addWidget(fieldTypeRow([type](const QString& t) { *type = t; }, *type, QStringLiteral("Text"), QStringLiteral("Type")));
+  auto* forAll = new QCheckBox(pfText("saveForFuture", "Save for all products"), dialog);
+  forAll->setObjectName(QStringLiteral("pfAddFieldForAll"));
+  col->addWidget(forAll);
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto* cancel = buttons->addButton(s[Txt::cancel], QDialogButtonBox::RejectRole);
+  cancel->setProperty("qirvaneButton", QStringLiteral("text"));
+  auto* ok = buttons->addButton(s[Txt::save], QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("pfAddFieldSave"));
+  ok->setProperty("qirvaneButton", QStringLiteral("filled"));
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  col->addWidget(buttons);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  name->setFocus();
+  struct Answer {
+    bool done = false;
+    bool yes = false;
+    QString name;
+    bool forAll = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  connect(dialog, &QDialog::finished, dialog, [answer, name, forAll](int r) {
+    answer->done = true;
+    answer->yes = r == QDialog::Accepted;
+    answer->name = name->text();
+    answer->forAll = forAll->isChecked();
+  });
+  dialog->open();
+  co_await qCoro(dialog, &QDialog::finished);
+  if (!self || !answer->yes) co_return;
+  self->addExtraField(answer->name, *type, answer->forAll);
+}
+
+QCoro::Task<> ProductFormScreen::removeExtra(int index) {
+  QPointer<ProductFormScreen> self(this);
+  syncExtraValues();
+  if (index < 0 || index >= extras_.size()) co_return;
+  const ProdExtra f = extras_[index];
+  if (!f.hasValue() && f.autoAdd && f.defId) {
+    auto asking = confirmDialog(this, QStringLiteral("This field will stop appearing on new products. Products that already filled it keep their value."),
+                                QStringLiteral("Remove saved field?"), QStringLiteral("Remove"), currentStrings()[Txt::cancel]);
+    const bool yes = co_await asking;
+    if (!yes || !self) co_return;
+    AppDb* d = db();
+    if (!d) co_return;
+    try {
+      PartyRepo(*d).stopAutoAddField(*f.defId);
+    } catch (const std::exception& e) {
+      logLine("[products] ", QStringLiteral("saved field not stopped: %1").arg(QString::fromUtf8(e.what())));
+      co_return;
+    }
+    if (container_) requestSync(*container_, container_);
+  }
+  // The list may have changed while the question was open: take out that field.
+  for (int i = 0; i < extras_.size(); ++i)
+    if (extras_[i].label == f.label && extras_[i].type == f.type && extras_[i].defId == f.defId) {
+      extras_.removeAt(i);
+      break;
+    }
+  extrasSig_.clear();
+  scheduleRender();
+}
+
+QCoro::Task<> ProductFormScreen::addPhoto() {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || !db() || !biz_) co_return;
+  const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  auto picking = seam.pick(this, *biz_, QStringLiteral("product"));
+  const std::optional<PartyImagePick> picked = co_await picking;
+  if (!self || !picked || picked->key.isEmpty()) co_return;
+  photoKeys_ << picked->key;
+  scheduleRender();
+}
+
+void ProductFormScreen::removePhoto(int index) {
+  if (index < 0 || index >= photoKeys_.size()) return;
+  photoKeys_.removeAt(index);
+  scheduleRender();
+}
+
+void ProductFormScreen::renderPhotos() {
+  const bool canPick = container_ && db() && container_->read(partyImageSeamProvider).bound();
+  const QString sig = photoKeys_.join(u'|') + QString::number(canPick);
+  if (sig == photosSig_) return;
+  photosSig_ = sig;
+  auto* l = static_cast<QHBoxLayout*>(photoRow_->layout());
+  while (QLayoutItem* item = l->takeAt(0)) {
+    if (QWidget* w = item->widget(); w && w != addPhotoBtn_) w->deleteLater();
+    delete item;
+  }
+  for (int i = 0; i < photoKeys_.size(); ++i) {
+    auto* frame = new QWidget(photoRow_);
+    frame->setFixedSize(72, 72);
+    auto* img = new UploadableImage(*container_, photoKeys_[i], ImageFit::cover, true, frame);
+    img->setGeometry(0, 0, 72, 72);
+    auto* remove = new QPushButton(frame);
+    remove->setObjectName(QStringLiteral("pfPhotoRemove_") + QString::number(i));
+    remove->setProperty("qirvaneButton", QStringLiteral("filled"));
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 14, QColor(Qt::white))));
+    remove->setGeometry(48, 2, 22, 22);
+    connect(remove, &QPushButton::clicked, this, [this, i] { removePhoto(i); });
+    l->addWidget(frame);
+  }
+  // Without the photo seam no photo can be picked: the kept ones still show.
+  if (canPick) {
+    addPhotoBtn_->setParent(photoRow_);
+    l->addWidget(addPhotoBtn_);
+    addPhotoBtn_->show();
+  } else {
+    addPhotoBtn_->hide();
+  }
+  l->addStretch(1);
+}
+
+void ProductFormScreen::renderExtras() {
+  QString sig;
+  for (const ProdExtra& f : extras_) sig += f.label + u'|' + f.type + u'|' + f.defId.value_or(QString()) + u'\n';
+  if (sig == extrasSig_ && extraEdits_.size() == extras_.size()) return;
+  syncExtraValues();
+  extrasSig_ = sig;
+  auto* l = extrasBox_->layout();
+  while (QLayoutItem* item = l->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  extraEdits_.clear();
+  for (int i = 0; i < extras_.size(); ++i) {
+    const ProdExtra& f = extras_[i];
+    auto* row = new QWidget(extrasBox_);
+    auto* v = new QVBoxLayout(row);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    auto* cap = pfCaption(row);
+    cap->setText(f.label);
+    head->addWidget(cap, 1);
+    auto* remove = new QPushButton(row);
+    remove->setObjectName(QStringLiteral("pfExtraRemove_") + QString::number(i));
+    remove->setProperty("qirvaneButton", QStringLiteral("text"));
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, sky().muted)));
+    remove->setFixedSize(32, 32);
+    connect(remove, &QPushButton::clicked, this, [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
+    head->addWidget(remove);
+    v->addLayout(head);
+    auto* edit = new QLineEdit(row);
+    edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
+    edit->setMinimumHeight(44);
+    edit->setText(f.value);
+    if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A photo field keeps its stored photo; the photo itself is chosen on the detail.
+    edit->setReadOnly(f.isPhoto());
+    v->addWidget(edit);
+    extraEdits_ << edit;
+    l->addWidget(row);
+  }
+}
+
 void ProductFormScreen::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
@@ -289,8 +696,29 @@ void ProductFormScreen::render() {
   findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("kharidRate", "Buying rate"));
   findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(s[Txt::unit]);
   findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(s[Txt::lowStockAlertAt]);
-  findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(QStringLiteral("Barcode"));
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
+  findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
+  findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(pfText("barcodeOptional", "Barcode (optional)"));
+  findChild<QLabel*>(QStringLiteral("cap_pfMore"))->setText(pfText("formMore", "More info"));
+  makeNoBtn_->setText(pfText("pnoGenerate", "Make a number"));
+  const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
+  // Scanning and making codes belong to the scanning area: hidden until it is there.
+  scanBtn_->setVisible(bool(hooks.scanBarcode));
+  scanBtn_->setText(QStringLiteral("Scan barcode"));
+  makeBarcodeBtn_->setVisible(bool(hooks.generateUniqueEan13) && biz_.has_value());
+  makeBarcodeBtn_->setText(pfText("bcGenerate", "Make a barcode"));
+  addFieldBtn_->setText(QStringLiteral("+ ") + s[Txt::addField]);
+  renderExtras();
+  findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setText(pfText("formPhotos", "Photos"));
+  // No heading over the photos when they lead the form.
+  QString firstOn = layout_.isEmpty() ? QString() : layout_.first().id;
+  for (const LayoutEntry& e : layout_)
+    if (e.on) {
+      firstOn = e.id;
+      break;
+    }
+  findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
+  renderPhotos();
   showcaseBox_->setText(s[Txt::prShowToCustomers]);
   nameErrorLabel_->setText(nameError_);
   nameErrorLabel_->setVisible(!nameError_.isEmpty());
@@ -320,11 +748,19 @@ void ProductFormScreen::render() {
   }
   if (!isEdit() && perm(QStringLiteral("view_buy_rate")) && !sectionOn(QStringLiteral("kharid"))) {
     QWidget* w = sections_.value(QStringLiteral("kharid"));
-    body_->insertWidget(1, w);
+    body_->insertWidget(body_->indexOf(sections_.value(QStringLiteral("core"))) + 1, w);
     w->show();
   }
   saveBtn_->setText(isEdit() ? s[Txt::save] : s[Txt::addProduct]);
   saveBtn_->setEnabled(!saving_);
+  // Sections shown, hidden or grown above: lay the column out now, so no box is
+  // squeezed to its old height until the next resize.
+  if (auto* area = qobject_cast<QScrollArea*>(form_); area && area->widget() && area->widget()->layout()) {
+    for (QWidget* w : std::as_const(sections_))
+      if (w->layout()) w->layout()->activate();
+    area->widget()->layout()->activate();
+    area->widget()->adjustSize();
+  }
 }
 
 void registerProductFormScreens(ProviderContainer& container) {

@@ -8,7 +8,10 @@
 
 #include "core/nav/screen.h"
 #include "db/tables/products.h"
+#include "features/products/product_form_logic.h"
 #include "features/products/product_form_settings.h"
+
+#include <qcoro/qcorotask.h>
 
 class QCheckBox;
 class QLabel;
@@ -43,12 +46,32 @@ class ProductFormScreen : public Screen {
   QLineEdit* alertField() const { return alert_; }
   QLineEdit* barcodeField() const { return barcode_; }
   QLineEdit* descriptionField() const { return description_; }
+  QLineEdit* productNoField() const { return productNo_; }
+  const QList<ProdExtra>& extras() const { return extras_; }
+  // The more-info field's value box at this position.
+  QLineEdit* extraField(int i) const { return extraEdits_.value(i); }
   QString nameError() const { return nameError_; }
   const ProductFormLayout& layout() const { return layout_; }
   // The id the last successful save wrote.
   const std::optional<QString>& savedId() const { return savedId_; }
   // Runs the save; false when refused or failed (the reason is shown).
   bool save();
+  // "Make a number": the next free number in the series of the newest numbered product.
+  void makeProductNo();
+  // "Make a barcode" and "Scan barcode": through the scanning area's calls.
+  void makeBarcode();
+  QCoro::Task<> scanBarcode();
+  // The add-field dialog, then addExtraField with what it was given.
+  QCoro::Task<> promptAddField();
+  // A new more-info field; saved for all products (a field definition) when asked and
+  // a business is active. False when the name is blank or the definition failed.
+  bool addExtraField(const QString& label, const QString& type, bool saveForAll);
+  QCoro::Task<> removeExtra(int index);
+  // Photos: picked through the photo seam (file chooser, editor, staged upload); the
+  // staged keys are saved with the product.
+  const QStringList& photoKeys() const { return photoKeys_; }
+  QCoro::Task<> addPhoto();
+  void removePhoto(int index);
 
  protected:
   void render() override;
@@ -57,6 +80,10 @@ class ProductFormScreen : public Screen {
   void buildUi();
   void load(const QString& id, bool copy);
   bool sectionOn(const QString& id) const;
+  void loadAutoFields();
+  void renderExtras();
+  void renderPhotos();
+  void syncExtraValues();
   bool perm(const QString& key) const;
   AppDb* db() const;
 
@@ -71,6 +98,13 @@ class ProductFormScreen : public Screen {
   QString nameError_;
   std::optional<QString> savedId_;
   ProductFormLayout layout_;
+  QList<ProdExtra> extras_;
+  QStringList photoKeys_;
+  QString photosSig_;
+  QList<QLineEdit*> extraEdits_;
+  QString extrasSig_;
+  std::optional<QString> suggestedNo_;
+  ProductNoOriginal origNo_;
 
   AutoText* title_ = nullptr;
   QVBoxLayout* body_ = nullptr;
@@ -83,6 +117,15 @@ class ProductFormScreen : public Screen {
   QLineEdit* alert_ = nullptr;
   QLineEdit* barcode_ = nullptr;
   QLineEdit* description_ = nullptr;
+  QLineEdit* productNo_ = nullptr;
+  QPushButton* makeNoBtn_ = nullptr;
+  QPushButton* scanBtn_ = nullptr;
+  QPushButton* makeBarcodeBtn_ = nullptr;
+  QWidget* extrasBox_ = nullptr;
+  QWidget* photoRow_ = nullptr;
+  QPushButton* addPhotoBtn_ = nullptr;
+  QPushButton* addFieldBtn_ = nullptr;
+  QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
   QLabel* locked_ = nullptr;

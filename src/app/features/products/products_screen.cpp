@@ -1,6 +1,7 @@
 #include "features/products/products_screen.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <algorithm>
 #include <utility>
 #include <QLabel>
@@ -37,7 +38,17 @@
 #include "features/common/layout_aids.h"
 #include "features/home/home_screen.h"
 #include "features/khatas/khata_filter_chips.h"
+#include "core/repos/product_repo.h"
+#include "core/sync/request_sync.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
+#include "features/common/snack_bar.h"
+#include "features/products/product_bulk.h"
 #include "features/products/product_detail_screen.h"
+#include "features/products/product_hooks.h"
+#include "features/products/product_trash.h"
+#include "features/products/stock_export_sheet.h"
+#include "features/stock/stock_history_screen.h"
 #include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_page_aids.h"
@@ -67,6 +78,33 @@ void clearBoardLayout(QLayout* l) {
   }
 }
 }  // namespace
+
+ProductTableHeader::ProductTableHeader(const ProductEntryLook* look, QWidget* parent) : QWidget(parent), look_(look) {
+  setFixedHeight(34);
+}
+
+QStringList ProductTableHeader::titles() {
+  const Strings& s = currentStrings();
+  return {s[Txt::productName].toUpper(), keyedText(s, "category", "Category").toUpper(),
+          s[Txt::inStock].toUpper(), s[Txt::price].toUpper()};
+}
+
+void ProductTableHeader::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF band = productTableBand(QRectF(rect()));
+  p.fillRect(QRectF(band.left(), band.bottom() - 1, band.width(), 1), t.line);
+  qreal x = band.left() + 8 + (look_ && look_->selecting ? 34 : 0);
+  const qreal unit = (band.right() - 8 - x) / 13.0;
+  const QStringList names = titles();
+  const QFont f = fontPx(11.5, 700);
+  for (int i = 0; i < 4; ++i) {
+    const qreal w = unit * kProductTableFlex[i];
+    drawText(&p, QRectF(x, 0, w - (i == 3 ? 0 : 10), height() - 1), names[i], f, t.muted, 1, i == 3 ? Qt::AlignRight : Qt::AlignLeading);
+    x += w;
+  }
+}
 
 bool mayOpenProducts(const std::function<bool(const QString&)>& has) {
   for (const QString& k : productAccessKeys())
@@ -142,13 +180,7 @@ void ProductsScreen::buildUi() {
   moreBtn_->setObjectName(QStringLiteral("productsMoreBtn"));
   moreBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
   moreBtn_->setFixedSize(40, 40);
-  connect(moreBtn_, &QPushButton::clicked, this, [this] {
-    QList<SheetAction> actions;
-    actions << SheetAction{QStringLiteral("outlined/settings"), boardText("viewSettings", "View settings"), {},
-                           [] { AppRouter::instance().pushLocation(QStringLiteral("/products/view")); }, {}, false,
-                           QStringLiteral("productsViewSettings")};
-    spawn(showActionSheet(this, actions), this, QStringLiteral("menu"));
-  });
+  connect(moreBtn_, &QPushButton::clicked, this, [this] { spawn(showActionSheet(this, menuActions()), this, QStringLiteral("menu")); });
   barRow_->addWidget(moreBtn_);
   col->addWidget(bar_);
 
@@ -198,6 +230,12 @@ void ProductsScreen::buildUi() {
         return {};
       },
       this);
+  // The table's header stays above its scrolling rows.
+  tableHeader_ = new ProductTableHeader(&look_, this);
+  tableHeader_->setObjectName(QStringLiteral("productsTableHeader"));
+  col->addWidget(tableHeader_);
+  tableHeader_->hide();
+
   list_ = newPaintedList(this, true, false);
   list_->setObjectName(QStringLiteral("productsList"));
   list_->setResizeMode(QListView::Adjust);
@@ -209,6 +247,12 @@ void ProductsScreen::buildUi() {
   connect(model_, &QAbstractItemModel::modelReset, this, shapeChanged);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   list_->setItemDelegate(delegate_);
+  // A long press on the desktop is the right click (or the context-menu key).
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex idx = list_->indexAt(pos);
+    if (idx.isValid()) rowLongPress(model_->rowAt(idx.row()).id());
+  });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     if (!idx.isValid()) return;
     const QString id = model_->rowAt(idx.row()).id();
@@ -216,6 +260,36 @@ void ProductsScreen::buildUi() {
     else openProduct(id);
   });
   col->addWidget(list_, 1);
+
+  // The bar along the bottom while selecting: "Select all" and the actions.
+  bulkBar_ = new QWidget(this);
+  bulkBar_->setObjectName(QStringLiteral("productsBulkBar"));
+  auto* bbCol = new QVBoxLayout(bulkBar_);
+  bbCol->setContentsMargins(0, 0, 0, 0);
+  bbCol->setSpacing(0);
+  bulkLine_ = new QWidget(bulkBar_);
+  bulkLine_->setFixedHeight(1);
+  bulkLine_->setAutoFillBackground(true);
+  bbCol->addWidget(bulkLine_);
+  auto* bb = new QHBoxLayout;
+  bbCol->addLayout(bb);
+  bb->setContentsMargins(12, 8, 12, 10);
+  bb->setSpacing(8);
+  selectAllBtn_ = new QPushButton(bulkBar_);
+  selectAllBtn_->setObjectName(QStringLiteral("productsSelectAll"));
+  selectAllBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  selectAllBtn_->setCheckable(true);
+  selectAllBtn_->setFixedSize(44, 44);
+  connect(selectAllBtn_, &QPushButton::clicked, this, [this] { toggleSelectAll(); });
+  bb->addWidget(selectAllBtn_);
+  bb->addStretch(1);
+  bulkActionsBtn_ = new QPushButton(bulkBar_);
+  bulkActionsBtn_->setObjectName(QStringLiteral("productsBulkActions"));
+  bulkActionsBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  bulkActionsBtn_->setMinimumHeight(44);
+  connect(bulkActionsBtn_, &QPushButton::clicked, this, [this] { spawn(openBulkSheet(), this, QStringLiteral("bulk sheet")); });
+  bb->addWidget(bulkActionsBtn_);
+  bulkBar_->hide();
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("productsMessage"));
@@ -225,6 +299,7 @@ void ProductsScreen::buildUi() {
   message_->setContentsMargins(24, 24, 24, 24);
   col->addWidget(message_, 1);
   message_->hide();
+  col->addWidget(bulkBar_);
 
   addBtn_ = new QPushButton(this);
   addBtn_->setObjectName(QStringLiteral("productsAddBtn"));
@@ -415,6 +490,16 @@ void ProductsScreen::searchNow(const QString& text) {
 
 void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
 
+void ProductsScreen::openStockReport() {
+  if (!container_ || !db()) return;
+  QPointer<ProductsScreen> self(this);
+  spawn(showStockExportSheet(this, *container_, perm(QStringLiteral("view_cost")), filter_, folders_,
+                             [self](const ProductFilter& f) {
+                               if (self) self->setFilter(f);
+                             }),
+        this, QStringLiteral("stock report"));
+}
+
 void ProductsScreen::openFilters() {
   ProductFilterPageOptions options;
   options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
@@ -450,13 +535,251 @@ void ProductsScreen::openProduct(const QString& productId) {
 }
 
 void ProductsScreen::openFolder(const QString& folderId) {
-  if (selecting_) {
-    if (selectedFolders_.contains(folderId)) selectedFolders_.remove(folderId);
-    else selectedFolders_.insert(folderId);
-    scheduleRender();
-    return;
-  }
+  if (selecting_) return toggleFolderSelect(folderId);
   AppRouter::instance().pushLocation(QStringLiteral("/products/folder/") + folderId);
+}
+
+// ---- selection and bulk actions ----------------------------------------------------
+
+QList<SheetAction> ProductsScreen::menuActions() {
+  QList<SheetAction> actions;
+  if (perm(QStringLiteral("delete_product")) || perm(QStringLiteral("manage_showcase")) || perm(QStringLiteral("edit_product")))
+    actions << SheetAction{QStringLiteral("filled/check_circle"), boardText("select", "Select"), {}, [this] { enterSelect(); }, {}, false,
+                           QStringLiteral("productsSelect")};
+  actions << SheetAction{QStringLiteral("outlined/settings"), boardText("viewSettings", "View settings"), {},
+                         [] { AppRouter::instance().pushLocation(QStringLiteral("/products/view")); }, {}, false,
+                         QStringLiteral("productsViewSettings")};
+  if (perm(QStringLiteral("view_products")) && perm(QStringLiteral("share_documents")) && perm(QStringLiteral("stock_reports")))
+    actions << SheetAction{QStringLiteral("outlined/receipt_long"), boardText("stockReport", "Stock report"), {},
+                           [this] { openStockReport(); }, {}, false, QStringLiteral("productsStockReportRow")};
+  return actions;
+}
+
+void ProductsScreen::enterSelect() {
+  selecting_ = true;
+  scheduleRender();
+}
+
+void ProductsScreen::toggleFolderSelect(const QString& folderId) {
+  if (selectedFolders_.contains(folderId)) selectedFolders_.remove(folderId);
+  else selectedFolders_.insert(folderId);
+  scheduleRender();
+}
+
+bool ProductsScreen::allVisibleSelected() const {
+  QStringList products, folders;
+  for (const auto& p : model_->rows()) products << p.id();
+  for (const auto& f : scope_.foldersShown) folders << f.id();
+  return qirvane::allVisibleSelected(products, folders, look_.selected, selectedFolders_);
+}
+
+void ProductsScreen::toggleSelectAll() {
+  QStringList products, folders;
+  for (const auto& p : model_->rows()) products << p.id();
+  for (const auto& f : scope_.foldersShown) folders << f.id();
+  toggleAllVisible(products, folders, look_.selected, selectedFolders_);
+  scheduleRender();
+}
+
+void ProductsScreen::clearSelection() { exitSelect(); }
+
+QStringList ProductsScreen::selectedIds() const {
+  QStringList ids(look_.selected.begin(), look_.selected.end());
+  ids.sort();
+  return ids;
+}
+
+void ProductsScreen::rowLongPress(const QString& productId) {
+  if (selecting_) return;
+  look_.selected = {productId};
+  pressActed_ = false;
+  scheduleRender();
+  QList<db::Product> one;
+  for (const auto& p : model_->rows())
+    if (p.id() == productId) one << p;
+  const QList<SheetAction> actions = bulkSheetActions(one, true);
+  QPointer<ProductsScreen> self(this);
+  spawn([](QPointer<ProductsScreen> board, QList<SheetAction> entries) -> QCoro::Task<> {
+    co_await showActionSheet(board, entries);
+    if (!board) co_return;
+    // A picked entry runs just after the sheet closes: look once it has.
+    QMetaObject::invokeMethod(board, [board] {
+      if (board && !board->pressActed_ && !board->selecting_) {
+        board->look_.selected.clear();
+        board->scheduleRender();
+      }
+    }, Qt::QueuedConnection);
+  }(self, actions), this, QStringLiteral("long press"));
+}
+
+QList<SheetAction> ProductsScreen::bulkSheetActions(const QList<db::Product>& products, bool longPress) {
+  const Strings& s = currentStrings();
+  const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
+  BulkRights r;
+  r.mayDelete = perm(QStringLiteral("delete_product"));
+  r.mayEdit = perm(QStringLiteral("edit_product"));
+  r.mayShowcase = perm(QStringLiteral("manage_showcase"));
+  r.seesProducts = mayOpenProducts([this](const QString& k) { return perm(k); });
+  r.stockHistory = perm(QStringLiteral("view_stock_history"));
+  r.addProduct = perm(QStringLiteral("add_product"));
+  r.canPickFolder = bool(hooks.pickFolder);
+  r.canPrintLabels = bool(hooks.printLabels);
+  const QStringList keys = bulkSheetKeys(int(look_.selected.size()), int(selectedFolders_.size()), r, longPress);
+  QPointer<ProductsScreen> self(this);
+  // Every entry but "Select more items" marks a long press as acted on first.
+  const auto acting = [self, longPress](std::function<void()> run) {
+    return [self, longPress, run] {
+      if (!self) return;
+      if (longPress) self->pressActed_ = true;
+      run();
+    };
+  };
+  QList<SheetAction> out;
+  for (const QString& key : keys) {
+    if (key == u"select")
+      out << SheetAction{QStringLiteral("filled/check_circle"), keyedText(s, "selectMore", "Select more items"), {}, [self] {
+                           if (!self) return;
+                           self->pressActed_ = true;
+                           self->enterSelect();
+                         }, {}, false, QStringLiteral("bulkSelectMore")};
+    else if (key == u"history")
+      out << SheetAction{QStringLiteral("outlined/history"), s[Txt::stockHistory], {}, acting([self, products] { self->bulkHistory(products); }),
+                         {}, false, QStringLiteral("bulkHistory")};
+    else if (key == u"copy")
+      out << SheetAction{QStringLiteral("round/content_copy"), keyedText(s, "duplicate", "Make a copy"), {},
+                         acting([self, products] { self->bulkCopy(products); }), {}, false, QStringLiteral("bulkCopy")};
+    else if (key == u"move")
+      out << SheetAction{QStringLiteral("outlined/folder"), keyedText(s, "moveToFolder", "Move to folder"), {},
+                         acting([self] { spawn(self->bulkMoveToFolder(), self, QStringLiteral("move to folder")); }), {}, false,
+                         QStringLiteral("bulkMove")};
+    else if (key == u"labels")
+      out << SheetAction{QStringLiteral("outlined/label"), keyedText(s, "labelAction", "Label"), {},
+                         acting([self, products] { spawn(self->bulkLabels(products), self, QStringLiteral("labels")); }), {}, false,
+                         QStringLiteral("bulkLabels")};
+    else if (key == u"show")
+      out << SheetAction{QStringLiteral("outlined/storefront"), keyedText(s, "showInShowcase", "Show in showcase"), {},
+                         acting([self] { self->bulkShowcase(true); }), {}, false, QStringLiteral("bulkShow")};
+    else if (key == u"hide")
+      out << SheetAction{QStringLiteral("outlined/visibility_off"), keyedText(s, "hideFromShowcase", "Hide from showcase"), {},
+                         acting([self] { self->bulkShowcase(false); }), {}, false, QStringLiteral("bulkHide")};
+    else if (key == u"delete")
+      out << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], {},
+                         acting([self] { spawn(self->bulkDelete(), self, QStringLiteral("bulk delete")); }), {}, true,
+                         QStringLiteral("bulkDelete")};
+  }
+  return out;
+}
+
+QCoro::Task<> ProductsScreen::openBulkSheet() {
+  if (look_.selected.isEmpty() && selectedFolders_.isEmpty()) co_return;
+  co_await showActionSheet(this, bulkSheetActions(model_->rows(), false));
+}
+
+void ProductsScreen::bulkHistory(const QList<db::Product>& products) {
+  QStringList picked;
+  for (const auto& p : products)
+    if (look_.selected.contains(p.id())) picked << p.id();
+  if (picked.size() != 1 || !container_) return;
+  clearSelection();
+  if (NavStack* nav = NavStack::of(this)) nav->pushPage(new StockHistoryScreen(*container_, picked.first(), nav), QStringLiteral("StockHistoryScreen"));
+}
+
+void ProductsScreen::bulkCopy(const QList<db::Product>& products) {
+  QStringList picked;
+  for (const auto& p : products)
+    if (look_.selected.contains(p.id())) picked << p.id();
+  if (picked.size() != 1) return;
+  clearSelection();
+  AppRouter::instance().pushLocation(QStringLiteral("/product/new?copyOf=") + QString::fromUtf8(QUrl::toPercentEncoding(picked.first())));
+}
+
+void ProductsScreen::bulkShowcase(bool visible) {
+  AppDb* d = db();
+  if (!d || look_.selected.isEmpty()) return;
+  ProductRepo(*d).bulkSetShowcase(selectedIds(), visible);
+  if (container_) requestSync(*container_, this);
+  clearSelection();
+}
+
+QCoro::Task<> ProductsScreen::bulkMoveToFolder() {
+  QPointer<ProductsScreen> self(this);
+  const QStringList ids = selectedIds();
+  if (ids.isEmpty() || !container_) co_return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.pickFolder) co_return;
+  auto picking = hooks.pickFolder(this, folders_, rolledUpFolderCounts(folders_, folderCounts_), std::nullopt,
+                                  boardText("moveToFolder", "Move to folder"));
+  const std::optional<PickedFolder> picked = co_await picking;
+  if (!self || !picked) co_return;
+  AppDb* d = db();
+  if (!d) co_return;
+  const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
+  const int moved = FolderRepo(*d).assignProducts(ids, *picked, actor);
+  showSnack(this, bulkMovedText(currentStrings(), moved));
+  if (container_) requestSync(*container_, this);
+  clearSelection();
+}
+
+QCoro::Task<> ProductsScreen::bulkLabels(QList<db::Product> products) {
+  QPointer<ProductsScreen> self(this);
+  QList<db::Product> picked;
+  for (const auto& p : products)
+    if (look_.selected.contains(p.id())) picked << p;
+  if (picked.isEmpty() || !container_) co_return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.printLabels) co_return;
+  auto showing = hooks.printLabels(this, picked);
+  co_await showing;
+  if (self) self->clearSelection();
+}
+
+QCoro::Task<> ProductsScreen::bulkDelete() {
+  QPointer<ProductsScreen> self(this);
+  AppDb* d = db();
+  if (!d) co_return;
+  const QStringList products = perm(QStringLiteral("delete_product")) ? selectedIds() : QStringList();
+  QStringList folders;
+  if (perm(QStringLiteral("edit_product"))) {
+    folders = QStringList(selectedFolders_.begin(), selectedFolders_.end());
+    folders.sort();
+  }
+  if (products.isEmpty() && folders.isEmpty()) co_return;
+  const Strings& s = currentStrings();
+  const QString title = s[Txt::moveToTrash];
+  const bool ok = co_await confirmProductDelete(this, *d, products, bulkTrashMessage(s, int(folders.size())), title, title);
+  // A yes given after the board went (or the account closed) is not carried out.
+  if (!self || !ok) co_return;
+  d = db();
+  if (!d) co_return;
+  const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
+  if (!products.isEmpty()) ProductRepo(*d).bulkMoveToTrash(products, actor);
+  int failed = 0;
+  FolderRepo repo(*d);
+  for (const QString& id : folders)
+    if (!repo.trash(id, actor)) ++failed;
+  if (container_) requestSync(*container_, this);
+  if (failed > 0) showSnack(this, boardText("folderFailed", "That did not work. Please try again."), SnackOptions{.error = true});
+  clearSelection();
+}
+
+void ProductsScreen::renderBulkBar() {
+  const SkyTokens& t = sky();
+  bulkBar_->setVisible(selecting_ && hasAccess());
+  if (!bulkBar_->isVisible()) return;
+  const bool all = allVisibleSelected();
+  selectAllBtn_->setChecked(all);
+  selectAllBtn_->setToolTip(boardText("selectAll", "Select all"));
+  selectAllBtn_->setIcon(QIcon(IconRegistry::pixmap(all ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"),
+                                                    24, all ? t.primary : t.ink)));
+  bulkActionsBtn_->setText(boardText("bulkActions", "Actions"));
+  bulkActionsBtn_->setEnabled(!look_.selected.isEmpty() || !selectedFolders_.isEmpty());
+  QPalette pal = bulkBar_->palette();
+  pal.setColor(QPalette::Window, t.card);
+  bulkBar_->setPalette(pal);
+  bulkBar_->setAutoFillBackground(true);
+  QPalette lp = bulkLine_->palette();
+  lp.setColor(QPalette::Window, t.line);
+  bulkLine_->setPalette(lp);
 }
 
 QStringList ProductsScreen::chipLabels() const {
@@ -582,12 +905,13 @@ void ProductsScreen::renderFolders() {
 }
 
 void ProductsScreen::layoutGrid() {
-  const QSize grid = look_.grid ? delegate_->tileSize(look_.viewWidth) : QSize();
-  const QString sig = QString::number(look_.grid) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
+  const bool tiles = look_.grid && !look_.table;
+  const QSize grid = tiles ? delegate_->tileSize(look_.viewWidth) : QSize();
+  const QString sig = QString::number(tiles) + QString::number(look_.table) + QString::number(look_.selecting) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
                       u'|' + QString::number(delegate_->cardHeight());
   if (sig == layoutSig_) return;
   layoutSig_ = sig;
-  if (look_.grid) {
+  if (tiles) {
     list_->setViewMode(QListView::IconMode);
     list_->setFlow(QListView::LeftToRight);
     list_->setWrapping(true);
@@ -614,6 +938,7 @@ void ProductsScreen::render() {
   // The view preferences, with their defaults until stored values arrive.
   const bool wide = width() >= 600;
   look_.grid = productsGridFromPref(prefs_.value(productsViewKey(b)));
+  look_.table = wide;
   look_.columns = tileGridCols(wide, tilePhoneColsFromPref(prefs_.value(productsColsKey(b))));
   look_.scale = productsListSizeScale(prefs_.value(productsListSizeKey(b)));
   look_.showBuy = productsShowOn(prefs_.value(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
@@ -657,6 +982,7 @@ void ProductsScreen::render() {
   renderChips();
   chips_->setVisible(access && !selecting_ && filter_.active());
   renderFolders();
+  renderBulkBar();
 
   // The page under the header: the list, or one message.
   QString message;
@@ -674,6 +1000,8 @@ void ProductsScreen::render() {
                                      boardText("addProductsSub", "Add products to sell them inside a khata.");
   const bool listShown = message.isEmpty() && biz_ && access;
   list_->setVisible(listShown);
+  tableHeader_->setVisible(listShown && look_.table && model_->rowCount() > 0);
+  tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
   QPalette mp = message_->palette();

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSet>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "core/nav/screen.h"
 #include "core/stock/product_board_query.h"
 #include "core/stock/product_view_prefs.h"
+#include "features/common/action_sheet.h"
 #include "db/tables/product_folders.h"
 #include "features/products/product_entry_delegate.h"
 
@@ -33,6 +36,19 @@ class AppDb;
 class AutoText;
 class FolderRepo;
 class ProviderContainer;
+
+// The table's header row: the four column titles over the rows' own columns.
+class ProductTableHeader : public QWidget {
+ public:
+  ProductTableHeader(const ProductEntryLook* look, QWidget* parent);
+  static QStringList titles();
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  const ProductEntryLook* look_;
+};
 
 struct ProductsScreenArgs {
   std::optional<QString> folderId;
@@ -65,6 +81,10 @@ class ProductsScreen : public Screen {
   int deliveries() const { return deliveries_; }
   bool selecting() const { return selecting_; }
   const QSet<QString>& selectedProducts() const { return look_.selected; }
+  const QSet<QString>& selectedFolders() const { return selectedFolders_; }
+  QWidget* bulkBar() const { return bulkBar_; }
+  // The board's menu entries, as offered now.
+  QList<SheetAction> menuActions();
 
   // ---- operations ----
   void setFilter(const ProductFilter& f);
@@ -75,6 +95,24 @@ class ProductsScreen : public Screen {
   void exitSelect();
   void openProduct(const QString& productId);
   void openFolder(const QString& folderId);
+  // Selection: "Select" from the menu, a folder of the folder row, the bar's box.
+  void enterSelect();
+  void toggleFolderSelect(const QString& folderId);
+  bool allVisibleSelected() const;
+  void toggleSelectAll();
+  // A long press on a product (a right click): that product alone, with its sheet.
+  void rowLongPress(const QString& productId);
+  // The action sheet's entries for the selection; a long press adds "Select more items"
+  // and marks the press as acted on whichever entry is picked.
+  QList<SheetAction> bulkSheetActions(const QList<db::Product>& products, bool longPress);
+  QCoro::Task<> openBulkSheet();
+  QCoro::Task<> bulkDelete();
+  void bulkShowcase(bool visible);
+  QCoro::Task<> bulkMoveToFolder();
+  QCoro::Task<> bulkLabels(QList<db::Product> products);
+  void bulkCopy(const QList<db::Product>& products);
+  void bulkHistory(const QList<db::Product>& products);
+  void openStockReport();
 
  signals:
   void boardChanged();
@@ -92,6 +130,9 @@ class ProductsScreen : public Screen {
   void renderBar();
   void renderChips();
   void renderFolders();
+  void renderBulkBar();
+  void clearSelection();
+  QStringList selectedIds() const;
   void layoutGrid();
   bool perm(const QString& key) const;
   AppDb* db() const;
@@ -100,6 +141,7 @@ class ProductsScreen : public Screen {
   ProductsScreenArgs args_;
   ProductFilter filter_;
   bool selecting_ = false;
+  bool pressActed_ = false;
   QSet<QString> selectedFolders_;
   std::optional<QString> biz_;
   QString currency_ = QStringLiteral("PKR");
@@ -148,11 +190,16 @@ class ProductsScreen : public Screen {
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
+  ProductTableHeader* tableHeader_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
   QPushButton* addBtn_ = nullptr;
+  QWidget* bulkBar_ = nullptr;
+  QWidget* bulkLine_ = nullptr;
+  QPushButton* selectAllBtn_ = nullptr;
+  QPushButton* bulkActionsBtn_ = nullptr;
 };
 
 // Registers the board's routes and its home tab.

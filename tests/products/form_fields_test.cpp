@@ -1,0 +1,244 @@
+// The product form's item code, barcode buttons and more-info fields, and the rules
+// beneath them.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/db/query.h"
+#include "core/util/async.h"
+#include "db/tables/products.h"
+#include "features/products/product_form_logic.h"
+#include "features/products/product_form_screen.h"
+#include "features/products/product_hooks.h"
+#include "features/parties/party_support.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::Shop;
+
+TEST(ProductFormLogic, MoreInfoJsonRoundTrip) {
+  EXPECT_TRUE(decodeProductExtras(QStringLiteral("not json")).isEmpty());
+  EXPECT_TRUE(decodeProductExtras(QStringLiteral(R"([{"label":"A"}, 3])")).isEmpty()) << "one bad element: no fields at all";
+  const auto read = decodeProductExtras(QStringLiteral(R"([{"label":"Colour","value":"Red"},{"type":"number","value":4}])"));
+  ASSERT_EQ(read.size(), 2);
+  EXPECT_EQ(read[0], (ProdExtra{"Colour", "text", std::nullopt, false, "Red"}));
+  EXPECT_EQ(read[1].label, "");
+  EXPECT_EQ(read[1].value, "4");
+  const QList<ProdExtra> fields{{"Colour", "text", std::nullopt, false, " Red "}, {"Size", "number", "d1", true, "  "}};
+  EXPECT_EQ(encodeProductExtras(fields), R"([{"label":"Colour","type":"text","value":"Red"}])") << "empty fields are left out";
+  EXPECT_EQ(encodeProductExtras({}), "[]");
+}
+
+TEST(ProductFormLogic, SavedAndCopiedFieldsMerge) {
+  const QDateTime at = QDateTime::fromSecsSinceEpoch(0);
+  const auto def = [&](const char* id, const char* label, const char* type) {
+    return db::CustomFieldDef(QString::fromLatin1(id), at, std::nullopt, at, std::nullopt, std::nullopt, std::nullopt, "biz", "product",
+                              QString::fromLatin1(label), QString::fromLatin1(type), 0, true);
+  };
+  QList<ProdExtra> fields{{" colour ", "text", std::nullopt, false, "Red"}};
+  mergeAutoFields(fields, {def("d1", "Colour", "text"), def("d2", "Warranty", "number")});
+  ASSERT_EQ(fields.size(), 2);
+  EXPECT_EQ(fields[0].defId, "d1") << "matched ignoring case and blanks";
+  EXPECT_EQ(fields[0].value, "Red");
+  EXPECT_EQ(fields[1], (ProdExtra{"Warranty", "number", "d2", true, ""}));
+
+  mergeCopiedFields(fields, {{"Warranty", "number", std::nullopt, false, "12"},
+                             {"Photo", "photo", std::nullopt, false, "obj/1"},
+                             {"colour", "text", std::nullopt, false, "Blue"}});
+  ASSERT_EQ(fields.size(), 4);
+  EXPECT_EQ(fields[1].value, "12") << "the copy lands in the saved field";
+  EXPECT_TRUE(fields[1].autoAdd);
+  EXPECT_EQ(fields[2].value, "") << "a copied photo comes without its photo";
+  EXPECT_EQ(fields[3].label, "colour") << "the copy merge matches labels exactly";
+}
+
+TEST(ProductFormLogic, WhenTheItemCodeIsWritten) {
+  const auto next = [](const std::optional<QString>& prefix) -> qint64 { return prefix == QStringLiteral("INV") ? 8 : 1; };
+  const ProductNoOriginal own{12, QStringLiteral("A"), QStringLiteral("x")};
+  struct Case {
+    const char* name;
+    const char* typed;
+    bool section;
+    bool isNew;
+    ProductNoWrite want;
+  };
+  const QList<Case> cases{
+      {"a full code", "A-15/B", true, true, {true, 15, "A-", "/B"}},
+      {"cleared, new", "  ", true, true, {true, std::nullopt, std::nullopt, std::nullopt}},
+      {"letters only, new", "INV", true, true, {true, 8, "INV", std::nullopt}},
+      {"a digit run too long, new", "123456789012345678901234", true, true, {true, std::nullopt, std::nullopt, std::nullopt}},
+      {"section off", "A13", false, true, {}},
+      {"cleared, edit", "", true, false, {true, std::nullopt, std::nullopt, std::nullopt}},
+      {"its own prefix, any case", "a", true, false, {}},
+      {"its own suffix", "X", true, false, {}},
+      {"another prefix, edit", "INV", true, false, {true, 8, "INV", std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decideProductNo(QString::fromLatin1(c.typed), c.section, c.isNew, own, next), c.want) << c.name;
+}
+
+std::optional<db::Product> fieldsProductNamed(Shop& shop, const QString& name) {
+  const auto rows = query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE name = ?"), name);
+  return rows.isEmpty() ? std::nullopt : std::optional<db::Product>(rows.first());
+}
+
+TEST(ProductFormFields, NumbersSuggestedMadeAndKeptUnique) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET product_no = 12, product_no_prefix = 'A' WHERE id = 'p1'"));
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  EXPECT_EQ(form.productNoField()->text(), "A13") << "the next of the newest numbered product's series";
+  form.productNoField()->setText(QStringLiteral("Z"));
+  form.makeProductNo();
+  EXPECT_EQ(form.productNoField()->text(), "A13") << "making a number overwrites what was typed";
+
+  form.nameField()->setText(QStringLiteral("Iron"));
+  form.productNoField()->setText(QStringLiteral("A12"));
+  EXPECT_FALSE(form.save()) << "A12 is the kettle's";
+  EXPECT_FALSE(fieldsProductNamed(shop, QStringLiteral("Iron")));
+  form.productNoField()->setText(QStringLiteral("INV"));
+  ASSERT_TRUE(form.save());
+  const auto iron = fieldsProductNamed(shop, QStringLiteral("Iron"));
+  ASSERT_TRUE(iron);
+  EXPECT_EQ(iron->productNo(), 1);
+  EXPECT_EQ(iron->productNoPrefix(), "INV");
+
+  // An edit reduced to its own prefix keeps its number.
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  edit.show();
+  Shop::settle();
+  EXPECT_EQ(edit.productNoField()->text(), "A12");
+  edit.productNoField()->setText(QStringLiteral("a"));
+  ASSERT_TRUE(edit.save());
+  EXPECT_EQ(fieldsProductNamed(shop, QStringLiteral("Kettle"))->productNo(), 12);
+}
+
+TEST(ProductFormFields, BarcodeButtonsOnlyWithTheScanningArea) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET barcode = '111' WHERE id = 'p1'"));
+  {
+    ProductFormScreen form(*shop.container, {});
+    form.show();
+    Shop::settle();
+    form.renderNow();
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfScan"))->isVisible());
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfMakeBarcode"))->isVisible());
+  }
+  QStringList tried;
+  auto& hooks = shop.container->read(productHooksProvider);
+  hooks.generateUniqueEan13 = [&](std::function<bool(const QString&)> isFree) -> std::optional<QString> {
+    for (const QString c : {QStringLiteral("111"), QStringLiteral("222")}) {
+      tried << c;
+      if (isFree(c)) return c;
+    }
+    return std::nullopt;
+  };
+  hooks.scanBarcode = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("333"); };
+  ProductFormScreen form(*shop.container, {});
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("pfScan"))->isVisible());
+  form.barcodeField()->setText(QStringLiteral("typed"));
+  form.makeBarcode();
+  EXPECT_EQ(form.barcodeField()->text(), "222") << "111 is the kettle's";
+  EXPECT_EQ(tried, (QStringList{"111", "222"}));
+  bool done = false;
+  spawn([](ProductFormScreen* f, bool* flag) -> QCoro::Task<> {
+    co_await f->scanBarcode();
+    *flag = true;
+  }(&form, &done), &form);
+  Shop::settle();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(form.barcodeField()->text(), "333") << "a scanned code replaces the made one";
+}
+
+TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
+  Shop shop;
+  {
+    ProductFormScreen form(*shop.container, {});
+    form.show();
+    Shop::settle();
+    form.renderNow();
+    EXPECT_FALSE(form.addExtraField(QStringLiteral("  "), QStringLiteral("text"), false));
+    ASSERT_TRUE(form.addExtraField(QStringLiteral(" Warranty "), QStringLiteral("number"), true));
+    ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
+    form.renderNow();
+    ASSERT_TRUE(form.extraField(0) && form.extraField(1));
+    form.extraField(0)->setText(QStringLiteral("12"));
+    form.nameField()->setText(QStringLiteral("Fan"));
+    ASSERT_TRUE(form.save());
+  }
+  const auto fan = fieldsProductNamed(shop, QStringLiteral("Fan"));
+  ASSERT_TRUE(fan);
+  EXPECT_EQ(fan->extraJson(), R"([{"label":"Warranty","type":"number","value":"12"}])") << "the empty colour is left out";
+  EXPECT_EQ(query::scalar<qint64>(shop.db->connection(),
+                                  QStringLiteral("SELECT COUNT(*) FROM custom_field_defs WHERE scope = 'product' AND auto_add = 1")),
+            1);
+  // The next new product offers the saved field, empty.
+  ProductFormScreen next(*shop.container, {});
+  next.show();
+  Shop::settle();
+  ASSERT_EQ(next.extras().size(), 1);
+  EXPECT_EQ(next.extras()[0].label, "Warranty");
+  EXPECT_TRUE(next.extras()[0].defId.has_value());
+  EXPECT_TRUE(next.extras()[0].value.isEmpty());
+  // And the edit shows the stored value in it.
+  ProductFormScreen edit(*shop.container, {fan->id(), std::nullopt, std::nullopt, std::nullopt});
+  edit.show();
+  Shop::settle();
+  ASSERT_EQ(edit.extras().size(), 1);
+  EXPECT_EQ(edit.extras()[0].value, "12");
+  EXPECT_TRUE(edit.extras()[0].defId.has_value());
+}
+
+TEST(ProductFormFields, PhotosPickedThroughTheSeamAreSaved) {
+  Shop shop;
+  {
+    ProductFormScreen form(*shop.container, {});
+    form.show();
+    Shop::settle();
+    form.renderNow();
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible()) << "nothing can be picked unbound";
+  }
+  int picks = 0;
+  shop.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString business,
+                                                           QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+    EXPECT_EQ(business, "biz");
+    EXPECT_EQ(kind, "product");
+    ++picks;
+    co_return PartyImagePick{QByteArray("jpeg"), QStringLiteral("biz/biz/product/%1.jpg").arg(picks)};
+  };
+  ProductFormScreen form(*shop.container, {});
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible());
+  for (int i = 0; i < 3; ++i) {
+    spawn(form.addPhoto(), &form);
+    Shop::settle();
+  }
+  ASSERT_EQ(form.photoKeys().size(), 3);
+  form.removePhoto(1);
+  form.nameField()->setText(QStringLiteral("Lamp"));
+  ASSERT_TRUE(form.save());
+  const auto lamp = fieldsProductNamed(shop, QStringLiteral("Lamp"));
+  ASSERT_TRUE(lamp);
+  EXPECT_TRUE(lamp->imagesJson().contains("product/1.jpg"));
+  EXPECT_FALSE(lamp->imagesJson().contains("product/2.jpg"));
+  EXPECT_TRUE(lamp->imagesJson().contains("product/3.jpg"));
+  ProductFormScreen edit(*shop.container, {lamp->id(), std::nullopt, std::nullopt, std::nullopt});
+  edit.show();
+  Shop::settle();
+  EXPECT_EQ(edit.photoKeys(), (QStringList{"biz/biz/product/1.jpg", "biz/biz/product/3.jpg"}));
+}
+
+}  // namespace
+}  // namespace qirvane

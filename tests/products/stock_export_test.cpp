@@ -1,0 +1,178 @@
+// The stock report sheet: its count, order, columns stored with the business, the filter
+// it shares with the board, and the rows the paper is made of.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/l10n/language_notifier.h"
+#include "core/pdf/pdf_doc_config.h"
+#include "core/repos/folder_repo.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/clock.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "features/products/products_screen.h"
+#include "features/products/stock_export_sheet.h"
+#include "features/products/stock_report_doc.h"
+#include "products/shop_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::Shop;
+
+QList<db::ProductFolder> foldersOf(Shop& shop) { return FolderRepo(*shop.db).liveFolders(QStringLiteral("biz")); }
+
+TEST(StockExport, OrderKeysAndTheColumnCount) {
+  EXPECT_EQ(stockExportSorts(false).size(), 8);
+  EXPECT_FALSE(stockExportSorts(false).contains("stuckValue"));
+  EXPECT_EQ(stockExportSorts(true).last(), "stuckValue");
+  pdf::PdfDocConfig c;
+  c.stkShowFolder = c.stkShowStock = c.stkShowSaleRate = c.stkShowCode = false;
+  c.stkShowSummary = true;
+  EXPECT_EQ(stockExportColumnsOn(c), 0) << "the summary block is not a column";
+  c.stkShowCode = true;
+  EXPECT_EQ(stockExportColumnsOn(c), 1);
+}
+
+TEST(StockExport, CountColumnsAndTheOrderOfThePaper) {
+  Shop shop;
+  shop.stock();
+  QList<ProductFilter> told;
+  StockExportSheet sheet(*shop.container, false, ProductFilter{}, foldersOf(shop), [&](const ProductFilter& f) { told << f; });
+  sheet.resize(390, 700);
+  sheet.show();
+  Shop::settle();
+  ASSERT_EQ(sheet.matchCount(), 5);
+  EXPECT_EQ(sheet.countLine(), "5 items · PDF");
+  EXPECT_EQ(sheet.filtersLine(), "Everything in stock");
+  EXPECT_FALSE(sheet.findChild<QWidget*>(QStringLiteral("stkExportNoMatch"))->isVisible());
+  EXPECT_TRUE(sheet.brandingShown()) << "shopkeeper mode";
+
+  // The columns are stored with the business, under the stock report's settings.
+  const int before = stockExportColumnsOn(sheet.config());
+  sheet.writeCfg([](pdf::PdfDocConfig& c) { c.stkShowFolder = !c.stkShowFolder; });
+  const int after = stockExportColumnsOn(sheet.config());
+  EXPECT_EQ(std::abs(after - before), 1);
+  EXPECT_EQ(sheet.columnsLine(), QString::number(after) + " of 4 columns chosen");
+  const QString stored = query::scalar<QString>(shop.db->connection(), "SELECT settings_json FROM businesses WHERE id = 'biz'");
+  EXPECT_TRUE(stored.contains("\"stock_report\"")) << stored.toStdString();
+  EXPECT_TRUE(stored.contains("stk_show_folder")) << stored.toStdString();
+  sheet.writeCfg([](pdf::PdfDocConfig& c) { c.stkShowSummary = !c.stkShowSummary; });
+  EXPECT_EQ(stockExportColumnsOn(sheet.config()), after) << "the summary never changes the number";
+
+  // The paper order stays until the filter page changes the sort.
+  sheet.setSort(QStringLiteral("folder"));
+  sheet.takeFilter(sheet.filter().copyWith({.stockStatus = QStringLiteral("out")}));
+  Shop::settle();
+  EXPECT_EQ(sheet.sort(), "folder");
+  EXPECT_EQ(sheet.paperFilter().sort, "folder");
+  EXPECT_EQ(sheet.filter().sort, "name") << "the board's own order is untouched";
+  ASSERT_EQ(told.size(), 1) << "the board hears of the filter at once";
+  EXPECT_EQ(told.last().stockStatus, "out");
+  EXPECT_EQ(sheet.matchCount(), 1) << "only the iron is out";
+  sheet.takeFilter(sheet.filter().copyWith({.sort = QStringLiteral("priceHigh")}));
+  EXPECT_EQ(sheet.sort(), "priceHigh");
+  sheet.setSort(QStringLiteral("stuckValue"));
+  EXPECT_EQ(sheet.sort(), "priceHigh") << "no stuck money without cost rights";
+
+  // Nothing matches: the notice shows.
+  sheet.takeFilter(sheet.filter().copyWith({.query = QStringLiteral("no such thing")}));
+  Shop::settle();
+  EXPECT_EQ(sheet.matchCount(), 0);
+  EXPECT_EQ(sheet.countLine(), "0 items · PDF");
+  EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("stkExportNoMatch"))->isVisible());
+}
+
+TEST(StockExport, AGoneFolderNarrowsNothingButIsNamedEmpty) {
+  Shop shop;
+  shop.stock();
+  StockExportSheet sheet(*shop.container, true, ProductFilter{}.copyWith({.folderId = QStringLiteral("nope")}), foldersOf(shop), {});
+  Shop::settle();
+  EXPECT_TRUE(sheet.scope().isEmpty());
+  EXPECT_TRUE(sheet.filtersLine().startsWith("Folder: ")) << sheet.filtersLine().toStdString();
+  EXPECT_EQ(sheet.matchCount(), 5) << "the whole business within the other facets";
+
+  StockExportSheet kitchen(*shop.container, true, ProductFilter{}.copyWith({.folderId = QStringLiteral("fk")}), foldersOf(shop), {});
+  Shop::settle();
+  EXPECT_EQ(kitchen.scope(), (QStringList{"fk", "fp"}));
+  EXPECT_EQ(kitchen.matchCount(), 2);
+  EXPECT_TRUE(kitchen.filtersLine().startsWith("Folder: Kitchen"));
+}
+
+TEST(StockExport, ThePaperHoldsTheBoardsSelectionInItsOrder) {
+  Shop shop;
+  shop.stock();
+  const auto names = [&](const ProductFilter& f, const QStringList& folders) {
+    QStringList out;
+    for (const auto& r : stockReportRowsFor(shop.db->connection(), QStringLiteral("biz"), f, folders, {}, {}, true, false, now()))
+      out << r.product.name;
+    return out;
+  };
+  EXPECT_EQ(names(ProductFilter{}, {}), (QStringList{"Ceiling fan", "Iron", "Kettle", "Steel pot", "Table fan"}));
+  EXPECT_EQ(names(ProductFilter{}.copyWith({.sort = QStringLiteral("priceLow")}), {}),
+            (QStringList{"Table fan", "Steel pot", "Kettle", "Iron", "Ceiling fan"}));
+  EXPECT_EQ(names(ProductFilter{}.copyWith({.sort = QStringLiteral("stockLow")}), {}).first(), "Iron");
+  EXPECT_EQ(names(ProductFilter{}.copyWith({.query = QStringLiteral("fan")}), {}), (QStringList{"Ceiling fan", "Table fan"}));
+  EXPECT_EQ(names(ProductFilter{}, {QStringLiteral("fk"), QStringLiteral("fp")}), (QStringList{"Kettle", "Steel pot"}));
+}
+
+TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
+  Shop shop;
+  shop.stock();
+  QWidget host;
+  host.resize(390, 844);
+  host.show();
+  QPointer<StockExportSheet> sheet;
+  const auto folders = foldersOf(shop);
+  auto slot = openAppSheet(&host, [&]() -> QWidget* {
+    sheet = new StockExportSheet(*shop.container, false, ProductFilter{}.copyWith({.folderId = QStringLiteral("fk")}), folders, {});
+    return sheet;
+  });
+  Shop::settle();
+  ASSERT_TRUE(sheet);
+  sheet->setSort(QStringLiteral("priceLow"));
+  sheet->exportNow();
+  Shop::settle();
+  ASSERT_TRUE(slot->isDone());
+  ASSERT_TRUE(slot->result().value && slot->result().value->canConvert<StockExportChoice>());
+  const auto choice = slot->result().value->value<StockExportChoice>();
+  EXPECT_FALSE(choice.asPng);
+  EXPECT_EQ(choice.filter.sort, "priceLow") << "the paper order goes with the filter";
+  EXPECT_EQ(choice.folderIds, (QStringList{"fk", "fp"}));
+
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  QStringList keys;
+  for (const SheetAction& a : board.menuActions()) keys << a.key;
+  EXPECT_EQ(keys, (QStringList{"productsSelect", "productsViewSettings", "productsStockReportRow"}));
+}
+
+TEST(StockExport, Pictures) {
+  Shop shop;
+  shop.stock();
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      shop.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(460, 800), QSize(390, 844)}) {
+        StockExportSheet sheet(*shop.container, true, ProductFilter{}.copyWith({.stockStatus = QStringLiteral("low")}), foldersOf(shop), {});
+        sheet.resize(size);
+        sheet.show();
+        Shop::settle();
+        const QString name = QStringLiteral("products_stock_export_%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
+        EXPECT_FALSE(test::savePng(&sheet, name).isEmpty());
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
