@@ -71,6 +71,18 @@ const std::map<std::string, std::function<void()>>& reads() {
        [] { benchmark::DoNotOptimize(RedesignHomeQueries(*g_db).khataBoard(g_biz.businessId, std::nullopt, 200, {}, boardOptions("mostOverdue"))); }},
       {"HomeList_recent",
        [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).homeList(g_biz.businessId, QStringLiteral("customer"), 50, {}, {})); }},
+      {"HomeList_overdue",
+       [] {
+         HomeListOptions o;
+         o.sort = QStringLiteral("overdue");
+         benchmark::DoNotOptimize(Phase1Queries(*g_db).homeList(g_biz.businessId, QStringLiteral("customer"), 50, {}, o));
+       }},
+      {"HomeList_khatas",
+       [] {
+         HomeListOptions o;
+         o.sort = QStringLiteral("khatas");
+         benchmark::DoNotOptimize(Phase1Queries(*g_db).homeList(g_biz.businessId, QStringLiteral("customer"), 50, {}, o));
+       }},
       {"HomeDailyFlow", [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).dailyFlow(g_biz.businessId, g_biz.asOf, std::nullopt)); }},
       {"HomeKhataStatusBreakdown",
        [] { benchmark::DoNotOptimize(Phase1Queries(*g_db).khataStatusBreakdown(g_biz.businessId, g_biz.asOf, std::nullopt)); }},

@@ -1,8 +1,10 @@
 #include "business/business_gen.h"
 
+#include <QDate>
 #include <QVariant>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <random>
 
 #include "core/db/app_db.h"
@@ -114,7 +116,9 @@ BenchBusiness Gen::run() {
     const QString party = idOf("party", pick(0, customers - 1));
     const qint64 opened = start + qint64(pick(0, shape_.years * 365 - 20)) * day + pick(9, 19) * 3600;
     const bool closed = chance(0.1);
-    const std::optional<qint64> due = chance(0.6) ? std::optional<qint64>(opened + pick(15, 180) * day) : std::nullopt;
+    // A due date is a day: the local midnight the app writes and the wire carries.
+    const auto midnightOf = [](qint64 at) { return toUnixSeconds(QDateTime::fromSecsSinceEpoch(at).toLocalTime().date().startOfDay()); };
+    const std::optional<qint64> due = chance(0.6) ? std::optional<qint64>(midnightOf(opened + pick(15, 180) * day)) : std::nullopt;
     const QString prefix = k % 7 == 0 ? QStringLiteral("A-") : QString();
     insert(QStringLiteral("INSERT INTO khatas (id, business_id, party_id, name, khata_no, khata_no_prefix, status, opened_at, due_date, "
                           "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'owner', ?, ?)"),
@@ -132,7 +136,9 @@ BenchBusiness Gen::run() {
 
     // The sale on the opening day, sometimes with cash paid at once.
     const qint64 principal = qint64(pick(50, 3000)) * 1000;
+    qint64 receivedAll = 0;  // every payment of the khata, discounts too, as the installment reconcile counts them
     auto addEntry = [&](const QString& type, qint64 amount, qint64 when, const QVariant& settlement, const QVariant& note) {
+      if (type == QLatin1String("received")) receivedAll += amount;
       const QString eid = idOf("entry", entryNo++);
       insert(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, note, "
                             "client_created_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -148,26 +154,16 @@ BenchBusiness Gen::run() {
     }
     if (chance(0.2)) addEntry(QStringLiteral("received"), principal / 5, opened + 600, QVariant(), QVariant());
 
-    // An installment plan on about one khata in seven.
+    // An installment plan on about one khata in seven. Its schedule is written after the
+    // khata's history, paid and status as the app works them out from the payments.
     const bool onPlan = k % 7 == 3;
     qint64 received = 0;
+    int planCount = 0;
     if (onPlan) {
       addEntry(QStringLiteral("gave"), principal / 10, opened, QVariant(), QVariant(QStringLiteral("Installment profit")));
-      const QString plan = idOf("plan", k);
-      const int count = pick(6, 12);
-      const qint64 down = principal / 5;
-      insert(QStringLiteral("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, frequency, status, "
-                            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'monthly', 'active', ?, ?)"),
-             plan, biz, id, principal + principal / 10, down, opened, opened);
-      const qint64 each = (principal + principal / 10 - down) / count;
-      for (int i = 0; i < count; ++i) {
-        const qint64 dueAt = opened + qint64(i + 1) * 30 * day;
-        const bool paid = dueAt < now && chance(0.7);
-        insert(QStringLiteral("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, status, "
-                              "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               idOf("inst", instNo++), biz, plan, qint64(i + 1), dueAt, each, paid ? each : 0,
-               paid ? QStringLiteral("paid") : dueAt < now ? QStringLiteral("overdue") : QStringLiteral("pending"), opened, opened);
-      }
+      planCount = pick(6, 12);
+      for (int i = 0; i < planCount; ++i)
+        if (opened + qint64(i + 1) * 30 * day < now) (void)chance(0.7);  // keeps the rest of the shop as it was
     }
 
     // The rest of the history: payments, more goods, a few discounts.
@@ -196,6 +192,32 @@ BenchBusiness Gen::run() {
       }
     }
     (void)received;
+
+    if (onPlan) {
+      const QString plan = idOf("plan", k);
+      const qint64 down = principal / 5;
+      insert(QStringLiteral("INSERT INTO installment_plans (id, business_id, khata_id, total_paisa, down_payment_paisa, frequency, status, "
+                            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'monthly', 'active', ?, ?)"),
+             plan, biz, id, principal + principal / 10, down, opened, opened);
+      // What the app's reconcile gives on the day of the shop's clock: every payment
+      // of the khata (less the down payment) fills the installments in order; a due
+      // date is the local midnight of its day, as the app writes and the wire carries it.
+      qint64 pool = std::max<qint64>(0, receivedAll - down);
+      const QDate today = shape_.asOf.toLocalTime().date();
+      const qint64 each = (principal + principal / 10 - down) / planCount;
+      for (int i = 0; i < planCount; ++i) {
+        const QDate dueDay = QDateTime::fromSecsSinceEpoch(opened + qint64(i + 1) * 30 * day).toLocalTime().date();
+        const qint64 paid = std::min(each, pool);
+        pool -= paid;
+        const QString status = paid >= each         ? QStringLiteral("paid")
+                               : dueDay < today     ? QStringLiteral("overdue")
+                               : paid == 0          ? QStringLiteral("pending")
+                                                    : QStringLiteral("partial");
+        insert(QStringLiteral("INSERT INTO installments (id, business_id, plan_id, seq, due_date, amount_paisa, paid_paisa, status, "
+                              "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               idOf("inst", instNo++), biz, plan, qint64(i + 1), toUnixSeconds(dueDay.startOfDay()), each, paid, status, opened, opened);
+      }
+    }
 
     if (chance(0.25)) {
       const qint64 called = std::min(now - 3600, opened + qint64(pick(5, 300)) * day);

@@ -13,6 +13,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/time_util.h"
 #include "features/home/home_charts.h"
+#include "support/background_reads.h"
 #include "support/test_env.h"
 
 namespace qirvane {
@@ -96,6 +97,7 @@ TEST(HomeCharts, CardsFollowTheActiveBusiness) {
     EXPECT_TRUE(flow.isHidden());  // no active business yet
     container.read(activeBusinessIdProvider).setBusiness(u"biz"_s);
     QApplication::processEvents();
+    ASSERT_TRUE(test::settleBackgroundReads());  // the figures are read off the UI thread
     EXPECT_FALSE(flow.isHidden());
     EXPECT_EQ(static_cast<DailyFlowChart*>(flow.chart())->rows().size(), 30);
   }
@@ -105,6 +107,7 @@ TEST(HomeCharts, CardsFollowTheActiveBusiness) {
     charts->resize(560, 700);
     charts->show();
     QApplication::processEvents();
+    ASSERT_TRUE(test::settleBackgroundReads());
     test::savePng(charts.get(), dark ? u"home_charts_dark"_s : u"home_charts_light"_s);
   }
   ThemeController::instance().setTheme(buildQirvaneThemeLight());

@@ -23,6 +23,7 @@
 #include "features/home/home_balances.h"
 #include "features/home/home_group_card.h"
 #include "features/home/home_screen.h"
+#include "support/background_reads.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -177,11 +178,13 @@ TEST_F(HomeScreenTest, ClassicHomeOnANarrowWindow) {
   EXPECT_NE(groups[1]->findChild<QToolButton*>(u"homeEditShortcuts"_s), nullptr);
   auto* balances = screen->findChild<HomeBalancesBlock*>();
   ASSERT_NE(balances, nullptr);
+  // The totals are read off the UI thread.
+  ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_EQ(balances->totals().outPaisa, 800000);  // lifetime
   EXPECT_EQ(balances->totals().inPaisa, 120000);
   EXPECT_EQ(balances->collectedToday(), 120000);
   balances->setPeriod(HomePeriodChoice{HomePeriod::month, std::nullopt});
-  QApplication::processEvents();
+  ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_EQ(balances->totals().outPaisa, 500000);
   EXPECT_EQ(container->read(userPrefsProvider).get(u"home_period"_s), u"month"_s);
   EXPECT_EQ(screen->findChild<QWidget*>(u"homeEmptyCard"_s), nullptr);
@@ -313,6 +316,8 @@ TEST_F(HomeScreenTest, DuplicateBellCountsFlaggedEntries) {
   auto screen = show(QSize(390, 844));
   auto* bell = screen->findChild<QToolButton*>(u"homeDuplicates"_s);
   ASSERT_NE(bell, nullptr);
+  ASSERT_TRUE(test::settleBackgroundReads());  // the flagged entries are read off the UI thread
+  screen->renderNow();
   EXPECT_FALSE(bell->isHidden());
   EXPECT_EQ(bell->text(), u"2"_s);
   EXPECT_TRUE(bell->toolTip().endsWith(u" (2)"_s));

@@ -68,7 +68,7 @@ TEST_F(QueriesTest, DuplicatesNeedTwoOriginsAndNoResolution) {
   ids.sort();
   EXPECT_EQ(ids, (QStringList{"a1", "a2", "f2", "n1", "n2"}));
   ledger->trash("entries", QStringLiteral("f1"));
-  EXPECT_TRUE(Phase1Queries(*db).watchFlaggedDuplicates(QStringLiteral("b1"))->value().isEmpty());
+  EXPECT_TRUE(Phase1Queries::flaggedDuplicatesOn(db->connection(), QStringLiteral("b1")).isEmpty());
 }
 
 TEST_F(QueriesTest, CallsBucketAndDaysWithoutPayment) {

@@ -59,6 +59,53 @@ TEST_F(People, KindsCountsAndSearch) {
   EXPECT_EQ(q.watchPartyCount(QStringLiteral("b1"), QStringLiteral("customer"), {})->value(), 3);
 }
 
+// The orders by a khata figure pick their page first: every page is the head of the
+// whole order, which only live, shown khatas decide (a hidden-group khata, a settled or
+// trashed one and a closed one count as the rule says), ties by the latest update.
+TEST_F(People, KhataFigureOrdersPickTheirPageFirst) {
+  db->connection().run(QStringLiteral("DELETE FROM khata_guarantors"));
+  db->connection().run(QStringLiteral("DELETE FROM khata_group_members"));
+  db->connection().run(QStringLiteral("DELETE FROM khatas"));
+  db->connection().run(QStringLiteral("DELETE FROM parties"));
+  const QStringList ids = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int i = 0; i < ids.size(); ++i) {
+    ledger->party(ids[i]);
+    db->connection().run(QStringLiteral("UPDATE parties SET updated_at = ? WHERE id = ?"), qint64(100 + i), ids[i]);
+  }
+  ledger->khata(QStringLiteral("a1"), QStringLiteral("a"), 100, day(5));
+  ledger->khata(QStringLiteral("b1"), QStringLiteral("b"), 100, day(2));
+  ledger->khata(QStringLiteral("b2"), QStringLiteral("b"), 100, day(9));
+  ledger->khata(QStringLiteral("c1"), QStringLiteral("c"), 100, day(7));
+  ledger->khata(QStringLiteral("c2"), QStringLiteral("c"), 100, day(-3));  // hidden: does not count
+  ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("c2"));
+  ledger->khata(QStringLiteral("d1"), QStringLiteral("d"), 0, day(-5));  // settled: no due date
+  ledger->khata(QStringLiteral("d2"), QStringLiteral("d"), 100, day(5));  // ties with a: d updated later
+  ledger->khata(QStringLiteral("e1"), QStringLiteral("e"), 100, day(-9));  // trashed
+  ledger->trash("khatas", QStringLiteral("e1"));
+  ledger->khata(QStringLiteral("f1"), QStringLiteral("f"), 100, day(1));
+  ledger->khata(QStringLiteral("f2"), QStringLiteral("f"), 100);
+  ledger->khata(QStringLiteral("f3"), QStringLiteral("f"), 100);
+  db->connection().run(QStringLiteral("UPDATE khatas SET status = 'closed' WHERE id = 'f3'"));
+  struct Case {
+    const char* sort;
+    QStringList order;
+  };
+  const Case cases[] = {
+      {"overdue", {"f", "b", "d", "a", "c", "g", "e"}},
+      {"khatas", {"f", "d", "b", "c", "a", "g", "e"}},  // two active each for f, d, b (f3 closed, c2 hidden)
+  };
+  Phase1Queries q(*db);
+  for (const Case& c : cases) {
+    HomeListOptions o;
+    o.sort = QString::fromLatin1(c.sort);
+    for (int limit = 1; limit <= ids.size(); ++limit) {
+      QStringList got;
+      for (const PartyListItem& it : q.homeList(QStringLiteral("b1"), QStringLiteral("any"), limit, {}, o)) got << it.party.id();
+      EXPECT_EQ(got, c.order.mid(0, limit)) << c.sort << " limit " << limit;
+    }
+  }
+}
+
 TEST_F(People, NotBoughtDaysByCalendar) {
   ledger->entry(QStringLiteral("e31"), QStringLiteral("k1"), QStringLiteral("gave"), 10, midnight(-31));
   ledger->party(QStringLiteral("recent"), QStringLiteral("Recent"));

@@ -338,3 +338,48 @@ TEST_F(LateRowTest, ALiveFrameOfTheSameSecondWaitsForTheFollowingPull) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The run's watchdog cuts only work that stopped moving: steady progress for far longer
+// than the limit is never cut; a whole limit without progress is cut once; nothing
+// fires once the work is gone.
+TEST(SyncWatchdog, CutsOnlyWorkThatStoppedMoving) {
+  ScopedVirtualTime time;
+  const qint64 limit = SyncEngine::kWatchdogMs;
+  quint64 mark = 0;
+  int cut = 0;
+  QObject work;
+  sync::watchProgress(&work, limit, [&] { return mark; }, [&] { ++cut; });
+  for (int i = 0; i < 20; ++i) {  // a page every 100 s for 2,000 s
+    time.advance(100000);
+    ++mark;
+  }
+  EXPECT_EQ(cut, 0);
+  time.advance(2 * limit);
+  EXPECT_EQ(cut, 1);
+  time.advance(10 * limit);
+  EXPECT_EQ(cut, 1);
+
+  // No progress at all: cut after the limit, not before.
+  int stalled = 0;
+  QObject idle;
+  sync::watchProgress(&idle, limit, [] { return quint64(7); }, [&] { ++stalled; });
+  time.advance(limit - 1);
+  EXPECT_EQ(stalled, 0);
+  time.advance(1);
+  EXPECT_EQ(stalled, 1);
+
+  // Work that ended (its flight is gone) is never cut.
+  int late = 0;
+  {
+    QObject done;
+    sync::watchProgress(&done, limit, [] { return quint64(0); }, [&] { ++late; });
+  }
+  time.advance(3 * limit);
+  EXPECT_EQ(late, 0);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <string>
 
 #include <set>
 
@@ -87,6 +89,7 @@ TEST(TimeUtil, LenientParser) {
       {"05/03/2024", false, 0},
       {"", false, 0},
       {"2024-03-05T25:00:00Z", false, 0},
+      {"2024-03-05T07:08:09+15:00", false, 0},  // past the largest offset: not read as the epoch
   };
   for (const auto& c : cases) {
     const auto r = parseIsoLenient(QString::fromLatin1(c.text));
@@ -99,6 +102,54 @@ TEST(TimeUtil, LenientParser) {
   const auto local = parseIsoLenient(QStringLiteral("2024-03-05"));
   ASSERT_TRUE(local);
   EXPECT_EQ(*local, QDate(2024, 3, 5).startOfDay());
+}
+
+// The wire's fast path gives the lenient parser's instant for every text it takes, and
+// takes the usual zoned shapes; texts it leaves (no zone, 24:00, odd widths) are the
+// lenient parser's to decide.
+TEST(TimeUtil, ZonedFastPathAgreesWithTheLenientParser) {
+  const char* const taken[] = {"2024-03-05T07:08:09.010Z", "2024-03-05 07:08:09Z", "2024-03-05t07:08:09z",
+                               "2024-03-05T12:08:09.0101234+05:00", "2024-03-05T12:08+0500", "2024-03-05T02:08:09-05",
+                               "1969-12-31T23:59:59.999Z", "2000-02-29T00:00:00,5+14:00", "2024-03-31T01:59:59.9-12:59"};
+  for (const char* text : taken) {
+    const auto fast = isoZonedMillis(text);
+    const auto slow = parseIsoLenient(QString::fromLatin1(text));
+    ASSERT_TRUE(fast.has_value()) << text;
+    ASSERT_TRUE(slow.has_value()) << text;
+    EXPECT_EQ(*fast, slow->toMSecsSinceEpoch()) << text;
+  }
+  const char* const left[] = {"2024-03-05T07:08:09", "2024-03-05", "2024-03-05T24:00:00Z", "2024-3-05T07:08:09Z",
+                              " 2024-03-05T07:08:09Z", "2024-03-05T07:08:09Z ", "2024-02-30T00:00:00Z", "2024-03-05T07:08:09.Z",
+                              "2024-03-05T07:08:60Z", "2024-03-05T07:08:09+24:00", "2024-03-05T07:08:09-14:30", "2024-03-05T07:08:09+05:0", "+2024-03-05T07:08Z"};
+  for (const char* text : left) EXPECT_FALSE(isoZonedMillis(text).has_value()) << text;
+  // Random texts near the shape: whatever the fast path takes, it reads as the lenient parser does.
+  std::mt19937 rng(43);
+  auto pick = [&](std::initializer_list<const char*> l) { return std::string(*(l.begin() + rng() % l.size())); };
+  auto num = [&](int lo, int hi, int width) {
+    std::string v = std::to_string(lo + int(rng() % unsigned(hi - lo + 1)));
+    return std::string(v.size() < size_t(width) ? size_t(width) - v.size() : 0, '0') + v;
+  };
+  int agreed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = num(1890, 2110, 4) + "-" + num(0, 13, 2) + "-" + num(0, 32, 2) + pick({"T", " ", "t", "x"}) + num(0, 25, 2) + ":" +
+                    num(0, 61, 2);
+    if (rng() % 4) t += ":" + num(0, 61, 2) + pick({"", ".1", ".123", ",98765", "."});
+    t += pick({"Z", "z", "+05:00", "-0330", "+14", "-12:45", "+24:00", "+05:61", "", "+5"});
+    const auto fast = isoZonedMillis(t);
+    if (!fast) continue;
+    const auto slow = parseIsoLenient(QString::fromStdString(t));
+    ASSERT_TRUE(slow.has_value()) << t;
+    ASSERT_EQ(*fast, slow->toMSecsSinceEpoch()) << t;
+    ++agreed;
+  }
+  EXPECT_GT(agreed, 1000);
+  // And the other way: a pushed time is the instant's UTC text, which reads back to it.
+  for (int i = 0; i < 5000; ++i) {
+    const qint64 ms = qint64(rng() % 8000000000ull) * 1000 + qint64(rng() % 1000) - 2000000000000ll;
+    const QString text = isoUtc(QDateTime::fromMSecsSinceEpoch(ms));
+    ASSERT_EQ(text, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"))) << ms;
+    ASSERT_EQ(isoZonedMillis(text.toStdString()), ms) << text.toStdString();
+  }
 }
 
 TEST(TimeUtil, UnixSecondsAreFloored) {

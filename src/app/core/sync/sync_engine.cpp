@@ -58,6 +58,26 @@ class ReportFlight : public QObject {
 
 namespace {
 
+void armWatch(QPointer<QObject> context, qint64 limitMs, std::shared_ptr<std::function<quint64()>> mark,
+              std::shared_ptr<std::function<void()>> expire, quint64 seen) {
+  if (!context) return;
+  TimerSource::current().start(limitMs, context, [context, limitMs, mark, expire, seen] {
+    const quint64 now = (*mark)();
+    if (now != seen) armWatch(context, limitMs, mark, expire, now);
+    else (*expire)();
+  });
+}
+
+}  // namespace
+
+void watchProgress(QObject* context, qint64 limitMs, std::function<quint64()> mark, std::function<void()> expire) {
+  auto m = std::make_shared<std::function<quint64()>>(std::move(mark));
+  const quint64 start = (*m)();
+  armWatch(context, limitMs, m, std::make_shared<std::function<void()>>(std::move(expire)), start);
+}
+
+namespace {
+
 QCoro::Task<SyncReport> awaitFlight(std::shared_ptr<ReportFlight> f) {
   if (!f->done) {
     auto signal = qCoro(f.get(), &ReportFlight::finished);
@@ -253,13 +273,18 @@ std::shared_ptr<ReportFlight> SyncEngine::joinOrStart(std::shared_ptr<ReportFlig
     if (g && *slotPtr == g) slotPtr->reset();
   });
   if (watchdogMs > 0) {
-    TimerSource::current().start(watchdogMs, f.get(), [weak] {
-      if (auto g = weak.lock()) {
-        SyncReport r;
-        r.errors << QStringLiteral("sync watchdog hit 150s");
-        g->finish(r);
-      }
-    });
+    // Cut only when no backend answer came for the whole limit: a long first sync that
+    // keeps receiving pages is not cut in the middle.
+    QPointer<SyncEngine> self(this);
+    sync::watchProgress(
+        f.get(), watchdogMs, [self] { return self ? self->answers_ : 0; },
+        [weak] {
+          if (auto g = weak.lock()) {
+            SyncReport r;
+            r.errors << QStringLiteral("sync watchdog hit 150s");
+            g->finish(r);
+          }
+        });
   }
   spawn(sync::drive(f, (this->*work)()), this, QStringLiteral("sync"));
   return f;
@@ -441,6 +466,7 @@ QCoro::Task<T> SyncEngine::net(QString label, std::function<QCoro::Task<T>(CallO
     if (!failure) {
       log(QStringLiteral("%1 ok in %2ms").arg(label).arg(clock.elapsed()));
       authRejectStreak_ = 0;
+      ++answers_;
       co_return std::move(*value);
     }
     last = failure;

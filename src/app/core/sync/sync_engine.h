@@ -71,7 +71,14 @@ struct SyncHooks {
 
 namespace sync {
 class ReportFlight;
-}
+
+// Ends work that has stopped moving: `expire` runs once a whole `limitMs` passes with
+// the progress mark unchanged (so between one and two limits after the last
+// progress). Each time the limit passes with the mark moved, a new limit starts, so
+// slow but steady work (a new device's first sync of a large business) runs to its
+// end. Timed by the program's timer source; nothing runs once the context is gone.
+void watchProgress(QObject* context, qint64 limitMs, std::function<quint64()> mark, std::function<void()> expire);
+}  // namespace sync
 
 class SyncEngine : public QObject {
   Q_OBJECT
@@ -79,6 +86,7 @@ class SyncEngine : public QObject {
   static constexpr int kChunk = 25;
   static constexpr int kTableGroup = 16;
   static constexpr qint64 kAttemptLimitMs = 10000;
+  // A run is ended after this long without a backend answer.
   static constexpr qint64 kWatchdogMs = 150000;
   static constexpr int kAuthRejectLimit = 3;
   // A pulled page is written in transactions of at most about this long.
@@ -186,6 +194,7 @@ class SyncEngine : public QObject {
   bool restoring_ = false;
   int authRejectStreak_ = 0;
   bool sawOffline_ = false;  // a request of the current run failed on the network
+  quint64 answers_ = 0;      // backend answers so far: the watchdog's progress mark
 
   std::shared_ptr<sync::ReportFlight> runFlight_, pushFlight_, pullFlight_;
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace qirvane {
 
@@ -22,6 +23,13 @@ QDateTime localMidnight(const QDate& d);
 // optional, any number of fraction digits, and "Z", "+05:00", "+0500" or "+05" as the
 // zone. Without a zone the time is local. Returns nothing for text that is not a time.
 std::optional<QDateTime> parseIsoLenient(const QString& text);
+
+// Milliseconds since the epoch of the common wire shape that carries its own zone
+// (yyyy-MM-dd, 'T' or a space, HH:mm, optional :ss and fraction, then "Z" or an
+// offset), worked out by arithmetic alone: no time-zone lookup, no regular
+// expression. Nothing for any other text, which parseIsoLenient then decides; for
+// every text it takes, the instant equals parseIsoLenient's.
+std::optional<qint64> isoZonedMillis(std::string_view text);
 
 // Database times: integer unix seconds, floored (a pre-1970 time with a fraction
 // goes to the earlier second), read back as local time.

@@ -120,8 +120,8 @@ class HomeBalancesBlock : public QWidget {
   HomePeriodChoice choice_;
   FlowTotals totals_;
   FlowTotals today_;
-  std::shared_ptr<Watch<FlowTotals>> periodWatch_;
-  std::shared_ptr<Watch<FlowTotals>> todayWatch_;
+  std::shared_ptr<BackgroundWatch<FlowTotals>> periodWatch_;
+  std::shared_ptr<BackgroundWatch<FlowTotals>> todayWatch_;
   QObject* watchContext_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "db/tables/entries.h"
 #include "core/nav/screen.h"
@@ -86,7 +87,7 @@ class HomeScreen : public Screen {
   QToolButton* customize_ = nullptr;
   QToolButton* alerts_ = nullptr;
   QToolButton* duplicates_ = nullptr;
-  std::shared_ptr<Watch<QList<db::Entry>>> duplicatesWatch_;
+  std::shared_ptr<BackgroundWatch<QList<db::Entry>>> duplicatesWatch_;
   QPointer<QObject> duplicatesContext_;
   QString duplicatesFor_;
   qint64 duplicateCount_ = 0;

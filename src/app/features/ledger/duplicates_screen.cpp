@@ -82,10 +82,12 @@ void DuplicatesScreen::watchBusiness() {
   if (!container_) return;
   businessId_ = container_->read(activeBusinessIdProvider).value();
   groups_.clear();
+  loaded_ = false;
   watch_.reset();
   if (businessId_) {
     watch_ = Phase1Queries(container_->read(dbProvider)).watchFlaggedDuplicates(*businessId_);
     watch_->listen(this, [this](const QList<db::Entry>& rows) {
+      loaded_ = true;
       groups_ = duplicateGroups(rows);
       scheduleRender();
     });
@@ -150,6 +152,7 @@ void DuplicatesScreen::render() {
     centred(s[Txt::noAccessToThis], QStringLiteral("duplicatesNoAccess"));
     return;
   }
+  if (!loaded_) return;
   if (groups_.isEmpty()) {
     centred(s[Txt::done], QStringLiteral("duplicatesDone"));
     return;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/entries.h"
@@ -38,8 +39,9 @@ class DuplicatesScreen : public Screen {
   void watchBusiness();
   QPointer<ProviderContainer> container_;
   std::optional<QString> businessId_;
-  std::shared_ptr<Watch<QList<db::Entry>>> watch_;
+  std::shared_ptr<BackgroundWatch<QList<db::Entry>>> watch_;
   QList<QList<db::Entry>> groups_;
+  bool loaded_ = false;  // the flagged entries are read off the UI thread: nothing is said before they arrive
   QLabel* title_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;

@@ -115,11 +115,19 @@ QList<PartyListItem> Phase1Queries::homeList(const QString& businessId, const QS
   else if (o.sort == QLatin1String("newest")) order = Sql("parties.created_at DESC, parties.id DESC");
   else order = Sql("parties.updated_at DESC, parties.id DESC");
   Sql where = homeListWhere(businessId, peopleKind, search, o);
-  // An order of the party's own columns picks the page's parties first, so the khata
-  // figures are gathered for the page alone rather than for every party.
-  if (o.sort != QLatin1String("overdue") && o.sort != QLatin1String("khatas"))
-    where = Sql("parties.id IN (SELECT parties.id FROM parties WHERE ") + where + Sql(" ORDER BY ") + order +
-            Sql(" LIMIT ?)", {qint64(limit)});
+  // The page's parties are picked first, so the khata figures are gathered for the page
+  // alone rather than for every party. The orders by a khata figure pick by that one
+  // figure of each party (the same value the page's own aggregate gives it).
+  Sql pick = order;
+  const Sql pickCounted = Sql("pick_k.party_id = parties.id AND pick_k.deleted_at IS NULL AND NOT ") +
+                          inHiddenGroupOf(QStringLiteral("pick_k.id"));
+  if (o.sort == QLatin1String("overdue"))
+    pick = Sql("(SELECT MIN(pick_k.due_date) FROM khatas pick_k WHERE ") + pickCounted +
+           Sql(" AND pick_k.balance_paisa > 0 AND pick_k.due_date IS NOT NULL) ASC NULLS LAST, parties.updated_at DESC, parties.id DESC");
+  else if (o.sort == QLatin1String("khatas"))
+    pick = Sql("(SELECT COUNT(*) FROM khatas pick_k WHERE ") + pickCounted +
+           Sql(" AND pick_k.status = 'active') DESC, parties.updated_at DESC, parties.id DESC");
+  where = Sql("parties.id IN (SELECT parties.id FROM parties WHERE ") + where + Sql(" ORDER BY ") + pick + Sql(" LIMIT ?)", {qint64(limit)});
   q += Sql(" FROM parties LEFT OUTER JOIN khatas ON khatas.party_id = parties.id WHERE ") + where + Sql(" GROUP BY parties.id ORDER BY ") +
        order + Sql(" LIMIT ?", {qint64(limit)});
   return query::detail::withStatement(

@@ -335,6 +335,11 @@ QString Phase1Queries::nextSupplierBillNo(const QString& businessId) {
 
 FlowTotals Phase1Queries::tabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
                                           const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
+  return tabPeriodTotalsOn(db_.connection(), businessId, from, to, memberUserId);
+}
+
+FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QDateTime>& from,
+                                            const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
   // Parameters are numbered as they are added: the statement and its binds grow together.
   // The lifetime totals are the sums of each khata's kept totals (core/db/khata_cache.h):
   // one row per khata instead of every entry of the business.
@@ -365,17 +370,24 @@ FlowTotals Phase1Queries::tabPeriodTotals(const QString& businessId, const std::
     args << *memberUserId;
   }
   const auto rows = query::queryMapped<FlowTotals>(
-      db_.connection(), text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, query::Binds{args});
+      c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, query::Binds{args});
   return rows.value(0);
 }
 
-std::shared_ptr<Watch<FlowTotals>> Phase1Queries::watchTabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
-                                                                       const std::optional<QDateTime>& to,
-                                                                       const std::optional<QString>& memberUserId) {
-  return db_.watch<FlowTotals>([d = &db_, businessId, from, to, memberUserId] { return Phase1Queries(*d).tabPeriodTotals(businessId, from, to, memberUserId); });
+std::shared_ptr<BackgroundWatch<FlowTotals>> Phase1Queries::watchTabPeriodTotals(const QString& businessId,
+                                                                                 const std::optional<QDateTime>& from,
+                                                                                 const std::optional<QDateTime>& to,
+                                                                                 const std::optional<QString>& memberUserId) {
+  return db_.watchInBackground<FlowTotals>(
+      [businessId, from, to, memberUserId](sqlite::Connection& c) { return tabPeriodTotalsOn(c, businessId, from, to, memberUserId); });
 }
 
 QList<DailyFlow> Phase1Queries::dailyFlow(const QString& businessId, const QDateTime& asOf, const std::optional<QString>& memberUserId) {
+  return dailyFlowOn(db_.connection(), businessId, asOf, memberUserId);
+}
+
+QList<DailyFlow> Phase1Queries::dailyFlowOn(sqlite::Connection& c, const QString& businessId, const QDateTime& asOf,
+                                            const std::optional<QString>& memberUserId) {
   // Thirty calendar days ending today; an entry belongs to the local date it falls on.
   const QDate today = asOf.toLocalTime().date();
   const QDate first = today.addDays(-29);
@@ -393,7 +405,7 @@ QList<DailyFlow> Phase1Queries::dailyFlow(const QString& businessId, const QDate
     QDate day;
     qint64 in, out;
   };
-  const auto rows = sql::mapped<DayRow>(db_.connection(), q, [](const sqlite::Statement& s) {
+  const auto rows = sql::mapped<DayRow>(c, q, [](const sqlite::Statement& s) {
     return DayRow{QDate::fromString(s.text(0), Qt::ISODate), s.i64(1), s.i64(2)};
   });
   for (const DayRow& r : rows) {
@@ -405,30 +417,39 @@ QList<DailyFlow> Phase1Queries::dailyFlow(const QString& businessId, const QDate
   return out;
 }
 
-std::shared_ptr<Watch<QList<DailyFlow>>> Phase1Queries::watchDailyFlow(const QString& businessId,
-                                                                       const std::optional<QString>& memberUserId) {
+std::shared_ptr<BackgroundWatch<QList<DailyFlow>>> Phase1Queries::watchDailyFlow(const QString& businessId,
+                                                                                 const std::optional<QString>& memberUserId) {
   const QDateTime asOf = now();
-  return db_.watch<QList<DailyFlow>>([d = &db_, businessId, asOf, memberUserId] { return Phase1Queries(*d).dailyFlow(businessId, asOf, memberUserId); });
+  return db_.watchInBackground<QList<DailyFlow>>(
+      [businessId, asOf, memberUserId](sqlite::Connection& c) { return dailyFlowOn(c, businessId, asOf, memberUserId); });
 }
 
 KhataStatusBreakdown Phase1Queries::khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
                                                          const std::optional<QString>& memberUserId) {
+  return khataStatusBreakdownOn(db_.connection(), businessId, asOf, memberUserId);
+}
+
+KhataStatusBreakdown Phase1Queries::khataStatusBreakdownOn(sqlite::Connection& c, const QString& businessId, const QDateTime& asOf,
+                                                           const std::optional<QString>& memberUserId) {
   const Sql q = Sql("SELECT COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND (k.due_date IS NULL OR k.due_date >= ?)), "
                     "COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND k.due_date < ?), COUNT(*) FILTER (WHERE k.balance_paisa <= 0) "
                     "FROM khatas k WHERE k.business_id = ? AND k.deleted_at IS NULL AND k.status = 'active' AND ",
                     {toUnixSeconds(asOf), toUnixSeconds(asOf), businessId}) +
                 khsql::khNotInHiddenGroup(QStringLiteral("k")) + Sql(" AND ") +
                 khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
-  const auto rows = sql::mapped<KhataStatusBreakdown>(db_.connection(), q, [](const sqlite::Statement& s) {
+  const auto rows = sql::mapped<KhataStatusBreakdown>(c, q, [](const sqlite::Statement& s) {
     return KhataStatusBreakdown{s.i64(0), s.i64(1), s.i64(2)};
   });
   return rows.value(0);
 }
 
-std::shared_ptr<Watch<KhataStatusBreakdown>> Phase1Queries::watchKhataStatusBreakdown(const QString& businessId,
-                                                                                      const std::optional<QString>& memberUserId) {
-  // Overdue is judged against the moment each result is read.
-  return db_.watch<KhataStatusBreakdown>([d = &db_, businessId, memberUserId] { return Phase1Queries(*d).khataStatusBreakdown(businessId, now(), memberUserId); });
+std::shared_ptr<BackgroundWatch<KhataStatusBreakdown>> Phase1Queries::watchKhataStatusBreakdown(
+    const QString& businessId, const std::optional<QString>& memberUserId) {
+  // Overdue is judged against the moment each result is read (the program's clock,
+  // read on the worker).
+  return db_.watchInBackground<KhataStatusBreakdown>([businessId, memberUserId](sqlite::Connection& c) {
+    return khataStatusBreakdownOn(c, businessId, now(), memberUserId);
+  });
 }
 
 QList<PartyListItem> Phase1Queries::topDebtors(const QString& businessId, const std::optional<QString>& memberUserId) {
@@ -475,14 +496,15 @@ QList<db::Entry> Phase1Queries::findUnflaggedDuplicates() {
                      "AND g.entry_date = e.entry_date WHERE e.deleted_at IS NULL AND e.duplicate_flag = 0"));
 }
 
-std::shared_ptr<Watch<QList<db::Entry>>> Phase1Queries::watchFlaggedDuplicates(const QString& businessId) {
-  AppDb* d = &db_;
-  return db_.watch<QList<db::Entry>>([d, businessId] {
-    return query::queryList<db::EntriesTable>(d->connection(),
-                                              QStringLiteral("SELECT * FROM entries WHERE business_id = ? AND deleted_at IS NULL "
-                                                             "AND duplicate_flag = 1 ORDER BY entry_date DESC"),
-                                              businessId);
-  });
+QList<db::Entry> Phase1Queries::flaggedDuplicatesOn(sqlite::Connection& c, const QString& businessId) {
+  return query::queryList<db::EntriesTable>(c,
+                                            QStringLiteral("SELECT * FROM entries WHERE business_id = ? AND deleted_at IS NULL "
+                                                           "AND duplicate_flag = 1 ORDER BY entry_date DESC"),
+                                            businessId);
+}
+
+std::shared_ptr<BackgroundWatch<QList<db::Entry>>> Phase1Queries::watchFlaggedDuplicates(const QString& businessId) {
+  return db_.watchInBackground<QList<db::Entry>>([businessId](sqlite::Connection& c) { return flaggedDuplicatesOn(c, businessId); });
 }
 
 }  // namespace qirvane

@@ -190,24 +190,32 @@ class Phase1Queries {
   QString nextSupplierBillNo(const QString& businessId);
 
   // ---- home figures (member: null for the whole business) ----
-  std::shared_ptr<Watch<FlowTotals>> watchTabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
-                                                          const std::optional<QDateTime>& to,
-                                                          const std::optional<QString>& memberUserId);
+  // Watched off the UI thread: the home asks for them all at once when it opens.
+  std::shared_ptr<BackgroundWatch<FlowTotals>> watchTabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from,
+                                                                    const std::optional<QDateTime>& to,
+                                                                    const std::optional<QString>& memberUserId);
   // 30 calendar days ending today, oldest first.
-  std::shared_ptr<Watch<QList<DailyFlow>>> watchDailyFlow(const QString& businessId,
-                                                          const std::optional<QString>& memberUserId = std::nullopt);
-  std::shared_ptr<Watch<KhataStatusBreakdown>> watchKhataStatusBreakdown(
+  std::shared_ptr<BackgroundWatch<QList<DailyFlow>>> watchDailyFlow(const QString& businessId,
+                                                                    const std::optional<QString>& memberUserId = std::nullopt);
+  std::shared_ptr<BackgroundWatch<KhataStatusBreakdown>> watchKhataStatusBreakdown(
       const QString& businessId, const std::optional<QString>& memberUserId = std::nullopt);
   // Over every customer of the business: watched off the UI thread.
   std::shared_ptr<BackgroundWatch<QList<PartyListItem>>> watchTopDebtors(const QString& businessId,
                                                                          const std::optional<QString>& memberUserId = std::nullopt);
 
-  // One-shot forms of the home figures (the watched reads run these).
+  // One-shot forms of the home figures; the `On` forms read on a given connection
+  // (the watched reads run them on a worker's).
   FlowTotals tabPeriodTotals(const QString& businessId, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                              const std::optional<QString>& memberUserId);
+  static FlowTotals tabPeriodTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QDateTime>& from,
+                                      const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId);
   QList<DailyFlow> dailyFlow(const QString& businessId, const QDateTime& asOf, const std::optional<QString>& memberUserId);
+  static QList<DailyFlow> dailyFlowOn(sqlite::Connection& c, const QString& businessId, const QDateTime& asOf,
+                                      const std::optional<QString>& memberUserId);
   KhataStatusBreakdown khataStatusBreakdown(const QString& businessId, const QDateTime& asOf,
                                             const std::optional<QString>& memberUserId);
+  static KhataStatusBreakdown khataStatusBreakdownOn(sqlite::Connection& c, const QString& businessId, const QDateTime& asOf,
+                                                     const std::optional<QString>& memberUserId);
   QList<PartyListItem> topDebtors(const QString& businessId, const std::optional<QString>& memberUserId);
   static QList<PartyListItem> topDebtorsOn(sqlite::Connection& c, const QString& businessId,
                                            const std::optional<QString>& memberUserId);
@@ -258,7 +266,9 @@ class Phase1Queries {
 
   // ---- duplicate entries ----
   QList<db::Entry> findUnflaggedDuplicates();
-  std::shared_ptr<Watch<QList<db::Entry>>> watchFlaggedDuplicates(const QString& businessId);
+  // The flagged entries of a business, newest first, watched off the UI thread.
+  std::shared_ptr<BackgroundWatch<QList<db::Entry>>> watchFlaggedDuplicates(const QString& businessId);
+  static QList<db::Entry> flaggedDuplicatesOn(sqlite::Connection& c, const QString& businessId);
 
  private:
   AppDb& db_;

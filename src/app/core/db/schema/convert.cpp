@@ -1,12 +1,14 @@
 #include "core/db/schema/convert.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "core/util/clock.h"
 #include "core/util/payload.h"
+#include "core/util/time_util.h"
 
 namespace qirvane::schema::gen {
 
@@ -107,7 +109,8 @@ QV_OPT(mapTimeOpt, QDateTime, toTime)
 #undef QV_REQ
 #undef QV_OPT
 
-QString fmt(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+// Local time, also for a pulled value held in UTC.
+QString fmt(const QDateTime& v) { return v.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 // --- legacy JSON ---------------------------------------------------------------------
 Json newObject() { return Json::object(); }
@@ -224,9 +227,15 @@ std::optional<QDateTime> wireTimeOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);
   if (!v) return std::nullopt;
   if (!v->is_string()) failKey(k, "expected an ISO-8601 text");
-  auto t = parseIsoLenient(fromStd(v->get<std::string>()));
+  // A pulled time is only ever bound as its epoch second, so it is held as the instant
+  // in UTC: the usual text with its zone becomes that instant by arithmetic, with no
+  // time-zone lookup either way (they were most of a pull's apply).
+  const std::string& text = v->get_ref<const std::string&>();
+  if (const std::optional<qint64> ms = isoZonedMillis(text)) return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+  // Any other shape as before; a text without a zone is local time.
+  auto t = parseIsoLenient(fromStd(text));
   if (!t) failKey(k, "not an ISO-8601 date-time");
-  return t->toLocalTime();
+  return QDateTime::fromMSecsSinceEpoch(t->toMSecsSinceEpoch(), Qt::UTC);
 }
 QDateTime wireTime(const Json& j, const char* k) {
   auto v = wireTimeOpt(j, k);
@@ -245,7 +254,15 @@ std::optional<QDateTime> wireDateOpt(const Json& j, const char* k) {
   const Json* v = at(j, k);
   if (!v) return std::nullopt;
   if (!v->is_string()) failKey(k, "expected a yyyy-MM-dd date");
-  const QDate d = QDate::fromString(fromStd(v->get<std::string>()), QStringLiteral("yyyy-MM-dd"));
+  const std::string& text = v->get_ref<const std::string&>();
+  QDate d;
+  auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1; };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    const int y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+    if (std::min({y0, y1, y2, y3, m0, m1, d0, d1}) >= 0) d = QDate(y0 * 1000 + y1 * 100 + y2 * 10 + y3, m0 * 10 + m1, d0 * 10 + d1);
+  } else {
+    d = QDate::fromString(fromStd(text), QStringLiteral("yyyy-MM-dd"));
+  }
   if (!d.isValid()) failKey(k, "not a yyyy-MM-dd date");
   return localMidnight(d);
 }
