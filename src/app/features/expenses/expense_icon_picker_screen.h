@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/nav/screen.h"
+#include "features/expenses/expense_icon_words.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,7 @@ class WalletAppBar;
 
 // The search words of each icon key (lower case, space separated), in catalogue order;
 // every key of the catalogue but the two without words (broken_image, money_off).
-const QList<QPair<QString, QString>>& expIconSearchWords();
+
 // Whether an icon answers a (trimmed, lower-cased) query: through its key with "_" read
 // as a space, or through its words. An empty query matches every icon.
 bool expIconHit(const QString& key, const QString& query);

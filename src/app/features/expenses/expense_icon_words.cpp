@@ -2,8 +2,8 @@
 
 namespace qirvane {
 
-const QHash<QString, QString>& expIconWords() {
-  static const QHash<QString, QString> words{
+const QList<QPair<QString, QString>>& expIconSearchWords() {
+  static const QList<QPair<QString, QString>> words{
       {"home_work", "rent kiraya shop dukan building office"},
       {"bolt", "electric bijli light power wapda meter unit bill"},
       {"badge", "salary tankhwah staff worker mulazim wages"},
@@ -150,8 +150,18 @@ const QHash<QString, QString>& expIconWords() {
       {"park", "park garden bagh outdoor"},
       {"forest", "trees jungle wood lakri"},
       {"map", "map route location"},
-      {"place", "location jagah address pin"}};
+      {"place", "location jagah address pin"},
+  };
   return words;
+}
+
+const QHash<QString, QString>& expIconWords() {
+  static const QHash<QString, QString> byKey = [] {
+    QHash<QString, QString> h;
+    for (const auto& [k, w] : expIconSearchWords()) h.insert(k, w);
+    return h;
+  }();
+  return byKey;
 }
 
 }  // namespace qirvane

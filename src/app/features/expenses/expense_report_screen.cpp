@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/prefs/account_notifiers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/query.h"
@@ -140,12 +141,6 @@ QHash<int, qint64> readTrend(sqlite::Connection& c, const QString& businessId, c
   return out;
 }
 
-QString walletIconOf(const db::Wallet& w) {
-  if (w.kind() == u"cash") return QStringLiteral("outlined/payments");
-  if (w.kind() == u"bank") return QStringLiteral("outlined/account_balance");
-  if (w.kind() == u"mobile_wallet") return QStringLiteral("outlined/phone_iphone");
-  return QStringLiteral("outlined/account_balance_wallet");
-}
 
 // A section: a card with a bold heading over its content.
 QWidget* section(QWidget* parent, const QString& title, QWidget* content, const QString& name) {
@@ -565,7 +560,7 @@ void ExpenseReportScreen::rebuildBody() {
         const QString last4 = w.accountNoLast4().value_or(QString()).trimmed();
         if (!w.isCashDefault() && !isDrawerWallet(w) && !last4.isEmpty())
           r.sub += (r.sub.isEmpty() ? QString() : QStringLiteral("  ")) + QStringLiteral("\u2022\u2022\u2022\u2022 ") + last4;
-        r.icon = walletIconOf(w);
+        r.icon = walletIconPath(w);
         if (openWallets) r.onTap = [id = w.id()] { AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + id); };
       }
       rows << r;

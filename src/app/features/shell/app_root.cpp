@@ -24,6 +24,7 @@
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
 #include "features/expenses/expense_screens.h"
+#include "features/shell/feature_hooks.h"
 #include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
 #include "features/suppliers/supplier_screens.h"
@@ -56,6 +57,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSupplierScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
+  bindFeatureHooks(container);
 }
 
 QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
