@@ -192,19 +192,11 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   photoBtn_ = rowButton(this, "movePhoto");
   connect(photoBtn_, &QPushButton::clicked, this, [this] { takePhoto(); });
   l->addWidget(photoBtn_);
-  photoRow_ = new QWidget(this);
-  auto* pl = new QHBoxLayout(photoRow_);
-  pl->setContentsMargins(0, 0, 0, 0);
-  photoThumb_ = new QLabel(photoRow_);
-  photoThumb_->setFixedSize(48, 48);
-  photoAdded_ = stockSheetText(photoRow_, 13, 600);
-  photoRemove_ = new QPushButton(QStringLiteral("\u2715"), photoRow_);
-  photoRemove_->setObjectName(QStringLiteral("movePhotoRemove"));
-  photoRemove_->setFlat(true);
-  connect(photoRemove_, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
-  pl->addWidget(photoThumb_);
-  pl->addWidget(photoAdded_, 1);
-  pl->addWidget(photoRemove_);
+  const StockPhotoRow photo = stockPhotoRow(this, QStringLiteral("move"), [this] { setPhoto(std::nullopt); });
+  photoRow_ = photo.row;
+  photoThumb_ = photo.thumb;
+  photoAdded_ = photo.caption;
+  photoRemove_ = photo.remove;
   l->addWidget(photoRow_);
   loss_ = stockSheetText(this, 14, 700);
   loss_->setObjectName(QStringLiteral("moveLoss"));
@@ -324,28 +316,17 @@ void StockMovementSheet::setDestination(std::optional<db::Product> product, std:
 
 void StockMovementSheet::setPhoto(std::optional<QString> photo) {
   photo_ = std::move(photo);
-  delete photoThumb_->findChild<QWidget*>();
-  if (photo_ && container_) {
-    auto* img = new UploadableImage(*container_, *photo_, ImageFit::cover, photoThumb_);
-    img->setGeometry(0, 0, 48, 48);
-    img->show();
-  }
+  showStockPhotoThumb(container_, photoThumb_, photo_);
   render();
 }
 
 void StockMovementSheet::watchCost() {
   cost_.reset();
-  costWatch_.reset();
-  delete costScope_.data();
-  if (!container_ || !stockPerm(*container_, "view_cost")) return;
-  costScope_ = new QObject(this);
-  costWatch_ = ProductCostQueries(container_->read(dbProvider))
-                   .watchPoolCostFacts(product_.id(), activeBizOf(*container_),
-                                       variant_ ? std::optional<QString>(variant_->id()) : std::nullopt);
-  costWatch_->listen(costScope_, [this](const CostFacts& f) {
-    cost_ = f;
-    render();
-  });
+  costFollow_.follow(container_, this, product_.id(), variant_ ? std::optional<QString>(variant_->id()) : std::nullopt,
+                     [this](const CostFacts& f) {
+                       cost_ = f;
+                       render();
+                     });
 }
 
 void StockMovementSheet::rebuildTargets() {

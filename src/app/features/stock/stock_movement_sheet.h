@@ -16,6 +16,7 @@
 #include "db/tables/businesses.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
+#include "features/stock/stock_sheet_kit.h"
 #include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_move_logic.h"
 #include "features/wallets/payment_leg_resolver.h"
@@ -115,9 +116,8 @@ class StockMovementSheet : public QWidget {
   bool saving_ = false;
   bool saved_ = false;
   bool livePieces_ = false;
-  std::shared_ptr<Watch<CostFacts>> costWatch_;
   std::optional<CostFacts> cost_;
-  QPointer<QObject> costScope_;
+  StockCostFollow costFollow_;
 
   QLabel* name_;
   QLabel* stock_;

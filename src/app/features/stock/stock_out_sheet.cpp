@@ -252,19 +252,11 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
     }(this), this, QStringLiteral("loss photo"));
   });
   fl->addWidget(photoBtn_);
-  photoRow_ = new QWidget(form_);
-  auto* pl = new QHBoxLayout(photoRow_);
-  pl->setContentsMargins(0, 0, 0, 0);
-  photoThumb_ = new QLabel(photoRow_);
-  photoThumb_->setFixedSize(48, 48);
-  photoAdded_ = stockSheetText(photoRow_, 13, 600);
-  photoRemove_ = new QPushButton(QStringLiteral("\u2715"), photoRow_);
-  photoRemove_->setObjectName(QStringLiteral("soutPhotoRemove"));
-  photoRemove_->setFlat(true);
-  connect(photoRemove_, &QPushButton::clicked, this, [this] { setPhoto(std::nullopt); });
-  pl->addWidget(photoThumb_);
-  pl->addWidget(photoAdded_, 1);
-  pl->addWidget(photoRemove_);
+  const StockPhotoRow photo = stockPhotoRow(form_, QStringLiteral("sout"), [this] { setPhoto(std::nullopt); });
+  photoRow_ = photo.row;
+  photoThumb_ = photo.thumb;
+  photoAdded_ = photo.caption;
+  photoRemove_ = photo.remove;
   fl->addWidget(photoRow_);
   note_ = new WalletTextBox(form_);
   note_->setObjectName(QStringLiteral("soutNote"));
@@ -431,28 +423,17 @@ void StockOutSheet::setVariant(std::optional<db::ProductVariant> variant) {
 
 void StockOutSheet::setPhoto(std::optional<QString> photo) {
   photo_ = std::move(photo);
-  delete photoThumb_->findChild<QWidget*>();
-  if (photo_ && container_) {
-    auto* img = new UploadableImage(*container_, *photo_, ImageFit::cover, photoThumb_);
-    img->setGeometry(0, 0, 48, 48);
-    img->show();
-  }
+  showStockPhotoThumb(container_, photoThumb_, photo_);
   render();
 }
 
 void StockOutSheet::watchCost() {
   cost_.reset();
-  costWatch_.reset();
-  delete costScope_.data();
-  if (!container_ || !stockPerm(*container_, "view_cost")) return;
-  costScope_ = new QObject(this);
-  costWatch_ = ProductCostQueries(container_->read(dbProvider))
-                   .watchPoolCostFacts(product_.id(), activeBizOf(*container_),
-                                       variant_ ? std::optional<QString>(variant_->id()) : std::nullopt);
-  costWatch_->listen(costScope_, [this](const CostFacts& f) {
-    cost_ = f;
-    render();
-  });
+  costFollow_.follow(container_, this, product_.id(), variant_ ? std::optional<QString>(variant_->id()) : std::nullopt,
+                     [this](const CostFacts& f) {
+                       cost_ = f;
+                       render();
+                     });
 }
 
 void StockOutSheet::changeEvent(QEvent* e) {

@@ -17,6 +17,7 @@
 #include "core/db/watch.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
+#include "features/stock/stock_sheet_kit.h"
 
 class QLabel;
 class QLineEdit;
@@ -90,9 +91,8 @@ class StockOutSheet : public QWidget {
   double looseStock_ = 0;
   QList<ProductSupplierQty> soldMe_;
   std::shared_ptr<Watch<QList<ProductSupplierQty>>> soldWatch_;
-  std::shared_ptr<Watch<CostFacts>> costWatch_;
   std::optional<CostFacts> cost_;
-  QPointer<QObject> costScope_;
+  StockCostFollow costFollow_;
 
   QToolButton* back_;
   QLabel* name_;

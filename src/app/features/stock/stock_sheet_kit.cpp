@@ -1,5 +1,6 @@
 #include "features/stock/stock_sheet_kit.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "core/prefs/account_notifiers.h"
@@ -7,6 +8,8 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/stored_image.h"
+#include "features/stock/stock_labels.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -54,5 +57,41 @@ std::optional<QString> activeBizOf(ProviderContainer& c) {
 }
 
 QString activeCurrencyOf(ProviderContainer& c) { return walletCurrencyOf(c.read(dbProvider), activeBizOf(c)); }
+
+StockPhotoRow stockPhotoRow(QWidget* parent, const QString& prefix, std::function<void()> onRemove) {
+  StockPhotoRow r;
+  r.row = new QWidget(parent);
+  auto* pl = new QHBoxLayout(r.row);
+  pl->setContentsMargins(0, 0, 0, 0);
+  r.thumb = new QLabel(r.row);
+  r.thumb->setFixedSize(48, 48);
+  r.caption = stockSheetText(r.row, 13, 600);
+  r.remove = new QPushButton(QStringLiteral("\u2715"), r.row);
+  r.remove->setObjectName(prefix + QStringLiteral("PhotoRemove"));
+  r.remove->setFlat(true);
+  QObject::connect(r.remove, &QPushButton::clicked, r.row, [onRemove = std::move(onRemove)] { onRemove(); });
+  pl->addWidget(r.thumb);
+  pl->addWidget(r.caption, 1);
+  pl->addWidget(r.remove);
+  return r;
+}
+
+void showStockPhotoThumb(ProviderContainer* container, QLabel* thumb, const std::optional<QString>& photo) {
+  delete thumb->findChild<QWidget*>();
+  if (!photo || !container) return;
+  auto* img = new UploadableImage(*container, *photo, ImageFit::cover, thumb);
+  img->setGeometry(0, 0, 48, 48);
+  img->show();
+}
+
+void StockCostFollow::follow(ProviderContainer* container, QObject* owner, const QString& productId,
+                             const std::optional<QString>& variantId, std::function<void(const CostFacts&)> onCost) {
+  watch_.reset();
+  delete scope_.data();
+  if (!container || !stockPerm(*container, "view_cost")) return;
+  scope_ = new QObject(owner);
+  watch_ = ProductCostQueries(container->read(dbProvider)).watchPoolCostFacts(productId, activeBizOf(*container), variantId);
+  watch_->listen(scope_, std::move(onCost));
+}
 
 }  // namespace qirvane

@@ -4,7 +4,14 @@
 #include <QPushButton>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+#include <QPointer>
+
+#include "core/db/queries/product_queries.h"
+#include "core/db/watch.h"
 
 class QLabel;
 
@@ -24,6 +31,30 @@ class StockChip : public QPushButton {
 // A word-wrapping label in the theme's ink (muted for a hint).
 QLabel* stockSheetText(QWidget* parent, qreal px, int weight, bool muted = false);
 void restyleStockText(QLabel* label, qreal px, int weight, const QColor& color);
+
+// The row of a staged photo: a 48 px thumb, a caption and a remove button named
+// prefix + "PhotoRemove" that calls onRemove.
+struct StockPhotoRow {
+  QWidget* row = nullptr;
+  QLabel* thumb = nullptr;
+  QLabel* caption = nullptr;
+  QPushButton* remove = nullptr;
+};
+StockPhotoRow stockPhotoRow(QWidget* parent, const QString& prefix, std::function<void()> onRemove);
+// Shows the photo in the thumb; nothing for none.
+void showStockPhotoThumb(ProviderContainer* container, QLabel* thumb, const std::optional<QString>& photo);
+
+// Follows the pool cost of a product, or of one variant, while the viewer may see cost
+// ("view_cost"); each follow ends the one before.
+class StockCostFollow {
+ public:
+  void follow(ProviderContainer* container, QObject* owner, const QString& productId,
+              const std::optional<QString>& variantId, std::function<void(const CostFacts&)> onCost);
+
+ private:
+  std::shared_ptr<Watch<CostFacts>> watch_;
+  QPointer<QObject> scope_;
+};
 
 std::optional<QString> activeBizOf(ProviderContainer& c);
 QString activeCurrencyOf(ProviderContainer& c);
