@@ -12,6 +12,11 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include "features/products/label_screen.h"
+#include "features/products/product_folder_menu.h"
+#include "features/products/product_hooks.h"
+#include "features/stock/stock_in_bill.h"
+#include "features/stock/stock_move_hooks.h"
 #include "core/nav/app_router.h"
 #include "core/util/animation_speed.h"
 #include "core/providers/shared_providers.h"
@@ -475,6 +480,20 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
       EXPECT_TRUE(hasScreen(container, r.screenId)) << r.screenId.toStdString();
     }
   for (int tab : test::kUnbuiltHomeTabs) EXPECT_FALSE(hasHomeTab(container, tab)) << tab;
+
+  // The hooks one area lends another are bound once every area is registered.
+  const ProductHooks& product = container.read(productHooksProvider);
+  EXPECT_TRUE(product.printLabels && product.scanBarcode && product.generateUniqueEan13 && product.stockOut);
+  EXPECT_TRUE(container.read(productFolderLabelHooksProvider).labelsForProducts);
+  EXPECT_TRUE(container.read(stockInHooksProvider).pickSupplier);
+  const StockMoveHooks& moves = container.read(stockMoveHooksProvider);
+  EXPECT_TRUE(moves.pickSupplier && moves.pickItemInShop);
+  EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
+  // Every made number is 13 digits and free by the given test.
+  const std::optional<QString> code = product.generateUniqueEan13([](const QString& c) { return !c.endsWith('0'); });
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code->size(), 13);
+  EXPECT_FALSE(code->endsWith('0'));
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_hooks.h"
 #include "features/products/scan_page.h"
+#include "features/stock/stock_in_bill.h"
+#include "features/stock/stock_in_picker.h"
+#include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_out_sheet.h"
+#include "features/stock/stock_supplier_picker.h"
 
 namespace qirvane {
 
@@ -33,6 +37,41 @@ QCoro::Task<> labelsForIds(QPointer<ProviderContainer> c, QWidget* context, QStr
   auto sheet = showLabelSheetForProducts(context, products);
   co_await sheet;
 }
+// The stock supplier picker, answered in the bill's terms (no party: the open market).
+QCoro::Task<std::optional<StockInSupplierChoice>> billSupplierVia(QPointer<ProviderContainer> c, QWidget* context) {
+  if (!c) co_return std::nullopt;
+  auto picking = showStockSupplierPicker(context, *c);
+  const std::optional<StockSupplierChoice> choice = co_await picking;
+  if (!choice) co_return std::nullopt;
+  co_return StockInSupplierChoice{choice->partyId, choice->name};
+}
+
+// One item of a shop, without quantities.
+QCoro::Task<std::optional<StockPickedItem>> oneItemVia(QPointer<ProviderContainer> c, QWidget* context, QString businessId) {
+  if (!c) co_return std::nullopt;
+  ItemPickConfig config;
+  config.businessId = businessId;
+  config.multi = false;
+  config.editQty = false;
+  auto picking = openItemPicker(context, *c, config);
+  const std::optional<QList<PickedItem>> picks = co_await picking;
+  if (!picks || picks->isEmpty()) co_return std::nullopt;
+  co_return StockPickedItem{picks->first().product, picks->first().variant};
+}
+
+// Products for the labels screen, each with its count.
+QCoro::Task<std::optional<QList<LabelPickedLine>>> labelLinesVia(QPointer<ProviderContainer> c, QWidget* context,
+                                                                 QString businessId) {
+  if (!c) co_return std::nullopt;
+  ItemPickConfig config;
+  config.businessId = businessId;
+  auto picking = openItemPicker(context, *c, config);
+  const std::optional<QList<PickedItem>> picks = co_await picking;
+  if (!picks) co_return std::nullopt;
+  QList<LabelPickedLine> lines;
+  for (const PickedItem& p : *picks) lines << LabelPickedLine{p.product, p.qty, p.variant};
+  co_return lines;
+}
 }  // namespace
 
 void bindFeatureHooks(ProviderContainer& container) {
@@ -52,6 +91,14 @@ void bindFeatureHooks(ProviderContainer& container) {
   ProductFolderLabelHooks& folders = container.read(productFolderLabelHooksProvider);
   if (!folders.labelsForProducts)
     folders.labelsForProducts = [c](QWidget* context, QStringList ids) { return labelsForIds(c, context, std::move(ids)); };
+  StockInHooks& stockIn = container.read(stockInHooksProvider);
+  if (!stockIn.pickSupplier) stockIn.pickSupplier = [c](QWidget* context) { return billSupplierVia(c, context); };
+  StockMoveHooks& moves = container.read(stockMoveHooksProvider);
+  if (!moves.pickItemInShop)
+    moves.pickItemInShop = [c](QWidget* context, QString businessId) { return oneItemVia(c, context, std::move(businessId)); };
+  LabelItemPicker& labels = container.read(labelItemPickerProvider);
+  if (!labels.pick)
+    labels.pick = [c](QWidget* context, QString businessId) { return labelLinesVia(c, context, std::move(businessId)); };
 }
 
 }  // namespace qirvane
