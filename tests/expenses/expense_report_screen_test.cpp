@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "core/repos/expense_category_repo.h"
 #include "core/util/clock.h"

@@ -10,6 +10,7 @@
 
 #include "core/prefs/user_prefs.h"
 #include "core/repos/expense_category_repo.h"
+#include "core/text/auto_field.h"
 #include "features/expenses/expense_controls.h"
 #include "features/expenses/expense_plain_form.h"
 #include "features/expenses/expense_template_screens.h"

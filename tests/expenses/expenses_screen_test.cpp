@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "core/nav/route_table.h"
 #include "core/repos/expense_category_repo.h"

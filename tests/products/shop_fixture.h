@@ -9,6 +9,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "support/background_reads.h"

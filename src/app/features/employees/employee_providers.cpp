@@ -8,6 +8,7 @@
 #include "core/providers/watch_cell.h"
 #include "core/repos/employee_repo.h"
 #include "core/repos/money_providers.h"
+#include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
 

@@ -16,6 +16,7 @@
 #include "db/tables/employees.h"
 #include "features/common/watched_list_model.h"
 #include "features/employees/employee_filter.h"
+#include "core/providers/provider_container.h"
 
 class QLabel;
 class QLineEdit;

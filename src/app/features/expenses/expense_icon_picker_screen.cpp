@@ -20,6 +20,7 @@
 #include "features/expenses/expense_icon_words.h"
 #include "features/expenses/expense_screen_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

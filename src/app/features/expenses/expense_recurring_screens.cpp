@@ -44,6 +44,8 @@
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/text/auto_field.h"
 
 namespace qirvane {
 

@@ -19,6 +19,7 @@
 #include "core/util/log.h"
 #include "features/common/snack_bar.h"
 #include "features/products/rapid_add_sheet.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -23,6 +23,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -152,4 +152,6 @@ QCoro::Task<std::optional<BuyListFilter>> openBuyListFilter(QWidget* context, Bu
   co_return *out;
 }
 
+FilterShell* BuyListFilterPage::shell() const { return shell_; }
+
 }  // namespace qirvane

@@ -12,6 +12,8 @@
 #include "core/l10n/strings.h"
 #include "core/stock/buy_list.h"
 
+class QVBoxLayout;
+
 namespace qirvane {
 
 class FilterShell;
@@ -34,7 +36,7 @@ class BuyListFilterPage : public QWidget {
                     std::shared_ptr<std::optional<BuyListFilter>> out, QWidget* parent = nullptr);
   const BuyListFilter& working() const { return f_; }
   void set(const BuyListFilter& f);
-  FilterShell* shell() const { return shell_; }
+  FilterShell* shell() const;
 
  private:
   void rebuild();
@@ -43,7 +45,7 @@ class BuyListFilterPage : public QWidget {
   bool suppliersShown_;
   int hiddenCount_;
   std::shared_ptr<std::optional<BuyListFilter>> out_;
-  class QVBoxLayout* layout_;
+  QVBoxLayout* layout_;
   QPointer<FilterShell> shell_;
 };
 

@@ -37,6 +37,7 @@
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 
