@@ -1,5 +1,5 @@
 // The labels page: counts and title, paper and size choices, the code facts, "Make
-// barcodes", the stored spec, and its pictures.
+// barcodes", the stored label settings, and its pictures.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -73,7 +73,7 @@ TEST(LabelScreen, CountsTitleAndChoices) {
   screen->setSymbology(LabelSymbology::qr);
   screen->renderNow();
   EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("labelPrintsAs"))->text(), QStringLiteral("Prints as QR"));
-  // Opened again: the stored spec comes back.
+  // Opened again: the stored label settings come back.
   shop.stack->maybePop();
   shop.settle();
   LabelsScreen* again = openLabels(shop, {QStringLiteral("p1")});

@@ -1,4 +1,4 @@
-// Papers, sizes, presets, the stored spec, paging and the label's layout.
+// Papers, sizes, presets, the stored label settings, paging and the label's layout.
 #include <gtest/gtest.h>
 
 #include "core/stock/label_spec.h"

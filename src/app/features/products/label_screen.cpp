@@ -395,7 +395,7 @@ LabelsScreen::LabelsScreen(ProviderContainer& container, QList<LabelSheetItem> i
   toggle(showDigits_, &LabelSpec::showDigits);
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { scheduleRender(); });
   rebuildRows();
-  // The stored spec is read after the first frame.
+  // The stored label settings are read after the first frame.
   QMetaObject::invokeMethod(this, [this] { restore(); }, Qt::QueuedConnection);
   scheduleRender();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the labels screen works out from its rows and the spec, without widgets: each
+// What the labels screen works out from its rows and the label settings, without widgets: each
 // row's count, saved barcode and label, the runs to print, the title's count and the
 // facts about the codes that will print.
 #include <QList>
@@ -29,7 +29,7 @@ struct LabelRow {
   LabelItem itemFor(const LabelSpec& spec) const;
 };
 
-// The spec everything on the screen uses: the saved barcode wherever there is one.
+// The label settings everything on the screen uses: the saved barcode wherever there is one.
 LabelSpec effectiveLabelSpec(LabelSpec spec);
 // One run per row with a count above 0, in order.
 QList<LabelRun> labelRunsOf(const QList<LabelRow>& rows, const LabelSpec& spec);
