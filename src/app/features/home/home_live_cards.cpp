@@ -30,6 +30,7 @@
 #include "features/common/balance_hero_card.h"
 #include "features/lock/reveal_gate.h"
 #include "l10n/text_fields.h"
+#include "features/employees/employee_providers.h"
 
 namespace qirvane {
 
@@ -37,23 +38,14 @@ namespace qirvane {
 
 HomeStaffFigures homeStaffFigures(const QList<db::Employee>& employees, const QHash<QString, QList<db::EmployeeTxn>>& txns,
                                   const QDate& from, const QDate& to) {
+  // The staff list's own rules: balances over all records, pay handed out in the days.
   HomeStaffFigures f;
   for (const db::Employee& e : employees) {
-    QList<EmployeeLine> lines;
-    for (const db::EmployeeTxn& t : txns.value(e.id())) lines << EmployeeLine{t.kind(), t.amountPaisa()};
-    const qint64 balance = employeeTotals(lines).balancePaisa;
+    const qint64 balance = employeeTotalsFor(txns, e.id()).balancePaisa;
     if (balance > 0) f.toPayPaisa += balance;
     if (balance < 0) f.advancePaisa += -balance;
   }
-  const QString salaryPaid = employeeTxnKindText(EmployeeTxnKind::salaryPaid);
-  const QString bonusPaid = employeeTxnKindText(EmployeeTxnKind::bonusPaid);
-  for (auto it = txns.cbegin(); it != txns.cend(); ++it) {
-    for (const db::EmployeeTxn& t : it.value()) {
-      if (t.kind() != salaryPaid && t.kind() != bonusPaid) continue;
-      const QDate day = t.txDate().toLocalTime().date();
-      if (day >= from && day <= to) f.paidPaisa += t.amountPaisa();
-    }
-  }
+  f.paidPaisa = employeePaidBetween(txns, from.startOfDay(), to.endOfDay());
   return f;
 }
 
