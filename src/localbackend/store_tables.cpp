@@ -333,6 +333,10 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
         // The notices the shop sent to this customer's login.
         conds << QStringLiteral("user_id = ?");
         p.binds << who.userId;
+      } else if (tbl.name == QLatin1String("business_members")) {
+        // The customer's own membership: what the app finds the shop by.
+        conds << QStringLiteral("json_extract(body, '$.user_id') = ?");
+        p.binds << who.userId;
       } else if (tbl.columns.contains(QStringLiteral("party_id"))) {
         conds << QStringLiteral("json_extract(body, '$.party_id') = ?");
         p.binds << who.partyId;

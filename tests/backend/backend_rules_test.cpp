@@ -452,6 +452,18 @@ TEST_F(BackendRulesTest, StaffReadWhatTheirScreensShow) {
       EXPECT_EQ(m.object(QStringLiteral("permissions"))->str(QStringLiteral("add_entry")), QStringLiteral("true"));
 }
 
+// A customer finds the shop by its own membership row, and sees no one else's: without
+// it the app waited out its whole first download before turning the login away.
+TEST_F(BackendRulesTest, ACustomerReadsItsOwnMembershipOnly) {
+  const QString me = store->authenticate(tokenOf(*customer)).userId;
+  const auto members = rows(*customer, QStringLiteral("business_members"));
+  ASSERT_EQ(members.size(), 1);
+  EXPECT_EQ(members[0].str(QStringLiteral("user_id")), me);
+  EXPECT_EQ(members[0].str(QStringLiteral("role")), QStringLiteral("customer"));
+  EXPECT_EQ(rows(*customer, QStringLiteral("businesses")).size(), 1);
+  EXPECT_TRUE(rows(*customer, QStringLiteral("wallets")).isEmpty());
+}
+
 // ---- two-factor -------------------------------------------------------------------------
 
 TEST_F(BackendRulesTest, APasswordOnlySessionOfATwoFactorUserWaitsForTheCode) {

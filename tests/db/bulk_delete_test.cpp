@@ -243,7 +243,7 @@ TEST_F(Bulk, AResetAndAWipeStoppedPartWayAreFinishedToo) {
   EXPECT_FALSE(bulk::hasPending(db->connection()));
 }
 
-// A long job over 400,000 rows while the UI thread keeps writing: each UI write waits
+// A long job over 60,000 rows while the UI thread keeps writing: each UI write waits
 // for one short transaction at most. (One transaction for the whole job made a write
 // wait over half a second; a larger job would have failed it with SQLITE_BUSY.)
 // The figure itself (printed below; 12 to 23 ms on a loaded machine) is a measurement,
@@ -257,8 +257,9 @@ TEST_F(Bulk, UiWritesWaitBrieflyDuringALongDelete) {
   // took minutes (one sync of 20 to 50 ms per UI write, the job starved meanwhile)
   // while the lock waits it checks stayed the same.
   db->connection().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-  // Long enough for thousands of UI writes to meet the job.
-  constexpr qint64 kRows = 200000;
+  // Long enough for hundreds of UI writes to meet the job (each batch of the job
+  // is timed, so more rows only make the test longer, not the check stronger).
+  constexpr qint64 kRows = 60000;
   db->connection().run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                       "INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) "
                                       "SELECT 'e' || i, ?, 'k' || (i % 50), 'given', i, 1700000000 + i FROM n"),

@@ -544,7 +544,7 @@ TEST_F(SigninFlows, StaffAndCustomerLoginsLandAsWhatTheyAre) {
   await(client->signOut());
   ASSERT_EQ(landing({QStringLiteral("/")}), QStringLiteral("/login"));
   signInOnScreen(bilal.username, *bilal.password);
-  // A customer login waits out the first download before the desktop turns it away.
+  // A customer login is turned away as soon as its membership of the shop arrives.
   EXPECT_EQ(landing({QStringLiteral("/login")}), QStringLiteral("/access-blocked"));
 }
 
