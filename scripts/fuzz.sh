@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
-# sanitizers) and runs each for a bounded time from its seed corpus in fuzz/corpus.
-#   scripts/fuzz.sh            every target for 25 s (what CI runs)
+# sanitizers) and runs each for a bounded time from its seed corpus in fuzz/corpus,
+# as many at once as the machine has cores (each target runs on one).
+#   scripts/fuzz.sh            every target for 25 s (CI runs 20 s)
 #   scripts/fuzz.sh 600        every target for ten minutes
 #   scripts/fuzz.sh 600 fuzz_table_wire
 # An input that fails is kept under build/fuzz/findings/<target>/; turn it into a test.
@@ -11,14 +12,11 @@ seconds="${1:-25}"
 only="${2:-}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
-failed=0
-for corpus in fuzz/corpus/*/; do
-  target="$(basename "$corpus")"
-  if [ -n "$only" ] && [ "$target" != "$only" ]; then continue; fi
-  work="build/fuzz/corpus/$target"
-  findings="build/fuzz/findings/$target"
+
+run_one() {
+  local target="$1" corpus="$2"
+  local work="build/fuzz/corpus/$target" findings="build/fuzz/findings/$target" log="build/fuzz/$target.log"
   mkdir -p "$work" "$findings"
-  log="build/fuzz/$target.log"
   if "build/fuzz/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
@@ -26,7 +24,22 @@ for corpus in fuzz/corpus/*/; do
   else
     echo "fuzz: $target FAILED; the input is in $findings" >&2
     tail -40 "$log" >&2
-    failed=1
+    return 1
   fi
+}
+
+slots="$(nproc)"
+failures="build/fuzz/failed-targets"
+rm -f "$failures"
+for corpus in fuzz/corpus/*/; do
+  target="$(basename "$corpus")"
+  if [ -n "$only" ] && [ "$target" != "$only" ]; then continue; fi
+  # Wait for a free core before starting the next target.
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  { run_one "$target" "$corpus" || echo "$target" >>"$failures"; } &
 done
-exit $failed
+wait
+if [ -s "$failures" ]; then
+  echo "fuzz: failed: $(tr '\n' ' ' <"$failures")" >&2
+  exit 1
+fi
