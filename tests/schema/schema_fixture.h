@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "core/db/row_writes.h"
 #include "core/db/schema/registry.h"
@@ -90,8 +92,20 @@ struct MemoryDb : sqlite::Connection {
   MemoryDb() { open(QStringLiteral(":memory:")); }
 };
 
+// The schema's statements run once per process; each caller gets a copy of that
+// database (hundreds of cases each start from an empty schema).
 inline void createSchema(sqlite::Connection& db) {
-  for (const QString& s : schema::schemaAt()) db.exec(s);
+  static sqlite::Connection* const blank = [] {
+    auto* c = new sqlite::Connection;
+    c->open(QStringLiteral(":memory:"));
+    for (const QString& s : schema::schemaAt()) c->exec(s);
+    return c;
+  }();
+  sqlite3_backup* copy = sqlite3_backup_init(db.handle(), "main", blank->handle(), "main");
+  ASSERT_NE(copy, nullptr) << sqlite3_errmsg(db.handle());
+  const int stepped = sqlite3_backup_step(copy, -1);
+  sqlite3_backup_finish(copy);
+  ASSERT_EQ(stepped, SQLITE_DONE) << sqlite3_errmsg(db.handle());
 }
 
 // The plain typed insert of the data layer (checked first, every value bound).
