@@ -25,6 +25,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
 #include "features/products/product_folder_glyph.h"
+#include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_folder_providers.h"
 #include "features/products/product_folder_section.h"
@@ -212,6 +213,13 @@ void ProductsScreen::buildUi() {
   chips_ = new ActiveFilterChips(this);
   col->addWidget(chips_);
 
+  bannerHolder_ = new QWidget(this);
+  bannerHolder_->setObjectName(QStringLiteral("productsBannerHolder"));
+  auto* bhl = new QVBoxLayout(bannerHolder_);
+  bhl->setContentsMargins(12, 4, 12, 4);
+  bannerHolder_->hide();
+  col->addWidget(bannerHolder_);
+
   foldersArea_ = new QScrollArea(this);
   foldersArea_->setObjectName(QStringLiteral("productsFolders"));
   foldersArea_->setFrameShape(QFrame::NoFrame);
@@ -352,6 +360,18 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
   pendingWatch_.reset();
   topWatch_.reset();
   AppDb* d = db();
+  if (convertBanner_) {
+    convertBanner_->deleteLater();
+    convertBanner_ = nullptr;
+    bannerHolder_->hide();
+  }
+  // Categories that could become folders: offered at the board's top level.
+  if (biz_ && d && container_ && !args_.folderId) {
+    convertBanner_ = new ProductFolderConvertBanner(*container_, *biz_, bannerHolder_);
+    bannerHolder_->layout()->addWidget(convertBanner_);
+    connect(convertBanner_, &ProductFolderConvertBanner::offeredChanged, bannerHolder_, &QWidget::setVisible);
+    bannerHolder_->setVisible(convertBanner_->offered());
+  }
   if (biz_ && d) {
     // The folder watch reads through its repository: the repository lives with the screen.
     if (!folderRepo_) folderRepo_ = std::make_unique<FolderRepo>(*d);

@@ -37,6 +37,7 @@ class AppDb;
 class AutoText;
 class FolderRepo;
 class ProductFolderSection;
+class ProductFolderConvertBanner;
 struct FolderSuggestion;
 class ProviderContainer;
 
@@ -197,6 +198,8 @@ class ProductsScreen : public Screen {
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
+  QWidget* bannerHolder_ = nullptr;
+  QPointer<ProductFolderConvertBanner> convertBanner_;
   ProductTableHeader* tableHeader_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
