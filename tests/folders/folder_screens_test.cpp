@@ -18,6 +18,10 @@
 #include "features/products/product_folder_form_screen.h"
 #include "features/products/product_folder_icon_picker_screen.h"
 #include "features/products/product_folder_menu.h"
+#include "features/products/product_folder_picker.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/async.h"
+#include <QPushButton>
 #include "features/wallets/wallet_controls.h"
 #include "folders/folder_rows.h"
 #include "products/shop_fixture.h"
@@ -218,6 +222,40 @@ TEST_F(FolderScreens, TheFolderMenuMovesOnlyOutsideItsOwnSubtree) {
   EXPECT_EQ(snack(&board), "You cannot put a folder inside itself.");
   EXPECT_TRUE(applyFolderMove(&board, *container, "c", QStringLiteral("d")));
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE id = 'c' AND parent_id = 'd'"), 1);
+}
+
+// The menu's move opens the folder picker without the folder's own subtree, with its
+// parent marked; "Top level" moves it out of every folder.
+TEST_F(FolderScreens, TheFolderMenuMovesThroughThePicker) {
+  folder("a", "A");
+  folder("b", "B", "a");
+  folder("c", "C", "b");
+  folder("d", "D");
+  const QList<db::ProductFolder> all = container->read(folderRepoProvider).liveFolders("biz");
+  const auto b = std::find_if(all.begin(), all.end(), [](const db::ProductFolder& f) { return f.id() == "b"; });
+  ASSERT_NE(b, all.end());
+  NavStack stack;
+  stack.resize(390, 844);
+  auto* page = new QWidget;
+  stack.pushPage(page, QStringLiteral("page"));
+  stack.show();
+  bool done = false;
+  spawn([](QWidget* board, ProviderContainer* c, ProductFolderMenuArgs args, bool* flag) -> QCoro::Task<> {
+    co_await moveProductFolder(board, c, std::move(args));
+    *flag = true;
+  }(page, container.get(), ProductFolderMenuArgs{*b, all, "biz", {}}, &done), page);
+  ProductFolderPicker* picker = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = stack.window()->findChild<ProductFolderPicker*>()) != nullptr; }));
+  EXPECT_EQ(picker->title(), "Move to another folder");
+  EXPECT_EQ(picker->logic().shownLevel(), std::nullopt) << "the level of the current parent a, with a marked";
+  EXPECT_EQ(picker->rowIds(), (QStringList{"a", "d"}));
+  picker->tapRow(QStringLiteral("a"));
+  EXPECT_TRUE(picker->rowIds().isEmpty()) << "b and c are left out";
+  picker->tapCrumb(0);
+  EXPECT_EQ(picker->findChild<QPushButton*>(QStringLiteral("folderPickSelect"))->text(), "Top level");
+  picker->chooseShown();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM product_folders WHERE id = 'b' AND parent_id IS NULL"), 1);
 }
 
 TEST_F(FolderScreens, Looks) {

@@ -142,8 +142,9 @@ TEST(ProductsBulk, LongPressSelectsForTheSheetOnly) {
   Shop::settle();
   EXPECT_EQ(on.board->selectedProducts(), QSet<QString>{"p1"});
   EXPECT_FALSE(on.board->selecting());
-  // No folder picker or label sheet is bound here: those entries stay away.
-  EXPECT_EQ(on.rowKeys(), (QStringList{"bulkSelectMore", "bulkHistory", "bulkCopy", "bulkShow", "bulkHide", "bulkDelete"}));
+  // The folder picker is the area's own; no label sheet is bound here, so that entry stays away.
+  EXPECT_EQ(on.rowKeys(),
+            (QStringList{"bulkSelectMore", "bulkHistory", "bulkCopy", "bulkMove", "bulkShow", "bulkHide", "bulkDelete"}));
   // Dismissed without a choice: nothing stays selected.
   NavStack::of(on.row(QStringLiteral("bulkDelete")))->pop();
   Shop::settle();

@@ -4,13 +4,16 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
+#include "core/util/async.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_hooks.h"
 #include "products/shop_fixture.h"
 
 namespace qirvane {
@@ -84,6 +87,56 @@ TEST(ProductForm, CopyAndEdit) {
   EXPECT_EQ(kettle->description(), std::nullopt) << "description on and blank: cleared";
   EXPECT_EQ(kettle->lowStockThreshold(), std::nullopt);
   EXPECT_EQ(kettle->buyRatePaisa(), 100000);
+}
+
+// "Keep in folder": the picker gets the folders, the counts and the current folder; a
+// dismissed picker changes nothing; "no folder" clears the folder and the category it
+// gave.
+TEST(ProductForm, KeepInFolderGoesThroughThePicker) {
+  Shop shop;
+  shop.stock();
+  shop.db->connection().run(QStringLiteral("UPDATE products SET category = 'Kitchen' WHERE id = 'p3'"));
+  std::optional<std::optional<QString>> answer;
+  PickedFolder offered = QStringLiteral("unset");
+  qsizetype offeredFolders = -1;
+  shop.container->read(productHooksProvider).pickFolder =
+      [&](QWidget*, QList<db::ProductFolder> folders, QHash<QString, qint64>, PickedFolder selected,
+          QString) -> QCoro::Task<std::optional<PickedFolder>> {
+    offered = selected;
+    offeredFolders = folders.size();
+    co_return answer;
+  };
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p3"), std::nullopt, std::nullopt, std::nullopt});
+  edit.resize(390, 844);
+  edit.show();
+  Shop::settle();
+  edit.renderNow();
+  ASSERT_TRUE(edit.loaded());
+  EXPECT_EQ(edit.folderBoxText(), "Kitchen");
+  const auto pick = [&](std::optional<std::optional<QString>> a) {
+    answer = a;
+    bool done = false;
+    spawn([](ProductFormScreen* f, bool* flag) -> QCoro::Task<> {
+      co_await f->pickFolder();
+      *flag = true;
+    }(&edit, &done), &edit);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }));
+    edit.renderNow();
+  };
+  pick(std::nullopt);  // dismissed
+  EXPECT_EQ(offered, QStringLiteral("fk"));
+  EXPECT_EQ(offeredFolders, 2);
+  EXPECT_EQ(edit.folderId(), QStringLiteral("fk"));
+  pick(std::optional<QString>(QStringLiteral("fp")));
+  EXPECT_EQ(edit.folderBoxText(), "Pots");
+  pick(std::optional<QString>());
+  EXPECT_EQ(edit.folderId(), std::nullopt);
+  EXPECT_EQ(edit.folderBoxText(), "No folder");
+  ASSERT_TRUE(edit.save());
+  const auto kettle = productNamed(shop, QStringLiteral("Kettle"));
+  ASSERT_TRUE(kettle);
+  EXPECT_EQ(kettle->folderId(), std::nullopt);
+  EXPECT_EQ(kettle->category(), std::nullopt);
 }
 
 TEST(ProductForm, FollowsTheUsersLayout) {

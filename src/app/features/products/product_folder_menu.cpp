@@ -18,6 +18,7 @@
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
 #include "features/common/snack_bar.h"
+#include "features/products/product_folder_picker.h"
 
 namespace qirvane {
 
@@ -139,30 +140,16 @@ QCoro::Task<> moveProductFolder(QPointer<QWidget> board, QPointer<ProviderContai
                                 ProductFolderMenuArgs args) {
   if (!board || !container || args.businessId.isEmpty() || !currentUserId()) co_return;
   // The folder itself and everything below it are left out, so no choice closes a loop.
-  auto answer = std::make_shared<std::optional<std::optional<QString>>>();
-  QList<SheetAction> actions;
-  const auto current = args.folder.parentId();
-  const QString check = QStringLiteral("round/check");
-  actions << SheetAction{current ? QStringLiteral("round/folder_off") : check, menuText("folderTopLevel", "Top level"),
-                         std::nullopt, [answer] { *answer = std::optional<QString>(); }, {}, false,
-                         QStringLiteral("folderMoveTop")};
-  const FolderParentIndex index = folderParentIndex(args.folders);
-  QHash<QString, QString> names;
-  for (const auto& f : args.folders) names.insert(f.id(), f.name());
-  for (const auto& f : folderMoveTargets(args.folders, args.folder.id())) {
-    QStringList chain = folderChain(f.id(), index);
-    QStringList above;
-    for (qsizetype i = chain.size() - 1; i >= 1; --i)
-      if (names.contains(chain[i])) above << names.value(chain[i]);
-    const QString id = f.id();
-    actions << SheetAction{current == id ? check : QStringLiteral("outlined/folder"), f.name(),
-                           above.isEmpty() ? std::nullopt : std::optional<QString>(above.join(QStringLiteral(" \u203A "))),
-                           [answer, id] { *answer = std::optional<QString>(id); }, {}, false,
-                           QStringLiteral("folderMoveTo_") + id};
-  }
-  co_await showActionSheet(board, actions);
-  if (!board || !container || !*answer) co_return;
-  applyFolderMove(board, *container, args.folder.id(), **answer);
+  FolderPickerInput input;
+  input.folders = args.folders;
+  input.selectedId = args.folder.parentId();
+  input.title = menuText("folderMove", "Move to another folder");
+  input.excludeSubtreeOf = args.folder.id();
+  input.noFolderLabel = menuText("folderTopLevel", "Top level");
+  auto picking = showProductFolderPicker(board, std::move(input));
+  const std::optional<std::optional<QString>> answer = co_await picking;
+  if (!board || !container || !answer) co_return;
+  applyFolderMove(board, *container, args.folder.id(), *answer);
 }
 
 QCoro::Task<> showProductFolderMenu(QPointer<QWidget> board, QPointer<ProviderContainer> container,

@@ -29,6 +29,8 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/common/form_aids.h"
+#include "features/products/product_folder_icons.h"
+#include "features/products/product_folder_providers.h"
 #include "features/products/product_hooks.h"
 #include "features/products/product_detail_logic.h"
 #include "features/common/stored_image.h"
@@ -79,6 +81,9 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
       if (cell.value().hasValue()) layout_ = cell.value().value();
       scheduleRender();
     }, true);
+    // Kept live so the folder box names its folder and the picker has the list.
+    container.listen(productFoldersProvider(*biz_), this, [this](AsyncCell<QList<db::ProductFolder>>&) { scheduleRender(); }, true);
+    container.listen(productFolderCountsProvider(*biz_), this, [](AsyncCell<QHash<QString, qint64>>&) {}, true);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   if (isEdit()) {
@@ -210,6 +215,26 @@ void ProductFormScreen::buildUi() {
   connect(scanBtn_, &QPushButton::clicked, this, [this] { spawn(scanBarcode(), this, QStringLiteral("scan barcode")); });
   makeBarcodeBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfMakeBarcode"), QStringLiteral("outlined/bolt"));
   connect(makeBarcodeBtn_, &QPushButton::clicked, this, [this] { makeBarcode(); });
+
+  {
+    auto* box = new QWidget(inner);
+    box->setObjectName(QStringLiteral("pfSection_folder"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* cap = pfCaption(box);
+    cap->setObjectName(QStringLiteral("cap_pfFolder"));
+    v->addWidget(cap);
+    folderBtn_ = new QPushButton(box);
+    folderBtn_->setObjectName(QStringLiteral("pfFolder"));
+    folderBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    folderBtn_->setMinimumHeight(44);
+    folderBtn_->setIconSize(QSize(20, 20));
+    folderBtn_->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    connect(folderBtn_, &QPushButton::clicked, this, [this] { spawn(pickFolder(), this, QStringLiteral("form folder")); });
+    v->addWidget(folderBtn_);
+    sections_.insert(QStringLiteral("folder"), box);
+  }
 
   auto* photosBox = new QWidget(inner);
   photosBox->setObjectName(QStringLiteral("pfSection_photos"));
@@ -398,7 +423,7 @@ bool ProductFormScreen::save() {
     u.pricePaisa = price;
     u.unit = unit;
     u.barcode = pfTrimmed(barcode_->text());
-    u.category = product_ ? product_->category() : std::nullopt;
+    u.category = product_ && !categoryCleared_ ? product_->category() : std::nullopt;
     u.folderId = folderId_;
     u.clearFolder = !folderId_;
     u.lowStockThreshold = threshold;
@@ -698,6 +723,18 @@ void ProductFormScreen::render() {
   findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(s[Txt::lowStockAlertAt]);
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
   findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
+  findChild<QLabel*>(QStringLiteral("cap_pfFolder"))->setText(pfText("formFolderKeep", "Keep in folder"));
+  {
+    const auto folders = formFolders();
+    const db::ProductFolder* current = nullptr;
+    for (const auto& f : folders)
+      if (folderId_ && f.id() == *folderId_) current = &f;
+    const QPixmap icon = current ? IconRegistry::pixmap(folderIconOf(current->icon()), 20, folderLook(sky(), *current).first, devicePixelRatioF())
+                                 : IconRegistry::pixmap(QStringLiteral("outlined/folder"), 20, sky().accent, devicePixelRatioF());
+    folderBtn_->setIcon(QIcon(icon));
+    folderBtn_->setText(folderBoxText());
+    folderBtn_->setEnabled(biz_.has_value());
+  }
   findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(pfText("barcodeOptional", "Barcode (optional)"));
   findChild<QLabel*>(QStringLiteral("cap_pfMore"))->setText(pfText("formMore", "More info"));
   makeNoBtn_->setText(pfText("pnoGenerate", "Make a number"));
@@ -773,6 +810,38 @@ void registerProductFormScreens(ProviderContainer& container) {
                    a.barcode = match.args.optStr(QStringLiteral("barcode"));
                    return new ProductFormScreen(c, a, parent);
                  });
+}
+
+}  // namespace qirvane
+
+namespace qirvane {
+
+QList<db::ProductFolder> ProductFormScreen::formFolders() const {
+  if (!container_ || !biz_) return {};
+  return container_->read(productFoldersProvider(*biz_)).value().valueOr({});
+}
+
+QString ProductFormScreen::folderBoxText() const {
+  for (const auto& f : formFolders())
+    if (folderId_ && f.id() == *folderId_) return f.name();
+  if (!categoryCleared_ && product_ && product_->category() && !product_->category()->trimmed().isEmpty()) return *product_->category();
+  return pfText("folderNone", "No folder");
+}
+
+QCoro::Task<> ProductFormScreen::pickFolder() {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || !biz_ || biz_->isEmpty()) co_return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (!hooks.pickFolder) co_return;
+  const QList<db::ProductFolder> folders = formFolders();
+  const QHash<QString, qint64> counts =
+      container_->read(productFolderCountsProvider(*biz_)).value().valueOr({});
+  auto picking = hooks.pickFolder(this, folders, counts, folderId_, QString());
+  const std::optional<PickedFolder> picked = co_await picking;
+  if (!self || !picked) co_return;
+  if (!*picked && folderId_) categoryCleared_ = true;
+  folderId_ = *picked;
+  scheduleRender();
 }
 
 }  // namespace qirvane

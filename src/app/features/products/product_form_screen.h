@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/nav/screen.h"
+#include "db/tables/product_folders.h"
 #include "db/tables/products.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_settings.h"
@@ -67,6 +68,11 @@ class ProductFormScreen : public Screen {
   // a business is active. False when the name is blank or the definition failed.
   bool addExtraField(const QString& label, const QString& type, bool saveForAll);
   QCoro::Task<> removeExtra(int index);
+  // "Keep in folder": the folder picker over the business's folders; a choice sets the
+  // folder (none for no folder, which also drops a category left from before).
+  QCoro::Task<> pickFolder();
+  const std::optional<QString>& folderId() const { return folderId_; }
+  QString folderBoxText() const;
   // Photos: picked through the photo seam (file chooser, editor, staged upload); the
   // staged keys are saved with the product.
   const QStringList& photoKeys() const { return photoKeys_; }
@@ -80,6 +86,7 @@ class ProductFormScreen : public Screen {
   void buildUi();
   void load(const QString& id, bool copy);
   bool sectionOn(const QString& id) const;
+  QList<db::ProductFolder> formFolders() const;
   void loadAutoFields();
   void renderExtras();
   void renderPhotos();
@@ -92,6 +99,7 @@ class ProductFormScreen : public Screen {
   std::optional<QString> biz_;
   std::optional<db::Product> product_;
   std::optional<QString> folderId_;
+  bool categoryCleared_ = false;
   bool loaded_ = false;
   bool saving_ = false;
   bool showcase_ = false;
@@ -118,6 +126,7 @@ class ProductFormScreen : public Screen {
   QLineEdit* barcode_ = nullptr;
   QLineEdit* description_ = nullptr;
   QLineEdit* productNo_ = nullptr;
+  QPushButton* folderBtn_ = nullptr;
   QPushButton* makeNoBtn_ = nullptr;
   QPushButton* scanBtn_ = nullptr;
   QPushButton* makeBarcodeBtn_ = nullptr;

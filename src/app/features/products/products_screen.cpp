@@ -25,7 +25,10 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
 #include "features/products/product_folder_glyph.h"
+#include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
+#include "features/products/product_folder_providers.h"
+#include "features/products/product_folder_section.h"
 #include "core/responsive/window_class.h"
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
@@ -210,16 +213,27 @@ void ProductsScreen::buildUi() {
   chips_ = new ActiveFilterChips(this);
   col->addWidget(chips_);
 
+  bannerHolder_ = new QWidget(this);
+  bannerHolder_->setObjectName(QStringLiteral("productsBannerHolder"));
+  auto* bhl = new QVBoxLayout(bannerHolder_);
+  bhl->setContentsMargins(12, 4, 12, 4);
+  bannerHolder_->hide();
+  col->addWidget(bannerHolder_);
+
   foldersArea_ = new QScrollArea(this);
   foldersArea_->setObjectName(QStringLiteral("productsFolders"));
   foldersArea_->setFrameShape(QFrame::NoFrame);
   foldersArea_->setWidgetResizable(true);
-  foldersArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  foldersArea_->setFixedHeight(64);
+  foldersArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   foldersRow_ = new QWidget(foldersArea_);
-  auto* fl = new QHBoxLayout(foldersRow_);
-  fl->setContentsMargins(12, 6, 12, 6);
-  fl->setSpacing(8);
+  auto* fl = new QVBoxLayout(foldersRow_);
+  fl->setContentsMargins(12, 4, 12, 4);
+  folderSection_ = new ProductFolderSection(foldersRow_);
+  folderSection_->onOpen = [this](const QString& id) { openFolder(id); };
+  folderSection_->onMenu = [this](const QString& id) { openFolderMenu(id); };
+  folderSection_->onSuggest = [this](const FolderSuggestion& s) { addSuggestedFolder(s); };
+  fl->addWidget(folderSection_);
+  fl->addStretch(1);
   foldersArea_->setWidget(foldersRow_);
   col->addWidget(foldersArea_);
 
@@ -334,6 +348,7 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
   folders_.clear();
   foldersLoaded_ = false;
   folderCounts_.clear();
+  folderWorth_.reset();
   pendingIds_.reset();
   topIds_.reset();
   listKey_.reset();
@@ -345,6 +360,18 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
   pendingWatch_.reset();
   topWatch_.reset();
   AppDb* d = db();
+  if (convertBanner_) {
+    convertBanner_->deleteLater();
+    convertBanner_ = nullptr;
+    bannerHolder_->hide();
+  }
+  // Categories that could become folders: offered at the board's top level.
+  if (biz_ && d && container_ && !args_.folderId) {
+    convertBanner_ = new ProductFolderConvertBanner(*container_, *biz_, bannerHolder_);
+    bannerHolder_->layout()->addWidget(convertBanner_);
+    connect(convertBanner_, &ProductFolderConvertBanner::offeredChanged, bannerHolder_, &QWidget::setVisible);
+    bannerHolder_->setVisible(convertBanner_->offered());
+  }
   if (biz_ && d) {
     // The folder watch reads through its repository: the repository lives with the screen.
     if (!folderRepo_) folderRepo_ = std::make_unique<FolderRepo>(*d);
@@ -355,6 +382,11 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
       restartQueries();
       scheduleRender();
     });
+    if (container_)
+      container_->listen(productFolderWorthProvider(*biz_), bizScope_, [this](AsyncCell<QHash<QString, FolderWorthRecord>>& cell) {
+        if (cell.value().hasValue()) folderWorth_ = cell.value().value();
+        scheduleRender();
+      }, true);
     countsWatch_ = folderRepo_->watchFolderCounts(*biz_);
     countsWatch_->listen(bizScope_, [this](const QHash<QString, qint64>& c) {
       folderCounts_ = c;
@@ -871,37 +903,67 @@ void ProductsScreen::renderChips() {
 }
 
 void ProductsScreen::renderFolders() {
-  const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
-  const bool showCount = productsShowOn(prefs_.value(productsShowFolderCountKey(biz_.value_or(QString()))));
-  QString sig = QString::number(showCount) + QString::number(selecting_);
-  for (const auto& fo : scope_.foldersShown)
-    sig += fo.id() + u'|' + fo.name() + u'|' + QString::number(counts.value(fo.id())) + u'|' +
-           QString::number(selectedFolders_.contains(fo.id()));
-  foldersArea_->setVisible(hasAccess() && !scope_.foldersShown.isEmpty());
-  if (sig == foldersSig_) return;
-  foldersSig_ = sig;
-  auto* row = static_cast<QHBoxLayout*>(foldersRow_->layout());
-  clearBoardLayout(row);
-  for (const auto& fo : scope_.foldersShown) {
-    auto* b = new QPushButton(foldersRow_);
-    b->setObjectName(QStringLiteral("folderRow_") + fo.id());
-    b->setProperty("qirvaneButton", selectedFolders_.contains(fo.id()) ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    b->setIcon(QIcon(folderGlyphPixmap(fo, 28, devicePixelRatioF())));
-    b->setIconSize(QSize(28, 28));
-    QString text = fo.name();
-    if (showCount)
-      text += QStringLiteral(" · ") + fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(counts.value(fo.id()))}});
-    b->setText(text);
-    b->setMinimumHeight(44);
-    const QString id = fo.id();
-    connect(b, &QPushButton::clicked, this, [this, id] { openFolder(id); });
-    attachProductFolderMenu(b, this, *container_, [this, fo]() -> std::optional<ProductFolderMenuArgs> {
-      if (selecting_) return std::nullopt;
-      return ProductFolderMenuArgs{fo, folders_, biz_.value_or(QString()), [this, id = fo.id()] { exitSelect(); selecting_ = true; selectedFolders_.insert(id); scheduleRender(); }};
-    });
-    row->addWidget(b);
+  const QString b = biz_.value_or(QString());
+  FolderSectionLook look;
+  look.grid = look_.grid;
+  look.cols = look_.columns;
+  look.showCount = productsShowOn(prefs_.value(productsShowFolderCountKey(b)));
+  look.showStock = productsShowOn(prefs_.value(productsShowFolderStockKey(b)));
+  look.showWorth = productsShowOn(prefs_.value(productsShowWorthKey(b)));
+  look.showBuy = look_.showBuy;
+  look.rowScale = look_.scale;
+  look.reserveLine = look_.grid && look_.showCode;
+  look.selecting = selecting_;
+  look.selectedIds = selectedFolders_;
+  look.currency = currency_;
+  look.textScale = look_.textScale;
+  look.canManage = perm(QStringLiteral("edit_product"));
+  const bool topLevel = !args_.folderId && !productBoardNarrowed(filter_);
+  const QList<FolderSuggestion> offers =
+      foldersLoaded_ && hasAccess() ? boardFolderSuggestions(topLevel, look.canManage, folders_) : QList<FolderSuggestion>();
+  folderSection_->setContent(scope_.foldersShown, rolledUpFolderCounts(folders_, folderCounts_),
+                             look.showWorth || look.showStock ? folderWorth_ : std::nullopt, offers, look);
+  const bool shown = hasAccess() && !folderSection_->isEmptySection();
+  foldersArea_->setVisible(shown);
+  if (shown) {
+    // Folders take what they need, at most about two fifths of the board.
+    const int inner = std::max(120, foldersArea_->viewport()->width() > 100 ? foldersArea_->viewport()->width() - 24 : width() - 24);
+    const int wanted = folderSection_->heightForWidth(inner) + 8;
+    foldersArea_->setFixedHeight(std::min(wanted, std::max(140, int(height() * 0.42))));
   }
-  row->addStretch(1);
+}
+
+void ProductsScreen::openFolderMenu(const QString& folderId) {
+  if (selecting_ || !container_ || !perm(QStringLiteral("edit_product"))) return;
+  const auto it = std::find_if(folders_.begin(), folders_.end(), [&](const db::ProductFolder& f) { return f.id() == folderId; });
+  if (it == folders_.end()) return;
+  ProductFolderMenuArgs args{*it, folders_, biz_.value_or(QString()), [this, folderId] {
+                               exitSelect();
+                               selecting_ = true;
+                               selectedFolders_.insert(folderId);
+                               scheduleRender();
+                             }};
+  spawn(showProductFolderMenu(QPointer<QWidget>(this), QPointer<ProviderContainer>(container_), std::move(args)), this,
+        QStringLiteral("folder menu"));
+}
+
+void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
+  AppDb* d = db();
+  if (!d || !biz_ || !perm(QStringLiteral("edit_product"))) return;
+  const QString label = folderSuggestionLabel(suggestion);
+  const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
+  std::optional<QString> made;
+  try {
+    made = FolderRepo(*d).create(actor, *biz_, label, std::nullopt, suggestion.iconKey);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "ready folder failed:" << e.what();
+  }
+  if (!made) {
+    showSnack(this, boardText("folderFailed", "That did not work. Please try again."), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  showSnack(this, fill(boardText("folderAdded", "{x} added"), {{QStringLiteral("{x}"), label}}));
+  if (container_) requestSync(*container_, this);
 }
 
 void ProductsScreen::layoutGrid() {

@@ -20,6 +20,7 @@
 #include "core/stock/product_view_prefs.h"
 #include "features/common/action_sheet.h"
 #include "db/tables/product_folders.h"
+#include "features/products/product_folder_providers.h"
 #include "features/products/product_entry_delegate.h"
 
 class QLabel;
@@ -35,6 +36,9 @@ class ActiveFilterChips;
 class AppDb;
 class AutoText;
 class FolderRepo;
+class ProductFolderSection;
+class ProductFolderConvertBanner;
+struct FolderSuggestion;
 class ProviderContainer;
 
 // The table's header row: the four column titles over the rows' own columns.
@@ -130,6 +134,8 @@ class ProductsScreen : public Screen {
   void renderBar();
   void renderChips();
   void renderFolders();
+  void openFolderMenu(const QString& folderId);
+  void addSuggestedFolder(const FolderSuggestion& suggestion);
   void renderBulkBar();
   void clearSelection();
   QStringList selectedIds() const;
@@ -150,6 +156,7 @@ class ProductsScreen : public Screen {
   QList<db::ProductFolder> folders_;
   bool foldersLoaded_ = false;
   QHash<QString, qint64> folderCounts_;
+  std::optional<QHash<QString, FolderWorthRecord>> folderWorth_;
   std::optional<QSet<QString>> pendingIds_;
   std::optional<QStringList> topIds_;
   ProductBoardScope scope_;
@@ -190,6 +197,9 @@ class ProductsScreen : public Screen {
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
+  ProductFolderSection* folderSection_ = nullptr;
+  QWidget* bannerHolder_ = nullptr;
+  QPointer<ProductFolderConvertBanner> convertBanner_;
   ProductTableHeader* tableHeader_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;

@@ -10,13 +10,16 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/repos/variant_repo.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
 #include "features/common/snack_bar.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -307,6 +310,16 @@ QCoro::Task<> showVariantTrashBlockedSheet(QWidget* context, db::ProductVariant 
         return w;
       },
       options);
+}
+
+void openVariantDistribute(QWidget* context, db::Product product, double looseQty) {
+  ProviderContainer* container = context ? providerContainerOf(context) : nullptr;
+  if (!container) return;
+  AppDb& db = container->read(dbProvider);
+  QList<db::ProductVariant> variants = VariantRepo(db).liveVariants(product.id());
+  if (variants.isEmpty()) return;
+  spawn(showVariantDistributeSheet(context, *container, std::move(product), std::move(variants), looseQty), context,
+        QStringLiteral("distribute to variants"));
 }
 
 }  // namespace qirvane

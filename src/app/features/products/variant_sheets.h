@@ -84,5 +84,9 @@ QCoro::Task<> showVariantEditSheet(QWidget* context, ProviderContainer& containe
 QCoro::Task<> showVariantDistributeSheet(QWidget* context, ProviderContainer& container, db::Product product,
                                          QList<db::ProductVariant> variants, double looseQty);
 QCoro::Task<> showVariantTrashBlockedSheet(QWidget* context, db::ProductVariant variant);
+// The distribute sheet for a product's loose stock, reading its live variants first;
+// finds the account's container from the widget and does nothing without one or
+// without variants. For screens of other areas that hold only the product.
+void openVariantDistribute(QWidget* context, db::Product product, double looseQty);
 
 }  // namespace qirvane

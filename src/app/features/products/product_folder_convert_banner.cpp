@@ -1,0 +1,182 @@
+#include "features/products/product_folder_convert_banner.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/folder_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/log.h"
+#include "features/common/chip_flow.h"
+#include "features/common/control_support.h"
+#include "features/common/snack_bar.h"
+#include "features/products/product_folder_providers.h"
+
+namespace qirvane {
+
+namespace {
+QString bannerText(const char* key) { return keyedText(currentStrings(), key, ""); }
+}  // namespace
+
+ProductFolderConvertBanner::ProductFolderConvertBanner(ProviderContainer& container, QString businessId, QWidget* parent)
+    : QWidget(parent), container_(&container), biz_(std::move(businessId)) {
+  setObjectName(QStringLiteral("folderConvertBanner"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(14, 10, 8, 12);
+  col->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(10);
+  icon_ = new QLabel(this);
+  icon_->setFixedSize(22, 22);
+  head->addWidget(icon_);
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("folderConvertTitle"));
+  title_->setWordWrap(true);
+  title_->setFont(controls::fontPx(14.5, 700));
+  head->addWidget(title_, 1);
+  close_ = new QToolButton(this);
+  close_->setObjectName(QStringLiteral("folderConvertDismiss"));
+  close_->setAutoRaise(true);
+  close_->setCursor(Qt::PointingHandCursor);
+  connect(close_, &QToolButton::clicked, this, &ProductFolderConvertBanner::dismiss);
+  head->addWidget(close_, 0, Qt::AlignTop);
+  col->addLayout(head);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(32, 0, 6, 0);
+  body->setSpacing(8);
+  sub_ = new QLabel(this);
+  sub_->setWordWrap(true);
+  sub_->setFont(controls::fontPx(12.5));
+  body->addWidget(sub_);
+  chips_ = new ChipFlow(this);
+  body->addWidget(chips_);
+  col->addLayout(body);
+
+  container.listen(hasPermProvider(QStringLiteral("edit_product")), this, [this](bool& on) {
+    mayEdit_ = on;
+    refresh();
+  }, true);
+  container.listen(folderConvertDismissedProvider(biz_), this, [this](AsyncCell<bool>& cell) {
+    dismissed_ = cell.value().hasValue() ? std::optional<bool>(cell.value().value()) : std::nullopt;
+    refresh();
+  }, true);
+  container.listen(productFoldersProvider(biz_), this, [this](AsyncCell<QList<db::ProductFolder>>& cell) {
+    folderCount_ = cell.value().hasValue() ? std::optional<int>(int(cell.value().value().size())) : std::nullopt;
+    refresh();
+  }, true);
+  container.listen(productConvertibleCategoriesProvider(biz_), this, [this](AsyncCell<QStringList>& cell) {
+    categories_ = cell.value().valueOr({});
+    refresh();
+  }, true);
+  container.listen(stringsProvider, this, [this](AppStrings&) { refresh(); });
+  refresh();
+}
+
+bool ProductFolderConvertBanner::offered() const {
+  if (!mayEdit_) return false;
+  if (!dismissed_ || *dismissed_) return false;
+  if (!folderCount_ || *folderCount_ > 0) return false;
+  return !categories_.isEmpty();
+}
+
+QString ProductFolderConvertBanner::titleText() const {
+  const QString n = QString::number(categories_.size());
+  const QString text = bannerText("folderConvertTitle");
+  return text.isEmpty() ? n : fill(text, {{QStringLiteral("{n}"), n}});
+}
+
+void ProductFolderConvertBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p.fillPath(path, sky().card);
+  p.setPen(QPen(sky().line, 1));
+  p.drawPath(path);
+}
+
+void ProductFolderConvertBanner::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange && title_) refresh();
+}
+
+void ProductFolderConvertBanner::refresh() {
+  const bool on = offered();
+  setVisible(on);
+  if (on != wasOffered_) {
+    wasOffered_ = on;
+    emit offeredChanged(on);
+  }
+  if (!on) return;
+  const SkyTokens& t = sky();
+  icon_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 22, t.accent, devicePixelRatioF()));
+  title_->setText(titleText());
+  close_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
+  close_->setToolTip(bannerText("folderConvertDismiss"));
+  sub_->setText(bannerText("folderConvertSub"));
+  QPalette sp = sub_->palette();
+  sp.setColor(QPalette::WindowText, t.muted);
+  sub_->setPalette(sp);
+  chips_->clear();
+  for (const QString& category : categories_) {
+    const bool busy = busy_.contains(category);
+    auto* chip = new QPushButton(chips_);
+    chip->setObjectName(QStringLiteral("folderConvertChip_") + category);
+    chip->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    chip->setFont(controls::fontPx(13, 700));
+    chip->setIcon(QIcon(IconRegistry::pixmap(busy ? QStringLiteral("outlined/schedule") : QStringLiteral("round/add"), 18,
+                                             t.accent, devicePixelRatioF())));
+    chip->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);  // icon after the text
+    chip->setMaximumWidth(200);
+    chip->setText(QFontMetrics(chip->font()).elidedText(category, Qt::ElideRight, 200 - 56));
+    chip->setEnabled(!busy);
+    chip->setCursor(Qt::PointingHandCursor);
+    connect(chip, &QPushButton::clicked, this, [this, category] { convert(category); });
+    chips_->add(chip);
+  }
+  update();
+}
+
+void ProductFolderConvertBanner::convert(const QString& category) {
+  if (!container_ || busy_.contains(category)) return;
+  const auto user = currentUserId();
+  if (!user) return;
+  busy_.insert(category);
+  refresh();
+  std::optional<QString> made;
+  try {
+    made = container_->read(folderRepoProvider).convertLegacyCategory(biz_, *user, category);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "category conversion failed:" << e.what();
+  }
+  busy_.remove(category);
+  refresh();
+  QWidget* host = parentWidget() ? parentWidget() : this;
+  if (!made) {
+    showSnack(host, bannerText("folderConvertLater"), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  const QString text = bannerText("folderConverted");
+  showSnack(host, text.isEmpty() ? category : fill(text, {{QStringLiteral("{x}"), category}}));
+  requestSync(*container_, this);
+}
+
+void ProductFolderConvertBanner::dismiss() {
+  if (!container_) return;
+  dismissFolderConvertBanner(*container_, biz_);
+  requestSync(*container_, this);
+}
+
+}  // namespace qirvane
