@@ -37,6 +37,9 @@ InsightPage buildInsightPage(Screen* screen, const QString& prefix, int gap) {
 }
 
 void showInsightRefusal(const InsightPage& page, bool allowed, const QString& refusal) {
+  // Rendered again on every theme change: the canvas and the bar follow it.
+  if (QWidget* screen = page.bar->parentWidget()) paintCanvas(screen);
+  page.bar->retheme();
   page.message->setText(allowed ? QString() : refusal);
   page.message->setVisible(!allowed);
   page.scroll->setVisible(allowed);

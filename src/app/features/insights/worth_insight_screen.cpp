@@ -366,6 +366,8 @@ WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* pa
     auto* chip = new QPushButton(growth_);
     chip->setObjectName(QStringLiteral("worthPeriod_") + period);
     chip->setMinimumHeight(36);
+    chip->setMinimumWidth(0);
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // four share the row at any width
     chip->setProperty("period", period);
     connect(chip, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
     chipRow->addWidget(chip, 1);
@@ -565,7 +567,10 @@ void WorthInsightScreen::render() {
   back_->setText(insightKeyed(s, "nwBackToToday"));
   back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 18, sky().brand, devicePixelRatioF())));
 
-  const QSet<QString> enabled = state_.enabled.value_or(QSet<QString>(worthPartKeys().cbegin(), worthPartKeys().cend()));
+  QSet<QString> enabled = state_.enabled.value_or(QSet<QString>(worthPartKeys().cbegin(), worthPartKeys().cend()));
+  const QStringList offered = worthOfferedParts(container_->read(worthOutsideHooksProvider));
+  for (const QString& k : worthPartKeys())
+    if (!offered.contains(k)) enabled.remove(k);  // a part whose area is not bound is left out
   parts_ = buildWorthParts(state_.components, today, enabled, s);
   breakdown_->setTitle(QStringLiteral("Breakdown"));
   qint64 denominator = 0;
@@ -598,8 +603,7 @@ void WorthInsightScreen::render() {
     band->set(insightKeyed(s, "nwTotal"), shownTotal, state_.currency);
   }
 
-  const bool hasInvestor = enabled.contains(QStringLiteral("investor")) && state_.capital.value_or(0) != 0 &&
-                           worthOfferedParts(container_->read(worthOutsideHooksProvider)).contains(QStringLiteral("investor"));
+  const bool hasInvestor = enabled.contains(QStringLiteral("investor")) && state_.capital.value_or(0) != 0;
   investor_->setVisible(hasInvestor);
   if (hasInvestor)
     static_cast<WorthInvestorBand*>(investor_)->set(insightKeyed(s, "nwInvestor"), insightKeyed(s, "nwInvestorSub"), *state_.capital, state_.currency, today);
