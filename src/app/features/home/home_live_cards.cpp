@@ -28,6 +28,8 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/common/balance_hero_card.h"
+#include "core/insights/insight_math.h"
+#include "features/insights/widgets/insight_widgets.h"
 #include "features/lock/reveal_gate.h"
 #include "l10n/text_fields.h"
 #include "features/employees/employee_providers.h"
@@ -147,13 +149,7 @@ void HomeStaffCard::recompute() {
 // ---- profit ----
 
 QList<qint64> homeProfitLine(const QList<ProfitDayRow>& rows, const QDate& first, const QDate& today) {
-  QHash<QDate, qint64> byDay;
-  for (const ProfitDayRow& r : rows) byDay[r.day] += r.grossPaisa;
-  QList<qint64> values;
-  for (QDate d = first; d <= today; d = d.addDays(1)) values << byDay.value(d, 0);
-  const auto firstNonZero = std::find_if(values.cbegin(), values.cend(), [](qint64 v) { return v != 0; });
-  if (firstNonZero == values.cend()) return values;
-  return values.mid(int(firstNonZero - values.cbegin()));
+  return profitTrend(rows, first, today);
 }
 
 HomeProfitCard::HomeProfitCard(ProviderContainer& container, bool preview, QWidget* parent)
@@ -263,23 +259,7 @@ void HomeProfitCard::paintEvent(QPaintEvent*) {
   p.setFont(af);
   p.drawText(QRectF(16, 40, card.width() - 32, 40), Qt::AlignLeft | Qt::AlignVCenter, amount);
   // The daily line.
-  if (drawsLine()) {
-    const QRectF area(16, 84, card.width() - 32, 42);
-    const auto [lo, hi] = std::minmax_element(line_.cbegin(), line_.cend());
-    const double span = std::max<double>(1, double(*hi - *lo));
-    QPainterPath path;
-    for (int i = 0; i < line_.size(); ++i) {
-      const QPointF pt(area.left() + area.width() * i / (line_.size() - 1),
-                       area.bottom() - area.height() * double(line_[i] - *lo) / span);
-      if (i == 0)
-        path.moveTo(pt);
-      else
-        path.lineTo(pt);
-    }
-    p.setPen(QPen(QColor(255, 255, 255, 217), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-  }
+  if (drawsLine()) paintSparkline(p, line_, QRectF(16, 84, card.width() - 32, 42), QColor(255, 255, 255, 217), 2);
   // The bottom row.
   p.setFont(lf);
   p.setPen(white85);

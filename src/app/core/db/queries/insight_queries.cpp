@@ -369,11 +369,15 @@ const char* kWorthSql =
 }  // namespace
 
 WorthMoney WorthQueries::worthMoneyAsOfOnce(const QString& businessId, const QDate& day) {
-  const bool today = day >= QDate(qirvane::now().date());
+  return worthMoneyAsOfOn(db_.connection(), businessId, day, QDate(qirvane::now().date()));
+}
+
+WorthMoney WorthQueries::worthMoneyAsOfOn(sqlite::Connection& c, const QString& businessId, const QDate& day, const QDate& todayDate) {
+  const bool today = day >= todayDate;
   const qint64 bound = today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : insightDayStart(day) + 86400;
   const QString sql = insq(kWorthSql).replace(insq("%HIDDEN%"), notInHiddenGroupCondition(insq("k.id")));
   return query::queryMapped<WorthMoney>(
-             db_.connection(), sql,
+             c, sql,
              [](const sqlite::Statement& s) {
                return WorthMoney{s.i64(insq("cash")),  s.i64(insq("clena")),  s.i64(insq("cdena")), s.i64(insq("sdena")),
                                  s.i64(insq("slena")), s.i64(insq("stockv")), s.i64(insq("norate"))};

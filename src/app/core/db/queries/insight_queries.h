@@ -17,6 +17,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 // The condition that the khata in `khataColumn` is in no live hidden group. The
 // khata expressions of the ledger reads own the shared form; this is the same rule,
@@ -136,6 +139,8 @@ class WorthQueries {
   explicit WorthQueries(AppDb& db) : db_(db) {}
   // At the end of `day`; today or a later day counts everything stored.
   WorthMoney worthMoneyAsOfOnce(const QString& businessId, const QDate& day);
+  // The same on any connection (a worker's own), with today given by the caller.
+  static WorthMoney worthMoneyAsOfOn(sqlite::Connection& c, const QString& businessId, const QDate& day, const QDate& today);
   std::shared_ptr<Watch<WorthMoney>> watchWorthMoneyAsOf(const QString& businessId, const QDate& day);
   KhataSignTotals khataCachedSignTotals(const QString& businessId);
   std::shared_ptr<Watch<KhataSignTotals>> watchKhataCachedSignTotals(const QString& businessId);

@@ -1,0 +1,17 @@
+#include "features/insights/insight_screens.h"
+
+#include "features/insights/insight_customize_screens.h"
+#include "features/insights/insights_hub_screen.h"
+#include "features/insights/profit_insight_screen.h"
+#include "features/insights/worth_insight_screen.h"
+
+namespace qirvane {
+
+void registerInsightScreens(ProviderContainer& container) {
+  registerInsightsHubScreen(container);
+  registerProfitInsightScreen(container);
+  registerInsightCustomizeScreens(container);
+  registerWorthInsightScreen(container);
+}
+
+}  // namespace qirvane

@@ -1,0 +1,646 @@
+#include "features/insights/worth_insight_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/date_pick.h"
+#include "features/home/home_charts.h"
+#include "features/insights/insight_rows.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "l10n/text_fields.h"
+
+namespace qirvane {
+
+namespace {
+const QStringList kWorthPeriods{QStringLiteral("7d"), QStringLiteral("30d"), QStringLiteral("6m"), QStringLiteral("1y")};
+
+struct WorthPartSpec {
+  const char* key;
+  const char* label;  // keyed text, or none for cash
+  const char* sub;
+  const char* icon;
+  const char* color;
+  const char* route;
+};
+const WorthPartSpec kWorthWorthPartSpecs[] = {
+    {"cash", nullptr, nullptr, "outlined/account_balance_wallet", "#0EA5E9", "/wallets"},
+    {"custlena", "nwCustLena", "nwCustLenaSub", "outlined/groups", "#10B981", "/khatas"},
+    {"suppliers", "nwSuppliers", "nwSuppliersSub", "outlined/local_shipping", "#14B8A6", "/suppliers"},
+    {"loans", "nwLoans", "nwLoansSub", "outlined/volunteer_activism", "#84CC16", "/loans"},
+    {"stock", "nwStock", "nwStockSub", "outlined/inventory_2", "#F59E0B", "/products"},
+    {"staffadv", "nwStaffAdv", "nwStaffAdvSub", "outlined/badge", "#06B6D4", "/employees"},
+    {"custdena", "nwCustDena", "nwCustDenaSub", "round/subdirectory_arrow_right", "#F97316", "/khatas"},
+    {"salarydue", "nwSalaryDue", "nwSalaryDueSub", "outlined/wallet", "#EC4899", "/employees"},
+};
+
+QWidget* worthExplainerSheet(const Strings& s) {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("worthExplainer"));
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(20, 14, 20, 20);
+  l->setSpacing(12);
+  auto* title = new QLabel(insightKeyed(s, "nwExplainTitle"), w);
+  title->setFont(walletFont(16, 800));
+  l->addWidget(title);
+  auto* formula = new QLabel(insightKeyed(s, "nwFormula"), w);
+  formula->setWordWrap(true);
+  formula->setFont(walletFont(12.5));
+  l->addWidget(formula);
+  auto row = [&](const QString& icon, const QColor& color, const QString& head, const QString& body) {
+    auto* r = new QHBoxLayout;
+    r->setSpacing(12);
+    auto* tile = new QLabel(w);
+    tile->setFixedSize(34, 34);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(IconRegistry::pixmap(icon, 18, color, w->devicePixelRatioF()));
+    QColor tint = color;
+    tint.setAlphaF(0.14);
+    tile->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;").arg(tint.name(QColor::HexArgb)));
+    r->addWidget(tile, 0, Qt::AlignTop);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(3);
+    auto* h = new QLabel(head, w);
+    h->setFont(walletFont(13.5, 800));
+    auto* b = new QLabel(body, w);
+    b->setWordWrap(true);
+    b->setFont(walletFont(12));
+    col->addWidget(h);
+    col->addWidget(b);
+    r->addLayout(col, 1);
+    l->addLayout(r);
+  };
+  row(QStringLiteral("round/arrow_upward"), money().positive, insightKeyed(s, "nwExplainPlus"), insightKeyed(s, "nwExplainPlusSub"));
+  row(QStringLiteral("outlined/money_off"), money().negative, insightKeyed(s, "nwExplainMinus"), insightKeyed(s, "nwExplainMinusSub"));
+  row(QStringLiteral("outlined/savings"), sky().brand, insightKeyed(s, "nwExplainInvestor"), insightKeyed(s, "nwExplainInvestorSub"));
+  return w;
+}
+
+QCoro::Task<> pickWorthDay(QPointer<WorthInsightScreen> self) {
+  if (!self) co_return;
+  auto ask = pickDate(self, self->day(), QDate(2015, 1, 1), insightToday());
+  const std::optional<QDate> picked = co_await ask;
+  if (!self || !picked) co_return;
+  self->chooseDay(*picked);
+}
+
+// The investors' capital: a tinted band, tappable on today.
+class WorthInvestorBand : public QWidget {
+ public:
+  explicit WorthInvestorBand(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("worthGo_/tools/investors"));
+    setFixedHeight(64);
+  }
+  void set(const QString& title, const QString& sub, qint64 capital, const QString& currency, bool tappable) {
+    title_ = title;
+    sub_ = sub;
+    amount_ = formatPaisa(capital, currency);
+    tappable_ = tappable;
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (tappable_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+      AppRouter::instance().pushLocation(QStringLiteral("/tools/investors"));
+  }
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.fill);
+    p.drawRoundedRect(QRectF(rect()), 20, 20);
+    QColor tint = t.brand;
+    tint.setAlphaF(0.12);
+    const QRectF tile(14, (height() - 34) / 2.0, 34, 34);
+    p.setBrush(tint);
+    p.drawRoundedRect(tile, 10, 10);
+    p.drawPixmap(QPointF(tile.left() + 8, tile.top() + 8), IconRegistry::pixmap(QStringLiteral("outlined/savings"), 18, t.brand, devicePixelRatioF()));
+    const QFont af = walletFont(13.5, 800);
+    const qreal arrow = tappable_ ? 22 : 0;
+    const qreal aw = QFontMetricsF(af).horizontalAdvance(amount_) + 4;
+    const qreal right = width() - 14 - arrow;
+    p.setFont(af);
+    p.setPen(t.brand);
+    p.drawText(QRectF(right - aw, 0, aw, height()), Qt::AlignRight | Qt::AlignVCenter, amount_);
+    if (tappable_)
+      p.drawPixmap(QPointF(width() - 14 - 18, (height() - 18) / 2.0),
+                   IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, devicePixelRatioF()));
+    const qreal x = tile.right() + 12;
+    const qreal w = std::max<qreal>(0, right - aw - 8 - x);
+    const QFont tf = walletFont(13, 700);
+    const QFont sf = walletFont(11);
+    p.setFont(tf);
+    p.setPen(t.ink);
+    p.drawText(QRectF(x, 12, w, 20), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(tf).elidedText(title_, Qt::ElideRight, w));
+    p.setFont(sf);
+    p.setPen(t.muted);
+    p.drawText(QRectF(x, 32, w, 18), Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(sf).elidedText(sub_, Qt::ElideRight, w));
+  }
+
+ private:
+  QString title_, sub_, amount_;
+  bool tappable_ = false;
+};
+}  // namespace
+
+QList<WorthPart> buildWorthParts(const WorthComponents& c, bool withRoutes, const QSet<QString>& enabled, const Strings& s) {
+  QList<WorthPart> out;
+  for (const WorthPartSpec& spec : kWorthWorthPartSpecs) {
+    const QString key = QString::fromLatin1(spec.key);
+    if (!enabled.contains(key)) continue;
+    WorthPart p;
+    p.key = key;
+    p.label = spec.label ? insightKeyed(s, spec.label) : QStringLiteral("Cash & Bank");
+    p.sub = spec.sub ? insightKeyed(s, spec.sub) : QString();
+    p.icon = QString::fromLatin1(spec.icon);
+    p.color = QColor(QString::fromLatin1(spec.color));
+    const qint64 v = worthPartOf(c, key).value_or(0);
+    const bool signedPart = key == u"suppliers" || key == u"loans";
+    p.paisa = signedPart ? std::abs(v) : v;
+    p.adds = signedPart ? v >= 0 : worthPartAdds(key).value_or(true);
+    if (withRoutes) p.route = QString::fromLatin1(spec.route);
+    out << p;
+  }
+  return out;
+}
+
+// ---- growth line ----
+
+WorthChart::WorthChart(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("worthChart"));
+  setFixedHeight(172);
+  setMouseTracking(true);
+}
+
+void WorthChart::setSeries(QList<WorthPoint> points, bool monthly, const QString& currency) {
+  points_ = std::move(points);
+  monthly_ = monthly;
+  currency_ = currency;
+  marked_ = -1;
+  update();
+}
+
+std::pair<qint64, qint64> WorthChart::paddedSpan(const QList<WorthPoint>& points) {
+  qint64 lo = points.value(0).paisa, hi = lo;
+  for (const WorthPoint& p : points) {
+    lo = std::min(lo, p.paisa);
+    hi = std::max(hi, p.paisa);
+  }
+  qint64 pad = qint64(std::llround(double(hi - lo) * 0.15));
+  if (pad == 0) pad = std::abs(hi) / 10 + 10000;
+  return {lo - pad, hi + pad};
+}
+
+QString WorthChart::dayLabel(int i) const {
+  if (i < 0 || i >= points_.size()) return {};
+  const QDate d = points_[i].day;
+  if (monthly_) return insightMonthAbbr(d.month());
+  return QString::number(d.day()) + QLatin1Char('/') + QString::number(d.month());
+}
+
+QRectF WorthChart::plot() const { return QRectF(48, 8, std::max(1, width() - 56), height() - 8 - 24); }
+
+QPointF WorthChart::pointAt(int i) const {
+  const auto [lo, hi] = paddedSpan(points_);
+  const QRectF r = plot();
+  const int n = int(points_.size());
+  const double span = std::max<double>(1, double(hi - lo));
+  return QPointF(r.left() + r.width() * i / std::max(1, n - 1), r.bottom() - r.height() * double(points_[i].paisa - lo) / span);
+}
+
+int WorthChart::hit(const QPointF& pos) const {
+  for (int i = 0; i < points_.size(); ++i)
+    if (std::abs(pointAt(i).x() - pos.x()) <= 10 && std::abs(pointAt(i).y() - pos.y()) <= 40) return i;
+  return -1;
+}
+
+void WorthChart::mouseMoveEvent(QMouseEvent* e) {
+  const int h = points_.size() >= 2 ? hit(e->position()) : -1;
+  if (h != marked_) {
+    marked_ = h;
+    update();
+  }
+}
+
+void WorthChart::leaveEvent(QEvent*) {
+  marked_ = -1;
+  update();
+}
+
+void WorthChart::mouseReleaseEvent(QMouseEvent* e) {
+  if (points_.size() < 2 || e->button() != Qt::LeftButton) return;
+  const int i = hit(e->position());
+  if (i >= 0) emit tappedDay(points_[i].day);
+}
+
+void WorthChart::paintEvent(QPaintEvent*) {
+  const int n = int(points_.size());
+  if (n < 2) return;
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto [lo, hi] = paddedSpan(points_);
+  const QRectF r = plot();
+  QFont lf = walletFont(9);
+  p.setFont(lf);
+  QColor grid = t.line;
+  grid.setAlphaF(0.5);
+  for (int k = 0; k <= 3; ++k) {
+    const double v = double(lo) + double(hi - lo) * k / 3.0;
+    const qreal y = r.bottom() - r.height() * k / 3.0;
+    p.setPen(QPen(grid, 0.6));
+    p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    p.setPen(t.muted);
+    p.drawText(QRectF(0, y - 8, 44, 16), Qt::AlignRight | Qt::AlignVCenter, compactRupees(qint64(std::llround(v))));
+  }
+  QPainterPath line;
+  for (int i = 0; i < n; ++i) i == 0 ? line.moveTo(pointAt(i)) : line.lineTo(pointAt(i));
+  QPainterPath area = line;
+  area.lineTo(pointAt(n - 1).x(), r.bottom());
+  area.lineTo(pointAt(0).x(), r.bottom());
+  area.closeSubpath();
+  QColor fill = t.brand;
+  fill.setAlphaF(0.10);
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill);
+  p.drawPath(area);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(t.brand, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(line);
+  if (n <= 12) {
+    p.setBrush(t.brand);
+    p.setPen(QPen(t.card, 1.5));
+    for (int i = 0; i < n; ++i) p.drawEllipse(pointAt(i), 3.2, 3.2);
+  }
+  const int step = std::max(1, int(std::ceil(n / 5.0)));
+  p.setPen(t.muted);
+  p.setFont(lf);
+  for (int i = 0; i < n; i += step) {
+    const qreal x = pointAt(i).x();
+    p.drawText(QRectF(std::clamp<qreal>(x - 24, 0, width() - 48), r.bottom() + 4, 48, 16), Qt::AlignCenter, dayLabel(i));
+  }
+  if (marked_ >= 0 && marked_ < n) {
+    const QPointF pt = pointAt(marked_);
+    const QString a = dayLabel(marked_);
+    const QString b = formatPaisa(points_[marked_].paisa, currency_);
+    const QFont af = walletFont(10.5, 600), bf = walletFont(12.5, 700);
+    const qreal w = std::min<qreal>(120, std::max(QFontMetricsF(af).horizontalAdvance(a), QFontMetricsF(bf).horizontalAdvance(b))) + 32;
+    QRectF box(pt.x() - w / 2, pt.y() - 16 - 44, w, 44);
+    box.moveLeft(std::clamp<qreal>(box.left(), 0, width() - w));
+    if (box.top() < 0) box.moveTop(pt.y() + 12);
+    p.setPen(QPen(t.line, 1));
+    p.setBrush(t.card);
+    p.drawRoundedRect(box, 8, 8);
+    p.setFont(af);
+    p.setPen(t.muted);
+    p.drawText(QRectF(box.left(), box.top() + 6, w, 16), Qt::AlignCenter, a);
+    p.setFont(bf);
+    p.setPen(t.brand);
+    p.drawText(QRectF(box.left(), box.top() + 22, w, 18), Qt::AlignCenter, QFontMetricsF(bf).elidedText(b, Qt::ElideRight, 120));
+  }
+}
+
+// ---- screen ----
+
+WorthInsightScreen::WorthInsightScreen(ProviderContainer& container, QWidget* parent) : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("WorthInsightScreen"));
+  page_ = buildInsightPage(this, QStringLiteral("worth"));
+  explain_ = page_.bar->addAction(QStringLiteral("worthExplainDoor"), QStringLiteral("outlined/info"), QString());
+  pick_ = page_.bar->addAction(QStringLiteral("worthFilterDoor"), QStringLiteral("outlined/event"), QString());
+  customize_ = page_.bar->addAction(QStringLiteral("worthCustomizeDoor"), QStringLiteral("outlined/settings"), QString());
+  for (QToolButton* b : {explain_, pick_, customize_}) b->setProperty("insightAction", true);
+  connect(explain_, &QToolButton::clicked, this, [this] {
+    const Strings& s = currentStrings();
+    SheetOptions o;
+    o.intent = SheetIntent::menu;
+    o.showDragHandle = true;
+    openAppSheet(this, [&s] { return worthExplainerSheet(s); }, o);
+  });
+  connect(pick_, &QToolButton::clicked, this, [this] { spawn(pickWorthDay(QPointer<WorthInsightScreen>(this)), this, QStringLiteral("worth day")); });
+  connect(customize_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/insights/worth/customize")); });
+
+  hero_ = new InsightHeroCard(page_.body);
+  hero_->setObjectName(QStringLiteral("worthHero"));
+  hero_->setCursor(Qt::ArrowCursor);
+  back_ = new QPushButton(page_.body);
+  back_->setObjectName(QStringLiteral("worthBackToToday"));
+  back_->setMinimumHeight(48);
+  back_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(back_, &QPushButton::clicked, this, [this] { chooseDay(std::nullopt); });
+  breakdown_ = new InsightCard(page_.body);
+  breakdown_->setObjectName(QStringLiteral("worthBreakdown"));
+  donut_ = new InsightDonut(breakdown_);
+  breakdown_->content()->addWidget(donut_, 0, Qt::AlignHCenter);
+  rows_ = new QWidget(breakdown_);
+  auto* rl = new QVBoxLayout(rows_);
+  rl->setContentsMargins(0, 10, 0, 0);
+  rl->setSpacing(2);
+  breakdown_->content()->addWidget(rows_);
+  investor_ = new WorthInvestorBand(page_.body);
+  growth_ = new InsightCard(page_.body);
+  growth_->setObjectName(QStringLiteral("worthGrowth"));
+  auto* chipRow = new QHBoxLayout;
+  chipRow->setSpacing(6);
+  for (const QString& period : kWorthPeriods) {
+    auto* chip = new QPushButton(growth_);
+    chip->setObjectName(QStringLiteral("worthPeriod_") + period);
+    chip->setMinimumHeight(36);
+    chip->setMinimumWidth(0);
+    chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // four share the row at any width
+    chip->setProperty("period", period);
+    connect(chip, &QPushButton::clicked, this, [this, period] { setPeriod(period); });
+    chipRow->addWidget(chip, 1);
+    chips_ << chip;
+  }
+  growth_->content()->addLayout(chipRow);
+  summary_ = new QLabel(growth_);
+  summary_->setObjectName(QStringLiteral("worthGrowthSummary"));
+  summary_->setWordWrap(true);
+  summary_->setContentsMargins(12, 8, 12, 8);
+  summary_->setFont(walletFont(12.5, 700));
+  growth_->content()->addWidget(summary_);
+  chart_ = new WorthChart(growth_);
+  growth_->content()->addWidget(chart_);
+  connect(chart_, &WorthChart::tappedDay, this, [this](const QDate& d) { chooseDay(d); });
+  noRate_ = new InsightNote(page_.body);
+  noRate_->setObjectName(QStringLiteral("worthNoBuyRate"));
+  oldDay_ = new InsightNote(page_.body);
+  oldDay_->setObjectName(QStringLiteral("worthOldDayStock"));
+  downloading_ = new InsightNote(page_.body);
+  downloading_->setObjectName(QStringLiteral("worthHistoryDownloading"));
+  page_.column->addWidget(hero_);
+  page_.column->addWidget(back_, 0, Qt::AlignHCenter);
+  page_.column->addWidget(breakdown_);
+  page_.column->addWidget(investor_);
+  page_.column->addWidget(growth_);
+  for (InsightNote* n : {noRate_, oldDay_, downloading_}) page_.column->addWidget(n, 0, Qt::AlignHCenter);
+  page_.column->addStretch(1);
+  enter_ = new StaggerIn(900, this);
+  enter_->add(hero_, 0);
+  enter_->add(breakdown_, 0.16);
+  enter_->add(investor_, 0.26);
+  enter_->add(growth_, 0.32);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(insightsOwnerProvider, this, [this](bool&) { follow(); });
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { follow(); });
+  follow();
+  enter_->start();
+}
+
+bool WorthInsightScreen::isToday() const { return !state_.chosen || *state_.chosen >= insightToday(); }
+QDate WorthInsightScreen::day() const { return isToday() ? insightToday() : *state_.chosen; }
+
+std::optional<qint64> WorthInsightScreen::total() const {
+  const QSet<QString> on = state_.enabled.value_or(QSet<QString>(worthPartKeys().cbegin(), worthPartKeys().cend()));
+  return worthTotalOf(on, state_.components);
+}
+
+std::optional<InsightComparison> WorthInsightScreen::comparison() const {
+  const std::optional<qint64> t = total();
+  if (!isToday() || !t || !state_.series || state_.series->size() < 2) return std::nullopt;
+  const WorthPoint& earlier = state_.series->first();
+  return InsightComparison{formatDateShort(QDateTime(earlier.day, QTime(0, 0))) + QStringLiteral(" \u00B7 ") +
+                               formatPaisa(earlier.paisa, state_.currency),
+                           percentChange(*t, earlier.paisa)};
+}
+
+std::pair<QString, QString> WorthInsightScreen::growthSummary(const Strings& s) const {
+  if (!state_.series || state_.series->size() < 2) return {};
+  const qint64 first = state_.series->first().paisa;
+  const qint64 diff = state_.series->last().paisa - first;
+  const char* key = diff > 0 ? "nwGrew" : diff < 0 ? "nwFell" : "nwFlat";
+  const QString periodWord = insightKeyed(s, ("nwP" + state_.period.toStdString()).c_str());
+  const QString sentence =
+      insightKeyed(s, key).replace(QStringLiteral("{amount}"), formatPaisa(std::abs(diff), state_.currency)).replace(QStringLiteral("{period}"), periodWord);
+  QString percent;
+  if (first != 0) {
+    const int p = int(std::round(double(diff) * 100.0 / std::abs(double(first))));
+    percent = (p >= 1 ? QStringLiteral("+") : QString()) + QString::number(p) + QLatin1Char('%');
+  }
+  return {sentence, percent};
+}
+
+void WorthInsightScreen::chooseDay(const std::optional<QDate>& d) {
+  if (d && *d < insightToday()) state_.chosen = *d;
+  else state_.chosen.reset();
+  follow();
+}
+
+void WorthInsightScreen::setPeriod(const QString& period) {
+  if (period == state_.period || !kWorthPeriods.contains(period)) return;
+  state_.period = period;
+  follow();
+}
+
+void WorthInsightScreen::follow() {
+  if (!container_) return;
+  ProviderContainer& c = *container_;
+  const bool owner = c.read(insightsOwnerProvider);
+  const QString biz = c.read(activeBusinessIdProvider).value().value_or(QString());
+  const QDate shownDay = day();
+  const QString key = QStringList{owner ? QStringLiteral("1") : QStringLiteral("0"), biz, shownDay.toString(Qt::ISODate),
+                                  insightToday().toString(Qt::ISODate)}
+                          .join(QLatin1Char('|'));
+  const QString seriesKey = key + QLatin1Char('|') + state_.period;
+  if (key != followedKey_) {
+    followedKey_ = key;
+    followedSeries_.clear();
+    delete watchContext_.data();
+    watchContext_ = new QObject(this);
+    QObject* ctx = watchContext_;
+    state_.owner = owner;
+    state_.enabled.reset();
+    state_.components = {};
+    state_.snapshot.reset();
+    state_.capital.reset();
+    state_.agrees = true;
+    if (owner) {
+      state_.currency = insightCurrency(c);
+      const InsightRange r(shownDay, QStringLiteral("worth"), shownDay);
+      c.listen(
+          worthComponentsProvider, ctx,
+          [this](AsyncCell<QSet<QString>>& cell) {
+            state_.enabled = cell.value().hasValue() ? std::optional(cell.value().value()) : std::nullopt;
+            scheduleRender();
+          },
+          true);
+      c.listen(
+          worthComponentsOfDayProvider(r), ctx,
+          [this](WorthComponents& comps) {
+            state_.components = comps;
+            scheduleRender();
+          },
+          true);
+      c.listen(
+          worthMoneyProvider(r), ctx,
+          [this](AsyncCell<WorthMoney>& cell) {
+            state_.snapshot = cell.value().hasValue() ? std::optional(cell.value().value()) : std::nullopt;
+            scheduleRender();
+          },
+          true);
+      c.listen(
+          worthInvestorCapitalProvider(r), ctx,
+          [this](AsyncCell<qint64>& cell) {
+            state_.capital = cell.value().hasValue() ? std::optional(cell.value().value()) : std::nullopt;
+            scheduleRender();
+          },
+          true);
+      c.listen(
+          worthTodayMatchesCachesProvider, ctx,
+          [this](bool& agrees) {
+            state_.agrees = agrees;
+            scheduleRender();
+          },
+          true);
+    }
+  }
+  if (seriesKey != followedSeries_) {
+    followedSeries_ = seriesKey;
+    delete seriesContext_.data();
+    seriesContext_ = new QObject(this);
+    state_.series.reset();
+    if (owner)
+      c.listen(
+          worthSeriesProvider(state_.period), seriesContext_.data(),
+          [this](AsyncCell<QList<WorthPoint>>& cell) {
+            state_.series = cell.value().hasValue() ? std::optional(cell.value().value()) : std::nullopt;
+            scheduleRender();
+          },
+          true);
+  }
+  scheduleRender();
+}
+
+void WorthInsightScreen::render() {
+  if (!container_) return;
+  follow();
+  const Strings& s = *container_->read(stringsProvider);
+  page_.bar->setTitle(insightKeyed(s, "nwTitle"));
+  explain_->setToolTip(insightKeyed(s, "nwExplainTitle"));
+  pick_->setToolTip(insightKeyed(s, "nwPickDay"));
+  customize_->setToolTip(insightKeyed(s, "nwCustomize"));
+  showInsightRefusal(page_, state_.owner, s[Txt::noAccessToThis]);
+  if (!state_.owner) return;
+  const bool today = isToday();
+  // The day door carries a dot while a past day is shown.
+  QPixmap pm = IconRegistry::pixmap(QStringLiteral("outlined/event"), 22, sky().ink, devicePixelRatioF());
+  if (!today) {
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(sky().card, 1));
+    p.setBrush(sky().brand);
+    const qreal d = pm.width() / pm.devicePixelRatio();
+    p.drawEllipse(QPointF(d - 4, 4), 4, 4);
+  }
+  pick_->setIcon(QIcon(pm));
+
+  const qint64 shownTotal = total().value_or(0);
+  hero_->setTitle(insightKeyed(s, "nwTotal"));
+  hero_->setLabel(today ? s[Txt::perToday]
+                        : insightKeyed(s, "nwOnDay").replace(QStringLiteral("{date}"), formatDateShortYear(QDateTime(day(), QTime(0, 0)))));
+  hero_->setCurrency(state_.currency);
+  hero_->setAmount(shownTotal);
+  hero_->setComparison(comparison());
+  back_->setVisible(!today);
+  back_->setText(insightKeyed(s, "nwBackToToday"));
+  back_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 18, sky().brand, devicePixelRatioF())));
+
+  QSet<QString> enabled = state_.enabled.value_or(QSet<QString>(worthPartKeys().cbegin(), worthPartKeys().cend()));
+  const QStringList offered = worthOfferedParts(container_->read(worthOutsideHooksProvider));
+  for (const QString& k : worthPartKeys())
+    if (!offered.contains(k)) enabled.remove(k);  // a part whose area is not bound is left out
+  parts_ = buildWorthParts(state_.components, today, enabled, s);
+  breakdown_->setTitle(QStringLiteral("Breakdown"));
+  qint64 denominator = 0;
+  for (const WorthPart& p : parts_) denominator += std::abs(p.paisa);
+  QList<InsightSlice> slices;
+  for (const WorthPart& p : parts_) slices << InsightSlice{p.color, p.label, p.paisa};
+  donut_->setSlices(slices, formatPaisa(shownTotal, state_.currency, false), insightKeyed(s, "nwTotal"));
+  QStringList sig;
+  for (const WorthPart& p : parts_) sig << p.key + QString::number(p.paisa) + p.label + p.route + (p.adds ? "+" : "-");
+  sig << state_.currency << QString::number(shownTotal) << (sky().brightness == Brightness::dark ? "d" : "l");
+  const QString signature = sig.join(QLatin1Char('|'));
+  if (rows_->property("sig").toString() != signature) {
+    rows_->setProperty("sig", signature);
+    auto* rl = static_cast<QVBoxLayout*>(rows_->layout());
+    while (QLayoutItem* item = rl->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const WorthPart& p : parts_) {
+      auto* row = new InsightPartRow({QStringLiteral("worthGo_") + p.key, p.label, p.sub, p.icon, p.color, p.paisa, p.adds,
+                                      sharePercent(p.paisa, denominator), p.route},
+                                     state_.currency, rows_);
+      row->onTap = [](const QString& route) { AppRouter::instance().pushLocation(route); };
+      rl->addWidget(row);
+    }
+    rl->addSpacing(8);
+    auto* band = new InsightNetBand(QStringLiteral("outlined/flag"), rows_);
+    band->setObjectName(QStringLiteral("worthTotalBand"));
+    rl->addWidget(band);
+    band->set(insightKeyed(s, "nwTotal"), shownTotal, state_.currency);
+  }
+
+  const bool hasInvestor = enabled.contains(QStringLiteral("investor")) && state_.capital.value_or(0) != 0;
+  investor_->setVisible(hasInvestor);
+  if (hasInvestor)
+    static_cast<WorthInvestorBand*>(investor_)->set(insightKeyed(s, "nwInvestor"), insightKeyed(s, "nwInvestorSub"), *state_.capital, state_.currency, today);
+
+  growth_->setTitle(insightKeyed(s, "nwGrowth"));
+  for (QPushButton* chip : chips_) {
+    const QString period = chip->property("period").toString();
+    const bool current = period == state_.period;
+    chip->setText(insightKeyed(s, ("nwP" + period.toStdString()).c_str()));
+    chip->setEnabled(!current);
+    chip->setProperty("qirvaneButton", current ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    chip->style()->unpolish(chip);
+    chip->style()->polish(chip);
+  }
+  const auto [sentence, percent] = growthSummary(s);
+  summary_->setVisible(!sentence.isEmpty());
+  summary_->setText(percent.isEmpty() ? sentence : sentence + QStringLiteral("  ") + percent);
+  {
+    const qint64 diff = state_.series && state_.series->size() >= 2 ? state_.series->last().paisa - state_.series->first().paisa : 0;
+    const QColor fg = diff > 0 ? money().positive : diff < 0 ? money().negative : sky().muted;
+    const QColor bg = diff > 0 ? money().positiveSoft : diff < 0 ? money().negativeSoft : sky().fill;
+    summary_->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:12px;}").arg(fg.name(), bg.name(QColor::HexArgb)));
+  }
+  chart_->setSeries(state_.series.value_or(QList<WorthPoint>{}), state_.period == u"6m" || state_.period == u"1y", state_.currency);
+
+  const bool noRate = state_.snapshot && state_.snapshot->stockNoRateCount > 0;
+  noRate_->setVisible(noRate);
+  if (noRate) noRate_->setText(insightKeyed(s, "nwNoBuyRate").replace(QStringLiteral("{n}"), QString::number(state_.snapshot->stockNoRateCount)));
+  oldDay_->setVisible(!today);
+  oldDay_->setText(insightKeyed(s, "nwOldDayStock"));
+  downloading_->setVisible(!state_.agrees);
+  downloading_->setText(insightKeyed(s, "nwHistoryDownloading"));
+}
+
+void registerWorthInsightScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("WorthInsightScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new WorthInsightScreen(c, parent); });
+}
+
+}  // namespace qirvane

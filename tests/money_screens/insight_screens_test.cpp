@@ -1,0 +1,273 @@
+// The insight screens over a small business: the owner rule, the parts chosen on the
+// customize screens and read back by the profit and worth screens, the profit of a
+// month with its expenses and the month before, the worth's growth line following a
+// record moved between past days, and how the screens look.
+#include "wallets/wallet_fixture.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "core/account/app_mode.h"
+#include "core/format/money_format.h"
+#include "core/db/background_watch.h"
+#include "core/repos/expense_category_repo.h"
+#include "core/repos/expense_repo.h"
+#include "features/insights/insight_customize_screens.h"
+#include "features/insights/insight_providers.h"
+#include "features/insights/insights_hub_screen.h"
+#include "features/insights/profit_insight_screen.h"
+#include "features/insights/widgets/insight_widgets.h"
+#include "features/insights/worth_insight_screen.h"
+
+namespace qirvane {
+namespace {
+
+class InsightScreensTest : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    setInsightReducedMotion(true);  // end states at once: the tests read figures, not frames
+    PastWorthMemo::instance().clear();
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+    db->setCursor("expense_categories", QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    container->read(expenseCategoryRepoProvider).ensureSeeded("biz", "u1");
+  }
+  void TearDown() override {
+    setInsightReducedMotion(std::nullopt);
+    WalletFixture::TearDown();
+  }
+  static QDate today() { return insightToday(); }
+  void expense(const char* key, qint64 paisa, const QDate& day) {
+    bank("wx", "Cash box", 100'000'000);
+    ASSERT_TRUE(container->read(expenseRepoProvider)
+                    .add("u1", paisa, "biz", expCatIdFor("biz", key), QDateTime(day, QTime(12, 0)), std::nullopt,
+                         QList<WalletLeg>{{"wx", paisa}}, std::nullopt, std::nullopt, std::nullopt));
+  }
+  template <typename S>
+  std::unique_ptr<S> open(QSize size = QSize(390, 844)) {
+    auto s = std::make_unique<S>(*container);
+    s->resize(size);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  template <typename S, typename F>
+  bool waitFor(S* s, F done) {
+    return QTest::qWaitFor([&] {
+      QApplication::processEvents();
+      s->renderNow();
+      return BackgroundWatchBase::runsPending() == 0 && done();
+    });
+  }
+  std::optional<QString> stored(const QString& key) { return container->read(userPrefsProvider).get(key); }
+};
+
+TEST_F(InsightScreensTest, OnlyTheShopOwnerSeesFigures) {
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  auto hub = open<InsightsHubScreen>();
+  EXPECT_EQ(hub->message()->text(), "You don't have access to this");
+  EXPECT_FALSE(hub->worthCard()->isVisibleTo(hub.get()));
+  auto profit = open<ProfitInsightScreen>();
+  EXPECT_EQ(profit->message()->text(), "You don't have access to this");
+  EXPECT_FALSE(profit->filterButton()->isVisibleTo(profit.get()));
+  auto worth = open<WorthInsightScreen>();
+  EXPECT_EQ(worth->message()->text(), "You don't have access to this");
+  auto customize = open<ProfitCustomizeScreen>();
+  customize->toggle("bonus", false);
+  EXPECT_FALSE(stored(profitComponentsPrefKey("biz")));  // nothing written
+  // Every provider answers its empty value at once, without reading.
+  const InsightRange r(today(), "worth", today());
+  EXPECT_EQ(container->read(worthMoneyProvider(r)).value().value(), WorthMoney{});
+  EXPECT_TRUE(container->read(worthSeriesProvider(QStringLiteral("7d"))).value().value().isEmpty());
+  EXPECT_TRUE(container->read(worthTodayMatchesCachesProvider));
+
+  // Back in shopkeeper mode the same screen shows its figures.
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->worthCard()->isVisibleTo(hub.get()); }));
+  EXPECT_FALSE(hub->message()->isVisibleTo(hub.get()));
+}
+
+TEST_F(InsightScreensTest, CustomizeWritesThePartsTheProfitScreenReads) {
+  auto c = open<ProfitCustomizeScreen>();
+  ASSERT_TRUE(waitFor(c.get(), [&] { return c->switchOf("discount") && c->switchOf("discount")->isChecked(); }));
+  // Nothing stored: all eight on; switching "discount" off stores the other seven in order.
+  for (const QString& k : profitPartKeys()) EXPECT_TRUE(c->switchOf(k)->isChecked()) << k.toStdString();
+  c->switchOf("discount")->click();
+  EXPECT_EQ(stored("insights_profit_parts2:biz"),
+            "[\"bonus\",\"expenses\",\"salary\",\"personal\",\"loss\",\"ratefix\",\"loanoff\"]");
+  auto profit = open<ProfitInsightScreen>();
+  ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->state().enabled.size() == 7; }));
+  EXPECT_EQ(profit->hero()->title(), "Net profit");
+  EXPECT_TRUE(profit->breakdown()->isVisibleTo(profit.get()));
+  for (const QString& k : profitPartKeys())
+    if (c->shown().contains(k)) c->toggle(k, false);
+  EXPECT_EQ(stored("insights_profit_parts2:biz"), "[]");
+  ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->state().enabled.isEmpty() && profit->hero()->title() == "Gross profit"; }));
+  EXPECT_FALSE(profit->breakdown()->isVisibleTo(profit.get()));
+
+  // Worth: turning the investors off keeps the other eight; the bare key serves a business without its own.
+  auto w = open<WorthCustomizeScreen>();
+  ASSERT_TRUE(waitFor(w.get(), [&] { return w->switchOf("cash") != nullptr; }));
+  EXPECT_EQ(w->shown().size(), 9);
+  w->toggle("investor", false);
+  settle();
+  EXPECT_EQ(stored("insights_worth_parts:biz"),
+            "[\"cash\",\"custlena\",\"suppliers\",\"loans\",\"stock\",\"staffadv\",\"custdena\",\"salarydue\"]");
+  container->read(userPrefsProvider).set("insights_worth_parts", "[\"cash\"]");
+  container->read(userPrefsProvider).set("insights_worth_parts:biz", std::nullopt);
+  auto worth = open<WorthInsightScreen>();
+  ASSERT_TRUE(waitFor(worth.get(), [&] { return worth->state().enabled == QSet<QString>{"cash"}; }));
+  ASSERT_EQ(worth->parts().size(), 1);
+  EXPECT_EQ(worth->parts()[0].label, "Cash & Bank");
+}
+
+TEST_F(InsightScreensTest, ProfitOfAMonthWithItsExpensesAndTheMonthBefore) {
+  const QDate first(today().year(), today().month(), 1);
+  expense("rent", 11'200, first);
+  expense("rent", 10'000, first.addMonths(-1));
+  expense("salary", 5'000, first);  // its own part, never counted as a plain expense
+  container->read(userPrefsProvider).set(profitComponentsPrefKey("biz"), "[\"expenses\"]");
+  auto p = open<ProfitInsightScreen>(QSize(1280, 800));
+  ASSERT_TRUE(waitFor(p.get(), [&] { return p->shownProfit() == -11'200 && p->comparison().has_value(); }));
+  EXPECT_TRUE(p->hero()->lossStyle());
+  EXPECT_EQ(p->hero()->title(), "Net profit");
+  // -11,200 against -10,000: down by 12 %.
+  EXPECT_EQ(p->comparison()->percent, -12);
+  ASSERT_EQ(p->parts().size(), 2);
+  EXPECT_EQ(p->parts()[0].key, "gross");
+  EXPECT_TRUE(p->parts()[0].route.startsWith("/insights/products?from="));
+  EXPECT_EQ(p->parts()[1].amount, 11'200);
+  EXPECT_FALSE(p->parts()[1].adds);
+  EXPECT_TRUE(p->parts()[1].route.contains("&cat=" + expCatIdFor("biz", "rent")));
+  EXPECT_FALSE(p->parts()[1].route.contains(expCatIdFor("biz", "salary")));
+  // A day bar picks that single day; today's picks "today"; the date door then has its dot.
+  p->tapDay(today().addDays(-1));
+  EXPECT_EQ(p->state().period, "custom");
+  EXPECT_EQ(p->range().from, today().addDays(-1));
+  p->tapDay(today());
+  EXPECT_EQ(p->state().period, "today");
+  p->tapMonth(first);
+  EXPECT_EQ(p->state().period, "month");
+  // "All time" has no comparison.
+  p->pickDates(std::nullopt, std::nullopt);
+  ASSERT_TRUE(waitFor(p.get(), [&] { return p->state().period == "all" && p->state().now.rollup.has_value(); }));
+  EXPECT_FALSE(p->comparison());
+}
+
+TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
+  // One wallet, 1,000 rupees put in ten days ago: every day of the last week holds it.
+  bank("wa", "Alfalah");
+  const QString tx = repo().addManual("u1", 100'000, "biz", "in", std::nullopt, QDateTime(today().addDays(-10), QTime(10, 0)), "wa");
+  container->read(userPrefsProvider).set(worthComponentsPrefKey("biz"), "[\"cash\"]");
+  auto w = open<WorthInsightScreen>();
+  w->setPeriod("7d");
+  auto series = [&] {
+    QList<qint64> v;
+    for (const WorthPoint& p : w->state().series.value_or(QList<WorthPoint>{})) v << p.paisa;
+    return v;
+  };
+  ASSERT_TRUE(waitFor(w.get(), [&] { return series() == QList<qint64>(7, 100'000); }));
+  EXPECT_EQ(w->total(), 100'000);
+  const auto [sentence, percent] = w->growthSummary(stringsFor(AppLanguage::en));
+  EXPECT_EQ(sentence, "No change in 7 days");
+  EXPECT_EQ(percent, "0%");
+  // Moved to two days ago: today's figures, the parts and the record counts stay the
+  // same, yet the four days before that held nothing. The line must show it.
+  ASSERT_TRUE(repo().updateTransaction("u1", 100'000, "in", std::nullopt, QDateTime(today().addDays(-2), QTime(10, 0)), tx));
+  const QList<qint64> want{0, 0, 0, 0, 100'000, 100'000, 100'000};
+  ASSERT_TRUE(waitFor(w.get(), [&] { return series() == want; })) << series().size();
+  EXPECT_EQ(w->comparison()->caption.section(QStringLiteral(" \u00B7 "), 1), formatPaisa(0, u"PKR"));
+  EXPECT_FALSE(w->comparison()->percent);  // the earlier worth is 0
+  // A past day: its own figures, no comparison, the back pill and the old-day note.
+  w->chooseDay(today().addDays(-5));
+  ASSERT_TRUE(waitFor(w.get(), [&] { return w->total() == 0; }));
+  EXPECT_FALSE(w->comparison());
+  EXPECT_TRUE(w->backToToday()->isVisibleTo(w.get()));
+  w->chooseDay(today());
+  EXPECT_TRUE(w->isToday());
+}
+
+TEST_F(InsightScreensTest, HubFiguresAndRows) {
+  expense("rent", 4'000, today());
+  auto hub = open<InsightsHubScreen>(QSize(1280, 800));
+  ASSERT_TRUE(waitFor(hub.get(), [&] { return hub->state().expensesPaid == 4'000 && hub->state().sales.has_value(); }));
+  EXPECT_EQ(hub->expenseRow()->amountView()->amount(), 4'000);
+  EXPECT_FALSE(hub->soonRow()->live());
+  EXPECT_EQ(hub->soonRow()->badge(), "Soon");
+  EXPECT_FALSE(hub->soonRow()->amountView()->isVisible());
+}
+
+TEST(InsightControls, HeroSheenReplaysOnlyForANewAmount) {
+  setInsightReducedMotion(true);
+  InsightHeroCard card;
+  card.resize(360, 200);
+  card.setAmount(100);
+  card.show();
+  QApplication::processEvents();
+  const int runs = card.sheenRuns();
+  card.setAmount(100);
+  EXPECT_EQ(card.sheenRuns(), runs);
+  card.setAmount(-1);
+  EXPECT_EQ(card.sheenRuns(), runs + 1);
+  EXPECT_TRUE(card.lossStyle());
+  card.setAmount(0);
+  EXPECT_FALSE(card.lossStyle());
+  // A trend that draws nothing still leaves its gap: 12 instead of the 18 at the bottom.
+  const int without = card.heightForWidth(360);
+  card.setSparkline({0, 0, 0}, Qt::white);
+  EXPECT_EQ(card.heightForWidth(360), without);
+  card.setSparkline({1, 5}, Qt::white);
+  EXPECT_EQ(card.heightForWidth(360), without - 18 + 12 + 42);
+  setInsightReducedMotion(std::nullopt);
+}
+
+TEST_F(InsightScreensTest, Looks) {
+  const QDate first(today().year(), today().month(), 1);
+  expense("rent", 12'500'00, first);
+  expense("rent", 9'000'00, first.addMonths(-1));
+  bank("wa", "Alfalah", 250'000'00);
+  repo().addManual("u1", 40'000'00, "biz", "in", std::nullopt, QDateTime(today().addDays(-12), QTime(10, 0)), "wa");
+  auto hub = open<InsightsHubScreen>();
+  auto profit = open<ProfitInsightScreen>();
+  auto worth = open<WorthInsightScreen>();
+  ASSERT_TRUE(waitFor(worth.get(), [&] { return worth->state().series.has_value(); }));
+  ASSERT_TRUE(waitFor(profit.get(), [&] { return profit->comparison().has_value(); }));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      Language scope(*container, lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        const QString suffix = QStringLiteral("_%1_%2_%3").arg(appLanguageName(lang), dark ? "dark" : "light").arg(size.width());
+        for (const auto& [name, screen] : std::initializer_list<std::pair<const char*, Screen*>>{
+                 {"insights_hub", hub.get()}, {"insights_profit", profit.get()}, {"insights_worth", worth.get()}}) {
+          screen->resize(size);
+          settle();
+          screen->scheduleRender();
+          screen->renderNow();
+          settle();
+          EXPECT_GT(QFileInfo(test::savePng(screen, QString::fromLatin1(name) + suffix)).size(), 0);
+          if (QScrollArea* area = screen->findChild<QScrollArea*>()) {
+            QScrollBar* bar = area->verticalScrollBar();
+            if (bar->maximum() > 0) {
+              bar->setValue(bar->maximum());
+              settle();
+              EXPECT_GT(QFileInfo(test::savePng(screen, QString::fromLatin1(name) + "_lower" + suffix)).size(), 0);
+              bar->setValue(0);
+            }
+          }
+        }
+      }
+    }
+  }
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
