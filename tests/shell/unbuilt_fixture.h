@@ -82,7 +82,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReminderFormScreen",
     "ReminderDetailScreen",
     "RoznamchaScreen",
-    "ToolsHubScreen",
     "ZakatScreen",
     "InvestorProfitScreen",
     "InvestorsScreen",

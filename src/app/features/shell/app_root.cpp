@@ -29,6 +29,7 @@
 #include "features/stock/stock_screens.h"
 #include "features/suppliers/supplier_screens.h"
 #include "features/team/team_screens.h"
+#include "features/tools/tools_screens.h"
 
 namespace qirvane {
 
@@ -57,6 +58,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSupplierScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
+  registerToolsScreens(container);
   bindFeatureHooks(container);
 }
 

@@ -669,8 +669,10 @@ QWidget* toolCard(const QString& icon, const QColor& color, const QString& title
   row->addWidget(new IconBox(icon, color, comingSoon));
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
+  col->addStretch(1);
   col->addWidget(label(title, fontPx(15, 800), comingSoon ? sky().muted : sky().ink, 2, inner));
   if (!subtitle.isEmpty()) col->addWidget(label(subtitle, fontPx(12), sky().muted, 2, inner));
+  col->addStretch(1);
   row->addLayout(col, 1);
   if (!comingSoon) {
     class Chevron : public QWidget {

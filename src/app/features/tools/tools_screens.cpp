@@ -1,0 +1,9 @@
+#include "features/tools/tools_screens.h"
+
+#include "features/tools/tools_hub_screen.h"
+
+namespace qirvane {
+
+void registerToolsScreens(ProviderContainer& container) { registerToolsHubScreen(container); }
+
+}  // namespace qirvane
