@@ -1,9 +1,13 @@
 #include "features/tools/tools_screens.h"
 
+#include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
 
 namespace qirvane {
 
-void registerToolsScreens(ProviderContainer& container) { registerToolsHubScreen(container); }
+void registerToolsScreens(ProviderContainer& container) {
+  registerToolsHubScreen(container);
+  registerInvestorsScreen(container);
+}
 
 }  // namespace qirvane
