@@ -1,5 +1,6 @@
 #include "features/tools/tools_screens.h"
 
+#include "features/tools/investor_form_screen.h"
 #include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
 
@@ -8,6 +9,7 @@ namespace qirvane {
 void registerToolsScreens(ProviderContainer& container) {
   registerToolsHubScreen(container);
   registerInvestorsScreen(container);
+  registerInvestorFormScreen(container);
 }
 
 }  // namespace qirvane

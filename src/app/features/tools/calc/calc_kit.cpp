@@ -420,26 +420,16 @@ CalcField::CalcField(AutoFormField* field, CalcFieldSpec spec, QWidget* parent)
   box_->setMinimumHeight(calcStyle().fieldHeight);
   box_->installEventFilter(this);
   auto* row = new QHBoxLayout(box_);
-  row->setContentsMargins(12, 0, 8, 0);
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
   if (spec_.prefix) {
     spec_.prefix->setParent(box_);
     row->addWidget(spec_.prefix);
   } else if (!spec_.icon.isEmpty()) {
-    class Icon : public QWidget {
-     public:
-      Icon(QString icon, QWidget* p) : QWidget(p), icon_(std::move(icon)) { setFixedSize(20, 20); }
-      void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        IconRegistry::paint(&p, QRectF(rect()), icon_, 20, sky().muted);
-      }
-      QString icon_;
-    };
-    row->addWidget(new Icon(spec_.icon, box_));
+    field_->addAction(QIcon(IconRegistry::pixmap(spec_.icon, 18, sky().muted, 2)), QLineEdit::LeadingPosition);
   }
   if (!spec_.prefixText.isEmpty()) row->addWidget(label(spec_.prefixText, fontPx(14, 800), sky().ink, 1, box_));
   field_->setParent(box_);
-  field_->setFrame(false);
   field_->setPlaceholderText(spec_.hint);
   field_->setMinimumHeight(calcStyle().fieldHeight - 4);
   field_->installEventFilter(this);
@@ -479,23 +469,9 @@ void CalcField::showError(const QString& error) {
   box_->update();
 }
 
-bool CalcField::eventFilter(QObject* o, QEvent* e) {
-  if (o == box_ && e->type() == QEvent::Paint) {
-    QPainter p(box_);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool focused = field_->hasFocus();
-    const bool error = !field_->errorText().isEmpty();
-    const qreal w = focused ? 1.5 : 1.0;
-    const QColor c = error ? money().negative : focused ? sky().accent : sky().line;
-    p.setPen(QPen(c, w));
-    p.setBrush(sky().card);
-    const QRectF r = QRectF(box_->rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    p.drawRoundedRect(r, calcStyle().fieldRadius, calcStyle().fieldRadius);
-    return true;
-  }
-  if (o == field_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) box_->update();
-  return QWidget::eventFilter(o, e);
-}
+// The field draws its own rounded panel (the theme's input look): the box around it
+// only lays out the prefix, the field and the suffix.
+bool CalcField::eventFilter(QObject* o, QEvent* e) { return QWidget::eventFilter(o, e); }
 
 void CalcField::paintEvent(QPaintEvent*) {}
 
