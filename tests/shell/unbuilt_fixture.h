@@ -84,7 +84,6 @@ inline const char* const kUnbuiltScreens[] = {
     "RoznamchaScreen",
     "ZakatScreen",
     "InvestorProfitScreen",
-    "InvestorDetailScreen",
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",

@@ -22,6 +22,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/animation_speed.h"
+#include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/tools/calc/calc_formatters.h"
@@ -692,10 +693,8 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
     col->addWidget(amountLabel_);
   }
   if (!stats.isEmpty()) {
-    auto* flow = new QWidget(this);
-    auto* lay = new QHBoxLayout(flow);
-    lay->setContentsMargins(0, 2, 0, 0);
-    lay->setSpacing(6);
+    auto* flow = new ChipFlow(this, 6);
+    flow->setObjectName(QStringLiteral("calcHeroStats"));
     for (const auto& s : stats) {
       class StatPill : public QWidget {
        public:
@@ -714,9 +713,8 @@ CalcHero::CalcHero(QString label, std::optional<qint64> amountPaisa, QWidget* va
         }
         QString text_;
       };
-      lay->addWidget(new StatPill(s.label + QStringLiteral(": ") + s.value));
+      flow->add(new StatPill(s.label + QStringLiteral(": ") + s.value));
     }
-    lay->addStretch(1);
     col->addWidget(flow);
   }
   if (!footnote.isEmpty()) col->addWidget(qirvane::label(footnote, fontPx(11.5), withAlpha(Qt::white, 0.9), 3, this));
