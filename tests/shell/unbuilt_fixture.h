@@ -83,7 +83,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReminderDetailScreen",
     "RoznamchaScreen",
     "ZakatScreen",
-    "InvestorProfitScreen",
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -747,9 +748,13 @@ CalcHeroInput::CalcHeroInput(QLineEdit* field, const QString& hint, const QStrin
   row->addWidget(label(symbol, fontPx(22, 800), Qt::white, 1, inner));
   field_->setParent(inner);
   field_->setPlaceholderText(hint);
+  // The figures stand on the hero's gradient: a plain style without the input panel.
+  static QStyle* plain = QStyleFactory::create(QStringLiteral("Fusion"));
+  field_->setStyle(plain);
   field_->setFrame(false);
   field_->setFont(fontPx(30, 800));
-  field_->setValidator(new MoneyGroupFormatter(currency, field_));
+  auto* current = qobject_cast<const MoneyGroupFormatter*>(field_->validator());
+  if (!current || current->currency() != currency) field_->setValidator(new MoneyGroupFormatter(currency, field_));
   QPalette pal = field_->palette();
   pal.setColor(QPalette::Text, Qt::white);
   pal.setColor(QPalette::Base, Qt::transparent);
