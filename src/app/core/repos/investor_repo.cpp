@@ -173,7 +173,6 @@ void InvestorRepo::updateInvestor(const Investor& investor, const InvestorDetail
     c.kind = investorKindText(d.kind);
     c.workShareKind = workShareKindText(d.workShareKind);
     c.workShareValue = d.workShareValue;
-    c.amountPaisa = d.amountPaisa;
     c.note = d.note;
     c.extraJson = encodeInvestorFields(d.fields);
     c.updatedAt = money::nowSeconds();
@@ -263,8 +262,8 @@ void InvestorRepo::ensureOpeningLine(const Investor& investor, const QString& ac
 QString InvestorRepo::addTxn(const QString& actorUserId, qint64 amountPaisa, const QString& businessId,
                              const Investor& investor, InvestorTxnKind kind, const QDateTime& txDate,
                              const QList<WalletLeg>& legsIn, const std::optional<QString>& note,
-                             const std::optional<QString>& splitShareId) {
-  const QString id = uuidV7();
+                             const std::optional<QString>& splitShareId, const std::optional<QString>& txnId) {
+  const QString id = txnId.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   const QString kindText = investorTxnKindText(kind);
   const auto direction = investorWalletDirectionOf(kindText);

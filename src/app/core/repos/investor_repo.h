@@ -111,6 +111,8 @@ class InvestorRepo {
   explicit InvestorRepo(AppDb& db) : db_(db) {}
 
   QString createInvestor(const QString& actorUserId, const QString& businessId, const InvestorDetails& d);
+  // Writes the record's own fields; the stored capital stays with the ledger's rebuild
+  // (`d.amountPaisa` is read only when an investor is created).
   void updateInvestor(const db::Investor& investor, const InvestorDetails& d);
   void deleteInvestor(const db::Investor& investor, const QString& actorUserId);
   std::optional<db::Investor> getInvestor(const QString& id);
@@ -120,7 +122,8 @@ class InvestorRepo {
   QString addTxn(const QString& actorUserId, qint64 amountPaisa, const QString& businessId, const db::Investor& investor,
                  InvestorTxnKind kind, const QDateTime& txDate, const QList<WalletLeg>& legs = {},
                  const std::optional<QString>& note = std::nullopt,
-                 const std::optional<QString>& splitShareId = std::nullopt);
+                 const std::optional<QString>& splitShareId = std::nullopt,
+                 const std::optional<QString>& txnId = std::nullopt);
   bool updateTxn(const QString& actorUserId, qint64 amountPaisa, const db::Investor& investor, InvestorTxnKind kind,
                  const QList<WalletLeg>& legs, const std::optional<QString>& note, const QDateTime& txDate,
                  const db::InvestorTxn& txn);
@@ -140,6 +143,9 @@ class InvestorRepo {
   std::shared_ptr<Watch<QHash<QString, QList<db::ProfitSplitShare>>>> watchAllShares(const QString& businessId);
   std::optional<db::ProfitSplitShare> shareOf(const QString& id);
   bool isSharePosted(const QString& shareId);
+  // The id of the profit line posted from a share: the same on every device, so two
+  // devices posting one split offline write one line.
+  static QString postedLineIdFor(const QString& shareId);
   int postSplitToProfiles(const QString& actorUserId, const QString& businessId,
                           const QList<db::ProfitSplitShare>& shares, const db::ProfitSplit& split);
   void deleteSplit(const db::ProfitSplit& split, const QString& actorUserId);

@@ -88,6 +88,8 @@ std::optional<ProfitSplitShare> InvestorRepo::shareOf(const QString& id) {
   return money::rowById<ProfitSplitSharesTable>(db_, id);
 }
 
+QString InvestorRepo::postedLineIdFor(const QString& shareId) { return derivedId(QStringLiteral("split-post"), shareId); }
+
 bool InvestorRepo::isSharePosted(const QString& shareId) {
   return query::scalar<qint64>(db_.connection(),
                                QStringLiteral("SELECT 1 FROM investor_txns WHERE split_share_id = ? AND deleted_at IS "
@@ -104,8 +106,13 @@ int InvestorRepo::postSplitToProfiles(const QString& actorUserId, const QString&
     if (!s.investorId() || s.sharePaisa() == 0 || isSharePosted(s.id())) continue;
     const auto investor = getInvestor(*s.investorId());
     if (!investor || investor->deletedAt()) continue;
+    // The first post of a share takes the derived id; once a row holds it (a post that
+    // was deleted later), a new post gets a fresh id as any other line.
+    const QString derived = postedLineIdFor(s.id());
+    const bool taken = money::rowById<db::InvestorTxnsTable>(db_, derived).has_value() ||
+                       money::isTombstoned(db_, businessId, QStringLiteral("investor_txns"), derived);
     addTxn(actorUserId, s.sharePaisa(), businessId, *investor, InvestorTxnKind::profitAdd, split.calculatedAt(), {}, note,
-           s.id());
+           s.id(), taken ? std::nullopt : std::optional<QString>(derived));
     ++count;
   }
   return count;

@@ -30,6 +30,7 @@
 #include "features/suppliers/supplier_screens.h"
 #include "features/team/team_screens.h"
 #include "features/insights/insight_screens.h"
+#include "features/tools/tools_screens.h"
 
 namespace qirvane {
 
@@ -59,6 +60,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerPartyScreens(container);
   registerPdfScreens(container);
   registerInsightScreens(container);
+  registerToolsScreens(container);
   bindFeatureHooks(container);
 }
 

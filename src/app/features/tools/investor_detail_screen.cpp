@@ -1,0 +1,277 @@
+#include "features/tools/investor_detail_screen.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/control_support.h"
+#include "features/common/layout_aids.h"
+#include "features/common/outside_links.h"
+#include "features/common/snack_bar.h"
+#include "features/tools/calc/calc_kit.h"
+#include "features/tools/tools_support.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using controls::drawText;
+using controls::fontPx;
+
+QString investorTxnLabel(const Strings& s, const QString& kind) {
+  static const QHash<QString, std::pair<const char*, const char*>> labels = {
+      {QStringLiteral("opening"), {"invKindOpening", "Starting money"}},
+      {QStringLiteral("invest_in"), {"invKindInvestIn", "Money added"}},
+      {QStringLiteral("invest_out"), {"invKindInvestOut", "Money returned"}},
+      {QStringLiteral("profit_add"), {"invKindProfitAdd", "Profit added"}},
+      {QStringLiteral("profit_pay"), {"invKindProfitPay", "Profit paid"}},
+      {QStringLiteral("profit_to_invest"), {"invKindProfitToInvest", "Profit kept as investment"}},
+      {QStringLiteral("adjust"), {"invKindAdjust", "Correction"}},
+  };
+  const auto it = labels.constFind(kind);
+  return it == labels.constEnd() ? kind : keyedText(s, it->first, it->second);
+}
+
+qint64 investorCapitalMismatch(const db::Investor& investor, const InvestorTotals& totals) {
+  return totals.lines > 0 ? investor.amountPaisa() - totals.capitalPaisa : 0;
+}
+
+InvestorLineDelegate::InvestorLineDelegate(const QString* currency, const WatchedListModel<db::InvestorTxn>* model,
+                                           QObject* parent)
+    : QStyledItemDelegate(parent), currency_(currency), model_(model) {}
+
+QSize InvestorLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {option.rect.width(), model_->rowAt(index.row()).note() ? 70 : 58};
+}
+
+void InvestorLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  const db::InvestorTxn& line = model_->rowAt(index.row());
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect card = option.rect.adjusted(12, 3, -12, -3);
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  p->fillPath(path, t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+  const InvestorEffect e = effectOf(line.kind(), line.amountPaisa());
+  const qint64 shown = e.capitalPaisa != 0 ? e.capitalPaisa : e.profitPaisa;
+  const QColor ink = e.capitalPaisa == 0 && e.profitPaisa != 0 ? t.accent : money().forAmount(shown);
+  const QString amount = formatPaisa(line.amountPaisa(), *currency_);
+  const QFont af = fontPx(14.5, 800);
+  const qreal aw = std::min<qreal>(controls::textWidth(amount, af) + 4, card.width() * 0.45);
+  drawText(p, QRectF(card.right() - 14 - aw, card.top(), aw, card.height()), amount, af, ink, 1, Qt::AlignRight);
+  const qreal x = card.left() + 14;
+  const qreal w = card.width() - 28 - aw - 10;
+  drawText(p, QRectF(x, card.top() + 8, w, 22), investorTxnLabel(s, line.kind()), fontPx(14, 700), t.ink);
+  const QString day = QLocale(QLocale::English).toString(line.txDate().toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+  drawText(p, QRectF(x, card.top() + 29, w, 18), day, fontPx(11.5), t.muted);
+  if (line.note()) drawText(p, QRectF(x, card.top() + 45, w, 18), *line.note(), fontPx(11.5), t.muted);
+  p->restore();
+}
+
+InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString id, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)) {
+  setObjectName(QStringLiteral("InvestorDetailScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  QToolButton* edit = bar_->addAction(QStringLiteral("invEdit"), QStringLiteral("round/edit"), QString());
+  connect(edit, &QToolButton::clicked, this, [this] {
+    AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/") + id_ + QStringLiteral("/edit"));
+  });
+  top_ = new QWidget(this);
+  topColumn_ = new QVBoxLayout(top_);
+  topColumn_->setContentsMargins(12, 4, 12, 6);
+  topColumn_->setSpacing(0);
+  list_ = newPaintedList(this, false, true);
+  list_->setObjectName(QStringLiteral("invLines"));
+  model_ = new WatchedListModel<db::InvestorTxn>(
+      nullptr, [](const db::InvestorTxn& t) { return t.id(); },
+      [](const db::InvestorTxn& t, int role) { return role == Qt::AccessibleTextRole ? QVariant(t.kind()) : QVariant(); },
+      this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(top_);
+  l->addWidget(list_, 1);
+  redrawOnToolsInputs(this, container);
+  follow();
+  scheduleRender();
+}
+
+InvestorDetailScreen::~InvestorDetailScreen() = default;
+
+qint64 InvestorDetailScreen::mismatch() const { return investor_ ? investorCapitalMismatch(*investor_, totals_) : 0; }
+
+// The business's investors and lines come in one read (the share needs every capital).
+void InvestorDetailScreen::follow() {
+  if (!container_) return;
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz) return;
+  watch_ = container_->read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
+  watch_->listen(this, [this](const InvestorBook& book) {
+    investor_.reset();
+    for (const auto& i : book.investors)
+      if (i.id() == id_) investor_ = i;
+    totals_ = totalsFor(book.lines, id_);
+    totalCapital_ = totalCapitalOf(book.lines, book.investors);
+    QList<db::InvestorTxn> lines = book.lines.value(id_);
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+      return a.txDate() != b.txDate() ? a.txDate() > b.txDate() : a.id() > b.id();
+    });
+    model_->setRows(investor_ ? lines : QList<db::InvestorTxn>{});
+    loaded_ = true;
+    scheduleRender();
+  });
+}
+
+void InvestorDetailScreen::writeMissingLine() {
+  if (!container_ || !investor_ || busy_) return;
+  const qint64 diff = mismatch();
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz || diff == 0) return;
+  busy_ = true;
+  try {
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    const db::Investor row = repo.getInvestor(id_).value_or(*investor_);
+    repo.addTxn(toolsActor(), diff, *biz, row,
+                totals_.capitalPaisa != 0 ? InvestorTxnKind::adjust : InvestorTxnKind::opening,
+                QDateTime::currentDateTime());
+    requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    showSnack(this, container_->read(stringsProvider)[Txt::somethingWentWrong] + QStringLiteral(": ") +
+                        QString::fromUtf8(e.what()));
+  }
+  busy_ = false;
+  scheduleRender();
+}
+
+void InvestorDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  currency_ = toolsCurrency(*container_);
+  paintCanvas(this);
+  bar_->retheme();
+  clearColumn(topColumn_);
+  locked_ = !toolsAllowed(*container_);
+  if (locked_ || !investor_) {
+    bar_->setTitle(s[Txt::investor]);
+    list_->hide();
+    topColumn_->addSpacing(80);
+    if (locked_) {
+      topColumn_->addWidget(toolsNotAllowedBody(s, top_));
+    } else if (loaded_) {
+      auto c = controls::labelContent(s[Txt::apDeleted], fontPx(15, 600), sky().muted, 2);
+      c.align = Qt::AlignCenter;
+      auto* t = new AutoText(c, top_);
+      t->setObjectName(QStringLiteral("invDetailDeleted"));
+      topColumn_->addWidget(t);
+    }
+    return;
+  }
+  list_->show();
+  const db::Investor& inv = *investor_;
+  bar_->setTitle(inv.name());
+  const qint64 capital = totals_.lines > 0 ? totals_.capitalPaisa : inv.amountPaisa();
+
+  // Who he is: shop name and phone, with the WhatsApp and call doors.
+  QStringList who;
+  if (const QString shop = inv.shopName().value_or(QString()).trimmed(); !shop.isEmpty()) who << shop;
+  const QString phone = inv.phone().value_or(QString()).trimmed();
+  if (!phone.isEmpty()) who << phone;
+  const QString wa = inv.whatsapp().value_or(QString()).trimmed().isEmpty() ? phone : inv.whatsapp()->trimmed();
+  if (!who.isEmpty() || !wa.isEmpty()) {
+    auto* row = new QWidget(top_);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(4, 0, 4, 8);
+    rl->addWidget(new AutoText(controls::labelContent(who.join(QStringLiteral(" · ")), fontPx(13), sky().muted, 2), row), 1);
+    QPointer<InvestorDetailScreen> self(this);
+    if (!wa.isEmpty())
+      rl->addWidget(calcMiniBtn(QStringLiteral("WhatsApp"), QStringLiteral("round/chat"), [self, wa] {
+        if (self) spawn(openWhatsApp(wa), self, QStringLiteral("investor whatsapp"));
+      }, row));
+    if (!phone.isEmpty())
+      rl->addWidget(calcMiniBtn(s[Txt::call], QStringLiteral("round/phone"), [self, phone] {
+        if (self) spawn(dialPhone(phone), self, QStringLiteral("investor call"));
+      }, row));
+    topColumn_->addWidget(row);
+  }
+
+  // The stored capital and the ledger disagree: offer the one line that mends it.
+  if (mismatch() != 0) {
+    auto* banner = new QWidget;
+    auto* bl = new QVBoxLayout(banner);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(6);
+    bl->addWidget(new AutoText(controls::labelContent(keyedText(s, "invOpeningMissing", "Starting money is not in his khata"),
+                                                      fontPx(14, 800), sky().warn, 2),
+                               banner));
+    bl->addWidget(new AutoText(
+        controls::labelContent(fill(keyedText(s, "invOpeningMissingSub",
+                                              "His khata adds up to {a}, but his investment says {b}. Write the difference as one line?"),
+                                    {{QStringLiteral("{a}"), formatPaisa(totals_.capitalPaisa, currency_)},
+                                     {QStringLiteral("{b}"), formatPaisa(inv.amountPaisa(), currency_)}}),
+                               fontPx(12.5), sky().ink, 4),
+        banner));
+    auto* fix = new QPushButton(keyedText(s, "invWriteOpening", "Write it now"), banner);
+    fix->setObjectName(QStringLiteral("invWriteOpening"));
+    fix->setProperty("qirvaneButton", QStringLiteral("filled"));
+    fix->setEnabled(!busy_);
+    connect(fix, &QPushButton::clicked, this, [this] { writeMissingLine(); });
+    bl->addWidget(fix, 0, Qt::AlignLeft);
+    auto* card = new CalcCard(banner, QMargins(14, 12, 14, 12), {}, QMargins(0, 0, 0, 10), top_);
+    card->setObjectName(QStringLiteral("invDriftBanner"));
+    topColumn_->addWidget(card);
+  }
+
+  // Capital, share and the profit figures.
+  QList<HeroStat> stats = {{keyedText(s, "invProfitAdded", "Profit added"), formatPaisa(totals_.profitAddedPaisa, currency_)},
+                           {keyedText(s, "invProfitPaid", "Profit paid"), formatPaisa(totals_.profitPaidPaisa, currency_)},
+                           {keyedText(s, "invProfitToPay", "Profit to pay"), formatPaisa(profitToPayOf(totals_), currency_)}};
+  const QString share =
+      totalCapital_ > 0
+          ? fill(keyedText(s, "invShareOfAll", "{p}% share"),
+                 {{QStringLiteral("{p}"), percentText(capitalShareBp(capital, totalCapital_))}})
+          : QString();
+  auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
+  topColumn_->addWidget(hero);
+  topColumn_->addSpacing(10);
+  topColumn_->addWidget(calcSectionLabel(keyedText(s, "invTabKhata", "Khata"), nullptr, top_));
+  if (model_->rowCount() == 0) {
+    auto c = controls::labelContent(keyedText(s, "invNoLines", "Nothing yet") + QStringLiteral("\n") +
+                                        keyedText(s, "invNoLinesSub", "Write his starting money, or what he gave and took."),
+                                    fontPx(13), sky().muted, 4);
+    c.align = Qt::AlignCenter;
+    topColumn_->addSpacing(20);
+    topColumn_->addWidget(new AutoText(c, top_));
+  }
+  list_->viewport()->update();
+}
+
+void registerInvestorDetailScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("InvestorDetailScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new InvestorDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,79 @@
+#pragma once
+// "/tools/investor/:id": one investor: his name and contacts, a banner when his stored
+// capital and his ledger disagree (with the line that mends it), his capital, share and
+// profit figures, and his ledger lines (read off the UI thread, newest first).
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "features/common/watched_list_model.h"
+#include "features/tools/investor_list_logic.h"
+
+class QListView;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+// A line's label: its kind's keyed text ("Money added", ...); the stored text for no kind.
+QString investorTxnLabel(const Strings& s, const QString& kind);
+// The capital the record holds minus what the ledger adds up to (0 without lines).
+qint64 investorCapitalMismatch(const db::Investor& investor, const InvestorTotals& totals);
+
+class InvestorLineDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  InvestorLineDelegate(const QString* currency, const WatchedListModel<db::InvestorTxn>* model, QObject* parent);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const QString* currency_;
+  const WatchedListModel<db::InvestorTxn>* model_;
+};
+
+class InvestorDetailScreen : public Screen {
+  Q_OBJECT
+ public:
+  InvestorDetailScreen(ProviderContainer& container, QString id, QWidget* parent = nullptr);
+  ~InvestorDetailScreen() override;
+  bool loaded() const { return loaded_; }
+  bool gone() const { return !investor_; }
+  bool locked() const { return locked_; }
+  qint64 mismatch() const;
+  InvestorTotals totals() const { return totals_; }
+  QList<db::InvestorTxn> lines() const { return model_->rows(); }
+  // Writes the difference between the stored capital and the ledger as one line.
+  void writeMissingLine();
+
+ protected:
+  void render() override;
+
+ private:
+  void follow();
+  QPointer<ProviderContainer> container_;
+  QString id_;
+  WalletAppBar* bar_;
+  QWidget* top_;
+  QVBoxLayout* topColumn_;
+  QListView* list_;
+  WatchedListModel<db::InvestorTxn>* model_;
+  std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
+  std::optional<db::Investor> investor_;
+  InvestorTotals totals_;
+  qint64 totalCapital_ = 0;
+  QString currency_ = QStringLiteral("PKR");
+  bool loaded_ = false;
+  bool locked_ = false;
+  bool busy_ = false;
+};
+
+void registerInvestorDetailScreen(ProviderContainer& container);
+
+}  // namespace qirvane

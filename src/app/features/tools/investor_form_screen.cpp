@@ -1,0 +1,387 @@
+#include "features/tools/investor_form_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_field.h"
+#include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/tools/investor_math.h"
+#include "core/util/async.h"
+#include "features/common/control_support.h"
+#include "features/common/form_aids.h"
+#include "features/common/outside_links.h"
+#include "features/common/snack_bar.h"
+#include "features/tools/calc/calc_formatters.h"
+#include "features/tools/calc/calc_kit.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+qint64 investorWorkShareValue(bool working, WorkShareKind kind, const QString& text) {
+  if (!working) return 0;
+  if (kind == WorkShareKind::amount) return paisaFromText(text.trimmed());
+  if (kind == WorkShareKind::percent) {
+    QString clean;
+    for (QChar c : text)
+      if (c.isDigit() || c == u'.') clean += c;
+    const double v = clean.toDouble();
+    return std::clamp<qint64>(qint64(std::llround(v * 100)), 0, 10000);
+  }
+  return 0;
+}
+
+QString workSharePercentText(qint64 bp) { return percentText(bp); }
+
+namespace {
+std::optional<QString> trimmedOrNone(const QString& t) {
+  const QString v = t.trimmed();
+  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+}
+}  // namespace
+
+InvestorFormScreen::InvestorFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)) {
+  setObjectName(QStringLiteral("InvestorFormScreen"));
+  page_ = buildToolsPage(this, QString());
+  name_ = new AutoFormField(this);
+  name_->setObjectName(QStringLiteral("invName"));
+  shop_ = new AutoFormField(this);
+  shop_->setObjectName(QStringLiteral("invShop"));
+  phone_ = new AutoFormField(this);
+  phone_->setObjectName(QStringLiteral("invPhone"));
+  whatsapp_ = new AutoFormField(this);
+  whatsapp_->setObjectName(QStringLiteral("invWhatsapp"));
+  start_ = new AutoFormField(this);
+  start_->setObjectName(QStringLiteral("invStart"));
+  note_ = new AutoFormField(this);
+  note_->setObjectName(QStringLiteral("invNote"));
+  workValue_ = new AutoFormField(this);
+  workValue_->setObjectName(QStringLiteral("invWorkShare"));
+  for (AutoFormField* f : {name_, shop_, phone_, whatsapp_, start_, note_, workValue_}) f->hide();
+  connect(phone_, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (!whatsappTyped_) whatsapp_->setText(t);
+  });
+  connect(whatsapp_, &QLineEdit::textEdited, this, [this] { whatsappTyped_ = true; });
+  currency_ = toolsCurrency(container);
+  load();
+  redrawOnToolsInputs(this, container);
+  scheduleRender();
+}
+
+void InvestorFormScreen::load() {
+  if (!id_ || !container_) return;
+  try {
+    const auto row = container_->read(investorRepoProvider).getInvestor(*id_);
+    if (!row || row->deletedAt()) {
+      notFound_ = true;
+      return;
+    }
+    loaded_ = row;
+    name_->setText(row->name());
+    shop_->setText(row->shopName().value_or(QString()));
+    phone_->setText(row->phone().value_or(QString()));
+    whatsapp_->setText(row->whatsapp().value_or(QString()));
+    whatsappTyped_ = !row->whatsapp().value_or(QString()).isEmpty();
+    note_->setText(row->note().value_or(QString()));
+    kind_ = investorKindOf(row->kind());
+    if (row->workShareKind() == u"amount") {
+      workKind_ = WorkShareKind::amount;
+      workValue_->setText(MoneyGroupFormatter::group(rupeesFromPaisa(row->workShareValue()), currency_));
+    } else if (row->workShareKind() == u"percent") {
+      workKind_ = WorkShareKind::percent;
+      workValue_->setText(workSharePercentText(row->workShareValue()));
+    }
+    fields_ = decodeInvestorFields(row->extraJson());
+  } catch (const std::exception&) {
+    notFound_ = true;
+  }
+}
+
+bool InvestorFormScreen::dirty() const {
+  return !id_ && !saved_ && (!name_->text().trimmed().isEmpty() || !phone_->text().trimmed().isEmpty());
+}
+
+void InvestorFormScreen::setWorking(bool working) {
+  kind_ = working ? InvestorKind::working : InvestorKind::sleeping;
+  scheduleRender();
+}
+
+void InvestorFormScreen::setWorkShareKind(WorkShareKind kind) {
+  if (kind != workKind_) workValue_->clear();
+  workKind_ = kind;
+  scheduleRender();
+}
+
+void InvestorFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  page_.bar->retheme();
+  page_.bar->setTitle(id_ ? s[Txt::editInvestor] : s[Txt::addInvestor]);
+  // The fields live on across renders; only the frame around them is rebuilt.
+  for (AutoFormField* f : {name_, shop_, phone_, whatsapp_, start_, note_, workValue_}) {
+    f->setParent(this);
+    f->hide();
+  }
+  for (AutoFormField* f : fieldInputs_) {
+    f->setParent(this);
+    f->hide();
+  }
+  clearColumn(page_.column);
+  nameBox_ = nullptr;
+  locked_ = !toolsAllowed(*container_);
+  if (locked_) {
+    page_.column->addWidget(toolsNotAllowedBody(s, page_.body));
+    return;
+  }
+  if (notFound_) {
+    auto c = controls::labelContent(s[Txt::apDeleted], controls::fontPx(15, 600), sky().muted, 2);
+    c.align = Qt::AlignCenter;
+    auto* t = new AutoText(c, page_.body);
+    t->setObjectName(QStringLiteral("invFormDeleted"));
+    page_.column->addWidget(t);
+    page_.column->addStretch(1);
+    return;
+  }
+  build();
+}
+
+void InvestorFormScreen::build() {
+  const Strings& s = *container_->read(stringsProvider);
+  QWidget* body = page_.body;
+  auto* col = page_.column;
+  const QString optional = QStringLiteral(" (") + s[Txt::optional].toLower() + QStringLiteral(")");
+  CalcFieldSpec nameSpec;
+  nameSpec.label = s[Txt::investorName];
+  nameSpec.icon = QStringLiteral("filled/person");
+  nameSpec.validator = [&s](const QString& t) { return t.trimmed().isEmpty() ? s[Txt::nameRequired] : QString(); };
+  nameBox_ = new CalcField(name_, nameSpec, body);
+  col->addWidget(nameBox_);
+  name_->show();
+  CalcFieldSpec shopSpec;
+  shopSpec.label = s[Txt::hisShopName] + optional;
+  shopSpec.icon = QStringLiteral("round/add_business");
+  col->addWidget(new CalcField(shop_, shopSpec, body));
+  CalcFieldSpec phoneSpec;
+  phoneSpec.label = s[Txt::phone];
+  phoneSpec.icon = QStringLiteral("round/phone");
+  col->addWidget(new CalcField(phone_, phoneSpec, body));
+  CalcFieldSpec waSpec;
+  waSpec.label = s[Txt::whatsappNumber];
+  waSpec.icon = QStringLiteral("round/chat");
+  if (!whatsapp_->text().trimmed().isEmpty()) {
+    QPointer<InvestorFormScreen> self(this);
+    waSpec.suffix = calcMiniBtn(s[Txt::pOpen], QStringLiteral("round/open_in_new"), [self] {
+      if (self) spawn(openWhatsApp(self->whatsapp_->text().trimmed()), self, QStringLiteral("investor whatsapp"));
+    });
+  }
+  col->addWidget(new CalcField(whatsapp_, waSpec, body));
+  if (!id_) {
+    CalcFieldSpec startSpec;
+    startSpec.label = keyedText(s, "invKindOpening", "Starting money");
+    startSpec.prefixText = formatPaisa(0, currency_).section(u' ', 0, 0) + u' ';
+    startSpec.formatter = new MoneyGroupFormatter(currency_);
+    col->addWidget(new CalcField(start_, startSpec, body));
+  } else if (loaded_) {
+    col->addWidget(calcStatLine(s[Txt::investmentAmount], formatPaisa(loaded_->amountPaisa(), currency_), true, body));
+    col->addSpacing(10);
+  }
+  for (AutoFormField* f : {shop_, phone_, whatsapp_}) f->show();
+  start_->setVisible(!id_);
+
+  // What is he?
+  auto* kindBox = new QWidget;
+  auto* kl = new QVBoxLayout(kindBox);
+  kl->setContentsMargins(0, 0, 0, 0);
+  kl->setSpacing(8);
+  kl->addWidget(calcSectionLabel(s[Txt::whatIsHe], nullptr, kindBox));
+  QPointer<InvestorFormScreen> self(this);
+  const bool working = kind_ == InvestorKind::working;
+  auto* kindSwitch = new CalcSegmented({{QStringLiteral("outlined/savings"), s[Txt::sleepingPartner], false},
+                                        {QStringLiteral("round/add_business"), s[Txt::shopkeeper], true}},
+                                       working, [self](const QVariant& v) {
+                                         if (self) self->setWorking(v.toBool());
+                                       },
+                                       kindBox);
+  kindSwitch->setObjectName(QStringLiteral("invKindSwitch"));
+  kl->addWidget(kindSwitch);
+  kl->addWidget(new AutoText(controls::labelContent(working ? s[Txt::shopkeeperSub] : s[Txt::sleepingPartnerSub],
+                                                   controls::fontPx(12.5), sky().muted, 2),
+                             kindBox));
+  if (working) {
+    kl->addSpacing(6);
+    kl->addWidget(new AutoText(controls::labelContent(s[Txt::partForRunningShop], controls::fontPx(14, 800), sky().ink, 2),
+                               kindBox));
+    kl->addWidget(new AutoText(controls::labelContent(s[Txt::takenFirst], controls::fontPx(12), sky().muted, 2), kindBox));
+    auto* shareSwitch = new CalcSegmented(
+        {{QStringLiteral("outlined/credit_card"), s[Txt::fixedAmount], int(WorkShareKind::amount)},
+         {QStringLiteral("outlined/percent"), s[Txt::percent], int(WorkShareKind::percent)}},
+        int(workKind_), [self](const QVariant& v) {
+          if (self) self->setWorkShareKind(WorkShareKind(v.toInt()));
+        },
+        kindBox);
+    shareSwitch->setObjectName(QStringLiteral("invWorkShareSwitch"));
+    kl->addWidget(shareSwitch);
+    CalcFieldSpec ws;
+    ws.hint = QStringLiteral("0");
+    if (workKind_ == WorkShareKind::amount) {
+      ws.prefixText = formatPaisa(0, currency_).section(u' ', 0, 0) + u' ';
+      ws.formatter = new MoneyGroupFormatter(currency_);
+    } else {
+      ws.formatter = new PercentInputFormatter;
+      auto* pct = new QLabel(QStringLiteral("%"));
+      pct->setFont(controls::fontPx(15, 800));
+      ws.suffix = pct;
+    }
+    workValue_->setValidator(nullptr);
+    kl->addWidget(new CalcField(workValue_, ws, kindBox));
+    workValue_->show();
+  }
+  col->addWidget(new CalcCard(kindBox, QMargins(14, 12, 14, 6), {}, QMargins(0, 0, 0, 12), body));
+
+  CalcFieldSpec noteSpec;
+  noteSpec.label = s[Txt::note] + optional;
+  noteSpec.icon = QStringLiteral("outlined/note_alt");
+  col->addWidget(new CalcField(note_, noteSpec, body));
+  note_->show();
+
+  // Stored custom fields keep their rows (text and number); the values are edited in place.
+  while (fieldInputs_.size() < fields_.size()) fieldInputs_.append(new AutoFormField(this));
+  for (int i = 0; i < fields_.size(); ++i) {
+    if (fields_.at(i).type == u"photo") continue;
+    AutoFormField* f = fieldInputs_.at(i);
+    if (f->property("filled").isNull()) {
+      f->setText(fields_.at(i).value);
+      f->setProperty("filled", true);
+    }
+    CalcFieldSpec fs;
+    fs.label = fields_.at(i).label;
+    fs.icon = QStringLiteral("outlined/label");
+    col->addWidget(new CalcField(f, fs, body));
+    f->show();
+  }
+
+  col->addSpacing(8);
+  auto* saveBtn = new CalcSaveButton(s[Txt::save], [self] {
+    if (self) self->save();
+  }, saving_, body);
+  col->addWidget(saveBtn);
+  if (id_ && loaded_) {
+    col->addSpacing(10);
+    auto* del = new QPushButton(s[Txt::deleteAction], body);
+    del->setObjectName(QStringLiteral("invDelete"));
+    del->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    del->setMinimumHeight(48);
+    del->setEnabled(!saving_);
+    QPalette p = del->palette();
+    p.setColor(QPalette::ButtonText, money().negative);
+    del->setPalette(p);
+    connect(del, &QPushButton::clicked, this, [self] {
+      if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor"));
+    });
+    col->addWidget(del);
+  }
+  col->addStretch(1);
+}
+
+bool InvestorFormScreen::save() {
+  if (!container_ || saving_) return false;
+  if (nameBox_ && !nameBox_->validate()) return false;
+  if (name_->text().trimmed().isEmpty()) return false;
+  const Strings& s = *container_->read(stringsProvider);
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz) {
+    showSnack(this, s[Txt::somethingWentWrong]);
+    return false;
+  }
+  saving_ = true;
+  bool ok = false;
+  try {
+    InvestorDetails d;
+    d.name = name_->text().trimmed();
+    d.shopName = trimmedOrNone(shop_->text());
+    d.phone = trimmedOrNone(phone_->text());
+    d.whatsapp = trimmedOrNone(whatsapp_->text());
+    d.note = trimmedOrNone(note_->text());
+    d.kind = kind_;
+    const bool working = kind_ == InvestorKind::working;
+    d.workShareValue = investorWorkShareValue(working, workKind_, workValue_->text());
+    d.workShareKind = working && d.workShareValue > 0 ? workKind_ : WorkShareKind::none;
+    if (d.workShareKind == WorkShareKind::none) d.workShareValue = 0;
+    for (int i = 0; i < fields_.size(); ++i) {
+      InvestorField f = fields_.at(i);
+      if (f.type != u"photo" && i < fieldInputs_.size()) f.value = fieldInputs_.at(i)->text().trimmed();
+      d.fields.append(f);
+    }
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    if (loaded_) {
+      d.amountPaisa = loaded_->amountPaisa();  // not written: the ledger keeps the capital
+      repo.updateInvestor(*loaded_, d);
+    } else {
+      d.amountPaisa = paisaFromText(start_->text());
+      repo.createInvestor(toolsActor(), *biz, d);
+    }
+    requestSync(*container_, this);
+    saved_ = true;
+    ok = true;
+    showSnack(this, s[Txt::done]);
+    AppRouter::instance().back();
+  } catch (const std::exception& e) {
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+  saving_ = false;
+  scheduleRender();
+  return ok;
+}
+
+QCoro::Task<> InvestorFormScreen::deleteInvestor() {
+  QPointer<InvestorFormScreen> self(this);
+  if (!container_ || !loaded_) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString message = s[Txt::pastCalcsKeepName] + QStringLiteral("\n\n") +
+                          keyedText(s, "invDeleteWarnLines",
+                                    "His khata goes to Trash with him, and the money it moved in Cash & Bank goes back.");
+  const bool yes = co_await confirmDialog(this, message, s[Txt::deleteInvestorQ], s[Txt::deleteAction]);
+  if (!self || !yes || !self->container_) co_return;
+  self->saving_ = true;
+  try {
+    self->container_->read(investorRepoProvider).deleteInvestor(*self->loaded_, toolsActor());
+    requestSync(*self->container_, self);
+    self->saved_ = true;
+    showSnack(self, s[Txt::apDeleted]);
+    AppRouter::instance().back();
+  } catch (const std::exception& e) {
+    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+  if (self) {
+    self->saving_ = false;
+    self->scheduleRender();
+  }
+}
+
+void registerInvestorFormScreen(ProviderContainer& container) {
+  auto factory = [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+    const QString id = m.args.str(QStringLiteral("id"));
+    auto* screen = new InvestorFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
+    const Strings& s = *c.read(stringsProvider);
+    QPointer<InvestorFormScreen> guarded = screen;
+    auto* guard = new DiscardGuard(
+        true, [guarded] { return guarded && guarded->dirty(); }, screen, s[Txt::discardQ], s[Txt::loseWhatEntered],
+        s[Txt::discard], s[Txt::cancel], parent);
+    guard->setObjectName(QStringLiteral("InvestorFormGuard"));
+    return guard;
+  };
+  registerScreen(container, QStringLiteral("InvestorFormScreen"), factory);
+}
+
+}  // namespace qirvane

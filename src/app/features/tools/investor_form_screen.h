@@ -1,0 +1,82 @@
+#pragma once
+// "/tools/investor/new" and "/tools/investor/:id/edit": an investor's name, shop,
+// phone and WhatsApp number, starting money (new investors only; afterwards capital
+// changes only through his ledger), sleeping or working partner with the work share,
+// a note and his stored custom fields. An edit never writes the capital: the
+// repository keeps it with the ledger.
+#include <QPointer>
+
+#include <optional>
+
+#include "core/nav/screen.h"
+#include "core/repos/investor_repo.h"
+#include "features/tools/tools_support.h"
+
+class QLabel;
+class QPushButton;
+
+namespace qirvane {
+
+class AutoFormField;
+class CalcField;
+class CalcSaveButton;
+class CalcSegmented;
+class ProviderContainer;
+
+// The work share to store: 0 for a sleeping partner; paisa for an amount; basis points
+// (percent × 100, rounded, 0..10000) for a percent.
+qint64 investorWorkShareValue(bool working, WorkShareKind kind, const QString& text);
+// Basis points as the percent field shows them: 2500 → "25", 1250 → "12.50".
+QString workSharePercentText(qint64 basisPoints);
+
+class InvestorFormScreen : public Screen {
+  Q_OBJECT
+ public:
+  InvestorFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent = nullptr);
+  bool dirty() const;
+  bool notFound() const { return notFound_; }
+  bool locked() const { return locked_; }
+  AutoFormField* nameField() const { return name_; }
+  AutoFormField* phoneField() const { return phone_; }
+  AutoFormField* whatsappField() const { return whatsapp_; }
+  AutoFormField* startField() const { return start_; }
+  AutoFormField* workShareField() const { return workValue_; }
+  void setWorking(bool working);
+  void setWorkShareKind(WorkShareKind kind);
+  // Validates and writes; answers whether it was written.
+  bool save();
+  QCoro::Task<> deleteInvestor();
+
+ protected:
+  void render() override;
+
+ private:
+  void load();
+  void build();
+  QPointer<ProviderContainer> container_;
+  std::optional<QString> id_;
+  std::optional<db::Investor> loaded_;
+  QList<InvestorField> fields_;
+  ToolsPage page_;
+  AutoFormField* name_;
+  AutoFormField* shop_;
+  AutoFormField* phone_;
+  AutoFormField* whatsapp_;
+  AutoFormField* start_;
+  AutoFormField* note_;
+  AutoFormField* workValue_;
+  QList<AutoFormField*> fieldInputs_;
+  CalcField* nameBox_ = nullptr;
+  InvestorKind kind_ = InvestorKind::sleeping;
+  WorkShareKind workKind_ = WorkShareKind::amount;
+  bool whatsappTyped_ = false;
+  bool notFound_ = false;
+  bool locked_ = false;
+  bool saving_ = false;
+  bool saved_ = false;
+  QString currency_ = QStringLiteral("PKR");
+};
+
+void registerInvestorFormScreen(ProviderContainer& container);
+
+}  // namespace qirvane

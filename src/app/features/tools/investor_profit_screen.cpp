@@ -1,0 +1,351 @@
+#include "features/tools/investor_profit_screen.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_text.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+#include "features/common/snack_bar.h"
+#include "features/tools/calc/calc_kit.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+qint64 profitInputPaisa(const QString& text) {
+  const QString t = text.trimmed();
+  const qint64 v = paisaFromText(t);
+  return t.startsWith(u'-') ? -v : v;
+}
+
+QList<InvestorStake> profitStakes(const InvestorBook& book, const QSet<QString>& ticked) {
+  QList<InvestorStake> out;
+  for (const auto& i : book.investors) {
+    if (!ticked.contains(i.id())) continue;
+    out.append({i.id(), i.name(), i.shopName(), capitalOf(book.lines, i), investorKindOf(i.kind()),
+                workShareKindOf(i.workShareKind()), i.workShareValue()});
+  }
+  return out;
+}
+
+QString profitSplitBasis(const InvestorBook& book, const QSet<QString>& ticked, qint64 profitPaisa) {
+  QStringList items{QString::number(profitPaisa)};
+  for (const auto& i : book.investors)
+    if (ticked.contains(i.id()))
+      items << QStringList{i.id(), QString::number(capitalOf(book.lines, i)), i.kind(), i.workShareKind(),
+                           QString::number(i.workShareValue())}
+                   .join(u':');
+  return items.join(u'|');
+}
+
+InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("InvestorProfitScreen"));
+  foot_ = new QWidget(this);
+  auto* fl = new QVBoxLayout(foot_);
+  fl->setContentsMargins(0, 0, 0, 0);
+  page_ = buildToolsPage(this, QString(), foot_);
+  QToolButton* people = page_.bar->addAction(QStringLiteral("profitInvestors"), QStringLiteral("outlined/handshake"), QString());
+  connect(people, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investors")); });
+  profit_ = new QLineEdit(this);
+  profit_->setObjectName(QStringLiteral("profitInput"));
+  profit_->hide();
+  connect(profit_, &QLineEdit::textChanged, this, [this] { touch(); });
+  redrawOnToolsInputs(this, container);
+  if (const auto biz = toolsBusinessOf(container)) {
+    watch_ = container.read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
+    watch_->listen(this, [this](const InvestorBook& book) {
+      book_ = book;
+      loaded_ = true;
+      scheduleRender();
+    });
+  }
+  scheduleRender();
+}
+
+InvestorProfitScreen::~InvestorProfitScreen() = default;
+
+void InvestorProfitScreen::touch() {
+  if (result_) {
+    stale_ = true;
+    savedId_.reset();
+    posted_ = false;
+  }
+  scheduleRender();
+}
+
+void InvestorProfitScreen::toggle(const QString& id) {
+  if (!ticked_.remove(id)) ticked_.insert(id);
+  touch();
+}
+
+void InvestorProfitScreen::selectAllOrClear() {
+  if (ticked_.size() == book_.investors.size()) {
+    ticked_.clear();
+  } else {
+    ticked_.clear();
+    for (const auto& i : book_.investors) ticked_.insert(i.id());
+  }
+  touch();
+}
+
+std::optional<ProfitSplitResult> InvestorProfitScreen::shownResult() const {
+  if (!result_ || stale_ || basis_ != profitSplitBasis(book_, ticked_, profitInputPaisa(profit_->text()))) return std::nullopt;
+  return result_;
+}
+
+QString InvestorProfitScreen::calculate() {
+  if (!container_) return {};
+  const Strings& s = *container_->read(stringsProvider);
+  const auto stakes = profitStakes(book_, ticked_);
+  const qint64 profit = profitInputPaisa(profit_->text());
+  QString message;
+  if (stakes.isEmpty()) message = s[Txt::tickOneInvestor];
+  else if (profit == 0) message = s[Txt::typeProfitFirst];
+  if (!message.isEmpty()) {
+    showSnack(this, message);
+    return message;
+  }
+  QSet<QString> live;
+  for (const auto& i : book_.investors)
+    if (ticked_.contains(i.id())) live.insert(i.id());
+  ticked_ = live;
+  result_ = splitInvestorProfit(stakes, profit);
+  basis_ = profitSplitBasis(book_, ticked_, profit);
+  stale_ = false;
+  savedId_.reset();
+  posted_ = false;
+  scheduleRender();
+  return {};
+}
+
+std::optional<QString> InvestorProfitScreen::save() {
+  if (savedId_) return savedId_;
+  const auto result = shownResult();
+  if (!container_ || !result) return std::nullopt;
+  const Strings& s = *container_->read(stringsProvider);
+  const auto biz = toolsBusinessOf(*container_);
+  if (!biz) {
+    showSnack(this, s[Txt::somethingWentWrong]);
+    return std::nullopt;
+  }
+  try {
+    savedId_ = container_->read(investorRepoProvider).saveSplit(toolsActor(), *biz, std::nullopt, *result);
+    requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+  scheduleRender();
+  return savedId_;
+}
+
+int InvestorProfitScreen::postToKhatas() {
+  if (!container_ || busy_) return 0;
+  const Strings& s = *container_->read(stringsProvider);
+  busy_ = true;
+  int added = 0;
+  try {
+    const auto id = save();
+    const auto biz = toolsBusinessOf(*container_);
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    const auto split = id ? repo.getSplit(*id) : std::nullopt;
+    if (split && biz) {
+      const auto shares = repo.sharesOf(split->id());
+      added = repo.postSplitToProfiles(toolsActor(), *biz, shares, *split);
+      requestSync(*container_, this);
+      posted_ = true;
+      showSnack(this, added == 0 ? keyedText(s, "invPostNothing", "Nothing left to add")
+                                 : fill(keyedText(s, "invPostedCount", "Profit added to {n} profiles"),
+                                        {{QStringLiteral("{n}"), QString::number(added)}}));
+    }
+  } catch (const std::exception& e) {
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+  busy_ = false;
+  scheduleRender();
+  return added;
+}
+
+void InvestorProfitScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  currency_ = toolsCurrency(*container_);
+  page_.bar->retheme();
+  page_.bar->setTitle(s[Txt::investorProfit]);
+  profit_->setParent(this);
+  profit_->hide();
+  clearColumn(page_.column);
+  clearColumn(static_cast<QVBoxLayout*>(foot_->layout()));
+  locked_ = !toolsAllowed(*container_);
+  if (locked_) {
+    page_.column->addWidget(toolsNotAllowedBody(s, page_.body));
+    return;
+  }
+  QPointer<InvestorProfitScreen> self(this);
+  const qint64 profit = profitInputPaisa(profit_->text());
+  const auto shown = shownResult();
+  qint64 tickedCapital = 0;
+  for (const auto& i : book_.investors)
+    if (ticked_.contains(i.id())) tickedCapital += capitalOf(book_.lines, i);
+  QList<HeroStat> facts;
+  if (tickedCapital > 0) facts.append({s[Txt::totalInvestment], formatPaisa(tickedCapital, currency_)});
+  QString note;
+  if (profit < 0) note = s[Txt::thisIsLoss];
+  else if (shown && shown->profitPaisa >= 1 && shown->workTotalPaisa >= shown->profitPaisa) note = s[Txt::partsUseWholeProfit];
+  else if (shown && isEqualSplit(*shown)) note = s[Txt::noInvestmentEqual];
+  auto* input = new CalcHeroInput(profit_, QStringLiteral("0"), currency_, {});
+  profit_->show();
+  page_.column->addWidget(
+      new CalcHero(profit < 0 ? s[Txt::lossToDivide] : s[Txt::profitToDivide], std::nullopt, input, currency_, facts, note,
+                   profit < 0, page_.body));
+  page_.column->addSpacing(14);
+  if (shown && shown->workTotalPaisa != 0) {
+    auto* pills = new QWidget;
+    auto* pl = new QHBoxLayout(pills);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(new CalcPill(s[Txt::workShare], formatPaisa(shown->workTotalPaisa, currency_), QStringLiteral("round/work")));
+    pl->addWidget(new CalcPill(s[Txt::leftToDivide], formatPaisa(shown->restPaisa, currency_),
+                               QStringLiteral("outlined/pie_chart"), money().forAmount(shown->restPaisa)));
+    page_.column->addWidget(new CalcCard(pills, QMargins(10, 10, 10, 10), {}, QMargins(0, 0, 0, 12), page_.body));
+  }
+  QString heading = s[Txt::investors];
+  if (!ticked_.isEmpty())
+    heading += QStringLiteral(" · ") + QString::number(ticked_.size()) + u' ' + s[Txt::selectedLower];
+  QWidget* trailing = nullptr;
+  if (!book_.investors.isEmpty())
+    trailing = calcTextButton(QStringLiteral("round/check"),
+                              ticked_.size() == book_.investors.size() ? s[Txt::clear] : s[Txt::selectAll], [self] {
+                                if (self) self->selectAllOrClear();
+                              });
+  page_.column->addWidget(calcSectionLabel(heading, trailing, page_.body));
+  if (book_.investors.isEmpty()) {
+    page_.column->addWidget(calcEmpty(QStringLiteral("outlined/handshake"), s[Txt::noInvestorsYet], s[Txt::investorsEmptyHelp],
+                                      s[Txt::addInvestor],
+                                      [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/new")); },
+                                      page_.body));
+  }
+  QHash<QString, InvestorShare> shares;
+  if (shown)
+    for (const auto& sh : shown->shares) shares.insert(sh.investorId.value_or(QString()), sh);
+  for (const auto& i : book_.investors) {
+    const bool on = ticked_.contains(i.id());
+    auto* row = new QWidget;
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(12);
+    rl->addWidget(new CalcCheck(on));
+    auto* names = new QVBoxLayout;
+    names->addWidget(new AutoText(controls::labelContent(i.name(), controls::fontPx(15, 800), sky().ink, 1)));
+    QString sub = formatPaisa(capitalOf(book_.lines, i), currency_);
+    if (investorKindOf(i.kind()) == InvestorKind::working) sub += QStringLiteral(" · ") + s[Txt::shopkeeper];
+    names->addWidget(new AutoText(controls::labelContent(sub, controls::fontPx(12), sky().muted, 1)));
+    rl->addLayout(names, 1);
+    if (on && shares.contains(i.id())) {
+      const InvestorShare& sh = shares[i.id()];
+      auto a = controls::labelContent(formatPaisa(sh.sharePaisa, currency_), controls::fontPx(15, 800),
+                                      sh.sharePaisa < 0 ? money().negative : money().positive, 1);
+      a.align = Qt::AlignRight;
+      auto p = controls::labelContent(percentText(sh.shareBp) + u'%', controls::fontPx(11.5, 600), sky().muted, 1);
+      p.align = Qt::AlignRight;
+      auto* figures = new QVBoxLayout;
+      auto* amount = new AutoText(a);
+      amount->setObjectName(QStringLiteral("profitShare_") + i.id());
+      figures->addWidget(amount);
+      figures->addWidget(new AutoText(p));
+      rl->addLayout(figures);
+    }
+    const QString id = i.id();
+    auto* card = new CalcCard(row, QMargins(14, 12, 14, 12), [self, id] {
+      if (self) self->toggle(id);
+    }, QMargins(0, 0, 0, 8), page_.body);
+    if (!on) {
+      auto* fx = new QGraphicsOpacityEffect(card);
+      fx->setOpacity(0.55);
+      card->setGraphicsEffect(fx);
+    }
+    page_.column->addWidget(card);
+  }
+  if (!ticked_.isEmpty() && !shown) {
+    auto c = controls::labelContent(s[Txt::tickInvestorsHelp], controls::fontPx(12.5), sky().muted, 2);
+    c.align = Qt::AlignCenter;
+    page_.column->addWidget(new AutoText(c, page_.body));
+  }
+  page_.column->addStretch(1);
+
+  // The foot: Clear and Calculate, or the result's actions.
+  QList<QWidget*> parts;
+  if (!shown) {
+    auto* clear = new QPushButton(s[Txt::clear]);
+    clear->setObjectName(QStringLiteral("profitClear"));
+    clear->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    clear->setMinimumHeight(48);
+    clear->setEnabled(!busy_);
+    connect(clear, &QPushButton::clicked, this, [self] {
+      if (!self) return;
+      self->profit_->clear();
+      self->ticked_.clear();
+      self->result_.reset();
+      self->stale_ = false;
+      self->savedId_.reset();
+      self->posted_ = false;
+      self->scheduleRender();
+    });
+    auto* calc = new QPushButton(s[Txt::calculate]);
+    calc->setObjectName(QStringLiteral("profitCalculate"));
+    calc->setProperty("qirvaneButton", QStringLiteral("filled"));
+    calc->setMinimumHeight(48);
+    calc->setEnabled(!busy_);
+    connect(calc, &QPushButton::clicked, this, [self] {
+      if (self) self->calculate();
+    });
+    parts << clear << calc;
+  } else {
+    int n = 0;
+    for (const auto& sh : shown->shares)
+      if (sh.sharePaisa != 0) ++n;
+    const QString postLabel =
+        posted_ ? keyedText(s, "invBtnProfilesDone", "Profit added to khatas")
+        : n == 1 ? keyedText(s, "invBtnProfilesOne", "Add profit to his khata")
+                 : fill(keyedText(s, "invBtnProfiles", "Add profit to {n} khatas"), {{QStringLiteral("{n}"), QString::number(n)}});
+    auto* post = new QPushButton(postLabel);
+    post->setObjectName(QStringLiteral("invPostProfitBtn"));
+    post->setProperty("qirvaneButton", QStringLiteral("filled"));
+    post->setMinimumHeight(48);
+    post->setEnabled(!busy_);
+    connect(post, &QPushButton::clicked, this, [self] {
+      if (self) self->postToKhatas();
+    });
+    auto* save = new QPushButton(s[Txt::save]);
+    save->setObjectName(QStringLiteral("profitSave"));
+    save->setProperty("qirvaneButton", savedId_ ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    save->setMinimumHeight(48);
+    save->setEnabled(!busy_);
+    connect(save, &QPushButton::clicked, this, [self] {
+      if (self) self->save();
+    });
+    parts << save << post;
+  }
+  auto* bar = calcBottomBar(parts, foot_);
+  foot_->layout()->addWidget(bar);
+}
+
+void registerInvestorProfitScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("InvestorProfitScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new InvestorProfitScreen(c, parent);
+                 });
+}
+
+}  // namespace qirvane

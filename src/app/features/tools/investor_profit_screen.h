@@ -1,0 +1,76 @@
+#pragma once
+// "/tools/investor-profit": the profit split calculator. The owner ticks investors,
+// types a profit or a loss and taps Calculate; every ticked investor's part shows on
+// his row. The result can be saved and its shares added to the investors' khatas.
+// A result is hidden again as soon as its inputs change (typed, ticked, or an
+// investor's capital, kind or work share changed elsewhere).
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "features/tools/investor_list_logic.h"
+#include "features/tools/tools_support.h"
+
+class QLineEdit;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+// The typed profit: digits and "." read as paisa, negative when the text starts with "-".
+qint64 profitInputPaisa(const QString& text);
+// One stake per ticked investor, in list order.
+QList<InvestorStake> profitStakes(const InvestorBook& book, const QSet<QString>& ticked);
+// The fingerprint of a split's inputs: the profit and each ticked investor's capital, kind and work share.
+QString profitSplitBasis(const InvestorBook& book, const QSet<QString>& ticked, qint64 profitPaisa);
+
+class InvestorProfitScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit InvestorProfitScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~InvestorProfitScreen() override;
+  bool loaded() const { return loaded_; }
+  bool locked() const { return locked_; }
+  QLineEdit* profitField() const { return profit_; }
+  void toggle(const QString& investorId);
+  void selectAllOrClear();
+  // Runs the split; answers the message shown instead when it cannot.
+  QString calculate();
+  // The result as shown: none while there is none or its inputs changed.
+  std::optional<ProfitSplitResult> shownResult() const;
+  // Saves the shown result (once); answers the saved id.
+  std::optional<QString> save();
+  // Saves when needed and adds every share not yet added to its investor's khata; answers how many.
+  int postToKhatas();
+  const QSet<QString>& ticked() const { return ticked_; }
+
+ protected:
+  void render() override;
+
+ private:
+  void touch();
+  QPointer<ProviderContainer> container_;
+  ToolsPage page_;
+  QWidget* foot_;
+  QLineEdit* profit_;
+  std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
+  InvestorBook book_;
+  QSet<QString> ticked_;
+  std::optional<ProfitSplitResult> result_;
+  QString basis_;
+  std::optional<QString> savedId_;
+  bool stale_ = false;
+  bool posted_ = false;
+  bool busy_ = false;
+  bool loaded_ = false;
+  bool locked_ = false;
+  QString currency_ = QStringLiteral("PKR");
+};
+
+void registerInvestorProfitScreen(ProviderContainer& container);
+
+}  // namespace qirvane

@@ -1,0 +1,87 @@
+#pragma once
+// "/tools/investors": everybody whose money is in the shop, with each one's capital,
+// share of all capital and the profit still owed to him, the business's totals, a
+// search, and the doors to the investor, a new investor and the profit split. The
+// investors and their lines are read together off the UI thread.
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <memory>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "features/common/watched_list_model.h"
+#include "features/tools/investor_list_logic.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+
+namespace qirvane {
+
+class BalanceHeroCard;
+class ProviderContainer;
+class WalletAppBar;
+
+struct InvestorRowContext {
+  QString currency = QStringLiteral("PKR");
+  bool anyCapital = false;
+};
+
+class InvestorRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  InvestorRowDelegate(const InvestorRowContext* ctx, const WatchedListModel<InvestorListRow>* model,
+                      QObject* parent = nullptr);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The line under the name and its colour role: "Shopkeeper", the profit owed, or "Sleeping partner".
+  static QString subLine(const Strings& s, const InvestorListRow& row, const QString& currency);
+
+ private:
+  const InvestorRowContext* ctx_;
+  const WatchedListModel<InvestorListRow>* model_;
+};
+
+class InvestorsScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit InvestorsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~InvestorsScreen() override;
+  QList<InvestorListRow> shownRows() const { return model_->rows(); }
+  bool loaded() const { return loaded_; }
+  QLineEdit* searchField() const { return search_; }
+  BalanceHeroCard* totalsCard() const { return card_; }
+  QLabel* message() const { return message_; }
+  bool locked() const { return locked_; }
+
+ protected:
+  void render() override;
+
+ private:
+  void follow();
+  void refreshRows();
+
+  QPointer<ProviderContainer> container_;
+  WalletAppBar* bar_;
+  QWidget* lockedBody_;
+  QWidget* content_;
+  BalanceHeroCard* card_;
+  QLineEdit* search_;
+  QLabel* count_;
+  QLabel* message_;
+  QListView* list_;
+  QPushButton* add_;
+  WatchedListModel<InvestorListRow>* model_;
+  InvestorRowContext ctx_;
+  std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
+  std::optional<QString> biz_;
+  InvestorBook book_;
+  bool loaded_ = false;
+  bool locked_ = false;
+};
+
+void registerInvestorsScreen(ProviderContainer& container);
+
+}  // namespace qirvane

@@ -1,0 +1,98 @@
+// The investors list: capital, shares of all capital and what is owed, the search,
+// the totals, the staff page, and how it looks.
+#include "wallets/wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "core/account/app_mode.h"
+#include "core/repos/investor_repo.h"
+#include "features/common/balance_hero_card.h"
+#include "features/tools/investors_screen.h"
+
+namespace qirvane {
+namespace {
+
+class InvestorsScreenTest : public test::WalletFixture {
+ protected:
+  InvestorRepo& inv() { return container->read(investorRepoProvider); }
+  QString make(const QString& name, qint64 opening, InvestorKind kind = InvestorKind::sleeping,
+               const QString& phone = {}) {
+    InvestorDetails d;
+    d.name = name;
+    d.amountPaisa = opening;
+    d.kind = kind;
+    if (!phone.isEmpty()) d.phone = phone;
+    return inv().createInvestor("u1", "biz", d);
+  }
+  std::unique_ptr<InvestorsScreen> open(QSize size = {390, 844}) {
+    auto s = std::make_unique<InvestorsScreen>(*container);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    s->renderNow();
+    return s;
+  }
+  static QStringList shares(const InvestorsScreen& s) {
+    QStringList out;
+    for (const auto& r : s.shownRows()) out << r.name + "=" + percentText(r.shareBp);
+    return out;
+  }
+};
+
+TEST_F(InvestorsScreenTest, SharesSearchOwedAndTotals) {
+  const QString a = make("Asad", 30000);
+  make("bilal", 10000, InvestorKind::sleeping, "0300 1234567");
+  const QString c = make("Chand", 0, InvestorKind::working);
+  inv().addTxn("u1", 50000, "biz", *inv().getInvestor(a), InvestorTxnKind::profitPay, QDateTime::currentDateTime());
+  auto screen = open();
+  EXPECT_EQ(shares(*screen), (QStringList{"Asad=75", "bilal=25", "Chand=0"}));
+  const auto rows = screen->shownRows();
+  const Strings& s = stringsFor(AppLanguage::en);
+  EXPECT_EQ(InvestorRowDelegate::subLine(s, rows.at(0), "PKR"), "Profit to pay: \u2212Rs 500");
+  EXPECT_EQ(InvestorRowDelegate::subLine(s, rows.at(1), "PKR"), "Sleeping partner");
+  EXPECT_EQ(InvestorRowDelegate::subLine(s, rows.at(2), "PKR"), "Shopkeeper");
+  EXPECT_EQ(screen->totalsCard()->options().amountPaisa, 40000);
+  // searching narrows the list but not the shares
+  screen->searchField()->setText("BIL");
+  EXPECT_EQ(shares(*screen), (QStringList{"bilal=25"}));
+  screen->searchField()->setText("300 12 34");
+  EXPECT_EQ(shares(*screen), (QStringList{"bilal=25"}));
+  screen->searchField()->setText("zzz");
+  screen->renderNow();
+  EXPECT_TRUE(screen->shownRows().isEmpty());
+  EXPECT_EQ(screen->message()->text(), "No results");
+  screen->searchField()->clear();
+  // a line written elsewhere shows at once
+  inv().addTxn("u1", 20000, "biz", *inv().getInvestor(c), InvestorTxnKind::investIn, QDateTime::currentDateTime());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shares(*screen).contains("Chand=33.33"); }));
+}
+
+TEST_F(InvestorsScreenTest, EmptyAndStaff) {
+  auto screen = open();
+  EXPECT_TRUE(screen->message()->text().contains("No investors yet"));
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  screen->renderNow();
+  EXPECT_TRUE(screen->locked());
+}
+
+TEST_F(InvestorsScreenTest, Looks) {
+  make("Asad Mehmood", 3'000'000, InvestorKind::sleeping);
+  const QString b = make("Bilal", 1'000'000, InvestorKind::working);
+  const QString c = make("Chaudhry Nadeem Traders", 250'000);
+  InvestorDetails d;
+  d.name = "Chaudhry Nadeem";
+  d.shopName = "Nadeem Cloth House";
+  inv().updateInvestor(*inv().getInvestor(c), d);
+  inv().addTxn("u1", 120000, "biz", *inv().getInvestor(b), InvestorTxnKind::profitAdd, QDateTime::currentDateTime());
+  eachLook([&](const QString& suffix, QSize size) {
+    auto screen = open(size.width() > 1000 ? QSize(1280, 800) : size);
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investors" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,96 @@
+// The profit split calculator: ticking, calculating, a result hidden when its inputs
+// change, saving once and adding the shares to the khatas once; and looks.
+#include "wallets/wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "core/repos/investor_repo.h"
+#include "features/tools/investor_profit_screen.h"
+
+namespace qirvane {
+namespace {
+
+class ProfitScreenTest : public test::WalletFixture {
+ protected:
+  InvestorRepo& inv() { return container->read(investorRepoProvider); }
+  QString make(const QString& name, qint64 opening, InvestorKind kind = InvestorKind::sleeping,
+               WorkShareKind wk = WorkShareKind::none, qint64 wv = 0) {
+    InvestorDetails d;
+    d.name = name;
+    d.amountPaisa = opening;
+    d.kind = kind;
+    d.workShareKind = wk;
+    d.workShareValue = wv;
+    return inv().createInvestor("u1", "biz", d);
+  }
+  std::unique_ptr<InvestorProfitScreen> open(QSize size = {390, 844}) {
+    auto s = std::make_unique<InvestorProfitScreen>(*container);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    s->renderNow();
+    return s;
+  }
+};
+
+TEST(ProfitInput, SignAndDigits) {
+  EXPECT_EQ(profitInputPaisa("-1,500"), -150000);
+  EXPECT_EQ(profitInputPaisa(" 12.5 "), 1250);
+  EXPECT_EQ(profitInputPaisa("-0"), 0);
+}
+
+TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
+  const QString a = make("Asad", 1'000'000);
+  const QString b = make("Bilal", 0, InvestorKind::working, WorkShareKind::percent, 2500);
+  make("Chand", 500'000);
+  auto screen = open();
+  EXPECT_FALSE(screen->calculate().isEmpty());  // nobody ticked
+  screen->toggle(a);
+  screen->toggle(b);
+  EXPECT_EQ(screen->calculate(), "Type the profit first");
+  screen->profitField()->setText("10,000");
+  EXPECT_TRUE(screen->calculate().isEmpty());
+  auto shown = screen->shownResult();
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->shares.size(), 2);
+  EXPECT_EQ(shown->shares.at(0).sharePaisa, 750'000);  // Asad: the pool by capital
+  EXPECT_EQ(shown->shares.at(1).sharePaisa, 250'000);  // Bilal: his 25 % work share
+  // money added to a ticked investor elsewhere hides the result
+  inv().addTxn("u1", 100, "biz", *inv().getInvestor(a), InvestorTxnKind::investIn, QDateTime::currentDateTime());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->shownResult(); }));
+  EXPECT_TRUE(screen->calculate().isEmpty());
+  const auto id = screen->save();
+  ASSERT_TRUE(id);
+  EXPECT_EQ(screen->save(), id);  // saved once
+  EXPECT_EQ(screen->postToKhatas(), 2);
+  EXPECT_EQ(screen->postToKhatas(), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM investor_txns WHERE kind = 'profit_add' AND deleted_at IS NULL"), 2);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);
+  // typing again hides the result
+  screen->profitField()->setText("-500");
+  EXPECT_FALSE(screen->shownResult());
+  screen->selectAllOrClear();
+  EXPECT_EQ(screen->ticked().size(), 3);
+  screen->selectAllOrClear();
+  EXPECT_TRUE(screen->ticked().isEmpty());
+}
+
+TEST_F(ProfitScreenTest, Looks) {
+  const QString a = make("Asad Mehmood", 3'000'000);
+  const QString b = make("Bilal", 1'000'000, InvestorKind::working, WorkShareKind::amount, 500'000);
+  make("Chaudhry Nadeem", 250'000);
+  eachLook([&](const QString& suffix, QSize size) {
+    auto screen = open(size.width() > 1000 ? QSize(1280, 800) : size);
+    screen->toggle(a);
+    screen->toggle(b);
+    screen->profitField()->setText("45000");
+    screen->calculate();
+    screen->renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_profit" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
