@@ -91,7 +91,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",
-    "SupplierPaymentViewScreen",
     "InsightsHubScreen",
     "ProfitInsightScreen",
     "ProfitCustomizeScreen",

@@ -333,7 +333,10 @@ void SupplierPayScreen::save() {
       saving_ = false;
       scheduleRender();
       AppDb& db = container_->read(dbProvider);
-      showSnack(this, supplierPayRefusalText(s, supplierPayRefusal(db, args_.paymentId, args_.supplierId)), error);
+      QStringList walletIds;
+      if (legs)
+        for (const WalletLeg& leg : *legs) walletIds << leg.walletId;
+      showSnack(this, supplierPayRefusalText(s, supplierPayRefusal(db, args_.paymentId, args_.supplierId, walletIds)), error);
       return;
     }
   } catch (const std::exception& e) {
