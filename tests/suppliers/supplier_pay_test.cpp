@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "core/db/tables/money_supplier_rules.h"
@@ -12,6 +14,7 @@
 #include "core/repos/wallet_repo.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
+#include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/wallets/wallet_controls.h"
@@ -214,6 +217,48 @@ TEST(SupplierPayScreenTest, Pictures) {
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_pay_") + tail).isEmpty());
   });
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(SupplierPayScreenTest, TheProofPhotoIsShownKeptAndCleared) {
+  {
+    PayShop shop;
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+    ASSERT_TRUE(s && s->photoRow());
+    // No photo: the add button, under its own label.
+    EXPECT_TRUE(s->photoRow()->addButton()->isVisibleTo(s));
+    EXPECT_EQ(s->photoRow()->addButton()->text(), QStringLiteral("Proof photo"));
+    s->setPhoto(QStringLiteral("  biz/biz/product_photo/a.jpg "));
+    shop.settle();
+    EXPECT_FALSE(s->photoRow()->addButton()->isVisibleTo(s));
+    EXPECT_EQ(s->photoRow()->caption()->text(), QStringLiteral("Photo added"));
+    s->amountField()->setText(QStringLiteral("10"));
+    shop.settle();
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE photo_url = 'biz/biz/product_photo/a.jpg'"), 1);
+  }
+  {
+    PayShop shop;
+    shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);
+    shop.run("UPDATE supplier_payments SET photo_url = 'biz/biz/product_photo/old.jpg' WHERE id = 'p1'");
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/payment/p1/edit"));
+    ASSERT_TRUE(s && s->loaded());
+    EXPECT_EQ(s->photo(), QStringLiteral("biz/biz/product_photo/old.jpg"));
+    EXPECT_TRUE(s->photoRow()->removeButton()->isVisibleTo(s));
+    s->photoRow()->removeButton()->click();
+    shop.settle();
+    EXPECT_FALSE(s->photo());
+    EXPECT_TRUE(s->photoRow()->addButton()->isVisibleTo(s));
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p1' AND photo_url IS NULL"), 1);
+  }
 }
 
 }  // namespace

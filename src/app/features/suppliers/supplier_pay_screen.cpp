@@ -30,6 +30,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
+#include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_providers.h"
 #include "features/wallets/account_picker_sheet.h"
@@ -129,6 +130,10 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
     e->setMinimumHeight(44);
     bl->addWidget(e);
   }
+  photoRow_ = new SupplierPhotoRow(container, QStringLiteral("supPay"), body_);
+  photoRow_->onPick([this] { pickPhoto(); });
+  photoRow_->onClear([this] { setPhoto(std::nullopt); });
+  bl->addWidget(photoRow_);
   remaining_ = new QLabel(body_);
   remaining_->setObjectName(QStringLiteral("supPayRemaining"));
   bl->addWidget(remaining_);
@@ -304,7 +309,7 @@ void SupplierPayScreen::save() {
       p.direction = kind.direction;
       p.method = trimmedOrNone(method_->text());
       p.note = trimmedOrNone(note_->text());
-      p.photoUrl = photo_;
+      p.photoUrl = resolveSupplierPhoto(photo_);
       p.reason = kind.reason;
       ok = repo.addPayment(p).has_value();
     } else {
@@ -316,7 +321,7 @@ void SupplierPayScreen::save() {
       e.method = trimmedOrNone(method_->text());
       e.note = trimmedOrNone(note_->text());
       e.date = date_;
-      e.photoUrl = photo_;
+      e.photoUrl = resolveSupplierPhoto(photo_);
       e.walletId = walletId;
       e.legNote = legNote;
       e.supplierPartyId = std::optional<QString>(args_.supplierId);
@@ -474,6 +479,7 @@ void SupplierPayScreen::render() {
   dateTile_->setDate(date_);
   method_->setPlaceholderText(s[Txt::methodRefNo]);
   note_->setPlaceholderText(s[Txt::note]);
+  photoRow_->setValues(keyedText(s, "payProofPhoto", "Proof photo"), keyedText(s, "movePhotoAdded", "Photo added"), photo_, !saving_);
   const bool hint = fresh && amount > 0 && owed_ > 0;
   remaining_->setVisible(hint);
   if (hint) {
@@ -485,6 +491,24 @@ void SupplierPayScreen::render() {
   saveButton_->setFill(ink);
   saveButton_->setBusy(saving_);
   saveButton_->setEnabled(!saving_);
+}
+
+void SupplierPayScreen::setPhoto(const std::optional<QString>& photo) {
+  photo_ = resolveSupplierPhoto(photo);
+  scheduleRender();
+}
+
+void SupplierPayScreen::pickPhoto() {
+  if (!container_ || saving_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz) return;
+  spawn(
+      [](QPointer<SupplierPayScreen> self, QPointer<ProviderContainer> c, QString business) -> QCoro::Task<> {
+        auto picking = pickSupplierPhoto(self.data(), c, business);
+        const auto key = co_await picking;
+        if (key && self) self->setPhoto(key);
+      }(this, container_, *biz),
+      this, QStringLiteral("supplier proof photo"));
 }
 
 void registerSupplierPayScreen(ProviderContainer& container) {

@@ -23,6 +23,7 @@ namespace qirvane {
 class ChipFlow;
 class MoneyDirectionSwitch;
 class PaymentSplitCard;
+class SupplierPhotoRow;
 class ProviderContainer;
 class WalletAmountField;
 class WalletAppBar;
@@ -53,6 +54,9 @@ class SupplierPayScreen : public Screen {
   QString amountError() const;
   QString splitError() const { return splitError_.value_or(QString()); }
   void save();
+  const std::optional<QString>& photo() const { return photo_; }
+  void setPhoto(const std::optional<QString>& photo);
+  SupplierPhotoRow* photoRow() const { return photoRow_; }
 
  protected:
   void render() override;
@@ -64,6 +68,7 @@ class SupplierPayScreen : public Screen {
   void renderReasons(const Strings& s);
   void renderCard(const Strings& s);
   QString currency() const;
+  void pickPhoto();
 
   QPointer<ProviderContainer> container_;
   SupplierPayArgs args_;
@@ -100,6 +105,7 @@ class SupplierPayScreen : public Screen {
   WalletDateTile* dateTile_;
   QLineEdit* method_;
   QLineEdit* note_;
+  SupplierPhotoRow* photoRow_;
   QLabel* remaining_;
   WalletSaveButton* saveButton_;
   QLabel* lock_;
