@@ -1,7 +1,9 @@
 #include "features/suppliers/supplier_pay_screen.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +32,7 @@
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
+#include "features/stock/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_providers.h"
@@ -53,6 +56,23 @@ std::optional<QString> trimmedOrNone(const QString& t) {
   const QString v = t.trimmed();
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
+}  // namespace
+
+namespace {
+// Runs an action when the watched label is clicked.
+class SupPayRowTap : public QObject {
+ public:
+  SupPayRowTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) { target->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 }  // namespace
 
 SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayArgs args, QWidget* parent)
@@ -107,6 +127,8 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   supplierRow_->setObjectName(QStringLiteral("supPaySupplier"));
   supplierRow_->setMinimumHeight(48);
   supplierRow_->setContentsMargins(14, 0, 14, 0);
+  supplierRow_->setCursor(Qt::PointingHandCursor);
+  new SupPayRowTap(supplierRow_, [this] { pickSupplier(); });
   bl->addWidget(supplierRow_);
   dateTile_ = new WalletDateTile(
       [this] {
@@ -496,6 +518,24 @@ void SupplierPayScreen::render() {
 void SupplierPayScreen::setPhoto(const std::optional<QString>& photo) {
   photo_ = resolveSupplierPhoto(photo);
   scheduleRender();
+}
+
+void SupplierPayScreen::chooseSupplier(const std::optional<QString>& partyId) {
+  args_.supplierId = partyId && !partyId->trimmed().isEmpty() ? partyId : std::nullopt;
+  refreshSupplier();
+  scheduleRender();
+}
+
+void SupplierPayScreen::pickSupplier() {
+  if (!container_ || saving_) return;
+  spawn(
+      [](QPointer<SupplierPayScreen> self, QPointer<ProviderContainer> c) -> QCoro::Task<> {
+        if (!self || !c) co_return;
+        auto picking = showStockSupplierPicker(self.data(), *c);
+        const auto choice = co_await picking;
+        if (choice && self) self->chooseSupplier(choice->partyId);
+      }(this, container_),
+      this, QStringLiteral("supplier pay picker"));
 }
 
 void SupplierPayScreen::pickPhoto() {

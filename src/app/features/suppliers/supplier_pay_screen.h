@@ -56,6 +56,10 @@ class SupplierPayScreen : public Screen {
   void save();
   const std::optional<QString>& photo() const { return photo_; }
   void setPhoto(const std::optional<QString>& photo);
+  // The supplier picker's answer: a supplier, or the bazaar (no party).
+  void chooseSupplier(const std::optional<QString>& partyId);
+  const std::optional<QString>& supplierId() const { return args_.supplierId; }
+  QLabel* supplierRow() const { return supplierRow_; }
   SupplierPhotoRow* photoRow() const { return photoRow_; }
 
  protected:
@@ -69,6 +73,7 @@ class SupplierPayScreen : public Screen {
   void renderCard(const Strings& s);
   QString currency() const;
   void pickPhoto();
+  void pickSupplier();
 
   QPointer<ProviderContainer> container_;
   SupplierPayArgs args_;
