@@ -265,6 +265,8 @@ void PurchaseViewScreen::render() {
   delete_->setVisible(shown && record);
   edit_->setToolTip(keyedText(s, "siEditTitle", "Edit bill"));
   delete_->setToolTip(keyedText(s, "pvDeleteBill", "Delete bill"));
+  // The bin is red; the bar's retheme paints every action in ink.
+  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, money().negative, devicePixelRatioF())));
   if (!shown) {
     bar_->setTitle(keyedText(s, "pvTitle", "Bill"));
     message_->setText(read_ ? s[Txt::noResults] : QString());
