@@ -86,7 +86,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",
-    "SupplierPaymentViewScreen",
     "TopProductsScreen",
     "AttendanceScreen",
     "MyKhataScreen",

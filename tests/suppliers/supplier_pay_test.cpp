@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "core/db/tables/money_supplier_rules.h"
@@ -12,6 +14,8 @@
 #include "core/repos/wallet_repo.h"
 #include "features/common/filter_kit.h"
 #include "features/common/snack_bar.h"
+#include "features/stock/stock_supplier_picker.h"
+#include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/wallets/wallet_controls.h"
@@ -214,6 +218,99 @@ TEST(SupplierPayScreenTest, Pictures) {
     shop.settle();
     EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("supplier_pay_") + tail).isEmpty());
   });
+}
+
+}  // namespace
+}  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST(SupplierPayScreenTest, TheProofPhotoIsShownKeptAndCleared) {
+  {
+    PayShop shop;
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+    ASSERT_TRUE(s && s->photoRow());
+    // No photo: the add button, under its own label.
+    EXPECT_TRUE(s->photoRow()->addButton()->isVisibleTo(s));
+    EXPECT_EQ(s->photoRow()->addButton()->text(), QStringLiteral("Proof photo"));
+    s->setPhoto(QStringLiteral("  biz/biz/product_photo/a.jpg "));
+    shop.settle();
+    EXPECT_FALSE(s->photoRow()->addButton()->isVisibleTo(s));
+    EXPECT_EQ(s->photoRow()->caption()->text(), QStringLiteral("Photo added"));
+    s->amountField()->setText(QStringLiteral("10"));
+    shop.settle();
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE photo_url = 'biz/biz/product_photo/a.jpg'"), 1);
+  }
+  {
+    PayShop shop;
+    shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);
+    shop.run("UPDATE supplier_payments SET photo_url = 'biz/biz/product_photo/old.jpg' WHERE id = 'p1'");
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/payment/p1/edit"));
+    ASSERT_TRUE(s && s->loaded());
+    EXPECT_EQ(s->photo(), QStringLiteral("biz/biz/product_photo/old.jpg"));
+    EXPECT_TRUE(s->photoRow()->removeButton()->isVisibleTo(s));
+    s->photoRow()->removeButton()->click();
+    shop.settle();
+    EXPECT_FALSE(s->photo());
+    EXPECT_TRUE(s->photoRow()->addButton()->isVisibleTo(s));
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = 'p1' AND photo_url IS NULL"), 1);
+  }
+}
+
+TEST(SupplierPayScreenTest, ThePickedSupplierOrTheBazaarTakesThePayment) {
+  {
+    PayShop shop;
+    shop.supplier(QStringLiteral("s2"), QStringLiteral("Bilal Sons"));
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+    ASSERT_TRUE(s);
+    // A tap on the supplier row opens the supplier picker; its choice lands here.
+    QTest::mouseClick(s->supplierRow(), Qt::LeftButton);
+    StockSupplierPicker* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* p = qobject_cast<StockSupplierPicker*>(w); p && p->isVisible()) picker = p;
+      return picker != nullptr;
+    }));
+    picker->choose(StockSupplierChoice{QStringLiteral("Bilal Sons"), QStringLiteral("s2")});
+    shop.settle();
+    EXPECT_EQ(s->supplierId(), QStringLiteral("s2"));
+    EXPECT_EQ(s->supplierRow()->text(), QStringLiteral("Bilal Sons"));
+    s->amountField()->setText(QStringLiteral("25"));
+    shop.settle();
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE supplier_party_id = 's2' AND amount_paisa = 2500"), 1);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'supplier_payment' AND note = 'Bilal Sons'"), 1);
+  }
+  {
+    // An edit moved to the bazaar: no supplier, the leg says "Bazaar", the old supplier's
+    // balance takes the payment back.
+    PayShop shop;
+    SupplierPayScreen* first = shop.pay(QStringLiteral("/supplier/s1/pay"));
+    first->amountField()->setText(QStringLiteral("100"));
+    shop.settle();
+    first->save();
+    shop.settle();
+    ASSERT_EQ(shop.owed(), 490000);
+    const qint64 n = shop.count("SELECT COUNT(*) FROM supplier_payments");
+    ASSERT_EQ(n, 1);
+    const QString pid = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM supplier_payments"));
+    SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/payment/") + pid + QStringLiteral("/edit"));
+    ASSERT_TRUE(s && s->loaded());
+    s->chooseSupplier(std::nullopt);
+    shop.settle();
+    EXPECT_EQ(s->supplierRow()->text(), QStringLiteral("From the bazaar \u2014 no supplier"));
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments WHERE id = ? AND supplier_party_id IS NULL", pid), 1);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source_id = ? AND deleted_at IS NULL AND note = 'Bazaar'", pid), 1);
+    EXPECT_EQ(shop.owed(), 500000);
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // (all of them unless told), the supplier screens registered and a page stack.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QPushButton>
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
@@ -29,6 +32,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "features/suppliers/supplier_screens.h"
 #include "support/background_reads.h"
@@ -128,6 +132,31 @@ struct SupplierShop {
     rebuild();
   }
   void rebuild() { SupplierQueries(*db).recomputeSupplierBalances(); }
+  // Rows changed behind the watched reads' back (another device).
+  void announce(const QString& table) {
+    db->announce({table});
+    settle();
+  }
+  // A text of the open confirm dialog ("confirmTitle", "confirmMessage"); empty when none is open.
+  static QString dialogText(const QString& part) {
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* d = qobject_cast<QDialog*>(w);
+      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
+      if (auto* text = d->findChild<AutoText*>(part)) return text->text();
+    }
+    return {};
+  }
+  // Answers the open confirm dialog; false when none is open.
+  bool answer(bool yes) {
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* d = qobject_cast<QDialog*>(w);
+      if (!d || d->objectName() != QStringLiteral("confirmDialog") || !d->isVisible()) continue;
+      d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+      settle();
+      return true;
+    }
+    return false;
+  }
 
   QWidget* open(const QString& location) {
     AppRouter::instance().pushLocation(location);

@@ -757,6 +757,8 @@ std::optional<QString> SupplierRepo::addPaymentInTx(const NewPayment& p) {
   std::optional<QList<WalletLeg>> candidates = p.legs;
   if (!candidates && p.walletId) candidates = QList<WalletLeg>{{*p.walletId, p.amountPaisa}};
   const auto usable = usableLegs(candidates);
+  // Money named to move through an account that is gone is refused, not saved without it.
+  if (candidates && !candidates->isEmpty() && !usable) return std::nullopt;
   const std::optional<QString> wallet = usable ? std::optional<QString>(primaryLegOf(*usable).walletId) : std::nullopt;
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();

@@ -165,6 +165,7 @@ class SupplierRepo {
                               bool postStock);
 
   // ---- payments ----
+  // Refused (nothing written) when a named account is missing, trashed or archived.
   std::optional<QString> addPayment(const NewPayment& p);
   bool trashPayment(const QString& paymentId, const QString& actorUserId, bool queueApproval = true,
                     const std::optional<QString>& summary = std::nullopt);
@@ -189,6 +190,7 @@ class SupplierRepo {
     std::optional<QString> refNo;
     std::optional<std::optional<QString>> supplierPartyId;  // absent: keep; null: open market
   };
+  // Refused like addPayment when a named account can no longer be used.
   bool editPayment(const PaymentEdit& e);
   static Payload paymentUndoMapOf(const db::SupplierPayment& payment);
   Payload paymentUndoMapWithLegs(const db::SupplierPayment& payment);

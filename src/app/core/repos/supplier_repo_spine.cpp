@@ -60,6 +60,7 @@ bool SupplierRepo::editPayment(const PaymentEdit& e) {
     std::optional<QList<WalletLeg>> candidates = e.legs;
     if (!candidates && e.walletId) candidates = QList<WalletLeg>{{*e.walletId, e.amountPaisa}};
     const auto usable = usableLegs(candidates);
+    if (candidates && !candidates->isEmpty() && !usable) return false;
     const std::optional<QString> wallet = usable ? std::optional<QString>(primaryLegOf(*usable).walletId) : std::nullopt;
     const bool splitChanged = e.legs && !sameComposition(*e.legs, wallets_.liveLegsFor(kSpineLegSource, e.paymentId));
     const bool supplierChanged = e.supplierPartyId && *e.supplierPartyId != stored->supplierPartyId();

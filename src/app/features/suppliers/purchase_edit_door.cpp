@@ -7,9 +7,11 @@
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "core/prefs/user_prefs.h"
-#include "features/stock/bare_stock_in_screen.h"
+#include "features/suppliers/purchase_view_screen.h"
 
 namespace qirvane {
 
@@ -57,7 +59,10 @@ void openPurchaseEdit(ProviderContainer& container, const QString& purchaseId, c
 }
 
 void openPurchaseView(const QString& purchaseId, const std::optional<QString>& partyId) {
-  AppRouter::instance().pushLocation(purchaseViewLocation(purchaseId, partyId));
+  NavStack* nav = AppRouter::instance().view();
+  ProviderContainer* container = nav ? providerContainerOf(nav) : nullptr;
+  if (!container) return;
+  nav->pushPage(new PurchaseViewScreen(*container, purchaseId, partyId, nav), QStringLiteral("PurchaseViewScreen"));
 }
 
 }  // namespace qirvane

@@ -21,7 +21,7 @@ std::optional<QString> purchaseEditLocation(AppDb& db, const QString& purchaseId
 // Pushes the bill's editor; nothing when the bill is not there.
 void openPurchaseEdit(ProviderContainer& container, const QString& purchaseId, const std::optional<QString>& openLineOfProductId = {},
                       const std::optional<QString>& partyId = {});
-// Pushes the bill's read-only view.
+// Pushes the bill's read-only view as a plain page over the current one.
 void openPurchaseView(const QString& purchaseId, const std::optional<QString>& partyId = {});
 
 }  // namespace qirvane

@@ -3,6 +3,7 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
+#include "core/repos/wallet_ops.h"
 
 namespace qirvane {
 
@@ -12,7 +13,8 @@ SupplierPayKind supplierPayKind(const QString& direction, const std::optional<QS
   return {QStringLiteral("out"), std::nullopt, false};
 }
 
-SupplierPayRefusal supplierPayRefusal(AppDb& db, const std::optional<QString>& paymentId, const std::optional<QString>& supplierId) {
+SupplierPayRefusal supplierPayRefusal(AppDb& db, const std::optional<QString>& paymentId, const std::optional<QString>& supplierId,
+                                      const QStringList& walletIds) {
   Phase1Queries q(db);
   if (paymentId) {
     const auto row = q.getSupplierPayment(*paymentId);
@@ -22,6 +24,9 @@ SupplierPayRefusal supplierPayRefusal(AppDb& db, const std::optional<QString>& p
     const auto party = q.getParty(*supplierId);
     if (!party || party->deletedAt()) return SupplierPayRefusal::supplierDeleted;
   }
+  WalletOps wallets(db);
+  for (const QString& id : walletIds)
+    if (!wallets.walletUsable(id)) return SupplierPayRefusal::accountGone;
   return SupplierPayRefusal::other;
 }
 
@@ -29,6 +34,8 @@ QString supplierPayRefusalText(const Strings& s, SupplierPayRefusal refusal) {
   switch (refusal) {
     case SupplierPayRefusal::paymentDeleted: return keyedText(s, "supPayWasDeleted", "This payment was deleted");
     case SupplierPayRefusal::supplierDeleted: return s[Txt::belongsToDeletedSupplier];
+    case SupplierPayRefusal::accountGone:
+      return keyedText(s, "supPayAccountGone", "An account of this payment was deleted — restore it or choose another account");
     case SupplierPayRefusal::other: break;
   }
   return s[Txt::somethingWentWrong];

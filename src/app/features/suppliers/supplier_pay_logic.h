@@ -2,6 +2,7 @@
 // What the supplier pay screen stores for each of its four kinds (payment, refund,
 // bonus, bonus cut) and what it says when the repository refuses.
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,9 +22,11 @@ struct SupplierPayKind {
 SupplierPayKind supplierPayKind(const QString& direction, const std::optional<QString>& reason);
 
 // Why a write was refused, read after the refusal: the payment edited went to the
-// trash (here or on another device), or the supplier did; anything else as it is.
-enum class SupplierPayRefusal { paymentDeleted, supplierDeleted, other };
-SupplierPayRefusal supplierPayRefusal(AppDb& db, const std::optional<QString>& paymentId, const std::optional<QString>& supplierId);
+// trash (here or on another device), the supplier did, or an account the money was to
+// move through can no longer be used; anything else as it is.
+enum class SupplierPayRefusal { paymentDeleted, supplierDeleted, accountGone, other };
+SupplierPayRefusal supplierPayRefusal(AppDb& db, const std::optional<QString>& paymentId, const std::optional<QString>& supplierId,
+                                      const QStringList& walletIds = {});
 QString supplierPayRefusalText(const Strings& s, SupplierPayRefusal refusal);
 
 // The amount as the form shows it: whole rupees without decimals, else a plain decimal.

@@ -1,7 +1,9 @@
 #include "features/suppliers/supplier_pay_screen.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +32,8 @@
 #include "features/common/filter_kit.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
+#include "features/stock/stock_supplier_picker.h"
+#include "features/suppliers/supplier_form_bits.h"
 #include "features/suppliers/supplier_pay_logic.h"
 #include "features/suppliers/supplier_providers.h"
 #include "features/wallets/account_picker_sheet.h"
@@ -52,6 +56,23 @@ std::optional<QString> trimmedOrNone(const QString& t) {
   const QString v = t.trimmed();
   return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
 }
+}  // namespace
+
+namespace {
+// Runs an action when the watched label is clicked.
+class SupPayRowTap : public QObject {
+ public:
+  SupPayRowTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) { target->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) onTap_();
+    return QObject::eventFilter(o, e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 }  // namespace
 
 SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayArgs args, QWidget* parent)
@@ -106,6 +127,8 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
   supplierRow_->setObjectName(QStringLiteral("supPaySupplier"));
   supplierRow_->setMinimumHeight(48);
   supplierRow_->setContentsMargins(14, 0, 14, 0);
+  supplierRow_->setCursor(Qt::PointingHandCursor);
+  new SupPayRowTap(supplierRow_, [this] { pickSupplier(); });
   bl->addWidget(supplierRow_);
   dateTile_ = new WalletDateTile(
       [this] {
@@ -129,6 +152,10 @@ SupplierPayScreen::SupplierPayScreen(ProviderContainer& container, SupplierPayAr
     e->setMinimumHeight(44);
     bl->addWidget(e);
   }
+  photoRow_ = new SupplierPhotoRow(container, QStringLiteral("supPay"), body_);
+  photoRow_->onPick([this] { pickPhoto(); });
+  photoRow_->onClear([this] { setPhoto(std::nullopt); });
+  bl->addWidget(photoRow_);
   remaining_ = new QLabel(body_);
   remaining_->setObjectName(QStringLiteral("supPayRemaining"));
   bl->addWidget(remaining_);
@@ -304,7 +331,7 @@ void SupplierPayScreen::save() {
       p.direction = kind.direction;
       p.method = trimmedOrNone(method_->text());
       p.note = trimmedOrNone(note_->text());
-      p.photoUrl = photo_;
+      p.photoUrl = resolveSupplierPhoto(photo_);
       p.reason = kind.reason;
       ok = repo.addPayment(p).has_value();
     } else {
@@ -316,7 +343,7 @@ void SupplierPayScreen::save() {
       e.method = trimmedOrNone(method_->text());
       e.note = trimmedOrNone(note_->text());
       e.date = date_;
-      e.photoUrl = photo_;
+      e.photoUrl = resolveSupplierPhoto(photo_);
       e.walletId = walletId;
       e.legNote = legNote;
       e.supplierPartyId = std::optional<QString>(args_.supplierId);
@@ -333,7 +360,10 @@ void SupplierPayScreen::save() {
       saving_ = false;
       scheduleRender();
       AppDb& db = container_->read(dbProvider);
-      showSnack(this, supplierPayRefusalText(s, supplierPayRefusal(db, args_.paymentId, args_.supplierId)), error);
+      QStringList walletIds;
+      if (legs)
+        for (const WalletLeg& leg : *legs) walletIds << leg.walletId;
+      showSnack(this, supplierPayRefusalText(s, supplierPayRefusal(db, args_.paymentId, args_.supplierId, walletIds)), error);
       return;
     }
   } catch (const std::exception& e) {
@@ -471,6 +501,7 @@ void SupplierPayScreen::render() {
   dateTile_->setDate(date_);
   method_->setPlaceholderText(s[Txt::methodRefNo]);
   note_->setPlaceholderText(s[Txt::note]);
+  photoRow_->setValues(keyedText(s, "payProofPhoto", "Proof photo"), keyedText(s, "movePhotoAdded", "Photo added"), photo_, !saving_);
   const bool hint = fresh && amount > 0 && owed_ > 0;
   remaining_->setVisible(hint);
   if (hint) {
@@ -482,6 +513,42 @@ void SupplierPayScreen::render() {
   saveButton_->setFill(ink);
   saveButton_->setBusy(saving_);
   saveButton_->setEnabled(!saving_);
+}
+
+void SupplierPayScreen::setPhoto(const std::optional<QString>& photo) {
+  photo_ = resolveSupplierPhoto(photo);
+  scheduleRender();
+}
+
+void SupplierPayScreen::chooseSupplier(const std::optional<QString>& partyId) {
+  args_.supplierId = partyId && !partyId->trimmed().isEmpty() ? partyId : std::nullopt;
+  refreshSupplier();
+  scheduleRender();
+}
+
+void SupplierPayScreen::pickSupplier() {
+  if (!container_ || saving_) return;
+  spawn(
+      [](QPointer<SupplierPayScreen> self, QPointer<ProviderContainer> c) -> QCoro::Task<> {
+        if (!self || !c) co_return;
+        auto picking = showStockSupplierPicker(self.data(), *c);
+        const auto choice = co_await picking;
+        if (choice && self) self->chooseSupplier(choice->partyId);
+      }(this, container_),
+      this, QStringLiteral("supplier pay picker"));
+}
+
+void SupplierPayScreen::pickPhoto() {
+  if (!container_ || saving_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz) return;
+  spawn(
+      [](QPointer<SupplierPayScreen> self, QPointer<ProviderContainer> c, QString business) -> QCoro::Task<> {
+        auto picking = pickSupplierPhoto(self.data(), c, business);
+        const auto key = co_await picking;
+        if (key && self) self->setPhoto(key);
+      }(this, container_, *biz),
+      this, QStringLiteral("supplier proof photo"));
 }
 
 void registerSupplierPayScreen(ProviderContainer& container) {

@@ -23,6 +23,7 @@ namespace qirvane {
 class ChipFlow;
 class MoneyDirectionSwitch;
 class PaymentSplitCard;
+class SupplierPhotoRow;
 class ProviderContainer;
 class WalletAmountField;
 class WalletAppBar;
@@ -53,6 +54,13 @@ class SupplierPayScreen : public Screen {
   QString amountError() const;
   QString splitError() const { return splitError_.value_or(QString()); }
   void save();
+  const std::optional<QString>& photo() const { return photo_; }
+  void setPhoto(const std::optional<QString>& photo);
+  // The supplier picker's answer: a supplier, or the bazaar (no party).
+  void chooseSupplier(const std::optional<QString>& partyId);
+  const std::optional<QString>& supplierId() const { return args_.supplierId; }
+  QLabel* supplierRow() const { return supplierRow_; }
+  SupplierPhotoRow* photoRow() const { return photoRow_; }
 
  protected:
   void render() override;
@@ -64,6 +72,8 @@ class SupplierPayScreen : public Screen {
   void renderReasons(const Strings& s);
   void renderCard(const Strings& s);
   QString currency() const;
+  void pickPhoto();
+  void pickSupplier();
 
   QPointer<ProviderContainer> container_;
   SupplierPayArgs args_;
@@ -100,6 +110,7 @@ class SupplierPayScreen : public Screen {
   WalletDateTile* dateTile_;
   QLineEdit* method_;
   QLineEdit* note_;
+  SupplierPhotoRow* photoRow_;
   QLabel* remaining_;
   WalletSaveButton* saveButton_;
   QLabel* lock_;

@@ -4,6 +4,7 @@
 #include "features/suppliers/supplier_detail_screen.h"
 #include "features/suppliers/supplier_details_screen.h"
 #include "features/suppliers/supplier_pay_screen.h"
+#include "features/suppliers/supplier_payment_view_screen.h"
 #include "features/suppliers/suppliers_screen.h"
 
 namespace qirvane {
@@ -14,6 +15,7 @@ void registerSupplierScreens(ProviderContainer& container) {
   registerSupplierPayScreen(container);
   registerSupplierDetailsScreen(container);
   registerBazaarPurchasesScreen(container);
+  registerSupplierPaymentViewScreen(container);
 }
 
 }  // namespace qirvane

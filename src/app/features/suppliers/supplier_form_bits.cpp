@@ -1,0 +1,113 @@
+#include "features/suppliers/supplier_form_bits.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/platform/facades.h"
+#include "core/providers/provider_container.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_seams.h"
+#include "features/common/stored_image.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+QCoro::Task<std::optional<QString>> pickSupplierPhoto(QPointer<QWidget> context, QPointer<ProviderContainer> container, QString businessId) {
+  if (!context || !container || businessId.isEmpty()) co_return std::nullopt;
+  auto choosing = FileSelector().openFiles(QString(), {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
+  const QStringList files = co_await choosing;
+  if (files.isEmpty() || !context || !container) co_return std::nullopt;
+  QFile file(files.first());
+  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (!QImage().loadFromData(bytes)) co_return std::nullopt;
+  const MediaStageSeam media = container->read(mediaStageSeamProvider);
+  if (media.editImage) {
+    auto editing = media.editImage(context, bytes);
+    const auto edited = co_await editing;
+    if (!edited || edited->isEmpty() || !context || !container) co_return std::nullopt;
+    bytes = *edited;
+  }
+  if (!media.stage) co_return std::nullopt;
+  const QString key = media.stage(businessId, bytes, QStringLiteral("product_photo"));
+  if (key.isEmpty() || !context) co_return std::nullopt;
+  co_return key;
+}
+
+std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo) {
+  const QString p = photo.value_or(QString()).trimmed();
+  if (p.isEmpty()) return std::nullopt;
+  return p;
+}
+
+SupplierPhotoRow::SupplierPhotoRow(ProviderContainer& container, const QString& namePrefix, QWidget* parent)
+    : QWidget(parent), container_(&container) {
+  setObjectName(namePrefix + QStringLiteral("PhotoRow"));
+  auto* l = new QHBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  add_ = new QPushButton(this);
+  add_->setObjectName(namePrefix + QStringLiteral("PhotoAdd"));
+  add_->setMinimumHeight(44);
+  add_->setCursor(Qt::PointingHandCursor);
+  connect(add_, &QPushButton::clicked, this, [this] {
+    if (pick_) pick_();
+  });
+  filled_ = new QWidget(this);
+  auto* fl = new QHBoxLayout(filled_);
+  fl->setContentsMargins(0, 0, 0, 0);
+  fl->setSpacing(12);
+  thumbHost_ = new QWidget(filled_);
+  thumbHost_->setFixedSize(56, 56);
+  auto* tl = new QHBoxLayout(thumbHost_);
+  tl->setContentsMargins(0, 0, 0, 0);
+  caption_ = new QLabel(filled_);
+  caption_->setObjectName(namePrefix + QStringLiteral("PhotoAdded"));
+  remove_ = new QToolButton(filled_);
+  remove_->setObjectName(namePrefix + QStringLiteral("PhotoRemove"));
+  remove_->setAutoRaise(true);
+  remove_->setCursor(Qt::PointingHandCursor);
+  connect(remove_, &QToolButton::clicked, this, [this] {
+    if (clear_) clear_();
+  });
+  fl->addWidget(thumbHost_);
+  fl->addWidget(caption_, 1);
+  fl->addWidget(remove_);
+  l->addWidget(add_, 1);
+  l->addWidget(filled_, 1);
+}
+
+void SupplierPhotoRow::setValues(const QString& label, const QString& added, const std::optional<QString>& photo, bool enabled) {
+  const SkyTokens& t = sky();
+  const std::optional<QString> p = resolveSupplierPhoto(photo);
+  add_->setVisible(!p);
+  filled_->setVisible(p.has_value());
+  add_->setEnabled(enabled);
+  remove_->setEnabled(enabled);
+  add_->setText(label);
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/photo_camera"), 20, t.primary)));
+  add_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 12px; background: transparent; "
+                                     "font-weight: 600; padding: 0 14px; }")
+                          .arg(t.primary.name(), t.line.name()));
+  remove_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 20, t.muted)));
+  caption_->setText(added);
+  QPalette cp = caption_->palette();
+  cp.setColor(QPalette::WindowText, t.muted);
+  caption_->setPalette(cp);
+  caption_->setFont(walletFont(14, 500));
+  if (p == shown_) return;
+  shown_ = p;
+  delete thumb_;
+  thumb_ = nullptr;
+  if (p && container_) {
+    thumb_ = new UploadableImage(*container_, *p, ImageFit::cover, true, thumbHost_);
+    thumbHost_->layout()->addWidget(thumb_);
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,56 @@
+#pragma once
+// What the supplier bill and payment forms share: choosing and staging a photo, the
+// reference a save stores, and the photo row (add, show, remove).
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+// Lets the user choose one picture (and edit it when an editor is bound), stages it for
+// upload in the background and answers its final key; none when a step is abandoned,
+// the picture cannot be read, nothing can stage it or the form went away.
+QCoro::Task<std::optional<QString>> pickSupplierPhoto(QPointer<QWidget> context, QPointer<ProviderContainer> container, QString businessId);
+// The reference a save stores: a staged key is final already, so the trimmed text, or
+// none for an empty one.
+std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo);
+
+// Without a photo an outlined button with the label that picks one; with a photo its
+// thumbnail, "Photo added" and a button that clears it.
+class SupplierPhotoRow : public QWidget {
+  Q_OBJECT
+ public:
+  SupplierPhotoRow(ProviderContainer& container, const QString& namePrefix, QWidget* parent = nullptr);
+  // label: the add button's text; added: the caption beside a photo.
+  void setValues(const QString& label, const QString& added, const std::optional<QString>& photo, bool enabled);
+  void onPick(std::function<void()> f) { pick_ = std::move(f); }
+  void onClear(std::function<void()> f) { clear_ = std::move(f); }
+  QPushButton* addButton() const { return add_; }
+  QToolButton* removeButton() const { return remove_; }
+  QLabel* caption() const { return caption_; }
+
+ private:
+  QPointer<ProviderContainer> container_;
+  std::optional<QString> shown_;
+  std::function<void()> pick_;
+  std::function<void()> clear_;
+  QPushButton* add_;
+  QWidget* filled_;
+  QWidget* thumbHost_;
+  QWidget* thumb_ = nullptr;
+  QLabel* caption_;
+  QToolButton* remove_;
+};
+
+}  // namespace qirvane
