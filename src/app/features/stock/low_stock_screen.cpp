@@ -44,6 +44,7 @@
 #include "features/common/snack_bar.h"
 #include "features/stock/buy_list_filter_page.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_sheet_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -788,7 +789,7 @@ void LowStockScreen::render() {
   search_->setPlaceholderText(blText("reorderSearch", "Search item or supplier"));
   const StockMoveHooks& hooks = c.read(stockMoveHooksProvider);
   addItems_->setVisible(bool(hooks.pickBuyItems));
-  scanItems_->setVisible(bool(hooks.pickBuyItems));
+  scanItems_->setVisible(bool(hooks.pickBuyItems) && bool(c.read(stockInHooksProvider).scanItems));
   addItems_->setText(s[Txt::addItems]);
   scanItems_->setText(blText("pickScanItems", "Scan items"));
   for (QPushButton* b : {addItems_, scanItems_})
