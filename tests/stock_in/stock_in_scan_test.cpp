@@ -328,5 +328,39 @@ TEST(StockInScan, OtherScreensOpenAReturnBillWithTheItemFormUp) {
   EXPECT_EQ(shop.stack->top()->findChild<StockInScreen*>(), bill);
 }
 
+TEST(StockInScan, Pictures) {
+  test::forEachLook([](StockShop& shop, const QString& tail) {
+    shop.run("UPDATE products SET barcode = 'EGG' WHERE id = 'p2'");
+    shop.run("UPDATE products SET barcode = 'OIL' WHERE id = 'p3'");
+    FakeScanner scanner;
+    scanner.install(shop);
+    // The item scanner's panel over a dark view.
+    auto out = std::make_shared<std::optional<std::optional<QList<PickedItem>>>>();
+    ItemPickConfig config;
+    config.businessId = QStringLiteral("biz");
+    spawn(scanInto(shop.base, shop.container.get(), config, out), shop.base);
+    shop.settle();
+    ASSERT_TRUE(scanner.page);
+    scanner.page->setStyleSheet(QStringLiteral("QWidget#FakeScanner { background: #303030; }"));
+    scanner.page->setAttribute(Qt::WA_StyledBackground, true);
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_item_scanner_empty_") + tail).isEmpty());
+    for (const char* code : {"EGG", "EGG", "OIL"}) scanner.code(shop, QString::fromLatin1(code));
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_item_scanner_") + tail).isEmpty());
+    scanner.close(shop);
+    // The bill's strip.
+    AppRouter::instance().pushLocation(QStringLiteral("/products/stock-in?bazaar=1"));
+    shop.settle();
+    auto* bill = shop.stack->top()->findChild<StockInScreen*>();
+    ASSERT_TRUE(bill);
+    spawn(bill->scan(), bill);
+    shop.settle();
+    scanner.page->setStyleSheet(QStringLiteral("QWidget#FakeScanner { background: #303030; }"));
+    scanner.page->setAttribute(Qt::WA_StyledBackground, true);
+    for (const char* code : {"EGG", "OIL", "OIL"}) scanner.code(shop, QString::fromLatin1(code));
+    EXPECT_FALSE(test::savePng(shop.window.get(), QStringLiteral("stock_in_scan_strip_") + tail).isEmpty());
+    scanner.close(shop);
+  });
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -364,8 +364,8 @@ void StockInItemScreen::placeSections() {
       if (!args_.isReturn && nextStatusOn) {
         condSec_->setParent(merged_);
         statusSec_->setParent(merged_);
-        mergedRow->addWidget(condSec_);
-        mergedRow->addWidget(statusSec_, 1);
+        mergedRow->addWidget(condSec_, 0, Qt::AlignTop);
+        mergedRow->addWidget(statusSec_, 1, Qt::AlignTop);
         condSec_->show();
         statusSec_->show();
         place(merged_, QStringLiteral("condition+status"));
@@ -474,21 +474,21 @@ QCoro::Task<> StockInItemScreen::promptAddField() {
   auto* d = new QDialog(window());
   d->setObjectName(QStringLiteral("siiAddFieldDialog"));
   d->setAttribute(Qt::WA_DeleteOnClose);
-  d->setWindowTitle(iiText("siiAddField", "Add extra field"));
+  d->setWindowTitle(currentStrings()[Txt::addExtraField]);
   auto* l = new QVBoxLayout(d);
   l->setContentsMargins(20, 16, 20, 16);
-  auto* title = new QLabel(iiText("siiAddField", "Add extra field"), d);
+  auto* title = new QLabel(currentStrings()[Txt::addExtraField], d);
   title->setFont(controls::fontPx(17, 700));
   l->addWidget(title);
   auto* name = new QLineEdit(d);
   name->setObjectName(QStringLiteral("siiFieldLabel"));
-  name->setPlaceholderText(iiText("fieldName", "Field name"));
+  name->setPlaceholderText(currentStrings()[Txt::fieldName]);
   l->addWidget(name);
-  l->addWidget(iiCaption(d, iiText("fieldType", "Type")));
+  l->addWidget(iiCaption(d, currentStrings()[Txt::pType]));
   auto* type = new QComboBox(d);
   type->setObjectName(QStringLiteral("siiFieldType"));
-  type->addItem(iiText("fieldTypeText", "Text"), QStringLiteral("text"));
-  type->addItem(iiText("fieldTypeNumber", "Number"), QStringLiteral("number"));
+  type->addItem(currentStrings()[Txt::text], QStringLiteral("text"));
+  type->addItem(currentStrings()[Txt::number], QStringLiteral("number"));
   l->addWidget(type);
   auto* save = new QCheckBox(iiText("siiSaveField", "Save for every item"), d);
   save->setObjectName(QStringLiteral("siiSaveField"));
@@ -585,7 +585,7 @@ void StockInItemScreen::render() {
   for (QLabel* c : captions_) c->deleteLater();
   captions_.clear();
   alertUnit_->setText(product_.unit());
-  addField_->setText(QStringLiteral("+ ") + iiText("siiAddField", "Add extra field"));
+  addField_->setText(QStringLiteral("+ ") + currentStrings()[Txt::addExtraField]);
   saleLabel_->setText(iiText("siiSaleRateSub", "What you sell one for"));
   for (int i = 0; i < qtyWarnings_.size(); ++i) {
     const bool show = tried_ && !(all_[i]->baseQty() > 0);

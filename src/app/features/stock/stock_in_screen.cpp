@@ -571,7 +571,7 @@ QWidget* StockInScreen::scanStripWidget(QWidget* parent) {
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   strip->setFixedHeight(44);
   strip->viewport()->setAutoFillBackground(false);
-  strip->setStyleSheet(QStringLiteral("QScrollArea#siScanStrip { background: transparent; }"));
+  strip->setStyleSheet(QStringLiteral("QScrollArea#siScanStrip, QScrollArea#siScanStrip > QWidget > QWidget { background: transparent; }"));
   auto* inner = new QWidget;
   inner->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(inner);

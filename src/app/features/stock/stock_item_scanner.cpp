@@ -112,6 +112,7 @@ ItemScanPanel::ItemScanPanel(std::shared_ptr<ItemScanSession> session, QWidget* 
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#pickScanList, QScrollArea#pickScanList > QWidget > QWidget { background: transparent; }"));
   auto* inner = new QWidget;
   inner->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(inner);
