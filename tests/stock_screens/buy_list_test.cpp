@@ -245,6 +245,22 @@ TEST(LowStockScreen, HandPicksAndStockInCarryTheQuantities) {
     EXPECT_FALSE(qobject_cast<LowStockScreen*>(b.shop.stack->pageAt(i))) << "the buy list gave its place to the bill";
 }
 
+TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  QListView* list = s->list();
+  // The last row is a product's (each group starts with its title).
+  const QModelIndex row = list->model()->index(list->model()->rowCount() - 1, 0);
+  ASSERT_TRUE(row.isValid());
+  const QPoint at = list->visualRect(row).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-hide1")); }, 3000));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  b.shop.settle();
+  EXPECT_EQ(b.shop.stack->top(), s) << "the hold did not open the product";
+}
+
 TEST(LowStockScreen, Pictures) {
   test::forEachLook([](StockShop& shop, const QString& tail) {
     shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES "

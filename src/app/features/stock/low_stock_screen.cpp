@@ -46,6 +46,7 @@
 #include "features/stock/stock_labels.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_paint.h"
 #include "features/stock/stock_sheet_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_statement_pdf.h"
@@ -339,6 +340,7 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   auto* delegate = new BuyListDelegate(this, list_);
   list_->setItemDelegate(delegate);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  new StockLongPress(list_);
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex ix = list_->indexAt(pos);
     if (ix.isValid() && model_->rowAt(ix.row()).row) rowMenu(model_->rowAt(ix.row()).row->product.id());
