@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/pdf/pdf_present.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/supplier_repo.h"
 #include "core/stock/buy_list.h"
 #include "core/stock/buy_list_hides.h"
+#include "features/common/action_sheet.h"
 #include "features/stock/low_stock_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -259,6 +261,35 @@ TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
   b.shop.settle();
   EXPECT_EQ(b.shop.stack->top(), s) << "the hold did not open the product";
+}
+
+TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {
+  const struct {
+    std::optional<QSet<QString>> rights;
+    QStringList rows;
+    int pdfTrailing;  // -1: no PDF row
+  } cases[] = {
+      // Every right (the shopkeeper's view): customise, PDF and, where pictures can be made, an image.
+      {std::nullopt, {"bl-share-text", "bl-share-pdf"}, pdf::docPngSupported() ? 3 : 2},
+      {QSet<QString>{"manage_stock", "view_buy_list", "share_documents"}, {"bl-share-text", "bl-share-pdf"}, pdf::docPngSupported() ? 2 : 1},
+      {QSet<QString>{"manage_stock", "view_buy_list", "edit_business"}, {"bl-share-text", "bl-share-customize"}, -1},
+      {QSet<QString>{"manage_stock", "view_buy_list"}, {"bl-share-text"}, -1},
+  };
+  for (const auto& c : cases) {
+    BuyShop b(c.rights);
+    LowStockScreen* s = b.open();
+    ASSERT_TRUE(s);
+    s->shareAll();
+    b.shop.settle();
+    QStringList keys;
+    for (ActionSheetRow* r : b.shop.window->findChildren<ActionSheetRow*>()) keys << r->action().key;
+    EXPECT_EQ(keys, c.rows);
+    if (c.pdfTrailing >= 0) {
+      auto* pdfRow = b.shop.window->findChild<ActionSheetRow*>(QStringLiteral("bl-share-pdf"));
+      ASSERT_TRUE(pdfRow);
+      EXPECT_EQ(pdfRow->action().trailing.size(), c.pdfTrailing);
+    }
+  }
 }
 
 TEST(LowStockScreen, Pictures) {
