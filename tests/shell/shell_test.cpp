@@ -488,6 +488,9 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(container.read(stockInHooksProvider).pickSupplier);
   const StockMoveHooks& moves = container.read(stockMoveHooksProvider);
   EXPECT_TRUE(moves.pickSupplier && moves.pickItemInShop);
+  const StockInHooks& stockIn = container.read(stockInHooksProvider);
+  EXPECT_TRUE(stockIn.scanItems && stockIn.scanNotFound && stockIn.newProduct);
+  EXPECT_TRUE(moves.openReturnBill && moves.pickBuyItems);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   // Every made number is 13 digits and free by the given test.
   const std::optional<QString> code = product.generateUniqueEan13([](const QString& c) { return !c.endsWith('0'); });

@@ -249,6 +249,7 @@ TEST(StockInScreen, Pictures) {
     s->scheduleRender();
     base.settle();
     EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("stock_in_bill_") + tail).isEmpty());
+    s->bill().lines[0]->extras = {QVariantMap{{"label", "Batch"}, {"type", "text"}, {"value", "B-7"}}};
     spawn([](QPointer<StockInScreen> page) -> QCoro::Task<> {
       if (page) co_await page->openItem(page->bill().linesOf("p2"), false, true);
     }(s), s);

@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/pdf/pdf_present.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/supplier_repo.h"
 #include "core/stock/buy_list.h"
 #include "core/stock/buy_list_hides.h"
+#include "features/common/action_sheet.h"
 #include "features/stock/low_stock_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -243,6 +245,51 @@ TEST(LowStockScreen, HandPicksAndStockInCarryTheQuantities) {
   EXPECT_EQ(lines[2].toMap().value(QStringLiteral("qty")).toDouble(), 5);
   for (int i = 0; i < b.shop.stack->count(); ++i)
     EXPECT_FALSE(qobject_cast<LowStockScreen*>(b.shop.stack->pageAt(i))) << "the buy list gave its place to the bill";
+}
+
+TEST(LowStockScreen, HoldingARowOpensItsMenuAndIsNoTap) {
+  BuyShop b;
+  LowStockScreen* s = b.open();
+  ASSERT_TRUE(s);
+  QListView* list = s->list();
+  // The last row is a product's (each group starts with its title).
+  const QModelIndex row = list->model()->index(list->model()->rowCount() - 1, 0);
+  ASSERT_TRUE(row.isValid());
+  const QPoint at = list->visualRect(row).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return b.shop.window->findChild<QWidget*>(QStringLiteral("bl-menu-hide1")); }, 3000));
+  QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+  b.shop.settle();
+  EXPECT_EQ(b.shop.stack->top(), s) << "the hold did not open the product";
+}
+
+TEST(LowStockScreen, TheShareMenuOffersThePaperAndItsSettingsByRight) {
+  const struct {
+    std::optional<QSet<QString>> rights;
+    QStringList rows;
+    int pdfTrailing;  // -1: no PDF row
+  } cases[] = {
+      // Every right (the shopkeeper's view): customise, PDF and, where pictures can be made, an image.
+      {std::nullopt, {"bl-share-text", "bl-share-pdf"}, pdf::docPngSupported() ? 3 : 2},
+      {QSet<QString>{"manage_stock", "view_buy_list", "share_documents"}, {"bl-share-text", "bl-share-pdf"}, pdf::docPngSupported() ? 2 : 1},
+      {QSet<QString>{"manage_stock", "view_buy_list", "edit_business"}, {"bl-share-text", "bl-share-customize"}, -1},
+      {QSet<QString>{"manage_stock", "view_buy_list"}, {"bl-share-text"}, -1},
+  };
+  for (const auto& c : cases) {
+    BuyShop b(c.rights);
+    LowStockScreen* s = b.open();
+    ASSERT_TRUE(s);
+    s->shareAll();
+    b.shop.settle();
+    QStringList keys;
+    for (ActionSheetRow* r : b.shop.window->findChildren<ActionSheetRow*>()) keys << r->action().key;
+    EXPECT_EQ(keys, c.rows);
+    if (c.pdfTrailing >= 0) {
+      auto* pdfRow = b.shop.window->findChild<ActionSheetRow*>(QStringLiteral("bl-share-pdf"));
+      ASSERT_TRUE(pdfRow);
+      EXPECT_EQ(pdfRow->action().trailing.size(), c.pdfTrailing);
+    }
+  }
 }
 
 TEST(LowStockScreen, Pictures) {

@@ -6,10 +6,16 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/stock_ops.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "core/db/app_db.h"
+#include "core/providers/shared_providers.h"
 #include "core/stock/label_codes.h"
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_hooks.h"
+#include "features/products/product_form_screen.h"
+#include "features/products/scan_not_found.h"
 #include "features/products/scan_page.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_in_picker.h"
@@ -72,6 +78,24 @@ QCoro::Task<std::optional<QList<LabelPickedLine>>> labelLinesVia(QPointer<Provid
   for (const PickedItem& p : *picks) lines << LabelPickedLine{p.product, p.qty, p.variant};
   co_return lines;
 }
+// A product made on the spot in the product form, read back once saved.
+QCoro::Task<std::optional<db::Product>> newProductVia(QPointer<ProviderContainer> c, QWidget* context) {
+  if (!c) co_return std::nullopt;
+  auto* form = new ProductFormScreen(*c, ProductFormArgs{});
+  QPointer<ProductFormScreen> f(form);
+  auto saved = std::make_shared<std::optional<QString>>();
+  auto slot = openDeskPanel(context, form, QStringLiteral("ProductFormScreen"));
+  QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
+    if (f) *saved = f->savedId();
+  });
+  if (slot->isDone() && f) *saved = f->savedId();
+  auto waiting = awaitNavResult(slot);
+  co_await waiting;
+  if (!c || !*saved) co_return std::nullopt;
+  const auto product = getProduct(c->read(dbProvider), **saved);
+  if (!product || product->deletedAt()) co_return std::nullopt;
+  co_return product;
+}
 }  // namespace
 
 void bindFeatureHooks(ProviderContainer& container) {
@@ -93,6 +117,16 @@ void bindFeatureHooks(ProviderContainer& container) {
     folders.labelsForProducts = [c](QWidget* context, QStringList ids) { return labelsForIds(c, context, std::move(ids)); };
   StockInHooks& stockIn = container.read(stockInHooksProvider);
   if (!stockIn.pickSupplier) stockIn.pickSupplier = [c](QWidget* context) { return billSupplierVia(c, context); };
+  if (!stockIn.scanItems)
+    stockIn.scanItems = [](QWidget* context, ScanFeed feed, ScanHandler onCode, ScanPanelBuilder panel) {
+      return scanContinuous(context, feed, std::move(onCode), std::move(panel));
+    };
+  if (!stockIn.scanNotFound)
+    stockIn.scanNotFound = [](QWidget* scanner, QString businessId, QString code) {
+      return showScanNotFound(scanner, std::move(businessId), std::move(code));
+    };
+  if (!stockIn.newProduct)
+    stockIn.newProduct = [c](QWidget* context, QString) { return newProductVia(c, context); };
   StockMoveHooks& moves = container.read(stockMoveHooksProvider);
   if (!moves.pickItemInShop)
     moves.pickItemInShop = [c](QWidget* context, QString businessId) { return oneItemVia(c, context, std::move(businessId)); };

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "core/auth/permission_providers.h"
+#include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "db/tables/party_phones.h"
@@ -44,7 +45,9 @@
 #include "features/common/snack_bar.h"
 #include "features/stock/buy_list_filter_page.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_paint.h"
 #include "features/stock/stock_sheet_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_statement_pdf.h"
@@ -338,6 +341,7 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   auto* delegate = new BuyListDelegate(this, list_);
   list_->setItemDelegate(delegate);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  new StockLongPress(list_);
   connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex ix = list_->indexAt(pos);
     if (ix.isValid() && model_->rowAt(ix.row()).row) rowMenu(model_->rowAt(ix.row()).row->product.id());
@@ -653,6 +657,11 @@ void LowStockScreen::shareAll() {
           QStringLiteral("buy list text"));
   };
   actions << text;
+  // Customising the paper: the shopkeeper, or staff who may edit the business.
+  const std::optional<QString> mode = container_ ? container_->read(appModeProvider).value() : std::nullopt;
+  const bool customize = container_ && (mode == appmode::kShopkeeper || stockPerm(*container_, "edit_business"));
+  const auto openSettings = [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=buy_list")); };
+  const Strings& s = currentStrings();
   if (docsAllowed_) {
     SheetAction pdf;
     pdf.icon = QStringLiteral("outlined/description");
@@ -661,7 +670,22 @@ void LowStockScreen::shareAll() {
     pdf.onSelect = [self] {
       if (self) self->shareDoc(std::nullopt);
     };
+    if (customize) pdf.trailing << SheetTrailing{QStringLiteral("round/tune"), openSettings, s[Txt::customize]};
+    pdf.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] {
+                                    if (self) self->shareDoc(std::nullopt);
+                                  }, s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported())
+      pdf.trailing << SheetTrailing{QStringLiteral("round/add_photo_alternate"), [self] {
+                                      if (self) self->shareDoc(std::nullopt, true);
+                                    }, s[Txt::sendAsImage]};
     actions << pdf;
+  } else if (customize) {
+    SheetAction custom;
+    custom.icon = QStringLiteral("round/tune");
+    custom.label = blText("reorderCustomize", "Customize this list");
+    custom.key = QStringLiteral("bl-share-customize");
+    custom.onSelect = openSettings;
+    actions << custom;
   }
   spawn(showActionSheet(this, actions), this, QStringLiteral("buy list share"));
 }
@@ -673,7 +697,7 @@ QCoro::Task<QByteArray> buyListPdfTask(pdf::ChromeInputs chrome, pdf::BuyListInp
 }
 }  // namespace
 
-void LowStockScreen::shareDoc(std::optional<int> group) {
+void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
   if (!container_ || !biz_) return;
   pdf::BuyListInput in;
   // The whole list's document covers every supplier; a group's narrows to it.
@@ -694,7 +718,7 @@ void LowStockScreen::shareDoc(std::optional<int> group) {
       in.supplierPartyId = g.supplierPartyId;
     }
   }
-  spawn([](QPointer<LowStockScreen> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in) -> QCoro::Task<> {
+  spawn([](QPointer<LowStockScreen> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in, bool asPng) -> QCoro::Task<> {
     auto gate = docGenApprovalOk(self, *c, QStringLiteral("buy_list"), blText("reorderTitle", "What to buy"), biz);
     const bool ok = co_await gate;
     if (!ok || !self || !c) co_return;
@@ -705,9 +729,9 @@ void LowStockScreen::shareDoc(std::optional<int> group) {
     auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
     const QByteArray bytes = co_await building;
     if (!self || bytes.isEmpty()) co_return;
-    auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName));
+    auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName), asPng);
     co_await presenting;
-  }(this, container_, *biz_, in), this, QStringLiteral("buy list pdf"));
+  }(this, container_, *biz_, in, asPng), this, QStringLiteral("buy list pdf"));
 }
 
 QList<ReorderRow> LowStockScreen::pickedRows() const {
@@ -788,7 +812,7 @@ void LowStockScreen::render() {
   search_->setPlaceholderText(blText("reorderSearch", "Search item or supplier"));
   const StockMoveHooks& hooks = c.read(stockMoveHooksProvider);
   addItems_->setVisible(bool(hooks.pickBuyItems));
-  scanItems_->setVisible(bool(hooks.pickBuyItems));
+  scanItems_->setVisible(bool(hooks.pickBuyItems) && bool(c.read(stockInHooksProvider).scanItems));
   addItems_->setText(s[Txt::addItems]);
   scanItems_->setText(blText("pickScanItems", "Scan items"));
   for (QPushButton* b : {addItems_, scanItems_})

@@ -113,7 +113,7 @@ class LowStockScreen : public Screen {
   void rebuildRows();
   void pickExtra(bool scan);
   QList<ReorderRow> pickedRows() const;
-  void shareDoc(std::optional<int> group);
+  void shareDoc(std::optional<int> group, bool asPng = false);
 
   QPointer<ProviderContainer> container_;
   BuyListFilter filter_;

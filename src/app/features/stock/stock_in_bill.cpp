@@ -242,6 +242,37 @@ StockInLinePtr StockInBill::lineFor(const QString& productId, const std::optiona
   return nullptr;
 }
 
+StockInLinePtr StockInBill::addScanned(const db::Product& product, const std::optional<db::ProductVariant>& variant) {
+  const std::optional<QString> variantId = variant ? std::optional<QString>(variant->id()) : std::nullopt;
+  if (StockInLinePtr found = lineFor(product.id(), variantId)) {
+    found->bumpOne();
+    found->needsQty = false;
+    return found;
+  }
+  auto line = std::make_shared<StockInLine>(product, variant);
+  line->setBase(line->packed() ? product.packSize().value_or(1) : 1);
+  lines.append(line);
+  linesTouched = true;
+  return line;
+}
+
+StockInLinePtr StockInBill::newProductLine(const db::Product& product) {
+  auto line = std::make_shared<StockInLine>(product);
+  const double size = product.packSize().value_or(0);
+  line->setBase(size > 0 ? size : 1);
+  return line;
+}
+
+QStringList StockInBill::scanStrip() const {
+  QStringList order;
+  for (const auto& l : lines)
+    if (!order.contains(l->product.id())) order << l->product.id();
+  QStringList chips;
+  for (const QString& id : order)
+    for (const auto& l : linesOf(id)) chips << l->itemName() + QStringLiteral(" \u00d7") + formatQty(l->baseQty());
+  return chips;
+}
+
 QList<StockInLinePtr> StockInBill::linesOf(const QString& productId) const {
   QList<StockInLinePtr> out;
   for (const auto& l : lines)

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/providers/provider_container.h"
+#include "core/stock/scan_feedback.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/stock_lots.h"
 #include "db/tables/supplier_payments.h"
@@ -48,8 +49,15 @@ struct StockInHooks {
   std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString businessId)> pickPhoto;
   // A staged photo's final key (inside the save). Unset: the photo is kept as it is.
   std::function<std::optional<QString>(const std::optional<QString>& photo)> resolvePhoto;
-  // The continuous scanner into the bill. Unset: no scan door.
-  std::function<QCoro::Task<>(QWidget* context, QString businessId)> scanItems;
+  // The continuous scanner page: every code goes to the handler, whose answer the page
+  // shows; the panel stands over the camera view. Unset: no scan doors.
+  std::function<QCoro::Task<int>(QWidget* context, ScanFeed feed,
+                                 std::function<QCoro::Task<ScanAck>(QWidget* scanner, QString code)> onCode,
+                                 std::function<QWidget*(QWidget* parent)> panel)>
+      scanItems;
+  // The sheet for a code that names nothing: offers a new product carrying it. Unset: a
+  // code that names nothing is skipped.
+  std::function<QCoro::Task<std::optional<db::Product>>(QWidget* scanner, QString businessId, QString code)> scanNotFound;
   // A new product made on the spot; none when backed out. Unset: no "New item" door.
   std::function<QCoro::Task<std::optional<db::Product>>(QWidget* context, QString businessId)> newProduct;
   // The captured pieces of a stored item's lots at a base cost. Unset: a bill whose
@@ -128,6 +136,14 @@ class StockInBill {
   // bill's line of the same product and type (taking over a stored identity) or last.
   void applyResult(const QList<StockInLinePtr>& result, const QList<StockInLinePtr>& handed);
   void removeLines(const QList<StockInLinePtr>& gone);
+  // One scan of a product (and type): a new line of one pack when packed (else one
+  // unit), or one more on the bill's line of that product and type.
+  StockInLinePtr addScanned(const db::Product& product, const std::optional<db::ProductVariant>& variant);
+  // The line a product made on the spot starts with: its pack size when above 0, else 1.
+  static StockInLinePtr newProductLine(const db::Product& product);
+  // The chips over the scanner's camera view: product by product in bill order, each
+  // "name · type ×qty" in base units.
+  QStringList scanStrip() const;
   // The products a return may take: bought (net) from the chosen supplier.
   QStringList allowedForReturn() const;
   QHash<QString, double> netBought() const;

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
+#include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_line.h"
 
 class QCheckBox;
@@ -54,6 +55,23 @@ class StockInItemScreen : public Screen {
   bool toShelf() const { return toShelf_; }
   QLineEdit* rateField() const { return rate_; }
   QLineEdit* saleField() const { return sale_; }
+  QLineEdit* alertField() const { return alert_; }
+  // The sections shown, top to bottom, as their layout ids ("condition+status" when merged).
+  QStringList shownSections() const { return shown_; }
+  // The shared extra fields: label, type, value.
+  struct Extra {
+    QString label;
+    QString type = QStringLiteral("text");
+    QString value;
+    std::optional<QString> defId;
+    bool autoAdd = false;
+    bool hasValue() const { return !value.trimmed().isEmpty(); }
+  };
+  const QList<Extra>& extras() const { return extras_; }
+  // "Add extra field": a new field, and with `forEveryItem` an auto-add definition.
+  void addExtra(const QString& label, const QString& type, bool forEveryItem);
+  QCoro::Task<> removeExtra(int index);
+  QCoro::Task<> promptAddField();
 
  protected:
   void render() override;
@@ -62,6 +80,10 @@ class StockInItemScreen : public Screen {
   QString effRateText(const StockInLine& line) const;
   void applyRate();
   void buildLines();
+  void buildExtras();
+  void placeSections();
+  void writeStockAlert();
+  bool canEdit() const;
 
   QPointer<ProviderContainer> container_;
   StockInItemArgs args_;
@@ -73,6 +95,9 @@ class StockInItemScreen : public Screen {
   bool toShelf_ = true;
   bool tried_ = false;
   QList<StockInStatus> statuses_;
+  std::optional<double> alertWas_;
+  QList<Extra> extras_;
+  QStringList shown_;
 
   WalletAppBar* bar_;
   QLabel* name_;
@@ -88,6 +113,18 @@ class StockInItemScreen : public Screen {
   QPushButton* addNext_;
   QPushButton* done_;
   QList<QLabel*> qtyWarnings_;
+  QWidget* saleBox_;
+  QVBoxLayout* sectionsBox_;
+  QWidget* condSec_;
+  QWidget* statusSec_;
+  QWidget* merged_;
+  QWidget* alertSec_;
+  QLineEdit* alert_;
+  QLabel* alertUnit_;
+  QWidget* moreSec_;
+  QVBoxLayout* extrasBox_;
+  QPushButton* addField_;
+  QList<QLabel*> captions_;
 };
 
 // Pushes the page on the stack of `context`; the result, or none when backed out.

@@ -11,6 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,6 +37,7 @@
 #include "features/common/dialog_run.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
+#include "core/stock/scan_resolver.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_labels.h"
@@ -503,11 +505,101 @@ QCoro::Task<bool> StockInScreen::openItem(QList<StockInLinePtr> lines, bool seed
 }
 
 QCoro::Task<> StockInScreen::scan() {
+  QPointer<StockInScreen> self = this;
   const auto biz = bill_.businessId();
   if (!container_ || !biz || bill_.saving) co_return;
-  const StockInHooks hooks = container_->read(stockInHooksProvider);
-  if (!hooks.scanItems) co_return;
-  co_await hooks.scanItems(this, *biz);
+  const auto scanner = container_->read(stockInHooksProvider).scanItems;
+  if (!scanner) co_return;
+  // A return takes only what was bought from the supplier, fixed while the scanner is open.
+  std::optional<QSet<QString>> allowed;
+  if (bill_.isReturn()) {
+    const QStringList ids = bill_.allowedForReturn();
+    allowed = QSet<QString>(ids.begin(), ids.end());
+  }
+  const QString business = *biz;
+  auto onCode = [self, allowed, business](QWidget* page, QString code) {
+    return scanAnswer(self, page, allowed, business, std::move(code));
+  };
+  auto panel = [self](QWidget* parent) -> QWidget* { return self ? self->scanStripWidget(parent) : new QWidget(parent); };
+  auto running = scanner(this, ScanFeed::capture, onCode, panel);
+  co_await running;
+  if (self) self->scheduleRender();
+}
+
+QCoro::Task<ScanAck> StockInScreen::scanAnswer(QPointer<StockInScreen> self, QPointer<QWidget> scanner,
+                                               std::optional<QSet<QString>> allowed, QString businessId, QString code) {
+  const ScanAck gone{false, std::nullopt, 0};
+  if (!self || !scanner || !self->container_) co_return gone;
+  const ScanHit hit = ScanResolver(self->container_->read(dbProvider)).resolveScan(businessId, code);
+  const QString skipped = siText("siScanSkipped", "Skipped");
+  if (allowed && (!hit.product || !allowed->contains(hit.product->id()))) co_return ScanAck{false, skipped, 0};
+  if (hit.kind != ScanHitKind::none && hit.product) {
+    const std::optional<db::ProductVariant> variant = hit.kind == ScanHitKind::product ? std::nullopt : hit.variant;
+    const StockInLinePtr line = self->addScanned(*hit.product, variant);
+    co_return ScanAck{true, line->itemName() + QStringLiteral(" · ") + formatQty(line->baseQty()) + QStringLiteral(" ") + line->product.unit(), 1};
+  }
+  const auto notFound = self->container_->read(stockInHooksProvider).scanNotFound;
+  if (!notFound) co_return ScanAck{false, skipped, 0};
+  auto asking = notFound(scanner, businessId, hit.code);
+  const std::optional<db::Product> made = co_await asking;
+  if (!self || !made) co_return ScanAck{false, skipped, 0};
+  const StockInLinePtr line = self->addScanned(*made, std::nullopt);
+  co_return ScanAck{true, line->itemName(), 1};
+}
+
+StockInLinePtr StockInScreen::addScanned(const db::Product& product, const std::optional<db::ProductVariant>& variant) {
+  const StockInLinePtr line = bill_.addScanned(product, variant);
+  emit scannedLinesChanged();
+  scheduleRender();
+  // The product's card comes into view once it is laid out.
+  const QString id = product.id();
+  QPointer<StockInScreen> self = this;
+  QTimer::singleShot(0, this, [self, id] {
+    if (!self) return;
+    self->renderNow();
+    if (QWidget* anchor = self->anchors_.value(id)) self->scroll_->ensureWidgetVisible(anchor, 0, 24);
+  });
+  return line;
+}
+
+// The strip over the camera view: one chip per line, the last at the trailing end.
+QWidget* StockInScreen::scanStripWidget(QWidget* parent) {
+  auto* strip = new QScrollArea(parent);
+  strip->setObjectName(QStringLiteral("siScanStrip"));
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setWidgetResizable(true);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setFixedHeight(44);
+  strip->viewport()->setAutoFillBackground(false);
+  strip->setStyleSheet(QStringLiteral("QScrollArea#siScanStrip, QScrollArea#siScanStrip > QWidget > QWidget { background: transparent; }"));
+  auto* inner = new QWidget;
+  inner->setAutoFillBackground(false);
+  auto* row = new QHBoxLayout(inner);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  strip->setWidget(inner);
+  QPointer<QScrollArea> guarded(strip);
+  auto fill = [this, guarded, row, inner] {
+    if (!guarded) return;
+    while (QLayoutItem* it = row->takeAt(0)) {
+      if (QWidget* w = it->widget()) w->deleteLater();
+      delete it;
+    }
+    row->addStretch(1);
+    for (const QString& text : bill_.scanStrip()) {
+      auto* chip = new QLabel(text, inner);
+      chip->setObjectName(QStringLiteral("siScanChip"));
+      chip->setFont(controls::fontPx(13, 700));
+      chip->setStyleSheet(QStringLiteral("QLabel#siScanChip { background: rgba(0, 0, 0, 140); color: white; border-radius: 16px; padding: 6px 12px; }"));
+      row->addWidget(chip);
+    }
+    QTimer::singleShot(0, guarded, [guarded] {
+      if (guarded) guarded->horizontalScrollBar()->setValue(guarded->horizontalScrollBar()->maximum());
+    });
+  };
+  connect(this, &StockInScreen::scannedLinesChanged, strip, fill);
+  fill();
+  return strip;
 }
 
 QCoro::Task<> StockInScreen::newItem() {
@@ -518,10 +610,9 @@ QCoro::Task<> StockInScreen::newItem() {
   if (!hooks.newProduct) co_return;
   const auto product = co_await hooks.newProduct(this, *biz);
   if (!self || !product) co_return;
-  PickedItem pick{*product, 0, std::nullopt};
-  QList<PickedItem> one;
-  one.append(pick);
-  co_await addPickedItems(one);
+  QList<StockInLinePtr> lines = bill_.linesOf(product->id());
+  if (lines.isEmpty()) lines << StockInBill::newProductLine(*product);
+  co_await openItem(lines, false, true);
 }
 
 // ---- header --------------------------------------------------------------------------------
@@ -1017,13 +1108,30 @@ void registerStockInScreen(ProviderContainer& container) {
                        a.prefill.append({line.value(QStringLiteral("productId")).toString(), line.value(QStringLiteral("qty")).toDouble()});
                      }
                    }
-                   auto* screen = new StockInScreen(c, std::move(a), parent);
-                   const Strings& s = *c.read(stringsProvider);
-                   QPointer<StockInScreen> guarded = screen;
-                   return new DiscardGuard(
-                       true, [guarded] { return guarded && !guarded->bill().saving && guarded->dirty(); }, screen,
-                       s[Txt::discardQ], s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
+                   return newGuardedStockIn(c, std::move(a), parent);
                  });
+}
+
+QWidget* newGuardedStockIn(ProviderContainer& container, StockInArgs args, QWidget* parent) {
+  auto* screen = new StockInScreen(container, std::move(args), parent);
+  const Strings& s = *container.read(stringsProvider);
+  QPointer<StockInScreen> guarded = screen;
+  return new DiscardGuard(
+      true, [guarded] { return guarded && !guarded->bill().saving && guarded->dirty(); }, screen, s[Txt::discardQ],
+      s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
+}
+
+void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
+                    const QString& productId) {
+  NavStack* nav = context ? NavStack::of(context) : nullptr;
+  if (!nav) return;
+  StockInArgs a;
+  a.supplierId = std::move(supplierPartyId);
+  a.bazaar = true;
+  a.isReturn = true;
+  a.prefill.append({productId, 1.0});
+  a.openFirst = true;
+  nav->pushPage(newGuardedStockIn(container, std::move(a)), QStringLiteral("StockInScreen"));
 }
 
 }  // namespace qirvane

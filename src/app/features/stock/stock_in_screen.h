@@ -5,6 +5,7 @@
 // a time, and the save writes the bill, its payment over wallets and the sale prices
 // as one action (StockInBill).
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 
@@ -49,6 +50,16 @@ class StockInScreen : public Screen {
   // Opens the item form for one product's lines; true when it handed a result back.
   QCoro::Task<bool> openItem(QList<StockInLinePtr> lines, bool seeded, bool allowAnother);
   void setAlreadyHere(bool on);
+  // One scan into the bill (a new line or one more on its line); the line.
+  StockInLinePtr addScanned(const db::Product& product, const std::optional<db::ProductVariant>& variant);
+  // The chips the scanner shows over its camera view; they follow the bill's lines.
+  QWidget* scanStripWidget(QWidget* parent);
+  // One code of the bill's scanner run, answered for the scanner page.
+  static QCoro::Task<ScanAck> scanAnswer(QPointer<StockInScreen> self, QPointer<QWidget> scanner,
+                                         std::optional<QSet<QString>> allowed, QString businessId, QString code);
+  QCoro::Task<> scan();
+  QCoro::Task<> newItem();
+
   void receiveAll();
 
   QPushButton* saveButton() const { return save_; }
@@ -57,6 +68,9 @@ class StockInScreen : public Screen {
   QLabel* totalLabel() const { return total_; }
   QLabel* subtitle() const { return sub_; }
   PaymentSplitCard* splitCard() const { return splitCard_; }
+
+ signals:
+  void scannedLinesChanged();
 
  protected:
   void render() override;
@@ -67,8 +81,6 @@ class StockInScreen : public Screen {
   QCoro::Task<> pickDate();
   QCoro::Task<> pickPhoto();
   QCoro::Task<> removeGroup(QList<StockInLinePtr> lines);
-  QCoro::Task<> scan();
-  QCoro::Task<> newItem();
   void refuse(const QString& text);
   bool perm(const char* key) const;
   bool stockRight() const;
@@ -129,5 +141,11 @@ class StockInScreen : public Screen {
 };
 
 void registerStockInScreen(ProviderContainer& container);
+// The bill page with its leave-without-saving question.
+QWidget* newGuardedStockIn(ProviderContainer& container, StockInArgs args, QWidget* parent = nullptr);
+// A return bill to the supplier (none: the open market) with one line of the product,
+// its item form opened at once, pushed as a page over `context`.
+void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
+                    const QString& productId);
 
 }  // namespace qirvane

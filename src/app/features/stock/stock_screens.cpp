@@ -8,7 +8,9 @@
 #include "features/stock/stock_history_screen.h"
 #include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_supplier_picker.h"
+#include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_in_screen.h"
+#include "features/stock/stock_item_scanner.h"
 
 namespace qirvane {
 
@@ -18,6 +20,27 @@ QCoro::Task<std::optional<StockSupplierChoice>> pickStockSupplier(QPointer<Provi
   if (!c) co_return std::nullopt;
   auto picking = showStockSupplierPicker(context, *c);
   co_return co_await picking;
+}
+
+// Items for the buy list by hand: the picker or the item scanner, with quantities.
+QCoro::Task<QList<BuyPick>> pickBuyItemsVia(QPointer<ProviderContainer> c, QWidget* context, QString businessId, bool scan) {
+  if (!c) co_return {};
+  ItemPickConfig config;
+  config.businessId = businessId;
+  config.multi = true;
+  config.editQty = true;
+  std::optional<QList<PickedItem>> picks;
+  if (scan) {
+    auto scanning = openItemScanner(context, *c, config);
+    picks = co_await scanning;
+  } else {
+    auto picking = openItemPicker(context, *c, config);
+    picks = co_await picking;
+  }
+  QList<BuyPick> out;
+  if (picks)
+    for (const PickedItem& p : *picks) out << BuyPick{p.product.id(), p.qty};
+  co_return out;
 }
 }  // namespace
 
@@ -33,6 +56,17 @@ void registerStockScreens(ProviderContainer& container) {
     hooks.pickSupplier = [c](QWidget* context) { return pickStockSupplier(c, context); };
   }
   registerStockInScreen(container);
+  QPointer<ProviderContainer> c(&container);
+  // Returns to a supplier go through the stock-in bill.
+  if (!hooks.openReturnBill)
+    hooks.openReturnBill = [c](QWidget* context, std::optional<QString> supplier, db::Product product) {
+      if (c) openReturnBill(context, *c, std::move(supplier), product.id());
+    };
+  // "Add items" and "Scan items" of the buy list; scanning needs the scanner page lent.
+  if (!hooks.pickBuyItems)
+    hooks.pickBuyItems = [c](QWidget* context, QString businessId, bool scan) {
+      return pickBuyItemsVia(c, context, std::move(businessId), scan);
+    };
 }
 
 }  // namespace qirvane

@@ -1,0 +1,243 @@
+#include "features/stock/stock_in_item_layout.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/screen.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+namespace {
+
+const QStringList& sectionIds() {
+  static const QStringList ids{QStringLiteral("variations"), QStringLiteral("saleRate"), QStringLiteral("condition"),
+                               QStringLiteral("status"),     QStringLiteral("stockAlert"), QStringLiteral("moreInfo")};
+  return ids;
+}
+
+QString sectionIcon(const QString& id) {
+  if (id == u"variations") return QStringLiteral("outlined/palette");
+  if (id == u"saleRate") return QStringLiteral("outlined/sell");
+  if (id == u"condition") return QStringLiteral("outlined/category");
+  if (id == u"status") return QStringLiteral("outlined/check_circle");
+  if (id == u"stockAlert") return QStringLiteral("outlined/alarm");
+  if (id == u"moreInfo") return QStringLiteral("outlined/label");
+  return QStringLiteral("round/tune");
+}
+
+QPixmap sectionPixmap(const QString& id, const QColor& colour) {
+  QString icon = sectionIcon(id);
+  if (!IconRegistry::has(icon)) icon = QStringLiteral("round/tune");
+  return IconRegistry::pixmap(icon, 20, colour);
+}
+
+QString liText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+
+// The customise page: the sections in order, each with its switch, dragged to reorder.
+class StockInItemCustomizePage : public Screen {
+ public:
+  StockInItemCustomizePage(ProviderContainer& container, QString businessId, QWidget* parent = nullptr)
+      : Screen(parent), container_(&container), businessId_(std::move(businessId)) {
+    setObjectName(QStringLiteral("StockInItemCustomizePage"));
+    paintCanvas(this);
+    rows_ = stockInItemLayoutOf(container, businessId_);
+    bar_ = new WalletAppBar(this);
+    auto* column = new QWidget;
+    column->setMaximumWidth(720);
+    auto* cl = new QVBoxLayout(column);
+    cl->setContentsMargins(16, 8, 16, 16);
+    sub_ = new QLabel(column);
+    sub_->setWordWrap(true);
+    sub_->setFont(controls::fontPx(12.5));
+    cl->addWidget(sub_);
+    list_ = new QListWidget(column);
+    list_->setObjectName(QStringLiteral("siiCustomizeList"));
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSpacing(2);
+    cl->addWidget(list_, 1);
+    reset_ = new QPushButton(column);
+    reset_->setObjectName(QStringLiteral("siiCustomizeReset"));
+    reset_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+    reset_->setMinimumHeight(44);
+    cl->addWidget(reset_, 0, Qt::AlignLeft);
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(bar_);
+    l->addWidget(centredBody(this, column), 1);
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+              if (!rebuilding_) reorder(start, row);
+            });
+    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+      if (!rebuilding_) setOn(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
+    });
+    connect(reset_, &QPushButton::clicked, this, [this] {
+      rows_ = defaultStockInItemLayout();
+      write();
+    });
+    container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+    scheduleRender();
+  }
+
+ protected:
+  void render() override {
+    const SkyTokens& t = sky();
+    bar_->setTitle(liText("formCustomize", "Customize this page"));
+    bar_->retheme();
+    sub_->setText(liText("formCustomizeSub", "Turn off what you never use. Drag to reorder."));
+    QPalette p = sub_->palette();
+    p.setColor(QPalette::WindowText, t.muted);
+    sub_->setPalette(p);
+    reset_->setText(liText("formReset", "Reset to default"));
+    reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 18, t.ink)));
+    rebuilding_ = true;
+    list_->clear();
+    for (const StockInItemSection& e : rows_) {
+      auto* item = new QListWidgetItem(list_);
+      item->setText(stockInSectionName(e.id));
+      item->setData(Qt::UserRole, e.id);
+      item->setIcon(QIcon(sectionPixmap(e.id, e.on ? t.brand : t.muted)));
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsUserCheckable);
+      item->setCheckState(e.on ? Qt::Checked : Qt::Unchecked);
+      item->setSizeHint(QSize(0, 48));
+      QFont f = controls::fontPx(14, 600);
+      item->setFont(f);
+      item->setForeground(e.on ? t.ink : t.muted);
+    }
+    rebuilding_ = false;
+  }
+
+ private:
+  void setOn(const QString& id, bool on) {
+    for (StockInItemSection& e : rows_)
+      if (e.id == id) {
+        e.on = on;
+        break;
+      }
+    write();
+  }
+  // The list reports the row a dragged row is dropped before, counted before the move.
+  void reorder(int from, int to) {
+    if (from < 0 || from >= rows_.size()) return;
+    if (from < to) --to;
+    const StockInItemSection moved = rows_.takeAt(from);
+    rows_.insert(std::clamp(to, 0, int(rows_.size())), moved);
+    write();
+  }
+  void write() {
+    if (container_) setStockInItemLayout(*container_, businessId_, rows_);
+    scheduleRender();
+  }
+
+  QPointer<ProviderContainer> container_;
+  QString businessId_;
+  StockInItemLayout rows_;
+  bool rebuilding_ = false;
+  WalletAppBar* bar_;
+  QLabel* sub_;
+  QListWidget* list_;
+  QPushButton* reset_;
+};
+
+}  // namespace
+
+QString stockInItemLayoutKey(const QString& businessId) { return QStringLiteral("stockin.item.layout:") + businessId; }
+
+StockInItemLayout defaultStockInItemLayout() {
+  StockInItemLayout out;
+  for (const QString& id : sectionIds()) out << StockInItemSection{id, true};
+  return out;
+}
+
+StockInItemLayout parseStockInItemLayout(const std::optional<QString>& text) {
+  StockInItemLayout out;
+  QSet<QString> seen;
+  if (text && !text->trimmed().isEmpty()) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isArray()) {
+      for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject()) continue;
+        const QJsonObject o = v.toObject();
+        if (!o.contains(QStringLiteral("id"))) continue;
+        const QString id = o.value(QStringLiteral("id")).toVariant().toString();
+        if (!sectionIds().contains(id) || seen.contains(id)) continue;
+        seen.insert(id);
+        const QJsonValue on = o.value(QStringLiteral("on"));
+        out << StockInItemSection{id, !(on.isBool() && !on.toBool())};
+      }
+    }
+  }
+  for (int i = 0; i < sectionIds().size(); ++i) {
+    const QString& id = sectionIds()[i];
+    if (seen.contains(id)) continue;
+    seen.insert(id);
+    if (i > out.size()) out.append(StockInItemSection{id, true});
+    else out.insert(i, StockInItemSection{id, true});
+  }
+  return out;
+}
+
+QString encodeStockInItemLayout(const StockInItemLayout& layout) {
+  QJsonArray a;
+  for (const StockInItemSection& e : layout) a.append(QJsonObject{{QStringLiteral("id"), e.id}, {QStringLiteral("on"), e.on}});
+  return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+}
+
+StockInItemLayout stockInItemLayoutOf(ProviderContainer& container, const QString& businessId) {
+  if (businessId.isEmpty()) return defaultStockInItemLayout();
+  return parseStockInItemLayout(container.read(userPrefsProvider).get(stockInItemLayoutKey(businessId)));
+}
+
+void setStockInItemLayout(ProviderContainer& container, const QString& businessId, const StockInItemLayout& layout) {
+  if (businessId.isEmpty()) return;
+  container.read(userPrefsProvider).set(stockInItemLayoutKey(businessId), encodeStockInItemLayout(layout));
+}
+
+bool stockInSectionOn(const StockInItemLayout& layout, const QString& id) {
+  for (const StockInItemSection& e : layout)
+    if (e.id == id) return e.on;
+  return true;
+}
+
+QString stockInSectionName(const QString& id) {
+  if (id == u"variations") return liText("varStagedTitle", "Variations");
+  if (id == u"saleRate") return liText("saleRate", "Sale rate");
+  if (id == u"condition") return liText("siiCondition", "Condition");
+  if (id == u"status") return liText("siiStatus", "Status");
+  if (id == u"stockAlert") return liText("stockAlertAt", "Stock alert at");
+  if (id == u"moreInfo") return liText("formMore", "More info");
+  return id;
+}
+
+QCoro::Task<> openStockInItemCustomize(QWidget* context, ProviderContainer& container, QString businessId) {
+  NavStack* nav = context ? NavStack::of(context) : nullptr;
+  if (!nav) co_return;
+  auto* page = new StockInItemCustomizePage(container, std::move(businessId));
+  co_await nav->push(page, QStringLiteral("StockInItemCustomizePage"));
+}
+
+}  // namespace qirvane

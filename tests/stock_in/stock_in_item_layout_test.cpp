@@ -1,0 +1,231 @@
+// The item page's section layout (stored text, order, switches), the sections it gives
+// on the page, the stock alert written at completion, extra fields and the customise page.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/db/queries/phase5_queries.h"
+#include "core/util/async.h"
+#include "features/stock/stock_in_item_layout.h"
+#include "features/stock/stock_in_item_screen.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+QString idsOf(const StockInItemLayout& l) {
+  QStringList out;
+  for (const auto& e : l) out << e.id + (e.on ? QString() : QStringLiteral("(off)"));
+  return out.join(QLatin1Char(','));
+}
+
+TEST(StockInItemLayout, StoredTextReadsBackAsAFullLayout) {
+  const QString all = QStringLiteral("variations,saleRate,condition,status,stockAlert,moreInfo");
+  const struct {
+    std::optional<QString> text;
+    QString want;
+  } cases[] = {
+      {std::nullopt, all},
+      {QStringLiteral("  "), all},
+      {QStringLiteral("not json"), all},
+      {QStringLiteral("{\"id\": \"status\"}"), all},
+      {QStringLiteral("[{\"id\": \"moreInfo\", \"on\": false}, {\"id\": \"condition\"}]"),
+       QStringLiteral("variations,saleRate,moreInfo(off),status,stockAlert,condition")},
+      {QStringLiteral("[{\"id\": \"status\", \"on\": \"false\"}, {\"id\": \"status\", \"on\": false}, 7, {\"on\": false}, "
+                      "{\"id\": \"photos\", \"on\": false}]"),
+       QStringLiteral("variations,saleRate,condition,status,stockAlert,moreInfo")},
+      {QStringLiteral("[{\"id\": \"stockAlert\", \"on\": false}, {\"id\": \"saleRate\", \"on\": null}]"),
+       QStringLiteral("variations,stockAlert(off),condition,status,saleRate,moreInfo")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(idsOf(parseStockInItemLayout(c.text)).toStdString(), c.want.toStdString()) << c.text.value_or("none").toStdString();
+  StockInItemLayout moved = defaultStockInItemLayout();
+  moved.move(0, 5);
+  moved[2].on = false;
+  EXPECT_EQ(parseStockInItemLayout(encodeStockInItemLayout(moved)), moved);
+  EXPECT_EQ(encodeStockInItemLayout({{QStringLiteral("status"), false}}), "[{\"id\":\"status\",\"on\":false}]");
+  EXPECT_EQ(stockInItemLayoutKey("biz"), "stockin.item.layout:biz");
+}
+
+struct FormShop : StockShop {
+  using StockShop::StockShop;
+  db::Product productRow(const char* id) { return *Phase5Queries(*db).getProduct(QString::fromLatin1(id)); }
+  void setLayout(const char* json) {
+    container->read(userPrefsProvider).set(stockInItemLayoutKey("biz"), QString::fromUtf8(json));
+  }
+  // Opens the item page for one new line of the product; the result lands in `result`.
+  StockInItemScreen* open(const char* product, bool isReturn = false, QList<QVariantMap> extras = {}) {
+    auto line = std::make_shared<StockInLine>(productRow(product));
+    line->setBase(2);
+    line->extras = extras;
+    lines = {line};
+    StockInItemArgs a;
+    a.businessId = QStringLiteral("biz");
+    a.isReturn = isReturn;
+    a.lines = lines;
+    a.seeded = true;
+    spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs a, FormShop* shop) -> QCoro::Task<> {
+      auto opening = openStockInItem(at, *c, a);
+      shop->result = co_await opening;
+      shop->closed = true;
+    }(base, container.get(), a, this), base);
+    settle();
+    return qobject_cast<StockInItemScreen*>(stack->top());
+  }
+  QList<StockInLinePtr> lines;
+  std::optional<StockInItemResult> result;
+  bool closed = false;
+};
+
+TEST(StockInItemLayout, TheLayoutPlacesThePageSections) {
+  const struct {
+    const char* layout;
+    bool isReturn;
+    const char* want;
+    bool sale;
+  } cases[] = {
+      {"", false, "condition+status,stockAlert,moreInfo", true},
+      {"[{\"id\":\"condition\"},{\"id\":\"stockAlert\"},{\"id\":\"status\"}]", false, "condition,stockAlert,status,moreInfo", true},
+      {"[{\"id\":\"status\",\"on\":false},{\"id\":\"saleRate\",\"on\":false}]", false, "condition,stockAlert,moreInfo", false},
+      {"[{\"id\":\"moreInfo\"},{\"id\":\"variations\"},{\"id\":\"saleRate\"}]", false, "moreInfo,condition+status,stockAlert", true},
+      {"", true, "condition,stockAlert,moreInfo", false},
+  };
+  for (const auto& c : cases) {
+    FormShop shop;
+    shop.setLayout(c.layout);
+    StockInItemScreen* form = shop.open("p1", c.isReturn);
+    ASSERT_TRUE(form) << c.layout;
+    form->renderNow();
+    EXPECT_EQ(form->shownSections().join(','), QString::fromLatin1(c.want)) << c.layout << " return " << c.isReturn;
+    EXPECT_EQ(form->saleField()->isVisibleTo(form), c.sale) << c.layout;
+  }
+  // Without the right to edit products: no stock alert and no sale rate.
+  FormShop clerk(QSet<QString>{QStringLiteral("manage_stock")});
+  StockInItemScreen* form = clerk.open("p1");
+  ASSERT_TRUE(form);
+  form->renderNow();
+  EXPECT_EQ(form->shownSections().join(','), "condition+status,moreInfo");
+  EXPECT_FALSE(form->saleField()->isVisibleTo(form));
+}
+
+TEST(StockInItemLayout, TheStockAlertIsStoredWhenDone) {
+  FormShop shop;
+  shop.run("UPDATE products SET low_stock_threshold = 4 WHERE id = 'p1'");
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->alertField()->text(), "4");
+  form->alertField()->setText(QStringLiteral("12.5"));
+  form->done(false);
+  shop.settle();
+  ASSERT_TRUE(shop.result);
+  EXPECT_EQ(shop.count("SELECT low_stock_threshold * 10 FROM products WHERE id = 'p1'"), 125);
+  // Text that is no number is left alone and the page still closes.
+  form = shop.open("p1");
+  form->alertField()->setText(QStringLiteral("a dozen"));
+  form->done(false);
+  shop.settle();
+  EXPECT_EQ(shop.stack->top(), shop.base);
+  EXPECT_EQ(shop.count("SELECT low_stock_threshold * 10 FROM products WHERE id = 'p1'"), 125);
+  // Emptied: no alert.
+  form = shop.open("p1");
+  form->alertField()->clear();
+  form->done(false);
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND low_stock_threshold IS NULL"), 1);
+  // The section switched off: nothing written.
+  shop.setLayout("[{\"id\":\"stockAlert\",\"on\":false}]");
+  form = shop.open("p1");
+  form->alertField()->setText(QStringLiteral("9"));
+  form->done(false);
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM products WHERE id = 'p1' AND low_stock_threshold IS NULL"), 1);
+}
+
+TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
+  FormShop shop;
+  StockInItemScreen* form =
+      shop.open("p1", false, {QVariantMap{{"label", "Batch"}, {"type", "text"}, {"value", "B-7"}}});
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->extras().size(), 1);
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiExtra-0")->text(), "B-7");
+  // A field for every item: the dialog with its box ticked makes a definition.
+  form->findChild<QPushButton*>("siiAddField")->click();
+  shop.settle();
+  auto* dialog = shop.window->findChild<QDialog*>("siiAddFieldDialog");
+  if (!dialog)
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "siiAddFieldDialog") dialog = qobject_cast<QDialog*>(w);
+  ASSERT_TRUE(dialog);
+  QTest::keyClicks(dialog->findChild<QLineEdit*>("siiFieldLabel"), "  Expiry ");
+  dialog->findChild<QComboBox*>("siiFieldType")->setCurrentIndex(1);
+  dialog->findChild<QCheckBox*>("siiSaveField")->setChecked(true);
+  dialog->findChild<QPushButton*>("siiFieldSave")->click();
+  shop.settle();
+  ASSERT_EQ(form->extras().size(), 2);
+  EXPECT_EQ(form->extras()[1].label, "Expiry");
+  EXPECT_EQ(form->extras()[1].type, "number");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE scope = 'purchase_item' AND auto_add = 1 AND label = 'Expiry'"), 1);
+  QTest::keyClicks(form->findChild<QLineEdit*>("siiExtra-1"), "2027");
+  form->done(false);
+  shop.settle();
+  ASSERT_TRUE(shop.result);
+  const QList<QVariantMap> extras = shop.result->lines.first()->extras;
+  ASSERT_EQ(extras.size(), 2);
+  EXPECT_EQ(extras[0].value("value").toString(), "B-7");
+  EXPECT_EQ(extras[1].value("label").toString(), "Expiry");
+  EXPECT_EQ(extras[1].value("value").toString(), "2027");
+  // The next item brings the field by itself; removing it empty asks, then stops it.
+  form = shop.open("p3");
+  ASSERT_TRUE(form);
+  ASSERT_EQ(form->extras().size(), 1);
+  EXPECT_TRUE(form->extras()[0].autoAdd);
+  form->findChild<QToolButton*>("siiExtraDel-0")->click();
+  shop.settle();
+  ASSERT_EQ(StockShop::dialogText("confirmTitle"), "Stop showing this field on every item?");
+  StockShop::openConfirm()->accept();
+  shop.settle();
+  EXPECT_TRUE(form->extras().isEmpty());
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE auto_add = 1"), 0);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Expiry'"), 1);
+}
+
+TEST(StockInItemLayout, TheCustomizePageStoresEveryChangeAtOnce) {
+  FormShop shop;
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->findChild<QToolButton*>("siiCustomize")->click();
+  shop.settle();
+  QWidget* page = shop.stack->top();
+  ASSERT_EQ(page->objectName(), "StockInItemCustomizePage");
+  auto* list = page->findChild<QListWidget*>("siiCustomizeList");
+  ASSERT_EQ(list->count(), 6);
+  EXPECT_EQ(list->item(3)->text(), "Status");
+  list->item(3)->setCheckState(Qt::Unchecked);
+  shop.settle();
+  auto stored = [&] { return idsOf(stockInItemLayoutOf(*shop.container, "biz")); };
+  EXPECT_EQ(stored(), "variations,saleRate,condition,status(off),stockAlert,moreInfo");
+  // The first row dropped below the third lands at index 2.
+  list->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3);
+  shop.settle();
+  EXPECT_EQ(stored(), "saleRate,condition,variations,status(off),stockAlert,moreInfo");
+  shop.stack->popPage(page);
+  shop.settle();
+  form->renderNow();
+  EXPECT_EQ(form->shownSections().join(','), "condition,stockAlert,moreInfo");
+  form->findChild<QToolButton*>("siiCustomize")->click();
+  shop.settle();
+  shop.stack->top()->findChild<QPushButton*>("siiCustomizeReset")->click();
+  shop.settle();
+  EXPECT_EQ(stored(), "variations,saleRate,condition,status,stockAlert,moreInfo");
+}
+
+}  // namespace
+}  // namespace qirvane
