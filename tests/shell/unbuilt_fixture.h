@@ -101,7 +101,6 @@ inline const char* const kUnbuiltScreens[] = {
     "AttendanceScreen",
     "MyKhataScreen",
     "EmployeeProfileFormScreen",
-    "EmployeeDetailScreen",
     "LoansScreen",
     "LoanFormScreen",
     "LoanDetailScreen",
