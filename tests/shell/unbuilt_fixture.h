@@ -99,7 +99,6 @@ inline const char* const kUnbuiltScreens[] = {
     "WorthCustomizeScreen",
     "TopProductsScreen",
     "AttendanceScreen",
-    "MyKhataScreen",
     "EmployeeProfileFormScreen",
     "LoansScreen",
     "LoanFormScreen",

@@ -59,6 +59,12 @@ QString employeeTxnSubLine(const Strings& s, const db::EmployeeTxn& t) {
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QString employeeTxnDayNote(const db::EmployeeTxn& t) {
+  QString out = formatDate(t.txDate());
+  if (const QString note = trimmed(t.note()); !note.isEmpty()) out += QStringLiteral(" \u00B7 ") + note;
+  return out;
+}
+
 QString weekdayWord(const Strings& s, qint64 weekday) {
   static const char* const keys[] = {"empSun", "empMon", "empTue", "empWed", "empThu", "empFri", "empSat"};
   static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};

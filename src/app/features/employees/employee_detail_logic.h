@@ -40,6 +40,9 @@ QList<EmployeeMathRow> employeeMathRows(const Strings& s, const EmployeeFigures&
 // A record's sub line: its day, its note, "Written by the app", "Expense".
 QString employeeTxnSubLine(const Strings& s, const db::EmployeeTxn& t);
 
+// Its day and, when there is one, its note (the employee's own view).
+QString employeeTxnDayNote(const db::EmployeeTxn& t);
+
 // "Sunday" for 0 (and 7), "Saturday" for -1 and 6.
 QString weekdayWord(const Strings& s, qint64 weekday);
 // "Every month on day 5", "Every Friday", or "Every day" and the like.

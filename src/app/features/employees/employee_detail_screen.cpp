@@ -270,7 +270,7 @@ void EmployeeTxnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setPen(tk.muted);
   p->setFont(walletFont(11.5, 500));
   const QFontMetrics fm = p->fontMetrics();
-  QString sub = employeeTxnSubLine(s, t);
+  QString sub = plain_ ? employeeTxnDayNote(t) : employeeTxnSubLine(s, t);
   const QRect box(0, 0, int(w), 1000);
   while (sub.size() > 1 && fm.boundingRect(box, Qt::TextWordWrap, sub).height() > 2 * fm.lineSpacing())
     sub = sub.left(sub.size() - std::max<qsizetype>(1, sub.size() / 10)).trimmed() + QChar(0x2026);
@@ -787,8 +787,9 @@ QCoro::Task<> EmployeeDetailScreen::leftJob(QPointer<EmployeeDetailScreen> self)
     }
     // Marking that he has left: his login goes too, but only the owner may take it.
     std::optional<db::BusinessMember> member;
+    const auto members = Phase4Queries(c.read(dbProvider)).watchEmployees(employee.businessId());
     if (employee.userId())
-      for (const db::BusinessMember& m : Phase4Queries(c.read(dbProvider)).watchEmployees(employee.businessId())->value())
+      for (const db::BusinessMember& m : members->value())
         if (m.userId() == *employee.userId() && !m.deletedAt()) {
           member = m;
           break;

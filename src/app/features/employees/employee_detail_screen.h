@@ -82,8 +82,11 @@ class EmployeeTxnDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   static constexpr int kRowHeight = 78;
+  // Only the day and the note under the label (the employee's own view).
+  void setPlainLines(bool plain) { plain_ = plain; }
 
  private:
+  bool plain_ = false;
   const WatchedListModel<db::EmployeeTxn>* model_;
   const QString* currency_;
   const QString* focus_;

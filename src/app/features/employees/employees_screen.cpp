@@ -37,6 +37,7 @@
 #include "features/common/layout_aids.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/employees/employee_providers.h"
+#include "features/employees/my_khata_screen.h"
 #include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -506,6 +507,7 @@ void registerEmployeeScreens(ProviderContainer& container) {
                    return new EmployeesScreen(c, parent);
                  });
   registerEmployeeDetailScreen(container);
+  registerMyKhataScreen(container);
 }
 
 }  // namespace qirvane
