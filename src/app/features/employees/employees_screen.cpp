@@ -35,7 +35,9 @@
 #include "features/common/balance_hero_card.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
+#include "features/employees/employee_detail_screen.h"
 #include "features/employees/employee_providers.h"
+#include "features/employees/my_khata_screen.h"
 #include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -504,6 +506,8 @@ void registerEmployeeScreens(ProviderContainer& container) {
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new EmployeesScreen(c, parent);
                  });
+  registerEmployeeDetailScreen(container);
+  registerMyKhataScreen(container);
 }
 
 }  // namespace qirvane

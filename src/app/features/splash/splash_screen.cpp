@@ -37,6 +37,7 @@
 #include "features/account/mode_switch.h"
 #include "features/account/sign_out.h"
 #include "features/business/create_business_screen.h"
+#include "features/employees/employee_auto_salary_pass.h"
 #include "features/expenses/expense_recurring_pass.h"
 #include "features/khatas/khata_quick_view.h"
 #include "features/lock/lock_service.h"
@@ -82,6 +83,20 @@ QCoro::Task<> postDueRepeatingExpenses(QPointer<ProviderContainer> container) {
     Payload data;
     data.set("route", n.route);
     rt->showArrivedNotification(n.title, n.body, QStringLiteral("expense_recurring"), data, std::nullopt, QString());
+  });
+  co_await posting;
+}
+
+// Writes the salaries that fell due; each notice goes to the push layer, which shows
+// nothing on this desktop.
+QCoro::Task<> postDueSalaries(QPointer<ProviderContainer> container) {
+  if (!container) co_return;
+  QPointer<RealtimeService> rt = container->read(realtimeServiceProvider).service.get();
+  auto posting = postAutoSalaries(container, [rt](const SalaryNotice& n) {
+    if (!rt || !rt->showArrivedNotification) return;
+    Payload data;
+    data.set("route", n.route);
+    rt->showArrivedNotification(n.title, n.body, QStringLiteral("employee_salary"), data, std::nullopt, QString());
   });
   co_await posting;
 }
@@ -192,6 +207,7 @@ struct SplashDecider {
     spawn(purgeTrashOncePerDay(screen->container_), screen, QStringLiteral("trash purge"));
     spawn(refoldOwedCosts(screen->container_), screen, QStringLiteral("owed cost refold"));
     spawn(postDueRepeatingExpenses(screen->container_), screen, QStringLiteral("repeating expenses"));
+    spawn(postDueSalaries(screen->container_), screen, QStringLiteral("automatic salaries"));
     if (!db.getSetting(QStringLiteral("country"))) {
       db.setSetting(QStringLiteral("country"), QStringLiteral("PK"));
       db.setSetting(QStringLiteral("currency"), QStringLiteral("PKR"));

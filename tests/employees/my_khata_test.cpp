@@ -1,0 +1,83 @@
+// An employee's own khata: closed without a profile or with the khata hidden, the
+// balance over every record whatever the period, and the period narrowing the lines.
+#include "wallets/wallet_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/repos/employee_repo.h"
+#include "features/employees/my_khata_screen.h"
+
+namespace qirvane {
+namespace {
+
+class MyKhataTest : public test::WalletFixture {
+ protected:
+  void hire(bool showKhata) {
+    NewEmployee e;
+    e.name = QStringLiteral("Sana");
+    e.id = QStringLiteral("e1");
+    e.userId = QStringLiteral("u1");
+    e.salaryPaisa = 2'000'000;
+    e.showKhata = showKhata;
+    e.queueApproval = false;
+    container->read(employeeRepoProvider).createEmployee("u1", "biz", e);
+  }
+  void add(EmployeeTxnKind kind, qint64 paisa, QDate day) {
+    AddTxnArgs a;
+    a.queueApproval = false;
+    a.id = QStringLiteral("t%1").arg(++n_);
+    container->read(employeeRepoProvider).addTxn("u1", paisa, "biz", *container->read(employeeRepoProvider).getEmployee("e1"), kind,
+                                                 QDateTime(day, QTime(0, 0)), a);
+  }
+  std::unique_ptr<MyKhataScreen> open(QSize size = {390, 844}) {
+    auto s = std::make_unique<MyKhataScreen>(*container);
+    s->resize(size);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  int n_ = 0;
+};
+
+TEST_F(MyKhataTest, ClosedWithoutAnOpenKhata) {
+  auto none = open();
+  EXPECT_EQ(none->message()->text(), "Your khata is not open for you. Ask the shopkeeper.");
+  hire(false);
+  auto hidden = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { hidden->renderNow(); return hidden->message()->isVisibleTo(hidden.get()); }));
+  EXPECT_TRUE(hidden->shownRecords().isEmpty());
+}
+
+TEST_F(MyKhataTest, PeriodNarrowsTheLinesNotTheBalance) {
+  hire(true);
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { page->renderNow(); return page->emptyText()->isVisibleTo(page.get()); }));
+  EXPECT_EQ(page->card()->heading(), "Settled");
+  EXPECT_EQ(page->emptyText()->text(), "Nothing here yet.");
+  add(EmployeeTxnKind::salaryDue, 500000, QDate(2025, 3, 1));
+  add(EmployeeTxnKind::advance, 700000, QDate(2025, 3, 31));
+  add(EmployeeTxnKind::salaryPaid, 100000, QDate(2025, 4, 1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownRecords().size() == 3; }));
+  EXPECT_EQ(page->periodText(), "All time");
+  page->setPeriod(QDate(2025, 3, 1), QDate(2025, 3, 31));  // both ends included
+  EXPECT_EQ(page->shownRecords().size(), 2);
+  page->renderNow();
+  EXPECT_EQ(page->card()->heading(), "You have to give back");  // all records, whatever the period
+  EXPECT_EQ(page->periodText(), "01/03/2025 - 31/03/2025");
+  // Only an end: the start falls back to the earliest record.
+  page->setPeriod(std::nullopt, QDate(2025, 3, 15));
+  EXPECT_EQ(page->shownRecords().size(), 1);
+  EXPECT_EQ(page->periodText(), "01/03/2025 - 15/03/2025");
+  EXPECT_FALSE(page->slipButton()->isVisibleTo(page.get()));  // no slip door bound here
+  eachLook([&](const QString& suffix, QSize size) {
+    auto shot = open(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shot->shownRecords().size() == 3; }));
+    shot->renderNow();
+    test::savePng(shot.get(), QStringLiteral("my_khata") + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
