@@ -78,7 +78,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
     "LogsScreen",
-    "RemindersScreen",
     "ReminderFormScreen",
     "ReminderDetailScreen",
     "RoznamchaScreen",

@@ -1,0 +1,9 @@
+#include "features/reminders/reminder_screens.h"
+
+#include "features/reminders/reminders_screen.h"
+
+namespace qirvane {
+
+void registerReminderScreens(ProviderContainer& container) { registerRemindersScreen(container); }
+
+}  // namespace qirvane
