@@ -1,7 +1,7 @@
 // The reminders list: sections and the done list, the chips' counts, search and the
 // filter's summary line, ticking, deleting with undo, the filter sheet and the month
 // picker, the owner-only gate, and how it looks.
-#include "wallets/wallet_fixture.h"
+#include "reminders/reminder_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,43 +26,7 @@ using namespace Qt::StringLiterals;
 namespace qirvane {
 namespace {
 
-class RemindersScreenTest : public test::WalletFixture {
- protected:
-  void SetUp() override {
-    WalletFixture::SetUp();
-    // Wednesday 11 June 2025, 12:00 in Karachi.
-    clock_.setNow(QDateTime(QDate(2025, 6, 11), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
-    Clock::setCurrent(&clock_);
-  }
-  void TearDown() override {
-    Clock::setCurrent(nullptr);
-    WalletFixture::TearDown();
-  }
-  ReminderRepo& reminders() { return container->read(reminderRepoProvider); }
-  QString add(const QString& title, std::optional<QDateTime> due, std::optional<QString> repeat = std::nullopt,
-              std::optional<QString> party = std::nullopt, QStringList photos = {}, std::optional<QString> note = {}) {
-    return reminders().createMine(u"u1"_s, u"biz"_s, due, photos, note, party, repeat, title);
-  }
-  db::Reminder row(const QString& id) {
-    return *query::queryOne<db::RemindersTable>(db->connection(), u"SELECT * FROM reminders WHERE id = ?"_s, id);
-  }
-  QDateTime at(int day, int h, int m = 0) { return QDateTime(QDate(2025, 6, day), QTime(h, m), Qt::LocalTime); }
-  std::unique_ptr<RemindersScreen> open(QSize size = {390, 844}) {
-    auto s = std::make_unique<RemindersScreen>(*container);
-    s->resize(size);
-    s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
-    settle();
-    s->renderNow();
-    return s;
-  }
-  static QStringList titles(const QList<db::Reminder>& rows) {
-    QStringList out;
-    for (const auto& r : rows) out << r.title().value_or(QString());
-    return out;
-  }
-  VirtualTime clock_;
-};
+using RemindersScreenTest = test::ReminderFixture;
 
 TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
   add(u"Earlier today"_s, at(11, 9));

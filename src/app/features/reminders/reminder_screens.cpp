@@ -1,9 +1,13 @@
 #include "features/reminders/reminder_screens.h"
 
+#include "features/reminders/reminder_detail_screen.h"
 #include "features/reminders/reminders_screen.h"
 
 namespace qirvane {
 
-void registerReminderScreens(ProviderContainer& container) { registerRemindersScreen(container); }
+void registerReminderScreens(ProviderContainer& container) {
+  registerRemindersScreen(container);
+  registerReminderDetailScreen(container);
+}
 
 }  // namespace qirvane
