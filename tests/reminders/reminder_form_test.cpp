@@ -130,6 +130,17 @@ TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {
   EXPECT_EQ(decodeReminderImages(r.imagesJson()), (QStringList{u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}));
 }
 
+TEST_F(ReminderFormTest, AlertsSwitchedOffAreSaid) {
+  db->connection().exec(u"INSERT INTO profiles (user_id, notification_prefs) VALUES "
+                        "('u1', '{\"promise_reminders\": false}')"_s);
+  ReminderFormScreen form(*container, std::nullopt);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    return form.statusText().startsWith(u"Reminder alerts are switched off"_s);
+  }));
+}
+
 TEST_F(ReminderFormTest, GateAndGoneRow) {
   const QString id = add(u"Rent"_s, at(20, 9));
   reminders().remove(row(id), u"u1"_s);

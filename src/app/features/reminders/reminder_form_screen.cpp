@@ -137,7 +137,7 @@ ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::option
     const QString uid = *user;
     prefsWatch_ = db.watch<std::optional<QString>>([d = &db, uid]() -> std::optional<QString> {
       return query::scalarOpt<QString>(d->connection(),
-                                       QStringLiteral("SELECT notification_prefs FROM profiles WHERE id = ? LIMIT 1"), uid);
+                                       QStringLiteral("SELECT notification_prefs FROM profiles WHERE user_id = ? LIMIT 1"), uid);
     });
     prefsWatch_->listen(this, [this](const std::optional<QString>& prefs) {
       alertsOff_ = reminderAlertsOff(prefs.value_or(QStringLiteral("{}")));
