@@ -11,6 +11,7 @@ namespace {
 QDateTime utc(int y, int mo, int d, int h = 9, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
 
 TEST(NextReminderDue, StepsFromTheAnchor) {
+  test::ScopedTimeZone utcZone("UTC");
   struct Case {
     const char* what;
     QDateTime anchor;

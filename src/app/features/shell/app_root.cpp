@@ -23,7 +23,6 @@
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
-#include "features/reminders/reminder_alerts.h"
 #include "features/reminders/reminder_screens.h"
 #include "features/expenses/expense_screens.h"
 #include "features/shell/feature_hooks.h"
@@ -49,7 +48,6 @@ void registerShellScreens(ProviderContainer& container) {
   registerWalletScreens(container);
   registerExpenseScreens(container);
   registerReminderScreens(container);
-  startReminderAlerts(container);
   registerEmployeeScreens(container);
   registerTeamScreens(container);
   registerHomeScreens(container);
