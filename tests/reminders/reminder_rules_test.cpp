@@ -11,6 +11,7 @@ namespace {
 QDateTime utc(int y, int mo, int d, int h = 9, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC); }
 
 TEST(NextReminderDue, StepsFromTheAnchor) {
+  test::ScopedTimeZone utcZone("UTC");
   struct Case {
     const char* what;
     QDateTime anchor;
@@ -68,6 +69,35 @@ TEST(NextReminderDue, DaysKeepTheClockTimeAcrossDaylightSavingChanges) {
     ASSERT_TRUE(got.has_value()) << c.what;
     EXPECT_EQ(got->toLocalTime(), c.want) << c.what << " got " << got->toString(Qt::ISODate).toStdString();
     EXPECT_EQ(got->toLocalTime().time(), QTime(9, 0)) << c.what;
+  }
+}
+
+TEST(NextReminderDue, MonthsAndYearsKeepTheLocalDayEastOfUtc) {
+  test::ScopedTimeZone karachi("Asia/Karachi");  // UTC+5: 00:30 local is 19:30 UTC the day before
+  const auto local = [](int y, int mo, int d, int h, int mi) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
+  };
+  struct Case {
+    const char* what;
+    QDateTime anchor;
+    const char* rule;
+    QDateTime now;
+    QDateTime want;
+  };
+  const Case cases[] = {
+      {"1st at 00:30 monthly", local(2025, 1, 1, 0, 30), "monthly", local(2025, 1, 15, 12, 0), local(2025, 2, 1, 0, 30)},
+      {"1st at 00:30 after many months", local(2025, 1, 1, 0, 30), "monthly", local(2025, 9, 2, 0, 0),
+       local(2025, 10, 1, 0, 30)},
+      {"31st at 02:00 into February", local(2025, 1, 31, 2, 0), "monthly", local(2025, 2, 1, 0, 0),
+       local(2025, 2, 28, 2, 0)},
+      {"31st at 02:00 back to March", local(2025, 1, 31, 2, 0), "monthly", local(2025, 3, 1, 0, 0),
+       local(2025, 3, 31, 2, 0)},
+      {"yearly 1 March 04:59", local(2024, 3, 1, 4, 59), "yearly", local(2024, 6, 1, 0, 0), local(2025, 3, 1, 4, 59)},
+  };
+  for (const Case& c : cases) {
+    const auto got = nextReminderDue(c.anchor.toUTC(), QString::fromLatin1(c.rule), c.now);
+    ASSERT_TRUE(got.has_value()) << c.what;
+    EXPECT_EQ(got->toLocalTime(), c.want) << c.what << " got " << got->toLocalTime().toString(Qt::ISODate).toStdString();
   }
 }
 

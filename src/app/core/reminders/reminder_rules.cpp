@@ -22,13 +22,16 @@ int daysInMonth(int y, int m) {
   return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
-// Days are stepped on the local calendar, so a reminder keeps its clock time across a
-// daylight-saving change (a fixed 24 h step would move 9:00 to 10:00 or 8:00).
+// Every step is taken on the anchor's local date and clock time: days so a reminder
+// keeps its clock time across a daylight-saving change (a fixed 24 h step would move
+// 9:00 to 10:00 or 8:00), months and years so "the 1st at 00:30" stays on the 1st
+// where the local day and the UTC day differ.
 QDateTime occurrence(const QDateTime& anchorUtc, const QString& rule, qint64 n) {
-  if (rule == u"daily") return anchorUtc.toLocalTime().addDays(n).toUTC();
-  if (rule == u"weekly") return anchorUtc.toLocalTime().addDays(n * 7).toUTC();
-  if (rule == u"monthly") return addCalendarMonths(anchorUtc, int(n));
-  return addCalendarMonths(anchorUtc, int(12 * n));
+  const QDateTime local = anchorUtc.toLocalTime();
+  if (rule == u"daily") return local.addDays(n).toUTC();
+  if (rule == u"weekly") return local.addDays(n * 7).toUTC();
+  if (rule == u"monthly") return addCalendarMonths(local, int(n)).toUTC();
+  return addCalendarMonths(local, int(12 * n)).toUTC();
 }
 
 }  // namespace reminder_detail

@@ -7,8 +7,9 @@ namespace qirvane {
 
 // The next occurrence of a repeating reminder after `now`, in local time. Rules:
 // "daily", "weekly", "monthly", "yearly"; any other rule, or no occurrence reachable
-// within the step limit, gives none. Months are stepped in UTC from the anchor, so
-// a monthly reminder on the 31st returns to the 31st whenever the month has one.
+// within the step limit, gives none. Every step is counted from the anchor on its
+// local date and clock time, so a monthly reminder on the 31st returns to the 31st
+// whenever the month has one, and one set just after local midnight keeps its day.
 std::optional<QDateTime> nextReminderDue(const QDateTime& anchor, const std::optional<QString>& rule,
                                          const QDateTime& now);
 

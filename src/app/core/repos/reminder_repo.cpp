@@ -106,7 +106,7 @@ void ReminderRepo::updateMine(const QString& actor, const std::optional<QDateTim
 std::optional<QDateTime> ReminderRepo::tickDone(const Reminder& r) {
   const QDateTime at = now();
   std::optional<QDateTime> next;
-  if (!r.noDue())
+  if (!r.noDue() && !isNoDueSentinel(r.dueAt()))
     next = nextReminderDue(r.repeatAnchorAt().value_or(r.dueAt()), r.repeatRule(), at > r.dueAt() ? at : r.dueAt());
   change(
       r,

@@ -131,6 +131,7 @@ void SnackBarHost::show(SnackBar* snack) {
   place();
   snack->show();
   snack->raise();
+  if (snack->isPersistent()) return;
   timer_ = TimerSource::current().start(SnackBar::style().showMs, snack, [this, guard] {
     timer_ = 0;
     if (guard && guard == current_) hideCurrent();

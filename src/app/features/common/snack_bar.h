@@ -46,6 +46,8 @@ struct SnackOptions {
   std::optional<QString> actionLabel;
   bool error = false;
   std::function<void()> onAction;
+  // Stays until dismissed, used or replaced (no time-out).
+  bool persistent = false;
 };
 
 // One floating message with an optional action.
@@ -55,6 +57,7 @@ class SnackBar : public QWidget {
   SnackBar(const QString& message, SnackOptions options, QWidget* parent);
   bool hasAction() const { return action_ != nullptr; }
   bool isError() const { return options_.error; }
+  bool isPersistent() const { return options_.persistent; }
   QString message() const;
   AutoText* messageText() const { return text_; }
   QPushButton* actionButton() const { return action_; }

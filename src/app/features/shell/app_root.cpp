@@ -23,6 +23,7 @@
 #include "features/home/home_screen.h"
 #include "features/splash/splash_screen.h"
 #include "features/wallets/wallet_screens.h"
+#include "features/reminders/reminder_screens.h"
 #include "features/expenses/expense_screens.h"
 #include "features/shell/feature_hooks.h"
 #include "features/employees/employees_screen.h"
@@ -48,6 +49,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerLedgerScreens(container);
   registerWalletScreens(container);
   registerExpenseScreens(container);
+  registerReminderScreens(container);
   registerEmployeeScreens(container);
   registerTeamScreens(container);
   registerHomeScreens(container);

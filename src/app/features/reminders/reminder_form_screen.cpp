@@ -1,0 +1,692 @@
+#include "features/reminders/reminder_form_screen.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/insight_queries.h"
+#include "core/format/date_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/reminder_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/parties/party_support.h"
+#include "features/reminders/reminder_actions.h"
+#include "features/reminders/reminder_filter_sheet.h"
+#include "features/reminders/reminder_form_logic.h"
+#include "features/reminders/reminder_detail_screen.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::Reminder;
+
+namespace {
+QDateTime nowLocal() { return Clock::current().now().toLocalTime(); }
+QLabel* sectionLabel(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  return l;
+}
+constexpr int kMaxPhotos = 6;
+}  // namespace
+
+ReminderFormScreen::ReminderFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)) {
+  setObjectName(QStringLiteral("ReminderFormScreen"));
+  paintCanvas(this);
+  if (!id_) when_ = reminderDefaultWhen(nowLocal());
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("reminderFormMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+
+  auto* area = new QScrollArea(this);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  body->setMaximumWidth(720);
+  form_ = new QVBoxLayout(body);
+  form_->setContentsMargins(16, 8, 16, 24);
+  form_->setSpacing(8);
+  area->setWidget(centredBody(area, body));
+  area->viewport()->setAutoFillBackground(false);
+  scroll_ = area;
+
+  topicLabel_ = sectionLabel(body, QStringLiteral("rfTopicLabel"));
+  topic_ = new QLineEdit(body);
+  topic_->setObjectName(QStringLiteral("reminderTopic"));
+  topic_->setMinimumHeight(44);
+  detailsLabel_ = sectionLabel(body, QStringLiteral("rfDetailsLabel"));
+  details_ = new QPlainTextEdit(body);
+  details_->setObjectName(QStringLiteral("reminderDetails"));
+  details_->setMinimumHeight(80);
+  details_->setMaximumHeight(170);
+  whenLabel_ = sectionLabel(body, QStringLiteral("rfWhenLabel"));
+  whenCard_ = new QWidget(body);
+  whenCard_->setObjectName(QStringLiteral("reminderWhenCard"));
+  whenCard_->setAttribute(Qt::WA_StyledBackground, true);
+  whenLayout_ = new QVBoxLayout(whenCard_);
+  whenLayout_->setContentsMargins(14, 12, 14, 12);
+  whenLayout_->setSpacing(10);
+  repeatLabel_ = sectionLabel(body, QStringLiteral("rfRepeatLabel"));
+  repeatChips_ = new ChipFlow(body, 7);
+  aboutLabel_ = sectionLabel(body, QStringLiteral("rfAboutLabel"));
+  personHost_ = new QWidget(body);
+  personLayout_ = new QVBoxLayout(personHost_);
+  personLayout_->setContentsMargins(0, 0, 0, 0);
+  photosHost_ = new QWidget(body);
+  photosLayout_ = new QVBoxLayout(photosHost_);
+  photosLayout_->setContentsMargins(0, 0, 0, 0);
+  save_ = new QPushButton(body);
+  save_->setObjectName(QStringLiteral("reminderSave"));
+  save_->setFixedHeight(48);
+  save_->setCursor(Qt::PointingHandCursor);
+  connect(save_, &QPushButton::clicked, this, &ReminderFormScreen::save);
+  for (QWidget* w : {static_cast<QWidget*>(topicLabel_), static_cast<QWidget*>(topic_), static_cast<QWidget*>(detailsLabel_),
+                     static_cast<QWidget*>(details_), static_cast<QWidget*>(whenLabel_), whenCard_,
+                     static_cast<QWidget*>(repeatLabel_), static_cast<QWidget*>(repeatChips_),
+                     static_cast<QWidget*>(aboutLabel_), personHost_, photosHost_})
+    form_->addWidget(w);
+  form_->addSpacing(12);
+  form_->addWidget(save_);
+  form_->addStretch(1);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+
+  AppDb& db = container.read(dbProvider);
+  if (id_) {
+    watch_ = ReminderQueries(db).watchReminder(*id_);
+    watch_->listen(this, [this](const std::optional<Reminder>& row) {
+      stored_ = reminderForScreens(row);
+      answered_ = true;
+      fillOnce();
+      scheduleRender();
+    });
+  }
+  if (const std::optional<QString> user = currentUserId()) {
+    const QString uid = *user;
+    prefsWatch_ = db.watch<std::optional<QString>>([d = &db, uid]() -> std::optional<QString> {
+      return query::scalarOpt<QString>(d->connection(),
+                                       QStringLiteral("SELECT notification_prefs FROM profiles WHERE user_id = ? LIMIT 1"), uid);
+    });
+    prefsWatch_->listen(this, [this](const std::optional<QString>& prefs) {
+      alertsOff_ = reminderAlertsOff(prefs.value_or(QStringLiteral("{}")));
+      scheduleRender();
+    });
+  }
+  if (const std::optional<QString> biz = container.read(activeBusinessIdProvider).value()) {
+    partiesWatch_ = watchReminderParties(container, *biz);
+    partiesWatch_->listen(this, [this](const ReminderParties& p) {
+      parties_ = p;
+      scheduleRender();
+    });
+  }
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
+  scheduleRender();
+}
+
+void ReminderFormScreen::fillOnce() {
+  if (filled_ || !stored_ || stored_->deletedAt()) return;
+  filled_ = true;
+  const Reminder& r = *stored_;
+  topic_->setText(r.title().value_or(QString()));
+  details_->setPlainText(r.note().value_or(QString()));
+  photos_ = decodeReminderImages(r.imagesJson());
+  when_ = reminderHasNoDate(r) ? std::nullopt : std::optional<QDateTime>(r.dueAt().toLocalTime());
+  repeat_ = r.repeatRule();
+  personId_ = r.partyId();
+}
+
+void ReminderFormScreen::setWhen(std::optional<QDateTime> when) {
+  when_ = std::move(when);
+  if (!when_) repeat_.reset();
+  scheduleRender();
+}
+
+void ReminderFormScreen::setRepeat(std::optional<QString> rule) {
+  repeat_ = std::move(rule);
+  scheduleRender();
+}
+
+void ReminderFormScreen::setPerson(std::optional<QString> id, QString name) {
+  personId_ = std::move(id);
+  personName_ = std::move(name);
+  scheduleRender();
+}
+
+void ReminderFormScreen::addPhoto(const QString& ref) {
+  if (photos_.size() >= kMaxPhotos || ref.isEmpty()) return;
+  photos_.append(ref);
+  scheduleRender();
+}
+
+void ReminderFormScreen::removePhoto(const QString& ref) {
+  photos_.removeOne(ref);
+  scheduleRender();
+}
+
+void ReminderFormScreen::pickPreset(const QString& key) {
+  const QDateTime now = nowLocal();
+  if (key == u"tonight") when_ = reminderEveningSlot(now);
+  else if (key == u"tomorrow") when_ = reminderAtNine(now.addSecs(86'400));
+  else if (key == u"nextWeek") when_ = reminderAtNine(now.addSecs(604'800));
+  else setWhen(std::nullopt);
+  scheduleRender();
+}
+
+QStringList ReminderFormScreen::selectedPresets() const {
+  const QDateTime now = nowLocal();
+  QStringList out;
+  if (reminderSameMinute(when_, reminderEveningSlot(now))) out << QStringLiteral("tonight");
+  if (reminderSameMinute(when_, reminderAtNine(now.addSecs(86'400)))) out << QStringLiteral("tomorrow");
+  if (reminderSameMinute(when_, reminderAtNine(now.addSecs(604'800)))) out << QStringLiteral("nextWeek");
+  if (!when_) out << QStringLiteral("noDate");
+  return out;
+}
+
+QString ReminderFormScreen::statusText() const { return status_ && when_ ? status_->text() : QString(); }
+bool ReminderFormScreen::repeatShown() const { return repeatChips_->isVisibleTo(this); }
+bool ReminderFormScreen::addPhotoShown() const {
+  for (int i = 0; i < photosLayout_->count(); ++i)
+    if (QWidget* w = photosLayout_->itemAt(i)->widget(); w && w->objectName() == u"reminderAddPhoto") return true;
+  return false;
+}
+
+void ReminderFormScreen::save() {
+  if (!container_) return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz) return;
+  const Strings& s = currentStrings();
+  const QString topic = topic_->text().trimmed();
+  const QString details = details_->toPlainText().trimmed();
+  if (topic.isEmpty() && details.isEmpty()) {
+    showSnack(this, keyedText(s, "rmNeedTopic", "Write a topic first"), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  if (saving_) return;
+  saving_ = true;
+  scheduleRender();
+  QPointer<ReminderFormScreen> self = this;
+  struct Release {
+    QPointer<ReminderFormScreen> s;
+    ~Release() {
+      if (!s) return;
+      s->saving_ = false;
+      s->scheduleRender();
+    }
+  } release{self};
+  const std::optional<QString> user = currentUserId();
+  if (!user) {
+    showSnack(this, s[Txt::noAccessToThis], SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  const std::optional<QString> note = details.isEmpty() ? std::nullopt : std::optional<QString>(details);
+  const std::optional<QString> title = topic.isEmpty() ? std::nullopt : std::optional<QString>(topic);
+  const std::optional<QString> repeat = when_ ? repeat_ : std::nullopt;
+  ReminderRepo& repo = container_->read(reminderRepoProvider);
+  if (!id_) {
+    const QString newId = repo.createMine(*user, *biz, when_, photos_, note, personId_, repeat, title);
+    lastSaved_ = newId;
+    requestSync(*container_);
+    // The page becomes the new reminder's page.
+    if (NavStack* nav = NavStack::of(this); nav && nav->top() && (nav->top() == this || nav->top()->isAncestorOf(this))) {
+      nav->pop();
+      AppRouter::instance().pushLocation(QStringLiteral("/reminder/") + newId);
+    }
+    return;
+  }
+  if (!stored_) return;
+  repo.updateMine(*user, when_, photos_, note, personId_, *stored_, repeat, title);
+  lastSaved_ = *id_;
+  requestSync(*container_);
+  if (!self) return;
+  showSnack(this, keyedText(s, "rmSaved", "Reminder saved"));
+  closeWalletPage(this);
+}
+
+QCoro::Task<> ReminderFormScreen::pickTime() {
+  QPointer<ReminderFormScreen> self = this;
+  const int year = nowLocal().date().year();
+  const QDateTime first(QDate(year - 1, 1, 1), QTime(0, 0), Qt::LocalTime);
+  const QDateTime last(QDate(year + 10, 1, 1), QTime(0, 0), Qt::LocalTime);
+  auto ask = showReminderWhenSheet(this, first, when_.value_or(nowLocal()), last);
+  const std::optional<QDateTime> picked = co_await ask;
+  if (!self || !picked) co_return;
+  self->when_ = *picked;
+  self->scheduleRender();
+}
+
+QCoro::Task<> ReminderFormScreen::pickPerson() {
+  QPointer<ReminderFormScreen> self = this;
+  if (!container_) co_return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  const auto pick = container_->read(reminderPersonPickerProvider).pick;
+  if (!biz || !pick) co_return;
+  const std::optional<ReminderPersonPick> who = co_await pick(this, *biz);
+  if (!self || !who) co_return;
+  self->setPerson(who->id, who->name);
+}
+
+QCoro::Task<> ReminderFormScreen::pickPhoto() {
+  QPointer<ReminderFormScreen> self = this;
+  if (!container_) co_return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  const auto pick = container_->read(partyImageSeamProvider).pick;
+  if (!biz || !pick) co_return;
+  const std::optional<PartyImagePick> got = co_await pick(this, *biz, QStringLiteral("reminder_photo"));
+  if (!self || !got) co_return;
+  self->addPhoto(got->key);
+}
+
+void ReminderFormScreen::rebuildWhen() {
+  const Strings& s = currentStrings();
+  const QirvaneTheme& theme = ThemeController::instance().theme();
+  while (QLayoutItem* it = whenLayout_->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  status_ = nullptr;
+  QPointer<ReminderFormScreen> self = this;
+  auto* chips = new ChipFlow(whenCard_, 7);
+  const QStringList on = selectedPresets();
+  for (auto [key, label] : {std::pair{QStringLiteral("tonight"), keyedText(s, "rmTonight", "This evening")},
+                            std::pair{QStringLiteral("tomorrow"), keyedText(s, "rmTomorrow", "Tomorrow")},
+                            std::pair{QStringLiteral("nextWeek"), keyedText(s, "rmNextWeek", "Next week")},
+                            std::pair{QStringLiteral("noDate"), keyedText(s, "rmNoDate", "No date")}}) {
+    const QString k = key;
+    auto* chip = new FilterChip(label, on.contains(k), [self, k] {
+      if (self && !self->saving_) self->pickPreset(k);
+    }, k == u"noDate" ? QStringLiteral("round/event_busy") : QString(), QStringLiteral("reminderPreset_") + k);
+    chips->add(chip);
+  }
+  whenLayout_->addWidget(chips);
+  if (!when_) {
+    auto* note = new QLabel(keyedText(s, "rmNoDateNote", "It just stays on your list until you tick it."), whenCard_);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme.sky.muted.name()));
+    whenLayout_->addWidget(note);
+    return;
+  }
+  auto* row = new QPushButton(whenCard_);
+  row->setObjectName(QStringLiteral("reminderWhenBtn"));
+  row->setEnabled(!saving_);
+  row->setCursor(Qt::PointingHandCursor);
+  row->setFlat(true);
+  row->setMinimumHeight(64);
+  auto* rl = new QHBoxLayout(row);
+  rl->setContentsMargins(4, 4, 4, 4);
+  auto* icon = new QLabel(row);
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/date_range"), 22, theme.sky.primary));
+  auto* col = new QVBoxLayout;
+  auto* date = new QLabel(reminderDateLabel(*when_, nowLocal(), systemUses24HourClock()), row);
+  date->setObjectName(QStringLiteral("reminderWhenText"));
+  date->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 15px; background: transparent;").arg(theme.sky.ink.name()));
+  const bool past = *when_ < nowLocal();
+  status_ = new QLabel(alertsOff_ ? keyedText(s, "rmAlertsOff", "Reminder alerts are switched off — turn them on in Notifications.")
+                       : past     ? keyedText(s, "rmTimeGone", "This time has already gone.")
+                                  : keyedText(s, "rmOnTime", "You will get a notification at this time."),
+                       row);
+  status_->setObjectName(QStringLiteral("reminderWhenStatus"));
+  status_->setWordWrap(true);
+  status_->setStyleSheet(QStringLiteral("color: %1; %2 background: transparent;")
+                             .arg((alertsOff_ || past ? theme.sky.bad : theme.sky.muted).name(),
+                                  alertsOff_ || past ? QStringLiteral("font-weight: 700;") : QString()));
+  col->addWidget(date);
+  col->addWidget(status_);
+  auto* change = new QLabel(keyedText(s, "rmChangeTime", "Change"), row);
+  change->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(theme.sky.primary.name()));
+  rl->addWidget(icon);
+  rl->addLayout(col, 1);
+  rl->addWidget(change);
+  connect(row, &QPushButton::clicked, this, [self] {
+    if (self) spawn(self->pickTime(), self, QStringLiteral("reminder time"));
+  });
+  whenLayout_->addWidget(row);
+}
+
+void ReminderFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const QirvaneTheme& theme = ThemeController::instance().theme();
+  bar_->setTitle(id_ ? keyedText(s, "rmEditTitle", "Edit reminder") : keyedText(s, "rmNew", "New reminder"));
+  bar_->retheme();
+  const bool blocked = reminderScreensBlocked(*container_);
+  const bool missing = id_ && (!stored_ || stored_->deletedAt());
+  message_->setVisible(blocked || missing);
+  scroll_->setVisible(!blocked && !missing);
+  message_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
+  if (blocked) {
+    message_->setText(s[Txt::noAccessToThis]);
+    return;
+  }
+  if (missing) {
+    message_->setText(answered_ ? keyedText(s, "rmNotFound", "This reminder is not here any more.") : QString());
+    return;
+  }
+  const QString labelStyle =
+      QStringLiteral("color: %1; font-size: 12px; font-weight: 800; margin-top: 8px;").arg(theme.sky.muted.name());
+  const auto label = [&](QLabel* l, const char* key, const char* en) {
+    l->setText(keyedText(s, key, en).toUpper());
+    l->setStyleSheet(labelStyle);
+  };
+  label(topicLabel_, "rmTopic", "Topic");
+  label(detailsLabel_, "rmDetails", "Details");
+  label(whenLabel_, "rmWhen", "When to remind me");
+  label(repeatLabel_, "rmRepeat", "Repeat");
+  label(aboutLabel_, "rmAbout", "About someone");
+  topic_->setPlaceholderText(keyedText(s, "rmTopicHint", "What is it about?"));
+  details_->setPlaceholderText(keyedText(s, "rmDetailsHint", "Anything you want to remember"));
+  whenCard_->setStyleSheet(QStringLiteral("#reminderWhenCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                               .arg(theme.sky.card.name(), theme.sky.line.name()));
+  rebuildWhen();
+
+  // Repeat, only with a time.
+  repeatLabel_->setVisible(when_.has_value());
+  repeatChips_->setVisible(when_.has_value());
+  repeatChips_->clear();
+  QPointer<ReminderFormScreen> self = this;
+  const auto repeatChip = [&](std::optional<QString> rule, const QString& text) {
+    repeatChips_->add(new FilterChip(text, repeat_ == rule, [self, rule] {
+      if (self && !self->saving_) self->setRepeat(rule);
+    }, {}, QStringLiteral("reminderRepeat_") + rule.value_or(QStringLiteral("never"))));
+  };
+  repeatChip(std::nullopt, keyedText(s, "rmRepeatNever", "Never"));
+  for (const char* rule : {"daily", "weekly", "monthly", "yearly"})
+    repeatChip(QString::fromLatin1(rule), *reminderRepeatLabel(s, QString::fromLatin1(rule)));
+
+  // The person.
+  while (QLayoutItem* it = personLayout_->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  const bool canPick = bool(container_->read(reminderPersonPickerProvider).pick);
+  const QString name = personId_ ? parties_.value(*personId_).name : QString();
+  if (personId_ && !name.isEmpty()) personName_ = name;
+  if (personId_ && !name.isEmpty()) {
+    auto* card = new QWidget(personHost_);
+    card->setObjectName(QStringLiteral("reminderPersonCard"));
+    card->setAttribute(Qt::WA_StyledBackground, true);
+    card->setStyleSheet(QStringLiteral("#reminderPersonCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                            .arg(theme.sky.card.name(), theme.sky.line.name()));
+    auto* cl = new QHBoxLayout(card);
+    cl->setContentsMargins(12, 6, 6, 6);
+    auto* avatar = new QLabel(name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper(), card);
+    avatar->setFixedSize(36, 36);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: 800;")
+                              .arg(theme.sky.selected.name(), theme.sky.primary.name()));
+    auto* n = new QLabel(name, card);
+    n->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; background: transparent;").arg(theme.sky.ink.name()));
+    auto* close = new QPushButton(QStringLiteral("✕"), card);
+    close->setObjectName(QStringLiteral("reminderPersonClear"));
+    close->setFixedSize(48, 48);
+    close->setFlat(true);
+    close->setEnabled(!saving_);
+    connect(close, &QPushButton::clicked, this, [self] {
+      if (self) self->setPerson(std::nullopt, QString());
+    });
+    cl->addWidget(avatar);
+    cl->addWidget(n, 1);
+    cl->addWidget(close);
+    personLayout_->addWidget(card);
+  } else if (canPick) {
+    auto* pick = new QPushButton(QStringLiteral("+  ") + keyedText(s, "rmPickPerson", "Pick a customer or supplier"), personHost_);
+    pick->setObjectName(QStringLiteral("reminderPickPerson"));
+    pick->setMinimumHeight(48);
+    pick->setEnabled(!saving_);
+    pick->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 14px; color: %2; font-weight: 700; background: transparent; }")
+                            .arg(theme.sky.line.name(), theme.sky.primary.name()));
+    connect(pick, &QPushButton::clicked, this, [self] {
+      if (self) spawn(self->pickPerson(), self, QStringLiteral("reminder person"));
+    });
+    personLayout_->addWidget(pick);
+  }
+  aboutLabel_->setVisible(personLayout_->count() > 0);
+
+  // Photos.
+  while (QLayoutItem* it = photosLayout_->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  if (!photos_.isEmpty()) {
+    auto* strip = new ChipFlow(photosHost_, 8);
+    for (const QString& ref : photos_) {
+      auto* tile = new QWidget;
+      auto* tl = new QHBoxLayout(tile);
+      tl->setContentsMargins(0, 0, 0, 0);
+      tl->setSpacing(0);
+      auto* img = new UploadableImage(*container_, ref, ImageFit::cover, true, tile);
+      img->setFixedSize(64, 64);
+      tl->addWidget(img);
+      if (!saving_) {
+        auto* x = new QPushButton(QStringLiteral("✕"), tile);
+        x->setObjectName(QStringLiteral("reminderPhotoRemove"));
+        x->setFixedSize(48, 48);
+        x->setFlat(true);
+        connect(x, &QPushButton::clicked, this, [self, ref] {
+          if (self) self->removePhoto(ref);
+        });
+        tl->addWidget(x);
+      }
+      tile->setFixedSize(tile->sizeHint());
+      strip->add(tile);
+    }
+    photosLayout_->addWidget(strip);
+  }
+  const bool canStage = bool(container_->read(partyImageSeamProvider).pick);
+  if (photos_.size() < kMaxPhotos && canStage) {
+    auto* add = new QPushButton(QStringLiteral("+  ") + keyedText(s, "rmPhotos", "Add photos"), photosHost_);
+    add->setObjectName(QStringLiteral("reminderAddPhoto"));
+    add->setMinimumHeight(48);
+    add->setEnabled(!saving_);
+    add->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px dashed %1; border-radius: 14px; color: %2; font-weight: 700; background: transparent; }")
+                           .arg(theme.sky.line.name(), theme.sky.primary.name()));
+    connect(add, &QPushButton::clicked, this, [self] {
+      if (self) spawn(self->pickPhoto(), self, QStringLiteral("reminder photo"));
+    });
+    photosLayout_->addWidget(add);
+  }
+
+  save_->setText(s[Txt::save]);
+  save_->setEnabled(!saving_);
+  save_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; font-weight: 700; font-size: 15px; }")
+                           .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+}
+
+// ---- The date-and-time sheet --------------------------------------------------------
+
+ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTime last, bool twentyFourHour, QWidget* parent)
+    : QWidget(parent), h24_(twentyFourHour), first_(first.toLocalTime().date()), last_(last.toLocalTime().date()) {
+  setObjectName(QStringLiteral("reminderWhenSheet"));
+  const Strings& s = currentStrings();
+  const QirvaneTheme& theme = ThemeController::instance().theme();
+  const QDateTime init = initial.toLocalTime();
+  day_ = std::clamp(init.date(), first_, last_);
+  hour_ = init.time().hour();
+  minute_ = init.time().minute();
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 12, 16, 12);
+  col->setSpacing(10);
+  header_ = new QLabel(this);
+  header_->setObjectName(QStringLiteral("whenHeader"));
+  header_->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 16px; color: %1;").arg(theme.sky.ink.name()));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("whenStatus"));
+  col->addWidget(header_);
+  col->addWidget(status_);
+  auto* cal = new QCalendarWidget(this);
+  cal->setObjectName(QStringLiteral("whenCalendar"));
+  cal->setMinimumDate(first_);
+  cal->setMaximumDate(last_);
+  cal->setSelectedDate(day_);
+  cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  cal->setMinimumHeight(260);
+  connect(cal, &QCalendarWidget::clicked, this, [this](const QDate& d) { setDay(d); });
+  calendar_ = cal;
+  col->addWidget(cal);
+  auto* timeLabel = new QLabel(keyedText(s, "rmTimeLabel", "Time").toUpper(), this);
+  timeLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 800;").arg(theme.sky.muted.name()));
+  col->addWidget(timeLabel);
+  auto* quick = new QHBoxLayout;
+  quick->setSpacing(6);
+  for (auto [key, en, hour] : {std::tuple{"rmMorning", "Morning", 9}, std::tuple{"rmNoon", "Noon", 12},
+                               std::tuple{"rmEvening", "Evening", 18}, std::tuple{"rmNight", "Night", 21}}) {
+    auto* b = new QPushButton(keyedText(s, key, en), this);
+    b->setObjectName(QStringLiteral("whenQuick%1").arg(hour));
+    b->setCheckable(true);
+    b->setMinimumHeight(36);
+    const int h = hour;
+    connect(b, &QPushButton::clicked, this, [this, h] { setTime(h); });
+    quick->addWidget(b);
+    quick_.append(b);
+  }
+  col->addLayout(quick);
+  auto* wheels = new QHBoxLayout;
+  wheels->addStretch(1);
+  auto* hour = new QSpinBox(this);
+  hour->setObjectName(QStringLiteral("whenHour"));
+  hour->setWrapping(true);
+  hour->setRange(h24_ ? 0 : 1, h24_ ? 23 : 12);
+  hour->setMinimumSize(72, 44);
+  auto* minute = new QSpinBox(this);
+  minute->setObjectName(QStringLiteral("whenMinute"));
+  minute->setWrapping(true);
+  minute->setRange(0, 59);
+  minute->setMinimumSize(72, 44);
+  auto* ampm = new QComboBox(this);
+  ampm->setObjectName(QStringLiteral("whenAmPm"));
+  ampm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
+  ampm->setVisible(!h24_);
+  ampm->setMinimumHeight(44);
+  hourBox_ = hour;
+  minuteBox_ = minute;
+  ampmBox_ = ampm;
+  connect(hour, &QSpinBox::valueChanged, this, [this](int v) {
+    hour_ = h24_ ? v : hourFromTwelveHourWheel(v, hour_);
+    sync();
+  });
+  connect(minute, &QSpinBox::valueChanged, this, [this](int v) {
+    minute_ = v;
+    sync();
+  });
+  connect(ampm, &QComboBox::currentIndexChanged, this, [this](int i) {
+    hour_ = hourFromAmPm(hour_, i);
+    sync();
+  });
+  wheels->addWidget(hour);
+  auto* colon = new QLabel(QStringLiteral(":"), this);
+  colon->setStyleSheet(QStringLiteral("font-weight: 800; font-size: 20px;"));
+  wheels->addWidget(colon);
+  wheels->addWidget(minute);
+  wheels->addWidget(ampm);
+  wheels->addStretch(1);
+  col->addLayout(wheels);
+  auto* bottom = new QHBoxLayout;
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("whenCancel"));
+  cancel->setMinimumHeight(48);
+  cancel->setFlat(true);
+  auto* done = new QPushButton(s[Txt::done], this);
+  done->setObjectName(QStringLiteral("whenDone"));
+  done->setMinimumHeight(48);
+  done->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; font-weight: 700; padding: 0 24px; }")
+                          .arg(theme.scheme.primary.name(), theme.scheme.onPrimary.name()));
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this)) st->pop();
+  });
+  connect(done, &QPushButton::clicked, this, [this] {
+    if (NavStack* st = NavStack::of(this)) st->pop(QVariant(picked()));
+  });
+  bottom->addWidget(cancel);
+  bottom->addStretch(1);
+  bottom->addWidget(done);
+  col->addLayout(bottom);
+  sync();
+}
+
+QDateTime ReminderWhenSheet::picked() const { return QDateTime(day_, QTime(hour_, minute_), Qt::LocalTime); }
+
+QString ReminderWhenSheet::headerText() const { return header_->text(); }
+QString ReminderWhenSheet::statusText() const { return status_->text(); }
+
+void ReminderWhenSheet::setTime(int hour) {
+  hour_ = hour;
+  minute_ = 0;
+  sync();
+}
+
+void ReminderWhenSheet::setDay(const QDate& day) {
+  day_ = std::clamp(day, first_, last_);
+  sync();
+}
+
+void ReminderWhenSheet::sync() {
+  const Strings& s = currentStrings();
+  const QirvaneTheme& theme = ThemeController::instance().theme();
+  const QDateTime p = picked();
+  header_->setText(formatDate(p) + QStringLiteral("  ·  ") + formatClock(p, h24_));
+  const bool gone = p < Clock::current().now().toLocalTime();
+  status_->setText(gone ? keyedText(s, "rmTimeGone", "This time has already gone.") : keyedText(s, "rmPickDate", "Pick date & time"));
+  status_->setStyleSheet(gone ? QStringLiteral("color: %1; font-weight: 700;").arg(theme.sky.warn.name())
+                              : QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
+  {
+    const QSignalBlocker b1(hourBox_), b2(minuteBox_), b3(ampmBox_);
+    static_cast<QSpinBox*>(hourBox_)->setValue(h24_ ? hour_ : (hour_ % 12 == 0 ? 12 : hour_ % 12));
+    static_cast<QSpinBox*>(minuteBox_)->setValue(minute_);
+    static_cast<QComboBox*>(ampmBox_)->setCurrentIndex(hour_ > 11 ? 1 : 0);
+  }
+  const int hours[] = {9, 12, 18, 21};
+  for (int i = 0; i < quick_.size(); ++i) static_cast<QPushButton*>(quick_[i])->setChecked(hour_ == hours[i] && minute_ == 0);
+}
+
+QCoro::Task<std::optional<QDateTime>> showReminderWhenSheet(QWidget* context, QDateTime first, QDateTime initial,
+                                                           QDateTime last) {
+  const bool h24 = systemUses24HourClock();
+  SheetBuilder build = [first, initial, last, h24]() -> QWidget* { return new ReminderWhenSheet(first, initial, last, h24); };
+  SheetOptions options;
+  options.intent = SheetIntent::picker;
+  options.showDragHandle = true;
+  const NavResult r = co_await showAppSheet(context, build, options);
+  if (!r.value || !r.value->canConvert<QDateTime>()) co_return std::nullopt;
+  co_return r.value->toDateTime();
+}
+
+void registerReminderFormScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ReminderFormScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ReminderFormScreen(c, m.args.optStr(QStringLiteral("id")), parent);
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,150 @@
+#pragma once
+// "/reminders": the signed-in user's own reminders in the active business. The to-do
+// list in time sections (late, today, tomorrow, this week, later, no date) or the
+// finished ones newest first; a search field, the filter sheet, a one-tap tick on
+// every row and the way to a new reminder.
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStyledItemDelegate>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "core/reminders/reminder_list.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QToolButton;
+class QHBoxLayout;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+// A party a reminder may be about: its name and kind ("customer", "supplier", ...).
+struct ReminderParty {
+  QString name;
+  QString kind;
+  bool operator==(const ReminderParty&) const = default;
+};
+using ReminderParties = QHash<QString, ReminderParty>;
+
+// The live parties of a business, read off the UI thread.
+std::shared_ptr<BackgroundWatch<ReminderParties>> watchReminderParties(ProviderContainer& container,
+                                                                       const QString& businessId);
+// The user's own notes to self in the business, earliest due first, read off the UI thread.
+std::shared_ptr<BackgroundWatch<QList<db::Reminder>>> watchMyRemindersInBackground(ProviderContainer& container,
+                                                                                   const QString& businessId,
+                                                                                   const QString& userId);
+// True when the app mode is known and is not the shop owner's.
+bool reminderScreensBlocked(ProviderContainer& container);
+
+// One line of the list: a section heading or a reminder.
+struct ReminderListItem {
+  std::optional<ReminderBucket> heading;
+  int count = 0;
+  std::optional<db::Reminder> reminder;
+  QString key() const;
+};
+
+// What the painted rows read.
+struct ReminderRowContext {
+  ReminderParties parties;
+  QDateTime now;
+  bool twentyFourHour = false;
+};
+
+class ReminderRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ReminderRowDelegate(ProviderContainer* container, const ReminderRowContext* ctx,
+                      const WatchedListModel<ReminderListItem>* model, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  static constexpr int kHeadingHeight = 36;
+  static constexpr int kRowHeight = 104;
+  static constexpr int kTickWidth = 52;
+
+ private:
+  ProviderContainer* container_;
+  const ReminderRowContext* ctx_;
+  const WatchedListModel<ReminderListItem>* model_;
+};
+
+class RemindersScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit RemindersScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~RemindersScreen() override;
+
+  const ReminderFilter& filter() const { return filter_; }
+  void setFilter(const ReminderFilter& filter);
+  // The reminders the list shows now, in list order (headings left out).
+  QList<db::Reminder> shownReminders() const;
+  QStringList headings() const;
+  QString summaryText() const;
+  QString emptyText() const;
+  QString toDoChipText() const;
+  bool loaded() const { return loaded_; }
+  // Ticks (or moves back) one shown reminder, as its tick button does.
+  void tick(const QString& reminderId);
+  void openFilters();
+
+  QLineEdit* searchField() const { return search_; }
+  QListView* list() const { return list_; }
+  QLabel* message() const { return message_; }
+  QToolButton* filterButton() const { return filterBtn_; }
+  QPushButton* newButton() const { return add_; }
+  QPushButton* clearButton() const { return clear_; }
+  QWidget* chips() const { return chips_; }
+
+ protected:
+  void render() override;
+
+ private:
+  void rebuildWatches();
+  void rebuildList();
+  QString nameOf(const QString& partyId) const;
+
+  QPointer<ProviderContainer> container_;
+  ReminderFilter filter_;
+  QList<db::Reminder> rows_;
+  bool loaded_ = false;
+  bool failed_ = false;
+  QSet<QString> busy_;
+  ReminderRowContext ctx_;
+  QList<db::Reminder> shown_;
+  int otherCount_ = 0;
+  std::optional<QString> watchedBiz_, watchedUser_;
+  std::shared_ptr<BackgroundWatch<QList<db::Reminder>>> listWatch_;
+  std::shared_ptr<BackgroundWatch<ReminderParties>> partiesWatch_;
+
+  WalletAppBar* bar_;
+  QToolButton* filterBtn_;
+  QWidget* body_;
+  QLineEdit* search_;
+  QWidget* chips_;
+  QHBoxLayout* chipsLayout_;
+  QWidget* summary_;
+  QLabel* summaryText_;
+  QPushButton* clear_;
+  QLabel* message_;
+  QWidget* empty_;
+  QLabel* emptyIcon_;
+  QLabel* emptyTitle_;
+  QLabel* emptySub_;
+  QListView* list_;
+  WatchedListModel<ReminderListItem>* model_;
+  QPushButton* add_;
+};
+
+void registerRemindersScreen(ProviderContainer& container);
+
+}  // namespace qirvane

@@ -1,0 +1,132 @@
+// The reminder page: the header, details and person card, the done button for
+// one-time, repeating and done reminders, deletion with undo, and the gone text.
+#include "reminders/reminder_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/account/app_mode.h"
+#include "features/common/snack_bar.h"
+#include "features/reminders/reminder_detail_screen.h"
+
+namespace qirvane {
+namespace {
+
+using ReminderDetailTest = test::ReminderFixture;
+
+std::unique_ptr<ReminderDetailScreen> openDetail(ProviderContainer& c, const QString& id, QWidget* parent = nullptr) {
+  auto s = std::make_unique<ReminderDetailScreen>(c, id, parent);
+  s->resize(390, 844);
+  s->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->reminder().has_value(); }));
+  s->renderNow();
+  return s;
+}
+
+TEST_F(ReminderDetailTest, RepeatingReminderStaysAndMovesOn) {
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  // Due Friday 13 June 10:00, weekly.
+  const QString id = add(u"Pay the milkman"_s, at(13, 10), u"weekly"_s);
+  auto screen = openDetail(*container, id, &window);
+  EXPECT_EQ(screen->doneButton()->text(), u"Done for now"_s);
+  EXPECT_EQ(screen->headlineText(), u"Pay the milkman"_s);
+  screen->tapDone();
+  EXPECT_EQ(row(id).dueAt().toLocalTime(), at(20, 10));
+  EXPECT_TRUE(SnackBarHost::of(&window)->current()->message().startsWith(u"Next: 20 Jun"_s));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->renderNow();
+    return screen->whenText().startsWith(u"20 Jun"_s);
+  }));
+  EXPECT_EQ(screen->doneButton()->text(), u"Done for now"_s);
+  EXPECT_TRUE(screen->doneButton()->isEnabled());
+}
+
+TEST_F(ReminderDetailTest, UndatedRepeatAndDoneStates) {
+  // A repeat without a date is ticked done at once.
+  const QString id = add(QString(), std::nullopt, std::nullopt, std::nullopt, {}, u"Buy a new scale"_s);
+  db->connection().exec(u"UPDATE reminders SET repeat_rule = 'daily' WHERE id = '%1'"_s.arg(id));
+  db->announce({u"reminders"_s});
+  auto screen = openDetail(*container, id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->reminder()->repeatRule().has_value(); }));
+  screen->renderNow();
+  EXPECT_EQ(screen->doneButton()->text(), u"Mark done"_s);
+  EXPECT_EQ(screen->whenText(), u"No date"_s);
+  // The note is the headline: no details card.
+  EXPECT_FALSE(screen->showsDetails());
+  screen->tapDone();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->renderNow();
+    return screen->doneButton()->text() == u"Move back to To do"_s;
+  }));
+  EXPECT_EQ(row(id).status(), u"done"_s);
+}
+
+TEST_F(ReminderDetailTest, PersonCardTargetsFollowRights) {
+  db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES "
+                        "('s1', 'biz', 'Karim Wholesale', 'supplier', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  const QString id = add(u"Return the crates"_s, at(12, 9), std::nullopt, u"s1"_s, {}, u"Twelve crates\nby Friday"_s);
+  auto screen = openDetail(*container, id);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->renderNow();
+    return screen->personCard() != nullptr;
+  }));
+  EXPECT_TRUE(screen->showsDetails());
+  EXPECT_EQ(screen->personTarget(), u"/supplier/s1"_s);
+  asStaff({{"view_customers", "true"}});
+  screen->renderNow();
+  EXPECT_TRUE(screen->personTarget().isEmpty());
+  test::savePng(screen.get(), u"reminder_detail_staff"_s);
+}
+
+TEST_F(ReminderDetailTest, GoneOtherUsersAndBlockedModes) {
+  const QString mine = add(u"Mine"_s, at(12, 9));
+  const QString theirs = reminders().createMine(u"u2"_s, u"biz"_s, at(12, 9), {}, std::nullopt, std::nullopt, std::nullopt, u"Theirs"_s);
+  {
+    ReminderDetailScreen other(*container, theirs);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      other.renderNow();
+      return !other.message()->text().isEmpty();
+    }));
+    EXPECT_EQ(other.message()->text(), u"This reminder is not here any more."_s);
+  }
+  auto screen = openDetail(*container, mine);
+  reminders().remove(row(mine), u"u1"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->renderNow();
+    return screen->message()->isVisibleTo(screen.get());
+  }));
+  EXPECT_EQ(screen->message()->text(), u"This reminder is not here any more."_s);
+  container->read(appModeProvider).set(appmode::kCustomer);
+  screen->renderNow();
+  EXPECT_EQ(screen->message()->text(), u"You don't have access to this"_s);
+}
+
+TEST_F(ReminderDetailTest, Looks) {
+  db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES "
+                        "('p1', 'biz', 'Ali Traders', 'customer', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  const QString late = add(u"Collect 5,000 from Ali"_s, at(10, 18), u"monthly"_s, u"p1"_s, {u"a.jpg"_s},
+                           u"He promised to pay after the wholesale market.\nCall before going."_s);
+  const QString done = add(u"Order rice"_s, at(9, 9));
+  reminders().tickDone(row(done));
+  eachLook([&](const QString& suffix, QSize size) {
+    for (const QString& id : {late, done}) {
+      ReminderDetailScreen screen(*container, id);
+      screen.resize(size);
+      screen.show();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return screen.reminder().has_value(); }));
+      QTest::qWait(0);
+      settle();
+      screen.renderNow();
+      settle();
+      test::savePng(&screen, (id == late ? u"reminder_detail"_s : u"reminder_detail_done"_s) + suffix);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,197 @@
+// The reminder form: preset times, the repeat only with a time, saving new and
+// edited reminders (no date, details only, nothing written), photos up to six,
+// the owner-only gate, the date-and-time sheet and the wheels' turning.
+#include "reminders/reminder_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "core/account/app_mode.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/party_support.h"
+#include "features/reminders/reminder_form_logic.h"
+#include "features/reminders/reminder_form_screen.h"
+
+namespace qirvane {
+namespace {
+
+using ReminderFormTest = test::ReminderFixture;
+
+QDateTime loc(int y, int mo, int d, int h, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime); }
+
+TEST(ReminderFormTimes, PresetsAndWheels) {
+  EXPECT_EQ(reminderDefaultWhen(loc(2025, 12, 31, 23, 30)), loc(2026, 1, 1, 9));
+  EXPECT_EQ(reminderEveningSlot(loc(2025, 6, 11, 17, 59)), loc(2025, 6, 11, 18));
+  EXPECT_EQ(reminderEveningSlot(loc(2025, 6, 11, 18, 0)), loc(2025, 6, 12, 18));
+  EXPECT_EQ(reminderEveningSlot(loc(2025, 2, 28, 19, 0)), loc(2025, 3, 1, 18));
+  EXPECT_TRUE(reminderSameMinute(loc(2025, 1, 1, 9).addSecs(30), loc(2025, 1, 1, 9)));
+  EXPECT_FALSE(reminderSameMinute(std::nullopt, loc(2025, 1, 1, 9)));
+  // From 23 to 9 on a 24-item wheel: forward 10 rather than back 14; minutes 55 to 0: forward 5.
+  EXPECT_EQ(wheelSpinSteps(23, 9, 24), 10);
+  EXPECT_EQ(wheelSpinSteps(55, 0, 60), 5);
+  EXPECT_EQ(wheelSpinSteps(11, 9, 12), -2);
+  EXPECT_EQ(wheelSpinSteps(0, 6, 12), 6);  // half a turn goes forward
+  EXPECT_EQ(wheelSpinSteps(2, 61, 60), -1);
+  EXPECT_EQ(hourFromTwelveHourWheel(0, 0), 0);    // "12" AM
+  EXPECT_EQ(hourFromTwelveHourWheel(0, 12), 12);  // "12" PM
+  EXPECT_EQ(hourFromAmPm(15, 0), 3);
+  EXPECT_EQ(hourFromAmPm(3, 1), 15);
+  EXPECT_TRUE(reminderAlertsOff(u"{\"promise_reminders\": false}"_s));
+  EXPECT_FALSE(reminderAlertsOff(u"{\"promise_reminders\": true}"_s));
+  EXPECT_FALSE(reminderAlertsOff(u"{\"promise_reminders\": 0}"_s));
+  EXPECT_FALSE(reminderAlertsOff(u"not json"_s));
+  EXPECT_FALSE(reminderAlertsOff(QString()));
+}
+
+TEST_F(ReminderFormTest, NewFormPresetsRepeatAndNoDate) {
+  ReminderFormScreen form(*container, std::nullopt);
+  form.resize(390, 844);
+  form.show();
+  form.renderNow();
+  EXPECT_EQ(form.when(), at(12, 9));
+  EXPECT_EQ(form.selectedPresets(), QStringList{u"tomorrow"_s});
+  EXPECT_EQ(form.statusText(), u"You will get a notification at this time."_s);
+  EXPECT_TRUE(form.repeatShown());
+  form.setRepeat(u"weekly"_s);
+  form.pickPreset(u"tonight"_s);
+  EXPECT_EQ(form.when(), at(11, 18));
+  EXPECT_EQ(form.repeat(), std::optional<QString>(u"weekly"_s));  // presets keep the repeat
+  form.pickPreset(u"noDate"_s);
+  form.renderNow();
+  EXPECT_FALSE(form.repeatShown());
+  EXPECT_FALSE(form.repeat());
+  form.details()->setPlainText(u"  Buy a ledger book  "_s);
+  form.save();
+  ASSERT_TRUE(form.lastSavedId());
+  const db::Reminder r = row(*form.lastSavedId());
+  EXPECT_TRUE(r.noDue());
+  EXPECT_EQ(r.dueAt(), kNoDueAt());
+  EXPECT_FALSE(r.repeatRule());
+  EXPECT_FALSE(r.title());  // details alone, no topic
+  EXPECT_EQ(r.note(), std::optional<QString>(u"Buy a ledger book"_s));
+}
+
+TEST_F(ReminderFormTest, NothingWrittenWithoutText_PastTimesAllowed) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* form = new ReminderFormScreen(*container, std::nullopt, &window);
+  window.show();
+  form->save();
+  EXPECT_FALSE(form->lastSavedId());
+  ASSERT_TRUE(SnackBarHost::of(&window)->current());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Write a topic first"_s);
+  EXPECT_EQ(query::scalar<qint64>(db->connection(), u"SELECT COUNT(*) FROM reminders"_s), 0);
+  form->setWhen(at(10, 8));
+  form->renderNow();
+  EXPECT_EQ(form->statusText(), u"This time has already gone."_s);
+  form->topic()->setText(u"Late one"_s);
+  form->setRepeat(u"daily"_s);
+  form->save();
+  ASSERT_TRUE(form->lastSavedId());
+  const db::Reminder r = row(*form->lastSavedId());
+  EXPECT_EQ(r.dueAt().toLocalTime(), at(10, 8));
+  EXPECT_EQ(r.repeatRule(), std::optional<QString>(u"daily"_s));
+  EXPECT_EQ(r.repeatAnchorAt().value_or(QDateTime()).toLocalTime(), at(10, 8));
+}
+
+TEST_F(ReminderFormTest, EditFillsOnceAndSaves_PhotosUpToSix) {
+  int staged = 0;
+  container->read(partyImageSeamProvider).pick = [&staged](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+    EXPECT_EQ(kind, u"reminder_photo"_s);
+    co_return PartyImagePick{QByteArray("x"), u"biz/b/reminder_photo/%1.jpg"_s.arg(++staged)};
+  };
+  const QString id = add(u"Rent"_s, at(20, 9), u"monthly"_s, std::nullopt, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s});
+  ReminderFormScreen form(*container, id);
+  form.resize(390, 844);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.topic()->text() == u"Rent"_s; }));
+  form.renderNow();
+  EXPECT_EQ(form.when(), at(20, 9));
+  EXPECT_EQ(form.repeat(), std::optional<QString>(u"monthly"_s));
+  EXPECT_TRUE(form.addPhotoShown());
+  form.addPhoto(u"f"_s);
+  form.renderNow();
+  EXPECT_FALSE(form.addPhotoShown());
+  form.removePhoto(u"a"_s);
+  form.renderNow();
+  EXPECT_TRUE(form.addPhotoShown());
+  // A change of the row elsewhere does not overwrite what is being typed.
+  form.topic()->setText(u"Rent for June"_s);
+  reminders().tickDone(row(id));
+  settle();
+  form.renderNow();
+  EXPECT_EQ(form.topic()->text(), u"Rent for June"_s);
+  form.save();
+  const db::Reminder r = row(id);
+  EXPECT_EQ(r.title(), std::optional<QString>(u"Rent for June"_s));
+  EXPECT_EQ(decodeReminderImages(r.imagesJson()), (QStringList{u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s}));
+}
+
+TEST_F(ReminderFormTest, AlertsSwitchedOffAreSaid) {
+  db->connection().exec(u"INSERT INTO profiles (user_id, notification_prefs) VALUES "
+                        "('u1', '{\"promise_reminders\": false}')"_s);
+  ReminderFormScreen form(*container, std::nullopt);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    form.renderNow();
+    return form.statusText().startsWith(u"Reminder alerts are switched off"_s);
+  }));
+}
+
+TEST_F(ReminderFormTest, GateAndGoneRow) {
+  const QString id = add(u"Rent"_s, at(20, 9));
+  reminders().remove(row(id), u"u1"_s);
+  ReminderFormScreen gone(*container, id);
+  gone.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    gone.renderNow();
+    return !gone.message()->text().isEmpty();
+  }));
+  EXPECT_EQ(gone.message()->text(), u"This reminder is not here any more."_s);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  ReminderFormScreen blocked(*container, std::nullopt);
+  blocked.show();
+  blocked.renderNow();
+  EXPECT_EQ(blocked.message()->text(), u"You don't have access to this"_s);
+}
+
+TEST_F(ReminderFormTest, WhenSheetClampsAndWarns) {
+  const QDateTime first = loc(2024, 1, 1, 0);
+  const QDateTime last = loc(2035, 1, 1, 0);
+  ReminderWhenSheet early(first, loc(2020, 5, 5, 7, 45), last, true);
+  EXPECT_EQ(early.picked(), loc(2024, 1, 1, 7, 45));
+  ReminderWhenSheet late(first, loc(2040, 5, 5, 7, 45), last, true);
+  EXPECT_EQ(late.day(), QDate(2035, 1, 1));
+  ReminderWhenSheet twelve(first, loc(2025, 6, 11, 0, 30), last, false);
+  EXPECT_EQ(twelve.findChild<QSpinBox*>(u"whenHour"_s)->value(), 12);
+  EXPECT_EQ(twelve.headerText(), u"11/06/2025  ·  12:30 AM"_s);
+  // A quick time on today that has passed is kept and called gone.
+  twelve.setTime(9);
+  EXPECT_EQ(twelve.picked(), loc(2025, 6, 11, 9));
+  EXPECT_EQ(twelve.statusText(), u"This time has already gone."_s);
+  twelve.setTime(21);
+  EXPECT_EQ(twelve.statusText(), u"Pick date & time"_s);
+  test::savePng(&twelve, u"reminder_when_sheet"_s);
+}
+
+TEST_F(ReminderFormTest, Looks) {
+  container->read(partyImageSeamProvider).pick = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+    co_return std::nullopt;
+  };
+  eachLook([&](const QString& suffix, QSize size) {
+    ReminderFormScreen form(*container, std::nullopt);
+    form.resize(size);
+    form.show();
+    form.topic()->setText(u"Call Ali about the payment"_s);
+    form.setRepeat(u"monthly"_s);
+    form.renderNow();
+    settle();
+    test::savePng(&form, u"reminder_form"_s + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,260 @@
+// The reminders list: sections and the done list, the chips' counts, search and the
+// filter's summary line, ticking, deleting with undo, the filter sheet and the month
+// picker, the owner-only gate, and how it looks.
+#include "reminders/reminder_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/account/app_mode.h"
+#include "core/reminders/reminder_rules.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/reminder_repo.h"
+#include "core/util/clock.h"
+#include "db/tables/reminders.h"
+#include "features/common/filter_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/reminders/reminder_actions.h"
+#include "features/reminders/reminder_filter_sheet.h"
+#include "features/reminders/reminders_screen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+using RemindersScreenTest = test::ReminderFixture;
+
+TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
+  add(u"Earlier today"_s, at(11, 9));
+  add(u"Later today"_s, at(11, 18));
+  add(u"No date"_s, std::nullopt);
+  const QString d1 = add(u"Done one"_s, at(10, 9));
+  const QString d2 = add(u"Done two"_s, at(9, 9));
+  reminders().tickDone(row(d1));
+  clock_.advance(60'000);
+  reminders().tickDone(row(d2));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 3; }));
+  EXPECT_EQ(screen->toDoChipText(), u"To do  3"_s);
+  EXPECT_EQ(screen->headings(), (QStringList{u"Late"_s, u"Today"_s, u"No date"_s}));
+  EXPECT_EQ(titles(screen->shownReminders()), (QStringList{u"Earlier today"_s, u"Later today"_s, u"No date"_s}));
+  EXPECT_TRUE(screen->summaryText().isEmpty());
+
+  screen->setFilter(screen->filter().copyWith({.done = true}));
+  screen->renderNow();
+  // Most recently changed first, no headings.
+  EXPECT_EQ(titles(screen->shownReminders()), (QStringList{u"Done two"_s, u"Done one"_s}));
+  EXPECT_TRUE(screen->headings().isEmpty());
+}
+
+TEST_F(RemindersScreenTest, SummaryLineSearchAndClear) {
+  add(u"Rent"_s, at(12, 9), u"monthly"_s);
+  for (int i = 0; i < 4; ++i) reminders().tickDone(row(add(u"Old %1"_s.arg(i), at(1, 9), std::nullopt)));
+  add(u"Tea"_s, at(20, 10));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+  // A filter that keeps one pending and four done.
+  screen->setFilter(screen->filter().copyWith({.dueTo = QDate(2025, 6, 12)}));
+  screen->renderNow();
+  EXPECT_EQ(titles(screen->shownReminders()), QStringList{u"Rent"_s});
+  EXPECT_EQ(screen->summaryText(), u"1 reminder  ·  4 already done"_s);
+  screen->setFilter(screen->filter().copyWith({.done = true}));
+  screen->renderNow();
+  EXPECT_EQ(screen->summaryText(), u"4 reminders  ·  1 still to do"_s);
+  // Clear keeps the search and the list choice.
+  screen->searchField()->setText(u"e"_s);
+  screen->renderNow();
+  screen->clearButton()->click();
+  screen->renderNow();
+  EXPECT_TRUE(screen->filter().done);
+  EXPECT_EQ(screen->filter().query, u"e"_s);
+  EXPECT_EQ(screen->filter().activeCount(), 0);
+  EXPECT_TRUE(screen->summaryText().isEmpty());
+
+  // A search alone: no summary line; nothing found says so.
+  screen->setFilter(screen->filter().copyWith({.done = false}));
+  screen->searchField()->setText(u"nothing like this"_s);
+  screen->renderNow();
+  EXPECT_TRUE(screen->summaryText().isEmpty());
+  EXPECT_EQ(screen->emptyText(), u"Nothing matches that"_s);
+  screen->searchField()->clear();
+  screen->renderNow();
+  EXPECT_EQ(screen->shownReminders().size(), 2);
+}
+
+TEST_F(RemindersScreenTest, EmptyTextsPerList) {
+  auto screen = open();
+  EXPECT_EQ(screen->emptyText(), u"No reminders yet"_s);
+  screen->setFilter(screen->filter().copyWith({.done = true}));
+  screen->renderNow();
+  EXPECT_EQ(screen->emptyText(), u"Nothing finished yet"_s);
+}
+
+TEST_F(RemindersScreenTest, TickingOneTimeRepeatingAndDoneReminders) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* screen = new RemindersScreen(*container, &window);
+  screen->resize(390, 844);
+  window.show();
+  const QString once = add(u"Call Ali"_s, at(11, 9));
+  const QString daily = add(u"Count cash"_s, at(8, 10), u"daily"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
+
+  screen->tick(once);
+  EXPECT_EQ(row(once).status(), u"done"_s);
+  ASSERT_TRUE(SnackBarHost::of(&window)->current());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Mark done"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+
+  // A daily reminder three days late moves to the next 10:00 after now, counted from its anchor.
+  screen->tick(daily);
+  const db::Reminder moved = row(daily);
+  EXPECT_EQ(moved.status(), u"pending"_s);
+  EXPECT_EQ(moved.dueAt().toLocalTime(), at(12, 10));
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Next: 12 Jun, "_s + formatClock(at(12, 10), systemUses24HourClock()));
+
+  // A done one goes back with its due time.
+  screen->setFilter(screen->filter().copyWith({.done = true}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+  screen->tick(once);
+  EXPECT_EQ(row(once).status(), u"pending"_s);
+  EXPECT_EQ(row(once).dueAt().toLocalTime(), at(11, 9));
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Back on your list"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().isEmpty(); }));
+}
+
+TEST_F(RemindersScreenTest, DeleteWithUndoStaysUntilUsed) {
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  const QString id = add(u"Pay the supplier"_s, at(12, 9), u"weekly"_s);
+  showSnack(&window, u"an older message"_s);
+  deleteReminderWithUndo(&window, *container, row(id));
+  EXPECT_TRUE(row(id).deletedAt().has_value());
+  SnackBar* snack = SnackBarHost::of(&window)->current();
+  ASSERT_TRUE(snack);
+  EXPECT_EQ(snack->message(), u"Reminder deleted"_s);
+  EXPECT_TRUE(snack->isPersistent());
+  // No time-out: still there long after the usual four seconds.
+  clock_.advance(60'000);
+  settle();
+  EXPECT_EQ(SnackBarHost::of(&window)->current(), snack);
+  snack->actionButton()->click();
+  settle();
+  const db::Reminder back = row(id);
+  EXPECT_FALSE(back.deletedAt().has_value());
+  EXPECT_EQ(back.status(), u"pending"_s);
+  EXPECT_EQ(back.dueAt().toLocalTime(), at(12, 9));
+}
+
+TEST_F(RemindersScreenTest, OnlyTheShopOwnerSeesTheList) {
+  add(u"Secret"_s, at(12, 9));
+  container->read(appModeProvider).set(appmode::kEmployee);
+  RemindersScreen screen(*container);
+  screen.resize(390, 844);
+  screen.show();
+  settle();
+  screen.renderNow();
+  EXPECT_TRUE(screen.message()->isVisibleTo(&screen));
+  EXPECT_EQ(screen.message()->text(), u"You don't have access to this"_s);
+  EXPECT_FALSE(screen.list()->isVisibleTo(&screen));
+  EXPECT_FALSE(screen.newButton()->isVisibleTo(&screen));
+  EXPECT_TRUE(screen.shownReminders().isEmpty());
+}
+
+TEST_F(RemindersScreenTest, FilterSheetChipsReportEveryChange) {
+  QList<ReminderFilter> heard;
+  ReminderFilter start;
+  start.query = u"rent"_s;
+  start.dueFrom = QDate(2025, 3, 2);
+  start.dueTo = QDate(2025, 3, 31);
+  ReminderFilterSheet sheet(*container, start, {}, [&](const ReminderFilter& f) { heard << f; });
+  sheet.resize(390, 844);
+  sheet.show();
+  settle();
+  const auto tap = [&](const char* key) {
+    auto* chip = sheet.shell()->findChild<FilterChip*>(QString::fromLatin1(key));
+    ASSERT_TRUE(chip) << key;
+    QTest::mouseClick(chip, Qt::LeftButton);
+    settle();
+  };
+  const auto badge = [&](const char* tile) {
+    auto* t = sheet.shell()->findChild<FilterTile*>(QString::fromLatin1(tile));
+    return t ? t->state().summary : u"<none>"_s;
+  };
+  EXPECT_EQ(badge("rfTile_due"), u"02/03/2025 – 31/03/2025"_s);
+  tap("rfBucket2");  // Tomorrow replaces the range
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard.last().bucket, ReminderBucket::tomorrow);
+  EXPECT_FALSE(heard.last().dueFrom);
+  EXPECT_EQ(heard.last().activeCount(), 1);
+  EXPECT_EQ(badge("rfTile_due"), u"Tomorrow"_s);
+  sheet.applyMonth(true, monthRange(2025, 3));
+  EXPECT_EQ(heard.last().dueFrom, QDate(2025, 3, 1));
+  EXPECT_EQ(heard.last().dueTo, QDate(2025, 3, 31));
+  EXPECT_FALSE(heard.last().bucket);
+  EXPECT_EQ(badge("rfTile_due"), u"March 2025"_s);
+  tap("rfRepeatNo");
+  tap("rfPersonNone");
+  tap("rfPhotosYes");
+  EXPECT_EQ(heard.last().activeCount(), 4);
+  EXPECT_EQ(heard.last().repeating, std::optional<bool>(false));
+  EXPECT_EQ(heard.last().hasPerson, std::optional<bool>(false));
+  // Without a person picker bound there is no pick chip.
+  EXPECT_FALSE(sheet.shell()->findChild<FilterChip*>(u"rfPersonPick"_s));
+  tap("rfPersonAny");
+  EXPECT_EQ(heard.last().hasPerson, std::optional<bool>(true));
+  EXPECT_EQ(badge("rfTile_person"), u"Anyone"_s);
+  // The shell's reset keeps the search and the list choice.
+  sheet.set(sheet.filter().cleared());
+  EXPECT_EQ(heard.last().activeCount(), 0);
+  EXPECT_EQ(heard.last().query, u"rent"_s);
+}
+
+TEST_F(RemindersScreenTest, MonthPickerBoundsAndSelection) {
+  ReminderMonthSheet written(u"Written on"_s, QDate(2016, 5, 3), 2020, 2025);
+  EXPECT_EQ(written.year(), 2020);  // raised to the first year
+  EXPECT_FALSE(written.selectedMonth());
+  EXPECT_FALSE(written.canStep(-1));
+  for (int i = 0; i < 10; ++i) written.stepYear(1);
+  EXPECT_EQ(written.year(), 2025);
+  EXPECT_FALSE(written.canStep(1));
+  ReminderMonthSheet due(u"Reminder date"_s, QDate(2025, 3, 9), 2020, 2035);
+  EXPECT_EQ(due.selectedMonth(), 3);
+  EXPECT_EQ(due.monthButton(3)->text(), u"Mar"_s);
+  due.stepYear(1);
+  EXPECT_FALSE(due.selectedMonth());
+}
+
+TEST_F(RemindersScreenTest, Looks) {
+  db->connection().exec(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES ('p1', 'biz', 'Ali Traders', 'customer', 0, 0)"_s);
+  db->announce({u"parties"_s});
+  add(u"Collect from Ali"_s, at(11, 9), std::nullopt, u"p1"_s);
+  add(u"Pay electricity bill"_s, at(11, 18), u"monthly"_s, std::nullopt, {u"a.jpg"_s, u"b.jpg"_s},
+      u"The bill is in the drawer"_s);
+  add(u"Order rice"_s, at(12, 10), u"weekly"_s);
+  add(QString(), at(16, 10), std::nullopt, std::nullopt, {}, u"Ask the landlord about the shutter repair before Eid"_s);
+  add(u"Count the stock"_s, std::nullopt);
+  eachLook([&](const QString& suffix, QSize size) {
+    auto screen = open(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 5; }));
+    screen->renderNow();
+    test::savePng(screen.get(), u"reminders"_s + suffix);
+  });
+  auto screen = open();
+  screen->setFilter(screen->filter().copyWith({.repeating = true}));
+  screen->renderNow();
+  test::savePng(screen.get(), u"reminders_filtered"_s);
+  ReminderFilterSheet sheet(*container, ReminderFilter{}.copyWith({.bucket = ReminderBucket::today}), {}, {});
+  sheet.resize(390, 844);
+  sheet.show();
+  settle();
+  test::savePng(&sheet, u"reminders_filter_sheet"_s);
+}
+
+}  // namespace
+}  // namespace qirvane
