@@ -28,6 +28,7 @@
 #include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
 #include "features/suppliers/supplier_screens.h"
+#include "features/loans/loan_screens.h"
 #include "features/team/team_screens.h"
 
 namespace qirvane {
@@ -55,6 +56,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerProductFolderScreens(container);
   registerStockScreens(container);
   registerSupplierScreens(container);
+  registerLoanScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
   bindFeatureHooks(container);
