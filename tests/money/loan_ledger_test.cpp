@@ -96,8 +96,8 @@ TEST_F(LoanReadsTest, WhoChoicesAndTheLateCount) {
   (void)repo->addTxn("u", 500, "biz", "taken", person(shut), loanAt(2024, 2, 1), due);
   (void)repo->addTxn("u", 900, "biz", "given", person(dead), loanAt(2024, 2, 1));
   (void)repo->writeOff("u", "biz", std::nullopt, person(dead), -200, loanAt(2024, 2, 2));
-  close(shut);
   (void)repo->writeOff("u", "biz", std::nullopt, person(shut), 100, loanAt(2024, 2, 2));
+  close(shut);  // a new line reopens a closed person, so close after it
   const auto now = loanAt(2024, 4, 1);
   const auto all = people();
   const auto m = lines();

@@ -139,6 +139,8 @@ TEST(LoanMoneyForm, EditingSwitchesKindAndTheDirectionClearsTheDueDay) {
     auto* s = shop.form("/loan/" + p + "/money?kind=repaid_in&txn=" + line);
     s->setReceived(false);  // "Gave": an edited repaid line becomes a given line
     EXPECT_EQ(s->kind(), "given");
+    EXPECT_TRUE(s->form().split().legs.isEmpty());  // the stored line had no account
+    s->form().setSplit(PaymentSplit{{PaymentLeg{}}});
     s->save();
     shop.settle();
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE deleted_at IS NULL AND kind = 'given' AND amount_paisa = 40000"), 1);
