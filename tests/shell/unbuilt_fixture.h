@@ -104,8 +104,6 @@ inline const char* const kUnbuiltScreens[] = {
     "EmployeeDetailScreen",
     "LoanPersonDetailsScreen",
     "LoanEntryViewScreen",
-    "LoanWriteOffScreen",
-    "LoanFixBalanceScreen",
     "CommsScreen",
     "TagsManagerScreen",
     "SectionsManagerScreen",

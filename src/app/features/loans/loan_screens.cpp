@@ -1,5 +1,6 @@
 #include "features/loans/loan_screens.h"
 
+#include "features/loans/loan_adjust_screens.h"
 #include "features/loans/loan_detail_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/loans/loan_money_screen.h"
@@ -12,6 +13,7 @@ void registerLoanScreens(ProviderContainer& container) {
   registerLoanMoneyScreen(container);
   registerLoanFormScreen(container);
   registerLoanDetailScreen(container);
+  registerLoanAdjustScreens(container);
 }
 
 }  // namespace qirvane
