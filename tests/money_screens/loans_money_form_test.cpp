@@ -29,9 +29,9 @@ struct MoneyShop : LoanShop {
 };
 
 TEST(LoanMoneyBase, TypedAmountsAndTheRememberedWallet) {
-  for (const char* blank : {"", "  ", "abc", ".", "-"}) EXPECT_FALSE(typedPaisa(blank)) << blank;
-  EXPECT_EQ(typedPaisa("0"), 0);
-  EXPECT_EQ(typedPaisa("1,250.50"), 125050);
+  for (const char* blank : {"", "  ", "abc", ".", "-"}) EXPECT_FALSE(moneyTypedPaisa(blank)) << blank;
+  EXPECT_EQ(moneyTypedPaisa("0"), 0);
+  EXPECT_EQ(moneyTypedPaisa("1,250.50"), 125050);
   EXPECT_FALSE(rememberedWalletOf({}, MoneyTieRule::smallerWalletId));
   const QList<WalletLeg> tie{{"B", 500}, {"A", 500}};
   EXPECT_EQ(rememberedWalletOf(tie, MoneyTieRule::smallerWalletId), QString("A"));

@@ -103,7 +103,6 @@ inline const char* const kUnbuiltScreens[] = {
     "EmployeeProfileFormScreen",
     "EmployeeDetailScreen",
     "LoanPersonDetailsScreen",
-    "LoanEntryViewScreen",
     "CommsScreen",
     "TagsManagerScreen",
     "SectionsManagerScreen",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/nav/app_router.h"
 #include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -25,7 +26,7 @@
 
 namespace qirvane {
 
-std::optional<qint64> typedPaisa(const QString& text) {
+std::optional<qint64> moneyTypedPaisa(const QString& text) {
   bool digit = false;
   for (QChar c : text)
     if (c >= u'0' && c <= u'9') digit = true;
@@ -65,7 +66,7 @@ MoneyFormBase::MoneyFormBase(ProviderContainer& container, MoneyFormRules rules,
 
 QString MoneyFormBase::amountText() const { return amount_->text(); }
 void MoneyFormBase::setAmountText(const QString& text) { amount_->setText(text); }
-qint64 MoneyFormBase::amountPaisa() const { return typedPaisa(amount_->text().trimmed()).value_or(0); }
+qint64 MoneyFormBase::amountPaisa() const { return moneyTypedPaisa(amount_->text().trimmed()).value_or(0); }
 
 void MoneyFormBase::setSplit(const PaymentSplit& split) {
   split_ = split;
@@ -112,7 +113,7 @@ void MoneyFormBase::hydrate(const std::optional<QString>& fallbackWalletId, cons
 
 std::optional<qint64> MoneyFormBase::checkedAmount(const Strings& s, const QString& currency) {
   clearErrors();
-  const auto typed = typedPaisa(amount_->text().trimmed());
+  const auto typed = moneyTypedPaisa(amount_->text().trimmed());
   if (!typed || (*typed == 0 && !rules_.allowZero)) {
     setAmountError(s[Txt::writeTheAmount]);
     return std::nullopt;

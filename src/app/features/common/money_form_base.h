@@ -47,7 +47,7 @@ struct MoneyFormRules {
 
 // A typed amount in paisa, or none when the text holds no digit at all (blank, "abc",
 // "."). Separators and letters around digits are ignored; a minus sign is not read.
-std::optional<qint64> typedPaisa(const QString& text);
+std::optional<qint64> moneyTypedPaisa(const QString& text);
 
 // The wallet to remember of the legs by the tie rule; none for no legs.
 std::optional<QString> rememberedWalletOf(const QList<WalletLeg>& legs, MoneyTieRule tie);

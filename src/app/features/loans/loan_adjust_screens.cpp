@@ -7,6 +7,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
+#include "core/l10n/language_notifier.h"
 #include "core/format/money_format.h"
 #include "core/l10n/strings.h"
 #include "core/nav/route_table.h"
@@ -226,7 +230,7 @@ void LoanFixBalanceScreen::save() {
   if (!biz) return;
   const QString writeIt = s[Txt::writeTheAmount];
   // Text without any digit ("abc") is no amount: it never zeroes the balance.
-  const auto typed = typedPaisa(amount_->text().trimmed());
+  const auto typed = moneyTypedPaisa(amount_->text().trimmed());
   if (!typed) {
     message_ = writeIt;
     return scheduleRender();
@@ -335,7 +339,7 @@ void LoanWriteOffScreen::save(qint64 balance) {
   const auto biz = loanBusinessId(*container_);
   if (!biz) return;
   const QString writeIt = s[Txt::writeTheAmount];
-  const qint64 b = typedPaisa(amount_->text().trimmed()).value_or(0);
+  const qint64 b = moneyTypedPaisa(amount_->text().trimmed()).value_or(0);
   if (b == 0) {
     message_ = writeIt;
     return scheduleRender();

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"

@@ -1,5 +1,7 @@
 #include "features/loans/loan_export.h"
 
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/nav/app_router.h"
+#include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"

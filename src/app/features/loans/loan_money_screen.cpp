@@ -9,8 +9,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"

@@ -1,5 +1,8 @@
 #include "features/loans/loan_providers.h"
 
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
+#include "core/l10n/language_notifier.h"
 #include "core/auth/permission_providers.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/providers/shared_providers.h"

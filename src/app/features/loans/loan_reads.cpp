@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
+#include "core/l10n/language_notifier.h"
 #include "core/format/khata_phone.h"
 
 namespace qirvane {

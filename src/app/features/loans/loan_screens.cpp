@@ -2,6 +2,7 @@
 
 #include "features/loans/loan_adjust_screens.h"
 #include "features/loans/loan_detail_screen.h"
+#include "features/loans/loan_entry_view_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/loans/loan_money_screen.h"
 #include "features/loans/loans_screen.h"
@@ -14,6 +15,7 @@ void registerLoanScreens(ProviderContainer& container) {
   registerLoanFormScreen(container);
   registerLoanDetailScreen(container);
   registerLoanAdjustScreens(container);
+  registerLoanEntryViewScreen(container);
 }
 
 }  // namespace qirvane

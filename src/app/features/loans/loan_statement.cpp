@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/nav/app_router.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/loans/loan_ledger.h"
