@@ -1,5 +1,7 @@
 #include "core/repos/loan_repo.h"
 
+#include <algorithm>
+
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/repos/money_db.h"
@@ -33,10 +35,7 @@ QString loanLegNote(const LoanPerson& p, const std::optional<QString>& note) {
   return p.name();
 }
 
-bool knownLoanKind(const QString& k) {
-  static const QStringList kinds{"opening", "given", "taken", "repaid_in", "repaid_out", "dead", "adjust"};
-  return kinds.contains(k);
-}
+bool knownLoanKind(const QString& k) { return loanTxnKindOf(k).has_value(); }
 
 Payload loanKindAmount(const QString& kind, qint64 amount) {
   Payload p;
@@ -44,18 +43,9 @@ Payload loanKindAmount(const QString& kind, qint64 amount) {
   return p;
 }
 
-// Signals a refused replacement so that the edit rolls back as a whole.
+// Signals a refused step so that the edit or write-off rolls back as a whole.
 struct LoanEditRefused {};
 }  // namespace
-
-qint64 loanBalanceOf(const QList<LoanLine>& lines) {
-  qint64 sum = 0;
-  for (const auto& l : lines) {
-    if (l.kind == QLatin1String("taken") || l.kind == QLatin1String("repaid_in")) sum -= l.amountPaisa;
-    else if (knownLoanKind(l.kind)) sum += l.amountPaisa;
-  }
-  return sum;
-}
 
 LoanRepo::LoanRepo(AppDb& db) : db_(db), ops_(db), expenses_(db), categories_(db) {}
 
@@ -130,17 +120,63 @@ void LoanRepo::reopenIfClosed(const QString& personId) {
 
 QString LoanRepo::createPerson(const QString& actorUserId, const QString& businessId, const QString& name,
                                const std::optional<QString>& phone) {
+  NewLoanPerson p;
+  p.actor = actorUserId;
+  p.businessId = businessId;
+  p.name = name;
+  p.phone = phone;
+  return createPerson(p);
+}
+
+QString LoanRepo::createPerson(const NewLoanPerson& p) {
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();
   db_.transaction([&] {
     Payload after;
-    after.set("name", name).set("phone", phone);
+    after.set("name", p.name).set("phone", p.phone);
     OutboxTx(db_).insert<LoanPeopleTable>(
-        LoanPeopleCompanion::insert(id, businessId, name,
-                                    {.createdAt = at, .createdBy = actorUserId, .updatedAt = at, .phone = phone}),
-        ChangeLog{actorUserId, businessId, std::nullopt, after});
+        LoanPeopleCompanion::insert(id, p.businessId, p.name,
+                                    {.createdAt = at,
+                                     .createdBy = p.actor,
+                                     .updatedAt = at,
+                                     .fatherName = p.fatherName,
+                                     .phone = p.phone,
+                                     .whatsapp = p.whatsapp,
+                                     .address = p.address,
+                                     .phonesJson = p.phonesJson,
+                                     .cnic = p.cnic,
+                                     .cnicPhotoUrl = p.cnicPhotoUrl,
+                                     .cnicPhotoBackUrl = p.cnicPhotoBackUrl,
+                                     .profession = p.profession,
+                                     .guarantorsJson = p.guarantorsJson,
+                                     .photoUrl = p.photoUrl,
+                                     .partyId = p.partyId,
+                                     .note = p.note,
+                                     .extraJson = p.extraJson}),
+        ChangeLog{p.actor, p.businessId, std::nullopt, after});
   });
   return id;
+}
+
+std::shared_ptr<Watch<std::optional<LoanPerson>>> LoanRepo::watchPerson(const QString& personId) {
+  AppDb* db = &db_;
+  return db_.watch<std::optional<LoanPerson>>([db, personId] { return money::rowById<LoanPeopleTable>(*db, personId); });
+}
+
+std::shared_ptr<Watch<QList<LoanPerson>>> LoanRepo::watchPeople(const QString& businessId) {
+  AppDb* db = &db_;
+  return db_.watch<QList<LoanPerson>>([db, businessId] {
+    auto rows = query::queryList<LoanPeopleTable>(
+        db->connection(),
+        QStringLiteral("SELECT * FROM loan_people WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"),
+        businessId);
+    // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike.
+    std::stable_sort(rows.begin(), rows.end(), [](const LoanPerson& a, const LoanPerson& b) {
+      if (a.position() != b.position()) return a.position() < b.position();
+      return a.name().toLower() < b.name().toLower();
+    });
+    return rows;
+  });
 }
 
 void LoanRepo::updatePerson(const QString& actorUserId, const LoanPeopleCompanion& changes, const Payload& logAfter,
@@ -295,24 +331,29 @@ std::optional<QString> LoanRepo::writeOff(const QString& actorUserId, const QStr
                                           const std::optional<QString>& note, const LoanPerson& person,
                                           qint64 amountPaisa, const QDateTime& day) {
   if (amountPaisa == 0) return std::nullopt;
-  LoanTxnArgs a;
-  a.note = note;
-  const auto id = addTxn(actorUserId, amountPaisa, businessId, QStringLiteral("dead"), person, day, a);
-  if (!id) return std::nullopt;
-  if (amountPaisa < 0) {
-    const auto category = categories_.ensureLoanLossCategory(businessId, actorUserId);
-    const auto expenseId = expenses_.addLoanLoss(actorUserId, -amountPaisa, businessId, category, localMidnight(day),
-                                                 loanLegNote(person, note), *id);
-    if (expenseId) {
-      db_.transaction([&] {
-        LoanTxnsCompanion c;
-        c.id = *id;
-        c.expenseId = std::optional<QString>(*expenseId);
-        OutboxTx(db_).update<LoanTxnsTable>(c);
-      });
-    }
+  // The dead line, its loss expense and the line's link to it are one action: a write-off
+  // never stands without the expense that lowers the profit.
+  try {
+    return db_.asOneAction([&]() -> std::optional<QString> {
+      LoanTxnArgs a;
+      a.note = note;
+      const auto id = addTxn(actorUserId, amountPaisa, businessId, QStringLiteral("dead"), person, day, a);
+      if (!id) return std::nullopt;
+      if (amountPaisa > 0) return id;
+      const auto category = categories_.ensureLoanLossCategory(businessId, actorUserId);
+      const auto expenseId = expenses_.addLoanLoss(actorUserId, -amountPaisa, businessId, category, localMidnight(day),
+                                                   loanLegNote(person, note), *id);
+      if (!expenseId) throw LoanEditRefused{};
+      LoanTxnsCompanion c;
+      c.id = *id;
+      c.expenseId = std::optional<QString>(*expenseId);
+      c.updatedAt = money::nowSeconds();
+      OutboxTx(db_).update<LoanTxnsTable>(c);
+      return id;
+    });
+  } catch (const LoanEditRefused&) {
+    return std::nullopt;
   }
-  return id;
 }
 
 bool LoanRepo::setClosed(const LoanPerson& person, const QString& actorUserId, bool closed) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/db/watch.h"
+#include "core/loans/loan_ledger.h"
 #include "core/repos/expense_category_repo.h"
 #include "core/repos/expense_repo.h"
 #include "core/repos/wallet_legs.h"
@@ -22,13 +23,17 @@ namespace qirvane {
 
 class AppDb;
 
-struct LoanLine {
-  QString kind;
-  qint64 amountPaisa = 0;
+// Every column the person form fills; the lists are their JSON texts.
+struct NewLoanPerson {
+  QString actor;
+  QString businessId;
+  QString name;
+  std::optional<QString> address, cnic, cnicPhotoBackUrl, cnicPhotoUrl, fatherName, note, partyId, phone, photoUrl,
+      profession, whatsapp;
+  QString extraJson = QStringLiteral("[]");
+  QString guarantorsJson = QStringLiteral("[]");
+  QString phonesJson = QStringLiteral("[]");
 };
-// The sum of the amounts, "taken" and "repaid_in" negative, unknown kinds 0; positive
-// means the person owes the shop.
-qint64 loanBalanceOf(const QList<LoanLine>& lines);
 
 struct LoanTxnArgs {
   std::optional<QDateTime> dueDate;
@@ -44,11 +49,16 @@ class LoanRepo {
   // People.
   QString createPerson(const QString& actorUserId, const QString& businessId, const QString& name,
                        const std::optional<QString>& phone = std::nullopt);
+  QString createPerson(const NewLoanPerson& person);
   void updatePerson(const QString& actorUserId, const db::LoanPeopleCompanion& changes, const Payload& logAfter,
                     const db::LoanPerson& person);
   void deletePerson(const db::LoanPerson& person, const QString& actorUserId);
   bool restorePerson(const QString& personId, const QString& actorUserId);
   std::optional<db::LoanPerson> getPerson(const QString& id);
+  // The row by id, trashed or not, or none.
+  std::shared_ptr<Watch<std::optional<db::LoanPerson>>> watchPerson(const QString& personId);
+  // The business's live people by position, then lower-cased name.
+  std::shared_ptr<Watch<QList<db::LoanPerson>>> watchPeople(const QString& businessId);
   qint64 balanceOf(const QString& personId);
 
   // Lines.

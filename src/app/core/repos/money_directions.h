@@ -5,14 +5,9 @@
 
 #include <optional>
 
-namespace qirvane {
+#include "core/loans/loan_ledger.h"  // loanWalletDirectionOf
 
-// "out" for given and repaid_out, "in" for taken and repaid_in, none otherwise.
-inline std::optional<QString> loanWalletDirectionOf(const QString& kind) {
-  if (kind == QLatin1String("given") || kind == QLatin1String("repaid_out")) return QStringLiteral("out");
-  if (kind == QLatin1String("taken") || kind == QLatin1String("repaid_in")) return QStringLiteral("in");
-  return std::nullopt;
-}
+namespace qirvane {
 
 // "in" for invest_in, "out" for invest_out and profit_pay, none otherwise.
 inline std::optional<QString> investorWalletDirectionOf(const QString& kind) {

@@ -29,6 +29,7 @@
 #include "features/employees/employees_screen.h"
 #include "features/stock/stock_screens.h"
 #include "features/suppliers/supplier_screens.h"
+#include "features/loans/loan_screens.h"
 #include "features/team/team_screens.h"
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
@@ -59,6 +60,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerProductFolderScreens(container);
   registerStockScreens(container);
   registerSupplierScreens(container);
+  registerLoanScreens(container);
   registerPartyScreens(container);
   registerPdfScreens(container);
   registerInsightScreens(container);

@@ -1,0 +1,92 @@
+#pragma once
+// The sheet that picks anybody the business knows: a party of any kind (customer,
+// supplier, guarantor) or a loan person who is not already a party, with a search and,
+// when asked, "Create new" for a party of a given kind.
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+#include "core/db/queries/phase1_queries.h"
+#include "db/tables/loan_people.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qirvane {
+
+class ProviderContainer;
+
+struct AnyPersonPickerOptions {
+  std::optional<QString> createKind;  // none: no "Create new"
+  QSet<QString> excludeIds;           // party ids and loan person ids never listed
+  bool includeLoanPeople = true;
+  std::optional<QString> title;       // "Pick anybody" when none
+};
+
+struct AnyPersonPick {
+  QString id;
+  QString kind;      // the party's stored kind, or "loan"
+  QString kindWord;  // "Customer", "Supplier", "Guarantor" or "Loan person"
+  QString name;
+  std::optional<QString> phone;
+  friend bool operator==(const AnyPersonPick&, const AnyPersonPick&) = default;
+};
+
+// One row of the list (a party or a loan person), sorted by lower-cased name.
+struct AnyPersonRow {
+  AnyPersonPick pick;
+  QString sortKey;
+};
+
+// The rows of the sheet: the delivered parties (none before the first delivery), then
+// the searched loan people, leaving out the excluded ids and every loan person linked
+// to a live party (all linked ones while the live set is not known yet).
+QList<AnyPersonRow> anyPersonRows(const std::optional<QList<PartyListItem>>& parties,
+                                  const QList<db::LoanPerson>& loanPeople, const std::optional<QSet<QString>>& liveTwins,
+                                  const QSet<QString>& excludeIds, const QString& search);
+// "Supplier", "Guarantor", or "Customer" for any other kind.
+QString anyPersonKindWord(const QString& kind);
+
+class AnyPersonPicker : public QWidget {
+  Q_OBJECT
+ public:
+  AnyPersonPicker(ProviderContainer& container, QString businessId, AnyPersonPickerOptions options,
+                  QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  void setSearch(const QString& text);
+  const QList<AnyPersonRow>& rows() const { return rows_; }
+  bool showsCreateRow() const;
+  bool showsNoResults() const;
+  void choose(int index);
+  void createNew();
+
+ private:
+  void requery();
+  void rebuild();
+  QPointer<ProviderContainer> container_;
+  QString businessId_;
+  AnyPersonPickerOptions options_;
+  QString search_;
+  std::optional<QList<PartyListItem>> parties_;
+  QList<db::LoanPerson> loanPeople_;
+  std::optional<QSet<QString>> liveTwins_;
+  QString twinKey_;
+  QList<AnyPersonRow> rows_;
+  std::shared_ptr<void> partyWatch_;
+  QLabel* title_;
+  QLineEdit* field_;
+  QPushButton* create_;
+  QListWidget* list_;
+  QLabel* empty_;
+};
+
+QCoro::Task<std::optional<AnyPersonPick>> showAnyPersonPicker(QWidget* context, ProviderContainer& container,
+                                                              QString businessId, AnyPersonPickerOptions options = {});
+
+}  // namespace qirvane

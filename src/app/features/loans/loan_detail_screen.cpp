@@ -1,0 +1,528 @@
+#include "features/loans/loan_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/pdf/pdf_present.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/action_sheet.h"
+#include "features/common/correction_sheet.h"
+#include "features/common/layout_aids.h"
+#include "features/common/outside_links.h"
+#include "features/common/snack_bar.h"
+#include "features/loans/loan_filter_pages.h"
+#include "features/loans/loan_kit.h"
+#include "features/loans/loan_providers.h"
+#include "features/loans/loan_statement.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::LoanTxn;
+
+namespace {
+constexpr int kLoanLineHeight = 68;
+void loanDetailInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::ButtonText, c);
+  w->setPalette(p);
+  w->setFont(walletFont(px, weight));
+}
+}  // namespace
+
+LoanLineDelegate::LoanLineDelegate(const LoanLineContext* ctx, const WatchedListModel<LoanTxn>* model, QObject* parent)
+    : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {}
+
+QSize LoanLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), kLoanLineHeight};
+}
+
+void LoanLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  const LoanTxn& line = model_->rowAt(index.row());
+  const QColor color = loanLineColor(line.kind(), line.amountPaisa());
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect card = option.rect.adjusted(16, 3, -16, -3);
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+  const QRectF tile(card.left() + 12, card.center().y() - 18, 36, 36);
+  QPainterPath tp;
+  tp.addRoundedRect(tile, 10, 10);
+  QColor tint = color;
+  tint.setAlphaF(0.13);
+  p->fillPath(tp, tint);
+  IconRegistry::paint(p, tile, loanKindIcon(line.kind()), 20, color);
+
+  const qint64 a = line.amountPaisa();
+  const QString amount = formatPaisa(a < 0 ? -a : a, ctx_->currency);
+  p->setFont(walletFont(15, 800));
+  const int amountW = p->fontMetrics().horizontalAdvance(amount);
+  const QRect amountBox(card.right() - 28 - amountW, card.top(), amountW, card.height());
+  p->setPen(color);
+  p->drawText(amountBox, Qt::AlignRight | Qt::AlignVCenter, amount);
+  IconRegistry::paint(p, QRectF(card.right() - 24, card.center().y() - 8, 16, 16), QStringLiteral("round/chevron_right"),
+                      16, t.muted);
+
+  const int x = int(tile.right()) + 12;
+  const int room = std::max(20, amountBox.left() - 8 - x);
+  int y = card.center().y() - 19;
+  p->setFont(walletFont(14, 700));
+  p->setPen(color);
+  const QString label = loanKindLabel(s, line.kind());
+  const QString shown = p->fontMetrics().elidedText(label, Qt::ElideRight, room);
+  p->drawText(QRect(x, y, room, 20), Qt::AlignLeft | Qt::AlignVCenter, shown);
+  qreal after = x + p->fontMetrics().horizontalAdvance(shown) + 6;
+  if (ctx_->late.contains(line.id())) {
+    const QString late = loanText(s, "loanChipOverdue", "Late");
+    QFont f = walletFont(10.5, 700);
+    const qreal w = QFontMetrics(f).horizontalAdvance(late) + 12;
+    const QRectF r(after, y + 2, w, 16);
+    QPainterPath lp;
+    lp.addRoundedRect(r, 6, 6);
+    QColor bg = money().negative;
+    bg.setAlphaF(0.13);
+    p->fillPath(lp, bg);
+    p->setFont(f);
+    p->setPen(money().negative);
+    p->drawText(r, Qt::AlignCenter, late);
+    after += w + 6;
+  }
+  if (line.imagesJson().trimmed().size() > 2)
+    IconRegistry::paint(p, QRectF(after, y + 2, 16, 16), QStringLiteral("outlined/photo_library"), 14, t.muted);
+  y += 22;
+  QStringList parts{line.txDate().toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))};
+  if (line.dueDate())
+    parts << fill(loanText(s, "loanDue", "Due {d}"),
+                  {{QStringLiteral("{d}"), line.dueDate()->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))}});
+  const QString note = line.note().value_or(QString()).trimmed();
+  if (!note.isEmpty()) parts << note;
+  p->setFont(walletFont(12));
+  p->setPen(t.muted);
+  p->drawText(QRect(x, y, room, 18), Qt::AlignLeft | Qt::AlignVCenter,
+              p->fontMetrics().elidedText(parts.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, room));
+  p->restore();
+}
+
+LoanDetailScreen::LoanDetailScreen(ProviderContainer& container, QString personId, QWidget* parent)
+    : Screen(parent), container_(&container), personId_(std::move(personId)) {
+  setObjectName(QStringLiteral("LoanDetailScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  filterButton_ = new WalletFilterButton(0, [this] {
+    QPointer<LoanDetailScreen> self(this);
+    spawn(showLoanEntryFilterPage(this, filter_, [self](const LoanEntryFilter& f) {
+            if (self) self->setFilter(f);
+          }),
+          this, QStringLiteral("loan line filter"));
+  }, bar_);
+  filterButton_->setObjectName(QStringLiteral("loanEntryFilterBtn"));
+  bar_->actions()->addWidget(filterButton_);
+  more_ = bar_->addAction(QStringLiteral("loanMoreBtn"), QStringLiteral("round/more_vert"), QString());
+  connect(more_, &QToolButton::clicked, this, &LoanDetailScreen::openMenu);
+  denied_ = loanLockLabel(this, QStringLiteral("loanDetailDenied"));
+
+  page_ = new QWidget(this);
+  page_->setMaximumWidth(1100);
+  auto* pl = new QVBoxLayout(page_);
+  pl->setContentsMargins(16, 8, 16, 0);
+  pl->setSpacing(8);
+  hero_ = new QPushButton(page_);
+  hero_->setObjectName(QStringLiteral("loanHeroDetails"));
+  hero_->setCursor(Qt::PointingHandCursor);
+  hero_->setMinimumHeight(72);
+  connect(hero_, &QPushButton::clicked, this,
+          [this] { AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/details")); });
+  auto* hl = new QHBoxLayout(hero_);
+  hl->setContentsMargins(14, 10, 14, 10);
+  auto* hc = new QVBoxLayout;
+  heroName_ = new QLabel(hero_);
+  heroName_->setObjectName(QStringLiteral("loanHeroName"));
+  heroSub_ = new QLabel(hero_);
+  heroSub_->setObjectName(QStringLiteral("loanHeroSub"));
+  hc->addWidget(heroName_);
+  hc->addWidget(heroSub_);
+  hl->addLayout(hc, 1);
+  whatsapp_ = new QPushButton(hero_);
+  whatsapp_->setObjectName(QStringLiteral("loanHeroWhatsapp"));
+  call_ = new QPushButton(hero_);
+  call_->setObjectName(QStringLiteral("loanHeroCall"));
+  for (QPushButton* b : {whatsapp_, call_}) {
+    b->setMinimumSize(44, 40);
+    b->setCursor(Qt::PointingHandCursor);
+    hl->addWidget(b);
+  }
+  connect(call_, &QPushButton::clicked, this, [this] {
+    if (person_) spawn(dialPhone(person_->phone().value_or(QString()).trimmed()), this, QStringLiteral("loan call"));
+  });
+  connect(whatsapp_, &QPushButton::clicked, this, [this] {
+    if (person_) spawn(openWhatsApp(person_->whatsapp().value_or(QString()).trimmed()), this, QStringLiteral("loan whatsapp"));
+  });
+  pl->addWidget(hero_);
+
+  auto* summary = new QWidget(page_);
+  summary->setObjectName(QStringLiteral("loanSummary"));
+  summary->setAttribute(Qt::WA_StyledBackground, true);
+  auto* sl = new QVBoxLayout(summary);
+  sl->setContentsMargins(14, 12, 14, 12);
+  auto* figures = new QHBoxLayout;
+  gave_ = new QLabel(summary);
+  gave_->setObjectName(QStringLiteral("loanGaveTotal"));
+  received_ = new QLabel(summary);
+  received_->setObjectName(QStringLiteral("loanReceivedTotal"));
+  received_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  figures->addWidget(gave_, 1);
+  figures->addWidget(received_, 1);
+  sl->addLayout(figures);
+  balance_ = new QLabel(summary);
+  balance_->setObjectName(QStringLiteral("loanBalance"));
+  balance_->setAlignment(Qt::AlignCenter);
+  side_ = new QLabel(summary);
+  side_->setObjectName(QStringLiteral("loanBalanceSide"));
+  side_->setAlignment(Qt::AlignCenter);
+  sl->addWidget(balance_);
+  sl->addWidget(side_);
+  pl->addWidget(summary);
+  auto* head = new QHBoxLayout;
+  header_ = new QLabel(page_);
+  count_ = new QLabel(page_);
+  count_->setObjectName(QStringLiteral("loanLinesCount"));
+  head->addWidget(header_, 1);
+  head->addWidget(count_);
+  pl->addLayout(head);
+
+  list_ = newPaintedList(this, true, true);
+  list_->setObjectName(QStringLiteral("loanLines"));
+  model_ = new WatchedListModel<LoanTxn>(
+      nullptr, [](const LoanTxn& t) { return t.id(); },
+      [](const LoanTxn& t, int role) { return role == Qt::AccessibleTextRole ? QVariant(t.kind()) : QVariant(); }, this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new LoanLineDelegate(&ctx_, model_, list_));
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid())
+      AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/line/") +
+                                         model_->rowAt(i.row()).id());
+  });
+  empty_ = new QLabel(this);
+  empty_->setObjectName(QStringLiteral("loanLinesEmpty"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+
+  bottom_ = new QWidget(this);
+  auto* bb = new QHBoxLayout(bottom_);
+  bb->setContentsMargins(16, 8, 16, 16);
+  gaveButton_ = new WalletSaveButton(bottom_);
+  gaveButton_->setObjectName(QStringLiteral("loanBtn_given"));
+  receivedButton_ = new WalletSaveButton(bottom_);
+  receivedButton_->setObjectName(QStringLiteral("loanBtn_taken"));
+  for (WalletSaveButton* b : {gaveButton_, receivedButton_}) {
+    b->setMinimumHeight(50);
+    bb->addWidget(b, 1);
+  }
+  connect(gaveButton_, &QPushButton::clicked, this, [this] {
+    AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/money?kind=given"));
+  });
+  connect(receivedButton_, &QPushButton::clicked, this, [this] {
+    AppRouter::instance().pushLocation(QStringLiteral("/loan/") + personId_ + QStringLiteral("/money?kind=taken"));
+  });
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(denied_, 1);
+  l->addWidget(centredBody(this, page_));
+  l->addWidget(list_, 1);
+  l->addWidget(empty_, 1);
+  l->addWidget(bottom_);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  for (const Provider<bool>* p : {&canSeeLoansProvider, &canMoveLoanMoneyProvider})
+    container.listen(*p, this, [this](bool&) { scheduleRender(); });
+  container.listen(
+      loanPersonProvider(personId_), this,
+      [this](AsyncCell<std::optional<db::LoanPerson>>& cell) {
+        if (!cell.value().hasValue()) return;
+        personKnown_ = true;
+        person_ = cell.value().valueOr(std::nullopt);
+        scheduleRender();
+      },
+      true);
+  container.listen(
+      loanTxnsOfProvider(personId_), this,
+      [this](AsyncCell<QList<LoanTxn>>& cell) {
+        lines_ = cell.value().valueOr({});
+        refresh();
+      },
+      true);
+  refresh();
+}
+
+LoanDetailScreen::~LoanDetailScreen() = default;
+
+qint64 LoanDetailScreen::balance() const { return loanBalanceOf(loanLinesOf(lines_)); }
+
+void LoanDetailScreen::setFilter(const LoanEntryFilter& f) {
+  filter_ = f;
+  refresh();
+}
+
+void LoanDetailScreen::refresh() {
+  ctx_.late.clear();
+  for (const auto& d : loanOverdueLines(loanDueLinesOf(lines_), Clock::current().now().toLocalTime(), balance()))
+    ctx_.late.insert(d.id);
+  model_->setRows(applyLoanEntryFilter(lines_, filter_));
+  list_->viewport()->update();
+  scheduleRender();
+}
+
+bool LoanDetailScreen::begin() {
+  if (busy_ || !container_ || !person_) return false;
+  busy_ = true;
+  return true;
+}
+
+void LoanDetailScreen::end() { busy_ = false; }
+
+void LoanDetailScreen::correctBalance() {
+  if (!begin()) return;
+  spawn([](QPointer<LoanDetailScreen> self) -> QCoro::Task<> {
+    const Strings& s = currentStrings();
+    const qint64 current = self->balance();
+    const db::LoanPerson person = *self->person_;
+    auto asking = showCorrectBalanceSheet(self, loanCurrency(*self->container_), current, s,
+                                          DirectionLabels{loanText(s, "loanSideGive", "Will give"),
+                                                          loanText(s, "loanSideGet", "Will get")});
+    const auto r = co_await asking;
+    if (!self) co_return;
+    self->end();
+    if (!r || !self->container_) co_return;
+    // The balance the sheet was opened with: a second correction made meanwhile is not doubled.
+    if (r->targetPaisa == self->balance() && r->targetPaisa == current) {
+      showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
+      co_return;
+    }
+    const auto biz = loanBusinessId(*self->container_);
+    if (!biz) co_return;
+    LoanTxnArgs a;
+    a.note = r->note;
+    // Against the balance now, so a line added while the sheet was open is counted.
+    const qint64 now = self->container_->read(loanRepoProvider).balanceOf(person.id());
+    const qint64 change = r->targetPaisa - now;
+    if (change == 0) {
+      showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
+      co_return;
+    }
+    std::optional<QString> id;
+    try {
+      id = self->container_->read(loanRepoProvider).addTxn(loanActor(), change, *biz, QStringLiteral("adjust"), person,
+                                                           r->when, a);
+    } catch (const std::exception& e) {
+      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+      co_return;
+    }
+    requestSync(*self->container_, self);
+    if (id) showSnack(self, keyedText(s, "balFixSaved", "Balance corrected"));
+    else
+      showSnack(self, loanGoneText(*self->container_, s, person.id(), std::nullopt).value_or(s[Txt::somethingWentWrong]),
+                SnackOptions{std::nullopt, true, {}});
+  }(this), this, QStringLiteral("loan correct balance"));
+}
+
+void LoanDetailScreen::reopen() {
+  if (!begin()) return;
+  try {
+    (void)container_->read(loanRepoProvider).setClosed(*person_, loanActor(), false);
+    requestSync(*container_, this);
+  } catch (const std::exception& e) {
+    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+  }
+  end();
+}
+
+void LoanDetailScreen::deletePerson() {
+  if (!begin()) return;
+  spawn([](QPointer<LoanDetailScreen> self) -> QCoro::Task<> {
+    const Strings& s = currentStrings();
+    auto asking = confirmDialog(self, loanText(s, "loanDeleteAsk", "Delete this person and his whole loan record?"),
+                                loanText(s, "loanDeletePerson", "Delete person"), s[Txt::deleteAction]);
+    const bool yes = co_await asking;
+    if (!self) co_return;
+    if (!yes || !self->container_ || !self->person_) {
+      self->end();
+      co_return;
+    }
+    try {
+      self->container_->read(loanRepoProvider).deletePerson(*self->person_, loanActor());
+    } catch (const std::exception& e) {
+      // A failed delete is shown and the screen stays.
+      self->end();
+      showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+      co_return;
+    }
+    requestSync(*self->container_, self);
+    self->end();
+    closeWalletPage(self);
+  }(this), this, QStringLiteral("loan delete person"));
+}
+
+void LoanDetailScreen::statement(bool asImages) {
+  if (!begin()) return;
+  spawn([](QPointer<LoanDetailScreen> self, bool asImages) -> QCoro::Task<> {
+    auto sharing = shareLoanStatement(QPointer<QWidget>(self.data()), self->container_, *self->person_, self->lines_, self->filter_.from,
+                                      self->filter_.to, asImages);
+    co_await sharing;
+    if (self) self->end();
+  }(this, asImages), this, QStringLiteral("loan statement"));
+}
+
+void LoanDetailScreen::openMenu() {
+  if (!container_ || !person_ || busy_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const bool manage = container_->read(canManageLoansProvider);
+  QPointer<LoanDetailScreen> self(this);
+  const QString base = QStringLiteral("/loan/") + personId_;
+  QList<SheetAction> actions;
+  if (container_->read(canMoveLoanMoneyProvider))
+    actions << SheetAction{QStringLiteral("round/tune"), keyedText(s, "balFixTitle", "Correct balance"), std::nullopt,
+                           [self] { if (self) self->correctBalance(); }, {}, false, QStringLiteral("loanMenuCorrect")};
+  SheetAction st{QStringLiteral("outlined/description"), s[Txt::statement], std::nullopt,
+                 [self] { if (self) self->statement(false); }, {}, false, QStringLiteral("loanMenuStatement")};
+  if (manage)
+    st.trailing << SheetTrailing{QStringLiteral("round/tune"),
+                                 [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_loan")); },
+                                 s[Txt::customize]};
+  st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] { if (self) self->statement(false); }, s[Txt::sendAsPdf]};
+  if (pdf::docPngSupported())
+    st.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [self] { if (self) self->statement(true); },
+                                 s[Txt::sendAsImage]};
+  actions << st;
+  if (container_->read(canWriteOffLoanProvider))
+    actions << SheetAction{QStringLiteral("outlined/money_off"), loanText(s, "loanMarkDead", "Mark dead"), std::nullopt,
+                           [base] { AppRouter::instance().pushLocation(base + QStringLiteral("/dead")); }, {}, false,
+                           QStringLiteral("loanMenuDead")};
+  if (manage) {
+    actions << SheetAction{QStringLiteral("round/edit"), loanText(s, "loanEditPerson", "Edit person"), std::nullopt,
+                           [base] { AppRouter::instance().pushLocation(base + QStringLiteral("/edit")); }, {}, false,
+                           QStringLiteral("loanMenuEdit")};
+    if (person_->closedAt())
+      actions << SheetAction{QStringLiteral("outlined/lock"), loanText(s, "loanReopen", "Open again"), std::nullopt,
+                             [self] { if (self) self->reopen(); }, {}, false, QStringLiteral("loanMenuReopen")};
+    actions << SheetAction{QStringLiteral("round/delete"), loanText(s, "loanDeletePerson", "Delete person"), std::nullopt,
+                           [self] { if (self) self->deletePerson(); }, {}, true, QStringLiteral("loanMenuDelete")};
+  }
+  spawn(showActionSheet(this, actions), this, QStringLiteral("loan menu"));
+}
+
+void LoanDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(loanText(s, "loanTitle", "Loans"));
+  const bool allowed = container_->read(canSeeLoansProvider);
+  const bool shown = allowed && person_ && !person_->deletedAt();
+  denied_->setVisible(!shown);
+  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, more_, page_->parentWidget(), list_, empty_, bottom_})
+    w->setVisible(shown);
+  loanDetailInk(denied_, t.muted, 15);
+  denied_->setText(allowed ? QString() : loanText(s, "loanNotAllowed", "You do not have permission to see loans."));
+  if (!shown) return;
+  ctx_.currency = loanCurrency(*container_);
+  filterButton_->setCount(filter_.activeCount());
+  more_->setToolTip(s[Txt::navMore]);
+  const auto& p = *person_;
+  hero_->setStyleSheet(QStringLiteral("#loanHeroDetails { background: %1; border: 1px solid %2; border-radius: 14px; text-align: left; }")
+                           .arg(t.card.name(), t.line.name()));
+  heroName_->setText(p.name());
+  loanDetailInk(heroName_, t.ink, 16, 700);
+  QStringList sub;
+  const QString phone = p.phone().value_or(QString()).trimmed();
+  if (!phone.isEmpty()) sub << phone;
+  if (p.closedAt()) sub << loanText(s, "loanClosedPill", "Closed");
+  heroSub_->setText(sub.join(QStringLiteral(" \u00B7 ")));
+  heroSub_->setVisible(!sub.isEmpty());
+  loanDetailInk(heroSub_, t.muted, 12.5);
+  call_->setVisible(!phone.isEmpty());
+  call_->setText(s[Txt::call]);
+  whatsapp_->setVisible(!p.whatsapp().value_or(QString()).trimmed().isEmpty());
+  whatsapp_->setText(QStringLiteral("WhatsApp"));
+
+  const auto [gave, got] = loanPersonTotals(loanLinesOf(lines_));
+  const qint64 b = balance();
+  gave_->setText(QStringLiteral("\u2197 ") + s[Txt::gave] + QStringLiteral("\n") + formatPaisa(gave, ctx_.currency));
+  loanDetailInk(gave_, money().negative, 14, 700);
+  received_->setText(QStringLiteral("\u2199 ") + s[Txt::received] + QStringLiteral("\n") + formatPaisa(got, ctx_.currency));
+  loanDetailInk(received_, money().positive, 14, 700);
+  page_->findChild<QWidget*>(QStringLiteral("loanSummary"))
+      ->setStyleSheet(QStringLiteral("#loanSummary { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                          .arg(t.card.name(), t.line.name()));
+  if (b == 0) {
+    balance_->setText(loanText(s, "loanSettled", "Settled"));
+    loanDetailInk(balance_, money().zero, 20, 700);
+  } else {
+    balance_->setText(formatPaisa(b < 0 ? -b : b, ctx_.currency));
+    loanDetailInk(balance_, b > 0 ? money().positive : money().negative, 26, 800);
+  }
+  side_->setVisible(b != 0);
+  side_->setText(loanSideWord(s, b));
+  loanDetailInk(side_, t.muted, 12.5);
+  header_->setText(s[Txt::allEntries]);
+  loanDetailInk(header_, t.ink, 14, 700);
+  count_->setVisible(filter_.active());
+  count_->setText(QStringLiteral("%1 / %2").arg(model_->rowCount()).arg(lines_.size()));
+  loanDetailInk(count_, t.muted, 12.5);
+  const bool none = lines_.isEmpty();
+  list_->setVisible(!none && model_->rowCount() > 0);
+  empty_->setVisible(none || model_->rowCount() == 0);
+  loanDetailInk(empty_, t.muted, 14);
+  empty_->setText(none ? QStringLiteral("<b>") + loanText(s, "loanNoLines", "Nothing yet").toHtmlEscaped() +
+                             QStringLiteral("</b><br>") +
+                             loanText(s, "loanNoLinesSub", "Give or take money to start his record.").toHtmlEscaped()
+                       : s[Txt::noResults]);
+  const bool money_ = container_->read(canMoveLoanMoneyProvider);
+  bottom_->setVisible(money_);
+  gaveButton_->setLabel(QStringLiteral("\u2212 ") + s[Txt::gave]);
+  gaveButton_->setFill(money().negative);
+  receivedButton_->setLabel(QStringLiteral("+ ") + s[Txt::received]);
+  receivedButton_->setFill(money().positive);
+  list_->viewport()->update();
+}
+
+void registerLoanDetailScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("LoanDetailScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new LoanDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
+                 });
+}
+
+}  // namespace qirvane

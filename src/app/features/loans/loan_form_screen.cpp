@@ -1,0 +1,511 @@
+#include "features/loans/loan_form_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/prefs/account_notifiers.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/user_prefs.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/text/auto_field.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/common/any_person_picker.h"
+#include "features/common/form_aids.h"
+#include "features/common/outside_links.h"
+#include "features/common/snack_bar.h"
+#include "features/loans/loan_kit.h"
+#include "features/loans/loan_providers.h"
+#include "features/parties/party_form_settings.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+namespace {
+std::optional<QString> loanTrimmed(const QString& t) {
+  const QString v = t.trimmed();
+  return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+}
+void loanFormInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+  w->setFont(walletFont(px, weight));
+}
+}  // namespace
+
+bool loanPhoneOk(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return true;
+  QString left;
+  for (QChar c : t)
+    if (!c.isSpace() && c != u'-' && c != u'+') left += c;
+  if (left.size() < 7) return false;
+  bool ok = false;
+  left.toLongLong(&ok);
+  return ok;
+}
+
+LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent)
+    : Screen(parent), container_(&container), id_(std::move(id)) {
+  setObjectName(QStringLiteral("LoanFormScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  body_ = new QWidget;
+  body_->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(10);
+  sections_ = new QVBoxLayout;
+  sections_->setSpacing(10);
+  bl->addLayout(sections_);
+  bl->addSpacing(20);
+  save_ = new WalletSaveButton(body_);
+  save_->setObjectName(QStringLiteral("loanSaveBtn"));
+  save_->setMinimumHeight(56);
+  connect(save_, &QPushButton::clicked, this, &LoanFormScreen::save);
+  bl->addWidget(save_);
+  bl->addStretch(1);
+
+  name_ = makeField(QStringLiteral("loanName"), body_);
+  father_ = makeField(QStringLiteral("loanFatherName"), body_);
+  whatsapp_ = makeField(QStringLiteral("loanWhatsapp"), body_);
+  address_ = makeField(QStringLiteral("loanAddress"), body_);
+  cnic_ = makeField(QStringLiteral("loanCnic"), body_);
+  profession_ = makeField(QStringLiteral("loanProfession"), body_);
+  note_ = makeField(QStringLiteral("loanNote"), body_);
+  phones_ << makeField(QStringLiteral("loanPhone"), body_);
+  nameError_ = new QLabel(body_);
+  nameError_->setObjectName(QStringLiteral("loanNameError"));
+  phoneError_ = new QLabel(body_);
+  phoneError_->setObjectName(QStringLiteral("loanPhoneError"));
+  connect(phones_.first(), &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!whatsappByHand_ && !filling_) {
+      filling_ = true;
+      whatsapp_->setText(t);
+      filling_ = false;
+    }
+    scheduleRender();
+  });
+  connect(whatsapp_, &QLineEdit::textEdited, this, [this] { whatsappByHand_ = true; });
+  connect(name_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(centredBody(scroll_, body_));
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->widget()->setAutoFillBackground(false);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(scroll_, 1);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) {
+    builtKey_.clear();
+    scheduleRender();
+  });
+  container.listen(canManageLoansProvider, this, [this](bool&) { scheduleRender(); });
+  load();
+  scheduleRender();
+}
+
+LoanFormScreen::~LoanFormScreen() = default;
+
+QLineEdit* LoanFormScreen::makeField(const QString& key, QWidget* parent) {
+  auto* f = new AutoFormField(parent);
+  f->setObjectName(key);
+  f->setMinimumHeight(46);
+  return f;
+}
+
+QLineEdit* LoanFormScreen::field(const QString& key) const { return body_->findChild<QLineEdit*>(key); }
+
+QStringList LoanFormScreen::phoneTexts() const {
+  QStringList out;
+  for (auto* p : phones_) out << p->text();
+  return out;
+}
+
+void LoanFormScreen::load() {
+  if (!container_) return;
+  filling_ = true;
+  if (id_) {
+    LoanRepo& repo = container_->read(loanRepoProvider);
+    row_ = repo.getPerson(*id_);
+    if (row_) {
+      const auto& r = *row_;
+      name_->setText(r.name());
+      father_->setText(r.fatherName().value_or(QString()));
+      fatherShown_ = !father_->text().trimmed().isEmpty();
+      phones_.first()->setText(r.phone().value_or(QString()));
+      for (const QString& n : decodeLoanPhones(r.phonesJson())) {
+        addPhoneBox();
+        phones_.last()->setText(n);
+      }
+      whatsapp_->setText(r.whatsapp().value_or(QString()));
+      whatsappByHand_ = !whatsapp_->text().isEmpty();
+      address_->setText(r.address().value_or(QString()));
+      cnic_->setText(r.cnic().value_or(QString()));
+      profession_->setText(r.profession().value_or(QString()));
+      note_->setText(r.note().value_or(QString()));
+      partyId_ = r.partyId();
+      if (partyId_)
+        if (const auto party = Phase1Queries(container_->read(dbProvider)).getParty(*partyId_)) partyKind_ = party->kind();
+      guarantors_ = decodeLoanGuarantors(r.guarantorsJson());
+      for (const auto& g : guarantors_)
+        if (const auto other = repo.getPerson(g.id); other && other->partyId()) twins_.insert(*other->partyId());
+    }
+  }
+  filling_ = false;
+  loaded_ = true;
+}
+
+void LoanFormScreen::addPhoneBox() {
+  auto* f = makeField(QStringLiteral("loanPhone%1").arg(phones_.size()), body_);
+  connect(f, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
+  phones_ << f;
+  builtKey_.clear();
+  scheduleRender();
+}
+
+void LoanFormScreen::removePhoneBox(int index) {
+  if (index <= 0 || index >= phones_.size()) return;
+  QLineEdit* f = phones_.takeAt(index);
+  f->hide();
+  f->deleteLater();
+  for (int i = 1; i < phones_.size(); ++i) phones_[i]->setObjectName(QStringLiteral("loanPhone%1").arg(i));
+  builtKey_.clear();
+  scheduleRender();
+}
+
+void LoanFormScreen::toggleFather() {
+  fatherShown_ = !fatherShown_;
+  builtKey_.clear();
+  scheduleRender();
+}
+
+void LoanFormScreen::addGuarantor(const LoanGuarantor& g) {
+  guarantors_ << g;
+  builtKey_.clear();
+  scheduleRender();
+}
+
+void LoanFormScreen::removeGuarantor(int index) {
+  if (index < 0 || index >= guarantors_.size()) return;
+  guarantors_.removeAt(index);
+  builtKey_.clear();
+  scheduleRender();
+}
+
+void LoanFormScreen::linkParty(const QString& partyId, const QString& kind, const QString& name,
+                               const std::optional<QString>& phone) {
+  partyId_ = partyId;
+  partyKind_ = kind;
+  if (name_->text().trimmed().isEmpty()) name_->setText(name);
+  if (phones_.first()->text().trimmed().isEmpty()) {
+    QString first;
+    if (container_) {
+      const auto live = Phase1Queries(container_->read(dbProvider)).phonesOfParty(partyId);
+      if (!live.isEmpty()) first = live.first().phone();
+    }
+    if (first.isEmpty()) first = phone.value_or(QString());
+    phones_.first()->setText(first);  // follows into WhatsApp unless typed there by hand
+  }
+  builtKey_.clear();
+  scheduleRender();
+}
+
+bool LoanFormScreen::dirty() const {
+  if (!isNew() || busy_) return false;
+  if (!name_->text().trimmed().isEmpty()) return true;
+  for (auto* p : phones_)
+    if (!p->text().trimmed().isEmpty()) return true;
+  return false;
+}
+
+void LoanFormScreen::pickGuarantor() {
+  if (!container_) return;
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) return;
+  AnyPersonPickerOptions o;
+  o.createKind = QStringLiteral("guarantor");
+  o.excludeIds = loanGuarantorExcludeIds(guarantors_, partyId_, id_, twins_);
+  spawn([](QPointer<LoanFormScreen> self, QString biz, AnyPersonPickerOptions o) -> QCoro::Task<> {
+    auto picking = showAnyPersonPicker(self, *self->container_, biz, o);
+    const auto picked = co_await picking;
+    if (!self || !picked) co_return;
+    self->addGuarantor({picked->id, picked->name});
+  }(this, *biz, o), this, QStringLiteral("loan guarantor pick"));
+}
+
+void LoanFormScreen::pickLink() {
+  if (!container_) return;
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) return;
+  AnyPersonPickerOptions o;
+  o.includeLoanPeople = false;
+  o.title = loanText(*container_->read(stringsProvider), "loanPickPerson", "Pick person");
+  spawn([](QPointer<LoanFormScreen> self, QString biz, AnyPersonPickerOptions o) -> QCoro::Task<> {
+    auto picking = showAnyPersonPicker(self, *self->container_, biz, o);
+    const auto picked = co_await picking;
+    if (!self || !picked || picked->kind == u"loan") co_return;
+    self->linkParty(picked->id, picked->kind, picked->name, picked->phone);
+  }(this, *biz, o), this, QStringLiteral("loan link pick"));
+}
+
+void LoanFormScreen::save() {
+  if (busy_ || !container_ || !container_->read(canManageLoansProvider)) return;
+  const Strings& s = *container_->read(stringsProvider);
+  checking_ = true;
+  bool ok = !name_->text().trimmed().isEmpty();
+  for (auto* p : phones_) ok = ok && loanPhoneOk(p->text());
+  if (!ok) {
+    if (name_->text().trimmed().isEmpty())
+      showSnack(this, s[Txt::pFullName], SnackOptions{std::nullopt, true, {}});
+    return scheduleRender();
+  }
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) return;
+  busy_ = true;
+  renderNow();
+  QStringList numbers;
+  for (auto* p : phones_)
+    if (!p->text().trimmed().isEmpty()) numbers << p->text().trimmed();
+  const QString name = name_->text().trimmed();
+  const QString actor = loanActor();
+  try {
+    LoanRepo& repo = container_->read(loanRepoProvider);
+    const QString guarantorsJson = encodeLoanGuarantors(guarantors_);
+    const QString phonesJson = encodeLoanPhones(numbers.mid(1));
+    const std::optional<QString> phone = numbers.isEmpty() ? std::nullopt : std::optional<QString>(numbers.first());
+    if (isNew()) {
+      NewLoanPerson n;
+      n.actor = actor;
+      n.businessId = *biz;
+      n.name = name;
+      n.address = loanTrimmed(address_->text());
+      n.cnic = loanTrimmed(cnic_->text());
+      n.fatherName = loanTrimmed(father_->text());
+      n.note = loanTrimmed(note_->text());
+      n.partyId = partyId_;
+      n.phone = phone;
+      n.phonesJson = phonesJson;
+      n.profession = loanTrimmed(profession_->text());
+      n.whatsapp = loanTrimmed(whatsapp_->text());
+      n.guarantorsJson = guarantorsJson;
+      // Pictures and custom fields stay as the form found them (none for a new person).
+      const QString newId = repo.createPerson(n);
+      requestSync(*container_, this);
+      busy_ = false;
+      // The person's page takes the form's place.
+      NavStack* stack = NavStack::of(this);
+      if (stack) stack->pop();
+      AppRouter::instance().pushLocation(QStringLiteral("/loan/") + newId);
+      return;
+    }
+    const auto fresh = repo.getPerson(*id_);
+    if (!fresh) {
+      busy_ = false;
+      return scheduleRender();
+    }
+    db::LoanPeopleCompanion c;
+    c.name = name;
+    c.fatherName = loanTrimmed(father_->text());
+    c.phone = phone;
+    c.phonesJson = phonesJson;
+    c.whatsapp = loanTrimmed(whatsapp_->text());
+    c.address = loanTrimmed(address_->text());
+    c.cnic = loanTrimmed(cnic_->text());
+    c.profession = loanTrimmed(profession_->text());
+    c.partyId = partyId_;
+    c.note = loanTrimmed(note_->text());
+    c.guarantorsJson = guarantorsJson;
+    Payload log;
+    log.set("name", name);
+    repo.updatePerson(actor, c, log, *fresh);
+    requestSync(*container_, this);
+    busy_ = false;
+    closeWalletPage(this, QVariant(true));
+  } catch (const std::exception& e) {
+    busy_ = false;
+    scheduleRender();
+    showSnack(this, errorText(e), SnackOptions{std::nullopt, true, {}});
+  }
+}
+
+void LoanFormScreen::rebuildSections() {
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  // Keep the fields: take them out before the old rows go.
+  QList<QLineEdit*> keep{name_, father_, whatsapp_, address_, cnic_, profession_, note_};
+  keep << phones_;
+  for (auto* f : keep) f->setParent(body_);
+  nameError_->setParent(body_);
+  phoneError_->setParent(body_);
+  while (QLayoutItem* item = sections_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  for (auto* f : keep) f->hide();
+  const auto row = [&](QLineEdit* f, const QString& placeholder, QWidget* trailing = nullptr) {
+    auto* w = new QWidget(body_);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    f->setParent(w);
+    f->setPlaceholderText(placeholder);
+    f->show();
+    h->addWidget(f, 1);
+    if (trailing) h->addWidget(trailing);
+    sections_->addWidget(w);
+  };
+  const auto mini = [&](const QString& key, const QString& label, std::function<void()> tap) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(key);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(40);
+    connect(b, &QPushButton::clicked, this, std::move(tap));
+    return b;
+  };
+  const auto biz = loanBusinessId(*container_);
+  PartyFormLayout layout = defaultPartyFormLayout(QStringLiteral("loan"));
+  if (biz) {
+    auto& cell = container_->read(partyFormLayoutProvider(PartyFormLayoutKey{*biz, QStringLiteral("loan")}));
+    if (cell.value().hasValue()) layout = cell.value().valueOr(layout);
+  }
+  for (const LayoutEntry& e : layout) {
+    if (!e.on) continue;
+    if (e.id == u"name") {
+      row(name_, s[Txt::pFullName], fatherShown_ ? nullptr : mini(QStringLiteral("loanSoBtn"), QStringLiteral("S/O"), [this] { toggleFather(); }));
+      nameError_->setParent(body_);
+      sections_->addWidget(nameError_);
+      if (fatherShown_)
+        row(father_, s[Txt::fatherName], mini(QStringLiteral("loanSoHide"), QStringLiteral("S/O"), [this] { toggleFather(); }));
+    } else if (e.id == u"phone") {
+      for (int i = 0; i < phones_.size(); ++i) {
+        QWidget* trailing = i == 0 ? mini(QStringLiteral("loanPhoneAdd"), s[Txt::add], [this] { addPhoneBox(); })
+                                   : mini(QStringLiteral("loanPhoneRemove%1").arg(i), QStringLiteral("\u2715"),
+                                          [this, i] { removePhoneBox(i); });
+        row(phones_[i], s[Txt::phone] + QLatin1Char(' ') + QString::number(i + 1), trailing);
+      }
+      sections_->addWidget(phoneError_);
+    } else if (e.id == u"whatsapp") {
+      QPointer<LoanFormScreen> self(this);
+      row(whatsapp_, s[Txt::whatsappNumber], mini(QStringLiteral("loanWhatsappOpen"), QStringLiteral("Open"), [self] {
+            if (self && !self->whatsapp_->text().trimmed().isEmpty())
+              spawn(openWhatsApp(self->whatsapp_->text().trimmed()), self, QStringLiteral("loan whatsapp"));
+          }));
+    } else if (e.id == u"address") {
+      row(address_, s[Txt::address]);
+    } else if (e.id == u"cnic") {
+      row(cnic_, s[Txt::cnicNumber]);
+    } else if (e.id == u"profession") {
+      row(profession_, loanText(s, "professionLabel", "Profession"));
+    } else if (e.id == u"note") {
+      row(note_, QStringLiteral("Note"));
+    } else if (e.id == u"pickfrom") {
+      const bool linked = partyId_.has_value();
+      auto* b = mini(QStringLiteral("loanPickPersonBtn"),
+                     linked ? (partyKind_ == u"supplier" ? loanText(s, "loanPickedSupplier", "Linked to your supplier")
+                                                         : loanText(s, "loanPickedCustomer", "Linked to your customer"))
+                            : loanText(s, "loanPickPerson", "Pick person"),
+                     [this] { pickLink(); });
+      b->setMinimumHeight(48);
+      b->setStyleSheet(QStringLiteral("#loanPickPersonBtn { border: %1px solid %2; border-radius: 12px; background: %3; color: %4; }")
+                           .arg(linked ? 2 : 1)
+                           .arg((linked ? t.primary : t.line).name(), (linked ? t.selected : t.card).name(), t.ink.name()));
+      sections_->addWidget(b);
+    } else if (e.id == u"guarantors") {
+      auto* block = new QWidget(body_);
+      block->setObjectName(QStringLiteral("loanGuarantorBlock"));
+      block->setAttribute(Qt::WA_StyledBackground, true);
+      block->setStyleSheet(QStringLiteral("#loanGuarantorBlock { border: 1px solid %1; border-radius: 12px; background: %2; }")
+                               .arg(t.line.name(), t.card.name()));
+      auto* v = new QVBoxLayout(block);
+      auto* head = new QHBoxLayout;
+      auto* title = new QLabel(s[Txt::guarantors], block);
+      loanFormInk(title, t.ink, 14, 700);
+      head->addWidget(title, 1);
+      head->addWidget(mini(QStringLiteral("loanGuarantorAdd"), s[Txt::add], [this] { pickGuarantor(); }));
+      v->addLayout(head);
+      for (int i = 0; i < guarantors_.size(); ++i) {
+        auto* line = new QHBoxLayout;
+        auto* n = new QLabel(guarantors_[i].name.isEmpty() ? QStringLiteral("\u2014") : guarantors_[i].name, block);
+        loanFormInk(n, t.ink, 13.5);
+        line->addWidget(n, 1);
+        line->addWidget(mini(QStringLiteral("loanGuarantorRemove%1").arg(i), QStringLiteral("\u2715"), [this, i] { removeGuarantor(i); }));
+        v->addLayout(line);
+      }
+      sections_->addWidget(block);
+    }
+  }
+}
+
+void LoanFormScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(isNew() ? loanText(s, "loanAdd", "Add person") : loanText(s, "loanEditPerson", "Edit person"));
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                          .arg(fatherShown_)
+                          .arg(phones_.size())
+                          .arg(guarantors_.size())
+                          .arg(partyId_.value_or(QString()))
+                          .arg(int(t.brightness))
+                          .arg(loaded_);
+  if (key != builtKey_) {
+    builtKey_ = key;
+    rebuildSections();
+  }
+  const bool nameMissing = checking_ && name_->text().trimmed().isEmpty();
+  nameError_->setVisible(nameMissing);
+  nameError_->setText(s[Txt::pFullName]);
+  loanFormInk(nameError_, money().negative, 12.5, 600);
+  bool phonesBad = false;
+  for (auto* p : phones_) phonesBad = phonesBad || (checking_ && !loanPhoneOk(p->text()));
+  phoneError_->setVisible(phonesBad);
+  phoneError_->setText(s[Txt::phone]);
+  loanFormInk(phoneError_, money().negative, 12.5, 600);
+  save_->setFill(t.primary);
+  save_->setBusy(busy_);
+  save_->setEnabled(!busy_ && container_->read(canManageLoansProvider));
+}
+
+void registerLoanFormScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("LoanFormScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   const QString id = m.args.str(QStringLiteral("id"));
+                   auto* screen = new LoanFormScreen(c, id.isEmpty() ? std::nullopt : std::optional<QString>(id), parent);
+                   QPointer<LoanFormScreen> guarded = screen;
+                   const Strings& s = *c.read(stringsProvider);
+                   auto* guard = new DiscardGuard(true, [guarded] { return guarded && guarded->dirty(); }, screen,
+                                                  s[Txt::discardQ], s[Txt::loseWhatEntered], s[Txt::discard],
+                                                  s[Txt::cancel], parent);
+                   guard->setObjectName(QStringLiteral("LoanFormGuard"));
+                   return guard;
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,380 @@
+#include "features/loans/loan_money_screen.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/money_providers.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "core/util/errors.h"
+#include "features/common/date_pick.h"
+#include "features/common/money_direction.h"
+#include "features/common/money_form_base.h"
+#include "features/common/snack_bar.h"
+#include "features/loans/loan_kit.h"
+#include "features/loans/loan_providers.h"
+#include "features/parties/party_support.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+namespace {
+void loanInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::ButtonText, c);
+  w->setPalette(p);
+  w->setFont(walletFont(px, weight));
+}
+}  // namespace
+
+LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs args, QWidget* parent)
+    : Screen(parent), container_(&container), args_(std::move(args)) {
+  setObjectName(QStringLiteral("LoanMoneyScreen"));
+  kind_ = args_.kind == u"taken" ? QStringLiteral("taken") : QStringLiteral("given");
+  date_ = Clock::current().now().toLocalTime();
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  lock_ = loanLockLabel(this, QStringLiteral("loanMoneyLock"));
+
+  body_ = new QWidget;
+  body_->setMaximumWidth(720);
+  auto* bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(16, 8, 16, 16);
+  bl->setSpacing(10);
+  card_ = new LoanPersonCard(body_);
+  bl->addWidget(card_);
+  const Strings& words = *container.read(stringsProvider);
+  switch_ = new MoneyDirectionSwitch(false, [this](bool in) { setReceived(in); }, words[Txt::received], words[Txt::gave],
+                                     money().negative, Qt::white, body_);
+  switch_->setObjectName(QStringLiteral("loanMoneyDirection"));
+  bl->addWidget(switch_);
+  const auto dateTap = [this](bool due) {
+    spawn([](QPointer<LoanMoneyScreen> self, bool due) -> QCoro::Task<> {
+      const QDate today = Clock::current().now().toLocalTime().date();
+      const QDate initial = due ? (self->due_ ? self->due_->date() : today) : self->date_.date();
+      auto picking = pickDate(self, initial, QDate(2000, 1, 1), QDate(today.year() + 5, 1, 1));
+      const std::optional<QDate> d = co_await picking;
+      if (!self || !d) co_return;
+      if (due) self->setDueDate(QDateTime(*d, QTime(0, 0)));
+      else self->setDate(QDateTime(*d, self->date_.time()));
+    }(this, due), this, QStringLiteral("loan line date"));
+  };
+  dateTile_ = new WalletDateTile([dateTap] { dateTap(false); }, body_);
+  dateTile_->setObjectName(QStringLiteral("loanMoneyDate"));
+  bl->addWidget(dateTile_);
+  dueRow_ = new QWidget(body_);
+  auto* dr = new QHBoxLayout(dueRow_);
+  dr->setContentsMargins(0, 0, 0, 0);
+  dueTile_ = new WalletDateTile([dateTap] { dateTap(true); }, dueRow_);
+  dueTile_->setObjectName(QStringLiteral("loanMoneyDue"));
+  dueClear_ = new QPushButton(QStringLiteral("\u2715"), dueRow_);
+  dueClear_->setObjectName(QStringLiteral("loanMoneyDueClear"));
+  dueClear_->setFixedSize(48, 48);
+  dueClear_->setFlat(true);
+  connect(dueClear_, &QPushButton::clicked, this, [this] { setDueDate(std::nullopt); });
+  dr->addWidget(dueTile_, 1);
+  dr->addWidget(dueClear_);
+  bl->addWidget(dueRow_);
+
+  MoneyFormRules rules;
+  rules.tie = MoneyTieRule::smallerWalletId;
+  rules.refusal = MoneyRefusalPlace::underSplit;
+  rules.lastWalletSetting = QStringLiteral("loan.lastWalletId");
+  rules.namePrefix = QStringLiteral("loanMoney");
+  form_ = new MoneyFormBase(container, rules, body_, bl, [this] { scheduleRender(); });
+
+  photoRows_ = new QWidget(body_);
+  photoLayout_ = new QVBoxLayout(photoRows_);
+  photoLayout_->setContentsMargins(0, 0, 0, 0);
+  photoLayout_->setSpacing(6);
+  bl->addWidget(photoRows_);
+  addPhoto_ = new QPushButton(body_);
+  addPhoto_->setObjectName(QStringLiteral("loanAddPaperPhoto"));
+  addPhoto_->setMinimumHeight(48);
+  addPhoto_->setCursor(Qt::PointingHandCursor);
+  connect(addPhoto_, &QPushButton::clicked, this, &LoanMoneyScreen::addPhoto);
+  bl->addWidget(addPhoto_);
+  note_ = new QLineEdit(body_);
+  note_->setObjectName(QStringLiteral("loanMoneyNote"));
+  note_->setMinimumHeight(44);
+  connect(note_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
+  bl->addWidget(note_);
+  bl->addStretch(1);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(centredBody(scroll_, body_));
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->widget()->setAutoFillBackground(false);
+  save_ = new WalletSaveButton(this);
+  save_->setObjectName(QStringLiteral("loanMoneySave"));
+  save_->setMinimumHeight(52);
+  connect(save_, &QPushButton::clicked, this, &LoanMoneyScreen::save);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(lock_, 1);
+  l->addWidget(scroll_, 1);
+  auto* foot = new QHBoxLayout;
+  foot->setContentsMargins(16, 8, 16, 16);
+  foot->addWidget(save_);
+  l->addLayout(foot);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(canMoveLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
+  container.listen(canEditLoanMoneyProvider, this, [this](bool&) { scheduleRender(); });
+  container.listen(
+      loanPersonProvider(args_.personId), this,
+      [this](AsyncCell<std::optional<db::LoanPerson>>& cell) {
+        if (!cell.value().hasValue()) return;
+        personKnown_ = true;
+        person_ = cell.value().valueOr(std::nullopt);
+        scheduleRender();
+      },
+      true);
+  container.listen(
+      loanTxnsOfProvider(args_.personId), this,
+      [this](AsyncCell<QList<db::LoanTxn>>& cell) {
+        lines_ = cell.value().valueOr(QList<db::LoanTxn>{});
+        scheduleRender();
+      },
+      true);
+  load();
+  scheduleRender();
+}
+
+LoanMoneyScreen::~LoanMoneyScreen() = default;
+
+bool LoanMoneyScreen::allowed() const {
+  if (!container_) return false;
+  return args_.txnId ? container_->read(canEditLoanMoneyProvider) : container_->read(canMoveLoanMoneyProvider);
+}
+
+bool LoanMoneyScreen::isIn() const { return loanWalletDirectionOf(kind_) == u"in"; }
+
+void LoanMoneyScreen::load() {
+  if (!container_) return;
+  if (args_.txnId) {
+    const auto row = container_->read(loanRepoProvider).getTxn(*args_.txnId);
+    if (row && !row->deletedAt()) {
+      editing_ = row;
+      if (loanTxnKindOf(row->kind())) kind_ = row->kind();
+      date_ = row->txDate().toLocalTime();
+      due_ = row->dueDate();
+      note_->setText(row->note().value_or(QString()));
+      photos_ = decodeLoanPhotos(row->imagesJson());
+      const qint64 a = row->amountPaisa();
+      form_->setAmountText(rupeesFromPaisa(a < 0 ? -a : a));
+      form_->hydrate(row->walletId(), QStringLiteral("loan"), row->id());
+    }
+  } else {
+    form_->prefillAccount();
+  }
+  switch_->setReceived(isIn());
+  loading_ = false;
+}
+
+void LoanMoneyScreen::setReceived(bool in) {
+  if (in == isIn()) return;
+  kind_ = in ? QStringLiteral("taken") : QStringLiteral("given");
+  due_.reset();
+  form_->setSplitError(std::nullopt);
+  switch_->setReceived(in);
+  scheduleRender();
+}
+
+void LoanMoneyScreen::setDueDate(std::optional<QDateTime> due) {
+  due_ = std::move(due);
+  scheduleRender();
+}
+
+void LoanMoneyScreen::setDate(const QDateTime& date) {
+  date_ = date;
+  scheduleRender();
+}
+
+void LoanMoneyScreen::removePhoto(int index) {
+  if (saving_ || index < 0 || index >= photos_.size()) return;
+  photos_.removeAt(index);
+  scheduleRender();
+}
+
+bool LoanMoneyScreen::dirty() const {
+  if (editing_ || saving_) return false;
+  return !form_->amountText().trimmed().isEmpty() || !note_->text().trimmed().isEmpty();
+}
+
+void LoanMoneyScreen::addPhoto() {
+  if (saving_ || !container_) return;
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) return;
+  const auto& seam = container_->read(partyImageSeamProvider);
+  if (!seam.bound()) return;
+  spawn([](QPointer<LoanMoneyScreen> self, QString biz) -> QCoro::Task<> {
+    auto picking = self->container_->read(partyImageSeamProvider).pick(self, biz, QStringLiteral("entry_photo"));
+    const auto picked = co_await picking;
+    if (!self || !picked || picked->key.isEmpty()) co_return;
+    self->photos_ << picked->key;
+    self->scheduleRender();
+  }(this, *biz), this, QStringLiteral("loan paper photo"));
+}
+
+void LoanMoneyScreen::save() {
+  if (saving_ || !container_ || !allowed() || !person_ || person_->deletedAt()) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) return;
+  const QString cur = loanCurrency(*container_);
+  const auto amount = form_->checkedAmount(s, cur);
+  if (!amount) return scheduleRender();
+  saving_ = true;
+  renderNow();
+  const QString actor = loanActor();
+  try {
+    const auto legs = form_->resolveAndRemember(s, actor, *biz, *amount);
+    if (!legs) {
+      saving_ = false;
+      return scheduleRender();
+    }
+    LoanTxnArgs a;
+    a.legs = *legs;
+    const QString note = note_->text().trimmed();
+    a.note = note.isEmpty() ? std::nullopt : std::optional<QString>(note);
+    if (kind_ == u"given" || kind_ == u"taken") a.dueDate = due_;
+    a.imagesJson = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(photos_)).toJson(QJsonDocument::Compact));
+    LoanRepo& repo = container_->read(loanRepoProvider);
+    std::optional<QString> id;
+    if (!editing_) id = repo.addTxn(actor, *amount, *biz, kind_, *person_, date_, a);
+    else id = repo.editTxn(actor, *amount, a.note, *person_, date_, *editing_, kind_, a);
+    requestSync(*container_, this);
+    if (!id) {
+      saving_ = false;
+      // A person or line trashed meanwhile says so; anything else is the account's.
+      const auto gone = loanGoneText(*container_, s, args_.personId,
+                                     editing_ ? std::optional<QString>(editing_->id()) : std::nullopt);
+      form_->showRefusal(this, gone.value_or(s[Txt::choosePaidFrom]));
+      return scheduleRender();
+    }
+  } catch (const std::exception& e) {
+    saving_ = false;
+    scheduleRender();
+    showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  closeWalletPage(this, QVariant(true));
+}
+
+void LoanMoneyScreen::renderPhotos() {
+  const QString key = photos_.join(QLatin1Char('|')) + QString::number(saving_) + QString::number(int(sky().brightness));
+  if (key == photosShown_) return;
+  photosShown_ = key;
+  while (QLayoutItem* item = photoLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  const Strings& s = *container_->read(stringsProvider);
+  for (int i = 0; i < photos_.size(); ++i) {
+    auto* row = new QWidget(photoRows_);
+    row->setObjectName(QStringLiteral("loanPhotoRow_%1").arg(i));
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(12, 4, 4, 4);
+    auto* label = new QLabel(loanText(s, "loanPaperRow", "Photo (paper / receipt)"), row);
+    loanInk(label, sky().ink, 13.5, 600);
+    auto* remove = new QPushButton(QStringLiteral("\u2715"), row);
+    remove->setObjectName(QStringLiteral("loanPhotoRemove_%1").arg(i));
+    remove->setFlat(true);
+    remove->setFixedSize(44, 44);
+    remove->setEnabled(!saving_);
+    connect(remove, &QPushButton::clicked, this, [this, i] { removePhoto(i); });
+    rl->addWidget(label, 1);
+    rl->addWidget(remove);
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                           .arg(row->objectName(), sky().card.name(), sky().line.name()));
+    photoLayout_->addWidget(row);
+  }
+}
+
+void LoanMoneyScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  const bool shown = allowed() && person_ && !person_->deletedAt() && !loading_;
+  lock_->setVisible(!shown);
+  scroll_->setVisible(shown);
+  save_->setVisible(shown);
+  if (!shown) {
+    bar_->setTitle(loanText(s, "loanTitle", "Loans"));
+    loanInk(lock_, t.muted, 15);
+    lock_->setText(personKnown_ ? loanText(s, "loanNotAllowed", "You do not have permission to see loans.") : QString());
+    return;
+  }
+  bar_->setTitle(editing_ ? s[Txt::editEntry] : s[Txt::addEntry]);
+  const QString cur = loanCurrency(*container_);
+  const bool in = isIn();
+  const QColor side = in ? money().positive : money().negative;
+  const QColor onSide = in ? money().onPositive : money().onNegative;
+  card_->show(s, cur, *person_, lines_);
+  switch_->setColors(side, onSide);
+  dateTile_->setLabel(s[Txt::date]);
+  dateTile_->setDate(date_);
+  const bool dueShown = kind_ == u"given" || kind_ == u"taken";
+  dueRow_->setVisible(dueShown);
+  dueTile_->setLabel(loanText(s, "loanDueDate", "Give back by"));
+  dueTile_->setDate(due_);
+  dueClear_->setVisible(due_.has_value());
+  form_->render(in ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom], cur, side, !saving_, PaymentDefault::sticky);
+  renderPhotos();
+  addPhoto_->setText(QStringLiteral("+  ") + (photos_.isEmpty() ? loanText(s, "loanPaper", "Add photo (paper or receipt)")
+                                                                : s[Txt::addPhoto]));
+  addPhoto_->setEnabled(!saving_);
+  addPhoto_->setStyleSheet(QStringLiteral("#loanAddPaperPhoto { border: 1.5px dashed %1; border-radius: 12px; color: %2; "
+                                          "background: transparent; }")
+                               .arg(t.line.name(), t.muted.name()));
+  note_->setPlaceholderText(s[Txt::addNote]);
+  note_->setEnabled(!saving_);
+  save_->setFill(side);
+  save_->setBusy(saving_);
+  save_->setEnabled(!saving_);
+}
+
+void registerLoanMoneyScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("LoanMoneyScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   LoanMoneyArgs a;
+                   a.personId = m.args.str(QStringLiteral("id"));
+                   a.kind = m.args.str(QStringLiteral("lineKind"));
+                   a.txnId = m.args.optStr(QStringLiteral("txn"));
+                   auto* screen = new LoanMoneyScreen(c, a, parent);
+                   QPointer<LoanMoneyScreen> guarded = screen;
+                   return MoneyFormBase::guard(c, screen, [guarded] { return guarded && guarded->dirty(); }, parent,
+                                               QStringLiteral("LoanMoneyGuard"));
+                 });
+}
+
+}  // namespace qirvane

@@ -1,0 +1,401 @@
+#include "features/loans/loans_screen.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/prefs/user_prefs.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/route_table.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/balance_hero_card.h"
+#include "features/common/form_aids.h"
+#include "features/common/layout_aids.h"
+#include "features/loans/loan_export.h"
+#include "features/loans/loan_filter_pages.h"
+#include "features/loans/loan_kit.h"
+#include "features/loans/loan_providers.h"
+#include "features/lock/reveal_gate.h"
+#include "features/wallets/wallet_cards.h"
+#include "features/wallets/wallet_controls.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::LoanPerson;
+
+namespace {
+constexpr int kLoanRowHeight = 72;
+constexpr int kLoanFoot = 84;  // room under the last row for the floating button
+
+void loanDrawPill(QPainter* p, qreal x, qreal y, const QString& text, const QColor& c) {
+  QFont f = walletFont(10.5, 700);
+  const qreal w = QFontMetrics(f).horizontalAdvance(text) + 14;
+  const QRectF r(x, y, w, 17);
+  QPainterPath path;
+  path.addRoundedRect(r, 8, 8);
+  QColor bg = c;
+  bg.setAlphaF(0.13);
+  p->fillPath(path, bg);
+  p->setFont(f);
+  p->setPen(c);
+  p->drawText(r, Qt::AlignCenter, text);
+}
+}  // namespace
+
+std::pair<qint64, qint64> loanBoardCardTotals(const QList<LoanPerson>& people, const LoanTxnMap& lines) {
+  QList<qint64> balances;
+  for (const auto& p : people)
+    if (!p.closedAt()) balances << loanBalanceFor(lines, p.id());
+  return loanBoardTotals(balances);
+}
+
+LoanRowDelegate::LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<LoanPerson>* model, QObject* parent)
+    : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {}
+
+QSize LoanRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {option.rect.width(), kLoanRowHeight + (index.row() == model_->rowCount() - 1 ? kLoanFoot : 0)};
+}
+
+void LoanRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const Strings& s = currentStrings();
+  const LoanPerson& person = model_->rowAt(index.row());
+  const bool closed = person.closedAt().has_value();
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const int foot = index.row() == model_->rowCount() - 1 ? kLoanFoot : 0;
+  const QRect card = option.rect.adjusted(16, 3, -16, -3 - foot);
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+
+  const QRectF avatar(card.left() + 14, card.center().y() - 20, 40, 40);
+  p->setOpacity(closed ? 0.55 : 1.0);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.selected);
+  p->drawEllipse(avatar);
+  p->setPen(t.primary);
+  p->setFont(walletFont(17, 700));
+  p->drawText(avatar, Qt::AlignCenter, avatarInitial(person.name()));
+  p->setOpacity(1.0);
+
+  // The figure at the end.
+  const int boxW = std::min(150, card.width() / 3);
+  const QRect box(card.right() - 14 - boxW, card.top(), boxW, card.height());
+  qint64 value = 0;
+  QColor color;
+  QString caption;
+  if (ctx_->deadView) {
+    value = loanDeadTotalFor(ctx_->lines, person.id());
+    color = value < 0 ? money().negative : money().positive;
+    caption = loanText(s, "loanChipDead", "Dead");
+  } else {
+    value = loanBalanceFor(ctx_->lines, person.id());
+    color = value > 0 ? money().positive : money().negative;
+    caption = loanSideWord(s, value);
+  }
+  if (!ctx_->deadView && value == 0) {
+    p->setFont(walletFont(13, 600));
+    p->setPen(money().zero);
+    p->drawText(box, Qt::AlignRight | Qt::AlignVCenter, loanSideWord(s, 0));
+  } else {
+    const QString amount = formatPaisa(value < 0 ? -value : value, ctx_->currency);
+    qreal size = 15;
+    QFont f = walletFont(size, 800);
+    while (size > 10 && QFontMetrics(f).horizontalAdvance(amount) > box.width()) f = walletFont(size -= 1, 800);
+    p->setFont(f);
+    p->setPen(color);
+    p->drawText(box.adjusted(0, 0, 0, -18), Qt::AlignRight | Qt::AlignVCenter, amount);
+    p->setFont(walletFont(11.5, 500));
+    p->setPen(t.muted);
+    p->drawText(box.adjusted(0, 22, 0, 0), Qt::AlignRight | Qt::AlignVCenter, caption);
+  }
+
+  // Name, then the phone and the pills.
+  const int x = int(avatar.right()) + 12;
+  const int room = std::max(20, box.left() - 8 - x);
+  const QString phone = person.phone().value_or(QString()).trimmed();
+  const bool late = !loanOverdueFor(ctx_->lines, person.id(), ctx_->now).isEmpty();
+  const bool second = !phone.isEmpty() || late || closed;
+  int y = card.center().y() - (second ? 20 : 11);
+  p->setFont(walletFont(15, 700));
+  p->setPen(t.ink);
+  p->drawText(QRect(x, y, room, 22), Qt::AlignLeft | Qt::AlignVCenter,
+              p->fontMetrics().elidedText(person.name(), Qt::ElideRight, room));
+  y += 24;
+  qreal after = x;
+  if (!phone.isEmpty()) {
+    p->setFont(walletFont(12.5));
+    p->setPen(t.muted);
+    const QString shown = p->fontMetrics().elidedText(phone, Qt::ElideRight, room / 2);
+    p->drawText(QRect(x, y, room, 18), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    after += p->fontMetrics().horizontalAdvance(shown) + 8;
+  }
+  if (late) {
+    const QString text = loanText(s, "loanOverdue", "Late");
+    loanDrawPill(p, after, y, text, money().negative);
+    after += QFontMetrics(walletFont(10.5, 700)).horizontalAdvance(text) + 20;
+  }
+  if (closed) loanDrawPill(p, after, y, loanText(s, "loanClosedPill", "Closed"), t.muted);
+  p->restore();
+}
+
+LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("LoansScreen"));
+  filter_.who = who;
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  export_ = bar_->addAction(QStringLiteral("loanExportBtn"), QStringLiteral("round/share"), QString());
+  connect(export_, &QToolButton::clicked, this, &LoansScreen::openExport);
+  filterButton_ = new WalletFilterButton(0, [this] { openFilter(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("loanFilterBtn"));
+  bar_->actions()->addWidget(filterButton_);
+
+  card_ = new BalanceHeroCard(BalanceHeroCard::Options{}, this);
+  card_->setObjectName(QStringLiteral("loanTotalsCard"));
+  search_ = new QLineEdit(this);
+  search_->setObjectName(QStringLiteral("loanSearch"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(44);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setQuery(text); });
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("loanCount"));
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("loanEmpty"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  message_->setContentsMargins(24, 24, 24, 24);
+  denied_ = loanLockLabel(this, QStringLiteral("loanDenied"));
+
+  list_ = newPaintedList(this, false, true);
+  list_->setObjectName(QStringLiteral("loanList"));
+  model_ = new WatchedListModel<LoanPerson>(
+      nullptr, [](const LoanPerson& p) { return p.id(); },
+      [](const LoanPerson& p, int role) { return role == Qt::AccessibleTextRole ? QVariant(p.name()) : QVariant(); }, this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new LoanRowDelegate(&ctx_, model_, list_));
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/loan/") + model_->rowAt(i.row()).id());
+  });
+
+  auto* listHost = new QWidget(this);
+  auto* grid = new QGridLayout(listHost);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(list_, 0, 0);
+  grid->addWidget(message_, 0, 0);
+  bottom_ = new QWidget(listHost);
+  auto* column = new QVBoxLayout(bottom_);
+  column->setContentsMargins(16, 0, 16, 16);
+  auto* fab = new ScrollTopFab(list_->verticalScrollBar(), QStringLiteral("loan-top"), bottom_);
+  fab->setObjectName(QStringLiteral("loanScrollTop"));
+  column->addWidget(fab, 0, Qt::AlignRight);
+  add_ = new WalletSaveButton(bottom_);
+  add_->setObjectName(QStringLiteral("loanAddBtn"));
+  add_->setMinimumHeight(50);
+  connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/loan/new")); });
+  column->addWidget(add_, 0, Qt::AlignRight);
+  grid->addWidget(bottom_, 0, 0, Qt::AlignBottom);
+  bottom_->raise();
+
+  auto* top = new QVBoxLayout;
+  top->setContentsMargins(16, 0, 16, 6);
+  top->setSpacing(8);
+  top->addWidget(card_);
+  top->addWidget(search_);
+  top->addWidget(count_);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(denied_, 1);
+  l->addLayout(top);
+  l->addWidget(listHost, 1);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
+  for (const Provider<bool>* p : {&canSeeLoansProvider, &canManageLoansProvider})
+    container.listen(*p, this, [this](bool&) { scheduleRender(); });
+  container.listen(
+      loanPeopleProvider, this,
+      [this](AsyncCell<QList<LoanPerson>>& cell) {
+        people_ = cell.value().valueOr({});
+        refreshRows();
+      },
+      true);
+  container.listen(
+      loanTxnsProvider, this,
+      [this](AsyncCell<LoanTxnMap>& cell) {
+        ctx_.lines = cell.value().valueOr({});
+        refreshRows();
+      },
+      true);
+  refreshRows();
+}
+
+LoansScreen::~LoansScreen() = default;
+
+bool LoansScreen::perm(const Provider<bool>& p) const { return container_ && container_->read(p); }
+QToolButton* LoansScreen::exportButton() const { return export_; }
+
+void LoansScreen::setFilter(const LoanFilter& f) {
+  if (f == filter_) return;
+  filter_ = f;
+  refreshRows();
+}
+
+void LoansScreen::setQuery(const QString& q) {
+  query_ = q;
+  refreshRows();
+}
+
+void LoansScreen::refreshRows() {
+  ctx_.now = Clock::current().now().toLocalTime();
+  ctx_.deadView = filter_.who == LoanWho::dead;
+  model_->setRows(applyLoanFilter(filterLoanPeople(people_, query_), filter_, ctx_.now, ctx_.lines));
+  list_->viewport()->update();
+  scheduleRender();
+}
+
+void LoansScreen::openFilter() {
+  if (!container_) return;
+  bool anyClosed = false;
+  for (const auto& p : people_)
+    if (p.closedAt()) anyClosed = true;
+  QPointer<LoansScreen> self(this);
+  spawn(showLoanFilterPage(this, loanCurrency(*container_), filter_, anyClosed,
+                           [self](const LoanFilter& f) {
+                             if (self) self->setFilter(f);
+                           }),
+        this, QStringLiteral("loan filter"));
+}
+
+void LoansScreen::openExport() {
+  if (!container_ || model_->rowCount() == 0) return;
+  spawn(showLoanExportSheet(this, *container_, model_->rows(), ctx_.lines, loanCurrency(*container_),
+                            filter_.who == LoanWho::dead),
+        this, QStringLiteral("loan export"));
+}
+
+void LoansScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(loanText(s, "loanTitle", "Loans"));
+  for (QLabel* label : {message_, denied_, count_}) {
+    QPalette mp = label->palette();
+    mp.setColor(QPalette::WindowText, t.muted);
+    label->setPalette(mp);
+  }
+  const bool allowed = perm(canSeeLoansProvider);
+  denied_->setVisible(!allowed);
+  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, export_, card_, search_, count_, list_, message_, bottom_})
+    w->setVisible(allowed);
+  if (!allowed) {
+    denied_->setFont(walletFont(15, 500));
+    denied_->setText(loanText(s, "loanNotAllowed", "You do not have permission to see loans."));
+    return;
+  }
+  ctx_.currency = loanCurrency(*container_);
+  const int rows = model_->rowCount();
+  export_->setVisible(rows > 0);
+  export_->setToolTip(loanText(s, "loanExportList", "Export this list"));
+  filterButton_->setCount(filter_.activeCount());
+
+  BalanceHeroCard::Options o;
+  o.currency = ctx_.currency;
+  o.hidden = container_->read(balancesHiddenProvider).value();
+  QPointer<LoansScreen> self(this);
+  o.onToggleHidden = [self] {
+    if (self && self->container_)
+      spawn(toggleBalancesHidden(QPointer<QWidget>(self.data()), self->container_), self, QStringLiteral("loan card eye"));
+  };
+  o.eyeKey = QStringLiteral("loanEye");
+  if (ctx_.deadView) {
+    card_->setObjectName(QStringLiteral("loanDeadCard"));
+    qint64 dead = 0;
+    for (const auto& p : model_->rows()) dead += loanDeadTotalFor(ctx_.lines, p.id());
+    o.icon = QStringLiteral("outlined/money_off");
+    o.title = loanText(s, "insLoanOff", "Dead loans");
+    o.amountPaisa = dead < 0 ? -dead : dead;
+    o.amountKey = QStringLiteral("loanDeadTotal");
+    o.footText = loanText(s, "insLoanOffSub", "Money you gave up on \u2014 and money someone let you off");
+  } else {
+    card_->setObjectName(QStringLiteral("loanTotalsCard"));
+    const auto [get, give] = loanBoardCardTotals(people_, ctx_.lines);
+    o.icon = QStringLiteral("outlined/currency_exchange");
+    o.title = s[Txt::colBalance];
+    const qint64 net = get - give;
+    o.amountPaisa = net < 0 ? -net : net;
+    o.amountKey = QStringLiteral("loanBoardBalance");
+    if (net == 0) o.statusText = loanText(s, "loanSettled", "Settled");
+    else o.sideText = loanSideWord(s, net);
+    o.stats = {BalanceHeroStat{QStringLiteral("round/south_west"), loanText(s, "loanWillGet", "I will get"), get,
+                               QStringLiteral("loanTotalGet"), QString()},
+               BalanceHeroStat{QStringLiteral("round/north_east"), loanText(s, "loanWillGive", "I will give"), give,
+                               QStringLiteral("loanTotalGive"), QString()}};
+  }
+  card_->setOptions(o);
+
+  search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  count_->setVisible(rows > 0);
+  count_->setFont(walletFont(13, 600));
+  count_->setText(rows == 1 ? loanText(s, "loanCountOne", "1 person")
+                            : fill(loanText(s, "loanCount", "{n} people"), {{QStringLiteral("{n}"), QString::number(rows)}}));
+  list_->setVisible(rows > 0);
+  message_->setVisible(rows == 0);
+  if (rows == 0) {
+    message_->setFont(walletFont(14, 500));
+    if (!query_.trimmed().isEmpty()) message_->setText(s[Txt::noResults]);
+    else
+      message_->setText(QStringLiteral("<b>") + loanText(s, "loanNoneYet", "No loans yet").toHtmlEscaped() +
+                        QStringLiteral("</b><br><br>") +
+                        loanText(s, "loanNoneYetSub",
+                                 "Money you gave to somebody, and money you took from somebody, lives here. No interest, ever.")
+                            .toHtmlEscaped());
+  }
+  const bool canAdd = perm(canManageLoansProvider);
+  add_->setVisible(canAdd);
+  add_->setLabel(QStringLiteral("+ ") + loanText(s, "loanAdd", "Add person"));
+  add_->setFill(t.primary);
+  const QFontMetrics fm(walletFont(walletControlsStyle().saveSize, 700));
+  add_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("+ ") + loanText(s, "loanAdd", "Add person")) + 44);
+  list_->viewport()->update();
+}
+
+void registerLoansScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("LoansScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   // The route gives the choice by name ("willGet", ...); the query's own text too.
+                   const QString who = m.args.str(QStringLiteral("who"));
+                   static const QHash<QString, LoanWho> names{{QStringLiteral("willGet"), LoanWho::willGet},
+                                                              {QStringLiteral("willGive"), LoanWho::willGive},
+                                                              {QStringLiteral("overdue"), LoanWho::overdue},
+                                                              {QStringLiteral("closed"), LoanWho::closed},
+                                                              {QStringLiteral("dead"), LoanWho::dead}};
+                   return new LoansScreen(c, names.value(who, loanWhoOf(who)), parent);
+                 });
+}
+
+}  // namespace qirvane

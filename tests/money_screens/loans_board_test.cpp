@@ -1,0 +1,193 @@
+// The loans board and one person's page: the totals card over every open person, the
+// who views from the route, search and filter, the dead view, the rows' late marks,
+// the person's figures and line filter, the menu's one-at-a-time rule and its
+// correction, and the export's table.
+#include <QLabel>
+#include <QListView>
+#include <QToolButton>
+
+#include "core/format/money_format.h"
+#include "features/common/balance_hero_card.h"
+#include "features/loans/loan_detail_screen.h"
+#include "features/loans/loan_export.h"
+#include "features/loans/loan_statement.h"
+#include "features/loans/loans_screen.h"
+#include "money_screens/loan_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::LoanShop;
+using test::loanDay;
+
+QStringList boardNames(LoansScreen* s) {
+  QStringList out;
+  for (const auto& p : s->shownRows()) out << p.name();
+  return out;
+}
+
+struct BoardIds {
+  QString get, give, shut, dead;
+};
+
+BoardIds seedBoard(LoanShop& shop) {
+  BoardIds ids;
+  auto& [get, give, shut, dead] = ids;
+  {
+    auto person = [&](const QString& n, std::optional<QString> ph = std::nullopt) { return shop.person(n, ph); };
+    auto line = [&](const QString& id, const QString& kind, qint64 a, const QDateTime& d, const LoanTxnArgs& args = {}) {
+      return shop.line(id, kind, a, d, args);
+    };
+    auto& repo = shop.repo();
+    auto row = [&](const QString& id) { return shop.row(id); };
+    get = person("Get", QString("03001234567"));
+    give = person("Give");
+    shut = person("Shut");
+    dead = person("Dead");
+    LoanTxnArgs due;
+    due.dueDate = loanDay(2024, 3, 1);
+    line(get, "given", 100000, loanDay(2024, 2, 1), due);
+    line(give, "taken", 100000, loanDay(2024, 2, 1));
+    line(shut, "taken", 50000, loanDay(2024, 2, 1));
+    db::LoanPeopleCompanion c;
+    c.closedAt = std::optional<QDateTime>(loanDay(2024, 2, 2));
+    repo.updatePerson("owner", c, Payload(), row(shut));
+    line(dead, "given", 90000, loanDay(2024, 2, 1));
+    (void)repo.writeOff("owner", "biz", std::nullopt, row(dead), -20000, loanDay(2024, 2, 3));
+  }
+  shop.settle();
+  return ids;
+}
+
+struct BoardShop : LoanShop {
+  using LoanShop::LoanShop;
+  QString get, give, shut, dead;
+  void seed() {
+    const BoardIds ids = seedBoard(*this);
+    get = ids.get;
+    give = ids.give;
+    shut = ids.shut;
+    dead = ids.dead;
+  }
+};
+
+TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
+  BoardShop shop;
+  shop.seed();
+  auto* s = qobject_cast<LoansScreen*>(shop.open("/loans"));
+  ASSERT_TRUE(s);
+  // Open people only, largest balance first, ties by name.
+  EXPECT_EQ(boardNames(s), (QStringList{"Get", "Give", "Dead"}));
+  const auto& o = s->card()->options();
+  EXPECT_EQ(o.stats[0].amountPaisa, 100000 + 70000);  // I will get
+  EXPECT_EQ(o.stats[1].amountPaisa, 100000);          // I will give: the closed person adds nothing
+  s->setQuery("0300 123");
+  EXPECT_EQ(boardNames(s), QStringList{"Get"});
+  EXPECT_EQ(s->card()->options().stats[0].amountPaisa, 170000);  // the card ignores the search
+  s->setQuery("nobody");
+  shop.settle();
+  EXPECT_FALSE(s->exportButton()->isVisible());
+  EXPECT_EQ(s->findChild<QLabel*>("loanEmpty")->text(), "No results");
+
+  auto* late = qobject_cast<LoansScreen*>(shop.open("/loans?who=overdue"));
+  EXPECT_EQ(boardNames(late), QStringList{"Get"});
+  auto* closed = qobject_cast<LoansScreen*>(shop.open("/loans?who=closed"));
+  EXPECT_EQ(boardNames(closed), QStringList{"Shut"});
+  auto* deadView = qobject_cast<LoansScreen*>(shop.open("/loans?who=dead"));
+  EXPECT_EQ(boardNames(deadView), QStringList{"Dead"});
+  EXPECT_EQ(deadView->card()->objectName(), "loanDeadCard");
+  EXPECT_EQ(deadView->card()->options().amountPaisa, 20000);
+  deadView->setFilter(deadView->filter().copyWith({.who = LoanWho::all, .hideSettled = true}));
+  EXPECT_EQ(boardNames(deadView), (QStringList{"Get", "Give", "Dead"}));
+}
+
+TEST(LoansBoard, WithoutTheRights) {
+  BoardShop shop(QSet<QString>{"view_loans"});
+  shop.seed();
+  auto* s = qobject_cast<LoansScreen*>(shop.open("/loans"));
+  EXPECT_FALSE(s->findChild<QWidget*>("loanAddBtn")->isVisible());
+  BoardShop none(QSet<QString>{});
+  auto* n = qobject_cast<LoansScreen*>(none.open("/loans"));
+  EXPECT_EQ(n->findChild<QLabel*>("loanDenied")->text(), "You do not have permission to see loans.");
+  EXPECT_FALSE(n->card()->isVisible());
+}
+
+TEST(LoansExport, RowsAndTotals) {
+  BoardShop shop;
+  shop.seed();
+  auto lines = LoanTxnMap{};
+  for (const QString& id : {shop.get, shop.give, shop.dead}) lines[id] = shop.repo().liveTxnsOf(id);
+  const QList<db::LoanPerson> people{shop.row(shop.get), shop.row(shop.give)};
+  const auto t = loanBoardExportTable(people, lines, "PKR", false);
+  EXPECT_EQ(t.subtitle, QString("2 people"));
+  ASSERT_EQ(t.rows.size(), 5);
+  EXPECT_EQ(t.rows[0][2], formatPaisaAscii(100000, u"PKR") + " to get");
+  EXPECT_EQ(t.rows[1][1], "");  // no phone
+  EXPECT_EQ(t.rows[4], (QStringList{"Balance", "", "Settled"}));
+  EXPECT_EQ(t.boldRows, (QSet<int>{2, 3, 4}));
+  const auto d = loanBoardExportTable({shop.row(shop.dead)}, lines, "PKR", true);
+  EXPECT_EQ(d.subtitle, QString("1 person \u00B7 Dead loans"));
+  EXPECT_EQ(d.rows.last(), (QStringList{"Dead loans", "", formatPaisaAscii(20000, u"PKR")}));
+}
+
+TEST(LoanStatement, RunningBalanceCarriesTheEarlierLinesIn) {
+  LoanShop shop;
+  const QString p = shop.person("P");
+  LoanTxnArgs due;
+  due.dueDate = loanDay(2024, 3, 10);
+  shop.line(p, "opening", 100000, loanDay(2024, 1, 1));
+  shop.line(p, "given", 50000, loanDay(2024, 2, 1), due);
+  shop.line(p, "repaid_in", 30000, loanDay(2024, 3, 1));
+  (void)shop.repo().writeOff("owner", "biz", std::nullopt, shop.row(p), -35000, loanDay(2024, 3, 5));
+  pdf::PdfDocConfig c;
+  const auto t = loanStatementTable(shop.repo().liveTxnsOf(p), "PKR", QDate(2024, 2, 1), QDate(2024, 3, 1),
+                                    loanDay(2024, 3, 20), c);
+  ASSERT_EQ(t.entries, 2);
+  EXPECT_EQ(t.rows[0].last(), formatPaisaAscii(150000, u"PKR") + " to get");  // the opening carried in
+  EXPECT_EQ(t.rows[1].last(), formatPaisaAscii(120000, u"PKR") + " to get");
+  EXPECT_EQ(t.finalBalance, 85000);  // the whole balance, the write-off after the period included
+  EXPECT_EQ(t.totalGiven, 50000);
+  EXPECT_EQ(t.totalReceived, 30000);
+  EXPECT_EQ(t.late, 1);
+  EXPECT_TRUE(t.rows[0][2].endsWith(" (late)"));
+  const auto all = loanStatementTable(shop.repo().liveTxnsOf(p), "PKR", std::nullopt, std::nullopt, loanDay(2024, 3, 20), c);
+  EXPECT_EQ(all.totalReceived, 30000);  // the write-off shows in its column but not in the total
+  EXPECT_EQ(all.period, "All time");
+}
+
+TEST(LoanDetail, FiguresLateMarksFilterAndOneActionAtATime) {
+  LoanShop shop;
+  const QString p = shop.person("Bilal", QString("0300"));
+  LoanTxnArgs due;
+  due.dueDate = loanDay(2024, 3, 1);
+  shop.line(p, "given", 500000, loanDay(2024, 2, 1), due);
+  shop.line(p, "taken", 200000, loanDay(2024, 2, 5));
+  auto* s = qobject_cast<LoanDetailScreen*>(shop.open("/loan/" + p));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->balance(), 300000);
+  EXPECT_EQ(s->findChild<QLabel*>("loanBalance")->text(), formatPaisa(300000, u"PKR"));
+  EXPECT_EQ(s->shownLines().size(), 2);
+  s->setFilter(s->filter().copyWith({.side = QStringLiteral("received")}));
+  EXPECT_EQ(s->shownLines().size(), 1);
+  s->renderNow();
+  EXPECT_EQ(s->findChild<QLabel*>("loanLinesCount")->text(), "1 / 2");
+  // A delete waiting on its question holds the screen: a correction asked meanwhile does nothing.
+  s->deletePerson();
+  EXPECT_TRUE(s->busy());
+  s->correctBalance();
+  shop.settle();
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'adjust'"), 0);
+}
+
+TEST(LoansBoard, Pictures) {
+  test::forEachLoanLook([](LoanShop& shop, const QString& tail) {
+    const BoardIds b = seedBoard(shop);
+    shop.open("/loans");
+    EXPECT_FALSE(test::savePng(shop.window.get(), "loans_board_" + tail).isEmpty());
+    shop.open("/loan/" + b.get);
+    EXPECT_FALSE(test::savePng(shop.window.get(), "loan_detail_" + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,181 @@
+// The loan money form and the money-form base under it: the remembered account, the
+// amount and split checks, what a save stores, the refusal that names a line deleted
+// meanwhile, an edit, the direction switch and the discard question.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "core/format/money_format.h"
+#include "features/common/money_form_base.h"
+#include "features/loans/loan_money_screen.h"
+#include "features/wallets/wallet_controls.h"
+#include "money_screens/loan_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::LoanShop;
+using test::loanDay;
+
+struct MoneyShop : LoanShop {
+  using LoanShop::LoanShop;
+  LoanMoneyScreen* form(const QString& location) {
+    QWidget* top = open(location);
+    auto* s = top->findChild<LoanMoneyScreen*>();
+    if (!s) s = qobject_cast<LoanMoneyScreen*>(top);
+    return s;
+  }
+  static QString amountError(LoanMoneyScreen* s) { return s->form().amountError().value_or(QString()); }
+  static QString splitError(LoanMoneyScreen* s) { return s->form().splitError().value_or(QString()); }
+};
+
+TEST(LoanMoneyBase, TypedAmountsAndTheRememberedWallet) {
+  for (const char* blank : {"", "  ", "abc", ".", "-"}) EXPECT_FALSE(moneyTypedPaisa(blank)) << blank;
+  EXPECT_EQ(moneyTypedPaisa("0"), 0);
+  EXPECT_EQ(moneyTypedPaisa("1,250.50"), 125050);
+  EXPECT_FALSE(rememberedWalletOf({}, MoneyTieRule::smallerWalletId));
+  const QList<WalletLeg> tie{{"B", 500}, {"A", 500}};
+  EXPECT_EQ(rememberedWalletOf(tie, MoneyTieRule::smallerWalletId), QString("A"));
+  EXPECT_EQ(rememberedWalletOf(tie, MoneyTieRule::earlierLeg), QString("B"));
+  EXPECT_EQ(rememberedWalletOf({{"B", 100}, {"A", 900}}, MoneyTieRule::earlierLeg), QString("A"));
+}
+
+TEST(LoanMoneyForm, TheAccountItStartsWith) {
+  struct Case {
+    const char* what;
+    std::optional<QString> remembered;
+    std::optional<QString> expected;  // none: the cash chip
+  };
+  const Case cases[] = {{"nothing remembered", std::nullopt, std::nullopt},
+                        {"a live wallet", QString("bankA"), QString("bankA")},
+                        {"an archived wallet", QString("old"), std::nullopt},
+                        {"a wallet that is gone", QString("nowhere"), std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoneyShop shop;
+    shop.wallet("bankA", "Meezan");
+    shop.wallet("old", "Old", true);
+    if (c.remembered) shop.db->setSetting("loan.lastWalletId", *c.remembered);
+    const QString p = shop.person("Bilal");
+    auto* s = shop.form("/loan/" + p + "/money?kind=given");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->form().split().legs.size(), 1);
+    const auto& account = s->form().split().legs[0].account;
+    EXPECT_EQ(account ? std::optional<QString>(account->id()) : std::nullopt, c.expected);
+  }
+}
+
+TEST(LoanMoneyForm, ChecksBeforeSaving) {
+  MoneyShop shop;
+  const QString p = shop.person("Bilal");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  for (const char* typed : {"", "abc", "0"}) {
+    s->form().setAmountText(typed);
+    s->save();
+    EXPECT_EQ(MoneyShop::amountError(s), "Write the amount") << typed;
+  }
+  shop.wallet("A", "Bank A");
+  shop.wallet("B", "Bank B");
+  s->form().setAmountText("600");
+  PaymentSplit split;
+  split.legs = {PaymentLeg{*shop.container->read(walletRepoProvider).getWallet("A"), 30000},
+                PaymentLeg{*shop.container->read(walletRepoProvider).getWallet("B"), 20000}};
+  s->form().setSplit(split);
+  s->save();
+  EXPECT_EQ(MoneyShop::splitError(s), "The parts must add up to " + formatPaisa(60000, u"PKR"));
+  s->form().setSplit(PaymentSplit{});
+  s->save();
+  EXPECT_EQ(MoneyShop::splitError(s), "Choose where it was paid from");
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns"), 0);
+}
+
+TEST(LoanMoneyForm, SavesTheLineWithItsLegsAndRemembersTheAccount) {
+  MoneyShop shop;
+  shop.wallet("A", "Bank A");
+  shop.wallet("B", "Bank B");
+  const QString p = shop.person("Bilal");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  QPointer<LoanMoneyScreen> alive(s);
+  s->form().setAmountText("1,000");
+  PaymentSplit split;
+  split.legs = {PaymentLeg{*shop.container->read(walletRepoProvider).getWallet("B"), 50000},
+                PaymentLeg{*shop.container->read(walletRepoProvider).getWallet("A"), 50000}};
+  s->form().setSplit(split);
+  s->setDueDate(loanDay(2024, 4, 1));
+  s->save();
+  shop.settle();
+  EXPECT_FALSE(alive);  // closed
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE kind = 'given' AND amount_paisa = 100000 AND due_date IS NOT NULL"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'loan' AND deleted_at IS NULL"), 2);
+  EXPECT_EQ(shop.db->getSetting("loan.lastWalletId"), QString("A"));  // equal legs: the smaller id
+  EXPECT_EQ(shop.row(p).balancePaisa(), 100000);
+}
+
+TEST(LoanMoneyForm, ALineDeletedMeanwhileIsNamedAsDeleted) {
+  MoneyShop shop;
+  shop.wallet("A", "Bank A");
+  const QString p = shop.person("Bilal");
+  LoanTxnArgs a;
+  a.legs = {{"A", 40000}};
+  const QString line = shop.line(p, "repaid_in", 40000, loanDay(2024, 3, 1), a);
+  auto* s = shop.form("/loan/" + p + "/money?kind=repaid_in&txn=" + line);
+  ASSERT_TRUE(s->editing());
+  EXPECT_EQ(s->kind(), "repaid_in");
+  EXPECT_TRUE(s->isIn());
+  EXPECT_FALSE(s->dirty());  // an edit never asks
+  EXPECT_EQ(s->form().amountText(), "400");
+  // Another device trashes the line while the form is open.
+  shop.run("UPDATE loan_txns SET deleted_at = 5 WHERE id = ?", line);
+  s->form().setAmountText("450");
+  s->save();
+  EXPECT_EQ(MoneyShop::splitError(s), "This entry was deleted");
+  EXPECT_FALSE(s->saving());
+}
+
+TEST(LoanMoneyForm, EditingSwitchesKindAndTheDirectionClearsTheDueDay) {
+  MoneyShop shop;
+  const QString p = shop.person("Bilal");
+  const QString line = shop.line(p, "repaid_in", 40000, loanDay(2024, 3, 1));
+  {
+    auto* s = shop.form("/loan/" + p + "/money?kind=repaid_in&txn=" + line);
+    s->setReceived(false);  // "Gave": an edited repaid line becomes a given line
+    EXPECT_EQ(s->kind(), "given");
+    EXPECT_TRUE(s->form().split().legs.isEmpty());  // the stored line had no account
+    s->form().setSplit(PaymentSplit{{PaymentLeg{}}});
+    s->save();
+    shop.settle();
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE deleted_at IS NULL AND kind = 'given' AND amount_paisa = 40000"), 1);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM loan_txns WHERE id = ? AND deleted_at IS NOT NULL", line), 1);
+  }
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  EXPECT_FALSE(s->dirty());
+  s->setDueDate(loanDay(2024, 5, 1));
+  s->setReceived(true);
+  EXPECT_EQ(s->kind(), "taken");
+  EXPECT_FALSE(s->dueDate());
+  s->findChild<QLineEdit*>("loanMoneyNote")->setText("for rent");
+  EXPECT_TRUE(s->dirty());
+}
+
+TEST(LoanMoneyForm, WithoutTheRightOnlyTheMessageShows) {
+  MoneyShop shop(QSet<QString>{"view_loans", "edit_loan_money"});
+  const QString p = shop.person("Bilal");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  EXPECT_EQ(s->findChild<QLabel*>("loanMoneyLock")->text(), "You do not have permission to see loans.");
+  EXPECT_FALSE(s->findChild<QWidget*>("loanMoneySave")->isVisible());
+}
+
+TEST(LoanMoneyForm, Pictures) {
+  test::forEachLoanLook([](LoanShop& shop, const QString& tail) {
+    const QString p = shop.person("Bilal Ahmed", QString("03001234567"));
+    shop.line(p, "given", 500000, loanDay(2024, 3, 1));
+    QWidget* top = shop.open("/loan/" + p + "/money?kind=given");
+    auto* s = top->findChild<LoanMoneyScreen*>();
+    ASSERT_TRUE(s);
+    s->form().setAmountText("2500");
+    shop.settle();
+    EXPECT_FALSE(test::savePng(shop.window.get(), "loan_money_" + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
