@@ -17,6 +17,8 @@
 #include "features/products/product_hooks.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_move_hooks.h"
+#include "features/insights/insight_providers.h"
+#include "features/reminders/reminder_filter_sheet.h"
 #include "core/nav/app_router.h"
 #include "core/util/animation_speed.h"
 #include "core/providers/shared_providers.h"
@@ -491,6 +493,10 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   const StockInHooks& stockIn = container.read(stockInHooksProvider);
   EXPECT_TRUE(stockIn.scanItems && stockIn.scanNotFound && stockIn.newProduct);
   EXPECT_TRUE(moves.openReturnBill && moves.pickBuyItems);
+  EXPECT_TRUE(moves.pickVariant && moves.distributeToVariants && moves.openPurchase);
+  EXPECT_TRUE(stockIn.pickPhoto && stockIn.resolvePhoto);
+  EXPECT_TRUE(container.read(reminderPersonPickerProvider).pick);
+  EXPECT_TRUE(container.read(worthOutsideHooksProvider).loans);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   // Every made number is 13 digits and free by the given test.
   const std::optional<QString> code = product.generateUniqueEan13([](const QString& c) { return !c.endsWith('0'); });

@@ -9,19 +9,28 @@
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
 #include "core/db/app_db.h"
+#include "core/loans/loan_ledger.h"
 #include "core/providers/shared_providers.h"
 #include "core/stock/label_codes.h"
+#include "features/common/any_person_picker.h"
+#include "features/insights/insight_providers.h"
+#include "features/loans/loan_providers.h"
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_hooks.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/scan_not_found.h"
 #include "features/products/scan_page.h"
+#include "features/products/variant_picker.h"
+#include "features/products/variant_sheets.h"
+#include "features/reminders/reminder_filter_sheet.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_out_sheet.h"
 #include "features/stock/stock_supplier_picker.h"
+#include "features/suppliers/purchase_edit_door.h"
+#include "features/suppliers/supplier_form_bits.h"
 
 namespace qirvane {
 
@@ -96,6 +105,36 @@ QCoro::Task<std::optional<db::Product>> newProductVia(QPointer<ProviderContainer
   if (!product || product->deletedAt()) co_return std::nullopt;
   co_return product;
 }
+// A customer or supplier for a reminder (loan people are not parties).
+QCoro::Task<std::optional<ReminderPersonPick>> reminderPersonVia(QPointer<ProviderContainer> c, QWidget* context,
+                                                                 QString businessId) {
+  if (!c) co_return std::nullopt;
+  AnyPersonPickerOptions options;
+  options.includeLoanPeople = false;
+  auto picking = showAnyPersonPicker(context, *c, std::move(businessId), options);
+  const std::optional<AnyPersonPick> pick = co_await picking;
+  if (!pick) co_return std::nullopt;
+  co_return ReminderPersonPick{pick->id, pick->name};
+}
+
+// The loan book the business's worth is split from: every live person's lines.
+std::optional<WorthLoanBook> loanBookOf(Ref& ref) {
+  const auto& people = ref.watch(loanPeopleProvider).value();
+  const auto& txns = ref.watch(loanTxnsProvider).value();
+  if (!people.hasValue() || !txns.hasValue()) return std::nullopt;
+  WorthLoanBook book;
+  for (const db::LoanPerson& p : people.value()) {
+    if (p.deletedAt()) continue;
+    book.people.insert(p.id());
+    if (!p.closedAt()) book.openPeople.insert(p.id());
+  }
+  for (auto it = txns.value().cbegin(); it != txns.value().cend(); ++it)
+    for (const db::LoanTxn& t : it.value())
+      if (!t.deletedAt() && book.people.contains(t.loanPersonId()))
+        book.lines << WorthLine{t.loanPersonId(), t.kind(), t.amountPaisa(), t.txDate()};
+  book.effectOf = &loanEffectOf;
+  return book;
+}
 }  // namespace
 
 void bindFeatureHooks(ProviderContainer& container) {
@@ -125,11 +164,27 @@ void bindFeatureHooks(ProviderContainer& container) {
     stockIn.scanNotFound = [](QWidget* scanner, QString businessId, QString code) {
       return showScanNotFound(scanner, std::move(businessId), std::move(code));
     };
+  if (!stockIn.pickPhoto)
+    stockIn.pickPhoto = [c](QWidget* context, QString businessId) { return pickSupplierPhoto(context, c, std::move(businessId)); };
+  if (!stockIn.resolvePhoto) stockIn.resolvePhoto = [](const std::optional<QString>& photo) { return resolveSupplierPhoto(photo); };
   if (!stockIn.newProduct)
     stockIn.newProduct = [c](QWidget* context, QString) { return newProductVia(c, context); };
   StockMoveHooks& moves = container.read(stockMoveHooksProvider);
   if (!moves.pickItemInShop)
     moves.pickItemInShop = [c](QWidget* context, QString businessId) { return oneItemVia(c, context, std::move(businessId)); };
+  if (!moves.pickVariant)
+    moves.pickVariant = [](QWidget* context, db::Product product) { return showVariantPickerFor(context, std::move(product)); };
+  if (!moves.distributeToVariants)
+    moves.distributeToVariants = [](QWidget* context, db::Product product, double looseQty) {
+      openVariantDistribute(context, std::move(product), looseQty);
+    };
+  if (!moves.openPurchase)
+    moves.openPurchase = [](QString purchaseId, std::optional<QString> supplierPartyId) { openPurchaseView(purchaseId, supplierPartyId); };
+  ReminderPersonPickerHook& reminderPerson = container.read(reminderPersonPickerProvider);
+  if (!reminderPerson.pick)
+    reminderPerson.pick = [c](QWidget* context, QString businessId) { return reminderPersonVia(c, context, std::move(businessId)); };
+  WorthOutsideHooks& worth = container.read(worthOutsideHooksProvider);
+  if (!worth.loans) worth.loans = [](Ref& ref) { return loanBookOf(ref); };
   LabelItemPicker& labels = container.read(labelItemPickerProvider);
   if (!labels.pick)
     labels.pick = [c](QWidget* context, QString businessId) { return labelLinesVia(c, context, std::move(businessId)); };

@@ -41,6 +41,7 @@
 #include "features/expenses/expense_recurring_pass.h"
 #include "features/khatas/khata_quick_view.h"
 #include "features/lock/lock_service.h"
+#include "features/reminders/reminder_alerts.h"
 #include "features/splash/splash_decision.h"
 #include "features/splash/user_facts.h"
 
@@ -306,6 +307,8 @@ struct SplashDecider {
     }
     if (landing.mode) c.read(appModeProvider).set(*landing.mode);
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
+    // Reminders that fall due while the program runs are shown on the desktop.
+    startReminderAlerts(c);
     goHomeOrResume(screen, landing.mode.value_or(appmode::kShopkeeper));
   }
 

@@ -39,6 +39,7 @@
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -67,6 +68,17 @@ QString purchaseViewLocation(const QString& purchaseId, const std::optional<QStr
   if (supplierPartyId && !supplierPartyId->isEmpty())
     return QStringLiteral("/supplier/") + *supplierPartyId + QStringLiteral("/purchase/") + purchaseId;
   return QStringLiteral("/suppliers/bazaar/purchase/") + purchaseId;
+}
+
+void openStockPurchase(ProviderContainer* container, const QString& purchaseId, const std::optional<QString>& supplierPartyId) {
+  if (container) {
+    const StockMoveHooks& hooks = container->read(stockMoveHooksProvider);
+    if (hooks.openPurchase) {
+      hooks.openPurchase(purchaseId, supplierPartyId);
+      return;
+    }
+  }
+  AppRouter::instance().pushLocation(purchaseViewLocation(purchaseId, supplierPartyId));
 }
 
 // ---- Cards --------------------------------------------------------------------------------
@@ -232,7 +244,7 @@ BareStockInScreen::BareStockInScreen(ProviderContainer& container, QString movem
   openBill_->setProperty("qirvaneButton", QStringLiteral("filled"));
   openBill_->setMinimumHeight(44);
   connect(openBill_, &QPushButton::clicked, this, [this] {
-    if (purchaseId_) AppRouter::instance().pushLocation(purchaseViewLocation(*purchaseId_, supplierId_));
+    if (purchaseId_) openStockPurchase(providerContainerOf(this), *purchaseId_, supplierId_);
   });
   el->addWidget(icon_);
   el->addWidget(message_);

@@ -117,6 +117,8 @@ class BareStockInScreen : public Screen {
 
 // The location of a stored bill's read-only view, with or without its supplier.
 QString purchaseViewLocation(const QString& purchaseId, const std::optional<QString>& supplierPartyId);
+// Opens the stored bill's page through the movement hooks, else its route.
+void openStockPurchase(ProviderContainer* container, const QString& purchaseId, const std::optional<QString>& supplierPartyId);
 
 void registerBareStockInScreen(ProviderContainer& container);
 

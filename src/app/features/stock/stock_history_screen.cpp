@@ -623,7 +623,13 @@ void StockHistoryScreen::goTab(int tab) {
 
 void StockHistoryScreen::openRow(int tab, int row) {
   if (!container_ || row < 0 || row >= models_[tab]->rowCount()) return;
-  const StockHistoryTap tap = stockHistoryTap(models_[tab]->rowAt(row), stockPerm(*container_, "record_purchase"));
+  const StockHistoryRow& picked = models_[tab]->rowAt(row);
+  const StockHistoryTap tap = stockHistoryTap(picked, stockPerm(*container_, "record_purchase"));
+  if (tap.kind == StockHistoryTap::Kind::location && picked.purchaseId &&
+      tap.location == purchaseViewLocation(*picked.purchaseId, picked.supplierPartyId)) {
+    openStockPurchase(container_, *picked.purchaseId, picked.supplierPartyId);
+    return;
+  }
   if (tap.kind == StockHistoryTap::Kind::location) AppRouter::instance().pushLocation(tap.location);
   if (tap.kind == StockHistoryTap::Kind::detail) openDetail(models_[tab]->rowAt(row));
 }

@@ -53,6 +53,9 @@ struct StockMoveHooks {
   // scanner (scan true), several lines with quantities. Unset: no "Add items" /
   // "Scan items" doors.
   std::function<QCoro::Task<QList<BuyPick>>(QWidget* context, QString businessId, bool scan)> pickBuyItems;
+  // The stored bill's read-only page (supplier none: the open market). Unset: the
+  // bill's route.
+  std::function<void(QString purchaseId, std::optional<QString> supplierPartyId)> openPurchase;
 };
 extern const Provider<StockMoveHooks> stockMoveHooksProvider;
 
