@@ -3,6 +3,7 @@
 #include "reminders/reminder_fixture.h"
 
 #include "features/reminders/reminder_alerts.h"
+using namespace Qt::StringLiterals;
 
 namespace qirvane {
 namespace {

@@ -8,6 +8,7 @@
 #include "core/account/app_mode.h"
 #include "features/common/snack_bar.h"
 #include "features/reminders/reminder_detail_screen.h"
+using namespace Qt::StringLiterals;
 
 namespace qirvane {
 namespace {

@@ -14,6 +14,7 @@
 #include "features/parties/party_support.h"
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminder_form_screen.h"
+using namespace Qt::StringLiterals;
 
 namespace qirvane {
 namespace {

@@ -20,6 +20,7 @@
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/reminders/reminders_screen.h"
+#include "core/format/date_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -410,14 +410,7 @@ EmployeeDetailScreen::EmployeeDetailScreen(ProviderContainer& container, QString
   cl->addWidget(body_);
   cl->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("empScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, column_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, column_, QStringLiteral("empScroll"));
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("empMessage"));

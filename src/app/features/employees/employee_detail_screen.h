@@ -4,6 +4,7 @@
 // write his pay records, and the tabs of his khata, his attendance and his details.
 // The app bar's menu holds the slip, the correction, leaving and coming back, and delete.
 #include <QPointer>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -23,7 +24,6 @@
 
 class QLabel;
 class QListView;
-class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;

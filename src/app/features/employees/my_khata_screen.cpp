@@ -30,6 +30,9 @@
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 
@@ -187,13 +190,7 @@ MyKhataScreen::MyKhataScreen(ProviderContainer& container, QWidget* parent) : Sc
   cl->addWidget(list_);
   cl->addWidget(empty_);
   cl->addStretch(1);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, column_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, column_, QString());
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("myKhataMessage"));
   message_->setAlignment(Qt::AlignCenter);

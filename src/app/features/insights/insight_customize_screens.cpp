@@ -14,6 +14,8 @@
 #include "features/insights/insight_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "l10n/text_fields.h"
+#include "core/nav/route_table.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

@@ -99,13 +99,7 @@ LoanAdjustBase::LoanAdjustBase(ProviderContainer& container, QString personId, Q
   note_->setMinimumHeight(44);
   bodyLayout_->addWidget(note_);
   bodyLayout_->addStretch(1);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, body_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, body_, QString());
   save_ = new WalletSaveButton(this);
   save_->setMinimumHeight(52);
   auto* l = new QVBoxLayout(this);

@@ -105,13 +105,7 @@ LoanFormScreen::LoanFormScreen(ProviderContainer& container, std::optional<QStri
   connect(whatsapp_, &QLineEdit::textEdited, this, [this] { whatsappByHand_ = true; });
   connect(name_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, body_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, body_, QString());
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);

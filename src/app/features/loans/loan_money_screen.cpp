@@ -120,13 +120,7 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   bl->addWidget(note_);
   bl->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, body_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, body_, QString());
   save_ = new WalletSaveButton(this);
   save_->setObjectName(QStringLiteral("loanMoneySave"));
   save_->setMinimumHeight(52);

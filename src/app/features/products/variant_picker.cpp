@@ -30,6 +30,8 @@
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
 

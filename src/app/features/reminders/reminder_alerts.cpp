@@ -16,6 +16,8 @@
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminders_screen.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
 

@@ -28,6 +28,9 @@
 #include "features/reminders/reminder_actions.h"
 #include "features/wallets/wallet_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/account/app_mode.h"
 
 namespace qirvane {
 

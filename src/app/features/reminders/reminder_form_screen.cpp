@@ -38,6 +38,9 @@
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminder_detail_screen.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/account/app_mode.h"
 
 namespace qirvane {
 

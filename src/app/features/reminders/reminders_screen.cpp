@@ -31,6 +31,8 @@
 #include "features/reminders/reminder_actions.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
 

@@ -22,6 +22,7 @@
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
 #include "features/stock/stock_move_hooks.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

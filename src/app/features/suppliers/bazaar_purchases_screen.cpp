@@ -77,13 +77,7 @@ BazaarPurchasesScreen::BazaarPurchasesScreen(ProviderContainer& container, QWidg
                      static_cast<QWidget*>(list_), static_cast<QWidget*>(empty_)})
     cl->addWidget(w);
   cl->addStretch(1);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, column));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, column, QString());
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int v) { scrolledTo(scroll_->verticalScrollBar()->maximum() - v); });
   lock_ = new QLabel(this);

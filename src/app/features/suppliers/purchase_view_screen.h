@@ -17,6 +17,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/stock/stock_facts.h"
+#include "db/tables/parties.h"
 #include "db/tables/purchase_items.h"
 #include "db/tables/supplier_payments.h"
 #include "db/tables/supplier_purchases.h"

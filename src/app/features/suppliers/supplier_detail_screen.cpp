@@ -336,14 +336,7 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   cl->addWidget(empty_);
   cl->addStretch(1);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("supScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setWidget(centredBody(scroll_, column_));
-  scroll_->viewport()->setAutoFillBackground(false);
-  scroll_->widget()->setAutoFillBackground(false);
+  scroll_ = centredScroll(this, column_, QStringLiteral("supScroll"));
 
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("supMessage"));

@@ -34,6 +34,7 @@
 #include "features/suppliers/supplier_view_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -18,6 +18,7 @@
 #include "features/suppliers/supplier_providers.h"
 #include "features/wallets/wallet_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -11,6 +11,7 @@
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
 #include "features/tools/investor_list_logic.h"
+#include "core/l10n/strings.h"
 
 class QListView;
 class QPushButton;

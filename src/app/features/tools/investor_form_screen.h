@@ -4,6 +4,7 @@
 // changes only through his ledger), sleeping or working partner with the work share,
 // a note and his stored custom fields. An edit never writes the capital: the
 // repository keeps it with the ledger.
+#include <QCoroTask>
 #include <QPointer>
 
 #include <optional>

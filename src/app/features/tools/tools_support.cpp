@@ -16,6 +16,7 @@
 #include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -1,5 +1,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 
+#include <QScrollArea>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -53,6 +55,18 @@ QWidget* centredBody(QWidget* parent, QWidget* body) {
   body->setParent(centre);
   body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return centre;
+}
+
+QScrollArea* centredScroll(QWidget* parent, QWidget* column, const QString& objectName) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setObjectName(objectName);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(centredBody(scroll, column));
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll->widget()->setAutoFillBackground(false);
+  return scroll;
 }
 
 QFont walletFont(qreal px, int weight) { return fontPx(px, weight); }

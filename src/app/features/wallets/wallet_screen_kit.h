@@ -15,6 +15,8 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
+class QScrollArea;
+
 namespace qirvane {
 
 class ProviderContainer;
@@ -46,6 +48,9 @@ class WalletAppBar : public QWidget {
 
 // A host that keeps `body` (at most its maximum width) centred and as wide as it may be.
 QWidget* centredBody(QWidget* parent, QWidget* body);
+// A frameless, vertically scrolling page around `column` (centred as above) that shows
+// the canvas through it.
+QScrollArea* centredScroll(QWidget* parent, QWidget* column, const QString& objectName);
 
 // Sets the canvas background of a screen.
 void paintCanvas(QWidget* w);
