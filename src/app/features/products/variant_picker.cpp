@@ -52,7 +52,8 @@ void VariantPickerLogic::setVariants(QList<db::ProductVariant> variants) {
     QHash<QString, QString>& mine = options_[v.id()];
     for (const auto& [kind, value] : decodeVariantOptions(v.optionsJson())) {
       mine.insert(kind, value);
-      auto axis = std::find_if(axes_.begin(), axes_.end(), [&](const Axis& a) { return a.kind == kind; });
+      const QString& kindName = kind;
+      auto axis = std::find_if(axes_.begin(), axes_.end(), [&](const Axis& a) { return a.kind == kindName; });
       if (axis == axes_.end()) {
         axes_.append({kind, {}});
         axis = axes_.end() - 1;
