@@ -564,7 +564,10 @@ bool EmployeeDetailScreen::eventFilter(QObject* o, QEvent* e) {
     if (!phone.isEmpty()) spawn(dialPhone(phone), this, QStringLiteral("employee call"));
     return false;
   }
-  if (o == body_ || o == details_ || o == list_->viewport()) {
+  // Mouse events only: other events reach the filter while the watched widgets are
+  // being torn down.
+  const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease;
+  if (press && (o == body_ || o == details_ || o == list_->viewport())) {
     auto* me = static_cast<QMouseEvent*>(e);
     if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
       pressAt_ = me->globalPosition().toPoint();

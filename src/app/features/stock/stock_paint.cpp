@@ -29,11 +29,14 @@ StockLongPress::StockLongPress(QAbstractItemView* view) : QObject(view), view_(v
     fired_ = true;
     if (view_->indexAt(at_).isValid()) emit view_->customContextMenuRequested(at_);
   });
+  viewport_ = view->viewport();
   view->viewport()->installEventFilter(this);
 }
 
 bool StockLongPress::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != view_->viewport()) return false;
+  // Compared with the viewport kept at the start: the filter also sees the viewport's
+  // last events while the view is being destroyed, when the view is no view any more.
+  if (watched != viewport_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* e = static_cast<QMouseEvent*>(event);

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
 class QAbstractItemView;
 class QPainter;
@@ -29,6 +30,7 @@ class StockLongPress : public QObject {
 
  private:
   QAbstractItemView* view_;
+  QPointer<QObject> viewport_;
   QTimer* timer_;
   QPoint at_;
   bool fired_ = false;
