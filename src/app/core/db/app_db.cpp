@@ -163,6 +163,14 @@ qint64 AppDb::localRowCount(const QString& table) {
   return c;
 }
 
+QString AppDb::businessCurrency(const QString& businessId) {
+  auto s = conn_.prepare(QStringLiteral("SELECT COALESCE(currency, 'PKR') FROM businesses WHERE id = ?"));
+  s->bind(1, businessId);
+  const QString currency = s->step() ? s->text(0) : QStringLiteral("PKR");
+  s->reset();
+  return currency;
+}
+
 void AppDb::snoozeParty(const QString& businessId, const QString& partyId, const QDateTime& until) {
   rows::upsert<db::HomeSnoozesTable>(conn_, db::HomeSnoozesCompanion::insert(businessId, partyId, until));
 }

@@ -160,6 +160,8 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // Rows of a table of the schema, soft-deleted ones included. A name that is not a
   // table of the schema is refused before any SQL is built from it.
   qint64 localRowCount(const QString& table);
+  // The business's currency code ("PKR" when the business or its code is missing).
+  QString businessCurrency(const QString& businessId);
 
   // Hides a party of a business from the home follow-up list until the given time: a
   // new snooze for the same pair replaces the old time, shorter or longer. Local only.

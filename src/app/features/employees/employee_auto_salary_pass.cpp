@@ -85,11 +85,9 @@ QCoro::Task<> postAutoSalaries(QPointer<ProviderContainer> container, std::funct
     for (const QString& biz : businesses) {
       const AutoSalaryResult r = repo.postAutoSalary(biz, *user);
       written += r.created.size();
-      const auto currency = query::queryMapped<QString>(
-          db.connection(), QStringLiteral("SELECT COALESCE(currency, 'PKR') FROM businesses WHERE id = ?"),
-          [](const sqlite::Statement& st) { return st.text(0); }, biz);
+      const QString currency = db.businessCurrency(biz);
       const QList<AutoSalarySkipped> unsaid = unsaidSalarySkips(db, r.skipped);
-      for (const SalaryNotice& n : autoSalaryNotices(s, r, unsaid, currency.value(0, QStringLiteral("PKR"))))
+      for (const SalaryNotice& n : autoSalaryNotices(s, r, unsaid, currency))
         if (notify) notify(n);
     }
   } catch (const std::exception&) {

@@ -49,10 +49,8 @@ QCoro::Task<> postRepeatingExpenses(QPointer<ProviderContainer> container,
     for (const QString& biz : businesses) {
       const MaterializeResult r = repo.materialize(biz, *user);
       written += r.created.size();
-      const auto currency = query::queryMapped<QString>(
-          db.connection(), QStringLiteral("SELECT COALESCE(currency, 'PKR') FROM businesses WHERE id = ?"),
-          [](const sqlite::Statement& st) { return st.text(0); }, biz);
-      for (const ExpenseNotice& n : repeatingExpenseNotices(s, r, currency.value(0, QStringLiteral("PKR"))))
+      const QString currency = db.businessCurrency(biz);
+      for (const ExpenseNotice& n : repeatingExpenseNotices(s, r, currency))
         if (notify) notify(n);
     }
   } catch (const std::exception&) {
