@@ -79,7 +79,6 @@ inline const char* const kUnbuiltScreens[] = {
     "TrashScreen",
     "LogsScreen",
     "RoznamchaScreen",
-    "ZakatScreen",
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",

@@ -1,5 +1,7 @@
 #include "core/repos/money_providers.h"
 
+#include "core/zakat/ramadan.h"
+
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
@@ -39,7 +41,7 @@ const Provider<RoznamchaRepo> roznamchaRepoProvider{QStringLiteral("roznamchaRep
 }};
 
 const Provider<ZakatRepo> zakatRepoProvider{QStringLiteral("zakatRepoProvider"), [](Ref& ref) {
-  return std::make_shared<ZakatRepo>(ref.watch(dbProvider));
+  return std::make_shared<ZakatRepo>(ref.watch(dbProvider), [](const QDate& day) { return ramadanYearOn(day); });
 }};
 
 }  // namespace qirvane

@@ -54,6 +54,17 @@ int nextRamadanYear(const QDateTime& now) {
   return kLastTableYear;
 }
 
+std::optional<int> ramadanYearOn(const QDate& day) {
+  if (!day.isValid()) return std::nullopt;
+  for (int y = 1443; y <= 1480; ++y) {
+    const QDate s = ramadanStart(y);
+    if (s.year() > day.year() + 1) return std::nullopt;
+    if (s.year() < day.year() - 1) continue;
+    if (s <= day && day < s.addDays(30)) return y;
+  }
+  return std::nullopt;
+}
+
 QList<ZakatReminderSlot> upcomingZakatReminders(const QDateTime& now, int years) {
   QList<ZakatReminderSlot> out;
   const int first = nextRamadanYear(now);

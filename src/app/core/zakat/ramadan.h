@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 #include "core/util/payload.h"
 
 namespace qirvane {
@@ -27,6 +29,9 @@ QDate ramadanStart(int hijriYear);
 int nextRamadanYear(const QDateTime& now);
 // The reminder slots strictly after now of `years` Ramadans from the next one, by due time.
 QList<ZakatReminderSlot> upcomingZakatReminders(const QDateTime& now, int years);
+// The Hijri year whose Ramadan (30 days from its first) holds the day; none outside
+// the Ramadans of 1443 to 1480.
+std::optional<int> ramadanYearOn(const QDate& day);
 // Replaces the override with the entries of a JSON object (year → ISO date); any other value empties it.
 void setRamadanOverride(const Payload::Json& value);
 QMap<int, QDate> ramadanOverride();

@@ -7,6 +7,7 @@
 #include "features/tools/investor_profit_screen.h"
 #include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
+#include "features/tools/zakat_screen.h"
 #include "core/l10n/strings.h"
 
 namespace qirvane {
@@ -19,6 +20,7 @@ void registerToolsScreens(ProviderContainer& container) {
   registerInvestorFormScreen(container);
   registerInvestorDetailScreen(container);
   registerInvestorProfitScreen(container);
+  registerZakatScreen(container);
 }
 
 }  // namespace qirvane
