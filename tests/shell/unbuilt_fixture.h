@@ -79,8 +79,6 @@ inline const char* const kUnbuiltScreens[] = {
     "TrashScreen",
     "LogsScreen",
     "RoznamchaScreen",
-    "ProfitSplitsScreen",
-    "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",
     "TopProductsScreen",
     "AttendanceScreen",

@@ -8,6 +8,7 @@
 #include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
 #include "features/tools/zakat_screen.h"
+#include "features/tools/profit_split_screens.h"
 #include "core/l10n/strings.h"
 
 namespace qirvane {
@@ -21,6 +22,7 @@ void registerToolsScreens(ProviderContainer& container) {
   registerInvestorDetailScreen(container);
   registerInvestorProfitScreen(container);
   registerZakatScreen(container);
+  registerProfitSplitScreens(container);
 }
 
 }  // namespace qirvane
