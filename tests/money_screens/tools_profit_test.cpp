@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "core/nav/nav_stack.h"
 #include "core/repos/investor_repo.h"
+#include "core/util/async.h"
 #include "features/tools/investor_profit_screen.h"
 
 namespace qirvane {
@@ -74,6 +76,43 @@ TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
   EXPECT_EQ(screen->ticked().size(), 3);
   screen->selectAllOrClear();
   EXPECT_TRUE(screen->ticked().isEmpty());
+}
+
+TEST_F(ProfitScreenTest, SavingAsksTheNameOnceAndADismissedSheetSavesNothing) {
+  const QString a = make("Asad", 1'000'000);
+  auto screen = open();
+  screen->toggle(a);
+  screen->profitField()->setText("5,000");
+  ASSERT_TRUE(screen->calculate().isEmpty());
+  auto nameSheet = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == "splitNameSheet" && w->isVisible()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  // dismissed: nothing saved, not busy
+  spawn(screen->saveFlow(), screen.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nameSheet() != nullptr; }));
+  NavStack::of(nameSheet())->pop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 0);
+  // named and saved; a second save asks nothing and saves nothing new
+  spawn(screen->saveFlow(), screen.get());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nameSheet() != nullptr; }));
+  auto* field = nameSheet()->findChild<QLineEdit*>("splitNameField");
+  field->setText("  July profit ");
+  QMetaObject::invokeMethod(field, "returnPressed");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && screen->savedId().has_value(); }));
+  EXPECT_EQ(text("SELECT note FROM profit_splits"), "July profit");
+  spawn(screen->saveFlow(), screen.get());
+  settle();
+  EXPECT_EQ(nameSheet(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM profit_splits"), 1);
+  // a new result starts with an empty name
+  screen->profitField()->setText("6,000");
+  ASSERT_TRUE(screen->calculate().isEmpty());
+  EXPECT_TRUE(screen->name().isEmpty());
+  EXPECT_FALSE(screen->savedId());
 }
 
 TEST_F(ProfitScreenTest, Looks) {

@@ -21,8 +21,62 @@
 #include "features/common/snack_bar.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "core/text/auto_field.h"
+#include "core/theme/icons.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/tools/profit_post_sheet.h"
+#include "features/tools/profit_split_doc.h"
 
 namespace qirvane {
+
+namespace {
+// The name sheet: a title, one field and "Save".
+class SplitNameSheet : public QWidget {
+ public:
+  SplitNameSheet(const QString& current) {
+    setObjectName(QStringLiteral("splitNameSheet"));
+    const Strings& s = currentStrings();
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(18, 14, 18, 18);
+    l->setSpacing(12);
+    l->addWidget(new AutoText(controls::labelContent(s[Txt::saveWithWhatName], controls::fontPx(17, 800), sky().ink, 2)));
+    field_ = new AutoFormField(this);
+    field_->setObjectName(QStringLiteral("splitNameField"));
+    field_->setText(current);
+    field_->setPlaceholderText(s[Txt::calcNamePlaceholder]);
+    field_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 18, sky().muted, 2)),
+                      QLineEdit::LeadingPosition);
+    field_->setMinimumHeight(48);
+    l->addWidget(field_);
+    auto* ok = new QPushButton(QIcon(IconRegistry::pixmap(QStringLiteral("round/check"), 20, sky().onBrand, 2)), s[Txt::save], this);
+    ok->setObjectName(QStringLiteral("splitNameSave"));
+    ok->setProperty("qirvaneButton", QStringLiteral("filled"));
+    ok->setMinimumHeight(50);
+    l->addWidget(ok);
+    connect(ok, &QPushButton::clicked, this, [this] { done(); });
+    connect(field_, &QLineEdit::returnPressed, this, [this] { done(); });
+  }
+
+ private:
+  void done() {
+    if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(field_->text().trimmed()));
+  }
+  AutoFormField* field_;
+};
+}  // namespace
+
+QCoro::Task<std::optional<QString>> askSplitName(QWidget* context, QString current) {
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  auto opening = showAppSheet(context, [current] { return new SplitNameSheet(current); }, options);
+  const NavResult r = co_await opening;
+  if (r.cancelled || !r.value) co_return std::nullopt;
+  co_return r.value->toString();
+}
 
 qint64 profitInputPaisa(const QString& text) {
   const QString t = text.trimmed();
@@ -59,6 +113,8 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
   page_ = buildToolsPage(this, QString(), foot_);
   QToolButton* people = page_.bar->addAction(QStringLiteral("profitInvestors"), QStringLiteral("outlined/handshake"), QString());
   connect(people, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investors")); });
+  QToolButton* past = page_.bar->addAction(QStringLiteral("profitPastCalcs"), QStringLiteral("outlined/history"), QString());
+  connect(past, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/profit-splits")); });
   profit_ = new QLineEdit(this);
   profit_->setObjectName(QStringLiteral("profitInput"));
   profit_->hide();
@@ -127,6 +183,7 @@ QString InvestorProfitScreen::calculate() {
   stale_ = false;
   savedId_.reset();
   posted_ = false;
+  name_.clear();
   scheduleRender();
   return {};
 }
@@ -142,7 +199,9 @@ std::optional<QString> InvestorProfitScreen::save() {
     return std::nullopt;
   }
   try {
-    savedId_ = container_->read(investorRepoProvider).saveSplit(toolsActor(), *biz, std::nullopt, *result);
+    const QString note = name_.trimmed();
+    savedId_ = container_->read(investorRepoProvider)
+                   .saveSplit(toolsActor(), *biz, note.isEmpty() ? std::nullopt : std::optional<QString>(note), *result);
     requestSync(*container_, this);
   } catch (const std::exception& e) {
     showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
@@ -176,6 +235,89 @@ int InvestorProfitScreen::postToKhatas() {
   busy_ = false;
   scheduleRender();
   return added;
+}
+
+void InvestorProfitScreen::setBusy(bool busy) {
+  busy_ = busy;
+  scheduleRender();
+}
+
+QCoro::Task<std::optional<QString>> InvestorProfitScreen::persistAsking() {
+  QPointer<InvestorProfitScreen> self(this);
+  if (savedId_) co_return savedId_;
+  if (!shownResult() || !container_) co_return std::nullopt;
+  if (!toolsBusinessOf(*container_)) {
+    showSnack(this, currentStrings()[Txt::somethingWentWrong]);
+    co_return std::nullopt;
+  }
+  auto asking = askSplitName(this, name_);
+  const std::optional<QString> name = co_await asking;
+  if (!name || !self) co_return std::nullopt;
+  self->name_ = *name;
+  co_return self->save();
+}
+
+QCoro::Task<> InvestorProfitScreen::saveFlow() {
+  QPointer<InvestorProfitScreen> self(this);
+  if (busy_) co_return;
+  setBusy(true);
+  auto persisting = persistAsking();
+  const std::optional<QString> id = co_await persisting;
+  if (!self) co_return;
+  if (id) {
+    const Strings& s = currentStrings();
+    const QString route = QStringLiteral("/tools/profit-split/") + *id;
+    showSnack(self, s[Txt::calculationSaved],
+              SnackOptions{s[Txt::view], false, [route] { AppRouter::instance().pushLocation(route); }});
+  }
+  self->setBusy(false);
+}
+
+QCoro::Task<> InvestorProfitScreen::shareFlow() {
+  QPointer<InvestorProfitScreen> self(this);
+  if (busy_ || !container_) co_return;
+  setBusy(true);
+  try {
+    auto persisting = persistAsking();
+    const std::optional<QString> id = co_await persisting;
+    if (id && self && self->container_) {
+      InvestorRepo& repo = self->container_->read(investorRepoProvider);
+      if (const auto split = repo.getSplit(*id)) {
+        auto sharing = showProfitSplitShareSheet(self.data(), self->container_, repo.sharesOf(*id), *split);
+        co_await sharing;
+      }
+    }
+  } catch (const std::exception& e) {
+    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+  }
+  if (self) self->setBusy(false);
+}
+
+QCoro::Task<> InvestorProfitScreen::postFlow() {
+  QPointer<InvestorProfitScreen> self(this);
+  if (busy_ || !container_) co_return;
+  setBusy(true);
+  try {
+    auto persisting = persistAsking();
+    const std::optional<QString> id = co_await persisting;
+    if (id && self && self->container_) {
+      InvestorRepo& repo = self->container_->read(investorRepoProvider);
+      if (const auto split = repo.getSplit(*id)) {
+        auto posting = showPostProfitSheet(self.data(), self->container_, repo.sharesOf(*id), *split);
+        co_await posting;
+        if (self && self->container_) {
+          InvestorRepo& again = self->container_->read(investorRepoProvider);
+          int left = 0;
+          for (const auto& sh : again.sharesOf(*id))
+            if (sh.investorId() && !sh.investorId()->isEmpty() && sh.sharePaisa() != 0 && !again.isSharePosted(sh.id())) ++left;
+          self->posted_ = left == 0;
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    if (self) showSnack(self, currentStrings()[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+  }
+  if (self) self->setBusy(false);
 }
 
 void InvestorProfitScreen::render() {
@@ -300,6 +442,7 @@ void InvestorProfitScreen::render() {
       self->stale_ = false;
       self->savedId_.reset();
       self->posted_ = false;
+      self->name_.clear();
       self->scheduleRender();
     });
     auto* calc = new QPushButton(s[Txt::calculate]);
@@ -325,7 +468,7 @@ void InvestorProfitScreen::render() {
     post->setMinimumHeight(48);
     post->setEnabled(!busy_);
     connect(post, &QPushButton::clicked, this, [self] {
-      if (self) self->postToKhatas();
+      if (self) spawn(self->postFlow(), self, QStringLiteral("profit post"));
     });
     auto* save = new QPushButton(s[Txt::save]);
     save->setObjectName(QStringLiteral("profitSave"));
@@ -333,9 +476,28 @@ void InvestorProfitScreen::render() {
     save->setMinimumHeight(48);
     save->setEnabled(!busy_);
     connect(save, &QPushButton::clicked, this, [self] {
-      if (self) self->save();
+      if (self) spawn(self->saveFlow(), self, QStringLiteral("profit save"));
     });
-    parts << save << post;
+    auto* share = new QPushButton(s[Txt::share]);
+    share->setObjectName(QStringLiteral("profitShare"));
+    share->setProperty("qirvaneButton", QStringLiteral("filled"));
+    share->setMinimumHeight(48);
+    share->setEnabled(!busy_);
+    connect(share, &QPushButton::clicked, this, [self] {
+      if (self) spawn(self->shareFlow(), self, QStringLiteral("profit share"));
+    });
+    auto* stack = new QWidget;
+    stack->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* sl = new QVBoxLayout(stack);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(8);
+    sl->addWidget(post);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(10);
+    pair->addWidget(save, 1);
+    pair->addWidget(share, 1);
+    sl->addLayout(pair);
+    parts << stack;
   }
   auto* bar = calcBottomBar(parts, foot_);
   foot_->layout()->addWidget(bar);

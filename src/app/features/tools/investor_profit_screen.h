@@ -6,6 +6,7 @@
 // investor's capital, kind or work share changed elsewhere).
 #include <QPointer>
 #include <QSet>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ class QLineEdit;
 namespace qirvane {
 
 class ProviderContainer;
+
+// The sheet that asks for a split's name: the trimmed text, or none when dismissed.
+QCoro::Task<std::optional<QString>> askSplitName(QWidget* context, QString current);
 
 // The typed profit: digits and "." read as paisa, negative when the text starts with "-".
 qint64 profitInputPaisa(const QString& text);
@@ -47,12 +51,26 @@ class InvestorProfitScreen : public Screen {
   // Saves when needed and adds every share not yet added to its investor's khata; answers how many.
   int postToKhatas();
   const QSet<QString>& ticked() const { return ticked_; }
+  // The name the result is saved under (Calculate and Clear empty it).
+  QString name() const { return name_; }
+  void setName(const QString& name) { name_ = name; }
+  std::optional<QString> savedId() const { return savedId_; }
+  bool busy() const { return busy_; }
+  // The buttons' actions: each asks for a name first when the result is not saved yet
+  // (a dismissed name sheet ends it quietly), then saves, shares or opens the post sheet.
+  QCoro::Task<> saveFlow();
+  QCoro::Task<> shareFlow();
+  QCoro::Task<> postFlow();
 
  protected:
   void render() override;
 
  private:
   void touch();
+  // The saved id, asking for the name when the result is not saved yet.
+  QCoro::Task<std::optional<QString>> persistAsking();
+  void setBusy(bool busy);
+  QString name_;
   QPointer<ProviderContainer> container_;
   ToolsPage page_;
   QWidget* foot_;

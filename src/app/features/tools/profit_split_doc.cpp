@@ -250,8 +250,9 @@ QByteArray buildProfitSplitPdfBytes(const ChromeInputs& chromeIn, const QString&
   if (chrome.hasFooter && chrome.footer) body << vspace(8) << chrome.footer;
   // Lay out first, then the roll takes the content's height.
   SinglePage page;
-  page.format = {pageW, 0, margin};
   page.body = column(body);
+  page.format = {pageW, 0, margin};
+  page.format.height = std::min(contentHeight(page.format, page.body) + 2 * margin, kMaxPagePt);
   return renderSinglePage(page, QStringLiteral("Profit split"));
 }
 
