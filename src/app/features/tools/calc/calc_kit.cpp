@@ -401,7 +401,10 @@ QWidget* calcBottomBar(const QList<QWidget*>& children, QWidget* parent) {
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(10);
   for (QWidget* c : children) lay->addWidget(c, 1);
-  outer->addWidget(row, 1, Qt::AlignHCenter);
+  // Full width up to the cap, centred beyond it.
+  outer->addStretch(0);
+  outer->addWidget(row, 1);
+  outer->addStretch(0);
   return bar;
 }
 
