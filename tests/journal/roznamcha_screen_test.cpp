@@ -124,14 +124,22 @@ TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
   EXPECT_EQ(page->headingText(), u"Entries (2)"_s);
   // Filter sheet: transfers and the two sources.
   EXPECT_EQ(page->filterOptions(), (QStringList{u"Transfers"_s, u"Expense"_s, u"By hand"_s}));
-  page->chooseFilterOption(u"Transfers"_s);
+  page->chooseFilterOption(u"Expense"_s);  // a one-way source takes its direction
   waitLoaded(*s);
-  EXPECT_EQ(page->lineTitles().size(), 2);
-  EXPECT_EQ(page->filterChips(), QStringList{u"Transfers"_s});
+  EXPECT_EQ(s->filter(), (RoznamchaFilter{u"out"_s, u"expense"_s}));
+  EXPECT_EQ(page->lineTitles(), QStringList{u"Expense"_s});
+  EXPECT_EQ(page->filterChips(), QStringList{u"Expense"_s});
   EXPECT_EQ(page->filterOptions().first(), u"Clear"_s);
-  page->chooseFilterOption(u"Expense"_s);  // transfers and a source: nothing
+  page->chooseFilterOption(u"Transfers"_s);  // transfers and a source: nothing
   waitLoaded(*s);
   EXPECT_EQ(page->emptyText(), u"No entries match"_s);
+  EXPECT_EQ(page->filterChips(), (QStringList{u"Transfers"_s, u"Expense"_s}));
+  page->chooseFilterOption(u"Transfers"_s);  // off again: both halves of nothing but the source
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), (RoznamchaFilter{{}, u"expense"_s}));
+  page->chooseFilterOption(u"Clear"_s);
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), rozDefaultFilter());
   // A new day starts on money in again.
   s->prevButton()->click();
   waitAnim(*s);
@@ -169,8 +177,11 @@ TEST_F(RoznamchaScreenTest, GatesShapeTheScreen) {
   EXPECT_TRUE(locked->lockedMessage()->isVisibleTo(locked.get()));
   EXPECT_EQ(locked->lockedMessage()->text(), u"You don't have access to this"_s);
   locked.reset();
-  // Lines only, no past days: today whatever the route says, lines without board.
-  asStaff({{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}, {u"view_roznamcha_entries"_s, u"true"_s}});
+  // Lines of the other accounts, no past days: today whatever the route says, lines without board.
+  asStaff({{u"view_wallets"_s, u"true"_s},
+           {u"view_roznamcha"_s, u"true"_s},
+           {u"view_roznamcha_entries"_s, u"true"_s},
+           {u"view_roznamcha_other_accounts"_s, u"true"_s}});
   auto s = open(localMidnight(QDate(2025, 6, 1)));
   EXPECT_FALSE(s->locked());
   EXPECT_EQ(s->shownDay(), QDate(2025, 6, 11));
@@ -182,6 +193,11 @@ TEST_F(RoznamchaScreenTest, GatesShapeTheScreen) {
   EXPECT_EQ(s->dayPage()->lineTitles(), QStringList{u"sale"_s});
   auto* in = s->dayPage()->findChild<InOutButton*>(u"rozInBtn"_s);
   ASSERT_TRUE(in);
+  // Without a journal key for any account group there is nothing to list.
+  asStaff({{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}, {u"view_roznamcha_entries"_s, u"true"_s}});
+  waitLoaded(*s);
+  EXPECT_TRUE(s->dayPage()->lineTitles().isEmpty());
+  EXPECT_EQ(s->dayPage()->emptyText(), u"No money moved on this day"_s);
 }
 
 TEST_F(RoznamchaScreenTest, Looks) {

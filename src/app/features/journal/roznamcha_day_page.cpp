@@ -172,6 +172,7 @@ JournalDayPage::JournalDayPage(ProviderContainer& container, QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column_ = new QWidget(scroll_);
   column_->setAutoFillBackground(false);
+  column_->setMaximumWidth(1360);
   blocks_ = new QVBoxLayout(column_);
   blocks_->setContentsMargins(12, 12, 12, 16);
   blocks_->setSpacing(10);
@@ -295,9 +296,13 @@ void JournalDayPage::rebuild() {
   if (!container_) return;
   const Strings& s = currentStrings();
   const QirvaneTheme& t = jrTheme();
-  if (dynamic_) dynamic_->deleteLater();
-  if (tail_) tail_->deleteLater();
-  if (pinned_) pinned_->deleteLater();
+  // The old blocks leave the layout at once; their deletion waits for the event loop.
+  for (QWidget* old : {dynamic_, tail_, pinned_}) {
+    if (!old) continue;
+    blocks_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
   pinned_ = nullptr;
   pairAnchor_ = nullptr;
   boardTexts_.clear();

@@ -311,7 +311,9 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
   l->addWidget(bar_);
   l->addWidget(locked_, 1);
   auto* centre = new QHBoxLayout;
-  centre->addWidget(body_, 1, Qt::AlignHCenter);
+  centre->addStretch(0);
+  centre->addWidget(body_, 1);
+  centre->addStretch(0);
   l->addLayout(centre, 1);
   l->addWidget(doors_);
 
