@@ -210,10 +210,12 @@ TEST_F(RoznamchaScreenTest, Looks) {
   leg(u"hbl"_s, u"out"_s, 50000, u"transfer"_s);
   leg(u"jc"_s, u"in"_s, 50000, u"transfer"_s);
   eachLook([&](const QString& suffix, QSize size) {
-    auto s = open(std::nullopt, size);
-    s->setAccountsOpen(size.width() > 600);
+    const bool wide = size.width() > 600;
+    auto s = open(std::nullopt, wide ? QSize(1280, 800) : size);
+    s->setAccountsOpen(wide);
     waitLoaded(*s);
-    test::savePng(s.get(), u"roznamcha"_s + suffix);
+    QString name = u"roznamcha"_s + suffix;
+    test::savePng(s.get(), name.replace(u"_1100"_s, u"_1280"_s));
   });
 }
 
