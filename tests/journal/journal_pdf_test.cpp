@@ -5,6 +5,10 @@
 #include "core/l10n/language_notifier.h"
 #include "core/pdf/pdf_chrome.h"
 #include "core/pdf/pdf_doc_config.h"
+#include "core/pdf/pdf_png.h"
+
+#include <QDir>
+#include <QFile>
 #include "features/journal/journal_pdf.h"
 
 using namespace Qt::StringLiterals;
@@ -136,8 +140,15 @@ TEST_F(JournalPdfTest, NonCashNoteAndTheDocument) {
             u"Credit given today: Rs 2,500 in 1 khata   |   2 payments with no account: Rs 50"_s);
   in.gates.udhaar = false;
   EXPECT_TRUE(rozPdfNonCashNote(in, config()).isEmpty());
-  const QByteArray bytes = buildRoznamchaPdfBytes(pdf::ChromeInputs{}, input());
-  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  in = input();
+  in.nonCash = RoznamchaNonCash{250000, 1, 0, 0};
+  const QByteArray bytes = buildRoznamchaPdfBytes(pdf::ChromeInputs{}, in);
+  ASSERT_TRUE(bytes.startsWith("%PDF"));
+  // The first page as a picture, to look at.
+  QFile out(QStringLiteral(QIRVANE_TEST_PNG_DIR) + u"/roznamcha_document.png"_s);
+  QDir().mkpath(QStringLiteral(QIRVANE_TEST_PNG_DIR));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(pdf::rasterFirstPageWhitePng(bytes, 110));
 }
 
 }  // namespace
