@@ -259,3 +259,19 @@ TEST_F(RemindersScreenTest, Looks) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+TEST_F(RemindersScreenTest, AFailedReadSaysSo) {
+  add(u"Rent"_s, at(12, 9));
+  // The list's read fails: the table is gone from under it.
+  db->connection().run(u"ALTER TABLE reminders RENAME TO reminders_moved"_s);
+  auto screen = open();
+  EXPECT_TRUE(screen->shownReminders().isEmpty());
+  EXPECT_EQ(screen->emptyText(), currentStrings()[Txt::somethingWentWrong]);
+  db->connection().run(u"ALTER TABLE reminders_moved RENAME TO reminders"_s);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -78,7 +78,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
     "LogsScreen",
-    "RoznamchaScreen",
     "SupplierPurchaseScreen",
     "TopProductsScreen",
     "AttendanceScreen",

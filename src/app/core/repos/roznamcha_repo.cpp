@@ -113,8 +113,8 @@ size_t RoznamchaFilter::hash(size_t seed) const {
                     f.source.has_value());
 }
 
-RoznamchaDay RoznamchaRepo::buildDay(const QString& businessId, qint64 day, const VisibleWallets& visible) {
-  auto& c = db_.connection();
+RoznamchaDay RoznamchaRepo::buildDay(sqlite::Connection& c, const QString& businessId, qint64 day,
+                                     const VisibleWallets& visible) {
   const auto vw = visibleOn(QStringLiteral("w.id"), visible);
   struct Row {
     QString walletId;
@@ -173,9 +173,9 @@ RoznamchaDay RoznamchaRepo::buildDay(const QString& businessId, qint64 day, cons
   return RoznamchaDay::make(accounts, sources);
 }
 
-RoznamchaNonCash RoznamchaRepo::nonCash(const QString& businessId, qint64 day) {
+RoznamchaNonCash RoznamchaRepo::nonCash(sqlite::Connection& c, const QString& businessId, qint64 day) {
   const auto rows = query::queryMapped<RoznamchaNonCash>(
-      db_.connection(),
+      c,
       QStringLiteral(
           "SELECT COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0), "
           "COUNT(CASE WHEN e.type = 'gave' THEN e.id END), "
@@ -192,8 +192,8 @@ RoznamchaNonCash RoznamchaRepo::nonCash(const QString& businessId, qint64 day) {
   return rows.isEmpty() ? RoznamchaNonCash{} : rows.first();
 }
 
-QList<WalletTransaction> RoznamchaRepo::dayRows(const QString& businessId, qint64 day, const RoznamchaFilter& f,
-                                                const VisibleWallets& visible) {
+QList<WalletTransaction> RoznamchaRepo::dayRows(sqlite::Connection& c, const QString& businessId, qint64 day,
+                                                const RoznamchaFilter& f, const VisibleWallets& visible) {
   const auto vt = visibleOn(QStringLiteral("wallet_id"), visible);
   QString sql = QStringLiteral("SELECT * FROM wallet_transactions WHERE business_id = ? AND deleted_at IS NULL AND "
                                "tx_date = ?") +
@@ -212,25 +212,25 @@ QList<WalletTransaction> RoznamchaRepo::dayRows(const QString& businessId, qint6
     extra << *f.source;
   }
   sql += QStringLiteral(" ORDER BY created_at, id");
-  return query::queryList<WalletTransactionsTable>(db_.connection(), sql, businessId, day, vt.ids, extra);
+  return query::queryList<WalletTransactionsTable>(c, sql, businessId, day, vt.ids, extra);
 }
 
 std::pair<RoznamchaDay, RoznamchaNonCash> RoznamchaRepo::dayOnce(const QString& businessId, const QDateTime& day,
                                                                  const VisibleWallets& visible) {
   const qint64 d = dayKey(day);
-  return {buildDay(businessId, d, visible), nonCash(businessId, d)};
+  return {buildDay(db_.connection(), businessId, d, visible), nonCash(db_.connection(), businessId, d)};
 }
 
 std::shared_ptr<Watch<RoznamchaDay>> RoznamchaRepo::watchDay(const QString& businessId, const QDateTime& day,
                                                              const VisibleWallets& visible) {
   AppDb* db = &db_;
   const qint64 d = dayKey(day);
-  return db_.watch<RoznamchaDay>([db, businessId, d, visible] { return RoznamchaRepo(*db).buildDay(businessId, d, visible); });
+  return db_.watch<RoznamchaDay>([db, businessId, d, visible] { return buildDay(db->connection(), businessId, d, visible); });
 }
 
 QList<WalletTransaction> RoznamchaRepo::dayRowsOnce(const QString& businessId, const QDateTime& day,
                                                     const VisibleWallets& visible) {
-  return dayRows(businessId, dayKey(day), {}, visible);
+  return dayRows(db_.connection(), businessId, dayKey(day), {}, visible);
 }
 
 std::shared_ptr<Watch<QList<WalletTransaction>>> RoznamchaRepo::watchDayRows(const QString& businessId,
@@ -240,13 +240,23 @@ std::shared_ptr<Watch<QList<WalletTransaction>>> RoznamchaRepo::watchDayRows(con
   AppDb* db = &db_;
   const qint64 d = dayKey(day);
   return db_.watch<QList<WalletTransaction>>(
-      [db, businessId, d, filter, visible] { return RoznamchaRepo(*db).dayRows(businessId, d, filter, visible); });
+      [db, businessId, d, filter, visible] { return dayRows(db->connection(), businessId, d, filter, visible); });
 }
 
 std::shared_ptr<Watch<RoznamchaNonCash>> RoznamchaRepo::watchNonCash(const QString& businessId, const QDateTime& day) {
   AppDb* db = &db_;
   const qint64 d = dayKey(day);
-  return db_.watch<RoznamchaNonCash>([db, businessId, d] { return RoznamchaRepo(*db).nonCash(businessId, d); });
+  return db_.watch<RoznamchaNonCash>([db, businessId, d] { return nonCash(db->connection(), businessId, d); });
+}
+
+RoznamchaDayRead RoznamchaRepo::readOn(sqlite::Connection& c, const QString& businessId, const QDateTime& day,
+                                       const RoznamchaFilter& filter, bool withRows, const VisibleWallets& visible) {
+  const qint64 d = dayKey(day);
+  RoznamchaDayRead out;
+  out.day = buildDay(c, businessId, d, visible);
+  out.nonCash = nonCash(c, businessId, d);
+  if (withRows) out.rows = dayRows(c, businessId, d, filter, visible);
+  return out;
 }
 
 std::optional<QDateTime> RoznamchaRepo::lastDayWithMoney(const QString& businessId) {

@@ -82,6 +82,19 @@ struct RoznamchaFilter {
 // The wallets a user may see: none means every wallet, an empty set none at all.
 using VisibleWallets = std::optional<QSet<QString>>;
 
+namespace sqlite {
+class Connection;
+}
+
+// One read of a day: its figures, its credit that moved no account and (when asked)
+// its money lines under a filter.
+struct RoznamchaDayRead {
+  RoznamchaDay day;
+  RoznamchaNonCash nonCash;
+  QList<db::WalletTransaction> rows;
+  friend bool operator==(const RoznamchaDayRead&, const RoznamchaDayRead&) = default;
+};
+
 class RoznamchaRepo {
  public:
   explicit RoznamchaRepo(AppDb& db) : db_(db) {}
@@ -97,12 +110,16 @@ class RoznamchaRepo {
                                                                     const VisibleWallets& visible = std::nullopt);
   std::shared_ptr<Watch<RoznamchaNonCash>> watchNonCash(const QString& businessId, const QDateTime& day);
   std::optional<QDateTime> lastDayWithMoney(const QString& businessId);
+  // The whole day on a given connection (a background read's own).
+  static RoznamchaDayRead readOn(sqlite::Connection& c, const QString& businessId, const QDateTime& day,
+                                 const RoznamchaFilter& filter, bool withRows, const VisibleWallets& visible);
 
  private:
-  RoznamchaDay buildDay(const QString& businessId, qint64 day, const VisibleWallets& visible);
-  RoznamchaNonCash nonCash(const QString& businessId, qint64 day);
-  QList<db::WalletTransaction> dayRows(const QString& businessId, qint64 day, const RoznamchaFilter& filter,
-                                       const VisibleWallets& visible);
+  static RoznamchaDay buildDay(sqlite::Connection& c, const QString& businessId, qint64 day,
+                               const VisibleWallets& visible);
+  static RoznamchaNonCash nonCash(sqlite::Connection& c, const QString& businessId, qint64 day);
+  static QList<db::WalletTransaction> dayRows(sqlite::Connection& c, const QString& businessId, qint64 day,
+                                              const RoznamchaFilter& filter, const VisibleWallets& visible);
 
   AppDb& db_;
 };

@@ -1,5 +1,6 @@
 #include "features/reminders/reminder_screens.h"
 
+#include "features/journal/roznamcha_screen.h"
 #include "features/reminders/reminder_detail_screen.h"
 #include "features/reminders/reminder_form_screen.h"
 #include "features/reminders/reminders_screen.h"
@@ -10,6 +11,7 @@ void registerReminderScreens(ProviderContainer& container) {
   registerRemindersScreen(container);
   registerReminderDetailScreen(container);
   registerReminderFormScreen(container);
+  registerRoznamchaScreen(container);
 }
 
 }  // namespace qirvane

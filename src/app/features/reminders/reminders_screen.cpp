@@ -61,6 +61,24 @@ std::shared_ptr<BackgroundWatch<QList<Reminder>>> watchMyRemindersInBackground(P
   });
 }
 
+std::shared_ptr<BackgroundWatch<ReminderListRead>> watchMyReminderListInBackground(ProviderContainer& container,
+                                                                                  const QString& businessId,
+                                                                                  const QString& userId) {
+  return container.read(dbProvider).watchInBackground<ReminderListRead>([businessId, userId](sqlite::Connection& c) {
+    ReminderListRead out;
+    try {
+      out.rows = query::queryList<db::RemindersTable>(
+          c,
+          QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
+                         "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+          businessId, userId);
+    } catch (const std::exception& e) {
+      out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+  });
+}
+
 bool reminderScreensBlocked(ProviderContainer& container) {
   const std::optional<QString> mode = container.read(appModeProvider).value();
   return mode && *mode != appmode::kShopkeeper;
@@ -351,11 +369,12 @@ void RemindersScreen::rebuildWatches() {
   failed_ = false;
   rebuildList();
   if (!biz || !user) return;
-  listWatch_ = watchMyRemindersInBackground(*container_, *biz, *user);
-  listWatch_->listen(this, [this](const QList<Reminder>& rows) {
-    rows_ = rows;
+  listWatch_ = watchMyReminderListInBackground(*container_, *biz, *user);
+  listWatch_->listen(this, [this](const ReminderListRead& read) {
+    // A failed read keeps no rows and says so in the empty state.
+    rows_ = read.error.isEmpty() ? read.rows : QList<Reminder>{};
     loaded_ = true;
-    failed_ = false;
+    failed_ = !read.error.isEmpty();
     rebuildList();
     scheduleRender();
   });

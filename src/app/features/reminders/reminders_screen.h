@@ -43,6 +43,15 @@ std::shared_ptr<BackgroundWatch<ReminderParties>> watchReminderParties(ProviderC
 std::shared_ptr<BackgroundWatch<QList<db::Reminder>>> watchMyRemindersInBackground(ProviderContainer& container,
                                                                                    const QString& businessId,
                                                                                    const QString& userId);
+// The same read for the list screen: the rows, or the reason the read failed.
+struct ReminderListRead {
+  QList<db::Reminder> rows;
+  QString error;
+  bool operator==(const ReminderListRead&) const = default;
+};
+std::shared_ptr<BackgroundWatch<ReminderListRead>> watchMyReminderListInBackground(ProviderContainer& container,
+                                                                                  const QString& businessId,
+                                                                                  const QString& userId);
 // True when the app mode is known and is not the shop owner's.
 bool reminderScreensBlocked(ProviderContainer& container);
 
@@ -123,7 +132,7 @@ class RemindersScreen : public Screen {
   QList<db::Reminder> shown_;
   int otherCount_ = 0;
   std::optional<QString> watchedBiz_, watchedUser_;
-  std::shared_ptr<BackgroundWatch<QList<db::Reminder>>> listWatch_;
+  std::shared_ptr<BackgroundWatch<ReminderListRead>> listWatch_;
   std::shared_ptr<BackgroundWatch<ReminderParties>> partiesWatch_;
 
   WalletAppBar* bar_;

@@ -1,0 +1,223 @@
+// The Day Book screen: the day it opens on, the arrows and the pill, the clock passing
+// midnight, the filter's reset on a new day, the account list kept open, the gates
+// and the day page's blocks, and how it looks.
+#include "journal/journal_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "core/db/background_watch.h"
+#include "features/common/money_direction.h"
+#include "features/journal/roznamcha_day_page.h"
+#include "features/journal/roznamcha_screen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+class RoznamchaScreenTest : public test::JournalFixture {
+ protected:
+  std::unique_ptr<RoznamchaScreen> open(std::optional<QDateTime> day = std::nullopt, QSize size = {390, 844}) {
+    auto s = std::make_unique<RoznamchaScreen>(*container, day);
+    s->resize(size);
+    s->show();
+    waitLoaded(*s);
+    return s;
+  }
+  static void waitLoaded(RoznamchaScreen& s) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BackgroundWatchBase::runsPending() == 0 && s.dayPage()->loaded(); }));
+    settle();
+    s.renderNow();
+  }
+  static void waitAnim(RoznamchaScreen& s) { EXPECT_TRUE(QTest::qWaitFor([&] { return !s.animating(); })); }
+};
+
+TEST_F(RoznamchaScreenTest, OpensOnTheRoutesDayWithinTheRange) {
+  struct Case {
+    std::optional<QDateTime> day;
+    int page;
+  };
+  const QDate today(2025, 6, 11);
+  for (const Case& c : {Case{std::nullopt, 20000}, Case{localMidnight(today.addDays(1)), 20000},
+                        Case{localMidnight(today.addDays(-25000)), 0}, Case{localMidnight(today.addDays(-3)), 19997}}) {
+    RoznamchaScreen s(*container, c.day);
+    EXPECT_EQ(s.page(), c.page);
+  }
+  auto s = open(localMidnight(today.addDays(-3)));
+  EXPECT_EQ(s->shownDay(), QDate(2025, 6, 8));
+  EXPECT_TRUE(s->todayPill()->isVisibleTo(s.get()));
+  EXPECT_TRUE(s->nextButton()->isEnabled());
+  EXPECT_EQ(s->shownLabel(), u"8 Jun 2025"_s);
+}
+
+TEST_F(RoznamchaScreenTest, ArrowsPillAndTheShortWay) {
+  auto s = open();
+  EXPECT_EQ(s->shownLabel(), u"Today \u00B7 11 Jun"_s);
+  EXPECT_FALSE(s->nextButton()->isEnabled());
+  EXPECT_FALSE(s->todayPill()->isVisibleTo(s.get()));
+  s->prevButton()->click();
+  EXPECT_TRUE(s->animating());  // one day away: animated
+  waitAnim(*s);
+  s->renderNow();
+  EXPECT_EQ(s->page(), 19999);
+  EXPECT_EQ(s->shownLabel(), u"Yesterday \u00B7 10 Jun"_s);
+  EXPECT_TRUE(s->todayPill()->isVisibleTo(s.get()));
+  s->goTo(19990);  // nine days: a jump
+  EXPECT_FALSE(s->animating());
+  EXPECT_EQ(s->page(), 19990);
+  s->todayPill()->click();
+  EXPECT_EQ(s->page(), 20000);
+  s->goTo(0);
+  s->prevButton()->click();  // nothing before the oldest page
+  EXPECT_EQ(s->page(), 0);
+}
+
+TEST_F(RoznamchaScreenTest, MidnightMovesTodayAndKeepsAnEarlierDay) {
+  auto s = open();
+  bank(u"hbl"_s, u"HBL"_s);
+  // Left open on today's page past midnight: the new today, "Today" with it.
+  clock_.advance(12LL * 3600 * 1000 + 60'000);
+  waitLoaded(*s);
+  EXPECT_EQ(s->today(), QDate(2025, 6, 12));
+  EXPECT_EQ(s->page(), 20000);
+  EXPECT_EQ(s->shownDay(), QDate(2025, 6, 12));
+  EXPECT_EQ(s->dayPage()->day(), QDate(2025, 6, 12));
+  EXPECT_EQ(s->doorBar()->day(), QDate(2025, 6, 12));  // new money goes on the new day
+  EXPECT_EQ(s->shownLabel(), u"Today \u00B7 12 Jun"_s);
+  // On an earlier page the same day stays, one page further back.
+  s->goTo(19990);
+  const QDate before = s->shownDay();
+  clock_.advance(24LL * 3600 * 1000);
+  waitLoaded(*s);
+  EXPECT_EQ(s->today(), QDate(2025, 6, 13));
+  EXPECT_EQ(s->page(), 19989);
+  EXPECT_EQ(s->shownDay(), before);
+  EXPECT_EQ(s->doorBar()->day(), before);
+}
+
+TEST_F(RoznamchaScreenTest, BoardLinesAndFilters) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  bank(u"mcb"_s, u"MCB"_s, 0);
+  leg(u"hbl"_s, u"out"_s, 1200, u"manual"_s, u"tea"_s);
+  leg(u"hbl"_s, u"out"_s, 50000, u"transfer"_s);
+  leg(u"mcb"_s, u"in"_s, 50000, u"transfer"_s);
+  leg(u"hbl"_s, u"out"_s, 800, u"expense"_s);
+  auto s = open();
+  JournalDayPage* page = s->dayPage();
+  const QString minus(QChar(0x2212));
+  EXPECT_EQ(page->boardTexts().mid(0, 5),
+            (QStringList{u"Day start: Rs 1,000"_s, u"Received: Rs 0"_s, u"Spent: Rs 20"_s, u"Day balance: "_s + minus + u"Rs 20"_s,
+                         u"Right now: Rs 980"_s}));
+  EXPECT_TRUE(page->boardTexts().contains(u"Moved between your own accounts: Rs 500 \u00B7 Not counted in received or spent"_s));
+  // A day with only money out opens on the empty "in" list.
+  EXPECT_EQ(page->headingText(), u"Entries (0)"_s);
+  EXPECT_EQ(page->emptyText(), u"No money moved on this day"_s);
+  auto* out = page->findChild<InOutButton*>(u"rozOutBtn"_s);
+  ASSERT_TRUE(out);
+  QTest::mouseClick(out, Qt::LeftButton);
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), (RoznamchaFilter{u"out"_s, {}}));
+  EXPECT_EQ(page->lineTitles(), (QStringList{u"tea"_s, u"Expense"_s}));
+  EXPECT_EQ(page->headingText(), u"Entries (2)"_s);
+  // Filter sheet: transfers and the two sources.
+  EXPECT_EQ(page->filterOptions(), (QStringList{u"Transfers"_s, u"Expense"_s, u"By hand"_s}));
+  page->chooseFilterOption(u"Expense"_s);  // a one-way source takes its direction
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), (RoznamchaFilter{u"out"_s, u"expense"_s}));
+  EXPECT_EQ(page->lineTitles(), QStringList{u"Expense"_s});
+  EXPECT_EQ(page->filterChips(), QStringList{u"Expense"_s});
+  EXPECT_EQ(page->filterOptions().first(), u"Clear"_s);
+  page->chooseFilterOption(u"Transfers"_s);  // transfers and a source: nothing
+  waitLoaded(*s);
+  EXPECT_EQ(page->emptyText(), u"No entries match"_s);
+  EXPECT_EQ(page->filterChips(), (QStringList{u"Transfers"_s, u"Expense"_s}));
+  page->chooseFilterOption(u"Transfers"_s);  // off again: both halves of nothing but the source
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), (RoznamchaFilter{{}, u"expense"_s}));
+  page->chooseFilterOption(u"Clear"_s);
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), rozDefaultFilter());
+  // A new day starts on money in again.
+  s->prevButton()->click();
+  waitAnim(*s);
+  waitLoaded(*s);
+  EXPECT_EQ(s->filter(), rozDefaultFilter());
+  EXPECT_EQ(page->day(), QDate(2025, 6, 10));
+}
+
+TEST_F(RoznamchaScreenTest, AccountListStaysOpenAcrossVisits) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  {
+    auto s = open();
+    EXPECT_FALSE(s->accountsOpen());
+    EXPECT_TRUE(s->dayPage()->findChildren<QWidget*>(u"rozAccountCard"_s).isEmpty());
+    s->setAccountsOpen(true);
+    waitLoaded(*s);
+    EXPECT_EQ(s->dayPage()->findChildren<QWidget*>(u"rozAccountCard"_s).size(), 1);
+  }
+  EXPECT_EQ(db->getSetting(u"roznamcha_accounts_open"_s), u"1"_s);
+  auto s = open();
+  EXPECT_TRUE(s->accountsOpen());
+  s->prevButton()->click();
+  waitAnim(*s);
+  waitLoaded(*s);
+  EXPECT_TRUE(s->accountsOpen());
+}
+
+TEST_F(RoznamchaScreenTest, GatesShapeTheScreen) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  leg(u"hbl"_s, u"in"_s, 1200, u"manual"_s, u"sale"_s);
+  // The journal key alone: locked.
+  asStaff({{u"view_roznamcha"_s, u"true"_s}});
+  auto locked = open();
+  EXPECT_TRUE(locked->locked());
+  EXPECT_TRUE(locked->lockedMessage()->isVisibleTo(locked.get()));
+  EXPECT_EQ(locked->lockedMessage()->text(), u"You don't have access to this"_s);
+  locked.reset();
+  // Lines of the other accounts, no past days: today whatever the route says, lines without board.
+  asStaff({{u"view_wallets"_s, u"true"_s},
+           {u"view_roznamcha"_s, u"true"_s},
+           {u"view_roznamcha_entries"_s, u"true"_s},
+           {u"view_roznamcha_other_accounts"_s, u"true"_s}});
+  auto s = open(localMidnight(QDate(2025, 6, 1)));
+  EXPECT_FALSE(s->locked());
+  EXPECT_EQ(s->shownDay(), QDate(2025, 6, 11));
+  EXPECT_FALSE(s->prevButton()->isVisibleTo(s.get()));
+  EXPECT_FALSE(s->pickButton()->isVisibleTo(s.get()));
+  EXPECT_FALSE(s->shareButton()->isVisibleTo(s.get()));
+  EXPECT_FALSE(s->doorBar()->isVisibleTo(s.get()));  // no door keys
+  EXPECT_FALSE(s->dayPage()->findChild<QWidget*>(u"rozBoard"_s));
+  EXPECT_EQ(s->dayPage()->lineTitles(), QStringList{u"sale"_s});
+  auto* in = s->dayPage()->findChild<InOutButton*>(u"rozInBtn"_s);
+  ASSERT_TRUE(in);
+  // Without a journal key for any account group there is nothing to list.
+  asStaff({{u"view_wallets"_s, u"true"_s}, {u"view_roznamcha"_s, u"true"_s}, {u"view_roznamcha_entries"_s, u"true"_s}});
+  waitLoaded(*s);
+  EXPECT_TRUE(s->dayPage()->lineTitles().isEmpty());
+  EXPECT_EQ(s->dayPage()->emptyText(), u"No money moved on this day"_s);
+}
+
+TEST_F(RoznamchaScreenTest, Looks) {
+  bank(u"hbl"_s, u"HBL Bank"_s, 2500000);
+  bank(u"jc"_s, u"JazzCash"_s, 120000, u"mobile_wallet"_s);
+  leg(u"hbl"_s, u"in"_s, 450000, u"counter_sale"_s, u"Morning sales"_s);
+  leg(u"hbl"_s, u"in"_s, 120000, u"entry"_s, u"Aslam paid his khata"_s);
+  leg(u"jc"_s, u"in"_s, 30000, u"manual"_s);
+  leg(u"hbl"_s, u"out"_s, 90000, u"expense"_s, u"Electricity bill"_s);
+  leg(u"hbl"_s, u"out"_s, 50000, u"transfer"_s);
+  leg(u"jc"_s, u"in"_s, 50000, u"transfer"_s);
+  eachLook([&](const QString& suffix, QSize size) {
+    const bool wide = size.width() > 600;
+    auto s = open(std::nullopt, wide ? QSize(1280, 800) : size);
+    s->setAccountsOpen(wide);
+    waitLoaded(*s);
+    QString name = u"roznamcha"_s + suffix;
+    test::savePng(s.get(), name.replace(u"_1100"_s, u"_1280"_s));
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
