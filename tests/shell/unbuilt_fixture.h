@@ -82,7 +82,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ZakatScreen",
     "ProfitSplitsScreen",
     "ProfitSplitDetailScreen",
-    "SupplierPurchaseScreen",
     "TopProductsScreen",
     "AttendanceScreen",
     "EmployeeProfileFormScreen",
