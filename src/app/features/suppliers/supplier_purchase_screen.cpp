@@ -132,9 +132,17 @@ PurchaseRowWidget::PurchaseRowWidget(SupplierPurchaseScreen* screen, std::shared
   qty_ = purField(this, QStringLiteral("purQty"), true);
   unit_ = purField(this, QStringLiteral("purUnit"), false);
   rate_ = purField(this, QStringLiteral("purRate"), true);
-  nums->addWidget(qty_, 2);
-  nums->addWidget(unit_, 2);
-  nums->addWidget(rate_, 3);
+  // Each number field keeps its name above it once something is typed in.
+  for (const auto& [edit, stretch] : {std::pair<QLineEdit*, int>{qty_, 2}, {unit_, 2}, {rate_, 3}}) {
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(2);
+    auto* caption = new QLabel(this);
+    caption->setObjectName(edit->objectName() + QStringLiteral("Caption"));
+    captions_.append(caption);
+    cell->addWidget(caption);
+    cell->addWidget(edit);
+    nums->addLayout(cell, stretch);
+  }
   nums->addSpacing(40);
   col->addLayout(nums);
   item_->setText(row_->name);
@@ -188,7 +196,6 @@ PurchaseRowWidget::PurchaseRowWidget(SupplierPurchaseScreen* screen, std::shared
   hl->setSpacing(8);
   status_ = new QLabel(held_);
   status_->setObjectName(QStringLiteral("purStatusChip"));
-  status_->setContentsMargins(8, 2, 8, 2);
   heldNote_ = new QLabel(held_);
   heldNote_->setObjectName(QStringLiteral("purHeldNote"));
   heldNote_->setWordWrap(true);
@@ -213,6 +220,11 @@ void PurchaseRowWidget::refresh(const Strings& s, int index, const QList<StockIn
   qty_->setPlaceholderText(s[Txt::nkQty]);
   unit_->setPlaceholderText(s[Txt::unit]);
   rate_->setPlaceholderText(s[Txt::rate]);
+  const QString names[] = {s[Txt::nkQty], s[Txt::unit], s[Txt::rate]};
+  for (int i = 0; i < captions_.size(); ++i) {
+    captions_[i]->setText(names[i]);
+    purInk(captions_[i], t.muted, 11.5, 600);
+  }
   pick_->setIcon(purIcon(QStringLiteral("round/inventory_2"), t.primary));
   pick_->setToolTip(keyedText(s, "purPickProduct", "Choose from your products"));
   remove_->setIcon(purIcon(QStringLiteral("round/close"), t.muted));
@@ -266,7 +278,7 @@ void PurchaseRowWidget::refresh(const Strings& s, int index, const QList<StockIn
     status_->setVisible(!(status && status->intoStock) && !label.isEmpty());
     status_->setText(label);
     purInk(status_, t.ink, 12, 600);
-    status_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 9px; }").arg(t.line.name()));
+    status_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 9px; padding: 2px 8px; }").arg(t.line.name()));
     heldNote_->setText(keyedText(s, "siiStatusPendingNote", "Stock not added yet."));
     purInk(heldNote_, money().negative, 12.5, 600);
     mark_->setObjectName(QStringLiteral("purMarkReceived-%1").arg(index));

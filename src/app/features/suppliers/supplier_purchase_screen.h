@@ -200,6 +200,7 @@ class PurchaseRowWidget : public QFrame {
   QLabel* heldNote_;
   QPushButton* mark_;
   QLabel* received_;
+  QList<QLabel*> captions_;
 };
 
 void registerSupplierPurchaseScreen(ProviderContainer& container);
