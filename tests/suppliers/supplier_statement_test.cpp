@@ -2,6 +2,11 @@
 // the table cells, the document, the file name, and the supplier menu's reminder and rows.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_doc_config.h"
@@ -102,6 +107,23 @@ TEST(SupplierStatementData, TheTableCells) {
   const QByteArray bytes =
       buildSupplierStatementPdfBytes(*shop.db, walletChromeInputs(*shop.container), QStringLiteral("PKR"), *party, std::nullopt, std::nullopt);
   EXPECT_TRUE(bytes.startsWith("%PDF"));
+  QBuffer buf;
+  buf.setData(bytes);
+  buf.open(QIODevice::ReadOnly);
+  QPdfDocument doc;
+  doc.load(&buf);
+  ASSERT_GE(doc.pageCount(), 1);
+  const QString text = doc.getAllText(0).text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Supplier Statement")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Star Mart")));
+  const QSizeF size = doc.pagePointSize(0);
+  QImage page(doc.render(0, (size * 1.5).toSize()).size(), QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter(&page).drawImage(0, 0, doc.render(0, (size * 1.5).toSize()));
+  QLabel shown;
+  shown.setPixmap(QPixmap::fromImage(page));
+  shown.resize(page.size());
+  EXPECT_FALSE(test::savePng(&shown, QStringLiteral("supplier_statement_pdf")).isEmpty());
 }
 
 TEST(SupplierStatementData, FileNamesAndPeriodEnds) {
