@@ -78,7 +78,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
     "LogsScreen",
-    "SupplierPurchaseScreen",
     "TopProductsScreen",
     "AttendanceScreen",
     "EmployeeProfileFormScreen",

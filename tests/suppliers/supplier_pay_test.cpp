@@ -13,6 +13,7 @@
 #include "core/format/money_format.h"
 #include "core/repos/wallet_repo.h"
 #include "features/common/filter_kit.h"
+#include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/stock/stock_supplier_picker.h"
 #include "features/suppliers/supplier_form_bits.h"
@@ -33,7 +34,10 @@ struct PayShop : SupplierShop {
     bill(QStringLiteral("b1"), QStringLiteral("s1"), shopSecs(2024, 3, 10), 500000);
     db->setCursor(QStringLiteral("wallets"), QDateTime::currentDateTime());
   }
-  SupplierPayScreen* pay(const QString& location) { return qobject_cast<SupplierPayScreen*>(open(location)); }
+  SupplierPayScreen* pay(const QString& location) {
+    QWidget* top = open(location);
+    return top ? top->findChild<SupplierPayScreen*>() : nullptr;
+  }
   qint64 owed() {
     return count("SELECT owed_paisa FROM supplier_accounts WHERE id = ?", supplierAccountIdFor(QStringLiteral("biz"), QStringLiteral("s1")));
   }
@@ -99,7 +103,7 @@ TEST(SupplierPayScreenTest, APaymentGoesOutOfCashAndLowersTheBalance) {
             1);
   EXPECT_EQ(shop.owed(), 300000);
   EXPECT_GE(shop.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'supplier_payments'"), 1);
-  EXPECT_NE(shop.stack->top(), s);  // closed
+  EXPECT_NE(shop.stack->top()->findChild<SupplierPayScreen*>(), s);  // closed
 }
 
 TEST(SupplierPayScreenTest, RefundBonusAndBonusCut) {
@@ -177,7 +181,7 @@ TEST(SupplierPayScreenTest, NoCashAccountOnTheDeviceWritesNothing) {
   shop.settle();
   EXPECT_EQ(s->splitError(), QStringLiteral("The cash account isn't on this device yet \u2014 sync once, then save again"));
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_payments"), 0);
-  EXPECT_EQ(shop.stack->top(), s);
+  EXPECT_EQ(shop.stack->top()->findChild<SupplierPayScreen*>(), s);
 }
 
 TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
@@ -190,7 +194,7 @@ TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
     s->save();
     shop.settle();
     EXPECT_EQ(shop.snack(), QStringLiteral("This payment was deleted"));
-    EXPECT_EQ(shop.stack->top(), s);
+    EXPECT_EQ(shop.stack->top()->findChild<SupplierPayScreen*>(), s);
   }
   {
     PayShop shop;
@@ -205,11 +209,30 @@ TEST(SupplierPayScreenTest, RefusalsSayWhatWasDeleted) {
   }
 }
 
+TEST(SupplierPayScreenTest, LeavingANewPaymentAsksOnlyWithAnAmount) {
+  PayShop shop;
+  SupplierPayScreen* s = shop.pay(QStringLiteral("/supplier/s1/pay"));
+  auto* guard = qobject_cast<DiscardGuard*>(shop.stack->top());
+  ASSERT_TRUE(s && guard);
+  EXPECT_TRUE(guard->canPop());
+  s->amountField()->setText(QStringLiteral("  "));
+  EXPECT_TRUE(guard->canPop());
+  s->amountField()->setText(QStringLiteral("50"));
+  EXPECT_FALSE(guard->canPop());
+  shop.settle();
+  EXPECT_EQ(SupplierShop::dialogText(QStringLiteral("confirmTitle")), QStringLiteral("Discard?"));
+  shop.answer(false);
+  // An edit leaves without asking.
+  shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), shopSecs(2024, 3, 12), 7000);
+  shop.pay(QStringLiteral("/supplier/s1/payment/p1/edit"));
+  EXPECT_TRUE(qobject_cast<DiscardGuard*>(shop.stack->top())->canPop());
+}
+
 TEST(SupplierPayScreenTest, Pictures) {
   test::forEachSupplierLook([](SupplierShop& shop, const QString& tail) {
     shop.supplier(QStringLiteral("s1"), QStringLiteral("Ali Traders"));
     shop.bill(QStringLiteral("b1"), QStringLiteral("s1"), shopSecs(2024, 3, 10), 500000);
-    auto* s = qobject_cast<SupplierPayScreen*>(shop.open(QStringLiteral("/supplier/s1/receive")));
+    auto* s = shop.open(QStringLiteral("/supplier/s1/receive"))->findChild<SupplierPayScreen*>();
     ASSERT_TRUE(s);
     s->amountField()->setText(QStringLiteral("100"));
     shop.settle();

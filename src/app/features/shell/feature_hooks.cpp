@@ -30,6 +30,7 @@
 #include "features/stock/stock_out_sheet.h"
 #include "features/stock/stock_supplier_picker.h"
 #include "features/suppliers/purchase_edit_door.h"
+#include "features/suppliers/purchase_editor_logic.h"
 #include "features/suppliers/supplier_form_bits.h"
 
 namespace qirvane {
@@ -167,6 +168,7 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!stockIn.pickPhoto)
     stockIn.pickPhoto = [c](QWidget* context, QString businessId) { return pickSupplierPhoto(context, c, std::move(businessId)); };
   if (!stockIn.resolvePhoto) stockIn.resolvePhoto = [](const std::optional<QString>& photo) { return resolveSupplierPhoto(photo); };
+  if (!stockIn.unitsFromLots) stockIn.unitsFromLots = purchaseEditorUnitsFromLots;
   if (!stockIn.newProduct)
     stockIn.newProduct = [c](QWidget* context, QString) { return newProductVia(c, context); };
   StockMoveHooks& moves = container.read(stockMoveHooksProvider);

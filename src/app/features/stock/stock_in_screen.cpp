@@ -79,6 +79,8 @@ QString siCardStyle(const QString& name, const QColor& border) {
       .arg(name, sky().card.name(), border.name());
 }
 
+}  // namespace
+
 // The three-way question of an edit that never moved stock: yes, no, or dismissed.
 QCoro::Task<std::optional<bool>> askPostStock(QWidget* context) {
   auto* d = new QDialog(context->window());
@@ -112,7 +114,6 @@ QCoro::Task<std::optional<bool>> askPostStock(QWidget* context) {
   co_return std::nullopt;
 }
 
-}  // namespace
 
 StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWidget* parent)
     : Screen(parent), container_(&container), bill_(container, std::move(args)) {

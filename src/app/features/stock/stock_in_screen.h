@@ -148,4 +148,8 @@ QWidget* newGuardedStockIn(ProviderContainer& container, StockInArgs args, QWidg
 void openReturnBill(QWidget* context, ProviderContainer& container, std::optional<QString> supplierPartyId,
                     const QString& productId);
 
+// "Add this to your stock?" of a bill edit that never moved stock: yes, no, or none when
+// dismissed.
+QCoro::Task<std::optional<bool>> askPostStock(QWidget* context);
+
 }  // namespace qirvane

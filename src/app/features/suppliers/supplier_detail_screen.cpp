@@ -38,6 +38,7 @@
 #include "features/common/outside_links.h"
 #include "features/stock/stock_paint.h"
 #include "features/suppliers/purchase_edit_door.h"
+#include "features/suppliers/supplier_detail_menu.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 
@@ -254,6 +255,10 @@ SupplierDetailScreen::SupplierDetailScreen(ProviderContainer& container, QString
   if (pay_ && pay_->trimmed().isEmpty()) pay_.reset();
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  QToolButton* more = bar_->addAction(QStringLiteral("supMore"), QStringLiteral("round/more_vert"), QString());
+  connect(more, &QToolButton::clicked, this, [this] {
+    if (container_ && party_ && !party_->deletedAt()) openSupplierMenu(this, *container_, *party_, perm("manage_suppliers"));
+  });
 
   column_ = new QWidget;
   column_->setMaximumWidth(kDetailWidth);

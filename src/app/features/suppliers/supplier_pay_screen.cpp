@@ -30,6 +30,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/date_pick.h"
 #include "features/common/filter_kit.h"
+#include "features/common/form_aids.h"
 #include "features/common/money_direction.h"
 #include "features/common/snack_bar.h"
 #include "features/stock/stock_supplier_picker.h"
@@ -560,7 +561,15 @@ void registerSupplierPayScreen(ProviderContainer& container) {
     a.receive = m.route && m.route->path.endsWith(u"/receive");
     a.billId = m.args.optStr(QStringLiteral("bill"));
     a.date = m.args.date(QStringLiteral("date"));
-    return new SupplierPayScreen(c, a, parent);
+    auto* screen = new SupplierPayScreen(c, a, parent);
+    const Strings& s = *c.read(stringsProvider);
+    QPointer<SupplierPayScreen> guarded = screen;
+    // A new payment asks before a typed amount is lost; an edit leaves without asking.
+    auto* guard = new DiscardGuard(
+        !a.paymentId.has_value(), [guarded] { return guarded && !guarded->amountField()->text().trimmed().isEmpty(); }, screen, s[Txt::discardQ],
+        s[Txt::loseWhatEntered], s[Txt::discard], s[Txt::cancel], parent);
+    guard->setObjectName(QStringLiteral("SupplierPayGuard"));
+    return guard;
   });
 }
 

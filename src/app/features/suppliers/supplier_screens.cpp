@@ -5,6 +5,7 @@
 #include "features/suppliers/supplier_details_screen.h"
 #include "features/suppliers/supplier_pay_screen.h"
 #include "features/suppliers/supplier_payment_view_screen.h"
+#include "features/suppliers/supplier_purchase_screen.h"
 #include "features/suppliers/suppliers_screen.h"
 
 namespace qirvane {
@@ -16,6 +17,7 @@ void registerSupplierScreens(ProviderContainer& container) {
   registerSupplierDetailsScreen(container);
   registerBazaarPurchasesScreen(container);
   registerSupplierPaymentViewScreen(container);
+  registerSupplierPurchaseScreen(container);
 }
 
 }  // namespace qirvane

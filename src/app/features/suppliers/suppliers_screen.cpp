@@ -34,7 +34,9 @@
 #include "features/khatas/khata_filter_chips.h"
 #include "features/lock/reveal_gate.h"
 #include "features/stock/stock_paint.h"
+#include "features/suppliers/supplier_filter_page.h"
 #include "features/suppliers/supplier_providers.h"
+#include "features/wallets/wallet_cards.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
@@ -283,6 +285,9 @@ SuppliersScreen::SuppliersScreen(ProviderContainer& container, std::optional<QDa
   setObjectName(QStringLiteral("SuppliersScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  filterButton_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("supFilterButton"));
+  bar_->actions()->addWidget(filterButton_);
 
   auto* column = new QWidget(this);
   column->setMaximumWidth(kSupDeskWidth);
@@ -506,6 +511,16 @@ void SuppliersScreen::setFilter(const SupplierFilter& filter) {
   scheduleRender();
 }
 
+void SuppliersScreen::openFilters() {
+  if (!container_) return;
+  QPointer<SuppliersScreen> self(this);
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), lastBiz_);
+  spawn(showSupplierFilterPage(this, currency, filter_, [self](const SupplierFilter& f) {
+          if (self) self->setFilter(f);
+        }),
+        this, QStringLiteral("supplier filters"));
+}
+
 void SuppliersScreen::applySearch() {
   searchTimer_.stop();
   const QString q = search_->text().trimmed();
@@ -590,6 +605,7 @@ void SuppliersScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(s[Txt::suppliers]);
+  filterButton_->setCount(filter_.activeCount());
   const bool ok = allowed();
   body_->setVisible(ok);
   lock_->setVisible(!ok);

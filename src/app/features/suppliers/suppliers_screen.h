@@ -26,6 +26,7 @@ class QStackedWidget;
 namespace qirvane {
 
 class ActiveFilterChips;
+class WalletFilterButton;
 struct ActiveFilterChip;
 class BalanceHeroCard;
 class ProviderContainer;
@@ -111,6 +112,7 @@ class SuppliersScreen : public Screen {
 
   const SupplierFilter& filter() const { return filter_; }
   void setFilter(const SupplierFilter& filter);
+  void openFilters();
   int rowLimit() const { return limit_; }
   QList<SupplierListItem> shownRows() const { return rows_->rows(); }
   QList<SupplierBonus> shownBonusRows() const { return bonusRows_->rows(); }
@@ -157,6 +159,7 @@ class SuppliersScreen : public Screen {
   BalanceHeroCard* totalsCard_;
   QLineEdit* search_;
   ActiveFilterChips* chips_;
+  WalletFilterButton* filterButton_ = nullptr;
   BazaarBucketCard* bazaarCard_;
   QLabel* count_;
   QLabel* empty_;

@@ -1,0 +1,229 @@
+#include "features/suppliers/supplier_filter_page.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/responsive/app_sheet.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/loans/loan_filter_pages.h"
+#include "features/wallets/wallet_controls.h"
+
+namespace qirvane {
+
+namespace {
+QString supFilterDay(const QDateTime& d) { return QLocale::c().toString(d.toLocalTime().date(), QStringLiteral("d MMM")); }
+std::optional<QDate> supFilterDate(const std::optional<QDateTime>& d) {
+  return d ? std::optional<QDate>(d->toLocalTime().date()) : std::nullopt;
+}
+std::optional<QDateTime> supFilterMidnight(const std::optional<QDate>& d) {
+  return d ? std::optional<QDateTime>(QDateTime(*d, QTime(0, 0))) : std::nullopt;
+}
+QString supFilterBalanceLabel(const Strings& s, const std::optional<QString>& balance) {
+  if (balance == u"has_balance") return s[Txt::toPay];
+  if (balance == u"advance") return s[Txt::advanceGiven];
+  if (balance == u"settled") return s[Txt::navSettled];
+  return {};
+}
+}  // namespace
+
+QString supplierBonusSummary(const Strings& s, const SupplierFilter& f) {
+  if (f.bonusChoice == u"all") return s[Txt::recAllTime];
+  if (f.bonusChoice == u"today") return s[Txt::recToday];
+  if (f.bonusChoice == u"month") return s[Txt::recThisMonth];
+  if (f.bonusChoice == u"custom") {
+    QStringList parts;
+    if (f.bonusFrom) parts << supFilterDay(*f.bonusFrom);
+    if (f.bonusTo) parts << supFilterDay(*f.bonusTo);
+    return parts.join(QStringLiteral(" \u2192 "));
+  }
+  return {};
+}
+
+SupplierFilterBody::SupplierFilterBody(QString currency, SupplierFilter filter, std::function<void(const SupplierFilter&)> onChanged,
+                                       QWidget* parent)
+    : QWidget(parent), currency_(std::move(currency)), filter_(std::move(filter)), onChanged_(std::move(onChanged)) {
+  setObjectName(QStringLiteral("supplierFilterPage"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  // The amount fields live across rebuilds, so typing keeps its focus.
+  const auto field = [this](const QString& key, const std::optional<qint64>& v) {
+    auto* e = new QLineEdit(v ? rupeesFromPaisa(*v) : QString());
+    e->setObjectName(key);
+    e->setMaxLength(12);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    e->setMinimumHeight(40);
+    connect(e, &QLineEdit::textEdited, this, [this] { applyAmounts(); });
+    return e;
+  };
+  min_ = field(QStringLiteral("supFilterMin"), filter_.minPaisa);
+  max_ = field(QStringLiteral("supFilterMax"), filter_.maxPaisa);
+  rebuild();
+}
+
+void SupplierFilterBody::set(const SupplierFilter& f, bool rebuildPage) {
+  filter_ = f;
+  if (rebuildPage) rebuild();
+  if (onChanged_) onChanged_(filter_);
+}
+
+void SupplierFilterBody::applyAmounts() {
+  // The same bounds the loan board reads: each above 0 or none, swapped when reversed.
+  const auto bounds = loanAmountBounds(min_->text(), max_->text());
+  SupplierFilter next = filter_.copyWith({.clearAmounts = true});
+  next = next.copyWith({.minPaisa = bounds.first, .maxPaisa = bounds.second});
+  set(next, false);
+  if (!shell_) return;
+  for (auto* t : shell_->findChildren<FilterTile*>())
+    if (t->objectName() == u"supTile_amount") {
+      const bool on = filter_.minPaisa || filter_.maxPaisa;
+      const QString badge = on ? (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
+                                     (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString())
+                               : QString();
+      t->setState({on, badge, false, false, std::nullopt});
+    }
+}
+
+void SupplierFilterBody::rebuild() {
+  const Strings& s = currentStrings();
+  for (QLineEdit* e : {min_, max_}) e->setParent(nullptr);
+  if (shell_) shell_->deleteLater();
+  using C = SupplierFilter::Changes;
+  QList<QWidget*> tiles;
+  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active, const QString& badge,
+                        QWidget* controls) {
+    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
+    t->setObjectName(QStringLiteral("supTile_") + key);
+    tiles << t;
+  };
+  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key, const QString& icon = {}) {
+    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
+  };
+  QPointer<SupplierFilterBody> self(this);
+
+  auto* bonus = new ChipFlow(nullptr, 7);
+  const QString bonusSummary = supplierBonusSummary(s, filter_);
+  chip(bonus, s[Txt::callOff], !filter_.bonusView(), C{.clearBonus = true}, QStringLiteral("supBonusOff"));
+  bonus->add(new FilterChip(filter_.bonusView() ? bonusSummary : s[Txt::chooseDates], filter_.bonusView(), [self] {
+    if (self) spawn(chooseBonusDates(self), self, QStringLiteral("supplier bonus dates"));
+  }, QStringLiteral("outlined/event"), QStringLiteral("supBonusDates")));
+  tile(QStringLiteral("bonus"), QStringLiteral("outlined/card_giftcard"), keyedText(s, "supBonusHead", "Bonus given"),
+       keyedText(s, "supBonusTileSub", "Who gave you a bonus in the dates you pick, and how much"), filter_.bonusView(), bonusSummary, bonus);
+
+  auto* balance = new ChipFlow(nullptr, 7);
+  chip(balance, s[Txt::pAll], !filter_.balance, C{.clearBalance = true}, QStringLiteral("supBalance_all"));
+  for (const char* key : {"has_balance", "advance", "settled"}) {
+    const QString k = QString::fromLatin1(key);
+    const bool selected = filter_.balance == k;
+    // Tapping the chosen chip goes back to any balance.
+    chip(balance, supFilterBalanceLabel(s, k), selected, selected ? C{.clearBalance = true} : C{.balance = k}, QStringLiteral("supBalance_") + k);
+  }
+  tile(QStringLiteral("balance"), QStringLiteral("outlined/account_balance_wallet"), QStringLiteral("Balance"), s[Txt::toPayAdvanceSettled],
+       filter_.balance.has_value(), supFilterBalanceLabel(s, filter_.balance), balance);
+
+  auto* zero = new ChipFlow(nullptr, 7);
+  chip(zero, s[Txt::hideZeroBalance], filter_.hideZero, C{.hideZero = !filter_.hideZero}, QStringLiteral("supHideZero"),
+       QStringLiteral("outlined/visibility_off"));
+  tile(QStringLiteral("zero"), QStringLiteral("outlined/visibility_off"), s[Txt::hideZeroBalance], s[Txt::settledSuppliersOut], filter_.hideZero,
+       QString(), zero);
+
+  auto* date = new ChipFlow(nullptr, 7);
+  const bool dated = filter_.from || filter_.to;
+  const QString dateSummary = loanDateSummary(s, supFilterDate(filter_.from), supFilterDate(filter_.to));
+  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("supDateAny"));
+  date->add(new FilterChip(dated ? dateSummary : s[Txt::chooseDates], dated, [self] {
+    if (self) spawn(chooseDates(self), self, QStringLiteral("supplier filter dates"));
+  }, QStringLiteral("outlined/event"), QStringLiteral("supDateChoose")));
+  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date], s[Txt::byLastPurchaseDate], dated, dateSummary, date);
+
+  auto* amounts = new QWidget;
+  auto* al = new QHBoxLayout(amounts);
+  al->setContentsMargins(0, 0, 0, 0);
+  const QString symbol = formatPaisa(0, currency_).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+  min_->setPlaceholderText(symbol + s[Txt::expFrom]);
+  max_->setPlaceholderText(symbol + s[Txt::expTo]);
+  al->addWidget(min_);
+  al->addWidget(max_);
+  const bool amountOn = filter_.minPaisa || filter_.maxPaisa;
+  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween], s[Txt::howMuchOweBetween], amountOn,
+       amountOn ? (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
+                      (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString())
+                : QString(),
+       amounts);
+
+  auto* sort = new ChipFlow(nullptr, 7);
+  chip(sort, s[Txt::mostOwedFirst], filter_.sort == u"owed", C{.sort = QStringLiteral("owed")}, QStringLiteral("supSort_owed"));
+  chip(sort, s[Txt::nameAToZDash], filter_.sort == u"name", C{.sort = QStringLiteral("name")}, QStringLiteral("supSort_name"));
+  chip(sort, s[Txt::recentlyActive], filter_.sort == u"recent", C{.sort = QStringLiteral("recent")}, QStringLiteral("supSort_recent"));
+  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], s[Txt::whichEntryFirst], filter_.sort != u"owed",
+       filter_.sort == u"name" ? s[Txt::nameAToZDash] : filter_.sort == u"recent" ? s[Txt::recentlyActive] : QString(), sort);
+
+  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] {
+    min_->clear();
+    max_->clear();
+    set(SupplierFilter{});
+  }, std::nullopt, {}, this);
+  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("supFilterClear"));
+  shell_->applyButton()->setObjectName(QStringLiteral("supFilterDone"));
+  layout_->addWidget(shell_);
+}
+
+QCoro::Task<> SupplierFilterBody::chooseDates(QPointer<SupplierFilterBody> self) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  const QDate today = Clock::current().now().toLocalTime().date();
+  FilterDateSheetArgs a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(today.year() + 5, 1, 1);
+  a.mode = QStringLiteral("past");
+  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
+  a.hint = s[Txt::byLastPurchaseDate];
+  a.initialFrom = supFilterDate(self->filter_.from);
+  a.initialTo = supFilterDate(self->filter_.to);
+  auto ask = showFilterDateSheet(self, a);
+  const std::optional<FilterDateResult> r = co_await ask;
+  if (!self || !r) co_return;
+  SupplierFilter next = self->filter_.copyWith({.clearDates = true});
+  next = next.copyWith({.from = supFilterMidnight(r->from), .to = supFilterMidnight(r->to)});
+  self->set(next);
+}
+
+QCoro::Task<> SupplierFilterBody::chooseBonusDates(QPointer<SupplierFilterBody> self) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  FilterDateSheetArgs a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(2100, 1, 1);
+  a.mode = QStringLiteral("past");
+  a.title = keyedText(s, "supBonusHead", "Bonus given") + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
+  a.hint = keyedText(s, "supBonusTileSub", "Who gave you a bonus in the dates you pick, and how much");
+  a.rolling = true;
+  a.initialChoice = self->filter_.bonusChoice;
+  a.initialFrom = supFilterDate(self->filter_.bonusFrom);
+  a.initialTo = supFilterDate(self->filter_.bonusTo);
+  auto ask = showFilterDateSheet(self, a);
+  const std::optional<FilterDateResult> r = co_await ask;
+  if (!self || !r) co_return;
+  SupplierFilter next = self->filter_.copyWith({.clearBonus = true});
+  next = next.copyWith({.bonusChoice = r->kind});
+  if (r->kind == u"custom") next = next.copyWith({.bonusFrom = supFilterMidnight(r->from), .bonusTo = supFilterMidnight(r->to)});
+  self->set(next);
+}
+
+QCoro::Task<> showSupplierFilterPage(QWidget* context, QString currency, SupplierFilter filter, std::function<void(const SupplierFilter&)> onChanged) {
+  SheetBuilder build = [currency, filter, onChanged]() -> QWidget* { return new SupplierFilterBody(currency, filter, onChanged); };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  auto shown = showAppSheet(context, build, options);
+  co_await shown;
+}
+
+}  // namespace qirvane
