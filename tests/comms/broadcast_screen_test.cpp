@@ -197,23 +197,19 @@ TEST(BroadcastScreen, GroupsEmployeesAndChatMessagesWithTheirPhoto) {
   EXPECT_TRUE(s->audiences().contains("employees"));
   EXPECT_EQ(s->audience(), u"all");
 
-  // A photo staged under "Message" is not sent on an alert, and comes back with "Message".
+  // A photo staged under "Message" stays while another channel is chosen, and goes with the message.
   s->chooseChannel("message");
   s->pickImage();
   shop.settle();
   ASSERT_TRUE(s->stagedPhoto());
   EXPECT_TRUE(s->findChild<QWidget*>("commsPhotoThumb"));
   s->chooseChannel("alert");
-  s->titleField()->setText("No photo");
   shop.settle();
-  s->send();
-  shop.settle();
-  ASSERT_TRUE(shop.answer(true));
-  EXPECT_EQ(shop.text("SELECT audience_json FROM shop_broadcasts WHERE title = 'No photo'"),
-            QStringLiteral(R"({"type":"all","channel":"alert"})"));
-  ASSERT_TRUE(s->stagedPhoto()) << "the photo stays for a later message";
-
+  EXPECT_FALSE(s->findChild<QPushButton*>("commsPhotoRemove")->isVisible());
   s->chooseChannel("message");
+  shop.settle();
+  ASSERT_TRUE(s->stagedPhoto());
+  EXPECT_TRUE(s->findChild<QPushButton*>("commsPhotoRemove")->isVisible());
   s->titleField()->setText("New stock");
   s->messageField()->setPlainText("  Come today  ");
   shop.settle();
@@ -223,8 +219,21 @@ TEST(BroadcastScreen, GroupsEmployeesAndChatMessagesWithTheirPhoto) {
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM messages WHERE body = ? AND image_url = ?", QStringLiteral("New stock\nCome today"),
                        QStringLiteral("biz/biz/chat_image/1.jpg")),
             2);
-  EXPECT_FALSE(s->stagedPhoto()) << "a sent photo leaves the form";
-  EXPECT_EQ(staged, 1);
+  EXPECT_FALSE(s->stagedPhoto()) << "a sent broadcast empties the form";
+
+  // Staged, then sent as an alert: the photo does not go with it.
+  s->pickImage();
+  shop.settle();
+  ASSERT_TRUE(s->stagedPhoto());
+  s->chooseChannel("alert");
+  s->titleField()->setText("No photo");
+  shop.settle();
+  s->send();
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.text("SELECT audience_json FROM shop_broadcasts WHERE title = 'No photo'"),
+            QStringLiteral(R"({"type":"all","channel":"alert"})"));
+  EXPECT_EQ(staged, 2);
 }
 
 TEST(BroadcastScreen, WithoutTheRightOrABusinessNothingShows) {

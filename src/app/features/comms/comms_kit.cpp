@@ -216,7 +216,8 @@ void commsRestyleCard(QFrame* card) {
 
 void commsStyleButton(QPushButton* b, bool filled, const QString& icon) {
   const SkyTokens& t = sky();
-  const QColor ink = filled ? t.onBrand : t.primary;
+  const ColorSchemeRoles& scheme = ThemeController::instance().theme().scheme;
+  const QColor ink = filled ? scheme.onPrimary : scheme.primary;
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(44);
   if (!icon.isEmpty()) {
@@ -226,12 +227,12 @@ void commsStyleButton(QPushButton* b, bool filled, const QString& icon) {
   if (filled)
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 22px; "
                                     "font-weight: 700; padding: 0 18px; } QPushButton:disabled { background: %3; color: %4; }")
-                         .arg(t.primary.name(), t.onBrand.name(), t.line.name(), t.muted.name()));
+                         .arg(scheme.primary.name(), scheme.onPrimary.name(), t.line.name(), t.muted.name()));
   else
     b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
                                     "border-radius: 22px; font-weight: 600; padding: 0 16px; } "
                                     "QPushButton:disabled { color: %3; }")
-                         .arg(t.primary.name(), t.line.name(), t.muted.name()));
+                         .arg(scheme.primary.name(), t.line.name(), t.muted.name()));
 }
 
 const Provider<GroupMessageHooks> groupMessageHooksProvider{

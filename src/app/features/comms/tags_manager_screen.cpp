@@ -302,9 +302,15 @@ void TagsManagerScreen::rebuild() {
     auto* g = new QGridLayout(body);
     g->setContentsMargins(16, 8, 16, 88);
     g->setSpacing(12);
-    const int cols = std::max(1, std::min(1100, width() - 32) / (380 + 12) + ((std::min(1100, width() - 32) % 392) > 200 ? 1 : 0));
-    for (int i = 0; i < tags_.size(); ++i)
-      g->addWidget(new TagCard(this, tags_[i], counts_.value(tags_[i].id()), true, send, manage, body), i / cols, i % cols);
+    const int room = std::min(1100, width()) - 32;
+    const int cols = std::max(1, (room + 12) / (380 + 12) + ((room + 12) % 392 > 200 ? 1 : 0));
+    const int cell = std::min(380, (room - (cols - 1) * 12) / cols);
+    for (int i = 0; i < tags_.size(); ++i) {
+      auto* card = new TagCard(this, tags_[i], counts_.value(tags_[i].id()), true, send, manage, body);
+      card->setFixedWidth(cell);
+      g->addWidget(card, i / cols, i % cols, Qt::AlignLeft | Qt::AlignTop);
+    }
+    g->setColumnStretch(cols, 1);
     g->setRowStretch(int(tags_.size() + cols - 1) / cols, 1);
   } else {
     auto* l = new QVBoxLayout(body);
