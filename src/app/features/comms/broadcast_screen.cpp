@@ -392,6 +392,9 @@ void CommsScreen::render() {
   for (QLabel* l : {pushNote_, counter_, noGroups_, listEmpty_}) commsMuted(l);
 
   title_->setPlaceholderText(QStringLiteral("Title"));
+  message_->setStyleSheet(QStringLiteral("QPlainTextEdit#commsMessage { background: %1; color: %2; border: 1px solid %3; "
+                                         "border-radius: 12px; padding: 6px 10px; }")
+                              .arg(t.fill.name(), t.ink.name(), t.line.name()));
   message_->setPlaceholderText(s[Txt::message]);
   counter_->setText(QString::number(message_->toPlainText().size()));
 
