@@ -1,0 +1,244 @@
+// A group's page (members with balances, the total, search, adding and removing
+// members, renaming, deleting, the pulse a link asks for) and the groups and sections
+// lists (counts, menus by right, the name prompt, a section's members).
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "comms/broadcast_shop.h"
+#include "core/format/money_format.h"
+#include "features/comms/comms_kit.h"
+#include "features/comms/group_detail_screen.h"
+#include "features/comms/sections_manager_screen.h"
+#include "features/comms/tags_manager_screen.h"
+
+namespace qirvane {
+namespace {
+
+using test::CommsShop;
+
+QStringList names(const QList<db::Party>& rows) {
+  QStringList out;
+  for (const auto& p : rows) out << p.name();
+  return out;
+}
+
+struct GroupFixture : CommsShop {
+  using CommsShop::CommsShop;
+  void seed() {
+    customer("ali", "Ali", QString("u-ali"), 500);
+    customer("bano", "Bano", std::nullopt, -200);
+    customer("chand", "Chand", std::nullopt, 0);
+    customer("dur", "Durdana");
+    tag("t1", "Wholesale");
+    tag("t2", "Retail", 1);
+    member("t1", "ali");
+    member("t1", "bano");
+    member("t1", "chand");
+    member("t2", "dur");
+    settle();
+  }
+  GroupDetailScreen* openGroup(const QString& location = QStringLiteral("/group/t1")) {
+    auto* s = qobject_cast<GroupDetailScreen*>(open(location));
+    if (s) QTest::qWaitFor([&] { settle(); return !s->members().isEmpty() || !s->emptyText().isEmpty(); }, 2000);
+    return s;
+  }
+  QStringList membership(const char* tagId) {
+    QStringList out;
+    auto st = db->connection().prepareUncached(
+        QStringLiteral("SELECT party_id FROM party_tags WHERE tag_id = ? AND deleted_at IS NULL ORDER BY party_id"));
+    st.bind(1, QString::fromLatin1(tagId));
+    while (st.step()) out << st.text(0);
+    return out;
+  }
+};
+
+TEST(GroupRules, SectionMovesKeepTheirOrder) {
+  EXPECT_EQ(sectionMoves("s", {"a", "b"}, {"c", "a", "d"}),
+            (QList<SectionMove>{{"c", QString("s")}, {"d", QString("s")}, {"b", std::nullopt}}));
+  EXPECT_TRUE(sectionMoves("s", {"a"}, {"a"}).isEmpty());
+}
+
+TEST(GroupDetail, MembersTotalsSearchAndTheirRights) {
+  GroupFixture shop;
+  shop.seed();
+  GroupDetailScreen* s = shop.openGroup();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->title(), QStringLiteral("Wholesale"));
+  EXPECT_EQ(names(s->shownMembers()), (QStringList{"Ali", "Bano", "Chand"}));
+  EXPECT_EQ(s->findChild<QLabel*>("groupCount")->text(), QStringLiteral("3 customers"));
+  EXPECT_TRUE(s->totalsCard()->isVisible());
+  EXPECT_EQ(s->totalLabel()->text(), formatPaisa(300));
+  EXPECT_EQ(s->totalLabel()->palette().color(QPalette::WindowText), money().positive);
+  EXPECT_EQ(s->oweLabel()->text(), QStringLiteral("1 of 3 members owe"));
+  EXPECT_TRUE(s->addButton()->isVisible());
+  EXPECT_FALSE(s->sendButton()->isVisible()) << "the message sheet is not bound here";
+
+  s->searchField()->setText(QStringLiteral(" ban "));
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList{"Bano"}; }, 2000));
+  s->searchField()->setText(QStringLiteral("zzz"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->emptyText() == QStringLiteral("No results"); }, 2000));
+  s->searchField()->clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+
+  // Without the balance right no amount and no totals; without manage_tags no add or menu.
+  shop.regrant(QSet<QString>{"chat_customers"});
+  EXPECT_FALSE(s->totalsCard()->isVisible());
+  EXPECT_FALSE(s->addButton()->isVisible());
+  EXPECT_FALSE(s->menuButton()->isVisible());
+}
+
+TEST(GroupDetail, AddRemoveRenameAndDelete) {
+  GroupFixture shop;
+  shop.seed();
+  GroupDetailScreen* s = shop.openGroup();
+  ASSERT_TRUE(s);
+  // The picker's set becomes the membership: Chand leaves, Durdana joins.
+  s->addMembers();
+  shop.settle();
+  ASSERT_TRUE(shop.pickOnly({"ali", "bano", "dur"}));
+  EXPECT_EQ(shop.membership("t1"), (QStringList{"ali", "bano", "dur"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return names(s->shownMembers()) == QStringList({"Ali", "Bano", "Durdana"}); }, 2000));
+
+  // Removing one while a search is in force removes only that one.
+  s->searchField()->setText("Ali");
+  shop.settle();
+  s->removeMember("ali");
+  shop.settle();
+  EXPECT_EQ(CommsShop::dialogText("confirmMessage"), QStringLiteral("Ali"));
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.membership("t1"), (QStringList{"bano", "dur"}));
+
+  s->rename();
+  shop.settle();
+  ASSERT_TRUE(shop.typeName("  Big buyers "));
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->title() == QStringLiteral("Big buyers"); }, 2000));
+
+  // Deleting from a pushed page goes back.
+  s->deleteGroup();
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM tags WHERE id = 't1' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_TRUE(shop.membership("t1").isEmpty());
+  EXPECT_EQ(shop.stack->top(), shop.base);
+}
+
+TEST(GroupDetail, AGoneGroupAndTheFocusPulse) {
+  GroupFixture shop;
+  shop.seed();
+  GroupDetailScreen* gone = shop.openGroup("/group/nope");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->title(), QStringLiteral("Groups"));
+  EXPECT_FALSE(gone->menuButton()->isVisible());
+  EXPECT_EQ(gone->emptyText(), QStringLiteral("No members yet"));
+
+  GroupDetailScreen* s = shop.openGroup("/group/t1?fk=party&fid=bano");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->pulsingId(), QStringLiteral("bano"));
+  GroupDetailScreen* half = shop.openGroup("/group/t1?fid=bano");
+  ASSERT_TRUE(half);
+  EXPECT_TRUE(half->pulsingId().isEmpty());
+}
+
+TEST(TagsManager, CountsMenusByRightAndTheNamePrompt) {
+  GroupFixture shop(std::nullopt, QSize(390, 844));
+  shop.seed();
+  shop.customer("eve", "Eve");
+  shop.member("t2", "eve");
+  shop.run("UPDATE parties SET deleted_at = 5 WHERE id = 'eve'");
+  auto* s = qobject_cast<TagsManagerScreen*>(shop.open("/tags"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->groups().size(), 2);
+  EXPECT_EQ(s->countOf("t1"), 3);
+  EXPECT_EQ(s->countOf("t2"), 2) << "a trashed customer keeps the membership row";
+  EXPECT_TRUE(s->addButton()->isVisible());
+  EXPECT_EQ(s->menuLabels(), (QStringList{"Rename", "Delete"}));
+
+  s->addGroup();
+  shop.settle();
+  ASSERT_TRUE(shop.typeName("  VIP "));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM tags WHERE name = 'VIP' AND deleted_at IS NULL"), 1);
+  const qint64 before = shop.outbox("tags");
+  s->renameGroup("t2");
+  shop.settle();
+  ASSERT_TRUE(shop.typeName("Retail"));
+  EXPECT_GT(shop.outbox("tags"), before) << "the same name is written again";
+  s->deleteGroup("t2");
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM party_tags WHERE tag_id = 't2' AND deleted_at IS NULL"), 0);
+
+  shop.regrant(QSet<QString>{});
+  EXPECT_TRUE(s->menuLabels().isEmpty());
+  EXPECT_FALSE(s->addButton()->isVisible());
+  EXPECT_FALSE(s->findChild<QToolButton*>("tagMenu"));
+}
+
+TEST(TagsManager, EmptyStateShowsAddOnlyWithTheRight) {
+  for (const bool manage : {true, false}) {
+    CommsShop shop(manage ? std::nullopt : std::optional<QSet<QString>>(QSet<QString>{}));
+    auto* s = qobject_cast<TagsManagerScreen*>(shop.open("/tags"));
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->emptyState()->isVisible());
+    EXPECT_EQ(s->emptyAddButton()->isVisible(), manage);
+  }
+}
+
+TEST(SectionsManager, MembersMoveBetweenSectionsAndDeletingFreesThem) {
+  GroupFixture shop;
+  shop.seed();
+  shop.run("INSERT INTO sections (id, business_id, name, created_at, updated_at) VALUES ('s1', 'biz', 'Market', 0, 0)");
+  shop.run("INSERT INTO sections (id, business_id, name, created_at, updated_at) VALUES ('s2', 'biz', 'Village', 0, 0)");
+  shop.run("UPDATE parties SET section_id = 's2' WHERE id = 'bano'");
+  shop.run("UPDATE parties SET section_id = 's1' WHERE id = 'chand'");
+  auto* s = qobject_cast<SectionsManagerScreen*>(shop.open("/sections"));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->sections().size(), 2);
+  s->editMembers("s1");
+  shop.settle();
+  ASSERT_TRUE(shop.pickOnly({"ali", "bano"}));
+  EXPECT_EQ(shop.text("SELECT section_id FROM parties WHERE id = 'ali'"), QStringLiteral("s1"));
+  EXPECT_EQ(shop.text("SELECT section_id FROM parties WHERE id = 'bano'"), QStringLiteral("s1")) << "moved from the other section";
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM parties WHERE id = 'chand' AND section_id IS NULL"), 1);
+
+  s->deleteSection("s1");
+  shop.settle();
+  ASSERT_TRUE(shop.answer(true));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM parties WHERE section_id = 's1'"), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->sections().size() == 1; }, 2000));
+
+  // Read-only without the right: no button, rows do nothing.
+  shop.regrant(QSet<QString>{});
+  EXPECT_FALSE(s->addButton()->isVisible());
+  s->editMembers("s2");
+  shop.settle();
+  EXPECT_FALSE(shop.picker());
+}
+
+TEST(GroupScreens, Pictures) {
+  test::forEachCommsLook([](CommsShop& shop, const QString& tail) {
+    shop.customer("ali", "Ali Raza", QString("u-ali"), 150000);
+    shop.customer("bano", "Bano Bibi", std::nullopt, -42000);
+    shop.customer("chand", "Chand Khan");
+    shop.tag("t1", "Wholesale buyers");
+    shop.tag("t2", "Retail", 1);
+    shop.member("t1", "ali");
+    shop.member("t1", "bano");
+    shop.member("t1", "chand");
+    shop.run("INSERT INTO sections (id, business_id, name, created_at, updated_at) VALUES ('s1', 'biz', 'Main market', 0, 0)");
+    auto* g = qobject_cast<GroupDetailScreen*>(shop.open("/group/t1"));
+    ASSERT_TRUE(g);
+    QTest::qWaitFor([&] { shop.settle(); return g->shownMembers().size() == 3; }, 2000);
+    test::savePng(shop.window.get(), QStringLiteral("comms_group_") + tail);
+    shop.open("/tags");
+    test::savePng(shop.window.get(), QStringLiteral("comms_tags_") + tail);
+    shop.open("/sections");
+    test::savePng(shop.window.get(), QStringLiteral("comms_sections_") + tail);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
