@@ -427,7 +427,6 @@ QCoro::Task<> OfferFormScreen::saveTask(QPointer<OfferFormScreen> self) {
   const bool notify = self->notify_->isChecked();
   ProviderContainer& c = *self->container_;
   OfferRepo& repo = c.read(offerRepoProvider);
-  QPointer<QWidget> host = self->parentWidget();
   try {
     QString id;
     if (!self->editing()) {
