@@ -85,7 +85,6 @@ inline const char* const kUnbuiltScreens[] = {
     "SupplierPurchaseScreen",
     "TopProductsScreen",
     "AttendanceScreen",
-    "EmployeeProfileFormScreen",
     "LoanPersonDetailsScreen",
     "CommsScreen",
     "TagsManagerScreen",
