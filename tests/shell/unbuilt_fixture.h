@@ -84,7 +84,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ProfitSplitDetailScreen",
     "SupplierPurchaseScreen",
     "TopProductsScreen",
-    "AttendanceScreen",
     "LoanPersonDetailsScreen",
     "CommsScreen",
     "TagsManagerScreen",

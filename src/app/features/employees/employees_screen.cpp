@@ -37,6 +37,7 @@
 #include "features/common/layout_aids.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/employees/employee_profile_form_screen.h"
+#include "features/employees/attendance_screen.h"
 #include "features/employees/employee_providers.h"
 #include "features/employees/my_khata_screen.h"
 #include "features/lock/reveal_gate.h"
@@ -510,6 +511,7 @@ void registerEmployeeScreens(ProviderContainer& container) {
   registerEmployeeDetailScreen(container);
   registerMyKhataScreen(container);
   registerEmployeeProfileFormScreen(container);
+  registerAttendanceScreen(container);
 }
 
 }  // namespace qirvane
