@@ -511,10 +511,11 @@ void AttendanceScreen::render() {
   fab_->setVisible(allowed && may && !shown.isEmpty());
   fab_->setEnabled(!busy_);
   fab_->setText(keyedText(s, "empAllPresent", "Everyone present"));
-  fab_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 20, QColor(Qt::white))));
-  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 16px; "
+  const auto& scheme = ThemeController::instance().theme().scheme;
+  fab_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 20, scheme.onPrimary)));
+  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; border-radius: 16px; "
                                      "font-weight: 700; padding: 0 20px; } QPushButton:disabled { background: %2; }")
-                          .arg(ThemeController::instance().theme().scheme.primary.name(), sky().line.name()));
+                          .arg(scheme.primary.name(), sky().line.name(), scheme.onPrimary.name()));
   fab_->adjustSize();
   fab_->move(width() - fab_->width() - 18, height() - fab_->height() - 18);
   fab_->raise();
