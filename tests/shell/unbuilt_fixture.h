@@ -79,8 +79,6 @@ inline const char* const kUnbuiltScreens[] = {
     "TrashScreen",
     "LogsScreen",
     "TopProductsScreen",
-    "AttendanceScreen",
-    "EmployeeProfileFormScreen",
     "LoanPersonDetailsScreen",
     "ChatScreen",
     "ChatInboxScreen",

@@ -36,6 +36,8 @@
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/employees/employee_detail_screen.h"
+#include "features/employees/employee_profile_form_screen.h"
+#include "features/employees/attendance_screen.h"
 #include "features/employees/employee_providers.h"
 #include "features/employees/my_khata_screen.h"
 #include "features/lock/reveal_gate.h"
@@ -508,6 +510,8 @@ void registerEmployeeScreens(ProviderContainer& container) {
                  });
   registerEmployeeDetailScreen(container);
   registerMyKhataScreen(container);
+  registerEmployeeProfileFormScreen(container);
+  registerAttendanceScreen(container);
 }
 
 }  // namespace qirvane

@@ -40,7 +40,7 @@ using db::Employee;
 using db::EmployeeTxn;
 
 namespace {
-void ink(QLabel* l, const QColor& c, qreal px, int weight) {
+void khataInk(QLabel* l, const QColor& c, qreal px, int weight) {
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, c);
   l->setPalette(p);
@@ -298,7 +298,7 @@ void MyKhataScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(keyedText(s, "empMyKhata", "My khata"));
-  ink(message_, t.muted, 15, 500);
+  khataInk(message_, t.muted, 15, 500);
   const bool open = me_ && me_->showKhata();
   scroll_->setVisible(open);
   message_->setVisible(!open);
@@ -310,7 +310,7 @@ void MyKhataScreen::render() {
   QList<EmployeeLine> lines;
   for (const EmployeeTxn& r : records_) lines.append({r.kind(), r.amountPaisa()});
   card_->setValues(employeeTotals(lines), currency_);
-  ink(salary_, t.ink, 14, 600);
+  khataInk(salary_, t.ink, 14, 600);
   salary_->setText(keyedText(s, "empSalary", "Salary") + QStringLiteral(":  ") + employeeSalaryLine(s, *me_, currency_));
   // His month of attendance, once he has any and the grid is bound.
   const auto& gridDoor = container_->read(employeeDoorsProvider).monthGrid;
@@ -322,7 +322,7 @@ void MyKhataScreen::render() {
     gridFor_ = me_->id();
   }
   gridHost_->setVisible(attendance);
-  ink(khataCaption_, t.ink, 15, 700);
+  khataInk(khataCaption_, t.ink, 15, 700);
   khataCaption_->setText(keyedText(s, "empKhata", "Khata"));
   period_->setText(periodText());
   period_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/date_range"), 16, t.accent, 2.0)));
@@ -332,7 +332,7 @@ void MyKhataScreen::render() {
   const bool any = model_->rowCount() > 0;
   list_->setVisible(any);
   empty_->setVisible(!any);
-  ink(empty_, t.muted, 14, 500);
+  khataInk(empty_, t.muted, 14, 500);
   empty_->setText(keyedText(s, "empMyKhataEmpty", "Nothing here yet."));
   list_->viewport()->update();
 }
