@@ -832,10 +832,10 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
   if (editing && self->itemised_) billPosts = purchaseEditorBillPosts(lines);
   if (editing && self->itemised_ && repo.rateChangeHitsSoldStock(*self->args_.billId, lines)) {
     auto asking = confirmDialog(self.data(),
-                                keyedText(s, "supRateSoldBody",
+                                keyedText(currentStrings(), "supRateSoldBody",
                                           "You changed the buying rate on goods that are already sold. Qirvane will not touch the old profit \u2014 "
                                           "the difference is added to TODAY, so your old days stay as they were."),
-                                keyedText(s, "supRateSoldTitle", "Some of this is already sold"), keyedText(s, "supRateSoldYes", "Save"));
+                                keyedText(currentStrings(), "supRateSoldTitle", "Some of this is already sold"), keyedText(currentStrings(), "supRateSoldYes", "Save"));
     const bool yes = co_await asking;
     if (!self) co_return;
     if (!yes) {
@@ -847,9 +847,9 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
   if (bornPayment && !paying) {
     auto asking = confirmDialog(
         self.data(),
-        fill(keyedText(s, "siPayRemoveBody", "The {r} paid with this bill goes to Trash and the account gets it back. The bill stays."),
+        fill(keyedText(currentStrings(), "siPayRemoveBody", "The {r} paid with this bill goes to Trash and the account gets it back. The bill stays."),
              {{QStringLiteral("{r}"), formatPaisa(bornPayment->amountPaisa(), self->currency())}}),
-        keyedText(s, "siPayRemoveTitle", "Remove this payment?"), keyedText(s, "siPayRemoveYes", "Delete"));
+        keyedText(currentStrings(), "siPayRemoveTitle", "Remove this payment?"), keyedText(currentStrings(), "siPayRemoveYes", "Delete"));
     const bool yes = co_await asking;
     if (!self) co_return;
     if (!yes) {
@@ -942,7 +942,7 @@ QCoro::Task<> SupplierPurchaseScreen::saveTask(QPointer<SupplierPurchaseScreen> 
     if (!self) co_return;
     stop();
     qWarning().noquote() << QStringLiteral("purchase save failed: ") + QString::fromUtf8(e.what());
-    showSnack(self, keyedText(s, "purchaseFailed", "Could not save the purchase. Please try again."), SnackOptions{std::nullopt, true, {}});
+    showSnack(self, keyedText(currentStrings(), "purchaseFailed", "Could not save the purchase. Please try again."), SnackOptions{std::nullopt, true, {}});
     co_return;
   }
   if (!self) co_return;
