@@ -44,6 +44,7 @@
 #include "features/reminders/reminder_alerts.h"
 #include "features/splash/splash_decision.h"
 #include "features/splash/user_facts.h"
+#include "features/tools/zakat_support.h"
 
 namespace qirvane {
 
@@ -309,6 +310,8 @@ struct SplashDecider {
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
     // Reminders that fall due while the program runs are shown on the desktop.
     startReminderAlerts(c);
+    // The Ramadan zakat reminders are kept for each business the owner opens.
+    startZakatReminders(c);
     goHomeOrResume(screen, landing.mode.value_or(appmode::kShopkeeper));
   }
 
