@@ -62,9 +62,6 @@ inline const char* const kAllSharedProviders[] = {
 };
 inline const char* const kUnbuiltProviders[] = {
     "activeBusinessProvider",
-    "hiddenVisibilityKeysProvider",
-    "unreadTeamMessagesProvider",
-    "unreadMessagesProvider",
     "csvImporterProvider",
 };
 
@@ -91,14 +88,6 @@ inline const char* const kUnbuiltScreens[] = {
     "TagsManagerScreen",
     "SectionsManagerScreen",
     "GroupDetailScreen",
-    "ChatScreen",
-    "ChatInboxScreen",
-    "NotificationCenterScreen",
-    "AlertsScreen",
-    "ComplaintsScreen",
-    "ComplaintNewScreen",
-    "ComplaintDetailScreen",
-    "DisputesScreen",
     "OffersScreen",
     "OfferFormScreen",
     "ShowcasePreviewScreen",

@@ -33,6 +33,7 @@
 #include "features/team/team_screens.h"
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
+#include "features/comms/chat_register.h"
 
 namespace qirvane {
 
@@ -65,6 +66,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerPdfScreens(container);
   registerInsightScreens(container);
   registerToolsScreens(container);
+  registerConversationScreens(container);
   bindFeatureHooks(container);
 }
 
