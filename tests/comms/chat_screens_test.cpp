@@ -73,8 +73,8 @@ TEST_F(ChatTest, AStaffReaderMarksOnlyTheCustomersMessages) {
 }
 
 TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
-  clock_.setNow(at(10, 23, 59).toMSecsSinceEpoch());
-  say(u"cust"_s, u"late night"_s);
+  clock_.setNow(at(10, 23, 58).toMSecsSinceEpoch());
+  say(u"cust"_s, u"late night"_s);  // 23:59
   clock_.setNow(at(11, 9).toMSecsSinceEpoch());
   say(u"u1"_s, u"morning"_s);
   say(u"cust"_s, u"ok"_s);

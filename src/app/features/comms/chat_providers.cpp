@@ -16,6 +16,14 @@ std::shared_ptr<AsyncCell<qint64>> zeroCell() {
   cell->setData(0);
   return cell;
 }
+// The account's database; none before the boot has set it (the counts then read 0).
+AppDb* dbOrNone(Ref& ref) {
+  try {
+    return &ref.watch(dbProvider);
+  } catch (...) {
+    return nullptr;
+  }
+}
 }  // namespace
 
 const StreamProvider<qint64> unreadMessagesProvider{
@@ -27,7 +35,9 @@ const StreamProvider<qint64> unreadMessagesProvider{
       const std::optional<QString> user = currentUserId();
       if (!biz || !user) return zeroCell();
       const bool staff = mode == appmode::kShopkeeper || mode == appmode::kEmployee;
-      return watchCell(ref, Phase2Queries(ref.watch(dbProvider)).watchUnreadMessages(*biz, *user, staff));
+      AppDb* db = dbOrNone(ref);
+      if (!db) return zeroCell();
+      return watchCell(ref, Phase2Queries(*db).watchUnreadMessages(*biz, *user, staff));
     },
     true};
 
@@ -36,8 +46,9 @@ const StreamProvider<qint64> unreadTeamMessagesProvider{
     [](Ref& ref) -> std::shared_ptr<AsyncCell<qint64>> {
       ref.watch(authStateProvider);
       const std::optional<QString> user = currentUserId();
-      if (!user) return zeroCell();
-      return watchCell(ref, Phase2Queries(ref.watch(dbProvider)).watchUnreadTeamMessages(*user));
+      AppDb* db = dbOrNone(ref);
+      if (!user || !db) return zeroCell();
+      return watchCell(ref, Phase2Queries(*db).watchUnreadTeamMessages(*user));
     },
     true};
 
@@ -45,7 +56,9 @@ const Family<AsyncCell<QSet<QString>>, QString> hiddenVisibilityKeysProvider{
     QStringLiteral("hiddenVisibilityKeysProvider"),
     [](Ref& ref, const QString& businessId) -> std::shared_ptr<AsyncCell<QSet<QString>>> {
       ref.watch(authStateProvider);
-      return watchCell(ref, Phase4Queries(ref.watch(dbProvider)).watchHiddenVisibilityKeys(businessId, currentUserId()));
+      AppDb* db = dbOrNone(ref);
+      if (!db) return std::make_shared<AsyncCell<QSet<QString>>>();
+      return watchCell(ref, Phase4Queries(*db).watchHiddenVisibilityKeys(businessId, currentUserId()));
     }};
 
 }  // namespace qirvane

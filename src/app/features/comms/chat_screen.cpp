@@ -306,7 +306,11 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   auto* col = new QVBoxLayout(body_);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  col->addWidget(list_, 1);
+  auto* listHost = new QWidget(body_);
+  auto* lh = new QVBoxLayout(listHost);
+  lh->setContentsMargins(12, 4, 12, 4);
+  lh->addWidget(list_);
+  col->addWidget(listHost, 1);
   col->addWidget(empty_, 1);
   col->addWidget(composer_);
   col->addWidget(blockedBar_);
@@ -322,7 +326,12 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
 
-  AppDb& db = container.read(dbProvider);
+  AppDb* dbp = commsDb(container);
+  if (!dbp) {
+    scheduleRender();
+    return;
+  }
+  AppDb& db = *dbp;
   const QString conv = convId_;
   messagesWatch_ = db.watchInBackground<QList<Message>>([conv](sqlite::Connection& c) {
     return query::queryList<db::MessagesTable>(
@@ -345,7 +354,19 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
     conversation_ = row;
     scheduleRender();
   });
-  clearWatch_ = container.read(userPrefsProvider).watch(QStringLiteral("chat_clear:") + convId_);
+  // The user's clear marker (a synchronised preference), read like the inbox reads it.
+  const QString key = QStringLiteral("chat_clear:") + convId_;
+  const QString me = currentUserId().value_or(QString());
+  clearWatch_ = db.watchInBackground<std::optional<QString>>([key, me](sqlite::Connection& c) -> std::optional<QString> {
+    const auto synced = query::queryMapped<std::optional<QString>>(
+        c, QStringLiteral("SELECT value FROM user_settings WHERE user_id = ? AND key = ? LIMIT 1"),
+        [](const sqlite::Statement& s) { return s.optText(0); }, me, key);
+    if (!synced.isEmpty()) return synced.first();
+    const auto device = query::queryMapped<std::optional<QString>>(
+        c, QStringLiteral("SELECT value FROM app_settings WHERE key = ? LIMIT 1"),
+        [](const sqlite::Statement& s) { return s.optText(0); }, key);
+    return device.isEmpty() ? std::nullopt : device.first();
+  });
   clearWatch_->listen(this, [this](const std::optional<QString>& value) {
     bool ok = false;
     const qint64 ms = value.value_or(QString()).toLongLong(&ok);
@@ -632,7 +653,7 @@ void ChatScreen::render() {
     return;
   }
   const bool none = loaded_ && model_->rowCount() == 0;
-  list_->setVisible(!none);
+  list_->parentWidget()->setVisible(!none);
   empty_->setVisible(none);
   if (none) {
     emptyIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 48, t.sky.muted));

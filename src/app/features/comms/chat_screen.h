@@ -117,7 +117,7 @@ class ChatScreen : public Screen {
   bool loaded_ = false;
   std::shared_ptr<BackgroundWatch<QList<db::Message>>> messagesWatch_;
   std::shared_ptr<BackgroundWatch<std::optional<db::Conversation>>> convWatch_;
-  std::shared_ptr<Watch<std::optional<QString>>> clearWatch_;
+  std::shared_ptr<BackgroundWatch<std::optional<QString>>> clearWatch_;
 
   WalletAppBar* bar_;
   QToolButton* menuBtn_;

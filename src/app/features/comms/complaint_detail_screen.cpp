@@ -337,7 +337,11 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(0);
   bl->addWidget(hostW);
-  bl->addWidget(list_, 1);
+  auto* threadHost = new QWidget(body_);
+  auto* th = new QVBoxLayout(threadHost);
+  th->setContentsMargins(12, 8, 12, 8);
+  th->addWidget(list_);
+  bl->addWidget(threadHost, 1);
   bl->addWidget(stripHost_);
   bl->addWidget(composer_);
 
@@ -355,7 +359,13 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   container.listen(hasPermProvider(QStringLiteral("handle_complaints")), this, [this](bool&) { scheduleRender(); });
 
   const QString cid = id_;
-  AppDb& db = container.read(dbProvider);
+  AppDb* dbp = commsDb(container);
+  if (!dbp) {
+    stripHost_->hide();
+    scheduleRender();
+    return;
+  }
+  AppDb& db = *dbp;
   watch_ = db.watchInBackground<std::optional<Complaint>>([cid](sqlite::Connection& c) {
     return query::queryOne<db::ComplaintsTable>(c, QStringLiteral("SELECT * FROM complaints WHERE id = ?"), cid);
   });

@@ -179,7 +179,7 @@ void ComplaintRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
   // First photo and the day.
   const QStringList photos = decodeImageKeys(c.imagesJson());
-  const qreal footY = card.bottom() - 10 - 34;
+  const qreal footY = top + chip.height() + 4 + 2 * lineH + 6;
   qreal x = left;
   if (!photos.isEmpty()) {
     const QRectF thumb(rtl ? right - 34 : left, footY, 34, 34);
@@ -405,7 +405,7 @@ void ComplaintsScreen::rebuildWatches() {
   parties_.clear();
   loaded_ = false;
   rebuildList();
-  if (!biz) return;
+  if (!biz || !commsDb(*container_)) return;
   const QString b = *biz;
   listWatch_ = container_->read(dbProvider).watchInBackground<QList<Complaint>>([b](sqlite::Connection& c) {
     return query::queryList<db::ComplaintsTable>(

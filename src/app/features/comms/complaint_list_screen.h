@@ -51,7 +51,7 @@ class ComplaintRowDelegate : public QStyledItemDelegate {
                        const WatchedListModel<db::Complaint>* model, QObject* parent);
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  static constexpr int kRowHeight = 112;
+  static constexpr int kRowHeight = 132;
 
  private:
   QPointer<ProviderContainer> container_;

@@ -15,6 +15,7 @@
 #include "core/format/date_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/ledger_providers.h"
 #include "core/repos/social_repos.h"
@@ -81,6 +82,14 @@ QString encodeImageKeys(const QStringList& keys) {
 }
 
 QString complaintClock(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("HH:mm")); }
+
+AppDb* commsDb(ProviderContainer& container) {
+  try {
+    return &container.read(dbProvider);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 QString complaintActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 

@@ -156,6 +156,10 @@ QList<db::Complaint> applyComplaintFilter(const QList<db::Complaint>& complaints
 // True while the hidden keys are not known yet, or when they hide complaints.
 bool complaintsHidden(const std::optional<QSet<QString>>& hiddenKeys);
 
+class AppDb;
+// The account's database, or none before the boot has set it.
+AppDb* commsDb(ProviderContainer& container);
+
 // The actor of a write: the signed-in user, else "offline".
 QString complaintActor();
 

@@ -297,7 +297,7 @@ void DisputesScreen::rebuildWatch() {
   watch_.reset();
   loaded_ = false;
   model_->setRows({});
-  if (!biz) return;
+  if (!biz || !commsDb(*container_)) return;
   const std::optional<db::Business> business = activeBusinessOf(*container_);
   currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
   const QString b = *biz;

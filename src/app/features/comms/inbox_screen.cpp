@@ -31,6 +31,7 @@
 #include "core/util/clock.h"
 #include "features/comms/chat_messaging.h"
 #include "features/comms/chat_screen.h"
+#include "features/comms/complaint_pieces.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/common/stored_image.h"
@@ -222,13 +223,18 @@ ChatInboxBody::ChatInboxBody(ProviderContainer& container, QWidget* parent) : QW
   l->addWidget(empty_, 1);
 
   container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuildWatches(); });
+  container.listen(appModeProvider, this, [this](auto&) { rebuildWatches(); });
+  container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { rebuildWatches(); });
   rebuildWatches();
 }
 
 void ChatInboxBody::rebuildWatches() {
   if (!container_) return;
-  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
-  const std::optional<QString> user = currentUserId();
+  // Only the shop's people who may talk with customers read the conversations.
+  const std::optional<QString> mode = container_->read(appModeProvider).value();
+  const bool may = mode != appmode::kCustomer && container_->read(hasPermProvider(QStringLiteral("chat_customers")));
+  const std::optional<QString> biz = may ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
+  const std::optional<QString> user = may ? currentUserId() : std::nullopt;
   if (biz == biz_ && user == user_ && (convWatch_ || !biz || !user)) return;
   biz_ = biz;
   user_ = user;
@@ -241,11 +247,12 @@ void ChatInboxBody::rebuildWatches() {
   teamUnread_ = 0;
   loaded_ = false;
   rebuildList();
-  if (!biz || !user) {
+  AppDb* dbp = commsDb(*container_);
+  if (!biz || !user || !dbp) {
     render();
     return;
   }
-  AppDb& db = container_->read(dbProvider);
+  AppDb& db = *dbp;
   const QString b = *biz, u = *user;
   // Read through the query layer on the worker's own connection.
   convWatch_ = db.watchInBackground<QList<ConversationListItem>>([b, u](sqlite::Connection& c) {
@@ -362,6 +369,7 @@ void ChatInboxBody::render() {
       teamBadge_->setPixmap(QPixmap());
       teamBadge_->setText(QString::number(teamUnread_));
       teamBadge_->setMinimumWidth(20);
+      teamBadge_->setFixedHeight(20);
       teamBadge_->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 700; font-size: 11px; border-radius: 10px; padding: 2px 6px;")
                                     .arg(t.sky.primary.name()));
     } else {
@@ -553,7 +561,7 @@ TeamMessagesScreen::TeamMessagesScreen(ProviderContainer& container, QWidget* pa
   l->addWidget(message_, 1);
   l->addWidget(centredBody(this, column), 1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  if (const std::optional<QString> user = currentUserId()) {
+  if (const std::optional<QString> user = currentUserId(); user && commsDb(container)) {
     const QString u = *user;
     watch_ = container.read(dbProvider).watchInBackground<QList<db::AppNotification>>([u](sqlite::Connection& c) {
       QList<db::AppNotification> rows = query::queryList<db::NotificationsTable>(

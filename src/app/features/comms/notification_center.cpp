@@ -58,7 +58,18 @@ const StreamProvider<qint64> notificationsUnreadProvider{
         cell->setData(0);
         return cell;
       }
-      return watchCell(ref, Phase2Queries(ref.watch(dbProvider)).watchUnreadNotifications(*user));
+      AppDb* db = nullptr;
+      try {
+        db = &ref.watch(dbProvider);
+      } catch (...) {
+        db = nullptr;
+      }
+      if (!db) {
+        auto cell = std::make_shared<AsyncCell<qint64>>();
+        cell->setData(0);
+        return cell;
+      }
+      return watchCell(ref, Phase2Queries(*db).watchUnreadNotifications(*user));
     },
     true};
 
@@ -349,8 +360,8 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   l->addWidget(empty_, 1);
 
   container.listen(appModeProvider, this, [this](auto&) { rebuild(); });
-  container.listen(loanOverdueSummaryProvider, this, [this](auto&) { render(); });
-  if (const std::optional<QString> user = currentUserId()) {
+  if (commsDb(container)) container.listen(loanOverdueSummaryProvider, this, [this](auto&) { render(); });
+  if (const std::optional<QString> user = currentUserId(); user && commsDb(container)) {
     const QString u = *user;
     watch_ = container.read(dbProvider).watchInBackground<QList<db::AppNotification>>([u](sqlite::Connection& c) {
       return query::queryList<db::NotificationsTable>(
@@ -499,7 +510,7 @@ void NotificationCenterBody::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
   const QirvaneTheme& t = ThemeController::instance().theme();
-  const LoanOverdueSummary due = container_->read(loanOverdueSummaryProvider);
+  const LoanOverdueSummary due = commsDb(*container_) ? container_->read(loanOverdueSummaryProvider) : LoanOverdueSummary{};
   loansCard_->setVisible(due.loans > 0);
   if (due.loans > 0) {
     const QString first = due.loans == 1 ? keyedText(s, "loanDueOne", "1 loan is past its day")
@@ -587,6 +598,7 @@ void NotificationCenterScreen::render() {
   bar_->setTitle(QStringLiteral("Alerts"));
   bar_->retheme();
   markAll_->setVisible(currentUserId().has_value());
+  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.sky.ink)));
   markAll_->setText(s[Txt::markAllRead]);
   markAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 4px 8px; }").arg(t.sky.primary.name()));
   body_->render();
@@ -653,9 +665,11 @@ AlertsScreen::AlertsScreen(ProviderContainer& container, QWidget* parent) : Scre
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
   container.listen(hasPermProvider(QStringLiteral("view_alerts")), this, [this](bool&) { scheduleRender(); });
-  container.listen(unreadMessagesProvider, this, [this](auto&) { scheduleRender(); });
-  container.listen(unreadTeamMessagesProvider, this, [this](auto&) { scheduleRender(); });
-  container.listen(notificationsUnreadProvider, this, [this](auto&) { scheduleRender(); });
+  if (commsDb(container)) {
+    container.listen(unreadMessagesProvider, this, [this](auto&) { scheduleRender(); });
+    container.listen(unreadTeamMessagesProvider, this, [this](auto&) { scheduleRender(); });
+    container.listen(notificationsUnreadProvider, this, [this](auto&) { scheduleRender(); });
+  }
   scheduleRender();
 }
 
@@ -675,13 +689,13 @@ void AlertsScreen::setTab(int tab) {
 }
 
 bool AlertsScreen::messagesDot() const {
-  if (!container_) return false;
+  if (!container_ || !commsDb(*container_)) return false;
   return container_->read(unreadMessagesProvider).value().valueOr(0) +
              container_->read(unreadTeamMessagesProvider).value().valueOr(0) > 0;
 }
 
 bool AlertsScreen::alertsDot() const {
-  return container_ && container_->read(notificationsUnreadProvider).value().valueOr(0) > 0;
+  return container_ && commsDb(*container_) && container_->read(notificationsUnreadProvider).value().valueOr(0) > 0;
 }
 
 QString AlertsScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
@@ -707,6 +721,7 @@ void AlertsScreen::render() {
   markAll_->setText(s[Txt::markAllRead]);
   markAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; padding: 4px 8px; }").arg(t.sky.primary.name()));
   deleteAll_->setVisible(signedIn && (f == Form::alerts || (f == Form::tabs && tab_ == 1)));
+  deleteAll_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 22, t.sky.ink)));
   const bool fabOn = fab_ && hasBiz && (f == Form::messages || (f == Form::tabs && tab_ == 0));
   fabRow_->setVisible(fabOn);
   const auto tabStyle = [&](QPushButton* b, const QString& label, bool dot, bool on) {
