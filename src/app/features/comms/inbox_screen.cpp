@@ -224,7 +224,8 @@ ChatInboxBody::ChatInboxBody(ProviderContainer& container, QWidget* parent) : QW
 
   container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuildWatches(); });
   container.listen(appModeProvider, this, [this](auto&) { rebuildWatches(); });
-  container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { rebuildWatches(); });
+  if (commsDb(container))
+    container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { rebuildWatches(); });
   rebuildWatches();
 }
 
@@ -232,7 +233,8 @@ void ChatInboxBody::rebuildWatches() {
   if (!container_) return;
   // Only the shop's people who may talk with customers read the conversations.
   const std::optional<QString> mode = container_->read(appModeProvider).value();
-  const bool may = mode != appmode::kCustomer && container_->read(hasPermProvider(QStringLiteral("chat_customers")));
+  const bool may = commsDb(*container_) && mode != appmode::kCustomer &&
+                   container_->read(hasPermProvider(QStringLiteral("chat_customers")));
   const std::optional<QString> biz = may ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
   const std::optional<QString> user = may ? currentUserId() : std::nullopt;
   if (biz == biz_ && user == user_ && (convWatch_ || !biz || !user)) return;
@@ -408,7 +410,7 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   pl->addWidget(message_, 1);
   pl->addWidget(body_, 1);
   const std::optional<QString> biz = container.read(activeBusinessIdProvider).value();
-  if (biz) {
+  if (biz && commsDb(container)) {
     fab_ = messagingFab(page_, container, *biz);
     if (fab_) {
       auto* row = new QHBoxLayout;
@@ -432,13 +434,14 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   stack_->addWidget(host_);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
-  container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
+  if (commsDb(container))
+    container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
   scheduleRender();
 }
 
 bool ChatInboxScreen::allowed() const {
   // A door of the shop's people: "chat_customers", never in customer mode.
-  if (!container_) return false;
+  if (!container_ || !commsDb(*container_)) return false;
   const std::optional<QString> mode = container_->read(appModeProvider).value();
   if (mode == appmode::kCustomer) return false;
   return container_->read(hasPermProvider(QStringLiteral("chat_customers")));
