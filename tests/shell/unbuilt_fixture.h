@@ -62,9 +62,6 @@ inline const char* const kAllSharedProviders[] = {
 };
 inline const char* const kUnbuiltProviders[] = {
     "activeBusinessProvider",
-    "hiddenVisibilityKeysProvider",
-    "unreadTeamMessagesProvider",
-    "unreadMessagesProvider",
     "csvImporterProvider",
 };
 
@@ -80,14 +77,6 @@ inline const char* const kUnbuiltScreens[] = {
     "LogsScreen",
     "TopProductsScreen",
     "LoanPersonDetailsScreen",
-    "ChatScreen",
-    "ChatInboxScreen",
-    "NotificationCenterScreen",
-    "AlertsScreen",
-    "ComplaintsScreen",
-    "ComplaintNewScreen",
-    "ComplaintDetailScreen",
-    "DisputesScreen",
     "ConfirmationsScreen",
     "PaymentMethodsScreen",
     "CustomerLedgerScreen",

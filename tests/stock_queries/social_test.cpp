@@ -167,7 +167,7 @@ TEST_F(Social, ApprovalsDecidedCutoffAndReadyDocs) {
 
 TEST_F(Social, ConversationsAndMarkers) {
   const QString b = s("b");
-  ins("parties", {{"id", s("p")}, {"business_id", b}, {"name", s("Ali")}});
+  ins("parties", {{"id", s("p")}, {"business_id", b}, {"name", s("Ali")}, {"linked_user_id", s("them")}});
   ins("conversations", {{"id", s("quiet")}, {"business_id", b}, {"party_id", s("p")}, {"created_at", 500}});
   ins("conversations", {{"id", s("busy")}, {"business_id", b}, {"party_id", s("p")}, {"last_message_at", 100}, {"created_at", 1}});
   ins("messages", {{"id", s("m1")}, {"business_id", b}, {"conversation_id", s("busy")}, {"sender_user_id", s("them")}, {"body", s("hi")},
@@ -182,7 +182,8 @@ TEST_F(Social, ConversationsAndMarkers) {
   EXPECT_FALSE(list[0].lastBody.has_value());
   EXPECT_EQ(list[1].lastBody, s("yo"));
   EXPECT_EQ(list[1].unreadCount, 1);
-  EXPECT_EQ(q.watchUnreadMessages(b, s("me"))->value(), 1);
+  EXPECT_EQ(q.watchUnreadMessages(b, s("me"), true)->value(), 1);
+  EXPECT_EQ(q.watchUnreadMessages(b, s("me"), false)->value(), 1);
   ins("user_settings", {{"id", s("x1")}, {"user_id", s("me")}, {"key", s("chat_clear:busy")}, {"value", s("1700000000000")}});
   ins("user_settings", {{"id", s("x2")}, {"user_id", s("me")}, {"key", s("chat_clear:quiet")}, {"value", s("soon")}});
   const auto markers = q.chatClearMarkers(s("me"));

@@ -44,10 +44,10 @@ TEST_F(SocialTest, ChatSendBlockReadAndReport) {
 
   chat().send("biz", "p1", "o", QString("Shop"), "cu1", QString("Hi"), std::nullopt);
   const qint64 before = outboxRows("messages");
-  chat().markRead(conv, "cu1");  // only the other side's messages
+  chat().markRead(conv, "cu1", false);  // only the other side's messages
   EXPECT_EQ(outboxRows("messages"), before + 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM messages WHERE read_at IS NOT NULL AND sender_user_id = 'o'"), 1);
-  chat().markRead(conv, "cu1");
+  chat().markRead(conv, "cu1", false);
   EXPECT_EQ(outboxRows("messages"), before + 1);
 
   chat().report("biz", "p1", "rude", "cu1");

@@ -88,12 +88,16 @@ Payload ChatRepo::send(const QString& businessId, const QString& partyId, const 
   return message;
 }
 
-void ChatRepo::markRead(const QString& conversationId, const QString& readerUserId) {
+void ChatRepo::markRead(const QString& conversationId, const QString& readerUserId, bool staffReader) {
   const QDateTime at = now();
+  const QString otherSide =
+      staffReader ? QStringLiteral("sender_user_id = (SELECT p.linked_user_id FROM conversations c JOIN parties p ON "
+                                   "p.id = c.party_id WHERE c.id = ?1) AND sender_user_id <> ?2")
+                  : QStringLiteral("sender_user_id <> ?2");
   const QStringList ids = query::queryMapped<QString>(
       db_.connection(),
-      QStringLiteral("SELECT id FROM messages WHERE conversation_id = ? AND sender_user_id <> ? AND read_at IS NULL AND "
-                     "deleted_at IS NULL"),
+      QStringLiteral("SELECT id FROM messages WHERE conversation_id = ?1 AND ") + otherSide +
+          QStringLiteral(" AND read_at IS NULL AND deleted_at IS NULL"),
       [](const sqlite::Statement& s) { return s.text(0); }, conversationId, readerUserId);
   if (ids.isEmpty()) return;
   db_.transaction([&] {

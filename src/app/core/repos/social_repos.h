@@ -37,7 +37,10 @@ class ChatRepo {
   Payload send(const QString& businessId, const QString& partyId, const QString& recipientUserId,
                const std::optional<QString>& notificationTitle, const QString& senderUserId,
                const std::optional<QString>& body, const std::optional<QString>& imageUrl);
-  void markRead(const QString& conversationId, const QString& readerUserId);
+  // Marks as read what the other side sent: a staff reader marks the messages of the
+  // customer's own login, a customer reader everyone else's. A colleague's messages
+  // stay unread until the customer has seen them.
+  void markRead(const QString& conversationId, const QString& readerUserId, bool staffReader);
   void setBlocked(bool blocked, const QString& businessId, const QString& partyId, bool shopSide);
   // Hides the history before now for the signed-in user (a synchronised preference).
   static void clearChat(UserPrefs& prefs, const QString& conversationId);

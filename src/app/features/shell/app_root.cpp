@@ -34,6 +34,7 @@
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
 #include "features/comms/comms_screens.h"
+#include "features/comms/chat_register.h"
 
 namespace qirvane {
 
@@ -67,6 +68,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerInsightScreens(container);
   registerToolsScreens(container);
   registerShopCommsScreens(container);
+  registerConversationScreens(container);
   bindFeatureHooks(container);
 }
 

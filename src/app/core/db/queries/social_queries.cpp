@@ -541,7 +541,7 @@ QList<ConversationListItem> Phase2Queries::conversations(const QString& business
       db_.connection(),
       soq("SELECT c.id, c.party_id, p.name, p.photo_url, c.last_message_at, (SELECT m.body FROM messages m WHERE m.conversation_id = c.id AND "
           "m.deleted_at IS NULL ORDER BY m.created_at DESC LIMIT 1), (SELECT COUNT(*) FROM messages u WHERE u.conversation_id = c.id AND "
-          "u.sender_user_id <> ?1 AND u.read_at IS NULL AND u.deleted_at IS NULL) FROM conversations c JOIN parties p ON p.id = c.party_id "
+          "u.sender_user_id = p.linked_user_id AND u.sender_user_id <> ?1 AND u.read_at IS NULL AND u.deleted_at IS NULL) FROM conversations c JOIN parties p ON p.id = c.party_id "
           "WHERE c.business_id = ?2 AND c.deleted_at IS NULL ORDER BY COALESCE(c.last_message_at, c.created_at) DESC"),
       [](const sqlite::Statement& s) {
         ConversationListItem i;
@@ -566,7 +566,13 @@ std::shared_ptr<Watch<QList<db::Message>>> Phase2Queries::watchMessages(const QS
                                       conversationId);
 }
 
-std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadMessages(const QString& businessId, const QString& userId) {
+std::shared_ptr<Watch<qint64>> Phase2Queries::watchUnreadMessages(const QString& businessId, const QString& userId, bool staffReader) {
+  if (staffReader)
+    return socWatchCount(db_,
+                         soq("SELECT COUNT(m.id) FROM messages m JOIN conversations c ON c.id = m.conversation_id JOIN parties p ON "
+                             "p.id = c.party_id WHERE m.business_id = ? AND m.sender_user_id = p.linked_user_id AND NOT (m.sender_user_id = ?) "
+                             "AND m.read_at IS NULL AND m.deleted_at IS NULL"),
+                         businessId, userId);
   return socWatchCount(db_,
                     soq("SELECT COUNT(id) FROM messages WHERE business_id = ? AND NOT (sender_user_id = ?) AND read_at IS NULL AND deleted_at IS "
                         "NULL"),

@@ -176,10 +176,13 @@ class Phase2Queries {
   explicit Phase2Queries(AppDb& db) : db_(db) {}
 
   // chat and notifications
+  // The shop's conversations; unread counts only what the customer's own login sent.
   QList<ConversationListItem> conversations(const QString& businessId, const QString& userId);
   std::shared_ptr<Watch<QList<ConversationListItem>>> watchConversations(const QString& businessId, const QString& userId);
   std::shared_ptr<Watch<QList<db::Message>>> watchMessages(const QString& conversationId);
-  std::shared_ptr<Watch<qint64>> watchUnreadMessages(const QString& businessId, const QString& userId);
+  // Unread messages of the other side: for the shop's people those of each customer's
+  // own login, for a customer everyone else's.
+  std::shared_ptr<Watch<qint64>> watchUnreadMessages(const QString& businessId, const QString& userId, bool staffReader);
   QHash<QString, QDateTime> chatClearMarkers(const QString& userId);
   std::shared_ptr<Watch<QHash<QString, QDateTime>>> watchChatClearMarkers(const QString& userId);
   std::shared_ptr<Watch<QList<db::AppNotification>>> watchNotifications(const QString& userId);

@@ -1,0 +1,291 @@
+#include "features/comms/chat_messaging.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/social_repos.h"
+#include "core/responsive/app_sheet.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/comms/complaint_pieces.h"
+#include "features/comms/inbox_screen.h"
+#include "features/common/action_sheet.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/common/party_picker.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/parties/party_support.h"
+
+namespace qirvane {
+
+void openChat(QWidget* from, const QString& businessId, const QString& partyId) {
+  const QString location = chatLocation(businessId, partyId);
+  openDetailOr(from, QStringLiteral("/chat/") + partyId, [location] { AppRouter::instance().pushLocation(location); });
+}
+
+QCoro::Task<> newChatMessage(QWidget* context, ProviderContainer& container, QString businessId) {
+  QPointer<QWidget> self(context);
+  const std::optional<db::Party> party = co_await showPartyPicker(context, container, businessId, QStringLiteral("customer"));
+  if (!self || !party) co_return;
+  openChat(self, businessId, party->id());
+}
+
+namespace {
+QCoro::Task<> fabPressed(QPointer<QWidget> context, QPointer<ProviderContainer> container, QString businessId) {
+  if (!context || !container) co_return;
+  if (!container->read(hasPermProvider(QStringLiteral("manage_tags")))) {
+    co_await newChatMessage(context, *container, businessId);
+    co_return;
+  }
+  const Strings& s = currentStrings();
+  QList<SheetAction> actions;
+  SheetAction one;
+  one.icon = QStringLiteral("outlined/person_add");
+  one.label = s[Txt::newMessage];
+  one.key = QStringLiteral("fabNewMessage");
+  one.onSelect = [context, container, businessId] {
+    if (context && container) spawn(newChatMessage(context, *container, businessId), context, QStringLiteral("new message"));
+  };
+  SheetAction group;
+  group.icon = QStringLiteral("outlined/groups");
+  group.label = s[Txt::messageAGroup];
+  group.key = QStringLiteral("fabMessageGroup");
+  group.onSelect = [context, container, businessId] {
+    if (context && container)
+      spawn(showGroupMessageSheet(context, *container, businessId), context, QStringLiteral("group message"));
+  };
+  actions << one << group;
+  co_await showActionSheet(context, actions);
+}
+}  // namespace
+
+QWidget* messagingFab(QWidget* context, ProviderContainer& container, const QString& businessId) {
+  if (!container.read(hasPermProvider(QStringLiteral("chat_customers")))) return nullptr;
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  auto* fab = new QPushButton(QStringLiteral("+  ") + currentStrings()[Txt::newMessage], context);
+  fab->setObjectName(QStringLiteral("messagingFab"));
+  fab->setMinimumHeight(48);
+  fab->setCursor(Qt::PointingHandCursor);
+  fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px; "
+                                    "padding: 0 22px; font-weight: 700; font-size: 15px; }")
+                         .arg(t.scheme.primary.name(), t.scheme.onPrimary.name()));
+  QPointer<ProviderContainer> c(&container);
+  QObject::connect(fab, &QPushButton::clicked, fab, [fab, c, businessId] {
+    spawn(fabPressed(fab, c, businessId), fab, QStringLiteral("new message"));
+  });
+  return fab;
+}
+
+GroupMessageResult sendGroupMessage(ProviderContainer& container, const QString& businessId,
+                                    const std::optional<QList<db::Party>>& fixedParties, const QStringList& tagIds,
+                                    const QString& text, const std::optional<QString>& photoKey) {
+  const QString body = text.trimmed();
+  if ((body.isEmpty() && !photoKey) || (!fixedParties && tagIds.isEmpty())) return {0, true};
+  const std::optional<QString> me = currentUserId();
+  if (!me) return {0, false};
+  AppDb& db = container.read(dbProvider);
+  const QList<db::Party> parties = fixedParties ? *fixedParties : Phase4Queries(db).partiesByTagIds(businessId, tagIds);
+  const std::optional<db::Business> business = Phase1Queries(db).getBusiness(businessId);
+  const std::optional<QString> name = business ? std::optional<QString>(business->name()) : std::nullopt;
+  ChatRepo& chat = container.read(chatRepoProvider);
+  int sent = 0;
+  QSet<QString> done;
+  for (const db::Party& p : parties) {
+    const QString to = p.linkedUserId().value_or(QString());
+    if (to.isEmpty() || done.contains(p.id())) continue;
+    done.insert(p.id());
+    chat.send(businessId, p.id(), to, name, *me, body.isEmpty() ? std::nullopt : std::optional<QString>(body), photoKey);
+    ++sent;
+  }
+  requestSync(container);
+  return {sent, false};
+}
+
+GroupMessageSheet::GroupMessageSheet(ProviderContainer& container, QString businessId, QList<db::Tag> tags,
+                                     std::optional<QList<db::Party>> fixedParties, QString fixedLabel,
+                                     QStringList initialTagIds, QWidget* parent)
+    : QWidget(parent),
+      container_(&container),
+      businessId_(std::move(businessId)),
+      tags_(std::move(tags)),
+      fixed_(std::move(fixedParties)),
+      fixedLabel_(std::move(fixedLabel)),
+      selected_(std::move(initialTagIds)) {
+  setObjectName(QStringLiteral("groupMessageSheet"));
+  const Strings& s = currentStrings();
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(16, 12, 16, 16);
+  l->setSpacing(8);
+  auto* title = new QLabel(s[Txt::messageAGroup], this);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: %1;").arg(t.sky.ink.name()));
+  l->addWidget(title);
+  auto* heading = new QLabel(fixed_ ? fixedLabel_ : s[Txt::bcGroups], this);
+  heading->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(t.sky.muted.name()));
+  l->addWidget(heading);
+  if (!fixed_) {
+    chips_ = new ChipFlow(this, 7);
+    l->addWidget(chips_);
+  }
+  field_ = new QTextEdit(this);
+  field_->setObjectName(QStringLiteral("groupMessageText"));
+  field_->setAcceptRichText(false);
+  field_->setPlaceholderText(s[Txt::message]);
+  field_->setFixedHeight(96);
+  field_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 6px; color: %3; }")
+                            .arg(t.sky.card.name(), t.sky.line.name(), t.sky.ink.name()));
+  l->addWidget(field_);
+  photoRow_ = new QWidget(this);
+  photoLayout_ = new QVBoxLayout(photoRow_);
+  photoLayout_->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(photoRow_);
+  send_ = new QPushButton(s[Txt::send], this);
+  send_->setObjectName(QStringLiteral("groupMessageSend"));
+  send_->setMinimumHeight(48);
+  send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; font-weight: 700; font-size: 15px; } "
+                                      "QPushButton:disabled { background: %3; color: %4; }")
+                           .arg(t.scheme.primary.name(), t.scheme.onPrimary.name(), t.sky.fill.name(), t.sky.muted.name()));
+  connect(send_, &QPushButton::clicked, this, [this] { send(); });
+  l->addWidget(send_);
+  rebuild();
+}
+
+void GroupMessageSheet::toggleTag(const QString& id) {
+  if (selected_.contains(id)) selected_.removeAll(id);
+  else selected_.append(id);
+  rebuild();
+}
+
+void GroupMessageSheet::setPhoto(const std::optional<QString>& key) {
+  photo_ = key;
+  rebuild();
+}
+
+void GroupMessageSheet::rebuild() {
+  const Strings& s = currentStrings();
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  QPointer<GroupMessageSheet> self(this);
+  if (chips_) {
+    chips_->clear();
+    for (const db::Tag& tag : tags_) {
+      const QString id = tag.id();
+      chips_->add(new FilterChip(tag.name(), selected_.contains(id), [self, id] {
+        if (self && !self->sending_) self->toggleTag(id);
+      }, {}, QStringLiteral("groupTag_") + id));
+    }
+  }
+  while (QLayoutItem* it = photoLayout_->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  if (!photo_) {
+    auto* add = new QPushButton(s[Txt::pPhoto], photoRow_);
+    add->setObjectName(QStringLiteral("groupMessagePhoto"));
+    add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 18, t.sky.primary)));
+    add->setEnabled(!sending_ && container_ && complaintPhotosAvailable(*container_));
+    add->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 10px; color: %2; padding: 8px 14px; font-weight: 700; }")
+                           .arg(t.sky.line.name(), t.sky.primary.name()));
+    connect(add, &QPushButton::clicked, this, [self] {
+      if (self) spawn(pickPhoto(self), self, QStringLiteral("group photo"));
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(add);
+    row->addStretch(1);
+    photoLayout_->addLayout(row);
+  } else if (container_) {
+    auto* row = new QHBoxLayout;
+    auto* img = new UploadableImage(*container_, *photo_, ImageFit::cover, true, photoRow_);
+    img->setFixedSize(48, 48);
+    auto* drop = new QToolButton(photoRow_);
+    drop->setObjectName(QStringLiteral("groupMessageDropPhoto"));
+    drop->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.sky.muted)));
+    drop->setEnabled(!sending_);
+    connect(drop, &QToolButton::clicked, this, [self] {
+      if (self) self->setPhoto(std::nullopt);
+    });
+    row->addWidget(img);
+    row->addWidget(drop);
+    row->addStretch(1);
+    photoLayout_->addLayout(row);
+  }
+  send_->setEnabled(!sending_);
+}
+
+QCoro::Task<> GroupMessageSheet::pickPhoto(QPointer<GroupMessageSheet> self) {
+  if (!self || !self->container_) co_return;
+  const auto pick = self->container_->read(partyImageSeamProvider).pick;
+  if (!pick) co_return;
+  const std::optional<PartyImagePick> got = co_await pick(self, self->businessId_, QStringLiteral("chat_image"));
+  if (!self || !got || got->key.isEmpty()) co_return;
+  self->setPhoto(got->key);
+}
+
+std::optional<int> GroupMessageSheet::send() {
+  if (sending_ || !container_) return std::nullopt;
+  const QString text = field_->toPlainText().trimmed();
+  if ((text.isEmpty() && !photo_) || (!fixed_ && selected_.isEmpty())) {
+    showSnack(this, currentStrings()[Txt::pickCustomers], {.error = true});
+    return std::nullopt;
+  }
+  sending_ = true;
+  rebuild();
+  if (!currentUserId()) return std::nullopt;  // stays sending until closed
+  const GroupMessageResult r = sendGroupMessage(*container_, businessId_, fixed_, selected_, text, photo_);
+  if (NavStack* stack = NavStack::of(this)) stack->pop(QVariant(r.sent));
+  return r.sent;
+}
+
+QCoro::Task<> showGroupMessageSheet(QWidget* context, ProviderContainer& container, QString businessId,
+                                    std::optional<QList<db::Party>> fixedParties, std::optional<QString> fixedLabel,
+                                    QSet<QString> initialTagIds) {
+  QPointer<QWidget> self(context);
+  QPointer<ProviderContainer> c(&container);
+  QList<db::Tag> tags;
+  if (!fixedParties)
+    tags = query::queryList<db::TagsTable>(
+        container.read(dbProvider).connection(),
+        QStringLiteral("SELECT * FROM tags WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC, name ASC"),
+        businessId);
+  if (!self) co_return;
+  if (!fixedParties && tags.isEmpty()) {
+    showSnack(self, currentStrings()[Txt::noGroupsYet]);
+    co_return;
+  }
+  QStringList initial;
+  for (const db::Tag& t : tags)
+    if (initialTagIds.contains(t.id())) initial.append(t.id());
+  const QString label = fixedLabel.value_or(QString());
+  SheetBuilder build = [c, businessId, tags, fixedParties, label, initial]() -> QWidget* {
+    return new GroupMessageSheet(*c, businessId, tags, fixedParties, label, initial);
+  };
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  options.showDragHandle = true;
+  const NavResult r = co_await showAppSheet(context, build, options);
+  if (!self || !r.value) co_return;
+  showSnack(self, currentStrings()[Txt::send] + QStringLiteral(": ") + QString::number(r.value->toInt()));
+}
+
+}  // namespace qirvane

@@ -1,0 +1,143 @@
+#pragma once
+// "/chat?biz=&party=": the conversation between a shop and one customer, for either
+// side. Messages oldest to newest with day separators, text and photo messages, read
+// marks for what the other side sent, blocking, emptying the chat for oneself (the
+// shop's people) and reporting it.
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/watch.h"
+#include "core/nav/screen.h"
+#include "db/tables/businesses.h"
+#include "db/tables/conversations.h"
+#include "db/tables/messages.h"
+#include "db/tables/parties.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+// One line of the chat: a day separator or a message.
+struct ChatItem {
+  bool separator = false;
+  db::Message message;
+  bool mine = false;
+  QString key() const { return (separator ? QStringLiteral("day:") : QString()) + message.id(); }
+};
+// The messages after the cleared-before time, with a separator above the first message
+// of each local day.
+QList<ChatItem> buildChatItems(const QList<db::Message>& messages, const std::optional<QDateTime>& clearedBefore,
+                               const QString& myUserId);
+// Whether the reader would mark something read: for the shop's people the customer's
+// own messages, for the customer everyone else's.
+bool chatHasUnreadFromOtherSide(const QList<db::Message>& messages, const QString& readerUserId, bool staffReader,
+                                const std::optional<QString>& partyUserId);
+
+class ChatBubbleDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ChatBubbleDelegate(ProviderContainer* container, const WatchedListModel<ChatItem>* model, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QRectF bubbleRect(const ChatItem& item, const QRect& rect) const;
+  QRectF photoRect(const ChatItem& item, const QRect& rect) const;
+
+ private:
+  QSizeF bubbleSize(const ChatItem& item, int width) const;
+  QPointer<ProviderContainer> container_;
+  const WatchedListModel<ChatItem>* model_;
+};
+
+class ChatScreen : public Screen {
+  Q_OBJECT
+ public:
+  ChatScreen(ProviderContainer& container, QString businessId, QString partyId, QWidget* parent = nullptr);
+
+  QString conversationId() const { return convId_; }
+  bool amStaff() const;
+  bool allowed() const;
+  bool ready() const { return business_.has_value() && party_.has_value(); }
+  bool blockedByMe() const;
+  bool blockedByOther() const;
+  bool loaded() const { return loaded_; }
+  const QList<ChatItem>& items() const { return model_->rows(); }
+  QString titleText() const;
+  QString messageText() const;  // the no-access text or the empty state
+  QString blockedText() const;  // the bar shown instead of the composer, empty when none
+  // The addressee and the sender's display name; none without the rows, a user or an addressee.
+  std::optional<std::pair<QString, QString>> routing() const;
+
+  void sendText();
+  void sendImage();
+  void toggleBlock();
+  void deleteChat();
+  void reportChat();
+  void load();
+  QTextEdit* field() const { return field_; }
+  QToolButton* sendButton() const { return sendBtn_; }
+  QToolButton* photoButton() const { return photoBtn_; }
+  QToolButton* menuButton() const { return menuBtn_; }
+  QPushButton* unblockButton() const { return unblock_; }
+  QListView* list() const { return list_; }
+
+ protected:
+  void render() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void markReadIfNeeded();
+  void rebuildList();
+  void send(const std::optional<QString>& body, const std::optional<QString>& imageUrl);
+  static QCoro::Task<> sendImageTask(QPointer<ChatScreen> self);
+  static QCoro::Task<> offerCreateLogin(QPointer<ChatScreen> self);
+  static QCoro::Task<> toggleBlockTask(QPointer<ChatScreen> self);
+  static QCoro::Task<> deleteChatTask(QPointer<ChatScreen> self);
+  static QCoro::Task<> reportTask(QPointer<ChatScreen> self);
+  void openMenu();
+
+  QPointer<ProviderContainer> container_;
+  QString businessId_, partyId_, convId_;
+  std::optional<db::Business> business_;
+  std::optional<db::Party> party_;
+  std::optional<db::Conversation> conversation_;
+  std::optional<QDateTime> clearedBefore_;
+  QList<db::Message> messages_;
+  bool loaded_ = false;
+  std::shared_ptr<BackgroundWatch<QList<db::Message>>> messagesWatch_;
+  std::shared_ptr<BackgroundWatch<std::optional<db::Conversation>>> convWatch_;
+  std::shared_ptr<BackgroundWatch<std::optional<QString>>> clearWatch_;
+
+  WalletAppBar* bar_;
+  QToolButton* menuBtn_;
+  QLabel* message_;
+  QWidget* body_;
+  QListView* list_;
+  WatchedListModel<ChatItem>* model_;
+  ChatBubbleDelegate* delegate_;
+  QWidget* empty_;
+  QLabel* emptyIcon_;
+  QLabel* emptyText_;
+  QWidget* composer_;
+  QToolButton* photoBtn_;
+  QTextEdit* field_;
+  QToolButton* sendBtn_;
+  QWidget* blockedBar_;
+  QLabel* blockedText_;
+  QPushButton* unblock_;
+};
+
+void registerChatScreen(ProviderContainer& container);
+
+}  // namespace qirvane

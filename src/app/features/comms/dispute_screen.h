@@ -1,0 +1,97 @@
+#pragma once
+// "/disputes": the open disputes of the active business. Each card shows the disputed
+// entry's amount and date (or the reason while the entry is unknown), the reason, the
+// screenshot, and the answers "Fix it", "Keep as is" and "Attach screenshot to entry".
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "core/repos/entry_repo.h"
+#include "db/tables/disputes.h"
+#include "db/tables/entries.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QListView;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+
+struct DisputeRow {
+  db::Dispute dispute;
+  std::optional<db::Entry> entry;
+  QString key() const { return dispute.id(); }
+};
+
+// The answers of a card.
+enum class DisputeAnswer { attach, keep, fix };
+
+// "Fix it" and "Keep as is": closes the dispute and tells a customer with a login.
+void resolveDispute(ProviderContainer& container, const db::Dispute& dispute, const QString& status);
+// Makes the screenshot the entry's photo, then closes the dispute as fixed. When the
+// ledger refuses the edit the dispute stays open and the refusal's text comes back.
+// `edit` stands in for the entry repository's edit (tests).
+std::optional<QString> attachScreenshotAndFix(ProviderContainer& container, const db::Dispute& dispute,
+                                              std::function<LedgerResult(const EditEntryArgs&)> edit = {});
+
+class DisputeCardDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  DisputeCardDelegate(ProviderContainer* container, const QString* currency, const WatchedListModel<DisputeRow>* model,
+                      QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The answer buttons of a card drawn in `rect`, in the order shown.
+  QList<std::pair<DisputeAnswer, QRectF>> buttons(const DisputeRow& row, const QRect& rect) const;
+  QRectF screenshotRect(const DisputeRow& row, const QRect& rect) const;
+  QString headerText(const DisputeRow& row) const;
+
+ private:
+  qreal textHeight(const QString& text, qreal width) const;
+  QPointer<ProviderContainer> container_;
+  const QString* currency_;
+  const WatchedListModel<DisputeRow>* model_;
+};
+
+class DisputesScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit DisputesScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+  bool allowed() const;
+  bool loaded() const { return loaded_; }
+  QList<DisputeRow> rows() const { return model_->rows(); }
+  QString messageText() const;
+  QString headerText(int row) const;
+  QList<DisputeAnswer> answersOf(int row) const;
+  void answer(const QString& disputeId, DisputeAnswer answer);
+  QListView* list() const { return list_; }
+
+ protected:
+  void render() override;
+
+ private:
+  void rebuildWatch();
+
+  QPointer<ProviderContainer> container_;
+  bool loaded_ = false;
+  QString currency_ = QStringLiteral("PKR");
+  std::optional<QString> watchedBiz_;
+  std::shared_ptr<BackgroundWatch<QList<DisputeRow>>> watch_;
+  WalletAppBar* bar_;
+  QLabel* message_;
+  QListView* list_;
+  WatchedListModel<DisputeRow>* model_;
+  DisputeCardDelegate* delegate_;
+};
+
+void registerDisputesScreen(ProviderContainer& container);
+
+}  // namespace qirvane

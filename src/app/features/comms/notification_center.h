@@ -1,0 +1,190 @@
+#pragma once
+// "/notifications": the signed-in user's in-app notices (not chat or team messages),
+// newest first under "Today" and "Earlier", with the loans-due card on top. A tap marks
+// a notice read and opens what it speaks of; notices are deleted one by one or all.
+#include <QJsonObject>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/nav/screen.h"
+#include "core/providers/async_provider.h"
+#include "core/providers/provider_container.h"
+#include "db/tables/notifications.h"
+#include "features/common/watched_list_model.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+struct QirvaneTheme;
+
+// The unread notices of the user over every business; 0 without a user.
+extern const StreamProvider<qint64> notificationsUnreadProvider;
+
+// Where a tapped notice goes: a location to push, or none for the message dialog.
+// The engagement side's routing binds `destination`; unset, a notice opens its own
+// "route" only when that names a screen of the route table.
+struct NotificationTapHook {
+  std::function<std::optional<QString>(ProviderContainer& container, const QString& kind, const QJsonObject& data)>
+      destination;
+};
+extern const Provider<NotificationTapHook> notificationTapHookProvider;
+
+// The data map of a row: a JSON object, else empty.
+QJsonObject notificationData(const QString& json);
+// The default destination: the data's "route" when it begins with "/" and resolves to
+// a screen; its query values go out percent-encoded.
+std::optional<QString> notificationRouteOf(const QJsonObject& data);
+std::optional<QString> notificationDestination(ProviderContainer& container, const db::AppNotification& row);
+// "Just now", "5m ago", "3h ago", "Yesterday", "2d ago" or dd/MM/yyyy.
+QString notificationRelTime(const QDateTime& at, const QDateTime& now);
+// The line shown when a row's body is blank (empty for kinds without one).
+QString notificationDescription(const QString& kind);
+struct NotificationLook {
+  QColor badge;
+  QColor icon;
+  QString iconName;
+};
+NotificationLook notificationLook(const QirvaneTheme& theme, const QString& kind);
+// Customer mode only: a complaint notice is hidden while its business is unknown or
+// the shop hides complaints (keys not loaded yet count as hidden).
+bool notificationRowHidden(const db::AppNotification& row, bool customerMode,
+                           const std::function<std::optional<QSet<QString>>(const QString& businessId)>& hiddenKeys);
+
+struct NotificationItem {
+  enum class Kind { header, row };
+  Kind kind = Kind::row;
+  QString header;
+  std::optional<db::AppNotification> row;
+  QString key() const { return kind == Kind::header ? QStringLiteral("h:") + header : QStringLiteral("alert-") + row->id(); }
+};
+// The headers "Today" and "Earlier" over the rows (newest first), a section without
+// rows having no header.
+QList<NotificationItem> notificationSections(const QList<db::AppNotification>& rows, const QDateTime& now);
+
+class NotificationRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const WatchedListModel<NotificationItem>* model_;
+};
+
+class NotificationCenterBody : public QWidget {
+  Q_OBJECT
+ public:
+  explicit NotificationCenterBody(ProviderContainer& container, QWidget* parent = nullptr);
+  bool loaded() const { return loaded_; }
+  const QList<NotificationItem>& items() const { return model_->rows(); }
+  QString emptyText() const;
+  bool loansCardShown() const;
+  void tap(const QString& rowId);
+  void remove(const QString& rowId);
+  QListView* list() const { return list_; }
+  void render();
+
+ protected:
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void rebuild();
+  void showMessage(const db::AppNotification& row);
+  QPointer<ProviderContainer> container_;
+  QList<db::AppNotification> rows_;
+  bool loaded_ = false;
+  std::shared_ptr<BackgroundWatch<QList<db::AppNotification>>> watch_;
+  QPushButton* loansCard_;
+  QListView* list_;
+  WatchedListModel<NotificationItem>* model_;
+  QWidget* empty_;
+  QLabel* emptyIcon_;
+  QLabel* emptyText_;
+  QPoint pressAt_;
+  QSet<QString> keysHeard_;
+};
+
+// The app-bar button that deletes every notice of the user, after asking.
+class AlertsDeleteAllButton : public QToolButton {
+  Q_OBJECT
+ public:
+  explicit AlertsDeleteAllButton(ProviderContainer& container, QWidget* parent = nullptr);
+  void press();
+
+ private:
+  static QCoro::Task<> run(QPointer<AlertsDeleteAllButton> self);
+  QPointer<ProviderContainer> container_;
+};
+
+class NotificationCenterScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit NotificationCenterScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  NotificationCenterBody* body() const { return body_; }
+  QPushButton* markAllButton() const { return markAll_; }
+
+ protected:
+  void render() override;
+
+ private:
+  QPointer<ProviderContainer> container_;
+  WalletAppBar* bar_;
+  QPushButton* markAll_;
+  AlertsDeleteAllButton* deleteAll_;
+  NotificationCenterBody* body_;
+};
+
+// "/alerts": messages, notices or both as tabs, by the user's two rights.
+class AlertsScreen : public Screen {
+  Q_OBJECT
+ public:
+  explicit AlertsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  enum class Form { none, messages, alerts, tabs };
+  Form form() const;
+  int tab() const { return tab_; }
+  void setTab(int tab);
+  bool messagesDot() const;
+  bool alertsDot() const;
+  QString messageText() const;
+  QString titleText() const;
+  QPushButton* markAllButton() const { return markAll_; }
+  QWidget* fab() const { return fab_; }
+  AlertsDeleteAllButton* deleteAllButton() const { return deleteAll_; }
+
+ protected:
+  void render() override;
+
+ private:
+  QPointer<ProviderContainer> container_;
+  int tab_ = 0;
+  WalletAppBar* bar_;
+  QPushButton* markAll_;
+  AlertsDeleteAllButton* deleteAll_;
+  QLabel* message_;
+  QWidget* tabs_;
+  QPushButton* tabMessages_;
+  QPushButton* tabAlerts_;
+  QWidget* pages_;
+  QWidget* inbox_;
+  QWidget* centre_;
+  QWidget* fab_ = nullptr;
+  QWidget* fabRow_;
+};
+
+void registerNotificationScreens(ProviderContainer& container);
+
+}  // namespace qirvane

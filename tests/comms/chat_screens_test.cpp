@@ -1,0 +1,244 @@
+// The chat, the inbox, the team messages, the messaging button's group sheet and the
+// unread counts: read marks only for what the other side sent, the clear marker,
+// sending with Enter, blocking, the door's right, and how they look.
+#include "comms/comms_fixture.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "core/db/tables/portal_rules.h"
+#include "core/prefs/user_prefs.h"
+#include "features/comms/chat_messaging.h"
+#include "features/comms/chat_providers.h"
+#include "features/comms/chat_screen.h"
+#include "features/comms/inbox_screen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+class ChatTest : public test::CommsFixture {
+ protected:
+  void SetUp() override {
+    CommsFixture::SetUp();
+    customer(u"p1"_s, u"Ali Khan"_s, u"cust"_s);
+    customer(u"p2"_s, u"Sara Bibi"_s);
+    run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Madina Store', "
+        "'u1', 'PKR', 0, 0)"_s);
+  }
+  ChatRepo& chat() { return container->read(chatRepoProvider); }
+  QString conv(const QString& party = u"p1"_s) { return conversationIdFor(u"biz"_s, party); }
+  void say(const QString& from, const QString& text, const QString& party = u"p1"_s) {
+    clock_.advance(60'000);
+    chat().send(u"biz"_s, party, from == u"cust"_s ? u"u1"_s : u"cust"_s, std::nullopt, from, text, std::nullopt);
+  }
+  std::unique_ptr<ChatScreen> open(const QString& party = u"p1"_s, QSize size = {390, 844}) {
+    auto s = std::make_unique<ChatScreen>(*container, u"biz"_s, party);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    settle();
+    s->renderNow();
+    return s;
+  }
+  qint64 unreadFrom(const QString& sender) {
+    return count(u"SELECT COUNT(*) FROM messages WHERE sender_user_id = '%1' AND read_at IS NULL"_s.arg(sender));
+  }
+};
+
+TEST_F(ChatTest, AStaffReaderMarksOnlyTheCustomersMessages) {
+  say(u"cust"_s, u"Is the rice in?"_s);
+  say(u"u2"_s, u"Yes, tomorrow"_s);  // a colleague's reply the customer has not seen
+  // Counts before anyone opens: a staff member counts only the customer's message.
+  EXPECT_EQ(Phase2Queries(*db).watchUnreadMessages(u"biz"_s, u"u1"_s, true)->value(), 1);
+  EXPECT_EQ(Phase2Queries(*db).conversations(u"biz"_s, u"u1"_s).value(0).unreadCount, 1);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unreadFrom(u"cust"_s) == 0; }));
+  EXPECT_EQ(unreadFrom(u"u2"_s), 1);
+  EXPECT_EQ(Phase2Queries(*db).watchUnreadMessages(u"biz"_s, u"u1"_s, true)->value(), 0);
+  // The customer reading marks everyone else's.
+  chat().markRead(conv(), u"cust"_s, false);
+  EXPECT_EQ(unreadFrom(u"u2"_s), 0);
+  // The provider follows the mode: the shop's people by the customer's login.
+  say(u"cust"_s, u"Thanks"_s);
+  say(u"u2"_s, u"Welcome"_s);
+  screen.reset();
+  settle();
+  AsyncCell<qint64>& cell = container->read(unreadMessagesProvider);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cell.value().valueOr(-1) == 1; }));
+}
+
+TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {
+  clock_.setNow(at(10, 23, 58).toMSecsSinceEpoch());
+  say(u"cust"_s, u"late night"_s);  // 23:59
+  clock_.setNow(at(11, 9).toMSecsSinceEpoch());
+  say(u"u1"_s, u"morning"_s);
+  say(u"cust"_s, u"ok"_s);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 5; }));
+  QList<bool> seps;
+  for (const ChatItem& i : screen->items()) seps << i.separator;
+  EXPECT_EQ(seps, (QList<bool>{true, false, true, false, false}));
+  EXPECT_TRUE(screen->items().at(3).mine);
+  // Emptied for this user: everything up to now goes; a newer message shows again.
+  ChatRepo::clearChat(container->read(userPrefsProvider), conv());
+  clock_.advance(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().isEmpty(); }));
+  screen->renderNow();
+  EXPECT_EQ(screen->messageText(), u"No messages yet"_s);
+  say(u"cust"_s, u"hello again"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }));
+  // The inbox drops an emptied chat until a newer message, and keeps the others.
+  ConversationListItem a{u"a"_s, u"p"_s, u"A"_s, std::nullopt, at(11, 9), u"x"_s, 0};
+  ConversationListItem b{u"b"_s, u"p"_s, u"B"_s, std::nullopt, std::nullopt, std::nullopt, 0};
+  ConversationListItem c{u"c"_s, u"p"_s, u"C"_s, std::nullopt, at(11, 11), u"y"_s, 0};
+  const QHash<QString, QDateTime> markers{{u"a"_s, at(11, 10)}, {u"b"_s, at(11, 10)}, {u"c"_s, at(11, 10)}};
+  const auto kept = visibleConversations({a, b, c}, markers);
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_EQ(kept.first().conversationId, u"c"_s);
+}
+
+TEST_F(ChatTest, EnterSendsBlanksDoNotAndShiftEnterBreaksTheLine) {
+  auto screen = open();
+  ASSERT_TRUE(screen->ready());
+  screen->field()->setPlainText(u"   "_s);
+  screen->sendText();
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  EXPECT_EQ(screen->field()->toPlainText(), u"   "_s);
+  screen->field()->setPlainText(u"Your order is ready"_s);
+  screen->field()->setFocus();
+  QKeyEvent shiftEnter(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+  QApplication::sendEvent(screen->field(), &shiftEnter);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  screen->field()->setPlainText(u"Your order is ready"_s);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(screen->field(), &enter);
+  EXPECT_TRUE(screen->field()->toPlainText().isEmpty());
+  EXPECT_EQ(text(u"SELECT body FROM messages"_s), u"Your order is ready"_s);
+  EXPECT_EQ(text(u"SELECT sender_user_id FROM messages"_s), u"u1"_s);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM conversations"_s), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() == 2; }));
+}
+
+TEST_F(ChatTest, BlockedByBothThenUnblocked) {
+  chat().setBlocked(true, u"biz"_s, u"p1"_s, true);
+  chat().setBlocked(true, u"biz"_s, u"p1"_s, false);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->blockedByMe(); }));
+  screen->renderNow();
+  EXPECT_EQ(screen->blockedText(), u"You blocked this chat"_s);
+  EXPECT_TRUE(screen->unblockButton()->isVisibleTo(screen.get()));
+  screen->field()->setPlainText(u"hi"_s);
+  screen->sendText();
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  screen->toggleBlock();  // unblocking asks nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->blockedByMe(); }));
+  screen->renderNow();
+  EXPECT_EQ(screen->blockedText(), u"You can't send messages in this chat"_s);
+  EXPECT_FALSE(screen->unblockButton()->isVisibleTo(screen.get()));
+}
+
+TEST_F(ChatTest, NoLoginAndTheDoorsRight) {
+  auto screen = open(u"p2"_s);
+  EXPECT_FALSE(screen->routing());
+  EXPECT_EQ(screen->titleText(), u"Sara Bibi"_s);
+  // Staff without "chat_customers" are refused even when they come by route.
+  run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+      "updated_at) VALUES ('m1', 'biz', 'u1', 'employee', '{}', 1, 0, 0)"_s);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  say(u"cust"_s, u"hello"_s);
+  auto refused = open();
+  EXPECT_EQ(refused->messageText(), u"You don't have access to this"_s);
+  EXPECT_EQ(unreadFrom(u"cust"_s), 1);
+  ChatInboxScreen inbox(*container);
+  inbox.renderNow();
+  EXPECT_EQ(inbox.messageText(), u"You don't have access to this"_s);
+  EXPECT_FALSE(inbox.fab() && inbox.fab()->isVisibleTo(&inbox));
+}
+
+TEST_F(ChatTest, InboxRowsPreviewsAndTheTeamTile) {
+  say(u"cust"_s, u"  Is the rice in?  "_s);
+  clock_.advance(60'000);
+  chat().setBlocked(true, u"biz"_s, u"p2"_s, true);  // a conversation without messages
+  run(u"INSERT INTO notifications (id, user_id, kind, title, body, data_json, created_at) VALUES ('t1', 'u1', "
+      "'team_message', 'Welcome', '', '{}', 0)"_s);
+  ChatInboxBody body(*container);
+  body.resize(390, 700);
+  body.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.rows().size() == 2 && body.teamUnread() == 1; }));
+  body.render();
+  EXPECT_TRUE(body.teamTileShown());
+  EXPECT_EQ(body.teamTileText(), u"Welcome"_s);
+  EXPECT_EQ(inboxPreview(body.rows().at(0)), u"No messages yet"_s);  // newest activity first: the block
+  EXPECT_EQ(inboxPreview(body.rows().at(1)), u"Is the rice in?"_s);
+  EXPECT_EQ(body.rows().at(1).unreadCount, 1);
+  ConversationListItem photo{u"x"_s, u"p"_s, u"P"_s, std::nullopt, at(11, 9), u"   "_s, 0};
+  EXPECT_EQ(inboxPreview(photo), u"📷 Photo"_s);
+  EXPECT_EQ(inboxTime(at(11, 9, 5), at(11, 12)), u"09:05"_s);
+  EXPECT_EQ(inboxTime(at(3, 9, 5), at(11, 12)), u"3 Jun"_s);
+  EXPECT_EQ(chatLocation(u"b&1"_s, u"p 2"_s), u"/chat?biz=b%261&party=p%202"_s);
+  // Opening the team messages marks them read; the tile then has no count.
+  TeamMessagesScreen team(*container);
+  team.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.teamUnread() == 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return team.loaded() && team.count() == 1; }));
+}
+
+TEST_F(ChatTest, GroupMessagesGoOncePerCustomerWithALogin) {
+  customer(u"p3"_s, u"Bilal"_s, u"cust3"_s);
+  run(u"INSERT INTO tags (id, business_id, name, created_at, updated_at) VALUES ('t1', 'biz', 'Wholesale', 0, 0), "
+      "('t2', 'biz', 'Friends', 0, 0)"_s);
+  run(u"INSERT INTO party_tags (id, business_id, party_id, tag_id, created_at, updated_at) VALUES ('a', 'biz', 'p1', "
+      "'t1', 0, 0), ('b', 'biz', 'p1', 't2', 0, 0), ('c', 'biz', 'p2', 't1', 0, 0), ('d', 'biz', 'p3', 't2', 0, 0)"_s);
+  EXPECT_TRUE(sendGroupMessage(*container, u"biz"_s, std::nullopt, {u"t1"_s}, u"  "_s, std::nullopt).refused);
+  EXPECT_TRUE(sendGroupMessage(*container, u"biz"_s, std::nullopt, {}, u"Sale"_s, std::nullopt).refused);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages"_s), 0);
+  const GroupMessageResult r = sendGroupMessage(*container, u"biz"_s, std::nullopt, {u"t1"_s, u"t2"_s}, u" Sale today "_s,
+                                                std::nullopt);
+  EXPECT_EQ(r.sent, 2);  // p1 once, p2 skipped (no login), p3
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM messages WHERE body = 'Sale today'"_s), 2);
+  EXPECT_EQ(count(u"SELECT COUNT(DISTINCT conversation_id) FROM messages"_s), 2);
+  // A fixed list of customers without logins writes nothing.
+  const QList<db::Party> fixed{*Phase2Queries(*db).getPartyById(u"p2"_s)};
+  EXPECT_EQ(sendGroupMessage(*container, u"biz"_s, fixed, {}, QString(), u"biz/biz/chat_image/x.jpg"_s).sent, 0);
+}
+
+TEST_F(ChatTest, Looks) {
+  clock_.setNow(at(10, 18).toMSecsSinceEpoch());
+  say(u"cust"_s, u"Assalam o alaikum, is the basmati rice back in stock?"_s);
+  clock_.setNow(at(11, 9).toMSecsSinceEpoch());
+  say(u"u1"_s, u"Yes, 25 kg bags came this morning. Shall I keep one for you?"_s);
+  say(u"cust"_s, u"Please keep two"_s);
+  say(u"u1"_s, u"Done"_s);
+  say(u"cust"_s, u"Bill please"_s, u"p2"_s);
+  run(u"INSERT INTO notifications (id, user_id, kind, title, body, data_json, created_at) VALUES ('t1', 'u1', "
+      "'team_message', 'New: stock alerts', 'Low stock now warns you on the home screen.', '{}', 0)"_s);
+  eachLook([&](const QString& suffix, QSize size) {
+    auto screen = open(u"p1"_s, size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() >= 5; }));
+    settle();
+    screen->renderNow();
+    test::savePng(screen.get(), u"chat"_s + suffix);
+    ChatInboxScreen inbox(*container);
+    inbox.resize(size);
+    inbox.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inbox.body()->rows().size() == 2; }));
+    settle();
+    inbox.renderNow();
+    test::savePng(&inbox, u"chat_inbox"_s + suffix);
+  });
+  TeamMessagesScreen team(*container);
+  team.resize(390, 844);
+  team.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return team.loaded(); }));
+  settle();
+  test::savePng(&team, u"chat_team_messages"_s);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,315 @@
+// The shop's complaint screens: the list with its search, chips and filter; one
+// complaint with its thread, replies, photos, status and deletion; the new-complaint
+// form; the rights; and how they look.
+#include "comms/comms_fixture.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "core/nav/app_router.h"
+#include "features/comms/complaint_detail_screen.h"
+#include "features/comms/complaint_list_screen.h"
+#include "features/comms/complaint_new_screen.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/party_support.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+QCoro::Task<std::optional<PartyImagePick>> fakePick(QWidget*, QString businessId, QString kind) {
+  static int n = 0;
+  co_return PartyImagePick{QByteArray(), u"biz/%1/%2/photo%3.jpg"_s.arg(businessId, kind).arg(++n)};
+}
+
+class ComplaintScreensTest : public test::CommsFixture {
+ protected:
+  void SetUp() override {
+    CommsFixture::SetUp();
+    customer(u"p1"_s, u"Ali Khan"_s, QString(), u"03001234567"_s);
+    customer(u"p2"_s, u"Sara Bibi"_s, u"cust2"_s);
+  }
+  void bindPhotos() { container->read(partyImageSeamProvider).pick = fakePick; }
+  std::unique_ptr<ComplaintsScreen> openList(QSize size = {390, 844}) {
+    auto s = std::make_unique<ComplaintsScreen>(*container);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    settle();
+    s->renderNow();
+    return s;
+  }
+  std::unique_ptr<ComplaintDetailScreen> openDetail(const QString& id, QSize size = {390, 844}) {
+    auto s = std::make_unique<ComplaintDetailScreen>(*container, id);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+    settle();
+    s->renderNow();
+    return s;
+  }
+  static QStringList ids(const QList<db::Complaint>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << r.body();
+    return out;
+  }
+  void asEmployeeWithout() {
+    run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+        "updated_at) VALUES ('m1', 'biz', 'u1', 'employee', '{}', 1, 0, 0)"_s);
+    container->read(appModeProvider).set(appmode::kEmployee);
+    settle();
+  }
+};
+
+TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
+  {
+    auto screen = openList();
+    EXPECT_EQ(screen->messageText(), u"No complaints yet"_s);
+  }
+  clock_.advance(1000);
+  complaint(u"p1"_s, u"Fan stopped"_s, u"Broken fan"_s);
+  clock_.advance(1000);
+  complaint(u"p2"_s, u"Bill is wrong"_s, std::nullopt, u"solving"_s);
+  clock_.advance(1000);
+  complaint(u"gone"_s, u"Old shop thing"_s, std::nullopt, u"solved"_s);
+  auto screen = openList();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }));
+  EXPECT_EQ(ids(screen->shown()), (QStringList{u"Old shop thing"_s, u"Bill is wrong"_s, u"Fan stopped"_s}));
+  const QStringList chips{u"Pending · 1"_s, u"Working on it · 1"_s, u"Done · 1"_s, u"All"_s};
+  EXPECT_EQ(screen->chipLabels(), chips);
+
+  // A phone's digits find the customer's complaint; the counts stay.
+  screen->searchField()->setText(u"0300123"_s);
+  screen->renderNow();
+  EXPECT_EQ(ids(screen->shown()), QStringList{u"Fan stopped"_s});
+  EXPECT_EQ(screen->chipLabels(), chips);
+  EXPECT_FALSE(screen->filterDotShown());
+  screen->searchField()->setText(u"sara"_s);
+  EXPECT_EQ(ids(screen->shown()), QStringList{u"Bill is wrong"_s});
+  screen->searchField()->setText(u"nothing like it"_s);
+  screen->renderNow();
+  EXPECT_EQ(screen->messageText(), u"No results"_s);
+  screen->searchField()->clear();
+
+  // The board's chip toggles; the filter dot follows the status, not the search.
+  screen->tapStatusChip(u"solving"_s);
+  screen->renderNow();
+  EXPECT_EQ(ids(screen->shown()), QStringList{u"Bill is wrong"_s});
+  EXPECT_TRUE(screen->filterDotShown());
+  screen->tapStatusChip(u"solving"_s);
+  EXPECT_FALSE(screen->filter().status);
+  EXPECT_EQ(screen->shown().size(), 3);
+}
+
+TEST_F(ComplaintScreensTest, FilterSheetStatusStaysAndResetKeepsSearch) {
+  ComplaintListFilter seen;
+  ComplaintFilterSheet sheet(ComplaintListFilter{}.copyWith({.query = u"ali"_s}), [&](const ComplaintListFilter& f) { seen = f; });
+  sheet.set(sheet.filter().copyWith({.status = u"solving"_s}));
+  sheet.set(sheet.filter().copyWith({.status = u"solving"_s}));
+  EXPECT_EQ(seen.status, u"solving"_s);
+  sheet.set(sheet.filter().copyWith({.from = QDate(2025, 6, 1), .to = QDate(2025, 6, 9)}));
+  EXPECT_EQ(ComplaintFilterSheet::dateSummary(seen), u"01/06/2025 – 09/06/2025"_s);
+  EXPECT_EQ(ComplaintFilterSheet::dateSummary(ComplaintListFilter{}.copyWith({.to = QDate(2025, 6, 9)})), u"≤ 09/06/2025"_s);
+  EXPECT_EQ(ComplaintFilterSheet::dateSummary(ComplaintListFilter{}.copyWith({.from = QDate(2025, 6, 9)})), u"≥ 09/06/2025"_s);
+  EXPECT_EQ(seen.activeCount(), 2);
+  sheet.set(sheet.filter().copyWith({.clearStatus = true, .clearDates = true}));
+  EXPECT_EQ(seen.activeCount(), 0);
+  EXPECT_EQ(seen.query, u"ali"_s);
+}
+
+TEST_F(ComplaintScreensTest, ThreadSeparatorsSidesAndStatusLines) {
+  const auto upd = [](const QString& id, const QDateTime& t, const QString& by, const QString& kind,
+                      std::optional<QString> status = std::nullopt) {
+    return db::ComplaintUpdate(id, t, by, t, std::nullopt, std::nullopt, std::nullopt, u"biz"_s, u"c"_s, u"p"_s, kind,
+                               u"hi"_s, status, u"[]"_s);
+  };
+  const QList<db::ComplaintUpdate> ups{
+      upd(u"a"_s, at(9, 10), u"cust"_s, u"message"_s),
+      upd(u"b"_s, at(10, 9), u"u1"_s, u"message"_s),
+      upd(u"c"_s, at(10, 18), u"u1"_s, u"status"_s),
+      upd(u"d"_s, at(11, 8), u"cust"_s, u"message"_s),
+  };
+  using K = ComplaintThreadItem::Kind;
+  const QList<ComplaintThreadItem> linked = buildComplaintThread(ups, u"cust"_s);
+  QList<K> kinds;
+  QList<bool> sides;
+  for (const auto& i : linked) {
+    kinds << i.kind;
+    if (i.kind == K::bubble) sides << i.shop;
+  }
+  EXPECT_EQ(kinds, (QList<K>{K::day, K::bubble, K::day, K::bubble, K::status, K::day, K::bubble}));
+  EXPECT_EQ(sides, (QList<bool>{false, true, false}));
+  // Without a linked login every update is the shop's.
+  for (const auto& i : buildComplaintThread(ups, std::nullopt))
+    if (i.kind == K::bubble) EXPECT_TRUE(i.shop);
+  EXPECT_EQ(complaintStatusLine(currentStrings(), ups[2]), u"Status changed to Pending"_s);
+  EXPECT_EQ(complaintStatusLine(currentStrings(), upd(u"e"_s, at(10, 1), u"u1"_s, u"status"_s, u"solved"_s)),
+            u"Status changed to Done"_s);
+}
+
+TEST_F(ComplaintScreensTest, RepliesPhotosAndTheSixPhotoLimit) {
+  bindPhotos();
+  const QString id = complaint(u"p2"_s, u"Bill is wrong"_s, u"Bill"_s);
+  auto screen = openDetail(id);
+  EXPECT_EQ(screen->titleText(), u"Bill"_s);
+  // Spaces only and no photos: nothing.
+  screen->replyField()->setText(u"   "_s);
+  screen->send();
+  EXPECT_TRUE(updatesOf(id).isEmpty());
+  // Photos only: written without a body.
+  screen->attach();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->staged().size() == 1; }));
+  screen->send();
+  ASSERT_EQ(updatesOf(id).size(), 1);
+  EXPECT_FALSE(updatesOf(id).first().body());
+  EXPECT_EQ(decodeImageKeys(updatesOf(id).first().imagesJson()).size(), 1);
+  EXPECT_TRUE(screen->staged().isEmpty());
+  EXPECT_TRUE(screen->replyField()->text().isEmpty());
+  // Six at most; removing one allows another.
+  for (int i = 0; i < 7; ++i) {
+    screen->attach();
+    settle();
+  }
+  EXPECT_EQ(screen->staged().size(), 6);
+  screen->removeStaged(screen->staged().first());
+  screen->attach();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->staged().size() == 6; }));
+  screen->replyField()->setText(u"  Sorry, fixing it  "_s);
+  screen->send();
+  ASSERT_EQ(updatesOf(id).size(), 2);
+  EXPECT_EQ(updatesOf(id).last().body(), u"Sorry, fixing it"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->thread().size() == 3; }));
+}
+
+TEST_F(ComplaintScreensTest, StatusChangeAndDeleteAfterAsking) {
+  QWidget window;
+  window.resize(390, 844);
+  const QString id = complaint(u"p1"_s, u"Fan stopped"_s);
+  auto* screen = new ComplaintDetailScreen(*container, id, &window);
+  screen->resize(390, 844);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }));
+  // The status sheet's choice: the same status writes nothing; a note of spaces stores none.
+  EXPECT_FALSE(applyComplaintStatusChoice(*container, complaintRow(id), QVariantList{u"pending"_s, u"x"_s}));
+  EXPECT_TRUE(applyComplaintStatusChoice(*container, complaintRow(id), QVariantList{u"solving"_s, u"   "_s}));
+  EXPECT_EQ(complaintRow(id).status(), u"solving"_s);
+  ASSERT_EQ(updatesOf(id).size(), 1);
+  EXPECT_EQ(updatesOf(id).first().newStatus(), u"solving"_s);
+  EXPECT_FALSE(updatesOf(id).first().body().value_or(QString()).size());
+
+  screen->deleteComplaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
+  EXPECT_EQ(dialogText(u"confirmMessage"_s), u"Delete this complaint?"_s);
+  answer(false);
+  EXPECT_FALSE(complaintRow(id).deletedAt());
+  screen->deleteComplaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }));
+  answer(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return complaintRow(id).deletedAt().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->messageText() == u"No results"_s; }));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs WHERE table_name = 'complaints' AND action = 'delete'"_s), 1);
+}
+
+TEST_F(ComplaintScreensTest, NewComplaintChecksSavesAndOpensIt) {
+  QWidget window;
+  window.resize(390, 844);
+  bindPhotos();
+  auto* form = new ComplaintNewScreen(*container, &window);
+  form->resize(390, 844);
+  window.show();
+  settle();
+  // Both missing: only the customer is asked for.
+  EXPECT_FALSE(form->save());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Select customer"_s);
+  form->setCustomer(*Phase2Queries(*db).getPartyById(u"p1"_s));
+  form->bodyField()->setPlainText(u"   "_s);
+  EXPECT_FALSE(form->save());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Write the problem"_s);
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM complaints"_s), 0);
+
+  // The add tile goes at six photos and comes back when one is removed.
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(form->addPhotoTile());
+    form->addStagedPhoto(u"biz/biz/complaint_photo/%1.jpg"_s.arg(i));
+  }
+  EXPECT_FALSE(form->addPhotoTile());
+  form->removePhoto(form->photos().first());
+  EXPECT_TRUE(form->addPhotoTile());
+
+  form->titleField()->setText(u"   "_s);
+  form->bodyField()->setPlainText(u" Fan stopped working "_s);
+  form->chooseStatus(u"solved"_s);
+  const std::optional<QString> id = form->save();
+  ASSERT_TRUE(id);
+  const db::Complaint row = complaintRow(*id);
+  EXPECT_EQ(row.body(), u"Fan stopped working"_s);
+  EXPECT_FALSE(row.title());
+  EXPECT_EQ(row.status(), u"solved"_s);
+  EXPECT_EQ(row.statusChangedAt(), row.createdAt());
+  EXPECT_EQ(decodeImageKeys(row.imagesJson()).size(), 5);
+  EXPECT_TRUE(updatesOf(*id).isEmpty());
+}
+
+TEST_F(ComplaintScreensTest, StaffWithoutTheRightSeeNoAccess) {
+  const QString id = complaint(u"p1"_s, u"Fan stopped"_s);
+  asEmployeeWithout();
+  ComplaintsScreen list(*container);
+  list.renderNow();
+  EXPECT_EQ(list.messageText(), u"You don't have access to this"_s);
+  ComplaintDetailScreen detail(*container, id);
+  detail.renderNow();
+  EXPECT_EQ(detail.messageText(), u"You don't have access to this"_s);
+  ComplaintNewScreen form(*container);
+  form.renderNow();
+  EXPECT_EQ(form.messageText(), u"You don't have access to this"_s);
+  EXPECT_FALSE(form.save());
+}
+
+TEST_F(ComplaintScreensTest, Looks) {
+  clock_.setNow(at(9, 11).toMSecsSinceEpoch());
+  const QString first = complaint(u"p1"_s, u"The ceiling fan I bought last week stopped working after two days, please "
+                                           u"send someone to check it"_s,
+                                  u"Broken fan"_s, u"pending"_s, {u"biz/biz/complaint_photo/a.jpg"_s});
+  clock_.setNow(at(10, 9).toMSecsSinceEpoch());
+  complaint(u"p2"_s, u"Bill shows 500 more than what I paid"_s, std::nullopt, u"solving"_s);
+  complaint(u"gone"_s, u"Delivery came late"_s, std::nullopt, u"solved"_s);
+  complaints().addUpdate(u"cust2"_s, u"When will it be fixed?"_s, complaintRow(first), {});
+  clock_.setNow(at(11, 10).toMSecsSinceEpoch());
+  complaints().setStatus(u"u1"_s, complaintRow(first), u"Technician on the way"_s, u"solving"_s);
+  complaints().addUpdate(u"u1"_s, u"We will visit today"_s, complaintRow(first), {});
+  clock_.setNow(at(11, 12).toMSecsSinceEpoch());
+  eachLook([&](const QString& suffix, QSize size) {
+    auto list = openList(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->shown().size() == 3; }));
+    list->renderNow();
+    test::savePng(list.get(), u"complaints"_s + suffix);
+    auto detail = openDetail(first, size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->thread().size() >= 4; }));
+    settle();
+    detail->renderNow();
+    test::savePng(detail.get(), u"complaint_detail"_s + suffix);
+    ComplaintNewScreen form(*container);
+    form.resize(size);
+    form.show();
+    settle();
+    form.renderNow();
+    test::savePng(&form, u"complaint_new"_s + suffix);
+  });
+  ComplaintStatusSheet sheet(u"solving"_s);
+  sheet.resize(390, 360);
+  sheet.show();
+  settle();
+  test::savePng(&sheet, u"complaint_status_sheet"_s);
+  ComplaintFilterSheet fsheet(ComplaintListFilter{}.copyWith({.status = u"solving"_s}), {});
+  fsheet.resize(390, 700);
+  fsheet.show();
+  settle();
+  test::savePng(&fsheet, u"complaint_filter_sheet"_s);
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,196 @@
+// The notification centre and the alerts screen: relative times, the sections, the
+// default tap routing, hidden complaint notices, deleting, the unread count and the
+// four forms of the alerts screen, and how they look.
+#include "comms/comms_fixture.h"
+
+#include <QPushButton>
+
+#include "core/format/date_format.h"
+#include "features/comms/chat_providers.h"
+#include "features/comms/notification_center.h"
+#include "features/common/snack_bar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+class NotificationTest : public test::CommsFixture {
+ protected:
+  void notice(const QString& id, const QString& kind, const QString& title, const QDateTime& at,
+              const QString& body = QString(), const QString& data = u"{}"_s, const QString& user = u"u1"_s) {
+    run(u"INSERT INTO notifications (id, user_id, business_id, kind, title, body, data_json, created_at) VALUES ('%1', "
+        "'%2', 'biz', '%3', '%4', '%5', '%6', %7)"_s.arg(id, user, kind, title, body, data)
+            .arg(at.toMSecsSinceEpoch() / 1000));
+  }
+  db::AppNotification row(const QString& id) {
+    return *query::queryOne<db::NotificationsTable>(db->connection(), u"SELECT * FROM notifications WHERE id = ?"_s, id);
+  }
+};
+
+TEST_F(NotificationTest, RelativeTimes) {
+  const QDateTime now = at(11, 0, 5);
+  struct Case {
+    QDateTime at;
+    QString text;
+  };
+  const Case cases[] = {
+      {now.addSecs(30), u"Just now"_s},
+      {now.addSecs(-59), u"Just now"_s},
+      {at(10, 23, 50), u"15m ago"_s},
+      {now.addSecs(-3 * 3600), u"3h ago"_s},
+      {now.addSecs(-30 * 3600), u"Yesterday"_s},
+      {now.addSecs(-48 * 3600), u"2d ago"_s},
+      {now.addSecs(-6 * 86400 - 60), u"6d ago"_s},
+      {now.addSecs(-7 * 86400), formatDate(now.addSecs(-7 * 86400))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notificationRelTime(c.at, now), c.text) << c.at.toString().toStdString();
+}
+
+TEST_F(NotificationTest, SectionsAndTheList) {
+  clock_.setNow(at(11, 0, 5).toMSecsSinceEpoch());
+  notice(u"n1"_s, u"entry_added"_s, u"Entry added"_s, at(11, 0, 1));
+  notice(u"n2"_s, u"payment_confirmed"_s, u"Payment confirmed"_s, at(10, 23, 50), u"   "_s);
+  notice(u"n3"_s, u"chat_message"_s, u"Chat"_s, at(11, 0, 2));
+  notice(u"n4"_s, u"team_message"_s, u"Team"_s, at(11, 0, 3));
+  NotificationCenterBody body(*container);
+  body.resize(390, 700);
+  body.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded(); }));
+  QStringList keys;
+  for (const auto& i : body.items()) keys << i.key();
+  EXPECT_EQ(keys, (QStringList{u"h:Today"_s, u"alert-n1"_s, u"h:Earlier"_s, u"alert-n2"_s}));
+  EXPECT_EQ(notificationDescription(u"payment_confirmed"_s), u"Your payment was confirmed."_s);
+  EXPECT_TRUE(notificationDescription(u"broadcast"_s).isEmpty());
+  // Deleting one and then all; chat and team messages stay.
+  body.remove(u"n1"_s);
+  EXPECT_TRUE(row(u"n1"_s).deletedAt());
+  QWidget window;
+  window.resize(390, 844);
+  window.show();
+  auto* button = new AlertsDeleteAllButton(*container, &window);
+  button->press();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogText(u"confirmMessage"_s) == u"Delete all alerts?"_s; }));
+  answer(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(u"n2"_s).deletedAt().has_value(); }));
+  EXPECT_FALSE(row(u"n3"_s).deletedAt());
+  EXPECT_FALSE(row(u"n4"_s).deletedAt());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Deleted"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.items().isEmpty(); }));
+  body.render();
+  EXPECT_EQ(body.emptyText(), u"No notifications"_s);
+}
+
+TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {
+  struct Case {
+    QString data;
+    std::optional<QString> to;
+  };
+  const Case cases[] = {
+      {u"{\"route\":\"/complaints\"}"_s, u"/complaints"_s},
+      {u"{\"route\":\"/complaint/a b\"}"_s, u"/complaint/a%20b"_s},
+      {u"{\"route\":\"/loans?who=overdue&x=a&b\"}"_s, u"/loans?who=overdue&x=a&b="_s},
+      {u"{\"route\":\"/no-such-screen\"}"_s, std::nullopt},
+      {u"{\"route\":\"//evil.example/x\"}"_s, std::nullopt},
+      {u"{\"route\":\"https://evil.example\"}"_s, std::nullopt},
+      {u"{\"route\":5}"_s, std::nullopt},
+      {u"not json"_s, std::nullopt},
+      {u"{\"khata_id\":\"k1\"}"_s, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data.toStdString());
+    const std::optional<QString> to = notificationRouteOf(notificationData(c.data));
+    if (c.to) EXPECT_EQ(to.value_or(u"(none)"_s).section(u'?', 0, 0), c.to->section(u'?', 0, 0));
+    else EXPECT_FALSE(to);
+  }
+  // A bound hook decides instead, with the row's business filled in.
+  notice(u"n1"_s, u"complaint_opened"_s, u"Complaint"_s, at(11, 9), QString(), u"{\"complaint_id\":\"c1\"}"_s);
+  QString seenBiz;
+  container->read(notificationTapHookProvider).destination = [&](ProviderContainer&, const QString& kind, const QJsonObject& data) {
+    seenBiz = data.value(u"business_id"_s).toString();
+    return std::optional<QString>(u"/complaint/"_s + data.value(u"complaint_id"_s).toString() + u"#"_s + kind);
+  };
+  EXPECT_EQ(notificationDestination(*container, row(u"n1"_s)), u"/complaint/c1#complaint_opened"_s);
+  EXPECT_EQ(seenBiz, u"biz"_s);
+}
+
+TEST_F(NotificationTest, ComplaintNoticesHiddenFromCustomersUntilAllowed) {
+  notice(u"n1"_s, u"complaint_update"_s, u"Reply"_s, at(11, 9));
+  notice(u"n2"_s, u"entry_added"_s, u"Entry"_s, at(11, 9));
+  const db::AppNotification complaint = row(u"n1"_s);
+  const auto none = [](const QString&) { return std::optional<QSet<QString>>(); };
+  const auto open = [](const QString&) { return std::optional<QSet<QString>>(QSet<QString>{}); };
+  const auto shut = [](const QString&) { return std::optional<QSet<QString>>(QSet<QString>{u"show_complaints"_s}); };
+  EXPECT_FALSE(notificationRowHidden(complaint, false, none));
+  EXPECT_TRUE(notificationRowHidden(complaint, true, none));
+  EXPECT_FALSE(notificationRowHidden(complaint, true, open));
+  EXPECT_TRUE(notificationRowHidden(complaint, true, shut));
+  EXPECT_FALSE(notificationRowHidden(row(u"n2"_s), true, shut));
+  // A customer's list: the complaint notice comes once the keys load and allow it.
+  container->read(appModeProvider).set(appmode::kCustomer);
+  NotificationCenterBody body(*container);
+  body.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.items().size() == 3; }));
+}
+
+TEST_F(NotificationTest, UnreadCountAndAlertsForms) {
+  notice(u"n1"_s, u"entry_added"_s, u"Entry"_s, at(11, 9));
+  notice(u"n2"_s, u"team_message"_s, u"Team"_s, at(11, 9));
+  AsyncCell<qint64>& unread = container->read(notificationsUnreadProvider);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unread.value().valueOr(-1) == 1; }));
+  AlertsScreen screen(*container);
+  screen.resize(390, 844);
+  screen.show();
+  settle();
+  screen.renderNow();
+  EXPECT_EQ(screen.form(), AlertsScreen::Form::tabs);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.messagesDot() && screen.alertsDot();
+  }));
+  EXPECT_TRUE(screen.fab() && screen.fab()->isVisibleTo(&screen));
+  EXPECT_FALSE(screen.deleteAllButton()->isVisibleTo(&screen));
+  screen.setTab(1);
+  screen.renderNow();
+  EXPECT_TRUE(screen.deleteAllButton()->isVisibleTo(&screen));
+  EXPECT_FALSE(screen.fab()->isVisibleTo(&screen));
+  screen.markAllButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unread.value().valueOr(-1) == 0; }));
+  EXPECT_FALSE(row(u"n2"_s).readAt());  // team messages are not the centre's
+  // Rights withdrawn: the no-access text at once.
+  run(u"INSERT INTO business_members (id, business_id, user_id, role, permissions_json, is_active, created_at, "
+      "updated_at) VALUES ('m1', 'biz', 'u1', 'employee', '{}', 1, 0, 0)"_s);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.form() == AlertsScreen::Form::none; }));
+  screen.renderNow();
+  EXPECT_EQ(screen.messageText(), u"Your access has been turned off. Contact the shop owner."_s);
+}
+
+TEST_F(NotificationTest, Looks) {
+  clock_.setNow(at(11, 12).toMSecsSinceEpoch());
+  notice(u"n1"_s, u"complaint_opened"_s, u"New complaint from Ali Khan"_s, at(11, 11, 40), u"The fan stopped working"_s);
+  notice(u"n2"_s, u"payment_confirmed"_s, u"Payment confirmed"_s, at(11, 9));
+  notice(u"n3"_s, u"dispute_raised"_s, u"Dispute raised"_s, at(10, 17), u"Sara Bibi"_s);
+  notice(u"n4"_s, u"new_offer"_s, u"Eid offer"_s, at(5, 10), u"10% off on all rice bags this week, while stock lasts"_s);
+  db->connection().exec(u"UPDATE notifications SET read_at = 1 WHERE id IN ('n3', 'n4')"_s);
+  db->announce({u"notifications"_s});
+  eachLook([&](const QString& suffix, QSize size) {
+    NotificationCenterScreen centre(*container);
+    centre.resize(size.width() > 600 ? QSize(480, size.height()) : size);
+    centre.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre.body()->items().size() == 6; }));
+    settle();
+    centre.renderNow();
+    test::savePng(&centre, u"notifications"_s + suffix);
+    AlertsScreen alerts(*container);
+    alerts.resize(size.width() > 600 ? QSize(480, size.height()) : size);
+    alerts.show();
+    alerts.setTab(1);
+    settle();
+    alerts.renderNow();
+    test::savePng(&alerts, u"alerts"_s + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
