@@ -498,6 +498,8 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(container.read(reminderPersonPickerProvider).pick);
   EXPECT_TRUE(container.read(worthOutsideHooksProvider).loans);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
+  EXPECT_TRUE(stockIn.unitsFromLots);
+  EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet);
   // Every made number is 13 digits and free by the given test.
   const std::optional<QString> code = product.generateUniqueEan13([](const QString& c) { return !c.endsWith('0'); });
   ASSERT_TRUE(code);
@@ -584,6 +586,7 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
 #include "core/l10n/settings_string_store.h"
 #include "core/theme/icons.h"
 #include "features/common/control_support.h"
+#include "features/comms/comms_kit.h"
 
 namespace {
 

@@ -32,6 +32,8 @@
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "features/suppliers/supplier_form_bits.h"
+#include "features/comms/chat_messaging.h"
+#include "features/comms/comms_kit.h"
 
 namespace qirvane {
 
@@ -118,6 +120,13 @@ QCoro::Task<std::optional<ReminderPersonPick>> reminderPersonVia(QPointer<Provid
   co_return ReminderPersonPick{pick->id, pick->name};
 }
 
+// The group message sheet opened on a group's tags (from the group page and its tiles).
+QCoro::Task<> groupMessageVia(QPointer<ProviderContainer> c, QWidget* context, QString businessId, QStringList tagIds) {
+  if (!c) co_return;
+  co_await showGroupMessageSheet(context, *c, std::move(businessId), std::nullopt, std::nullopt,
+                                 QSet<QString>(tagIds.cbegin(), tagIds.cend()));
+}
+
 // The loan book the business's worth is split from: every live person's lines.
 std::optional<WorthLoanBook> loanBookOf(Ref& ref) {
   const auto& people = ref.watch(loanPeopleProvider).value();
@@ -187,6 +196,11 @@ void bindFeatureHooks(ProviderContainer& container) {
     reminderPerson.pick = [c](QWidget* context, QString businessId) { return reminderPersonVia(c, context, std::move(businessId)); };
   WorthOutsideHooks& worth = container.read(worthOutsideHooksProvider);
   if (!worth.loans) worth.loans = [](Ref& ref) { return loanBookOf(ref); };
+  GroupMessageHooks& groupMessage = container.read(groupMessageHooksProvider);
+  if (!groupMessage.openSheet)
+    groupMessage.openSheet = [c](QWidget* context, QString businessId, QStringList tagIds) {
+      return groupMessageVia(c, context, std::move(businessId), std::move(tagIds));
+    };
   LabelItemPicker& labels = container.read(labelItemPickerProvider);
   if (!labels.pick)
     labels.pick = [c](QWidget* context, QString businessId) { return labelLinesVia(c, context, std::move(businessId)); };
