@@ -20,8 +20,10 @@ TEST(InsightRangeKeys, DaysOnlyAndThePeriodIdCount) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(qHash(a), qHash(b));
   EXPECT_NE(a, InsightRange(d(2025, 3, 5), "prev", d(2025, 3, 7)));
-  TopSalesQuery q1{b, {}, TopRank::qty, 25};
-  TopSalesQuery q2{a, {}, TopRank::qty, 25};
+  TopSalesFilter byQty;
+  byQty.rank = TopRank::qty;
+  TopSalesQuery q1{b, byQty};
+  TopSalesQuery q2{a, byQty};
   EXPECT_EQ(q1, q2);
   EXPECT_EQ(qHash(q1), qHash(q2));
   q2.filter.folderIds = {"f1"};

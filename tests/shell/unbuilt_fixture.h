@@ -75,8 +75,6 @@ inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
     "LogsScreen",
-    "TopProductsScreen",
-    "LoanPersonDetailsScreen",
     "ConfirmationsScreen",
     "PaymentMethodsScreen",
     "CustomerLedgerScreen",

@@ -145,7 +145,7 @@ TEST_F(Sales, TopProductsGroupFreeTextByName) {
   EXPECT_EQ(totals.lines, 4);
   EXPECT_EQ(totals.revenuePaisa, 550);
   EXPECT_EQ(totals.profitPaisa, 50);
-  TopSalesFilter bazaar;
+  TopSalesNarrowing bazaar;
   bazaar.bazaarOnly = true;
   bazaar.supplierId = s("ignored");
   EXPECT_EQ(iq.topSalesTotals(s("b"), day, day, bazaar).lines, 1);  // only the product line, never bought

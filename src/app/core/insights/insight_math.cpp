@@ -17,21 +17,8 @@ size_t qHash(const InsightRange& r, size_t seed) {
   return qHashMulti(seed, r.from, r.to, r.period);
 }
 
-QString topRankOrder(TopRank rank) {
-  switch (rank) {
-    case TopRank::qty:
-      return QStringLiteral("qty");
-    case TopRank::profit:
-      return QStringLiteral("profit");
-    case TopRank::money:
-      break;
-  }
-  return QStringLiteral("money");
-}
-
 size_t qHash(const TopSalesQuery& q, size_t seed) {
-  return qHashMulti(seed, q.range, q.filter.bazaarOnly, q.filter.folderIds, q.filter.supplierId.value_or(QString()),
-                    q.filter.supplierId.has_value(), int(q.rank), q.limit);
+  return qHashMulti(seed, q.range, q.filter);
 }
 
 std::optional<int> percentChange(qint64 current, qint64 earlier) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/db/queries/insight_queries.h"
+#include "core/insights/top_products_filter.h"
 
 namespace qirvane {
 
@@ -36,17 +37,11 @@ struct InsightRange {
 };
 size_t qHash(const InsightRange& r, size_t seed = 0);
 
-enum class TopRank { money, qty, profit };
-// The order text the top-products read takes: "money", "qty", "profit".
-QString topRankOrder(TopRank rank);
-
-// The key of the top-sales figures: a window, what narrows the lines, the rank and the
-// number of rows.
+// The key of the top-sales figures: a window and the filter (its narrowing, rank and
+// number of rows).
 struct TopSalesQuery {
   InsightRange range;
   TopSalesFilter filter;
-  TopRank rank = TopRank::money;
-  int limit = 25;
   friend bool operator==(const TopSalesQuery&, const TopSalesQuery&) = default;
 };
 size_t qHash(const TopSalesQuery& q, size_t seed = 0);

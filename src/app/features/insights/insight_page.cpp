@@ -69,7 +69,11 @@ InsightCard::InsightCard(QWidget* parent) : QWidget(parent) {
   l->setSpacing(10);
   title_ = new QLabel(this);
   title_->setFont(walletFont(15, 800));
-  l->addWidget(title_);
+  head_ = new QHBoxLayout;
+  head_->setContentsMargins(0, 0, 0, 0);
+  head_->setSpacing(8);
+  head_->addWidget(title_, 1);
+  l->addLayout(head_);
   content_ = new QVBoxLayout;
   content_->setSpacing(6);
   l->addLayout(content_);
@@ -83,6 +87,13 @@ void InsightCard::setTitle(const QString& title) {
 }
 
 QString InsightCard::title() const { return title_->text(); }
+
+void InsightCard::setTrailing(QWidget* trailing) {
+  if (trailing_ == trailing) return;
+  delete trailing_.data();
+  trailing_ = trailing;
+  if (trailing) head_->addWidget(trailing, 0, Qt::AlignVCenter);
+}
 
 void InsightCard::paintEvent(QPaintEvent*) {
   const SkyTokens& t = sky();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,12 +44,17 @@ class InsightCard : public QWidget {
   void setTitle(const QString& title);
   QString title() const;
   QVBoxLayout* content() const { return content_; }
+  // The part at the end of the title row (replaces the one before; none removes it).
+  void setTrailing(QWidget* trailing);
+  QWidget* trailing() const { return trailing_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   QLabel* title_;
+  QHBoxLayout* head_;
+  QPointer<QWidget> trailing_;
   QVBoxLayout* content_;
 };
 

@@ -200,19 +200,19 @@ QSet<QString> profitHiddenExpenseCategoryIds(const QString& businessId) {
 
 const Family<AsyncCell<TopSalesTotals>, TopSalesQuery> topSalesTotalsProvider = queryFamily<TopSalesTotals>(
     "topSalesTotalsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopSalesTotals(b, k.range.from, k.range.to, k.filter);
+      return q.watchTopSalesTotals(b, k.range.from, k.range.to, k.filter.narrowing());
     });
 const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProductsProvider = queryFamily<QList<TopProduct>>(
     "topProductsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter, k.limit, topRankOrder(k.rank));
+      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter.narrowing(), k.filter.limit, topRankOrder(k.filter.rank));
     });
 const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProfitLeadersProvider = queryFamily<QList<TopProduct>>(
     "topProfitLeadersProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter, 5, QStringLiteral("profit"));
+      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter.narrowing(), 5, QStringLiteral("profit"));
     });
 const Family<AsyncCell<QList<TopSalesDayRow>>, TopSalesQuery> topSalesDayRowsProvider = queryFamily<QList<TopSalesDayRow>>(
     "topSalesDayRowsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopSalesDayRows(b, k.range.from, k.range.to, k.filter);
+      return q.watchTopSalesDayRows(b, k.range.from, k.range.to, k.filter.narrowing());
     });
 
 // ---- enabled parts ----

@@ -3,6 +3,7 @@
 #include "features/insights/insight_customize_screens.h"
 #include "features/insights/insights_hub_screen.h"
 #include "features/insights/profit_insight_screen.h"
+#include "features/insights/top_products_screen.h"
 #include "features/insights/worth_insight_screen.h"
 
 namespace qirvane {
@@ -12,6 +13,7 @@ void registerInsightScreens(ProviderContainer& container) {
   registerProfitInsightScreen(container);
   registerInsightCustomizeScreens(container);
   registerWorthInsightScreen(container);
+  registerTopProductsScreen(container);
 }
 
 }  // namespace qirvane

@@ -120,7 +120,7 @@ void InsightsHubScreen::follow() {
       },
       true);
   c.listen(
-      topSalesTotalsProvider(TopSalesQuery{month, {}, TopRank::money, 25}), ctx,
+      topSalesTotalsProvider(TopSalesQuery{month, TopSalesFilter{}}), ctx,
       [this](AsyncCell<TopSalesTotals>& cell) {
         state_.sales = cell.value().hasValue() ? std::optional<qint64>(cell.value().value().revenuePaisa) : std::nullopt;
         scheduleRender();

@@ -30,6 +30,7 @@
 #include "features/common/correction_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/outside_links.h"
+#include "features/loans/loan_guarantors_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/loans/loan_filter_pages.h"
 #include "features/loans/loan_kit.h"
@@ -411,6 +412,9 @@ void LoanDetailScreen::openMenu() {
   QPointer<LoanDetailScreen> self(this);
   const QString base = QStringLiteral("/loan/") + personId_;
   QList<SheetAction> actions;
+  if (manage)
+    actions << SheetAction{QStringLiteral("outlined/handshake"), s[Txt::guarantors], std::nullopt,
+                           [self] { if (self) self->openGuarantors(); }, {}, false, QStringLiteral("loanMenuGuarantors")};
   if (container_->read(canMoveLoanMoneyProvider))
     actions << SheetAction{QStringLiteral("round/tune"), keyedText(s, "balFixTitle", "Correct balance"), std::nullopt,
                            [self] { if (self) self->correctBalance(); }, {}, false, QStringLiteral("loanMenuCorrect")};
@@ -440,6 +444,11 @@ void LoanDetailScreen::openMenu() {
                            [self] { if (self) self->deletePerson(); }, {}, true, QStringLiteral("loanMenuDelete")};
   }
   spawn(showActionSheet(this, actions), this, QStringLiteral("loan menu"));
+}
+
+void LoanDetailScreen::openGuarantors() {
+  if (!container_ || !person_) return;
+  spawn(showLoanGuarantorsSheet(this, *container_, *person_), this, QStringLiteral("loan guarantors"));
 }
 
 void LoanDetailScreen::render() {

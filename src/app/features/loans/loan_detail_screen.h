@@ -57,6 +57,8 @@ class LoanDetailScreen : public Screen {
   void deletePerson();
   void reopen();
   void statement(bool asImages);
+  // The guarantors sheet of the person.
+  void openGuarantors();
 
  protected:
   void render() override;

@@ -5,6 +5,7 @@
 #include "features/loans/loan_entry_view_screen.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/loans/loan_money_screen.h"
+#include "features/loans/loan_person_details_screen.h"
 #include "features/loans/loans_screen.h"
 
 namespace qirvane {
@@ -16,6 +17,7 @@ void registerLoanScreens(ProviderContainer& container) {
   registerLoanDetailScreen(container);
   registerLoanAdjustScreens(container);
   registerLoanEntryViewScreen(container);
+  registerLoanPersonDetailsScreen(container);
 }
 
 }  // namespace qirvane

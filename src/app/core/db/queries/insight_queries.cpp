@@ -40,7 +40,7 @@ const char* kLatestSupplier =
     "x.deleted_at IS NULL AND x.supplier_party_id IS NOT NULL ORDER BY x.purchase_date DESC, x.id DESC LIMIT 1)";
 
 // The shared top-seller condition; args gets ?1 and the numbered ones that follow.
-QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, IqArgs& args) {
+QString topWhere(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, IqArgs& args) {
   args = {businessId};
   QString w = countedRule() + insq(" AND ") + windowOn("si.sale_date", from, to);
   if (!f.folderIds.isEmpty()) {
@@ -137,7 +137,7 @@ ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId)
 
 // ---------------------------------------------------------------- top sellers
 
-TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f) {
+TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f) {
   IqArgs args;
   const QString where = topWhere(businessId, from, to, f, args);
   return insightMapped<TopSalesTotals>(db_.connection(),
@@ -153,11 +153,11 @@ TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const Q
 }
 
 std::shared_ptr<Watch<TopSalesTotals>> InsightQueries::watchTopSalesTotals(const QString& businessId, const QDate& from, const QDate& to,
-                                                                           const TopSalesFilter& f) {
+                                                                           const TopSalesNarrowing& f) {
   return db_.watch<TopSalesTotals>([db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesTotals(businessId, from, to, f); });
 }
 
-QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, int limit,
+QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, int limit,
                                               const QString& rank) {
   IqArgs args;
   const QString where = topWhere(businessId, from, to, f, args);
@@ -191,12 +191,12 @@ QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const Q
 }
 
 std::shared_ptr<Watch<QList<TopProduct>>> InsightQueries::watchTopProducts(const QString& businessId, const QDate& from, const QDate& to,
-                                                                           const TopSalesFilter& f, int limit, const QString& rank) {
+                                                                           const TopSalesNarrowing& f, int limit, const QString& rank) {
   return db_.watch<QList<TopProduct>>(
       [db = &db_, businessId, from, to, f, limit, rank] { return InsightQueries(*db).topProducts(businessId, from, to, f, limit, rank); });
 }
 
-QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f) {
+QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f) {
   IqArgs args;
   const QString where = topWhere(businessId, from, to, f, args);
   struct Raw {
@@ -221,7 +221,7 @@ QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId,
 }
 
 std::shared_ptr<Watch<QList<TopSalesDayRow>>> InsightQueries::watchTopSalesDayRows(const QString& businessId, const QDate& from,
-                                                                                   const QDate& to, const TopSalesFilter& f) {
+                                                                                   const QDate& to, const TopSalesNarrowing& f) {
   return db_.watch<QList<TopSalesDayRow>>(
       [db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesDayRows(businessId, from, to, f); });
 }

@@ -44,11 +44,12 @@ struct ProfitCountingFrom {
   bool olderExists = false;
   friend bool operator==(const ProfitCountingFrom&, const ProfitCountingFrom&) = default;
 };
-struct TopSalesFilter {
+// What narrows the sale lines a top-sales read counts.
+struct TopSalesNarrowing {
   bool bazaarOnly = false;
   QStringList folderIds;
   std::optional<QString> supplierId;
-  friend bool operator==(const TopSalesFilter&, const TopSalesFilter&) = default;
+  friend bool operator==(const TopSalesNarrowing&, const TopSalesNarrowing&) = default;
 };
 struct TopSalesTotals {
   qint64 items = 0, lines = 0, profitPaisa = 0;
@@ -97,16 +98,16 @@ class InsightQueries {
   ProfitSaleRollup profitSaleRollup(const QString& businessId, const QDate& from, const QDate& to);
   std::shared_ptr<Watch<ProfitSaleRollup>> watchProfitSaleRollup(const QString& businessId, const QDate& from, const QDate& to);
   ProfitCountingFrom profitCountingFrom(const QString& businessId);
-  TopSalesTotals topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f);
+  TopSalesTotals topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f);
   std::shared_ptr<Watch<TopSalesTotals>> watchTopSalesTotals(const QString& businessId, const QDate& from, const QDate& to,
-                                                             const TopSalesFilter& f);
-  QList<TopProduct> topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f, int limit,
+                                                             const TopSalesNarrowing& f);
+  QList<TopProduct> topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, int limit,
                                 const QString& rank);
   std::shared_ptr<Watch<QList<TopProduct>>> watchTopProducts(const QString& businessId, const QDate& from, const QDate& to,
-                                                             const TopSalesFilter& f, int limit, const QString& rank);
-  QList<TopSalesDayRow> topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesFilter& f);
+                                                             const TopSalesNarrowing& f, int limit, const QString& rank);
+  QList<TopSalesDayRow> topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f);
   std::shared_ptr<Watch<QList<TopSalesDayRow>>> watchTopSalesDayRows(const QString& businessId, const QDate& from, const QDate& to,
-                                                                     const TopSalesFilter& f);
+                                                                     const TopSalesNarrowing& f);
 
   KhataCostProfit khataCostProfit(const QString& khataId);
   std::shared_ptr<Watch<KhataCostProfit>> watchKhataCostProfit(const QString& khataId);

@@ -293,6 +293,16 @@ void InsightHeroCard::setExtra(const QString& text, bool spacer) {
   update();
 }
 
+void InsightHeroCard::setExtraWidget(QWidget* widget, int height) {
+  extraWidget_ = widget;
+  if (widget) {
+    widget->setParent(this);
+    widget->setFixedHeight(height);
+    widget->show();
+  }
+  relayout();
+}
+
 void InsightHeroCard::setSparkline(QList<qint64> values, const QColor& color) {
   const bool had = sparkDrawable(spark_->values());
   spark_->setValues(std::move(values), color);
@@ -303,6 +313,7 @@ int InsightHeroCard::contentHeight() const {
   int h = kHeroTop + kHeroTitleRow + 14 + kHeroAmount;
   if (comparison_) h += 10 + kHeroCompare;
   if (!extra_.isEmpty()) h += 12 + kHeroExtra;
+  if (extraWidget_) h += 12 + extraWidget_->height();
   // The gap of 12 stays above a trend line that draws nothing; 18 at the bottom without one.
   h += sparkDrawable(spark_->values()) ? 12 + 42 : 18;
   return h;
@@ -320,6 +331,10 @@ void InsightHeroCard::relayout() {
     spark_->setGeometry(0, card.bottom() + 1 - 42, card.width(), 42);
   else
     spark_->setGeometry(0, card.bottom(), card.width(), 0);
+  if (extraWidget_) {
+    int y = top + kHeroAmount + (comparison_ ? 10 + kHeroCompare : 0) + (extra_.isEmpty() ? 0 : 12 + kHeroExtra) + 12;
+    extraWidget_->setGeometry(kHeroPadH, y, std::max(0, card.width() - 2 * kHeroPadH), extraWidget_->height());
+  }
   updateGeometry();
 }
 

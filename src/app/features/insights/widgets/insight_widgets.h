@@ -102,6 +102,8 @@ class InsightHeroCard : public QWidget {
   void setComparison(std::optional<InsightComparison> comparison);
   // The link line under the amount (a text and a forward arrow); empty hides it.
   void setExtra(const QString& text, bool spacer = false);
+  // A widget of the caller's under the amount and the link line, `height` high.
+  void setExtraWidget(QWidget* widget, int height);
   // No trend when it holds fewer than 2 values (or only zeros).
   void setSparkline(QList<qint64> values, const QColor& color);
   bool lossStyle() const { return amount_ < 0; }
@@ -132,6 +134,7 @@ class InsightHeroCard : public QWidget {
   int contentHeight() const;
   QString title_, label_, extra_;
   bool extraSpacer_ = false;
+  QPointer<QWidget> extraWidget_;
   qint64 amount_ = 0;
   bool amountSet_ = false;
   std::optional<InsightComparison> comparison_;
