@@ -72,12 +72,8 @@ inline const char* const kUnbuiltProviders[] = {
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
-    "KhataHistoryScreen",
-    "ApprovalsScreen",
-    "ApprovalsHistoryScreen",
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "LogsScreen",
     "RoznamchaScreen",
     "ZakatScreen",
     "ProfitSplitsScreen",

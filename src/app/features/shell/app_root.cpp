@@ -33,6 +33,7 @@
 #include "features/team/team_screens.h"
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
+#include "features/history/logs_screen.h"
 
 namespace qirvane {
 
@@ -65,6 +66,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerPdfScreens(container);
   registerInsightScreens(container);
   registerToolsScreens(container);
+  registerHistoryScreens(container);
   bindFeatureHooks(container);
 }
 
