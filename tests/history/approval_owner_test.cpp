@@ -5,6 +5,8 @@
 #include "core/repos/approval_repo.h"
 #include "core/repos/ledger_providers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace qirvane {
 namespace {
 

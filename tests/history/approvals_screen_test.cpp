@@ -12,6 +12,8 @@
 #include "features/history/approval_logic.h"
 #include "features/history/approvals_screen.h"
 
+using namespace Qt::StringLiterals;
+
 namespace qirvane {
 namespace {
 

@@ -14,6 +14,8 @@
 #include "features/history/logs_screen.h"
 #include "features/common/snack_bar.h"
 
+using namespace Qt::StringLiterals;
+
 namespace qirvane {
 namespace {
 

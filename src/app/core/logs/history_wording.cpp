@@ -15,45 +15,45 @@ namespace {
 
 using Json = Payload::Json;
 
-const Json* valueAt(const std::optional<Payload>& map, const char* key) {
+const Json* hwValueAt(const std::optional<Payload>& map, const char* key) {
   if (!map) return nullptr;
   const Json& j = map->json();
   const auto it = j.find(key);
   return it == j.end() ? nullptr : &*it;
 }
-bool holds(const std::optional<Payload>& map, const char* key) { return valueAt(map, key) != nullptr; }
-bool hasValue(const std::optional<Payload>& map, const char* key) {
-  const Json* v = valueAt(map, key);
+bool hwHolds(const std::optional<Payload>& map, const char* key) { return hwValueAt(map, key) != nullptr; }
+bool hwHasValue(const std::optional<Payload>& map, const char* key) {
+  const Json* v = hwValueAt(map, key);
   return v && !v->is_null();
 }
-QString textIs(const std::optional<Payload>& map, const char* key) {
-  const Json* v = valueAt(map, key);
+QString hwTextIs(const std::optional<Payload>& map, const char* key) {
+  const Json* v = hwValueAt(map, key);
   return v && v->is_string() ? QString::fromStdString(v->get<std::string>()) : QString();
 }
 
 // The plain text form of a value: text is itself, other values their JSON text, an
 // absent value "null".
-QString textForm(const Json* v) {
+QString hwTextForm(const Json* v) {
   if (!v) return QStringLiteral("null");
   if (v->is_string()) return QString::fromStdString(v->get<std::string>());
   return QString::fromStdString(v->dump());
 }
 
-const QRegularExpression& leadingDate() {
+const QRegularExpression& hwLeadingDate() {
   static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
   return re;
 }
 
-std::optional<QDate> dateAtStart(const QString& text) {
-  if (text.size() < 10 || !leadingDate().match(text).hasMatch()) return std::nullopt;
+std::optional<QDate> hwDateAtStart(const QString& text) {
+  if (text.size() < 10 || !hwLeadingDate().match(text).hasMatch()) return std::nullopt;
   const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
   if (!d.isValid()) return std::nullopt;
   return d;
 }
 
-QString dateText(const QDate& d) { return formatDate(QDateTime(d, QTime(0, 0))); }
+QString hwDateText(const QDate& d) { return formatDate(QDateTime(d, QTime(0, 0))); }
 
-qint64 truncated(const Json& v) {
+qint64 hwTruncated(const Json& v) {
   const double d = v.get<double>();
   if (!std::isfinite(d)) return 0;
   if (v.is_number_integer()) return v.get<qint64>();
@@ -61,16 +61,16 @@ qint64 truncated(const Json& v) {
 }
 
 // The value text of the change line.
-QString changeValueText(const QString& key, const Json* v) {
+QString hwChangeValueText(const QString& key, const Json* v) {
   if (!v || v->is_null()) return QStringLiteral("-");
-  if (key.endsWith(QLatin1String("_paisa")) && v->is_number()) return formatPaisaAscii(truncated(*v));
-  const QString form = textForm(v);
+  if (key.endsWith(QLatin1String("_paisa")) && v->is_number()) return formatPaisaAscii(hwTruncated(*v));
+  const QString form = hwTextForm(v);
   if (form.size() < 10) return form;
-  if (const auto d = dateAtStart(form)) return dateText(*d);
+  if (const auto d = hwDateAtStart(form)) return hwDateText(*d);
   return form;
 }
 
-QString changeLabel(const QString& key, const Strings& s) {
+QString hwChangeLabel(const QString& key, const Strings& s) {
   static const QHash<QString, Txt> fields{{QStringLiteral("amount_paisa"), Txt::colAmount},
                                           {QStringLiteral("price_paisa"), Txt::price},
                                           {QStringLiteral("balance_paisa"), Txt::colBalance},
@@ -94,21 +94,21 @@ QString changeLabel(const QString& key, const Strings& s) {
 }
 
 // The words of one map over a list of keys.
-QString wordsOf(const Payload& map, std::initializer_list<const char*> keys, bool withNote, const Strings& s) {
+QString hwWordsOf(const Payload& map, std::initializer_list<const char*> keys, bool withNote, const Strings& s) {
   QStringList parts;
   for (const char* k : keys) {
     const QString key = QString::fromLatin1(k);
     if (!withNote && (key == u"note" || key == u"description")) continue;
     const auto it = map.json().find(k);
     if (it == map.json().end() || it->is_null()) continue;
-    if (textForm(&*it).trimmed().isEmpty()) continue;
-    parts << changeLabel(key, s) + QStringLiteral(": ") + changeValueText(key, &*it);
+    if (hwTextForm(&*it).trimmed().isEmpty()) continue;
+    parts << hwChangeLabel(key, s) + QStringLiteral(": ") + hwChangeValueText(key, &*it);
   }
   return parts.join(QStringLiteral("; "));
 }
 
 // Keys of before in order, then the keys of after that before lacks.
-QStringList unionKeys(const std::optional<Payload>& before, const std::optional<Payload>& after) {
+QStringList hwUnionKeys(const std::optional<Payload>& before, const std::optional<Payload>& after) {
   QStringList keys;
   QSet<QString> seen;
   for (const auto* m : {&before, &after}) {
@@ -123,7 +123,7 @@ QStringList unionKeys(const std::optional<Payload>& before, const std::optional<
   return keys;
 }
 
-const QSet<QString>& sheetSkippedKeys() {
+const QSet<QString>& hwSheetSkippedKeys() {
   static const QSet<QString> keys{
       QStringLiteral("id"),         QStringLiteral("business_id"),      QStringLiteral("party_id"),
       QStringLiteral("khata_id"),   QStringLiteral("created_by"),       QStringLiteral("created_at"),
@@ -132,16 +132,16 @@ const QSet<QString>& sheetSkippedKeys() {
       QStringLiteral("sender_user_id")};
   return keys;
 }
-const QSet<QString>& lineSkippedKeys() {
+const QSet<QString>& hwLineSkippedKeys() {
   static const QSet<QString> keys = [] {
-    QSet<QString> k = sheetSkippedKeys();
+    QSet<QString> k = hwSheetSkippedKeys();
     for (const char* extra : {"is_edited", "notify", "photo_url", "type", "settlement"}) k.insert(QString::fromLatin1(extra));
     return k;
   }();
   return keys;
 }
 
-QString keyByAction(const QString& action, const char* create, const char* del, const char* restore, const char* other) {
+QString hwKeyByAction(const QString& action, const char* create, const char* del, const char* restore, const char* other) {
   if (action == u"create") return QString::fromLatin1(create);
   if (action == u"delete") return QString::fromLatin1(del);
   if (action == u"restore") return QString::fromLatin1(restore);
@@ -172,25 +172,25 @@ QString historyKey(const db::EditLog& log, const std::optional<Payload>& before,
   const QString& t = log.targetTable();
   const QString& a = log.action();
   if (t == u"entries") {
-    if (a == u"create") return textIs(after, "type") == u"received" ? QStringLiteral("payment") : QStringLiteral("sale");
-    return keyByAction(a, "", "entry_deleted", "entry_restored", "entry_edited");
+    if (a == u"create") return hwTextIs(after, "type") == u"received" ? QStringLiteral("payment") : QStringLiteral("sale");
+    return hwKeyByAction(a, "", "entry_deleted", "entry_restored", "entry_edited");
   }
   if (t == u"khatas") {
     if (a == u"delete") return QStringLiteral("khata_deleted");
     if (a == u"restore") return QStringLiteral("khata_restored");
-    return holds(after, "party_id") ? QStringLiteral("customer_changed") : QStringLiteral("khata_edited");
+    return hwHolds(after, "party_id") ? QStringLiteral("customer_changed") : QStringLiteral("khata_edited");
   }
   if (t == u"parties") {
-    if (holds(after, "moved_to")) return QStringLiteral("customer_moved");
-    if (holds(after, "moved_from")) return QStringLiteral("customer_moved_in");
-    if (holds(after, "copied_from")) return QStringLiteral("customer_copied_in");
-    return keyByAction(a, "customer_added", "customer_deleted", "customer_restored", "customer_edited");
+    if (hwHolds(after, "moved_to")) return QStringLiteral("customer_moved");
+    if (hwHolds(after, "moved_from")) return QStringLiteral("customer_moved_in");
+    if (hwHolds(after, "copied_from")) return QStringLiteral("customer_copied_in");
+    return hwKeyByAction(a, "customer_added", "customer_deleted", "customer_restored", "customer_edited");
   }
   if (t == u"products") {
     if (a == u"create" || a == u"delete" || a == u"restore")
-      return keyByAction(a, "product_added", "product_deleted", "product_restored", "");
-    const Json* was = valueAt(before, "price_paisa");
-    const Json* now = valueAt(after, "price_paisa");
+      return hwKeyByAction(a, "product_added", "product_deleted", "product_restored", "");
+    const Json* was = hwValueAt(before, "price_paisa");
+    const Json* now = hwValueAt(after, "price_paisa");
     if (was && now && !was->is_null() && !now->is_null() && *was != *now) return QStringLiteral("price_changed");
     return QStringLiteral("product_edited");
   }
@@ -199,7 +199,7 @@ QString historyKey(const db::EditLog& log, const std::optional<Payload>& before,
   if (t == u"report") return QStringLiteral("expense_report_generated");
   if (t == u"guarantees") {
     if (a == u"create") return QStringLiteral("guarantee_requested");
-    const QString status = textIs(after, "status");
+    const QString status = hwTextIs(after, "status");
     if (status == u"removed") return QStringLiteral("guarantor_removed");
     if (status == u"accepted") return QStringLiteral("guarantee_accepted");
     return QStringLiteral("guarantor_restored");
@@ -209,25 +209,25 @@ QString historyKey(const db::EditLog& log, const std::optional<Payload>& before,
   if (t == u"installments") return QStringLiteral("installment_changed");
   if (t == u"wallet_transactions") {
     if (a == u"create") {
-      if (textIs(after, "source") == u"transfer") return QStringLiteral("wallet_transfer");
-      return textIs(after, "direction") == u"in" ? QStringLiteral("wallet_money_in") : QStringLiteral("wallet_money_out");
+      if (hwTextIs(after, "source") == u"transfer") return QStringLiteral("wallet_transfer");
+      return hwTextIs(after, "direction") == u"in" ? QStringLiteral("wallet_money_in") : QStringLiteral("wallet_money_out");
     }
-    return keyByAction(a, "", "wallet_entry_deleted", "wallet_entry_restored", "wallet_entry_edited");
+    return hwKeyByAction(a, "", "wallet_entry_deleted", "wallet_entry_restored", "wallet_entry_edited");
   }
   if (t == u"wallets")
-    return keyByAction(a, "wallet_account_added", "wallet_account_deleted", "wallet_account_restored", "wallet_account_edited");
+    return hwKeyByAction(a, "wallet_account_added", "wallet_account_deleted", "wallet_account_restored", "wallet_account_edited");
   if (t == u"expenses") {
-    if (a == u"create") return hasValue(after, "recurring_id") ? QStringLiteral("expense_recurring_created") : QStringLiteral("expense_added");
-    if (a == u"delete" || a == u"restore") return keyByAction(a, "", "expense_deleted", "expense_restored", "");
-    if (textIs(before, "status") == u"due" && textIs(after, "status") == u"paid") return QStringLiteral("expense_marked_paid");
+    if (a == u"create") return hwHasValue(after, "recurring_id") ? QStringLiteral("expense_recurring_created") : QStringLiteral("expense_added");
+    if (a == u"delete" || a == u"restore") return hwKeyByAction(a, "", "expense_deleted", "expense_restored", "");
+    if (hwTextIs(before, "status") == u"due" && hwTextIs(after, "status") == u"paid") return QStringLiteral("expense_marked_paid");
     return QStringLiteral("expense_edited");
   }
   if (t == u"expense_categories")
-    return keyByAction(a, "expense_category_added", "expense_category_deleted", "expense_category_restored",
+    return hwKeyByAction(a, "expense_category_added", "expense_category_deleted", "expense_category_restored",
                        "expense_category_edited");
   if (t == u"recurring_expenses")
-    return keyByAction(a, "recurring_added", "recurring_deleted", "recurring_restored", "recurring_edited");
-  if (t == u"employees") return keyByAction(a, "employee_added", "employee_deleted", "", "employee_edited");
+    return hwKeyByAction(a, "recurring_added", "recurring_deleted", "recurring_restored", "recurring_edited");
+  if (t == u"employees") return hwKeyByAction(a, "employee_added", "employee_deleted", "", "employee_edited");
   if (t == u"employee_txns") return a == u"create" ? QStringLiteral("employee_paid") : QString();
   return {};
 }
@@ -275,20 +275,20 @@ QString historyTitle(const db::EditLog& log, const Strings& s) {
 QString historyChange(const db::EditLog& log, const Strings& s, bool hideAmount, bool withNote) {
   const auto before = clampAmount(decode(log.beforeJson()), hideAmount);
   const auto after = clampAmount(decode(log.afterJson()), hideAmount);
-  if (!after && before) return wordsOf(*before, {"note", "name", "amount_paisa", "khata_no"}, withNote, s);
-  if (!before && after) return wordsOf(*after, {"note", "description", "name", "khata_no"}, withNote, s);
+  if (!after && before) return hwWordsOf(*before, {"note", "name", "amount_paisa", "khata_no"}, withNote, s);
+  if (!before && after) return hwWordsOf(*after, {"note", "description", "name", "khata_no"}, withNote, s);
   if (!before && !after) return {};
   QStringList parts;
-  for (const QString& key : unionKeys(before, after)) {
-    if (lineSkippedKeys().contains(key) || key.endsWith(QLatin1String("_at"))) continue;
+  for (const QString& key : hwUnionKeys(before, after)) {
+    if (hwLineSkippedKeys().contains(key) || key.endsWith(QLatin1String("_at"))) continue;
     if (!withNote && (key == u"note" || key == u"description")) continue;
     const std::string k = key.toStdString();
-    const Json* was = valueAt(before, k.c_str());
-    const Json* now = valueAt(after, k.c_str());
+    const Json* was = hwValueAt(before, k.c_str());
+    const Json* now = hwValueAt(after, k.c_str());
     if ((!was || was->is_null()) && (!now || now->is_null())) continue;
-    if (textForm(was) == textForm(now)) continue;
-    parts << changeLabel(key, s) + QStringLiteral(": ") + changeValueText(key, was) + QStringLiteral(" -> ") +
-                 changeValueText(key, now);
+    if (hwTextForm(was) == hwTextForm(now)) continue;
+    parts << hwChangeLabel(key, s) + QStringLiteral(": ") + hwChangeValueText(key, was) + QStringLiteral(" -> ") +
+                 hwChangeValueText(key, now);
   }
   return parts.join(QStringLiteral("; "));
 }
@@ -298,10 +298,10 @@ QString historyNote(const db::EditLog& log) {
   const auto after = decode(log.afterJson());
   const auto noteOf = [](const std::optional<Payload>& m) {
     if (!m) return QString();
-    const Json* v = valueAt(m, "note");
-    if (!v || v->is_null()) v = valueAt(m, "description");
+    const Json* v = hwValueAt(m, "note");
+    if (!v || v->is_null()) v = hwValueAt(m, "description");
     if (!v || v->is_null()) return QString();
-    return textForm(v).trimmed();
+    return hwTextForm(v).trimmed();
   };
   const QString was = noteOf(before);
   const QString now = noteOf(after);
@@ -402,65 +402,65 @@ QString historyHumanize(const QString& key) {
 
 namespace {
 
-QString sheetLabel(const QString& key, const Strings& s) {
+QString hwSheetLabel(const QString& key, const Strings& s) {
   if (key == u"status") return QStringLiteral("Status");
   if (key == u"profession") return QStringLiteral("Profession");
   if (key == u"note" || key == u"payment_type") return historyHumanize(key);
   return key == u"amount_paisa" || key == u"price_paisa" || key == u"balance_paisa" || key == u"total_paisa" ||
                  key == u"down_payment_paisa" || key == u"due_date" || key == u"name" || key == u"khata_no" ||
                  key == u"description" || key == u"frequency" || key == u"count" || key == u"account"
-             ? changeLabel(key, s)
+             ? hwChangeLabel(key, s)
              : historyHumanize(key);
 }
 
-QString sheetValueText(const QString& key, const Json* v) {
+QString hwSheetValueText(const QString& key, const Json* v) {
   if (!v || v->is_null()) return QStringLiteral("—");
-  if (key.endsWith(QLatin1String("_paisa")) && v->is_number()) return formatPaisa(truncated(*v));
-  const QString form = textForm(v);
-  if (const auto d = dateAtStart(form)) return dateText(*d);
+  if (key.endsWith(QLatin1String("_paisa")) && v->is_number()) return formatPaisa(hwTruncated(*v));
+  const QString form = hwTextForm(v);
+  if (const auto d = hwDateAtStart(form)) return hwDateText(*d);
   static const QRegularExpression word(QStringLiteral("^[a-z][a-z_]*$"));
   if (word.match(form).hasMatch()) return historyHumanize(form);
   return form;
 }
 
-QString moneyOrText(const Json* v) {
-  if (v->is_number()) return formatPaisa(truncated(*v));
-  return textForm(v);
+QString hwMoneyOrText(const Json* v) {
+  if (v->is_number()) return formatPaisa(hwTruncated(*v));
+  return hwTextForm(v);
 }
 
 }  // namespace
 
 std::optional<QString> textAt(const std::optional<Payload>& map, const char* key) {
-  const Json* v = valueAt(map, key);
+  const Json* v = hwValueAt(map, key);
   if (!v || v->is_null()) return std::nullopt;
-  return textForm(v);
+  return hwTextForm(v);
 }
 
 std::optional<qint64> paisaAt(const std::optional<Payload>& map, const char* key) {
-  const Json* v = valueAt(map, key);
+  const Json* v = hwValueAt(map, key);
   if (!v || !v->is_number()) return std::nullopt;
-  return truncated(*v);
+  return hwTruncated(*v);
 }
 
 QList<HistoryFieldLine> historyFieldLines(const db::EditLog& log, const Strings& s, bool hideAmount) {
   const auto before = clampAmount(decode(log.beforeJson()), hideAmount);
   const auto after = clampAmount(decode(log.afterJson()), hideAmount);
   QList<HistoryFieldLine> out;
-  for (const QString& key : unionKeys(before, after)) {
-    if (sheetSkippedKeys().contains(key) || key.endsWith(QLatin1String("_at"))) continue;
+  for (const QString& key : hwUnionKeys(before, after)) {
+    if (hwSheetSkippedKeys().contains(key) || key.endsWith(QLatin1String("_at"))) continue;
     const std::string k = key.toStdString();
-    const Json* was = valueAt(before, k.c_str());
-    const Json* now = valueAt(after, k.c_str());
+    const Json* was = hwValueAt(before, k.c_str());
+    const Json* now = hwValueAt(after, k.c_str());
     if ((!was || was->is_null()) && (!now || now->is_null())) continue;
-    if (before && after && textForm(was) == textForm(now)) continue;
+    if (before && after && hwTextForm(was) == hwTextForm(now)) continue;
     HistoryFieldLine line;
-    line.label = sheetLabel(key, s);
+    line.label = hwSheetLabel(key, s);
     if (before && after) {
       line.changed = true;
-      line.oldText = sheetValueText(key, was);
-      line.newText = sheetValueText(key, now);
+      line.oldText = hwSheetValueText(key, was);
+      line.newText = hwSheetValueText(key, now);
     } else {
-      line.newText = sheetValueText(key, now && !now->is_null() ? now : was);
+      line.newText = hwSheetValueText(key, now && !now->is_null() ? now : was);
     }
     out << line;
   }
@@ -469,15 +469,15 @@ QList<HistoryFieldLine> historyFieldLines(const db::EditLog& log, const Strings&
 
 HistoryDiff historyDiff(const std::optional<Payload>& before, const std::optional<Payload>& after) {
   HistoryDiff d;
-  const Json* was = valueAt(before, "amount_paisa");
-  const Json* now = valueAt(after, "amount_paisa");
+  const Json* was = hwValueAt(before, "amount_paisa");
+  const Json* now = hwValueAt(after, "amount_paisa");
   const bool hasWas = was && !was->is_null();
   const bool hasNow = now && !now->is_null();
   if (!hasWas || !hasNow || *was == *now) {
-    if (hasNow) d.plainAmount = moneyOrText(now);
-    else if (hasWas) d.plainAmount = moneyOrText(was);
+    if (hasNow) d.plainAmount = hwMoneyOrText(now);
+    else if (hasWas) d.plainAmount = hwMoneyOrText(was);
   } else {
-    d.amountChange = std::make_pair(moneyOrText(was), moneyOrText(now));
+    d.amountChange = std::make_pair(hwMoneyOrText(was), hwMoneyOrText(now));
   }
   const auto accWas = textAt(before, "account");
   const auto accNow = textAt(after, "account");

@@ -27,24 +27,24 @@ namespace qirvane {
 
 namespace {
 
-std::optional<QJsonObject> undoObject(const std::optional<QString>& text) {
+std::optional<QJsonObject> approvalUndoObject(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
   if (!doc.isObject()) return std::nullopt;
   return doc.object();
 }
 
-std::optional<qint64> numberAt(const QJsonObject& o, const char* key) {
+std::optional<qint64> approvalNumberAt(const QJsonObject& o, const char* key) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (!v.isDouble()) return std::nullopt;
   return qint64(std::trunc(v.toDouble()));
 }
 
-std::optional<qint64> stepValue(const std::optional<QString>& undo) {
-  const auto o = undoObject(undo);
+std::optional<qint64> approvalStepValue(const std::optional<QString>& undo) {
+  const auto o = approvalUndoObject(undo);
   if (!o) return std::nullopt;
   for (const char* k : {"amount_paisa", "balance_paisa", "total_paisa"})
-    if (const auto v = numberAt(*o, k)) return v;
+    if (const auto v = approvalNumberAt(*o, k)) return v;
   return std::nullopt;
 }
 
@@ -103,7 +103,7 @@ ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::Ac
     ctx.entryType = entry->type();
     ctx.settlement = entry->settlement();
     if (a.actionType() == u"entry_edit")
-      if (const auto o = undoObject(a.undoJson())) ctx.oldAmountPaisa = numberAt(*o, "amount_paisa");
+      if (const auto o = approvalUndoObject(a.undoJson())) ctx.oldAmountPaisa = approvalNumberAt(*o, "amount_paisa");
   } else if (table == u"khatas") {
     khataAndParty(id);
   } else if (table == u"parties") {
@@ -222,7 +222,7 @@ QString approvalContextLine(const ApprovalContext& ctx) {
 }
 
 std::optional<QString> approvalLoneGroupMember(const std::optional<QString>& undoJson, const char* key, const char* key2) {
-  const auto o = undoObject(undoJson);
+  const auto o = approvalUndoObject(undoJson);
   if (!o) return std::nullopt;
   QStringList ids;
   for (const char* k : {key, key2}) {
@@ -297,8 +297,8 @@ QList<ApprovalStep> approvalSteps(const Strings& s, const QList<db::ActionApprov
   for (int i = 0; i < group.size(); ++i) {
     ApprovalStep step;
     step.at = group[i].createdAt();
-    const auto p = stepValue(group[i].undoJson());
-    const auto q = i + 1 < group.size() ? stepValue(group[i + 1].undoJson()) : currentAmount;
+    const auto p = approvalStepValue(group[i].undoJson());
+    const auto q = i + 1 < group.size() ? approvalStepValue(group[i + 1].undoJson()) : currentAmount;
     if (p && q && *p != *q) {
       step.change = std::make_pair(*p, *q);
     } else {

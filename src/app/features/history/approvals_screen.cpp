@@ -51,12 +51,12 @@
 namespace qirvane {
 
 namespace {
-constexpr int kCardRow = 96;     // the row part
-constexpr int kQueueFoot = 52;   // the two buttons
-constexpr int kHistoryFoot = 34; // the decision pill
-constexpr int kReasonBox = 40;
+constexpr int kApprovalCardRow = 96;     // the row part
+constexpr int kApprovalQueueFoot = 52;   // the two buttons
+constexpr int kApprovalHistoryFoot = 34; // the decision pill
+constexpr int kApprovalReasonBox = 40;
 
-bool hasReason(const ApprovalCardItem& item) {
+bool approvalCardHasReason(const ApprovalCardItem& item) {
   return item.history && item.approval.status() != u"approved" &&
          !item.approval.rejectReason().value_or(QString()).trimmed().isEmpty();
 }
@@ -69,9 +69,9 @@ ApprovalCardDelegate::ApprovalCardDelegate(const WatchedListModel<ApprovalCardIt
 
 QSize ApprovalCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ApprovalCardItem& item = model_->rowAt(index.row());
-  int h = kCardRow + (item.history ? kHistoryFoot : kQueueFoot) + 12;
+  int h = kApprovalCardRow + (item.history ? kApprovalHistoryFoot : kApprovalQueueFoot) + 12;
   if (approvalShowsChange(item.ctx)) h += 18;
-  if (hasReason(item)) h += kReasonBox;
+  if (approvalCardHasReason(item)) h += kApprovalReasonBox;
   return {option.rect.width(), h};
 }
 
@@ -93,7 +93,7 @@ ApprovalCardDelegate::Hit ApprovalCardDelegate::hitAt(const ApprovalCardItem& it
     if (reject.contains(pos)) return Hit::reject;
     if (keep.contains(pos)) return Hit::keep;
   }
-  if (item.groupRows.size() >= 2 && pos.y() > card.top() + kCardRow - 30 && pos.y() < card.top() + kCardRow + 4 &&
+  if (item.groupRows.size() >= 2 && pos.y() > card.top() + kApprovalCardRow - 30 && pos.y() < card.top() + kApprovalCardRow + 4 &&
       pos.x() > card.right() - 140)
     return Hit::chip;
   return Hit::open;
@@ -157,7 +157,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     y += 19;
   }
   // The meta line and the changes chip.
-  const int metaY = card.top() + kCardRow - 26 + (approvalShowsChange(item.ctx) ? 18 : 0);
+  const int metaY = card.top() + kApprovalCardRow - 26 + (approvalShowsChange(item.ctx) ? 18 : 0);
   QFont mf = walletFont(12, 500);
   p->setFont(mf);
   p->setPen(t.muted);
@@ -212,7 +212,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const QString text = approved ? s[Txt::approved] : s[Txt::rejected];
     QFont pf = walletFont(12, 700);
     const int pw = QFontMetrics(pf).horizontalAdvance(text) + 36;
-    const QRectF pill(x, card.top() + kCardRow + 2, pw, 24);
+    const QRectF pill(x, card.top() + kApprovalCardRow + 2, pw, 24);
     QPainterPath pp;
     pp.addRoundedRect(pill, 12, 12);
     QColor pt = c;
@@ -232,8 +232,8 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       p->drawText(QRect(dx, int(pill.top()), dw, 24), Qt::AlignLeft | Qt::AlignVCenter,
                   QFontMetrics(mf).elidedText(history::historyStamp(*item.approval.decidedAt()), Qt::ElideRight, dw));
     }
-    if (hasReason(item)) {
-      const QRectF box(x, pill.bottom() + 8, card.right() - 14 - x, kReasonBox - 10);
+    if (approvalCardHasReason(item)) {
+      const QRectF box(x, pill.bottom() + 8, card.right() - 14 - x, kApprovalReasonBox - 10);
       QPainterPath bp;
       bp.addRoundedRect(box, 10, 10);
       p->fillPath(bp, t.fill);
@@ -255,7 +255,8 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
     : Screen(parent), container_(&container), history_(history) {
   setObjectName(history ? QStringLiteral("ApprovalsHistoryScreen") : QStringLiteral("ApprovalsScreen"));
   paintCanvas(this);
-  businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
+  const bool hasDb = historyHasDb(container);
+  if (hasDb) businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
   bar_ = new WalletAppBar(this);
   historyBtn_ = bar_->addAction(QStringLiteral("approvalsHistoryBtn"), QStringLiteral("round/history"), QString());
   filterBtn_ = bar_->addAction(QStringLiteral("approvalsFilterBtn"), QStringLiteral("round/tune"), QString());
@@ -323,16 +324,18 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   l->addLayout(host, 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(appModeProvider, this, [this](AppModeNotifier&) {
-    rewatch();
-    scheduleRender();
-  });
+  if (hasDb)
+    container.listen(appModeProvider, this, [this](AppModeNotifier&) {
+      rewatch();
+      scheduleRender();
+    });
   rewatch();
   scheduleRender();
 }
 
 bool ApprovalsScreen::allowed() const {
-  return container_ && approvalsOwnerSession(container_->read(appModeProvider).value());
+  // Without an account there is nothing to decide (and no session to ask).
+  return container_ && !businessId_.isEmpty() && approvalsOwnerSession(container_->read(appModeProvider).value());
 }
 
 void ApprovalsScreen::rewatch() {
@@ -428,7 +431,7 @@ void ApprovalsScreen::rejectWith(const QString& approvalId, const std::optional<
 }
 
 namespace {
-QCoro::Task<> askRejectReason(QPointer<ApprovalsScreen> screen, QString approvalId) {
+QCoro::Task<> approvalAskRejectReason(QPointer<ApprovalsScreen> screen, QString approvalId) {
   const Strings& s = currentStrings();
   auto* dialog = new QDialog(screen);
   dialog->setObjectName(QStringLiteral("rejectDialog"));
@@ -465,7 +468,7 @@ QCoro::Task<> askRejectReason(QPointer<ApprovalsScreen> screen, QString approval
 }  // namespace
 
 void ApprovalsScreen::askReject(const QString& approvalId) {
-  spawn(askRejectReason(this, approvalId), this, QStringLiteral("approval reject"));
+  spawn(approvalAskRejectReason(this, approvalId), this, QStringLiteral("approval reject"));
 }
 
 void ApprovalsScreen::open(const QString& approvalId) {
@@ -716,7 +719,7 @@ void ApprovalsScreen::render() {
   bar_->setTitle(history_ ? s[Txt::approvalsHistory] : s[Txt::approvals]);
   const bool ok = allowed();
   const bool noBusiness = businessId_.isEmpty();
-  denied_->setVisible(!ok);
+  denied_->setVisible(!ok && !noBusiness);
   denied_->setText(s[Txt::noAccessToThis]);
   denied_->setFont(walletFont(15, 500));
   for (QWidget* w : std::initializer_list<QWidget*>{historyBtn_, filterBtn_, intro_, banner_, empty_, list_})

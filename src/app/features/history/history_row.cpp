@@ -37,6 +37,15 @@ using history::HistoryTone;
 const Provider<HistoryContextMemo> historyContextMemoProvider{
     QStringLiteral("historyContextMemoProvider"), [](Ref&) { return std::make_shared<HistoryContextMemo>(); }};
 
+bool historyHasDb(ProviderContainer& container) {
+  try {
+    container.read(dbProvider);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 HistoryContext lookupHistoryContext(AppDb& db, const db::EditLog& log) {
   Phase1Queries q(db);
   const auto before = history::decode(log.beforeJson());
@@ -149,7 +158,7 @@ void openHistoryRecord(QWidget* context, ProviderContainer& container, const db:
 
 namespace {
 
-QLabel* sheetLabel(QWidget* parent, const QString& text, qreal px, int weight, const QColor& colour, bool wrap = true) {
+QLabel* historySheetText(QWidget* parent, const QString& text, qreal px, int weight, const QColor& colour, bool wrap = true) {
   auto* l = new QLabel(text, parent);
   l->setFont(walletFont(px, weight));
   QPalette pal = l->palette();
@@ -159,15 +168,15 @@ QLabel* sheetLabel(QWidget* parent, const QString& text, qreal px, int weight, c
   return l;
 }
 
-void addKv(QGridLayout* grid, QWidget* parent, const QString& label, QWidget* value) {
+void historyAddKv(QGridLayout* grid, QWidget* parent, const QString& label, QWidget* value) {
   const int row = grid->rowCount();
-  auto* l = sheetLabel(parent, label, 13, 500, sky().muted);
+  auto* l = historySheetText(parent, label, 13, 500, sky().muted);
   l->setFixedWidth(120);
   grid->addWidget(l, row, 0, Qt::AlignTop);
   grid->addWidget(value, row, 1);
 }
 
-QString changeHtml(const QString& was, const QString& now) {
+QString historyChangeHtml(const QString& was, const QString& now) {
   return QStringLiteral("<span style=\"color:%1;text-decoration:line-through\">%2</span>&nbsp;&nbsp;→&nbsp;&nbsp;"
                         "<b style=\"color:%3\">%4</b>")
       .arg(money().negative.name(), was.toHtmlEscaped(), money().positive.name(), now.toHtmlEscaped());
@@ -197,20 +206,20 @@ void showHistoryDetail(QWidget* context, ProviderContainer& container, const db:
           auto* col = new QVBoxLayout(page);
           col->setContentsMargins(20, 16, 20, 24);
           col->setSpacing(10);
-          auto* head = sheetLabel(page, title, 19, 800, sky().ink);
+          auto* head = historySheetText(page, title, 19, 800, sky().ink);
           head->setObjectName(QStringLiteral("historyDetailTitle"));
           col->addWidget(head);
           auto* grid = new QGridLayout;
           grid->setHorizontalSpacing(10);
           grid->setVerticalSpacing(8);
-          addKv(grid, page, byLabel, sheetLabel(page, who, 13.5, 600, sky().ink));
-          addKv(grid, page, s[Txt::dateTime], sheetLabel(page, stamp, 13.5, 600, sky().ink));
+          historyAddKv(grid, page, byLabel, historySheetText(page, who, 13.5, 600, sky().ink));
+          historyAddKv(grid, page, s[Txt::dateTime], historySheetText(page, stamp, 13.5, 600, sky().ink));
           if (ctx.customer && !ctx.customer->isEmpty())
-            addKv(grid, page, s[Txt::expCustomer], sheetLabel(page, *ctx.customer, 13.5, 600, sky().ink));
+            historyAddKv(grid, page, s[Txt::expCustomer], historySheetText(page, *ctx.customer, 13.5, 600, sky().ink));
           if (ctx.khataNo && *ctx.khataNo != 0)
-            addKv(grid, page, QStringLiteral("Khata No"),
-                  sheetLabel(page, QStringLiteral("#") + QString::number(*ctx.khataNo), 13.5, 600, sky().ink));
-          if (ctx.item) addKv(grid, page, s[Txt::expItemName], sheetLabel(page, *ctx.item, 13.5, 600, sky().ink));
+            historyAddKv(grid, page, QStringLiteral("Khata No"),
+                  historySheetText(page, QStringLiteral("#") + QString::number(*ctx.khataNo), 13.5, 600, sky().ink));
+          if (ctx.item) historyAddKv(grid, page, s[Txt::expItemName], historySheetText(page, *ctx.item, 13.5, 600, sky().ink));
           col->addLayout(grid);
           auto* rule = new QFrame(page);
           rule->setFrameShape(QFrame::HLine);
@@ -219,16 +228,16 @@ void showHistoryDetail(QWidget* context, ProviderContainer& container, const db:
           fields->setHorizontalSpacing(10);
           fields->setVerticalSpacing(8);
           if (lines.isEmpty()) {
-            auto* none = sheetLabel(page, s[Txt::noData], 13.5, 500, sky().muted);
+            auto* none = historySheetText(page, s[Txt::noData], 13.5, 500, sky().muted);
             none->setObjectName(QStringLiteral("historyDetailNoData"));
             col->addWidget(none);
           }
           for (const auto& line : lines) {
-            QLabel* value = line.changed ? sheetLabel(page, changeHtml(line.oldText, line.newText), 13.5, 500, sky().ink)
-                                         : sheetLabel(page, line.newText, 13.5, 600, sky().ink);
+            QLabel* value = line.changed ? historySheetText(page, historyChangeHtml(line.oldText, line.newText), 13.5, 500, sky().ink)
+                                         : historySheetText(page, line.newText, 13.5, 600, sky().ink);
             value->setObjectName(QStringLiteral("historyField"));
             value->setTextFormat(line.changed ? Qt::RichText : Qt::PlainText);
-            addKv(fields, page, line.label, value);
+            historyAddKv(fields, page, line.label, value);
           }
           col->addLayout(fields);
           col->addStretch(1);
@@ -256,16 +265,16 @@ HistoryRowDelegate::HistoryRowDelegate(ProviderContainer* container, const Histo
     : QStyledItemDelegate(parent), container_(container), ctx_(ctx), model_(model) {}
 
 namespace {
-bool hasAccountLine(const db::EditLog& log) {
+bool historyHasAccountLine(const db::EditLog& log) {
   return history::historyDiff(history::decode(log.beforeJson()), history::decode(log.afterJson())).accountChange.has_value();
 }
-constexpr int kCheckWidth = 44;
-constexpr int kTrailButton = 40;
+constexpr int kHistoryCheckWidth = 44;
+constexpr int kHistoryTrailButton = 40;
 }  // namespace
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const db::EditLog& log = model_->rowAt(index.row());
-  return {option.rect.width(), kRowHeight + (hasAccountLine(log) ? 20 : 0)};
+  return {option.rect.width(), kRowHeight + (historyHasAccountLine(log) ? 20 : 0)};
 }
 
 HistoryRowDelegate::Hit HistoryRowDelegate::hitAt(const db::EditLog& log, const QRect& rect, const QPoint& pos,
@@ -274,8 +283,8 @@ HistoryRowDelegate::Hit HistoryRowDelegate::hitAt(const db::EditLog& log, const 
   const int fromEnd = rtl ? pos.x() - rect.left() : rect.right() - pos.x();
   if (log.targetTable() == u"khata_guarantors" && log.action() == u"delete")
     return ctx_->mayUndoGuarantors && fromEnd < 84 ? Hit::undo : Hit::row;
-  if (fromEnd < 8 + kTrailButton) return Hit::open;
-  if (fromEnd < 8 + 2 * kTrailButton) return Hit::details;
+  if (fromEnd < 8 + kHistoryTrailButton) return Hit::open;
+  if (fromEnd < 8 + 2 * kHistoryTrailButton) return Hit::details;
   return Hit::row;
 }
 
@@ -308,7 +317,7 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QString icon = on ? QStringLiteral("filled/check_box") : QStringLiteral("round/check_box_outline_blank");
     const QPixmap pm = IconRegistry::pixmap(icon, 24, on ? t.primary : t.muted, p->device()->devicePixelRatioF());
     p->drawPixmap(QPointF(xFrom(offset, 24), r.top() + 20), pm);
-    offset += kCheckWidth;
+    offset += kHistoryCheckWidth;
   }
   const QRectF circle(xFrom(offset, 38), r.top() + 12, 38, 38);
   QColor tint = tone;
@@ -333,11 +342,11 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
         p->drawText(undo, Qt::AlignCenter, s[Txt::undo]);
       }
     } else {
-      trail = 8 + 2 * kTrailButton;
+      trail = 8 + 2 * kHistoryTrailButton;
       const qreal dpr = p->device()->devicePixelRatioF();
       const int cy = r.top() + (r.height() - 20) / 2;
-      const int openX = rtl ? r.left() + 8 + (kTrailButton - 20) / 2 : r.right() - 8 - kTrailButton + (kTrailButton - 20) / 2;
-      const int eyeX = rtl ? openX + kTrailButton : openX - kTrailButton;
+      const int openX = rtl ? r.left() + 8 + (kHistoryTrailButton - 20) / 2 : r.right() - 8 - kHistoryTrailButton + (kHistoryTrailButton - 20) / 2;
+      const int eyeX = rtl ? openX + kHistoryTrailButton : openX - kHistoryTrailButton;
       p->drawPixmap(QPointF(openX, cy), IconRegistry::pixmap(QStringLiteral("round/open_in_new"), 20, t.muted, dpr));
       p->drawPixmap(QPointF(eyeX, cy), IconRegistry::pixmap(QStringLiteral("outlined/visibility"), 20, t.muted, dpr));
     }

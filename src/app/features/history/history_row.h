@@ -40,6 +40,9 @@ class HistoryContextMemo {
 };
 extern const Provider<HistoryContextMemo> historyContextMemoProvider;
 
+// Whether the container has an account database (a boot without one shows only the bar).
+bool historyHasDb(ProviderContainer& container);
+
 // Reads a row's context from the database (khata, party, entry; trashed rows too).
 HistoryContext lookupHistoryContext(AppDb& db, const db::EditLog& log);
 

@@ -62,7 +62,8 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
     : Screen(parent), container_(&container), khataId_(std::move(khataId)) {
   setObjectName(QStringLiteral("KhataHistoryScreen"));
   paintCanvas(this);
-  businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
+  hasDb_ = historyHasDb(container);
+  if (hasDb_) businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
   ctx_.me = currentUserId();
   bar_ = new WalletAppBar(this);
   filterBtn_ = bar_->addAction(QStringLiteral("khataHistoryFilter"), QStringLiteral("round/tune"), QString());
@@ -109,7 +110,7 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   for (const char* key : {"view_expense_totals", "manage_guarantors"})
-    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
+    if (hasDb_) container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
       ctx_.mayViewExpenseTotals = container_->read(hasPermProvider(QStringLiteral("view_expense_totals")));
       ctx_.mayUndoGuarantors = container_->read(hasPermProvider(QStringLiteral("manage_guarantors")));
       list_->viewport()->update();
@@ -127,7 +128,7 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
 }
 
 void KhataHistoryScreen::rewatch() {
-  if (!container_) return;
+  if (!container_ || !hasDb_) return;
   history_ = Phase4Queries(container_->read(dbProvider))
                  .watchKhataHistory(khataId_, filters_.action, filters_.fromBound(), filters_.toBound());
   history_->listen(this, [this](const QList<db::EditLog>& rows) {

@@ -62,6 +62,7 @@ class KhataHistoryScreen : public Screen {
   QString businessId_;
   KhataHistoryFilters filters_;
   bool loaded_ = false;
+  bool hasDb_ = false;
   HistoryRowContext ctx_;
   std::shared_ptr<Watch<QList<db::EditLog>>> history_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> members_;

@@ -30,7 +30,7 @@ namespace qirvane {
 
 namespace {
 
-QDate todayLocal() { return Clock::current().now().toLocalTime().date(); }
+QDate logsToday() { return Clock::current().now().toLocalTime().date(); }
 
 }  // namespace
 
@@ -99,12 +99,12 @@ void LogsFilterSheet::setStart(const std::optional<QDate>& d) {
   draft_.customFrom = d;
   if (d) {
     draft_.period = LogPeriod::custom;
-    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, todayLocal());
+    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, logsToday());
   } else if (!draft_.customTo) {
     draft_.period = LogPeriod::all;
     draft_.customRange.reset();
   } else {
-    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, todayLocal());
+    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, logsToday());
   }
   rebuild();
 }
@@ -113,12 +113,12 @@ void LogsFilterSheet::setEnd(const std::optional<QDate>& d) {
   draft_.customTo = d;
   if (d) {
     draft_.period = LogPeriod::custom;
-    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, todayLocal());
+    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, logsToday());
   } else if (!draft_.customFrom) {
     draft_.period = LogPeriod::all;
     draft_.customRange.reset();
   } else {
-    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, todayLocal());
+    draft_.customRange = logsRangeFromFields(draft_.customFrom, draft_.customTo, logsToday());
   }
   rebuild();
 }
@@ -161,7 +161,7 @@ QStringList LogsFilterSheet::chipLabels() const {
 
 void LogsFilterSheet::pickDay(bool start) {
   const std::optional<QDate> current = start ? draft_.customFrom : draft_.customTo;
-  const QDate today = todayLocal();
+  const QDate today = logsToday();
   const QDate initial = current && *current <= today ? *current : today;
   QPointer<LogsFilterSheet> self(this);
   spawn(

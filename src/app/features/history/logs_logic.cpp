@@ -35,13 +35,13 @@ LogRange logsRange(const LogsFilters& f, const QDateTime& now) {
 }
 
 namespace {
-QString dateText(const QDate& d) { return formatDate(QDateTime(d, QTime(0, 0))); }
+QString logsDateText(const QDate& d) { return formatDate(QDateTime(d, QTime(0, 0))); }
 }  // namespace
 
 QString logsCustomLabel(const Strings& s, const LogsFilters& f) {
-  if (f.customFrom && f.customTo) return dateText(*f.customFrom) + QStringLiteral(" – ") + dateText(*f.customTo);
-  if (f.customFrom) return s[Txt::ledFrom] + QLatin1Char(' ') + dateText(*f.customFrom);
-  if (f.customTo) return s[Txt::ledTo] + QLatin1Char(' ') + dateText(*f.customTo);
+  if (f.customFrom && f.customTo) return logsDateText(*f.customFrom) + QStringLiteral(" – ") + logsDateText(*f.customTo);
+  if (f.customFrom) return s[Txt::ledFrom] + QLatin1Char(' ') + logsDateText(*f.customFrom);
+  if (f.customTo) return s[Txt::ledTo] + QLatin1Char(' ') + logsDateText(*f.customTo);
   return s[Txt::perCustom];
 }
 

@@ -46,7 +46,7 @@ QString logsCurrency(ProviderContainer& c, const QString& businessId) {
   return cur && !cur->isEmpty() ? *cur : QStringLiteral("PKR");
 }
 
-QToolButton* barButton(WalletAppBar* bar, const QString& name, const QString& icon) {
+QToolButton* logsBarButton(WalletAppBar* bar, const QString& name, const QString& icon) {
   return bar->addAction(name, icon, QString());
 }
 
@@ -149,7 +149,7 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     : Screen(parent), container_(&container) {
   setObjectName(QStringLiteral("LogsScreen"));
   paintCanvas(this);
-  businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
+  if (historyHasDb(container)) businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
   filters_.period = args.initialPeriod.value_or(LogPeriod::all);
   filters_.action = args.initialAction;
   filters_.tables = args.initialTables;
@@ -163,12 +163,12 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   ctx_.me = currentUserId();
 
   bar_ = new WalletAppBar(this);
-  closeSel_ = barButton(bar_, QStringLiteral("logsCloseSelection"), QStringLiteral("round/close"));
-  filterBtn_ = barButton(bar_, QStringLiteral("logsFilter"), QStringLiteral("round/tune"));
-  pdfBtn_ = barButton(bar_, QStringLiteral("logsPdf"), QStringLiteral("outlined/picture_as_pdf"));
-  deleteBtn_ = barButton(bar_, QStringLiteral("logsDelete"), QStringLiteral("outlined/delete_sweep"));
-  selectAllBtn_ = barButton(bar_, QStringLiteral("logsSelectAll"), QStringLiteral("round/select_all"));
-  deleteSelBtn_ = barButton(bar_, QStringLiteral("logsDeleteSelected"), QStringLiteral("outlined/delete"));
+  closeSel_ = logsBarButton(bar_, QStringLiteral("logsCloseSelection"), QStringLiteral("round/close"));
+  filterBtn_ = logsBarButton(bar_, QStringLiteral("logsFilter"), QStringLiteral("round/tune"));
+  pdfBtn_ = logsBarButton(bar_, QStringLiteral("logsPdf"), QStringLiteral("outlined/picture_as_pdf"));
+  deleteBtn_ = logsBarButton(bar_, QStringLiteral("logsDelete"), QStringLiteral("outlined/delete_sweep"));
+  selectAllBtn_ = logsBarButton(bar_, QStringLiteral("logsSelectAll"), QStringLiteral("round/select_all"));
+  deleteSelBtn_ = logsBarButton(bar_, QStringLiteral("logsDeleteSelected"), QStringLiteral("outlined/delete"));
   connect(closeSel_, &QToolButton::clicked, this, [this] { setSelecting(false); });
   connect(filterBtn_, &QToolButton::clicked, this, [this] { openFilterSheet(); });
   connect(pdfBtn_, &QToolButton::clicked, this, [this] { exportPdf(); });
@@ -231,7 +231,7 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   for (const char* key : {"delete_logs", "view_expenses", "view_personal_expenses", "view_expense_totals",
                           "view_suppliers", "manage_guarantors"})
-    container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
+    if (!businessId_.isEmpty()) container.listen(hasPermProvider(QString::fromLatin1(key)), this, [this](bool&) {
       readPerms();
       rewatch();
     });
@@ -263,7 +263,7 @@ LogsScreen::~LogsScreen() = default;
 const QList<db::EditLog>& LogsScreen::shown() const { return model_->rows(); }
 
 void LogsScreen::readPerms() {
-  if (!container_) return;
+  if (!container_ || businessId_.isEmpty()) return;
   const auto has = [this](const char* k) { return container_->read(hasPermProvider(QString::fromLatin1(k))); };
   mayDelete_ = has("delete_logs");
   mayViewExpenses_ = has("view_expenses");
@@ -401,7 +401,7 @@ void LogsScreen::deleteSelected() {
 }
 
 namespace {
-QCoro::Task<> runPurge(QPointer<LogsScreen> self, QPointer<ProviderContainer> container, QString businessId,
+QCoro::Task<> logsRunPurge(QPointer<LogsScreen> self, QPointer<ProviderContainer> container, QString businessId,
                        QStringList ids, QString title) {
   const Strings& s = currentStrings();
   auto asked = confirmDialog(self, s[Txt::deleteHistoryWarn], title, s[Txt::deleteAction], s[Txt::cancel]);
@@ -423,7 +423,7 @@ QCoro::Task<> runPurge(QPointer<LogsScreen> self, QPointer<ProviderContainer> co
 void LogsScreen::purge(const QStringList& ids) {
   const Strings& s = currentStrings();
   const QString title = s[Txt::deleteAction] + QStringLiteral(" (") + QString::number(ids.size()) + QLatin1Char(')');
-  spawn(runPurge(this, container_, businessId_, ids, title), this, QStringLiteral("history purge"));
+  spawn(logsRunPurge(this, container_, businessId_, ids, title), this, QStringLiteral("history purge"));
 }
 
 void LogsScreen::openFilterSheet() {
