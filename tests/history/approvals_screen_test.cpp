@@ -73,7 +73,7 @@ TEST_F(ApprovalsScreenTest, WordsOfACard) {
   const auto add = approval(request(u"entry_add"_s, u"entries"_s, u"e2"_s));
   const ApprovalContext ca = resolveApprovalContext(d, s, add);
   EXPECT_EQ(approvalTitle(s, add, ca), u"Discount given"_s);
-  EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/payments"_s);
+  EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/account_balance_wallet"_s);
   const auto sup = approval(request(u"supplier_payment_add"_s, u"supplier_payments"_s, u"x"_s));
   EXPECT_EQ(approvalTitle(s, sup, {}), u"Did it"_s);
   const auto doc = approval(request(u"document_generate"_s, u"receipt_counter"_s, u"x"_s));

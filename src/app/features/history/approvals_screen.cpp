@@ -204,7 +204,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       p->drawText(QRect(lx + 24, r.top(), total - 24, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                   QFontMetrics(bf).elidedText(text, Qt::ElideRight, total - 24));
     };
-    label(reject, QStringLiteral("round/undo"), s[Txt::rejectAndUndo], money().negative);
+    label(reject, QStringLiteral("outlined/history"), s[Txt::rejectAndUndo], money().negative);
     label(keep, QStringLiteral("round/check"), s[Txt::keep], t.onBrand);
   } else {
     const bool approved = item.approval.status() == u"approved";
@@ -219,7 +219,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     pt.setAlphaF(0.12);
     p->fillPath(pp, pt);
     p->drawPixmap(QPointF(pill.left() + 8, pill.top() + 4),
-                  IconRegistry::pixmap(approved ? QStringLiteral("outlined/check_circle") : QStringLiteral("outlined/cancel"), 16, c,
+                  IconRegistry::pixmap(approved ? QStringLiteral("outlined/check_circle") : QStringLiteral("round/block"), 16, c,
                                        p->device()->devicePixelRatioF()));
     p->setFont(pf);
     p->setPen(c);
@@ -238,7 +238,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
       bp.addRoundedRect(box, 10, 10);
       p->fillPath(bp, t.fill);
       p->drawPixmap(QPointF(box.left() + 8, box.center().y() - 8),
-                    IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble_outline"), 16, t.muted, p->device()->devicePixelRatioF()));
+                    IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 16, t.muted, p->device()->devicePixelRatioF()));
       p->setFont(cf);
       p->setPen(t.ink);
       const QString reason = item.approval.rejectReason()->trimmed();
@@ -258,7 +258,7 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   const bool hasDb = historyHasDb(container);
   if (hasDb) businessId_ = container.read(activeBusinessIdProvider).value().value_or(QString());
   bar_ = new WalletAppBar(this);
-  historyBtn_ = bar_->addAction(QStringLiteral("approvalsHistoryBtn"), QStringLiteral("round/history"), QString());
+  historyBtn_ = bar_->addAction(QStringLiteral("approvalsHistoryBtn"), QStringLiteral("outlined/history"), QString());
   filterBtn_ = bar_->addAction(QStringLiteral("approvalsFilterBtn"), QStringLiteral("round/tune"), QString());
   connect(historyBtn_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/approvals-history")); });
   connect(filterBtn_, &QToolButton::clicked, this, [this] { openFilters(); });
@@ -766,7 +766,7 @@ void ApprovalsScreen::render() {
     emptyHint_->setText(QStringLiteral("When your staff adds or changes something that needs your OK, it appears here — you keep it "
                                        "or undo it. Create employee logins to start using approvals."));
     addEmployee_->setText(s[Txt::addEmployee]);
-    addEmployee_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/group_add"), 18, t.onBrand, devicePixelRatioF())));
+    addEmployee_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/groups"), 18, t.onBrand, devicePixelRatioF())));
   }
 }
 

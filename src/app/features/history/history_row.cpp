@@ -314,7 +314,7 @@ void HistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
   int offset = 0;
   if (ctx_->selecting) {
     const bool on = ctx_->selected.contains(log.id());
-    const QString icon = on ? QStringLiteral("filled/check_box") : QStringLiteral("round/check_box_outline_blank");
+    const QString icon = on ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked");
     const QPixmap pm = IconRegistry::pixmap(icon, 24, on ? t.primary : t.muted, p->device()->devicePixelRatioF());
     p->drawPixmap(QPointF(xFrom(offset, 24), r.top() + 20), pm);
     offset += kHistoryCheckWidth;

@@ -263,7 +263,7 @@ void LogsFilterSheet::rebuild() {
   auto* pick = new QPushButton(party);
   pick->setObjectName(QStringLiteral("logsCustomer"));
   pick->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  pick->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_search"), 18, sky().muted)));
+  pick->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 18, sky().muted)));
   pick->setText(draft_.party ? draft_.party->name() : s[Txt::selectCustomer]);
   pick->setFont(walletFont(13.5, 700));
   connect(pick, &QPushButton::clicked, this, later([](LogsFilterSheet* w) { w->pickParty(); }));

@@ -165,9 +165,9 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   bar_ = new WalletAppBar(this);
   closeSel_ = logsBarButton(bar_, QStringLiteral("logsCloseSelection"), QStringLiteral("round/close"));
   filterBtn_ = logsBarButton(bar_, QStringLiteral("logsFilter"), QStringLiteral("round/tune"));
-  pdfBtn_ = logsBarButton(bar_, QStringLiteral("logsPdf"), QStringLiteral("outlined/picture_as_pdf"));
-  deleteBtn_ = logsBarButton(bar_, QStringLiteral("logsDelete"), QStringLiteral("outlined/delete_sweep"));
-  selectAllBtn_ = logsBarButton(bar_, QStringLiteral("logsSelectAll"), QStringLiteral("round/select_all"));
+  pdfBtn_ = logsBarButton(bar_, QStringLiteral("logsPdf"), QStringLiteral("outlined/description"));
+  deleteBtn_ = logsBarButton(bar_, QStringLiteral("logsDelete"), QStringLiteral("outlined/delete"));
+  selectAllBtn_ = logsBarButton(bar_, QStringLiteral("logsSelectAll"), QStringLiteral("filled/check_circle"));
   deleteSelBtn_ = logsBarButton(bar_, QStringLiteral("logsDeleteSelected"), QStringLiteral("outlined/delete"));
   connect(closeSel_, &QToolButton::clicked, this, [this] { setSelecting(false); });
   connect(filterBtn_, &QToolButton::clicked, this, [this] { openFilterSheet(); });
@@ -504,7 +504,7 @@ void LogsScreen::render() {
     stripText_->setText(stripText_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, stripText_->width())));
     stripText_->setToolTip(text);
     strip_->findChild<QLabel*>(QStringLiteral("logsStripIcon"))
-        ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/filter_alt"), 18, t.primary, devicePixelRatioF()));
+        ->setPixmap(IconRegistry::pixmap(QStringLiteral("round/filter_list"), 18, t.primary, devicePixelRatioF()));
     strip_->findChild<QToolButton*>(QStringLiteral("logsStripClose"))
         ->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted, devicePixelRatioF())));
     strip_->setAutoFillBackground(true);
