@@ -197,7 +197,7 @@ void ApprovalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(bf);
     const auto label = [&](const QRect& r, const QString& ic, const QString& text, const QColor& c) {
       const int tw = QFontMetrics(bf).horizontalAdvance(text);
-      const int total = std::min(r.width() - 12, tw + 24);
+      const int total = std::min(r.width() - 12, tw + 30);
       const int lx = r.center().x() - total / 2;
       p->drawPixmap(QPointF(lx, r.center().y() - 9), IconRegistry::pixmap(ic, 18, c, dpr));
       p->setPen(c);
