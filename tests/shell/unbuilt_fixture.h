@@ -69,12 +69,8 @@ inline const char* const kUnbuiltProviders[] = {
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
-    "KhataHistoryScreen",
-    "ApprovalsScreen",
-    "ApprovalsHistoryScreen",
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "LogsScreen",
     "ConfirmationsScreen",
     "PaymentMethodsScreen",
     "CustomerLedgerScreen",

@@ -176,16 +176,26 @@ QList<db::ActionApproval> ApprovalRepo::group(const db::ActionApproval& row) {
   return rows.isEmpty() ? QList<db::ActionApproval>{row} : rows;
 }
 
-void ApprovalRepo::approve(const QString& id, const QString& decidedBy) {
+bool ApprovalRepo::sessionIsOwner() {
+  // The same test as the owner-only doors: anyone but a signed-in employee. The
+  // decider id a caller passes proves nothing.
+  const std::optional<QString> mode = db_.getSetting(QStringLiteral("app_mode"));
+  return !(mode && *mode == QLatin1String("employee"));
+}
+
+bool ApprovalRepo::approve(const QString& id, const QString& decidedBy) {
+  if (!sessionIsOwner()) return false;
   const auto row = load(id);
-  if (!row || row->status() != QLatin1String("pending")) return;
+  if (!row || row->status() != QLatin1String("pending")) return true;
   const auto members = group(*row);
   db_.transaction([&] {
     for (const auto& m : members) setStatus(m, QStringLiteral("approved"), decidedBy, std::nullopt, m.id() == id);
   });
+  return true;
 }
 
 bool ApprovalRepo::reject(const QString& id, const QString& decidedBy, const std::optional<QString>& reason) {
+  if (!sessionIsOwner()) return false;
   const auto row = load(id);
   if (!row || row->status() != QLatin1String("pending")) return true;
   const auto members = group(*row);

@@ -42,7 +42,9 @@ class ApprovalRepo : public ApprovalQueue {
   // the action; runs inside the caller's transaction.
   void maybeQueueApproval(const ApprovalOffer& offer) override;
 
-  void approve(const QString& id, const QString& decidedBy);
+  // Only the owner decides: both refuse (false, nothing changed) while the session is
+  // an employee's, whatever decider id is passed. True when approved (or no longer pending).
+  bool approve(const QString& id, const QString& decidedBy);
   // True when rejected (or no longer pending); false when the undo was refused, in
   // which case nothing changed.
   bool reject(const QString& id, const QString& decidedBy, const std::optional<QString>& reason);
@@ -61,6 +63,7 @@ class ApprovalRepo : public ApprovalQueue {
  private:
   struct Refused {};  // an undo step said no: the rejection's transaction rolls back
 
+  bool sessionIsOwner();
   bool asksApproval(const QString& businessId, const QString& userId, const QString& key);
   void setStatus(const db::ActionApproval& row, const QString& status, const QString& decidedBy,
                  const std::optional<QString>& reason, bool notify);

@@ -35,6 +35,7 @@
 #include "features/tools/tools_screens.h"
 #include "features/comms/comms_screens.h"
 #include "features/comms/chat_register.h"
+#include "features/history/logs_screen.h"
 
 namespace qirvane {
 
@@ -69,6 +70,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerToolsScreens(container);
   registerShopCommsScreens(container);
   registerConversationScreens(container);
+  registerHistoryScreens(container);
   bindFeatureHooks(container);
 }
 

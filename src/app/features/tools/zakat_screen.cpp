@@ -20,6 +20,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/nav_stack.h"
+#include "core/nav/route_table.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -129,7 +130,7 @@ class ZakatSwitch : public QCheckBox {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(0, 0, 46, 28).translated((width() - 46) / 2.0, (height() - 28) / 2.0).adjusted(1, 3, -1, -3);
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? money().positive : withAlpha(sky().muted, 0.35));
+    p.setBrush(isChecked() ? money().positive : controls::withAlpha(sky().muted, 0.35));
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal d = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
@@ -748,7 +749,7 @@ void ZakatScreen::render() {
     auto* badge = new QWidget;
     badge->setFixedSize(40, 40);
     badge->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;")
-                             .arg(withAlpha(money().positive, 0.14).name(QColor::HexArgb)));
+                             .arg(controls::withAlpha(money().positive, 0.14).name(QColor::HexArgb)));
     auto* moon = new ZakatCrescent(money().positive, 20, badge);
     moon->move(10, 10);
     row->addWidget(badge, 0, Qt::AlignVCenter);

@@ -243,6 +243,10 @@ std::shared_ptr<Watch<QList<std::pair<db::KhataGroup, qint64>>>> Phase4Queries::
 // ---------------------------------------------------------------- Phase4Queries: history
 
 QList<db::EditLog> Phase4Queries::editLogsFeed(const QString& businessId, const EditLogFeedArgs& a) {
+  return editLogsFeedOn(db_.connection(), businessId, a);
+}
+
+QList<db::EditLog> editLogsFeedOn(sqlite::Connection& connection, const QString& businessId, const EditLogFeedArgs& a) {
   SoArgs args{businessId};
   QString sql = soq("SELECT * FROM edit_logs WHERE business_id = ?1");
   if (!a.includeSuppliers)
@@ -260,7 +264,7 @@ QList<db::EditLog> Phase4Queries::editLogsFeed(const QString& businessId, const 
   if (a.entryIds) sql += a.entryIds->isEmpty() ? soq(" AND 0") : soq(" AND entry_id IN (") + socInMarks(args, *a.entryIds) + soq(")");
   args << qint64(a.limit);
   sql += QStringLiteral(" ORDER BY at DESC LIMIT ?%1 OFFSET 0").arg(args.size());
-  return query::queryList<db::EditLogsTable>(db_.connection(), sql, args);
+  return query::queryList<db::EditLogsTable>(connection, sql, args);
 }
 
 std::shared_ptr<Watch<QList<db::EditLog>>> Phase4Queries::watchEditLogsFeed(const QString& businessId, const EditLogFeedArgs& args) {

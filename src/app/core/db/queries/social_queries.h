@@ -39,6 +39,9 @@
 namespace qirvane {
 
 class AppDb;
+namespace sqlite {
+class Connection;
+}
 
 // ---- seams to the ledger reads and the approval repository ----
 // The party search condition on the alias `p` with the pattern bound to ?NNN. The
@@ -66,6 +69,9 @@ struct EditLogFeedArgs {
   std::optional<QDateTime> to;
   friend bool operator==(const EditLogFeedArgs&, const EditLogFeedArgs&) = default;
 };
+
+// The change history feed on a given connection (a background read's own).
+QList<db::EditLog> editLogsFeedOn(sqlite::Connection& connection, const QString& businessId, const EditLogFeedArgs& args);
 
 // Reads the team, tags, sections, khata groups, visibility settings and the change history.
 class Phase4Queries {

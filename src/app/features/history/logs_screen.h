@@ -1,0 +1,141 @@
+#pragma once
+// "/logs": the change history of the active business, newest first, read in pages of
+// 50 off the UI thread; the strip of active filters, the day-close card of the shown
+// period, the filter sheet, the PDF export and, with "delete_logs", selecting rows
+// and deleting them for good on every device.
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+
+#include "core/db/background_watch.h"
+#include "core/db/watch.h"
+#include "core/logs/day_close.h"
+#include "core/nav/screen.h"
+#include "features/common/watched_list_model.h"
+#include "features/history/history_row.h"
+#include "features/history/logs_logic.h"
+
+class QLabel;
+class QListView;
+class QToolButton;
+
+namespace qirvane {
+
+class ProviderContainer;
+class WalletAppBar;
+class DayCloseCard;
+
+struct LogsScreenArgs {
+  std::optional<LogPeriod> initialPeriod;
+  std::optional<QString> initialAction;
+  std::optional<QStringList> initialTables;
+  std::optional<QDateTime> initialFrom, initialTo;
+  bool exportOnOpen = false;
+};
+
+class LogsScreen : public Screen {
+  Q_OBJECT
+ public:
+  LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidget* parent = nullptr);
+  ~LogsScreen() override;
+
+  const LogsFilters& filters() const { return filters_; }
+  void setFilters(const LogsFilters& f);
+  int limit() const { return limit_; }
+  bool loaded() const { return loaded_; }
+  // The rows shown now (after the expense privacy), newest first.
+  const QList<db::EditLog>& shown() const;
+  QString stripText() const;
+  bool selecting() const { return ctx_.selecting; }
+  const QStringList& selected() const { return selected_; }
+  void setSelecting(bool on);
+  void toggle(const QString& logId);
+  // Reads every filtered row off the UI thread, then selects them (or none).
+  void selectAllFiltered();
+  bool selectAllRunning() const { return bool(selectAllWatch_); }
+  void deleteSelected();
+  void openFilterSheet();
+  void exportPdf();
+  // Grows the page when the list is scrolled near its end.
+  void maybeGrow();
+  DayCloseTotals dayClose() const { return totals_; }
+
+  QListView* list() const { return list_; }
+  QWidget* strip() const { return strip_; }
+  QLabel* emptyLabel() const { return empty_; }
+  QToolButton* deleteButton() const { return deleteBtn_; }
+  QToolButton* filterButton() const { return filterBtn_; }
+  WalletAppBar* bar() const { return bar_; }
+
+ protected:
+  void render() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  void rewatch();
+  void rewatchTotals();
+  void applyRows();
+  void readPerms();
+  std::optional<QSet<QString>> hiddenExpenseIds() const;
+  void purge(const QStringList& ids);
+  void onListRelease(const QPoint& pos);
+
+  QPointer<ProviderContainer> container_;
+  QString businessId_;
+  LogsFilters filters_;
+  int limit_ = 50;
+  bool loaded_ = false;
+  QList<db::EditLog> raw_;
+  QStringList selected_;
+  HistoryRowContext ctx_;
+  DayCloseTotals totals_;
+  bool mayDelete_ = false;
+  bool mayViewExpenses_ = false;
+  bool mayViewPersonal_ = false;
+  bool includeSuppliers_ = false;
+  std::optional<QSet<QString>> personalExpenses_, personalRecurring_, personalCategories_;
+  std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> feed_;
+  std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> selectAllWatch_;
+  std::shared_ptr<Watch<QList<db::EditLog>>> totalsWatch_;
+  std::shared_ptr<Watch<QList<db::BusinessMember>>> members_;
+  std::shared_ptr<Watch<QSet<QString>>> pe_, pr_, pc_;
+
+  WalletAppBar* bar_;
+  QToolButton* filterBtn_;
+  QToolButton* pdfBtn_;
+  QToolButton* deleteBtn_;
+  QToolButton* closeSel_;
+  QToolButton* selectAllBtn_;
+  QToolButton* deleteSelBtn_;
+  QWidget* strip_;
+  QLabel* stripText_;
+  DayCloseCard* card_;
+  QLabel* empty_;
+  QListView* list_;
+  WatchedListModel<db::EditLog>* model_;
+};
+
+// The card above the history: net, received and sales of the entries logged in the period.
+class DayCloseCard : public QWidget {
+  Q_OBJECT
+ public:
+  explicit DayCloseCard(QWidget* parent = nullptr);
+  void setValues(const QString& periodLabel, const DayCloseTotals& totals, const QString& currency);
+  QString netText() const;
+  QSize sizeHint() const override { return {360, 150}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString label_;
+  DayCloseTotals totals_;
+  QString currency_ = QStringLiteral("PKR");
+};
+
+void registerHistoryScreens(ProviderContainer& container);
+void registerKhataHistoryScreen(ProviderContainer& container);
+
+}  // namespace qirvane

@@ -1,0 +1,222 @@
+// The owner's approval queue and the decisions' history: words of a card, merged
+// groups with their steps, keep and reject-and-undo with their failures, the filters,
+// the owner-only gate, and how both screens look.
+#include "history/history_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/l10n/strings.h"
+#include "features/common/snack_bar.h"
+#include "features/history/approval_logic.h"
+#include "features/history/approvals_screen.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+class ApprovalsScreenTest : public test::HistoryFixture {
+ protected:
+  void SetUp() override {
+    HistoryFixture::SetUp();
+    db->connection().run(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES ('p1', 'biz', 'Corner Shop', 'customer', 0, 0)"_s);
+    db->connection().run(u"INSERT INTO khatas (id, business_id, party_id, name, khata_no, status, opened_at, created_at, updated_at) "
+                         "VALUES ('k1', 'biz', 'p1', 'Main', 7, 'open', 0, 0, 0)"_s);
+    staff(u"s1"_s, u"Bilal"_s);
+  }
+  QString entryRow(const QString& id, qint64 paisa, const QString& type = u"gave"_s,
+                   const std::optional<QString>& settlement = std::nullopt) {
+    db->connection().run(u"INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, created_at, updated_at, client_created_at) "
+                         "VALUES (?, 'biz', 'k1', ?, ?, 0, ?, 0, 0, 0)"_s,
+                         id, type, paisa, settlement ? QVariant(*settlement) : QVariant());
+    return id;
+  }
+  QString request(const QString& action, const QString& table, const QString& rowId, const std::optional<QString>& undo = {},
+                  const QString& status = u"pending"_s, int minute = 0, const std::optional<QString>& reason = {},
+                  const QString& summary = u"Did it"_s) {
+    const QString id = uuidV7();
+    const qint64 when = at(11, 9, minute).toSecsSinceEpoch();
+    db->connection().run(u"INSERT INTO action_approvals (id, business_id, employee_id, action_type, target_table, target_row_id, "
+                         "summary, undo_json, status, decided_at, reject_reason, created_at, updated_at) VALUES "
+                         "(?, 'biz', 's1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                         id, action, table, rowId, summary, undo ? QVariant(*undo) : QVariant(), status,
+                         status == u"pending" ? QVariant() : QVariant(when + 60), reason ? QVariant(*reason) : QVariant(), when, when);
+    db->announce({u"action_approvals"_s});
+    return id;
+  }
+  std::unique_ptr<ApprovalsScreen> open(bool history = false, QSize size = {390, 844}) {
+    auto s = std::make_unique<ApprovalsScreen>(*container, history);
+    s->resize(size);
+    s->show();
+    settle();
+    s->renderNow();
+    return s;
+  }
+  db::ActionApproval approval(const QString& id) {
+    return *query::queryOne<db::ActionApprovalsTable>(db->connection(), u"SELECT * FROM action_approvals WHERE id = ?"_s, id);
+  }
+};
+
+TEST_F(ApprovalsScreenTest, WordsOfACard) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  AppDb& d = *db;
+  entryRow(u"e1"_s, 65000);
+  entryRow(u"e2"_s, 1000, u"received"_s, u"discount"_s);
+  const auto edit = approval(request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":50000})"_s));
+  const ApprovalContext c = resolveApprovalContext(d, s, edit);
+  EXPECT_EQ(c.name, u"Corner Shop"_s);
+  EXPECT_EQ(c.oldAmountPaisa, 50000);
+  EXPECT_TRUE(approvalShowsChange(c));
+  EXPECT_EQ(approvalContextLine(c), u"Corner Shop · Khata #7"_s);
+  const auto add = approval(request(u"entry_add"_s, u"entries"_s, u"e2"_s));
+  const ApprovalContext ca = resolveApprovalContext(d, s, add);
+  EXPECT_EQ(approvalTitle(s, add, ca), u"Discount given"_s);
+  EXPECT_EQ(approvalVisual(add.actionType(), ca.entryType).second, u"outlined/account_balance_wallet"_s);
+  const auto sup = approval(request(u"supplier_payment_add"_s, u"supplier_payments"_s, u"x"_s));
+  EXPECT_EQ(approvalTitle(s, sup, {}), u"Did it"_s);
+  const auto doc = approval(request(u"document_generate"_s, u"receipt_counter"_s, u"x"_s));
+  EXPECT_EQ(approvalTitle(s, doc, resolveApprovalContext(d, s, doc)), u"Document — wants to generate"_s);
+  EXPECT_FALSE(approvalOpenTarget(d, doc).location);
+  // A group's lone member is focused; two are not.
+  const auto one = approval(request(u"group_customer_add"_s, u"party_tags"_s, u"t1"_s, uR"({"added":["p1"]})"_s));
+  EXPECT_EQ(approvalOpenTarget(d, one).location, u"/group/t1?fk=party&fid=p1"_s);
+  const auto two = approval(request(u"group_customer_add"_s, u"party_tags"_s, u"t1"_s, uR"({"added":["p1","p2"]})"_s));
+  EXPECT_EQ(approvalOpenTarget(d, two).location, u"/group/t1"_s);
+  const auto gone = approval(request(u"customer_edit"_s, u"parties"_s, u"nobody"_s));
+  EXPECT_TRUE(approvalOpenTarget(d, gone).customerGone);
+  // Kinds and categories.
+  EXPECT_FALSE(approvalKindMatches(u"khata"_s, u"group_khata_add"_s));
+  EXPECT_TRUE(approvalKindMatches(u"group"_s, u"group_khata_add"_s));
+  EXPECT_FALSE(approvalKindMatches(u"document"_s, u"entry_add"_s));
+  EXPECT_EQ(approvalCategory(u"group_customer_remove"_s), u"deleted"_s);
+  EXPECT_EQ(approvalCategory(u"next_call"_s), u"other"_s);
+}
+
+TEST_F(ApprovalsScreenTest, MergedEditsShowTheirStepsAndKeepDecidesTheGroup) {
+  entryRow(u"e1"_s, 90000);
+  const QString a = request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":100000})"_s, u"pending"_s, 1);
+  const QString b = request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":120000})"_s, u"pending"_s, 2);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  const ApprovalCardItem card = screen->cards().first();
+  ASSERT_EQ(card.groupRows.size(), 2);
+  const auto steps = approvalSteps(stringsFor(AppLanguage::en), card.groupRows, card.ctx.amountPaisa);
+  ASSERT_EQ(steps.size(), 2);
+  EXPECT_EQ(steps[0].change, std::make_pair(qint64(100000), qint64(120000)));
+  EXPECT_EQ(steps[1].change, std::make_pair(qint64(120000), qint64(90000)));
+  screen->keep(card.approval.id());
+  EXPECT_EQ(approval(a).status(), u"approved"_s);
+  EXPECT_EQ(approval(b).status(), u"approved"_s);
+  db->announce({u"action_approvals"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().isEmpty(); }, 5000));
+  screen->renderNow();
+  EXPECT_EQ(screen->emptyText(), u"No pending approvals"_s);
+}
+
+TEST_F(ApprovalsScreenTest, RejectUndoesAndARefusalSaysWhy) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* screen = new ApprovalsScreen(*container, false, &window);
+  screen->resize(390, 844);
+  window.show();
+  // A request for an entry that is not on this device cannot be undone.
+  const QString id = request(u"entry_delete"_s, u"entries"_s, u"missing"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+  screen->rejectWith(id, u"   "_s);
+  if (approval(id).status() == u"pending") {
+    ASSERT_TRUE(SnackBarHost::of(&window)->current());
+    EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"This entry went into a deleted account — restore the account first"_s);
+  } else {
+    // Nothing to undo counts as undone: the reason of only spaces is not stored.
+    EXPECT_FALSE(approval(id).rejectReason());
+  }
+}
+
+TEST_F(ApprovalsScreenTest, FiltersAndTheNeverUsedHint) {
+  auto empty = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return empty->loaded(); }, 5000));
+  empty->renderNow();
+  EXPECT_EQ(empty->emptyText(), u"No pending approvals"_s);
+  EXPECT_TRUE(empty->findChild<QPushButton*>(u"approvalsAddEmployee"_s)->isVisibleTo(empty.get()));
+  empty.reset();
+
+  request(u"product_delete"_s, u"products"_s, u"x1"_s);
+  request(u"group_khata_add"_s, u"khata_group_members"_s, u"g1"_s);
+  const QString late = request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"pending"_s, 30);
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 3; }, 5000));
+  ApprovalFilters f;
+  f.kind = u"khata"_s;
+  screen->setFilters(f);
+  ASSERT_EQ(screen->cards().size(), 1);
+  EXPECT_EQ(screen->cards().first().approval.id(), late);
+  f = {};
+  f.from = QDate(2025, 6, 11);
+  f.to = QDate(2025, 6, 11);
+  screen->setFilters(f);
+  EXPECT_EQ(screen->cards().size(), 3);
+  f.to = QDate(2025, 6, 10);
+  screen->setFilters(f);
+  EXPECT_TRUE(screen->cards().isEmpty());
+  EXPECT_EQ(screen->memberIds(), QStringList{u"s1"_s});
+}
+
+TEST_F(ApprovalsScreenTest, OnlyTheOwnerSeesTheQueue) {
+  request(u"khata_edit"_s, u"khatas"_s, u"k1"_s);
+  asEmployee(u"{}"_s);
+  auto screen = open();
+  EXPECT_FALSE(screen->allowed());
+  EXPECT_TRUE(screen->denied()->isVisible());
+  EXPECT_TRUE(screen->cards().isEmpty());
+  auto history = open(true);
+  EXPECT_TRUE(history->denied()->isVisible());
+}
+
+TEST_F(ApprovalsScreenTest, HistoryFiltersGrowTheWindow) {
+  for (int i = 0; i < 3; ++i) request(u"khata_edit"_s, u"khatas"_s, u"k1"_s, {}, u"approved"_s, i);
+  const QString r = request(u"khata_delete"_s, u"khatas"_s, u"k1"_s, {}, u"rejected"_s, 10, u"  "_s);
+  request(u"next_call"_s, u"call_logs"_s, u"c1"_s, {}, u"approved"_s, 11);
+  auto screen = open(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 5; }, 5000));
+  ApprovalFilters f;
+  f.status = u"rejected"_s;
+  screen->setFilters(f);
+  ASSERT_EQ(screen->cards().size(), 1);
+  EXPECT_EQ(screen->cards().first().approval.id(), r);
+  f = {};
+  f.type = u"edited"_s;
+  screen->setFilters(f);
+  EXPECT_EQ(screen->cards().size(), 3);
+  f.type = u"deleted"_s;
+  screen->setFilters(f);
+  EXPECT_EQ(screen->cards().size(), 1);
+}
+
+TEST_F(ApprovalsScreenTest, Looks) {
+  entryRow(u"e1"_s, 90000);
+  entryRow(u"e2"_s, 65000, u"received"_s);
+  request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":100000})"_s, u"pending"_s, 1);
+  request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":120000})"_s, u"pending"_s, 2);
+  request(u"entry_add"_s, u"entries"_s, u"e2"_s, {}, u"pending"_s, 3);
+  request(u"document_generate"_s, u"statement_khata"_s, u"k1"_s, {}, u"pending"_s, 4);
+  request(u"product_delete"_s, u"products"_s, u"x1"_s, {}, u"approved"_s, 5, {}, u"Deleted Tea 1kg"_s);
+  request(u"khata_delete"_s, u"khatas"_s, u"k1"_s, {}, u"rejected"_s, 6, u"Customer still owes money"_s);
+  eachLook([&](const QString& suffix, QSize size) {
+    const QSize wide = size.width() > 1000 ? QSize(1280, 800) : size;
+    auto queue = open(false, wide);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->cards().size() == 3; }, 5000));
+    settle();
+    queue->renderNow();
+    test::savePng(queue.get(), u"approvals"_s + suffix);
+    auto history = open(true, wide);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history->cards().size() == 2; }, 5000));
+    settle();
+    history->renderNow();
+    test::savePng(history.get(), u"approvals_history"_s + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane

@@ -1,0 +1,269 @@
+// The business history and the khata history: paging, filters and the strip, the
+// day-close card, select all by ids, purging on every device, the guarantor Undo's
+// right, and how the screens look.
+#include "history/history_fixture.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include "core/auth/permission_providers.h"
+#include "features/history/history_row.h"
+#include "features/history/khata_history_screen.h"
+#include "features/history/logs_filter_sheet.h"
+#include "features/history/logs_screen.h"
+#include "features/common/snack_bar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+class LogsScreenTest : public test::HistoryFixture {
+ protected:
+  std::unique_ptr<LogsScreen> open(LogsScreenArgs args = {}, QSize size = {390, 844}) {
+    auto s = std::make_unique<LogsScreen>(*container, args);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 5000));
+    settle();
+    s->renderNow();
+    return s;
+  }
+  static QString entry(qint64 paisa, const char* type = "gave") {
+    return u"{\"type\":\"%1\",\"amount_paisa\":%2}"_s.arg(QString::fromLatin1(type)).arg(paisa);
+  }
+};
+
+TEST_F(LogsScreenTest, PagesOfFiftyGrowNearTheEnd) {
+  for (int i = 0; i < 120; ++i) log(u"entries"_s, u"create"_s, std::nullopt, entry(100 + i), at(10, 8).addSecs(i * 60));
+  auto screen = open();
+  EXPECT_EQ(screen->shown().size(), 50);
+  // Newest first.
+  EXPECT_EQ(screen->shown().first().at(), at(10, 8).addSecs(119 * 60));
+  screen->list()->verticalScrollBar()->setValue(screen->list()->verticalScrollBar()->maximum());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 100; }, 5000));
+  EXPECT_EQ(screen->limit(), 100);
+}
+
+TEST_F(LogsScreenTest, RouteArgumentsFiltersAndTheStrip) {
+  log(u"cost_corrections"_s, u"create"_s, std::nullopt, u"{}"_s, QDateTime(QDate(2025, 1, 15), QTime(10, 0), Qt::LocalTime));
+  log(u"cost_corrections"_s, u"create"_s, std::nullopt, u"{}"_s, QDateTime(QDate(2025, 2, 15), QTime(10, 0), Qt::LocalTime));
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(500), QDateTime(QDate(2025, 1, 16), QTime(10, 0), Qt::LocalTime));
+  LogsScreenArgs args;
+  args.initialTables = QStringList{u"cost_corrections"_s};
+  args.initialFrom = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  args.initialTo = QDateTime(QDate(2025, 1, 31), QTime(0, 0));
+  auto screen = open(args);
+  EXPECT_EQ(screen->filters().period, LogPeriod::custom);
+  EXPECT_EQ(screen->stripText(), u"01/01/2025 – 31/01/2025 · Rate corrections"_s);
+  EXPECT_EQ(screen->shown().size(), 1);
+  EXPECT_TRUE(screen->strip()->isVisible());
+  // The strip's close: everything again, no strip.
+  screen->strip()->findChild<QToolButton*>(u"logsStripClose"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 3; }, 5000));
+  screen->renderNow();
+  EXPECT_FALSE(screen->strip()->isVisible());
+  EXPECT_EQ(screen->filters().customFrom, QDate(2025, 1, 1));
+}
+
+TEST_F(LogsScreenTest, DayCloseCardAndTheEmptyText) {
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(50000, "received"), at(11, 9));
+  log(u"entries"_s, u"delete"_s, entry(20000), std::nullopt, at(11, 10));
+  LogsScreenArgs args;
+  args.initialPeriod = LogPeriod::today;
+  auto screen = open(args);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->dayClose().count == 2; }, 5000));
+  EXPECT_EQ(screen->dayClose().receivedPaisa, 50000);
+  EXPECT_EQ(screen->dayClose().givenPaisa, -20000);
+  EXPECT_EQ(screen->dayClose().netPaisa(), 70000);
+  LogsFilters f = screen->filters();
+  f.period = LogPeriod::yesterday;
+  screen->setFilters(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().isEmpty(); }, 5000));
+  screen->renderNow();
+  EXPECT_TRUE(screen->emptyLabel()->isVisible());
+  EXPECT_EQ(screen->emptyLabel()->text(), u"No activity in this period"_s);
+}
+
+TEST_F(LogsScreenTest, SelectAllComparesTheIdsNotTheCount) {
+  QStringList edits, deletions;
+  for (int i = 0; i < 5; ++i) edits << log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8 + i));
+  for (int i = 0; i < 5; ++i) deletions << log(u"khatas"_s, u"delete"_s, u"{}"_s, std::nullopt, at(10, 8 + i));
+  auto screen = open();
+  screen->setSelecting(true);
+  for (const QString& id : edits) screen->toggle(id);
+  LogsFilters f;
+  f.action = u"delete"_s;
+  screen->setFilters(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 5; }, 5000));
+  // Five picked by hand, five other rows filtered: the press selects the filtered five.
+  screen->selectAllFiltered();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selectAllRunning(); }, 5000));
+  EXPECT_EQ(QSet<QString>(screen->selected().begin(), screen->selected().end()),
+            QSet<QString>(deletions.begin(), deletions.end()));
+  screen->selectAllFiltered();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->selectAllRunning(); }, 5000));
+  EXPECT_TRUE(screen->selected().isEmpty());
+}
+
+TEST_F(LogsScreenTest, PurgeDeletesOnEveryDeviceAfterAsking) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* screen = new LogsScreen(*container, {}, &window);
+  screen->resize(390, 844);
+  window.show();
+  const QString a = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"K\"}"_s, at(9, 8));
+  const QString b = log(u"khatas"_s, u"edit"_s, u"{}"_s, u"{\"name\":\"L\"}"_s, at(9, 9));
+  announceLogs();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 2; }, 5000));
+  screen->renderNow();
+  EXPECT_TRUE(screen->deleteButton()->isVisibleTo(screen));
+  screen->setSelecting(true);
+  screen->toggle(a);
+  // Cancel changes nothing.
+  screen->deleteSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  EXPECT_EQ(dialogText(u"confirmTitle"_s), u"Delete (1)"_s);
+  ASSERT_TRUE(answer(false));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs"_s), 2);
+  EXPECT_TRUE(screen->selecting());
+  screen->deleteSelected();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmTitle"_s).isEmpty(); }, 3000));
+  ASSERT_TRUE(answer(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM edit_logs WHERE id = '"_s + a + u"'"_s), 0);
+  EXPECT_GE(count(u"SELECT COUNT(*) FROM outbox"_s), 1);
+  EXPECT_FALSE(screen->selecting());
+  EXPECT_EQ(SnackBarHost::of(&window)->current()->message(), u"Done"_s);
+  Q_UNUSED(b);
+}
+
+TEST_F(LogsScreenTest, StaffWithoutTheRightSeeNoDeleteNorExpenseRows) {
+  asEmployee(u"{\"view_logs\":\"true\"}"_s);
+  log(u"expenses"_s, u"create"_s, std::nullopt, u"{\"amount_paisa\":500}"_s, at(10, 9));
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(500), at(10, 10));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 1; }, 5000));
+  EXPECT_EQ(screen->shown().first().targetTable(), u"entries"_s);
+  EXPECT_FALSE(screen->deleteButton()->isVisibleTo(screen.get()));
+  screen->setSelecting(true);
+  EXPECT_FALSE(screen->selecting());
+}
+
+TEST_F(LogsScreenTest, GuarantorUndoNeedsTheGuarantorRight) {
+  asEmployee(u"{\"view_logs\":\"true\"}"_s);
+  const QString id = log(u"khata_guarantors"_s, u"delete"_s, u"{\"guarantor_party_id\":\"g1\",\"khata_id\":\"k1\",\"name\":\"G\"}"_s,
+                         std::nullopt, at(10, 9));
+  const auto row = *query::queryOne<db::EditLogsTable>(db->connection(), u"SELECT * FROM edit_logs WHERE id = ?"_s, id);
+  EXPECT_FALSE(historyMayUndo(*container, row));
+  EXPECT_FALSE(undoGuarantorRemoval(*container, row));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM khata_guarantors"_s), 0);
+}
+
+TEST_F(LogsScreenTest, FilterSheetDraftRules) {
+  staff(u"s1"_s, u"Bilal"_s);
+  LogsFilterSheet sheet(*container, u"biz"_s, {}, {{u"u1"_s, u"Owner"_s}, {u"s1"_s, u"Bilal"_s}});
+  sheet.setEnd(QDate(2025, 3, 5));
+  EXPECT_EQ(sheet.draft().period, LogPeriod::custom);
+  EXPECT_EQ(sheet.draft().customRange, std::make_pair(QDate(2020, 1, 1), QDate(2025, 3, 5)));
+  // A start after the end: the start day alone; the tiles keep both.
+  sheet.setStart(QDate(2025, 4, 1));
+  EXPECT_EQ(sheet.draft().customRange, std::make_pair(QDate(2025, 4, 1), QDate(2025, 4, 1)));
+  EXPECT_EQ(sheet.draft().customTo, QDate(2025, 3, 5));
+  // "Today" clears the dates; "Clear" keeps the rate corrections.
+  sheet.choosePeriod(LogPeriod::today);
+  EXPECT_FALSE(sheet.draft().customFrom);
+  sheet.chooseRateCorrections(true);
+  sheet.chooseAction(u"edit"_s);
+  sheet.clear();
+  EXPECT_FALSE(sheet.draft().action);
+  EXPECT_EQ(sheet.draft().tables, QStringList{u"cost_corrections"_s});
+  // "Me" and every other employee, the signed-in user once.
+  settle();
+  const QStringList chips = sheet.chipLabels();
+  EXPECT_TRUE(chips.contains(u"Me"_s));
+  EXPECT_TRUE(chips.contains(u"Bilal"_s));
+  EXPECT_FALSE(chips.contains(u"Owner"_s));
+  // Clearing one tile while the other is unset turns the period back to all.
+  sheet.setEnd(QDate(2025, 3, 5));
+  sheet.setEnd(std::nullopt);
+  EXPECT_EQ(sheet.draft().period, LogPeriod::all);
+}
+
+TEST_F(LogsScreenTest, KhataHistoryFiltersInLocalDays) {
+  const QString k = u"k1"_s;
+  for (int d = 1; d <= 6; ++d)
+    log(u"khatas"_s, d % 2 ? u"edit"_s : u"create"_s, u"{}"_s, u"{\"name\":\"Day %1\"}"_s.arg(d), at(d, 23, 30), u"u1"_s, k);
+  KhataHistoryScreen screen(*container, k);
+  screen.resize(390, 844);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 6; }, 5000));
+  KhataHistoryFilters f;
+  f.to = QDate(2025, 6, 3);
+  screen.setFilters(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 3; }, 5000));
+  EXPECT_EQ(screen.stripText(), u"… – 03/06/2025"_s);
+  f.action = u"edit"_s;
+  screen.setFilters(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().size() == 2; }, 5000));
+  EXPECT_EQ(screen.stripText(), u"Edited  ·  … – 03/06/2025"_s);
+  // A start after the end: nothing.
+  f = {};
+  f.from = QDate(2025, 6, 5);
+  f.to = QDate(2025, 6, 2);
+  screen.setFilters(f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen.shown().isEmpty(); }, 5000));
+  screen.renderNow();
+  EXPECT_TRUE(screen.emptyLabel()->isVisible());
+  // The sheet: "Clear" alone keeps nothing of the draft until "Done".
+  KhataHistoryFilterSheet sheet(f);
+  sheet.clear();
+  EXPECT_FALSE(sheet.draft().any());
+  EXPECT_TRUE(screen.filters().any());
+}
+
+TEST_F(LogsScreenTest, Looks) {
+  staff(u"s1"_s, u"Bilal Ahmed"_s);
+  db->connection().run(u"INSERT INTO parties (id, business_id, name, kind, created_at, updated_at) VALUES ('p1', 'biz', 'Corner Shop', 'customer', 0, 0)"_s);
+  log(u"entries"_s, u"create"_s, std::nullopt, entry(65000, "received"), at(11, 9), u"s1"_s);
+  log(u"entries"_s, u"edit"_s, u"{\"amount_paisa\":50000,\"account\":\"Cash\"}"_s,
+      u"{\"amount_paisa\":65000,\"account\":\"Meezan Bank\"}"_s, at(11, 10));
+  log(u"parties"_s, u"edit"_s, u"{\"name\":\"Corner\"}"_s, u"{\"name\":\"Corner Shop\"}"_s, at(11, 10, 30), u"s1"_s, u"p1"_s);
+  log(u"khata_guarantors"_s, u"delete"_s, u"{\"guarantor_party_id\":\"g1\",\"khata_id\":\"k1\",\"name\":\"G\"}"_s,
+      std::nullopt, at(11, 11));
+  log(u"loan_people"_s, u"update"_s, u"{\"phone\":\"0300\"}"_s, u"{\"phone\":\"0301\"}"_s, at(11, 11, 30));
+  log(u"invoice"_s, u"create"_s, std::nullopt, u"{\"amount_paisa\":125000}"_s, at(11, 11, 45));
+  log(u"products"_s, u"delete"_s, u"{\"name\":\"Tea\"}"_s, std::nullopt, at(11, 11, 50), u"s1"_s);
+  log(u"khatas"_s, u"edit"_s, u"{\"name\":\"Main\",\"khata_no\":7}"_s, u"{\"name\":\"Main shop\",\"khata_no\":7}"_s,
+      at(11, 11, 55), u"s1"_s, u"k1"_s);
+  LogsScreenArgs args;
+  args.initialPeriod = LogPeriod::today;
+  eachLook([&](const QString& suffix, QSize size) {
+    const QSize wide = size.width() > 1000 ? QSize(1280, 800) : size;
+    auto screen = open(args, wide);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 8; }, 5000));
+    settle();
+    screen->renderNow();
+    test::savePng(screen.get(), u"history"_s + suffix);
+  });
+  auto screen = open(args);
+  screen->setSelecting(true);
+  screen->toggle(screen->shown().first().id());
+  screen->renderNow();
+  test::savePng(screen.get(), u"history_selecting"_s);
+  LogsFilterSheet sheet(*container, u"biz"_s, screen->filters(), {{u"s1"_s, u"Bilal Ahmed"_s}});
+  sheet.resize(390, 700);
+  sheet.show();
+  settle();
+  test::savePng(&sheet, u"history_filter_sheet"_s);
+  KhataHistoryScreen kh(*container, u"k1"_s);
+  kh.resize(390, 844);
+  kh.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kh.shown().size() == 1; }, 5000));
+  kh.renderNow();
+  test::savePng(&kh, u"khata_history"_s);
+}
+
+}  // namespace
+}  // namespace qirvane
