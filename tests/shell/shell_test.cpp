@@ -33,6 +33,7 @@
 #include "qt_print.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
+#include "features/comms/comms_kit.h"
 
 using namespace qirvane;
 
@@ -586,7 +587,6 @@ TEST(DesktopShell, FollowsTheAccountDatabaseAndStoresTheSidebarChoice) {
 #include "core/l10n/settings_string_store.h"
 #include "core/theme/icons.h"
 #include "features/common/control_support.h"
-#include "features/comms/comms_kit.h"
 
 namespace {
 

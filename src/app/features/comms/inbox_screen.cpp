@@ -222,18 +222,21 @@ ChatInboxBody::ChatInboxBody(ProviderContainer& container, QWidget* parent) : QW
   l->addWidget(list_, 1);
   l->addWidget(empty_, 1);
 
-  container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuildWatches(); });
-  container.listen(appModeProvider, this, [this](auto&) { rebuildWatches(); });
-  if (commsDb(container))
+  // Without an account database (a shell before sign-in) there is nothing to follow.
+  if (commsDb(container)) {
+    container.listen(appModeProvider, this, [this](auto&) { rebuildWatches(); });
+    container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuildWatches(); });
     container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { rebuildWatches(); });
+  }
   rebuildWatches();
 }
 
 void ChatInboxBody::rebuildWatches() {
   if (!container_) return;
   // Only the shop's people who may talk with customers read the conversations.
-  const std::optional<QString> mode = container_->read(appModeProvider).value();
-  const bool may = commsDb(*container_) && mode != appmode::kCustomer &&
+  const bool hasDb = commsDb(*container_) != nullptr;
+  const std::optional<QString> mode = hasDb ? container_->read(appModeProvider).value() : std::nullopt;
+  const bool may = hasDb && mode != appmode::kCustomer &&
                    container_->read(hasPermProvider(QStringLiteral("chat_customers")));
   const std::optional<QString> biz = may ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
   const std::optional<QString> user = may ? currentUserId() : std::nullopt;
@@ -409,8 +412,9 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   pl->addWidget(bar_);
   pl->addWidget(message_, 1);
   pl->addWidget(body_, 1);
-  const std::optional<QString> biz = container.read(activeBusinessIdProvider).value();
-  if (biz && commsDb(container)) {
+  const std::optional<QString> biz =
+      commsDb(container) ? container.read(activeBusinessIdProvider).value() : std::optional<QString>();
+  if (biz) {
     fab_ = messagingFab(page_, container, *biz);
     if (fab_) {
       auto* row = new QHBoxLayout;
@@ -423,7 +427,7 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   QPointer<ProviderContainer> c(&container);
   host_ = new MasterDetailHost(page_, [c](const std::optional<QString>& route) -> QWidget* {
     const Strings& s = currentStrings();
-    const std::optional<QString> biz = c ? c->read(activeBusinessIdProvider).value() : std::nullopt;
+    const std::optional<QString> biz = c && commsDb(*c) ? c->read(activeBusinessIdProvider).value() : std::nullopt;
     if (c && route && biz && route->startsWith(QStringLiteral("/chat/")))
       return new ChatScreen(*c, *biz, route->mid(6));
     return new DetailEmptyState(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/chat_bubble"), 56,
@@ -433,9 +437,10 @@ ChatInboxScreen::ChatInboxScreen(ProviderContainer& container, QWidget* parent) 
   stack_ = new QStackedLayout(this);
   stack_->addWidget(host_);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
-  if (commsDb(container))
+  if (commsDb(container)) {
+    container.listen(appModeProvider, this, [this](auto&) { scheduleRender(); });
     container.listen(hasPermProvider(QStringLiteral("chat_customers")), this, [this](bool&) { scheduleRender(); });
+  }
   scheduleRender();
 }
 

@@ -26,6 +26,7 @@
 #include "features/expenses/expense_privacy.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

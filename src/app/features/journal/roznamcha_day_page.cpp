@@ -37,6 +37,7 @@
 #include "features/lock/reveal_gate.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

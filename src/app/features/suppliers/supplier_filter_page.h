@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/common/filter_kit.h"
 #include "features/suppliers/supplier_filter.h"
 
 class QLineEdit;
@@ -15,7 +16,6 @@ class QVBoxLayout;
 
 namespace qirvane {
 
-class FilterShell;
 
 // "All time", "Today", "This month", or the custom bounds ("d MMM") joined by " → ".
 QString supplierBonusSummary(const Strings& s, const SupplierFilter& filter);
