@@ -87,8 +87,8 @@ TEST_F(AttendanceTest, WordsAndSharedDaysOff) {
   const auto b = container->read(employeeRepoProvider).getEmployee("b");
   const auto c = container->read(employeeRepoProvider).getEmployee("c");
   EXPECT_EQ(sharedWeekOffs({*all, *b}), QList<int>{5});
-  EXPECT_EQ(sharedWeekOffs({*all, *b, *c}), QList<int>{});
-  EXPECT_EQ(sharedWeekOffs({}), QList<int>{});
+  EXPECT_TRUE(sharedWeekOffs({*all, *b, *c}).isEmpty());
+  EXPECT_TRUE(sharedWeekOffs({}).isEmpty());
 }
 
 TEST_F(AttendanceTest, MarkingClearingAndEveryone) {

@@ -185,7 +185,10 @@ TEST_F(EmployeeFormTest, DaySheetsAnswerWhatWasPicked) {
   ASSERT_TRUE(tap("empWeekOffRow5"));
   ASSERT_TRUE(tap("empWeekOffSave"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return offs.has_value(); }));
-  EXPECT_EQ(*offs, QList<int>{});  // saved empty: every week-off cleared
+  // Saved empty: every week-off cleared (compared by size: two empty lists compared
+  // element-wise hand memcmp a null pointer).
+  ASSERT_TRUE(offs->has_value());
+  EXPECT_TRUE((*offs)->isEmpty());
 
   // The weekday sheet: "None" answers -1; no row is marked without a current day.
   std::optional<std::optional<int>> day;

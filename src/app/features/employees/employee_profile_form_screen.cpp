@@ -420,8 +420,11 @@ void EmployeeProfileFormScreen::render() {
   for (const EmployeeFieldRow& r : rows_)
     if (r.input) inputs << r.input;
   const QWidget* focused = QApplication::focusWidget();
-  const bool hadFocus = focused && inputs.contains(const_cast<AutoFormField*>(static_cast<const AutoFormField*>(focused)));
-  AutoFormField* focusField = hadFocus ? const_cast<AutoFormField*>(static_cast<const AutoFormField*>(focused)) : nullptr;
+  // Found by address among the inputs: the focus may be any widget (a button), so it is
+  // never cast to a field before it is known to be one.
+  AutoFormField* focusField = nullptr;
+  for (AutoFormField* f : inputs)
+    if (focused && static_cast<const QWidget*>(f) == focused) focusField = f;
   for (AutoFormField* f : inputs) {
     f->setParent(this);
     f->hide();
