@@ -33,6 +33,7 @@
 #include "features/common/stored_image.h"
 #include "features/parties/party_support.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

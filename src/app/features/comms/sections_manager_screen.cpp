@@ -27,6 +27,7 @@
 #include "features/common/snack_bar.h"
 #include "features/khatas/khata_sheets.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

@@ -52,6 +52,8 @@
 #include "features/tools/calc/calc_formatters.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

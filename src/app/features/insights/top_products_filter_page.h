@@ -16,12 +16,12 @@
 
 #include "core/insights/top_products_filter.h"
 #include "db/tables/product_folders.h"
+#include "features/common/filter_kit.h"
 
 class QVBoxLayout;
 
 namespace qirvane {
 
-class FilterShell;
 class ProviderContainer;
 class Strings;
 

@@ -38,6 +38,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_screen_logic.h"
 #include "core/prefs/user_prefs.h"
+#include "core/prefs/account_notifiers.h"
 
 namespace qirvane {
 

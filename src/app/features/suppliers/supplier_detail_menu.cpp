@@ -23,6 +23,8 @@
 #include "features/khatas/khata_filter_date_sheet.h"
 #include "features/suppliers/supplier_statement_pdf.h"
 #include "features/wallets/wallet_screen_logic.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -23,6 +23,7 @@
 #include "db/tables/supplier_payments.h"
 #include "db/tables/supplier_purchases.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

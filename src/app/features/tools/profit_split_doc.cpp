@@ -27,6 +27,7 @@
 #include "features/common/snack_bar.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

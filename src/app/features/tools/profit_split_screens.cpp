@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPainterPath>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -39,6 +40,7 @@
 #include "features/tools/profit_split_doc.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

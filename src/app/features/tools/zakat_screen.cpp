@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QLabel>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -44,6 +45,7 @@
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/zakat_support.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 
