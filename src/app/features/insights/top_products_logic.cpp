@@ -18,7 +18,10 @@ namespace qirvane {
 
 qint64 topHundredths(double qty) { return qint64(std::llround(qty * 100.0)); }
 
-qint64 topValueOf(TopRank rank, const TopProduct& row) {
+namespace {
+// The figure a rank reads from any row that carries quantity, profit and revenue.
+template <typename Row>
+qint64 topRankedFigure(TopRank rank, const Row& row) {
   switch (rank) {
     case TopRank::qty:
       return topHundredths(row.qty);
@@ -29,30 +32,13 @@ qint64 topValueOf(TopRank rank, const TopProduct& row) {
   }
   return row.revenuePaisa;
 }
+}  // namespace
 
-qint64 topTotalValue(TopRank rank, const TopSalesTotals& totals) {
-  switch (rank) {
-    case TopRank::qty:
-      return topHundredths(totals.qty);
-    case TopRank::profit:
-      return totals.profitPaisa;
-    case TopRank::money:
-      break;
-  }
-  return totals.revenuePaisa;
-}
+qint64 topValueOf(TopRank rank, const TopProduct& row) { return topRankedFigure(rank, row); }
 
-qint64 topDayValue(TopRank rank, const TopSalesDayRow& row) {
-  switch (rank) {
-    case TopRank::qty:
-      return topHundredths(row.qty);
-    case TopRank::profit:
-      return row.profitPaisa;
-    case TopRank::money:
-      break;
-  }
-  return row.revenuePaisa;
-}
+qint64 topTotalValue(TopRank rank, const TopSalesTotals& totals) { return topRankedFigure(rank, totals); }
+
+qint64 topDayValue(TopRank rank, const TopSalesDayRow& row) { return topRankedFigure(rank, row); }
 
 QString topValueWord(TopRank rank, qint64 value, const QString& currency, const std::optional<QString>& unit) {
   if (rank == TopRank::qty) {
