@@ -42,6 +42,30 @@ TEST(InvestorMath, EffectsTotalsAndCapital) {
   EXPECT_EQ(profitToPayOf(totalsFor(lines, "b")), -500);
 }
 
+// The worth's investor band: lines before the end of the day asked for; an investor
+// without lines counts his entered capital on today only.
+TEST(InvestorMath, CapitalBeforeAMoment) {
+  auto dated = [](const QString& kind, qint64 amount, int day) {
+    return db::InvestorTxn("t", {}, std::nullopt, {}, std::nullopt, std::nullopt, std::nullopt, "biz", "x", kind, amount,
+                           QDateTime(QDate(2026, 3, day), QTime(12, 0)), std::nullopt, std::nullopt, std::nullopt);
+  };
+  InvestorLinesById lines;
+  lines["a"] = {dated("opening", 100000, 1), dated("invest_out", 40000, 10), dated("profit_add", 9000, 5)};
+  const QList<db::Investor> investors{investor("a", 999), investor("b", 70000)};
+  struct Case {
+    QDateTime bound;
+    bool current;
+    qint64 expected;
+  };
+  for (const Case& c : {Case{QDateTime(QDate(2026, 3, 1), QTime(0, 0)), false, 0},
+                        Case{QDateTime(QDate(2026, 3, 2), QTime(0, 0)), false, 100000},
+                        Case{QDateTime(QDate(2026, 3, 11), QTime(0, 0)), false, 60000},
+                        Case{QDateTime(QDate(9999, 1, 1), QTime(0, 0)), true, 130000}}) {
+    SCOPED_TRACE(c.bound.toString(Qt::ISODate).toStdString());
+    EXPECT_EQ(investorCapitalBefore(lines, investors, c.bound, c.current), c.expected);
+  }
+}
+
 TEST(InvestorMath, SharesAndPercentText) {
   struct Case {
     qint64 capital, total, bp;

@@ -498,6 +498,7 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(stockIn.pickPhoto && stockIn.resolvePhoto);
   EXPECT_TRUE(container.read(reminderPersonPickerProvider).pick);
   EXPECT_TRUE(container.read(worthOutsideHooksProvider).loans);
+  EXPECT_TRUE(container.read(worthOutsideHooksProvider).investorCapital);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   EXPECT_TRUE(stockIn.unitsFromLots);
   EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet);
@@ -707,6 +708,65 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
   }
   test::MemoryLanguage hinglish(AppLanguage::hi);
   EXPECT_TRUE(shellText(ShellText::blockBody).startsWith(QStringLiteral("Yeh customer account hai. Qirvane customer app aapke phone")));
+}
+
+}  // namespace
+
+#include "core/account/app_mode.h"
+#include "features/home/home_storage.h"
+
+namespace {
+
+// With the account's database the shell reads the mode, the rights, the bottom bar
+// and both badge counts from their providers and follows their changes.
+TEST(DesktopShell, FollowsTheModeTheBottomBarAndTheBadgeCounts) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/shell-feeds.sqlite"), QStringLiteral("shell-feeds"));
+  db->connection().exec(QStringLiteral(
+      "INSERT INTO businesses (id, created_at, updated_at, owner_id, name) VALUES ('b1', 0, 0, 'u', 'Zed Store')"));
+  db->connection().exec(QStringLiteral(
+      "INSERT INTO action_approvals (id, created_at, updated_at, business_id, employee_id, action_type, target_table, "
+      "target_row_id) VALUES ('a1', 0, 0, 'b1', 'e', 'create', 'entries', 'x'), ('a2', 1, 1, 'b1', 'e', 'create', 'entries', 'y')"));
+  db->connection().exec(QStringLiteral(
+      "INSERT INTO payment_submissions (id, created_at, updated_at, business_id, party_id, amount_paisa) "
+      "VALUES ('s1', 0, 0, 'b1', 'p', 100)"));
+  UserPrefs(*db).set(homeLayoutKey(QStringLiteral("b1")), HomeLayout::classic({}).copyWith(std::nullopt, false).toJsonString());
+
+  QWidget window;
+  window.resize(390, 844);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  ProviderContainer container({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+  l->addWidget(createRootWidget(&window, &container));
+  AppRouter::instance().go(QStringLiteral("/"));
+  auto* shell = qobject_cast<HomeShell*>(AppRouter::instance().view()->top());
+  window.show();
+  container.read(appModeProvider).set(appmode::kShopkeeper);
+  container.read(activeBusinessIdProvider).setBusiness(QStringLiteral("b1"));
+  QApplication::processEvents();
+  shell->renderNow();
+  const ShellFeeds& feeds = shell->state().feeds;
+  EXPECT_EQ(feeds.access.appMode, std::optional<QString>(appmode::kShopkeeper));
+  EXPECT_TRUE(feeds.access.permissions.contains(QStringLiteral("confirm_payments")));
+  EXPECT_FALSE(feeds.deactivated);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !shell->state().feeds.footerOn; }, 2000));
+  shell->renderNow();
+  EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("phoneShell"))->findChild<QWidget*>(QStringLiteral("navHome"))->isVisible());
+  EXPECT_EQ(feeds.pendingApprovals, std::optional<int>(2));
+  EXPECT_EQ(feeds.pendingConfirmations, std::optional<int>(1));
+
+  // A decided request leaves the count; the layout's bar comes back.
+  db->connection().exec(QStringLiteral("UPDATE action_approvals SET status = 'approved' WHERE id = 'a1'"));
+  db->announce({QStringLiteral("action_approvals")});
+  UserPrefs(*db).set(homeLayoutKey(QStringLiteral("b1")), HomeLayout::classic({}).copyWith(std::nullopt, true).toJsonString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.pendingApprovals == std::optional<int>(1); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.footerOn; }, 2000));
+
+  // Without a business there is nothing to count.
+  container.read(activeBusinessIdProvider).clear();
+  QApplication::processEvents();
+  EXPECT_FALSE(shell->state().feeds.pendingApprovals.has_value());
+  EXPECT_FALSE(shell->state().feeds.pendingConfirmations.has_value());
+  AppRouter::instance().setView(nullptr);
 }
 
 }  // namespace

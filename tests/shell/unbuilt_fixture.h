@@ -61,7 +61,6 @@ inline const char* const kAllSharedProviders[] = {
     "productReportRepoProvider",
 };
 inline const char* const kUnbuiltProviders[] = {
-    "activeBusinessProvider",
     "csvImporterProvider",
 };
 
@@ -111,11 +110,7 @@ inline const int kUnbuiltHomeTabs[] = {4};
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
-    "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
-    "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
-    "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
-    "the QR code of the access gate",
+    "learnEnabledProvider", "showCommandPalette", "confirmDialog", "MediaJobBanner",
 };
 
 }  // namespace qirvane::test

@@ -2,6 +2,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
+#include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/providers/watch_cell.h"
@@ -56,6 +57,23 @@ const Provider<ActiveBusinessNotifier> activeBusinessIdProvider{QStringLiteral("
 const StreamProvider<QList<db::Business>> businessesProvider{QStringLiteral("businessesProvider"), [](Ref& ref) {
   return watchCell(ref, Phase1Queries(ref.watch(dbProvider)).watchBusinesses());
 }};
+
+const StreamProvider<std::optional<db::Business>> activeBusinessProvider{
+    QStringLiteral("activeBusinessProvider"), [](Ref& ref) {
+      AppDb& db = ref.watch(dbProvider);
+      const std::optional<QString> businessId = ref.watch(activeBusinessIdProvider).value();
+      if (!businessId) {
+        auto cell = std::make_shared<AsyncCell<std::optional<db::Business>>>();
+        cell->setData(std::nullopt);
+        return cell;
+      }
+      AppDb* dbp = &db;
+      const QString id = *businessId;
+      return watchCell(ref, db.watch<std::optional<db::Business>>([dbp, id] {
+        return query::queryOne<db::BusinessesTable>(
+            dbp->connection(), QStringLiteral("SELECT * FROM businesses WHERE id = ? AND deleted_at IS NULL LIMIT 1"), id);
+      }));
+    }};
 
 const FutureProvider<QString> deviceIdProvider{QStringLiteral("deviceIdProvider"), [](Ref& ref) {
   AppDb& db = ref.watch(dbProvider);

@@ -45,6 +45,9 @@ extern const Provider<ThemeModeNotifier> themeModeProvider;
 extern const Provider<ActiveBusinessNotifier> activeBusinessIdProvider;
 // The live businesses of the account's database, by name.
 extern const StreamProvider<QList<db::Business>> businessesProvider;
+// The active business's row, watched; none when no business is active or its row
+// is missing or deleted.
+extern const StreamProvider<std::optional<db::Business>> activeBusinessProvider;
 // This database's device id ("device_id"), made (UUID v7) and stored on first read.
 extern const FutureProvider<QString> deviceIdProvider;
 

@@ -51,6 +51,23 @@ qint64 totalCapitalOf(const InvestorLinesById& lines, const QList<db::Investor>&
   return sum;
 }
 
+qint64 investorCapitalBefore(const InvestorLinesById& lines, const QList<db::Investor>& investors, const QDateTime& bound,
+                             bool current) {
+  qint64 sum = 0;
+  for (const auto& investor : investors) {
+    const auto it = lines.constFind(investor.id());
+    if (it == lines.constEnd() || it->isEmpty()) {
+      if (current) sum += investor.amountPaisa();
+      continue;
+    }
+    QList<InvestorLine> before;
+    for (const auto& t : *it)
+      if (t.txDate() < bound) before.append({t.kind(), t.amountPaisa()});
+    sum += investorTotals(before).capitalPaisa;
+  }
+  return sum;
+}
+
 qint64 capitalShareBp(qint64 capital, qint64 total) {
   if (total <= 0) return 0;
   const double v = double(static_cast<__int128>(capital) * 10000) / double(total);

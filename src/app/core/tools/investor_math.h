@@ -31,6 +31,11 @@ qint64 capitalOf(const InvestorLinesById& lines, const db::Investor& investor);
 qint64 profitToPayOf(const InvestorTotals& totals);
 // The sum of capitalOf over the given investors.
 qint64 totalCapitalOf(const InvestorLinesById& lines, const QList<db::Investor>& investors);
+// The investors' capital at a moment: each investor's capital over his lines dated
+// before `bound`. An investor without any lines adds his entered capital only when
+// `current` (the day asked for is today or later); he adds nothing to a past day.
+qint64 investorCapitalBefore(const InvestorLinesById& lines, const QList<db::Investor>& investors, const QDateTime& bound,
+                             bool current);
 // The capital's share of the total in basis points, halves away from zero; 0 when the total is not above 0.
 qint64 capitalShareBp(qint64 capitalPaisa, qint64 totalCapitalPaisa);
 // Basis points as a percent number: "25" for 2500, "33.33" for 3333, "0.05" for 5.

@@ -1,5 +1,6 @@
 #include "features/home/home_storage.h"
 
+#include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "features/home/home_catalog.h"
 
@@ -35,5 +36,21 @@ HomeLayoutState homeLayoutFrom(const std::optional<std::optional<QString>>& stor
   const std::optional<QString>& text = *stored;
   return {HomeLayout::parse(text, shortcutIds, doorIds), !text || text->trimmed().isEmpty()};
 }
+
+const StreamProvider<bool> homeFooterOnProvider{QStringLiteral("homeFooterOnProvider"), [](Ref& ref) {
+  auto cell = std::make_shared<AsyncCell<bool>>();
+  cell->setData(true);
+  const std::optional<QString> businessId = ref.watch(activeBusinessIdProvider).value();
+  if (!businessId) return cell;
+  UserPrefs& prefs = ref.watch(userPrefsProvider);
+  auto watch = prefs.watch(homeLayoutKey(*businessId));
+  AsyncCell<bool>* raw = cell.get();
+  watch->listen(ref.lifetime(), [raw](const std::optional<QString>& stored) {
+    const bool on = homeLayoutFrom(std::optional<std::optional<QString>>(stored), {}).layout.footer;
+    if (!raw->value().hasValue() || raw->value().value() != on) raw->setData(on);
+  });
+  ref.onDispose([watch] {});  // keeps the watched read alive with the value
+  return cell;
+}};
 
 }  // namespace qirvane

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/providers/async_provider.h"
 #include "features/home/home_layout.h"
 
 namespace qirvane {
@@ -32,5 +33,9 @@ bool homeLayoutAllShops(const std::optional<QString>& stored);
 // `stored` is none while the first read has no value (loading or failed), else the
 // stored text or none.
 HomeLayoutState homeLayoutFrom(const std::optional<std::optional<QString>>& stored, const QStringList& shortcutIds);
+
+// Whether the narrow shell shows its bottom bar: true when no business is active,
+// else the footer flag of the active business's stored home layout.
+extern const StreamProvider<bool> homeFooterOnProvider;
 
 }  // namespace qirvane

@@ -174,7 +174,7 @@ void LoanGuarantorsSheet::rebuild() {
     h->addWidget(drop);
     rows_->addWidget(row);
   }
-  add_->setText(loanText(s, "loanAddGuarantor", "Add guarantor"));
+  add_->setText(s[Txt::addGuarantor]);
   add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 20, t.onBrand, devicePixelRatioF())));
   add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px; font-weight: 700; }")
                           .arg(t.brand.name(), t.onBrand.name()));

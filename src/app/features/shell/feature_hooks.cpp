@@ -15,6 +15,7 @@
 #include "features/common/any_person_picker.h"
 #include "features/insights/insight_providers.h"
 #include "features/loans/loan_providers.h"
+#include "features/tools/investor_providers.h"
 #include "features/products/label_screen.h"
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_hooks.h"
@@ -196,6 +197,13 @@ void bindFeatureHooks(ProviderContainer& container) {
     reminderPerson.pick = [c](QWidget* context, QString businessId) { return reminderPersonVia(c, context, std::move(businessId)); };
   WorthOutsideHooks& worth = container.read(worthOutsideHooksProvider);
   if (!worth.loans) worth.loans = [](Ref& ref) { return loanBookOf(ref); };
+  if (!worth.investorCapital)
+    worth.investorCapital = [](Ref& ref, const QDate& day, const QDate& today) -> std::optional<qint64> {
+      const auto& investors = ref.watch(investorsProvider).value();
+      const auto& lines = ref.watch(investorTxnsProvider).value();
+      if (!investors.hasValue() || !lines.hasValue()) return std::nullopt;
+      return investorCapitalBefore(lines.value(), investors.value(), worthBoundOf(day, today), day >= today);
+    };
   GroupMessageHooks& groupMessage = container.read(groupMessageHooksProvider);
   if (!groupMessage.openSheet)
     groupMessage.openSheet = [c](QWidget* context, QString businessId, QStringList tagIds) {

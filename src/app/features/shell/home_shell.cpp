@@ -14,6 +14,10 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "core/account/app_mode.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/social_queries.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -23,6 +27,7 @@
 #include "features/shell/desktop_shortcuts.h"
 #include "features/shell/sidebar_catalog.h"
 #include "features/shell/sidebar_prefs.h"
+#include "features/home/home_storage.h"
 #include "features/shell/wide_home_shell.h"
 
 namespace qirvane {
@@ -157,6 +162,7 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
       scheduleRender();
     });
     followAccount();
+    followAccess();
   }
   scheduleRender();
 }
@@ -166,6 +172,7 @@ HomeShell::~HomeShell() = default;
 void HomeShell::setFeeds(const ShellFeeds& feeds) {
   state_.feeds = feeds;
   if (followsAccount_) applyAccount();
+  if (followsAccess_) applyAccess();
   followSidebarChoice();
   scheduleRender();
 }
@@ -197,7 +204,78 @@ void HomeShell::applyAccount() {
     }
   }
   followSidebarChoice();
+  if (followsAccess_) followBadges();
   scheduleRender();
+}
+
+void HomeShell::followAccess() {
+  if (!userPrefs()) return;
+  followsAccess_ = true;
+  container_->listen(appModeProvider, this, [this](AppModeNotifier& n) {
+    mode_ = n.value();
+    applyAccess();
+  }, true);
+  container_->listen(employeeDeactivatedProvider, this, [this](bool& off) {
+    deactivatedNow_ = off;
+    applyAccess();
+  }, true);
+  container_->listen(homeFooterOnProvider, this, [this](AsyncCell<bool>& c) {
+    footerNow_ = !c.value().hasValue() || c.value().value();
+    applyAccess();
+  }, true);
+  // The rights the sidebar's items ask for, each followed on its own.
+  QSet<QString> keys;
+  for (const SidebarItem& item : sidebarCatalog())
+    if (item.perm) keys.insert(*item.perm);
+  for (const QString& key : keys) {
+    container_->listen(hasPermProvider(key), this, [this, key](bool& granted) {
+      if (granted) grantedNow_.insert(key);
+      else grantedNow_.remove(key);
+      applyAccess();
+    }, true);
+  }
+  followBadges();
+}
+
+void HomeShell::applyAccess() {
+  state_.feeds.access.appMode = mode_;
+  state_.feeds.access.permissions = grantedNow_;
+  state_.feeds.deactivated = deactivatedNow_;
+  state_.feeds.footerOn = footerNow_;
+  state_.feeds.pendingApprovals = approvalsNow_;
+  state_.feeds.pendingConfirmations = confirmationsNow_;
+  scheduleRender();
+}
+
+void HomeShell::followBadges() {
+  const std::optional<QString> businessId = state_.feeds.businessId;
+  if (businessId == badgeBusiness_) return;
+  badgeBusiness_ = businessId;
+  delete badgeScope_.data();
+  approvalsNow_.reset();
+  confirmationsNow_.reset();
+  applyAccess();
+  if (!businessId || !container_) return;
+  AppDb* db = nullptr;
+  try {
+    db = &container_->read(dbProvider);
+  } catch (const AppError&) {
+    return;  // a container without the boot's database
+  }
+  auto* scope = new QObject(this);
+  badgeScope_ = scope;
+  // The watches live as long as the scope: a business change drops them.
+  auto approvals = Phase4ReportQueries(*db).watchPendingApprovalCount(*businessId);
+  auto submissions = Phase2Queries(*db).watchPendingSubmissions(*businessId);
+  connect(scope, &QObject::destroyed, [approvals, submissions] {});
+  approvals->listen(scope, [this](const qint64& n) {
+    approvalsNow_ = int(n);
+    applyAccess();
+  });
+  submissions->listen(scope, [this](const QList<db::PaymentSubmission>& rows) {
+    confirmationsNow_ = int(rows.size());
+    applyAccess();
+  });
 }
 
 void HomeShell::followSidebarChoice() {

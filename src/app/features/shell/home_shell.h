@@ -68,6 +68,11 @@ class HomeShell : public Screen, public BackHandler {
   void followAccount();
   void applyAccount();
   void followSidebarChoice();
+  // With the boot's database: the app mode, the user's rights, the turned-off flag,
+  // the bottom bar and the two badge counts come from their providers too.
+  void followAccess();
+  void applyAccess();
+  void followBadges();
 
   QPointer<ProviderContainer> container_;
   State state_;
@@ -88,6 +93,14 @@ class HomeShell : public Screen, public BackHandler {
   bool followsAccount_ = false;
   std::optional<QString> activeId_;
   QList<std::pair<QString, QString>> businesses_;  // id, name
+  bool followsAccess_ = false;
+  std::optional<QString> mode_;
+  bool deactivatedNow_ = false;
+  bool footerNow_ = true;
+  QSet<QString> grantedNow_;
+  std::optional<QString> badgeBusiness_;
+  QPointer<QObject> badgeScope_;  // holds the badge listeners of one business
+  std::optional<int> approvalsNow_, confirmationsNow_;
 };
 
 }  // namespace qirvane

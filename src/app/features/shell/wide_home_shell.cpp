@@ -1,5 +1,7 @@
 #include "features/shell/wide_home_shell.h"
 
+#include "features/common/update_notices.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include "core/responsive/window_class.h"
 #include "core/util/async.h"
 #include "core/prefs/user_prefs.h"
+#include "features/common/update_notices.h"
 #include "features/shell/sidebar_editor.h"
 #include "features/shell/sidebar_prefs.h"
 #include "features/shell/sync_state_chip.h"
@@ -182,7 +185,14 @@ WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
   tl->setContentsMargins(0, 0, 0, 0);
   content_->addWidget(tabsHolder_);
   dock_->setContent(content_);
-  row->addWidget(dock_, 1);
+  // The main column: the update band (only while an update is announced), then the
+  // content area with its docked panels.
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (ProviderContainer* container = owner->container()) column->addWidget(new DesktopUpdateBanner(*container, this));
+  column->addWidget(dock_, 1);
+  row->addLayout(column, 1);
 }
 
 QWidget* WideHomeShell::currentContent() const { return content_->currentWidget(); }
