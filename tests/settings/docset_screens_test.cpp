@@ -3,9 +3,13 @@
 // the stamp's save, removal and download name; pictures in both themes, both widths
 // and the three languages.
 #include <QBuffer>
+#include <QDateTime>
+#include <QImage>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -253,6 +257,33 @@ TEST_F(DocScreensTest, DownloadSuggestsTheCleanedName) {
 }
 
 // ---- pictures ----
+
+// The real preview of a small khata, and the lower cards of the form.
+TEST_F(DocScreensTest, PicturesWithTheRealPreview) {
+  auto& c = shop.db->connection();
+  c.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1','b1','customer','Aslam Traders',0,0)");
+  c.run("INSERT INTO khatas (id, business_id, party_id, khata_no, status, created_at, updated_at) VALUES ('k1','b1','p1',7,'active',0,0)");
+  const qint64 t0 = QDateTime(QDate(2025, 1, 1), QTime(10, 0)).toSecsSinceEpoch();
+  for (int i = 0; i < 6; ++i)
+    c.run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, created_at, updated_at) "
+          "VALUES (?, 'b1', 'k1', ?, ?, ?, 'Cement bags', 0, 0)",
+          QStringLiteral("e%1").arg(i), i % 2 ? QStringLiteral("received") : QStringLiteral("gave"), qint64(250000 + i * 1000),
+          t0 + i * 86400);
+  for (const auto& [type, width] : {std::pair{"statement_khata", 1280}, std::pair{"entry_invoice", 390}}) {
+    DocSettingsPage page(*shop.container, QString::fromLatin1(type));
+    page.resize(width, width > 600 ? 800 : 844);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->previewGeneration() > 0 && !page.editor()->previewBusy(); }, 10000));
+    EXPECT_FALSE(page.editor()->previewPng().isEmpty()) << type;
+    page.renderNow();
+    test::settle();
+    test::savePng(&page, QStringLiteral("docset_preview_%1").arg(type));
+    if (auto* scroll = page.findChild<QScrollArea*>("docFormScroll")) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test::settle();
+    page.renderNow();
+    test::savePng(&page, QStringLiteral("docset_preview_%1_end").arg(type));
+  }
+}
 
 TEST_F(DocScreensTest, Pictures) {
   for (const bool dark : {false, true}) {

@@ -1,6 +1,7 @@
 // The document catalogue and the settings form as data: the groups and lookups, which
 // cards each document type shows, and, for every switch of every type, that its default
 // is the type's stored default and that it writes its own stored key and nothing else.
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include "core/theme/icons.h"

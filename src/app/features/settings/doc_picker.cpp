@@ -89,9 +89,9 @@ class PaperRow : public QWidget {
   bool selected_;
 };
 
-class GroupCard : public QWidget {
+class PaperGroupCard : public QWidget {
  public:
-  explicit GroupCard(QWidget* parent) : QWidget(parent) {}
+  explicit PaperGroupCard(QWidget* parent) : QWidget(parent) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -104,9 +104,9 @@ class GroupCard : public QWidget {
   }
 };
 
-class Divider : public QWidget {
+class PaperDivider : public QWidget {
  public:
-  explicit Divider(QWidget* parent) : QWidget(parent) {
+  explicit PaperDivider(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("docPaperDivider"));
     setFixedHeight(1);
   }
@@ -118,7 +118,7 @@ class Divider : public QWidget {
   }
 };
 
-QLabel* groupHeading(const QString& name, QWidget* parent) {
+QLabel* paperGroupHeading(const QString& name, QWidget* parent) {
   auto* l = new QLabel(name.toUpper(), parent);
   QFont f = fontPx(12, 800);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
@@ -138,13 +138,13 @@ QWidget* docPaperRow(QWidget* parent, const DocPaperGroup& group, const DocPaper
 }
 
 QWidget* docPaperGroupCard(QWidget* parent, const QList<QWidget*>& rows) {
-  auto* card = new GroupCard(parent);
+  auto* card = new PaperGroupCard(parent);
   card->setObjectName(QStringLiteral("docPaperGroupCard"));
   auto* l = new QVBoxLayout(card);
   l->setContentsMargins(0, 2, 0, 2);
   l->setSpacing(0);
   for (int i = 0; i < rows.size(); ++i) {
-    if (i > 0) l->addWidget(new Divider(card));
+    if (i > 0) l->addWidget(new PaperDivider(card));
     rows[i]->setParent(card);
     l->addWidget(rows[i]);
   }
@@ -153,7 +153,7 @@ QWidget* docPaperGroupCard(QWidget* parent, const QList<QWidget*>& rows) {
 
 void addDocPaperGroups(QVBoxLayout* column, QWidget* parent, const QString& current, const std::function<void(QString)>& onPick) {
   for (const DocPaperGroup& g : docPaperCatalogue()) {
-    column->addWidget(groupHeading(g.name, parent));
+    column->addWidget(paperGroupHeading(g.name, parent));
     QList<QWidget*> rows;
     for (const DocPaper& paper : g.papers) {
       const QString id = paper.id;

@@ -22,7 +22,7 @@
 namespace qirvane {
 
 namespace {
-std::optional<QString> activeBusiness(ProviderContainer* c) {
+std::optional<QString> docActiveBusiness(ProviderContainer* c) {
   if (!c) return std::nullopt;
   return c->read(activeBusinessIdProvider).value();
 }
@@ -35,7 +35,7 @@ const DocSettingsTiming& DocSettingsEditor::timing() {
 
 QCoro::Task<pdf::PreviewResult> renderDocPreview(QPointer<ProviderContainer> container, QString docType,
                                                  pdf::PdfDocConfig config, double dpi, bool cacheResult) {
-  const std::optional<QString> biz = activeBusiness(container);
+  const std::optional<QString> biz = docActiveBusiness(container);
   if (!biz) co_return pdf::PreviewResult{};
   AppDb& db = container->read(dbProvider);
   const auto row = Phase1Queries(db).getBusiness(*biz);
@@ -94,7 +94,7 @@ DocSettingsEditor::~DocSettingsEditor() {
   if (timer_) TimerSource::current().cancel(timer_);
 }
 
-std::optional<QString> DocSettingsEditor::businessId() const { return activeBusiness(container_); }
+std::optional<QString> DocSettingsEditor::businessId() const { return docActiveBusiness(container_); }
 
 void DocSettingsEditor::applyDoc(const QString& docType) {
   docType_ = docType;

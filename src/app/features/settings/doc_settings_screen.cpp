@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -54,9 +55,9 @@ struct DocPageStyle {
 const DocPageStyle kPage;
 
 // A multi-line field that commits when it loses the focus.
-class CommitText : public QPlainTextEdit {
+class DocCommitText : public QPlainTextEdit {
  public:
-  CommitText(int minLines, int maxLines, QWidget* parent, std::function<void()> commit)
+  DocCommitText(int minLines, int maxLines, QWidget* parent, std::function<void()> commit)
       : QPlainTextEdit(parent), commit_(std::move(commit)) {
     const int line = fontMetrics().lineSpacing();
     setMinimumHeight(line * minLines + 16);
@@ -74,7 +75,7 @@ class CommitText : public QPlainTextEdit {
   std::function<void()> commit_;
 };
 
-QLabel* sectionHeading(const QString& text, QWidget* parent) {
+QLabel* docSectionHeading(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = fontPx(11.5, 800);
   f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -87,9 +88,9 @@ QLabel* sectionHeading(const QString& text, QWidget* parent) {
 }
 
 // A row that opens something: icon (or a leading widget), title, subtitle, chevron.
-class LinkRow : public QAbstractButton {
+class DocLinkRow : public QAbstractButton {
  public:
-  LinkRow(QWidget* parent, const QString& icon, const QString& title) : QAbstractButton(parent), icon_(icon) {
+  DocLinkRow(QWidget* parent, const QString& icon, const QString& title) : QAbstractButton(parent), icon_(icon) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(48);
@@ -136,7 +137,7 @@ class LinkRow : public QAbstractButton {
   QLabel* sub_;
 };
 
-void quietlyCheck(QAbstractButton* b, bool on) {
+void docQuietCheck(QAbstractButton* b, bool on) {
   const QSignalBlocker block(b);
   b->setChecked(on);
 }
@@ -211,8 +212,7 @@ DocSettingsPage::DocSettingsPage(ProviderContainer& container, QString docType, 
     scroll_->verticalScrollBar()->setValue(0);
     scheduleRender();
   });
-  buildForm();
-  place();
+  buildForm();  // laid out for its width at the first resize
   scheduleRender();
   // The first picture is made at once, not after the pause.
   QPointer<DocSettingsPage> self(this);
@@ -258,7 +258,7 @@ void DocSettingsPage::buildForm() {
   for (const DocCard& card : docSettingsCardsFor(type)) {
     if (section != card.section) {
       section = card.section;
-      column_->addWidget(sectionHeading(docSectionTitle(card.section), formHost_));
+      column_->addWidget(docSectionHeading(docSectionTitle(card.section), formHost_));
     }
     auto* frame = new DocCardFrame(card.title, card.subtitle, card.icon, tint, formHost_);
     for (const DocControl& c : card.controls)
@@ -284,7 +284,7 @@ QWidget* DocSettingsPage::chipRow(QWidget* parent, const QList<DocChoice>& choic
     chip->setObjectName(name + QLatin1Char('_') + (c.first.isEmpty() ? QStringLiteral("default") : c.first));
     const QString value = c.first;
     connect(chip, &QAbstractButton::clicked, this, [pick, value, chip] {
-      quietlyCheck(chip, !chip->isChecked());  // the stored choice decides what is marked
+      docQuietCheck(chip, !chip->isChecked());  // the stored choice decides what is marked
       pick(value);
     });
     flow->add(chip);
@@ -292,7 +292,7 @@ QWidget* DocSettingsPage::chipRow(QWidget* parent, const QList<DocChoice>& choic
   }
   syncs_.append([chips, current] {
     const QString now = current();
-    for (const auto& c : chips) quietlyCheck(c.second, c.first == now);
+    for (const auto& c : chips) docQuietCheck(c.second, c.first == now);
   });
   return flow;
 }
@@ -330,13 +330,13 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
         tiles.append({k, chip});
       }
       syncs_.append([tiles, ed] {
-        for (const auto& t : tiles) quietlyCheck(t.second, t.first == docDesignKey(ed->config().walletCompactStyle));
+        for (const auto& t : tiles) docQuietCheck(t.second, t.first == docDesignKey(ed->config().walletCompactStyle));
       });
       w = row;
       break;
     }
     case DocCtl::businessLink: {
-      auto* link = new LinkRow(card, QStringLiteral("round/edit"), QStringLiteral("Edit business (logo, phone, address…)"));
+      auto* link = new DocLinkRow(card, QStringLiteral("round/edit"), QStringLiteral("Edit business (logo, phone, address…)"));
       link->setObjectName(QStringLiteral("docEditBusiness"));
       connect(link, &QAbstractButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/business-profile")); });
       w = link;
@@ -349,7 +349,7 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
       break;
     case DocCtl::signatureTile: {
       if (!currentUserId()) return nullptr;
-      auto* link = new LinkRow(card, QStringLiteral("round/edit"), QStringLiteral("Your signature"));
+      auto* link = new DocLinkRow(card, QStringLiteral("round/edit"), QStringLiteral("Your signature"));
       link->setObjectName(QStringLiteral("docSignatureTile"));
       QPointer<DocSettingsPage> self(this);
       connect(link, &QAbstractButton::clicked, this, [self] {
@@ -414,7 +414,7 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
         swatches.append({key, s});
       }
       syncs_.append([swatches, ed] {
-        for (const auto& s : swatches) quietlyCheck(s.second, s.first == ed->config().stampColor);
+        for (const auto& s : swatches) docQuietCheck(s.second, s.first == ed->config().stampColor);
       });
       w = row;
       break;
@@ -422,7 +422,7 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
     case DocCtl::footerNote:
     case DocCtl::terms: {
       const bool isNote = c.kind == DocCtl::footerNote;
-      auto* field = new CommitText(isNote ? 1 : 2, isNote ? 3 : 6, card, [ed, isNote] {
+      auto* field = new DocCommitText(isNote ? 1 : 2, isNote ? 3 : 6, card, [ed, isNote] {
         if (isNote) ed->saveNote();
         else ed->saveTerms();
       });
@@ -459,7 +459,7 @@ QWidget* DocSettingsPage::buildControl(const DocControl& c, QWidget* card) {
         swatches.append({a.first, s});
       }
       syncs_.append([swatches, ed] {
-        for (const auto& s : swatches) quietlyCheck(s.second, s.first == ed->config().accentColor);
+        for (const auto& s : swatches) docQuietCheck(s.second, s.first == ed->config().accentColor);
       });
       w = flow;
       break;
@@ -475,7 +475,7 @@ QWidget* DocSettingsPage::buildStampCard(QWidget* card) {
   auto* l = new QVBoxLayout(box);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
-  auto* link = new LinkRow(box, QString(), QStringLiteral("Make your stamp"));
+  auto* link = new DocLinkRow(box, QString(), QStringLiteral("Make your stamp"));
   link->setObjectName(QStringLiteral("docStampRow"));
   auto* image = new QLabel(link);
   image->setObjectName(QStringLiteral("docStampImage"));
@@ -666,7 +666,8 @@ void DocSettingsPage::place() {
 void DocSettingsPage::updateFabs() {
   const bool seeShown = topButtons_ && !wide_ && !editor_->previewPng().isEmpty();
   seeFab_->setVisible(seeShown);
-  const int right = width() - 16 - 40;
+  // Over the form's lower corner (the whole page on narrow windows).
+  const int right = (wide_ ? scroll_->geometry().right() : width()) - 16 - 40;
   int bottom = height() - 16;
   topFab_->move(right, bottom - topFab_->sizeHint().height());
   bottom -= topFab_->sizeHint().height() + kPage.fabGap;

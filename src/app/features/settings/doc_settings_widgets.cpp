@@ -25,7 +25,7 @@ struct DocWidgetStyle {
 };
 const DocWidgetStyle kDw;
 
-void mute(QLabel* l) {
+void muteDocLabel(QLabel* l) {
   QPalette p = l->palette();
   p.setColor(QPalette::WindowText, sky().muted);
   l->setPalette(p);
@@ -38,7 +38,7 @@ QLabel* docNoteLabel(const QString& text, QWidget* parent) {
   l->setFont(fontPx(12));
   l->setContentsMargins(0, 4, 0, 4);
   l->setTextFormat(Qt::PlainText);
-  mute(l);
+  muteDocLabel(l);
   return l;
 }
 
@@ -58,7 +58,7 @@ DocCardFrame::DocCardFrame(const QString& title, const QString& subtitle, const 
   subtitleLabel_->setFont(fontPx(12));
   subtitleLabel_->setWordWrap(true);
   subtitleLabel_->setVisible(!subtitle.isEmpty());
-  mute(subtitleLabel_);
+  muteDocLabel(subtitleLabel_);
   texts->addWidget(titleLabel_);
   texts->addWidget(subtitleLabel_);
   head->addLayout(texts, 1);
@@ -148,7 +148,7 @@ void DocChip::paintEvent(QPaintEvent*) {
   const QColor ink = isChecked() ? QColor(Qt::white) : t.ink;
   const QFontMetrics fm(font());
   const int iconW = icon_.isEmpty() ? 0 : 24;
-  const int textW = std::min(fm.horizontalAdvance(text()), width() - 16 - iconW);
+  const int textW = std::min(fm.horizontalAdvance(text()) + 2, width() - 16 - iconW);  // + 2: rounding of the advance
   const int x0 = (width() - textW - iconW) / 2;
   if (!icon_.isEmpty()) IconRegistry::paint(&p, QRectF(x0, 0, 20, height()), icon_, 18, ink);
   p.setPen(ink);

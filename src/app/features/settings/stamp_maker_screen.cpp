@@ -45,14 +45,14 @@ const StampMakerStyle kStamp;
 
 const QStringList kInkKeys{QStringLiteral("red"), QStringLiteral("blue"), QStringLiteral("black"), QStringLiteral("green")};
 
-QLabel* stampHeading(QWidget* parent) {
+QLabel* stampMakerHeading(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFont(fontPx(13, 700));
   l->setContentsMargins(2, 14, 0, 6);
   return l;
 }
 
-Txt inkCaption(const QString& key) {
+Txt stampInkCaption(const QString& key) {
   if (key == u"blue") return Txt::blue;
   if (key == u"black") return Txt::black;
   if (key == u"green") return Txt::green;
@@ -102,7 +102,7 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   picture_->setAlignment(Qt::AlignCenter);
   col->addWidget(picture_);
 
-  designHeading_ = stampHeading(body);
+  designHeading_ = stampMakerHeading(body);
   col->addWidget(designHeading_);
   auto* shapes = new QHBoxLayout;
   shapes->setSpacing(10);
@@ -116,7 +116,7 @@ StampMakerScreen::StampMakerScreen(ProviderContainer& container, QWidget* parent
   }
   col->addLayout(shapes);
 
-  inkHeading_ = stampHeading(body);
+  inkHeading_ = stampMakerHeading(body);
   col->addWidget(inkHeading_);
   auto* inks = new QHBoxLayout;
   inks->setSpacing(14);
@@ -280,7 +280,7 @@ QCoro::Task<> StampMakerScreen::save(QPointer<StampMakerScreen> self) {
   }
   if (!wrote) co_return;
   requestSync(*self->container_, self);
-  showSnack(self, currentStrings()[Txt::done]);
+  showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
   self->close();
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
     self->close();
     co_return;
   }
-  const Strings& s = currentStrings();
+  const AppStrings& s = self->container_->read(stringsProvider);
   auto asking = confirmDialog(self, s[Txt::businessStamp], s[Txt::remove], s[Txt::remove], s[Txt::cancel]);
   const bool yes = co_await asking;
   if (!yes || !self || !self->container_) co_return;
@@ -313,7 +313,7 @@ QCoro::Task<> StampMakerScreen::remove(QPointer<StampMakerScreen> self) {
   }
   if (!wrote) co_return;
   requestSync(*self->container_, self);
-  showSnack(self, currentStrings()[Txt::done]);
+  showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
   self->close();
 }
 
@@ -323,7 +323,7 @@ QCoro::Task<> StampMakerScreen::download(QPointer<StampMakerScreen> self) {
   if (!s) co_return;
   const pdf::RenderedStamp r = pdf::renderStampPng(*s, timing().downloadScale);
   if (r.png.isEmpty()) co_return;
-  auto choosing = FileSelector().saveLocation(currentStrings()[Txt::downloadImage], stampFileName(s->businessName),
+  auto choosing = FileSelector().saveLocation(self->container_ ? self->container_->read(stringsProvider)[Txt::downloadImage] : QString(), stampFileName(s->businessName),
                                               {QStringLiteral("PNG image (*.png)")});
   const QString path = co_await choosing;
   if (path.isEmpty()) co_return;
@@ -332,12 +332,12 @@ QCoro::Task<> StampMakerScreen::download(QPointer<StampMakerScreen> self) {
     logLine("[stamp] ", QStringLiteral("stamp image not written"));
     co_return;
   }
-  if (self) showSnack(self, currentStrings()[Txt::done]);
+  if (self && self->container_) showSnack(self, self->container_->read(stringsProvider)[Txt::done]);
 }
 
 void StampMakerScreen::render() {
   if (!container_) return;
-  const Strings& s = currentStrings();
+  const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   bar_->setTitle(s[Txt::businessStamp]);
   bar_->retheme();
@@ -353,7 +353,7 @@ void StampMakerScreen::render() {
     shape.second->setChecked(shape.first == design_);
   }
   for (const auto& ink : inks_) {
-    ink.second->setText(s[inkCaption(ink.first)]);
+    ink.second->setText(s[stampInkCaption(ink.first)]);
     const QSignalBlocker block(ink.second);
     ink.second->setChecked(ink.first == colour_);
     ink.second->updateGeometry();
