@@ -86,8 +86,6 @@ inline const char* const kUnbuiltScreens[] = {
     "NotificationPrefsScreen",
     "DangerZoneScreen",
     "PersonalProfileScreen",
-    "DocumentSettingsScreen",
-    "StampMakerScreen",
     "ImportScreen",
     "BackupScreen",
     "ComputerSetupScreen",

@@ -1,0 +1,328 @@
+// The document settings route, its page and picker, and the stamp maker, driven as a
+// shopkeeper would: cards per type, switches that store at once, chips and swatches,
+// the stamp's save, removal and download name; pictures in both themes, both widths
+// and the three languages.
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/l10n/language_notifier.h"
+#include "core/pdf/pdf_stamps.h"
+#include "core/platform/channels.h"
+#include "core/platform/facades.h"
+#include "core/platform/plugin_registry.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "docset_fixture.h"
+#include "features/settings/doc_picker.h"
+#include "features/settings/doc_preview.h"
+#include "features/settings/doc_settings_editor.h"
+#include "features/settings/doc_settings_screen.h"
+#include "features/settings/doc_settings_widgets.h"
+#include "features/settings/stamp_maker_screen.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using pdf::PdfDocConfig;
+using pdf::PreviewResult;
+
+QCoro::Task<PreviewResult> noPicture(QString, PdfDocConfig, double, bool) { co_return PreviewResult{}; }
+
+class DocScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override { shop.activate(); }
+  test::DocsetShop shop;
+};
+
+TEST_F(DocScreensTest, TheRouteShowsThePickerUnlessTheTypeIsKnown) {
+  for (const std::optional<QString>& type : {std::optional<QString>(), std::optional<QString>(""),
+                                             std::optional<QString>("statement"), std::optional<QString>("statement_unknown")}) {
+    DocumentSettingsScreen screen(*shop.container, type);
+    EXPECT_EQ(screen.page(), nullptr) << type.value_or("<none>").toStdString();
+    EXPECT_EQ(screen.content()->objectName(), "DocumentPickerScreen");
+  }
+  DocumentSettingsScreen screen(*shop.container, QStringLiteral("roznamcha"));
+  ASSERT_NE(screen.page(), nullptr);
+  EXPECT_EQ(screen.page()->title(), "Day Book");
+}
+
+TEST_F(DocScreensTest, PickerCardsHaveADividerBetweenNeighbours) {
+  DocumentPickerScreen picker;
+  const auto cards = picker.findChildren<QWidget*>(QStringLiteral("docPaperGroupCard"));
+  ASSERT_EQ(cards.size(), 4);
+  const QList<int> rows{5, 4, 3, 2};
+  for (int i = 0; i < cards.size(); ++i)
+    EXPECT_EQ(cards[i]->findChildren<QWidget*>(QStringLiteral("docPaperDivider")).size(), rows[i] - 1);
+  // A row opens its own type; the sheet's rows answer the tapped id, the open one nothing.
+  QStringList picked;
+  QWidget host;
+  auto* row = docPaperRow(&host, docPaperCatalogue()[1], docPaperCatalogue()[1].papers[2], [&picked] { picked << "roznamcha"; });
+  QTest::mouseClick(row, Qt::LeftButton);
+  EXPECT_EQ(picked, QStringList{"roznamcha"});
+}
+
+TEST_F(DocScreensTest, SwitchesChipsAndSwatchesStoreAtOnce) {
+  ScopedVirtualTime time;
+  DocSettingsPage page(*shop.container, QStringLiteral("statement_khata"));
+  page.editor()->setRenderer(&noPicture);
+  page.resize(1280, 800);
+  EXPECT_EQ(page.cardTitles(), (QStringList{"Business header", "Customer & khata info", "Summary totals", "Table columns",
+                                            "Signature", "Business stamp", "Footer & credit", "Style (colour & size)"}));
+  // The band hides its four inset switches and keeps their values.
+  page.toggle("sum_show_paid")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["sum_show_paid"], false);
+  page.toggle("statement_show_summary")->click();
+  EXPECT_TRUE(page.toggle("sum_show_paid")->isHidden());
+  page.toggle("statement_show_summary")->click();
+  EXPECT_FALSE(page.toggle("sum_show_paid")->isHidden());
+  EXPECT_FALSE(page.toggle("sum_show_paid")->isChecked());
+  page.toggle("header/show_email")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["header"]["show_email"], true);
+
+  page.findChild<QAbstractButton*>("docSignature_line")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["signature_mode"], "line");
+  EXPECT_EQ(shop.doc("statement_khata")["footer_show_signature"], true);
+  // A stamp exists and the signature is not digital: the note says so.
+  EXPECT_FALSE(page.findChild<QWidget*>("docStampNote")->isHidden());
+  page.findChild<QAbstractButton*>("docSignature_none")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["footer_show_signature"], false);
+
+  page.findChild<QAbstractButton*>("docAccent_9D174D")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["accent_color"], "9D174D");
+  EXPECT_TRUE(page.findChild<QAbstractButton*>("docAccent_9D174D")->isChecked());
+  EXPECT_FALSE(page.findChild<QAbstractButton*>("docAccent_default")->isChecked());
+  page.findChild<QAbstractButton*>("docPaper_a5")->click();
+  EXPECT_EQ(shop.doc("statement_khata")["paper_size"], "a5");
+  EXPECT_TRUE(page.findChild<QAbstractButton*>("docPaper_a5")->isChecked());
+}
+
+TEST_F(DocScreensTest, StoredOldPaperShowsItsChipUntilOneIsChosen) {
+  shop.setSettings(QStringLiteral("{\"pdf_docs\":{\"entry_invoice\":{\"paper_size\":\"roll80\"}}}"));
+  DocSettingsPage page(*shop.container, QStringLiteral("entry_invoice"));
+  page.editor()->setRenderer(&noPicture);
+  EXPECT_TRUE(page.findChild<QAbstractButton*>("docPaper_80mm")->isChecked());
+  EXPECT_EQ(shop.doc("entry_invoice")["paper_size"], "roll80");
+  EXPECT_EQ(page.findChild<QWidget*>("docToggle_show_stamp"), page.toggle("show_stamp"));
+}
+
+TEST_F(DocScreensTest, ExtraRowsComeAndGoWithTheAddButton) {
+  DocSettingsPage page(*shop.container, QStringLiteral("sale_invoice"));
+  page.editor()->setRenderer(&noPicture);
+  auto* add = page.findChild<QPushButton*>("docAddRow");
+  for (int i = 0; i < 4; ++i) add->click();
+  test::settle();  // the replaced row editors go
+  EXPECT_TRUE(add->isHidden());
+  auto* value = page.findChild<QLineEdit*>("docExtraValue1");
+  ASSERT_NE(value, nullptr);
+  QTest::keyClicks(value, "PK36");
+  emit value->editingFinished();
+  EXPECT_EQ(shop.doc("sale_invoice")["extra_table_rows"], nlohmann::ordered_json::parse(R"([["","PK36"]])"));
+  page.findChild<QToolButton*>("docExtraRemove0")->click();
+  test::settle();
+  EXPECT_FALSE(add->isHidden());
+  EXPECT_EQ(page.editor()->rowDrafts.size(), 3);
+}
+
+TEST_F(DocScreensTest, PreviewProportionsAndStates) {
+  QByteArray png(24, '\0');
+  const auto put = [&png](int at, quint32 v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+  };
+  put(16, 300);
+  put(20, 900);
+  EXPECT_DOUBLE_EQ(docPngAspect(png), 300.0 / 900.0);
+  put(20, 0);
+  EXPECT_DOUBLE_EQ(docPngAspect(png), 210.0 / 297.0);
+  EXPECT_DOUBLE_EQ(docPngAspect(QByteArray(20, 'x')), 210.0 / 297.0);
+  for (const auto& [window, box] : {std::pair{600, 300}, std::pair{1000, 400}, std::pair{1400, 460}})
+    EXPECT_EQ(docReceiptBoxHeight(window), box) << window;
+  EXPECT_TRUE(docContentHeight("wallet_details", "a4"));
+  EXPECT_TRUE(docContentHeight("sale_invoice", "58mm"));
+  EXPECT_FALSE(docContentHeight("sale_invoice", "a5"));
+
+  DocPreviewView view;
+  view.setState({}, true, pdf::PreviewMiss::none, false);
+  EXPECT_EQ(view.shows(), DocPreviewView::Shows::skeleton);
+  view.setState({}, false, pdf::PreviewMiss::noData, false);
+  EXPECT_EQ(view.shows(), DocPreviewView::Shows::hint);
+  QImage page(210, 297, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  page.save(&buffer, "PNG");
+  view.setState(bytes, false, pdf::PreviewMiss::none, false);
+  EXPECT_EQ(view.shows(), DocPreviewView::Shows::image);
+  view.setState(QByteArray("broken"), true, pdf::PreviewMiss::none, false);
+  EXPECT_EQ(view.shows(), DocPreviewView::Shows::image) << "the old picture stays while a new one is made";
+  EXPECT_TRUE(view.busy());
+}
+
+// ---- stamp maker ----
+
+TEST_F(DocScreensTest, StampMakerOpensFromTheBusinessAndFollowsTheName) {
+  shop.setSettings(QStringLiteral("{\"pdf_docs\":{}}"));
+  ScopedVirtualTime time;
+  StampMakerScreen screen(*shop.container);
+  screen.renderNow();
+  EXPECT_EQ(screen.nameField()->text(), "Al Noor & Sons");
+  EXPECT_EQ(screen.design(), "circle");
+  EXPECT_EQ(screen.colour(), "red");
+  EXPECT_FALSE(screen.previewPng().isEmpty());
+  EXPECT_TRUE(screen.removeButton()->isHidden()) << "no stamp stored";
+
+  screen.nameField()->setText("   ");
+  screen.renderNow();
+  EXPECT_FALSE(screen.saveButton()->isEnabled());
+  EXPECT_FALSE(screen.downloadButton()->isEnabled());
+  EXPECT_FALSE(screen.previewPng().isEmpty()) << "the picture waits for the pause";
+  time.advance(250);
+  EXPECT_TRUE(screen.previewPng().isEmpty());
+  screen.nameField()->setText("A");
+  screen.renderNow();
+  EXPECT_TRUE(screen.saveButton()->isEnabled());
+
+  time.advance(300);
+  const int before = screen.previewGeneration();
+  for (const char* t : {"I", "Im", "Imr", "Imra", "Imran"}) {
+    screen.proprietorField()->setText(t);
+    time.advance(100);
+  }
+  EXPECT_EQ(screen.previewGeneration(), before);
+  time.advance(150);
+  EXPECT_EQ(screen.previewGeneration(), before + 1) << "one picture, 250 ms after the last key";
+}
+
+TEST_F(DocScreensTest, StampMakerReadsAnOddStoredStampAndSavesOnlyTheStampKey) {
+  shop.setSettings(QStringLiteral("{\"theme\":\"x\",\"stamp\":{\"design\":\"oval\",\"color\":\"purple\",\"business_name\":\" Madina \"}}"));
+  StampMakerScreen screen(*shop.container);
+  screen.renderNow();
+  EXPECT_EQ(screen.design(), "circle");
+  EXPECT_EQ(screen.nameField()->text(), "Madina");
+  EXPECT_FALSE(screen.findChild<QAbstractButton*>("stampInk_red")->isChecked()) << "an unknown ink marks no swatch";
+  EXPECT_FALSE(screen.removeButton()->isHidden());
+  screen.setDesign("rect");
+  screen.setColour("green");
+  screen.proprietorField()->setText("  Imran ");
+  test::await(StampMakerScreen::save(&screen));
+  const auto j = shop.settingsMap().json();
+  EXPECT_EQ(j["theme"], "x");
+  EXPECT_EQ(j["stamp"], nlohmann::ordered_json::parse(
+                            R"({"design":"rect","color":"green","business_name":"Madina","proprietor":"Imran","phone":""})"));
+}
+
+TEST_F(DocScreensTest, StampRemovalAsksAndKeepsTheOtherSettings) {
+  StampMakerScreen screen(*shop.container);
+  screen.show();
+  spawn(StampMakerScreen::remove(&screen), &screen);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = screen.window()->findChild<QDialog*>("confirmDialog")) != nullptr; }, 2000));
+  dialog->findChild<QPushButton*>("confirmYes")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shop.settingsMap().json().contains("stamp"); }, 2000));
+  const auto j = shop.settingsMap().json();
+  EXPECT_EQ(j["theme"], "x");
+  EXPECT_EQ(j["pdf_docs"]["sale_invoice"]["paper_size"], "a5");
+}
+
+TEST_F(DocScreensTest, DownloadSuggestsTheCleanedName) {
+  for (const auto& [name, file] : {std::pair{"Al Noor & Sons", "stamp-Al-Noor-Sons.png"},
+                                   std::pair{"  Shop 7 / Main  ", "stamp-Shop-7-Main.png"}})
+    EXPECT_EQ(stampFileName(name), file);
+  PluginRegistry registry;
+  QStringList asked;
+  const QString out = test::testDir() + "/stamp.png";
+  registry.registrarFor("test")->channel(channels::fileSelector()).onSync("saveLocation", [&asked, out](const QVariantMap& a) -> QVariant {
+    asked << a.value("suggestedName").toString();
+    return out;
+  });
+  PluginRegistry::setInstance(&registry);
+  StampMakerScreen screen(*shop.container);
+  screen.nameField()->setText("  Shop 7 / Main ");
+  test::await(StampMakerScreen::download(&screen));
+  PluginRegistry::setInstance(nullptr);
+  EXPECT_EQ(asked, QStringList{"stamp-Shop-7-Main.png"});
+  QImage written(out);
+  EXPECT_FALSE(written.isNull());
+  EXPECT_GT(written.width(), 200) << "the large picture";
+}
+
+// ---- pictures ----
+
+// The real preview of a small khata, and the lower cards of the form.
+TEST_F(DocScreensTest, PicturesWithTheRealPreview) {
+  auto& c = shop.db->connection();
+  c.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('p1','b1','customer','Aslam Traders',0,0)");
+  c.run("INSERT INTO khatas (id, business_id, party_id, khata_no, status, created_at, updated_at) VALUES ('k1','b1','p1',7,'active',0,0)");
+  const qint64 t0 = QDateTime(QDate(2025, 1, 1), QTime(10, 0)).toSecsSinceEpoch();
+  for (int i = 0; i < 6; ++i)
+    c.run("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, created_at, updated_at) "
+          "VALUES (?, 'b1', 'k1', ?, ?, ?, 'Cement bags', 0, 0)",
+          QStringLiteral("e%1").arg(i), i % 2 ? QStringLiteral("received") : QStringLiteral("gave"), qint64(250000 + i * 1000),
+          t0 + i * 86400);
+  for (const auto& [type, width] : {std::pair{"statement_khata", 1280}, std::pair{"entry_invoice", 390}}) {
+    DocSettingsPage page(*shop.container, QString::fromLatin1(type));
+    page.resize(width, width > 600 ? 800 : 844);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->previewGeneration() > 0 && !page.editor()->previewBusy(); }, 10000));
+    EXPECT_FALSE(page.editor()->previewPng().isEmpty()) << type;
+    page.renderNow();
+    test::settle();
+    test::savePng(&page, QStringLiteral("docset_preview_%1").arg(type));
+    if (auto* scroll = page.findChild<QScrollArea*>("docFormScroll")) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    test::settle();
+    page.renderNow();
+    test::savePng(&page, QStringLiteral("docset_preview_%1_end").arg(type));
+  }
+}
+
+TEST_F(DocScreensTest, Pictures) {
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      shop.container->read(languageProvider).setValue(lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        const QString tag = QStringLiteral("%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width());
+        {
+          DocSettingsPage page(*shop.container, QStringLiteral("sale_invoice"));
+          page.editor()->setRenderer(&noPicture);
+          page.resize(size);
+          page.show();
+          test::settle();
+          page.renderNow();
+          test::savePng(&page, QStringLiteral("docset_page_") + tag);
+        }
+        {
+          StampMakerScreen stamp(*shop.container);
+          stamp.resize(size);
+          stamp.show();
+          test::settle();
+          stamp.renderNow();
+          test::savePng(&stamp, QStringLiteral("docset_stamp_") + tag);
+        }
+        if (lang == AppLanguage::en) {
+          DocumentPickerScreen picker;
+          picker.resize(size);
+          picker.show();
+          test::settle();
+          picker.renderNow();
+          test::savePng(&picker, QStringLiteral("docset_picker_") + tag);
+        }
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight());
+}
+
+}  // namespace
+}  // namespace qirvane
