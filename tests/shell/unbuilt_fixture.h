@@ -91,17 +91,9 @@ inline const char* const kUnbuiltScreens[] = {
     "StampMakerScreen",
     "ImportScreen",
     "BackupScreen",
-    "ComputerSetupScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
     "ReferralScreen",
-    "ComingSoonScreen",
-    "LearnScreen",
-    "LearnAllVideosScreen",
-    "LearnRecentVideosScreen",
-    "LearnArticlesScreen",
-    "LearnTutorialsScreen",
-    "LearnPlaylistScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.
@@ -112,7 +104,7 @@ inline const int kUnbuiltHomeTabs[] = {4};
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
-    "learnEnabledProvider", "watchPendingApprovals",
+    "watchPendingApprovals",
     "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
     "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
