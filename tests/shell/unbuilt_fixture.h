@@ -93,7 +93,6 @@ inline const char* const kUnbuiltScreens[] = {
     "BackupScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
-    "ReferralScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.

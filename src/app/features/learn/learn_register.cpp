@@ -4,6 +4,7 @@
 #include "features/learn/coming_soon_screen.h"
 #include "features/learn/computer_setup_screen.h"
 #include "features/learn/learn_screens.h"
+#include "features/learn/referral_screen.h"
 
 namespace qirvane {
 
@@ -13,6 +14,8 @@ void registerEngageScreens(ProviderContainer& container) {
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new ComputerSetupScreen(c, parent); });
   registerScreen(container, QStringLiteral("ComingSoonScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new ComingSoonScreen(c, parent); });
+  registerScreen(container, QStringLiteral("ReferralScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* { return new ReferralScreen(c, parent); });
 }
 
 }  // namespace qirvane
