@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/account/app_mode.h"
+#include "core/engage/ads_pacing.h"
+#include "core/engage/rating_prompt.h"
 #include "core/engage/referral_providers.h"
 #include "core/engage/referral_service.h"
+#include "features/learn/ad_gates.h"
 #include "features/learn/referral_screen.h"
 #include "support/await.h"
 
@@ -161,6 +164,87 @@ TEST_F(LearnReferralTest, SwitchedOnAgainstTheEngine) {
     return page.lines().contains("QIR42");
   }));
   EXPECT_FALSE(page.showsComingSoon());
+}
+
+TEST(LearnAdDay, RecordAndLadder) {
+  const QDateTime day(QDate(2026, 3, 5), QTime(12, 0));
+  struct Case {
+    const char* stored;
+    const char* decoded;
+  };
+  const Case cases[] = {{"2026-03-05|1|600000|2", "2026-03-05|1|600000|2"}, {"2026-03-04|1|600000|2", "2026-03-05|0|0|0"},
+                        {"2026-03-05|1|-5|0", "2026-03-05|0|0|0"},       {"2026-03-05|1|x|0", "2026-03-05|0|0|0"},
+                        {"2026-03-05|1|5", "2026-03-05|0|0|0"},          {"", "2026-03-05|0|0|0"}};
+  for (const Case& c : cases) EXPECT_EQ(AdDay::decode(QString::fromLatin1(c.stored), day).encode(), QString::fromLatin1(c.decoded)) << c.stored;
+  const std::tuple<int, qint64, bool> ladder[] = {{0, 14, false}, {0, 15, true}, {1, 44, false}, {1, 45, true}, {2, 104, false}, {2, 105, true}, {3, 165, true}};
+  for (const auto& [shown, minutes, due] : ladder)
+    EXPECT_EQ(mayShowLadderAd(AdDay{AdDay::dayKeyOf(day), false, minutes * 60000, shown}, day), due) << shown << " " << minutes;
+  EXPECT_TRUE(mayShowOpenAd(AdDay{QStringLiteral("2026-03-04"), true, 0, 0}, day));
+  EXPECT_FALSE(mayShowOpenAd(AdDay{AdDay::dayKeyOf(day), true, 0, 0}, day));
+}
+
+class FakeAds : public AdsClient {
+ public:
+  bool isAppOpenReady() const override { return false; }
+  bool showAppOpen() override { return false; }
+  bool showInterstitial() override {
+    ++shown;
+    return true;
+  }
+  QString bannerResource() const override { return {}; }
+  int shown = 0;
+};
+
+TEST_F(LearnReferralTest, CustomerGatePacesByActiveUse) {
+  VirtualTime time(clock.ms);
+  Clock::setCurrent(&time);
+  TimerSource::setCurrent(&time);
+  auto ads = std::make_shared<FakeAds>();
+  for (const bool on : {false, true}) {
+    db->setSetting(QString::fromLatin1(AdDay::kSetting), QString());
+    ProviderContainer c({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                         rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(on)),
+                         adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
+    auto* child = new QWidget;
+    CustomerAdGate gate(c, child);
+    gate.show();
+    EXPECT_EQ(gate.child(), child);
+    ads->shown = 0;
+    time.advance(14 * 60000);
+    EXPECT_EQ(ads->shown, 0);
+    // Time in the background does not count.
+    gate.setAppActive(false);
+    time.advance(30 * 60000);
+    gate.setAppActive(true);
+    time.advance(60000 + CustomerAdGate::kTickMs);
+    EXPECT_EQ(ads->shown, on ? 1 : 0);
+    EXPECT_GE(gate.day().usedMs, 15 * 60000);
+    EXPECT_LT(gate.day().usedMs, 17 * 60000);
+    EXPECT_EQ(gate.day().ladderShown, on ? 1 : 0);
+    EXPECT_EQ(AdDay::decode(db->getSetting(QString::fromLatin1(AdDay::kSetting)), time.now()), gate.day());
+  }
+  TimerSource::setCurrent(nullptr);
+  Clock::setCurrent(&clock);
+}
+
+TEST_F(LearnReferralTest, RatingCountersAndGate) {
+  noteAppOpenForRating(*db);
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_install_day")), "20260305");
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_open_count")), "1");
+  clock.days(2);
+  noteAppOpenForRating(*db);
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_install_day")), "20260305");
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_open_count")), "2");
+  db->setSetting(QStringLiteral("rate_install_day"), QStringLiteral("garbage"));
+  db->setSetting(QStringLiteral("rate_open_count"), QStringLiteral("many"));
+  noteAppOpenForRating(*db);
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_install_day")), "20260307");
+  EXPECT_EQ(db->getSetting(QStringLiteral("rate_open_count")), "1");
+  auto* page = new QWidget;
+  RateAskGate gate(*container, page);
+  gate.show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return gate.checked(); }));
+  EXPECT_EQ(gate.child(), page);
 }
 
 }  // namespace
