@@ -88,17 +88,8 @@ inline const char* const kUnbuiltScreens[] = {
     "PersonalProfileScreen",
     "ImportScreen",
     "BackupScreen",
-    "ComputerSetupScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
-    "ReferralScreen",
-    "ComingSoonScreen",
-    "LearnScreen",
-    "LearnAllVideosScreen",
-    "LearnRecentVideosScreen",
-    "LearnArticlesScreen",
-    "LearnTutorialsScreen",
-    "LearnPlaylistScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.
@@ -108,7 +99,6 @@ inline const int kUnbuiltHomeTabs[] = {4};
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
-    "learnEnabledProvider", "showCommandPalette", "confirmDialog", "MediaJobBanner",
 };
 
 }  // namespace qirvane::test

@@ -37,6 +37,7 @@
 #include "features/comms/chat_register.h"
 #include "features/history/logs_screen.h"
 #include "features/settings/doc_settings_screen.h"
+#include "features/learn/learn_register.h"
 
 namespace qirvane {
 
@@ -73,6 +74,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerConversationScreens(container);
   registerHistoryScreens(container);
   registerDocSettingsScreens(container);
+  registerEngageScreens(container);
   bindFeatureHooks(container);
 }
 

@@ -24,6 +24,7 @@
 #include "core/responsive/window_class.h"
 #include "core/theme/icons.h"
 #include "core/util/animation_speed.h"
+#include "features/learn/learn_providers.h"
 #include "features/shell/desktop_shortcuts.h"
 #include "features/shell/sidebar_catalog.h"
 #include "features/shell/sidebar_prefs.h"
@@ -189,6 +190,10 @@ void HomeShell::followAccount() {
     if (c.value().hasValue())
       for (const auto& b : c.value().value()) businesses_.push_back({b.id(), b.name()});
     applyAccount();
+  }, true);
+  container_->listen(learnEnabledProvider, this, [this](bool& on) {
+    state_.feeds.access.learnEnabled = on;
+    scheduleRender();
   }, true);
 }
 

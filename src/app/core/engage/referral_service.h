@@ -1,0 +1,85 @@
+#pragma once
+// The client side of the referral programme: the wire to the "referral-engine"
+// server function, the invite-code rule, the reading of a bind answer, and the
+// service that keeps a code for the next bind and serves the inviter's status (with
+// a saved copy), the identity-check link, withdrawals and the payout account.
+// Switched off (as on this desktop), the service sends nothing and every operation
+// gives its "off" result.
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/engage/referral_status.h"
+#include "core/util/payload.h"
+
+namespace qirvane {
+
+class AppDb;
+class BackendClient;
+
+enum class BindOutcome { ok, refused, alreadyBound, tooLate, badCode, ownCode, noReferralYet, notEligible, retry };
+
+struct BindResult {
+  BindOutcome outcome = BindOutcome::retry;
+  bool counts = false;
+  bool pending = false;
+};
+
+// Letters and digits upper-cased, 4 to 12 of them; "" when there is no valid code.
+QString normalizeReferralCode(const std::optional<QString>& text);
+
+class ReferralClient {
+ public:
+  static constexpr const char* kFunction = "referral-engine";
+  explicit ReferralClient(BackendClient* backend) : backend_(backend) {}
+  // The answer object, or none when no answer came (no network, a 5xx status, a body
+  // that is not an object). A 4xx answer with an object body is returned as it came.
+  QCoro::Task<std::optional<Payload>> post(QString action, Payload body);
+  static BindResult readBind(const std::optional<Payload>& answer);
+  // The device facts sent with a bind: only the install id and "other" here.
+  static Payload devicePayload(const QString& installId);
+
+ private:
+  BackendClient* backend_;
+};
+
+class ReferralService {
+ public:
+  ReferralService(AppDb& db, BackendClient* backend, bool enabled) : db_(db), backend_(backend), client_(backend), enabled_(enabled) {}
+  bool enabled() const { return enabled_; }
+
+  static QString doneKey(const QString& uid) { return QStringLiteral("referral_done:") + uid; }
+  static QString boundKey(const QString& uid) { return QStringLiteral("referral_bound:") + uid; }
+  static QString statusCacheKey(const QString& uid) { return QStringLiteral("referral_status:") + uid; }
+
+  // Keeps a code for the next bind; source: "play_referrer", "manual_login" or "manual_settings".
+  void savePendingCode(const QString& code, const QString& source);
+  QCoro::Task<BindResult> applyCodeNow(QString code);
+  bool isBound(const QString& uid);
+  bool isDone(const QString& uid);
+  QCoro::Task<std::optional<ReferralStatus>> status(QString lang);
+  std::optional<ReferralSnapshot> cachedStatus();
+  QCoro::Task<std::optional<QString>> kycLink();
+  // None on success, else a reason code ("try_again" or the server's own).
+  QCoro::Task<std::optional<QString>> requestWithdrawal();
+  QCoro::Task<std::optional<QString>> setPayoutAccount(QString kind, std::optional<QString> provider, QString accountName,
+                                                       QString accountNumber);
+  // The identity-check pages the service accepts: the programme's site followed by "/kyc.html?t=".
+  static QString kycPrefix() { return QStringLiteral("https://qirvane.app/kyc.html?t="); }
+
+ private:
+  std::optional<QString> uid() const;
+  std::optional<QString> token() const;
+  QCoro::Task<std::optional<QString>> simpleAction(QString action, Payload body);
+  void cacheStatus(const QString& uid, const Payload& answer);
+  QString installId();
+  AppDb& db_;
+  BackendClient* backend_;
+  ReferralClient client_;
+  bool enabled_;
+};
+
+}  // namespace qirvane

@@ -1,0 +1,242 @@
+// The learn hub and its lists: which sections and rows show for the content, the
+// staff flag and the watched set; opening videos and articles; and how they look.
+#include "engage/learn_fixture.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "core/account/app_mode.h"
+#include "features/common/snack_bar.h"
+#include "features/learn/learn_screens.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+class LearnScreensTest : public test::LearnFixture {
+ protected:
+  template <typename T>
+  static QStringList names(QWidget* root, const QString& prefix) {
+    QStringList out;
+    for (T* w : root->findChildren<T*>())
+      if (w->objectName().startsWith(prefix)) out << w->objectName().mid(prefix.size());
+    return out;
+  }
+  static bool has(QWidget* root, const QString& name) { return root->findChild<QWidget*>(name) != nullptr; }
+  // course, tips and shorts videos, each published an hour apart.
+  static LearnData content(int course, int tips, int shorts) {
+    LearnData d;
+    int hour = 1;
+    for (int i = 1; i <= course; ++i) d.videos << test::learnVideo(QStringLiteral("c%1").arg(i), QStringLiteral("course"), i, hour++);
+    for (int i = 1; i <= tips; ++i) d.videos << test::learnVideo(QStringLiteral("t%1").arg(i), QStringLiteral("tips"), i, hour++);
+    for (int i = 1; i <= shorts; ++i) d.videos << test::learnVideo(QStringLiteral("s%1").arg(i), QStringLiteral("shorts"), i, hour++);
+    return d;
+  }
+};
+
+TEST(LearnDuration, Texts) {
+  const std::pair<qint64, const char*> cases[] = {{0, ""},         {-5, ""},         {5, "0:05"},       {59, "0:59"},
+                                                  {60, "1:00"},    {61, "1:01"},     {725, "12:05"},   {3599, "59:59"},
+                                                  {3600, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(formatDuration(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST_F(LearnScreensTest, HubSectionsFollowTheContent) {
+  LearnScreen hub(*container);
+  hub.renderNow();
+  EXPECT_TRUE(has(&hub, "learnLoading"));
+  // Two course videos hide the course row; three show it. Newest shows at most 7.
+  setData(content(2, 4, 3));
+  hub.renderNow();
+  EXPECT_EQ(hub.titleText(), "Learn Qirvane");
+  EXPECT_FALSE(has(&hub, "learnSection_course"));
+  EXPECT_TRUE(has(&hub, "learnSection_tips"));
+  EXPECT_TRUE(has(&hub, "learnSection_shorts"));
+  EXPECT_EQ(names<LearnVideoCard>(&hub, "learnVideo_").size(), 7 + 4 + 3);
+  setData(content(3, 0, 0));
+  hub.renderNow();
+  EXPECT_TRUE(has(&hub, "learnSection_course"));
+  EXPECT_FALSE(has(&hub, "learnSection_tips"));
+  // Learning switched off: the empty view though videos exist.
+  LearnData off = content(3, 3, 3);
+  off.config.enabled = false;
+  setData(off);
+  hub.renderNow();
+  EXPECT_TRUE(has(&hub, "learnEmpty"));
+  EXPECT_TRUE(has(&hub, "learnFollowRow"));
+  EXPECT_EQ(names<QWidget>(&hub, "learnFollow_"), (QStringList{"youtube", "facebook", "instagram", "tiktok", "whatsapp"}));
+}
+
+TEST_F(LearnScreensTest, StaffSeeOnlyVideosMarkedForThemAndPinsNothingElse) {
+  LearnData d = content(3, 2, 0);
+  d.videos[4].employeeVisible = true;  // t2
+  setData(d);
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  LearnScreen pinnedHidden(*container, QStringLiteral("c1"));
+  pinnedHidden.renderNow();
+  EXPECT_FALSE(has(&pinnedHidden, "learnPinned"));
+  EXPECT_EQ(names<LearnVideoCard>(&pinnedHidden, "learnVideo_"), (QStringList{"t2", "t2"}));  // newest row and tips row
+  d.videos[4].employeeVisible = false;
+  setData(d);
+  pinnedHidden.renderNow();
+  EXPECT_TRUE(has(&pinnedHidden, "learnEmpty"));
+  container->read(appModeProvider).set(appmode::kShopkeeper);
+  settle();
+  LearnScreen pinned(*container, QStringLiteral("c1"));
+  pinned.renderNow();
+  EXPECT_TRUE(has(&pinned, "learnPinned"));
+}
+
+TEST_F(LearnScreensTest, TheVisitSetsWhatCountsAsNew) {
+  setData(content(3, 0, 0));
+  LearnScreen first(*container);
+  settle();
+  // No earlier visit: only the newest dated video is new.
+  EXPECT_EQ(container->read(learnNewVideoIdsProvider), (QSet<QString>{"c1"}));
+  EXPECT_TRUE(learnLastOpened(container->read(userPrefsProvider)).has_value());
+  clock.ms += 3600 * 1000;
+  LearnData later = content(3, 0, 0);
+  later.videos << test::learnVideo(QStringLiteral("c9"), QStringLiteral("course"), 9, 0);
+  setData(later);
+  LearnScreen second(*container);
+  settle();
+  EXPECT_EQ(container->read(learnNewVideoIdsProvider), (QSet<QString>{"c9"}));
+}
+
+TEST_F(LearnScreensTest, PlaylistPagesByKind) {
+  setData(content(12, 3, 4));
+  setWatched({"c2", "c5", "c7"});
+  LearnPlaylistScreen course(*container, QStringLiteral("PL-qirvane-course"));
+  course.renderNow();
+  EXPECT_EQ(course.titleText(), "Complete Course");
+  EXPECT_EQ(course.findChild<QLabel*>("learnProgressText")->text(), "3/12 watched");
+  auto* bar = course.findChild<QProgressBar*>("learnProgress");
+  EXPECT_EQ(bar->value() * 4, bar->maximum());
+  QStringList numbers;
+  for (LearnVideoTile* t : course.findChildren<LearnVideoTile*>()) numbers << t->numberText();
+  EXPECT_EQ(numbers.size(), 12);
+  EXPECT_EQ(numbers.first(), "1");
+  EXPECT_EQ(numbers.last(), "12");
+  EXPECT_EQ(course.findChild<LearnVideoTile*>("learnTile_c2")->statusText(), "Watched");
+  EXPECT_EQ(course.findChild<LearnVideoTile*>("learnTile_c3")->statusText(), "1:21");
+
+  LearnPlaylistScreen tips(*container, QStringLiteral("PL-qirvane-tips"));
+  tips.renderNow();
+  EXPECT_EQ(tips.titleText(), "Tips & Tricks");
+  EXPECT_EQ(tips.findChild<QProgressBar*>(), nullptr);
+  EXPECT_EQ(tips.findChild<LearnVideoTile*>()->numberText(), "");
+  LearnPlaylistScreen shorts(*container, QStringLiteral("PL-qirvane-shorts"));
+  shorts.renderNow();
+  EXPECT_TRUE(has(&shorts, "learnShortsGrid"));
+  LearnPlaylistScreen unknown(*container, QStringLiteral("nowhere"));
+  unknown.renderNow();
+  EXPECT_EQ(unknown.titleText(), "All videos");
+  EXPECT_TRUE(has(&unknown, "learnEmpty"));
+}
+
+TEST_F(LearnScreensTest, RecentListStopsAtFifteen) {
+  for (const int count : {15, 16}) {
+    setData(content(count, 0, 0));
+    LearnRecentVideosScreen recent(*container);
+    recent.renderNow();
+    EXPECT_EQ(recent.findChildren<LearnVideoTile*>().size(), 15) << count;
+    EXPECT_EQ(has(&recent, "learnAllVideos"), count == 16);
+  }
+  LearnAllVideosScreen all(*container);
+  all.renderNow();
+  EXPECT_EQ(all.findChildren<LearnVideoTile*>().size(), 16);
+  EXPECT_EQ(all.findChildren<LearnVideoTile*>().first()->video().id, "c1");  // newest first
+}
+
+TEST_F(LearnScreensTest, ArticleChipsAndTutorials) {
+  setData(content(1, 0, 0));
+  posts->setPosts({test::blogPost("Price list", "news", "2026-02-01"), test::blogPost("Stock tips", "guides", "2026-01-01"),
+                   test::blogPost("Old news", "news", "2025-12-01")});
+  LearnArticlesScreen articles(*container);
+  articles.renderNow();
+  EXPECT_EQ(names<LearnChip>(&articles, "learnChip"), (QStringList{"All", "_news", "_guides"}));
+  EXPECT_EQ(articles.findChild<LearnChip*>("learnChip_news")->label(), "News");  // label capitalised, filter by stored text
+  articles.findChild<LearnChip*>("learnChip_news")->tap();
+  articles.renderNow();
+  EXPECT_EQ(articles.findChildren<BlogArticleView*>().size(), 2);
+  articles.findChild<LearnChip*>("learnChipAll")->tap();
+  articles.renderNow();
+  EXPECT_EQ(articles.findChildren<BlogArticleView*>().size(), 3);
+  posts->setPosts({test::blogPost("Price list", "news", "2026-02-01")});
+  articles.renderNow();
+  EXPECT_FALSE(has(&articles, "learnChipAll"));  // one category: no chip bar
+  LearnTutorialsScreen tutorials(*container);
+  tutorials.renderNow();
+  EXPECT_TRUE(has(&tutorials, "learnEmpty"));
+  EXPECT_FALSE(has(&tutorials, "learnTutorialsIntro"));
+  posts->setPosts({test::blogPost("Lesson extra", "tutorials", "2026-01-01"), test::blogPost("Class 2: Stock", "tutorials", "2026-02-01"),
+                   test::blogPost("Class 1: Udhaar", "tutorials", "2026-03-01")});
+  tutorials.renderNow();
+  EXPECT_TRUE(has(&tutorials, "learnTutorialsIntro"));
+  QStringList order;
+  for (BlogArticleView* v : tutorials.findChildren<BlogArticleView*>()) order << v->titleText();
+  EXPECT_EQ(order, (QStringList{"Class 1: Udhaar", "Class 2: Stock", "Lesson extra"}));
+}
+
+TEST_F(LearnScreensTest, OpeningVideosAndArticles) {
+  const LearnVideo v = test::learnVideo(QStringLiteral("vid1"), QStringLiteral("tips"), 1);
+  QWidget host;
+  host.resize(400, 300);
+  host.show();
+  // A launch that opens nothing leaves the video unwatched.
+  launchAnswer = false;
+  test::await(openLearnVideo(&host, container.get(), v));
+  EXPECT_TRUE(watchedVideos(container->read(userPrefsProvider)).isEmpty());
+  EXPECT_EQ(opened, QStringList{"https://www.youtube.com/watch?v=vid1"});
+  launchAnswer = true;
+  test::await(openLearnVideo(&host, container.get(), v));
+  test::await(openLearnVideo(&host, container.get(), v));
+  EXPECT_EQ(watchedVideos(container->read(userPrefsProvider)), (QSet<QString>{"vid1"}));
+  EXPECT_EQ(*container->read(userPrefsProvider).get(QStringLiteral("learn_watched")), "[\"vid1\"]");
+  // An article whose launch throws is tried once more.
+  opened.clear();
+  launchThrows = true;
+  test::await(openArticle(&host, QStringLiteral("https://qirvane.app/blog/a/")));
+  EXPECT_EQ(opened.size(), 2);
+  // A link that does not parse opens nothing and fails quietly.
+  opened.clear();
+  launchThrows = false;
+  test::await(openExternal(QStringLiteral("not a link")));
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(LearnScreensTest, Looks) {
+  LearnData d = content(4, 3, 4);
+  d.videos.first().publishedAt = clock.now().addSecs(-60);
+  setData(d);
+  setWatched({"c2"});
+  posts->setPosts({test::blogPost("Class 1: Udhaar likhna", "tutorials", "2026-01-01"),
+                   test::blogPost("Why a khata book helps your shop", "guides", "2026-02-01"),
+                   test::blogPost("Ramadan stock plan", "news", "2026-02-03")});
+  eachLook([&](const QString& suffix, QSize size) {
+    LearnScreen hub(*container, QStringLiteral("c1"));
+    hub.resize(size);
+    hub.show();
+    hub.renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&hub, "learn_hub" + suffix)).size(), 0);
+    LearnPlaylistScreen course(*container, QStringLiteral("PL-qirvane-course"));
+    course.resize(size);
+    course.show();
+    course.renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&course, "learn_course" + suffix)).size(), 0);
+    LearnArticlesScreen articles(*container);
+    articles.resize(size);
+    articles.show();
+    articles.renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&articles, "learn_articles" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
