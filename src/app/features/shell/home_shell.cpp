@@ -191,10 +191,6 @@ void HomeShell::followAccount() {
       for (const auto& b : c.value().value()) businesses_.push_back({b.id(), b.name()});
     applyAccount();
   }, true);
-  container_->listen(learnEnabledProvider, this, [this](bool& on) {
-    state_.feeds.access.learnEnabled = on;
-    scheduleRender();
-  }, true);
 }
 
 void HomeShell::applyAccount() {
@@ -224,6 +220,10 @@ void HomeShell::followAccess() {
     deactivatedNow_ = off;
     applyAccess();
   }, true);
+  container_->listen(learnEnabledProvider, this, [this](bool& on) {
+    learnNow_ = on;
+    applyAccess();
+  }, true);
   container_->listen(homeFooterOnProvider, this, [this](AsyncCell<bool>& c) {
     footerNow_ = !c.value().hasValue() || c.value().value();
     applyAccess();
@@ -245,6 +245,7 @@ void HomeShell::followAccess() {
 void HomeShell::applyAccess() {
   state_.feeds.access.appMode = mode_;
   state_.feeds.access.permissions = grantedNow_;
+  state_.feeds.access.learnEnabled = learnNow_;
   state_.feeds.deactivated = deactivatedNow_;
   state_.feeds.footerOn = footerNow_;
   state_.feeds.pendingApprovals = approvalsNow_;

@@ -97,6 +97,7 @@ class HomeShell : public Screen, public BackHandler {
   std::optional<QString> mode_;
   bool deactivatedNow_ = false;
   bool footerNow_ = true;
+  bool learnNow_ = true;
   QSet<QString> grantedNow_;
   std::optional<QString> badgeBusiness_;
   QPointer<QObject> badgeScope_;  // holds the badge listeners of one business
