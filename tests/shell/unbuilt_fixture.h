@@ -71,8 +71,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "ConfirmationsScreen",
-    "PaymentMethodsScreen",
     "CustomerLedgerScreen",
     "GuarantorKhataDetailScreen",
     "PayScreen",
@@ -113,7 +111,7 @@ inline const int kUnbuiltHomeTabs[] = {4};
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
+    "showCommandPalette", "showBusinessSwitcher",
     "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };

@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include "core/prefs/account_notifiers.h"
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/window_class.h"
@@ -183,6 +186,10 @@ void HomeShell::followAccount() {
       for (const auto& b : c.value().value()) businesses_.push_back({b.id(), b.name()});
     applyAccount();
   }, true);
+  container_->listen(hasPermProvider(QStringLiteral("confirm_payments")), this, [this](bool&) {
+    followPendingSubmissions();
+    scheduleRender();
+  });
 }
 
 void HomeShell::applyAccount() {
@@ -197,7 +204,32 @@ void HomeShell::applyAccount() {
     }
   }
   followSidebarChoice();
+  followPendingSubmissions();
   scheduleRender();
+}
+
+void HomeShell::followPendingSubmissions() {
+  std::optional<QString> biz = state_.feeds.businessId;
+  if (biz && !(container_ && container_->read(hasPermProvider(QStringLiteral("confirm_payments"))))) biz.reset();
+  if (biz != pendingBusiness_ || (biz && !pendingWatch_)) {
+    pendingBusiness_ = biz;
+    pendingWatch_.reset();
+    pendingCount_.reset();
+    if (!biz) state_.feeds.pendingConfirmations.reset();
+    if (biz && container_) {
+      const QString b = *biz;
+      pendingWatch_ = container_->read(dbProvider).watchInBackground<int>([b](sqlite::Connection& c) {
+        return int(query::scalar<qint64>(
+            c, QStringLiteral("SELECT COUNT(*) FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL"), b));
+      });
+      pendingWatch_->listen(this, [this](const int& n) {
+        pendingCount_ = n;
+        state_.feeds.pendingConfirmations = n;
+        scheduleRender();
+      });
+    }
+  }
+  if (pendingBusiness_) state_.feeds.pendingConfirmations = pendingCount_;
 }
 
 void HomeShell::followSidebarChoice() {

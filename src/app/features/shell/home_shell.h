@@ -3,6 +3,7 @@
 
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
+#include "core/db/background_watch.h"
 #include "core/providers/provider_container.h"
 #include "features/shell/shell_support.h"
 
@@ -68,6 +69,9 @@ class HomeShell : public Screen, public BackHandler {
   void followAccount();
   void applyAccount();
   void followSidebarChoice();
+  // The confirmations badge: the active business's reported payments still pending,
+  // counted off the UI thread, for a user with "confirm_payments".
+  void followPendingSubmissions();
 
   QPointer<ProviderContainer> container_;
   State state_;
@@ -88,6 +92,9 @@ class HomeShell : public Screen, public BackHandler {
   bool followsAccount_ = false;
   std::optional<QString> activeId_;
   QList<std::pair<QString, QString>> businesses_;  // id, name
+  std::optional<QString> pendingBusiness_;
+  std::optional<int> pendingCount_;
+  std::shared_ptr<BackgroundWatch<int>> pendingWatch_;
 };
 
 }  // namespace qirvane
