@@ -485,7 +485,10 @@ TEST_F(ConfirmPayments, Looks) {
           test::settle();
           QTest::qWait(400);
           test::savePng(window.get(), u"confirm_method_editor"_s + suffix);
-          stack->pop();
+          if (auto* editor = window->findChild<PaymentMethodEditor*>())
+            if (NavStack* sheet = NavStack::of(editor)) sheet->pop();
+          test::settle();
+          QTest::qWait(400);
         }
         stack->pop();
         (void)c;
