@@ -238,6 +238,13 @@ class BackendStore {
   // mine: the businesses the caller may write (memberBusinesses(who, true)).
   void checkRowWrite(const Identity& who, const QStringList& mine, const TableLayout& tbl, const Payload& row,
                      const std::optional<Payload>& existing, Payload* toWrite) const;
+  // The customer rule (store_customer.cpp). Reads: the condition a customer's rows of
+  // the table meet beyond the business (binds appended), or empty for the default
+  // (rows naming the customer's own party). Writes: refuses (42501) all but the
+  // customer's own payment reports, disputes, complaints, complaint messages and chat.
+  QString customerReadCondition(const Identity& who, const TableLayout& tbl, QList<QVariant>* binds) const;
+  void checkCustomerWrite(const Identity& who, const TableLayout& tbl, const Payload& row,
+                          const std::optional<Payload>& existing) const;
   std::optional<Payload> storedRow(const TableLayout& tbl, const QString& rowId) const;
   Payload writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing);
   // Deletes rows and writes their tombstones; the changes to announce after the commit

@@ -326,7 +326,9 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
       }
     }
     if (who.kind == QLatin1String("customer")) {
-      if (tbl.name == QLatin1String("parties")) {
+      if (const QString c = customerReadCondition(who, tbl, &p.binds); !c.isEmpty()) {
+        conds << c;
+      } else if (tbl.name == QLatin1String("parties")) {
         conds << QStringLiteral("row_id = ?");
         p.binds << who.partyId;
       } else if (tbl.name == QLatin1String("notifications")) {
@@ -452,7 +454,8 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
   auto forbid = [&] {
     return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(tbl.name), 403);
   };
-  if (!tbl.writable || who.kind == QLatin1String("customer")) throw forbid();
+  if (!tbl.writable) throw forbid();
+  if (who.kind == QLatin1String("customer")) return checkCustomerWrite(who, tbl, row, existing);
   if (tbl.name == QLatin1String("businesses")) {
     if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();
     if (existing && existing->str(QStringLiteral("owner_id")) != who.userId) throw forbid();

@@ -464,6 +464,128 @@ TEST_F(BackendRulesTest, ACustomerReadsItsOwnMembershipOnly) {
   EXPECT_TRUE(rows(*customer, QStringLiteral("wallets")).isEmpty());
 }
 
+// ---- customers: the shop's face and their own rows ------------------------------------
+
+class CustomerRulesTest : public BackendRulesTest {
+ protected:
+  void SetUp() override {
+    BackendRulesTest::SetUp();
+    if (HasFatalFailure()) return;
+    me = store->authenticate(tokenOf(*customer)).userId;
+    auto put = [&](const char* table, std::initializer_list<Payload> rows) { await(a->upsert(QString::fromLatin1(table), rows)); };
+    put("parties", {party(QStringLiteral("pb"), QStringLiteral("biz-a"), QStringLiteral("Other"))});
+    put("khatas", {row("k-pa", {{"party_id", "pa"}}), row("k-pb", {{"party_id", "pb"}}), row("k-pc", {{"party_id", "pb"}})});
+    put("khata_guarantors", {row("g1", {{"khata_id", "k-pb"}, {"guarantor_party_id", "pa"}}),
+                             row("g2", {{"khata_id", "k-pc"}, {"guarantor_party_id", "pb"}})});
+    put("entries", {row("e-pa", {{"khata_id", "k-pa"}, {"type", "gave"}, {"amount_paisa", 100}}),
+                    row("e-pb", {{"khata_id", "k-pb"}, {"type", "gave"}, {"amount_paisa", 100}})});
+    put("payment_methods", {row("pm-live", {{"label", "Bank"}}), row("pm-gone", {{"label", "Old"}, {"deleted_at", "2026-01-03T00:00:00Z"}})});
+    put("products", {row("pr-show", {{"name", "Tea"}, {"is_visible_in_showcase", true}}),
+                     row("pr-hidden", {{"name", "Cost"}, {"is_visible_in_showcase", false}})});
+    put("offers", {row("of-run", {{"title", "Eid"}, {"ends_at", "2999-01-01T00:00:00Z"}}),
+                   row("of-ended", {{"title", "Old"}, {"ends_at", "2020-01-01T00:00:00Z"}}),
+                   row("of-off", {{"title", "Off"}, {"is_active", false}})});
+    put("party_tags", {row("pt", {{"party_id", "pa"}, {"tag_id", "t1"}})});
+    put("customer_visibility_settings",
+        {row("v-all", {{"scope", "all"}, {"setting_key", "show_products"}, {"value", false}}),
+         row("v-me", {{"scope", "party"}, {"party_id", "pa"}, {"setting_key", "show_item"}, {"value", false}}),
+         row("v-other", {{"scope", "party"}, {"party_id", "pb"}, {"setting_key", "show_item"}, {"value", false}}),
+         row("v-tag", {{"scope", "tag"}, {"tag_id", "t1"}, {"setting_key", "show_description"}, {"value", false}}),
+         row("v-tag2", {{"scope", "tag"}, {"tag_id", "t2"}, {"setting_key", "show_description"}, {"value", false}})});
+    put("payment_submissions", {row("s-pa", {{"party_id", "pa"}, {"amount_paisa", 500}, {"status", "pending"}}),
+                                row("s-done", {{"party_id", "pa"}, {"amount_paisa", 500}, {"status", "confirmed"}}),
+                                row("s-pb", {{"party_id", "pb"}, {"amount_paisa", 500}, {"status", "pending"}})});
+    put("complaints", {row("cp-pa", {{"party_id", "pa"}, {"body", "Late"}, {"status", "pending"}}),
+                       row("cp-pb", {{"party_id", "pb"}, {"body", "Late"}, {"status", "pending"}})});
+    put("conversations", {row("c-pa", {{"party_id", "pa"}}), row("c-pb", {{"party_id", "pb"}})});
+    put("messages", {row("m-shop", {{"conversation_id", "c-pa"}, {"sender_user_id", toStd(ownerA)}, {"body", "Hello"}}),
+                     row("m-pb", {{"conversation_id", "c-pb"}, {"sender_user_id", toStd(ownerA)}, {"body", "Hi"}})});
+  }
+  QStringList ids(const QString& table) {
+    QStringList out;
+    for (const Payload& r : rows(*customer, table)) out << r.str(QStringLiteral("id"));
+    out.sort();
+    return out;
+  }
+  QString me;
+};
+
+TEST_F(CustomerRulesTest, ACustomerReadsTheShopsFaceAndItsOwnRows) {
+  const std::pair<const char*, QStringList> cases[] = {
+      {"payment_methods", {"pm-live"}},
+      {"products", {"pr-show"}},
+      {"offers", {"of-run"}},
+      {"customer_visibility_settings", {"v-all", "v-me", "v-tag"}},
+      {"khatas", {"k-pa", "k-pb"}},  // its own and the one it guarantees
+      {"khata_guarantors", {"g1"}},
+      {"payment_submissions", {"s-done", "s-pa"}},
+      {"complaints", {"cp-pa"}},
+      {"conversations", {"c-pa"}},
+      {"messages", {"m-shop"}},
+      {"parties", {"pa"}},
+  };
+  for (const auto& [table, want] : cases) EXPECT_EQ(ids(QString::fromLatin1(table)), want) << table;
+}
+
+TEST_F(CustomerRulesTest, ACustomerWritesOnlyItsOwnReportsDisputesComplaintsAndChat) {
+  const QByteArray cust = tokenOf(*customer);
+  const QByteArray meId = me.toUtf8();
+  struct Case {
+    const char* action;
+    QByteArray table, body;
+    int status;
+  };
+  const Case cases[] = {
+      // payment reports: its own, pending, on its own khata
+      {"reports a payment", "payment_submissions", R"({"id":"s1","business_id":"biz-a","party_id":"pa","khata_id":"k-pa","amount_paisa":900,"status":"pending"})", 201},
+      {"reports for another customer", "payment_submissions", R"({"id":"s2","business_id":"biz-a","party_id":"pb","amount_paisa":900,"status":"pending"})", 403},
+      {"reports to another shop", "payment_submissions", R"({"id":"s3","business_id":"biz-b","party_id":"pa","amount_paisa":900,"status":"pending"})", 403},
+      {"reports on a khata it does not hold", "payment_submissions", R"({"id":"s4","business_id":"biz-a","party_id":"pa","khata_id":"k-pb","amount_paisa":900,"status":"pending"})", 403},
+      {"confirms its own report", "payment_submissions", R"({"id":"s-pa","business_id":"biz-a","party_id":"pa","amount_paisa":500,"status":"confirmed"})", 403},
+      {"links an entry to its report", "payment_submissions", R"({"id":"s-pa","business_id":"biz-a","party_id":"pa","amount_paisa":500,"status":"pending","confirmed_entry_id":"e-pa"})", 403},
+      {"reopens a confirmed report", "payment_submissions", R"({"id":"s-done","business_id":"biz-a","party_id":"pa","amount_paisa":500,"status":"pending"})", 403},
+      // disputes: an entry of its own khata, left open
+      {"disputes its own entry", "disputes", R"({"id":"d1","business_id":"biz-a","party_id":"pa","entry_id":"e-pa","reason":"Wrong","status":"open"})", 201},
+      {"disputes another's entry", "disputes", R"({"id":"d2","business_id":"biz-a","party_id":"pa","entry_id":"e-pb","reason":"Wrong","status":"open"})", 403},
+      {"resolves its own dispute", "disputes", R"({"id":"d1","business_id":"biz-a","party_id":"pa","entry_id":"e-pa","reason":"Wrong","status":"fixed"})", 403},
+      // complaints and their messages: the status is the shop's
+      {"files a complaint", "complaints", R"({"id":"cp1","business_id":"biz-a","party_id":"pa","body":"Broken","status":"pending"})", 201},
+      {"files a complaint as solved", "complaints", R"({"id":"cp2","business_id":"biz-a","party_id":"pa","body":"Broken","status":"solved"})", 403},
+      {"files for another customer", "complaints", R"({"id":"cp3","business_id":"biz-a","party_id":"pb","body":"Broken","status":"pending"})", 403},
+      {"closes its own complaint", "complaints", R"({"id":"cp-pa","business_id":"biz-a","party_id":"pa","body":"Late","status":"solved"})", 403},
+      {"replies on its complaint", "complaint_updates", R"({"id":"cu1","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pa","kind":"message","body":"Any news?"})", 201},
+      {"changes its complaint's status", "complaint_updates", R"({"id":"cu2","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pa","kind":"status","new_status":"solved"})", 403},
+      {"replies on another's complaint", "complaint_updates", R"({"id":"cu3","business_id":"biz-a","party_id":"pa","complaint_id":"cp-pb","kind":"message","body":"Hi"})", 403},
+      // chat: its own conversation, as itself
+      {"updates its conversation", "conversations", R"({"id":"c-pa","business_id":"biz-a","party_id":"pa","last_message_at":"2026-01-05T00:00:00Z"})", 201},
+      {"unblocks itself", "conversations", R"({"id":"c-pa","business_id":"biz-a","party_id":"pa","blocked_by_staff_at":"2026-01-05T00:00:00Z"})", 403},
+      {"writes in another's conversation", "conversations", R"({"id":"c-pb","business_id":"biz-a","party_id":"pb"})", 403},
+      {"sends a message", "messages", R"({"id":"m1","business_id":"biz-a","conversation_id":"c-pa","sender_user_id":")" + meId + R"(","body":"Salam"})", 201},
+      {"sends as the shop", "messages", QByteArray(R"({"id":"m2","business_id":"biz-a","conversation_id":"c-pa","sender_user_id":")") + ownerA.toUtf8() + R"(","body":"Paid"})", 403},
+      {"sends into another's conversation", "messages", R"({"id":"m3","business_id":"biz-a","conversation_id":"c-pb","sender_user_id":")" + meId + R"(","body":"Hi"})", 403},
+      {"marks the shop's message read", "messages", R"({"id":"m-shop","business_id":"biz-a","read_at":"2026-01-05T00:00:00Z"})", 201},
+      {"rewrites the shop's message", "messages", R"({"id":"m-shop","business_id":"biz-a","body":"You owe nothing"})", 403},
+      // everything else stays the shop's
+      {"writes an entry", "entries", R"({"id":"e9","business_id":"biz-a","khata_id":"k-pa","type":"received","amount_paisa":100})", 403},
+      {"writes a payment method", "payment_methods", R"({"id":"pm9","business_id":"biz-a","label":"Mine"})", 403},
+      {"writes a visibility switch", "customer_visibility_settings", R"({"id":"v9","business_id":"biz-a","scope":"party","party_id":"pa","setting_key":"show_item","value":true})", 403},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const Reply r = call("POST", "/rest/v1/" + c.table, "[" + c.body + "]", cust);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.code(), c.status == 403 ? QStringLiteral("42501") : QString());
+  }
+  // The refused writes left the shop's rows as they were.
+  for (const Payload& m : rows(*a, QStringLiteral("messages")))
+    if (m.str(QStringLiteral("id")) == QLatin1String("m-shop")) {
+      EXPECT_EQ(m.str(QStringLiteral("body")), QStringLiteral("Hello"));
+      EXPECT_FALSE(m.str(QStringLiteral("read_at")).isEmpty());
+    }
+  for (const Payload& s : rows(*a, QStringLiteral("payment_submissions")))
+    if (s.str(QStringLiteral("id")) == QLatin1String("s-done")) EXPECT_EQ(s.str(QStringLiteral("status")), QStringLiteral("confirmed"));
+}
+
 // ---- two-factor -------------------------------------------------------------------------
 
 TEST_F(BackendRulesTest, APasswordOnlySessionOfATwoFactorUserWaitsForTheCode) {

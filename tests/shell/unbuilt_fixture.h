@@ -70,8 +70,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerShell",
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "ConfirmationsScreen",
-    "PaymentMethodsScreen",
     "CustomerLedgerScreen",
     "GuarantorKhataDetailScreen",
     "PayScreen",

@@ -1,10 +1,13 @@
 #include "core/repos/payment_repo.h"
 
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/repos/money_db.h"
 #include "core/repos/repo_base.h"
+#include "db/tables/businesses.h"
+#include "db/tables/khatas.h"
 #include "core/util/uuid.h"
 
 namespace qirvane {
@@ -49,8 +52,12 @@ void PaymentRepo::markConfirmed(const std::optional<QString>& customerUserId, co
     if (customerUserId) {
       Payload data;
       data.set("entry_id", entryId);
+      // The customer reads the amount in the shop's own currency.
+      const auto business = money::rowById<BusinessesTable>(db_, s.businessId());
+      const QString currency = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
       notifyCustomer(*customerUserId, s, QStringLiteral("payment_confirmed"), QStringLiteral("Payment confirmed"),
-                     QStringLiteral("Your payment of ") + formatPaisa(s.amountPaisa()) + QStringLiteral(" was confirmed. Thank you!"),
+                     QStringLiteral("Your payment of ") + formatPaisa(s.amountPaisa(), currency) +
+                         QStringLiteral(" was confirmed. Thank you!"),
                      data);
     }
   });
@@ -59,12 +66,23 @@ void PaymentRepo::markConfirmed(const std::optional<QString>& customerUserId, co
 AddEntryResult PaymentRepo::confirmWithEntry(const std::optional<QString>& customerUserId, const PaymentSubmission& s,
                                              AddEntryArgs entry) {
   entry.paymentSubmissionId = s.id();
-  return db_.asOneAction([&] {
-    const AddEntryResult r = EntryRepo(db_, ports_).addEntry(entry);
+  return db_.asOneAction([&]() -> AddEntryResult {
     const auto stored = money::rowById<PaymentSubmissionsTable>(db_, s.id());
-    // A confirmation that completed before is not confirmed (nor announced) again.
-    if (!(stored && stored->status() == QLatin1String("confirmed") && stored->confirmedEntryId() == r.id))
-      markConfirmed(customerUserId, *r.id, s);
+    if (!stored || stored->deletedAt()) return {std::nullopt, LedgerResult::Missing};
+    // A report answered before (here or on another device) is never credited again.
+    if (stored->status() == QLatin1String("confirmed")) return {stored->confirmedEntryId(), LedgerResult::AlreadyRecorded};
+    if (stored->status() != QLatin1String("pending")) return {std::nullopt, LedgerResult::Missing};
+    // Money goes onto an open khata only (it may have closed since the form opened).
+    const bool recorded = query::scalarOpt<QString>(
+                              db_.connection(),
+                              QStringLiteral("SELECT id FROM entries WHERE payment_submission_id = ? AND deleted_at IS NULL LIMIT 1"), s.id())
+                              .has_value();
+    const auto khata = money::rowById<KhatasTable>(db_, entry.khataId);
+    if (!recorded && khata && khata->status() == QLatin1String("closed")) return {std::nullopt, LedgerResult::KhataClosed};
+    // A pending report whose entry is already recorded is only completed.
+    const AddEntryResult r = EntryRepo(db_, ports_).addEntry(entry);
+    if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) return r;
+    markConfirmed(customerUserId, *r.id, *stored);
     return r;
   });
 }

@@ -52,7 +52,10 @@ class PaymentRepo {
                      const db::PaymentSubmission& submission);
   // Records the payment (entry.paymentSubmissionId is set to the submission) and marks
   // the submission confirmed, in one transaction. A retry finds the recorded entry
-  // (AlreadyRecorded) and only completes the confirmation.
+  // (AlreadyRecorded) and only completes the confirmation; a submission already
+  // confirmed answers AlreadyRecorded with its entry, a rejected or missing one
+  // Missing, a closed khata KhataClosed, and a refused entry the ledger's refusal,
+  // with nothing written.
   AddEntryResult confirmWithEntry(const std::optional<QString>& customerUserId, const db::PaymentSubmission& submission,
                                   AddEntryArgs entry);
   void reject(const std::optional<QString>& customerUserId, const std::optional<QString>& reason,

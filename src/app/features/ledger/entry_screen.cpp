@@ -27,6 +27,9 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/repos/ledger_providers.h"
+#include "core/repos/payment_repo.h"
+#include "core/db/queries/phase1_queries.h"
+#include "db/tables/payment_submissions.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/wallet_legs.h"
 #include "core/repos/wallet_repo.h"
@@ -373,6 +376,18 @@ EntryScreen::LegChoice EntryScreen::legsForSave(const QString& actor, qint64 tot
   return {*legs, paymentWordFor(*legs, QSet<QString>(cashIds.begin(), cashIds.end()))};
 }
 
+AddEntryResult EntryScreen::confirmSubmission(const AddEntryArgs& a) {
+  AppDb& appDb = container_->read(dbProvider);
+  const auto submission = query::queryOne<db::PaymentSubmissionsTable>(
+      appDb.connection(), QStringLiteral("SELECT * FROM payment_submissions WHERE id = ? LIMIT 1"), *args_.paymentSubmissionId);
+  if (!submission) return {std::nullopt, LedgerResult::Missing};
+  // Only a customer with a login of its own is told.
+  const auto party = Phase1Queries(appDb).getParty(submission->partyId());
+  std::optional<QString> linked;
+  if (party && party->linkedUserId() && !party->linkedUserId()->isEmpty()) linked = party->linkedUserId();
+  return container_->read(paymentRepoProvider).confirmWithEntry(linked, *submission, a);
+}
+
 void EntryScreen::refuse(const QString& message) { showSnack(this, message, SnackOptions{std::nullopt, true, {}}); }
 
 void EntryScreen::close(const QVariant& result) {
@@ -453,9 +468,11 @@ void EntryScreen::save() {
       a.paymentSubmissionId = args_.paymentSubmissionId;
       a.notify = !args_.paymentSubmissionId.has_value();
       a.gateApproval = !args_.paymentSubmissionId.has_value();
-      r = repo.addEntry(a);
+      r = args_.paymentSubmissionId ? confirmSubmission(a) : repo.addEntry(a);
       if (!r.id || (r.result != LedgerResult::Written && r.result != LedgerResult::AlreadyRecorded)) {
-        refusal = ledgerRefusalText(s, r.result, false);
+        refusal = args_.paymentSubmissionId && r.result == LedgerResult::Missing
+                      ? keyedText(s, "pcAnswered", "This payment was already answered")
+                      : ledgerRefusalText(s, r.result, false);
         return;
       }
       if (privateNotes) repo.setPrivateNote(args_.businessId, *r.id, actor, privateNote_->text());

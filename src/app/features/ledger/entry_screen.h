@@ -25,6 +25,8 @@ class QScrollArea;
 namespace qirvane {
 
 class AutoText;
+struct AddEntryArgs;
+struct AddEntryResult;
 class DiscardGuard;
 class MoneyDirectionSwitch;
 class NoteSuggestBox;
@@ -103,6 +105,8 @@ class EntryScreen : public Screen {
   bool mayViewPrivateNotes() const;
   void close(const QVariant& result);
   void refuse(const QString& message);
+  // The save of a reported payment: the entry and the report's confirmation together.
+  AddEntryResult confirmSubmission(const AddEntryArgs& a);
 
   struct State {
     QString type;

@@ -38,6 +38,7 @@
 #include "features/history/logs_screen.h"
 #include "features/settings/doc_settings_screen.h"
 #include "features/learn/learn_register.h"
+#include "features/payments/payment_methods_screen.h"
 
 namespace qirvane {
 
@@ -75,6 +76,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerHistoryScreens(container);
   registerDocSettingsScreens(container);
   registerEngageScreens(container);
+  registerPaymentScreens(container);
   bindFeatureHooks(container);
 }
 

@@ -18,6 +18,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
+#include "core/db/query.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -272,14 +273,21 @@ void HomeShell::followBadges() {
   badgeScope_ = scope;
   // The watches live as long as the scope: a business change drops them.
   auto approvals = Phase4ReportQueries(*db).watchPendingApprovalCount(*businessId);
-  auto submissions = Phase2Queries(*db).watchPendingSubmissions(*businessId);
+  // Reported payments can pile up: they are counted off the UI thread.
+  const QString b = *businessId;
+  auto submissions = db->watchInBackground<int>([b](sqlite::Connection& c) {
+    return int(query::scalar<qint64>(c,
+                                QStringLiteral("SELECT COUNT(*) FROM payment_submissions WHERE business_id = ? AND "
+                                               "status = 'pending' AND deleted_at IS NULL"),
+                                b));
+  });
   connect(scope, &QObject::destroyed, [approvals, submissions] {});
   approvals->listen(scope, [this](const qint64& n) {
     approvalsNow_ = int(n);
     applyAccess();
   });
-  submissions->listen(scope, [this](const QList<db::PaymentSubmission>& rows) {
-    confirmationsNow_ = int(rows.size());
+  submissions->listen(scope, [this](const int& n) {
+    confirmationsNow_ = n;
     applyAccess();
   });
 }

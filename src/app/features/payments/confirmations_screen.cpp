@@ -1,0 +1,541 @@
+#include "features/payments/confirmations_screen.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/khata_phone.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/ledger_providers.h"
+#include "core/repos/payment_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "db/tables/businesses.h"
+#include "db/tables/payment_methods.h"
+#include "features/comms/complaint_pieces.h"
+#include "features/common/action_sheet.h"
+#include "features/common/dialog_run.h"
+#include "features/common/layout_aids.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/ledger/entry_screen.h"
+#include "features/parties/party_support.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+// ---- Reads and choices -------------------------------------------------------------
+
+QList<PendingSubmissionRow> readPendingSubmissions(sqlite::Connection& c, const QString& businessId) {
+  QList<PendingSubmissionRow> out;
+  // Parties and methods are read once per id: many reports of one customer share them.
+  QHash<QString, std::optional<db::Party>> parties;
+  QHash<QString, std::optional<QString>> methods;
+  for (const db::PaymentSubmission& s : query::queryList<db::PaymentSubmissionsTable>(
+           c, QStringLiteral("SELECT * FROM payment_submissions WHERE business_id = ? AND status = 'pending' AND deleted_at IS NULL "
+                             "ORDER BY created_at DESC"),
+           businessId)) {
+    PendingSubmissionRow row{s, std::nullopt, std::nullopt};
+    if (!parties.contains(s.partyId()))
+      parties.insert(s.partyId(), query::queryOne<db::PartiesTable>(c, QStringLiteral("SELECT * FROM parties WHERE id = ? LIMIT 1"), s.partyId()));
+    row.party = parties.value(s.partyId());
+    if (const auto m = s.paymentMethodId(); m && !m->isEmpty()) {
+      if (!methods.contains(*m)) {
+        const auto method = query::queryOne<db::PaymentMethodsTable>(c, QStringLiteral("SELECT * FROM payment_methods WHERE id = ? LIMIT 1"), *m);
+        methods.insert(*m, method ? std::optional<QString>(method->label()) : std::nullopt);
+      }
+      row.methodLabel = methods.value(*m);
+    }
+    out.append(row);
+  }
+  return out;
+}
+
+ConfirmKhataChoice chooseConfirmKhata(const QList<db::Khata>& partyKhatas, const std::optional<QString>& named) {
+  ConfirmKhataChoice out;
+  if (partyKhatas.isEmpty()) return out;
+  for (const db::Khata& k : partyKhatas)
+    if (k.status() != QLatin1String("closed")) out.open.append(k);
+  if (out.open.isEmpty()) {
+    out.kind = ConfirmKhataChoice::Kind::allClosed;
+    return out;
+  }
+  if (named)
+    for (const db::Khata& k : out.open)
+      if (k.id() == *named) {
+        out.kind = ConfirmKhataChoice::Kind::direct;
+        out.khataId = k.id();
+        return out;
+      }
+  if (out.open.size() == 1) {
+    out.kind = ConfirmKhataChoice::Kind::direct;
+    out.khataId = out.open.first().id();
+    return out;
+  }
+  out.kind = ConfirmKhataChoice::Kind::pick;
+  return out;
+}
+
+QString confirmKhataTitle(const db::Khata& k) {
+  const QString no = khataNoLabel(k.khataNoPrefix(), k.khataNo(), k.khataNoSuffix());
+  if (k.name() == QLatin1String("Khata")) return QStringLiteral("Khata #") + no;
+  return QStringLiteral("#") + no + QStringLiteral(" · ") + k.name();
+}
+
+// ---- Painted cards -----------------------------------------------------------------
+
+namespace {
+constexpr qreal kCardPad = 14;
+constexpr qreal kHeadH = 44;
+constexpr qreal kShotH = 160;
+constexpr qreal kAnswerH = 42;
+constexpr qreal kLineGap = 4;
+
+QFont submissionFont(qreal px, int weight = 400) {
+  QFont f;
+  f.setPixelSize(qRound(px));
+  f.setWeight(QFont::Weight(weight));
+  return f;
+}
+bool hasShot(const PendingSubmissionRow& row) {
+  return row.submission.screenshotUrl() && !row.submission.screenshotUrl()->isEmpty();
+}
+QString partyName(const PendingSubmissionRow& row) { return row.party ? row.party->name() : QStringLiteral("—"); }
+}  // namespace
+
+SubmissionCardDelegate::SubmissionCardDelegate(ProviderContainer* container, const QString* currency,
+                                               const WatchedListModel<PendingSubmissionRow>* model, QObject* parent)
+    : QStyledItemDelegate(parent), container_(container), currency_(currency), model_(model) {}
+
+QStringList SubmissionCardDelegate::detailLines(const PendingSubmissionRow& row) const {
+  const Strings& s = currentStrings();
+  QStringList out;
+  if (row.methodLabel) out << s[Txt::paidWith] + QStringLiteral(": ") + *row.methodLabel;
+  const QString ref = row.submission.referenceNumber().value_or(QString()).trimmed();
+  if (!ref.isEmpty()) out << keyedText(s, "pcRef", "Ref:") + QLatin1Char(' ') + ref;
+  const QString note = row.submission.note().value_or(QString());
+  if (!note.isEmpty()) out << note;
+  return out;
+}
+
+qreal SubmissionCardDelegate::detailsHeight(const PendingSubmissionRow& row, qreal width) const {
+  const QFontMetrics fm(submissionFont(14));
+  qreal h = 0;
+  for (const QString& line : detailLines(row))
+    h += fm.boundingRect(QRect(0, 0, int(std::max<qreal>(40, width)), 100000), Qt::TextWordWrap, line).height() + kLineGap;
+  return h;
+}
+
+QList<std::pair<SubmissionAnswer, QRectF>> SubmissionCardDelegate::buttons(const QRect& rect) const {
+  const qreal left = rect.left() + kCardPad, right = rect.right() - kCardPad;
+  const qreal y = rect.bottom() - 12 - kCardPad - kAnswerH;
+  // Right-aligned, 150 wide, on a wide card; sharing the width on a compact one.
+  const bool compact = rect.width() < 600;
+  const qreal w = compact ? (right - left - 10) / 2 : 150;
+  const qreal x0 = compact ? left : right - 2 * w - 10;
+  return {{SubmissionAnswer::reject, QRectF(x0, y, w, kAnswerH)}, {SubmissionAnswer::confirm, QRectF(x0 + w + 10, y, w, kAnswerH)}};
+}
+
+QRectF SubmissionCardDelegate::screenshotRect(const PendingSubmissionRow& row, const QRect& rect) const {
+  if (!hasShot(row)) return {};
+  const qreal w = rect.width() - 2 * kCardPad;
+  const qreal top = rect.top() + kCardPad + kHeadH + 8 + detailsHeight(row, w);
+  return QRectF(rect.left() + kCardPad, top, w, kShotH);
+}
+
+QSize SubmissionCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const PendingSubmissionRow& row = model_->rowAt(index.row());
+  const int width = option.rect.width() > 0 ? option.rect.width() : 360;
+  qreal h = kCardPad + kHeadH + 8 + detailsHeight(row, width - 2 * kCardPad);
+  if (hasShot(row)) h += kShotH + 10;
+  h += kAnswerH + kCardPad + 12 + 4;
+  return {width, int(std::ceil(h))};
+}
+
+void SubmissionCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const PendingSubmissionRow& row = model_->rowAt(index.row());
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  const Strings& s = currentStrings();
+  const QRect r = option.rect;
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRectF card(r.left() + 0.5, r.top() + 0.5, r.width() - 1.0, r.height() - 12.5);
+  p->setPen(QPen(t.sky.line, 1));
+  p->setBrush(t.sky.card);
+  p->drawRoundedRect(card, 14, 14);
+  const qreal w = r.width() - 2 * kCardPad;
+  const qreal top = r.top() + kCardPad;
+
+  // Avatar: the party's first letter ("?" while the party is unknown).
+  const QRectF avatar(r.left() + kCardPad, top + 2, 40, 40);
+  p->setPen(Qt::NoPen);
+  p->setBrush(t.scheme.primaryContainer);
+  p->drawEllipse(avatar);
+  p->setPen(t.scheme.onPrimaryContainer);
+  p->setFont(submissionFont(17, 700));
+  const QString name = partyName(row);
+  p->drawText(avatar, Qt::AlignCenter, row.party && !name.trimmed().isEmpty() ? name.trimmed().left(1).toUpper() : QStringLiteral("?"));
+
+  // Amount first (it is never cut), the name in what is left.
+  const QFont amountFont = submissionFont(19, 800);
+  const QString amount = formatPaisa(row.submission.amountPaisa(), *currency_);
+  const qreal amountW = QFontMetrics(amountFont).horizontalAdvance(amount) + 4;
+  p->setFont(amountFont);
+  p->setPen(t.money.positive);
+  p->drawText(QRectF(r.right() - kCardPad - amountW, top, amountW, kHeadH), Qt::AlignRight | Qt::AlignVCenter, amount);
+  const QFont nameFont = submissionFont(15.5, 700);
+  p->setFont(nameFont);
+  p->setPen(t.sky.ink);
+  const qreal nameX = avatar.right() + 12;
+  const qreal nameW = std::max<qreal>(0, r.right() - kCardPad - amountW - 10 - nameX);
+  p->drawText(QRectF(nameX, top, nameW, kHeadH), Qt::AlignLeft | Qt::AlignVCenter,
+              QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, int(nameW)));
+
+  qreal y = top + kHeadH + 8;
+  const QFont bodyFont = submissionFont(14);
+  p->setFont(bodyFont);
+  const QStringList lines = detailLines(row);
+  for (int i = 0; i < lines.size(); ++i) {
+    const qreal lh = QFontMetrics(bodyFont).boundingRect(QRect(0, 0, int(std::max<qreal>(40, w)), 100000), Qt::TextWordWrap, lines[i]).height();
+    // The note (the last line when present) reads in the ink colour, the facts muted.
+    const bool isNote = row.submission.note() && !row.submission.note()->isEmpty() && i == lines.size() - 1;
+    p->setPen(isNote ? t.sky.ink : t.sky.muted);
+    p->drawText(QRectF(r.left() + kCardPad, y, w, lh), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, lines[i]);
+    y += lh + kLineGap;
+  }
+  const QRectF shot = screenshotRect(row, r);
+  if (!shot.isNull()) {
+    QPainterPath clip;
+    clip.addRoundedRect(shot, 12, 12);
+    p->save();
+    p->setClipPath(clip);
+    std::optional<QByteArray> bytes;
+    if (container_) {
+      const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+      if (seam.peekImage) bytes = seam.peekImage(*row.submission.screenshotUrl(), false);
+    }
+    const QImage img = bytes ? QImage::fromData(*bytes) : QImage();
+    if (!img.isNull()) paintImageBytes(p, shot, img, ImageFit::cover);
+    else paintImagePlaceholder(p, shot);
+    p->restore();
+  }
+  p->setFont(submissionFont(14.5, 700));
+  for (const auto& [answer, rect] : buttons(r)) {
+    if (answer == SubmissionAnswer::confirm) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(t.scheme.primary);
+      p->drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+      p->setPen(t.scheme.onPrimary);
+      p->drawText(rect, Qt::AlignCenter, s[Txt::confirm]);
+    } else {
+      p->setPen(QPen(t.sky.line, 1));
+      p->setBrush(Qt::NoBrush);
+      p->drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), rect.height() / 2, rect.height() / 2);
+      p->setPen(t.money.negative);
+      p->drawText(rect, Qt::AlignCenter, s[Txt::reject]);
+    }
+  }
+  p->restore();
+}
+
+// ---- The screen --------------------------------------------------------------------
+
+ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* parent)
+    : Screen(parent), container_(&container) {
+  setObjectName(QStringLiteral("ConfirmationsScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("confirmationsMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+
+  auto* column = new QWidget(this);
+  column->setMaximumWidth(760);
+  list_ = newPaintedList(column, false, true);
+  list_->setObjectName(QStringLiteral("confirmationsList"));
+  model_ = new WatchedListModel<PendingSubmissionRow>(
+      nullptr, [](const PendingSubmissionRow& r) { return r.key(); }, [](const PendingSubmissionRow&, int) { return QVariant(); }, this);
+  list_->setModel(model_);
+  delegate_ = new SubmissionCardDelegate(&container, &currency_, model_, list_);
+  list_->setItemDelegate(delegate_);
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (!i.isValid()) return;
+    const PendingSubmissionRow row = model_->rowAt(i.row());
+    const QRect rect = list_->visualRect(i);
+    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
+    for (const auto& b : delegate_->buttons(rect))
+      if (b.second.contains(at)) {
+        if (b.first == SubmissionAnswer::confirm) confirm(row.submission.id());
+        else askReject(row.submission.id());
+        return;
+      }
+    if (delegate_->screenshotRect(row, rect).contains(at)) previewComplaintPhoto(this, *row.submission.screenshotUrl());
+  });
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(12, 12, 12, 0);
+  cl->addWidget(list_);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(centredBody(this, column), 1);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(hasPermProvider(QStringLiteral("confirm_payments")), this, [this](bool&) {
+    rebuildWatch();
+    scheduleRender();
+  });
+  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+    rebuildWatch();
+    scheduleRender();
+  });
+  rebuildWatch();
+  scheduleRender();
+}
+
+bool ConfirmationsScreen::allowed() const {
+  return container_ && container_->read(hasPermProvider(QStringLiteral("confirm_payments")));
+}
+
+void ConfirmationsScreen::rebuildWatch() {
+  if (!container_) return;
+  const std::optional<QString> biz = allowed() ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
+  if (biz == watchedBiz_ && (watch_ || !biz)) return;
+  watchedBiz_ = biz;
+  watch_.reset();
+  loaded_ = false;
+  model_->setRows({});
+  if (!biz || !commsDb(*container_)) return;
+  const std::optional<db::Business> business = activeBusinessOf(*container_);
+  currency_ = business && !business->currency().isEmpty() ? business->currency() : QStringLiteral("PKR");
+  const QString b = *biz;
+  watch_ = container_->read(dbProvider).watchInBackground<QList<PendingSubmissionRow>>(
+      [b](sqlite::Connection& c) { return readPendingSubmissions(c, b); });
+  watch_->listen(this, [this](const QList<PendingSubmissionRow>& rows) {
+    model_->setRows(rows);
+    loaded_ = true;
+    scheduleRender();
+  });
+}
+
+std::optional<PendingSubmissionRow> ConfirmationsScreen::rowOf(const QString& submissionId) const {
+  for (const PendingSubmissionRow& r : model_->rows())
+    if (r.submission.id() == submissionId) return r;
+  return std::nullopt;
+}
+
+QString ConfirmationsScreen::messageText() const { return message_->isVisibleTo(this) ? message_->text() : QString(); }
+
+QStringList ConfirmationsScreen::detailLines(int row) const { return delegate_->detailLines(model_->rowAt(row)); }
+
+namespace {
+
+// The picker of an open khata; completes with its id, or none when dismissed.
+QCoro::Task<std::optional<QString>> pickConfirmKhata(QPointer<QWidget> context, QList<db::Khata> open, QString currency) {
+  auto chosen = std::make_shared<std::optional<QString>>();
+  QList<SheetAction> actions;
+  for (const db::Khata& k : open) {
+    SheetAction a;
+    a.icon = QStringLiteral("outlined/menu_book");
+    a.label = confirmKhataTitle(k);
+    a.subtitle = formatPaisa(k.balancePaisa(), currency);
+    a.key = QStringLiteral("confirmKhata_") + k.id();
+    const QString id = k.id();
+    a.onSelect = [chosen, id] { *chosen = id; };
+    actions.append(a);
+  }
+  SheetOptions o;
+  o.intent = SheetIntent::picker;
+  o.showDragHandle = true;
+  auto showing = showAppSheet(
+      context,
+      [actions, context]() -> QWidget* {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("confirmKhataPicker"));
+        auto* col = new QVBoxLayout(page);
+        col->setContentsMargins(0, 14, 0, 0);
+        auto* heading = new QLabel(currentStrings()[Txt::addToWhichAccount], page);
+        heading->setFont(walletFont(17, 800));
+        heading->setContentsMargins(18, 0, 18, 4);
+        col->addWidget(heading);
+        const bool compact = context && context->window()->width() < 600;
+        QWidget* rows = buildActionSheetContent(actions, compact);
+        rows->setParent(page);
+        col->addWidget(rows, 1);
+        if (context) page->setMaximumHeight(int(context->window()->height() * 0.7));
+        return page;
+      },
+      o);
+  co_await showing;
+  co_return *chosen;
+}
+
+}  // namespace
+
+void ConfirmationsScreen::confirm(const QString& submissionId) {
+  if (!container_ || !allowed() || answering_.contains(submissionId)) return;
+  const std::optional<PendingSubmissionRow> row = rowOf(submissionId);
+  // Without its party the report cannot be put on a khata yet.
+  if (!row || !row->party) return;
+  const Strings& s = currentStrings();
+  AppDb& db = container_->read(dbProvider);
+  // Answered meanwhile (on another device, or a moment ago here): no entry form.
+  const auto stored = query::queryOne<db::PaymentSubmissionsTable>(
+      db.connection(), QStringLiteral("SELECT * FROM payment_submissions WHERE id = ? LIMIT 1"), submissionId);
+  if (!stored || stored->deletedAt() || stored->status() != QLatin1String("pending")) {
+    showSnack(this, keyedText(s, "pcAnswered", "This payment was already answered"), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  const ConfirmKhataChoice choice =
+      chooseConfirmKhata(Phase1Queries(db).watchKhatasOfParty(row->party->id())->value(), stored->khataId());
+  if (choice.kind == ConfirmKhataChoice::Kind::noKhata) {
+    showSnack(this, s[Txt::noEntriesTapButton]);
+    return;
+  }
+  if (choice.kind == ConfirmKhataChoice::Kind::allClosed) {
+    showSnack(this, keyedText(s, "khClosedNoMoney", "This khata is closed - reopen it first"), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  answering_.insert(submissionId);
+  QPointer<ConfirmationsScreen> self(this);
+  const db::PaymentSubmission submission = *stored;
+  const QString currency = currency_;
+  spawn(
+      [](QPointer<ConfirmationsScreen> self, QPointer<ProviderContainer> c, db::PaymentSubmission sub, ConfirmKhataChoice choice,
+         QString currency) -> QCoro::Task<> {
+        QString khataId = choice.khataId;
+        if (choice.kind == ConfirmKhataChoice::Kind::pick) {
+          auto picking = pickConfirmKhata(self.data(), choice.open, currency);
+          const std::optional<QString> picked = co_await picking;
+          if (!self) co_return;
+          if (!picked || !c) {
+            self->answering_.remove(sub.id());
+            co_return;
+          }
+          khataId = *picked;
+        }
+        EntryScreenArgs args;
+        args.businessId = sub.businessId();
+        args.khataId = khataId;
+        args.currency = currency;
+        args.type = QStringLiteral("received");
+        args.prefillPaisa = sub.amountPaisa();
+        args.prefillNote = sub.note();
+        args.prefillPhotoUrl = sub.screenshotUrl();
+        args.paymentSubmissionId = sub.id();
+        std::shared_ptr<NavResultSlot> slot = c ? pushEntryScreen(self.data(), *c, args) : nullptr;
+        if (slot) {
+          auto waiting = awaitNavResult(slot);
+          co_await waiting;
+        }
+        if (self) self->answering_.remove(sub.id());
+      }(self, container_, submission, choice, currency),
+      this, QStringLiteral("payment confirm"));
+}
+
+namespace {
+QCoro::Task<> askRejectReason(QPointer<ConfirmationsScreen> screen, QString submissionId) {
+  const Strings& s = currentStrings();
+  auto* dialog = new QDialog(screen);
+  dialog->setObjectName(QStringLiteral("paymentRejectDialog"));
+  dialog->setWindowTitle(s[Txt::reject]);
+  dialog->setMinimumWidth(340);
+  auto* col = new QVBoxLayout(dialog);
+  auto* title = new QLabel(s[Txt::reject], dialog);
+  title->setFont(walletFont(18, 700));
+  col->addWidget(title);
+  auto* field = new QTextEdit(dialog);
+  field->setObjectName(QStringLiteral("paymentRejectReason"));
+  field->setPlaceholderText(s[Txt::reasonOptional]);
+  field->setAcceptRichText(false);
+  const int line = field->fontMetrics().lineSpacing();
+  field->setMinimumHeight(line + 16);
+  field->setMaximumHeight(3 * line + 16);
+  col->addWidget(field);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(s[Txt::cancel], dialog);
+  cancel->setObjectName(QStringLiteral("paymentRejectCancel"));
+  cancel->setProperty("qirvaneButton", QStringLiteral("text"));
+  auto* reject = new QPushButton(s[Txt::reject], dialog);
+  reject->setObjectName(QStringLiteral("paymentRejectYes"));
+  reject->setProperty("qirvaneButton", QStringLiteral("filled"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::accept);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(reject);
+  col->addLayout(buttons);
+  field->setFocus();
+  auto running = runDialog(dialog);
+  const int answer = co_await running;
+  const QString reason = answer == QDialog::Accepted ? field->toPlainText().trimmed() : QString();
+  dialog->deleteLater();
+  if (answer != QDialog::Accepted || !screen) co_return;
+  screen->rejectWith(submissionId, reason);
+}
+}  // namespace
+
+void ConfirmationsScreen::askReject(const QString& submissionId) {
+  if (!allowed() || answering_.contains(submissionId) || !rowOf(submissionId)) return;
+  spawn(askRejectReason(this, submissionId), this, QStringLiteral("payment reject"));
+}
+
+void ConfirmationsScreen::rejectWith(const QString& submissionId, const QString& reason) {
+  if (!container_ || !allowed()) return;
+  const std::optional<PendingSubmissionRow> row = rowOf(submissionId);
+  if (!row) return;
+  AppDb& db = container_->read(dbProvider);
+  const auto stored = query::queryOne<db::PaymentSubmissionsTable>(
+      db.connection(), QStringLiteral("SELECT * FROM payment_submissions WHERE id = ? LIMIT 1"), submissionId);
+  if (!stored || stored->deletedAt() || stored->status() != QLatin1String("pending")) {
+    showSnack(this, keyedText(currentStrings(), "pcAnswered", "This payment was already answered"), SnackOptions{std::nullopt, true, {}});
+    return;
+  }
+  std::optional<QString> linked;
+  if (row->party && row->party->linkedUserId() && !row->party->linkedUserId()->isEmpty()) linked = row->party->linkedUserId();
+  const QString why = reason.trimmed();
+  container_->read(paymentRepoProvider).reject(linked, why.isEmpty() ? std::nullopt : std::optional<QString>(why), *stored);
+}
+
+void ConfirmationsScreen::render() {
+  if (!container_) return;
+  const Strings& s = currentStrings();
+  const QirvaneTheme& t = ThemeController::instance().theme();
+  bar_->setTitle(s[Txt::paymentConfirmations]);
+  bar_->retheme();
+  const bool ok = allowed();
+  const bool empty = ok && loaded_ && model_->rowCount() == 0;
+  message_->setVisible(!ok || empty);
+  message_->setStyleSheet(QStringLiteral("color: %1;").arg(t.sky.muted.name()));
+  message_->setText(!ok ? s[Txt::noAccessToThis] : s[Txt::noPaymentsToConfirm]);
+  list_->parentWidget()->parentWidget()->setVisible(ok && !empty && watchedBiz_.has_value());
+  list_->viewport()->update();
+}
+
+void registerConfirmationsScreen(ProviderContainer& container) {
+  registerScreen(container, QStringLiteral("ConfirmationsScreen"),
+                 [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new ConfirmationsScreen(c, parent);
+                 });
+}
+
+}  // namespace qirvane
