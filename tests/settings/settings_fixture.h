@@ -4,6 +4,8 @@
 // stack for sheets, and helpers to read the snack bar and answer dialogs.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,7 +115,7 @@ class SettingsFixture : public ::testing::Test {
   template <typename T>
   static T* waitTopLevel(const QString& name = {}) {
     T* found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<T*>(w); t && t->isVisible() && (name.isEmpty() || t->objectName() == name)) found = t;
       return found != nullptr;

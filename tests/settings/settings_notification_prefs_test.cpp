@@ -47,8 +47,13 @@ TEST_F(NotificationPrefsTest, OnlyFalseTurnsAKeyOff) {
   auto* s = push(new NotificationPrefsScreen(*container));
   for (const auto& c : cases) {
     store(QString::fromLatin1(c.json));
-    ASSERT_TRUE(shows(s, QStringLiteral("all"), c.allOn)) << c.json;
-    for (const QString& key : notificationPrefKeys()) EXPECT_EQ(s->switchOf(key)->isChecked(), !c.off.contains(key)) << c.json << " " << key.toStdString();
+    const auto matches = [&] {
+      s->renderNow();
+      bool all = s->switchOf(QStringLiteral("all"))->isChecked() == c.allOn;
+      for (const QString& key : notificationPrefKeys()) all = all && s->switchOf(key)->isChecked() == !c.off.contains(key);
+      return all;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(matches, 3000)) << c.json;
   }
 }
 

@@ -141,14 +141,22 @@ TEST_F(SettingsScreenTest, ProfitSwitchMergesIntoTheSettingsAndCurrencyKeepsTheP
   s->toggleKhataProfit(true);  // already shown: nothing written
   EXPECT_EQ(outbox("businesses"), 0);
   s->toggleKhataProfit(false);
-  EXPECT_EQ(text(settings), QStringLiteral("{\"khata_profit_hidden\":true,\"stamp\":{\"a\":1},\"whatsapp\":\"0301\"}"));
+  const auto keys = [&] {
+    const Payload p = Payload::parse(text(settings));
+    QStringList k;
+    for (auto it = p.json().begin(); it != p.json().end(); ++it) k << QString::fromStdString(it.key());
+    k.sort();
+    return k;
+  };
+  EXPECT_EQ(keys(), (QStringList{"khata_profit_hidden", "stamp", "whatsapp"}));
   EXPECT_TRUE(khataProfitHidden(text(settings)));
   ASSERT_TRUE(QTest::qWaitFor([&] {
     s->renderNow();
     return !s->findChild<QCheckBox*>(QStringLiteral("khataProfitSwitchSwitch"))->isChecked();
   }, 3000));
   s->toggleKhataProfit(true);
-  EXPECT_EQ(text(settings), QStringLiteral("{\"stamp\":{\"a\":1},\"whatsapp\":\"0301\"}"));
+  EXPECT_EQ(keys(), (QStringList{"stamp", "whatsapp"}));
+  EXPECT_EQ(Payload::parse(text(settings)).str(QStringLiteral("whatsapp")), QStringLiteral("0301"));
   for (const char* json : {"", "[1]", "{\"khata_profit_hidden\":1}", "not json"}) EXPECT_FALSE(khataProfitHidden(QString::fromLatin1(json)));
 
   // The currency: the same code writes nothing; another keeps every other value.

@@ -1,6 +1,7 @@
 #include "features/settings/danger_zone_screen.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,16 @@ QString dangerRemovedOnlineText() {
 }
 
 namespace {
+// The operation; a local removal left for the next start marks the flow instead of failing it.
+QCoro::Task<> runMarkingLocal(std::function<QCoro::Task<>(QString)> operation, std::shared_ptr<bool> localPending, QString code) {
+  try {
+    auto running = operation(code);
+    co_await running;
+  } catch (const DangerLocalPending&) {
+    *localPending = true;
+  }
+}
+
 QColor dangerColor() { return sky().brightness == Brightness::dark ? QColor(0xFF, 0x83, 0x8B) : QColor(0xDC, 0x26, 0x26); }
 }  // namespace
 
@@ -145,14 +156,7 @@ QCoro::Task<bool> DangerZoneScreen::confirmAndRun(QString title, QString message
   if (!yes || !self || !container_) co_return false;
   // The server's success is the operation's success: a local removal that failed after
   // it is recorded for the next start and does not keep the code dialog open.
-  auto action = [operation, localPending](QString code) -> QCoro::Task<> {
-    try {
-      auto running = operation(code);
-      co_await running;
-    } catch (const DangerLocalPending&) {
-      *localPending = true;
-    }
-  };
+  auto action = [operation, localPending](QString code) { return runMarkingLocal(operation, localPending, std::move(code)); };
   auto confirming = confirmWithEmailOtp(this, *container_, action, label, codeMessage, purpose, QStringLiteral("Confirm with email code"));
   const bool done = co_await confirming;
   co_return done && self;

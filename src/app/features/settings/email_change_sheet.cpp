@@ -1,5 +1,6 @@
 #include "features/settings/email_change_sheet.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>

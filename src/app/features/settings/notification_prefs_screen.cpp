@@ -93,7 +93,6 @@ NotificationPrefsScreen::NotificationPrefsScreen(ProviderContainer& container, Q
   };
   addSwitch(QStringLiteral("all"));
   const char* lastSection = "";
-  std::optional<Txt> lastSectionText;
   for (const PrefRow& r : kRows) {
     const bool same = r.section && lastSection && qstrcmp(r.section, lastSection) == 0 && !r.sectionText;
     if (!same) {
@@ -105,7 +104,6 @@ NotificationPrefsScreen::NotificationPrefsScreen(ProviderContainer& container, Q
       page_.list->addWidget(h);
     }
     lastSection = r.section;
-    lastSectionText = r.sectionText;
     addSwitch(QString::fromLatin1(r.key));
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });

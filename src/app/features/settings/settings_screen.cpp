@@ -377,12 +377,21 @@ void SettingsScreen::loadResume() {
 
 QCoro::Task<> SettingsScreen::loadAbout() {
   QPointer<SettingsScreen> self(this);
-  auto bio = Biometrics().isAvailable();
-  const bool available = co_await bio;
+  // A facade that cannot answer leaves the row hidden and "About" without a version.
+  bool available = false;
+  try {
+    auto bio = Biometrics().isAvailable();
+    available = co_await bio;
+  } catch (const std::exception&) {
+  }
   if (!self) co_return;
   bioAvailable_ = available;
-  auto info = PackageInfo().get();
-  PackageDetails details = co_await info;
+  std::optional<PackageDetails> details;
+  try {
+    auto info = PackageInfo().get();
+    details = co_await info;
+  } catch (const std::exception&) {
+  }
   if (!self) co_return;
   about_ = details;
   scheduleRender();
