@@ -66,9 +66,11 @@ DangerZoneScreen::DangerZoneScreen(ProviderContainer& container, QWidget* parent
     page_.list->addWidget(h);
   };
   auto divider = [this] {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setContentsMargins(16, 6, 16, 0);
+    auto* line = new QWidget(this);
+    line->setObjectName(QStringLiteral("dangerDivider"));
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    page_.list->addSpacing(6);
     page_.list->addWidget(line);
   };
   heading(QStringLiteral("Delete a business"));
@@ -133,7 +135,7 @@ void DangerZoneScreen::rebuildBusinessRows() {
   }
   for (const db::Business& b : owned_) {
     auto* row = new SettingsRow(QStringLiteral("dangerBiz_") + b.id(), this);
-    row->setTexts(QStringLiteral("\U0001F3EA  ") + b.name(), {});
+    row->setTexts(b.name(), {});
     auto* del = new QPushButton(QStringLiteral("Delete"), row);
     del->setObjectName(QStringLiteral("dangerDelete_") + b.id());
     del->setProperty("qirvaneButton", QStringLiteral("text"));
@@ -252,6 +254,11 @@ void DangerZoneScreen::render() {
   warning_->setPalette(muted);
   noBusinesses_->setPalette(muted);
   for (QLabel* h : headings_) styleSectionHeading(h, h->property("text").toString());
+  for (QWidget* line : findChildren<QWidget*>(QStringLiteral("dangerDivider"))) {
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, t.line);
+    line->setPalette(lp);
+  }
   noBusinesses_->setVisible(owned_.isEmpty());
   const QColor danger = dangerColor();
   resetRow_->setTexts(QStringLiteral("\u2716  Delete all data"),

@@ -255,7 +255,7 @@ void PersonalProfileScreen::render() {
   }
   for (const auto& [name, edit] : fields_) edit->setReadOnly(!shop);
   for (const auto& [name, edit] : fields_) edit->setEnabled(shop);
-  dobTitle_->setText(QStringLiteral("\U0001F4C5  Date of birth"));
+  dobTitle_->setText(QStringLiteral("Date of birth"));
   dobTitle_->setPalette(muted);
   dobButton_->setText(dobLabel(dob_));
   dobButton_->setEnabled(shop);

@@ -10,7 +10,6 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/screen.h"
-#include "core/responsive/app_sheet.h"
 #include "core/theme/qirvane_theme.h"
 
 namespace qirvane {
@@ -46,7 +45,16 @@ SettingsPageParts buildSettingsPage(Screen* screen, const QString& namePrefix) {
   hl->setContentsMargins(0, 0, 0, 0);
   hl->addWidget(inner);
   hl->addStretch(1);
-  parts.scroll->setWidget(new DeskPage(holder, 720));
+  // A column at most 720 px wide, centred; its height follows the rows, so the list
+  // scrolls rather than squeezing them.
+  holder->setMaximumWidth(720);
+  auto* body = new QWidget;
+  auto* centre = new QHBoxLayout(body);
+  centre->setContentsMargins(0, 0, 0, 0);
+  centre->addStretch(1);
+  centre->addWidget(holder, 100);
+  centre->addStretch(1);
+  parts.scroll->setWidget(body);
   outer->addWidget(parts.scroll, 1);
   parts.footer = new QVBoxLayout;
   parts.footer->setContentsMargins(16, 0, 16, 0);

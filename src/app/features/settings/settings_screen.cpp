@@ -27,6 +27,7 @@
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/errors.h"
 #include "core/util/payload.h"
 #include "features/business/business_form.h"
 #include "features/common/snack_bar.h"
@@ -307,6 +308,15 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(languageProvider, this, [this](LanguageNotifier&) { scheduleRender(); });
+  // Without an account database (a shell not booted yet) only the frame shows.
+  try {
+    container.read(dbProvider);
+  } catch (const AppError&) {
+    noDatabase_ = true;
+    page_.scroll->hide();
+    scheduleRender();
+    return;
+  }
   container.listen(themeModeProvider, this, [this](ThemeModeNotifier&) { scheduleRender(); });
   container.listen(appModeProvider, this, [this](AppModeNotifier&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { readBusiness(); }, true);
@@ -359,19 +369,26 @@ bool SettingsScreen::shopkeeper() const {
   return container_ && container_->read(appModeProvider).value() == QStringLiteral("shopkeeper");
 }
 
+// Without an account database (a shell not booted yet) the values keep their defaults.
 void SettingsScreen::loadLock() {
   if (!container_) return;
-  LockService& lock = container_->read(lockServiceProvider);
-  pinSet_ = lock.pinIsSet();
-  bio_ = lock.biometricEnabled();
-  lockAfter_ = lock.lockAfterSeconds();
-  lockLoaded_ = true;
+  try {
+    LockService& lock = container_->read(lockServiceProvider);
+    pinSet_ = lock.pinIsSet();
+    bio_ = lock.biometricEnabled();
+    lockAfter_ = lock.lockAfterSeconds();
+    lockLoaded_ = true;
+  } catch (const AppError&) {
+  }
   scheduleRender();
 }
 
 void SettingsScreen::loadResume() {
   if (!container_) return;
-  resume_ = container_->read(userPrefsProvider).get(QStringLiteral("resume_last_screen")) == QStringLiteral("1");
+  try {
+    resume_ = container_->read(userPrefsProvider).get(QStringLiteral("resume_last_screen")) == QStringLiteral("1");
+  } catch (const AppError&) {
+  }
   scheduleRender();
 }
 
@@ -411,8 +428,12 @@ void SettingsScreen::readBusiness() {
 void SettingsScreen::watchProfile() {
   const auto uid = currentUserId();
   if (!container_ || !uid) return;
+  try {
+    profileWatch_ = Phase1Queries(container_->read(dbProvider)).watchProfile(*uid);
+  } catch (const AppError&) {
+    return;
+  }
   profileUser_ = uid;
-  profileWatch_ = Phase1Queries(container_->read(dbProvider)).watchProfile(*uid);
   profileWatch_->listen(this, [this](const std::optional<db::Profile>& p) {
     profile_ = p;
     scheduleRender();
@@ -530,6 +551,7 @@ void SettingsScreen::render() {
   const AppStrings& s = container_->read(stringsProvider);
   const SkyTokens& t = sky();
   styleSettingsTitle(page_, s[Txt::settings]);
+  if (noDatabase_) return;
   const bool shop = shopkeeper();
   const bool biz = shop && business_.has_value();
   const auto heading = [&](const QString& name, const QString& text, bool shown) {
@@ -544,7 +566,7 @@ void SettingsScreen::render() {
   heading(QStringLiteral("headAccount"), QStringLiteral("Account & security"), shop);
   heading(QStringLiteral("headAbout"), QStringLiteral("About"), true);
 
-  languageTitle_->setText(QStringLiteral("\U0001F310  ") + s[Txt::language]);
+  languageTitle_->setText(s[Txt::language]);
   languageTitle_->setFont(sized(font(), 15, QFont::DemiBold));
   const AppLanguage lang = container_->read(languageProvider).value();
   for (int i = 0; i < 3; ++i) languageButtons_[i]->setChecked(kLanguages[i] == lang);

@@ -89,6 +89,7 @@ class SettingsScreen : public Screen {
   DelayPicker pickDelay_;
   CurrencyPicker pickCurrency_;
 
+  bool noDatabase_ = false;
   bool pinSet_ = false;
   bool bio_ = false;
   int lockAfter_ = 0;
