@@ -260,6 +260,8 @@ class BackendStore {
   // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
   Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
   void createSigninSchema();
+  // "account-danger" (store_danger.cpp): the owner's codes, e-mail change and deletions.
+  Payload dangerFunction(const Identity& who, const QString& sub, const Payload& body, int* status);
   // Opens the key of the sealed secrets and seals the factor secrets still stored plain.
   void openSecretBox(const QString& path);
   // The team rule (store_permissions.cpp): a staff member's write of a business row

@@ -147,6 +147,7 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   if (name == QLatin1String("qr-login")) return qrLoginFunction(who, sub, body, status);
   if (name == QLatin1String("employee-auth")) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth")) return customerFunction(*who, body, status);
+  if (name == QLatin1String("account-danger")) return dangerFunction(*who, sub, body, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
 }
 

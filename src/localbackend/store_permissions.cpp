@@ -196,6 +196,14 @@ const QList<CallRule>& BackendStore::callRules() {
       // the owner's team and customer logins (the business is checked inside)
       {"function", "employee-auth", C::Owner, "forbidden"},
       {"function", "customer-auth", C::Owner, "not_owner"},
+      // the owner's own account: codes, e-mail change, deletions (the business is checked inside)
+      {"function", "account-danger/send-otp", C::Owner, "not_owner"},
+      {"function", "account-danger/verify-otp", C::Owner, "not_owner"},
+      {"function", "account-danger/change-email-start", C::Owner, "not_allowed"},
+      {"function", "account-danger/change-email-commit", C::Owner, "not_allowed"},
+      {"function", "account-danger/reset-business", C::Owner, "not_owner"},
+      {"function", "account-danger/delete-business", C::Owner, "not_owner"},
+      {"function", "account-danger/delete-account", C::Owner, "not_owner"},
       // the live change feed of a business (membership and reads checked per delivery)
       {"realtime", "join", team, "42501"},
       {"realtime", "broadcast", team, "42501"},

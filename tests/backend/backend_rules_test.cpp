@@ -357,6 +357,13 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
       {"function:qr-login/approve", "owner"},
       {"function:employee-auth", "owner"},
       {"function:customer-auth", "owner"},
+      {"function:account-danger/send-otp", "owner"},
+      {"function:account-danger/verify-otp", "owner"},
+      {"function:account-danger/change-email-start", "owner"},
+      {"function:account-danger/change-email-commit", "owner"},
+      {"function:account-danger/reset-business", "owner"},
+      {"function:account-danger/delete-business", "owner"},
+      {"function:account-danger/delete-account", "owner"},
       {"realtime:join", "owner staff"},
       {"realtime:broadcast", "owner staff"},
   };

@@ -115,14 +115,13 @@ TEST_F(TeamReposTest, ProfileWritesOnlyWhatIsGiven) {
   EXPECT_FALSE(lastOutbox("profiles").object("notification_prefs")->boolean("notify_chat", true));
 }
 
-// The backup PIN's salt is a setting: the established value, which the recovery
-// side shares; the hash follows the setting, not a value compiled in.
-TEST_F(TeamReposTest, BackupPinSaltIsASetting) {
-  const QString hash = ProfileRepo::backupPinHash(*db, "1234");
-  EXPECT_EQ(db->getSetting("backup_pin_salt"), "tamrick.sealed.cod.q8");
+// The backup PIN's salt is the one shared value: a device setting of the old name
+// does not change the hash, so a stored PIN keeps verifying.
+TEST_F(TeamReposTest, BackupPinSaltIsTheSharedValue) {
+  const QString hash = ProfileRepo::backupPinHash("1234");
   EXPECT_EQ(hash, QString::fromLatin1(QCryptographicHash::hash("tamrick.sealed.cod.q8:1234", QCryptographicHash::Sha256).toHex()));
   db->setSetting("backup_pin_salt", "other");
-  EXPECT_NE(ProfileRepo::backupPinHash(*db, "1234"), hash);
+  EXPECT_EQ(ProfileRepo::backupPinHash("1234"), hash);
 }
 
 TEST_F(TeamReposTest, NotificationsReadAndRemoved) {

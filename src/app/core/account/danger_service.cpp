@@ -7,8 +7,80 @@
 #include "core/media/upload_service.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/util/log.h"
 
 namespace qirvane {
+
+namespace {
+
+Payload pendingRemovals(AppDb& db) {
+  const auto stored = db.getSetting(QString::fromLatin1(DangerService::kPendingLocalKey));
+  const auto parsed = stored ? Payload::tryParse(stored->toUtf8()) : std::nullopt;
+  if (!parsed || !parsed->json().is_array()) return Payload(Payload::Json::array());
+  return *parsed;
+}
+
+void storePendingRemovals(AppDb& db, const Payload& list) {
+  const QString key = QString::fromLatin1(DangerService::kPendingLocalKey);
+  if (list.json().empty()) db.deleteSetting(key);
+  else db.setSetting(key, list.toString());
+}
+
+// One local removal: "delete_account", "reset_business" or "delete_business".
+QCoro::Task<> runLocalRemoval(AppDb& db, QString kind, QString businessId) {
+  if (kind == QLatin1String("delete_account")) {
+    auto wipe = db.wipeSyncedData();
+    co_await wipe;
+  } else if (kind == QLatin1String("reset_business")) {
+    auto reset = db.resetBusinessDataLocal(businessId);
+    co_await reset;
+  } else if (kind == QLatin1String("delete_business")) {
+    auto remove = db.deleteBusinessLocal(businessId);
+    co_await remove;
+    clearBusinessMedia(mediaFolderOf(db), businessId);
+  }
+}
+
+}  // namespace
+
+bool DangerService::hasPendingLocalRemovals(AppDb& db) { return !pendingRemovals(db).json().empty(); }
+
+QCoro::Task<int> DangerService::finishLocalRemovals(AppDb& db) {
+  const Payload list = pendingRemovals(db);
+  Payload left(Payload::Json::array());
+  for (const auto& item : list.json()) {
+    if (!item.is_object()) continue;
+    const Payload p(item);
+    try {
+      auto running = runLocalRemoval(db, p.str(QStringLiteral("kind")), p.str(QStringLiteral("business_id")));
+      co_await running;
+    } catch (const std::exception& e) {
+      logLine("[danger] ", QStringLiteral("local removal still failing: ") + QString::fromUtf8(e.what()));
+      left.json().push_back(item);
+    }
+  }
+  storePendingRemovals(db, left);
+  co_return int(left.json().size());
+}
+
+QCoro::Task<> DangerService::removeLocally(QString kind, QString businessId) {
+  bool failed = false;
+  try {
+    auto running = runLocalRemoval(*db_, kind, businessId);
+    co_await running;
+  } catch (const std::exception& e) {
+    logLine("[danger] ", QStringLiteral("local removal failed after the server's: ") + QString::fromUtf8(e.what()));
+    failed = true;
+  }
+  if (!failed) co_return;
+  Payload list = pendingRemovals(*db_);
+  Payload::Json item = Payload::Json::object();
+  item["kind"] = kind.toStdString();
+  item["business_id"] = businessId.toStdString();
+  list.json().push_back(item);
+  storePendingRemovals(*db_, list);
+  throw DangerLocalPending(kind);
+}
 
 const Provider<DangerService> dangerServiceProvider{QStringLiteral("dangerServiceProvider"), [](Ref& ref) {
   return std::make_shared<DangerService>(ref.read(dbProvider), backendClient());
@@ -64,25 +136,24 @@ QCoro::Task<Payload> DangerService::changeEmailCommit(QString newEmail, QString 
 QCoro::Task<> DangerService::deleteAccount(QString code) {
   auto call = post(QStringLiteral("delete-account"), Payload().set(QStringLiteral("code"), code));
   co_await call;
-  auto wipe = db_->wipeSyncedData();
-  co_await wipe;
+  auto local = removeLocally(QStringLiteral("delete_account"), QString());
+  co_await local;
 }
 
 QCoro::Task<> DangerService::resetBusiness(QString businessId, QString code) {
   auto call = post(QStringLiteral("reset-business"),
                    Payload().set(QStringLiteral("business_id"), businessId).set(QStringLiteral("code"), code));
   co_await call;
-  auto reset = db_->resetBusinessDataLocal(businessId);
-  co_await reset;
+  auto local = removeLocally(QStringLiteral("reset_business"), businessId);
+  co_await local;
 }
 
 QCoro::Task<> DangerService::deleteBusiness(QString businessId, QString code) {
   auto call = post(QStringLiteral("delete-business"),
                    Payload().set(QStringLiteral("business_id"), businessId).set(QStringLiteral("code"), code));
   co_await call;
-  auto remove = db_->deleteBusinessLocal(businessId);
-  co_await remove;
-  clearBusinessMedia(mediaFolderOf(*db_), businessId);
+  auto local = removeLocally(QStringLiteral("delete_business"), businessId);
+  co_await local;
 }
 
 }  // namespace qirvane

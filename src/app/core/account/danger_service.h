@@ -25,9 +25,24 @@ class DangerException : public AppError {
   QString error_;
 };
 
+// The server did its part but removing the same data on this device failed. The
+// removal is recorded in the setting kPendingLocalKey and retried at the next start
+// (finishLocalRemovals) until it succeeds; the caller treats the operation as done.
+class DangerLocalPending : public AppError {
+ public:
+  explicit DangerLocalPending(const QString& kind)
+      : AppError(QStringLiteral("local_pending"), QStringLiteral("local removal pending: ") + kind) {}
+};
+
 class DangerService {
  public:
   static constexpr int kTimeLimitMs = 40000;
+  // A JSON list of {"kind", "business_id"}: local removals still to do.
+  static constexpr const char* kPendingLocalKey = "danger_local_pending";
+  // Runs every recorded local removal; the ones that fail stay recorded. Returns how
+  // many are left.
+  static QCoro::Task<int> finishLocalRemovals(AppDb& db);
+  static bool hasPendingLocalRemovals(AppDb& db);
   DangerService(AppDb& db, BackendClient* client) : db_(&db), client_(client) {}
 
   QCoro::Task<Payload> sendOtp(QString purpose);
@@ -40,6 +55,9 @@ class DangerService {
 
  private:
   QCoro::Task<Payload> post(QString operation, Payload body);
+  // The local half after the server agreed; on failure records it and throws
+  // DangerLocalPending.
+  QCoro::Task<> removeLocally(QString kind, QString businessId);
 
   AppDb* db_;
   BackendClient* client_;

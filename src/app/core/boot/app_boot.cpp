@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "core/account/danger_service.h"
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/util/async.h"
@@ -39,6 +40,11 @@ QCoro::Task<> AppBoot::finishPendingOf(AppDb& db) {
   } catch (const std::exception& e) {
     logLine("[boot] ", QStringLiteral("unfinished bulk delete could not be finished: ") + QString::fromUtf8(e.what()));
   }
+  // A removal the server already made but this device did not finish is retried.
+  if (DangerService::hasPendingLocalRemovals(db)) {
+    auto retrying = DangerService::finishLocalRemovals(db);
+    co_await retrying;
+  }
 }
 
 QCoro::Task<std::unique_ptr<AppBoot>> AppBoot::create(QString dbName) {
@@ -59,7 +65,7 @@ QCoro::Task<std::unique_ptr<AppBoot>> AppBoot::createAt(QString path, QString db
 
 std::unique_ptr<AppBoot> AppBoot::openNow(const QString& dbName) {
   std::unique_ptr<AppBoot> boot(new AppBoot(AppDb::open(dbName), {}));
-  if (boot->db().hasPendingBulkDeletes()) spawn(finishPendingOf(boot->db()), nullptr, QStringLiteral("finishing a bulk delete"));
+  if (boot->db().hasPendingBulkDeletes() || DangerService::hasPendingLocalRemovals(boot->db())) spawn(finishPendingOf(boot->db()), nullptr, QStringLiteral("finishing a bulk delete"));
   return boot;
 }
 

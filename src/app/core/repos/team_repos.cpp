@@ -231,17 +231,11 @@ void ProfileRepo::setNotificationPrefs(const QString& userId, const Payload& pre
   db_.transaction([&] { OutboxTx(db_).upsert<db::ProfilesTable>(db::ProfilesCompanion::insert(userId, c)); });
 }
 
-QString ProfileRepo::backupPinHash(AppDb& db, const QString& pin) {
-  const QString key = QString::fromLatin1(kBackupPinSaltKey);
-  std::optional<QString> salt = db.getSetting(key);
-  if (!salt || salt->isEmpty()) {
-    // The value every install and the recovery side share; a device that has none
-    // yet takes it once into its settings.
-    salt = QStringLiteral("tamrick.sealed.cod.q8");
-    db.setSetting(key, *salt);
-  }
+QString ProfileRepo::backupPinSalt() { return QStringLiteral("tamrick.sealed.cod.q8"); }
+
+QString ProfileRepo::backupPinHash(const QString& pin) {
   return QString::fromLatin1(
-      QCryptographicHash::hash((*salt + QStringLiteral(":") + pin).toUtf8(), QCryptographicHash::Sha256).toHex());
+      QCryptographicHash::hash((backupPinSalt() + QStringLiteral(":") + pin).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 // ---- notifications ----

@@ -86,10 +86,11 @@ class ProfileRepo {
   void setNotificationPrefs(const QString& userId, const Payload& prefs);
 
   // The backup PIN's hash: SHA-256 (lowercase hex) of the salt, ":" and the PIN. The
-  // salt is the device setting "backup_pin_salt", the same on every install so that
-  // account recovery computes the same hash; it is kept as a setting, not in code.
-  static QString backupPinHash(AppDb& db, const QString& pin);
-  static constexpr const char* kBackupPinSaltKey = "backup_pin_salt";
+  // salt is one fixed value shared by every install, the recovery side and the app
+  // lock's backup-PIN check, so a stored PIN always verifies; no device setting can
+  // change it.
+  static QString backupPinSalt();
+  static QString backupPinHash(const QString& pin);
 
  private:
   AppDb& db_;

@@ -6,6 +6,7 @@
 #include "core/db/query.h"
 #include "core/platform/facades.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/team_repos.h"
 #include "core/util/clock.h"
 
 namespace qirvane {
@@ -55,11 +56,13 @@ bool LockService::verifyPin(const QString& pin) {
   return *hash == hashPin(pin, *salt);
 }
 
+QString LockService::backupPinSalt() { return ProfileRepo::backupPinSalt(); }
+
 bool LockService::verifyBackupPin(const QString& pin, const QString& userId) {
   const auto stored = query::scalarOpt<QString>(
       db_->connection(), QStringLiteral("SELECT backup_pin_hash FROM profiles WHERE user_id = ? LIMIT 1"), userId);
   if (!stored || stored->isEmpty()) return false;
-  return *stored == hashPin(pin, backupPinSalt());
+  return *stored == ProfileRepo::backupPinHash(pin);
 }
 
 void LockService::disable() {

@@ -16,8 +16,9 @@ class AppDb;
 
 class LockService {
  public:
-  // The salt of backup PINs: the same wherever a backup PIN is hashed.
-  static QString backupPinSalt() { return QStringLiteral("tamrick.sealed.cod.q8"); }
+  // The salt of backup PINs: the profile repository's, the one source wherever a
+  // backup PIN is hashed.
+  static QString backupPinSalt();
   // Wrong PINs allowed before the first wait, and the wait per further wrong PIN.
   static constexpr int kFreeAttempts = 4;
   static constexpr qint64 kWaitStepMs = 30000;

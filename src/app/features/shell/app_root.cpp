@@ -39,6 +39,7 @@
 #include "features/settings/doc_settings_screen.h"
 #include "features/learn/learn_register.h"
 #include "features/payments/payment_methods_screen.h"
+#include "features/settings/settings_register.h"
 
 namespace qirvane {
 
@@ -77,6 +78,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerDocSettingsScreens(container);
   registerEngageScreens(container);
   registerPaymentScreens(container);
+  registerSettingsScreens(container);
   bindFeatureHooks(container);
 }
 

@@ -1,0 +1,320 @@
+#include "features/settings/recovery_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/auth/auth_service.h"
+#include "core/db/app_db.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/team_repos.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
+#include "features/lock/pin_pad.h"
+
+namespace qirvane {
+
+namespace {
+QLabel* mutedLine(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, sky().muted);
+  l->setPalette(p);
+  return l;
+}
+}  // namespace
+
+RecoverySheet::RecoverySheet(ProviderContainer& container, std::optional<db::Profile> profile, QWidget* parent)
+    : QWidget(parent), container_(&container) {
+  setObjectName(QStringLiteral("RecoverySheet"));
+  current_ = profile && profile->recoveryEmail() ? *profile->recoveryEmail() : QString();
+  pinWasSet_ = profile && profile->backupPinHash() && !profile->backupPinHash()->isEmpty();
+  target_ = current_;
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(18, 14, 18, 18);
+  l->setSpacing(12);
+  title_ = new QLabel(QStringLiteral("Set up recovery"), this);
+  QFont tf = title_->font();
+  tf.setPixelSize(16);
+  tf.setWeight(QFont::Bold);
+  title_->setFont(tf);
+  l->addWidget(title_, 0, Qt::AlignHCenter);
+  auto* dotsRow = new QHBoxLayout;
+  dotsRow->addStretch(1);
+  for (const char* label : {"Email", "Code", "PIN"}) {
+    auto* d = new QLabel(this);
+    d->setObjectName(QStringLiteral("stepDot") + QString::fromLatin1(label));
+    d->setProperty("label", QString::fromLatin1(label));
+    dots_ << d;
+    dotsRow->addWidget(d);
+    dotsRow->addSpacing(10);
+  }
+  dotsRow->addStretch(1);
+  l->addLayout(dotsRow);
+  steps_ = new QStackedLayout;
+  l->addLayout(steps_);
+
+  auto* s0 = new QWidget(this);
+  auto* l0 = new QVBoxLayout(s0);
+  l0->setContentsMargins(0, 0, 0, 0);
+  l0->addWidget(mutedLine(QStringLiteral("We'll email a 6-digit code to confirm the address is yours."), s0));
+  email_ = new QLineEdit(current_, s0);
+  email_->setObjectName(QStringLiteral("recoveryEmail"));
+  email_->setPlaceholderText(QStringLiteral("Email"));
+  email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  connect(email_, &QLineEdit::textChanged, this, [this] { render(); });
+  l0->addWidget(email_);
+  send_ = new QPushButton(QStringLiteral("Send code"), s0);
+  send_->setObjectName(QStringLiteral("recoverySend"));
+  connect(send_, &QPushButton::clicked, this, [this] { spawn(sendCode(), this, QStringLiteral("recovery code")); });
+  l0->addWidget(send_);
+  keepEmail_ = new QPushButton(QStringLiteral("Keep current email \u2014 go to PIN"), s0);
+  keepEmail_->setObjectName(QStringLiteral("recoveryKeepEmail"));
+  keepEmail_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(keepEmail_, &QPushButton::clicked, this, [this] { keepCurrentEmail(); });
+  l0->addWidget(keepEmail_);
+  l0->addStretch(1);
+  steps_->addWidget(s0);
+
+  auto* s1 = new QWidget(this);
+  auto* l1 = new QVBoxLayout(s1);
+  l1->setContentsMargins(0, 0, 0, 0);
+  codeNote_ = mutedLine(QString(), s1);
+  l1->addWidget(codeNote_);
+  code_ = new QLineEdit(s1);
+  code_->setObjectName(QStringLiteral("recoveryCode"));
+  code_->setPlaceholderText(QStringLiteral("Code"));
+  code_->setInputMethodHints(Qt::ImhDigitsOnly);
+  l1->addWidget(code_);
+  verify_ = new QPushButton(QStringLiteral("Verify code"), s1);
+  verify_->setObjectName(QStringLiteral("recoveryVerify"));
+  connect(verify_, &QPushButton::clicked, this, [this] { spawn(verifyCode(), this, QStringLiteral("recovery verify")); });
+  l1->addWidget(verify_);
+  auto* links = new QHBoxLayout;
+  auto* resend = new QPushButton(QStringLiteral("Resend code"), s1);
+  resend->setObjectName(QStringLiteral("recoveryResend"));
+  resend->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(resend, &QPushButton::clicked, this, [this] { spawn(sendCode(), this, QStringLiteral("recovery code")); });
+  auto* change = new QPushButton(QStringLiteral("Change email"), s1);
+  change->setObjectName(QStringLiteral("recoveryChangeEmail"));
+  change->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(change, &QPushButton::clicked, this, [this] { changeEmail(); });
+  links->addStretch(1);
+  links->addWidget(resend);
+  links->addWidget(change);
+  links->addStretch(1);
+  l1->addLayout(links);
+  l1->addStretch(1);
+  steps_->addWidget(s1);
+
+  auto* s2 = new QWidget(this);
+  auto* l2 = new QVBoxLayout(s2);
+  l2->setContentsMargins(0, 0, 0, 0);
+  pinTitle_ = new QLabel(s2);
+  pinTitle_->setAlignment(Qt::AlignCenter);
+  QFont pf = pinTitle_->font();
+  pf.setPixelSize(14);
+  pf.setWeight(QFont::Bold);
+  pinTitle_->setFont(pf);
+  l2->addWidget(pinTitle_);
+  auto* note = mutedLine(QStringLiteral("4 digits \u2014 unlocks your account on any device if you forget your password."), s2);
+  note->setAlignment(Qt::AlignCenter);
+  l2->addWidget(note);
+  pinDots_ = new QLabel(s2);
+  pinDots_->setObjectName(QStringLiteral("recoveryPinDots"));
+  QFont df = pinDots_->font();
+  df.setPixelSize(28);
+  df.setLetterSpacing(QFont::AbsoluteSpacing, 8);
+  pinDots_->setFont(df);
+  pinDots_->setMinimumHeight(40);
+  pinDots_->setAlignment(Qt::AlignCenter);
+  l2->addWidget(pinDots_);
+  pad_ = new PinPad(QString(), [this](const QString& v) { pinChanged(v); }, s2);
+  l2->addWidget(pad_, 0, Qt::AlignHCenter);
+  keepPin_ = new QPushButton(QStringLiteral("Keep current PIN"), s2);
+  keepPin_->setObjectName(QStringLiteral("recoveryKeepPin"));
+  keepPin_->setProperty("qirvaneButton", QStringLiteral("text"));
+  connect(keepPin_, &QPushButton::clicked, this, [this] { keepCurrentPin(); });
+  l2->addWidget(keepPin_, 0, Qt::AlignHCenter);
+  steps_->addWidget(s2);
+  render();
+}
+
+QString RecoverySheet::pinTitle() const { return pinTitle_->text(); }
+
+void RecoverySheet::message(const QString& text) { showSnack(this, text); }
+
+QCoro::Task<> RecoverySheet::sendCode() {
+  QPointer<RecoverySheet> self(this);
+  const QString email = email_->text().trimmed();
+  if (!email.contains(QLatin1Char('@'))) {
+    message(QStringLiteral("Enter a valid email address"));
+    co_return;
+  }
+  if (busy_) co_return;
+  busy_ = true;
+  ProviderContainer* c = container_;
+  try {
+    auto run = runWithProgress<Payload>(
+        this, [c, email]() { return c->read(authServiceProvider).sendVerifyEmail(email); }, QStringLiteral("Sending code"),
+        true, QStringList{});
+    co_await run;
+  } catch (const std::exception& e) {
+    if (self) {
+      busy_ = false;
+      message(authErrorText(e, *container_->read(stringsProvider)));
+    }
+    co_return;
+  }
+  if (!self) co_return;
+  busy_ = false;
+  message(QStringLiteral("Code sent to ") + email);
+  target_ = email;
+  code_->clear();
+  step_ = 1;
+  render();
+}
+
+QCoro::Task<> RecoverySheet::verifyCode() {
+  QPointer<RecoverySheet> self(this);
+  const QString code = code_->text().trimmed();
+  if (code.isEmpty()) {
+    message(QStringLiteral("Enter the 6-digit code from the email"));
+    co_return;
+  }
+  if (busy_) co_return;
+  busy_ = true;
+  ProviderContainer* c = container_;
+  const QString target = target_;
+  try {
+    auto run = runWithProgress<Payload>(
+        this, [c, code, target]() { return c->read(authServiceProvider).checkVerifyEmail(code, target); },
+        QStringLiteral("Verifying"), true, QStringList{});
+    co_await run;
+  } catch (const std::exception& e) {
+    if (self) {
+      busy_ = false;
+      message(authErrorText(e, *container_->read(stringsProvider)));
+    }
+    co_return;
+  }
+  if (!self) co_return;
+  busy_ = false;
+  const auto uid = currentUserId();
+  if (!uid) {
+    message(QStringLiteral("Something went wrong"));
+    co_return;
+  }
+  ProfileUpdate u;
+  u.recoveryEmail = target;
+  ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u);
+  requestSync(*container_, this);
+  message(QStringLiteral("Recovery email verified and saved"));
+  step_ = 2;
+  render();
+}
+
+void RecoverySheet::keepCurrentEmail() {
+  target_ = current_;
+  step_ = 2;
+  render();
+}
+
+void RecoverySheet::changeEmail() {
+  step_ = 0;
+  render();
+}
+
+void RecoverySheet::pinChanged(const QString& value) {
+  if (value.size() < 4) {
+    typed_ = value;
+    pad_->setValue(value);
+    render();
+    return;
+  }
+  const QString pin = value.left(4);
+  typed_.clear();
+  pad_->setValue(QString());
+  if (confirming_ && pin == first_) {
+    savePin(pin);
+  } else if (confirming_) {
+    message(container_->read(stringsProvider)[Txt::pinsDoNotMatch]);
+    confirming_ = false;
+    first_.clear();
+  } else {
+    first_ = pin;
+    confirming_ = true;
+  }
+  render();
+}
+
+void RecoverySheet::savePin(const QString& pin) {
+  const auto uid = currentUserId();
+  bool saved = false;
+  if (uid) {
+    try {
+      ProfileUpdate u;
+      u.backupPinHash = ProfileRepo::backupPinHash(pin);
+      ProfileRepo(container_->read(dbProvider)).updateProfile(*uid, u);
+      saved = true;
+    } catch (const std::exception&) {
+    }
+  }
+  if (!saved) {
+    message(QStringLiteral("Could not save the PIN \u2014 try again"));
+    return;
+  }
+  requestSync(*container_, this);
+  close(QStringLiteral("Recovery set up \u2014 email + PIN saved"));
+}
+
+void RecoverySheet::keepCurrentPin() { close(QStringLiteral("Kept your current PIN \u2014 recovery is set")); }
+
+void RecoverySheet::close(const QString& text) {
+  if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(text));
+  else setProperty("closedWith", text);
+}
+
+void RecoverySheet::render() {
+  const SkyTokens& t = sky();
+  for (int i = 0; i < dots_.size(); ++i) {
+    const bool reached = i <= step_;
+    const QString mark = i < step_ ? QStringLiteral("\u2713") : QString::number(i + 1);
+    dots_[i]->setText(QStringLiteral("<span style='background:%1;color:%2;border-radius:11px;'>&nbsp;%3&nbsp;</span>"
+                                     "&nbsp;<span style='color:%4;font-size:11px;font-weight:%5'>%6</span>")
+                          .arg(reached ? t.primary.name() : t.fill.name(), reached ? QStringLiteral("#ffffff") : t.muted.name(), mark,
+                               reached ? t.primary.name() : t.muted.name(), reached ? QStringLiteral("700") : QStringLiteral("500"),
+                               dots_[i]->property("label").toString()));
+  }
+  steps_->setCurrentIndex(step_);
+  keepEmail_->setVisible(!current_.isEmpty() && email_->text().trimmed() == current_);
+  codeNote_->setText(QStringLiteral("We sent a 6-digit code to ") + target_ + QStringLiteral(".\nNot there? Check your spam folder too."));
+  pinTitle_->setText(confirming_ ? container_->read(stringsProvider)[Txt::confirmPin] : QStringLiteral("Backup PIN"));
+  pinDots_->setText(QString(typed_.size(), QChar(0x2022)));
+  keepPin_->setVisible(pinWasSet_ && !confirming_);
+}
+
+QCoro::Task<QString> openRecoverySheet(QWidget* context, ProviderContainer& container, std::optional<db::Profile> profile) {
+  ProviderContainer* c = &container;
+  SheetOptions o;
+  o.showDragHandle = true;
+  auto sheet = showAppSheet(context, [c, profile] { return new RecoverySheet(*c, profile); }, o);
+  const NavResult r = co_await sheet;
+  if (r.cancelled || !r.value) co_return QString();
+  co_return r.value->toString();
+}
+
+}  // namespace qirvane
