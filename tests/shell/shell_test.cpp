@@ -660,10 +660,6 @@ TEST(ShellTexts, EachLanguageUsesTheShellsOwnWording) {
       {"document_settings", "Customize documents", "Kaghaz set karein", "Documents customize karein"},
       {"business_profile", "Business profile", "Karobar ki profile", "Dukaan ki profile"},
       {"trash", "Trash", "Trash", "Trash"},
-      {"settings", "Settings", "Settings", "Settings"},
-      {"profile", "Profile", "Profile", "Profile"},
-      {"notification_prefs", "Notification preferences", "Notification preferences", "Notification preferences"},
-      {"danger_zone", "Danger zone", "Danger zone", "Danger zone"},
   };
   const std::pair<ShellText, Case> texts[] = {
       {ShellText::customizeSidebar, {"", "Customize sidebar", "Sidebar tarteeb dein", "Sidebar customize karein"}},

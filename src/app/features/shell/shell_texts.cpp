@@ -27,9 +27,6 @@ QString shellText(ShellText key) {
     case ShellText::broadcast: return QStringLiteral("Broadcast");
     case ShellText::trash: return QStringLiteral("Trash");
     case ShellText::settings: return QStringLiteral("Settings");
-    case ShellText::profile: return QStringLiteral("Profile");
-    case ShellText::dangerZone: return QStringLiteral("Danger zone");
-    case ShellText::notificationPrefs: return s[Txt::notificationPreferences];
     // The exit question's buttons.
     case ShellText::ok: return QStringLiteral("OK");
     case ShellText::cancel: return QStringLiteral("Cancel");

@@ -12,7 +12,6 @@ enum class ShellText {
   learn, messages, history, approvals, addCustomer, users, groups, guarantors, offers, confirmations,
   paymentMethods, broadcast, customizeDocuments, businessProfile, trash,
   settings, switchShop, switchView,
-  profile, notificationPrefs, dangerZone,
   blockTitle, blockBody, blockFeatureKhatas, blockFeatureChat, blockFeaturePay, blockQrCaption, getMobileApp,
 };
 

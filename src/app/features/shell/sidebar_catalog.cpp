@@ -39,10 +39,6 @@ QList<SidebarItem> sidebarCatalog() {
       route("document_settings", "outlined/description", "filled/description", ShellText::customizeDocuments, "/document-settings", false, "edit_business"),
       route("business_profile", "outlined/storefront", "filled/storefront", ShellText::businessProfile, "/business-profile", false, "edit_business"),
       route("trash", "outlined/delete", "filled/delete", ShellText::trash, "/trash", false, "access_trash"),
-      route("settings", "outlined/settings", "outlined/settings", ShellText::settings, "/settings", false, nullptr),
-      route("profile", "outlined/badge", "round/badge", ShellText::profile, "/profile", false, nullptr),
-      route("notification_prefs", "outlined/settings", "outlined/settings", ShellText::notificationPrefs, "/notification-prefs", false, nullptr),
-      route("danger_zone", "outlined/delete", "filled/delete", ShellText::dangerZone, "/danger-zone", true, nullptr),
   };
 }
 
