@@ -237,5 +237,100 @@ TEST_F(PortalScreens, TheRouteGuardDecidesWhetherTheShellOpens) {
   delete root;
 }
 
+TEST(PortalTexts, HomeChipsCountWholeDaysLate) {
+  const Strings& s = Strings::english();
+  const QDateTime now(QDate(2025, 6, 11), QTime(0, 30));
+  EXPECT_EQ(customerDaysLate(QDateTime(QDate(2025, 6, 10), QTime(23, 59)), now), 1);
+  EXPECT_EQ(customerDaysLate(QDateTime(QDate(2025, 6, 12), QTime(0, 0)), now), 0);
+  CustomerKhataCard card{khataRow(u"Fridge"_s, 1)};
+  card.effectiveDue = QDateTime(QDate(2025, 6, 10), QTime(9, 0));
+  card.overduePaisa = 300000;
+  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"1 days late  ·  Rs 3,000"_s);
+  EXPECT_EQ(customerKhataChipLabel(card, true, u"PKR"_s, s, now), u"Settled"_s);
+  card.overduePaisa = 0;
+  card.nextDuePaisa = 50000;
+  card.effectiveDue = QDateTime(QDate(2025, 6, 20), QTime(9, 0));
+  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"Due 20 Jun  ·  Rs 500"_s);
+  card.nextDuePaisa = 0;
+  EXPECT_FALSE(customerKhataChipLabel(card, false, u"PKR"_s, s, now));
+  struct Tone {
+    int days;
+    CustomerDueTone tone;
+  };
+  for (const Tone& t : {Tone{-1, CustomerDueTone::late}, Tone{0, CustomerDueTone::soon}, Tone{3, CustomerDueTone::soon},
+                        Tone{4, CustomerDueTone::later}})
+    EXPECT_EQ(customerDueTone(QDateTime(now.date().addDays(t.days), QTime(18, 0)), now), t.tone) << t.days;
+}
+
+TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
+  run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('gulf', 'Gulf Traders', "
+      "'owner2', 'AED', 0, 0)"_s);
+  customer(u"meAsGuarantor"_s, u"Bilal"_s, u"u1"_s);
+  run(u"UPDATE parties SET business_id = 'gulf' WHERE id = 'meAsGuarantor'"_s);
+  khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 0 WHERE id = 'g1'"_s);
+  khata(u"g2"_s, u"other"_s, u"Fan"_s, u"UPDATE khatas SET balance_paisa = -50000 WHERE id = 'g2'"_s);
+  khata(u"g3"_s, u"other"_s, u"Car"_s, u"UPDATE khatas SET business_id = 'gulf', balance_paisa = 90000 WHERE id = 'g3'"_s);
+  for (const char* k : {"g1", "g2"})
+    run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) VALUES "
+        "('l_%1', 'biz', '%1', 'me', 0, 0)"_s.arg(QLatin1String(k)));
+  run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) VALUES "
+      "('l_g3', 'gulf', 'g3', 'meAsGuarantor', 0, 0)"_s);
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v2', 'biz', 'all', 'show_settled_guarantees', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s, u"khata_guarantors"_s});
+  GuaranteesList list(*container, u"  Bilal "_s);
+  list.resize(390, 844);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 2; }));
+  EXPECT_EQ(list.summaryCurrencies(), (QStringList{u"AED"_s, u"PKR"_s}));
+  run(u"UPDATE khatas SET balance_paisa = 1 WHERE id = 'g1'"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 3; }));
+  settle();
+  savePng(&list, u"portal_guarantees_390"_s);
+}
+
+TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
+  khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 120000 WHERE id = 'g1'"_s);
+  run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) VALUES ('ph', 'biz', 'other', "
+      "'0092 300-1234567', 0, 0)"_s);
+  GuarantorKhataDetailScreen screen(*container, u"g1"_s);
+  screen.resize(390, 844);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  screen.renderNow();
+  EXPECT_EQ(screen.titleText(), u"Someone"_s);
+  EXPECT_EQ(screen.callLink(), QUrl(u"tel:00923001234567"_s));
+  EXPECT_EQ(screen.chatLink().toString(), u"https://wa.me/923001234567"_s);
+  run(u"UPDATE parties SET whatsapp = '0300 7654321' WHERE id = 'other'"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.chatLink().toString() == u"https://wa.me/923007654321"_s;
+  }));
+  savePng(&screen, u"portal_guarantor_390"_s);
+  // A shop that hides guarantees from this user shows only the refusal.
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v3', 'biz', 'all', 'show_guarantees', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen.refused(); }));
+}
+
+TEST_F(PortalScreens, LedgerLooks) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s,
+        u"UPDATE khatas SET balance_paisa = 1250000, due_date = %1, description = 'Colour: Red' WHERE id = 'mine'"_s.arg(
+            QDateTime(QDate(2025, 6, 13), QTime(12, 0)).toSecsSinceEpoch()));
+  entries(u"mine"_s, 3);
+  entries(u"mine"_s, 2, u"received"_s);
+  run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, guarantor_name, created_at, updated_at) "
+      "VALUES ('lg', 'biz', 'mine', 'other', 'Someone', 0, 0)"_s);
+  auto screen = ledger(u"mine"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->paymentsList()->entries().size() == 2; }));
+  eachLook([&](const QString& suffix, QSize size) {
+    screen->resize(size);
+    screen->renderNow();
+    settle();
+    savePng(screen.get(), u"portal_ledger"_s + suffix);
+  });
+}
+
 }  // namespace
 }  // namespace qirvane::test

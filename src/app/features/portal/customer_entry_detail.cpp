@@ -166,8 +166,8 @@ void CustomerEntryDetail::render() {
   }
   const CustomerEntryKind kind = customerEntryKind(*entry_);
   const QColor color = kind == CustomerEntryKind::settled    ? money().zero
-                       : kind == CustomerEntryKind::received ? money().negative
-                                                             : money().positive;
+                       : kind == CustomerEntryKind::received ? customerPaidColor()
+                                                             : customerDueColor();
   amount_->setText(formatPaisa(qAbs(entry_->amountPaisa()), currency_));
   customerInk(amount_, color, 30, 800);
   const QString kindWord = kind == CustomerEntryKind::settled    ? s[Txt::navSettled]
@@ -186,7 +186,7 @@ void CustomerEntryDetail::render() {
   if (dispute_) {
     const bool open = dispute_->status() == u"open";
     customerSetIcon(disputeIcon_, open ? QStringLiteral("outlined/flag") : QStringLiteral("outlined/check_circle"), 18,
-                    open ? sky().warn : money().negative);
+                    open ? sky().warn : customerPaidColor());
     disputeText_->setText(s[Txt::reportedToShop] + QStringLiteral(" — ") + dispute_->reason());
     customerInk(disputeText_, sky().ink, 13, 500);
     disputeBox_->setStyleSheet(QStringLiteral("QFrame#custDisputeBox { background: %1; border-radius: 12px; }").arg(sky().fill.name()));
@@ -194,7 +194,7 @@ void CustomerEntryDetail::render() {
   report_->setText(s[Txt::reportAProblem]);
   commsStyleButton(report_, false, QStringLiteral("outlined/flag"));
   report_->setStyleSheet(report_->styleSheet().replace(ThemeController::instance().theme().scheme.primary.name(),
-                                                      money().positive.name()));
+                                                      customerDueColor().name()));
   reasonLabel_->setText(s[Txt::whatIsTheProblem]);
   customerMuted(reasonLabel_, 12.5, 600);
   submit_->setText(busy_ ? QStringLiteral("…") : s[Txt::reportAProblem]);

@@ -158,6 +158,8 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
   content_ = new QWidget;
   bar_ = new WalletAppBar(content_);
   bar_->setObjectName(QStringLiteral("custHomeBar"));
+  // A tab of the shell: nothing to go back to.
+  if (auto* back = bar_->findChild<QWidget*>(QStringLiteral("walletBack"))) back->hide();
   switcher_ = bar_->addAction(QStringLiteral("custShopSwitcher"), QStringLiteral("outlined/storefront"), QString());
   connect(switcher_, &QToolButton::clicked, this, [this] {
     if (!container_) return;
@@ -436,7 +438,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
     end->setSpacing(2);
     const qint64 b = k.balancePaisa();
     auto* amount = new QLabel(formatPaisa(qAbs(b), currency), box);
-    customerInk(amount, money().forAmount(b), 17, 800);
+    customerInk(amount, customerBalanceColor(b), 17, 800);
     end->addWidget(amount, 0, Qt::AlignRight);
     if (b <= 0) {
       auto* word = new QLabel(customerBalanceWord(s, b), box);
@@ -449,7 +451,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
       pill->setMaximumWidth(168);
       const bool red = !closed && card.overduePaisa > 0;
       pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; font-size: 11px; font-weight: 600; }")
-                              .arg((red ? money().positiveSoft : sky().fill).name(), (red ? money().positive : sky().muted).name()));
+                              .arg((red ? money().negativeSoft : sky().fill).name(), (red ? customerDueColor() : sky().muted).name()));
       end->addWidget(pill, 0, Qt::AlignRight);
     }
     row->addLayout(end);
@@ -554,7 +556,7 @@ void CustomerMoreScreen::render() {
   ul->setContentsMargins(18, 8, 12, 8);
   const bool waiting = waiting_ > 0;
   ul->addWidget(customerIcon(upload, waiting ? QStringLiteral("round/arrow_upward") : QStringLiteral("outlined/check_circle"), 22,
-                             waiting ? sky().muted : money().negative));
+                             waiting ? sky().muted : customerPaidColor()));
   uploadText_ = waiting ? QString::number(waiting_) + u' ' + s[Txt::waitingToUpload] : s[Txt::allChangesSavedOnline];
   auto* ut = new QLabel(uploadText_, upload);
   customerInk(ut, sky().ink, 14, 500);
@@ -595,7 +597,7 @@ void CustomerMoreScreen::render() {
   });
   addRow(QStringLiteral("outlined/logout"), s[Txt::signOut], [self] {
     if (self) self->signOut();
-  }, money().positive);
+  }, customerDueColor());
   column_->addStretch(1);
 }
 

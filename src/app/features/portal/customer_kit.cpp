@@ -61,7 +61,7 @@ void CustomerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
   const CustomerEntryRow row = customerEntryRow(currentStrings(), entry, list_->currency());
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
-  QColor color = m.positive;  // a purchase: what the customer owes
+  QColor color = customerDueColor();  // a purchase: what the customer owes
   QColor tint = t.brand;
   QString icon = QStringLiteral("outlined/shopping_bag");
   if (row.kind == CustomerEntryKind::settled) {
@@ -69,8 +69,8 @@ void CustomerEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     tint = t.muted;
     icon = QStringLiteral("outlined/check_circle");
   } else if (row.kind == CustomerEntryKind::received) {
-    color = m.negative;
-    tint = m.negative;
+    color = customerPaidColor();
+    tint = customerPaidColor();
     icon = QStringLiteral("outlined/account_balance_wallet");
   }
   p->save();
@@ -118,7 +118,7 @@ CustomerFiguresRow::CustomerFiguresRow(QWidget* parent) : QWidget(parent) {
     if (i > 0) {
       auto* rule = new QFrame(this);
       rule->setFixedSize(1, 34);
-      rule->setStyleSheet(QStringLiteral("background: %1;").arg(sky().line.name()));
+      rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
       row->addWidget(rule, 0, Qt::AlignVCenter);
     }
     auto* cell = new QWidget(this);
@@ -146,12 +146,12 @@ CustomerFiguresRow::CustomerFiguresRow(QWidget* parent) : QWidget(parent) {
 void CustomerFiguresRow::setFigures(qint64 purchased, qint64 paid, qint64 late, const QString& currency) {
   const Strings& s = currentStrings();
   const MoneyColors& m = money();
-  const QColor lateColor = late < 1 ? m.zero : m.positive;
+  const QColor lateColor = late < 1 ? m.zero : customerDueColor();
   const QString iconsOf[3] = {QStringLiteral("outlined/shopping_bag"), QStringLiteral("outlined/check_circle"),
                               QStringLiteral("round/priority_high")};
   const QString captionsOf[3] = {s[Txt::purchased], s[Txt::paid], s[Txt::homeLate]};
   const qint64 values[3] = {purchased, paid, late};
-  const QColor colors[3] = {sky().ink, m.negative, lateColor};
+  const QColor colors[3] = {sky().ink, customerPaidColor(), lateColor};
   for (int i = 0; i < 3; ++i) {
     customerSetIcon(icons_[i], iconsOf[i], 14, colors[i]);
     captions_[i]->setText(captionsOf[i]);
@@ -162,6 +162,17 @@ void CustomerFiguresRow::setFigures(qint64 purchased, qint64 paid, qint64 late, 
 }
 
 QString CustomerFiguresRow::figureText(int i) const { return amounts_.value(i) ? amounts_[i]->text() : QString(); }
+
+QColor customerDueColor() { return money().negative; }
+QColor customerPaidColor() { return money().positive; }
+QColor customerBalanceColor(qint64 b) { return b > 0 ? customerDueColor() : b < 0 ? customerPaidColor() : money().zero; }
+
+QFrame* customerDivider(QWidget* parent) {
+  auto* rule = new QFrame(parent);
+  rule->setFixedHeight(1);
+  rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
+  return rule;
+}
 
 QFrame* customerCard(QWidget* parent, const QString& objectName, QVBoxLayout** body) {
   return commsCard(parent, objectName, body);

@@ -62,6 +62,12 @@ class CustomerFiguresRow : public QWidget {
   QList<QLabel*> icons_;
 };
 
+// The customer's colours: what is owed red, what was paid (or is in their favour) green.
+QColor customerDueColor();
+QColor customerPaidColor();
+QColor customerBalanceColor(qint64 balancePaisa);
+QFrame* customerDivider(QWidget* parent);
+
 // A bordered card; its layout holds the content.
 QFrame* customerCard(QWidget* parent, const QString& objectName, QVBoxLayout** body);
 void customerMuted(QLabel* label, qreal px = 13, int weight = 400);

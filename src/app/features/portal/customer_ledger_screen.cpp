@@ -142,10 +142,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   balanceAmount_ = heading(balance_, QStringLiteral("custBalanceAmount"));
   body->addWidget(balanceWord_);
   body->addWidget(balanceAmount_);
-  auto* rule = new QFrame(balance_);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setObjectName(QStringLiteral("custBalanceRule"));
-  body->addWidget(rule);
+  body->addWidget(customerDivider(balance_));
   figures_ = new CustomerFiguresRow(balance_);
   body->addWidget(figures_);
   dueRow_ = new QWidget(balance_);
@@ -432,7 +429,7 @@ void CustomerLedgerScreen::render() {
 void CustomerLedgerScreen::renderBalance(const db::Khata& k, const QString& currency) {
   const Strings& s = currentStrings();
   const qint64 b = k.balancePaisa();
-  const QColor color = money().forAmount(b);
+  const QColor color = customerBalanceColor(b);
   balanceWord_->setText(customerBalanceWord(s, b));
   customerInk(balanceWord_, color, 13, 600);
   balanceAmount_->setText(formatPaisa(qAbs(b), currency));
@@ -445,7 +442,7 @@ void CustomerLedgerScreen::renderBalance(const db::Khata& k, const QString& curr
   dueRow_->setVisible(due);
   if (due) {
     const CustomerDueTone tone = customerDueTone(*k.dueDate(), now());
-    const QColor c = tone == CustomerDueTone::late ? money().positive : tone == CustomerDueTone::soon ? sky().warn : sky().ink;
+    const QColor c = tone == CustomerDueTone::late ? customerDueColor() : tone == CustomerDueTone::soon ? sky().warn : sky().ink;
     customerSetIcon(dueIcon_, tone == CustomerDueTone::late ? QStringLiteral("round/priority_high") : QStringLiteral("outlined/event"),
                     16, c);
     dueText_->setText(s[Txt::recDue] + QStringLiteral(": ") + formatDate(*k.dueDate()));

@@ -219,7 +219,7 @@ void GuaranteesList::rebuild() {
       pill->setObjectName(QStringLiteral("guaranteeChip"));
       const bool late = overdue >= 1;
       pill->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 7px; padding: 2px 8px; font-size: 11px; font-weight: 600; }")
-                              .arg((late ? money().positiveSoft : sky().fill).name(), (late ? money().positive : sky().muted).name()));
+                              .arg((late ? money().negativeSoft : sky().fill).name(), (late ? customerDueColor() : sky().muted).name()));
       text->addWidget(pill, 0, Qt::AlignLeft);
     }
     h->addLayout(text, 1);
@@ -227,7 +227,7 @@ void GuaranteesList::rebuild() {
     const qint64 b = row.khata.balancePaisa();
     auto* amount = new QLabel(formatPaisa(qAbs(b), currency), card);
     amount->setObjectName(QStringLiteral("guaranteeCardAmount"));
-    customerInk(amount, money().forAmount(b), 17, 800);
+    customerInk(amount, customerBalanceColor(b), 17, 800);
     auto* word = new QLabel(customerBalanceWord(s, b), card);
     customerMuted(word, 11);
     end->addWidget(amount, 0, Qt::AlignRight);
@@ -449,7 +449,7 @@ void GuarantorKhataDetailScreen::render() {
     if (!whatsApp_.isEmpty()) {
       auto* chat = new QToolButton(contact);
       chat->setObjectName(QStringLiteral("guarantorWhatsApp"));
-      chat->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/chat"), 22, money().negative, devicePixelRatioF())));
+      chat->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/chat"), 22, customerPaidColor(), devicePixelRatioF())));
       chat->setToolTip(QStringLiteral("WhatsApp"));
       chat->setAutoRaise(true);
       const QString number = whatsApp_;
@@ -475,7 +475,7 @@ void GuarantorKhataDetailScreen::render() {
     customerMuted(word, 13);
     auto* amount = new QLabel(formatPaisa(qAbs(bal), currency), summary);
     amount->setObjectName(QStringLiteral("guarantorBalance"));
-    customerInk(amount, money().forAmount(bal), 28, 800);
+    customerInk(amount, customerBalanceColor(bal), 28, 800);
     b->addWidget(word);
     b->addWidget(amount);
     auto* figures = new CustomerFiguresRow(summary);
