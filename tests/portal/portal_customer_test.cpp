@@ -11,6 +11,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "features/portal/customer_home_screen.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_ledger_screen.h"
 #include "features/portal/customer_mode.h"
@@ -253,6 +254,10 @@ TEST(PortalTexts, HomeChipsCountWholeDaysLate) {
   EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"Due 20 Jun  ·  Rs 500"_s);
   card.nextDuePaisa = 0;
   EXPECT_FALSE(customerKhataChipLabel(card, false, u"PKR"_s, s, now));
+  // The two home buttons share one size: 15 while both fit, smaller for a long label.
+  EXPECT_EQ(customerTwinSize(700, {u"Pay"_s, u"Chat"_s}), 15);
+  EXPECT_LT(customerTwinSize(300, {u"Pay"_s, u"Shop se chat karein abhi"_s}), 15);
+  EXPECT_EQ(customerTwinSize(100, {u"Pay"_s}), 15);
   struct Tone {
     int days;
     CustomerDueTone tone;
@@ -306,6 +311,7 @@ TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
     screen.renderNow();
     return screen.chatLink().toString() == u"https://wa.me/923007654321"_s;
   }));
+  settle();
   savePng(&screen, u"portal_guarantor_390"_s);
   // A shop that hides guarantees from this user shows only the refusal.
   run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "

@@ -145,6 +145,18 @@ ShopInviteCard* newOpenYourShopCard(QWidget* parent) {
   return card;
 }
 
+qreal customerTwinSize(int rowWidth, const QStringList& labels) {
+  const qreal w = (rowWidth - 12) / 2.0 - 50;
+  if (w <= 0) return 15;
+  const QFontMetricsF fm(walletFont(15, 600));
+  qreal ratio = 1;
+  for (const QString& label : labels) {
+    const qreal lw = fm.horizontalAdvance(label);
+    if (lw > w) ratio = qMin(ratio, w / lw);
+  }
+  return 15 * ratio;
+}
+
 bool customerHidesSettled(const std::optional<QSet<QString>>& hiddenKeys) {
   return !hiddenKeys || hiddenKeys->contains(QStringLiteral("show_settled_khatas"));
 }
@@ -283,19 +295,32 @@ QString CustomerHomeScreen::titleText() const {
   return biz ? biz->name() : QStringLiteral("Qirvane");
 }
 
+void CustomerHomeScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::LanguageChange) lastBody_.clear();
+  Screen::changeEvent(e);
+}
+
+void CustomerHomeScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  scheduleRender();
+}
+
 void CustomerHomeScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  paintCanvas(this);
+  bar_->retheme();
   bar_->setTitle(titleText());
   const QList<db::Business> list = cellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
   switcher_->setVisible(list.size() >= 2);
   switcher_->setToolTip(s[Txt::switchShop]);
   const QString kind = bodyKind();
-  const QString key = kind + partyId_ + titleText();
+  const QString key = kind + partyId_ + titleText() + QString::number(qMin(width(), 800) / 40);
   if (key == lastBody_ && body_) return;
   lastBody_ = key;
   if (body_) {
     contentLayout_->removeWidget(body_);
+    body_->hide();
     body_->deleteLater();
     body_ = nullptr;
   }
@@ -340,6 +365,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
 
   auto* summary = new PartyBalanceCard(c, party.id(), currency, true, summaryWatch_, false, column);
   summary->setObjectName(QStringLiteral("custHomeSummary"));
+  summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   col->addWidget(summary);
   col->addSpacing(14);
 
@@ -355,6 +381,13 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
   connect(chat, &QPushButton::clicked, this, [this] {
     if (container_) container_->read(customerShellIndexProvider).goToMessages();
   });
+  // Both labels may be long in a language: one common size that fits the wider label.
+  const qreal px = customerTwinSize(qMin(width() > 0 ? width() : 390, 760) - 32, {pay->text(), chat->text()});
+  for (QPushButton* b : {pay, chat}) {
+    b->setStyleSheet(b->styleSheet() + QStringLiteral(" QPushButton { font-size: %1px; padding: 0 8px; }").arg(qMax(9, int(px))));
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    b->setMinimumWidth(60);
+  }
   actions->addWidget(pay, 1);
   actions->addWidget(chat, 1);
   col->addLayout(actions);
@@ -516,11 +549,15 @@ void CustomerMoreScreen::signOut() {
 void CustomerMoreScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  paintCanvas(this);
   title_->setText(s[Txt::navMore]);
   customerInk(title_, sky().ink, 20, 800);
   while (column_->count() > 0) {
     QLayoutItem* item = column_->takeAt(0);
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   titles_.clear();

@@ -43,6 +43,9 @@ class ShopInviteCard : public QWidget {
 // The home's variant: run a shop of your own.
 ShopInviteCard* newOpenYourShopCard(QWidget* parent);
 
+// The common label size of the two home buttons in a row `rowWidth` wide: 15, or less
+// so that the wider label fits on one line.
+qreal customerTwinSize(int rowWidth, const QStringList& labels);
 // Whether settled khatas are hidden: while the keys load, yes.
 bool customerHidesSettled(const std::optional<QSet<QString>>& hiddenKeys);
 
@@ -58,6 +61,8 @@ class CustomerHomeScreen : public Screen {
 
  protected:
   void render() override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void followParty();

@@ -117,6 +117,7 @@ CustomerFiguresRow::CustomerFiguresRow(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < 3; ++i) {
     if (i > 0) {
       auto* rule = new QFrame(this);
+      rule->setProperty("customerRule", true);
       rule->setFixedSize(1, 34);
       rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
       row->addWidget(rule, 0, Qt::AlignVCenter);
@@ -169,13 +170,25 @@ QColor customerBalanceColor(qint64 b) { return b > 0 ? customerDueColor() : b < 
 
 QFrame* customerDivider(QWidget* parent) {
   auto* rule = new QFrame(parent);
+  rule->setProperty("customerRule", true);
   rule->setFixedHeight(1);
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
   return rule;
 }
 
 QFrame* customerCard(QWidget* parent, const QString& objectName, QVBoxLayout** body) {
-  return commsCard(parent, objectName, body);
+  QFrame* card = commsCard(parent, objectName, body);
+  card->setProperty("customerCard", true);
+  return card;
+}
+
+void customerRestyle(QWidget* root) {
+  paintCanvas(root);
+  for (QFrame* f : root->findChildren<QFrame*>()) {
+    if (f->property("customerCard").toBool()) commsRestyleCard(f);
+    if (f->property("customerRule").toBool())
+      f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
+  }
 }
 
 void customerMuted(QLabel* label, qreal px, int weight) { customerInk(label, sky().muted, px, weight); }

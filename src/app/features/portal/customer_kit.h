@@ -70,6 +70,8 @@ QFrame* customerDivider(QWidget* parent);
 
 // A bordered card; its layout holds the content.
 QFrame* customerCard(QWidget* parent, const QString& objectName, QVBoxLayout** body);
+// Brings the canvas, the cards and the rules under `root` in line with the theme.
+void customerRestyle(QWidget* root);
 void customerMuted(QLabel* label, qreal px = 13, int weight = 400);
 void customerInk(QLabel* label, const QColor& color, qreal px, int weight);
 QLabel* customerIcon(QWidget* parent, const QString& icon, int size, const QColor& color);

@@ -60,7 +60,10 @@ QLabel* heading(QWidget* parent, const QString& name) {
 void clearLayout(QVBoxLayout* layout, int keep) {
   while (layout->count() > keep) {
     QLayoutItem* item = layout->takeAt(keep);
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -394,6 +397,8 @@ void CustomerLedgerScreen::maybeGrow() {
 void CustomerLedgerScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  customerRestyle(this);
+  bar_->retheme();
   bar_->setTitle(titleText());
   const bool placeholder = showsPlaceholder();
   placeholder_->setVisible(placeholder);

@@ -231,6 +231,7 @@ void CustomerShell::syncPages() {
     if (ids.contains(id) && !(id == u"chat" && shown != u"chat")) continue;
     QWidget* page = pages_.take(id);
     stack_->removeWidget(page);
+    page->hide();
     page->deleteLater();
   }
   for (const QString& id : ids) {
@@ -289,6 +290,7 @@ void CustomerShell::render() {
   if (!container_ || !previous_) return;
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
+  paintCanvas(this);
   const bool isWide = wide();
   sidebar_->setVisible(isWide);
   bottom_->setVisible(!isWide);

@@ -60,7 +60,10 @@ bool itemHiddenIn(ProviderContainer& c, const QString& businessId) {
 void clearColumn(QVBoxLayout* layout) {
   while (layout->count() > 0) {
     QLayoutItem* item = layout->takeAt(0);
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
 }
@@ -186,6 +189,7 @@ void GuaranteesList::rebuild() {
     if (db) summary = CustomerHomeQueries(*db).watchGuaranteeingSummaryForUser(*user, currency, settled);
     auto* card = new PartyBalanceCard(*container_, QString(), currency, true, summary, false, column);
     card->setObjectName(QStringLiteral("guaranteeSummary_") + currency);
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column_->addWidget(card);
   }
   column_->addSpacing(4);
@@ -253,6 +257,7 @@ GuaranteesTabScreen::GuaranteesTabScreen(ProviderContainer& container, QWidget* 
 }
 
 void GuaranteesTabScreen::render() {
+  paintCanvas(this);
   title_->setText(currentStrings()[Txt::guaranteeing]);
   customerInk(title_, sky().ink, 20, 800);
 }
@@ -361,6 +366,8 @@ QUrl GuarantorKhataDetailScreen::chatLink() const { return whatsApp_.isEmpty() ?
 void GuarantorKhataDetailScreen::render() {
   if (!container_) return;
   const Strings& s = currentStrings();
+  paintCanvas(this);
+  bar_->retheme();
   bar_->setTitle(titleText());
   const bool wait = loading();
   const bool refuse = refused();
