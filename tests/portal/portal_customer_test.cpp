@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "comms/comms_fixture.h"
@@ -11,6 +14,7 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "features/portal/customer_entry_detail.h"
 #include "features/portal/customer_home_screen.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_ledger_screen.h"
@@ -336,6 +340,62 @@ TEST_F(PortalScreens, LedgerLooks) {
     settle();
     savePng(screen.get(), u"portal_ledger"_s + suffix);
   });
+}
+
+TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  khata(u"theirs"_s, u"other"_s, u"Fan"_s);
+  entries(u"mine"_s, 1);
+  entries(u"theirs"_s, 1);
+  CustomerEntryDetail foreign(*container, u"PKR"_s, u"theirs_gave0"_s);
+  EXPECT_FALSE(foreign.amountLabel()->isVisibleTo(&foreign));
+  EXPECT_FALSE(foreign.submit());
+
+  CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_EQ(sheet.amountLabel()->text(), u"Rs 100"_s);
+  EXPECT_TRUE(sheet.kindLabel()->text().startsWith(u"Purchase · "_s));
+  sheet.openForm();
+  sheet.reasonField()->setPlainText(u"   "_s);
+  EXPECT_FALSE(sheet.submit());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 0);
+  sheet.reasonField()->setPlainText(u" Wrong amount "_s);
+  EXPECT_TRUE(sheet.submit());
+  EXPECT_EQ(text(u"SELECT reason || '/' || party_id || '/' || created_by FROM disputes"_s), u"Wrong amount/me/u1"_s);
+  EXPECT_FALSE(sheet.submit());
+  CustomerEntryDetail again(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
+  EXPECT_FALSE(again.reportButton()->isVisibleTo(&again));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
+}
+
+TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {
+  CustomerMoreScreen more(*container);
+  more.resize(390, 844);
+  more.show();
+  more.renderNow();
+  settle();
+  const Strings& s = Strings::english();
+  // No khata of one's own: no Pay row.
+  EXPECT_FALSE(more.rowTitles().contains(s[Txt::pay]));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return more.rowTitles().contains(s[Txt::complaints]);
+  }));
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return more.rowTitles().contains(s[Txt::pay]);
+  }));
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, party_id, setting_key, value, created_at, "
+      "updated_at) VALUES ('v4', 'biz', 'party', 'me', 'show_complaints', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return !more.rowTitles().contains(s[Txt::complaints]);
+  }));
+  EXPECT_EQ(more.rowTitles().last(), s[Txt::signOut]);
+  settle();
+  savePng(&more, u"portal_more_390"_s);
 }
 
 }  // namespace

@@ -521,7 +521,7 @@ CustomerMoreScreen::CustomerMoreScreen(ProviderContainer& container, QWidget* pa
     if (const auto party = cellValue(*container_, myPartyProvider).value_or(std::nullopt))
       container_->listen(hiddenVisibilityKeysProvider(party->businessId()), this, [this](auto&) { scheduleRender(); });
     scheduleRender();
-  });
+  }, true);
   if (AppDb* db = homeDb(container_)) {
     outbox_ = db->watchOutboxActionCount();
     outbox_->listen(this, [this](const qint64& n) {
