@@ -56,7 +56,7 @@ AppDb* homeDb(ProviderContainer* c) {
 }
 
 template <typename T>
-std::optional<T> cellValue(ProviderContainer& c, const StreamProvider<T>& p) {
+std::optional<T> homeCellValue(ProviderContainer& c, const StreamProvider<T>& p) {
   const auto& v = c.read(p).value();
   if (!v.hasValue()) return std::nullopt;
   return v.value();
@@ -77,7 +77,7 @@ class HomeTapCard : public QFrame {
   std::function<void()> tap_;
 };
 
-QFrame* tapCard(QWidget* parent, const QString& name, std::function<void()> tap) {
+QFrame* homeTapCard(QWidget* parent, const QString& name, std::function<void()> tap) {
   auto* card = new HomeTapCard(std::move(tap), parent);
   card->setObjectName(name);
   card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
@@ -175,7 +175,7 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
   switcher_ = bar_->addAction(QStringLiteral("custShopSwitcher"), QStringLiteral("outlined/storefront"), QString());
   connect(switcher_, &QToolButton::clicked, this, [this] {
     if (!container_) return;
-    const QList<db::Business> list = cellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
+    const QList<db::Business> list = homeCellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
     QMenu menu(this);
     for (const db::Business& b : list) {
       QAction* a = menu.addAction(b.name());
@@ -222,7 +222,7 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
 
 void CustomerHomeScreen::chooseShopIfNone() {
   if (!container_ || container_->read(activeCustomerBusinessIdProvider).value()) return;
-  const QList<db::Business> list = cellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
+  const QList<db::Business> list = homeCellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
   if (list.isEmpty()) return;
   const QString first = list.first().id();
   QPointer<ProviderContainer> c = container_;
@@ -240,7 +240,7 @@ std::optional<QSet<QString>> CustomerHomeScreen::hiddenOf(const QString& busines
 
 void CustomerHomeScreen::followParty() {
   if (!container_) return;
-  const std::optional<db::Party> party = cellValue(*container_, myPartyProvider).value_or(std::nullopt);
+  const std::optional<db::Party> party = homeCellValue(*container_, myPartyProvider).value_or(std::nullopt);
   const QString id = party ? party->id() : QString();
   const bool hides = customerHidesSettled(party ? hiddenOf(party->businessId()) : std::nullopt);
   if (party && id != partyId_) container_->listen(hiddenVisibilityKeysProvider(party->businessId()), this, [this](auto&) {
@@ -282,16 +282,16 @@ void CustomerHomeScreen::followParty() {
 
 QString CustomerHomeScreen::bodyKind() const {
   if (!container_) return QStringLiteral("noParty");
-  const bool present = cellValue(*container_, customerGuaranteesPresentProvider).value_or(false);
-  const bool own = cellValue(*container_, customerHasOwnKhatasProvider).value_or(false);
+  const bool present = homeCellValue(*container_, customerGuaranteesPresentProvider).value_or(false);
+  const bool own = homeCellValue(*container_, customerHasOwnKhatasProvider).value_or(false);
   if (present && !own) return QStringLiteral("guarantees");
-  const std::optional<db::Party> party = cellValue(*container_, myPartyProvider).value_or(std::nullopt);
+  const std::optional<db::Party> party = homeCellValue(*container_, myPartyProvider).value_or(std::nullopt);
   return party ? QStringLiteral("home") : QStringLiteral("noParty");
 }
 
 QString CustomerHomeScreen::titleText() const {
   if (!container_) return QStringLiteral("Qirvane");
-  const auto biz = cellValue(*container_, activeCustomerBusinessProvider).value_or(std::nullopt);
+  const auto biz = homeCellValue(*container_, activeCustomerBusinessProvider).value_or(std::nullopt);
   return biz ? biz->name() : QStringLiteral("Qirvane");
 }
 
@@ -311,7 +311,7 @@ void CustomerHomeScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(titleText());
-  const QList<db::Business> list = cellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
+  const QList<db::Business> list = homeCellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
   switcher_->setVisible(list.size() >= 2);
   switcher_->setToolTip(s[Txt::switchShop]);
   const QString kind = bodyKind();
@@ -325,7 +325,7 @@ void CustomerHomeScreen::render() {
     body_ = nullptr;
   }
   if (kind == u"guarantees") {
-    const QString name = cellValue(*container_, customerDisplayNameProvider).value_or(std::nullopt).value_or(QString());
+    const QString name = homeCellValue(*container_, customerDisplayNameProvider).value_or(std::nullopt).value_or(QString());
     body_ = new GuaranteesList(*container_, name, content_);
   } else if (kind == u"noParty") {
     auto* none = new QLabel(s[Txt::noEntriesTapButton], content_);
@@ -344,7 +344,7 @@ void CustomerHomeScreen::render() {
 void CustomerHomeScreen::buildHome(const QString& currency) {
   const Strings& s = currentStrings();
   ProviderContainer& c = *container_;
-  const db::Party party = *cellValue(c, myPartyProvider).value_or(std::nullopt);
+  const db::Party party = *homeCellValue(c, myPartyProvider).value_or(std::nullopt);
   const std::optional<QSet<QString>> hidden = hiddenOf(party.businessId());
   auto* column = new QWidget;
   column->setMaximumWidth(760);
@@ -398,7 +398,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
     for (const db::Complaint& x : complaints_)
       if (x.status() != u"solved") open.append(x);
     if (!open.isEmpty()) {
-      QFrame* card = tapCard(column, QStringLiteral("cust-home-complaints"),
+      QFrame* card = homeTapCard(column, QStringLiteral("cust-home-complaints"),
                              [] { AppRouter::instance().pushLocation(QStringLiteral("/customer-complaints")); });
       auto* row = new QHBoxLayout(card);
       row->setContentsMargins(14, 10, 14, 10);
@@ -438,7 +438,7 @@ void CustomerHomeScreen::buildHome(const QString& currency) {
     const db::Khata& k = card.khata;
     const bool closed = k.status() == u"closed";
     const QString id = k.id();
-    QFrame* box = tapCard(column, QStringLiteral("custKhataCard"),
+    QFrame* box = homeTapCard(column, QStringLiteral("custKhataCard"),
                           [id] { AppRouter::instance().pushLocation(QStringLiteral("/customer/ledger/") + id); });
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
@@ -518,7 +518,7 @@ CustomerMoreScreen::CustomerMoreScreen(ProviderContainer& container, QWidget* pa
   container.listen(customerHasOwnKhatasProvider, this, again);
   container.listen(myPartyProvider, this, [this](auto&) {
     if (!container_) return;
-    if (const auto party = cellValue(*container_, myPartyProvider).value_or(std::nullopt))
+    if (const auto party = homeCellValue(*container_, myPartyProvider).value_or(std::nullopt))
       container_->listen(hiddenVisibilityKeysProvider(party->businessId()), this, [this](auto&) { scheduleRender(); });
     scheduleRender();
   }, true);
@@ -611,9 +611,9 @@ void CustomerMoreScreen::render() {
   il->addWidget(invite);
   column_->addWidget(inviteBox);
 
-  if (cellValue(*container_, customerHasOwnKhatasProvider).value_or(false))
+  if (homeCellValue(*container_, customerHasOwnKhatasProvider).value_or(false))
     addRow(QStringLiteral("outlined/payments"), s[Txt::pay], push(QStringLiteral("/customer-pay")));
-  if (const auto party = cellValue(*container_, myPartyProvider).value_or(std::nullopt)) {
+  if (const auto party = homeCellValue(*container_, myPartyProvider).value_or(std::nullopt)) {
     const auto& keys = container_->read(hiddenVisibilityKeysProvider(party->businessId())).value();
     const std::optional<QSet<QString>> hidden = keys.hasValue() ? std::optional<QSet<QString>>(keys.value()) : std::nullopt;
     if (!complaintsHidden(hidden))

@@ -51,13 +51,13 @@ AppDb* ledgerDb(ProviderContainer* c) {
   }
 }
 
-QLabel* heading(QWidget* parent, const QString& name) {
+QLabel* ledgerHeading(QWidget* parent, const QString& name) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
   return label;
 }
 
-void clearLayout(QVBoxLayout* layout, int keep) {
+void ledgerClearLayout(QVBoxLayout* layout, int keep) {
   while (layout->count() > keep) {
     QLayoutItem* item = layout->takeAt(keep);
     if (QWidget* w = item->widget()) {
@@ -68,7 +68,7 @@ void clearLayout(QVBoxLayout* layout, int keep) {
   }
 }
 
-QWidget* detailRow(QWidget* parent, const std::optional<QString>& label, const QString& value) {
+QWidget* ledgerDetailRow(QWidget* parent, const std::optional<QString>& label, const QString& value) {
   auto* row = new QWidget(parent);
   auto* l = new QHBoxLayout(row);
   l->setContentsMargins(0, 3, 0, 3);
@@ -141,8 +141,8 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
 
   // 2. balance card
   balance_ = customerCard(column_, QStringLiteral("cust-khata-balance"), &body);
-  balanceWord_ = heading(balance_, QStringLiteral("custBalanceWord"));
-  balanceAmount_ = heading(balance_, QStringLiteral("custBalanceAmount"));
+  balanceWord_ = ledgerHeading(balance_, QStringLiteral("custBalanceWord"));
+  balanceAmount_ = ledgerHeading(balance_, QStringLiteral("custBalanceAmount"));
   body->addWidget(balanceWord_);
   body->addWidget(balanceAmount_);
   body->addWidget(customerDivider(balance_));
@@ -174,8 +174,8 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
     auto* l = new QVBoxLayout(itemsSection_);
     l->setContentsMargins(0, 14, 0, 0);
     l->setSpacing(4);
-    itemsHeading_ = heading(itemsSection_, QStringLiteral("custItemsHeading"));
-    itemsEmpty_ = heading(itemsSection_, QStringLiteral("custItemsEmpty"));
+    itemsHeading_ = ledgerHeading(itemsSection_, QStringLiteral("custItemsHeading"));
+    itemsEmpty_ = ledgerHeading(itemsSection_, QStringLiteral("custItemsEmpty"));
     itemsEmpty_->setAlignment(Qt::AlignCenter);
     itemsEmpty_->setWordWrap(true);
     itemsEmpty_->setContentsMargins(0, 24, 0, 24);
@@ -198,8 +198,8 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
     auto* row = new QHBoxLayout;
     row->addWidget(customerIcon(guarantorsCard_, QStringLiteral("outlined/security"), 20, sky().brand), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
-    guarantorsTitle_ = heading(guarantorsCard_, QStringLiteral("custGuarantorsTitle"));
-    guarantorsNames_ = heading(guarantorsCard_, QStringLiteral("custGuarantorsNames"));
+    guarantorsTitle_ = ledgerHeading(guarantorsCard_, QStringLiteral("custGuarantorsTitle"));
+    guarantorsNames_ = ledgerHeading(guarantorsCard_, QStringLiteral("custGuarantorsNames"));
     guarantorsNames_->setWordWrap(true);
     text->addWidget(guarantorsTitle_);
     text->addWidget(guarantorsNames_);
@@ -214,7 +214,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   {
     auto* row = new QHBoxLayout;
     row->addWidget(customerIcon(planDoor_, QStringLiteral("outlined/event_repeat"), 20, sky().brand));
-    planDoorText_ = heading(planDoor_, QStringLiteral("custPlanDoorText"));
+    planDoorText_ = ledgerHeading(planDoor_, QStringLiteral("custPlanDoorText"));
     planDoorText_->setWordWrap(true);
     row->addWidget(planDoorText_, 1);
     row->addWidget(customerIcon(planDoor_, QStringLiteral("round/chevron_right"), 20, sky().muted));
@@ -240,7 +240,7 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
     auto* l = new QVBoxLayout(paymentsSection_);
     l->setContentsMargins(0, 6, 0, 0);
     l->setSpacing(4);
-    paymentsHeading_ = heading(paymentsSection_, QStringLiteral("custPaymentsHeading"));
+    paymentsHeading_ = ledgerHeading(paymentsSection_, QStringLiteral("custPaymentsHeading"));
     payments_ = new CustomerEntryList(paymentsSection_);
     payments_->setObjectName(QStringLiteral("custPaymentsList"));
     l->addWidget(paymentsHeading_);
@@ -462,7 +462,7 @@ void CustomerLedgerScreen::renderPlan(const QString& currency, bool hidePlan) {
   planDoor_->setVisible(shown);
   planDoorText_->setText(s[Txt::seeFullPlan]);
   customerInk(planDoorText_, sky().ink, 14, 700);
-  clearLayout(planFactsBody_, 0);
+  ledgerClearLayout(planFactsBody_, 0);
   if (!shown) return;
   const CustomerPlanFacts facts = customerPlanFacts(s, *state_.plan, state_.installments);
   auto* title = new QLabel(s[Txt::installmentPlan].toUpper(), planFacts_);
@@ -555,7 +555,7 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
   if (db)
     if (const auto principal = RedesignHomeQueries(*db).principalGaveEntry(k.id()))
       principalPhoto = principal->photoUrl().value_or(QString()).trimmed();
-  clearLayout(detailsBody_, 0);
+  ledgerClearLayout(detailsBody_, 0);
   const bool shown = !rows.isEmpty() || !textFields.isEmpty() || !photoFields.isEmpty() || !principalPhoto.isEmpty() ||
                      advance > 0;
   details_->setVisible(shown);
@@ -564,13 +564,13 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
   customerInk(title, sky().ink, 15, 700);
   detailsBody_->addWidget(title);
   if (advance > 0) {
-    QWidget* row = detailRow(details_, s[Txt::advancePayment], formatPaisa(advance, currency));
+    QWidget* row = ledgerDetailRow(details_, s[Txt::advancePayment], formatPaisa(advance, currency));
     row->setObjectName(QStringLiteral("cust-khata-advance-line"));
     detailsBody_->addWidget(row);
   }
-  for (const CustomerDetailRow& r : rows) detailsBody_->addWidget(detailRow(details_, r.label, r.value));
+  for (const CustomerDetailRow& r : rows) detailsBody_->addWidget(ledgerDetailRow(details_, r.label, r.value));
   for (const KhataFieldEntry& f : textFields)
-    detailsBody_->addWidget(detailRow(details_, f.def.label(), f.value.value().value_or(QString())));
+    detailsBody_->addWidget(ledgerDetailRow(details_, f.def.label(), f.value.value().value_or(QString())));
   auto addPhoto = [this](const QString& key) {
     auto* image = new R2Image(*container_, key, ImageFit::cover, false, details_);
     image->setFixedHeight(200);

@@ -66,14 +66,14 @@ AppDb* portalDb(Ref& ref) {
 }
 
 template <typename T>
-std::shared_ptr<AsyncCell<T>> cellOf(T value) {
+std::shared_ptr<AsyncCell<T>> portalCellOf(T value) {
   auto cell = std::make_shared<AsyncCell<T>>();
   cell->setData(std::move(value));
   return cell;
 }
 
 template <typename T>
-std::optional<T> latest(const AsyncCell<T>& cell) {
+std::optional<T> portalLatest(const AsyncCell<T>& cell) {
   if (!cell.value().hasValue()) return std::nullopt;
   return cell.value().value();
 }
@@ -91,7 +91,7 @@ const StreamProvider<std::optional<db::Business>> activeCustomerBusinessProvider
     QStringLiteral("activeCustomerBusinessProvider"), [](Ref& ref) -> std::shared_ptr<AsyncCell<std::optional<db::Business>>> {
       const std::optional<QString> id = ref.watch(activeCustomerBusinessIdProvider).value();
       AppDb* db = portalDb(ref);
-      if (!id || !db) return cellOf<std::optional<db::Business>>(std::nullopt);
+      if (!id || !db) return portalCellOf<std::optional<db::Business>>(std::nullopt);
       return watchCell(ref, Phase1Queries(*db).watchBusiness(*id));
     }};
 
@@ -100,7 +100,7 @@ const StreamProvider<QList<db::Business>> customerBusinessesProvider{
       ref.watch(authStateProvider);
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !db) return cellOf(QList<db::Business>{});
+      if (!user || !db) return portalCellOf(QList<db::Business>{});
       return watchCell(ref, Phase2Queries(*db).watchCustomerBusinesses(*user));
     }};
 
@@ -110,7 +110,7 @@ const StreamProvider<std::optional<db::Party>> myPartyProvider{
       const std::optional<QString> biz = ref.watch(activeCustomerBusinessIdProvider).value();
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !biz || !db) return cellOf<std::optional<db::Party>>(std::nullopt);
+      if (!user || !biz || !db) return portalCellOf<std::optional<db::Party>>(std::nullopt);
       return watchCell(ref, Phase2Queries(*db).watchMyPartyIn(*biz, *user));
     }};
 
@@ -119,7 +119,7 @@ const StreamProvider<std::optional<QString>> customerDisplayNameProvider{
       ref.watch(authStateProvider);
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !db) return cellOf<std::optional<QString>>(std::nullopt);
+      if (!user || !db) return portalCellOf<std::optional<QString>>(std::nullopt);
       return watchCell(ref, Phase1Queries(*db).watchMyDisplayName(*user));
     }};
 
@@ -128,7 +128,7 @@ const StreamProvider<bool> customerHasOwnKhatasProvider{
       ref.watch(authStateProvider);
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !db) return cellOf(false);
+      if (!user || !db) return portalCellOf(false);
       return watchCell(ref, Phase1Queries(*db).watchHasOwnKhatas(*user));
     }};
 
@@ -137,7 +137,7 @@ const StreamProvider<bool> customerGuaranteesPresentProvider{
       ref.watch(authStateProvider);
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !db) return cellOf(false);
+      if (!user || !db) return portalCellOf(false);
       // Before the first pull of the visibility settings nothing is known yet.
       if (!db->cursorFor(QStringLiteral("customer_visibility_settings"))) return std::make_shared<AsyncCell<bool>>();
       return watchCell(ref, Phase1Queries(*db).watchIGuaranteeAnythingVisible(*user));
@@ -150,9 +150,9 @@ const StreamProvider<bool> customerShopHasContentProvider{
       AppDb* db = portalDb(ref);
       if (!biz || !db) return std::make_shared<AsyncCell<bool>>();
       const AsyncValue<QSet<QString>>& hidden = ref.watch(hiddenVisibilityKeysProvider(*biz)).value();
-      if (hidden.hasValue() && hidden.value().contains(QStringLiteral("show_products"))) return cellOf(false);
+      if (hidden.hasValue() && hidden.value().contains(QStringLiteral("show_products"))) return portalCellOf(false);
       // A device that never pulled the products keeps the tab until it knows.
-      if (!db->cursorFor(QStringLiteral("products"))) return cellOf(true);
+      if (!db->cursorFor(QStringLiteral("products"))) return portalCellOf(true);
       return watchCell(ref, Phase5Queries(*db).watchShopHasContent(*biz));
     }};
 
@@ -162,7 +162,7 @@ const StreamProvider<qint64> customerUnreadMessagesProvider{
       const std::optional<QString> biz = ref.watch(activeCustomerBusinessIdProvider).value();
       const std::optional<QString> user = currentUserId();
       AppDb* db = portalDb(ref);
-      if (!user || !biz || !db) return cellOf<qint64>(0);
+      if (!user || !biz || !db) return portalCellOf<qint64>(0);
       return watchCell(ref, Phase2Queries(*db).watchUnreadMessages(*biz, *user, false));
     }};
 
@@ -170,14 +170,14 @@ const StreamProvider<QSet<QString>> settledHiddenBusinessIdsProvider{
     QStringLiteral("settledHiddenBusinessIdsProvider"), [](Ref& ref) -> std::shared_ptr<AsyncCell<QSet<QString>>> {
       ref.watch(authStateProvider);
       AppDb* db = portalDb(ref);
-      if (!db) return cellOf(QSet<QString>{});
+      if (!db) return portalCellOf(QSet<QString>{});
       return watchCell(ref, Phase1Queries(*db).watchSettledHiddenBusinessIds());
     }};
 
 const Provider<CustomerTabs> customerTabsProvider{QStringLiteral("customerTabsProvider"), [](Ref& ref) {
-  const std::optional<bool> present = latest(ref.watch(customerGuaranteesPresentProvider));
-  const std::optional<bool> own = latest(ref.watch(customerHasOwnKhatasProvider));
-  const std::optional<bool> shop = latest(ref.watch(customerShopHasContentProvider));
+  const std::optional<bool> present = portalLatest(ref.watch(customerGuaranteesPresentProvider));
+  const std::optional<bool> own = portalLatest(ref.watch(customerHasOwnKhatasProvider));
+  const std::optional<bool> shop = portalLatest(ref.watch(customerShopHasContentProvider));
   return std::make_shared<CustomerTabs>(customerTabsFrom(present, own, shop));
 }};
 

@@ -29,12 +29,12 @@ namespace qirvane {
 
 namespace {
 
-struct TabLook {
+struct ShellTabLook {
   QString icon, selectedIcon;
   bool badge = false;
 };
 
-TabLook lookOf(const QString& id) {
+ShellTabLook shellTabLook(const QString& id) {
   if (id == u"guarantees") return {QStringLiteral("outlined/handshake"), QStringLiteral("filled/handshake")};
   if (id == u"shop") return {QStringLiteral("outlined/storefront"), QStringLiteral("filled/storefront")};
   if (id == u"chat") return {QStringLiteral("outlined/chat_bubble"), QStringLiteral("filled/chat_bubble"), true};
@@ -42,7 +42,7 @@ TabLook lookOf(const QString& id) {
   return {QStringLiteral("outlined/home"), QStringLiteral("filled/home")};
 }
 
-QString labelOf(const Strings& s, const QString& id) {
+QString shellTabLabel(const Strings& s, const QString& id) {
   if (id == u"guarantees") return s[Txt::guaranteeing];
   if (id == u"shop") return s[Txt::shop];
   if (id == u"chat") return s[Txt::messages];
@@ -51,7 +51,7 @@ QString labelOf(const Strings& s, const QString& id) {
 }
 
 // A screen of another area, built through its registered factory.
-QWidget* routedPage(ProviderContainer& container, const QString& location, QWidget* parent) {
+QWidget* shellRoutedPage(ProviderContainer& container, const QString& location, QWidget* parent) {
   const auto match = resolveLocation(location);
   const ScreenFactory* f = match ? container.read(screenRegistryProvider).screen(match->screenId()) : nullptr;
   if (f) return (*f)(*match, container, parent);
@@ -217,8 +217,8 @@ QWidget* CustomerShell::buildPage(const QString& id) {
   ProviderContainer& c = *container_;
   if (id == u"home") return new CustomerHomeScreen(c, stack_);
   if (id == u"guarantees") return new GuaranteesTabScreen(c, stack_);
-  if (id == u"shop") return routedPage(c, QStringLiteral("/customer-showcase"), stack_);
-  if (id == u"chat") return routedPage(c, QStringLiteral("/customer-chat"), stack_);
+  if (id == u"shop") return shellRoutedPage(c, QStringLiteral("/customer-showcase"), stack_);
+  if (id == u"chat") return shellRoutedPage(c, QStringLiteral("/customer-chat"), stack_);
   return new CustomerMoreScreen(c, stack_);
 }
 
@@ -314,8 +314,8 @@ void CustomerShell::render() {
       items.append(item);
     }
     for (int i = 0; i < ids.size(); ++i) {
-      const TabLook look = lookOf(ids[i]);
-      items[i]->set(look.icon, look.selectedIcon, labelOf(s, ids[i]), i == shown, look.badge && unread);
+      const ShellTabLook look = shellTabLook(ids[i]);
+      items[i]->set(look.icon, look.selectedIcon, shellTabLabel(s, ids[i]), i == shown, look.badge && unread);
     }
   };
   fill(sideNav_, sideItems_, true);

@@ -10,8 +10,8 @@
 namespace qirvane {
 
 namespace {
-bool numberedForm(const db::Khata& khata, bool itemHidden) { return itemHidden || khata.name() == u"Khata"; }
-qint64 dayGap(const QDateTime& from, const QDateTime& to) {
+bool customerNumberedForm(const db::Khata& khata, bool itemHidden) { return itemHidden || khata.name() == u"Khata"; }
+qint64 customerDayGap(const QDateTime& from, const QDateTime& to) {
   return from.toLocalTime().date().daysTo(to.toLocalTime().date());
 }
 }  // namespace
@@ -21,11 +21,11 @@ QString customerKhataNumbered(const Strings& s, const db::Khata& khata) {
 }
 
 QString customerKhataTitle(const Strings& s, const db::Khata& khata, bool itemHidden) {
-  return numberedForm(khata, itemHidden) ? customerKhataNumbered(s, khata) : khata.name();
+  return customerNumberedForm(khata, itemHidden) ? customerKhataNumbered(s, khata) : khata.name();
 }
 
 QString customerKhataLabel(const Strings& s, const db::Khata& khata, bool itemHidden) {
-  if (numberedForm(khata, itemHidden)) return customerKhataNumbered(s, khata);
+  if (customerNumberedForm(khata, itemHidden)) return customerKhataNumbered(s, khata);
   return QStringLiteral("#") + noLabel(khata) + QStringLiteral(" · ") + khata.name();
 }
 
@@ -79,7 +79,7 @@ QString customerBalanceWord(const Strings& s, qint64 balancePaisa) {
   return s[Txt::navSettled];
 }
 
-int customerDaysLate(const QDateTime& due, const QDateTime& now) { return int(qMax<qint64>(0, dayGap(due, now))); }
+int customerDaysLate(const QDateTime& due, const QDateTime& now) { return int(qMax<qint64>(0, customerDayGap(due, now))); }
 
 std::optional<QString> customerKhataChipLabel(const CustomerKhataCard& card, bool closed, const QString& currency,
                                               const Strings& s, const QDateTime& now) {
@@ -96,7 +96,7 @@ std::optional<QString> customerKhataChipLabel(const CustomerKhataCard& card, boo
 }
 
 CustomerDueTone customerDueTone(const QDateTime& due, const QDateTime& now) {
-  const qint64 d = dayGap(now, due);
+  const qint64 d = customerDayGap(now, due);
   if (d < 0) return CustomerDueTone::late;
   return d <= 3 ? CustomerDueTone::soon : CustomerDueTone::later;
 }

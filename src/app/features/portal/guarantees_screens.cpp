@@ -48,7 +48,7 @@ AppDb* guaranteeDb(ProviderContainer* c) {
   }
 }
 
-QString currencyOf(const std::optional<db::Business>& b) {
+QString guaranteeCurrencyOf(const std::optional<db::Business>& b) {
   return b && !b->currency().isEmpty() ? b->currency() : QStringLiteral("PKR");
 }
 
@@ -57,7 +57,7 @@ bool itemHiddenIn(ProviderContainer& c, const QString& businessId) {
   return v.hasValue() && v.value().contains(QStringLiteral("show_item"));
 }
 
-void clearColumn(QVBoxLayout* layout) {
+void guaranteeClearColumn(QVBoxLayout* layout) {
   while (layout->count() > 0) {
     QLayoutItem* item = layout->takeAt(0);
     if (QWidget* w = item->widget()) {
@@ -69,9 +69,9 @@ void clearColumn(QVBoxLayout* layout) {
 }
 
 // A card that runs `tap` on a click.
-class TapCard : public QFrame {
+class GuaranteeTapCard : public QFrame {
  public:
-  TapCard(std::function<void()> tap, QWidget* parent) : QFrame(parent), tap_(std::move(tap)) {
+  GuaranteeTapCard(std::function<void()> tap, QWidget* parent) : QFrame(parent), tap_(std::move(tap)) {
     setCursor(Qt::PointingHandCursor);
   }
 
@@ -84,7 +84,7 @@ class TapCard : public QFrame {
   std::function<void()> tap_;
 };
 
-QWidget* greetingBlock(QWidget* parent, const QString& name) {
+QWidget* guaranteeGreeting(QWidget* parent, const QString& name) {
   auto* box = new QWidget(parent);
   auto* l = new QVBoxLayout(box);
   l->setContentsMargins(0, 0, 0, 14);
@@ -111,7 +111,7 @@ QList<KhataIGuarantee> keptGuarantees(const QList<KhataIGuarantee>& rows, const 
 QStringList guaranteeCurrencies(const QList<KhataIGuarantee>& rows) {
   QStringList out;
   for (const KhataIGuarantee& r : rows) {
-    const QString c = currencyOf(r.business);
+    const QString c = guaranteeCurrencyOf(r.business);
     if (!out.contains(c)) out.append(c);
   }
   std::sort(out.begin(), out.end());
@@ -179,10 +179,10 @@ void GuaranteesList::rebuild() {
   customerMuted(empty_, 14);
   empty_->setVisible(showsEmpty());
   scroll_->setVisible(!showsEmpty());
-  clearColumn(column_);
+  guaranteeClearColumn(column_);
   if (showsEmpty() || !user) return;
   QWidget* column = column_->parentWidget();
-  if (!greeting_.isEmpty()) column_->addWidget(greetingBlock(column, greeting_));
+  if (!greeting_.isEmpty()) column_->addWidget(guaranteeGreeting(column, greeting_));
   AppDb* db = guaranteeDb(container_);
   for (const QString& currency : currencies_) {
     std::shared_ptr<Watch<CustomerHomeSummary>> summary;
@@ -195,9 +195,9 @@ void GuaranteesList::rebuild() {
   column_->addSpacing(4);
   for (const KhataIGuarantee& row : kept_) {
     const QString khataId = row.khata.id();
-    auto* card = new TapCard([this, khataId] { open(khataId); }, column);
+    auto* card = new GuaranteeTapCard([this, khataId] { open(khataId); }, column);
     card->setObjectName(QStringLiteral("guaranteeCard"));
-    card->setStyleSheet(QStringLiteral("TapCard, QFrame#guaranteeCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
+    card->setStyleSheet(QStringLiteral("GuaranteeTapCard, QFrame#guaranteeCard { background: %1; border: 1px solid %2; border-radius: 16px; }")
                             .arg(sky().card.name(), sky().line.name()));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(14, 12, 14, 12);
@@ -215,7 +215,7 @@ void GuaranteesList::rebuild() {
     customerMuted(sub, 12.5);
     text->addWidget(main);
     text->addWidget(sub);
-    const QString currency = currencyOf(row.business);
+    const QString currency = guaranteeCurrencyOf(row.business);
     const qint64 overdue = db ? RedesignHomeQueries(*db).khataOverduePaisa(khataId) : 0;
     const QString chip = guaranteeChipText(overdue, row.nextDue, currency);
     if (!chip.isEmpty()) {
@@ -379,9 +379,9 @@ void GuarantorKhataDetailScreen::render() {
   bool waiting = true;
   const QSet<QString> hidden = hiddenKeys(&waiting);
   const db::Khata& k = *state_.khata;
-  const QString currency = currencyOf(state_.business);
+  const QString currency = guaranteeCurrencyOf(state_.business);
   const QString title = customerKhataLabel(s, k, hidden.contains(QStringLiteral("show_item")));
-  clearColumn(column_);
+  guaranteeClearColumn(column_);
   QWidget* col = body_;
   QVBoxLayout* b = nullptr;
 
