@@ -67,11 +67,8 @@ inline const char* const kUnbuiltProviders[] = {
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
-    "CustomerShell",
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "CustomerLedgerScreen",
-    "GuarantorKhataDetailScreen",
     "PayScreen",
     "CustomerPayFormScreen",
     "CustomerComplaintsScreen",

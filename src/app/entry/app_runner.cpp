@@ -36,6 +36,7 @@
 #include "core/util/async.h"
 #include "core/util/log.h"
 #include "features/lock/lock_overlay.h"
+#include "features/portal/customer_mode.h"
 #include "features/shell/app_root.h"
 #include "features/splash/update_required_screen.h"
 
@@ -139,6 +140,8 @@ void AppRunner::showRoot() {
   ProviderContainer& c = boot_->container();
   // The stored theme before the first frame.
   applyTheme(c.read(themeModeProvider).value());
+  // The active customer business is read before the first screen, for every mode.
+  loadActiveCustomerBusiness(c);
   c.listen(themeModeProvider, this, [](ThemeModeNotifier& n) { applyTheme(n.value()); });
   // The desktop gate: a session or the roster's offline account counts as signed in.
   setDesktopVerdictSource([this] {
@@ -203,11 +206,14 @@ void AppRunner::followRealtime() {
   if (!realtime_) return;
   subscribeRealtime();
   c.listen(activeBusinessIdProvider, root_, [this](ActiveBusinessNotifier&) { subscribeRealtime(); });
+  c.listen(activeCustomerBusinessIdProvider, root_, [this](ActiveCustomerBusinessNotifier&) { subscribeRealtime(); });
 }
 
 void AppRunner::subscribeRealtime(bool fresh) {
   if (!boot_ || !realtime_) return;
-  const std::optional<QString> business = boot_->container().read(activeBusinessIdProvider).value();
+  std::optional<QString> business = boot_->container().read(activeBusinessIdProvider).value();
+  // Without a shop of one's own the channel follows the active customer business.
+  if (!business || business->isEmpty()) business = boot_->container().read(activeCustomerBusinessIdProvider).value();
   if (!business || business->isEmpty()) {
     realtime_->unsubscribe();
     return;

@@ -40,6 +40,7 @@
 #include "features/learn/learn_register.h"
 #include "features/payments/payment_methods_screen.h"
 #include "features/settings/settings_register.h"
+#include "features/portal/customer_register.h"
 
 namespace qirvane {
 
@@ -79,6 +80,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerEngageScreens(container);
   registerPaymentScreens(container);
   registerSettingsScreens(container);
+  registerCustomerScreens(container);
   bindFeatureHooks(container);
 }
 

@@ -1,0 +1,217 @@
+#include "features/portal/customer_entry_detail.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/prefs/user_prefs.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/db/queries/social_queries.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/dispute_repo.h"
+#include "core/repos/ledger_providers.h"
+#include "core/responsive/app_sheet.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/comms/comms_kit.h"
+#include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
+#include "features/portal/customer_kit.h"
+#include "features/portal/customer_view_logic.h"
+
+namespace qirvane {
+
+namespace {
+AppDb* detailDb(ProviderContainer* c) {
+  if (!c) return nullptr;
+  try {
+    return &c->read(dbProvider);
+  } catch (...) {
+    return nullptr;
+  }
+}
+}  // namespace
+
+CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString currency, QString entryId, QWidget* parent)
+    : QWidget(parent), container_(&container), currency_(std::move(currency)), entryId_(std::move(entryId)) {
+  setObjectName(QStringLiteral("customerEntryDetail"));
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(16, 12, 16, 16);
+  l->setSpacing(8);
+  title_ = new QLabel(this);
+  amount_ = new QLabel(this);
+  amount_->setObjectName(QStringLiteral("custEntryAmount"));
+  kind_ = new QLabel(this);
+  kind_->setObjectName(QStringLiteral("custEntryKind"));
+  note_ = new QLabel(this);
+  note_->setWordWrap(true);
+  note_->setAlignment(Qt::AlignCenter);
+  for (QLabel* label : {title_, amount_, kind_}) label->setAlignment(Qt::AlignCenter);
+  l->addWidget(title_);
+  l->addWidget(amount_);
+  l->addWidget(kind_);
+  l->addWidget(note_);
+  AppDb* db = detailDb(container_);
+  if (db) {
+    // Only an entry of a khata the customer may see opens here.
+    entry_ = Phase1Queries(*db).getEntry(entryId_);
+    const std::optional<db::Khata> khata = entry_ ? Phase1Queries(*db).getKhata(entry_->khataId()) : std::nullopt;
+    const std::optional<db::Party> party = khata ? Phase2Queries(*db).getPartyById(khata->partyId()) : std::nullopt;
+    if (!customerMayOpenKhata(khata, party, currentUserId())) entry_.reset();
+  }
+  if (entry_ && entry_->photoUrl() && !entry_->photoUrl()->isEmpty()) {
+    auto* photo = new R2Image(container, *entry_->photoUrl(), ImageFit::cover, false, this);
+    photo->setFixedHeight(160);
+    l->addWidget(photo);
+  }
+  disputeBox_ = new QFrame(this);
+  disputeBox_->setObjectName(QStringLiteral("custDisputeBox"));
+  {
+    auto* row = new QHBoxLayout(disputeBox_);
+    disputeIcon_ = new QLabel(disputeBox_);
+    disputeText_ = new QLabel(disputeBox_);
+    disputeText_->setObjectName(QStringLiteral("custDisputeText"));
+    disputeText_->setWordWrap(true);
+    row->addWidget(disputeIcon_, 0, Qt::AlignTop);
+    row->addWidget(disputeText_, 1);
+  }
+  l->addWidget(disputeBox_);
+  report_ = new QPushButton(this);
+  report_->setObjectName(QStringLiteral("custReportProblem"));
+  connect(report_, &QPushButton::clicked, this, [this] { openForm(); });
+  l->addWidget(report_);
+  form_ = new QWidget(this);
+  {
+    auto* f = new QVBoxLayout(form_);
+    f->setContentsMargins(0, 0, 0, 0);
+    reasonLabel_ = new QLabel(form_);
+    reason_ = new QPlainTextEdit(form_);
+    reason_->setObjectName(QStringLiteral("custDisputeReason"));
+    reason_->setFixedHeight(84);
+    submit_ = new QPushButton(form_);
+    submit_->setObjectName(QStringLiteral("custDisputeSubmit"));
+    connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
+    f->addWidget(reasonLabel_);
+    f->addWidget(reason_);
+    f->addWidget(submit_);
+  }
+  l->addWidget(form_);
+  l->addStretch(1);
+  if (db && entry_) {
+    disputeWatch_ = Phase2Queries(*db).watchDisputeOfEntry(entryId_);
+    disputeWatch_->listen(this, [this](const std::optional<db::Dispute>& d) {
+      dispute_ = d;
+      render();
+    });
+  }
+  render();
+}
+
+void CustomerEntryDetail::openForm() {
+  formOpen_ = true;
+  render();
+}
+
+bool CustomerEntryDetail::submit() {
+  const QString reason = reason_->toPlainText().trimmed();
+  if (reason.isEmpty() || busy_ || dispute_ || !entry_ || !container_) return false;
+  busy_ = true;
+  render();
+  AppDb* db = detailDb(container_);
+  std::optional<db::Khata> khata;
+  std::optional<db::Business> business;
+  if (db) {
+    khata = Phase1Queries(*db).getKhata(entry_->khataId());
+    business = Phase1Queries(*db).getBusiness(entry_->businessId());
+  }
+  if (!khata || !business) {
+    busy_ = false;
+    render();
+    return false;
+  }
+  const std::optional<db::Party> party = Phase2Queries(*db).getPartyById(khata->partyId());
+  container_->read(disputeRepoProvider)
+      .raise(currentActorId(), entry_->businessId(), entry_->id(), business->ownerId(), khata->partyId(),
+             party ? std::optional<QString>(party->name()) : std::nullopt, reason, std::nullopt);
+  QWidget* owner = parentWidget();
+  showSnack(owner ? owner : this, currentStrings()[Txt::reportedToShop]);
+  if (NavStack* stack = NavStack::of(this)) stack->pop();
+  return true;
+}
+
+void CustomerEntryDetail::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange) render();
+}
+
+void CustomerEntryDetail::render() {
+  const Strings& s = currentStrings();
+  title_->setText(s[Txt::entryDetail]);
+  customerInk(title_, sky().ink, 16, 700);
+  const bool known = entry_.has_value();
+  for (QWidget* w : {static_cast<QWidget*>(amount_), static_cast<QWidget*>(kind_), static_cast<QWidget*>(note_),
+                     disputeBox_, static_cast<QWidget*>(report_), form_})
+    w->setVisible(known);
+  if (!known) {
+    setMinimumHeight(200);
+    return;
+  }
+  const CustomerEntryKind kind = customerEntryKind(*entry_);
+  const QColor color = kind == CustomerEntryKind::settled    ? money().zero
+                       : kind == CustomerEntryKind::received ? customerPaidColor()
+                                                             : customerDueColor();
+  amount_->setText(formatPaisa(qAbs(entry_->amountPaisa()), currency_));
+  customerInk(amount_, color, 30, 800);
+  const QString kindWord = kind == CustomerEntryKind::settled    ? s[Txt::navSettled]
+                           : kind == CustomerEntryKind::received ? s[Txt::paid]
+                                                                 : s[Txt::purchase];
+  kind_->setText(kindWord + QStringLiteral(" · ") + formatDate(entry_->entryDate()));
+  customerMuted(kind_, 13);
+  const QString note = entry_->note().value_or(QString());
+  note_->setVisible(!note.isEmpty());
+  note_->setText(s[Txt::note] + QStringLiteral(": ") + note);
+  customerInk(note_, sky().ink, 13.5, 400);
+
+  disputeBox_->setVisible(dispute_.has_value());
+  report_->setVisible(!dispute_ && !formOpen_);
+  form_->setVisible(!dispute_ && formOpen_);
+  if (dispute_) {
+    const bool open = dispute_->status() == u"open";
+    customerSetIcon(disputeIcon_, open ? QStringLiteral("outlined/flag") : QStringLiteral("outlined/check_circle"), 18,
+                    open ? sky().warn : customerPaidColor());
+    disputeText_->setText(s[Txt::reportedToShop] + QStringLiteral(" — ") + dispute_->reason());
+    customerInk(disputeText_, sky().ink, 13, 500);
+    disputeBox_->setStyleSheet(QStringLiteral("QFrame#custDisputeBox { background: %1; border-radius: 12px; }").arg(sky().fill.name()));
+  }
+  report_->setText(s[Txt::reportAProblem]);
+  commsStyleButton(report_, false, QStringLiteral("outlined/flag"));
+  report_->setStyleSheet(report_->styleSheet().replace(ThemeController::instance().theme().scheme.primary.name(),
+                                                      customerDueColor().name()));
+  reasonLabel_->setText(s[Txt::whatIsTheProblem]);
+  customerMuted(reasonLabel_, 12.5, 600);
+  submit_->setText(busy_ ? QStringLiteral("…") : s[Txt::reportAProblem]);
+  submit_->setEnabled(!busy_);
+  commsStyleButton(submit_, true);
+}
+
+std::shared_ptr<NavResultSlot> showCustomerEntryDetail(QWidget* context, ProviderContainer& container, const QString& currency,
+                                                       const QString& entryId) {
+  QPointer<ProviderContainer> c(&container);
+  return openAppSheet(
+      context,
+      [c, currency, entryId]() -> QWidget* {
+        if (!c) return new QWidget;
+        return new CustomerEntryDetail(*c, currency, entryId);
+      },
+      SheetOptions{SheetIntent::form, {}, true});
+}
+
+}  // namespace qirvane

@@ -1,0 +1,402 @@
+// The customer portal: tab maths, the worked-out texts, the stored shop choice, the
+// khata ledger (who may open it, its sections and paging) and the shell.
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "comms/comms_fixture.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/nav/route_guard.h"
+#include "features/portal/customer_entry_detail.h"
+#include "features/portal/customer_home_screen.h"
+#include "features/portal/customer_kit.h"
+#include "features/portal/customer_ledger_screen.h"
+#include "features/portal/customer_mode.h"
+#include "features/portal/customer_shell.h"
+#include "features/portal/customer_view_logic.h"
+#include "features/portal/guarantees_screens.h"
+#include "features/shell/app_root.h"
+#include "support/test_env.h"
+
+namespace qirvane::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(PortalTabs, IndexMathsOverEveryTabSet) {
+  struct Case {
+    bool g, s;
+    QStringList ids;
+  };
+  const Case cases[] = {
+      {false, false, {u"home"_s, u"chat"_s, u"more"_s}},
+      {true, false, {u"home"_s, u"guarantees"_s, u"chat"_s, u"more"_s}},
+      {false, true, {u"home"_s, u"shop"_s, u"chat"_s, u"more"_s}},
+      {true, true, {u"home"_s, u"guarantees"_s, u"shop"_s, u"chat"_s, u"more"_s}},
+  };
+  for (const Case& c : cases) {
+    const CustomerTabs tabs{c.g, c.s};
+    SCOPED_TRACE(c.ids.join(u',').toStdString());
+    EXPECT_EQ(tabs.ids(), c.ids);
+    EXPECT_EQ(tabs.more(), c.ids.size() - 1);
+    for (int i = 0; i < c.ids.size(); ++i) {
+      EXPECT_EQ(tabs.logicalAt(i), c.ids[i]);
+      EXPECT_EQ(tabs.indexOf(c.ids[i]), i);
+    }
+    EXPECT_FALSE(tabs.logicalAt(int(c.ids.size())).has_value());
+    if (!c.g) EXPECT_EQ(tabs.indexOf(u"guarantees"_s), 0);
+    if (!c.s) EXPECT_EQ(tabs.indexOf(u"shop"_s), 0);
+    EXPECT_EQ(tabs.indexOf(u"nowhere"_s), 0);
+  }
+  // Guarantees need own khatas too; an unknown shop keeps its tab.
+  EXPECT_EQ(customerTabsFrom(true, false, std::nullopt), (CustomerTabs{false, true}));
+  EXPECT_EQ(customerTabsFrom(true, std::nullopt, false), (CustomerTabs{false, false}));
+  EXPECT_EQ(customerTabsFrom(true, true, true), (CustomerTabs{true, true}));
+  EXPECT_EQ(customerTabsFrom(std::nullopt, true, true), (CustomerTabs{false, true}));
+}
+
+db::Khata khataRow(const QString& name, qint64 no, std::optional<QString> prefix = std::nullopt) {
+  return db::Khata(u"k"_s, QDateTime(), std::nullopt, QDateTime(), std::nullopt, std::nullopt, std::nullopt, u"biz"_s, u"p"_s,
+                   name, no, prefix, std::nullopt, std::nullopt, u"open"_s, QDateTime(), std::nullopt, std::nullopt, 0,
+                   true, false, false, std::nullopt);
+}
+
+TEST(PortalTexts, KhataTitlesAndDescriptionRows) {
+  const Strings& s = Strings::english();
+  EXPECT_EQ(customerKhataTitle(s, khataRow(u"Khata"_s, 7, u"A-"_s), false), u"Khata #A-7"_s);
+  EXPECT_EQ(customerKhataTitle(s, khataRow(u"Fridge"_s, 12), false), u"Fridge"_s);
+  EXPECT_EQ(customerKhataLabel(s, khataRow(u"Fridge"_s, 12), false), u"#12 · Fridge"_s);
+  EXPECT_EQ(customerKhataTitle(s, khataRow(u"Fridge"_s, 12), true), u"Khata #12"_s);
+  EXPECT_EQ(customerKhataLabel(s, khataRow(u"Fridge"_s, 12), true), u"Khata #12"_s);
+
+  using Row = CustomerDetailRow;
+  EXPECT_EQ(customerDescriptionRows(u" Color : Red\nSize: L\n\nplain line\n:starts\nends:"_s, {u"color"_s}),
+            (QList<Row>{{u"Size"_s, u"L"_s}, {std::nullopt, u"plain line"_s}, {std::nullopt, u":starts"_s},
+                        {std::nullopt, u"ends:"_s}}));
+  EXPECT_EQ(customerDescriptionRows(u"Color: Red"_s, {}), (QList<Row>{{u"Color"_s, u"Red"_s}}));
+}
+
+db::Installment inst(qint64 seq, qint64 paisa, QDate due) {
+  return db::Installment(u"i%1"_s.arg(seq), QDateTime(), std::nullopt, QDateTime(), std::nullopt, std::nullopt, std::nullopt,
+                         u"biz"_s, u"plan"_s, seq, QDateTime(due, QTime(0, 0)), paisa, 0, u"pending"_s);
+}
+
+TEST(PortalTexts, PlanFactsTakeTheCommonestAmount) {
+  const Strings& s = Strings::english();
+  QList<db::Installment> twelve;
+  for (int i = 1; i <= 12; ++i) twelve << inst(i, i == 12 ? 550000 : 500000, QDate(2025, i, 5));
+  auto plan = [](const QString& freq) {
+    return db::InstallmentPlan(u"plan"_s, QDateTime(), std::nullopt, QDateTime(), std::nullopt, std::nullopt, std::nullopt,
+                               u"biz"_s, u"k"_s, std::nullopt, 0, 0, freq, u"active"_s);
+  };
+  const CustomerPlanFacts monthly = customerPlanFacts(s, plan(u"monthly"_s), twelve);
+  EXPECT_EQ(monthly.installmentPaisa, 500000);
+  EXPECT_EQ(monthly.dateText, u"Every month · day 5"_s);
+  EXPECT_EQ(monthly.durationText, u"12 months"_s);
+  const QList<db::Installment> tie{inst(1, 300, QDate(2025, 1, 2)), inst(2, 200, QDate(2025, 1, 9))};
+  EXPECT_EQ(customerPlanFacts(s, plan(u"weekly"_s), tie), (CustomerPlanFacts{300, u"Weekly"_s, u"2 payments"_s}));
+  EXPECT_EQ(customerPlanFacts(s, plan(u"daily"_s), tie).dateText, u"02/01/2025"_s);
+}
+
+// The customer "u1" with a party in "biz" and a khata there; the container reads its
+// own database.
+class PortalScreens : public CommsFixture {
+ protected:
+  void SetUp() override {
+    CommsFixture::SetUp();
+    container->read(appModeProvider).set(u"customer"_s);
+    run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('biz', 'Madina Store', "
+        "'owner', 'PKR', 0, 0)"_s);
+    customer(u"me"_s, u"Bilal"_s, u"u1"_s);
+    customer(u"other"_s, u"Someone"_s, u"u9"_s);
+    container->read(activeCustomerBusinessIdProvider).set(u"biz"_s);
+  }
+  void khata(const QString& id, const QString& party, const QString& name, const QString& extra = {}) {
+    run(u"INSERT INTO khatas (id, business_id, party_id, name, khata_no, entries_local_complete, opened_at, created_at, "
+        "updated_at) VALUES ('%1', 'biz', '%2', '%3', 12, 1, 0, 0, 0)"_s.arg(id, party, name));
+    if (!extra.isEmpty()) run(extra);
+  }
+  void entries(const QString& khataId, int n, const QString& type = u"gave"_s) {
+    for (int i = 0; i < n; ++i)
+      run(u"INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, note, created_at, updated_at, "
+          "client_created_at) VALUES ('"_s + khataId + u'_' + type + QString::number(i) + u"', 'biz', '"_s + khataId +
+          u"', '"_s + type + u"', "_s + QString::number(10000 + i) + u", "_s + QString::number(1700000000 + i * 60) +
+          u", 'rice', 0, 0, "_s + QString::number(1700000000 + i * 60) + u")"_s);
+  }
+  std::unique_ptr<CustomerLedgerScreen> ledger(const QString& id, QSize size = {390, 844}) {
+    auto screen = std::make_unique<CustomerLedgerScreen>(*container, id);
+    screen->resize(size);
+    screen->show();
+    screen->renderNow();
+    settle();
+    return screen;
+  }
+};
+
+TEST_F(PortalScreens, TheShopChoiceIsKeptOnTheDevice) {
+  EXPECT_EQ(db->getSetting(ActiveCustomerBusinessNotifier::settingKey()), u"biz"_s);
+  ActiveCustomerBusinessNotifier other(db.get());
+  other.load();
+  EXPECT_EQ(other.value(), u"biz"_s);
+  container->read(activeCustomerBusinessIdProvider).clear();
+  EXPECT_FALSE(container->read(activeCustomerBusinessIdProvider).value());
+  EXPECT_FALSE(db->getSetting(ActiveCustomerBusinessNotifier::settingKey()));
+}
+
+TEST_F(PortalScreens, AKhataNotTheCustomersOwnShowsThePlaceholder) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  khata(u"hidden"_s, u"me"_s, u"Fan"_s, u"UPDATE khatas SET hidden_for_customer = 1 WHERE id = 'hidden'"_s);
+  khata(u"trashed"_s, u"me"_s, u"Fan"_s, u"UPDATE khatas SET deleted_at = 5 WHERE id = 'trashed'"_s);
+  khata(u"theirs"_s, u"other"_s, u"Fan"_s);
+  for (const QString& id : {u"hidden"_s, u"trashed"_s, u"theirs"_s, u"unknown"_s}) {
+    SCOPED_TRACE(id.toStdString());
+    auto screen = ledger(id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->titleText() == u"Khata"_s; }));
+    EXPECT_TRUE(screen->showsPlaceholder());
+    EXPECT_FALSE(screen->scrollArea()->isVisible());
+  }
+  auto mine = ledger(u"mine"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !mine->showsPlaceholder(); }));
+  EXPECT_EQ(mine->titleText(), u"Fridge"_s);
+  EXPECT_EQ(mine->payLabel(), u"#12 · Fridge"_s);
+}
+
+TEST_F(PortalScreens, TheLedgerSplitsEntriesAndPagesByFifty) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s, u"UPDATE khatas SET balance_paisa = 500000 WHERE id = 'mine'"_s);
+  entries(u"mine"_s, 110);
+  entries(u"mine"_s, 10, u"received"_s);
+  run(u"UPDATE entries SET note = 'Installment profit' WHERE id = 'mine_gave0'"_s);
+  auto screen = ledger(u"mine"_s, {1280, 800});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() > 0; }));
+  EXPECT_EQ(screen->entryLimit(), 50);
+  EXPECT_EQ(screen->itemsList()->entries().size() + screen->paymentsList()->entries().size(), 50);
+  EXPECT_TRUE(screen->payButton()->isVisible());
+  savePng(screen.get(), u"portal_ledger_wide"_s);
+  for (int i = 0; i < 6 && screen->entryLimit() < 150; ++i) {
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    screen->maybeGrow();
+    screen->renderNow();
+    QTest::qWaitFor([&] { return screen->itemsList()->entries().size() + screen->paymentsList()->entries().size() >= qMin(119, screen->entryLimit() - 1); });
+  }
+  // Everything but the markup line, items and payments apart.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->itemsList()->entries().size() == 109; }));
+  EXPECT_EQ(screen->paymentsList()->entries().size(), 10);
+  EXPECT_EQ(screen->entryLimit(), 150);
+}
+
+TEST_F(PortalScreens, TheShellKeepsTheSelectedTabAcrossTabChanges) {
+  CustomerShell shell(*container);
+  shell.resize(390, 844);
+  shell.show();
+  settle();
+  // No pull of products yet: the shop tab stands.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navItems().size() == 4; }));
+  EXPECT_EQ(container->read(customerShellIndexProvider).goToMessages(), 2);
+  shell.renderNow();
+  EXPECT_EQ(shell.displayedId(), u"chat"_s);
+  EXPECT_TRUE(shell.navItems()[2]->selected());
+  EXPECT_FALSE(shell.bottomBar()->isHidden());
+  // The shop hides its products: Messages stays selected at its new index.
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v1', 'biz', 'all', 'show_products', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell.navItems().size() == 3; }));
+  EXPECT_EQ(container->read(customerShellIndexProvider).value(), 1);
+  EXPECT_EQ(shell.displayedId(), u"chat"_s);
+  shell.resize(600, 800);
+  settle();
+  shell.renderNow();
+  EXPECT_TRUE(shell.wide());
+  EXPECT_FALSE(shell.sidebar()->isHidden());
+  EXPECT_EQ(shell.sidebar()->width(), CustomerShell::kSidebarWidth);
+}
+
+TEST_F(PortalScreens, TheRouteGuardDecidesWhetherTheShellOpens) {
+  QWidget* root = createRootWidget(nullptr, container.get());
+  root->resize(1280, 800);
+  root->show();
+  settle();
+  setDesktopVerdictSource([] { return DesktopRouteVerdict::allow; });
+  AppRouter::instance().go(u"/customer"_s);
+  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return root->findChild<CustomerShell*>() != nullptr; }));
+  eachLook([&](const QString& suffix, QSize size) {
+    root->resize(size);
+    settle();
+    savePng(root, u"portal_shell"_s + suffix);
+  });
+  setDesktopVerdictSource([] { return DesktopRouteVerdict::toBlocked; });
+  AppRouter::instance().go(u"/customer"_s);
+  settle();
+  EXPECT_EQ(AppRouter::instance().currentLocation(), u"/access-blocked"_s);
+  setDesktopVerdictSource({});
+  AppRouter::instance().setView(nullptr);
+  delete root;
+}
+
+TEST(PortalTexts, HomeChipsCountWholeDaysLate) {
+  const Strings& s = Strings::english();
+  const QDateTime now(QDate(2025, 6, 11), QTime(0, 30));
+  EXPECT_EQ(customerDaysLate(QDateTime(QDate(2025, 6, 10), QTime(23, 59)), now), 1);
+  EXPECT_EQ(customerDaysLate(QDateTime(QDate(2025, 6, 12), QTime(0, 0)), now), 0);
+  CustomerKhataCard card{khataRow(u"Fridge"_s, 1)};
+  card.effectiveDue = QDateTime(QDate(2025, 6, 10), QTime(9, 0));
+  card.overduePaisa = 300000;
+  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"1 days late  ·  Rs 3,000"_s);
+  EXPECT_EQ(customerKhataChipLabel(card, true, u"PKR"_s, s, now), u"Settled"_s);
+  card.overduePaisa = 0;
+  card.nextDuePaisa = 50000;
+  card.effectiveDue = QDateTime(QDate(2025, 6, 20), QTime(9, 0));
+  EXPECT_EQ(customerKhataChipLabel(card, false, u"PKR"_s, s, now), u"Due 20 Jun  ·  Rs 500"_s);
+  card.nextDuePaisa = 0;
+  EXPECT_FALSE(customerKhataChipLabel(card, false, u"PKR"_s, s, now));
+  // The two home buttons share one size: 15 while both fit, smaller for a long label.
+  EXPECT_EQ(customerTwinSize(700, {u"Pay"_s, u"Chat"_s}), 15);
+  EXPECT_LT(customerTwinSize(300, {u"Pay"_s, u"Shop se chat karein abhi"_s}), 15);
+  EXPECT_EQ(customerTwinSize(100, {u"Pay"_s}), 15);
+  struct Tone {
+    int days;
+    CustomerDueTone tone;
+  };
+  for (const Tone& t : {Tone{-1, CustomerDueTone::late}, Tone{0, CustomerDueTone::soon}, Tone{3, CustomerDueTone::soon},
+                        Tone{4, CustomerDueTone::later}})
+    EXPECT_EQ(customerDueTone(QDateTime(now.date().addDays(t.days), QTime(18, 0)), now), t.tone) << t.days;
+}
+
+TEST_F(PortalScreens, GuaranteesKeepSettledKhatasUnlessTheShopHidesThem) {
+  run(u"INSERT INTO businesses (id, name, owner_id, currency, created_at, updated_at) VALUES ('gulf', 'Gulf Traders', "
+      "'owner2', 'AED', 0, 0)"_s);
+  customer(u"meAsGuarantor"_s, u"Bilal"_s, u"u1"_s);
+  run(u"UPDATE parties SET business_id = 'gulf' WHERE id = 'meAsGuarantor'"_s);
+  khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 0 WHERE id = 'g1'"_s);
+  khata(u"g2"_s, u"other"_s, u"Fan"_s, u"UPDATE khatas SET balance_paisa = -50000 WHERE id = 'g2'"_s);
+  khata(u"g3"_s, u"other"_s, u"Car"_s, u"UPDATE khatas SET business_id = 'gulf', balance_paisa = 90000 WHERE id = 'g3'"_s);
+  for (const char* k : {"g1", "g2"})
+    run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) VALUES "
+        "('l_%1', 'biz', '%1', 'me', 0, 0)"_s.arg(QLatin1String(k)));
+  run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) VALUES "
+      "('l_g3', 'gulf', 'g3', 'meAsGuarantor', 0, 0)"_s);
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v2', 'biz', 'all', 'show_settled_guarantees', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s, u"khata_guarantors"_s});
+  GuaranteesList list(*container, u"  Bilal "_s);
+  list.resize(390, 844);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 2; }));
+  EXPECT_EQ(list.summaryCurrencies(), (QStringList{u"AED"_s, u"PKR"_s}));
+  run(u"UPDATE khatas SET balance_paisa = 1 WHERE id = 'g1'"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.kept().size() == 3; }));
+  settle();
+  savePng(&list, u"portal_guarantees_390"_s);
+}
+
+TEST_F(PortalScreens, TheGuarantorViewCallsAndChatsThroughTheSharedLinks) {
+  khata(u"g1"_s, u"other"_s, u"Khata"_s, u"UPDATE khatas SET balance_paisa = 120000 WHERE id = 'g1'"_s);
+  run(u"INSERT INTO party_phones (id, business_id, party_id, phone, created_at, updated_at) VALUES ('ph', 'biz', 'other', "
+      "'0092 300-1234567', 0, 0)"_s);
+  GuarantorKhataDetailScreen screen(*container, u"g1"_s);
+  screen.resize(390, 844);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  screen.renderNow();
+  EXPECT_EQ(screen.titleText(), u"Someone"_s);
+  EXPECT_EQ(screen.callLink(), QUrl(u"tel:00923001234567"_s));
+  EXPECT_EQ(screen.chatLink().toString(), u"https://wa.me/923001234567"_s);
+  run(u"UPDATE parties SET whatsapp = '0300 7654321' WHERE id = 'other'"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    screen.renderNow();
+    return screen.chatLink().toString() == u"https://wa.me/923007654321"_s;
+  }));
+  settle();
+  savePng(&screen, u"portal_guarantor_390"_s);
+  // A shop that hides guarantees from this user shows only the refusal.
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, setting_key, value, created_at, updated_at) "
+      "VALUES ('v3', 'biz', 'all', 'show_guarantees', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen.refused(); }));
+}
+
+TEST_F(PortalScreens, LedgerLooks) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s,
+        u"UPDATE khatas SET balance_paisa = 1250000, due_date = %1, description = 'Colour: Red' WHERE id = 'mine'"_s.arg(
+            QDateTime(QDate(2025, 6, 13), QTime(12, 0)).toSecsSinceEpoch()));
+  entries(u"mine"_s, 3);
+  entries(u"mine"_s, 2, u"received"_s);
+  run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, guarantor_name, created_at, updated_at) "
+      "VALUES ('lg', 'biz', 'mine', 'other', 'Someone', 0, 0)"_s);
+  auto screen = ledger(u"mine"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->paymentsList()->entries().size() == 2; }));
+  eachLook([&](const QString& suffix, QSize size) {
+    screen->resize(size);
+    screen->renderNow();
+    settle();
+    savePng(screen.get(), u"portal_ledger"_s + suffix);
+  });
+}
+
+TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  khata(u"theirs"_s, u"other"_s, u"Fan"_s);
+  entries(u"mine"_s, 1);
+  entries(u"theirs"_s, 1);
+  CustomerEntryDetail foreign(*container, u"PKR"_s, u"theirs_gave0"_s);
+  EXPECT_FALSE(foreign.amountLabel()->isVisibleTo(&foreign));
+  EXPECT_FALSE(foreign.submit());
+
+  CustomerEntryDetail sheet(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_EQ(sheet.amountLabel()->text(), u"Rs 100"_s);
+  EXPECT_TRUE(sheet.kindLabel()->text().startsWith(u"Purchase · "_s));
+  sheet.openForm();
+  sheet.reasonField()->setPlainText(u"   "_s);
+  EXPECT_FALSE(sheet.submit());
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 0);
+  sheet.reasonField()->setPlainText(u" Wrong amount "_s);
+  EXPECT_TRUE(sheet.submit());
+  EXPECT_EQ(text(u"SELECT reason || '/' || party_id || '/' || created_by FROM disputes"_s), u"Wrong amount/me/u1"_s);
+  EXPECT_FALSE(sheet.submit());
+  CustomerEntryDetail again(*container, u"PKR"_s, u"mine_gave0"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
+  EXPECT_FALSE(again.reportButton()->isVisibleTo(&again));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
+}
+
+TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {
+  CustomerMoreScreen more(*container);
+  more.resize(390, 844);
+  more.show();
+  more.renderNow();
+  settle();
+  const Strings& s = Strings::english();
+  // No khata of one's own: no Pay row.
+  EXPECT_FALSE(more.rowTitles().contains(s[Txt::pay]));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return more.rowTitles().contains(s[Txt::complaints]);
+  }));
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return more.rowTitles().contains(s[Txt::pay]);
+  }));
+  run(u"INSERT INTO customer_visibility_settings (id, business_id, scope, party_id, setting_key, value, created_at, "
+      "updated_at) VALUES ('v4', 'biz', 'party', 'me', 'show_complaints', 0, 0, 0)"_s);
+  db->announce({u"customer_visibility_settings"_s});
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    more.renderNow();
+    return !more.rowTitles().contains(s[Txt::complaints]);
+  }));
+  EXPECT_EQ(more.rowTitles().last(), s[Txt::signOut]);
+  settle();
+  savePng(&more, u"portal_more_390"_s);
+}
+
+}  // namespace
+}  // namespace qirvane::test
