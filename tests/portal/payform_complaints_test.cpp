@@ -9,6 +9,7 @@
 
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "features/comms/complaint_pieces.h"
 #include "features/parties/party_support.h"
 #include "features/portal/customer_complaint_screens.h"
 #include "features/portal/pay_register.h"
