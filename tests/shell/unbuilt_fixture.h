@@ -69,12 +69,7 @@ inline const char* const kUnbuiltProviders[] = {
 inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "PayScreen",
-    "CustomerPayFormScreen",
-    "CustomerComplaintsScreen",
-    "CustomerComplaintNewScreen",
     "CustomerComplaintDetailScreen",
-    "CustomerChatTab",
     "CustomerShopScreen",
     "ShopFeaturesScreen",
     "ImportScreen",

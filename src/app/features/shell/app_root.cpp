@@ -41,6 +41,7 @@
 #include "features/payments/payment_methods_screen.h"
 #include "features/settings/settings_register.h"
 #include "features/portal/customer_register.h"
+#include "features/portal/pay_register.h"
 
 namespace qirvane {
 
@@ -81,6 +82,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerPaymentScreens(container);
   registerSettingsScreens(container);
   registerCustomerScreens(container);
+  registerPayformScreens(container);
   bindFeatureHooks(container);
 }
 
