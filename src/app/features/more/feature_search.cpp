@@ -82,7 +82,7 @@ const QHash<QString, QStringList>& featureSynonyms() {
   return table;
 }
 
-char32_t foldAccent(char32_t c) {
+char32_t featureFoldAccent(char32_t c) {
   switch (c) {
     case U'á': case U'à': case U'â': case U'ä': case U'ā': return U'a';
     case U'é': case U'è': case U'ê': case U'ë': case U'ē': return U'e';
@@ -100,7 +100,7 @@ struct FeatureCorpus {
   QStringList extras;    // everyday words, then the id as words
 };
 
-FeatureCorpus corpusOf(const HomeDoor& door, const Strings& strings) {
+FeatureCorpus featureCorpusOf(const HomeDoor& door, const Strings& strings) {
   FeatureCorpus c;
   const auto label = [&door](const Strings& s) { return door.label ? door.label(s) : door.id; };
   c.current = normalizeFeatureText(label(strings));
@@ -112,7 +112,7 @@ FeatureCorpus corpusOf(const HomeDoor& door, const Strings& strings) {
 }
 
 // A phrase starting the text or a later word; three letters or more anywhere.
-bool phraseHit(const QString& text, const QString& q) {
+bool featurePhraseHit(const QString& text, const QString& q) {
   if (text.startsWith(q) || text.contains(QLatin1Char(' ') + q)) return true;
   return q.size() >= 3 && text.contains(q);
 }
@@ -123,22 +123,22 @@ bool tokenHitsEntry(const QString& token, const QString& entry) {
   return std::any_of(words.begin(), words.end(), [&token](const QString& w) { return w.startsWith(token); });
 }
 
-bool tokensHit(const QStringList& tokens, const FeatureCorpus& c) {
+bool featureTokensHit(const QStringList& tokens, const FeatureCorpus& c) {
   const QStringList pool = c.labels + c.extras;
   return std::all_of(tokens.begin(), tokens.end(), [&pool](const QString& t) {
     return std::any_of(pool.begin(), pool.end(), [&t](const QString& e) { return tokenHitsEntry(t, e); });
   });
 }
 
-int scoreNormalised(const QString& q, const QStringList& tokens, const FeatureCorpus& c) {
+int featureScoreNormalised(const QString& q, const QStringList& tokens, const FeatureCorpus& c) {
   const auto any = [&q](const QStringList& texts) {
-    return std::any_of(texts.begin(), texts.end(), [&q](const QString& t) { return phraseHit(t, q); });
+    return std::any_of(texts.begin(), texts.end(), [&q](const QString& t) { return featurePhraseHit(t, q); });
   };
   if (c.current == q) return 100;
   if (c.current.startsWith(q)) return 80;
   if (any(c.labels)) return 60;
   if (any(c.extras)) return 40;
-  if (tokensHit(tokens, c)) return 20;
+  if (featureTokensHit(tokens, c)) return 20;
   return 0;
 }
 
@@ -150,7 +150,7 @@ QString normalizeFeatureText(const QString& text) {
   out.reserve(lower.size());
   const QList<uint> points = lower.toUcs4();
   for (uint read : points) {
-    const char32_t folded = foldAccent(char32_t(read));
+    const char32_t folded = featureFoldAccent(char32_t(read));
     const bool digit = read >= '0' && read <= '9';
     // Only the first code unit of the folded character decides.
     const char16_t first = QChar::requiresSurrogates(folded) ? QChar::highSurrogate(folded) : char16_t(folded);
@@ -163,7 +163,7 @@ QString normalizeFeatureText(const QString& text) {
 int featureSearchScore(const QString& query, const HomeDoor& door, const Strings& strings) {
   const QString q = normalizeFeatureText(query);
   if (q.isEmpty()) return 0;
-  return scoreNormalised(q, q.split(QLatin1Char(' ')), corpusOf(door, strings));
+  return featureScoreNormalised(q, q.split(QLatin1Char(' ')), featureCorpusOf(door, strings));
 }
 
 QList<HomeDoor> featureSearchRank(const QString& query, const QList<HomeDoor>& doors, const Strings& strings) {
@@ -177,8 +177,8 @@ QList<HomeDoor> featureSearchRank(const QString& query, const QList<HomeDoor>& d
   };
   QList<Hit> hits;
   for (int i = 0; i < doors.size(); ++i) {
-    const FeatureCorpus c = corpusOf(doors[i], strings);
-    if (const int score = scoreNormalised(q, tokens, c)) hits << Hit{score, c.current, i};
+    const FeatureCorpus c = featureCorpusOf(doors[i], strings);
+    if (const int score = featureScoreNormalised(q, tokens, c)) hits << Hit{score, c.current, i};
   }
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     if (a.score != b.score) return a.score > b.score;

@@ -15,44 +15,44 @@
 namespace qirvane {
 namespace {
 
-using Text = std::function<QString(const Strings&)>;
-using Rule = std::function<bool(const MoreFacts&)>;
+using MoreText = std::function<QString(const Strings&)>;
+using MoreRule = std::function<bool(const MoreFacts&)>;
 
-Text fixed(const char* text) {
+MoreText mFixed(const char* text) {
   const QString t = QString::fromUtf8(text);
   return [t](const Strings&) { return t; };
 }
-Text field(Txt t) {
+MoreText mField(Txt t) {
   return [t](const Strings& s) { return s[t]; };
 }
-Text keyed(const char* key, const char* english) {
+MoreText mKeyed(const char* key, const char* english) {
   return [key, english](const Strings& s) { return keyedText(s, key, english); };
 }
 // A keyed caption that is left out when the language has no text for its key.
-Text keyedOrNone(const char* key) {
+MoreText mKeyedOrNone(const char* key) {
   return [key](const Strings& s) { return s.extraTexts().value(QString::fromLatin1(key)); };
 }
-Rule always() {
+MoreRule mAlways() {
   return [](const MoreFacts&) { return true; };
 }
-Rule owner() {
+MoreRule mOwner() {
   return [](const MoreFacts& f) { return f.owner(); };
 }
-Rule perm(const char* key) {
+MoreRule mPerm(const char* key) {
   return [key](const MoreFacts& f) { return f.perm(key); };
 }
-Rule ownerOr(const char* key) {
+MoreRule mOwnerOr(const char* key) {
   return [key](const MoreFacts& f) { return f.owner() || f.perm(key); };
 }
 
-bool anyOf(const MoreFacts& f, std::initializer_list<const char*> keys) {
+bool moreAnyOf(const MoreFacts& f, std::initializer_list<const char*> keys) {
   return std::any_of(keys.begin(), keys.end(), [&f](const char* k) { return f.perm(k); });
 }
 
-QList<MoreEntry> buildTable() {
+QList<MoreEntry> buildMoreTable() {
   QList<MoreEntry> t;
-  auto add = [&t](MoreSection section, const char* key, const char* icon, Text title, Text caption, const char* route,
-                  Rule shown, bool pinnedOff) -> MoreEntry& {
+  auto add = [&t](MoreSection section, const char* key, const char* icon, MoreText title, MoreText caption, const char* route,
+                  MoreRule shown, bool pinnedOff) -> MoreEntry& {
     MoreEntry e;
     e.section = section;
     e.key = QString::fromLatin1(key);
@@ -66,115 +66,115 @@ QList<MoreEntry> buildTable() {
     return t.last();
   };
   using S = MoreSection;
-  const Text none;
+  const MoreText none;
 
-  add(S::business, "moreApprovals", "outlined/fact_check", field(Txt::approvals), none, "/approvals",
+  add(S::business, "moreApprovals", "outlined/fact_check", mField(Txt::approvals), none, "/approvals",
       [](const MoreFacts& f) { return f.shopkeeper(); }, true)
       .badge = MoreBadge::approvals;
-  add(S::business, "moreReminders", "outlined/alarm", keyed("rmTitle", "My reminders"), keyedOrNone("rmTileSub"),
-      "/reminders", owner(), true);
-  add(S::business, "moreUsers", "outlined/manage_accounts", fixed("Users & permissions"),
-      fixed("Employees, customer logins & what they can do"), "/users", owner(), false);
-  add(S::business, "moreBusinessProfile", "outlined/storefront", field(Txt::businessProfile),
-      fixed("Name, logo, phone & address"), "/business-profile", ownerOr("edit_business"), true);
-  add(S::business, "moreDocumentSettings", "outlined/receipt_long", fixed("Customize invoices & receipts"),
-      fixed("Pick any paper and change how it looks"), "/document-settings", ownerOr("edit_business"), false);
-  add(S::business, "moreDocuments", "outlined/description", fixed("Generate documents"),
-      fixed("Invoices, statements, exports & reports"), "/documents",
+  add(S::business, "moreReminders", "outlined/alarm", mKeyed("rmTitle", "My reminders"), mKeyedOrNone("rmTileSub"),
+      "/reminders", mOwner(), true);
+  add(S::business, "moreUsers", "outlined/manage_accounts", mFixed("Users & permissions"),
+      mFixed("Employees, customer logins & what they can do"), "/users", mOwner(), false);
+  add(S::business, "moreBusinessProfile", "outlined/storefront", mField(Txt::businessProfile),
+      mFixed("Name, logo, phone & address"), "/business-profile", mOwnerOr("edit_business"), true);
+  add(S::business, "moreDocumentSettings", "outlined/receipt_long", mFixed("Customize invoices & receipts"),
+      mFixed("Pick any paper and change how it looks"), "/document-settings", mOwnerOr("edit_business"), false);
+  add(S::business, "moreDocuments", "outlined/description", mFixed("Generate documents"),
+      mFixed("Invoices, statements, exports & reports"), "/documents",
       [](const MoreFacts& f) {
-        return f.owner() || anyOf(f, {"generate_invoice", "khata_statement", "customer_statement", "export_data",
+        return f.owner() || moreAnyOf(f, {"generate_invoice", "khata_statement", "customer_statement", "export_data",
                                       "view_logs", "view_reports"});
       },
       false);
-  add(S::business, "morePaymentMethods", "outlined/account_balance_wallet", field(Txt::paymentMethods),
-      fixed("Bank / JazzCash details customers pay to"), "/payment-methods", perm("manage_payment_methods"), true);
-  add(S::business, "moreReadyDocs", "round/download", fixed("Ready to download"),
-      fixed("Documents the owner approved for you"), "/ready-documents",
+  add(S::business, "morePaymentMethods", "outlined/account_balance_wallet", mField(Txt::paymentMethods),
+      mFixed("Bank / JazzCash details customers pay to"), "/payment-methods", mPerm("manage_payment_methods"), true);
+  add(S::business, "moreReadyDocs", "round/download", mFixed("Ready to download"),
+      mFixed("Documents the owner approved for you"), "/ready-documents",
       [](const MoreFacts& f) { return f.readyDocs(); }, false)
       .badge = MoreBadge::readyDocs;
-  add(S::business, "moreSignature", "outlined/edit_note", fixed("My signature"), fixed("Signs the documents you generate"),
+  add(S::business, "moreSignature", "outlined/edit_note", mFixed("My signature"), mFixed("Signs the documents you generate"),
       "", [](const MoreFacts& f) { return f.signature(); }, false)
       .action = MoreAction::signature;
-  add(S::business, "moreMyKhata", "outlined/person_outline", keyed("empMyKhata", "My khata"),
-      keyed("empMyKhataSub", "Your salary, advances and attendance"), "/my-khata",
+  add(S::business, "moreMyKhata", "outlined/person_outline", mKeyed("empMyKhata", "My khata"),
+      mKeyed("empMyKhataSub", "Your salary, advances and attendance"), "/my-khata",
       [](const MoreFacts& f) { return f.employee() && f.myKhata; }, false);
 
-  add(S::customers, "moreTags", "outlined/label", field(Txt::toolbarGroups),
-      fixed("Put customers in groups (e.g. Village, Bazaar)"), "/tags", perm("manage_tags"), true);
-  add(S::customers, "moreGuarantors", "outlined/person_add", field(Txt::guarantors), none, "/guarantors",
-      perm("manage_guarantors"), false);
-  add(S::customers, "moreConfirmations", "outlined/check_circle", field(Txt::paymentConfirmations),
-      fixed("Payments customers say they sent — check & accept"), "/confirmations", perm("confirm_payments"), true)
+  add(S::customers, "moreTags", "outlined/label", mField(Txt::toolbarGroups),
+      mFixed("Put customers in groups (e.g. Village, Bazaar)"), "/tags", mPerm("manage_tags"), true);
+  add(S::customers, "moreGuarantors", "outlined/person_add", mField(Txt::guarantors), none, "/guarantors",
+      mPerm("manage_guarantors"), false);
+  add(S::customers, "moreConfirmations", "outlined/check_circle", mField(Txt::paymentConfirmations),
+      mFixed("Payments customers say they sent — check & accept"), "/confirmations", mPerm("confirm_payments"), true)
       .badge = MoreBadge::confirmations;
-  add(S::customers, "moreDisputes", "outlined/gavel", field(Txt::disputes), none, "/disputes", perm("handle_disputes"),
+  add(S::customers, "moreDisputes", "outlined/gavel", mField(Txt::disputes), none, "/disputes", mPerm("handle_disputes"),
       true);
-  add(S::customers, "moreComplaints", "outlined/flag", field(Txt::complaints), none, "/complaints",
-      perm("handle_complaints"), true)
+  add(S::customers, "moreComplaints", "outlined/flag", mField(Txt::complaints), none, "/complaints",
+      mPerm("handle_complaints"), true)
       .badge = MoreBadge::complaints;
 
-  add(S::messages, "moreMessages", "round/chat", field(Txt::messages), none, "/chat-inbox", perm("chat_customers"), true);
-  add(S::messages, "moreBroadcast", "outlined/campaign", fixed("Broadcast"), fixed("Send one message to many customers"),
-      "/comms", perm("send_broadcasts"), true);
-  add(S::messages, "moreReported", "round/warning_amber", field(Txt::reportedProducts), none, "/reported-products",
-      perm("manage_showcase"), false);
+  add(S::messages, "moreMessages", "round/chat", mField(Txt::messages), none, "/chat-inbox", mPerm("chat_customers"), true);
+  add(S::messages, "moreBroadcast", "outlined/campaign", mFixed("Broadcast"), mFixed("Send one message to many customers"),
+      "/comms", mPerm("send_broadcasts"), true);
+  add(S::messages, "moreReported", "round/warning_amber", mField(Txt::reportedProducts), none, "/reported-products",
+      mPerm("manage_showcase"), false);
 
-  add(S::data, "moreLogs", "outlined/history", field(Txt::history), fixed("Everything that happened, day by day"),
-      "/logs", perm("view_logs"), true);
-  add(S::data, "moreImport", "round/arrow_upward", field(Txt::importData), none, "/import", perm("import_data"), true);
-  add(S::data, "moreExport", "round/download", field(Txt::exportData), none, "/export", perm("export_data"), true);
-  add(S::data, "moreBackup", "outlined/savings", field(Txt::backupRestore), fixed("Keep a safe copy of everything"),
-      "/backup", perm("export_data"), false);
-  add(S::data, "moreTrash", "outlined/delete", fixed("Trash"), fixed("Deleted items — restore within 30 days"), "/trash",
-      perm("access_trash"), true);
-  add(S::data, "moreStorage", "outlined/folder", fixed("Storage"), none, "",
+  add(S::data, "moreLogs", "outlined/history", mField(Txt::history), mFixed("Everything that happened, day by day"),
+      "/logs", mPerm("view_logs"), true);
+  add(S::data, "moreImport", "round/arrow_upward", mField(Txt::importData), none, "/import", mPerm("import_data"), true);
+  add(S::data, "moreExport", "round/download", mField(Txt::exportData), none, "/export", mPerm("export_data"), true);
+  add(S::data, "moreBackup", "outlined/savings", mField(Txt::backupRestore), mFixed("Keep a safe copy of everything"),
+      "/backup", mPerm("export_data"), false);
+  add(S::data, "moreTrash", "outlined/delete", mFixed("Trash"), mFixed("Deleted items — restore within 30 days"), "/trash",
+      mPerm("access_trash"), true);
+  add(S::data, "moreStorage", "outlined/folder", mFixed("Storage"), none, "",
       [](const MoreFacts& f) { return f.owner() && f.storage; }, false)
       .action = MoreAction::storage;
 
-  add(S::app, "moreWallets", "outlined/wallet", fixed("Cash & Bank"), field(Txt::cashBankWalletsOnePlace), "/wallets",
+  add(S::app, "moreWallets", "outlined/wallet", mFixed("Cash & Bank"), mField(Txt::cashBankWalletsOnePlace), "/wallets",
       [](const MoreFacts& f) { return f.wallets && f.perm("view_wallets"); }, false);
-  add(S::app, "moreExpenses", "outlined/receipt_long", field(Txt::expenses), field(Txt::shopExpensesWhere), "/expenses",
+  add(S::app, "moreExpenses", "outlined/receipt_long", mField(Txt::expenses), mField(Txt::shopExpensesWhere), "/expenses",
       [](const MoreFacts& f) { return f.expenses && f.perm("view_expenses"); }, false);
-  add(S::app, "moreSuppliers", "outlined/local_shipping", field(Txt::suppliers), field(Txt::purchasesPaymentsDues),
+  add(S::app, "moreSuppliers", "outlined/local_shipping", mField(Txt::suppliers), mField(Txt::purchasesPaymentsDues),
       "/suppliers", [](const MoreFacts& f) { return f.suppliers && f.perm("view_suppliers"); }, false);
-  add(S::app, "moreTools", "outlined/calculate", fixed("Business Tools"), field(Txt::quickHisaab), "/tools", owner(),
+  add(S::app, "moreTools", "outlined/calculate", mFixed("Business Tools"), mField(Txt::quickHisaab), "/tools", mOwner(),
       false);
   // Title and caption come from the referral area (see the screen).
-  add(S::app, "moreReferralTile", "outlined/card_giftcard", fixed("Refer & earn"), none, "/referral",
+  add(S::app, "moreReferralTile", "outlined/card_giftcard", mFixed("Refer & earn"), none, "/referral",
       [](const MoreFacts& f) { return f.referral; }, false)
       .action = MoreAction::referral;
-  add(S::app, "moreNotifications", "outlined/campaign", fixed("Notifications"), none, "/notification-prefs", always(),
+  add(S::app, "moreNotifications", "outlined/campaign", mFixed("Notifications"), none, "/notification-prefs", mAlways(),
       false);
-  add(S::app, "moreWhatsNew", "outlined/celebration", field(Txt::whatsNew), field(Txt::whatChangedEachUpdate), "",
-      always(), false)
+  add(S::app, "moreWhatsNew", "outlined/celebration", mField(Txt::whatsNew), mField(Txt::whatChangedEachUpdate), "",
+      mAlways(), false)
       .action = MoreAction::whatsNew;
-  add(S::app, "moreSettings", "outlined/settings", fixed("Settings"), none, "/settings", always(), false);
+  add(S::app, "moreSettings", "outlined/settings", mFixed("Settings"), none, "/settings", mAlways(), false);
 
-  add(S::help, "moreFeedback", "outlined/lightbulb", fixed("Share your feedback"),
-      fixed("Ideas, suggestions or report a problem"), "", always(), false)
+  add(S::help, "moreFeedback", "outlined/lightbulb", mFixed("Share your feedback"),
+      mFixed("Ideas, suggestions or report a problem"), "", mAlways(), false)
       .action = MoreAction::feedback;
-  add(S::help, "moreWhatsApp", "round/chat", fixed("Contact on WhatsApp"), fixed("Chat with the Qirvane team"), "",
-      owner(), false)
+  add(S::help, "moreWhatsApp", "round/chat", mFixed("Contact on WhatsApp"), mFixed("Chat with the Qirvane team"), "",
+      mOwner(), false)
       .action = MoreAction::whatsApp;
-  add(S::help, "moreContact", "outlined/support_agent", fixed("Contact us"), none, "", owner(), false).action =
+  add(S::help, "moreContact", "outlined/support_agent", mFixed("Contact us"), none, "", mOwner(), false).action =
       MoreAction::contact;
-  add(S::help, "moreTerms", "outlined/description", fixed("Terms of Service"), none, "", always(), false).action =
+  add(S::help, "moreTerms", "outlined/description", mFixed("Terms of Service"), none, "", mAlways(), false).action =
       MoreAction::terms;
-  add(S::help, "morePrivacy", "outlined/security", fixed("Privacy Policy"), none, "", always(), false).action =
+  add(S::help, "morePrivacy", "outlined/security", mFixed("Privacy Policy"), none, "", mAlways(), false).action =
       MoreAction::privacy;
 
-  add(S::danger, "moreDangerZone", "round/warning_amber", fixed("Delete business / data / account"), none,
-      "/danger-zone", owner(), false)
+  add(S::danger, "moreDangerZone", "round/warning_amber", mFixed("Delete business / data / account"), none,
+      "/danger-zone", mOwner(), false)
       .danger = true;
 
-  add(S::last, "moreSwitchView", "outlined/swap_horiz", field(Txt::switchView), none, "", always(), false).action =
+  add(S::last, "moreSwitchView", "outlined/swap_horiz", mField(Txt::switchView), none, "", mAlways(), false).action =
       MoreAction::modeSwitch;
-  MoreEntry& out = add(S::last, "moreSignOut", "outlined/logout", field(Txt::signOut), none, "", always(), false);
+  MoreEntry& out = add(S::last, "moreSignOut", "outlined/logout", mField(Txt::signOut), none, "", mAlways(), false);
   out.action = MoreAction::signOut;
   out.danger = true;
   return t;
 }
 
-QString groupedDigits(qint64 n) {
+QString moreGroupedDigits(qint64 n) {
   QString digits = QString::number(n);
   for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
   return digits;
@@ -203,19 +203,19 @@ bool MoreFacts::perm(const char* key) const { return hasPerm && hasPerm(QString:
 
 bool MoreFacts::readyDocs() const {
   return employee() &&
-         anyOf(*this, {"approve_doc_invoice", "approve_doc_statement", "approve_doc_statement_wallet",
+         moreAnyOf(*this, {"approve_doc_invoice", "approve_doc_statement", "approve_doc_statement_wallet",
                        "approve_doc_statement_supplier", "approve_doc_statement_loan", "approve_doc_export",
                        "approve_doc_expense_export", "approve_doc_expense_report", "approve_doc_stock_report",
                        "approve_doc_buy_list", "approve_doc_roznamcha", "approve_doc_report", "approve_doc_history"});
 }
 
 bool MoreFacts::signature() const {
-  return employee() && anyOf(*this, {"generate_invoice", "khata_statement", "customer_statement", "share_documents",
+  return employee() && moreAnyOf(*this, {"generate_invoice", "khata_statement", "customer_statement", "share_documents",
                                      "export_data", "view_reports"});
 }
 
 const QList<MoreEntry>& moreEntryTable() {
-  static const QList<MoreEntry> table = buildTable();
+  static const QList<MoreEntry> table = buildMoreTable();
   return table;
 }
 
@@ -280,7 +280,7 @@ StorageLines storageLines(const StorageUsage& u) {
   const double fill = storageFill(u);
   StorageLines l;
   l.amount = moreFormatBytes(u.used) + QStringLiteral(" / ") + moreFormatBytes(u.limit);
-  l.photos = QStringLiteral("Fits about ") + groupedDigits(morePhotosFor(u.limit)) + QStringLiteral(" photos");
+  l.photos = QStringLiteral("Fits about ") + moreGroupedDigits(morePhotosFor(u.limit)) + QStringLiteral(" photos");
   l.percent = QString::number(std::llround(std::floor(fill * 100 + 0.5))) + QLatin1Char('%');
   l.warn = fill >= 0.8;
   return l;

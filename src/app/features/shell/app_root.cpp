@@ -36,6 +36,7 @@
 #include "features/comms/comms_screens.h"
 #include "features/comms/chat_register.h"
 #include "features/history/logs_screen.h"
+#include "features/more/more_register.h"
 
 namespace qirvane {
 
@@ -71,6 +72,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerShopCommsScreens(container);
   registerConversationScreens(container);
   registerHistoryScreens(container);
+  registerMoreScreens(container);
   bindFeatureHooks(container);
 }
 
