@@ -114,7 +114,7 @@ inline const std::vector<int> kUnbuiltHomeTabs{};
 inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
-    "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
+    "watchPendingSubmissions", "showBusinessSwitcher",
     "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
     "the QR code of the access gate",
 };
