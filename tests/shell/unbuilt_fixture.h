@@ -2,6 +2,7 @@
 // What the app's frame refers to but later areas build. Each area that builds one
 // of these removes it here; the lists end empty. Tests check that nothing listed is
 // built and that everything not listed is.
+#include <vector>
 
 namespace qirvane::test {
 
@@ -79,7 +80,7 @@ inline const char* const kUnbuiltScreens[] = {
 };
 
 // Home tabs (index order) whose screens are not registered yet.
-inline const int kUnbuiltHomeTabs[] = {4};
+inline const std::vector<int> kUnbuiltHomeTabs{};
 
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the

@@ -42,6 +42,7 @@
 #include "features/settings/settings_register.h"
 #include "features/portal/customer_register.h"
 #include "features/portal/pay_register.h"
+#include "features/more/more_register.h"
 
 namespace qirvane {
 
@@ -83,6 +84,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerSettingsScreens(container);
   registerCustomerScreens(container);
   registerPayformScreens(container);
+  registerMoreScreens(container);
   bindFeatureHooks(container);
 }
 

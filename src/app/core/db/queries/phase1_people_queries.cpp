@@ -181,13 +181,15 @@ std::shared_ptr<Watch<QList<db::Party>>> Phase1Queries::watchSuppliers(const QSt
   });
 }
 
-QList<std::pair<db::Khata, QString>> Phase1Queries::paletteKhatas(const QString& businessId, const QString& text) {
+QList<std::pair<db::Khata, QString>> Phase1Queries::paletteKhatas(const QString& businessId, const QString& text,
+                                                                  const std::optional<QString>& memberUserId) {
   const Sql q = Sql(QStringLiteral("SELECT ") + prefixed(db::KhatasTable::definition(), "khatas", "k") +
                     QStringLiteral(", parties.name AS party_name FROM khatas INNER JOIN parties ON parties.id = khatas.party_id "
                                    "WHERE khatas.business_id = ? AND khatas.deleted_at IS NULL AND parties.deleted_at IS NULL "
                                    "AND CAST(khatas.khata_no AS TEXT) LIKE ? AND "),
                     {businessId, like(text.trimmed())}) +
-                khNotInHiddenGroup() + Sql(" ORDER BY ") + khNoOrder() + Sql(" LIMIT 8");
+                khNotInHiddenGroup() + Sql(" AND ") + assignedOnly(QStringLiteral("khatas.party_id"), memberUserId) +
+                Sql(" ORDER BY ") + khNoOrder() + Sql(" LIMIT 8");
   return query::detail::withStatement(
       db_.connection(), q.text,
       [](sqlite::Statement& s) {

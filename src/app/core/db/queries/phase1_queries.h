@@ -230,7 +230,9 @@ class Phase1Queries {
   // The local midnight `days` calendar days before today.
   static QDateTime notBoughtCutoff(qint64 days);
   std::shared_ptr<Watch<QList<db::Party>>> watchSuppliers(const QString& businessId, const QString& search);
-  QList<std::pair<db::Khata, QString>> paletteKhatas(const QString& businessId, const QString& text);
+  // memberUserId: only khatas of parties that member may see.
+  QList<std::pair<db::Khata, QString>> paletteKhatas(const QString& businessId, const QString& text,
+                                                     const std::optional<QString>& memberUserId = std::nullopt);
   std::shared_ptr<Watch<QList<db::KhataGroup>>> watchHiddenGroupsOfParty(const QString& partyId);
   std::shared_ptr<Watch<PartyHiddenTotal>> watchPartyHiddenTotal(const QString& partyId);
   // A party's khatas, newest update first, hidden groups left out; query: a text

@@ -1,0 +1,242 @@
+#include "features/more/palette_overlay.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/khata_phone.h"
+#include "core/l10n/language_notifier.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/providers/provider_container.h"
+#include "core/responsive/master_detail_host.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+#include "features/more/more_widgets.h"
+
+namespace qirvane {
+
+namespace {
+
+bool& paletteOpenFlag() {
+  static bool open = false;
+  return open;
+}
+
+QLabel* paletteLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setFont(controls::fontPx(px, weight));
+  QPalette p = l->palette();
+  p.setColor(QPalette::WindowText, color);
+  l->setPalette(p);
+  return l;
+}
+
+}  // namespace
+
+CommandPalette::CommandPalette(QWidget* host, ProviderContainer& container)
+    : QWidget(host->window()), host_(host), container_(&container) {
+  setObjectName(QStringLiteral("commandPalette"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  paletteOpenFlag() = true;
+  panel_ = new QFrame(this);
+  panel_->setObjectName(QStringLiteral("commandPalettePanel"));
+  panel_->setStyleSheet(QStringLiteral("#commandPalettePanel{background:%1;border-radius:16px;}").arg(sky().card.name()));
+  auto* column = new QVBoxLayout(panel_);
+  column->setContentsMargins(0, 0, 0, 8);
+  column->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(16, 10, 16, 10);
+  auto* icon = new QLabel(panel_);
+  icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/search"), 22, sky().muted, devicePixelRatioF()));
+  top->addWidget(icon);
+  field_ = new QLineEdit(panel_);
+  field_->setObjectName(QStringLiteral("commandPaletteField"));
+  field_->setFrame(false);
+  field_->setFont(controls::fontPx(16));
+  field_->installEventFilter(this);
+  top->addWidget(field_, 1);
+  column->addLayout(top);
+  auto* line = new QFrame(panel_);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background:%1;").arg(sky().line.name()));
+  column->addWidget(line);
+  rows_ = new QVBoxLayout;
+  rows_->setContentsMargins(8, 6, 8, 0);
+  rows_->setSpacing(2);
+  empty_ = paletteLabel(QString(), 14, 400, sky().muted, panel_);
+  empty_->setObjectName(QStringLiteral("commandPaletteEmpty"));
+  empty_->setContentsMargins(12, 14, 12, 14);
+  rows_->addWidget(empty_);
+  column->addLayout(rows_);
+  column->addStretch(1);
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& t) { changed(t); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] { activate(); });
+  renderHits();
+  place();
+  show();
+  raise();
+  field_->setFocus();
+}
+
+CommandPalette::~CommandPalette() {
+  if (pending_) TimerSource::current().cancel(*pending_);
+  paletteOpenFlag() = false;
+}
+
+CommandPalette* CommandPalette::open(QWidget* from, ProviderContainer& container) {
+  if (paletteOpenFlag() || !from || !from->window()) return nullptr;
+  return new CommandPalette(from, container);
+}
+
+bool CommandPalette::isOpen() { return paletteOpenFlag(); }
+
+QString CommandPalette::emptyText() const { return empty_->isVisibleTo(panel_) ? empty_->text() : QString(); }
+
+void CommandPalette::changed(const QString& text) {
+  // At most one search waits; the newest text wins.
+  if (pending_) TimerSource::current().cancel(*pending_);
+  pending_ = TimerSource::current().start(kDebounceMs, this, [this, text] {
+    pending_.reset();
+    run(text);
+  });
+  renderHits();
+}
+
+void CommandPalette::run(const QString& text) {
+  const int mine = ++queries_;
+  const QString q = text.trimmed();
+  AppDb* db = moreDbOf(container_);
+  const std::optional<QString> biz = db ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
+  if (!biz || q.isEmpty()) {
+    hits_.clear();
+    selected_ = 0;
+    renderHits();
+    return;
+  }
+  const Strings& s = *container_->read(stringsProvider);
+  const std::optional<QString> member = container_->read(assignedFilterUserIdProvider);
+  HomeListOptions options;
+  options.assignedToUserId = member;
+  Phase1Queries queries(*db);
+  QList<PaletteHit> found;
+  for (const PartyListItem& item : queries.homeList(*biz, QStringLiteral("customer"), 8, q, options))
+    found << PaletteHit{QStringLiteral("/customer/") + item.party.id(), item.party.name(),
+                        QString::number(item.activeKhatas) + QLatin1Char(' ') + s[Txt::khatas].toLower(),
+                        QStringLiteral("outlined/person_outline"), item.party.photoUrl(), item.party.name()};
+  for (const auto& [khata, partyName] : queries.paletteKhatas(*biz, q, member))
+    found << PaletteHit{QStringLiteral("/ledger/") + khata.id(),
+                        QStringLiteral("#") + khataNoLabel(khata.khataNoPrefix(), khata.khataNo(), khata.khataNoSuffix()) +
+                            QStringLiteral("  ·  ") + partyName,
+                        QStringLiteral("khata"), QStringLiteral("outlined/receipt_long"), std::nullopt, std::nullopt};
+  if (mine != queries_) return;  // a newer search started meanwhile
+  hits_ = found;
+  selected_ = 0;
+  renderHits();
+}
+
+void CommandPalette::renderHits() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  field_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
+  while (rows_->count() > 1) {
+    QLayoutItem* item = rows_->takeAt(1);
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  empty_->setText(field_->text().trimmed().isEmpty() ? s[Txt::searchNamePhoneBill] : s[Txt::noResults]);
+  empty_->setVisible(hits_.isEmpty());
+  for (int i = 0; i < hits_.size(); ++i) {
+    const PaletteHit& hit = hits_[i];
+    auto* row = new QFrame(panel_);
+    row->setObjectName(QStringLiteral("paletteHit"));
+    if (i == selected_)
+      row->setStyleSheet(QStringLiteral("#paletteHit{background:%1;border-radius:10px;}").arg(sky().selected.name()));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 6, 10, 6);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(IconRegistry::pixmap(hit.icon, 22, sky().brand, devicePixelRatioF()));
+    h->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = paletteLabel(hit.title, 14.5, 700, sky().ink, row);
+    auto* sub = paletteLabel(hit.subtitle, 12.5, 400, sky().muted, row);
+    texts->addWidget(title);
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+    if (i == selected_) h->addWidget(paletteLabel(QStringLiteral("↵"), 16, 400, sky().muted, row));
+    rows_->addWidget(row);
+  }
+}
+
+void CommandPalette::move(int delta) {
+  if (hits_.isEmpty()) return;
+  selected_ = std::clamp(selected_ + delta, 0, int(hits_.size()) - 1);
+  renderHits();
+}
+
+void CommandPalette::activate() {
+  if (hits_.isEmpty()) return;
+  const QString route = hits_[std::clamp(selected_, 0, int(hits_.size()) - 1)].route;
+  QPointer<QWidget> host = host_;
+  close();
+  if (host) openDetail(host, route);
+}
+
+void CommandPalette::close() {
+  hide();
+  emit closed();
+  deleteLater();
+}
+
+bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Down: move(1); return true;
+      case Qt::Key_Up: move(-1); return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: activate(); return true;
+      case Qt::Key_Escape: close(); return true;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CommandPalette::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0, 0, 0, 89));  // 35 % black
+}
+
+void CommandPalette::resizeEvent(QResizeEvent*) { place(); }
+
+// A click on the dimmed background keeps the palette open.
+void CommandPalette::mousePressEvent(QMouseEvent*) { field_->setFocus(); }
+
+void CommandPalette::place() {
+  if (QWidget* w = parentWidget()) setGeometry(w->rect());
+  const int width = std::min(560, this->width() - 32);
+  const int height = std::min(520, this->height() - 32);
+  const int free = std::max(0, this->height() - height);
+  panel_->setGeometry((this->width() - width) / 2, free * 3 / 10, width, height);
+}
+
+void showCommandPalette(QWidget* from, ProviderContainer& container) {
+  AppDb* db = moreDbOf(&container);
+  if (!db || !container.read(activeBusinessIdProvider).value()) return;
+  CommandPalette::open(from, container);
+}
+
+}  // namespace qirvane

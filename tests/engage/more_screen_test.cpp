@@ -1,0 +1,95 @@
+// The More tab: its list for owner and staff, the sync rows over the account
+// database, the feature search card, and how it looks.
+#include "wallets/wallet_fixture.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "core/account/app_mode.h"
+#include "features/more/more_screen.h"
+#include "features/more/more_widgets.h"
+
+namespace qirvane {
+namespace {
+
+class MoreScreenTest : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    container->read(appModeProvider).set(appmode::kShopkeeper);
+  }
+};
+
+TEST_F(MoreScreenTest, ListFollowsTheModeAndShowsTheSections) {
+  MoreScreen more(*container);
+  more.resize(390, 844);
+  more.show();
+  more.renderNow();
+  const QStringList owner = more.entryKeys();
+  EXPECT_EQ(owner.value(0), "moreComingSoon");  // no learning card without its area
+  for (const char* k : {"moreApprovals", "moreDangerZone", "moreSignOut", "moreTools"}) EXPECT_TRUE(owner.contains(k)) << k;
+  EXPECT_EQ(more.sectionTitles(), (QStringList{"MY BUSINESS", "CUSTOMERS", "MESSAGES", "MY DATA", "APP", "HELP", "DANGER ZONE"}));
+  EXPECT_EQ(more.profileTitle(), "—");  // no profile row
+
+  container->read(appModeProvider).set(appmode::kEmployee);
+  settle();
+  more.renderNow();
+  EXPECT_EQ(more.sectionTitles(), (QStringList{"APP", "HELP"}));
+  EXPECT_FALSE(more.entryKeys().contains("moreDangerZone"));
+  EXPECT_TRUE(more.entryKeys().contains("moreSignOut"));
+}
+
+TEST_F(MoreScreenTest, SyncRowsFollowTheDatabase) {
+  MoreScreen more(*container);
+  more.show();
+  settle();
+  MoreSyncRows* rows = more.syncRows();
+  // Never synced: only the download row.
+  EXPECT_TRUE(rows->firstDownload());
+  db->setSetting(QStringLiteral("last_synced_at"), QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+  ASSERT_TRUE(QTest::qWaitFor([rows] { return !rows->firstDownload(); }));
+  EXPECT_EQ(rows->statusTitle(), "All changes saved online");
+  EXPECT_EQ(rows->statusCaption(), "Synced just now");
+  EXPECT_FALSE(rows->stuckShown());
+  EXPECT_TRUE(rows->photoTitle().isEmpty());
+}
+
+TEST_F(MoreScreenTest, FeatureSearchShowsHitsAndEmptiesOnChoice) {
+  MoreScreen more(*container);
+  more.show();
+  settle();
+  FeatureSearchCard* search = more.search();
+  EXPECT_FALSE(search->resultsShown());
+  search->field()->setText(QStringLiteral("   "));
+  EXPECT_FALSE(search->resultsShown());
+  search->field()->setText(QStringLiteral("!!"));
+  EXPECT_TRUE(search->resultsShown());
+  EXPECT_EQ(search->emptyText(), "Nothing found. Try another word — English or Roman Urdu both work.");
+  search->field()->setText(QStringLiteral("galla"));
+  EXPECT_EQ(search->hitIds().value(0), "cash");
+  search->field()->setText(QStringLiteral("a"));
+  EXPECT_EQ(search->hitIds().size(), 8);  // never more than 8
+  search->field()->setText(QStringLiteral("grahak"));
+  ASSERT_EQ(search->hitIds().value(0), "customers");
+  search->choose(QStringLiteral("customers"));  // a tab door: switches the home tab
+  EXPECT_TRUE(search->field()->text().isEmpty());
+  EXPECT_FALSE(search->resultsShown());
+  EXPECT_EQ(container->read(homeTabProvider).value(), 1);
+}
+
+TEST_F(MoreScreenTest, Looks) {
+  db->setSetting(QStringLiteral("last_synced_at"), QDateTime::currentDateTime().addSecs(-7 * 60).toString(Qt::ISODateWithMs));
+  eachLook([&](const QString& suffix, QSize size) {
+    MoreScreen more(*container);
+    more.resize(size.width() > 1000 ? QSize(1280, 800) : size);
+    more.show();
+    settle();
+    more.renderNow();
+    if (suffix.contains("en_light")) more.search()->field()->setText(QStringLiteral("kharcha"));
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&more, "more_screen" + suffix)).size(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
