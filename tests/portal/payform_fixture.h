@@ -30,7 +30,7 @@ class PayformFixture : public CommsFixture {
     container->read(appModeProvider).set(appmode::kCustomer);
     // The desktop gate lets the customer through in these tests.
     setDesktopVerdictSource([] { return DesktopRouteVerdict::allow; });
-    container->read(payCustomerBusinessIdProvider).set(u"biz"_s);
+    container->read(activeCustomerBusinessIdProvider).set(u"biz"_s);
   }
   void TearDown() override {
     setDesktopVerdictSource({});

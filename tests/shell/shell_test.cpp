@@ -34,6 +34,8 @@
 #include "support/memory_language.h"
 #include "support/test_env.h"
 #include "features/comms/comms_kit.h"
+#include "features/more/more_hooks.h"
+#include "features/portal/customer_gates.h"
 
 using namespace qirvane;
 
@@ -499,6 +501,10 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(container.read(reminderPersonPickerProvider).pick);
   EXPECT_TRUE(container.read(worthOutsideHooksProvider).loans);
   EXPECT_TRUE(container.read(worthOutsideHooksProvider).investorCapital);
+  const CustomerGateHooks& gates = container.read(customerGateHooksProvider);
+  EXPECT_TRUE(gates.adGate && gates.rateAskGate);
+  const MoreHubHooks& more = container.read(moreHubHooksProvider);
+  EXPECT_TRUE(more.learnEnabled && more.learnHasUnseen && more.referralAllowed && more.referralTitle && more.referralSubtitle);
   EXPECT_TRUE(container.read(labelItemPickerProvider).pick);
   EXPECT_TRUE(stockIn.unitsFromLots);
   EXPECT_TRUE(container.read(groupMessageHooksProvider).openSheet);

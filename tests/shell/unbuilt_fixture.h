@@ -86,6 +86,7 @@ inline const std::vector<int> kUnbuiltHomeTabs{};
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
+    "confirmDialog", "MediaJobBanner",
 };
 
 }  // namespace qirvane::test

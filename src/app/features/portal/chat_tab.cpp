@@ -51,8 +51,8 @@ CustomerChatTab::CustomerChatTab(ProviderContainer& container, bool active, QWid
   wl->addStretch(1);
   root_->addWidget(waiting_);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(payCustomerPartyProvider, this, [this](auto&) { follow(); });
-  container.listen(payCustomerBusinessIdProvider, this, [this](auto&) { follow(); });
+  container.listen(myPartyProvider, this, [this](auto&) { follow(); });
+  container.listen(activeCustomerBusinessIdProvider, this, [this](auto&) { follow(); });
   setActive(active);
 }
 
@@ -63,11 +63,11 @@ void CustomerChatTab::setActive(bool active) {
 
 void CustomerChatTab::follow() {
   if (!container_) return;
-  const std::optional<QString> biz = container_->read(payCustomerBusinessIdProvider).value();
+  const std::optional<QString> biz = container_->read(activeCustomerBusinessIdProvider).value();
   QString key;
   const ScreenFactory* factory = container_->read(screenRegistryProvider).screen(QStringLiteral("ChatScreen"));
   if (active_ && biz && factory) {
-    const auto& party = container_->read(payCustomerPartyProvider).value();
+    const auto& party = container_->read(myPartyProvider).value();
     if (party.hasValue() && party.value()) {
       key = QStringLiteral("/chat?biz=") + QString::fromUtf8(QUrl::toPercentEncoding(*biz)) + QStringLiteral("&party=") +
             QString::fromUtf8(QUrl::toPercentEncoding(party.value()->id()));
@@ -100,8 +100,8 @@ void CustomerChatTab::render() {
   if (!active_ || chat_) return;
   bar_->setTitle(s[Txt::messages]);
   bar_->retheme();
-  const bool noBusiness = !container_->read(payCustomerBusinessIdProvider).value();
-  const bool partyLoading = container_->read(payCustomerPartyProvider).value().isLoading();
+  const bool noBusiness = !container_->read(activeCustomerBusinessIdProvider).value();
+  const bool partyLoading = container_->read(myPartyProvider).value().isLoading();
   const bool spin = noBusiness || partyLoading;
   loading_->setVisible(spin);
   message_->setVisible(!spin);

@@ -209,12 +209,12 @@ CustomerComplaintsScreen::CustomerComplaintsScreen(ProviderContainer& container,
   root->addWidget(list_, 100);
   root->addStretch(1);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(payCustomerPartyProvider, this, [this](auto&) { follow(); }, true);
+  container.listen(myPartyProvider, this, [this](auto&) { follow(); }, true);
 }
 
 void CustomerComplaintsScreen::follow() {
   if (!container_) return;
-  const auto& party = container_->read(payCustomerPartyProvider).value();
+  const auto& party = container_->read(myPartyProvider).value();
   partyLoading_ = party.isLoading();
   party_ = party.hasValue() ? party.value() : std::nullopt;
   if (party_ && party_->id() != watchedParty_) {
@@ -381,15 +381,15 @@ CustomerComplaintNewScreen::CustomerComplaintNewScreen(ProviderContainer& contai
     rebuildPhotos();
     scheduleRender();
   });
-  container.listen(payCustomerBusinessProvider, this, [this](auto&) { follow(); });
-  container.listen(payCustomerPartyProvider, this, [this](auto&) { follow(); }, true);
+  container.listen(activeCustomerBusinessProvider, this, [this](auto&) { follow(); });
+  container.listen(myPartyProvider, this, [this](auto&) { follow(); }, true);
   rebuildPhotos();
 }
 
 void CustomerComplaintNewScreen::follow() {
   if (!container_) return;
-  const auto& party = container_->read(payCustomerPartyProvider).value();
-  const auto& business = container_->read(payCustomerBusinessProvider).value();
+  const auto& party = container_->read(myPartyProvider).value();
+  const auto& business = container_->read(activeCustomerBusinessProvider).value();
   partyLoading_ = party.isLoading();
   party_ = party.hasValue() ? party.value() : std::nullopt;
   hasBusiness_ = business.hasValue() && business.value().has_value();
@@ -459,7 +459,7 @@ void CustomerComplaintNewScreen::rebuildPhotos() {
 
 QCoro::Task<> CustomerComplaintNewScreen::addPhotoTask(QPointer<CustomerComplaintNewScreen> self) {
   if (!self || !self->container_) co_return;
-  const std::optional<QString> biz = self->container_->read(payCustomerBusinessIdProvider).value();
+  const std::optional<QString> biz = self->container_->read(activeCustomerBusinessIdProvider).value();
   if (!biz) co_return;
   const std::optional<QString> key = co_await stageComplaintPhoto(self, *self->container_, *biz);
   if (!self || !key) co_return;
@@ -474,7 +474,7 @@ std::optional<QString> CustomerComplaintNewScreen::submit() {
     scheduleRender();
     return std::nullopt;
   }
-  const std::optional<db::Business> business = container_->read(payCustomerBusinessProvider).value().valueOr(std::nullopt);
+  const std::optional<db::Business> business = container_->read(activeCustomerBusinessProvider).value().valueOr(std::nullopt);
   if (!business) return std::nullopt;
   busy_ = true;
   rebuildPhotos();

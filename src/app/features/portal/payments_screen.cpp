@@ -200,15 +200,15 @@ PayScreen::PayScreen(ProviderContainer& container, QWidget* parent) : Screen(par
     if (model_) emit model_->dataChanged(model_->index(0), model_->index(std::max(0, model_->rowCount() - 1)));
     scheduleRender();
   });
-  container.listen(payCustomerPartyProvider, this, [this](auto&) { followParty(); });
-  container.listen(payCustomerBusinessProvider, this, [this](auto&) { followParty(); }, true);
+  container.listen(myPartyProvider, this, [this](auto&) { followParty(); });
+  container.listen(activeCustomerBusinessProvider, this, [this](auto&) { followParty(); }, true);
   scheduleRender();
 }
 
 void PayScreen::followParty() {
   if (!container_) return;
-  const auto& party = container_->read(payCustomerPartyProvider).value();
-  const auto& business = container_->read(payCustomerBusinessProvider).value();
+  const auto& party = container_->read(myPartyProvider).value();
+  const auto& business = container_->read(activeCustomerBusinessProvider).value();
   partyLoading_ = party.isLoading();
   party_ = party.hasValue() ? party.value() : std::nullopt;
   business_ = business.hasValue() ? business.value() : std::nullopt;

@@ -35,6 +35,11 @@
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/comms/chat_messaging.h"
 #include "features/comms/comms_kit.h"
+#include "core/engage/referral_providers.h"
+#include "features/learn/ad_gates.h"
+#include "features/learn/learn_providers.h"
+#include "features/more/more_hooks.h"
+#include "features/portal/customer_gates.h"
 
 namespace qirvane {
 
@@ -209,6 +214,38 @@ void bindFeatureHooks(ProviderContainer& container) {
     groupMessage.openSheet = [c](QWidget* context, QString businessId, QStringList tagIds) {
       return groupMessageVia(c, context, std::move(businessId), std::move(tagIds));
     };
+  // The customer portal's pages sit inside the ad pacing, its home inside the rating ask.
+  CustomerGateHooks& gates = container.read(customerGateHooksProvider);
+  if (!gates.adGate)
+    gates.adGate = [](QWidget* content, ProviderContainer& c, QWidget* parent) -> QWidget* {
+      return new CustomerAdGate(c, content, parent);
+    };
+  if (!gates.rateAskGate)
+    gates.rateAskGate = [](QWidget* content, ProviderContainer& c, QWidget* parent) -> QWidget* {
+      return new RateAskGate(c, content, parent);
+    };
+  // The More hub's learning card and referral door.
+  MoreHubHooks& more = container.read(moreHubHooksProvider);
+  // Without an account's database there is nothing to learn from: the card stays hidden.
+  if (!more.learnEnabled)
+    more.learnEnabled = [](ProviderContainer& c) {
+      try {
+        return c.read(learnEnabledProvider);
+      } catch (const AppError&) {
+        return false;
+      }
+    };
+  if (!more.learnHasUnseen)
+    more.learnHasUnseen = [](ProviderContainer& c) {
+      try {
+        return !c.read(learnNewVideoIdsProvider).isEmpty();
+      } catch (const AppError&) {
+        return false;
+      }
+    };
+  if (!more.referralAllowed) more.referralAllowed = [](ProviderContainer& c) { return c.read(referralDoorAllowedProvider); };
+  if (!more.referralTitle) more.referralTitle = [](const Strings& s) { return referralDoorTitle(s); };
+  if (!more.referralSubtitle) more.referralSubtitle = [](const Strings& s) { return referralDoorSubtitle(s); };
   LabelItemPicker& labels = container.read(labelItemPickerProvider);
   if (!labels.pick)
     labels.pick = [c](QWidget* context, QString businessId) { return labelLinesVia(c, context, std::move(businessId)); };
