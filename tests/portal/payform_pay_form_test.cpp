@@ -75,7 +75,7 @@ class PayFormTest : public test::PayformFixture {
   }
   CustomerPayFormArgs argsFor(std::optional<QString> khataId = std::nullopt) {
     CustomerPayFormArgs a;
-    a.business = *Phase1Queries(*db).getBusiness(u"biz"_s);
+    a.business = Phase1Queries(*db).getBusiness(u"biz"_s);
     a.party = *query::queryOne<db::PartiesTable>(db->connection(), u"SELECT * FROM parties WHERE id = 'p1'"_s);
     a.currency = u"PKR"_s;
     a.khataId = khataId;
@@ -394,7 +394,7 @@ TEST_F(PayRouteTest, Looks) {
     pay.renderNow();
     test::savePng(&pay, u"payform_payments"_s + suffix);
     CustomerPayFormArgs a;
-    a.business = *Phase1Queries(*db).getBusiness(u"biz"_s);
+    a.business = Phase1Queries(*db).getBusiness(u"biz"_s);
     a.party = *query::queryOne<db::PartiesTable>(db->connection(), u"SELECT * FROM parties WHERE id = 'p1'"_s);
     a.currency = u"PKR"_s;
     a.prefillPaisa = 250000;

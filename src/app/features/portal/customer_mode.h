@@ -60,10 +60,12 @@ CustomerTabs customerTabsFrom(std::optional<bool> guaranteesPresent, std::option
 
 class CustomerShellIndexNotifier;
 
-// The value every opener of the customer pay form hands it.
+// The value every opener of the customer pay form hands it; the form changes none of
+// it. An opener always sets the shop and the party; a value without them counts as
+// no value.
 struct CustomerPayFormArgs {
-  db::Business business;
-  db::Party party;
+  std::optional<db::Business> business;
+  std::optional<db::Party> party;
   QString currency;
   std::optional<QString> khataId;
   std::optional<QString> khataLabel;

@@ -300,7 +300,7 @@ CustomerPayFormScreen::CustomerPayFormScreen(ProviderContainer& container, std::
     renderScreenshot();
     scheduleRender();
   });
-  fromOpener_ = args && !args->business.id().isEmpty() && !args->party.id().isEmpty();
+  fromOpener_ = args && args->business && args->party;
   if (fromOpener_) {
     partyLoading_ = false;
     start(*args);
@@ -334,12 +334,12 @@ void CustomerPayFormScreen::start(const CustomerPayFormArgs& args) {
   if (args.notePrefill && !args.notePrefill->isEmpty()) note_->setText(*args.notePrefill);
   amountError_ = false;
   AppDb& db = container_->read(dbProvider);
-  const QString businessId = args.business.id();
+  const QString businessId = args.business->id();
   Phase2Queries(db).watchPaymentMethods(businessId, true)->listen(this, [this](const QList<db::PaymentMethod>& rows) {
     methods_ = rows;
     renderMethods();
   });
-  CustomerHomeQueries(db).watchCustomerKhataCards(args.party.id())->listen(this, [this](const QList<CustomerKhataCard>& rows) {
+  CustomerHomeQueries(db).watchCustomerKhataCards(args.party->id())->listen(this, [this](const QList<CustomerKhataCard>& rows) {
     cards_ = rows;
     renderKhataChoice();
     scheduleRender();
@@ -403,7 +403,7 @@ void CustomerPayFormScreen::removeScreenshot() {
 QCoro::Task<> CustomerPayFormScreen::pickScreenshot(QPointer<CustomerPayFormScreen> self) {
   if (!self || !self->container_ || !self->args_ || self->busy_ || self->picking_) co_return;
   self->picking_ = true;
-  const QString businessId = self->args_->business.id();
+  const QString businessId = self->args_->business->id();
   QPointer<ProviderContainer> c = self->container_;
   auto choosing = FileSelector().openFiles(currentStrings()[Txt::uploadScreenshot],
                                            {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
@@ -451,7 +451,7 @@ std::optional<QString> CustomerPayFormScreen::submit() {
       const std::optional<db::Khata> k = Phase1Queries(db).getKhata(*targetKhataId_);
       open = !k || k->status() != QStringLiteral("closed");
     } else {
-      open = payAnyKhataOpen(CustomerHomeQueries(db).customerKhataCards(args_->party.id(), Clock::current().now()));
+      open = payAnyKhataOpen(CustomerHomeQueries(db).customerKhataCards(args_->party->id(), Clock::current().now()));
     }
   } catch (const std::exception&) {
     open = true;  // the shop decides on a khata it cannot read here
@@ -466,12 +466,12 @@ std::optional<QString> CustomerPayFormScreen::submit() {
   SubmitPaymentArgs a;
   a.actorUserId = currentActorId();
   a.amountPaisa = paisa;
-  a.businessId = args_->business.id();
+  a.businessId = args_->business->id();
   a.khataId = targetKhataId_;
   const QString noteText = note_->text().trimmed();
   const QString refText = reference_->text().trimmed();
   if (!noteText.isEmpty()) a.note = noteText;
-  a.partyId = args_->party.id();
+  a.partyId = args_->party->id();
   a.paymentMethodId = methodId_;
   if (!refText.isEmpty()) a.referenceNumber = refText;
   a.screenshotUrl = screenshotKey_;
