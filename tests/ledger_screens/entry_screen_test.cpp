@@ -243,7 +243,11 @@ TEST_F(EntryScreenTest, RefusedEditsSayWhy) {
   EXPECT_EQ(count("SELECT amount_paisa FROM entries WHERE id = ?", id), 10000);
 }
 
-TEST_F(EntryScreenTest, PaymentSubmissionClosesWithTheIdAndTellsNobody) {
+// A reported payment is confirmed with its entry: both point at each other and the
+// customer's login is told once.
+TEST_F(EntryScreenTest, PaymentSubmissionIsConfirmedWithItsEntry) {
+  run("INSERT INTO payment_submissions (id, business_id, party_id, khata_id, amount_paisa, status, created_at, updated_at) "
+      "VALUES ('sub-1', 'biz', 'p1', 'k1', 250050, 'pending', 0, 0)");
   EntryScreenArgs a;
   a.type = QStringLiteral("received");
   a.prefillPaisa = 250050;
@@ -256,7 +260,9 @@ TEST_F(EntryScreenTest, PaymentSubmissionClosesWithTheIdAndTellsNobody) {
   const QString id = lastEntryId();
   EXPECT_EQ(slot->result().value, QVariant(id));
   EXPECT_EQ(text("SELECT payment_submission_id FROM entries WHERE id = ?", id), QString("sub-1"));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications"), 0);
+  EXPECT_EQ(text("SELECT confirmed_entry_id FROM payment_submissions WHERE id = 'sub-1'"), id);
+  EXPECT_EQ(text("SELECT status FROM payment_submissions WHERE id = 'sub-1'"), QString("confirmed"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE user_id = 'cust-user' AND kind = 'payment_confirmed'"), 1);
 }
 
 TEST_F(EntryScreenTest, PrivateNoteFollowsThePermission) {

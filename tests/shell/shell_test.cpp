@@ -758,7 +758,7 @@ TEST(DesktopShell, FollowsTheModeTheBottomBarAndTheBadgeCounts) {
   shell->renderNow();
   EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("phoneShell"))->findChild<QWidget*>(QStringLiteral("navHome"))->isVisible());
   EXPECT_EQ(feeds.pendingApprovals, std::optional<int>(2));
-  EXPECT_EQ(feeds.pendingConfirmations, std::optional<int>(1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shell->state().feeds.pendingConfirmations == std::optional<int>(1); }, 3000));
 
   // A decided request leaves the count; the layout's bar comes back.
   db->connection().exec(QStringLiteral("UPDATE action_approvals SET status = 'approved' WHERE id = 'a1'"));

@@ -251,6 +251,7 @@ QStringList LearnData::newVideoIds(bool isEmployee, const std::optional<QDateTim
 }
 
 QCoro::Task<LearnData> LearnRepo::load() {
+  const std::shared_ptr<bool> alive = alive_;
   try {
     if (!client_) throw AppError::withCode(QStringLiteral("no_backend"));
     TableQuery config;
@@ -260,18 +261,22 @@ QCoro::Task<LearnData> LearnRepo::load() {
     config.limit = 1;
     auto configCall = client_->select(config);
     const QList<Payload> configRows = co_await configCall;
+    if (!*alive) co_return LearnData{};
     TableQuery playlists;
     playlists.table = QStringLiteral("yt_playlists");
     auto playlistCall = client_->select(playlists);
     const QList<Payload> playlistRows = co_await playlistCall;
+    if (!*alive) co_return LearnData{};
     TableQuery videos;
     videos.table = QStringLiteral("yt_videos");
     auto videoCall = client_->select(videos);
     const QList<Payload> videoRows = co_await videoCall;
+    if (!*alive) co_return LearnData{};
     TableQuery ctas;
     ctas.table = QStringLiteral("learn_ctas");
     auto ctaCall = client_->select(ctas);
     const QList<Payload> ctaRows = co_await ctaCall;
+    if (!*alive) co_return LearnData{};
     LearnData d;
     if (!configRows.isEmpty())
       if (const Json* v = learnAt(configRows.first().json(), "value"); v && v->is_object()) d.config = LearnConfig::fromJson(*v);
@@ -282,6 +287,7 @@ QCoro::Task<LearnData> LearnRepo::load() {
     co_return d;
   } catch (const std::exception&) {
   }
+  if (!*alive) co_return LearnData{};
   if (auto c = cached()) co_return *c;
   co_return LearnData{};
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -98,6 +99,9 @@ class LearnRepo {
  public:
   static constexpr const char* kCacheKey = "learn_content_cache_v1";
   LearnRepo(AppDb& db, BackendClient* client) : db_(db), client_(client) {}
+  ~LearnRepo() { *alive_ = false; }
+  LearnRepo(const LearnRepo&) = delete;
+  LearnRepo& operator=(const LearnRepo&) = delete;
   // Never fails: the stored copy, else the built-in data, when the backend cannot.
   QCoro::Task<LearnData> load();
   std::optional<LearnData> cached();
@@ -107,6 +111,9 @@ class LearnRepo {
  private:
   AppDb& db_;
   BackendClient* client_;
+  // Cleared when the repository goes (its account closed): a load still waiting on
+  // the backend then ends without touching the database.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Per-user learn preferences (synchronised).

@@ -87,7 +87,7 @@ QString methodSubtitle(const db::PaymentMethod& method) {
 QString paymentTypeIcon(const std::optional<QString>& type) {
   const QString t = type.value_or(QString());
   if (t == QLatin1String("bank")) return QStringLiteral("outlined/account_balance");
-  if (t == QLatin1String("raast")) return QStringLiteral("outlined/qr_code");
+  if (t == QLatin1String("raast")) return QStringLiteral("round/qr_code_2");
   if (t == QLatin1String("cash")) return QStringLiteral("outlined/payments");
   return QStringLiteral("outlined/account_balance_wallet");
 }
@@ -179,7 +179,7 @@ PaymentMethodEditor::PaymentMethodEditor(ProviderContainer& container, QString b
   qrButton_ = new QPushButton(body);
   qrButton_->setObjectName(QStringLiteral("methodQrPick"));
   qrButton_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  qrButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/qr_code"), 18, sky().primary, devicePixelRatioF())));
+  qrButton_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 18, sky().primary, devicePixelRatioF())));
   connect(qrButton_, &QPushButton::clicked, this, [this] { pickQr(); });
   qrRow->addWidget(qrButton_);
   qrClear_ = new QToolButton(body);
