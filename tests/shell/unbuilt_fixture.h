@@ -90,7 +90,6 @@ inline const char* const kUnbuiltScreens[] = {
     "DocumentSettingsScreen",
     "StampMakerScreen",
     "ImportScreen",
-    "BackupScreen",
     "ComputerSetupScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
@@ -114,7 +113,7 @@ inline const char* const kUnwiredShellInputs[] = {
     "employeeDeactivatedProvider", "homeFooterOnProvider", "appModeProvider", "hasPermProvider",
     "learnEnabledProvider", "watchPendingApprovals",
     "watchPendingSubmissions", "showCommandPalette", "showBusinessSwitcher",
-    "confirmDialog", "DesktopUpdateBanner", "MediaJobBanner",
+    "confirmDialog", "DesktopUpdateBanner",
     "the QR code of the access gate",
 };
 

@@ -14,6 +14,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include "features/backup/media_job_banner.h"
+
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -94,6 +96,7 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   phoneBody_ = new QWidget(phone_);
   auto* bl = new QVBoxLayout(phoneBody_);
   bl->setContentsMargins(0, 0, 0, 0);
+  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   pl->addWidget(phoneBody_, 1);
   bar_ = new PhoneNavBar(this);
   pl->addWidget(bar_);
