@@ -206,6 +206,7 @@ TEST_F(BackupFileTest, LegacyRowsConvertOrAreSkipped) {
   khataNull["inHiddenGroup"] = nullptr;
   legacy["khatas"] = Json::array({khata});
   Json party = legacyRow(QStringLiteral("parties"));
+  Json partyIso = party, partyDecimal = party;
   partyIso["id"] = "p2";
   partyIso["createdAt"] = "2024-01-02T03:04:05Z";
   partyDecimal["id"] = "p3";

@@ -5,6 +5,7 @@
 
 #include "core/backup/backup_service.h"
 #include "core/db/query.h"
+#include "core/providers/shared_providers.h"
 #include "core/util/payload.h"
 #include "sync/two_devices.h"
 

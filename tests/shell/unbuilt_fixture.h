@@ -62,7 +62,6 @@ inline const char* const kAllSharedProviders[] = {
 };
 inline const char* const kUnbuiltProviders[] = {
     "activeBusinessProvider",
-    "csvImporterProvider",
 };
 
 // Screens of the route table whose factories are not registered yet: their

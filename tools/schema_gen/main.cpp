@@ -867,10 +867,9 @@ std::string source(const Table& t) {
     << "Json opRowWire(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toWire(); }\n"
     << "QString opRowText(const sqlite::Statement& st) { return " << T << "::Reader(st).read().toString(); }\n"
     << "ColumnMap opWireColumns(const Json& j) { return " << T << "::fromWire(j).toColumns(); }\n"
-    << "Json opJsonWire(const Json& j) { return " << R << "::fromJson(j).toWire(); }\n"
     << "}  // namespace\n"
     << "const TableOps kOps{&opValidate, &opCompanionColumns, &opCompanionText, &opReadJson, &opMapJson, &opRoundTrip,\n"
-    << "                    &opRowColumns, &opRowWire, &opRowText, &opWireColumns, &opJsonWire};\n"
+    << "                    &opRowColumns, &opRowWire, &opRowText, &opWireColumns};\n"
     << "}  // namespace " << ns << "\n\n}  // namespace qirvane::db\n";
   return o.str();
 }

@@ -1,5 +1,8 @@
 #include "core/backup/backup_catalogue.h"
 
+#include <cmath>
+#include <memory>
+
 #include "core/db/schema/registry.h"
 #include "core/db/schema/table_base.h"
 #include "core/util/errors.h"
@@ -143,7 +146,50 @@ bool BackupTableSpec::hasLegacyReader() const { return def->legacyBackup; }
 
 Json BackupTableSpec::fromLegacy(const Json& legacy) const {
   if (!hasLegacyReader()) throw AppError::withMessage(name);
-  return toServerJson(def->ops->jsonWire(legacy));
+  // The row class reads the legacy form (and refuses what does not fit its columns);
+  // the row it gives is written to a scratch copy of the table and read back in its
+  // wire form, the same road as a row of the account's own database.
+  const Json row = def->ops->jsonRoundTrip(legacy);
+  static thread_local std::unique_ptr<sqlite::Connection> scratch;
+  static thread_local QSet<QString> made;
+  if (!scratch) {
+    scratch = std::make_unique<sqlite::Connection>();
+    sqlite::OpenOptions memory;
+    memory.wal = false;
+    memory.synchronousFull = false;
+    scratch->open(QStringLiteral(":memory:"), memory);
+  }
+  if (!made.contains(name)) {
+    scratch->run(schema::createTableSql(*def));
+    made.insert(name);
+  }
+  QStringList cols, marks;
+  std::vector<const schema::ColumnDef*> present;
+  for (const schema::ColumnDef& c : def->columns) {
+    if (!row.contains(c.field)) continue;
+    cols << QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.sqlName));
+    marks << QStringLiteral("?");
+    present.push_back(&c);
+  }
+  scratch->run(QStringLiteral("DELETE FROM \"%1\"").arg(name));
+  auto insert = scratch->prepareUncached(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                             .arg(name, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+  for (size_t i = 0; i < present.size(); ++i) {
+    const Json& v = row[present[i]->field];
+    const int at = int(i) + 1;
+    if (v.is_null()) insert.bind(at, nullptr);
+    else if (v.is_string()) insert.bind(at, fromStd(v.get<std::string>()));
+    else if (v.is_boolean()) insert.bind(at, v.get<bool>());
+    else if (present[i]->kind == schema::Kind::DateTime) insert.bind(at, qint64(std::floor(v.get<double>() / 1000.0)));
+    else if (present[i]->kind == schema::Kind::Real) insert.bind(at, v.get<double>());
+    else insert.bind(at, v.get<qint64>());
+  }
+  insert.run();
+  auto read = scratch->prepareUncached(QStringLiteral("SELECT * FROM \"%1\"").arg(name));
+  if (!read.step()) throw AppError::withMessage(name);
+  Json out = toServerJson(def->ops->rowWire(read));
+  read.reset();
+  return out;
 }
 
 const std::vector<BackupTableSpec>& backupTables() {

@@ -10,6 +10,7 @@
 #include "core/db/transaction.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/wallet_fields.h"
+#include "core/stock/cost_engine.h"
 #include "core/sync/realtime_service.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
@@ -303,6 +304,8 @@ void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QStrin
     for (const Deletion& d : deletions) queueRow(c, opGroup, d.table, d.id, d.row);
     counts.removed = int(deletions.size());
     for (const auto& [id, row] : linkedEntries) queueRow(c, opGroup, QStringLiteral("entries"), id, row);
+    // The cost pools are the device's own: fold them again over the restored stock.
+    for (const QString& b : B) rebuildAllProductCosts(c, b);
   });
 }
 

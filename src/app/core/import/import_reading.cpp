@@ -16,7 +16,7 @@
 
 namespace qirvane::importing {
 
-RowGrid parseCsvRows(const QString& text) { return parseCsv(text); }
+RowGrid parseCsvRows(const QString& text) { return pdf::parseCsv(text); }
 
 QHash<QString, int> headerIndex(const QStringList& headerRow) {
   QHash<QString, int> index;

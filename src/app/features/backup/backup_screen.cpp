@@ -35,6 +35,7 @@
 #include "features/common/dialog_run.h"
 #include "features/common/email_code_confirm.h"
 #include "features/common/snack_bar.h"
+#include "features/wallets/wallet_screen_kit.h"
 
 namespace qirvane {
 
@@ -217,10 +218,7 @@ void BackupScreen::render() {
   bl->addWidget(busyLabel_);
   busyRow_->setVisible(busy_);
   page_.column->addWidget(busyRow_);
-  restoreSection_ = nullptr;
   if (restoreShown()) {
-    restoreSection_ = new QWidget(body);
-    restoreSection_->setObjectName(QStringLiteral("backupRestoreSection"));
     section(QStringLiteral("RESTORE"));
     tile(QStringLiteral("backupRestore"), QStringLiteral("outlined/history"), sky().bad, s[Txt::restoreFromFile],
          QStringLiteral("Replace ALL your data with a backup file (.json or .zip)"),
@@ -272,7 +270,9 @@ QCoro::Task<bool> BackupScreen::showError(QString message) {
   ok->setObjectName(QStringLiteral("backupErrorOk"));
   connect(ok, &QPushButton::clicked, d, &QDialog::accept);
   l->addWidget(ok, 0, Qt::AlignRight);
+  QPointer<QDialog> guard(d);
   co_await runDialog(d);
+  if (guard) guard->deleteLater();
   co_return true;
 }
 
@@ -352,7 +352,7 @@ QCoro::Task<bool> BackupScreen::confirmReplace(const backup::ParsedBackup& parse
   connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
   connect(replace, &QPushButton::clicked, d, &QDialog::accept);
   QPointer<BackupScreen> self(this);
-  connect(saveFirst, &QPushButton::clicked, d, [self, saveFirst] {
+  connect(saveFirst, &QPushButton::clicked, d, [self, saveFirst, d] {
     if (!self) return;
     saveFirst->setEnabled(false);
     QPointer<QPushButton> button(saveFirst);

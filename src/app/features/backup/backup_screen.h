@@ -64,7 +64,6 @@ class BackupScreen : public Screen {
   QWidget* busyRow_ = nullptr;
   QLabel* busyLabel_ = nullptr;
   QList<QWidget*> tiles_;
-  QWidget* restoreSection_ = nullptr;
   bool busy_ = false;
   QString busyText_;
 };

@@ -132,8 +132,6 @@ struct TableOps {
   QString (*rowText)(const sqlite::Statement& st);
   // fromWire(json) as the companion's column map.
   ColumnMap (*wireColumns)(const nlohmann::ordered_json& wire);
-  // fromJson(json).toWire(): a row of the JSON form in the backend's row form.
-  nlohmann::ordered_json (*jsonWire)(const nlohmann::ordered_json& json);
 };
 
 // Resolves the result-column position of every column of a table once per statement,
