@@ -156,7 +156,7 @@ TEST_F(BackupFileTest, ReadsJsonAndArchivesAndRefusesWhatIsNotABackup) {
   EXPECT_FALSE(p.zipPath);
 
   // An archive named .json, its document in a folder; only proper photo keys count.
-  const QString longKey = QStringLiteral("biz/b1/party_photo/") + QString(236, QLatin1Char('a')) + QStringLiteral(".jpg");
+  const QString longKey = QStringLiteral("biz/b1/party_photo/") + QString(234, QLatin1Char('a')) + QStringLiteral(".jpg");
   ASSERT_EQ(longKey.size(), 257);
   const QString archive = zip(QStringLiteral("a.zip"), {{"folder/data.json", doc(server)},
                                                          {"media/biz/biz-1/party_photo/abc-1.jpg", "img"},

@@ -19,8 +19,10 @@ struct CatalogueRow {
   std::vector<const char*> notWritten;
 };
 
-// The catalogue in its order; the date-only columns are those the wire writes as
-// yyyy-MM-dd (checked against the schema by the tests).
+// The catalogue in its order; the date-only columns are those the schema wires as
+// yyyy-MM-dd (checked against the schema by the tests). Days a table's own rules turn
+// into dates on the way out (ledger days held as local midnights) stay time columns in
+// the schema and are not listed; a bill's day travels as a full time.
 const std::vector<CatalogueRow>& catalogueRows() {
   static const std::vector<CatalogueRow> rows = {
       {"businesses", false, {},
@@ -44,16 +46,16 @@ const std::vector<CatalogueRow>& catalogueRows() {
       {"call_logs", false, {"promise_date"}, {}, {}},
       {"investors", true, {}, {}, {}},
       {"profit_splits", true, {}, {}, {}},
-      {"investor_txns", true, {"tx_date"}, {}, {}},
-      {"employees", true, {"joining_date", "left_at"}, {}, {}},
-      {"employee_txns", true, {"tx_date", "period_start", "period_end"}, {}, {}},
-      {"employee_attendance", true, {"day"}, {}, {}},
+      {"investor_txns", true, {}, {}, {}},
+      {"employees", true, {}, {}, {}},
+      {"employee_txns", true, {}, {}, {}},
+      {"employee_attendance", true, {}, {}, {}},
       {"loan_people", true, {}, {}, {}},
-      {"loan_txns", true, {"tx_date", "due_date"}, {}, {}},
+      {"loan_txns", true, {}, {}, {}},
       {"profit_split_shares", true, {}, {}, {}},
       {"khata_private_notes", true, {}, {}, {}},
       {"action_approvals", true, {}, {}, {}},
-      {"bills", true, {"bill_date"}, {}, {}},
+      {"bills", true, {}, {}, {}},
       {"entries", true, {"entry_date"}, {}, {}},
       {"entry_private_notes", true, {}, {}, {}},
       {"bill_items", true, {}, {}, {}},
@@ -85,8 +87,8 @@ const std::vector<CatalogueRow>& catalogueRows() {
       {"supplier_accounts", true, {"opening_as_of"}, {}, {}},
       {"supplier_purchases", true, {"purchase_date"}, {}, {}},
       {"purchase_items", true, {"purchase_date"}, {}, {}},
-      {"supplier_corrections", true, {"corrected_on"}, {}, {}},
-      {"zakat_records", true, {"as_of_date"}, {}, {}},
+      {"supplier_corrections", true, {}, {}, {}},
+      {"zakat_records", true, {}, {}, {}},
       {"supplier_payments", true, {"payment_date"}, {}, {}},
       {"product_folders", true, {}, {}, {}},
       {"variation_types", true, {}, {}, {}},
