@@ -150,13 +150,17 @@ QCoro::Task<> MediaJobController::startBackup() {
     if (!hooks_.collect || !hooks_.imageKeys) throw AppError::withMessage(QStringLiteral("Backups are not available."));
     const Json doc = co_await hooks_.collect();
     if (!self) co_return;
+    // Each awaited value is held in a named local first: a co_await inside a
+    // conditional or a range-for head leaves the temporary destroyed twice by GCC.
+    const auto listed = co_await hooks_.imageKeys();
     QStringList keys;
-    for (const QString& k : co_await hooks_.imageKeys())
+    for (const QString& k : listed)
       if (isUsableJobKey(k)) keys << k.trimmed();
     if (!self) co_return;
     keys.sort();
     if (!keys.isEmpty()) {
-      const std::optional<QByteArray> probe = hooks_.download ? co_await hooks_.download(keys.first()) : std::nullopt;
+      std::optional<QByteArray> probe;
+      if (hooks_.download) probe = co_await hooks_.download(keys.first());
       if (!self) co_return;
       if (!probe) {
         update([](MediaJobState& s) {
