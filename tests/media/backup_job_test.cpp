@@ -23,7 +23,8 @@ class BackupJobTest : public ::testing::Test {
     backup::MediaJobHooks h;
     h.userId = [this] { return std::optional<QString>(user); };
     h.collect = []() -> QCoro::Task<Json> { co_return Json{{"app", "qirvane"}, {"format", "server"}}; };
-    h.imageKeys = [this]() -> QCoro::Task<QSet<QString>> { co_return keys; };
+    // A copy: GCC moves from a member named bare in a lambda's co_return.
+    h.imageKeys = [this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(keys); };
     h.download = [this](QString key) -> QCoro::Task<std::optional<QByteArray>> {
       ++downloads;
       if (offline) co_return std::nullopt;
