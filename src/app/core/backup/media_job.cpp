@@ -134,7 +134,6 @@ void MediaJobController::reset(const std::optional<QString>& userId, bool photos
 }
 
 QCoro::Task<> MediaJobController::startBackup() {
- 
   if (isRunning()) co_return;
   cancelled_ = false;
   const std::optional<QString> user = hooks_.userId ? hooks_.userId() : std::nullopt;
@@ -239,7 +238,6 @@ QCoro::Task<> MediaJobController::photoPhase(BackupCheckpoint cp, QSet<QString> 
       s.done = doneCount;
       s.failed = failed;
     });
-   
     BackupPlatform::fgsUpdate(QStringLiteral("%1 of %2 photos").arg(doneCount).arg(cp.keys.size()), doneCount, int(cp.keys.size()));
     if (consecutive >= kPauseAfterFailures) {
       MediaJobState p;
