@@ -176,13 +176,17 @@ QSet<QString> imageKeysOn(sqlite::Connection& conn, const std::optional<QString>
 
 QCoro::Task<Json> BackupService::collectServer(std::optional<QString> userId) {
   auto out = std::make_shared<Json>();
-  co_await db_.runBackgroundRead([out, userId](sqlite::Connection& c, const LongJobControl&) { *out = collectBackupOn(c, userId); });
+  // The work is a named local: GCC destroys a temporary callable inside a co_await
+  // expression twice.
+  LongJobWork read = [out, userId](sqlite::Connection& c, const LongJobControl&) { *out = collectBackupOn(c, userId); };
+  co_await db_.runBackgroundRead(std::move(read));
   co_return std::move(*out);
 }
 
 QCoro::Task<QSet<QString>> BackupService::imageKeys(std::optional<QString> userId) {
   auto out = std::make_shared<QSet<QString>>();
-  co_await db_.runBackgroundRead([out, userId](sqlite::Connection& c, const LongJobControl&) { *out = imageKeysOn(c, userId); });
+  LongJobWork read = [out, userId](sqlite::Connection& c, const LongJobControl&) { *out = imageKeysOn(c, userId); };
+  co_await db_.runBackgroundRead(std::move(read));
   co_return std::move(*out);
 }
 
@@ -345,10 +349,11 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
   report(QStringLiteral("Replacing your data"), 0, parsed.summary.totalRows);
   auto counts = std::make_shared<RestoreCounts>();
   auto shared = std::make_shared<ParsedBackup>(std::move(parsed));
-  co_await db_.runLongJob([shared, userId, counts](sqlite::Connection& c, const LongJobControl&) {
+  LongJobWork job = [shared, userId, counts](sqlite::Connection& c, const LongJobControl&) {
     *counts = RestoreCounts{};
     restoreBody(c, *shared, userId, *counts);
-  });
+  };
+  co_await db_.runLongJob(std::move(job));
   db_.transaction([this] { Phase1Queries(db_).recomputeAllBalances(); });
   const QStringList B = shared->summary.businessIds;
   if (!B.isEmpty()) {
