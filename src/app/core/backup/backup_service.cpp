@@ -231,6 +231,22 @@ void queueRow(sqlite::Connection& c, const QString& opGroup, const QString& tabl
         fromStd(row.dump()), opGroup);
 }
 
+// A backup row lacks the columns this device keeps for itself (running balances and
+// the like, recomputed after the restore); the row reader wants them, so a missing one
+// takes the column's numeric default.
+Json withLocalDefaults(const schema::TableDef& def, Json row) {
+  for (const schema::ColumnDef& col : def.columns) {
+    if (col.wire.kind == schema::WireKind::None || col.wire.pushed || !col.defaultSql) continue;
+    const char* key = col.wire.key ? col.wire.key : col.sqlName;
+    if (row.contains(key) && !row[key].is_null()) continue;
+    bool ok = false;
+    const QString text = QString::fromLatin1(col.defaultSql);
+    if (const qint64 n = text.toLongLong(&ok); ok) row[key] = n;
+    else if (const double d = text.toDouble(&ok); ok) row[key] = d;
+  }
+  return row;
+}
+
 // The whole replacement, in one transaction on the job's connection.
 void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QString& userId, RestoreCounts& counts) {
   const QStringList B = parsed.summary.businessIds;
@@ -286,7 +302,7 @@ void restoreBody(sqlite::Connection& c, const ParsedBackup& parsed, const QStrin
         const QString id = fromStd(row["id"].get<std::string>());
         try {
           runInTransaction(c, [&] {
-            if (mapper) mapper->applyOn(c, Payload(row));
+            if (mapper) mapper->applyOn(c, Payload(withLocalDefaults(*spec.def, row)));
             const bool linked = spec.name == QLatin1String("entries") && row.contains("payment_submission_id") &&
                                 row["payment_submission_id"].is_string() && row.contains("business_id") &&
                                 row["business_id"].is_string();
