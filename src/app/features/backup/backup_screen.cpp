@@ -463,12 +463,15 @@ QCoro::Task<> BackupScreen::restore() {
         QSet<QString> own;
         for (auto it = parsed.summary.owners.constBegin(); it != parsed.summary.owners.constEnd(); ++it)
           if (it.value() && it.value() == user) own.insert(it.key());
+        // A named local: GCC destroys a temporary callable inside a co_await expression
+        // twice, which here would release the guard's weak reference twice.
+        backup::RestoreProgress progress = [progressTo](const QString& label, int done, int total) {
+          if (!progressTo) return;
+          progressTo->setBusy(true, total < 2 ? label + QStringLiteral("…")
+                                              : QStringLiteral("%1 %2/%3").arg(label).arg(done).arg(total));
+        };
         const backup::RestoreResult result =
-            co_await svc.applyRestore(std::move(parsed), user.value_or(QString()), [progressTo](const QString& label, int done, int total) {
-              if (!progressTo) return;
-              progressTo->setBusy(true, total < 2 ? label + QStringLiteral("…")
-                                                  : QStringLiteral("%1 %2/%3").arg(label).arg(done).arg(total));
-            });
+            co_await svc.applyRestore(std::move(parsed), user.value_or(QString()), std::move(progress));
         if (result.activeBusinessId) c.read(activeBusinessIdProvider).setBusiness(*result.activeBusinessId);
         if (result.photos > 0 && result.zipPath) {
           handed = true;
