@@ -61,9 +61,7 @@ inline const char* const kAllSharedProviders[] = {
     "offerRepoProvider",
     "productReportRepoProvider",
 };
-inline const char* const kUnbuiltProviders[] = {
-    "csvImporterProvider",
-};
+inline const std::vector<const char*> kUnbuiltProviders{};
 
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
@@ -74,7 +72,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerShopScreen",
     "ShopFeaturesScreen",
     "ImportScreen",
-    "BackupScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
 };
@@ -86,7 +83,7 @@ inline const std::vector<int> kUnbuiltHomeTabs{};
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
 // default sidebar choice, no badges) and do nothing for the actions.
 inline const char* const kUnwiredShellInputs[] = {
-    "confirmDialog", "MediaJobBanner",
+    "confirmDialog",
 };
 
 }  // namespace qirvane::test

@@ -159,6 +159,13 @@ void UploadService::drain() {
       this, QStringLiteral("photo uploads"));
 }
 
+bool UploadService::parkForKey(const QString& key, const QByteArray& bytes) {
+  if (folder_.isEmpty() || !isMediaKey(key) || bytes.isEmpty()) return false;
+  if (!uploadMediaWrite(parkedPath(key), bytes) || !uploadMediaWrite(cachePath(key), bytes)) return false;
+  drain();
+  return true;
+}
+
 QCoro::Task<int> UploadService::drainOnce() {
   if (running_) co_return 0;
   QPointer<UploadService> self(this);

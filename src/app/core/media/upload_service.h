@@ -61,6 +61,9 @@ class UploadService : public QObject {
   // parks them for upload and starts a pass of the queue; returns the key at once,
   // or empty when the business or kind cannot be part of a key or the write failed.
   QString stage(const QString& businessId, const QByteArray& bytes, const QString& kind);
+  // Parks the bytes of a restored photo under its existing key (also cached) and
+  // starts a pass; false when the key is not of the staging's form or a write failed.
+  bool parkForKey(const QString& key, const QByteArray& bytes);
   // True while a parked upload of the key has neither landed nor failed.
   bool isUploading(const QString& key) const;
   // True when the last attempt to upload the key failed (it stays parked).

@@ -146,7 +146,8 @@ QList<QStringList> parseCsv(const QString& text) {
   QStringList row;
   QString field;
   bool quoted = false, any = false;
-  for (int i = 0; i < text.size(); ++i) {
+  // A leading byte-order mark (files saved by spreadsheet programs) is not a cell's.
+  for (int i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (quoted) {
       if (c == u'"') {

@@ -54,6 +54,8 @@ QByteArray encodeXlsx(const QList<SheetCell>& header, const QList<QList<SheetCel
                       std::optional<double> headerFontSize = std::nullopt);
 // RFC 4180 text: fields quoted when they hold a comma, quote or line break; CRLF rows.
 QString csvText(const QList<QStringList>& rows);
+// Tolerant: malformed quoting never fails, a leading byte-order mark is dropped, CR LF
+// and CR end lines like LF, and every cell stays text.
 QList<QStringList> parseCsv(const QString& text);
 
 // Writes the workbook, stages it in the share folder and hands it to the share sheet.

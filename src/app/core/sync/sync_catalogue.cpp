@@ -256,6 +256,13 @@ void SyncTableEntry::apply(AppDb& db, const Payload& row, PulledFrom from) const
   if (table == QLatin1String("history_purges")) applyHistoryPurge(db, row);
 }
 
+void SyncTableEntry::applyOn(sqlite::Connection& c, const Payload& row) const {
+  const schema::ColumnMap present = def->ops->wireColumns(row.json());
+  const schema::IntegrityReport report = schema::validateColumns(*def, present, true);
+  if (!report.empty()) schema::ensureValid(def->ops->companionText(present), report);
+  writePulled(c, *def, present, PulledFrom::page);
+}
+
 const QList<SyncTableEntry>& syncTables() {
   static const QList<SyncTableEntry> tables = buildCatalogue();
   return tables;

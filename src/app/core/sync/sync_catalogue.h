@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/db/schema/schema_def.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/util/payload.h"
 
 namespace qirvane {
@@ -49,6 +50,8 @@ struct SyncTableEntry {
   // local row is not newer (see PulledFrom). Throws before writing anything when a
   // value does not fit its column.
   void apply(AppDb& db, const Payload& row, PulledFrom from = PulledFrom::page) const;
+  // The same write on any connection to the account file (a restore's long job).
+  void applyOn(sqlite::Connection& c, const Payload& row) const;
 };
 
 // The 80 tables in catalogue order, and in pull order.

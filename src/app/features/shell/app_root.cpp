@@ -33,6 +33,7 @@
 #include "features/team/team_screens.h"
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
+#include "features/backup/backup_screen.h"
 #include "features/comms/comms_screens.h"
 #include "features/comms/chat_register.h"
 #include "features/history/logs_screen.h"
@@ -75,6 +76,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerPdfScreens(container);
   registerInsightScreens(container);
   registerToolsScreens(container);
+  registerBackupScreen(container);
   registerShopCommsScreens(container);
   registerConversationScreens(container);
   registerHistoryScreens(container);

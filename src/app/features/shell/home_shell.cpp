@@ -19,6 +19,8 @@
 #include "core/db/app_db.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/query.h"
+#include "features/backup/media_job_banner.h"
+
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
@@ -101,6 +103,7 @@ HomeShell::HomeShell(ProviderContainer& container, QWidget* parent) : Screen(par
   phoneBody_ = new QWidget(phone_);
   auto* bl = new QVBoxLayout(phoneBody_);
   bl->setContentsMargins(0, 0, 0, 0);
+  if (container_) pl->addWidget(new MediaJobBanner(*container_, phone_));
   pl->addWidget(phoneBody_, 1);
   bar_ = new PhoneNavBar(this);
   pl->addWidget(bar_);

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "features/backup/media_job_banner.h"
+
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/text/auto_text.h"
@@ -183,6 +185,7 @@ WideHomeShell::WideHomeShell(HomeShell* owner) : QWidget(owner), owner_(owner) {
   tabsHolder_->setObjectName(QStringLiteral("wideTabs"));
   auto* tl = new QVBoxLayout(tabsHolder_);
   tl->setContentsMargins(0, 0, 0, 0);
+  if (owner_->container()) tl->addWidget(new MediaJobBanner(*owner_->container(), tabsHolder_));
   content_->addWidget(tabsHolder_);
   dock_->setContent(content_);
   // The main column: the update band (only while an update is announced), then the

@@ -1,0 +1,67 @@
+#pragma once
+// Customers and guarantors from an import grid: a preview built without writing
+// anything, then one party created at a time, skipping people whose phone number the
+// business already knows. Every created party is recorded in the edit log and, for
+// a gated member, raises an approval request; one import is one operation group.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/import/import_reading.h"
+#include "core/providers/provider_container.h"
+
+namespace qirvane {
+class AppDb;
+class PartyRepo;
+}  // namespace qirvane
+
+namespace qirvane::importing {
+
+struct ParsedCustomer {
+  QString name;
+  int rowNumber = 0;
+  QStringList phones;  // display forms, no two alike once normalised
+  std::optional<QString> whatsapp, email, cnic, address, profession;
+  QList<std::pair<QString, QString>> extras;  // header as written -> trimmed value, column order
+  friend bool operator==(const ParsedCustomer&, const ParsedCustomer&) = default;
+};
+
+struct ImportPreview {
+  QList<ParsedCustomer> customers;
+  QStringList errors;
+};
+
+struct ImportResult {
+  int created = 0;
+  int skipped = 0;
+  QStringList errors;
+};
+
+// The display form of a typed phone: as typed with a "+", "0" before ten digits
+// beginning with 3, otherwise the trimmed text.
+QString repairPhoneForStore(const QString& text);
+// An optional minus, one to nine digits, an optional fraction, no leading zero
+// before another digit.
+bool looksLikeQuantity(const QString& value);
+ImportPreview customersFromRows(const RowGrid& rows);
+
+class CsvImporter {
+ public:
+  CsvImporter(AppDb& db, PartyRepo& parties) : db_(db), parties_(parties) {}
+  // `gateApproval`: the member's additions wait for the owner's approval.
+  QCoro::Task<ImportResult> run(QString actorUserId, QString businessId, QString kind, QList<ParsedCustomer> customers,
+                                bool gateApproval);
+
+ private:
+  AppDb& db_;
+  PartyRepo& parties_;
+};
+
+extern const Provider<CsvImporter> csvImporterProvider;
+
+}  // namespace qirvane::importing

@@ -1,0 +1,31 @@
+#pragma once
+// Import files as a grid of cell texts, the first row holding the headers: CSV text
+// (pasted or read from a file) and the first sheet of an xlsx workbook. Both readers
+// are pure so that they run on a background worker.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qirvane::importing {
+
+using RowGrid = QList<QStringList>;
+
+// Workbook parts larger than this are refused rather than read.
+inline constexpr qint64 kMaxWorkbookPartBytes = 64ll * 1024 * 1024;
+
+// Tolerant CSV: a leading byte-order mark is dropped, every cell stays text.
+RowGrid parseCsvRows(const QString& text);
+// The first sheet's rows; a workbook without sheets gives an empty grid. Throws
+// AppError for bytes that are not a readable workbook.
+RowGrid parseXlsxRows(const QByteArray& bytes);
+
+// Trimmed, lower-cased header text -> column position; a later duplicate wins.
+QHash<QString, int> headerIndex(const QStringList& headerRow);
+// Every cell empty after trimming (or no cells).
+bool isBlankRow(const QStringList& row);
+// The cell at position, empty beyond the end of the row.
+QString cellAt(const QStringList& row, int position);
+
+}  // namespace qirvane::importing

@@ -1,0 +1,145 @@
+// A backup collected on one device and restored there: only the user's own data is
+// collected, rows that reached the cloud after the backup are deleted there too, the
+// other device follows, and every refusal leaves the data as it was.
+#include <gtest/gtest.h>
+
+#include "core/backup/backup_service.h"
+#include "core/db/query.h"
+#include "core/providers/shared_providers.h"
+#include "core/util/payload.h"
+#include "sync/two_devices.h"
+
+namespace qirvane::test {
+namespace {
+
+using backup::Json;
+
+class BackupRestoreTest : public TwoDevicesTest {
+ protected:
+  void SetUp() override {
+    TwoDevicesTest::SetUp();
+    setLastKnownUserId(owner);
+    party(one, QStringLiteral("p-keep"), QStringLiteral("Kept"));
+    converge();
+  }
+  void TearDown() override { forgetLastKnownUserId(); }
+  backup::BackupService service(Device& d) { return backup::BackupService(*d.db, d.engine.get()); }
+  backup::ParsedBackup collect(Device& d) {
+    const Json doc = await(service(d).collectServer(owner), 30000);
+    return backup::parseBackupDocument(backup::encodeBackup(doc, false));
+  }
+  static qint64 live(Device& d, const QString& id) {
+    return query::scalar<qint64>(d.db->connection(), QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ? AND deleted_at IS NULL"), id);
+  }
+  QString restoreRefusal(Device& d, backup::ParsedBackup parsed) {
+    try {
+      await(service(d).applyRestore(std::move(parsed), owner, {}), 60000);
+    } catch (const backup::BackupError& e) {
+      return e.message();
+    }
+    return QStringLiteral("(restored)");
+  }
+};
+
+TEST_F(BackupRestoreTest, CollectsOnlyOwnDataAndRestoreDeletesNewerCloudRows) {
+  // Another owner's business this user only sees, its party and photo, and another
+  // user's notification: none of it belongs in this user's backup.
+  one.db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, logo_url) VALUES ('biz-x', 'someone', 'X', 'biz/biz-x/logo/a1.jpg')"));
+  one.db->connection().run(QStringLiteral("UPDATE businesses SET logo_url = 'biz/biz-1/logo/b2.jpg' WHERE id = 'biz-1'"));
+  one.db->connection().run(
+      QStringLiteral("INSERT INTO parties (id, business_id, kind, name) VALUES ('p-x', 'biz-x', 'customer', 'Foreign')"));
+  one.db->connection().run(QStringLiteral(
+      "INSERT INTO notifications (id, user_id, business_id, kind, title, body) VALUES ('n1', 'someone', 'biz-1', 'k', 't', 'b'),"
+      " ('n2', ?, 'biz-1', 'k', 't', 'b')"), owner);
+  backup::ParsedBackup parsed = collect(one);
+  EXPECT_EQ(parsed.summary.businessIds, (QStringList{biz}));
+  EXPECT_EQ(parsed.summary.allBusinessIds, (QStringList{biz}));
+  EXPECT_EQ(parsed.tables.value(QStringLiteral("parties")).size(), 1u);
+  EXPECT_EQ(parsed.tables.value(QStringLiteral("notifications")).size(), 1u);
+  parsed.tables[QStringLiteral("notifications")].clear();  // the backend makes notifications itself
+  one.db->connection().run(QStringLiteral("DELETE FROM notifications"));
+  EXPECT_FALSE(backup::BackupService::accountMismatchReason(parsed.summary, owner));
+  EXPECT_EQ(await(service(one).imageKeys(owner)), (QSet<QString>{QStringLiteral("biz/biz-1/logo/b2.jpg")}));
+  one.db->connection().run(QStringLiteral("DELETE FROM parties WHERE id = 'p-x'"));
+  one.db->connection().run(QStringLiteral("DELETE FROM businesses WHERE id = 'biz-x'"));
+
+  // After the backup: one party reaches the cloud, one stays unsent until the restore's
+  // own first sync sends it.
+  party(one, QStringLiteral("p-cloud"), QStringLiteral("Newer"));
+  converge();
+  party(one, QStringLiteral("p-late"), QStringLiteral("Late"));
+  QStringList labels;
+  const backup::RestoreResult r = await(
+      service(one).applyRestore(parsed, owner, [&labels](const QString& l, int, int) { labels << l; }), 60000);
+  EXPECT_EQ(labels, (QStringList{"Checking latest data", "Replacing your data", "Uploading to cloud"}));
+  EXPECT_TRUE(r.cloudSaved);
+  EXPECT_EQ(r.removed, 2);  // p-cloud and p-late had both reached the cloud
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.activeBusinessId, biz);
+  EXPECT_FALSE(one.engine->restoring());
+  EXPECT_EQ(live(one, QStringLiteral("p-keep")), 1);
+  EXPECT_EQ(live(one, QStringLiteral("p-cloud")), 0);
+  EXPECT_EQ(outboxRows(one), 0);
+  converge();
+  EXPECT_EQ(live(two, QStringLiteral("p-keep")), 1);
+  EXPECT_EQ(live(two, QStringLiteral("p-cloud")), 0);
+  EXPECT_EQ(live(two, QStringLiteral("p-late")), 0);
+}
+
+TEST_F(BackupRestoreTest, RefusalsLeaveTheDataAsItWas) {
+  backup::ParsedBackup own = collect(one);
+  auto withOwner = [&](const QString& ownerId) {
+    Json d = {{"app", "qirvane"}, {"format", "server"}};
+    d["businesses"] = Json::array({{{"id", toStd(biz)}, {"name", "Shop"}}});
+    if (!ownerId.isEmpty()) d["businesses"][0]["owner_id"] = toStd(ownerId);
+    return d;
+  };
+  Json stray = withOwner(owner);
+  stray["parties"] = Json::array({{{"id", "p9"}, {"business_id", "biz-elsewhere"}}});
+  Json empty = {{"app", "qirvane"}, {"format", "server"}};
+  struct Case {
+    const char* what;
+    Json doc;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"other owner", withOwner(other), QString::fromUtf8(backup::kOtherAccount)},
+      {"no owner", withOwner(QString()), QString::fromUtf8(backup::kOtherAccount)},
+      {"stray business", stray, QString::fromUtf8(backup::kOtherAccount)},
+      {"empty", empty, QString::fromUtf8(backup::kEmptyBackup)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(restoreRefusal(one, backup::parseBackupDocument(backup::encodeBackup(c.doc, false))), c.message) << c.what;
+  EXPECT_EQ(backup::BackupService::accountMismatchReason(own.summary, std::nullopt), QString::fromUtf8(backup::kSignInToRestore));
+
+  // A second owned business missing from the backup; a deleted one does not count.
+  one.db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name) VALUES ('biz-2', ?, 'Second')"), owner);
+  one.db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, deleted_at) VALUES ('biz-3', ?, 'Gone', 1)"), owner);
+  EXPECT_EQ(service(one).businessesMissingFromBackup(own, owner), (QStringList{"Second"}));
+  one.db->connection().run(QStringLiteral("DELETE FROM businesses WHERE id IN ('biz-2', 'biz-3')"));
+
+  // Unsent changes that the pre-restore push cannot send refuse the restore.
+  party(one, QStringLiteral("p-offline"), QStringLiteral("Offline"));
+  server.reset();
+  EXPECT_EQ(restoreRefusal(one, own), QString::fromUtf8(backup::kUnsentChanges));
+  EXPECT_EQ(live(one, QStringLiteral("p-offline")), 1);
+  EXPECT_GT(outboxRows(one), 0);
+  EXPECT_FALSE(one.engine->restoring());
+}
+
+TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
+  backup::ParsedBackup own = collect(one);
+  one.db->connection().run(QStringLiteral("UPDATE parties SET name = 'Changed' WHERE id = 'p-keep'"));
+  one.db->setSetting(QStringLiteral("active_business_id"), QStringLiteral("biz-none"));
+  backup::BackupService local(*one.db, nullptr);
+  const backup::RestoreResult r = await(local.applyRestore(own, owner, {}), 60000);
+  EXPECT_TRUE(r.cloudSaved);
+  EXPECT_EQ(r.activeBusinessId, biz);
+  EXPECT_EQ(query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p-keep'")), "Kept");
+  // Every restored row waits in the outbox, in one operation group.
+  EXPECT_EQ(outboxRows(one), r.restored);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(DISTINCT op_group) FROM outbox")), 1);
+}
+
+}  // namespace
+}  // namespace qirvane::test
