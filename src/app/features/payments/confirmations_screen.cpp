@@ -37,6 +37,8 @@
 #include "features/ledger/entry_screen.h"
 #include "features/parties/party_support.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

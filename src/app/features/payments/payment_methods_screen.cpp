@@ -37,6 +37,8 @@
 #include "features/parties/party_support.h"
 #include "features/payments/confirmations_screen.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

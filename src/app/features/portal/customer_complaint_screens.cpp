@@ -33,6 +33,9 @@
 #include "features/common/watched_list_model.h"
 #include "features/portal/pay_customer.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
+#include "core/repos/ledger_providers.h"
+#include "core/providers/shared_providers.h"
 
 namespace qirvane {
 

@@ -42,6 +42,7 @@
 #include "features/parties/party_support.h"
 #include "features/portal/pay_form_logic.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -26,6 +26,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/watched_list_model.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -23,6 +23,7 @@
 #include "core/util/async.h"
 #include "features/common/email_code_confirm.h"
 #include "features/common/snack_bar.h"
+#include <QScrollArea>
 
 namespace qirvane {
 

@@ -15,6 +15,8 @@
 #include "core/repos/team_repos.h"
 #include "core/sync/request_sync.h"
 #include "core/theme/qirvane_theme.h"
+#include <QScrollArea>
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

@@ -26,6 +26,8 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/settings/email_change_sheet.h"
+#include <QScrollArea>
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 

@@ -34,6 +34,7 @@
 #include "features/lock/lock_service.h"
 #include "features/lock/pin_pad.h"
 #include "features/settings/recovery_sheet.h"
+#include <QScrollArea>
 
 namespace qirvane {
 

@@ -28,6 +28,8 @@
 #include "features/common/snack_bar.h"
 #include "features/settings/doc_settings_widgets.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include <QScrollArea>
+#include "core/nav/app_router.h"
 
 namespace qirvane {
 
