@@ -38,43 +38,7 @@ QCoro::Task<ComingSoonPtr> loadComingSoonPtr(AppDb* db) {
   co_return std::make_shared<const ComingSoonData>(std::move(d));
 }
 
-class SoonCard : public QWidget {
- public:
-  SoonCard(QWidget* parent, bool hero) : QWidget(parent), hero_(hero) {}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const SkyTokens& t = sky();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (hero_) {
-      QLinearGradient g(r.topLeft(), r.bottomRight());
-      g.setColorAt(0, t.heroStart);
-      g.setColorAt(1, t.heroEnd);
-      p.setPen(Qt::NoPen);
-      p.setBrush(g);
-    } else {
-      p.setPen(QPen(t.line, 1));
-      p.setBrush(t.card);
-    }
-    p.drawRoundedRect(r, 18, 18);
-  }
-
- private:
-  bool hero_;
-};
-
-QLabel* textLabel(const QString& text, QWidget* parent, qreal px, int weight, const QColor& color, bool centred = false) {
-  auto* l = new QLabel(text, parent);
-  l->setWordWrap(true);
-  l->setFont(walletFont(px, weight));
-  if (centred) l->setAlignment(Qt::AlignCenter);
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
-  return l;
-}
 
 }  // namespace
 
@@ -119,7 +83,7 @@ void ComingSoonScreen::render() {
   auto* col = new QVBoxLayout(body);
   col->setContentsMargins(16, 16, 16, 28);
   col->setSpacing(14);
-  auto* hero = new SoonCard(body, true);
+  auto* hero = new LearnPanel(body, true);
   auto* hl = new QHBoxLayout(hero);
   hl->setContentsMargins(18, 18, 18, 18);
   hl->setSpacing(14);
@@ -127,11 +91,11 @@ void ComingSoonScreen::render() {
   rocket->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/emoji_events"), 40, Qt::white, dpr));
   hl->addWidget(rocket, 0, Qt::AlignTop);
   auto* ht = new QVBoxLayout;
-  ht->addWidget(textLabel(s[Txt::qirvaneKeepsGrowing], hero, 18, 800, Qt::white));
-  ht->addWidget(textLabel(s[Txt::rmIntro], hero, 13, 500, QColor(255, 255, 255, 220)));
+  ht->addWidget(learnTextLabel(s[Txt::qirvaneKeepsGrowing], hero, 18, 800, Qt::white));
+  ht->addWidget(learnTextLabel(s[Txt::rmIntro], hero, 13, 500, QColor(255, 255, 255, 220)));
   hl->addLayout(ht, 1);
   col->addWidget(hero);
-  auto* list = new SoonCard(body, false);
+  auto* list = new LearnPanel(body, false);
   list->setObjectName(QStringLiteral("comingSoonItems"));
   auto* ll = new QVBoxLayout(list);
   ll->setContentsMargins(16, 12, 16, 12);
@@ -147,8 +111,8 @@ void ComingSoonScreen::render() {
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(item.title, list, 15, 800, t.ink));
-    if (!item.sub.isEmpty()) texts->addWidget(textLabel(item.sub, list, 13, 500, t.muted));
+    texts->addWidget(learnTextLabel(item.title, list, 15, 800, t.ink));
+    if (!item.sub.isEmpty()) texts->addWidget(learnTextLabel(item.sub, list, 13, 500, t.muted));
     row->addLayout(texts, 1);
     ll->addLayout(row);
     titles_ << item.title;
@@ -163,11 +127,11 @@ void ComingSoonScreen::render() {
     suggest_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/lightbulb"), 20, t.onBrand, dpr)));
     connect(suggest_, &QPushButton::clicked, this, [this] { spawn(showSuggestSheet(this), this); });
     col->addWidget(suggest_);
-    auto* intro = textLabel(s[Txt::suggestIntro], body, 12, 500, t.muted, true);
+    auto* intro = learnTextLabel(s[Txt::suggestIntro], body, 12, 500, t.muted, true);
     intro->setObjectName(QStringLiteral("comingSoonSuggestIntro"));
     col->addWidget(intro);
   }
-  auto* closing = textLabel(s[Txt::rmNoDates], body, 12, 500, t.muted, true);
+  auto* closing = learnTextLabel(s[Txt::rmNoDates], body, 12, 500, t.muted, true);
   closing->setObjectName(QStringLiteral("comingSoonNoDates"));
   col->addWidget(closing);
   col->addStretch(1);
@@ -187,14 +151,14 @@ SuggestSheet::SuggestSheet(ProviderContainer& container, QWidget* parent) : QWid
   auto* bulb = new QLabel(this);
   bulb->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lightbulb"), 24, t.brand, devicePixelRatioF()));
   head->addWidget(bulb);
-  head->addWidget(textLabel(s[Txt::suggestFeature], this, 18, 800, t.ink), 1);
+  head->addWidget(learnTextLabel(s[Txt::suggestFeature], this, 18, 800, t.ink), 1);
   l->addLayout(head);
-  l->addWidget(textLabel(s[Txt::suggestIntro], this, 13, 500, t.muted));
+  l->addWidget(learnTextLabel(s[Txt::suggestIntro], this, 13, 500, t.muted));
   form_ = new QWidget(this);
   auto* fl = new QVBoxLayout(form_);
   fl->setContentsMargins(0, 0, 0, 0);
   fl->setSpacing(10);
-  fl->addWidget(textLabel(s[Txt::whatIsThisAbout], form_, 13, 700, t.ink));
+  fl->addWidget(learnTextLabel(s[Txt::whatIsThisAbout], form_, 13, 700, t.ink));
   auto* chips = new QGridLayout;
   chips->setSpacing(8);
   const std::pair<const char*, Txt> cats[] = {{"feature", Txt::newFeature},
@@ -240,7 +204,7 @@ SuggestSheet::SuggestSheet(ProviderContainer& container, QWidget* parent) : QWid
   tick->setAlignment(Qt::AlignCenter);
   tick->setPixmap(IconRegistry::pixmap(QStringLiteral("filled/check_circle"), 48, t.good, devicePixelRatioF()));
   dl->addWidget(tick);
-  thanks_ = textLabel(QString(), done_, 15, 700, t.ink, true);
+  thanks_ = learnTextLabel(QString(), done_, 15, 700, t.ink, true);
   thanks_->setObjectName(QStringLiteral("suggestThanks"));
   dl->addWidget(thanks_);
   auto* close = new QPushButton(s[Txt::done], done_);

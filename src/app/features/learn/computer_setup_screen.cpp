@@ -25,42 +25,7 @@ QUrl computerSetupSite() { return QUrl(QStringLiteral("https://qirvane.app")); }
 namespace {
 
 // A rounded card on the card colour.
-class SetupCard : public QWidget {
- public:
-  explicit SetupCard(QWidget* parent, bool hero = false) : QWidget(parent), hero_(hero) {}
 
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const SkyTokens& t = sky();
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (hero_) {
-      QLinearGradient g(r.topLeft(), r.bottomRight());
-      g.setColorAt(0, t.heroStart);
-      g.setColorAt(1, t.heroEnd);
-      p.setPen(Qt::NoPen);
-      p.setBrush(g);
-    } else {
-      p.setPen(QPen(t.line, 1));
-      p.setBrush(t.card);
-    }
-    p.drawRoundedRect(r, 18, 18);
-  }
-
- private:
-  bool hero_;
-};
-
-QLabel* wrapped(const QString& text, QWidget* parent, qreal px, int weight, const QColor& color) {
-  auto* l = new QLabel(text, parent);
-  l->setWordWrap(true);
-  l->setFont(walletFont(px, weight));
-  QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, color);
-  l->setPalette(pal);
-  return l;
-}
 
 }  // namespace
 
@@ -96,7 +61,7 @@ void ComputerSetupScreen::build() {
   col->setContentsMargins(16, 16, 16, 28);
   col->setSpacing(12);
   // Hero.
-  auto* hero = new SetupCard(body, true);
+  auto* hero = new LearnPanel(body, true);
   auto* hl = new QHBoxLayout(hero);
   hl->setContentsMargins(18, 18, 18, 18);
   hl->setSpacing(14);
@@ -104,14 +69,14 @@ void ComputerSetupScreen::build() {
   mark->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/computer"), 40, Qt::white, devicePixelRatioF()));
   hl->addWidget(mark, 0, Qt::AlignTop);
   auto* ht = new QVBoxLayout;
-  ht->addWidget(wrapped(s[Txt::shopOnBigScreen], hero, 18, 800, Qt::white));
-  ht->addWidget(wrapped(s[Txt::openInBrowserHelp], hero, 13, 500, QColor(255, 255, 255, 220)));
+  ht->addWidget(learnTextLabel(s[Txt::shopOnBigScreen], hero, 18, 800, Qt::white));
+  ht->addWidget(learnTextLabel(s[Txt::openInBrowserHelp], hero, 13, 500, QColor(255, 255, 255, 220)));
   hl->addLayout(ht, 1);
   col->addWidget(hero);
   const QColor labelInk = t.brightness == Brightness::dark ? QColor(0xB0, 0xB8, 0xC4) : t.muted;
-  col->addWidget(wrapped(s[Txt::getQirvaneOnComputer].toUpper(), body, 12, 800, labelInk));
+  col->addWidget(learnTextLabel(s[Txt::getQirvaneOnComputer].toUpper(), body, 12, 800, labelInk));
   // Site card.
-  auto* siteCard = new SetupCard(body);
+  auto* siteCard = new LearnPanel(body);
   auto* sl = new QVBoxLayout(siteCard);
   sl->setContentsMargins(16, 16, 16, 12);
   sl->setSpacing(12);
@@ -125,14 +90,14 @@ void ComputerSetupScreen::build() {
     i->setAlignment(Qt::AlignCenter);
     i->setPixmap(IconRegistry::pixmap(QString::fromLatin1(icon), 28, t.brand, devicePixelRatioF()));
     tl->addWidget(i);
-    auto* l = wrapped(s[label], tile, 12, 700, t.ink);
+    auto* l = learnTextLabel(s[label], tile, 12, 700, t.ink);
     l->setWordWrap(false);
     l->setAlignment(Qt::AlignCenter);
     tl->addWidget(l);
     tiles->addWidget(tile, 1);
   }
   sl->addLayout(tiles);
-  auto* onePage = wrapped(s[Txt::webAppDownloadsOnePage], siteCard, 13, 500, t.muted);
+  auto* onePage = learnTextLabel(s[Txt::webAppDownloadsOnePage], siteCard, 13, 500, t.muted);
   onePage->setAlignment(Qt::AlignCenter);
   sl->addWidget(onePage);
   open_ = new QPushButton(host, siteCard);
@@ -175,9 +140,9 @@ void ComputerSetupScreen::build() {
   actions->addStretch(1);
   sl->addLayout(actions);
   col->addWidget(siteCard);
-  col->addWidget(wrapped(s[Txt::howToConnect].toUpper(), body, 12, 800, labelInk));
+  col->addWidget(learnTextLabel(s[Txt::howToConnect].toUpper(), body, 12, 800, labelInk));
   // Steps.
-  auto* stepsCard = new SetupCard(body);
+  auto* stepsCard = new LearnPanel(body);
   auto* stl = new QVBoxLayout(stepsCard);
   stl->setContentsMargins(16, 14, 16, 14);
   stl->setSpacing(12);
@@ -199,7 +164,7 @@ void ComputerSetupScreen::build() {
     pal.setColor(QPalette::WindowText, t.brand);
     n->setPalette(pal);
     row->addWidget(n, 0, Qt::AlignTop);
-    auto* text = wrapped(texts[i], stepsCard, 14, 500, t.ink);
+    auto* text = learnTextLabel(texts[i], stepsCard, 14, 500, t.ink);
     text->setObjectName(QStringLiteral("computerSetupStep%1").arg(i + 1));
     steps_ << text;
     row->addWidget(text, 1);

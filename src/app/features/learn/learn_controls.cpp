@@ -468,4 +468,33 @@ QWidget* learnFollowRow(const QString& title, QWidget* parent) {
   return w;
 }
 
+void LearnPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (hero_) {
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, t.heroStart);
+    g.setColorAt(1, t.heroEnd);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+  } else {
+    p.setPen(QPen(t.line, 1));
+    p.setBrush(t.card);
+  }
+  p.drawRoundedRect(r, 18, 18);
+}
+
+QLabel* learnTextLabel(const QString& text, QWidget* parent, qreal px, int weight, const QColor& color, bool centred) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setFont(walletFont(px, weight));
+  if (centred) l->setAlignment(Qt::AlignCenter);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, color);
+  l->setPalette(pal);
+  return l;
+}
+
 }  // namespace qirvane

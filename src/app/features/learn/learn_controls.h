@@ -188,4 +188,19 @@ QWidget* learnSectionHeader(const QString& title, const QString& actionLabel, st
 // "Follow Qirvane" and the five round buttons.
 QWidget* learnFollowRow(const QString& title, QWidget* parent);
 
+// A rounded card of the learn pages: the hero gradient, or the plain card with its line.
+class LearnPanel : public QWidget {
+ public:
+  explicit LearnPanel(QWidget* parent, bool hero = false) : QWidget(parent), hero_(hero) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  bool hero_;
+};
+
+// A word-wrapped label in the wallet font, of the given size, weight and colour.
+QLabel* learnTextLabel(const QString& text, QWidget* parent, qreal px, int weight, const QColor& color, bool centred = false);
+
 }  // namespace qirvane
