@@ -48,6 +48,12 @@ struct ManualRenders {
 class DocEditorTest : public ::testing::Test {
  protected:
   void SetUp() override { shop.activate(); }
+  // Runs the test left waiting end now, so no preview is still pending after it.
+  void TearDown() override {
+    for (auto& run : renders.runs)
+      if (!run->result) run->result = PreviewResult{QByteArray(), PreviewMiss::none};
+    QTest::qWait(20);
+  }
   std::unique_ptr<DocSettingsEditor> open(const char* type) {
     auto e = std::make_unique<DocSettingsEditor>(*shop.container, QString::fromLatin1(type));
     e->setRenderer(renders.renderer());

@@ -132,7 +132,7 @@ void MoreTile::setTitleColor(const QColor& color) { moreColour(title_, color); }
 void MoreTile::setTrailing(QWidget* trailing) {
   if (!trailing) return;
   trailing->setParent(this);
-  layout()->replaceWidget(trailing_, trailing);
+  delete layout()->replaceWidget(trailing_, trailing);
   trailing_->deleteLater();
   trailing_ = trailing;
 }

@@ -287,7 +287,7 @@ void PersonalProfileScreen::render() {
     auto* fresh = new AvatarCircle(who, 42, photo, avatarHolder_);
     fresh->setProperty("who", who);
     fresh->setProperty("photo", photo.value_or(QString()));
-    avatarHolder_->layout()->replaceWidget(avatar_, fresh);
+    delete avatarHolder_->layout()->replaceWidget(avatar_, fresh);
     avatar_->deleteLater();
     avatar_ = fresh;
   }
