@@ -1,5 +1,7 @@
 #include "features/more/feature_search.h"
 
+#include <vector>
+
 #include <QHash>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ namespace {
 // Everyday words for each door, in the order they are tried.
 const QHash<QString, QStringList>& featureSynonyms() {
   static const QHash<QString, QStringList> table = [] {
-    const std::pair<const char*, std::initializer_list<const char*>> rows[] = {
+    const std::pair<const char*, std::vector<const char*>> rows[] = {
     {"cash", {"galla", "wallet", "wallets", "bank", "account", "accounts", "paisa", "paise", "raqam", "nakad", "nagad", "tijori", "cash in hand"}},
     {"daybook", {"roznamcha", "day book", "daily", "din ka hisab", "aaj ka hisab", "rozana", "diary"}},
     {"kharche", {"kharcha", "kharch", "expense", "expenses", "akhrajat", "spending", "bills", "bijli", "kiraya", "rent"}},
