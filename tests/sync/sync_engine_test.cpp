@@ -9,6 +9,8 @@
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 #include "db/tables/notifications.h"
+#include <qcoro/qcorosignal.h>
+
 #include "two_devices.h"
 
 namespace qirvane {
@@ -399,6 +401,23 @@ TEST(PushErrorsTest, StoredErrorsSortIntoTheBannerKinds) {
   EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("{\"seq\":1042,\"count\":2}"), 1042), 2);
   EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("{\"seq\":1042,\"count\":2}"), 7), 0);
   EXPECT_EQ(sync::outboxTransientHeadCount(QStringLiteral("not json"), 1042), 0);
+}
+
+TEST_F(TwoDevicesTest, ARunWaitingOnItsHoldCheckEndsQuietlyWhenTheEngineGoesMeanwhile) {
+  // Sign-out or an account switch drops the engine while the hold check still waits
+  // for the server; the runs waiting on it must end without touching the engine.
+  QObject gate;
+  one.engine->holdWhile = [&gate]() -> QCoro::Task<bool> {
+    co_await qCoro(&gate, &QObject::objectNameChanged);
+    co_return false;
+  };
+  auto run = one.engine->syncNow();
+  auto push = one.engine->pushNow();
+  auto pull = one.engine->pull();
+  one.engine.reset();
+  gate.setObjectName(QStringLiteral("answered"));
+  for (auto* task : {&run, &push, &pull}) EXPECT_EQ(await(std::move(*task)).pushed, 0);
+  one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);  // the fixture's end expects one
 }
 
 TEST(SyncCatalogueTest, EightyTablesInPullOrder) {

@@ -1,5 +1,7 @@
 #include "core/sync/sync_engine.h"
 
+#include <QPointer>
+
 #include <QElapsedTimer>
 #include <vector>
 #include <QMap>
@@ -304,8 +306,10 @@ QCoro::Task<bool> SyncEngine::held() {
 QCoro::Task<SyncReport> SyncEngine::syncNow() {
   if (restoring_ || sessionMissing()) co_return SyncReport{};
   if (holdWhile) {
+    // The engine may be gone (sign-out, account switch) when the hold check answers.
+    QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold) co_return SyncReport{};
+    if (co_await hold || !self) co_return SyncReport{};
   }
   if (!runFlight_) sawOffline_ = false;
   auto flight = joinOrStart(runFlight_, &SyncEngine::runOnce, kWatchdogMs);
@@ -317,8 +321,10 @@ QCoro::Task<SyncReport> SyncEngine::syncNow() {
 QCoro::Task<SyncReport> SyncEngine::pushNow() {
   if (sessionMissing()) co_return SyncReport{};
   if (holdWhile) {
+    // The engine may be gone (sign-out, account switch) when the hold check answers.
+    QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold) co_return SyncReport{};
+    if (co_await hold || !self) co_return SyncReport{};
   }
   auto flight = joinOrStart(pushFlight_, &SyncEngine::pushOnce, 0);
   auto wait = sync::awaitFlight(flight);
@@ -329,8 +335,10 @@ QCoro::Task<SyncReport> SyncEngine::pushNow() {
 QCoro::Task<SyncReport> SyncEngine::pull() {
   if (sessionMissing()) co_return SyncReport{};
   if (holdWhile) {
+    // The engine may be gone (sign-out, account switch) when the hold check answers.
+    QPointer<SyncEngine> self(this);
     auto hold = held();
-    if (co_await hold) co_return SyncReport{};
+    if (co_await hold || !self) co_return SyncReport{};
   }
   auto flight = joinOrStart(pullFlight_, &SyncEngine::pullOnce, 0);
   auto wait = sync::awaitFlight(flight);

@@ -2,10 +2,27 @@
 // Shows a dialog modally without a nested event loop and completes with its result
 // code (QDialog::Rejected when it is destroyed before it finishes).
 #include <QDialog>
+#include <QString>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace qirvane {
 
 QCoro::Task<int> runDialog(QDialog* dialog);
+
+// Object names of the reason dialog's parts, so each screen's tests find its own.
+struct ReasonDialogNames {
+  QString dialog;
+  QString field;
+  QString cancel;
+  QString confirm;
+};
+
+// Asks for an optional reason under `title` with a cancel and a `confirmLabel` button.
+// Completes with the trimmed text when confirmed (empty when nothing was typed) and
+// nullopt when cancelled or closed. `multiLine` gives a field of up to three lines.
+QCoro::Task<std::optional<QString>> askOptionalReason(QWidget* parent, QString title, QString confirmLabel,
+                                                      ReasonDialogNames names, bool multiLine);
 
 }  // namespace qirvane

@@ -25,6 +25,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/businesses.h"
 #include "features/comms/complaint_pieces.h"
+#include "features/common/business_follow.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -273,11 +274,7 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
   l->addWidget(centredBody(this, column), 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(hasPermProvider(QStringLiteral("handle_disputes")), this, [this](bool&) {
-    rebuildWatch();
-    scheduleRender();
-  });
-  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+  followBusinessAndRight(container, this, QStringLiteral("handle_disputes"), [this] {
     rebuildWatch();
     scheduleRender();
   });
@@ -291,9 +288,8 @@ bool DisputesScreen::allowed() const {
 
 void DisputesScreen::rebuildWatch() {
   if (!container_) return;
-  const std::optional<QString> biz = allowed() ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
-  if (biz == watchedBiz_ && (watch_ || !biz)) return;
-  watchedBiz_ = biz;
+  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
+  const std::optional<QString> biz = watchedBiz_;
   watch_.reset();
   loaded_ = false;
   model_->setRows({});

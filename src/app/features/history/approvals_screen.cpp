@@ -433,37 +433,13 @@ void ApprovalsScreen::rejectWith(const QString& approvalId, const std::optional<
 namespace {
 QCoro::Task<> approvalAskRejectReason(QPointer<ApprovalsScreen> screen, QString approvalId) {
   const Strings& s = currentStrings();
-  auto* dialog = new QDialog(screen);
-  dialog->setObjectName(QStringLiteral("rejectDialog"));
-  dialog->setWindowTitle(s[Txt::rejectAndUndo]);
-  auto* col = new QVBoxLayout(dialog);
-  auto* title = new QLabel(s[Txt::rejectAndUndo], dialog);
-  title->setFont(walletFont(18, 700));
-  col->addWidget(title);
-  auto* field = new QLineEdit(dialog);
-  field->setObjectName(QStringLiteral("rejectReason"));
-  field->setPlaceholderText(s[Txt::reasonOptional]);
-  col->addWidget(field);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("rejectCancel"));
-  cancel->setProperty("qirvaneButton", QStringLiteral("text"));
-  auto* reject = new QPushButton(s[Txt::reject], dialog);
-  reject->setObjectName(QStringLiteral("rejectYes"));
-  reject->setProperty("qirvaneButton", QStringLiteral("filled"));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(reject);
-  col->addLayout(buttons);
-  field->setFocus();
-  auto running = runDialog(dialog);
-  const int answer = co_await running;
-  const QString reason = answer == QDialog::Accepted ? field->text() : QString();
-  dialog->deleteLater();
-  if (answer != QDialog::Accepted || !screen) co_return;
-  screen->rejectWith(approvalId, reason);
+  auto asking = askOptionalReason(screen, s[Txt::rejectAndUndo], s[Txt::reject],
+                                  ReasonDialogNames{QStringLiteral("rejectDialog"), QStringLiteral("rejectReason"),
+                                                    QStringLiteral("rejectCancel"), QStringLiteral("rejectYes")},
+                                  false);
+  const std::optional<QString> reason = co_await asking;
+  if (!reason || !screen) co_return;
+  screen->rejectWith(approvalId, *reason);
 }
 }  // namespace
 

@@ -44,7 +44,6 @@
 #include "features/parties/customer_login.h"
 #include "features/common/party_picker.h"
 #include "core/util/async.h"
-#include "features/shell/home_shell.h"
 #include "features/shell/shell_support.h"
 #include "core/providers/shared_providers.h"
 #include "l10n/text_fields.h"
@@ -329,7 +328,6 @@ void HomeScreen::render() {
                                   state_.storedLayout ? state_.storedLayout->value_or(QStringLiteral("<none>")) : QStringLiteral("<loading>"),
                                   state_.shortcutIds.join(u','), QString::number(state_.shortcutCount)}
                           .join(QChar(0x1f));
-  feedFooter();
   if (key == builtKey_ && scroll_->widget()) return;
   builtKey_ = key;
   QWidget* body = nullptr;
@@ -521,21 +519,6 @@ void HomeScreen::openEditShortcuts() {
     self->state_.shortcutIds = ids;
     self->scheduleRender();
   });
-}
-
-void HomeScreen::feedFooter() {
-  // The phone shell shows its bottom bar only while the layout asks for it.
-  const bool on = !state_.business || layoutState().layout.footer;
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* shell = qobject_cast<HomeShell*>(w)) {
-      if (shell->state().feeds.footerOn != on) {
-        ShellFeeds feeds = shell->state().feeds;
-        feeds.footerOn = on;
-        shell->setFeeds(feeds);
-      }
-      return;
-    }
-  }
 }
 
 bool homeFooterOn(ProviderContainer& container) {

@@ -68,7 +68,6 @@ class HomeScreen : public Screen {
   } state_;
 
   void followBusiness();
-  void feedFooter();
   void followDuplicates();
   void startUpRepair();
   void ensureShortcutsLoaded();

@@ -30,6 +30,7 @@
 #include "db/tables/payment_methods.h"
 #include "features/comms/complaint_pieces.h"
 #include "features/common/action_sheet.h"
+#include "features/common/business_follow.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -302,11 +303,7 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
   l->addWidget(centredBody(this, column), 1);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(hasPermProvider(QStringLiteral("confirm_payments")), this, [this](bool&) {
-    rebuildWatch();
-    scheduleRender();
-  });
-  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+  followBusinessAndRight(container, this, QStringLiteral("confirm_payments"), [this] {
     rebuildWatch();
     scheduleRender();
   });
@@ -320,9 +317,8 @@ bool ConfirmationsScreen::allowed() const {
 
 void ConfirmationsScreen::rebuildWatch() {
   if (!container_) return;
-  const std::optional<QString> biz = allowed() ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
-  if (biz == watchedBiz_ && (watch_ || !biz)) return;
-  watchedBiz_ = biz;
+  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
+  const std::optional<QString> biz = watchedBiz_;
   watch_.reset();
   loaded_ = false;
   model_->setRows({});
@@ -457,42 +453,13 @@ void ConfirmationsScreen::confirm(const QString& submissionId) {
 namespace {
 QCoro::Task<> askRejectReason(QPointer<ConfirmationsScreen> screen, QString submissionId) {
   const Strings& s = currentStrings();
-  auto* dialog = new QDialog(screen);
-  dialog->setObjectName(QStringLiteral("paymentRejectDialog"));
-  dialog->setWindowTitle(s[Txt::reject]);
-  dialog->setMinimumWidth(340);
-  auto* col = new QVBoxLayout(dialog);
-  auto* title = new QLabel(s[Txt::reject], dialog);
-  title->setFont(walletFont(18, 700));
-  col->addWidget(title);
-  auto* field = new QTextEdit(dialog);
-  field->setObjectName(QStringLiteral("paymentRejectReason"));
-  field->setPlaceholderText(s[Txt::reasonOptional]);
-  field->setAcceptRichText(false);
-  const int line = field->fontMetrics().lineSpacing();
-  field->setMinimumHeight(line + 16);
-  field->setMaximumHeight(3 * line + 16);
-  col->addWidget(field);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(s[Txt::cancel], dialog);
-  cancel->setObjectName(QStringLiteral("paymentRejectCancel"));
-  cancel->setProperty("qirvaneButton", QStringLiteral("text"));
-  auto* reject = new QPushButton(s[Txt::reject], dialog);
-  reject->setObjectName(QStringLiteral("paymentRejectYes"));
-  reject->setProperty("qirvaneButton", QStringLiteral("filled"));
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(reject);
-  col->addLayout(buttons);
-  field->setFocus();
-  auto running = runDialog(dialog);
-  const int answer = co_await running;
-  const QString reason = answer == QDialog::Accepted ? field->toPlainText().trimmed() : QString();
-  dialog->deleteLater();
-  if (answer != QDialog::Accepted || !screen) co_return;
-  screen->rejectWith(submissionId, reason);
+  auto asking = askOptionalReason(screen, s[Txt::reject], s[Txt::reject],
+                                  ReasonDialogNames{QStringLiteral("paymentRejectDialog"), QStringLiteral("paymentRejectReason"),
+                                                    QStringLiteral("paymentRejectCancel"), QStringLiteral("paymentRejectYes")},
+                                  true);
+  const std::optional<QString> reason = co_await asking;
+  if (!reason || !screen) co_return;
+  screen->rejectWith(submissionId, *reason);
 }
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "core/util/async.h"
 #include "core/util/payload.h"
 #include "features/common/control_seams.h"
+#include "features/common/business_follow.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -399,11 +400,7 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
   connect(add_, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(hasPermProvider(QStringLiteral("manage_payment_methods")), this, [this](bool&) {
-    rebuildWatch();
-    scheduleRender();
-  });
-  container.listen(activeBusinessIdProvider, this, [this](auto&) {
+  followBusinessAndRight(container, this, QStringLiteral("manage_payment_methods"), [this] {
     rebuildWatch();
     scheduleRender();
   });
@@ -417,9 +414,8 @@ bool PaymentMethodsScreen::allowed() const {
 
 void PaymentMethodsScreen::rebuildWatch() {
   if (!container_) return;
-  const std::optional<QString> biz = allowed() ? container_->read(activeBusinessIdProvider).value() : std::nullopt;
-  if (biz == watchedBiz_ && (watch_ || !biz)) return;
-  watchedBiz_ = biz;
+  if (!retargetBusinessWatch(*container_, allowed(), watchedBiz_, watch_ != nullptr)) return;
+  const std::optional<QString> biz = watchedBiz_;
   watch_.reset();
   loaded_ = false;
   model_->setRows({});
