@@ -153,13 +153,13 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
 
 // Runs the event loop until no read is running off the UI thread and nothing new has
 // started for a short quiet time.
-bool settle() {
+bool settle(int quietMs = 30) {
   QElapsedTimer quiet;
   quiet.start();
   return runUntil(
-      [&quiet] {
+      [&quiet, quietMs] {
         if (BackgroundWatchBase::runsPending() > 0) quiet.restart();
-        return quiet.elapsed() >= 40;
+        return quiet.elapsed() >= quietMs;
       },
       8000);
 }
@@ -247,6 +247,10 @@ class EveryRoute : public ::testing::Test {
     ins(u"INSERT INTO offers (id, business_id, title, created_at, updated_at) VALUES ('offer-1', '%1', 'Eid sale', 0, 0)"_s);
     // The customer: the first khata's party, linked to a user of its own.
     run(u"UPDATE parties SET linked_user_id = '"_s + kCustomerUser + u"' WHERE id = '"_s + party + u"'"_s);
+    // ... who also stands guarantor for another customer's khata.
+    guaranteedKhata = first(u"SELECT id FROM khatas WHERE party_id <> '"_s + party + u"' ORDER BY id LIMIT 1"_s);
+    run(u"INSERT INTO khata_guarantors (id, business_id, khata_id, guarantor_party_id, created_at, updated_at) "
+        "VALUES ('kg-1', '%1', '%2', '%3', 0, 0)"_s.arg(b, guaranteedKhata, party));
     firstEntry = first(u"SELECT id FROM entries WHERE khata_id = 'khata-000000' ORDER BY id LIMIT 1"_s);
     walletTx = first(u"SELECT id FROM wallet_transactions WHERE wallet_id = 'wallet-cash' ORDER BY id LIMIT 1"_s);
     supplierId = supplier;
@@ -257,9 +261,9 @@ class EveryRoute : public ::testing::Test {
   QString idFor(const RouteDef& r, int segment) {
     const QString before = segment > 0 ? r.segments[segment - 1] : QString();
     const bool bazaar = r.path.startsWith(u"/suppliers/bazaar");
-    if (before == u"khata" || before == u"ledger" || before == u"installment-builder" || before == u"khata-history" ||
-        before == u"guarantor-khata")
+    if (before == u"khata" || before == u"ledger" || before == u"installment-builder" || before == u"khata-history")
       return u"khata-000000"_s;
+    if (before == u"guarantor-khata") return guaranteedKhata;
     if (before == u"entry") return firstEntry;
     if (before == u"khata-group") return u"group-market"_s;
     if (before == u"party" || before == u"customer") return customerParty;
@@ -334,6 +338,10 @@ class EveryRoute : public ::testing::Test {
     EXPECT_NE(page->objectName(), u"notFoundPage"_s);
     for (const QString& text : visibleTexts(page))
       EXPECT_FALSE(looksLikeClassName(text, screenIds)) << "shows " << text.toStdString();
+    // A screen's own stand-in for a row it may not show (the customer's ledger has one).
+    for (QWidget* w : page->findChildren<QWidget*>())
+      EXPECT_FALSE(w->isVisibleTo(page) && w->objectName().endsWith(u"Placeholder"_s))
+          << "shows " << w->objectName().toStdString();
   }
 
   struct Opened {
@@ -383,12 +391,14 @@ class EveryRoute : public ::testing::Test {
       expectRealPage(page);
 
       AppRouter::instance().back();
-      EXPECT_TRUE(settle());
+      EXPECT_TRUE(settle(10));
       EXPECT_EQ(AppRouter::instance().locations(), before) << "back did not return";
-      // Whatever the route left open (a dialog, a second page) goes before the next.
-      while (AppRouter::instance().locations().size() > 1) AppRouter::instance().pop();
-      if (AppRouter::instance().currentLocation() != home) AppRouter::instance().go(home);
-      settle();
+      // Whatever the route left open (a second page) goes before the next.
+      if (AppRouter::instance().locations() != QStringList{home}) {
+        while (AppRouter::instance().locations().size() > 1) AppRouter::instance().pop();
+        if (AppRouter::instance().currentLocation() != home) AppRouter::instance().go(home);
+        settle();
+      }
     }
     std::sort(opened.begin(), opened.end(), [](const Opened& a, const Opened& b) { return a.stallMs > b.stallMs; });
     QStringList slowest;
@@ -403,7 +413,7 @@ class EveryRoute : public ::testing::Test {
   std::unique_ptr<QWidget> window;
   bench::BenchBusiness biz;
   QSet<QString> screenIds;
-  QString firstEntry, walletTx, supplierId, customerParty;
+  QString firstEntry, walletTx, supplierId, customerParty, guaranteedKhata;
 };
 
 TEST_F(EveryRoute, OwnerWide) {
