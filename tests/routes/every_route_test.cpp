@@ -377,7 +377,12 @@ class EveryRoute : public ::testing::Test {
       const qint64 stall = meter.stop();
       opened.push_back({location, stall});
       EXPECT_TRUE(settled) << "reads still running";
-      if (!fault) EXPECT_LE(stall, kStallLimitMs) << "UI thread busy for " << stall << " ms";
+      if (!fault) {
+        EXPECT_LE(stall, kStallLimitMs) << "UI thread busy for " << stall << " ms";
+      } else if (stall > kStallLimitMs) {
+        std::fprintf(stderr, "[routes] %s: %s over the limit (%lld ms), known: %s\n", qPrintable(look), qPrintable(location),
+                     static_cast<long long>(stall), fault->what);
+      }
       if (leadsOn) {
         EXPECT_TRUE(runUntil([&] { return AppRouter::instance().currentLocation() == home; }, 5000));
         continue;
