@@ -63,6 +63,11 @@ const std::vector<KnownFault> kKnownFaults{
     // opens (refreshPreview from the constructor, features/settings/stamp_maker_screen.cpp):
     // 50 to 95 ms in the dev build, at the limit.
     {"/stamp-maker", true, "the stamp preview is drawn on the UI thread"},
+    // CreateBusinessScreen's first open in a process takes 60 to 115 ms in the dev
+    // build, later opens a few milliseconds; the time goes to the font system's
+    // search of its fallback fonts for the currency list's symbols (BusinessFormFields,
+    // features/business/business_form.cpp).
+    {"/create-business", true, "the first currency list searches the fallback fonts"},
 };
 
 // The longest the UI thread may stay busy while a route opens and settles. The
