@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -88,7 +88,12 @@ struct ShellFixture {
     QApplication::processEvents();
     shell->renderNow();
   }
-  QMessageBox* exitDialog() { return window.findChild<QMessageBox*>(QStringLiteral("exitDialog")); }
+  // The exit question: the shared confirm dialog, open over the window.
+  QDialog* exitDialog() {
+    for (QDialog* d : window.findChildren<QDialog*>(QStringLiteral("confirmDialog")))
+      if (d->isVisible()) return d;
+    return nullptr;
+  }
   QAbstractButton* tile(const char* key) {
     return shell->wideShell()->sidebar()->findChild<QAbstractButton*>(QString::fromLatin1(key));
   }
@@ -122,11 +127,14 @@ TEST(PhoneShell, TabsBarAndBackRules) {
   AppRouter::instance().back();
   ASSERT_TRUE(f.exitDialog());
   EXPECT_EQ(f.exitDialog()->windowTitle(), QStringLiteral("Exit app?"));
-  QTest::mouseClick(f.exitDialog()->findChild<QPushButton*>(QStringLiteral("exitCancel")), Qt::LeftButton);
+  f.exitDialog()->findChild<QPushButton*>(QStringLiteral("confirmNo"))->click();
   QApplication::processEvents();
   EXPECT_EQ(f.exits, 0);
+  EXPECT_EQ(f.exitDialog(), nullptr);
   AppRouter::instance().back();
-  QTest::mouseClick(f.exitDialog()->findChild<QPushButton*>(QStringLiteral("exitConfirm")), Qt::LeftButton);
+  ASSERT_TRUE(f.exitDialog());
+  f.exitDialog()->findChild<QPushButton*>(QStringLiteral("confirmYes"))->click();
+  QApplication::processEvents();
   EXPECT_EQ(f.exits, 1);
   test::savePng(&f.window, QStringLiteral("phone_shell_390x844"));
 }

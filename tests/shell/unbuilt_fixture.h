@@ -82,8 +82,6 @@ inline const std::vector<int> kUnbuiltHomeTabs{};
 // Values and actions the shells take from other areas, not wired yet: the shells
 // show their defaults (not deactivated, bottom bar on, no business until fed, the
 // default sidebar choice, no badges) and do nothing for the actions.
-inline const char* const kUnwiredShellInputs[] = {
-    "confirmDialog",
-};
+inline const std::vector<const char*> kUnwiredShellInputs{};
 
 }  // namespace qirvane::test

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,6 +15,8 @@
 
 #include "core/nav/app_router.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "features/common/snack_bar.h"
 
 namespace qirvane {
 
@@ -49,22 +50,20 @@ QWidget* makeHomeTab(ProviderContainer* container, int index, QWidget* parent) {
   return makeTitlePage(shellText(homeTabLabel(index)), QStringLiteral("homeTab%1").arg(index), parent);
 }
 
+namespace {
+QCoro::Task<> askExitFrom(QPointer<QWidget> origin) {
+  auto asking = confirmDialog(origin, shellText(ShellText::exitMessage), shellText(ShellText::exitTitle),
+                              shellText(ShellText::ok), shellText(ShellText::cancel));
+  const bool yes = co_await asking;
+  if (!yes || !origin) co_return;
+  if (shellActions().exitApp) shellActions().exitApp(origin);
+  else origin->window()->close();
+}
+}  // namespace
+
 void askExit(QWidget* from) {
-  auto* box = new QMessageBox(QMessageBox::NoIcon, shellText(ShellText::exitTitle), shellText(ShellText::exitMessage),
-                              QMessageBox::NoButton, from->window());
-  box->setObjectName(QStringLiteral("exitDialog"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* ok = box->addButton(shellText(ShellText::ok), QMessageBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("exitConfirm"));
-  QPushButton* cancel = box->addButton(shellText(ShellText::cancel), QMessageBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("exitCancel"));
-  QPointer<QWidget> origin = from;
-  QObject::connect(ok, &QPushButton::clicked, box, [origin] {
-    if (!origin) return;
-    if (shellActions().exitApp) shellActions().exitApp(origin);
-    else origin->window()->close();
-  });
-  box->open();
+  if (!from) return;
+  spawn(askExitFrom(from), from, QStringLiteral("exit question"));
 }
 
 const ShellStyle& shellStyle() {
