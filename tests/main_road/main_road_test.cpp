@@ -213,51 +213,10 @@ void firstStart(RoadDevice& d) {
   addBankAccount(d);
   if (::testing::Test::HasFatalFailure()) return;
 
-  // A customer, added from the customer list.
-  d.click(QStringLiteral("navCustomers"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
-  d.shot(QStringLiteral("06_customers_empty"));
-  d.click(QStringLiteral("custAddParty"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyField_name")) != nullptr; }));
-  d.type(QStringLiteral("partyField_name"), kCustomer);
-  d.type(QStringLiteral("partyField_phone0"), QStringLiteral("03111234567"));
-  d.shot(QStringLiteral("07_customer_form"));
-  d.click(QStringLiteral("partyFormSave"));
-  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }));
-  // A new customer with a phone is offered an app login: not now.
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("confirmNo")) != nullptr; }));
-  d.click(QStringLiteral("confirmNo"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
-  d.shot(QStringLiteral("08_customer_added"));
-
-  // A khata for the customer: a sale on credit, from the khata board.
-  d.click(QStringLiteral("navKhatas"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("newKhataButton")) != nullptr; }));
-  d.shot(QStringLiteral("08b_khatas_empty"));
-  d.click(QStringLiteral("newKhataButton"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("khCustomer")) != nullptr; }));
-  d.click(QStringLiteral("khCustomer"));
-  QListView* list = nullptr;
-  ASSERT_TRUE(until([&] {
-    list = d.find<QListView>(QStringLiteral("partyPickerList"));
-    return list && list->model() && list->model()->rowCount() == 1;
-  }));
-  d.shot(QStringLiteral("08c_customer_picker"));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-  RoadDevice::settle();
-  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("khCustomer")).contains(kCustomer); }));
-  d.click(QStringLiteral("khTypeCredit"));
-  if (!d.find(QStringLiteral("khLineName0"))) d.click(QStringLiteral("khAddLine"));
-  d.type(QStringLiteral("khLineName0"), QStringLiteral("Rice 10 kg"));
-  d.type(QStringLiteral("khLineQty0"), QStringLiteral("2"));
-  d.type(QStringLiteral("khLineRate0"), QStringLiteral("1500"));
-  d.shot(QStringLiteral("08d_new_khata_filled"));
-  d.click(QStringLiteral("khSave"));
-  ASSERT_TRUE(until([&] { return AppRouter::instance().currentLocation().startsWith(QStringLiteral("/ledger/")); }))
-      << AppRouter::instance().currentLocation().toStdString();
-  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }));
-  until([] { return false; }, 500);
-  d.shot(QStringLiteral("08e_ledger"));
+  addCustomer(d, kCustomer, QStringLiteral("03111234567"));
+  if (::testing::Test::HasFatalFailure()) return;
+  addCreditKhata(d, kCustomer, QStringLiteral("Rice 10 kg"), QStringLiteral("2"), QStringLiteral("1500"));
+  if (::testing::Test::HasFatalFailure()) return;
   // The sale on credit: Rs 3,000 due.
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), 300000);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'gave' AND amount_paisa = 300000")), 1);

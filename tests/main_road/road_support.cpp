@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QVBoxLayout>
@@ -208,6 +209,55 @@ void createShop(RoadDevice& d, const QString& shop) {
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(shop); }))
       << d.textOf(QStringLiteral("homeBusinessName")).toStdString();
   d.shot(QStringLiteral("05_home"));
+}
+
+void addCustomer(RoadDevice& d, const QString& name, const QString& phone) {
+  d.click(QStringLiteral("navCustomers"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
+  d.shot(QStringLiteral("06_customers_empty"));
+  d.click(QStringLiteral("custAddParty"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyField_name")) != nullptr; }));
+  d.type(QStringLiteral("partyField_name"), name);
+  d.type(QStringLiteral("partyField_phone0"), phone);
+  d.shot(QStringLiteral("07_customer_form"));
+  d.click(QStringLiteral("partyFormSave"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = '%1'").arg(name)) == 1; }));
+  // A new customer with a phone is offered an app login: not now.
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("confirmNo")) != nullptr; }));
+  d.click(QStringLiteral("confirmNo"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
+  d.shot(QStringLiteral("08_customer_added"));
+}
+
+void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item, const QString& qty, const QString& rate) {
+  const qint64 before = d.count(QStringLiteral("SELECT COUNT(*) FROM khatas"));
+  d.click(QStringLiteral("navKhatas"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("newKhataButton")) != nullptr; }));
+  d.shot(QStringLiteral("08b_khatas_empty"));
+  d.click(QStringLiteral("newKhataButton"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("khCustomer")) != nullptr; }));
+  d.click(QStringLiteral("khCustomer"));
+  QListView* list = nullptr;
+  ASSERT_TRUE(until([&] {
+    list = d.find<QListView>(QStringLiteral("partyPickerList"));
+    return list && list->model() && list->model()->rowCount() == 1;
+  }));
+  d.shot(QStringLiteral("08c_customer_picker"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+  RoadDevice::settle();
+  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("khCustomer")).contains(customer); }));
+  d.click(QStringLiteral("khTypeCredit"));
+  if (!d.find(QStringLiteral("khLineName0"))) d.click(QStringLiteral("khAddLine"));
+  d.type(QStringLiteral("khLineName0"), item);
+  d.type(QStringLiteral("khLineQty0"), qty);
+  d.type(QStringLiteral("khLineRate0"), rate);
+  d.shot(QStringLiteral("08d_new_khata_filled"));
+  d.click(QStringLiteral("khSave"));
+  ASSERT_TRUE(until([&] { return AppRouter::instance().currentLocation().startsWith(QStringLiteral("/ledger/")); }))
+      << AppRouter::instance().currentLocation().toStdString();
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == before + 1; }));
+  until([] { return false; }, 500);
+  d.shot(QStringLiteral("08e_ledger"));
 }
 
 // ---------------------------------------------------------------------------------

@@ -118,6 +118,11 @@ class RoadDevice {
 // The create-business page filled with the shop's name and numbers and sent; the home
 // shows the shop.
 void createShop(RoadDevice& d, const QString& shop);
+// A customer added from the customer list (the offer of an app login declined).
+void addCustomer(RoadDevice& d, const QString& name, const QString& phone);
+// A khata of one line sold on credit to the shop's only customer, from the khata board;
+// ends on the new khata's ledger.
+void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item, const QString& qty, const QString& rate);
 
 // ---------------------------------------------------------------------------------
 // The parent: the backend, the device processes and the checks across them.
