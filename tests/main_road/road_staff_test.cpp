@@ -146,12 +146,8 @@ void ownerSetUp(RoadDevice& d) {
   // The new login, shown once.
   ASSERT_TRUE(until([&] { return !d.textOf(QStringLiteral("credentialValue_password")).isEmpty(); }, 30000));
   d.shot(QStringLiteral("12_staff_login"));
-  const QString user = d.textOf(QStringLiteral("credentialValue_username"));
-  const QString password = d.textOf(QStringLiteral("credentialValue_password"));
-  QFile out(loginFile());
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write((user + QLatin1Char('\n') + password).toUtf8());
-  out.close();
+  keepShownLogin(d, loginFile());
+  if (::testing::Test::HasFatalFailure()) return;
   d.click(QStringLiteral("credentialDone"));
   // What the login may do: from the member's row.
   d.tap(QStringLiteral("teamRowMember"));
@@ -178,9 +174,7 @@ void ownerSetUp(RoadDevice& d) {
 
 // The staff member signs in and adds an entry on each khata; killed once the second shows.
 void staffEntries(RoadDevice& d) {
-  QFile in(loginFile());
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QStringList login = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+  const QStringList login = keptLogin(loginFile());
   ASSERT_EQ(login.size(), 2);
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/login"));
@@ -245,7 +239,7 @@ void staffAgain(RoadDevice& d) {
   } catch (const AppError& e) {
     code = e.code();
   }
-  EXPECT_EQ(code, QStringLiteral("42501"));
+  EXPECT_EQ(code.toStdString(), "42501");
 }
 
 // The owner decides: keeps the first khata's entry, rejects the second's; then the

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -211,7 +212,7 @@ void createShop(RoadDevice& d, const QString& shop) {
   d.shot(QStringLiteral("05_home"));
 }
 
-void addCustomer(RoadDevice& d, const QString& name, const QString& phone) {
+void addCustomer(RoadDevice& d, const QString& name, const QString& phone, bool appLogin) {
   d.click(QStringLiteral("navCustomers"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
   d.shot(QStringLiteral("06_customers_empty"));
@@ -222,8 +223,13 @@ void addCustomer(RoadDevice& d, const QString& name, const QString& phone) {
   d.shot(QStringLiteral("07_customer_form"));
   d.click(QStringLiteral("partyFormSave"));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = '%1'").arg(name)) == 1; }));
-  // A new customer with a phone is offered an app login: not now.
+  // A new customer with a phone is offered an app login.
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("confirmNo")) != nullptr; }));
+  if (appLogin) {
+    d.click(QStringLiteral("confirmYes"));
+    ASSERT_TRUE(until([&] { return !d.textOf(QStringLiteral("credentialValue_password")).isEmpty(); }));
+    return;
+  }
   d.click(QStringLiteral("confirmNo"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
   d.shot(QStringLiteral("08_customer_added"));
@@ -258,6 +264,21 @@ void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item,
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == before + 1; }));
   until([] { return false; }, 500);
   d.shot(QStringLiteral("08e_ledger"));
+}
+
+void keepShownLogin(RoadDevice& d, const QString& file) {
+  const QString user = d.textOf(QStringLiteral("credentialValue_username"));
+  const QString password = d.textOf(QStringLiteral("credentialValue_password"));
+  ASSERT_FALSE(user.isEmpty() || password.isEmpty());
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write((user + QLatin1Char('\n') + password).toUtf8());
+}
+
+QStringList keptLogin(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
 }
 
 // ---------------------------------------------------------------------------------

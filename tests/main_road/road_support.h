@@ -118,11 +118,17 @@ class RoadDevice {
 // The create-business page filled with the shop's name and numbers and sent; the home
 // shows the shop.
 void createShop(RoadDevice& d, const QString& shop);
-// A customer added from the customer list (the offer of an app login declined).
-void addCustomer(RoadDevice& d, const QString& name, const QString& phone);
+// A customer added from the customer list. The offer of an app login is declined, or
+// taken: then it ends on the sheet that shows the new login.
+void addCustomer(RoadDevice& d, const QString& name, const QString& phone, bool appLogin = false);
 // A khata of one line sold on credit to the shop's only customer, from the khata board;
 // ends on the new khata's ledger.
 void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item, const QString& qty, const QString& rate);
+
+// The login the credential sheet shows, kept in a file for the device that signs in
+// with it, and read back there (user name, then password).
+void keepShownLogin(RoadDevice& d, const QString& file);
+QStringList keptLogin(const QString& file);
 
 // ---------------------------------------------------------------------------------
 // The parent: the backend, the device processes and the checks across them.
