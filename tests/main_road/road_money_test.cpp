@@ -1,5 +1,5 @@
-// Money and people, end to end (the loan part): the owner (device A) lends Rs 5,000 from
-// the cash drawer and gets Rs 2,000 back, and is killed with SIGKILL right after the
+// Money and people, end to end (an expense and a loan): the owner (device A) pays an
+// expense of Rs 1,200 and lends Rs 5,000 from the cash drawer and gets Rs 2,000 back, and is killed with SIGKILL right after the
 // repayment shows. Started again, the loan and the drawer still hold both; device B
 // signs in and shows the same balance; both databases then hold the same rows.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ const QString kShop = QStringLiteral("Faisal Hardware");
 const QString kBorrower = QStringLiteral("Naveed Akhtar");
 constexpr qint64 kLent = 500000;
 constexpr qint64 kRepaid = 200000;
+constexpr qint64 kSpent = 120000;
 
 qint64 cashMoved(RoadDevice& d) {
   return d.count(
@@ -49,6 +50,33 @@ void ownerLends(RoadDevice& d) {
   ASSERT_EQ(d.landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
   createShop(d, kShop);
   if (::testing::Test::HasFatalFailure()) return;
+
+  // An expense of Rs 1,200 from the cash drawer: Expenses from the home's door, "+", the
+  // amount and a category.
+  d.openDoor(QStringLiteral("kharche"));
+  if (::testing::Test::HasFatalFailure()) return;
+  d.click(QStringLiteral("expensesAdd"));
+  WalletAmountField* amount = nullptr;
+  ASSERT_TRUE(until([&] { return (amount = d.find<WalletAmountField>(QStringLiteral("expenseFormAmount"))) != nullptr; }));
+  QTest::mouseClick(amount->edit(), Qt::LeftButton);
+  QTest::keyClicks(amount->edit(), QStringLiteral("1200"));
+  RoadDevice::settle();
+  d.tap(QStringLiteral("expenseFormCategory"));
+  const QString category = d.text(QStringLiteral("SELECT id FROM expense_categories WHERE deleted_at IS NULL ORDER BY id LIMIT 1"));
+  ASSERT_FALSE(category.isEmpty());
+  d.tap(QStringLiteral("categoryRow-") + category);
+  if (d.find(QStringLiteral("expenseCategoryPickerDone"))) d.click(QStringLiteral("expenseCategoryPickerDone"));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("expenseCategoryPicker")) == nullptr; }));
+  d.shot(QStringLiteral("06_expense_filled"));
+  d.click(QStringLiteral("expenseFormSave"));
+  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE amount_paisa = 120000")) == 1; }));
+  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("expenseFormSave")) == nullptr; }));
+  ASSERT_TRUE(until([&] { return cashMoved(d) == -kSpent; })) << cashMoved(d);
+  until([] { return false; }, 300);
+  d.shot(QStringLiteral("07_expenses"));
+  d.click(QStringLiteral("walletBack"));
+  ASSERT_TRUE(until([] { return AppRouter::instance().currentLocation() == QStringLiteral("/"); }))
+      << AppRouter::instance().currentLocation().toStdString();
 
   // Loans from the home's door, then a new person.
   d.openDoor(QStringLiteral("loans"));
@@ -82,7 +110,7 @@ void ownerLends(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM loan_people")) == kLent - kRepaid; }))
       << d.count(QStringLiteral("SELECT balance_paisa FROM loan_people"));
   // Out of the drawer and back into it.
-  EXPECT_EQ(cashMoved(d), kRepaid - kLent);
+  EXPECT_EQ(cashMoved(d), kRepaid - kLent - kSpent);
   until([] { return false; }, 300);
   d.shot(QStringLiteral("15_loan_page_after"));
   tell(QStringLiteral("shown"));
@@ -94,8 +122,9 @@ void afterKill(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM loan_txns WHERE deleted_at IS NULL")), 2);
+  EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE amount_paisa = 120000")), 1);
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM loan_people")), kLent - kRepaid);
-  EXPECT_EQ(cashMoved(d), kRepaid - kLent);
+  EXPECT_EQ(cashMoved(d), kRepaid - kLent - kSpent);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
@@ -107,7 +136,7 @@ void secondDevice(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM loan_txns")) == 2; }, 60000));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT balance_paisa FROM loan_people")) == kLent - kRepaid; }, 60000))
       << d.count(QStringLiteral("SELECT balance_paisa FROM loan_people"));
-  ASSERT_TRUE(until([&] { return cashMoved(d) == kRepaid - kLent; }, 60000)) << cashMoved(d);
+  ASSERT_TRUE(until([&] { return cashMoved(d) == kRepaid - kLent - kSpent; }, 60000)) << cashMoved(d);
   ASSERT_TRUE(d.synced()) << d.waitingRows();
   d.shot(QStringLiteral("02_second_device"));
 }
@@ -146,7 +175,7 @@ class MoneyRoad : public RoadTest {
   }
 };
 
-TEST_F(MoneyRoad, ALoanGivenAndPartRepaidSurvivesAKillAndReachesTheSecondDevice) {
+TEST_F(MoneyRoad, AnExpenseAndALoanPartRepaidSurviveAKillAndReachTheSecondDevice) {
   const Run lend = device(QStringLiteral("a"), QStringLiteral("lend"), QStringLiteral("shown"));
   ASSERT_TRUE(lend.output.contains(QStringLiteral("ROAD:shown"))) << lend.output.toStdString();
   EXPECT_EQ(lend.status, QProcess::CrashExit) << lend.output.toStdString();
@@ -161,7 +190,7 @@ TEST_F(MoneyRoad, ALoanGivenAndPartRepaidSurvivesAKillAndReachesTheSecondDevice)
   auto b = databaseOf(QStringLiteral("b"));
   ASSERT_TRUE(a && b);
   for (const QString& table : {QStringLiteral("businesses"), QStringLiteral("loan_people"), QStringLiteral("loan_txns"),
-                               QStringLiteral("wallets"), QStringLiteral("wallet_transactions")}) {
+                               QStringLiteral("wallets"), QStringLiteral("wallet_transactions"), QStringLiteral("expenses")}) {
     const QStringList ra = rowsOf(*a, table), rb = rowsOf(*b, table);
     EXPECT_EQ(ra.join(QLatin1Char('\n')).toStdString(), rb.join(QLatin1Char('\n')).toStdString()) << table.toStdString();
   }
