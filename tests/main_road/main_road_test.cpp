@@ -5,8 +5,8 @@
 // hold that write and pass it on to the other device.
 //
 // A device is this test program started again with MainRoadDevice.DISABLED_Run and the
-// phase in the environment; the test in this process owns the backend and checks both
-// device databases row by row once every device process has ended.
+// phase in the environment (road_support.h); the test in this process owns the backend
+// and checks both device databases row by row once every device process has ended.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -60,21 +60,13 @@
 #include "features/home/home_group_card.h"
 #include "features/khatas/balances_card.h"
 #include "features/wallets/wallet_cards.h"
-#include "host_plugins.h"
-#include "localbackend/backend_server.h"
-#include "localbackend/backend_store.h"
+#include "road_support.h"
 #include "support/await.h"
 #include "support/test_env.h"
 
 namespace qirvane::test {
 namespace {
 
-constexpr char kHomeVar[] = "QIRVANE_ROAD_HOME";
-constexpr char kPhaseVar[] = "QIRVANE_ROAD_PHASE";
-constexpr char kDeviceVar[] = "QIRVANE_ROAD_DEVICE";
-
-const QString kEmail = QStringLiteral("owner@shop.test");
-const QString kPassword = QStringLiteral("first-owner-pass");
 const QString kShop = QStringLiteral("Noor General Store");
 const QString kCustomer = QStringLiteral("Bilal Ahmed");
 const QString kBank = QStringLiteral("Meezan Bank");
@@ -87,211 +79,8 @@ constexpr qint64 kDue = kSold - kReceived;
 constexpr qint64 kInCash = 60000;
 constexpr qint64 kInBank = 40000;
 
-// Turns the event loop until `done` holds or ms pass.
-bool until(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    if (done()) return true;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return done();
-}
-
-// A line the parent process reads from a device's standard output.
-void tell(const QString& what) {
-  std::fprintf(stdout, "ROAD:%s\n", qPrintable(what));
-  std::fflush(stdout);
-}
-
-// ---------------------------------------------------------------------------------
-// One device: the app in this process over the folders the parent named.
-class Device {
- public:
-  Device(const QString& home, const QString& name) : home_(home), name_(name) {
-    for (const char* sub : {"config", "data", "cache", "state"}) QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toUtf8());
-    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/state")).toUtf8());
-    AccountStore::resetProcessStore();
-    RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(home + QStringLiteral("/tokens.json")));
-    // The backend the environment names, as the program's entry point installs it.
-    auto settings = BackendSettings::load(QString());
-    if (settings) {
-      settings->sessionFile = home + QStringLiteral("/backend-session.json");
-      client_ = std::make_unique<HttpBackendClient>(*settings);
-      setBackendClient(client_.get());
-    }
-    // The desktop's file dialog, as the program registers it: "Download" asks where to save.
-    FileSelectorPlugin::registerWith(plugins_.registrarFor(QStringLiteral("FileSelectorPlugin")), HostEnvironment{});
-    PluginRegistry::setInstance(&plugins_);
-    window_.resize(1280, 800);
-    auto* l = new QVBoxLayout(&window_);
-    l->setContentsMargins(0, 0, 0, 0);
-    AppRunner::setBackgroundSync(true);
-    // Each device syncs in the background, as the program does.
-    runner_ = std::make_unique<AppRunner>([this](QWidget* w) {
-      if (w) window_.layout()->addWidget(w);
-    });
-    window_.show();
-  }
-  ~Device() {
-    runner_.reset();
-    setBackendClient(nullptr);
-    AccountStore::resetProcessStore();
-    RefreshTokenStore::setCurrent(nullptr);
-    PluginRegistry::setInstance(nullptr);
-  }
-  bool hasBackend() const { return client_ != nullptr; }
-
-  void start() { await(runner_->start()); }
-  // The page the app shows once it has left the splash and every page in `passing`.
-  QString landing(const QStringList& passing = {}, int ms = 60000) {
-    QString at;
-    until(
-        [&] {
-          NavStack* stack = AppRouter::instance().view();
-          if (!stack || !stack->top() || !runner_->boot()) return false;
-          at = AppRouter::instance().currentLocation();
-          return !at.isEmpty() && at != QStringLiteral("/splash") && !passing.contains(at);
-        },
-        ms);
-    return at;
-  }
-  // A shown widget by name: on the page, or on a dialog or sheet over it.
-  template <typename W = QWidget>
-  W* find(const QString& name) {
-    for (W* w : window_.findChildren<W*>(name))
-      if (w->isVisibleTo(&window_) && w->window()->isVisible()) return w;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (top == &window_ || !top->isVisible()) continue;
-      if (auto* self = qobject_cast<W*>(top); self && (name.isEmpty() || top->objectName() == name)) return self;
-      for (W* w : top->findChildren<W*>(name))
-        if (w->isVisibleTo(top)) return w;
-    }
-    return nullptr;
-  }
-  // The one shown widget of a class (cards that carry no name of their own).
-  template <typename W>
-  W* findOf() {
-    for (W* w : window_.findChildren<W*>())
-      if (w->isVisibleTo(&window_)) return w;
-    return nullptr;
-  }
-  // A click in the middle of any widget (rows and cards that are not buttons).
-  void tap(const QString& name) {
-    QWidget* w = nullptr;
-    ASSERT_TRUE(until([&] { return (w = find(name)) != nullptr; }, 10000)) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-  }
-  // Clicks a door of the home's door cards where it is drawn.
-  void openDoor(const QString& id) {
-    HomeGroupCard* card = nullptr;
-    int index = -1;
-    until(
-        [&] {
-          for (HomeGroupCard* c : window_.findChildren<HomeGroupCard*>()) {
-            if (!c->isVisibleTo(&window_)) continue;
-            for (int i = 0; i < c->shownDoors().size(); ++i)
-              if (c->shownDoors()[i].id == id) {
-                card = c;
-                index = i;
-              }
-          }
-          return card != nullptr;
-        },
-        10000);
-    ASSERT_NE(card, nullptr) << id.toStdString();
-    QPoint sum;
-    int hits = 0;
-    for (int y = 0; y < card->height(); y += 3)
-      for (int x = 0; x < card->width(); x += 3)
-        if (card->doorAt(QPoint(x, y)) == index) {
-          sum += QPoint(x, y);
-          ++hits;
-        }
-    ASSERT_GT(hits, 0) << id.toStdString();
-    QTest::mouseClick(card, Qt::LeftButton, {}, sum / hits);
-    settle();
-  }
-  // Clicks into a field and types, as a person does.
-  void type(const QString& field, const QString& text) {
-    QLineEdit* e = nullptr;
-    // A field rebuilt by the last input shows again on a later turn.
-    until([&] { return (e = find<QLineEdit>(field)) != nullptr; }, 10000);
-    ASSERT_NE(e, nullptr) << field.toStdString();
-    QTest::mouseClick(e, Qt::LeftButton);
-    e->selectAll();
-    // Key by key, with the screen catching up in between as it does for a person.
-    for (const QChar c : text) {
-      QTest::keyClicks(e, QString(c));
-      QApplication::processEvents();
-    }
-    EXPECT_EQ(e->text(), text) << field.toStdString();
-  }
-  void click(const QString& button) {
-    auto* b = find<QAbstractButton>(button);
-    ASSERT_NE(b, nullptr) << button.toStdString();
-    ASSERT_TRUE(b->isEnabled()) << button.toStdString();
-    QTest::mouseClick(b, Qt::LeftButton);
-    settle();
-  }
-  // Lets the screen finish what the last input started (rebuilt rows replace old ones).
-  static void settle() {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-  }
-  QString textOf(const QString& name) {
-    QWidget* w = find(name);
-    return w ? w->property("text").toString() : QString();
-  }
-  // Saves the window as it stands (1280x800) for review.
-  void shot(const QString& step) {
-    QApplication::processEvents();
-    const QString path = savePng(&window_, QStringLiteral("main_road_%1_%2").arg(name_, step));
-    tell(QStringLiteral("png ") + path);
-  }
-  AppDb& db() { return runner_->boot()->db(); }
-  ProviderContainer& container() { return runner_->boot()->container(); }
-  bool hasScreen(const QString& id) { return runner_->boot()->container().read(screenRegistryProvider).hasScreen(id); }
-  qint64 waiting() {
-    return query::scalar<qint64>(db().connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
-  }
-  qint64 count(const QString& sql) { return query::scalar<qint64>(db().connection(), sql); }
-  QString text(const QString& sql) { return query::scalarOpt<QString>(db().connection(), sql).value_or(QString()); }
-  // What still waits, for a failure message.
-  std::string waitingRows() {
-    return query::scalarOpt<QString>(db().connection(),
-                                     QStringLiteral("SELECT group_concat(table_name || ' ' || row_id || ' ' || payload_json, '; ') FROM outbox"))
-        .value_or(QString())
-        .toStdString();
-  }
-  // Waits until the device has handed every change to the backend.
-  bool synced(int ms = 60000) {
-    return until([&] { return runner_->boot() && waiting() == 0; }, ms);
-  }
-  void signIn() {
-    type(QStringLiteral("loginIdentifier"), kEmail);
-    type(QStringLiteral("loginPassword"), kPassword);
-    shot(QStringLiteral("02_login_filled"));
-    click(QStringLiteral("loginSignIn"));
-  }
-
- private:
-  QString home_;
-  QString name_;
-  QWidget window_;
-  std::unique_ptr<HttpBackendClient> client_;
-  PluginRegistry plugins_;
-  std::unique_ptr<AppRunner> runner_;
-};
-
 // Cash & Bank from the home's door, and a bank account added there.
-void addBankAccount(Device& d) {
+void addBankAccount(RoadDevice& d) {
   d.openDoor(QStringLiteral("cash"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("walletsAdd")) != nullptr; }));
   until([] { return false; }, 300);
@@ -315,7 +104,7 @@ void addBankAccount(Device& d) {
 // What the home, Cash & Bank, the khata board, the ledger and the customer show of the
 // road's money, read from their widgets. `statementTo` also saves the khata's
 // statement from the ledger under that path.
-void checkFigures(Device& d, const QString& step, const QString& statementTo = {}) {
+void checkFigures(RoadDevice& d, const QString& step, const QString& statementTo = {}) {
   const QString due = formatPaisa(kDue);
   d.click(QStringLiteral("navHome"));
   HomeBalancesBlock* home = nullptr;
@@ -357,7 +146,7 @@ void checkFigures(Device& d, const QString& step, const QString& statementTo = {
   d.shot(step + QStringLiteral("c_board_figures"));
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-  Device::settle();
+  RoadDevice::settle();
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("summaryBalance")).contains(due); }))
       << d.textOf(QStringLiteral("summaryBalance")).toStdString() << " not " << due.toStdString();
   until([] { return false; }, 300);
@@ -385,7 +174,7 @@ void checkFigures(Device& d, const QString& step, const QString& statementTo = {
     fileName->setFocus();
     fileName->selectAll();
     QTest::keyClicks(fileName, statementTo);
-    Device::settle();
+    RoadDevice::settle();
     savePng(fileName->window(), QStringLiteral("main_road_a_%1h_save_dialog_filled").arg(step));
     QPushButton* save = nullptr;
     for (QDialogButtonBox* box : fileName->window()->findChildren<QDialogButtonBox*>())
@@ -410,7 +199,7 @@ void checkFigures(Device& d, const QString& step, const QString& statementTo = {
 }
 
 // The device phases. Each ends with "ROAD:done" when everything it checked held.
-void firstStart(Device& d) {
+void firstStart(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/login"));
   d.shot(QStringLiteral("01_login"));
@@ -418,67 +207,16 @@ void firstStart(Device& d) {
   ASSERT_EQ(d.landing({QStringLiteral("/login")}), QStringLiteral("/create-business"));
   d.shot(QStringLiteral("03_create_business"));
 
-  d.type(QStringLiteral("bizName"), kShop);
-  d.type(QStringLiteral("bizAddress"), QStringLiteral("Shop 4, Main Bazaar, Lahore"));
-  d.type(QStringLiteral("bizWhatsapp"), QStringLiteral("03001234567"));
-  d.type(QStringLiteral("bizPhone1"), QStringLiteral("03001234567"));
-  d.shot(QStringLiteral("04_create_business_filled"));
-  d.click(QStringLiteral("createBusinessButton"));
-  const QString home = d.landing({QStringLiteral("/create-business")});
-  if (home != QStringLiteral("/")) d.shot(QStringLiteral("04_create_business_stuck"));
-  ASSERT_EQ(home, QStringLiteral("/"));
-  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(kShop); }))
-      << d.textOf(QStringLiteral("homeBusinessName")).toStdString();
-  d.shot(QStringLiteral("05_home"));
+  createShop(d, kShop);
+  if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE name = 'Noor General Store'")), 1);
   addBankAccount(d);
   if (::testing::Test::HasFatalFailure()) return;
 
-  // A customer, added from the customer list.
-  d.click(QStringLiteral("navCustomers"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("custAddParty")) != nullptr; }));
-  d.shot(QStringLiteral("06_customers_empty"));
-  d.click(QStringLiteral("custAddParty"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyField_name")) != nullptr; }));
-  d.type(QStringLiteral("partyField_name"), kCustomer);
-  d.type(QStringLiteral("partyField_phone0"), QStringLiteral("03111234567"));
-  d.shot(QStringLiteral("07_customer_form"));
-  d.click(QStringLiteral("partyFormSave"));
-  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM parties WHERE name = 'Bilal Ahmed'")) == 1; }));
-  // A new customer with a phone is offered an app login: not now.
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("confirmNo")) != nullptr; }));
-  d.click(QStringLiteral("confirmNo"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
-  d.shot(QStringLiteral("08_customer_added"));
-
-  // A khata for the customer: a sale on credit, from the khata board.
-  d.click(QStringLiteral("navKhatas"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("newKhataButton")) != nullptr; }));
-  d.shot(QStringLiteral("08b_khatas_empty"));
-  d.click(QStringLiteral("newKhataButton"));
-  ASSERT_TRUE(until([&] { return d.find(QStringLiteral("khCustomer")) != nullptr; }));
-  d.click(QStringLiteral("khCustomer"));
-  QListView* list = nullptr;
-  ASSERT_TRUE(until([&] {
-    list = d.find<QListView>(QStringLiteral("partyPickerList"));
-    return list && list->model() && list->model()->rowCount() == 1;
-  }));
-  d.shot(QStringLiteral("08c_customer_picker"));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-  Device::settle();
-  ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("khCustomer")).contains(kCustomer); }));
-  d.click(QStringLiteral("khTypeCredit"));
-  if (!d.find(QStringLiteral("khLineName0"))) d.click(QStringLiteral("khAddLine"));
-  d.type(QStringLiteral("khLineName0"), QStringLiteral("Rice 10 kg"));
-  d.type(QStringLiteral("khLineQty0"), QStringLiteral("2"));
-  d.type(QStringLiteral("khLineRate0"), QStringLiteral("1500"));
-  d.shot(QStringLiteral("08d_new_khata_filled"));
-  d.click(QStringLiteral("khSave"));
-  ASSERT_TRUE(until([&] { return AppRouter::instance().currentLocation().startsWith(QStringLiteral("/ledger/")); }))
-      << AppRouter::instance().currentLocation().toStdString();
-  ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM khatas")) == 1; }));
-  until([] { return false; }, 500);
-  d.shot(QStringLiteral("08e_ledger"));
+  addCustomer(d, kCustomer, QStringLiteral("03111234567"));
+  if (::testing::Test::HasFatalFailure()) return;
+  addCreditKhata(d, kCustomer, QStringLiteral("Rice 10 kg"), QStringLiteral("2"), QStringLiteral("1500"));
+  if (::testing::Test::HasFatalFailure()) return;
   // The sale on credit: Rs 3,000 due.
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM khatas")), 300000);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE type = 'gave' AND amount_paisa = 300000")), 1);
@@ -494,7 +232,7 @@ void firstStart(Device& d) {
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("paySplitAmt-1")) != nullptr; }));
   d.type(QStringLiteral("paySplitAmt-0"), QStringLiteral("600"));
   d.type(QStringLiteral("paySplitAmt-1"), QStringLiteral("400"));
-  Device::settle();
+  RoadDevice::settle();
   EXPECT_EQ(d.find(QStringLiteral("paySplitLeft")), nullptr);  // nothing left to place
   d.shot(QStringLiteral("08g_split_payment_filled"));
   d.click(QStringLiteral("entrySave"));
@@ -514,7 +252,7 @@ void firstStart(Device& d) {
   FAIL() << "not killed";
 }
 
-void afterKill(Device& d) {
+void afterKill(RoadDevice& d) {
   d.start();
   // The session and the shop survived the kill: the start-up decides from this device's
   // own database, and it opens on the shop without a new sign-in.
@@ -531,7 +269,7 @@ void afterKill(Device& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
-void secondDevice(Device& d) {
+void secondDevice(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/login"));
   d.shot(QStringLiteral("01_login"));
@@ -556,7 +294,7 @@ void secondDevice(Device& d) {
 }
 
 // The second device started again: it opens on the shop the other device made.
-void secondAgain(Device& d) {
+void secondAgain(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(until([&] { return d.textOf(QStringLiteral("homeBusinessName")).contains(kShop); }))
@@ -570,7 +308,7 @@ void secondAgain(Device& d) {
   ASSERT_TRUE(d.synced()) << d.waitingRows();
 }
 
-void lastPull(Device& d) {
+void lastPull(RoadDevice& d) {
   d.start();
   ASSERT_EQ(d.landing(), QStringLiteral("/"));
   ASSERT_TRUE(d.synced()) << d.waitingRows();
@@ -584,7 +322,7 @@ TEST(MainRoadDevice, DISABLED_Run) {
   const QString home = qEnvironmentVariable(kHomeVar);
   const QString phase = qEnvironmentVariable(kPhaseVar);
   if (home.isEmpty()) GTEST_SKIP() << "started by MainRoad only";
-  Device d(home, qEnvironmentVariable(kDeviceVar));
+  RoadDevice d(home, qEnvironmentVariable(kDeviceVar));
   ASSERT_TRUE(d.hasBackend());
   if (phase == QLatin1String("first")) firstStart(d);
   else if (phase == QLatin1String("after-kill")) afterKill(d);
@@ -597,73 +335,8 @@ TEST(MainRoadDevice, DISABLED_Run) {
 
 // ---------------------------------------------------------------------------------
 // The parent: the backend, the device processes and the checks across them.
-class MainRoad : public ::testing::Test {
+class MainRoad : public RoadTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    backendFile = dir.filePath(QStringLiteral("backend/backend.sqlite"));
-    // The first owner, made the way the first-steps text tells a new user to.
-    QProcess create;
-    create.start(QStringLiteral(QIRVANE_BACKEND_BINARY),
-                 {QStringLiteral("create-owner"), QStringLiteral("--data"), backendFile, QStringLiteral("--create"),
-                  QStringLiteral("--email"), kEmail, QStringLiteral("--phone"), QStringLiteral("0300 7654321")});
-    ASSERT_TRUE(create.waitForStarted());
-    create.write((kPassword + QLatin1Char('\n')).toUtf8());
-    create.closeWriteChannel();
-    ASSERT_TRUE(create.waitForFinished(60000));
-    ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardError().toStdString();
-    ASSERT_TRUE(create.readAllStandardOutput().contains("created"));
-
-    store = std::make_unique<localbackend::BackendStore>(backendFile, localbackend::StoreOptions{});
-    server = std::make_unique<localbackend::BackendServer>(*store, QByteArray("road-key"));
-    ASSERT_NE(server->start(0), 0);
-  }
-
-  struct Run {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    QString output;
-    bool done() const { return output.contains(QStringLiteral("ROAD:done")); }
-  };
-
-  // Starts a device phase; `killOn` ends the process with SIGKILL when it tells that line.
-  Run device(const QString& name, const QString& phase, const QString& killOn = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kHomeVar), dir.filePath(QStringLiteral("device-") + name));
-    env.insert(QString::fromLatin1(kPhaseVar), phase);
-    env.insert(QString::fromLatin1(kDeviceVar), name);
-    env.insert(QStringLiteral("QIRVANE_BACKEND_URL"), server->baseUrl());
-    env.insert(QStringLiteral("QIRVANE_BACKEND_KEY"), QStringLiteral("road-key"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=MainRoadDevice.DISABLED_Run")});
-    Run r;
-    if (!p.waitForStarted()) return r;
-    // The backend answers in this process: keep its event loop turning meanwhile.
-    bool killed = false;
-    until(
-        [&] {
-          r.output += QString::fromLocal8Bit(p.readAll());
-          if (!killed && !killOn.isEmpty() && r.output.contains(QStringLiteral("ROAD:") + killOn)) {
-            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-            killed = true;
-          }
-          return p.state() == QProcess::NotRunning;
-        },
-        400000);
-    if (p.state() != QProcess::NotRunning) {
-      p.kill();
-      p.waitForFinished();
-    }
-    r.output += QString::fromLocal8Bit(p.readAll());
-    r.exitCode = p.exitCode();
-    r.status = p.exitStatus();
-    return r;
-  }
-
   // The saved statement: a PDF with pages naming the customer and what is still due.
   static void expectStatement(const QString& path) {
     QPdfDocument pdf;
@@ -683,41 +356,6 @@ class MainRoad : public ::testing::Test {
                                                                     << text.toStdString();
   }
 
-  // What a device found missing or odd on the road, for the log.
-  static void printNotes(const Run& run) {
-    for (const QString& line : run.output.split(QLatin1Char('\n')))
-      if (line.startsWith(QStringLiteral("ROAD:note"))) std::printf("%s\n", qPrintable(line));
-  }
-
-  // The first account's database of a device.
-  std::unique_ptr<AppDb> databaseOf(const QString& name) {
-    QDirIterator it(dir.filePath(QStringLiteral("device-") + name), {QStringLiteral("qirvane.sqlite")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    if (!it.hasNext()) return nullptr;
-    return AppDb::openFile(it.next());
-  }
-
-  // The rows of a business's tables both devices must hold alike, in their wire form.
-  static QStringList rowsOf(AppDb& db, const QString& table) {
-    QStringList out;
-    for (const sync::SyncTableEntry& tbl : sync::syncTables()) {
-      if (tbl.table != table) continue;
-      auto st = db.connection().prepareUncached(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(tbl.table, tbl.idColumn()));
-      while (st.step()) {
-        auto wire = tbl.def->ops->rowWire(st);
-        // Left out: after a payment the recording device's party and khata rows carry a
-        // later updated_at than the copy it sent (see the road's notes).
-        wire.erase("updated_at");
-        out << fromStd(wire.dump());
-      }
-    }
-    return out;
-  }
-
-  QTemporaryDir dir;
-  QString backendFile;
-  std::unique_ptr<localbackend::BackendStore> store;
-  std::unique_ptr<localbackend::BackendServer> server;
 };
 
 TEST_F(MainRoad, TwoDevicesFollowTheRoadAndAKilledDeviceKeepsItsLastWrite) {
