@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/pdf/pdf_doc_config.h"
 #include "core/pdf/pdf_exports.h"
 #include "core/pdf/pdf_png.h"
@@ -166,6 +170,25 @@ TEST(Stamps, ReadingDrawingAndCaches) {
   auto block = customStampPdfWidget(*s, 54, 104);
   ASSERT_TRUE(block);
   EXPECT_NEAR(block->naturalWidth(), 54, 0.01);
+}
+
+TEST(Stamps, PreviewsAndDocumentsDrawStampsOnSeveralThreadsAtOnce) {
+  // The stamp maker draws on a worker while documents with a stamp are built on
+  // others; the picture caches are shared by all of them.
+  std::vector<std::thread> workers;
+  std::atomic<int> drawn{0};
+  for (int t = 0; t < 4; ++t)
+    workers.emplace_back([t, &drawn] {
+      for (int i = 0; i < 12; ++i) {
+        StampDesign s;
+        s.businessName = QStringLiteral("Shop %1-%2").arg(t).arg(i);
+        s.design = i % 2 ? QStringLiteral("rect") : QStringLiteral("circle");
+        if (!renderStampPng(s, 1 + i % 3).png.isEmpty() && customStampPdfWidget(s, 54, 104)) ++drawn;
+      }
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(drawn.load(), 48);
+  EXPECT_LE(stampPngCacheSize(), 9);
 }
 
 TEST(Stamps, CacheEmptiesWholeAndPdfSizesFitTheBox) {

@@ -59,10 +59,6 @@ const std::vector<KnownFault> kKnownFaults{
     // once in its constructor (features/shell/home_shell.cpp): 45 to 110 ms of UI
     // thread in the dev build, over the limit about one run in four.
     {"/splash", true, "the home shell builds its five tabs at once"},
-    // StampMakerScreen draws and encodes its preview picture on the UI thread while it
-    // opens (refreshPreview from the constructor, features/settings/stamp_maker_screen.cpp):
-    // 50 to 95 ms in the dev build, at the limit.
-    {"/stamp-maker", true, "the stamp preview is drawn on the UI thread"},
     // CreateBusinessScreen's first open in a process takes 60 to 115 ms in the dev
     // build, later opens a few milliseconds; the time goes to the font system's
     // search of its fallback fonts for the currency list's symbols (BusinessFormFields,

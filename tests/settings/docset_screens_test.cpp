@@ -178,7 +178,7 @@ TEST_F(DocScreensTest, StampMakerOpensFromTheBusinessAndFollowsTheName) {
   EXPECT_EQ(screen.nameField()->text(), "Al Noor & Sons");
   EXPECT_EQ(screen.design(), "circle");
   EXPECT_EQ(screen.colour(), "red");
-  EXPECT_FALSE(screen.previewPng().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.previewPng().isEmpty(); }, 5000)) << "drawn on a worker";
   EXPECT_TRUE(screen.removeButton()->isHidden()) << "no stamp stored";
 
   screen.nameField()->setText("   ");

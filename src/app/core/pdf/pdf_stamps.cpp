@@ -1,5 +1,9 @@
 #include "core/pdf/pdf_stamps.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <optional>
+
 #include "core/pdf/pdf_text.h"
 
 #include <QBuffer>
@@ -32,6 +36,13 @@ std::optional<Json> parseSettingsObject(const QString& text) {
   return j;
 }
 
+// Stamps are drawn on the UI thread (previews) and inside documents built on worker
+// threads, so the two picture caches are only touched under this lock; drawing
+// happens outside it.
+QMutex& stampCacheLock() {
+  static QMutex m;
+  return m;
+}
 QHash<QString, RenderedStamp>& pngCache() {
   static QHash<QString, RenderedStamp> c;
   return c;
@@ -39,6 +50,18 @@ QHash<QString, RenderedStamp>& pngCache() {
 QHash<QString, QImage>& pdfCache() {
   static QHash<QString, QImage> c;
   return c;
+}
+std::optional<RenderedStamp> cachedPng(const QString& key) {
+  QMutexLocker lock(&stampCacheLock());
+  const auto& cache = pngCache();
+  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  return std::nullopt;
+}
+void keepPng(const QString& key, const RenderedStamp& stamp) {
+  QMutexLocker lock(&stampCacheLock());
+  auto& cache = pngCache();
+  if (cache.size() > 8) cache.clear();
+  cache.insert(key, stamp);
 }
 
 QString scaleText(double s) {
@@ -289,8 +312,7 @@ std::optional<StampDesign> StampDesign::of(const QString& settingsJson) {
 
 RenderedStamp renderStampPng(const StampDesign& look, double scale) {
   const QString key = scaleText(scale) + QLatin1Char(':') + look.cacheKey();
-  auto& cache = pngCache();
-  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  if (auto hit = cachedPng(key)) return *hit;
   QSizeF size;
   {
     QImage probe = canvas(1, 1);
@@ -310,24 +332,30 @@ RenderedStamp renderStampPng(const StampDesign& look, double scale) {
     else paintCircle(p, look);
   }
   RenderedStamp out{h, encodePng(img), w, img};
-  if (cache.size() > 8) cache.clear();
-  cache.insert(key, out);
+  keepPng(key, out);
   return out;
 }
 
-int stampPngCacheSize() { return pngCache().size(); }
+int stampPngCacheSize() {
+  QMutexLocker lock(&stampCacheLock());
+  return pngCache().size();
+}
 
 BlockPtr customStampPdfWidget(const StampDesign& look, double maxHeight, double maxWidth) {
-  auto& cache = pdfCache();
+  const QString key = look.cacheKey();
   QImage img;
-  if (auto it = cache.constFind(look.cacheKey()); it != cache.cend()) {
-    img = *it;
-  } else {
+  {
+    QMutexLocker lock(&stampCacheLock());
+    if (auto it = pdfCache().constFind(key); it != pdfCache().cend()) img = *it;
+  }
+  if (img.isNull()) {
     const RenderedStamp r = renderStampPng(look, 4);
     if (r.image.isNull() || r.h == 0) return nullptr;
     img = r.image;
+    QMutexLocker lock(&stampCacheLock());
+    auto& cache = pdfCache();
     if (cache.size() > 6) cache.clear();
-    cache.insert(look.cacheKey(), img);
+    cache.insert(key, img);
   }
   const double aspect = double(img.width()) / img.height();
   double w = maxHeight * aspect, h = maxHeight;
@@ -347,8 +375,7 @@ QColor markColor(const QString& name) {
 
 RenderedStamp renderMarkPng(QColor color, const QString& dateText, const QString& line1, const QString& line2) {
   const QString key = QStringLiteral("mark:4.0:%1|%2|%3|%4").arg(line1, line2, dateText, color.name());
-  auto& cache = pngCache();
-  if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+  if (auto hit = cachedPng(key)) return *hit;
   QColor stroke = color, ink = color;
   stroke.setAlphaF(0.88);
   ink.setAlphaF(0.95);
@@ -386,8 +413,7 @@ RenderedStamp renderMarkPng(QColor color, const QString& dateText, const QString
     if (!dateText.isEmpty()) draw(dateText, 13, 1.2, lh + 13);
   }
   RenderedStamp out{1000, encodePng(img), 1000, img};
-  if (cache.size() > 8) cache.clear();
-  cache.insert(key, out);
+  keepPng(key, out);
   return out;
 }
 

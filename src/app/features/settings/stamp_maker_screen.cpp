@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
@@ -240,13 +242,18 @@ void StampMakerScreen::refreshPreview() {
     scheduleRender();
     return;
   }
-  // Drawn here (the kit keeps recent pictures by shape and scale); a newer request
-  // made meanwhile wins.
-  const pdf::RenderedStamp r = pdf::renderStampPng(*s, timing().previewScale);
-  if (generation != generation_ || r.png.isEmpty()) return;
-  preview_ = r.png;
-  previewImage_ = r.image;
-  scheduleRender();
+  // Drawn and encoded on a worker thread (the kit keeps recent pictures by shape and
+  // scale); the picture of a newer request made meanwhile wins.
+  spawn(
+      [](QPointer<StampMakerScreen> self, pdf::StampDesign look, double scale, int generation) -> QCoro::Task<> {
+        QFuture<pdf::RenderedStamp> work = QtConcurrent::run([look, scale] { return pdf::renderStampPng(look, scale); });
+        const pdf::RenderedStamp r = co_await work;
+        if (!self || generation != self->generation_ || r.png.isEmpty()) co_return;
+        self->preview_ = r.png;
+        self->previewImage_ = r.image;
+        self->scheduleRender();
+      }(this, *s, timing().previewScale, generation),
+      this, QStringLiteral("stamp preview"));
 }
 
 std::optional<QString> StampMakerScreen::settingsOfActive(QString* businessId) const {
