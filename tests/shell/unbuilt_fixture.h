@@ -66,8 +66,6 @@ inline const std::vector<const char*> kUnbuiltProviders{};
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
-    "ReadyDocumentsScreen",
-    "TrashScreen",
     "CustomerComplaintDetailScreen",
     "CustomerShopScreen",
     "ShopFeaturesScreen",

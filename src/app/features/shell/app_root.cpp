@@ -37,6 +37,8 @@
 #include "features/comms/comms_screens.h"
 #include "features/comms/chat_register.h"
 #include "features/history/logs_screen.h"
+#include "features/history/ready_docs_screen.h"
+#include "features/history/trash_screen.h"
 #include "features/settings/doc_settings_screen.h"
 #include "features/learn/learn_register.h"
 #include "features/payments/payment_methods_screen.h"
@@ -80,6 +82,8 @@ void registerShellScreens(ProviderContainer& container) {
   registerShopCommsScreens(container);
   registerConversationScreens(container);
   registerHistoryScreens(container);
+  registerTrashScreen(container);
+  registerReadyDocumentsScreen(container);
   registerDocSettingsScreens(container);
   registerEngageScreens(container);
   registerPaymentScreens(container);
