@@ -321,9 +321,8 @@ void ownerDecides(RoadDevice& d) {
   requestSync(d.container());
   EXPECT_EQ(balanceOf(d, first), kFirstSale + kKept);
   const QString biz = d.text(QStringLiteral("SELECT business_id FROM khatas LIMIT 1"));
-  // Deleted forever once the trash has reached the backend: asked earlier, the backend
-  // skips the khata it still holds live, and the khata stays there and on other devices.
-  ASSERT_TRUE(d.synced()) << d.waitingRows();
+  // Deleted forever at once: the move to trash may still wait in the outbox, and the
+  // purge sends it first, or the backend would keep the khata it still holds live.
   EXPECT_TRUE(await(d.container().read(trashRepoProvider).permanentDelete(biz, {}, {second})));
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM khatas WHERE id = '%1'").arg(second)), 0);
   EXPECT_EQ(d.count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE khata_id = '%1'").arg(second)), 0);

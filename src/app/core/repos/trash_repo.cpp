@@ -6,6 +6,10 @@
 #include "core/db/queries/hard_delete.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
+#include "core/sync/sync_providers.h"
+#include "core/db/query.h"
+
+#include <QPointer>
 #include "core/util/async.h"
 #include "core/util/log.h"
 
@@ -44,6 +48,14 @@ Payload purgeArgs(const QString& businessId, std::initializer_list<std::pair<con
 QCoro::Task<bool> TrashRepo::purgeRemote(QString function, Payload args) {
   if (!backend_) co_return true;
   BackendClient* backend = backend_;
+  if (pushPending && query::scalar<qint64>(db_.connection(), trq("SELECT EXISTS (SELECT 1 FROM outbox)")) != 0) {
+    try {
+      auto pushing = pushPending();
+      co_await pushing;
+    } catch (const std::exception& e) {
+      logLine("[trash] ", trq("push before the purge failed: ") + QString::fromUtf8(e.what()));
+    }
+  }
   try {
     auto task = withTimeLimit<Payload>(kPurgeLimit, [backend, function, args](CancelToken token) {
       CallOptions options = CallOptions::limit(kPurgeLimit);
@@ -139,7 +151,16 @@ QCoro::Task<bool> TrashRepo::permanentDeleteExpenses(QString businessId, QString
 }
 
 const Provider<TrashRepo> trashRepoProvider{QStringLiteral("trashRepoProvider"), [](Ref& ref) {
-  return std::make_shared<TrashRepo>(ref.read(dbProvider), backendClient());
+  auto repo = std::make_shared<TrashRepo>(ref.read(dbProvider), backendClient());
+  if (SyncEngine* engine = ref.read(syncEngineProvider).engine.get()) {
+    QPointer<SyncEngine> alive(engine);
+    repo->pushPending = [alive]() -> QCoro::Task<> {
+      if (!alive) co_return;
+      auto push = alive->pushNow();
+      co_await push;
+    };
+  }
+  return repo;
 }};
 
 }  // namespace qirvane

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // "Delete forever" from the trash: asks the backend to purge its copies at once, then
 // removes the local rows whether or not the backend answered. Every operation answers
 // true when the backend was asked and answered (or there is no backend) and false
@@ -26,6 +27,11 @@ class TrashRepo {
   static constexpr std::chrono::milliseconds kPurgeLimit{20'000};
 
   TrashRepo(AppDb& db, BackendClient* backend) : db_(db), backend_(backend) {}
+
+  // Sends the changes still waiting on this device (the sync engine's push). The
+  // backend purges only rows it holds as trashed, so a move to trash made here must
+  // reach it before the purge is asked for. Unset: nothing is sent first.
+  std::function<QCoro::Task<>()> pushPending;
 
   QCoro::Task<bool> permanentDelete(QString businessId, QStringList partyIds = {}, QStringList khataIds = {}, QStringList entryIds = {},
                                     QStringList productIds = {});
