@@ -10,11 +10,14 @@
 
 #include <algorithm>
 
+#include "core/db/app_db.h"
+#include "core/employees/employee_ledger.h"
 #include "core/employees/salary_periods.h"
 #include "core/format/date_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/employee_repo.h"
@@ -27,12 +30,15 @@
 #include "core/util/clock.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
+#include "features/common/correction_sheet.h"
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_day_pickers.h"
+#include "features/employees/employee_punch_sheets.h"
 #include "features/employees/employee_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
 
 namespace qirvane {
 
@@ -62,7 +68,20 @@ QString attendanceStatusLine(const Strings& s, const Employee& e, const std::opt
     const QString work = e.designation().value_or(QString()).trimmed();
     return work.isEmpty() ? keyedText(s, "empNotMarked", "Not marked") : work;
   }
-  return attendanceStatusLabel(s, row->status());
+  QStringList parts{attendanceStatusLabel(s, row->status())};
+  const QList<PunchSession> sessions = parsePunches(row->punches(), row->inAt(), row->outAt());
+  if (sessions.size() == 1) {
+    const PunchSession& p = sessions.first();
+    parts << punchHhmm(p.in) + QStringLiteral(" \u2192 ") + (p.out ? punchHhmm(*p.out) : QStringLiteral("\u2026"));
+  } else if (sessions.size() > 1) {
+    QString times = keyedText(s, "empNTimes", "{n} in/out").replace(QStringLiteral("{n}"), QString::number(sessions.size()));
+    if (!sessions.last().out)
+      times += QStringLiteral(" \u00B7 ") + keyedText(s, "empStillIn", "still inside") + QLatin1Char(' ') + punchHhmm(sessions.last().in);
+    parts << times;
+  }
+  const qint64 worked = row->minutes().value_or(0) + row->overtimeMinutes().value_or(0);
+  if (worked > 0) parts << employeeHoursWord(s, worked);
+  return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 QList<int> sharedWeekOffs(const QList<Employee>& employees) {
@@ -375,13 +394,31 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
         QMetaObject::invokeMethod(self, [self, employeeId, status] { if (self) self->mark(employeeId, status); }, Qt::QueuedConnection);
     };
   };
+  const auto who = employeeOf(employeeId);
+  const bool hourly = who && salaryKindOf(who->salaryKind()) == SalaryKind::hourly;
   QList<SheetAction> rows;
   rows.append({QStringLiteral("outlined/weekend"), attendanceStatusLabel(s, QStringLiteral("off")), noCut,
                markLater(QStringLiteral("off")), {}, false, QStringLiteral("attRowOff")});
   rows.append({QStringLiteral("outlined/celebration"), attendanceStatusLabel(s, QStringLiteral("holiday")), noCut,
                markLater(QStringLiteral("holiday")), {}, false, QStringLiteral("attRowHoliday")});
+  const auto later = [self, employeeId](QCoro::Task<> (AttendanceScreen::*op)(QString)) {
+    return [self, employeeId, op] {
+      if (self)
+        QMetaObject::invokeMethod(self, [self, employeeId, op] {
+          if (self) spawn((self.data()->*op)(employeeId), self, QStringLiteral("attendance times"));
+        }, Qt::QueuedConnection);
+    };
+  };
+  if (hourly) {
+    rows.append({QStringLiteral("outlined/schedule"), keyedText(s, "empTimesTitle", "In and out"),
+                 keyedText(s, "empTimesSub", "Fix a time, delete one, or add a spell nobody punched"),
+                 later(&AttendanceScreen::editTimes), {}, false, QStringLiteral("attRowTimes")});
+    rows.append({QStringLiteral("round/content_copy"), keyedText(s, "empSameAsYesterday", "Same as yesterday"),
+                 keyedText(s, "empSameAsYesterdaySub", "Copy yesterday's in and out onto this day"),
+                 later(&AttendanceScreen::copyYesterday), {}, false, QStringLiteral("attRowYesterday")});
+  }
   if (const auto row = rowOf(employeeId))
-    rows.append({QStringLiteral("round/delete"), keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
+    rows.append({QStringLiteral("round/delete"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
                  markLater(row->status()), {}, true, QStringLiteral("attRowClear")});
   co_await showActionSheet(this, rows);
 }
@@ -393,7 +430,285 @@ QCoro::Task<> AttendanceScreen::pickDay() {
   if (self && d) self->goTo(*d);
 }
 
+// ---- an hourly employee's times ------------------------------------------------------
+
+std::optional<Employee> AttendanceScreen::employeeOf(const QString& id) const {
+  for (const Employee& e : employees_)
+    if (e.id() == id) return e;
+  return std::nullopt;
+}
+
+QDateTime AttendanceScreen::stampOn(const QTime& time) const { return QDateTime(day_, QTime(time.hour(), time.minute())); }
+
+QList<PunchSession> AttendanceScreen::sessionsOf(const QString& employeeId) const {
+  const auto row = rowOf(employeeId);
+  if (!row) return {};
+  return parsePunches(row->punches(), row->inAt(), row->outAt());
+}
+
+bool AttendanceScreen::applySessions(const QString& employeeId, const QList<PunchSession>& sessions) {
+  const auto who = employeeOf(employeeId);
+  if (!who || !container_) return false;
+  const Employee e = *who;
+  const QDateTime day(day_, QTime(0, 0));
+  const QString by = actor();
+  EmployeeRepo& repo = container_->read(employeeRepoProvider);
+  if (sessions.isEmpty()) return guard([&] { repo.clearDay(by, day, e); });
+  const auto row = rowOf(employeeId);
+  AttendanceMark m;
+  m.status = QStringLiteral("present");
+  m.inAt = sessions.first().in;
+  for (auto it = sessions.crbegin(); it != sessions.crend(); ++it)
+    if (it->out) {
+      m.outAt = it->out;
+      break;
+    }
+  m.punches = encodePunches(sessions);
+  const PunchTotal total = totalOfPunches(sessions, e.dailyMinutes());
+  m.minutes = total.minutes;
+  m.overtimeMinutes = total.overtimeMinutes;
+  if (row) m.note = row->note();
+  return guard([&] { repo.markDay(by, day, e, m); });
+}
+
+bool AttendanceScreen::punch(const QString& employeeId) {
+  QList<PunchSession> sessions = sessionsOf(employeeId);
+  const QDateTime stamp = stampOn(Clock::current().now().toLocalTime().time());
+  if (!sessions.isEmpty() && !sessions.last().out) {
+    sessions.last().out = closePunchAt(sessions.last().in, stamp);
+  } else {
+    QDateTime in = stamp;
+    if (!sessions.isEmpty() && stamp < *sessions.last().out) in = *sessions.last().out;
+    sessions.append({in, std::nullopt});
+  }
+  return applySessions(employeeId, sessions);
+}
+
+QCoro::Task<> AttendanceScreen::addSession(QString employeeId) {
+  QPointer<AttendanceScreen> self(this);
+  if (!container_ || busy_ || !canMark()) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<PunchSession> sessions = sessionsOf(employeeId);
+  QDateTime start(day_, QTime(9, 0));
+  if (!sessions.isEmpty()) start = sessions.last().out.value_or(sessions.last().in);
+  auto pickingIn = pickPunchTime(this, day_, keyedText(s, "empPunchIn", "In"), start);
+  const auto in = co_await pickingIn;
+  if (!in || !self) co_return;
+  auto pickingOut = pickPunchTime(self, self->day_, keyedText(s, "empPunchOut", "Out"), *in);
+  const auto out = co_await pickingOut;
+  if (!self) co_return;
+  sessions.append({*in, out ? std::optional<QDateTime>(closePunchAt(*in, *out)) : std::nullopt});
+  self->applySessions(employeeId, sessions);
+}
+
+QCoro::Task<> AttendanceScreen::editSessionTime(QString employeeId, int index, bool in) {
+  QPointer<AttendanceScreen> self(this);
+  if (!container_ || busy_ || !canMark()) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  QList<PunchSession> sessions = sessionsOf(employeeId);
+  if (index < 0 || index >= sessions.size()) co_return;
+  const PunchSession p = sessions[index];
+  auto picking = pickPunchTime(this, day_, in ? keyedText(s, "empPunchIn", "In") : keyedText(s, "empPunchOut", "Out"),
+                               in ? p.in : p.out.value_or(p.in));
+  const auto at = co_await picking;
+  if (!at || !self) co_return;
+  PunchSession changed = p;
+  if (in) {
+    changed.in = *at;
+    if (p.out) changed.out = closePunchAt(*at, *p.out);
+  } else {
+    changed.out = closePunchAt(p.in, *at);
+  }
+  sessions[index] = changed;
+  self->applySessions(employeeId, sessions);
+}
+
+void AttendanceScreen::removeSession(const QString& employeeId, int index) {
+  if (!container_ || busy_ || !canMark()) return;
+  const QList<PunchSession> before = sessionsOf(employeeId);
+  if (index < 0 || index >= before.size()) return;
+  QList<PunchSession> after = before;
+  after.removeAt(index);
+  if (!applySessions(employeeId, after)) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<AttendanceScreen> self(this);
+  SnackOptions undo;
+  undo.actionLabel = s[Txt::undo];
+  undo.onAction = [self, employeeId, before] {
+    if (self) self->applySessions(employeeId, before);
+  };
+  showSnack(this, keyedText(s, "empTimeRemoved", "Time removed"), undo);
+}
+
+QCoro::Task<> AttendanceScreen::hours(QString employeeId) {
+  QPointer<AttendanceScreen> self(this);
+  const auto who = employeeOf(employeeId);
+  if (!container_ || busy_ || !canMark() || !who) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  const auto row = rowOf(employeeId);
+  const qint64 start = row ? row->minutes().value_or(0) + row->overtimeMinutes().value_or(0) : 0;
+  const QString currency = walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
+  auto asking = showEmployeeHoursSheet(this, currency, day_, *who, start, s, container_->read(canSeeEmployeeMoneyProvider));
+  const auto total = co_await asking;
+  if (!total || !self || !self->container_) co_return;
+  const auto now = self->rowOf(employeeId);
+  AttendanceMark m = markKeeping(QStringLiteral("present"), now);
+  m.minutes = total->minutes;
+  m.overtimeMinutes = total->overtimeMinutes;
+  const QDateTime day(self->day_, QTime(0, 0));
+  const QString by = self->actor();
+  const Employee e = *who;
+  EmployeeRepo& repo = self->container_->read(employeeRepoProvider);
+  self->guard([&] { repo.markDay(by, day, e, m); });
+}
+
+QCoro::Task<> AttendanceScreen::editTimes(QString employeeId) {
+  QPointer<AttendanceScreen> self(this);
+  const auto who = employeeOf(employeeId);
+  if (!container_ || busy_ || !canMark() || !who) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  auto asking = showPunchSessionsSheet(this, day_, *who, s, sessionsOf(employeeId));
+  const auto sessions = co_await asking;
+  if (!sessions || !self) co_return;
+  self->applySessions(employeeId, *sessions);
+}
+
+QCoro::Task<> AttendanceScreen::copyYesterday(QString employeeId) {
+  QPointer<AttendanceScreen> self(this);
+  if (!container_ || busy_ || !canMark()) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  const auto before = container_->read(employeeRepoProvider).dayFor(employeeId, QDateTime(day_.addDays(-1), QTime(0, 0)));
+  QList<PunchSession> copied;
+  if (before && !before->deletedAt())
+    for (const PunchSession& p : parsePunches(before->punches(), before->inAt(), before->outAt())) {
+      if (!p.out) continue;
+      const QDateTime in = stampOn(p.in.toLocalTime().time());
+      copied.append({in, closePunchAt(in, stampOn(p.out->toLocalTime().time()))});
+    }
+  if (copied.isEmpty()) {
+    showSnack(this, keyedText(s, "empNoYesterdayTimes", "Yesterday has no in and out to copy"));
+    co_return;
+  }
+  const int now = sessionsOf(employeeId).size();
+  if (now > 0) {
+    auto asking = confirmDialog(this,
+                                keyedText(s, "empSameAsYesterdayQ", "Today's {n} times go, and yesterday's come in their place.")
+                                    .replace(QStringLiteral("{n}"), QString::number(now)),
+                                keyedText(s, "empSameAsYesterday", "Same as yesterday"), s[Txt::ok], s[Txt::cancel]);
+    const bool yes = co_await asking;
+    if (!yes || !self) co_return;
+  }
+  self->applySessions(employeeId, copied);
+}
+
 // ---- drawing ---------------------------------------------------------------------------
+
+QWidget* AttendanceScreen::punchRow(const Employee& e, QWidget* parent) {
+  const Strings& s = *container_->read(stringsProvider);
+  const auto row = rowOf(e.id());
+  const QList<PunchSession> sessions = sessionsOf(e.id());
+  const bool inside = !sessions.isEmpty() && !sessions.last().out;
+  const bool enabled = canMark() && !busy_;
+  const QString id = e.id();
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  auto* punchBtn = new QPushButton(inside ? keyedText(s, "empPunchOut", "Out") : keyedText(s, "empPunchIn", "In"), w);
+  punchBtn->setObjectName(QStringLiteral("attPunch_") + id);
+  punchBtn->setMinimumHeight(40);
+  punchBtn->setEnabled(enabled);
+  punchBtn->setCursor(Qt::PointingHandCursor);
+  punchBtn->setIcon(QIcon(IconRegistry::pixmap(inside ? QStringLiteral("outlined/logout") : QStringLiteral("round/south_west"), 18, Qt::white, 2.0)));
+  const QColor fill = inside ? money().negative : money().positive;
+  punchBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: 800; }"
+                                         "QPushButton:disabled { background: %2; color: %3; }")
+                              .arg(fill.name(), sky().line.name(), sky().muted.name()));
+  connect(punchBtn, &QPushButton::clicked, this, [this, id] {
+    QMetaObject::invokeMethod(this, [this, id] { punch(id); }, Qt::QueuedConnection);
+  });
+  h->addWidget(punchBtn, 3);
+  h->addSpacing(1);
+  const qint64 worked = row ? row->minutes().value_or(0) + row->overtimeMinutes().value_or(0) : 0;
+  auto* hoursBtn = new QPushButton(worked < 1 ? keyedText(s, "empHoursWord", "Hours") : employeeHoursWord(s, worked), w);
+  hoursBtn->setObjectName(QStringLiteral("empHoursBtn_") + id);
+  hoursBtn->setMinimumHeight(40);
+  hoursBtn->setEnabled(enabled);
+  hoursBtn->setCursor(Qt::PointingHandCursor);
+  const QColor blue = correctionInk();
+  hoursBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 16, worked < 1 ? sky().muted : blue, 2.0)));
+  hoursBtn->setStyleSheet(worked < 1 ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; font-weight: 700; }")
+                                           .arg(sky().card.name(), sky().ink.name(), sky().line.name())
+                                     : QStringLiteral("QPushButton { background: %1; color: %2; border: 1.4px solid %2; border-radius: 10px; font-weight: 800; }")
+                                           .arg(sky().card.name(), blue.name()));
+  connect(hoursBtn, &QPushButton::clicked, this, [this, id] { spawn(hours(id), this, QStringLiteral("attendance hours")); });
+  h->addWidget(hoursBtn, 3);
+  for (const QString st : {QStringLiteral("absent"), QStringLiteral("leave")}) {
+    QPushButton* chip = attChip(attendanceStatusLabel(s, st), st, row && row->status() == st, enabled, w);
+    connect(chip, &QPushButton::clicked, this, [this, id, st] {
+      QMetaObject::invokeMethod(this, [this, id, st] { mark(id, st); }, Qt::QueuedConnection);
+    });
+    h->addWidget(chip, 2);
+  }
+  return w;
+}
+
+QWidget* AttendanceScreen::timesList(const Employee& e, QWidget* parent) {
+  const QList<PunchSession> sessions = sessionsOf(e.id());
+  const bool may = canMark();
+  if (sessions.isEmpty() && !may) return nullptr;
+  const Strings& s = *container_->read(stringsProvider);
+  const QString id = e.id();
+  auto* w = new QWidget(parent);
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(2);
+  if (!sessions.isEmpty()) {
+    auto* line = new QWidget(w);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette lp = line->palette();
+    lp.setColor(QPalette::Window, sky().line);
+    line->setPalette(lp);
+    col->addSpacing(8);
+    col->addWidget(line);
+    col->addSpacing(8);
+  }
+  const QString open = keyedText(s, "empStillIn", "still inside");
+  const bool live = may && !busy_;
+  for (int i = 0; i < sessions.size(); ++i) {
+    const PunchSession& p = sessions[i];
+    std::optional<QString> length;
+    if (p.out) length = employeeHoursWord(s, qMax<qint64>(0, p.in.secsTo(*p.out) / 60));
+    const auto tap = [this, id, i, live](int what) {
+      return [this, id, i, live, what] {
+        if (!live) return;
+        QMetaObject::invokeMethod(this, [this, id, i, what] {
+          if (what == 2) removeSession(id, i);
+          else spawn(editSessionTime(id, i, what == 0), this, QStringLiteral("attendance time"));
+        }, Qt::QueuedConnection);
+      };
+    };
+    auto* r = new PunchSessionRow(i, p, open, tap(0), tap(1), tap(2), length, true, w);
+    r->setObjectName(QStringLiteral("attTimeRow_%1_%2").arg(id).arg(i));
+    col->addWidget(r);
+  }
+  if (may) {
+    auto* add = new QPushButton(QStringLiteral("+  ") + keyedText(s, "empAddTime", "Add a time"), w);
+    add->setObjectName(QStringLiteral("attAddTime_") + id);
+    add->setFlat(true);
+    add->setEnabled(!busy_);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setFont(controls::fontPx(12.5, 700));
+    QPalette ap = add->palette();
+    ap.setColor(QPalette::ButtonText, ThemeController::instance().theme().scheme.primary);
+    add->setPalette(ap);
+    connect(add, &QPushButton::clicked, this, [this, id] { spawn(addSession(id), this, QStringLiteral("attendance add time")); });
+    col->addWidget(add, 0, Qt::AlignLeft);
+  }
+  return w;
+}
+
 
 QWidget* AttendanceScreen::dayBar(QWidget* parent) {
   const Strings& s = *container_->read(stringsProvider);
@@ -473,6 +788,11 @@ QWidget* AttendanceScreen::dayRow(const Employee& e, QWidget* parent) {
     top->addWidget(more);
   }
   col->addLayout(top);
+  if (salaryKindOf(e.salaryKind()) == SalaryKind::hourly) {
+    col->addWidget(punchRow(e, card));
+    if (QWidget* times = timesList(e, card)) col->addWidget(times);
+    return card;
+  }
   auto* chips = new QHBoxLayout;
   chips->setSpacing(6);
   for (const QString st : {QStringLiteral("present"), QStringLiteral("half"), QStringLiteral("absent"), QStringLiteral("leave")}) {
@@ -544,6 +864,12 @@ void AttendanceScreen::render() {
     for (const Employee& e : shown) column_->addWidget(dayRow(e, body));
   }
   column_->addStretch(1);
+}
+
+void AttendanceScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  // The floating button keeps to the bottom corner however the window changes.
+  if (fab_) fab_->move(width() - fab_->width() - 18, height() - fab_->height() - 18);
 }
 
 void registerAttendanceScreen(ProviderContainer& container) {

@@ -16,6 +16,7 @@
 #include "core/nav/screen.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
+#include "features/employees/employee_punches.h"
 
 class QLineEdit;
 class QScrollArea;
@@ -63,8 +64,24 @@ class AttendanceScreen : public Screen {
   QCoro::Task<> rowMenu(QString employeeId);
   QCoro::Task<> pickDay();
 
+  // An hourly employee's times of the day, as his row holds them.
+  QList<PunchSession> sessionsOf(const QString& employeeId) const;
+  // In or out now: an open stretch closes, else a new one opens (never before the last out).
+  bool punch(const QString& employeeId);
+  // Writes the day's times (present, first in, last out, minutes), or clears the day
+  // for an empty list.
+  bool applySessions(const QString& employeeId, const QList<PunchSession>& sessions);
+  QCoro::Task<> addSession(QString employeeId);
+  QCoro::Task<> editSessionTime(QString employeeId, int index, bool in);
+  // Drops one stretch and offers "Undo".
+  void removeSession(const QString& employeeId, int index);
+  QCoro::Task<> hours(QString employeeId);
+  QCoro::Task<> editTimes(QString employeeId);
+  QCoro::Task<> copyYesterday(QString employeeId);
+
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   bool canMark() const;
@@ -73,6 +90,10 @@ class AttendanceScreen : public Screen {
   bool guard(const std::function<void()>& action);
   void watchDay();
   QWidget* dayRow(const db::Employee& e, QWidget* parent);
+  QWidget* punchRow(const db::Employee& e, QWidget* parent);
+  QWidget* timesList(const db::Employee& e, QWidget* parent);
+  std::optional<db::Employee> employeeOf(const QString& id) const;
+  QDateTime stampOn(const QTime& time) const;
   QWidget* dayBar(QWidget* parent);
   QString actor() const;
 

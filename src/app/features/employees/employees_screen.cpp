@@ -1,4 +1,5 @@
 #include "features/employees/employees_screen.h"
+#include "features/employees/employee_money_screen.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -512,6 +513,7 @@ void registerEmployeeScreens(ProviderContainer& container) {
   registerMyKhataScreen(container);
   registerEmployeeProfileFormScreen(container);
   registerAttendanceScreen(container);
+  registerEmployeeMoneyScreen(container);
 }
 
 }  // namespace qirvane

@@ -38,6 +38,7 @@
 #include "core/sync/request_sync.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
+#include "features/employees/employee_doors.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"
 #include "db/tables/loan_people.h"
@@ -471,6 +472,7 @@ void WalletTxDetailScreen::render() {
         canEdit_ = v.hasPerm(QStringLiteral("pay_suppliers"));
       } else if (src == u"employee") {
         canDelete_ = v.hasPerm(QStringLiteral("pay_employee"));
+        canEdit_ = canDelete_ && bool(container_->read(employeeDoorsProvider).money);
       } else if (src == u"investor") {
         // The investors area belongs to the shop's owner; members never change its lines here.
         canDelete_ = !v.employeeMode;
@@ -503,6 +505,17 @@ void WalletTxDetailScreen::edit() {
   if (src == u"loan") {
     router.pushLocation(QStringLiteral("/loan/") + source_.ownerId + QStringLiteral("/money?kind=") + source_.lineKind +
                         QStringLiteral("&txn=") + sid);
+  } else if (src == u"employee") {
+    // The staff money form edits the pay record behind the leg.
+    const auto& money = container_->read(employeeDoorsProvider).money;
+    EmployeeRepo& repo = container_->read(employeeRepoProvider);
+    const auto record = repo.getTxn(sid);
+    const auto person = record ? repo.getEmployee(record->employeeId()) : std::nullopt;
+    if (!record || record->deletedAt() || !person || person->deletedAt())
+      return showSnack(this, s[Txt::entryWasDeleted], txErrorSnack());
+    if (!money) return;
+    const EmployeeTxnKind kind = employeeTxnKindOf(record->kind()).value_or(EmployeeTxnKind::adjust);
+    spawn(money(this, *person, kind, *record), this, QStringLiteral("wallet staff edit"));
   } else if (src == u"expense") {
     router.pushLocation(QStringLiteral("/expense/") + sid + QStringLiteral("/edit"));
   } else if (src == u"supplier_payment") {

@@ -1,0 +1,531 @@
+#include "features/employees/employee_txn_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/db/app_db.h"
+#include "core/db/watch.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/wallet_ops.h"
+#include "core/repos/wallet_repo.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/common/correction_sheet.h"
+#include "features/common/snack_bar.h"
+#include "features/employees/employee_kind_words.h"
+#include "features/employees/employee_money_screen.h"
+#include "features/employees/employee_providers.h"
+#include "features/employees/employee_punches.h"
+#include "features/wallets/wallet_providers.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+using db::Employee;
+using db::EmployeeTxn;
+
+namespace {
+void detailInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+  w->setFont(walletFont(px, weight));
+}
+QString detailActor() { return currentUserId().value_or(QStringLiteral("offline")); }
+bool isCorrection(const QString& kind) { return kind == u"opening" || kind == u"adjust"; }
+DirectionLabels staffSides(const Strings& s) {
+  return DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")};
+}
+
+// A row of the page; with a tap it shows a chevron and reacts to the mouse.
+class TxnDetailRow : public QWidget {
+ public:
+  TxnDetailRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    if (onTap_) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+// A JSON number as a whole number (reals cut toward zero); none for anything else.
+std::optional<qint64> basisInt(const QJsonObject& o, const char* key) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (!v.isDouble()) return std::nullopt;
+  return qint64(v.toDouble());
+}
+}  // namespace
+
+QList<EmployeeBasisRow> employeeBasisRows(const Strings& s, const QString& basisJson, const QString& currency) {
+  const QString text = basisJson.trimmed();
+  if (text.isEmpty()) return {};
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+  const QJsonObject o = doc.object();
+  const QString kind = o.value(QLatin1String("kind")).toString();
+  QString unit = keyedText(s, "empPerMonth", "month");
+  if (kind == u"weekly") unit = keyedText(s, "empPerWeek", "week");
+  else if (kind == u"daily") unit = keyedText(s, "empPerDay", "day");
+  else if (kind == u"hourly") unit = keyedText(s, "empPerHour", "hour");
+  enum Shape { money, rate, hours, count };
+  struct Row {
+    const char* key;
+    const char* labelKey;
+    const char* fallback;
+    Shape shape;
+  };
+  static constexpr Row kRows[] = {
+      {"rate_paisa", "empRate", "Rate", rate},
+      {"worked_minutes", "empHoursWord", "Hours", hours},
+      {"overtime_minutes", "empOvertime", "overtime", hours},
+      {"present", "empPresent", "Present", count},
+      {"half", "empHalf", "Half day", count},
+      {"absent", "empAbsent", "Absent", count},
+      {"leave", "empLeave", "Leave", count},
+      {"free_leaves", "empFreeLeaves", "Free leaves in a month", count},
+      {"working_days", "empWorkingDays", "Working days", count},
+      {"unpaid_days", "empDaysNotPaid", "Days not paid", count},
+      {"deducted_paisa", "empCutWord", "Cut", money},
+  };
+  QList<EmployeeBasisRow> out;
+  for (const Row& r : kRows) {
+    const auto v = basisInt(o, r.key);
+    if (!v || *v <= 0) continue;
+    QString value;
+    switch (r.shape) {
+      case money: value = formatPaisa(*v, currency); break;
+      case rate: value = formatPaisa(*v, currency) + QStringLiteral(" / ") + unit; break;
+      case hours: value = employeeHoursWord(s, *v); break;
+      case count: value = QString::number(*v); break;
+    }
+    out.append({QString::fromLatin1(r.key), keyedText(s, r.labelKey, r.fallback), value});
+  }
+  return out;
+}
+
+qint64 employeeBalanceBefore(const QList<EmployeeTxn>& records, const QString& recordId) {
+  QList<const EmployeeTxn*> sorted;
+  for (const EmployeeTxn& t : records) sorted << &t;
+  std::sort(sorted.begin(), sorted.end(), [](const EmployeeTxn* a, const EmployeeTxn* b) {
+    if (a->txDate() != b->txDate()) return a->txDate() < b->txDate();
+    return a->id() < b->id();
+  });
+  qint64 sum = 0;
+  for (const EmployeeTxn* t : sorted) {
+    if (t->id() == recordId) break;
+    sum += employeeEffectOf(t->kind(), t->amountPaisa());
+  }
+  return sum;
+}
+
+qint64 employeeBalanceWithout(const QList<EmployeeTxn>& records, const QString& recordId) {
+  QList<EmployeeLine> lines;
+  for (const EmployeeTxn& t : records)
+    if (t.id() != recordId) lines.append({t.kind(), t.amountPaisa()});
+  return employeeTotals(lines).balancePaisa;
+}
+
+EmployeeTxnDetailScreen::EmployeeTxnDetailScreen(ProviderContainer& container, Employee employee, QString recordId,
+                                                 QWidget* parent)
+    : Screen(parent), container_(&container), employee_(std::move(employee)), recordId_(std::move(recordId)) {
+  setObjectName(QStringLiteral("EmployeeTxnDetailScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("empTxnMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  body_ = new QWidget;
+  body_->setMaximumWidth(760);
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(16, 12, 16, 16);
+  bodyLayout_->setSpacing(14);
+  scroll_ = centredScroll(this, body_, QStringLiteral("empTxnScroll"));
+
+  auto* bar = new QWidget;
+  bar->setMaximumWidth(760);
+  auto* al = new QHBoxLayout(bar);
+  al->setContentsMargins(16, 8, 16, 16);
+  al->setSpacing(12);
+  delete_ = new QPushButton(bar);
+  delete_->setObjectName(QStringLiteral("empTxnDelete"));
+  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  edit_ = new QPushButton(bar);
+  edit_->setObjectName(QStringLiteral("empTxnEdit"));
+  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  for (QPushButton* b : {delete_, edit_}) {
+    b->setMinimumHeight(52);
+    b->setCursor(Qt::PointingHandCursor);
+    al->addWidget(b, 1);
+  }
+  actions_ = centredBody(this, bar);
+  connect(delete_, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::remove);
+  connect(edit_, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::edit);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+  l->addWidget(actions_);
+
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  container.listen(canSeeEmployeeMoneyProvider, this, [this](bool&) { scheduleRender(); });
+  container.listen(canPayEmployeeProvider, this, [this](bool&) { scheduleRender(); });
+  if (mayView()) {
+    watch_ = container.read(employeeRepoProvider).watchTxns(employee_.id());
+    watch_->listen(this, [this](const QList<EmployeeTxn>& rows) {
+      emitted_ = true;
+      records_ = rows;
+      record_.reset();
+      for (const EmployeeTxn& t : rows)
+        if (t.id() == recordId_) {
+          record_ = t;
+          break;
+        }
+      scheduleRender();
+    });
+  }
+  scheduleRender();
+}
+
+EmployeeTxnDetailScreen::~EmployeeTxnDetailScreen() = default;
+
+bool EmployeeTxnDetailScreen::mayView() const { return container_ && container_->read(canSeeEmployeeMoneyProvider); }
+bool EmployeeTxnDetailScreen::mayPay() const { return container_ && container_->read(canPayEmployeeProvider); }
+bool EmployeeTxnDetailScreen::hasActions() const { return !actions_->isHidden(); }
+QStringList EmployeeTxnDetailScreen::rowTexts() const { return rowTexts_; }
+
+QString EmployeeTxnDetailScreen::currency() const {
+  if (!container_) return QStringLiteral("PKR");
+  return walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
+}
+
+QWidget* EmployeeTxnDetailScreen::group(const QString& name) {
+  auto* g = new QWidget(body_);
+  g->setObjectName(name);
+  g->setAttribute(Qt::WA_StyledBackground, true);
+  g->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                       .arg(name, sky().card.name(), sky().line.name()));
+  auto* gl = new QVBoxLayout(g);
+  gl->setContentsMargins(0, 4, 0, 4);
+  gl->setSpacing(0);
+  bodyLayout_->addWidget(g);
+  return g;
+}
+
+void EmployeeTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
+                                     std::function<void()> onTap, const QString& key) {
+  const SkyTokens& t = sky();
+  auto* gl = static_cast<QVBoxLayout*>(g->layout());
+  if (gl->count() > 0) {
+    auto* line = new QWidget(g);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground, true);
+    line->setStyleSheet(QStringLiteral("background: %1; margin-left: 48px;").arg(t.line.name()));
+    gl->addWidget(line);
+  }
+  const bool tappable = bool(onTap);
+  auto* row = new TxnDetailRow(std::move(onTap), g);
+  if (!key.isEmpty()) row->setObjectName(key);
+  row->setMinimumHeight(48);
+  auto* rl = new QHBoxLayout(row);
+  rl->setContentsMargins(14, 8, 14, 8);
+  rl->setSpacing(10);
+  auto* i = new QLabel(row);
+  i->setPixmap(IconRegistry::pixmap(icon, 20, t.muted, 2.0));
+  i->setFixedSize(22, 22);
+  auto* l = new QLabel(label, row);
+  detailInk(l, t.muted, 13);
+  auto* v = new QLabel(value, row);
+  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  v->setWordWrap(true);
+  v->setTextInteractionFlags(tappable ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+  detailInk(v, t.ink, 14, 700);
+  rl->addWidget(i);
+  rl->addWidget(l);
+  rl->addWidget(v, 1);
+  if (tappable) {
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, 2.0));
+    rl->addWidget(chevron);
+  }
+  gl->addWidget(row);
+  rowTexts_ << label + QStringLiteral(": ") + value;
+}
+
+void EmployeeTxnDetailScreen::rebuild() {
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  rowTexts_.clear();
+  if (!record_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const EmployeeTxn& r = *record_;
+  const QString cur = currency();
+  const QString kind = r.kind();
+  const qint64 amount = r.amountPaisa();
+
+  // Header: the colour carries the sign.
+  const QColor colour = employeeKindColor(kind, amount);
+  auto* head = new QWidget(body_);
+  head->setObjectName(QStringLiteral("empTxnHeader"));
+  head->setAttribute(Qt::WA_StyledBackground, true);
+  QColor fill = colour;
+  fill.setAlphaF(0.09f);
+  QColor edge = colour;
+  edge.setAlphaF(0.35f);
+  head->setStyleSheet(QStringLiteral("#empTxnHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                          .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+  auto* hl = new QVBoxLayout(head);
+  hl->setContentsMargins(16, 16, 16, 16);
+  hl->setSpacing(6);
+  auto* tile = new QLabel(head);
+  tile->setFixedSize(44, 44);
+  tile->setAlignment(Qt::AlignCenter);
+  QColor tileFill = colour;
+  tileFill.setAlphaF(0.15f);
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tileFill.name(QColor::HexArgb)));
+  tile->setPixmap(IconRegistry::pixmap(employeeKindIcon(kind), 24, colour, 2.0));
+  hl->addWidget(tile, 0, Qt::AlignHCenter);
+  auto* figure = new QLabel(formatPaisa(amount < 0 ? -amount : amount, cur), head);
+  figure->setObjectName(QStringLiteral("empTxnAmount"));
+  figure->setAlignment(Qt::AlignCenter);
+  detailInk(figure, colour, 30, 800);
+  hl->addWidget(figure);
+  auto* label = new QLabel(employeeKindLabel(s, kind), head);
+  label->setAlignment(Qt::AlignCenter);
+  detailInk(label, t.ink, 15, 700);
+  hl->addWidget(label);
+  const QString sub = employeeKindSub(s, kind).trimmed();
+  if (!sub.isEmpty()) {
+    auto* subLabel = new QLabel(sub, head);
+    subLabel->setAlignment(Qt::AlignCenter);
+    subLabel->setWordWrap(true);
+    detailInk(subLabel, t.muted, 12.5);
+    hl->addWidget(subLabel);
+  }
+  bodyLayout_->addWidget(head);
+
+  const QString note = r.note().value_or(QString()).trimmed();
+  if (isCorrection(kind)) {
+    const qint64 before = employeeBalanceBefore(records_, r.id());
+    auto* facts = new CorrectionFactsCard(s, cur, staffSides(s), before, before + amount, r.txDate(),
+                                          note.isEmpty() ? std::nullopt : std::optional<QString>(note), false, body_);
+    facts->setObjectName(QStringLiteral("empTxnFacts"));
+    bodyLayout_->addWidget(facts);
+  }
+
+  QWidget* rows = group(QStringLiteral("empTxnRows"));
+  addRow(rows, QStringLiteral("outlined/person_outline"), keyedText(s, "empOne", "Employee"), employee_.name());
+  addRow(rows, QStringLiteral("outlined/event"), s[Txt::date], formatDate(r.txDate()));
+  addRow(rows, QStringLiteral("outlined/category"), s[Txt::kind], employeeKindLabel(s, kind));
+  if (r.periodStart() && r.periodEnd())
+    addRow(rows, QStringLiteral("round/date_range"), keyedText(s, "empForPeriod", "For"),
+           formatDate(*r.periodStart()) + QStringLiteral(" \u2014 ") + formatDate(*r.periodEnd()));
+  if (!note.isEmpty()) addRow(rows, QStringLiteral("outlined/note_alt"), s[Txt::note], note);
+  addRow(rows, r.auto_() ? QStringLiteral("outlined/event_repeat") : QStringLiteral("round/edit"),
+         keyedText(s, "empWrittenBy", "Written by"),
+         r.auto_() ? keyedText(s, "empAutoLine", "Written by the app") : keyedText(s, "empByHand", "By hand"));
+  addRow(rows, QStringLiteral("outlined/schedule"), s[Txt::addedOn], formatDate(r.createdAt()));
+
+  // The accounts the money went through.
+  QWidget* money = group(QStringLiteral("empTxnMoney"));
+  const auto expense = r.expenseId() && !r.expenseId()->isEmpty() ? r.expenseId() : std::nullopt;
+  if (!employeeWalletDirectionOf(kind)) {
+    addRow(money, QStringLiteral("outlined/account_balance_wallet"), s[Txt::account],
+           keyedText(s, "empNoAccountWhy", "This does not touch Cash & Bank"));
+  } else {
+    AppDb& db = container_->read(dbProvider);
+    WalletOps ops(db);
+    QList<db::WalletTransaction> legs = ops.liveLegsFor(QStringLiteral("employee"), r.id());
+    if (legs.isEmpty() && expense) legs = ops.liveLegsFor(QStringLiteral("expense"), *expense);
+    if (legs.isEmpty())
+      addRow(money, QStringLiteral("outlined/account_balance_wallet"), s[Txt::account], keyedText(s, "empNoAccount", "No account"));
+    WalletRepo& wallets = container_->read(walletRepoProvider);
+    for (const db::WalletTransaction& leg : legs) {
+      const auto w = wallets.getWallet(leg.walletId());
+      QString icon = QStringLiteral("outlined/account_balance_wallet");
+      if (w && w->kind() == u"cash") icon = QStringLiteral("outlined/payments");
+      else if (w && w->kind() == u"bank") icon = QStringLiteral("outlined/account_balance");
+      else if (w && w->kind() == u"mobile_wallet") icon = QStringLiteral("outlined/smartphone");
+      const QString legLabel = legs.size() == 1 ? s[Txt::account] : formatPaisa(leg.amountPaisa(), cur);
+      std::function<void()> tap;
+      if (w)
+        tap = [walletId = w->id(), legId = leg.id()] {
+          AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + walletId + QStringLiteral("?tx=") + legId);
+        };
+      addRow(money, icon, legLabel, w ? walletOneLine(s, *w) : QStringLiteral("\u2014"), tap,
+             QStringLiteral("empTxnLeg_") + leg.id());
+    }
+  }
+  if (expense)
+    addRow(money, QStringLiteral("outlined/receipt_long"), keyedText(s, "empIsKharcha", "Expense"), s[Txt::view],
+           [id = *expense] { AppRouter::instance().pushLocation(QStringLiteral("/expense/") + id); },
+           QStringLiteral("empTxnExpense"));
+
+  const QList<EmployeeBasisRow> basis = employeeBasisRows(s, r.basisJson().value_or(QString()), cur);
+  if (!basis.isEmpty()) {
+    auto* title = new QLabel(keyedText(s, "empBasisTitle", "How this was worked out"), body_);
+    title->setObjectName(QStringLiteral("empTxnBasisTitle"));
+    detailInk(title, t.ink, 13.5, 700);
+    bodyLayout_->addWidget(title);
+    QWidget* g = group(QStringLiteral("empTxnBasis"));
+    for (const EmployeeBasisRow& b : basis) addRow(g, QStringLiteral("outlined/calculate"), b.label, b.value);
+  }
+  bodyLayout_->addStretch(1);
+}
+
+void EmployeeTxnDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(s[Txt::entryDetails]);
+  detailInk(message_, t.muted, 15);
+  const bool view = mayView();
+  const bool shown = view && record_.has_value();
+  message_->setVisible(!shown);
+  scroll_->setVisible(shown);
+  actions_->setVisible(shown && mayPay());
+  if (!view) message_->setText(keyedText(s, "empMoneyHidden", "His salary and khata are hidden for you."));
+  else if (!record_) message_->setText(emitted_ ? s[Txt::apDeleted] : QString());
+  if (!shown) {
+    rebuild();
+    return;
+  }
+  rebuild();
+  delete_->setText(s[Txt::deleteAction]);
+  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
+  edit_->setText(s[Txt::cbEditEntry]);
+  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
+  delete_->setEnabled(!busy_);
+  edit_->setEnabled(!busy_);
+}
+
+void EmployeeTxnDetailScreen::edit() {
+  if (busy_ || !record_ || !mayPay()) return;
+  spawn(editTask(this), this, QStringLiteral("employee record edit"));
+}
+
+QCoro::Task<> EmployeeTxnDetailScreen::editTask(QPointer<EmployeeTxnDetailScreen> self) {
+  if (!self || !self->record_) co_return;
+  const EmployeeTxn record = *self->record_;
+  bool saved = false;
+  if (isCorrection(record.kind())) {
+    auto run = editCorrection(self);
+    saved = co_await run;
+  } else {
+    const EmployeeTxnKind kind = employeeTxnKindOf(record.kind()).value_or(EmployeeTxnKind::adjust);
+    auto run = openEmployeeMoney(self.data(), self->employee_, kind, record);
+    saved = co_await run;
+  }
+  // An edit writes the record again under a new id: this page would only say "Deleted".
+  if (saved && self) closeWalletPage(self);
+}
+
+QCoro::Task<bool> EmployeeTxnDetailScreen::editCorrection(QPointer<EmployeeTxnDetailScreen> self) {
+  if (!self || !self->container_ || !self->record_) co_return false;
+  ProviderContainer& c = *self->container_;
+  const Strings& s = *c.read(stringsProvider);
+  const EmployeeTxn record = *self->record_;
+  const Employee employee = self->employee_;
+  const qint64 without = employeeBalanceWithout(c.read(employeeRepoProvider).liveTxnsOf(employee.id()), record.id());
+  auto asking = showCorrectBalanceSheet(self, self->currency(), without + record.amountPaisa(), s, staffSides(s),
+                                        record.txDate(), record.note());
+  const auto result = co_await asking;
+  if (!result || !self || !self->container_) co_return false;
+  if (result->targetPaisa == without) {
+    showSnack(self, keyedText(s, "balFixNothing", "The balance is already that"));
+    co_return false;
+  }
+  std::optional<QString> id;
+  try {
+    id = c.read(employeeRepoProvider).editTxn(detailActor(), result->targetPaisa - without, employee, result->note,
+                                              result->when, record);
+  } catch (const std::exception&) {
+    id.reset();
+  }
+  requestSync(c, self);
+  if (!self) co_return false;
+  if (!id) showSnack(self, s[Txt::somethingWentWrong], SnackOptions{std::nullopt, true, {}});
+  co_return id.has_value();
+}
+
+void EmployeeTxnDetailScreen::remove() {
+  if (busy_ || !record_ || !mayPay()) return;
+  spawn(removeTask(this), this, QStringLiteral("employee record delete"));
+}
+
+QCoro::Task<> EmployeeTxnDetailScreen::removeTask(QPointer<EmployeeTxnDetailScreen> self) {
+  if (!self || !self->container_ || !self->record_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  const EmployeeTxn record = *self->record_;
+  auto asking = confirmDialog(self,
+                              keyedText(s, "empDeleteLineBody", "What it added or removed goes back \u2014 Cash & Bank and the expense too."),
+                              keyedText(s, "empDeleteLineQ", "Delete this line?"), s[Txt::deleteAction], s[Txt::cancel]);
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->container_ || self->busy_) co_return;
+  self->busy_ = true;
+  self->renderNow();
+  ProviderContainer& c = *self->container_;
+  try {
+    c.read(employeeRepoProvider).deleteTxn(record, detailActor());
+    requestSync(c, self);
+    if (!self) co_return;
+    self->busy_ = false;
+    showSnack(self, s[Txt::apDeleted]);
+    closeWalletPage(self);
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    self->busy_ = false;
+    self->scheduleRender();
+    showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e));
+  }
+}
+
+QCoro::Task<> openEmployeeTxnDetail(QPointer<QWidget> context, Employee employee, QString recordId) {
+  if (!context) co_return;
+  ProviderContainer* c = providerContainerOf(context);
+  NavStack* stack = NavStack::of(context);
+  if (!c || !stack) co_return;
+  auto* page = new EmployeeTxnDetailScreen(*c, std::move(employee), std::move(recordId), stack);
+  auto slot = stack->pushPage(page, QStringLiteral("EmployeeTxnDetailScreen"));
+  auto waiting = awaitNavResult(slot);
+  co_await waiting;
+}
+
+}  // namespace qirvane

@@ -1,0 +1,255 @@
+// An hourly employee's in and out times: the stored list of stretches read and written,
+// the day's total split at the working day, closing across midnight; on the attendance
+// screen punching in and out, what a write of times leaves in the day's row, removing
+// with undo, the hours sheet, copying yesterday; and how the rows look.
+#include "wallets/wallet_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/auth/permission_providers.h"
+#include "core/repos/employee_repo.h"
+#include "core/text/auto_text.h"
+#include "core/util/clock.h"
+#include "features/common/snack_bar.h"
+#include "features/employees/attendance_screen.h"
+#include "features/employees/employee_punch_sheets.h"
+#include "features/employees/employee_punches.h"
+
+namespace qirvane {
+namespace {
+
+using db::Employee;
+
+QDateTime at(int d, int h, int m) { return QDateTime(QDate(2025, 5, d), QTime(h, m)); }
+
+TEST(PunchTimes, ReadWriteAndTotals) {
+  qputenv("TZ", "Asia/Karachi");
+  tzset();
+  const std::optional<QDateTime> none;
+  const struct {
+    const char* what;
+    std::optional<QString> text;
+    std::optional<QDateTime> inAt, outAt;
+    QList<PunchSession> expected;
+  } reads[] = {
+      {"nothing", std::nullopt, none, none, {}},
+      {"blank, in only", QString("  "), at(3, 9, 0), none, {{at(3, 9, 0), none}}},
+      {"empty array falls back", QString("[]"), at(3, 9, 0), at(3, 17, 0), {{at(3, 9, 0), at(3, 17, 0)}}},
+      {"not json", QString("{oops"), at(3, 9, 0), none, {{at(3, 9, 0), none}}},
+      {"no usable in", QString(R"([{"o":"2025-05-03T10:00:00.000"},{"i":7},"x"])"), none, none, {}},
+      {"bad out is open", QString(R"([{"i":"2025-05-03T09:00:00.000","o":"soon"}])"), none, none, {{at(3, 9, 0), none}}},
+      {"two, one open", QString(R"([{"i":"2025-05-03T09:00:00.000","o":"2025-05-03T13:00:00.000"},{"i":"2025-05-03T14:00:00.000","o":null}])"),
+       at(1, 1, 1), none, {{at(3, 9, 0), at(3, 13, 0)}, {at(3, 14, 0), none}}},
+  };
+  for (const auto& r : reads) EXPECT_EQ(parsePunches(r.text, r.inAt, r.outAt), r.expected) << r.what;
+
+  EXPECT_FALSE(encodePunches({}));
+  EXPECT_EQ(encodePunches({{at(3, 9, 5), none}}), QString(R"([{"i":"2025-05-03T09:05:00.000"}])"));
+  const QList<PunchSession> night{{at(3, 22, 0), closePunchAt(at(3, 22, 0), at(3, 6, 0))}};
+  EXPECT_EQ(parsePunches(encodePunches(night), none, none), night);  // written and read back alike
+  EXPECT_EQ(night.first().out, at(4, 6, 0));
+  EXPECT_EQ(closePunchAt(at(3, 9, 0), at(3, 9, 0)), at(3, 9, 0));
+
+  const QList<PunchSession> split{{at(3, 9, 0), at(3, 13, 0)}, {at(3, 14, 0), at(3, 19, 30)}};
+  const struct {
+    QList<PunchSession> sessions;
+    qint64 daily;
+    PunchTotal total;
+  } totals[] = {{split, 480, {480, 90}}, {split, 0, {480, 90}}, {split, 600, {570, 0}},
+                {{{at(3, 9, 0), none}}, 480, {0, 0}}, {night, 480, {480, 0}}};
+  for (const auto& t : totals) EXPECT_EQ(totalOfPunches(t.sessions, t.daily), t.total) << t.daily;
+  EXPECT_EQ(punchHhmm(at(3, 9, 5)), "09:05");
+}
+
+class AttendanceTimes : public test::WalletFixture {
+ protected:
+  void SetUp() override {
+    WalletFixture::SetUp();
+    container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        hasPermProvider.overrideWith([](Ref&, const QString&) { return std::make_shared<bool>(true); })});
+    container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
+    // Only the clock: timers stay real.
+    clock_.setNow(at(10, 22, 0).toMSecsSinceEpoch());
+    Clock::setCurrent(&clock_);
+    NewEmployee e;
+    e.name = QStringLiteral("Hamid");
+    e.id = QStringLiteral("h");
+    e.salaryKind = SalaryKind::hourly;
+    e.salaryPaisa = 20000;
+    e.queueApproval = false;
+    repo().createEmployee("u1", "biz", e);
+  }
+  void TearDown() override {
+    WalletFixture::TearDown();
+    Clock::setCurrent(nullptr);
+  }
+  EmployeeRepo& repo() { return container->read(employeeRepoProvider); }
+  std::unique_ptr<AttendanceScreen> open(QSize size = {390, 844}) {
+    auto s = std::make_unique<AttendanceScreen>(*container);
+    s->resize(size);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->shownEmployees().size() == 1; }));
+    redraw(*s);
+    return s;
+  }
+  static void redraw(AttendanceScreen& a) {
+    settle();
+    a.renderNow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // The day's row as stored: status, in, out, minutes, overtime, punches.
+  QString stored(int day = 10) {
+    const auto r = repo().dayFor("h", at(day, 0, 0));
+    if (!r || r->deletedAt()) return QStringLiteral("-");
+    const auto hm = [](const std::optional<QDateTime>& t) { return t ? t->toString("d HH:mm") : QStringLiteral("none"); };
+    return QStringLiteral("%1 %2 %3 %4+%5 %6")
+        .arg(r->status(), hm(r->inAt()), hm(r->outAt()))
+        .arg(r->minutes().value_or(-1))
+        .arg(r->overtimeMinutes().value_or(-1))
+        .arg(parsePunches(r->punches(), std::nullopt, std::nullopt).size());
+  }
+  void waitFor(AttendanceScreen& a, const QString& expected) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == expected; })) << stored().toStdString();
+    redraw(a);
+  }
+  template <typename T>
+  static T* shown(const QString& name) {
+    T* found = nullptr;
+    QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+          if (auto* t = qobject_cast<T*>(w)) found = t;
+      return found != nullptr;
+    });
+    return found;
+  }
+  VirtualTime clock_;
+};
+
+TEST_F(AttendanceTimes, PunchingInAndOutAcrossMidnightAndAfterALaterOut) {
+  auto page = open();
+  ASSERT_TRUE(page->findChild<QPushButton*>("attPunch_h"));
+  EXPECT_FALSE(page->findChild<QPushButton*>("attChip_present"));  // hourly: no chip row
+  EXPECT_EQ(page->findChild<QPushButton*>("attPunch_h")->text(), "In");
+  ASSERT_TRUE(page->punch("h"));
+  waitFor(*page, "present 10 22:00 none 0+0 1");
+  EXPECT_EQ(page->findChild<QPushButton*>("attPunch_h")->text(), "Out");
+  clock_.setNow(at(11, 2, 10).toMSecsSinceEpoch());  // still on the 10th's page
+  ASSERT_TRUE(page->punch("h"));
+  waitFor(*page, "present 10 22:00 11 02:10 250+0 1");
+
+  // A new spell never starts before the last one ended.
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 9, 0), at(10, 13, 20)}}));
+  waitFor(*page, "present 10 09:00 10 13:20 260+0 1");
+  clock_.setNow(at(10, 13, 0).toMSecsSinceEpoch());
+  ASSERT_TRUE(page->punch("h"));
+  waitFor(*page, "present 10 09:00 10 13:20 260+0 2");
+  EXPECT_EQ(page->sessionsOf("h").last().in, at(10, 13, 20));
+  EXPECT_EQ(page->findChild<QWidget*>("attRow_h")->findChild<AutoText*>("attStatus")->text(),
+            QStringLiteral("Present \u00B7 2 in/out \u00B7 still inside 13:20 \u00B7 4h 20m"));
+}
+
+TEST_F(AttendanceTimes, WritesOfTimesRemovalWithUndoAndAbsentBecomingPresent) {
+  auto page = open();
+  ASSERT_TRUE(page->mark("h", "absent"));
+  waitFor(*page, "absent none none -1+-1 0");
+  ASSERT_TRUE(page->punch("h"));
+  waitFor(*page, "present 10 22:00 none 0+0 1");
+  // 300 and 240 minutes with a working day of 480; the last open spell adds nothing and
+  // the out is the last closed one's.
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 8, 0), at(10, 13, 0)}, {at(10, 14, 0), at(10, 18, 0)}, {at(10, 19, 0), std::nullopt}}));
+  waitFor(*page, "present 10 08:00 10 18:00 480+60 3");
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 8, 0), at(10, 13, 0)}}));
+  waitFor(*page, "present 10 08:00 10 13:00 300+0 1");
+  page->removeSession("h", 0);
+  waitFor(*page, "-");
+  SnackBar* snack = SnackBarHost::of(page.get())->current();
+  ASSERT_TRUE(snack && snack->actionButton());
+  EXPECT_EQ(snack->message(), "Time removed");
+  snack->actionButton()->click();
+  waitFor(*page, "present 10 08:00 10 13:00 300+0 1");
+}
+
+TEST_F(AttendanceTimes, TheHoursSheetSetsMinutesAndKeepsTheTimes) {
+  auto page = open();
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 9, 0), at(10, 10, 0)}}));
+  waitFor(*page, "present 10 09:00 10 10:00 60+0 1");
+  spawn(page->hours("h"), page.get(), "t");
+  auto* save = shown<QPushButton>("empHoursSave");
+  ASSERT_TRUE(save);
+  shown<QPushButton>("empHourCell9")->click();
+  settle();
+  shown<QPushButton>("empMinCell30")->click();
+  settle();
+  EXPECT_EQ(shown<QLabel>("empHoursOvertime")->text(), "1h 30m overtime");
+  shown<QPushButton>("empHoursSave")->click();
+  waitFor(*page, "present 10 09:00 10 10:00 480+90 1");
+  EXPECT_EQ(page->findChild<QPushButton*>("empHoursBtn_h")->text(), "9h 30m");
+  // The next change of times counts again from the times.
+  clock_.setNow(at(10, 11, 0).toMSecsSinceEpoch());
+  ASSERT_TRUE(page->punch("h"));
+  waitFor(*page, "present 10 09:00 10 10:00 60+0 2");
+
+  // A fresh sheet from 0: Save waits for a cell; 15 minutes first gives 15 minutes.
+  ASSERT_TRUE(page->applySessions("h", {}));
+  waitFor(*page, "-");
+  spawn(page->hours("h"), page.get(), "t");
+  ASSERT_TRUE(QTest::qWaitFor([] { auto* s = shown<QPushButton>("empHoursSave"); return s && !s->isEnabled(); }));
+  EXPECT_TRUE(shown<QPushButton>("empMinCell0")->isChecked());
+  shown<QPushButton>("empMinCell15")->click();
+  settle();
+  shown<QPushButton>("empHoursSave")->click();
+  waitFor(*page, "present none none 15+0 0");
+}
+
+TEST_F(AttendanceTimes, SameAsYesterdayCopiesClosedSpellsAndAsksOverExistingOnes) {
+  AttendanceMark y;
+  y.status = QStringLiteral("present");
+  y.punches = encodePunches({{at(9, 22, 0), at(10, 6, 0)}, {at(9, 23, 0), std::nullopt}});
+  repo().markDay("u1", at(9, 0, 0), *repo().getEmployee("h"), y);
+  auto page = open();
+  spawn(page->copyYesterday("h"), page.get(), "t");
+  waitFor(*page, "present 10 22:00 11 06:00 480+0 1");  // no question on an empty day
+
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 8, 0), at(10, 9, 0)}, {at(10, 10, 0), at(10, 11, 0)}}));
+  waitFor(*page, "present 10 08:00 10 11:00 120+0 2");
+  spawn(page->copyYesterday("h"), page.get(), "t");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  EXPECT_EQ(dialogText("confirmMessage"), "Today's 2 times go, and yesterday's come in their place.");
+  ASSERT_TRUE(answer(false));
+  EXPECT_EQ(stored(), "present 10 08:00 10 11:00 120+0 2");
+  spawn(page->copyYesterday("h"), page.get(), "t");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !dialogText("confirmMessage").isEmpty(); }));
+  ASSERT_TRUE(answer(true));
+  waitFor(*page, "present 10 22:00 11 06:00 480+0 1");
+}
+
+TEST_F(AttendanceTimes, Looks) {
+  NewEmployee e;
+  e.name = QStringLiteral("Saima Khan");
+  e.id = QStringLiteral("s");
+  e.designation = QStringLiteral("Cashier");
+  e.queueApproval = false;
+  repo().createEmployee("u1", "biz", e);
+  auto page = std::make_unique<AttendanceScreen>(*container);
+  page->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 2; }));
+  ASSERT_TRUE(page->applySessions("h", {{at(10, 9, 0), at(10, 13, 0)}, {at(10, 14, 0), std::nullopt}}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->sessionsOf("h").size() == 2; }));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
+    for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+      Language scope(*container, lang);
+      for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        page->resize(size);
+        redraw(*page);
+        test::savePng(page.get(), QStringLiteral("attendance_hourly_%1_%2_%3").arg(dark ? "dark" : "light", appLanguageName(lang)).arg(size.width()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
