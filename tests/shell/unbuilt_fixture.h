@@ -71,7 +71,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerComplaintDetailScreen",
     "CustomerShopScreen",
     "ShopFeaturesScreen",
-    "ImportScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
 };
