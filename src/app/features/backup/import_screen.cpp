@@ -407,7 +407,8 @@ QCoro::Task<> ImportScreen::chooseFile() {
   fileName_ = name;
   scheduleRender();
   renderNow();
-  co_await previewPaste(true);
+  auto previewing = previewPaste(true);
+  co_await previewing;
 }
 
 QCoro::Task<> ImportScreen::shareTemplate() {
