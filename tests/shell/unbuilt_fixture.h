@@ -69,7 +69,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerComplaintDetailScreen",
     "CustomerShopScreen",
     "ShopFeaturesScreen",
-    "ImportScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",
 };

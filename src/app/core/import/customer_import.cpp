@@ -19,7 +19,8 @@ namespace qirvane::importing {
 
 const Provider<CsvImporter> csvImporterProvider{QStringLiteral("csvImporterProvider"), [](Ref& ref) {
                                                   return std::make_shared<CsvImporter>(ref.read(dbProvider),
-                                                                                       ref.read(partyRepoProvider));
+                                                                                       ref.read(partyRepoProvider),
+                                                                                       &ref.read(productRepoProvider));
                                                 }};
 
 QString repairPhoneForStore(const QString& text) {

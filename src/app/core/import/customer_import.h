@@ -12,12 +12,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/import/import_products.h"
 #include "core/import/import_reading.h"
 #include "core/providers/provider_container.h"
 
 namespace qirvane {
 class AppDb;
 class PartyRepo;
+class ProductRepo;
 }  // namespace qirvane
 
 namespace qirvane::importing {
@@ -52,14 +54,20 @@ ImportPreview customersFromRows(const RowGrid& rows);
 
 class CsvImporter {
  public:
-  CsvImporter(AppDb& db, PartyRepo& parties) : db_(db), parties_(parties) {}
+  // Without a product repository the product import refuses.
+  CsvImporter(AppDb& db, PartyRepo& parties, ProductRepo* products = nullptr)
+      : db_(db), parties_(parties), products_(products) {}
   // `gateApproval`: the member's additions wait for the owner's approval.
   QCoro::Task<ImportResult> run(QString actorUserId, QString businessId, QString kind, QList<ParsedCustomer> customers,
                                 bool gateApproval);
+  // Products in list order, each in its own transaction; known barcodes and names are
+  // skipped, folders made on first use, and two or more products share one batch id.
+  QCoro::Task<ImportResult> runProducts(QString actorUserId, QString businessId, QList<ParsedProduct> products);
 
  private:
   AppDb& db_;
   PartyRepo& parties_;
+  ProductRepo* products_;
 };
 
 extern const Provider<CsvImporter> csvImporterProvider;

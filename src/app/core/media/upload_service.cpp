@@ -78,19 +78,25 @@ void clearBusinessMedia(const QString& folder, const QString& businessId) {
   QDir(root.filePath(QStringLiteral("biz/") + businessId)).removeRecursively();
 }
 
+UploadCompression uploadCompressionFor(const QString& kind) {
+  if (kind == u"cnic_photo") return {1600, 82};
+  if (kind == u"party_photo") return {768, 66};
+  return {UploadService::kMaxSide, UploadService::kQuality};
+}
+
 QByteArray compressForUpload(const QByteArray& bytes, const QString& kind) {
-  Q_UNUSED(kind);  // every kind stored here shares one size and quality
+  const UploadCompression c = uploadCompressionFor(kind);
   QImage image;
   if (!image.loadFromData(bytes) || image.isNull()) return bytes;
-  if (image.width() > UploadService::kMaxSide || image.height() > UploadService::kMaxSide)
-    image = image.scaled(UploadService::kMaxSide, UploadService::kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  if (image.width() > c.maxSide || image.height() > c.maxSide)
+    image = image.scaled(c.maxSide, c.maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   if (image.hasAlphaChannel()) {
     image = flattenedOnWhite(image);
   }
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "JPEG", UploadService::kQuality)) return bytes;
+  if (!image.save(&buffer, "JPEG", c.quality)) return bytes;
   return out;
 }
 
@@ -107,11 +113,12 @@ QString UploadService::stage(const QString& businessId, const QByteArray& bytes,
   if (folder_.isEmpty() || bytes.isEmpty()) return {};
   const QString key = QStringLiteral("biz/") + businessId + u'/' + kind + u'/' + uuidV4() + QStringLiteral(".jpg");
   if (!isMediaKey(key)) return {};
-  if (!uploadMediaWrite(cachePath(key), bytes)) return {};
+  if (!keep(key, bytes)) return {};
   // Parked before the key is handed out, so that a record never names a photo that
   // a quit could keep from ever leaving this device.
   if (!uploadMediaWrite(parkedPath(key), bytes)) {
     QFile::remove(cachePath(key));
+    memory_.remove(key);
     return {};
   }
   uploading_.insert(key);
@@ -161,7 +168,7 @@ void UploadService::drain() {
 
 bool UploadService::parkForKey(const QString& key, const QByteArray& bytes) {
   if (folder_.isEmpty() || !isMediaKey(key) || bytes.isEmpty()) return false;
-  if (!uploadMediaWrite(parkedPath(key), bytes) || !uploadMediaWrite(cachePath(key), bytes)) return false;
+  if (!uploadMediaWrite(parkedPath(key), bytes) || !keep(key, bytes)) return false;
   drain();
   return true;
 }
@@ -227,9 +234,27 @@ QCoro::Task<bool> UploadService::uploadOne(QString key) {
   co_return status >= 200 && status < 300;
 }
 
+MediaDiskIndex& UploadService::disk() const {
+  if (!disk_) {
+    disk_.emplace(folder_);
+    disk_->load();
+  }
+  return *disk_;
+}
+
+bool UploadService::keep(const QString& key, const QByteArray& bytes) {
+  if (!uploadMediaWrite(cachePath(key), bytes)) return false;
+  memory_.put(key, bytes);
+  for (const QString& gone : disk().added(key, bytes.size())) memory_.remove(gone);
+  return true;
+}
+
 std::optional<QByteArray> UploadService::peekImage(const QString& key) const {
   if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
-  return uploadMediaRead(cachePath(key));
+  if (auto hit = memory_.peek(key)) return hit;
+  auto read = uploadMediaRead(cachePath(key));
+  if (read) memory_.put(key, *read);
+  return read;
 }
 
 QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
@@ -253,9 +278,17 @@ QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
 
 QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
   if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
-  if (auto cached = uploadMediaRead(cachePath(key))) co_return cached;
+  if (auto hit = memory_.peek(key)) {
+    disk().touch(key);
+    co_return hit;
+  }
+  if (auto cached = uploadMediaRead(cachePath(key))) {
+    disk().touch(key);
+    memory_.put(key, *cached);
+    co_return cached;
+  }
   if (auto parked = uploadMediaRead(parkedPath(key))) {
-    uploadMediaWrite(cachePath(key), *parked);
+    keep(key, *parked);
     co_return parked;
   }
   QPointer<UploadService> self(this);
@@ -277,13 +310,15 @@ QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
   if (status != 200 || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
   const QByteArray bytes = reply->readAll();
   if (bytes.isEmpty()) co_return std::nullopt;
-  uploadMediaWrite(cachePath(key), bytes);
+  keep(key, bytes);
   co_return bytes;
 }
 
 void UploadService::clearBusiness(const QString& businessId) {
   clearBusinessMedia(folder_, businessId);
   const QString prefix = QStringLiteral("biz/") + businessId + u'/';
+  memory_.removePrefix(prefix);
+  if (disk_) disk_->removePrefix(prefix);
   for (QSet<QString>* set : {&uploading_, &failed_})
     for (auto it = set->begin(); it != set->end();) it = it->startsWith(prefix) ? set->erase(it) : std::next(it);
   for (auto it = readUrls_.begin(); it != readUrls_.end();) it = it.key().startsWith(prefix) ? readUrls_.erase(it) : std::next(it);
@@ -291,6 +326,8 @@ void UploadService::clearBusiness(const QString& businessId) {
 }
 
 void UploadService::clearAll() {
+  memory_.clear();
+  if (disk_) disk_->clear();
   readUrls_.clear();
   uploading_.clear();
   failed_.clear();

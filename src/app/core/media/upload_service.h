@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/media/media_cache.h"
 #include "core/providers/provider_container.h"
 
 namespace qirvane {
@@ -38,8 +39,16 @@ QString mediaFolderOf(AppDb& db);
 // files. Run after the business's local rows are deleted.
 void clearBusinessMedia(const QString& folder, const QString& businessId);
 
-// Cuts a photo down for upload by its kind: at most 1024 px on the longer side, JPEG
-// at quality 70, transparent parts on white. Bytes that do not decode are kept as they are.
+// The longer side and JPEG quality of an uploaded photo of a kind: identity card
+// photos stay sharp (1600 px, 82), party photos small (768 px, 66), others 1024 px, 70.
+struct UploadCompression {
+  int maxSide;
+  int quality;
+  friend bool operator==(const UploadCompression&, const UploadCompression&) = default;
+};
+UploadCompression uploadCompressionFor(const QString& kind);
+// Cuts a photo down for upload by its kind (uploadCompressionFor), transparent parts on
+// white. Bytes that do not decode are kept as they are.
 QByteArray compressForUpload(const QByteArray& bytes, const QString& kind);
 
 class UploadService : public QObject {
@@ -98,8 +107,14 @@ class UploadService : public QObject {
   QStringList parkedKeys() const;
   QCoro::Task<bool> uploadOne(QString key);
   QCoro::Task<std::optional<QString>> readUrl(QString key);
+  // The disk level's index, read from the folder on first use.
+  MediaDiskIndex& disk() const;
+  // Writes a photo to the cache folder and the memory level; false when the write failed.
+  bool keep(const QString& key, const QByteArray& bytes);
 
   QString folder_;
+  mutable MediaMemoryCache memory_;
+  mutable std::optional<MediaDiskIndex> disk_;
   std::function<BackendClient*()> client_;
   QNetworkAccessManager nam_;
   QSet<QString> uploading_;

@@ -20,6 +20,7 @@
 #include "core/providers/shared_providers.h"
 #include "core/sync/sync_providers.h"
 #include "core/util/async.h"
+#include "features/backup/media_job_provider.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 
@@ -48,6 +49,7 @@ QCoro::Task<bool> pushAndClear(QPointer<ProviderContainer> container) {
   }
   if (!container) co_return false;
   if (outboxRows(container->read(dbProvider)) == 0) {
+    clearSignedOutMedia(*container, currentUserId());
     container->read(activeBusinessIdProvider).clear();
     container->read(appModeProvider).clear();
   }

@@ -11,6 +11,7 @@
 
 #include "core/backup/backup_service.h"
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/media/upload_service.h"
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
@@ -83,5 +84,19 @@ const Provider<backup::MediaJobController> mediaJobProvider{
       });
       return controller;
     }};
+
+bool clearSignedOutMedia(ProviderContainer& container, const std::optional<QString>& userId) {
+  UploadService& uploads = container.read(uploadServiceProvider);
+  const bool photosPending = uploads.pendingCount() > 0;
+  container.read(mediaJobProvider).reset(userId, photosPending);
+  if (photosPending) return false;
+  // The media folder sits beside every account's database: only this account's
+  // businesses are cleared.
+  const QStringList businesses = query::queryMapped<QString>(
+      container.read(dbProvider).connection(), QStringLiteral("SELECT id FROM businesses"),
+      [](const sqlite::Statement& st) { return st.text(0); });
+  for (const QString& id : businesses) uploads.clearBusiness(id);
+  return true;
+}
 
 }  // namespace qirvane

@@ -34,6 +34,7 @@
 #include "features/insights/insight_screens.h"
 #include "features/tools/tools_screens.h"
 #include "features/backup/backup_screen.h"
+#include "features/backup/import_screen.h"
 #include "features/comms/comms_screens.h"
 #include "features/comms/chat_register.h"
 #include "features/history/logs_screen.h"
@@ -79,6 +80,7 @@ void registerShellScreens(ProviderContainer& container) {
   registerInsightScreens(container);
   registerToolsScreens(container);
   registerBackupScreen(container);
+  registerImportScreen(container);
   registerShopCommsScreens(container);
   registerConversationScreens(container);
   registerHistoryScreens(container);
