@@ -72,8 +72,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerShopScreen",
     "ShopFeaturesScreen",
     "ImportScreen",
-    "DocumentsHubScreen",
-    "PendingUploadsScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.
