@@ -290,7 +290,7 @@ QString refusedTitle(const Strings& s, const db::SyncRefusal& refusal) {
 
 QString pendingWhen(const QDateTime& time, const QDateTime& now) {
   const QDateTime local = time.toLocalTime();
-  if (local.date() == now.toLocalTime().date()) return QLocale().toString(local.time(), QLocale::ShortFormat);
+  if (local.date() == now.toLocalTime().date()) return local.time().toString(QStringLiteral("HH:mm"));
   return formatDate(local);
 }
 

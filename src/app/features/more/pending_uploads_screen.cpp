@@ -96,7 +96,10 @@ QRect PendingRowDelegate::buttonRect(const QRect& row, const QString& text) {
 
 QSize PendingRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const PendingItem& item = model_->rowAt(index.row());
-  const int width = puColumn(option.rect).width();
+  // Text rows wrap at the list's own width (the option's rect is not laid out yet).
+  const auto* view = qobject_cast<const QListView*>(parent());
+  const QRect row = view ? QRect(0, 0, view->viewport()->width(), 10) : option.rect;
+  const int width = puColumn(row).width();
   using K = PendingItem::Kind;
   switch (item.kind) {
     case K::refusedHeader: return {option.rect.width(), 44};
@@ -227,6 +230,7 @@ PendingUploadsScreen::PendingUploadsScreen(ProviderContainer& container, QWidget
       nullptr, [](const PendingItem& i) { return i.key(); }, [](const PendingItem&, int) { return QVariant(); }, this);
   list_->setModel(model_);
   list_->setItemDelegate(new PendingRowDelegate(model_, list_));
+  list_->setResizeMode(QListView::Adjust);
   list_->viewport()->installEventFilter(this);
   empty_ = new QWidget(this);
   auto* el = new QVBoxLayout(empty_);
