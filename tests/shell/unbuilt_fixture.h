@@ -69,8 +69,6 @@ inline const char* const kUnbuiltScreens[] = {
     "CustomerComplaintDetailScreen",
     "CustomerShopScreen",
     "ShopFeaturesScreen",
-    "DocumentsHubScreen",
-    "PendingUploadsScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.

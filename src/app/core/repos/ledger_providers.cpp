@@ -1,5 +1,6 @@
 #include "core/repos/ledger_providers.h"
 
+#include "core/engage/alert_gate.h"
 #include "core/prefs/user_prefs.h"
 
 namespace qirvane {
@@ -7,10 +8,14 @@ namespace qirvane {
 namespace {
 
 LedgerPorts portsOf(Ref& ref) {
-  return LedgerPorts{&ref.watch(approvalRepoProvider), &ref.watch(ledgerStockPortProvider), nullptr};
+  return LedgerPorts{&ref.watch(approvalRepoProvider), &ref.watch(ledgerStockPortProvider), &ref.watch(customerAlertGateProvider)};
 }
 
 }  // namespace
+
+const Provider<CustomerAlertGate> customerAlertGateProvider{QStringLiteral("customerAlertGateProvider"), [](Ref& ref) {
+  return std::shared_ptr<CustomerAlertGate>(std::make_shared<PartyRulesAlertGate>(ref.watch(dbProvider)));
+}};
 
 const Provider<LedgerPermissions> ledgerPermissionsProvider{QStringLiteral("ledgerPermissionsProvider"), [](Ref&) {
   return std::shared_ptr<LedgerPermissions>(std::make_shared<OwnerPermissions>());
@@ -60,7 +65,7 @@ const Provider<KhataGroupRepo> khataGroupRepoProvider{QStringLiteral("khataGroup
 }};
 
 const Provider<ReminderRepo> reminderRepoProvider{QStringLiteral("reminderRepoProvider"), [](Ref& ref) {
-  return std::make_shared<ReminderRepo>(ref.watch(dbProvider));
+  return std::make_shared<ReminderRepo>(ref.watch(dbProvider), &ref.watch(customerAlertGateProvider));
 }};
 
 const Provider<DisputeRepo> disputeRepoProvider{QStringLiteral("disputeRepoProvider"), [](Ref& ref) {

@@ -47,6 +47,8 @@ struct ApprovalUndoRepos {
 
 // The acting member's permissions as the ledger checks them: the owner's by default.
 extern const Provider<LedgerPermissions> ledgerPermissionsProvider;
+// Whether a notification may reach a customer: the customer's, the tags' and the shop's rules.
+extern const Provider<CustomerAlertGate> customerAlertGateProvider;
 extern const Provider<StockLedgerPort> ledgerStockPortProvider;
 extern const Provider<ApprovalUndoRepos> approvalUndoProvider;
 extern const Provider<ApprovalRepo> approvalRepoProvider;
