@@ -47,6 +47,11 @@
 #include "features/portal/customer_register.h"
 #include "features/portal/pay_register.h"
 #include "features/more/more_register.h"
+#include "core/engage/rating_prompt.h"
+#include "core/prefs/user_prefs.h"
+#include "features/more/in_app_banner_host.h"
+#include <QPointer>
+#include <QTimer>
 
 namespace qirvane {
 
@@ -119,6 +124,17 @@ QWidget* createRootWidget(QWidget* parent, ProviderContainer* container) {
   AppRouter& router = AppRouter::instance();
   router.setView(stack);
   router.go(hasScreen(*container, QStringLiteral("SplashScreen")) ? QStringLiteral("/splash") : QStringLiteral("/"));
+  // Notices that arrive while the program is in front slide in over the pages.
+  installInAppBanner(*container, root);
+  // One app open for the rating counters, at the first frame, when an account is open.
+  QTimer::singleShot(0, root, [c = QPointer<ProviderContainer>(container)] {
+    if (!c) return;
+    try {
+      noteAppOpenForRating(c->read(dbProvider));
+    } catch (const std::exception&) {
+      // No account is open yet: nothing to count.
+    }
+  });
   return root;
 }
 
