@@ -102,7 +102,10 @@ QCoro::Task<> ReferralScreen::refresh() {
   container_->invalidate(referralStatusProvider.ref());
   QPointer<AsyncCell<ReferralStatusPtr>> cell(&container_->read(referralStatusProvider));
   scheduleRender();
-  while (self && cell && cell->value().isLoading()) co_await qCoro(cell.data(), &NotifierBase::changed);
+  while (self && cell && cell->value().isLoading()) {
+    auto changed = qCoro(cell.data(), &NotifierBase::changed);
+    co_await std::move(changed);
+  }
 }
 
 void ReferralScreen::copyValue(const QString& value, bool isLink) {
@@ -135,7 +138,8 @@ QCoro::Task<> ReferralScreen::share() {
   const Strings& strings = *container_->read(stringsProvider);
   const QString message = referralShareText(*s, [&](const char* k, const char* e) { return keyedText(strings, k, e); });
   try {
-    co_await openWhatsApp(QString(), message);
+    QCoro::Task<> sent = openWhatsApp(QString(), message);
+    co_await std::move(sent);
   } catch (const std::exception&) {
     // Nothing is shown when WhatsApp cannot be opened.
   }
@@ -156,7 +160,9 @@ QCoro::Task<> ReferralScreen::withdraw() {
   const auto account = s->payoutAccount;
   SheetOptions options;
   options.intent = SheetIntent::menu;
-  const NavResult answer = co_await showAppSheet(this, [c, amount, account] { return new WithdrawConfirmSheet(*c, amount, account); }, options);
+  SheetBuilder builder = [c, amount, account] { return new WithdrawConfirmSheet(*c, amount, account); };
+  QCoro::Task<NavResult> opened = showAppSheet(this, std::move(builder), options);
+  const NavResult answer = co_await std::move(opened);
   if (!self || !answer.value || !answer.value->toBool()) co_return;
   setBusy(true, QString());
   const std::optional<QString> reason = co_await container_->read(referralServiceProvider).requestWithdrawal();
@@ -172,7 +178,9 @@ QCoro::Task<> ReferralScreen::editPayoutAccount() {
   QPointer<ReferralScreen> self(this);
   ProviderContainer* c = container_;
   const auto account = s->payoutAccount;
-  const NavResult answer = co_await showAppSheet(this, [c, account] { return new PayoutAccountSheet(*c, account); });
+  SheetBuilder builder = [c, account] { return new PayoutAccountSheet(*c, account); };
+  QCoro::Task<NavResult> opened = showAppSheet(this, std::move(builder));
+  const NavResult answer = co_await std::move(opened);
   if (self && answer.value && answer.value->toBool()) co_await refresh();
 }
 
@@ -186,7 +194,9 @@ QCoro::Task<> ReferralScreen::openKyc() {
   if (link) {
     const QUrl url(*link, QUrl::StrictMode);
     try {
-      ok = url.isValid() && co_await UrlLauncher().launch(url);
+      UrlLauncher launcher;
+      QCoro::Task<bool> launched = launcher.launch(url);
+      ok = url.isValid() && co_await std::move(launched);
     } catch (const std::exception&) {
       ok = false;
     }
@@ -197,7 +207,10 @@ QCoro::Task<> ReferralScreen::openKyc() {
 
 QCoro::Task<> ReferralScreen::openTerms() {
   try {
-    co_await UrlLauncher().launch(QUrl(ReferralService::termsUrl()));
+    UrlLauncher launcher;
+    const QUrl url(ReferralService::termsUrl());
+    QCoro::Task<bool> launched = launcher.launch(url);
+    co_await std::move(launched);
   } catch (const std::exception&) {
     // Opening the rules page never reports an error.
   }

@@ -129,8 +129,11 @@ QCoro::Task<> PayoutAccountSheet::save() {
   const QString provider = bank ? provider_->text().trimmed() : QString();
   ReferralService& service = container_->read(referralServiceProvider);
   QPointer<PayoutAccountSheet> self(this);
-  const std::optional<QString> reason =
-      co_await service.setPayoutAccount(kind_, provider, name_->text().trimmed(), number_->text().trimmed());
+  const QString kind = kind_;
+  const QString name = name_->text().trimmed();
+  const QString number = number_->text().trimmed();
+  QCoro::Task<std::optional<QString>> sent = service.setPayoutAccount(kind, provider, name, number);
+  const std::optional<QString> reason = co_await std::move(sent);
   if (!self || !container_) co_return;
   if (!reason) {
     if (NavStack* nav = NavStack::of(this)) nav->pop(QVariant(true));
