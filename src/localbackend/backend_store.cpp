@@ -143,6 +143,7 @@ BackendStore::BackendStore(const QString& path, StoreOptions options)
                                                             : path + QStringLiteral(".storage");
   createSchema();
   createSigninSchema();
+  createEngageSchema();
   loadTables();
   openSecretBox(path);
   auto s = db_->prepare(QStringLiteral("SELECT value FROM meta WHERE key = 'token_secret'"));
@@ -265,6 +266,7 @@ void BackendStore::loadTables() {
   ann.writable = false;
   ann.synced = false;
   tables_.insert(ann.name, ann);
+  loadEngageTables();
 
   for (const TableLayout& tbl : std::as_const(tables_)) {
     const QString t = storeTableName(tbl.name);

@@ -260,6 +260,15 @@ class BackendStore {
   // "qr-login/create", "qr-login/poll" (no session) and "qr-login/approve" (the phone's session).
   Payload qrLoginFunction(const std::optional<Identity>& who, const QString& sub, const Payload& body, int* status);
   void createSigninSchema();
+  // The engagement side (store_engage.cpp): "referral-engine", "push-fcm", the device
+  // procedures and the device tables, whose rows are their user's own.
+  void createEngageSchema();
+  void loadEngageTables();
+  static bool isEngageTable(const QString& name);
+  void checkEngageWrite(const Identity& who, const TableLayout& tbl, const Payload& row, const std::optional<Payload>& existing) const;
+  Payload engageRpc(const Identity& who, const QString& name, const Payload& args);
+  Payload referralFunction(const Identity& who, const Payload& body, int* status);
+  Payload pushFunction(const Identity& who, const Payload& body, int* status);
   // "account-danger" (store_danger.cpp): the owner's codes, e-mail change and deletions.
   Payload dangerFunction(const Identity& who, const QString& sub, const Payload& body, int* status);
   // Opens the key of the sealed secrets and seals the factor secrets still stored plain.

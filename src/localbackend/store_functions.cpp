@@ -116,6 +116,9 @@ Payload BackendStore::rpc(const Identity& who, const QString& name, const Payloa
   if (!args.isObject()) throw refusal(QStringLiteral("PGRST102"), QStringLiteral("Arguments must be a JSON object"), 400);
   for (const auto& p : purges())
     if (name == QLatin1String(p.name)) return purge(who, name, args);
+  if (name == QLatin1String("claim_device") || name == QLatin1String("touch_device_login") ||
+      name == QLatin1String("release_device_login") || name == QLatin1String("touch_referral_usage"))
+    return engageRpc(who, name, args);
   if (name == QLatin1String("list_member_devices") || name == QLatin1String("revoke_member_device"))
     return memberDevices(who, name, args);
   // The counts are the shop's figures: a member counts only the rows the team rule
@@ -148,6 +151,8 @@ Payload BackendStore::function(const std::optional<Identity>& who, const QString
   if (name == QLatin1String("employee-auth")) return staffFunction(*who, body, status);
   if (name == QLatin1String("customer-auth")) return customerFunction(*who, body, status);
   if (name == QLatin1String("account-danger")) return dangerFunction(*who, sub, body, status);
+  if (name == QLatin1String("referral-engine")) return referralFunction(*who, body, status);
+  if (name == QLatin1String("push-fcm")) return pushFunction(*who, body, status);
   return errorReply(QStringLiteral("not_found"), 404, status);
 }
 

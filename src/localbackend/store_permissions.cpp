@@ -204,6 +204,15 @@ const QList<CallRule>& BackendStore::callRules() {
       {"function", "account-danger/reset-business", C::Owner, "not_owner"},
       {"function", "account-danger/delete-business", C::Owner, "not_owner"},
       {"function", "account-danger/delete-account", C::Owner, "not_owner"},
+      // this device's records and presence, for any signed-in user (their own rows only)
+      {"rpc", "claim_device", C::Owner | C::Staff | C::Customer, "42501"},
+      {"rpc", "touch_device_login", C::Owner | C::Staff | C::Customer, "42501"},
+      {"rpc", "release_device_login", C::Owner | C::Staff | C::Customer, "42501"},
+      {"rpc", "touch_referral_usage", C::Owner | C::Staff | C::Customer, "42501"},
+      // pushes to a member of a shared business or to the caller's own devices (checked inside)
+      {"function", "push-fcm", C::Owner | C::Staff | C::Customer, "forbidden"},
+      // the shop owner's invitations and reward
+      {"function", "referral-engine", C::Owner, "not_owner"},
       // the live change feed of a business (membership and reads checked per delivery)
       {"realtime", "join", team, "42501"},
       {"realtime", "broadcast", team, "42501"},

@@ -455,6 +455,7 @@ void BackendStore::checkRowWrite(const Identity& who, const QStringList& mine, c
     return refusal(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(tbl.name), 403);
   };
   if (!tbl.writable) throw forbid();
+  if (isEngageTable(tbl.name)) return checkEngageWrite(who, tbl, row, existing);
   if (who.kind == QLatin1String("customer")) return checkCustomerWrite(who, tbl, row, existing);
   if (tbl.name == QLatin1String("businesses")) {
     if (row.str(QStringLiteral("owner_id")) != who.userId) throw forbid();

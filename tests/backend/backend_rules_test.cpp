@@ -364,6 +364,12 @@ TEST_F(BackendRulesTest, EveryFunctionHasACallRuleAndItHolds) {
       {"function:account-danger/reset-business", "owner"},
       {"function:account-danger/delete-business", "owner"},
       {"function:account-danger/delete-account", "owner"},
+      {"rpc:claim_device", "owner staff customer"},
+      {"rpc:touch_device_login", "owner staff customer"},
+      {"rpc:release_device_login", "owner staff customer"},
+      {"rpc:touch_referral_usage", "owner staff customer"},
+      {"function:push-fcm", "owner staff customer"},
+      {"function:referral-engine", "owner"},
       {"realtime:join", "owner staff"},
       {"realtime:broadcast", "owner staff"},
   };

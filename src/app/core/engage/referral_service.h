@@ -69,6 +69,10 @@ class ReferralService {
                                                        QString accountNumber);
   // The identity-check pages the service accepts: the programme's site followed by "/kyc.html?t=".
   static QString kycPrefix() { return QStringLiteral("https://qirvane.app/kyc.html?t="); }
+  // The invite link of a code: this base followed by the code.
+  static QString inviteLinkBase() { return QStringLiteral("https://qirvane.app/r/"); }
+  // The programme's rules page.
+  static QString termsUrl() { return QStringLiteral("https://qirvane.app/referral-terms.html"); }
 
  private:
   std::optional<QString> uid() const;

@@ -1,0 +1,408 @@
+// The referral page switched on against a scripted "referral-engine": its states, the
+// payout account and withdrawal flows, copying and sharing; the rules behind the
+// earnings card, the invite-code entry and the home banner; and the page's looks.
+#include <QClipboard>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include "core/account/app_mode.h"
+#include "core/engage/ads_service.h"
+#include "core/engage/referral_providers.h"
+#include "core/engage/referral_view.h"
+#include "core/nav/nav_stack.h"
+#include "core/text/auto_field.h"
+#include "core/util/async.h"
+#include "engage/learn_fixture.h"
+#include "features/learn/ad_card.h"
+#include "features/learn/referral_promo.h"
+#include "features/learn/referral_screen.h"
+#include "features/learn/referral_sheets.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using Json = Payload::Json;
+
+ReferralStatus statusOf(const char* json) { return *ReferralStatus::read(Json::parse(json)); }
+
+TEST(ReferralView, EarningsKycAndReasons) {
+  struct TailCase {
+    const char* json;
+    EarningsTail tail;
+    bool top, card;
+  };
+  const TailCase tails[] = {
+      {R"({"ok":true,"enabled":true,"openWithdrawal":{"amountPaisa":500},"canWithdraw":true,"showKycDoors":true})", EarningsTail::waiting, true, true},
+      {R"({"ok":true,"enabled":true,"cash":{"minPayoutPaisa":100}})", EarningsTail::minimumNote, false, false},
+      {R"({"ok":true,"enabled":true,"canWithdraw":true,"cash":{"minPayoutPaisa":0}})", EarningsTail::doors, false, true},
+  };
+  for (const TailCase& c : tails) {
+    const ReferralStatus s = statusOf(c.json);
+    EXPECT_EQ(earningsTail(s), c.tail) << c.json;
+    EXPECT_EQ(topWithdrawEnabled(s, false), c.top) << c.json;
+    EXPECT_EQ(cardWithdrawEnabled(s, false), c.card) << c.json;
+    EXPECT_FALSE(cardWithdrawEnabled(s, true));
+  }
+  EXPECT_FALSE(kycLineFor(QStringLiteral("approved")).start);
+  EXPECT_TRUE(kycLineFor(QStringLiteral("rejected")).start);
+  EXPECT_EQ(QByteArray(kycLineFor(QStringLiteral("odd")).text.key), "refKycTitle");
+  const std::pair<const char*, const char*> reasons[] = {
+      {"try_again", "refCodeBusy"}, {"server_error", "refCodeBusy"}, {"kyc_required", "refKycTitle"}, {"bad_account", "refAccountWrong"}};
+  for (const auto& [reason, key] : reasons) EXPECT_EQ(QByteArray(payoutReasonText(QString::fromLatin1(reason)).key), key) << reason;
+  EXPECT_EQ(QByteArray(withdrawNoticeText(std::nullopt).key), "refWithdrawRequested");
+  EXPECT_EQ(QByteArray(withdrawNoticeText(QStringLiteral("already_requested")).key), "refWithdrawWaiting");
+  EXPECT_EQ(QByteArray(withdrawNoticeText(QStringLiteral("below_minimum")).key), "refCodeBusy");
+  EXPECT_TRUE(codeOutcomeLine(BindOutcome::refused).success);
+  EXPECT_EQ(QByteArray(codeOutcomeLine(BindOutcome::noReferralYet).text.key), "refCodeBusy");
+  ReferralPayoutAccount bank;
+  bank.name = QStringLiteral("Ali");
+  bank.numberMasked = QStringLiteral("****6702");
+  EXPECT_EQ(payoutAccountLine(bank, true), "Bank · Ali · ****6702");
+  bank.kind = QStringLiteral("jazzcash");
+  bank.name.clear();
+  EXPECT_EQ(payoutAccountLine(bank, true), "JazzCash · ****6702");
+  // The link falls back to the base and the code; a ready share text goes as it is.
+  const auto english = [](const char*, const char* e) { return QString::fromUtf8(e); };
+  const ReferralStatus coded = statusOf(R"({"ok":true,"enabled":true,"code":"QIR42"})");
+  EXPECT_EQ(referralInviteLink(coded), ReferralService::inviteLinkBase() + "QIR42");
+  EXPECT_TRUE(referralShareText(coded, english).contains(ReferralService::inviteLinkBase() + "QIR42"));
+  EXPECT_EQ(referralShareText(statusOf(R"({"ok":true,"enabled":true,"code":"Q1","shareText":"Join!"})"), english), "Join!");
+}
+
+TEST(ReferralView, BannerAndEntryTiming) {
+  const QDateTime made(QDate(2026, 3, 1), QTime(9, 0));
+  const auto at = [&](qint64 hours) { return made.addSecs(hours * 3600); };
+  struct DueCase {
+    qint64 nowHours;
+    std::optional<qint64> hiddenHours;
+    bool due;
+  };
+  const DueCase dues[] = {{4 * 24 - 1, std::nullopt, false}, {4 * 24, std::nullopt, true},      {-5, std::nullopt, false},
+                          {40 * 24, 25 * 24 + 1, false},      {40 * 24, 25 * 24, true},          {40 * 24, 60 * 24, false}};
+  for (const DueCase& c : dues)
+    EXPECT_EQ(referralBannerDue(made, c.hiddenHours ? std::optional<QDateTime>(at(*c.hiddenHours)) : std::nullopt, 4, at(c.nowHours), 15), c.due)
+        << c.nowHours;
+  EXPECT_FALSE(referralBannerDue(std::nullopt, std::nullopt, 4, at(100 * 24), 15));
+  EXPECT_EQ(ReferralBannerState::parse(QStringLiteral(R"({"n": -3})")).n, 0);
+  EXPECT_EQ(ReferralBannerState::parse(QStringLiteral("not json")).n, 0);
+  const ReferralBannerState hidden{at(10), 2};
+  const ReferralBannerState back = ReferralBannerState::parse(hidden.encode());
+  EXPECT_EQ(back.n, 2);
+  EXPECT_EQ(back.at, at(10));
+  EXPECT_FALSE(referralPromoAllowed(true, appmode::kCustomer, true));
+  EXPECT_FALSE(referralPromoAllowed(true, appmode::kShopkeeper, false));
+  const QString shop = appmode::kShopkeeper;
+  EXPECT_TRUE(referralEntryVisible(true, true, shop, made, at(7 * 24 + 23), 7, false));
+  EXPECT_FALSE(referralEntryVisible(true, true, shop, made, at(8 * 24), 7, false));
+  EXPECT_TRUE(referralEntryVisible(true, true, shop, std::nullopt, at(80 * 24), 7, false));
+  EXPECT_FALSE(referralEntryVisible(true, true, appmode::kCustomer, made, at(1), 7, false));
+  EXPECT_FALSE(referralEntryVisible(true, true, shop, made, at(1), 7, true));
+  EXPECT_TRUE(referralEntryVisible(true, false, appmode::kCustomer, made, at(900), 7, true));
+  EXPECT_FALSE(referralEntryVisible(false, false, shop, made, at(1), 7, false));
+}
+
+class ReferralPagesTest : public test::LearnFixture {
+ protected:
+  void SetUp() override {
+    LearnFixture::SetUp();
+    BackendSession s;
+    s.accessToken = QStringLiteral("token");
+    s.user.id = QStringLiteral("u1");
+    backend.restoreSession(s);
+    backend.setFunction(QStringLiteral("referral-engine"), [this](const Payload& body) {
+      requests << body.str(QStringLiteral("route"));
+      const QString route = body.str(QStringLiteral("route"));
+      if (route == u"status") {
+        if (statusDown) throw std::runtime_error("down");
+        return Payload(Json::parse(status));
+      }
+      return Payload(Json::parse(route == u"kyc.link" ? kycAnswer : actionAnswer));
+    });
+    forced = std::make_unique<ProviderContainer>(std::vector<Override>{
+        dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+        referralEnabledProvider.overrideWithValue(std::make_shared<bool>(true))});
+    forced->read(appModeProvider).set(QStringLiteral("shopkeeper"));
+  }
+  void TearDown() override {
+    settle();
+    forced.reset();
+    LearnFixture::TearDown();
+  }
+  // The page on a page stack, so that its sheets open.
+  struct Hosted {
+    NavStack stack;
+    ReferralScreen* page;
+    Hosted(ProviderContainer& c, QSize size) {
+      stack.resize(size);
+      page = new ReferralScreen(c);
+      stack.pushPage(page, QStringLiteral("referral"));
+      stack.show();
+    }
+  };
+  bool waitLines(ReferralScreen& page, const QString& line) {
+    return QTest::qWaitFor([&] {
+      page.renderNow();
+      return page.lines().contains(line);
+    });
+  }
+  template <typename Sheet>
+  Sheet* waitSheet(Hosted& h) {
+    Sheet* sheet = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (sheet = h.stack.window()->findChild<Sheet*>()) != nullptr; }));
+    return sheet;
+  }
+
+  std::string status = R"({"ok":true,"enabled":true,"code":"QIR42","showKycDoors":true,"canWithdraw":true,"kyc":{"status":"approved"},
+      "payoutAccount":{"kind":"easypaisa","name":"Ali","numberMasked":"****4567"},
+      "referrals":[{"name":" ","stage":"completed"},{"name":"Bilal","stage":"in_progress","joinedAt":"2026-03-01T10:00:00Z"}],
+      "cash":{"enabled":true,"eligible":true,"balancePaisa":-2500,"heldUnknown":2,"minPayoutPaisa":0,"releasedPaisa":90000}})";
+  std::string actionAnswer = R"({"ok":true})";
+  std::string kycAnswer = R"({"ok":true,"url":"https://elsewhere.example/kyc.html?t=1"})";
+  bool statusDown = false;
+  QStringList requests;
+  std::unique_ptr<ProviderContainer> forced;
+};
+
+TEST_F(ReferralPagesTest, ContentSavedCopyAndUnreachable) {
+  {
+    Hosted h(*forced, QSize(390, 844));
+    ReferralScreen& page = *h.page;
+    ASSERT_TRUE(waitLines(page, QStringLiteral("QIR42")));
+    EXPECT_EQ(page.view(), ReferralScreen::View::content);
+    const QStringList lines = page.lines();
+    for (const char* expected : {"\u2014", "Completed \u2713", "In progress", "2 more not counted yet", "Verified", "EasyPaisa · ****4567",
+                                 "20% of his first payment lands in your balance — take it out from \u2014 with your ID"})
+      EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected;
+    ASSERT_TRUE(page.findChild<QWidget*>(QStringLiteral("refShareBtn")));
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("refWithdrawTopBtn"))->isEnabled());
+  }
+  // The live status fails: the saved copy shows with its age.
+  statusDown = true;
+  clock.ms += 3 * 60 * 1000;
+  forced->invalidate(referralStatusProvider.ref());
+  {
+    Hosted h(*forced, QSize(390, 844));
+    ReferralScreen& page = *h.page;
+    ASSERT_TRUE(waitLines(page, QStringLiteral("QIR42")));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      page.renderNow();
+      return page.fromSavedCopy() && page.lines().join('|').contains(QStringLiteral("3 min ago"));
+    }));
+  }
+  // A status that allows no inviting shows the unreachable card, and still the invite bar.
+  statusDown = false;
+  status = R"({"ok":true,"enabled":true,"code":"QIR42","mayInvite":false})";
+  forced->invalidate(referralStatusProvider.ref());
+  Hosted h(*forced, QSize(390, 844));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    h.page->renderNow();
+    return h.page->view() == ReferralScreen::View::unreachable && !h.page->fromSavedCopy();
+  }));
+  EXPECT_TRUE(h.page->findChild<QWidget*>(QStringLiteral("refShareBtn")));
+}
+
+TEST_F(ReferralPagesTest, PayoutWithdrawKycCopyAndShare) {
+  Hosted h(*forced, QSize(390, 844));
+  ReferralScreen& page = *h.page;
+  ASSERT_TRUE(waitLines(page, QStringLiteral("QIR42")));
+  // The payout sheet opens on the saved wallet with the number to type again.
+  spawn(page.editPayoutAccount(), &page);
+  PayoutAccountSheet* sheet = waitSheet<PayoutAccountSheet>(h);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->kind(), "easypaisa");
+  EXPECT_TRUE(sheet->findChild<AutoField*>(QStringLiteral("refPayoutNumberField"))->text().isEmpty());
+  EXPECT_EQ(sheet->findChild<AutoField*>(QStringLiteral("refPayoutNameField"))->text(), "Ali");
+  EXPECT_FALSE(sheet->findChild<QWidget*>(QStringLiteral("refAccountRetype"))->isHidden());
+  sheet->chooseKind(QStringLiteral("bank"));
+  sheet->findChild<AutoField*>(QStringLiteral("refPayoutProviderField"))->setText(QStringLiteral("SCB"));
+  sheet->chooseKind(QStringLiteral("jazzcash"));  // the bank name typed before is not sent
+  sheet->findChild<AutoField*>(QStringLiteral("refPayoutNumberField"))->setText(QStringLiteral("03001234567"));
+  actionAnswer = R"({"error":"kyc_required"})";
+  test::await(sheet->save());
+  EXPECT_EQ(sheet->errorText(), "Verify who you are");
+  actionAnswer = R"({"ok":true})";
+  requests.clear();
+  test::await(sheet->save());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !h.stack.window()->findChild<PayoutAccountSheet*>(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests.contains(QStringLiteral("status")); }));  // refreshed
+
+  // Withdraw: cancelling sends nothing; confirming shows the outcome in the notice.
+  requests.clear();
+  spawn(page.withdraw(), &page);
+  WithdrawConfirmSheet* confirm = waitSheet<WithdrawConfirmSheet>(h);
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(confirm->lines().contains(QStringLiteral("EasyPaisa · Ali · ****4567")));
+  confirm->findChild<QPushButton*>(QStringLiteral("refWithdrawCancelBtn"))->click();
+  settle();
+  EXPECT_FALSE(requests.contains(QStringLiteral("withdraw.request")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !h.stack.window()->findChild<WithdrawConfirmSheet*>(); }));
+  actionAnswer = R"({"error":"already_requested"})";
+  spawn(page.withdraw(), &page);
+  confirm = waitSheet<WithdrawConfirmSheet>(h);
+  ASSERT_TRUE(confirm);
+  confirm->findChild<QPushButton*>(QStringLiteral("refWithdrawConfirmBtn"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.notice() == QStringLiteral("A request is already waiting.") && !page.busy(); }));
+
+  // The identity check opens only the programme's own page.
+  test::await(page.openKyc());
+  EXPECT_EQ(page.notice(), "Not working right now. Try again later.");
+  EXPECT_TRUE(opened.isEmpty());
+  kycAnswer = R"({"ok":true,"url":")" + ReferralService::kycPrefix().toStdString() + R"(abc"})";
+  test::await(page.openKyc());
+  EXPECT_EQ(opened, QStringList{ReferralService::kycPrefix() + "abc"});
+  EXPECT_TRUE(page.notice().isEmpty());
+
+  // Copy marks move to the row just copied and clear after 2 seconds.
+  VirtualTime time(clock.ms);
+  TimerSource::setCurrent(&time);
+  page.copyCode();
+  EXPECT_TRUE(page.codeCopied());
+  time.advance(1000);
+  page.copyLink();
+  EXPECT_FALSE(page.codeCopied());
+  EXPECT_TRUE(page.linkCopied());
+  EXPECT_EQ(QApplication::clipboard()->text(), ReferralService::inviteLinkBase() + "QIR42");
+  time.advance(1999);
+  EXPECT_TRUE(page.linkCopied());
+  time.advance(1);
+  EXPECT_FALSE(page.linkCopied());
+  TimerSource::setCurrent(nullptr);
+  opened.clear();
+  test::await(page.share());
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened[0].contains(QStringLiteral("QIR42")));
+}
+
+TEST_F(ReferralPagesTest, InviteCodeEntryAndHomeBanner) {
+  InviteCodeEntry signIn(*forced, {});
+  InviteCodeEntry settings(*forced, {true, QStringLiteral("refSettingsCodeBtn"), false});
+  EXPECT_FALSE(signIn.showsNothing());
+  signIn.openField();
+  signIn.setCode(QStringLiteral("x"));
+  test::await(signIn.apply());
+  EXPECT_EQ(signIn.resultLine(), "This code is not right.");
+  signIn.setCode(QStringLiteral(" qir 42 "));
+  requests.clear();
+  test::await(signIn.apply());
+  EXPECT_TRUE(signIn.resultSuccess());
+  EXPECT_EQ(signIn.resultLine(), "Saved. It will be added when you sign in.");
+  EXPECT_EQ(db->getSetting(QStringLiteral("pending_referral_code")), "QIR42");
+  EXPECT_EQ(db->getSetting(QStringLiteral("pending_referral_source")), "manual_login");
+  EXPECT_TRUE(requests.isEmpty());
+  actionAnswer = R"({"ok":true,"bound":false})";
+  settings.openField();
+  settings.setCode(QStringLiteral("qir42"));
+  test::await(settings.apply());
+  EXPECT_EQ(settings.resultLine(), "Code applied");
+  EXPECT_TRUE(settings.resultSuccess());
+  EXPECT_TRUE(forced->read(referralCodeAppliedProvider));
+  InviteCodeEntry later(*forced, {true, QStringLiteral("refSettingsCodeBtn"), false});
+  EXPECT_TRUE(later.findChild<QWidget*>(QStringLiteral("refCodeAppliedRow")));
+  // Off, as on this desktop: nothing at all.
+  InviteCodeEntry off(*container, {});
+  EXPECT_TRUE(off.showsNothing());
+
+  // The banner: never while the programme is off; hidden, it stays away for repeatDays.
+  int opens = 0;
+  ReferralHomeBanner offBanner(*container, [&] { ++opens; });
+  EXPECT_FALSE(offBanner.showing());
+  db->setSetting(referralBannerKey(QStringLiteral("u1")), QStringLiteral(R"({"at": null, "n": 0})"));
+  ReferralHomeBanner banner(*forced, [&] { ++opens; });
+  if (banner.showing()) {
+    banner.tap();
+    EXPECT_EQ(opens, 1);
+    banner.dismiss();
+    EXPECT_FALSE(banner.showing());
+    EXPECT_EQ(ReferralBannerState::parse(db->getSetting(referralBannerKey(QStringLiteral("u1")))).n, 1);
+  }
+}
+
+TEST_F(ReferralPagesTest, Looks) {
+  eachLook([&](const QString& suffix, QSize size) {
+    ProviderContainer& c = *forced;
+    LanguageNotifier& n = c.read(languageProvider);
+    n.setValue(container->read(languageProvider).value());
+    Hosted h(c, size);
+    ASSERT_TRUE(waitLines(*h.page, QStringLiteral("QIR42")));
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&h.stack, "referral_page" + suffix)).size(), 0);
+    if (size.width() == 390 && suffix.contains(QStringLiteral("light"))) {
+      spawn(h.page->editPayoutAccount(), h.page);
+      if (auto* sheet = waitSheet<PayoutAccountSheet>(h)) {
+        settle();
+        EXPECT_GT(QFileInfo(test::savePng(h.stack.window(), "referral_payout" + suffix)).size(), 0);
+        NavStack::of(sheet)->pop();
+      }
+      settle();
+    }
+  });
+}
+
+TEST(ReferralAds, SlotsAndCooldown) {
+  struct SlotCase {
+    qint64 count;
+    bool on;
+    qint64 items;
+    std::vector<std::pair<qint64, std::optional<qint64>>> at;
+  };
+  const SlotCase slotCases[] = {{9, true, 9, {{8, 8}}},
+                            {10, true, 11, {{9, std::nullopt}, {10, 9}}},
+                            {19, true, 21, {{19, std::nullopt}, {20, 18}, {9, std::nullopt}}},
+                            {30, false, 30, {{9, 9}, {29, 29}}}};
+  for (const SlotCase& c : slotCases) {
+    const AdSlots a{c.count, 9, c.on};
+    EXPECT_EQ(a.itemCount(), c.items) << c.count;
+    for (const auto& [pos, row] : c.at) EXPECT_EQ(a.dataIndexAt(pos), row) << c.count << " at " << pos;
+  }
+  class CountingAds : public AdsClient {
+   public:
+    bool isAppOpenReady() const override { return false; }
+    bool showAppOpen() override { return false; }
+    bool showInterstitial() override { return ++shown, true; }
+    QString bannerResource() const override { return banner; }
+    int shown = 0;
+    QString banner;
+  } ads;
+  VirtualTime time;
+  Clock::setCurrent(&time);
+  AdService service(&ads);
+  EXPECT_TRUE(service.maybeShowInterstitial());
+  time.advance(29 * 60000);
+  EXPECT_FALSE(service.maybeShowInterstitial());
+  time.advance(60000);
+  EXPECT_TRUE(service.maybeShowInterstitial());
+  EXPECT_EQ(ads.shown, 2);
+  Clock::setCurrent(nullptr);
+}
+
+TEST_F(ReferralPagesTest, InFeedCardLoadsOnlyWithAdsOnAndGivesUpAfterThreeRetries) {
+  VirtualTime time(clock.ms);
+  TimerSource::setCurrent(&time);
+  class FailingAds : public HouseAdsClient {
+   public:
+    QString bannerResource() const override { return banner; }
+    QString banner;
+  };
+  auto ads = std::make_shared<FailingAds>();
+  ProviderContainer off({adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
+  AdInFeedCard hidden(off, false);
+  EXPECT_FALSE(hidden.loaded());
+  EXPECT_EQ(hidden.sizeHint(), QSize(0, 0));
+  ProviderContainer on({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true)),
+                        adsClientProvider.overrideWithValue(std::static_pointer_cast<AdsClient>(ads))});
+  AdInFeedCard failing(on, true);
+  for (int second : {4, 8, 12}) time.advance(second * 1000);
+  EXPECT_EQ(failing.retries(), AdInFeedCard::kMaxRetries);
+  ads->banner = QStringLiteral(":/icons/outlined/storefront.svg");
+  time.advance(60000);
+  EXPECT_FALSE(failing.loaded());  // empty for good
+  AdInFeedCard shown(on, true);
+  EXPECT_TRUE(shown.loaded());
+  EXPECT_EQ(shown.sizeHint(), QSize(320 + 24, 50 + 12));
+  TimerSource::setCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace qirvane
