@@ -210,6 +210,31 @@ void MaxWidthBody::resizeEvent(QResizeEvent*) {
 
 DeskPage::DeskPage(QWidget* child, int maxWidth, QWidget* parent) : QWidget(parent), child_(child), maxWidth_(maxWidth) {
   child->setParent(this);
+  child->installEventFilter(this);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+int DeskPage::columnWidth(int width) const {
+  if (!isWide(this)) return width;
+  return std::max(0, std::min(maxWidth_, width - 32));
+}
+
+int DeskPage::heightForWidth(int width) const {
+  const int column = columnWidth(width);
+  return child_->hasHeightForWidth() ? child_->heightForWidth(column) : child_->minimumSizeHint().height();
+}
+
+QSize DeskPage::sizeHint() const {
+  const QSize child = child_->sizeHint();
+  return {child.width() + (isWide(this) ? 32 : 0), child.height()};
+}
+
+bool DeskPage::eventFilter(QObject* watched, QEvent* e) {
+  // The child's content changed its size: the scroll area above asks again.
+  if (watched == child_ && e->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::eventFilter(watched, e);
 }
 
 void DeskPage::resizeEvent(QResizeEvent*) {

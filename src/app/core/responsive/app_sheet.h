@@ -71,15 +71,24 @@ class MaxWidthBody : public QWidget {
 
 // A page body: unchanged on compact windows; on wide ones a centred column at most
 // maxWidth wide with 16 px side insets.
+// Inside a resizable scroll area it asks for the height its child needs at the
+// column's width, so a long page scrolls instead of being squeezed.
 class DeskPage : public QWidget {
   Q_OBJECT
  public:
   DeskPage(QWidget* child, int maxWidth, QWidget* parent = nullptr);
 
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  int columnWidth(int width) const;
+
   QWidget* child_;
   int maxWidth_;
 };
