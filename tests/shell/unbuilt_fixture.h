@@ -68,7 +68,6 @@ inline const std::vector<const char*> kUnbuiltProviders{};
 inline const char* const kUnbuiltScreens[] = {
     "ReadyDocumentsScreen",
     "TrashScreen",
-    "ShopFeaturesScreen",
     "ImportScreen",
     "DocumentsHubScreen",
     "PendingUploadsScreen",

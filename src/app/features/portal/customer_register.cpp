@@ -4,6 +4,7 @@
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_shell.h"
 #include "features/portal/guarantees_screens.h"
+#include "features/portal/shop_features.h"
 #include "features/portal/shop_screen.h"
 
 namespace qirvane {
@@ -14,6 +15,7 @@ void registerCustomerScreens(ProviderContainer& container) {
   registerCustomerShell(container);
   registerGuaranteeScreens(container);
   registerCustomerShopScreens(container);
+  registerShopFeaturesScreen(container);
 }
 
 }  // namespace qirvane

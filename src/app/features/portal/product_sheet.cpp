@@ -295,10 +295,11 @@ CustomerProductSheet::CustomerProductSheet(ProviderContainer& container, db::Pro
   contact_->setObjectName(QStringLiteral("psContact"));
   contact_->setMinimumHeight(48);
   contact_->setCursor(Qt::PointingHandCursor);
-  contact_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/storefront"), 20, Qt::white, devicePixelRatioF())));
+  const ColorSchemeRoles& scheme = ThemeController::instance().theme().scheme;
+  contact_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/storefront"), 20, scheme.onPrimary, devicePixelRatioF())));
   contact_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
                                          "font-weight: 700; font-size: 15px; }")
-                              .arg(t.primary.name(), QColor(Qt::white).name()));
+                              .arg(scheme.primary.name(), scheme.onPrimary.name()));
   connect(contact_, &QPushButton::clicked, this, &CustomerProductSheet::contact);
   report_ = new QPushButton(s[Txt::report], column);
   report_->setObjectName(QStringLiteral("psReport"));
