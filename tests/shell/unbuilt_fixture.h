@@ -66,9 +66,6 @@ inline const std::vector<const char*> kUnbuiltProviders{};
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
 inline const char* const kUnbuiltScreens[] = {
-    "CustomerComplaintDetailScreen",
-    "CustomerShopScreen",
-    "ShopFeaturesScreen",
 };
 
 // Home tabs (index order) whose screens are not registered yet.

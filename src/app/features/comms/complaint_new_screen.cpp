@@ -144,20 +144,12 @@ void ComplaintNewScreen::removePhoto(const QString& key) {
 }
 
 void ComplaintNewScreen::rebuildPhotos() {
-  while (QLayoutItem* it = photosLayout_->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
   addPhoto_ = nullptr;
   if (!container_) return;
   QPointer<ComplaintNewScreen> self = this;
-  if (!photos_.isEmpty())
-    photosLayout_->addWidget(new ComplaintPhotoStrip(*container_, photos_,
-                                                     saving_ ? std::function<void(const QString&)>()
-                                                             : [self](const QString& key) {
-                                                                 if (self) self->removePhoto(key);
-                                                               },
-                                                     56, photosHost_));
+  refillComplaintPhotos(photosLayout_, photosHost_, *container_, photos_, saving_, [self](const QString& key) {
+    if (self) self->removePhoto(key);
+  }, 56);
   if (photos_.size() < kMaxPhotos && complaintPhotosAvailable(*container_)) {
     auto* add = new CalcDashedAdd(currentStrings()[Txt::addPhotos], [self] {
       if (self && !self->saving_) spawn(addPhotoTask(self), self, QStringLiteral("complaint photo"));

@@ -244,6 +244,22 @@ QWidget* ComplaintPhotoStrip::tile(int i) const {
   return i >= 0 && i < flow_->items().size() ? flow_->items().at(i) : nullptr;
 }
 
+void refillComplaintPhotos(QLayout* layout, QWidget* host, ProviderContainer& container, const QStringList& keys,
+                           bool busy, const std::function<void(const QString&)>& onRemove, int tileSize) {
+  while (QLayoutItem* it = layout->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      // Out of sight at once; deleted once the events that may still name it are done.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete it;
+  }
+  if (keys.isEmpty()) return;
+  layout->addWidget(new ComplaintPhotoStrip(container, keys, busy ? std::function<void(const QString&)>() : onRemove,
+                                            tileSize, host));
+}
+
 // ---- Staging -----------------------------------------------------------------------
 
 bool complaintPhotosAvailable(ProviderContainer& container) {

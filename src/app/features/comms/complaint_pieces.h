@@ -19,6 +19,7 @@
 #include "db/tables/complaints.h"
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
@@ -87,6 +88,11 @@ class ComplaintPhotoStrip : public QWidget {
   QStringList keys_;
   ChipFlow* flow_;
 };
+
+// Empties a photo list's layout and, when there are keys, puts their strip (tiles of
+// `tileSize`) into it; the tiles carry close targets calling `onRemove` unless `busy`.
+void refillComplaintPhotos(QLayout* layout, QWidget* host, ProviderContainer& container, const QStringList& keys,
+                           bool busy, const std::function<void(const QString&)>& onRemove, int tileSize);
 
 // Opens the photo of a key over the window.
 void previewComplaintPhoto(QWidget* context, const QString& key);

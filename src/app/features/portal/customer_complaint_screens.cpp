@@ -425,24 +425,12 @@ void CustomerComplaintNewScreen::removePhoto(const QString& key) {
 }
 
 void CustomerComplaintNewScreen::rebuildPhotos() {
-  while (QLayoutItem* it = photosLayout_->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete it;
-  }
   addPhoto_ = nullptr;
   if (!container_) return;
   QPointer<CustomerComplaintNewScreen> self = this;
-  if (!photos_.isEmpty())
-    photosLayout_->addWidget(new ComplaintPhotoStrip(*container_, photos_,
-                                                     busy_ ? std::function<void(const QString&)>()
-                                                           : [self](const QString& key) {
-                                                               if (self) self->removePhoto(key);
-                                                             },
-                                                     72, photosHost_));
+  refillComplaintPhotos(photosLayout_, photosHost_, *container_, photos_, busy_, [self](const QString& key) {
+    if (self) self->removePhoto(key);
+  }, 72);
   if (photos_.size() < kMaxPhotos) {
     const QirvaneTheme& t = ThemeController::instance().theme();
     auto* add = new QPushButton(currentStrings()[Txt::addPhotos], photosHost_);

@@ -34,6 +34,7 @@
 #include "features/common/party_balance_card.h"
 #include "features/common/snack_bar.h"
 #include "features/common/sync_refresh_button.h"
+#include "features/comms/notification_bell.h"
 #include "features/portal/customer_gates.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
@@ -186,6 +187,8 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
     }
     menu.exec(switcher_->mapToGlobal(QPoint(0, switcher_->height())));
   });
+  // The alerts bell stands before the shop switcher.
+  bar_->actions()->insertWidget(0, new NotificationBell(container, bar_));
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   contentLayout_->setSpacing(0);

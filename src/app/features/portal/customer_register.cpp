@@ -4,6 +4,8 @@
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_shell.h"
 #include "features/portal/guarantees_screens.h"
+#include "features/portal/shop_features.h"
+#include "features/portal/shop_screen.h"
 
 namespace qirvane {
 
@@ -12,6 +14,8 @@ void registerCustomerScreens(ProviderContainer& container) {
   registerCustomerLedgerScreen(container);
   registerCustomerShell(container);
   registerGuaranteeScreens(container);
+  registerCustomerShopScreens(container);
+  registerShopFeaturesScreen(container);
 }
 
 }  // namespace qirvane

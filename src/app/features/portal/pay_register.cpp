@@ -3,6 +3,7 @@
 #include "core/nav/app_router.h"
 #include "core/providers/provider_container.h"
 #include "features/portal/chat_tab.h"
+#include "features/portal/customer_complaint_detail.h"
 #include "features/portal/customer_complaint_screens.h"
 #include "features/portal/pay_form_screen.h"
 #include "features/portal/payments_screen.h"
@@ -27,6 +28,10 @@ void registerPayformScreens(ProviderContainer& container) {
   registerScreen(container, QStringLiteral("CustomerComplaintNewScreen"),
                  [](const RouteMatch&, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new CustomerComplaintNewScreen(c, parent);
+                 });
+  registerScreen(container, QStringLiteral("CustomerComplaintDetailScreen"),
+                 [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
+                   return new CustomerComplaintDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
                  });
   // The route shows the messages tab alone, always active.
   registerScreen(container, QStringLiteral("CustomerChatTab"),

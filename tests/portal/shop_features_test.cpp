@@ -1,0 +1,119 @@
+// The shop-account page: the rows' entrance timing, the page itself, and the sign-up
+// start (straight on with an empty outbox; behind "Saving your changes" with waiting
+// rows, waiting for the sync at most 8 s), and how it looks.
+#include "portal/payform_fixture.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/util/clock.h"
+#include "features/common/progress_runner.h"
+#include "features/common/sync_refresh_button.h"
+#include "features/portal/shop_features.h"
+
+using namespace Qt::StringLiterals;
+
+namespace qirvane {
+namespace {
+
+TEST(ShopFeatureEntrance, RowsStart55MsApartAndTake450) {
+  struct Case {
+    int row;
+    double t;
+    double step;
+  };
+  for (const Case& c : {Case{0, 0.0, 0}, Case{0, 0.45, 1}, Case{1, 0.055, 0}, Case{9, 0.495, 0}, Case{9, 0.945, 1},
+                        Case{20, 0.55, 0}, Case{20, 1.0, 1}})
+    EXPECT_NEAR(shopFeatureStep(c.row, c.t), c.step, 1e-9) << c.row << " at " << c.t;
+  // Eased out: past the halfway point of its time at half way.
+  EXPECT_GT(shopFeatureStep(0, 0.225), 0.5);
+}
+
+class ShopSignupTest : public test::PayformFixture {
+ protected:
+  void SetUp() override {
+    PayformFixture::SetUp();
+    window.resize(420, 860);
+    auto* l = new QVBoxLayout(&window);
+    l->setContentsMargins(0, 0, 0, 0);
+    stack = new NavStack(&window);
+    l->addWidget(stack);
+    setProviderContainer(&window, container.get());
+    AppRouter::instance().setView(stack);
+    page = new ShopFeaturesScreen(*container);
+    stack->replaceAll(page, u"/shop-features"_s);
+    window.show();
+    run(u"DELETE FROM outbox"_s);
+    settle();
+  }
+  void TearDown() override {
+    TimerSource::setCurrent(nullptr);
+    AppRouter::instance().setView(nullptr);
+    PayformFixture::TearDown();
+  }
+  LoginProgressDialog* progress() { return window.findChild<LoginProgressDialog*>(); }
+  QWidget window;
+  NavStack* stack = nullptr;
+  ShopFeaturesScreen* page = nullptr;
+};
+
+TEST_F(ShopSignupTest, EmptyOutboxOpensSignupWithoutProgress) {
+  EXPECT_EQ(page->list()->features().size(), 10);
+  EXPECT_EQ(page->list()->progress(), 1.0);  // animations end at once here
+  bool sawProgress = false;
+  page->createButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    sawProgress = sawProgress || progress();
+    return AppRouter::instance().currentLocation() == u"/signup"_s;
+  }));
+  EXPECT_FALSE(sawProgress);
+}
+
+TEST_F(ShopSignupTest, WaitingRowsSyncBehindProgressAtMostEightSeconds) {
+  run(u"INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p1', '{}')"_s);
+  // A sync that never answers.
+  QTimer never;
+  never.setSingleShot(true);
+  bool ended = false;
+  container->read(syncNowSeamProvider).run = [&never, &ended]() -> QCoro::Task<SyncNowOutcome> {
+    co_await qCoro(&never, &QTimer::timeout);
+    ended = true;
+    co_return SyncNowOutcome{};
+  };
+  TimerSource::setCurrent(&clock_);
+  page->createButton()->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress() != nullptr; }));
+  EXPECT_EQ(progress()->steps(), QStringList{u"Saving your changes"_s});
+  clock_.advance(7900);
+  settle();
+  EXPECT_NE(AppRouter::instance().currentLocation(), u"/signup"_s);
+  clock_.advance(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    clock_.advance(100);
+    return AppRouter::instance().currentLocation() == u"/signup"_s;
+  }));
+  // The run that was never cancelled ends now, with nobody waiting for it.
+  never.start(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
+  settle();
+  container->read(syncNowSeamProvider).run = nullptr;
+}
+
+TEST_F(ShopSignupTest, Looks) {
+  eachPayLook([&](const QString& suffix, QSize size) {
+    ShopFeaturesScreen screen(*container);
+    screen.resize(size);
+    screen.show();
+    settle();
+    screen.renderNow();
+    test::savePng(&screen, u"shop_features"_s + suffix);
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
