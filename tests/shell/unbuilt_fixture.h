@@ -65,8 +65,7 @@ inline const std::vector<const char*> kUnbuiltProviders{};
 
 // Screens of the route table whose factories are not registered yet: their
 // routes show the screen's title only.
-inline const char* const kUnbuiltScreens[] = {
-};
+inline const std::vector<const char*> kUnbuiltScreens{};
 
 // Home tabs (index order) whose screens are not registered yet.
 inline const std::vector<int> kUnbuiltHomeTabs{};
