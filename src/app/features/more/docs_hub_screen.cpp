@@ -1,3 +1,4 @@
+#include "core/prefs/user_prefs.h"
 #include "features/more/docs_hub_screen.h"
 
 #include <QHBoxLayout>
