@@ -77,11 +77,11 @@ TEST_F(ShopSignupTest, EmptyOutboxOpensSignupWithoutProgress) {
 TEST_F(ShopSignupTest, WaitingRowsSyncBehindProgressAtMostEightSeconds) {
   run(u"INSERT INTO outbox (table_name, row_id, payload_json) VALUES ('parties', 'p1', '{}')"_s);
   // A sync that never answers.
-  QTimer never;
-  never.setSingleShot(true);
+  auto never = std::make_shared<NavResultSlot>();
   bool ended = false;
-  container->read(syncNowSeamProvider).run = [&never, &ended]() -> QCoro::Task<SyncNowOutcome> {
-    co_await qCoro(&never, &QTimer::timeout);
+  container->read(syncNowSeamProvider).run = [never, &ended]() -> QCoro::Task<SyncNowOutcome> {
+    auto answer = awaitNavResult(never);
+    co_await answer;
     ended = true;
     co_return SyncNowOutcome{};
   };
@@ -98,7 +98,7 @@ TEST_F(ShopSignupTest, WaitingRowsSyncBehindProgressAtMostEightSeconds) {
     return AppRouter::instance().currentLocation() == u"/signup"_s;
   }));
   // The run that was never cancelled ends now, with nobody waiting for it.
-  never.start(0);
+  never->complete(NavResult{});
   ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
   settle();
   container->read(syncNowSeamProvider).run = nullptr;

@@ -9,7 +9,7 @@
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
 #include "db/tables/notifications.h"
-#include <qcoro/qcorosignal.h>
+#include "core/nav/nav_stack.h"
 
 #include "two_devices.h"
 
@@ -406,16 +406,17 @@ TEST(PushErrorsTest, StoredErrorsSortIntoTheBannerKinds) {
 TEST_F(TwoDevicesTest, ARunWaitingOnItsHoldCheckEndsQuietlyWhenTheEngineGoesMeanwhile) {
   // Sign-out or an account switch drops the engine while the hold check still waits
   // for the server; the runs waiting on it must end without touching the engine.
-  QObject gate;
-  one.engine->holdWhile = [&gate]() -> QCoro::Task<bool> {
-    co_await qCoro(&gate, &QObject::objectNameChanged);
+  auto gate = std::make_shared<NavResultSlot>();
+  one.engine->holdWhile = [gate]() -> QCoro::Task<bool> {
+    auto answered = awaitNavResult(gate);
+    co_await answered;
     co_return false;
   };
   auto run = one.engine->syncNow();
   auto push = one.engine->pushNow();
   auto pull = one.engine->pull();
   one.engine.reset();
-  gate.setObjectName(QStringLiteral("answered"));
+  gate->complete(NavResult{});
   for (auto* task : {&run, &push, &pull}) EXPECT_EQ(await(std::move(*task)).pushed, 0);
   one.engine = std::make_unique<SyncEngine>(*one.db, *one.client);  // the fixture's end expects one
 }

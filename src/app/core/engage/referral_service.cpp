@@ -92,12 +92,14 @@ QCoro::Task<BindResult> ReferralService::applyCodeNow(QString code) {
   const std::optional<QString> who = uid();
   if (c.isEmpty()) co_return BindResult{BindOutcome::badCode, false, false};
   if (!who || !token()) co_return BindResult{BindOutcome::retry, false, false};
-  const std::optional<Payload> answer = co_await client_.post(
-      QStringLiteral("bind"), Payload()
-                                  .set(QStringLiteral("code"), c)
-                                  .set(QStringLiteral("source"), "manual_settings")
-                                  .set(QStringLiteral("device"), ReferralClient::devicePayload(installId())));
+  const std::shared_ptr<bool> alive = alive_;
+  auto posting = client_.post(QStringLiteral("bind"), Payload()
+                                                          .set(QStringLiteral("code"), c)
+                                                          .set(QStringLiteral("source"), "manual_settings")
+                                                          .set(QStringLiteral("device"), ReferralClient::devicePayload(installId())));
+  const std::optional<Payload> answer = co_await posting;
   const BindResult r = ReferralClient::readBind(answer);
+  if (!*alive) co_return r;
   if (r.outcome == BindOutcome::ok || r.outcome == BindOutcome::refused || r.outcome == BindOutcome::alreadyBound) {
     db_.setSetting(boundKey(*who), QStringLiteral("1"));
     if (!r.pending) db_.setSetting(doneKey(*who), QStringLiteral("1"));
@@ -114,10 +116,12 @@ QCoro::Task<std::optional<ReferralStatus>> ReferralService::status(QString lang)
   const std::optional<QString> who = uid();
   if (!enabled_ || !who || !token()) co_return std::nullopt;
   try {
-    const std::optional<Payload> answer = co_await client_.post(QStringLiteral("status"), Payload().set(QStringLiteral("lang"), lang));
+    const std::shared_ptr<bool> alive = alive_;
+    auto posting = client_.post(QStringLiteral("status"), Payload().set(QStringLiteral("lang"), lang));
+    const std::optional<Payload> answer = co_await posting;
     if (!answer) co_return std::nullopt;
     std::optional<ReferralStatus> s = ReferralStatus::read(answer->json());
-    if (s && s->enabled) cacheStatus(*who, *answer);
+    if (s && s->enabled && *alive) cacheStatus(*who, *answer);
     co_return s;
   } catch (const std::exception&) {
     co_return std::nullopt;

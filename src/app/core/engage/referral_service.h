@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // The client side of the referral programme: the wire to the "referral-engine"
 // server function, the invite-code rule, the reading of a bind answer, and the
 // service that keeps a code for the next bind and serves the inviter's status (with
@@ -49,6 +50,9 @@ class ReferralClient {
 class ReferralService {
  public:
   ReferralService(AppDb& db, BackendClient* backend, bool enabled) : db_(db), backend_(backend), client_(backend), enabled_(enabled) {}
+  ~ReferralService() { *alive_ = false; }
+  ReferralService(const ReferralService&) = delete;
+  ReferralService& operator=(const ReferralService&) = delete;
   bool enabled() const { return enabled_; }
 
   static QString doneKey(const QString& uid) { return QStringLiteral("referral_done:") + uid; }
@@ -84,6 +88,8 @@ class ReferralService {
   BackendClient* backend_;
   ReferralClient client_;
   bool enabled_;
+  // False once the service is gone: a call answered after that stores nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qirvane

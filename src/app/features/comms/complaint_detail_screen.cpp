@@ -284,23 +284,9 @@ ComplaintDetailScreen::ComplaintDetailScreen(ProviderContainer& container, QStri
   headerHost_ = new QVBoxLayout(hostW);
   headerHost_->setContentsMargins(12, 8, 12, 0);
 
-  list_ = newPaintedList(body_, false, true);
-  list_->setObjectName(QStringLiteral("complaintThread"));
-  model_ = new WatchedListModel<ComplaintThreadItem>(
-      nullptr, [](const ComplaintThreadItem& i) { return i.key(); }, [](const ComplaintThreadItem&, int) { return QVariant(); },
-      this);
-  list_->setModel(model_);
-  auto* delegate = new ComplaintThreadDelegate(&container, model_, list_);
-  list_->setItemDelegate(delegate);
-  connect(list_, &QListView::clicked, this, [this, delegate](const QModelIndex& i) {
-    if (!i.isValid()) return;
-    const ComplaintThreadItem& item = model_->rowAt(i.row());
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
-    const QList<QRectF> boxes = delegate->photoRects(item, list_->visualRect(i));
-    const QStringList keys = decodeImageKeys(item.update.imagesJson());
-    for (int k = 0; k < boxes.size() && k < keys.size(); ++k)
-      if (boxes[k].contains(at)) previewComplaintPhoto(this, keys[k]);
-  });
+  const ComplaintThreadView thread = newComplaintThreadView(container, body_, this, QStringLiteral("complaintThread"));
+  list_ = thread.list;
+  model_ = thread.model;
 
   stripHost_ = new QWidget(body_);
   stripHost_->setObjectName(QStringLiteral("complaintStaged"));
@@ -600,6 +586,31 @@ void registerComplaintDetailScreen(ProviderContainer& container) {
                  [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new ComplaintDetailScreen(c, m.args.str(QStringLiteral("id")), parent);
                  });
+}
+
+ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget* parent, QWidget* owner, const QString& objectName) {
+  ComplaintThreadView v{};
+  v.list = newPaintedList(parent, false, true);
+  v.list->setObjectName(objectName);
+  v.model = new WatchedListModel<ComplaintThreadItem>(
+      nullptr, [](const ComplaintThreadItem& i) { return i.key(); }, [](const ComplaintThreadItem&, int) { return QVariant(); },
+      owner);
+  v.list->setModel(v.model);
+  v.delegate = new ComplaintThreadDelegate(&container, v.model, v.list);
+  v.list->setItemDelegate(v.delegate);
+  QListView* list = v.list;
+  WatchedListModel<ComplaintThreadItem>* model = v.model;
+  ComplaintThreadDelegate* delegate = v.delegate;
+  QObject::connect(list, &QListView::clicked, owner, [owner, list, model, delegate](const QModelIndex& i) {
+    if (!i.isValid()) return;
+    const ComplaintThreadItem& item = model->rowAt(i.row());
+    const QPoint at = list->viewport()->mapFromGlobal(QCursor::pos());
+    const QList<QRectF> boxes = delegate->photoRects(item, list->visualRect(i));
+    const QStringList keys = decodeImageKeys(item.update.imagesJson());
+    for (int k = 0; k < boxes.size() && k < keys.size(); ++k)
+      if (boxes[k].contains(at)) previewComplaintPhoto(owner, keys[k]);
+  });
+  return v;
 }
 
 }  // namespace qirvane

@@ -60,6 +60,15 @@ class ComplaintThreadDelegate : public QStyledItemDelegate {
   const WatchedListModel<ComplaintThreadItem>* model_;
 };
 
+// The painted thread of a complaint inside `parent`: the list, its model (owned by
+// `owner`) and its delegate; a click on a photo opens it full size.
+struct ComplaintThreadView {
+  QListView* list;
+  WatchedListModel<ComplaintThreadItem>* model;
+  ComplaintThreadDelegate* delegate;
+};
+ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget* parent, QWidget* owner, const QString& objectName);
+
 class ComplaintDetailScreen : public Screen {
   Q_OBJECT
  public:

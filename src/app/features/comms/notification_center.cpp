@@ -45,6 +45,7 @@
 #include "features/common/snack_bar.h"
 #include "features/loans/loan_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/engage/tap_routing.h"
 
 namespace qirvane {
 
@@ -84,24 +85,7 @@ QJsonObject notificationData(const QString& json) {
   return doc.object();
 }
 
-std::optional<QString> notificationRouteOf(const QJsonObject& data) {
-  const QJsonValue v = data.value(QStringLiteral("route"));
-  if (!v.isString()) return std::nullopt;
-  const QString raw = v.toString();
-  if (!raw.startsWith(QLatin1Char('/')) || raw.startsWith(QStringLiteral("//"))) return std::nullopt;
-  // Rebuilt from its parts, so a value cannot add parameters or leave the app's paths.
-  const QUrl url(raw, QUrl::TolerantMode);
-  if (!url.isValid() || !url.scheme().isEmpty() || !url.host().isEmpty()) return std::nullopt;
-  QString location = url.path(QUrl::FullyEncoded);
-  const QUrlQuery query(url);
-  QStringList parts;
-  for (const auto& [k, value] : query.queryItems(QUrl::FullyDecoded))
-    parts << QString::fromUtf8(QUrl::toPercentEncoding(k)) + QLatin1Char('=') + QString::fromUtf8(QUrl::toPercentEncoding(value));
-  if (!parts.isEmpty()) location += QLatin1Char('?') + parts.join(QLatin1Char('&'));
-  const std::optional<RouteMatch> match = resolveLocation(location);
-  if (!match || !match->route) return std::nullopt;
-  return location;
-}
+std::optional<QString> notificationRouteOf(const QJsonObject& data) { return safeAlertRoute(data); }
 
 std::optional<QString> notificationDestination(ProviderContainer& container, const db::AppNotification& row) {
   QJsonObject data = notificationData(row.dataJson());

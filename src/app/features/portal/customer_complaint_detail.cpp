@@ -74,23 +74,9 @@ CustomerComplaintDetailScreen::CustomerComplaintDetailScreen(ProviderContainer& 
   headerHost_ = new QVBoxLayout(hostW);
   headerHost_->setContentsMargins(16, 12, 16, 0);
 
-  list_ = newPaintedList(body_, false, true);
-  list_->setObjectName(QStringLiteral("ccdThread"));
-  model_ = new WatchedListModel<ComplaintThreadItem>(
-      nullptr, [](const ComplaintThreadItem& i) { return i.key(); }, [](const ComplaintThreadItem&, int) { return QVariant(); },
-      this);
-  list_->setModel(model_);
-  auto* delegate = new ComplaintThreadDelegate(&container, model_, list_);
-  list_->setItemDelegate(delegate);
-  connect(list_, &QListView::clicked, this, [this, delegate](const QModelIndex& i) {
-    if (!i.isValid()) return;
-    const ComplaintThreadItem& item = model_->rowAt(i.row());
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
-    const QList<QRectF> boxes = delegate->photoRects(item, list_->visualRect(i));
-    const QStringList keys = decodeImageKeys(item.update.imagesJson());
-    for (int k = 0; k < boxes.size() && k < keys.size(); ++k)
-      if (boxes[k].contains(at)) previewComplaintPhoto(this, keys[k]);
-  });
+  const ComplaintThreadView thread = newComplaintThreadView(container, body_, this, QStringLiteral("ccdThread"));
+  list_ = thread.list;
+  model_ = thread.model;
 
   stripHost_ = new QWidget(body_);
   stripHost_->setObjectName(QStringLiteral("ccdStaged"));

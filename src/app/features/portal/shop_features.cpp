@@ -1,4 +1,5 @@
 #include "features/portal/shop_features.h"
+#include "core/nav/nav_stack.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -348,10 +349,10 @@ QCoro::Task<> startShopSignup(QPointer<QWidget> context, QPointer<ProviderContai
     std::function<QCoro::Task<>()> work = [seam, switcher]() mutable -> QCoro::Task<> {
       // The run is waited for at most 8 s; it is never cancelled, and a failure only
       // leaves the changes in this account's outbox.
-      auto latch = std::make_shared<QTimer>();
-      latch->setSingleShot(true);
-      auto release = [weak = std::weak_ptr<QTimer>(latch)] {
-        if (auto l = weak.lock()) l->start(0);
+      auto latch = std::make_shared<NavResultSlot>();
+      // Released one turn later, whichever comes first: the run's end or the limit.
+      auto release = [weak = std::weak_ptr<NavResultSlot>(latch)] {
+        if (auto l = weak.lock()) QTimer::singleShot(0, l.get(), [l = l.get()] { l->complete(NavResult{}); });
       };
       auto run = [](SyncNowSeam s, std::function<void()> done) -> QCoro::Task<> {
         try {
@@ -362,7 +363,8 @@ QCoro::Task<> startShopSignup(QPointer<QWidget> context, QPointer<ProviderContai
       };
       const TimerId limit = TimerSource::current().start(8000, latch.get(), release);
       spawn(run(seam, release), QCoreApplication::instance(), QStringLiteral("shop sign-up sync"));
-      co_await qCoro(latch.get(), &QTimer::timeout);
+      auto released = awaitNavResult(latch);
+      co_await released;
       TimerSource::current().cancel(limit);
       co_await switcher.rememberCurrent();
     };
