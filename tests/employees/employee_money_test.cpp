@@ -22,6 +22,7 @@
 #include "features/employees/employee_txn_detail_screen.h"
 #include "features/wallets/payment_split_card.h"
 #include "features/wallets/wallet_tx_detail_screen.h"
+#include "core/text/auto_field.h"
 
 namespace qirvane {
 namespace {

@@ -19,6 +19,7 @@
 #include "features/learn/referral_screen.h"
 #include "features/learn/referral_sheets.h"
 #include "support/await.h"
+#include <QPushButton>
 
 namespace qirvane {
 namespace {

@@ -14,6 +14,7 @@
 #include "core/repos/repo_base.h"
 #include "db/tables/businesses.h"
 #include "features/backup/media_job_provider.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "features/portal/product_sheet.h"
 #include "features/portal/shop_logic.h"
 #include "features/portal/shop_screen.h"
+#include "core/format/money_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -27,6 +27,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 
@@ -315,7 +316,7 @@ void ShopFeaturesScreen::render() {
   if (features.first().title != list_->features().first().title) {
     // A new language: the rows take its words, without a second entrance.
     auto* fresh = new ShopFeatureList(features, column_);
-    column_->layout()->replaceWidget(list_, fresh);
+    delete column_->layout()->replaceWidget(list_, fresh);
     list_->hide();
     list_->deleteLater();
     list_ = fresh;

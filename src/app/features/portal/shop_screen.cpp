@@ -36,6 +36,7 @@
 #include "features/portal/product_sheet.h"
 #include "features/portal/shop_logic.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "features/comms/complaint_pieces.h"
 
 namespace qirvane {
 
