@@ -1,9 +1,24 @@
 #include "core/pdf/pdf_records.h"
 
+#include "db/tables/entries.h"
+
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
 
 namespace qirvane::pdf {
+
+DocEntry docEntryOf(const db::Entry& entry) {
+  DocEntry de;
+  de.id = entry.id();
+  de.khataId = entry.khataId();
+  de.type = entry.type();
+  de.amountPaisa = entry.amountPaisa();
+  de.entryDate = entry.entryDate();
+  de.note = entry.note().value_or(QString());
+  de.paymentType = entry.paymentType().value_or(QString());
+  de.settlement = entry.settlement().value_or(QString());
+  return de;
+}
 
 namespace {
 QDateTime fromSecs(const sqlite::Statement& s, const char* col) {

@@ -12,6 +12,9 @@
 namespace qirvane::sqlite {
 class Connection;
 }
+namespace qirvane::db {
+class Entry;
+}
 
 namespace qirvane::pdf {
 
@@ -25,6 +28,9 @@ struct DocEntry {
   QString paymentType;  // "cash", "online", "card" or empty
   QString settlement;   // empty, or "discount", "loss", "markup"
 };
+
+// The document's copy of a stored entry.
+DocEntry docEntryOf(const db::Entry& entry);
 
 struct DocKhata {
   QString id;

@@ -313,15 +313,7 @@ QCoro::Task<> readyDocDownloadTask(QPointer<ReadyDocumentsScreen> self, db::Acti
     if (principal && principal->id() == entry->id()) {
       job = ReadyDocJob{title, [ctx, env, data, docParty] { return readyDocVoid(pdf::shareSaleInvoicePdf(ctx, env, data, docParty)); }};
     } else {
-      pdf::DocEntry de;
-      de.id = entry->id();
-      de.khataId = entry->khataId();
-      de.type = entry->type();
-      de.amountPaisa = entry->amountPaisa();
-      de.entryDate = entry->entryDate();
-      de.note = entry->note().value_or(QString());
-      de.paymentType = entry->paymentType().value_or(QString());
-      de.settlement = entry->settlement().value_or(QString());
+      const pdf::DocEntry de = pdf::docEntryOf(*entry);
       const qint64 balance = khata->balancePaisa();
       job = ReadyDocJob{title, [ctx, env, balance, de, data, docParty] {
                           return readyDocVoid(pdf::shareEntryInvoicePdf(ctx, env, balance, de, data, docParty));

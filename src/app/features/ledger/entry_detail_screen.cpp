@@ -40,6 +40,7 @@
 #include "features/ledger/ledger_texts.h"
 #include "features/pdf/doc_format_bar.h"
 #include "features/wallets/wallet_providers.h"
+#include "core/pdf/pdf_records.h"
 
 namespace qirvane {
 
@@ -295,15 +296,7 @@ QCoro::Task<> EntryDetailScreen::runGenerate(QPointer<EntryDetailScreen> self, d
     auto run = pdf::shareSaleInvoicePdf(ctx, env, data, docParty, asPng);
     co_await run;
   } else {
-    pdf::DocEntry de;
-    de.id = entry.id();
-    de.khataId = entry.khataId();
-    de.type = entry.type();
-    de.amountPaisa = entry.amountPaisa();
-    de.entryDate = entry.entryDate();
-    de.note = entry.note().value_or(QString());
-    de.paymentType = entry.paymentType().value_or(QString());
-    de.settlement = entry.settlement().value_or(QString());
+    const pdf::DocEntry de = pdf::docEntryOf(entry);
     auto run = pdf::shareEntryInvoicePdf(ctx, env, khata->balancePaisa(), de, data, docParty, asPng);
     co_await run;
   }

@@ -758,15 +758,7 @@ QCoro::Task<> DocumentsHubScreen::flow(QPointer<DocumentsHubScreen> self, DocsHu
                                                      QStringLiteral("Almost ready")});
       co_await running;
     } else {
-      pdf::DocEntry de;
-      de.id = entry->id();
-      de.khataId = entry->khataId();
-      de.type = entry->type();
-      de.amountPaisa = entry->amountPaisa();
-      de.entryDate = entry->entryDate();
-      de.note = entry->note().value_or(QString());
-      de.paymentType = entry->paymentType().value_or(QString());
-      de.settlement = entry->settlement().value_or(QString());
+      const pdf::DocEntry de = pdf::docEntryOf(*entry);
       const qint64 balance = ownKhata->balancePaisa();
       std::function<QCoro::Task<>()> work = [ctx, env, balance, de, data, docParty, asPng] {
         return pdf::shareEntryInvoicePdf(ctx, env, balance, de, data, docParty, asPng);
