@@ -23,6 +23,15 @@ using Json = Payload::Json;
 
 namespace engage_store {
 
+// A code as the server keeps it: letters and digits only, upper case, 4 to 12 long
+// (the store links without the app's engagement code, so it checks codes itself).
+QString storeReferralCode(const std::optional<QString>& text) {
+  QString out;
+  for (const QChar c : text.value_or(QString()).toUpper())
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) out += c;
+  return out.size() < 4 || out.size() > 12 ? QString() : out;
+}
+
 Payload errorAnswer(const QString& code, int status, int* out) {
   *out = status;
   Payload p;
@@ -279,7 +288,7 @@ Payload BackendStore::referralFunction(const Identity& who, const Payload& body,
   };
 
   if (action == QLatin1String("bind")) {
-    const QString code = normalizeReferralCode(body.str(QStringLiteral("code")));
+    const QString code = engage_store::storeReferralCode(body.str(QStringLiteral("code")));
     const QString source = body.str(QStringLiteral("source"));
     static const QStringList sources{QStringLiteral("play_referrer"), QStringLiteral("manual_login"), QStringLiteral("manual_settings")};
     if (!sources.contains(source)) return errorAnswer(QStringLiteral("bad_source"), 400, status);
