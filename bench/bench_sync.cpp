@@ -2,7 +2,8 @@
 // by one device and pulled by the other (time and rows per second of each), and the
 // pull's apply step (server rows stored through the catalogue's typed writes, a page of
 // 1,000 rows per transaction) against raw SQLite inserting the same rows with one
-// prepared statement under the same settings.
+// prepared statement under the same settings; and a new device's first sync of the
+// whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@
 #include "core/repos/repo_base.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
+#include "core/db/query.h"
+#include "business/business_gen.h"
 #include "db/tables/businesses.h"
 #include "db/tables/parties.h"
 #include "localbackend/backend_server.h"
@@ -175,10 +178,78 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
   }
 }
 
+// The benchmark business stored in the backend as its owner's rows (through the
+// store's own upsert, the checks of a client's push included), then pulled whole by a
+// device with an empty file: the time of that first sync, and what it queued to push
+// back (nothing, or it would echo every row to the backend).
+void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    localbackend::StoreOptions o;
+    o.hashIterations = 1000;
+    localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
+    localbackend::BackendServer server(store, QByteArray("bench-key"));
+    server.start(0);
+    const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    qint64 loaded = 0, refused = 0;
+    {
+      auto source = AppDb::openFile(dir.filePath(QStringLiteral("source.sqlite")), QStringLiteral("source"));
+      bench::generateBusiness(*source, bench::BusinessShape::fromEnvironment());
+      source->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), owner);
+      localbackend::Identity who;
+      who.userId = owner;
+      who.kind = QStringLiteral("owner");
+      who.sessionId = QStringLiteral("bench");
+      for (const sync::SyncTableEntry& t : sync::pullOrderedTables()) {
+        const schema::TableDef& def = *t.def;
+        QStringList columns;
+        for (const auto& c : def.columns) columns << QLatin1Char('"') + QString::fromLatin1(c.sqlName) + QLatin1Char('"');
+        auto st = source->connection().prepareUncached(QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) +
+                                                       QStringLiteral(" FROM \"") + QString::fromLatin1(def.sqlName) +
+                                                       QLatin1Char('"'));
+        Payload batch(Payload::Json::array());
+        const auto flush = [&] {
+          const qint64 n = qint64(batch.json().size());
+          if (n == 0) return;
+          try {
+            store.upsert(who, t.table, batch, {}, false);
+            loaded += n;
+          } catch (const std::exception& e) {
+            refused += n;
+            std::fprintf(stderr, "%s: %lld rows refused: %s\n", qPrintable(t.table), static_cast<long long>(n), e.what());
+          }
+          batch = Payload(Payload::Json::array());
+        };
+        while (st.step()) {
+          batch.json().push_back(def.ops->rowWire(st));
+          if (batch.json().size() == 500) flush();
+        }
+        flush();
+      }
+    }
+    auto client = signedIn(server, dir, QStringLiteral("new"));
+    auto db = AppDb::openFile(dir.filePath(QStringLiteral("new.sqlite")), QStringLiteral("new"));
+    SyncEngine engine(*db, *client);
+    QElapsedTimer t;
+    t.start();
+    const SyncReport first = run(engine.syncNow());
+    const double seconds = t.nsecsElapsed() / 1e9;
+    const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
+    state.counters["first_sync_s"] = seconds;
+    state.counters["rows_in_backend"] = double(loaded);
+    state.counters["rows_refused"] = double(refused);
+    state.counters["rows_pulled"] = double(first.pulled);
+    state.counters["pushed_back"] = double(first.pushed);
+    state.counters["queued_after"] = double(queued);
+    if (!first.ok()) std::fprintf(stderr, "first sync: %s\n", qPrintable(first.toString()));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PushAndPull10k)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -10,7 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-25}"
 only="${2:-}"
-cmake --preset fuzz >/dev/null
+# QIRVANE_FUZZ_OPT: the optimisation the targets are built with (-O1 unless set; CI's
+# short runs use -O0, which builds in half the time and runs fewer inputs a second).
+cmake --preset fuzz -DCMAKE_CXX_FLAGS_DEBUG="${QIRVANE_FUZZ_OPT:--O1} -g0" >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
 run_one() {

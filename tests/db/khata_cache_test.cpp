@@ -11,6 +11,7 @@
 
 #include "core/db/app_db.h"
 #include "core/db/khata_cache.h"
+#include "core/db/queries/hard_delete.h"
 #include "core/db/transaction.h"
 #include "support/test_env.h"
 
@@ -222,6 +223,26 @@ TEST_F(KhataCache, AFileWrittenWithoutTheTriggersIsFilledAgainWhenOpened) {
   db.reset();
   open();
   expectMatches("a version set back");
+}
+
+// A large khata deleted slice by slice: the totals of every khata (the one going and
+// the others of its party) are right after each slice, entries sharing one time included.
+TEST_F(KhataCache, ASlicedSubtreeDeleteLeavesTheTotalsRightAfterEachSlice) {
+  for (int i = 0; i < 120; ++i) randomWrite();
+  const QString k = ids("khatas").first();
+  for (int i = 0; i < 30; ++i)
+    c().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
+                           "VALUES (?, 'b1', ?, 'gave', ?, ?, 1700000000, 0)"),
+            QStringLiteral("same-%1").arg(i), k, qint64(100 + i), qint64(1'700'000'000 + i * 60));
+  harddelete::SubtreeDeleteJob job(QStringLiteral("b1"), {.khataIds = {k}}, 7);
+  int slices = 0;
+  while (job.step(c())) {
+    ++slices;
+    expectMatches("after a slice");
+  }
+  expectMatches("after the whole subtree");
+  EXPECT_GE(slices, 5);
+  EXPECT_FALSE(ids("khatas").contains(k));
 }
 
 TEST_F(KhataCache, AMissingTableIsMadeAndFilled) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "core/db/queries/deletion_queries.h"
+#include "core/db/queries/phase1_queries.h"
 #include "core/sync/push_errors.h"
 #include "db/tables/entries.h"
 #include "db/tables/khatas.h"
@@ -83,6 +84,43 @@ TEST_F(TwoDevicesTest, CachesOfRowsStoredByARunThatDiedBeforeItsRebuildAreRebuil
   EXPECT_TRUE(next.ok()) << next.toString().toStdString();
   EXPECT_EQ(balance(), rebuilt);
   EXPECT_FALSE(two.db->getSetting(QStringLiteral("sync_recompute_pending")).has_value());
+}
+
+// The backend holds the khata as it was pushed (no entries yet counted); its copy
+// coming back in a pull must not show that figure until the pull's rebuild.
+TEST_F(TwoDevicesTest, APulledCopyOfARowKeepsTheBalancesThisDeviceRebuilds) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
+  ASSERT_TRUE(await(one.engine->pushNow()).ok());
+  auto& c = one.db->connection();
+  c.run(QStringLiteral("UPDATE khatas SET entries_local_complete = 1 WHERE id = 'k1'"));
+  Phase1Queries(*one.db).recomputeAllBalances(true);
+  const auto figures = [&] {
+    return query::scalar<QString>(
+        c, QStringLiteral("SELECT k.balance_paisa || '/' || p.balance_paisa || '/' || b.lena_paisa FROM khatas k "
+                          "JOIN parties p ON p.id = k.party_id JOIN businesses b ON b.id = k.business_id WHERE k.id = 'k1'"));
+  };
+  ASSERT_EQ(figures(), QStringLiteral("150000/150000/150000"));
+
+  // The backend's copies, applied as a pull page applies them.
+  const auto applyServerCopies = [&] {
+    for (const char* table : {"businesses", "parties", "khatas"}) {
+      TableQuery q;
+      q.table = QString::fromLatin1(table);
+      const QList<Payload> rows = await(one.client->select(q));
+      ASSERT_FALSE(rows.isEmpty()) << table;
+      one.db->transaction([&] {
+        for (const Payload& row : rows) sync::findSyncTable(q.table)->apply(*one.db, row);
+      });
+    }
+  };
+  applyServerCopies();
+  EXPECT_EQ(figures(), QStringLiteral("150000/150000/150000"));
+
+  // A khata whose entries are not all here takes the balance the backend knows.
+  c.run(QStringLiteral("UPDATE khatas SET entries_local_complete = 0 WHERE id = 'k1'"));
+  applyServerCopies();
+  EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k1'")), 0);
 }
 
 TEST_F(TwoDevicesTest, EditsOnBothDevicesConverge) {

@@ -179,6 +179,23 @@ void applyHistoryPurge(AppDb& db, const Payload& row) {
     c.run(QStringLiteral("DELETE FROM edit_logs WHERE business_id = ? AND at <= ?"), business, upperS);
 }
 
+// Columns this device rebuilds from its own rows at the end of a pull (balances and
+// their totals): a pulled copy of a row it already holds leaves them as they stand, so
+// they never show the sender's older figure between the page and the rebuild. A khata
+// keeps its balance only while every entry of it is here; otherwise the pulled balance
+// is the best this device knows.
+QString keptOnPull(const QString& table, const QString& column) {
+  if (column == QLatin1String("balance_paisa")) {
+    if (table == QLatin1String("khatas"))
+      return QStringLiteral("CASE WHEN \"khatas\".\"entries_local_complete\" = 1 THEN \"khatas\".\"balance_paisa\" "
+                            "ELSE excluded.\"balance_paisa\" END");
+    if (table == QLatin1String("parties")) return QStringLiteral("\"parties\".\"balance_paisa\"");
+  }
+  if (table == QLatin1String("businesses") && (column == QLatin1String("lena_paisa") || column == QLatin1String("dena_paisa")))
+    return QStringLiteral("\"businesses\".\"%1\"").arg(column);
+  return {};
+}
+
 // The upsert text of a table's pulled rows, built once per table, origin and column
 // list: a pulled row always carries the same wire columns, so the text (and the
 // cached statement behind it) is reused for every row instead of being rebuilt. The
@@ -210,7 +227,10 @@ void writePulled(sqlite::Connection& c, const schema::TableDef& def, const schem
       const QString q = QLatin1Char('"') + name + QLatin1Char('"');
       quotedNames << q;
       marks << QStringLiteral("?");
-      if (!col->primaryKey && !col->autoIncrement) updates << q + QStringLiteral(" = excluded.") + q;
+      if (!col->primaryKey && !col->autoIncrement) {
+        const QString kept = keptOnPull(QString::fromLatin1(def.sqlName), name);
+        updates << q + QStringLiteral(" = ") + (kept.isEmpty() ? QStringLiteral("excluded.") + q : kept);
+      }
       if (name == QLatin1String("server_updated_at")) stamped = true;
     }
     for (const auto& col : def.columns)

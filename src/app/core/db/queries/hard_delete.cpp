@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include "core/db/khata_cache.h"
 #include "core/db/query.h"
 #include "core/db/transaction.h"
 
@@ -56,6 +57,13 @@ void deleteByIds(Connection& c, const char* table, const QStringList& ids) {
   if (ids.isEmpty()) return;
   auto s = c.prepareUncached(q("DELETE FROM ") + q(table) + q(" WHERE ") + in(q("id"), ids.size()));
   query::bindList(s, 1, ids);
+  s.run();
+}
+
+void deleteByColumn(Connection& c, const char* table, const char* column, const QStringList& values) {
+  if (values.isEmpty()) return;
+  auto s = c.prepareUncached(q("DELETE FROM ") + q(table) + q(" WHERE ") + in(q(column), values.size()));
+  query::bindList(s, 1, values);
   s.run();
 }
 
@@ -261,9 +269,18 @@ bool SubtreeDeleteJob::step(Connection& c) {
         readIds(c, q("SELECT id FROM entries WHERE ") + in(q("khata_id"), khatas_->size()) + q(" LIMIT ?"), *khatas_, qint64(sliceSize_));
     if (!entries.isEmpty()) {
       runInTransaction(c, [&] {
+        // For each deleted entry that held its khata's latest date or time, the totals
+        // trigger reads the khata's entries again; entries written together share their
+        // time, so one slice would read a large khata hundreds of times. The touched
+        // khatas' totals leave first (the trigger then finds no row) and are computed
+        // once after the slice, in the same transaction.
+        const QStringList touched =
+            readIds(c, q("SELECT DISTINCT khata_id FROM entries WHERE ") + in(q("id"), entries.size()), entries);
+        deleteByColumn(c, "khata_cache", "khata_id", touched);
         const QStringList removed = deleteEntryRows(c, businessId_, entries, true);
         dropApprovals(c, entries);
         dropOutbox(c, removed);
+        for (const QString& k : touched) khata_cache::rebuildKhata(c, k);
       });
       return true;
     }
