@@ -105,7 +105,9 @@ QWidget* vpNotice(QWidget* parent, const QString& text, const QString& name) {
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the tree at once (a tapped chip may still be running its handler).
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
@@ -156,7 +158,8 @@ VariationPickerSheet::VariationPickerSheet(ProviderContainer& container, QString
   summaryLayout_->setContentsMargins(0, 0, 0, 0);
   summaryLayout_->setSpacing(8);
   auto* summaryScroll = new QScrollArea(this);
-  summaryScroll->setWidgetResizable(true);
+  summaryScroll->setWidgetResizable(false);
+  summaryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   summaryScroll->setFrameShape(QFrame::NoFrame);
   summaryScroll->setMaximumHeight(168);
   summaryScroll->setWidget(summaryBox_);
@@ -323,6 +326,18 @@ void VariationPickerSheet::addValue(const QString& typeId, const QString& text) 
   const db::VariationType* k = kind(typeId);
   if (!k) return;
   const db::VariationType copy = *k;
+  // A value the library has already (ignoring case) is picked in the library's spelling
+  // and not saved a second time.
+  QString spelling = t;
+  bool inLibrary = false;
+  for (const auto& v : values_.value(typeId)) {
+    const QString name = variationValueName(currentStrings(), v, copy.key()).trimmed();
+    if (name.compare(t, Qt::CaseInsensitive) == 0) {
+      spelling = name;
+      inLibrary = true;
+      break;
+    }
+  }
   StagedAxis* axis = ensureAxis(copy);
   if (!axis) {
     valueText_ = text;  // the row stays open with its text
@@ -330,6 +345,11 @@ void VariationPickerSheet::addValue(const QString& typeId, const QString& text) 
   }
   editingTypeId_.reset();
   valueText_.clear();
+  if (inLibrary) {
+    if (!axis->values.contains(spelling)) stage_->toggleValue(axis, spelling);
+    rebuild();
+    return;
+  }
   stage_->addCustomValue(axis, t);
   rebuild();
   const auto user = currentUserId();
@@ -369,6 +389,11 @@ void VariationPickerSheet::rebuild() {
   if (stage_ && !options_.withQty) stage_->clearQtys();
   title_->setText(vpText("varPickTitle", "Choose variations"));
   sub_->setText(vpText("varPickSub", "Tap what this product has"));
+  for (auto [label, colour] : {std::pair{title_, sky().ink}, std::pair{sub_, sky().muted}}) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+  }
   if (auto* d = findChild<QPushButton*>(QStringLiteral("varPickerDone"))) d->setText(currentStrings()[Txt::done]);
   const SkyTokens& t = sky();
 
@@ -378,7 +403,7 @@ void VariationPickerSheet::rebuild() {
   auto* manageRow = new QPushButton(listBody_);
   manageRow->setObjectName(QStringLiteral("varManageRow"));
   manageRow->setCursor(Qt::PointingHandCursor);
-  manageRow->setMinimumHeight(60);
+  manageRow->setMinimumHeight(78);
   manageRow->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:14px;text-align:left;}")
                                .arg(t.card.name(), t.line.name()));
   auto* ml = new QHBoxLayout(manageRow);
@@ -422,6 +447,27 @@ void VariationPickerSheet::rebuild() {
     for (int i = 0; i < staged.size(); ++i) flow->add(comboChip(staged[i], i, flow));
     summaryLayout_->addWidget(flow);
   }
+  fitSummary();
+}
+
+void VariationPickerSheet::fitSummary() {
+  // The staged chips take the room they need, up to 168 points, then scroll.
+  auto* scroll = qobject_cast<QScrollArea*>(summaryBox_->parentWidget()->parentWidget());
+  if (!scroll) return;
+  const int w = qMax(100, scroll->viewport()->width());
+  int h = 0;
+  for (int i = 0; i < summaryLayout_->count(); ++i) {
+    QWidget* item = summaryLayout_->itemAt(i)->widget();
+    if (!item) continue;
+    h += (item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height()) + (h > 0 ? summaryLayout_->spacing() : 0);
+  }
+  summaryBox_->setFixedSize(w, qMax(0, h));
+  scroll->setFixedHeight(qMin(168, qMax(0, h)));
+}
+
+void VariationPickerSheet::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (summaryLayout_) fitSummary();
 }
 
 QWidget* VariationPickerSheet::typeBlock(const db::VariationType& k, QWidget* parent) {

@@ -70,8 +70,10 @@ class VariationPickerSheet : public QWidget {
 
  protected:
   void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void fitSummary();
   const db::VariationType* kind(const QString& typeId) const;
   StagedAxis* axisOf(const db::VariationType& kind) const;
   StagedAxis* ensureAxis(const db::VariationType& kind);

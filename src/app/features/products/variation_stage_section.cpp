@@ -114,7 +114,11 @@ void VariationStageSection::refresh() {
   vsColour(title_, t.ink);
   vsColour(subtitle_, t.muted);
   title_->setText(title_->fontMetrics().elidedText(title_->text(), Qt::ElideRight, qMax(120, width() - 90)));
-  setStyleSheet(QStringLiteral("#varStageTile{background:%1;border:1px solid %2;border-radius:14px;}").arg(t.card.name(), t.line.name()));
+  const QString css = QStringLiteral("#varStageTile{background:%1;border:1px solid %2;border-radius:14px;}"
+                                     "#varStageTitle{color:%3;} #varStageSub{color:%4;}")
+                          .arg(t.card.name(), t.line.name(), t.ink.name(), t.muted.name());
+  // Setting the style changes the palette, which comes back here: only a new one is set.
+  if (styleSheet() != css) setStyleSheet(css);
 }
 
 void VariationStageSection::changeEvent(QEvent* e) {
@@ -214,6 +218,7 @@ void ProductVariationsSection::renderRows() {
   while (QLayoutItem* item = rows_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
