@@ -186,9 +186,6 @@ VariationPickerSheet::VariationPickerSheet(ProviderContainer& container, QString
       true);
   if (stage_) connect(stage_, &VariationStage::changed, this, [this] { rebuild(); });
   rebuild();
-  // The summary scroll follows the chips' height up to its cap.
-  connect(summaryScroll, &QObject::destroyed, this, [] {});
-  (void)doneBtn;
 }
 
 void VariationPickerSheet::changeEvent(QEvent* e) {
@@ -376,7 +373,6 @@ void VariationPickerSheet::done() {
 void VariationPickerSheet::manage() {
   NavStack* nav = NavStack::of(this);
   if (nav) nav->pop();
-  QPointer<NavStack> stack(nav);
   // Opened after the sheet has gone, from the router's own context.
   QTimer::singleShot(0, &AppRouter::instance(), [] {
     spawn([]() -> QCoro::Task<> { co_await AppRouter::instance().push(QStringLiteral("/products/variations")); }(),
