@@ -444,6 +444,16 @@ bool ProductFormScreen::save() {
     u.gateApproval = true;
     r.showcase = showcase_;
   }
+  if (r.isNew && variations_) {
+    // The staged variations go in with the product, in the same action.
+    const auto commitVariations = container_->read(productHooksProvider).commitVariations;
+    if (commitVariations) {
+      QPointer<QWidget> section(variations_);
+      r.afterWrite = [section, commitVariations, actor](const QString& id) {
+        if (section) commitVariations(section, actor, id);
+      };
+    }
+  }
   ProductRepo repo(*d);
   const ProductSaveResult result = saveProductAsOneAction(*d, repo, r);
   saving_ = false;

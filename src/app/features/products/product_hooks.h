@@ -39,6 +39,9 @@ struct ProductHooks {
   // The product form's variations section for a product being made or edited (its id
   // when editing); nothing when unbound.
   std::function<QWidget*(QWidget* parent, const QString& businessId, const std::optional<QString>& productId)> variationsSection;
+  // Writes a new product's staged variations onto it inside the product's own save
+  // (the section the call above made); throws to undo the whole save.
+  std::function<void(QWidget* section, const QString& actor, const QString& productId)> commitVariations;
 };
 
 extern const Provider<ProductHooks> productHooksProvider;

@@ -24,6 +24,7 @@
 #include "features/products/scan_page.h"
 #include "features/products/variant_picker.h"
 #include "features/products/variant_sheets.h"
+#include "features/products/variation_stage_section.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_in_picker.h"
@@ -165,6 +166,11 @@ void bindFeatureHooks(ProviderContainer& container) {
     product.generateUniqueEan13 = [](std::function<bool(const QString&)> isFree) {
       return qirvane::generateUniqueEan13([isFree](const QString& code) { return !isFree(code); });
     };
+  if (!product.variationsSection)
+    product.variationsSection = [c](QWidget* parent, const QString& businessId, const std::optional<QString>& productId) {
+      return c ? productVariationsSection(*c, parent, businessId, productId) : nullptr;
+    };
+  if (!product.commitVariations) product.commitVariations = commitProductVariations;
   if (!product.stockOut)
     product.stockOut = [c](QWidget* context, db::Product p) { return stockOutVia(c, context, std::move(p)); };
   ProductFolderLabelHooks& folders = container.read(productFolderLabelHooksProvider);
