@@ -50,6 +50,24 @@ QString BackendStore::customerReadCondition(const Identity& who, const TableLayo
         "(json_extract(body, '$.party_id') = ? OR row_id IN (SELECT json_extract(body, '$.khata_id') FROM rest_khata_guarantors"
         " WHERE json_extract(body, '$.guarantor_party_id') = ? AND json_extract(body, '$.deleted_at') IS NULL))");
   }
+  // The rows under a khata the customer may read (its own party's, or one it guarantees):
+  // the entries and the installment plans with their installments. Trashed rows come
+  // too, so a device learns that the shop took an entry back.
+  const auto readableKhatas = [&] {
+    binds->append(who.businessId);
+    binds->append(who.partyId);
+    binds->append(who.businessId);
+    binds->append(who.partyId);
+    return QStringLiteral(
+        "(SELECT row_id FROM rest_khatas WHERE business_id = ? AND json_extract(body, '$.party_id') = ?"
+        " UNION SELECT json_extract(body, '$.khata_id') FROM rest_khata_guarantors WHERE business_id = ?"
+        " AND json_extract(body, '$.guarantor_party_id') = ? AND json_extract(body, '$.deleted_at') IS NULL)");
+  };
+  if (t == QLatin1String("entries") || t == QLatin1String("installment_plans"))
+    return QStringLiteral("json_extract(body, '$.khata_id') IN ") + readableKhatas();
+  if (t == QLatin1String("installments"))
+    return QStringLiteral("json_extract(body, '$.plan_id') IN (SELECT row_id FROM rest_installment_plans WHERE json_extract(body, '$.khata_id') IN ") +
+           readableKhatas() + QLatin1Char(')');
   if (t == QLatin1String("khata_guarantors")) {
     binds->append(who.partyId);
     return QStringLiteral("json_extract(body, '$.guarantor_party_id') = ?");

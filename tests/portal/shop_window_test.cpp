@@ -245,6 +245,11 @@ TEST_F(ShopWindowTest, SheetShowsPriceTagsTypesAndReports) {
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_reports"_s), 0);
   EXPECT_TRUE(sheet.sendReport(u"  Wrong price  "_s));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_reports WHERE reason = 'Wrong price' AND status = 'open' AND reporter_user_id = 'cu'"_s), 1);
+  // Taken out of the window meanwhile: refused and said, nothing written.
+  run(u"UPDATE products SET is_visible_in_showcase = 0 WHERE id = 'a'"_s);
+  EXPECT_FALSE(sheet.sendReport(u"Still wrong"_s));
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM product_reports"_s), 1);
+  run(u"UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'a'"_s);
   // Nobody signed in: nothing is written.
   forgetLastKnownUserId();
   EXPECT_FALSE(sheet.sendReport(u"Again"_s));

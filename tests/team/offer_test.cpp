@@ -45,6 +45,7 @@ TEST_F(OfferTest, CreateUpdateSwitchOffAndAnnounce) {
 }
 
 TEST_F(OfferTest, ProductReportsTellTheOwnerUnlessHeReported) {
+  run("INSERT INTO products (id, business_id, name, is_visible_in_showcase, created_at, updated_at) VALUES ('pr1', 'biz', 'Soap', 1, 0, 0)");
   ProductReportRepo repo(*db);
   const QString id = repo.report("biz", "pr1", "Fake", "u1");
   EXPECT_EQ(lastOutbox("product_reports").str("status"), "open");
@@ -55,6 +56,30 @@ TEST_F(OfferTest, ProductReportsTellTheOwnerUnlessHeReported) {
   EXPECT_EQ(lastOutbox("product_reports").str("status"), "removed");
   repo.setStatus("missing", "removed");
   EXPECT_EQ(outboxRows("product_reports"), 3);
+}
+
+// A report is taken only for a product the shop shows in its own window.
+TEST_F(OfferTest, ProductReportsRefuseProductsOutsideTheShopsWindow) {
+  run("INSERT INTO products (id, business_id, name, is_visible_in_showcase, deleted_at, created_at, updated_at) VALUES "
+      "('shown', 'biz', 'Soap', 1, NULL, 0, 0), ('hidden', 'biz', 'Cost', 0, NULL, 0, 0), "
+      "('gone', 'biz', 'Old', 1, 5, 0, 0), ('theirs', 'other', 'Tea', 1, NULL, 0, 0)");
+  ProductReportRepo repo(*db);
+  const struct {
+    const char* product;
+    bool taken;
+  } cases[] = {{"shown", true}, {"hidden", false}, {"gone", false}, {"theirs", false}, {"missing", false}};
+  for (const auto& c : cases) {
+    const qint64 before = outboxRows("product_reports");
+    QString code;
+    try {
+      (void)repo.report("biz", c.product, "Fake", "u1");
+    } catch (const AppError& e) {
+      code = e.code();
+    }
+    EXPECT_EQ(code, c.taken ? QString() : QStringLiteral("not_in_showcase")) << c.product;
+    EXPECT_EQ(outboxRows("product_reports") - before, c.taken ? 1 : 0) << c.product;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM notifications WHERE kind = 'product_report'"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/db/queries/social_queries.h"
 #include "core/repos/repo_base.h"
 #include "core/util/clock.h"
+#include "core/util/errors.h"
 #include "core/util/uuid.h"
 #include "db/tables/businesses.h"
 #include "db/tables/offers.h"
@@ -101,6 +102,13 @@ int OfferRepo::pushOffer(const QString& businessId, const std::optional<QString>
 
 QString ProductReportRepo::report(const QString& businessId, const QString& productId, const QString& reason,
                                   const QString& reporterUserId) {
+  // Only a product the shop shows in its window is reported, and only to that shop: a
+  // product of another business, a hidden or a deleted one is refused and nothing is written.
+  const bool shown = query::scalar<qint64>(db_.connection(),
+                                           QStringLiteral("SELECT COUNT(*) FROM products WHERE id = ? AND business_id = ?"
+                                                          " AND is_visible_in_showcase = 1 AND deleted_at IS NULL"),
+                                           productId, businessId) > 0;
+  if (!shown) throw AppError::withCode(QStringLiteral("not_in_showcase"));
   const QString id = uuidV7();
   const QDateTime at = now();
   const auto business = businessRow(db_, businessId);

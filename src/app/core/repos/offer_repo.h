@@ -42,6 +42,8 @@ class OfferRepo {
 class ProductReportRepo {
  public:
   explicit ProductReportRepo(AppDb& db) : db_(db) {}
+  // Throws AppError "not_in_showcase" for a product that is not the business's own,
+  // not in its showcase or deleted.
   QString report(const QString& businessId, const QString& productId, const QString& reason,
                  const QString& reporterUserId);
   void setStatus(const QString& reportId, const QString& status);

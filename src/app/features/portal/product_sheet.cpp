@@ -33,6 +33,8 @@
 #include "features/common/dialog_run.h"
 #include "features/common/image_viewer.h"
 #include "features/common/outside_links.h"
+#include "core/repos/write_result.h"
+#include "core/util/errors.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/portal/customer_mode.h"
@@ -481,6 +483,10 @@ bool CustomerProductSheet::sendReport(const QString& reason) {
   if (!user || user->isEmpty()) return false;
   try {
     (void)container_->read(productReportRepoProvider).report(businessId_, product_.id(), text, *user);
+  } catch (const AppError& e) {
+    // The shop took the product out of its window meanwhile: said, and the sheet stays.
+    showRefusal(window(), WriteResult::refused(e.code()));
+    return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -1,0 +1,114 @@
+// What a customer login reads under its khatas: the entries, installment plans and
+// installments of its own khatas and of the ones it guarantees, trashed rows included
+// (so a device learns of a take-back), and nothing under another customer's khata. Then
+// the same through a customer device's sync: the khata it owes on shows its balance.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/sync/sync_engine.h"
+#include "local_backend_fixture.h"
+
+namespace qirvane {
+namespace {
+
+using test::await;
+using CrJson = Payload::Json;
+
+class CustomerReadTest : public test::LocalBackendTest {
+ protected:
+  void SetUp() override {
+    LocalBackendTest::SetUp();
+    if (HasFatalFailure()) return;
+    Payload shop = business(QStringLiteral("biz-a"), ownerA);
+    shop.set(QStringLiteral("created_at"), "2026-01-01T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-01T00:00:00Z");
+    await(a->upsert(QStringLiteral("businesses"), {shop}));
+    for (const char* id : {"pa", "pb"}) {
+      Payload p = party(QString::fromLatin1(id), QStringLiteral("biz-a"), QString::fromLatin1(id));
+      p.set(QStringLiteral("created_at"), "2026-01-02T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-02T00:00:00Z");
+      put("parties", {p});
+    }
+    Payload make;
+    make.set(QStringLiteral("action"), "create").set(QStringLiteral("businessId"), "biz-a").set(QStringLiteral("partyId"), "pa");
+    make.set(QStringLiteral("phone"), "0312 5556677");
+    const Payload made = await(a->invokeFunction(QStringLiteral("customer-auth"), {}, make));
+    login = made.str(QStringLiteral("username"));
+    password = made.str(QStringLiteral("password"));
+    customer = client(QStringLiteral("customer"));
+    await(customer->signInWithPassword(login, password));
+  }
+
+  void put(const char* table, std::initializer_list<Payload> rows) { await(a->upsert(QString::fromLatin1(table), rows)); }
+  static Payload row(const QString& id, std::initializer_list<std::pair<const char*, CrJson>> fields) {
+    Payload p;
+    p.set(QStringLiteral("id"), id).set(QStringLiteral("business_id"), "biz-a");
+    p.set(QStringLiteral("created_at"), "2026-01-02T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-02T00:00:00Z");
+    for (const auto& [k, v] : fields) p.json()[k] = v;
+    return p;
+  }
+  static Payload entry(const QString& id, const char* khata, const char* type, qint64 amount) {
+    Payload p = row(id, {{"khata_id", khata}, {"type", type}, {"amount_paisa", amount}});
+    p.set(QStringLiteral("entry_date"), "2026-01-02");
+    return p;
+  }
+  QStringList ids(const QString& table) {
+    QStringList out;
+    for (const Payload& r : await(customer->select(query(table)))) out << r.str(QStringLiteral("id"));
+    out.sort();
+    return out;
+  }
+
+  QString login, password;
+  std::unique_ptr<HttpBackendClient> customer;
+};
+
+TEST_F(CustomerReadTest, ACustomerReadsTheRowsUnderItsOwnAndGuaranteedKhatasOnly) {
+  // k-pa is the customer's; it guarantees k-pb; k-pc is another customer's, with a
+  // guarantee the customer held once and gave up.
+  put("khatas", {row("k-pa", {{"party_id", "pa"}}), row("k-pb", {{"party_id", "pb"}}), row("k-pc", {{"party_id", "pb"}})});
+  put("khata_guarantors", {row("g-pb", {{"khata_id", "k-pb"}, {"guarantor_party_id", "pa"}}),
+                           row("g-pc", {{"khata_id", "k-pc"}, {"guarantor_party_id", "pa"}, {"deleted_at", "2026-01-03T00:00:00Z"}})});
+  Payload trashed = entry(QStringLiteral("e-pa-trashed"), "k-pa", "got", 100);
+  trashed.set(QStringLiteral("deleted_at"), "2026-01-03T00:00:00Z");
+  put("entries", {entry(QStringLiteral("e-pa"), "k-pa", "gave", 250000), trashed, entry(QStringLiteral("e-pb"), "k-pb", "gave", 700),
+                  entry(QStringLiteral("e-pc"), "k-pc", "gave", 900)});
+  put("installment_plans", {row("ip-pa", {{"khata_id", "k-pa"}, {"total_paisa", 250000}, {"frequency", "monthly"}, {"status", "active"}}),
+                            row("ip-pc", {{"khata_id", "k-pc"}, {"total_paisa", 900}, {"frequency", "monthly"}, {"status", "active"}})});
+  put("installments", {row("in-pa", {{"plan_id", "ip-pa"}, {"seq", 1}, {"amount_paisa", 250000}, {"due_date", "2026-02-02"}}),
+                       row("in-pc", {{"plan_id", "ip-pc"}, {"seq", 1}, {"amount_paisa", 900}, {"due_date", "2026-02-02"}})});
+
+  const std::pair<const char*, QStringList> cases[] = {
+      {"entries", {"e-pa", "e-pa-trashed", "e-pb"}},
+      {"installment_plans", {"ip-pa"}},
+      {"installments", {"in-pa"}},
+  };
+  for (const auto& [table, want] : cases) EXPECT_EQ(ids(QString::fromLatin1(table)), want) << table;
+  // The other owner's client reads none of them.
+  for (const auto& [table, want] : cases) EXPECT_TRUE(await(b->select(query(QString::fromLatin1(table)))).isEmpty()) << table;
+}
+
+TEST_F(CustomerReadTest, ACustomerDeviceShowsWhatItOwesAfterASync) {
+  // The road's case: Rs 2,500 on credit, nothing paid.
+  put("khatas", {row("k-pa", {{"party_id", "pa"}, {"name", "Lawn suit"}, {"opened_at", "2026-01-02T00:00:00Z"}}),
+                 row("k-pb", {{"party_id", "pb"}, {"name", "Other"}, {"opened_at", "2026-01-02T00:00:00Z"}})});
+  put("entries", {entry(QStringLiteral("e-pa"), "k-pa", "gave", 250000), entry(QStringLiteral("e-pb"), "k-pb", "gave", 900)});
+
+  auto deviceClient = client(QStringLiteral("customer-device"));
+  await(deviceClient->signInWithPassword(login, password));
+  auto db = AppDb::openFile(dir.filePath(QStringLiteral("customer.sqlite")), QStringLiteral("customer"));
+  auto engine = std::make_unique<SyncEngine>(*db, *deviceClient);
+  engine->attemptLimitMs = 5000;
+  const SyncReport r = await(engine->syncNow(), 60000);
+  EXPECT_TRUE(r.ok()) << r.toString().toStdString();
+  auto count = [&](const QString& sql) { return query::scalar<qint64>(db->connection(), sql); };
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k-pa'")), 250000);
+  engine.reset();
+  db.reset();
+}
+
+}  // namespace
+}  // namespace qirvane
