@@ -212,7 +212,7 @@ TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
   // Dragged up two items and let go between items: it snaps; a wheel that does not loop
   // stops at its ends.
   TimeWheel w(hours, true, 68);
-  w.resize(w.sizeHint());
+  w.show();
   w.jumpTo(22);
   QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(30, 100));
   QMouseEvent move(QEvent::MouseMove, QPointF(30, 100 - 2.4 * TimeWheel::kItemHeight), w.mapToGlobal(QPointF(30, 20)),
