@@ -92,7 +92,7 @@ EmployeesStatementTable employeesStatementTable(const QList<EmployeeSheetRow>& r
 
 namespace {
 
-BlockPtr staffStatementTitle(const QColor& accent) {
+pdf::BlockPtr staffStatementTitle(const QColor& accent) {
   using namespace pdf;
   return column({text(pdfSafeText(QStringLiteral("All Employees")), 15, true, colors::ink), vspace(4),
                  row({sized(box(empty(), BoxStyle{accent}), 70, 2.6),
@@ -107,7 +107,7 @@ struct StaffCard {
   QColor color;
 };
 
-BlockPtr staffStatementCards(const QList<StaffCard>& cards, const QString& currency) {
+pdf::BlockPtr staffStatementCards(const QList<StaffCard>& cards, const QString& currency) {
   using namespace pdf;
   if (cards.isEmpty()) return empty();
   QList<BlockPtr> boxes;
