@@ -265,6 +265,37 @@ TEST_F(StaffMoney, EditsShowTheStoredFigureAndARefusalSaysWhy) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE kind = 'fine'"), 0);
 }
 
+TEST_F(StaffMoney, TheRepositoryWritesOnlyOnALiveEmployeeOfTheBusiness) {
+  bank("A", "Bank A");
+  const Employee stale = bilal();  // read before the change, as a screen holds it
+  struct Case {
+    const char* name;
+    const char* setup;  // run before the write
+    const char* business;
+    bool written;
+  };
+  const Case cases[] = {
+      {"live", "", "biz", true},
+      {"other business", "", "biz2", false},
+      {"in the trash", "UPDATE employees SET deleted_at = 5 WHERE id = 'e1'", "biz", false},
+      {"gone", "DELETE FROM employees WHERE id = 'e1'", "biz", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.setup) db->connection().exec(QString::fromLatin1(c.setup));
+    AddTxnArgs a;
+    a.queueApproval = false;
+    a.legs = {{"A", 1000}};
+    const qint64 before = count("SELECT COUNT(*) FROM employee_txns");
+    const qint64 legsBefore = count("SELECT COUNT(*) FROM wallet_transactions");
+    const auto id = repo().addTxn("u1", 1000, QString::fromLatin1(c.business), stale, K::advance,
+                                  QDateTime(QDate(2025, 5, 3), QTime(0, 0)), a);
+    EXPECT_EQ(id.has_value(), c.written);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns") - before, c.written ? 1 : 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM wallet_transactions") - legsBefore, c.written ? 1 : 0);
+  }
+}
+
 TEST_F(StaffMoney, RightsBusinessAndTheDiscardQuestion) {
   auto* s = form(K::fine);
   EXPECT_FALSE(s->dirty());

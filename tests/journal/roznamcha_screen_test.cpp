@@ -3,7 +3,10 @@
 // and the day page's blocks, and how it looks.
 #include "journal/journal_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -73,6 +76,63 @@ TEST_F(RoznamchaScreenTest, ArrowsPillAndTheShortWay) {
   s->goTo(0);
   s->prevButton()->click();  // nothing before the oldest page
   EXPECT_EQ(s->page(), 0);
+}
+
+// A sideways drag over the day page, from its middle, sent to the widget under the point.
+void dragDayPage(RoznamchaScreen& s, int dx, int dy = 0) {
+  QWidget* page = s.dayPage();
+  const QPoint from(page->width() / 2, page->height() / 3);
+  QWidget* target = page->childAt(from) ? page->childAt(from) : page;
+  const QPoint local = target->mapFrom(page, from);
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, local + QPoint(dx * i / 4, dy * i / 4), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, local + QPoint(dx, dy), Qt::NoButton);
+}
+
+void wheelDayPage(RoznamchaScreen& s, QPoint angle) {
+  QWidget* page = s.dayPage();
+  const QPoint at(page->width() / 2, page->height() / 3);
+  QWheelEvent e(at, page->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(page, &e);
+}
+
+TEST_F(RoznamchaScreenTest, ASidewaysSwipeTurnsTheDay) {
+  auto s = open();
+  const int w = s->dayPage()->width();
+  struct Case {
+    const char* name;
+    int dx, dy;
+    int page;
+  };
+  const Case cases[] = {
+      {"a short drag falls back", w / 10, 0, 20000},
+      {"towards the future from today stays", -w / 2, 0, 20000},
+      {"a long drag to the right goes back a day", w / 2, 0, 19999},
+      {"a mostly upright drag scrolls, it does not turn", w / 3, w, 19999},
+      {"and to the left comes forward again", -w / 2, 0, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dragDayPage(*s, c.dx, c.dy);
+    waitAnim(*s);
+    EXPECT_EQ(s->page(), c.page);
+  }
+  // A filter chosen on a day stays when a swipe falls back.
+  s->setFilter(s->filter().copyWith(u"out"_s));
+  dragDayPage(*s, w / 10);
+  waitAnim(*s);
+  EXPECT_EQ(s->filter().direction, std::optional<QString>(u"out"_s));
+  // A sideways wheel (a touchpad) turns too; an upright one does not.
+  wheelDayPage(*s, QPoint(0, -240));
+  waitAnim(*s);
+  EXPECT_EQ(s->page(), 20000);
+  wheelDayPage(*s, QPoint(120, 0));
+  waitAnim(*s);
+  EXPECT_EQ(s->page(), 19999);
 }
 
 TEST_F(RoznamchaScreenTest, MidnightMovesTodayAndKeepsAnEarlierDay) {

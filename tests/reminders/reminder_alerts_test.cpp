@@ -51,7 +51,7 @@ TEST_F(ReminderAlertsTest, ShowsEachDueReminderOnceAndRepeatsAfterItMoves) {
   EXPECT_EQ(alerts_->armedFor()->toLocalTime(), at(11, 13));
   advanceTo(at(11, 13, 1));
   EXPECT_EQ(shown_, QStringList{u"Count cash"_s});
-  EXPECT_EQ(reminderAlertDestination(payloads_.last()), std::optional<QString>(u"/reminder/"_s + daily));
+  EXPECT_EQ(reminderAlertDestination(*container, payloads_.last()), std::optional<QString>(u"/reminder/"_s + daily));
   alerts_->check();
   EXPECT_EQ(shown_.size(), 1);  // once
   advanceTo(at(11, 16));
@@ -76,11 +76,25 @@ TEST_F(ReminderAlertsTest, SwitchedOffShowsNothing) {
   EXPECT_TRUE(shown_.isEmpty());
 }
 
-TEST(ReminderAlertPayloads, OnlyAReminderIdLeadsAnywhere) {
-  EXPECT_EQ(reminderAlertDestination(reminderAlertPayload(u"0190abcd-ef"_s)), std::optional<QString>(u"/reminder/0190abcd-ef"_s));
-  EXPECT_FALSE(reminderAlertDestination(u"{\"kind\":\"chat\",\"id\":\"x\"}"_s));
-  EXPECT_FALSE(reminderAlertDestination(u"{\"kind\":\"reminder\",\"id\":\"../settings\"}"_s));
-  EXPECT_FALSE(reminderAlertDestination(u"not json"_s));
+TEST_F(ReminderAlertsTest, AClickGoesThroughTheTapRouterToTheReminderOrTheZakatPage) {
+  const QString plain = add(u"Call Ali"_s, at(11, 15));
+  const QString zakat = add(u"Zakat"_s, at(11, 16));
+  db->connection().run(u"UPDATE reminders SET tag = 'zakat:2025:1' WHERE id = ?"_s, zakat);
+  struct Case {
+    QString payload;
+    std::optional<QString> to;
+  };
+  const Case cases[] = {
+      {reminderAlertPayload(plain), u"/reminder/"_s + plain},
+      {reminderAlertPayload(zakat), u"/tools/zakat"_s},
+      {u"{\"kind\":\"chat\",\"reminder_id\":\"x\"}"_s, std::nullopt},
+      {u"{\"kind\":\"reminder\",\"reminder_id\":\"../settings\"}"_s, std::nullopt},
+      // A route in the payload is not followed.
+      {u"{\"kind\":\"reminder\",\"route\":\"/settings\",\"reminder_id\":\""_s + plain + u"\"}"_s,
+       u"/reminder/"_s + plain},
+      {u"not json"_s, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reminderAlertDestination(*container, c.payload), c.to) << c.payload.toStdString();
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // the owner-only gate, the date-and-time sheet and the wheels' turning.
 #include "reminders/reminder_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +17,7 @@
 #include "features/parties/party_support.h"
 #include "features/reminders/reminder_form_logic.h"
 #include "features/reminders/reminder_form_screen.h"
+#include "features/reminders/time_wheel.h"
 using namespace Qt::StringLiterals;
 
 namespace qirvane {
@@ -167,7 +171,7 @@ TEST_F(ReminderFormTest, WhenSheetClampsAndWarns) {
   ReminderWhenSheet late(first, loc(2040, 5, 5, 7, 45), last, true);
   EXPECT_EQ(late.day(), QDate(2035, 1, 1));
   ReminderWhenSheet twelve(first, loc(2025, 6, 11, 0, 30), last, false);
-  EXPECT_EQ(twelve.findChild<QSpinBox*>(u"whenHour"_s)->value(), 12);
+  EXPECT_EQ(twelve.findChild<TimeWheel*>(u"whenHour"_s)->label(), u"12"_s);
   EXPECT_EQ(twelve.headerText(), u"11/06/2025  ·  12:30 AM"_s);
   // A quick time on today that has passed is kept and called gone.
   twelve.setTime(9);
@@ -175,7 +179,59 @@ TEST_F(ReminderFormTest, WhenSheetClampsAndWarns) {
   EXPECT_EQ(twelve.statusText(), u"This time has already gone."_s);
   twelve.setTime(21);
   EXPECT_EQ(twelve.statusText(), u"Pick date & time"_s);
+  // The wheels spin to the quick time and the items they pass keep it.
+  auto* hour = twelve.findChild<TimeWheel*>(u"whenHour"_s);
+  auto* ampm = twelve.findChild<TimeWheel*>(u"whenAmPm"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !hour->spinning() && !ampm->spinning(); }));
+  EXPECT_EQ(hour->label(), u"9"_s);
+  EXPECT_EQ(ampm->label(), u"PM"_s);
+  EXPECT_EQ(twelve.picked(), loc(2025, 6, 11, 21));
   test::savePng(&twelve, u"reminder_when_sheet"_s);
+}
+
+TEST(TimeWheels, SpinTheShortWayLoopAndSnap) {
+  QStringList hours;
+  for (int i = 0; i < 24; ++i) hours << QString::number(i);
+  struct Case {
+    int from, to;
+    double end;  // the raw position: past the last item on a looping wheel
+  };
+  const Case cases[] = {{23, 9, 33}, {9, 23, -1}, {0, 12, 12}, {5, 5, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    TimeWheel w(hours, true, 68);
+    w.jumpTo(c.from);
+    QList<int> passed;
+    QObject::connect(&w, &TimeWheel::itemChanged, &w, [&passed](int i) { passed << i; });
+    w.spinTo(c.to);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.spinning(); }));
+    EXPECT_EQ(w.position(), c.end);
+    EXPECT_EQ(w.item(), c.to);
+    // Frames may skip items on the way, but never more than the way holds, and the last one
+    // announced is the target.
+    EXPECT_LE(passed.size(), std::abs(int(c.end) - c.from));
+    if (c.from != c.to) EXPECT_EQ(passed.value(passed.size() - 1, -1), c.to);
+  }
+  // Dragged up two items and let go between items: it snaps; a wheel that does not loop
+  // stops at its ends.
+  TimeWheel w(hours, true, 68);
+  w.show();
+  w.jumpTo(22);
+  QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(30, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 100 - 2.4 * TimeWheel::kItemHeight), w.mapToGlobal(QPointF(30, 20)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &move);
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(30, 9));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.spinning(); }));
+  EXPECT_EQ(w.item(), 0);  // 22 + 2 round the end
+  TimeWheel ampm({u"AM"_s, u"PM"_s}, false, 72);
+  ampm.spinTo(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ampm.spinning(); }));
+  QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&ampm, &down);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ampm.spinning(); }));
+  EXPECT_EQ(ampm.position(), 1);
 }
 
 TEST_F(ReminderFormTest, Looks) {

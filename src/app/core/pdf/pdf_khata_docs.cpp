@@ -367,6 +367,11 @@ BlockPtr billTo(const BlockPtr& nameBlock, double k = 1) {
 
 }  // namespace
 
+BlockPtr receiptLine(const QString& label, const QString& value, bool bold, std::optional<QColor> color) {
+  return line(label, value, bold, color);
+}
+BlockPtr receiptRule() { return divider(); }
+
 QByteArray renderRollPage(const PageFormat& roll, const QList<BlockPtr>& body) {
   const BlockPtr col = column(body);
   const double h = col->heightFor(roll.contentWidth());

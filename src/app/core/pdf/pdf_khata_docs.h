@@ -93,4 +93,9 @@ std::optional<double> pdfMeasureContentBottomPt(const QByteArray& pdf, double ma
 // Roll receipts: the page is as tall as its content (plus the bottom margin and 2 points).
 QByteArray renderRollPage(const PageFormat& roll, const QList<BlockPtr>& body);
 
+// The rows of the roll receipts: a grey label with its value at the right (bold rows
+// larger), and the grey rule between groups of rows.
+BlockPtr receiptLine(const QString& label, const QString& value, bool bold = false, std::optional<QColor> color = std::nullopt);
+BlockPtr receiptRule();
+
 }  // namespace qirvane::pdf

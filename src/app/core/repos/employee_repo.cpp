@@ -122,6 +122,10 @@ std::optional<QString> EmployeeRepo::addTxn(const QString& actorUserId, qint64 a
                                             const AddTxnArgs& a) {
   const QString kindText = employeeTxnKindText(kind);
   if (!signedKindAllowed(kindText, amountPaisa)) return std::nullopt;
+  // The caller's copy may be stale: a record goes only on an employee still stored, not in
+  // the trash, and of the business it is written for.
+  const auto stored = getEmployee(employee.id());
+  if (!stored || stored->deletedAt() || stored->businessId() != businessId) return std::nullopt;
   const QString id = a.id.value_or(uuidV7());
   const QDateTime at = money::nowSeconds();
   const QDateTime day = localMidnight(dayIn);

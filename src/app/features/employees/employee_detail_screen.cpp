@@ -48,6 +48,7 @@
 #include "features/common/stored_image.h"
 #include "features/common/image_viewer.h"
 #include "features/employees/employee_doors.h"
+#include "features/employees/employee_month_grid.h"
 #include "features/employees/employee_kind_words.h"
 #include "features/employees/employee_providers.h"
 #include "features/employees/employees_screen.h"
@@ -1119,6 +1120,8 @@ void EmployeeDetailScreen::renderTabs(const Strings& s) {
     body_->layout()->addWidget(grid_);
   }
   if (grid_) grid_->setVisible(shown == 1);
+  // The month's salary figure follows the stored terms as they change.
+  if (auto* g = qobject_cast<EmployeeMonthGrid*>(grid_)) g->setEmployee(*employee_);
   if (shown == 2) renderDetails(s);
   list_->viewport()->update();
 }

@@ -1,4 +1,13 @@
 #include "features/employees/employees_screen.h"
+
+#include "features/employees/employee_month_grid.h"
+#include "features/employees/salary_slip_pdf.h"
+#include "features/employees/employees_statement_pdf.h"
+#include "core/pdf/pdf_present.h"
+#include "core/util/errors.h"
+#include "features/common/action_sheet.h"
+#include "features/common/progress_runner.h"
+#include "features/common/snack_bar.h"
 #include "features/employees/employee_money_screen.h"
 
 #include <QGridLayout>
@@ -50,6 +59,7 @@
 namespace qirvane {
 
 using db::Employee;
+using db::EmployeeTxn;
 
 namespace {
 constexpr int kRowHeight = 78;
@@ -207,6 +217,8 @@ EmployeesScreen::EmployeesScreen(ProviderContainer& container, QWidget* parent)
   badge_->setAlignment(Qt::AlignCenter);
   badge_->setFixedSize(16, 16);
   badge_->move(22, 2);
+  papers_ = bar_->addAction(QStringLiteral("empPapers"), QStringLiteral("round/share"), QString());
+  connect(papers_, &QToolButton::clicked, this, &EmployeesScreen::openPapers);
   team_ = bar_->addAction(QStringLiteral("empTeam"), QStringLiteral("outlined/key"), QString());
   connect(team_, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/team")); });
 
@@ -373,6 +385,85 @@ void EmployeesScreen::refreshRows() {
   list_->viewport()->update();
 }
 
+void EmployeesScreen::openPapers() {
+  if (!container_ || !perm(canSeeEmployeeMoneyProvider) || !perm(canMakeEmployeePapersProvider) || model_->rowCount() == 0)
+    return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<EmployeesScreen> self = this;
+  SheetAction row{QStringLiteral("outlined/description"), keyedText(s, "empEveryone", "All employees"), std::nullopt, [self] {
+                    if (self) self->makeStatement(false);
+                  }};
+  if (perm(canManageEmployeesProvider))
+    row.trailing << SheetTrailing{QStringLiteral("round/tune"),
+                                  [] { AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_person")); },
+                                  s[Txt::customize]};
+  row.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), [self] {
+                                  if (self) self->makeStatement(false);
+                                },
+                                s[Txt::sendAsPdf]};
+  if (pdf::docPngSupported())
+    row.trailing << SheetTrailing{QStringLiteral("outlined/image"), [self] {
+                                    if (self) self->makeStatement(true);
+                                  },
+                                  s[Txt::sendAsImage]};
+  spawn(showActionSheet(this, {row}), this, QStringLiteral("employee papers"));
+}
+
+namespace {
+// The sheet rows read once from every live record of the business, then the document.
+QCoro::Task<> staffStatementWork(QPointer<EmployeesScreen> self, QPointer<ProviderContainer> c, QList<Employee> rows,
+                                 EmployeeListFilter f, QStringList chips, QString currency, std::optional<QString> biz,
+                                 bool asPng) {
+  if (!self || !c) co_return;
+  const auto records = biz ? employeeRecordsByEmployee(*c, *biz) : QHash<QString, QList<EmployeeTxn>>{};
+  QList<EmployeeSheetRow> sheet;
+  sheet.reserve(rows.size());
+  for (const Employee& e : rows) sheet << employeeSheetRowFor(e, records.value(e.id()), f.from, f.to);
+  auto sharing = shareEmployeesStatementPdf(self.data(), c, asPng, currency, f, sheet, chips);
+  co_await sharing;
+}
+
+QCoro::Task<> staffStatementTask(QPointer<EmployeesScreen> self, QPointer<ProviderContainer> c, EmployeeListFilter start,
+                                 QString query, QList<Employee> employees, EmployeeSumsMap sums, bool asPng) {
+  if (!self || !c) co_return;
+  // Changes on the page go into this statement's own copy: the list keeps its filter.
+  auto chosen = std::make_shared<EmployeeListFilter>(start);
+  auto asking = showEmployeeFilterPage(self, start, [chosen](const EmployeeListFilter& f) { *chosen = f; },
+                                       keyedText(*c->read(stringsProvider), "empStatement", "Statement"));
+  const bool confirmed = co_await asking;
+  if (!confirmed || !self || !c) co_return;
+  const Strings& s = *c->read(stringsProvider);
+  const EmployeeListFilter f = *chosen;
+  const QList<Employee> rows =
+      employeeListRows(employees, query, f, [&sums](const Employee& e) { return sums.value(e.id()).balancePaisa; });
+  QStringList chips;
+  if (!query.trimmed().isEmpty()) chips << s[Txt::search] + QStringLiteral(": ") + query.trimmed();
+  if (f.side != EmployeeMoneySide::all) chips << employeeSideLabel(s, f.side);
+  if (f.who != EmployeeWho::working) chips << employeeWhoLabel(s, f.who);
+  if (f.salaryKind) chips << employeeSalaryKindLabel(s, *f.salaryKind);
+  if (f.hasLogin)
+    chips << (*f.hasLogin ? keyedText(s, "empHasLoginShort", "Has login") : keyedText(s, "empNoLoginShort", "No login"));
+  const auto biz = c->read(activeBusinessIdProvider).value();
+  QString currency = walletCurrencyOf(c->read(dbProvider), biz);
+  if (currency.isEmpty()) currency = QStringLiteral("PKR");
+  try {
+    std::function<QCoro::Task<>()> work = [self, c, rows, f, chips, currency, biz, asPng] {
+      return staffStatementWork(self, c, rows, f, chips, currency, biz, asPng);
+    };
+    auto running = runWithProgressVoid(self, work, keyedText(s, "empStatement", "Statement"));
+    co_await running;
+  } catch (const std::exception& e) {
+    if (self) showSnack(self, errorText(e), SnackOptions{std::nullopt, true, {}});
+  }
+}
+}  // namespace
+
+void EmployeesScreen::makeStatement(bool asPng) {
+  if (!container_) return;
+  spawn(staffStatementTask(this, container_, filter_, query_, employees_, ctx_.sums, asPng), this,
+        QStringLiteral("employees statement"));
+}
+
 void EmployeesScreen::openFilter() {
   spawn(openFilterTask(this), this, QStringLiteral("employee filter"));
 }
@@ -414,7 +505,7 @@ void EmployeesScreen::render() {
   }
   const bool allowed = perm(canSeeEmployeesProvider);
   denied_->setVisible(!allowed);
-  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, team_, card_, search_, header_, list_, message_, bottom_})
+  for (QWidget* w : std::initializer_list<QWidget*>{filterButton_, papers_, team_, card_, search_, header_, list_, message_, bottom_})
     w->setVisible(allowed);
   if (!allowed) {
     denied_->setFont(walletFont(15, 500));
@@ -423,6 +514,9 @@ void EmployeesScreen::render() {
   }
   filterButton_->setToolTip(s[Txt::filters]);
   team_->setToolTip(s[Txt::employees]);
+  papers_->setToolTip(s[Txt::share]);
+  papers_->setVisible(perm(canSeeEmployeeMoneyProvider) && perm(canMakeEmployeePapersProvider));
+  papers_->setEnabled(model_->rowCount() > 0);
   const int active = filter_.activeCount();
   badge_->setVisible(active > 0);
   badge_->setText(QString::number(active));
@@ -514,6 +608,8 @@ void registerEmployeeScreens(ProviderContainer& container) {
   registerEmployeeProfileFormScreen(container);
   registerAttendanceScreen(container);
   registerEmployeeMoneyScreen(container);
+  registerEmployeeMonthGrid(container);
+  registerSalarySlip(container);
 }
 
 }  // namespace qirvane

@@ -82,6 +82,11 @@ class EmployeesScreen : public Screen {
   // Whether the money of the staff has been summed for the current business.
   bool sumsKnown() const { return sumsKnown_; }
   void openFilter();
+  // The documents button (present with the money and papers rights, enabled while rows show).
+  QToolButton* papersButton() const { return papers_; }
+  // The documents menu; the statement itself, confirmed on the filter page first.
+  void openPapers();
+  void makeStatement(bool asPng);
 
  protected:
   void render() override;
@@ -106,6 +111,7 @@ class EmployeesScreen : public Screen {
   WalletAppBar* bar_;
   QToolButton* filterButton_;
   QLabel* badge_;
+  QToolButton* papers_;
   QToolButton* team_;
   BalanceHeroCard* card_;
   QLineEdit* search_;

@@ -25,6 +25,7 @@
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_detail_screen.h"
 #include "features/employees/employee_doors.h"
+#include "features/employees/employee_month_grid.h"
 #include "features/employees/employee_providers.h"
 #include "features/employees/employees_screen.h"
 #include "features/khatas/khata_filter_date_sheet.h"
@@ -321,6 +322,7 @@ void MyKhataScreen::render() {
     gridHost_->layout()->addWidget(grid_);
     gridFor_ = me_->id();
   }
+  if (auto* g = qobject_cast<EmployeeMonthGrid*>(grid_)) g->setEmployee(*me_);
   gridHost_->setVisible(attendance);
   khataInk(khataCaption_, t.ink, 15, 700);
   khataCaption_->setText(keyedText(s, "empKhata", "Khata"));

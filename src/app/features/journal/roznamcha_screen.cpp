@@ -4,10 +4,12 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -326,7 +328,15 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
     pos_ = v.toDouble();
     label_->setPage(pos_);
   });
-  connect(anim_, &QVariantAnimation::finished, this, [this] { onPageChanged(int(std::lround(anim_->endValue().toDouble()))); });
+  connect(anim_, &QVariantAnimation::finished, this, [this] {
+    const int to = int(std::lround(anim_->endValue().toDouble()));
+    if (to != page_) {
+      onPageChanged(to);
+    } else {  // a swipe that fell back: the same day stays, with its filter
+      pos_ = to;
+      label_->setPage(pos_);
+    }
+  });
 
   // The account list's open state is kept per device.
   if (container.read(dbProvider).getSetting(QString::fromLatin1(kJrAccountsOpenKey)) == QStringLiteral("1"))
@@ -348,8 +358,79 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
   });
   label_->setPage(pos_);
   showDay();
+  watchSwipes();
   armMidnight();
   scheduleRender();
+}
+
+void RoznamchaScreen::watchSwipes() {
+  dayPage_->installEventFilter(this);
+  for (QWidget* w : dayPage_->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void RoznamchaScreen::settleTo(int page) {
+  page = std::clamp(page, 0, int(JournalPager::kLastPage));
+  anim_->stop();
+  anim_->setStartValue(pos_);
+  anim_->setEndValue(double(page));
+  anim_->start();
+}
+
+bool RoznamchaScreen::swipeEvent(QEvent* e) {
+  if (!gates_.door || !gates_.pastDays) return false;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // A drag towards the reading end turns back a page, as in a paper day book.
+  const auto stepFor = [rtl](double dx) { return (dx > 0) != rtl ? -1 : 1; };
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) return false;
+      pressed_ = true;
+      dragging_ = false;
+      dragFrom_ = m->globalPosition();
+      return false;
+    }
+    case QEvent::MouseMove: {
+      if (!pressed_) return false;
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const QPointF d = m->globalPosition() - dragFrom_;
+      if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
+        dragging_ = true;
+        anim_->stop();
+      }
+      if (!dragging_) return false;
+      const double width = std::max(1, dayPage_->width());
+      const double shift = std::clamp(d.x() / width, -1.0, 1.0);
+      pos_ = std::clamp(page_ + stepFor(d.x()) * std::abs(shift), 0.0, double(JournalPager::kLastPage));
+      label_->setPage(pos_);
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (!pressed_) return false;
+      pressed_ = false;
+      if (!dragging_) return false;
+      dragging_ = false;
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const double dx = m->globalPosition().x() - dragFrom_.x();
+      // A fifth of the page turns it; less falls back.
+      settleTo(std::abs(dx) > dayPage_->width() / 5.0 ? page_ + stepFor(dx) : page_);
+      return true;
+    }
+    case QEvent::Wheel: {
+      const auto* w = static_cast<QWheelEvent*>(e);
+      const QPoint a = w->angleDelta();
+      if (std::abs(a.x()) <= std::abs(a.y())) return false;
+      wheelX_ += a.x();
+      if (std::abs(wheelX_) >= 120) {
+        const int step = stepFor(wheelX_);
+        wheelX_ = 0;
+        goTo(page_ + step);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 RoznamchaScreen::~RoznamchaScreen() {
@@ -504,6 +585,10 @@ bool RoznamchaScreen::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease && watched == label_) {
     pickDay();
     return true;
+  }
+  if (watched == dayPage_ || (watched->isWidgetType() && dayPage_->isAncestorOf(static_cast<QWidget*>(watched)))) {
+    if (e->type() == QEvent::ChildAdded) watchSwipes();
+    if (swipeEvent(e)) return true;
   }
   return Screen::eventFilter(watched, e);
 }

@@ -92,6 +92,10 @@ class RoznamchaScreen : public Screen {
   void onPageChanged(int page);
   void armMidnight();
   void onMidnight();
+  // The day page follows a sideways drag (or a sideways wheel) to the next or previous day.
+  bool swipeEvent(QEvent* e);
+  void settleTo(int page);
+  void watchSwipes();
   void showDay();
   void sendPaper(bool asPng);
 
@@ -104,6 +108,10 @@ class RoznamchaScreen : public Screen {
   RoznamchaFilter filter_;
   bool accountsOpen_ = false;
   TimerId midnight_ = 0;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPointF dragFrom_;
+  int wheelX_ = 0;
 
   WalletAppBar* bar_;
   QToolButton* pick_;

@@ -7,6 +7,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/engage/tap_routing.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/platform/facades.h"
@@ -50,24 +51,27 @@ std::optional<QDateTime> nextReminderAlertAt(const QList<Reminder>& rows, const 
 
 QString reminderAlertPayload(const QString& reminderId) {
   return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("kind"), QStringLiteral("reminder")},
-                                                     {QStringLiteral("id"), reminderId}})
+                                                     {QStringLiteral("reminder_id"), reminderId}})
                                .toJson(QJsonDocument::Compact));
 }
 
-std::optional<QString> reminderAlertDestination(const QString& payload) {
+std::optional<QString> reminderAlertDestination(ProviderContainer& container, const QString& payload) {
   const QJsonDocument doc = QJsonDocument::fromJson(payload.toUtf8());
   if (!doc.isObject()) return std::nullopt;
   const QJsonObject o = doc.object();
   if (o.value(QStringLiteral("kind")).toString() != u"reminder") return std::nullopt;
-  const QString id = o.value(QStringLiteral("id")).toString();
+  const QString id = o.value(QStringLiteral("reminder_id")).toString();
   // An id is a plain token: nothing that could reach another route.
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
   if (!plain.match(id).hasMatch()) return std::nullopt;
-  return QStringLiteral("/reminder/") + id;
+  // The one tap router decides: the zakat page for a zakat reminder, else the reminder.
+  const QJsonObject data{{QStringLiteral("reminder_id"), id}};
+  return alertLocation(resolveAlertDestination(container, QStringLiteral("reminder"), data, false));
 }
 
-void openReminderAlert(const QString& payload) {
-  if (const std::optional<QString> to = reminderAlertDestination(payload)) AppRouter::instance().pushLocation(*to);
+void openReminderAlert(ProviderContainer& container, const QString& payload) {
+  if (const std::optional<QString> to = reminderAlertDestination(container, payload))
+    AppRouter::instance().pushLocation(*to);
 }
 
 ReminderAlerts::ReminderAlerts(ProviderContainer& container, Show show)
@@ -78,7 +82,9 @@ ReminderAlerts::ReminderAlerts(ProviderContainer& container, Show show)
     show_ = [this](int id, const QString& title, const QString& body, const QString& payload) {
       spawn(LocalNotifications().show(id, title, body, payload), this, QStringLiteral("reminder alert"));
     };
-    LocalNotifications().onTapped(this, [](const QString& payload) { openReminderAlert(payload); });
+    LocalNotifications().onTapped(this, [this](const QString& payload) {
+      if (container_) openReminderAlert(*container_, payload);
+    });
   }
   container.listen(activeBusinessIdProvider, this, [this](auto&) { rebuild(); });
   container.listen(appModeProvider, this, [this](auto&) { rebuild(); });

@@ -26,14 +26,14 @@ QList<db::Reminder> reminderAlertsDue(const QList<db::Reminder>& rows, const QDa
 // The earliest due time after now of a pending dated reminder.
 std::optional<QDateTime> nextReminderAlertAt(const QList<db::Reminder>& rows, const QDateTime& now);
 QString reminderAlertKey(const db::Reminder& reminder);
-// The payload a reminder's notification carries: {"kind":"reminder","id":...}.
+// The payload a reminder's notification carries: {"kind":"reminder","reminder_id":...}.
 QString reminderAlertPayload(const QString& reminderId);
 
-// Where a clicked notification leads: "/reminder/<id>" for a reminder's payload,
-// none for anything else. The one place the app's alert router takes over later.
-std::optional<QString> reminderAlertDestination(const QString& payload);
+// Where a clicked notification leads, as the app's one tap router decides it: the zakat
+// page for a zakat reminder, "/reminder/<id>" for the user's own; none for anything else.
+std::optional<QString> reminderAlertDestination(ProviderContainer& container, const QString& payload);
 // Opens the destination of a clicked notification through the router.
-void openReminderAlert(const QString& payload);
+void openReminderAlert(ProviderContainer& container, const QString& payload);
 
 class ReminderAlerts : public QObject {
   Q_OBJECT

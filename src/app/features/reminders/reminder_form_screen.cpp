@@ -1,6 +1,16 @@
 #include "features/reminders/reminder_form_screen.h"
 
+#include "features/reminders/time_wheel.h"
+
 #include <QCalendarWidget>
+#include <cmath>
+#include <algorithm>
+#include <QWheelEvent>
+#include <QVariantAnimation>
+#include <QPainterPath>
+#include <QPainter>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -577,33 +587,38 @@ ReminderWhenSheet::ReminderWhenSheet(QDateTime first, QDateTime initial, QDateTi
   col->addLayout(quick);
   auto* wheels = new QHBoxLayout;
   wheels->addStretch(1);
-  auto* hour = new QSpinBox(this);
+  const auto twoDigits = [](int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+    return out;
+  };
+  QStringList hourLabels = twoDigits(24);
+  if (!h24_) {
+    hourLabels = {QStringLiteral("12")};
+    for (int i = 1; i < 12; ++i) hourLabels << QString::number(i);
+  }
+  auto* hour = new TimeWheel(hourLabels, true, 68, this);
   hour->setObjectName(QStringLiteral("whenHour"));
-  hour->setWrapping(true);
-  hour->setRange(h24_ ? 0 : 1, h24_ ? 23 : 12);
-  hour->setMinimumSize(72, 44);
-  auto* minute = new QSpinBox(this);
+  auto* minute = new TimeWheel(twoDigits(60), true, 68, this);
   minute->setObjectName(QStringLiteral("whenMinute"));
-  minute->setWrapping(true);
-  minute->setRange(0, 59);
-  minute->setMinimumSize(72, 44);
-  auto* ampm = new QComboBox(this);
+  auto* ampm = new TimeWheel({QStringLiteral("AM"), QStringLiteral("PM")}, false, 72, this);
   ampm->setObjectName(QStringLiteral("whenAmPm"));
-  ampm->addItems({QStringLiteral("AM"), QStringLiteral("PM")});
   ampm->setVisible(!h24_);
-  ampm->setMinimumHeight(44);
+  hour->jumpTo(h24_ ? hour_ : hour_ % 12);
+  minute->jumpTo(minute_);
+  ampm->jumpTo(hour_ > 11 ? 1 : 0);
   hourBox_ = hour;
   minuteBox_ = minute;
   ampmBox_ = ampm;
-  connect(hour, &QSpinBox::valueChanged, this, [this](int v) {
+  connect(hour, &TimeWheel::itemChanged, this, [this](int v) {
     hour_ = h24_ ? v : hourFromTwelveHourWheel(v, hour_);
     sync();
   });
-  connect(minute, &QSpinBox::valueChanged, this, [this](int v) {
+  connect(minute, &TimeWheel::itemChanged, this, [this](int v) {
     minute_ = v;
     sync();
   });
-  connect(ampm, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(ampm, &TimeWheel::itemChanged, this, [this](int i) {
     hour_ = hourFromAmPm(hour_, i);
     sync();
   });
@@ -646,6 +661,10 @@ QString ReminderWhenSheet::statusText() const { return status_->text(); }
 void ReminderWhenSheet::setTime(int hour) {
   hour_ = hour;
   minute_ = 0;
+  // The wheels spin there the short way; the items they pass keep the chosen half of the day.
+  hourBox_->spinTo(h24_ ? hour : hour % 12);
+  minuteBox_->spinTo(0);
+  ampmBox_->spinTo(hour > 11 ? 1 : 0);
   sync();
 }
 
@@ -663,12 +682,6 @@ void ReminderWhenSheet::sync() {
   status_->setText(gone ? keyedText(s, "rmTimeGone", "This time has already gone.") : keyedText(s, "rmPickDate", "Pick date & time"));
   status_->setStyleSheet(gone ? QStringLiteral("color: %1; font-weight: 700;").arg(theme.sky.warn.name())
                               : QStringLiteral("color: %1;").arg(theme.sky.muted.name()));
-  {
-    const QSignalBlocker b1(hourBox_), b2(minuteBox_), b3(ampmBox_);
-    static_cast<QSpinBox*>(hourBox_)->setValue(h24_ ? hour_ : (hour_ % 12 == 0 ? 12 : hour_ % 12));
-    static_cast<QSpinBox*>(minuteBox_)->setValue(minute_);
-    static_cast<QComboBox*>(ampmBox_)->setCurrentIndex(hour_ > 11 ? 1 : 0);
-  }
   const int hours[] = {9, 12, 18, 21};
   for (int i = 0; i < quick_.size(); ++i) static_cast<QPushButton*>(quick_[i])->setChecked(hour_ == hours[i] && minute_ == 0);
 }
@@ -690,6 +703,146 @@ void registerReminderFormScreen(ProviderContainer& container) {
                  [](const RouteMatch& m, ProviderContainer& c, QWidget* parent) -> QWidget* {
                    return new ReminderFormScreen(c, m.args.optStr(QStringLiteral("id")), parent);
                  });
+}
+
+// ---- The time wheels -------------------------------------------------------------------
+TimeWheel::TimeWheel(QStringList labels, bool loops, int width, QWidget* parent)
+    : QWidget(parent), labels_(std::move(labels)), loops_(loops), width_(width) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::SizeVerCursor);
+  setFixedSize(width_, kHeight);
+  anim_ = new QVariantAnimation(this);
+  anim_->setDuration(kSpinMs);
+  anim_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPosition(v.toDouble()); });
+}
+
+QSize TimeWheel::sizeHint() const { return QSize(width_, kHeight); }
+
+int TimeWheel::itemAt(double pos) const {
+  const int n = int(labels_.size());
+  if (n == 0) return 0;
+  const int raw = int(std::lround(pos));
+  return loops_ ? ((raw % n) + n) % n : std::clamp(raw, 0, n - 1);
+}
+
+int TimeWheel::item() const { return itemAt(pos_); }
+
+bool TimeWheel::spinning() const { return anim_->state() == QAbstractAnimation::Running; }
+
+double TimeWheel::clampPos(double pos) const {
+  if (loops_) return pos;
+  return std::clamp(pos, 0.0, double(std::max<qsizetype>(0, labels_.size() - 1)));
+}
+
+void TimeWheel::setPosition(double pos) {
+  pos_ = clampPos(pos);
+  update();
+  const int now = item();
+  if (now == shown_) return;
+  shown_ = now;
+  emit itemChanged(now);
+}
+
+void TimeWheel::jumpTo(int item) {
+  anim_->stop();
+  const int n = int(labels_.size());
+  if (n == 0) return;
+  item = std::clamp(item, 0, n - 1);
+  // A looping wheel keeps its turn count, so the next spin starts from here.
+  pos_ = loops_ ? std::lround(pos_) - this->item() + item : item;
+  shown_ = item;
+  update();
+}
+
+void TimeWheel::animateTo(double end) {
+  anim_->stop();
+  anim_->setStartValue(pos_);
+  anim_->setEndValue(clampPos(end));
+  anim_->start();
+}
+
+void TimeWheel::spinTo(int item) {
+  const int n = int(labels_.size());
+  if (n == 0) return;
+  item = std::clamp(item, 0, n - 1);
+  if (!loops_) {
+    animateTo(item);
+    return;
+  }
+  animateTo(double(std::lround(pos_) + wheelSpinSteps(this->item(), item, n)));
+}
+
+void TimeWheel::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double mid = height() / 2.0;
+  QPainterPath bar;
+  bar.addRoundedRect(QRectF(2, mid - kItemHeight / 2.0, width() - 4, kItemHeight), 10, 10);
+  p.fillPath(bar, t.fill);
+  const int n = int(labels_.size());
+  const int centre = int(std::floor(pos_));
+  for (int i = centre - 3; i <= centre + 4; ++i) {
+    if (!loops_ && (i < 0 || i >= n)) continue;
+    const double offset = i - pos_;
+    const double y = mid + offset * kItemHeight;
+    if (y < -kItemHeight || y > height() + kItemHeight) continue;
+    const double closeness = std::clamp(1.0 - std::abs(offset), 0.0, 1.0);
+    // Items away from the centre shrink a little and fade, like the face of a drum.
+    const double scale = 1.0 - 0.12 * std::min(1.0, std::abs(offset) / 2.0);
+    QFont f = font();
+    f.setPixelSize(int(std::lround(20 * scale)));
+    f.setWeight(closeness > 0.5 ? QFont::ExtraBold : QFont::Medium);
+    p.setFont(f);
+    QColor c = closeness > 0.5 ? t.ink : t.muted;
+    c.setAlphaF(float(closeness > 0.5 ? 1.0 : 0.62));
+    p.setPen(c);
+    p.drawText(QRectF(0, y - kItemHeight / 2.0, width(), kItemHeight), Qt::AlignCenter, labels_.value(itemAt(i)));
+  }
+}
+
+void TimeWheel::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+  anim_->stop();
+  pressed_ = true;
+  pressY_ = e->position().y();
+  pressPos_ = pos_;
+  e->accept();
+}
+
+void TimeWheel::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressed_) return QWidget::mouseMoveEvent(e);
+  // Dragging up brings the later items under the bar.
+  setPosition(pressPos_ - (e->position().y() - pressY_) / kItemHeight);
+  e->accept();
+}
+
+void TimeWheel::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pressed_) return QWidget::mouseReleaseEvent(e);
+  pressed_ = false;
+  animateTo(std::round(pos_));
+  e->accept();
+}
+
+void TimeWheel::wheelEvent(QWheelEvent* e) {
+  wheelDelta_ += e->angleDelta().y();
+  const int steps = wheelDelta_ / 120;
+  if (steps != 0) {
+    wheelDelta_ -= steps * 120;
+    const double from = spinning() ? anim_->endValue().toDouble() : std::round(pos_);
+    animateTo(from - steps);
+  }
+  e->accept();
+}
+
+void TimeWheel::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+    const double from = spinning() ? anim_->endValue().toDouble() : std::round(pos_);
+    animateTo(from + (e->key() == Qt::Key_Down ? 1 : -1));
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 }  // namespace qirvane

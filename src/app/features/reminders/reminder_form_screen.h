@@ -24,6 +24,7 @@ namespace qirvane {
 
 class WalletAppBar;
 class ChipFlow;
+class TimeWheel;
 
 class ReminderFormScreen : public Screen {
   Q_OBJECT
@@ -125,9 +126,9 @@ class ReminderWhenSheet : public QWidget {
   QLabel* header_;
   QLabel* status_;
   QWidget* calendar_;
-  QWidget* hourBox_;
-  QWidget* minuteBox_;
-  QWidget* ampmBox_;
+  TimeWheel* hourBox_;
+  TimeWheel* minuteBox_;
+  TimeWheel* ampmBox_;
   QList<QWidget*> quick_;
 };
 
