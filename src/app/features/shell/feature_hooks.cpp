@@ -203,6 +203,10 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!moves.addItemInShop)
     moves.addItemInShop = [c](QWidget* context, QString businessId, db::Product from) { return newItemInShopVia(c, context, std::move(businessId), std::move(from)); };
   bindStockReadyDocMakers(container);
+  if (!moves.editPurchase)
+    moves.editPurchase = [c](QString purchaseId, std::optional<QString> productId) {
+      if (c) openPurchaseEdit(*c, purchaseId, productId);
+    };
   if (!moves.pickVariant)
     moves.pickVariant = [](QWidget* context, db::Product product) { return showVariantPickerFor(context, std::move(product)); };
   if (!moves.distributeToVariants)
