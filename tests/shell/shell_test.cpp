@@ -17,6 +17,7 @@
 #include "features/products/product_hooks.h"
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_move_hooks.h"
+#include "features/history/ready_docs_screen.h"
 #include "features/insights/insight_providers.h"
 #include "features/reminders/reminder_filter_sheet.h"
 #include "core/nav/app_router.h"
@@ -505,6 +506,9 @@ TEST(UnbuiltFixture, NothingListedIsBuiltAndEverythingElseIs) {
   EXPECT_TRUE(stockIn.scanItems && stockIn.scanNotFound && stockIn.newProduct);
   EXPECT_TRUE(moves.openReturnBill && moves.pickBuyItems);
   EXPECT_TRUE(moves.pickVariant && moves.distributeToVariants && moves.openPurchase);
+  EXPECT_TRUE(moves.addItemInShop);
+  const ReadyDocMakers& readyMakers = container.read(readyDocMakersProvider);
+  EXPECT_TRUE(readyMakers.byKind.value(QStringLiteral("stock_report")) && readyMakers.byKind.value(QStringLiteral("buy_list")));
   EXPECT_TRUE(stockIn.pickPhoto && stockIn.resolvePhoto);
   EXPECT_TRUE(container.read(reminderPersonPickerProvider).pick);
   EXPECT_TRUE(container.read(worthOutsideHooksProvider).loans);

@@ -1,4 +1,5 @@
 #include "core/nav/nav_stack.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -101,6 +102,7 @@ std::shared_ptr<NavResultSlot> NavStack::pushPage(QWidget* page, const QString& 
     const QRect end = page->geometry();
     const int dx = layoutDirection() == Qt::RightToLeft ? -end.width() : end.width();
     auto* anim = new QPropertyAnimation(page, "pos", page);
+    anim->setObjectName(QLatin1String(kPageEntryAnimation));
     anim->setDuration(style_.openMs);
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setStartValue(end.topLeft() + QPoint(dx, 0));
@@ -189,6 +191,10 @@ void NavStack::removeAt(size_t i, NavResult result, bool animate) {
   const bool wasPanel = panelNow(p);
   p.slot->complete(std::move(result));
   if (p.barrier) p.barrier->deleteLater();
+  // A page taken away while it slides in stops arriving (and its form takes no focus).
+  if (p.widget)
+    for (QAbstractAnimation* a : p.widget->findChildren<QAbstractAnimation*>(QLatin1String(kPageEntryAnimation), Qt::FindDirectChildrenOnly))
+      a->stop();
   if (p.widget) {
     if (animate && wasPanel && !AnimationSpeed::instant()) {
       const int dx = layoutDirection() == Qt::RightToLeft ? -p.widget->width() : p.widget->width();

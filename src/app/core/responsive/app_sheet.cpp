@@ -1,4 +1,5 @@
 #include "core/responsive/app_sheet.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -84,6 +85,7 @@ class SheetOverlay : public QWidget {
     auto* fx = new QGraphicsOpacityEffect(card_);
     card_->setGraphicsEffect(fx);
     auto* group = new QParallelAnimationGroup(this);
+    group->setObjectName(QLatin1String(kPageEntryAnimation));
     auto* fade = new QPropertyAnimation(fx, "opacity");
     fade->setDuration(style_.transitionMs);
     fade->setStartValue(0.0);

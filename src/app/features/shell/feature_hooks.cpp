@@ -29,7 +29,10 @@
 #include "features/stock/stock_in_bill.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_move_hooks.h"
+#include "features/stock/stock_move_logic.h"
 #include "features/stock/stock_out_sheet.h"
+#include "features/stock/stock_ready_docs.h"
+#include "features/products/rapid_add_sheet.h"
 #include "features/stock/stock_supplier_picker.h"
 #include "features/suppliers/purchase_edit_door.h"
 #include "features/suppliers/purchase_editor_logic.h"
@@ -82,6 +85,14 @@ QCoro::Task<std::optional<StockPickedItem>> oneItemVia(QPointer<ProviderContaine
   const std::optional<QList<PickedItem>> picks = co_await picking;
   if (!picks || picks->isEmpty()) co_return std::nullopt;
   co_return StockPickedItem{picks->first().product, picks->first().variant};
+}
+
+// A new product in another shop, started from the one being sent there.
+QCoro::Task<std::optional<db::Product>> newItemInShopVia(QPointer<ProviderContainer> c, QWidget* context, QString businessId,
+                                                         db::Product from) {
+  if (!c) co_return std::nullopt;
+  auto adding = showRapidAddSheet(context, *c, newItemThereArgs(businessId, from));
+  co_return co_await adding;
 }
 
 // Products for the labels screen, each with its count.
@@ -195,6 +206,13 @@ void bindFeatureHooks(ProviderContainer& container) {
   StockMoveHooks& moves = container.read(stockMoveHooksProvider);
   if (!moves.pickItemInShop)
     moves.pickItemInShop = [c](QWidget* context, QString businessId) { return oneItemVia(c, context, std::move(businessId)); };
+  if (!moves.addItemInShop)
+    moves.addItemInShop = [c](QWidget* context, QString businessId, db::Product from) { return newItemInShopVia(c, context, std::move(businessId), std::move(from)); };
+  bindStockReadyDocMakers(container);
+  if (!moves.editPurchase)
+    moves.editPurchase = [c](QString purchaseId, std::optional<QString> productId) {
+      if (c) openPurchaseEdit(*c, purchaseId, productId);
+    };
   if (!moves.pickVariant)
     moves.pickVariant = [](QWidget* context, db::Product product) { return showVariantPickerFor(context, std::move(product)); };
   if (!moves.distributeToVariants)

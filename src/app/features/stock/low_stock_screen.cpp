@@ -54,15 +54,7 @@
 
 namespace qirvane {
 
-namespace {
-constexpr int kBuyDeskWidth = 900;
-constexpr int kHeaderHeight = 84;
-constexpr int kHeaderPlainHeight = 48;
-constexpr int kRowHeight = 62;
-
-QString blText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
-
-pdf::ReorderRow toPdfRow(const ReorderRow& r) {
+pdf::ReorderRow buyListPdfRow(const ReorderRow& r) {
   pdf::ReorderRow o;
   o.product.id = r.product.id();
   o.product.name = r.product.name();
@@ -79,6 +71,16 @@ pdf::ReorderRow toPdfRow(const ReorderRow& r) {
   o.supplierName = r.supplierName;
   return o;
 }
+
+namespace {
+constexpr int kBuyDeskWidth = 900;
+constexpr int kHeaderHeight = 84;
+constexpr int kHeaderPlainHeight = 48;
+constexpr int kRowHeight = 62;
+
+QString blText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
+
+pdf::ReorderRow toPdfRow(const ReorderRow& r) { return buyListPdfRow(r); }
 
 // Zones of one painted line, right to left.
 struct RowZones {

@@ -17,6 +17,7 @@
 #include "core/db/queries/product_queries.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
+#include "core/pdf/pdf_stock.h"
 #include "core/stock/buy_list.h"
 #include "features/common/watched_list_model.h"
 
@@ -30,6 +31,9 @@ namespace qirvane {
 
 class ProviderContainer;
 class WalletAppBar;
+
+// One row of the list as the buy-list paper takes it.
+pdf::ReorderRow buyListPdfRow(const ReorderRow& r);
 
 // One line of the painted list: a group's header or one of its rows.
 struct BuyEntry {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/auth/permission_providers.h"
@@ -22,8 +23,13 @@
 #include "core/stock/buy_list_hides.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
 #include "core/util/clock.h"
+#include "features/common/stored_image.h"
+#include "features/products/pending_filter_page.h"
 #include "features/stock/stock_labels.h"
+#include "features/stock/stock_move_hooks.h"
+#include "features/wallets/wallet_cards.h"
 #include "features/common/layout_aids.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -427,6 +433,37 @@ ProductAlertListPage::ProductAlertListPage(ProviderContainer& container, Product
   cl->addWidget(limit_);
   cl->addWidget(message_, 1);
   cl->addWidget(list_, 1);
+  if (pendingKind()) {
+    // The pending goods show as cards of their lines, narrowed by supplier and dates.
+    filterBtn_ = new WalletFilterButton(0, [this] { openPendingFilter(); }, bar_);
+    filterBtn_->setObjectName(QStringLiteral("pendingFilterBtn"));
+    bar_->actions()->addWidget(filterBtn_);
+    cardsList_ = newPaintedList(column, false, true);
+    cardsList_->setObjectName(QStringLiteral("pendingCards"));
+    cardsModel_ = new WatchedListModel<PendingGoodsCard>(nullptr, [](const PendingGoodsCard& c) { return c.product.id(); },
+                                                    [](const PendingGoodsCard&, int) { return QVariant(); }, this);
+    cardsList_->setModel(cardsModel_);
+    cardsDelegate_ = new PendingGoodsDelegate(cardsModel_, &cardLook_, cardsList_);
+    cardsList_->setItemDelegate(cardsDelegate_);
+    cardsList_->viewport()->installEventFilter(this);
+    QPointer<ProviderContainer> c = container_;
+    auto photos = std::make_shared<QHash<QString, QImage>>();
+    cardLook_.photo = [c, photos](const QString& ref) -> std::optional<QImage> {
+      if (const auto it = photos->constFind(ref); it != photos->constEnd()) return *it;
+      if (!c) return std::nullopt;
+      const ImageSourceSeam& seam = c->read(imageSourceSeamProvider);
+      if (!seam.peekImage) return std::nullopt;
+      std::optional<QByteArray> bytes = seam.peekImage(ref, true);
+      if (!bytes) bytes = seam.peekImage(ref, false);
+      if (!bytes) return std::nullopt;
+      const QImage image = QImage::fromData(*bytes);
+      if (image.isNull()) return std::nullopt;
+      photos->insert(ref, image);
+      return image;
+    };
+    list_->hide();
+    cl->addWidget(cardsList_, 1);
+  }
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -467,8 +504,91 @@ void ProductAlertListPage::rebuildWatch() {
   watch_->listen(scope_, [this](const QList<db::Product>& rows) {
     model_->setRows(rows);
     answered_ = true;
+    if (pendingKind()) rebuildPendingWatches();
     scheduleRender();
   });
+  if (pendingKind() && !suppliersWatch_) {
+    suppliersWatch_ = container_->read(dbProvider).watchInBackground<PendingSuppliers>(
+        [b](sqlite::Connection& c) { return Phase5Queries::pendingSuppliersOn(c, b); });
+    suppliersWatch_->listen(this, [this](const PendingSuppliers& sup) { suppliers_ = sup; });
+  }
+}
+
+void ProductAlertListPage::rebuildPendingWatches() {
+  QStringList ids;
+  for (const db::Product& p : model_->rows()) ids << p.id();
+  if (ids == linesKey_ && linesWatch_) {
+    rebuildCards();
+    return;
+  }
+  linesKey_ = ids;
+  linesAnswered_ = false;
+  if (linesScope_) linesScope_->deleteLater();
+  linesScope_ = new QObject(this);
+  // Every shown product's pending lines in one read off the UI thread (at most 50 each).
+  linesWatch_ = container_->read(dbProvider).watchInBackground<QHash<QString, QList<PendingIntakeRow>>>(
+      [ids](sqlite::Connection& c) {
+        QHash<QString, QList<PendingIntakeRow>> out;
+        for (const QString& id : ids) out.insert(id, Phase5Queries::pendingIntakeForProductOn(c, id));
+        return out;
+      });
+  linesWatch_->listen(linesScope_, [this](const QHash<QString, QList<PendingIntakeRow>>& lines) {
+    pendingLines_ = lines;
+    linesAnswered_ = true;
+    rebuildCards();
+  });
+}
+
+void ProductAlertListPage::rebuildCards() {
+  if (!cardsModel_) return;
+  // The cards shown stay until every product's lines have come.
+  if (!linesAnswered_ && !model_->rows().isEmpty()) return;
+  cardsModel_->setRows(pendingCards(model_->rows(), pendingLines_, pendingFilter_));
+  scheduleRender();
+}
+
+void ProductAlertListPage::setPendingFilter(const PendingFilter& f) {
+  if (f == pendingFilter_) return;
+  pendingFilter_ = f;
+  rebuildCards();
+  scheduleRender();
+}
+
+void ProductAlertListPage::openPendingFilter() {
+  if (!container_ || !pendingKind()) return;
+  // Supplier names only for a viewer who may see them, and once they have come.
+  const bool names = stockPerm(*container_, "view_supplier_name");
+  const bool hasBazaar = names && suppliers_.hasBazaar;
+  const QStringList list = names ? suppliers_.names : QStringList();
+  QPointer<ProductAlertListPage> self = this;
+  spawn(showPendingFilterPage(this, pendingFilter_, hasBazaar, [self](const PendingFilter& f) {
+          if (self) self->setPendingFilter(f);
+        }, list), this, QStringLiteral("pending filter"));
+}
+
+void ProductAlertListPage::openCard(int card, int entry) {
+  if (!cardsModel_ || card < 0 || card >= cardsModel_->rowCount()) return;
+  const PendingGoodsCard& c = cardsModel_->rowAt(card);
+  if (entry < 0) {
+    AppRouter::instance().pushLocation(QStringLiteral("/product/") + c.product.id());
+    return;
+  }
+  if (entry >= c.lines.size() || !container_) return;
+  const auto edit = container_->read(stockMoveHooksProvider).editPurchase;
+  if (edit) edit(c.lines[entry].purchaseId, c.product.id());
+}
+
+bool ProductAlertListPage::eventFilter(QObject* o, QEvent* e) {
+  if (cardsList_ && o == cardsList_->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QModelIndex index = cardsList_->indexAt(me->position().toPoint());
+    if (me->button() == Qt::LeftButton && index.isValid()) {
+      const int lines = int(cardsModel_->rowAt(index.row()).lines.size());
+      if (const auto hit = PendingGoodsDelegate::hitAt(cardsList_->visualRect(index), lines, me->position().toPoint()))
+        openCard(index.row(), *hit);
+    }
+  }
+  return Screen::eventFilter(o, e);
 }
 
 void ProductAlertListPage::openRow(int row) {
@@ -504,6 +624,24 @@ void ProductAlertListPage::render() {
   limit_->setText(fill(alertText(s, "alertsShowingFirst", "Showing first {n} \u2014 search to find one"),
                        {{QStringLiteral("{n}"), QString::number(n)}}));
   const bool empty = n == 0;
+  if (pendingKind()) {
+    cardLook_.currency = currency_;
+    cardLook_.showSupplier = stockPerm(*container_, "view_supplier_name");
+    cardLook_.showCost = stockPerm(*container_, "view_cost");
+    cardLook_.statuses = parseStockInStatuses(container_->read(userPrefsProvider).get(stockInStatusesKey(*biz)));
+    filterBtn_->setCount(pendingFilter_.activeCount());
+    // A narrowing filter that leaves no card reads as no match.
+    const bool noCard = !empty && cardsModel_->rowCount() == 0 && linesAnswered_ && !pendingFilter_.isDefault();
+    list_->hide();
+    cardsList_->setVisible(!empty && !noCard);
+    message_->setVisible((empty && answered_) || noCard);
+    if (noCard) message_->setText(alertText(s, "noProductMatch", "Nothing found"));
+    else if (empty)
+      message_->setText(applied_.isEmpty() ? alertText(s, "alertsFixedAll", "All done here") : alertText(s, "noProductMatch", "Nothing found"));
+    cardsList_->doItemsLayout();
+    cardsList_->viewport()->update();
+    return;
+  }
   list_->setVisible(!empty);
   message_->setVisible(empty && answered_);
   if (empty)

@@ -16,6 +16,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
+#include "features/stock/pending_cards.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,7 @@ namespace qirvane {
 
 class ProviderContainer;
 class WalletAppBar;
+class WalletFilterButton;
 
 // The rights the cards and the dot read.
 struct AlertRights {
@@ -112,11 +114,25 @@ class ProductAlertListPage : public Screen {
   void applySearch();
   void openRow(int row);
 
+  // The pending list: its cards, its filter and what a tap on a card does (entry -1:
+  // the header, the product's page; else that line's bill, opened for editing).
+  QList<PendingGoodsCard> shownCards() const { return cardsModel_->rows(); }
+  const PendingFilter& pendingFilter() const { return pendingFilter_; }
+  void setPendingFilter(const PendingFilter& f);
+  void openPendingFilter();
+  void openCard(int card, int entry);
+  WalletFilterButton* filterButton() const { return filterBtn_; }
+  QListView* cardsList() const { return cardsList_; }
+
  protected:
   void render() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void rebuildWatch();
+  void rebuildPendingWatches();
+  void rebuildCards();
+  bool pendingKind() const { return kind_ == ProductAlertKind::pending; }
 
   QPointer<ProviderContainer> container_;
   ProductAlertKind kind_;
@@ -135,6 +151,20 @@ class ProductAlertListPage : public Screen {
   QListView* list_;
   WatchedListModel<db::Product>* model_;
   ProductAlertRowDelegate* delegate_;
+
+  PendingFilter pendingFilter_;
+  QHash<QString, QList<PendingIntakeRow>> pendingLines_;
+  bool linesAnswered_ = false;
+  PendingSuppliers suppliers_;
+  PendingGoodsLook cardLook_;
+  std::shared_ptr<BackgroundWatch<QHash<QString, QList<PendingIntakeRow>>>> linesWatch_;
+  std::shared_ptr<BackgroundWatch<PendingSuppliers>> suppliersWatch_;
+  QPointer<QObject> linesScope_;
+  QStringList linesKey_;
+  WalletFilterButton* filterBtn_ = nullptr;
+  QListView* cardsList_ = nullptr;
+  WatchedListModel<PendingGoodsCard>* cardsModel_ = nullptr;
+  PendingGoodsDelegate* cardsDelegate_ = nullptr;
 };
 
 void registerProductsAlertsScreen(ProviderContainer& container);

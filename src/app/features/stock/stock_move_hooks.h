@@ -56,6 +56,9 @@ struct StockMoveHooks {
   // The stored bill's read-only page (supplier none: the open market). Unset: the
   // bill's route.
   std::function<void(QString purchaseId, std::optional<QString> supplierPartyId)> openPurchase;
+  // The stored bill opened for editing at the product's line. Unset: the pending
+  // lines of "Needs attention" open nothing.
+  std::function<void(QString purchaseId, std::optional<QString> openLineOfProductId)> editPurchase;
 };
 extern const Provider<StockMoveHooks> stockMoveHooksProvider;
 

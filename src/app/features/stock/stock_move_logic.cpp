@@ -1,5 +1,7 @@
 #include "features/stock/stock_move_logic.h"
 
+#include "features/products/rapid_add_sheet.h"
+
 #include <cmath>
 
 #include "core/db/app_db.h"
@@ -212,6 +214,16 @@ QList<db::Business> transferTargets(AppDb& db, const std::optional<QString>& use
       out << b;
   }
   return out;
+}
+
+RapidAddArgs newItemThereArgs(const QString& shopId, const db::Product& from) {
+  RapidAddArgs a;
+  a.businessId = shopId;
+  a.name = from.name();
+  a.pricePaisa = from.pricePaisa();
+  const QString code = from.barcode().value_or(QString()).trimmed();
+  if (!code.isEmpty()) a.barcode = code;
+  return a;
 }
 
 }  // namespace qirvane

@@ -19,6 +19,7 @@ namespace qirvane {
 
 class AppDb;
 class ProviderContainer;
+struct RapidAddArgs;
 
 enum class StockMoveDoor { stockIn, stockOut, damage, transfer };
 
@@ -124,5 +125,9 @@ class AppDb;
 // the user owns, or where a live membership is the owner's or grants "manage_stock".
 QList<db::Business> transferTargets(AppDb& db, const std::optional<QString>& userId,
                                     const std::optional<QString>& activeBusinessId);
+
+// The quick-add values of a product made in another shop from the one sent there: its
+// name, selling price and trimmed barcode (none when blank).
+RapidAddArgs newItemThereArgs(const QString& shopId, const db::Product& from);
 
 }  // namespace qirvane

@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "core/nav/page_in_focus.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
@@ -236,7 +237,7 @@ StockMovementSheet::StockMovementSheet(ProviderContainer& container, db::Product
   rebuildTargets();
   watchCost();
   render();
-  loose_->edit()->setFocus();
+  focusWhenPageIn(loose_->edit());
 }
 
 QList<StockChip*> StockMovementSheet::doorChips() const { return doorChips_; }

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/nav/page_in_focus.h"
 #include "core/db/app_db.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -405,7 +406,7 @@ void StockOutSheet::openLoss(StockLoss kind) {
   kind_ = kind;
   errorText_.reset();
   render();
-  loose_->edit()->setFocus();
+  focusWhenPageIn(loose_->edit());
 }
 
 void StockOutSheet::backToChooser() {

@@ -549,46 +549,50 @@ const char* kPendingJoins =
     " LEFT JOIN parties sup ON sup.id = sp.supplier_party_id AND sup.deleted_at IS NULL";
 }  // namespace
 
+QList<PendingIntakeRow> Phase5Queries::pendingIntakeForProductOn(sqlite::Connection& c, const QString& productId) {
+  return query::queryMapped<PendingIntakeRow>(
+      c,
+      p5("SELECT pi.id, pi.purchase_id, sp.bill_no, sup.name, pi.qty, pi.unit, pi.rate_paisa, pi.amount_paisa, pi.purchase_date, "
+        "pi.status FROM purchase_items pi") +
+          p5(kPendingJoins) + p5(" WHERE pi.product_id = ? AND ") + p5(kPendingLine) + p5(" ORDER BY pi.purchase_date DESC, pi.id DESC LIMIT 50"),
+      [](const sqlite::Statement& s) {
+        PendingIntakeRow r;
+        r.lineId = s.text(0);
+        r.purchaseId = s.text(1);
+        r.billNo = s.optText(2);
+        r.supplierName = s.optText(3);
+        if (!s.isNull(4)) r.qty = s.dbl(4);
+        r.unit = s.optText(5);
+        r.ratePaisa = s.optI64(6).value_or(0);
+        r.amountPaisa = s.optI64(7).value_or(0);
+        r.purchaseDate = QDateTime::fromSecsSinceEpoch(s.i64(8));
+        r.status = s.optText(9);
+        return r;
+      },
+      productId);
+}
+
 std::shared_ptr<Watch<QList<PendingIntakeRow>>> Phase5Queries::watchPendingIntakeForProduct(const QString& productId) {
-  return db_.watch<QList<PendingIntakeRow>>([db = &db_, productId] {
-    return query::queryMapped<PendingIntakeRow>(
-        db->connection(),
-        p5("SELECT pi.id, pi.purchase_id, sp.bill_no, sup.name, pi.qty, pi.unit, pi.rate_paisa, pi.amount_paisa, pi.purchase_date, "
-          "pi.status FROM purchase_items pi") +
-            p5(kPendingJoins) + p5(" WHERE pi.product_id = ? AND ") + p5(kPendingLine) + p5(" ORDER BY pi.purchase_date DESC, pi.id DESC LIMIT 50"),
-        [](const sqlite::Statement& s) {
-          PendingIntakeRow r;
-          r.lineId = s.text(0);
-          r.purchaseId = s.text(1);
-          r.billNo = s.optText(2);
-          r.supplierName = s.optText(3);
-          if (!s.isNull(4)) r.qty = s.dbl(4);
-          r.unit = s.optText(5);
-          r.ratePaisa = s.optI64(6).value_or(0);
-          r.amountPaisa = s.optI64(7).value_or(0);
-          r.purchaseDate = QDateTime::fromSecsSinceEpoch(s.i64(8));
-          r.status = s.optText(9);
-          return r;
-        },
-        productId);
-  });
+  return db_.watch<QList<PendingIntakeRow>>([db = &db_, productId] { return pendingIntakeForProductOn(db->connection(), productId); });
+}
+
+PendingSuppliers Phase5Queries::pendingSuppliersOn(sqlite::Connection& c, const QString& businessId) {
+  PendingSuppliers out;
+  const auto names = query::queryMapped<std::optional<QString>>(
+      c,
+      p5("SELECT DISTINCT sup.name FROM purchase_items pi") + p5(kPendingJoins) + p5(" WHERE pi.business_id = ? AND ") + p5(kPendingLine) +
+          p5(" ORDER BY sup.name"),
+      [](const sqlite::Statement& s) { return s.optText(0); }, businessId);
+  for (const auto& n : names) {
+    const QString t = n.value_or(QString()).trimmed();
+    if (t.isEmpty()) out.hasBazaar = true;
+    else out.names.append(t);
+  }
+  return out;
 }
 
 std::shared_ptr<Watch<PendingSuppliers>> Phase5Queries::watchPendingSuppliers(const QString& businessId) {
-  return db_.watch<PendingSuppliers>([db = &db_, businessId] {
-    PendingSuppliers out;
-    const auto names = query::queryMapped<std::optional<QString>>(
-        db->connection(),
-        p5("SELECT DISTINCT sup.name FROM purchase_items pi") + p5(kPendingJoins) + p5(" WHERE pi.business_id = ? AND ") + p5(kPendingLine) +
-            p5(" ORDER BY sup.name"),
-        [](const sqlite::Statement& s) { return s.optText(0); }, businessId);
-    for (const auto& n : names) {
-      const QString t = n.value_or(QString()).trimmed();
-      if (t.isEmpty()) out.hasBazaar = true;
-      else out.names.append(t);
-    }
-    return out;
-  });
+  return db_.watch<PendingSuppliers>([db = &db_, businessId] { return pendingSuppliersOn(db->connection(), businessId); });
 }
 
 std::shared_ptr<Watch<QSet<QString>>> Phase5Queries::watchPendingStockProductIds(const QString& businessId) {

@@ -161,6 +161,9 @@ class Phase5Queries {
   std::shared_ptr<Watch<QList<StockHistoryRow>>> watchStockHistory(const QString& businessId, const StockHistoryArgs& args);
   std::shared_ptr<Watch<QList<PendingIntakeRow>>> watchPendingIntakeForProduct(const QString& productId);
   std::shared_ptr<Watch<PendingSuppliers>> watchPendingSuppliers(const QString& businessId);
+  // The same reads on a given connection, for worker-thread watches.
+  static QList<PendingIntakeRow> pendingIntakeForProductOn(sqlite::Connection& c, const QString& productId);
+  static PendingSuppliers pendingSuppliersOn(sqlite::Connection& c, const QString& businessId);
   std::shared_ptr<Watch<QSet<QString>>> watchPendingStockProductIds(const QString& businessId);
 
   // ---- counts

@@ -1,0 +1,17 @@
+#pragma once
+// Forms that put the keyboard into their first field wait until their page or sheet
+// has finished sliding in, so the field does not jump and the page's arrival is not
+// fought. The stack and the sheets name the animation that brings a page in.
+class QWidget;
+
+namespace qirvane {
+
+// The object name of a page's or sheet's entry animation.
+inline constexpr const char* kPageEntryAnimation = "pageEntry";
+
+// Gives `field` the focus once its page has arrived: at the end of this event-loop
+// turn when no entry animation of an enclosing page is running, else when it
+// finishes. A page dismissed before it arrived, or a field gone by then, takes none.
+void focusWhenPageIn(QWidget* field);
+
+}  // namespace qirvane

@@ -1,0 +1,118 @@
+// The stock report and the buy list made for an approved document request, and the
+// quick-add values of an item made in another shop.
+#include <gtest/gtest.h>
+
+#include "core/prefs/user_prefs.h"
+#include "core/stock/buy_list_hides.h"
+#include "features/history/ready_docs_screen.h"
+#include "features/products/rapid_add_sheet.h"
+#include "features/stock/stock_move_logic.h"
+#include "features/stock/stock_ready_docs.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+db::ActionApproval docRequest(const QString& kind, const QString& business = QStringLiteral("biz")) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  return db::ActionApproval(QStringLiteral("req"), t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, business,
+                            QStringLiteral("u1"), QStringLiteral("document_generate"), kind, business, std::nullopt,
+                            std::nullopt, QStringLiteral("approved"), std::nullopt, std::nullopt, std::nullopt);
+}
+
+// Rice out of stock with a buying rate; eggs at their alert level; oil well stocked.
+void lowStock(StockShop& shop) {
+  shop.run("UPDATE products SET low_stock_threshold = 5, stock_cached = 2 WHERE id = 'p2'");
+  shop.run("UPDATE products SET low_stock_threshold = 5, stock_cached = 0 WHERE id = 'p1'");
+  shop.run("UPDATE products SET low_stock_threshold = 5, stock_cached = 40 WHERE id = 'p3'");
+  shop.run("INSERT INTO product_costs (id, business_id, product_id, last_cost_paisa) "
+           "VALUES ('c1', 'biz', 'p1', 25000)");
+}
+
+TEST(StockReadyDocs, EachKindIsMadeOnlyWhenThereIsSomethingToPrint) {
+  struct Case {
+    const char* name;
+    QString kind;
+    QString business;
+    bool withLowStock;
+    bool withProducts;
+    bool made;
+  };
+  const Case cases[] = {
+      {"stock report of the shop", QStringLiteral("stock_report"), QStringLiteral("biz"), false, true, true},
+      {"stock report without products", QStringLiteral("stock_report"), QStringLiteral("biz"), false, false, false},
+      {"buy list with low stock", QStringLiteral("buy_list"), QStringLiteral("biz"), true, true, true},
+      {"buy list with nothing to buy", QStringLiteral("buy_list"), QStringLiteral("biz"), false, true, false},
+      {"another business's request", QStringLiteral("stock_report"), QStringLiteral("other"), false, true, false},
+      {"a kind made elsewhere", QStringLiteral("expense_report"), QStringLiteral("biz"), false, true, false},
+  };
+  for (const Case& c : cases) {
+    StockShop shop;
+    if (c.withLowStock) lowStock(shop);
+    else shop.run("UPDATE products SET stock_cached = 40");
+    if (!c.withProducts) shop.run("UPDATE products SET deleted_at = 5");
+    const auto doc = buildReadyStockDoc(*shop.container, docRequest(c.kind, c.business));
+    EXPECT_EQ(doc.has_value(), c.made) << c.name;
+    if (doc) {
+      EXPECT_TRUE(doc->bytes.startsWith("%PDF")) << c.name;
+      EXPECT_TRUE(doc->fileName.endsWith(QStringLiteral(".pdf"))) << c.name;
+    }
+  }
+}
+
+TEST(StockReadyDocs, TheBuyListLeavesHiddenProductsOutAndMasksCostsWithoutTheRight) {
+  for (const bool mayViewCost : {true, false}) {
+    StockShop shop(mayViewCost ? std::optional<QSet<QString>>() : QSet<QString>{QStringLiteral("view_products"), QStringLiteral("view_buy_list")});
+    lowStock(shop);
+    const qint64 now = Clock::current().now().toMSecsSinceEpoch();
+    setBuyHide(shop.container->read(userPrefsProvider), QStringLiteral("biz"), QStringLiteral("p2"), buyHideUntilMillis(now, 3), now);
+    const QList<ReorderRow> rows = readyBuyListRows(*shop.container, QStringLiteral("biz"));
+    ASSERT_EQ(rows.size(), 1) << "eggs are hidden for three days, oil is well stocked";
+    EXPECT_EQ(rows[0].product.id(), QStringLiteral("p1"));
+    EXPECT_EQ(rows[0].lastCostPaisa, mayViewCost ? std::optional<qint64>(25000) : std::nullopt);
+    EXPECT_EQ(rows[0].valuePaisa, mayViewCost ? 5 * 25000 : 0);
+  }
+}
+
+TEST(StockReadyDocs, BindingAddsBothKindsAndKeepsAMakerAlreadySet) {
+  StockShop shop;
+  ReadyDocMakers& makers = shop.container->read(readyDocMakersProvider);
+  bool ownCalled = false;
+  makers.byKind.insert(QStringLiteral("buy_list"), [&ownCalled](QWidget*, ProviderContainer&, db::ActionApproval) -> QCoro::Task<bool> {
+    ownCalled = true;
+    co_return false;
+  });
+  bindStockReadyDocMakers(*shop.container);
+  ASSERT_TRUE(makers.byKind.value(QStringLiteral("stock_report")));
+  EXPECT_FALSE(makers.byKind.contains(QStringLiteral("expense_report")));
+  auto task = makers.byKind.value(QStringLiteral("buy_list"))(shop.window.get(), *shop.container, docRequest(QStringLiteral("buy_list")));
+  EXPECT_TRUE(ownCalled);
+}
+
+TEST(StockMoveNewItemThere, QuickAddStartsFromTheSentProduct) {
+  struct Case {
+    std::optional<QString> barcode;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {QStringLiteral(" 8964000123 "), QStringLiteral("8964000123")},
+      {QStringLiteral("   "), std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    StockShop shop;
+    shop.run("UPDATE products SET price_paisa = 32000, barcode = ? WHERE id = 'p1'", c.barcode ? QVariant(*c.barcode) : QVariant());
+    const auto product = query::queryOne<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE id = 'p1'"));
+    ASSERT_TRUE(product);
+    const RapidAddArgs a = newItemThereArgs(QStringLiteral("shop2"), *product);
+    EXPECT_EQ(a.businessId, QStringLiteral("shop2"));
+    EXPECT_EQ(a.name, QStringLiteral("Basmati rice"));
+    EXPECT_EQ(a.pricePaisa, 32000);
+    EXPECT_EQ(a.barcode, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace qirvane
