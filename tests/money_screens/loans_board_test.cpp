@@ -189,5 +189,35 @@ TEST(LoansBoard, Pictures) {
   });
 }
 
+// The board reads its people and lines off the UI thread: before the first answer it
+// shows no rows and says nothing (an empty board is not "No loans yet" yet); a person
+// written later shows after the next answer.
+TEST(LoansBoard, RowsComeOffTheUiThreadAndNothingIsSaidBeforeThem) {
+  {
+    BoardShop shop;
+    shop.seed();
+    auto s = std::make_unique<LoansScreen>(*shop.container, LoanWho::all);
+    EXPECT_FALSE(s->answered());
+    EXPECT_TRUE(s->shownRows().isEmpty());
+    ASSERT_TRUE(test::settleBackgroundReads());
+    EXPECT_TRUE(s->answered());
+    EXPECT_EQ(boardNames(s.get()), (QStringList{"Get", "Give", "Dead"}));
+    shop.line(shop.person("Late"), "given", 5000, loanDay(2024, 3, 2));
+    ASSERT_TRUE(test::settleBackgroundReads());
+    EXPECT_EQ(boardNames(s.get()), (QStringList{"Get", "Give", "Dead", "Late"}));
+  }
+  BoardShop empty;
+  auto s = std::make_unique<LoansScreen>(*empty.container, LoanWho::all);
+  s->resize(800, 600);
+  s->show();
+  s->renderNow();
+  auto* message = s->findChild<QLabel*>("loanEmpty");
+  if (!s->answered()) EXPECT_FALSE(message->isVisible());
+  ASSERT_TRUE(test::settleBackgroundReads());
+  s->renderNow();
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(message->text().contains("No loans yet"));
+}
+
 }  // namespace
 }  // namespace qirvane

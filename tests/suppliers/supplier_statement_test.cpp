@@ -6,12 +6,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QTest>
 
 #include "core/db/queries/phase1_queries.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_doc_config.h"
 #include "features/common/action_sheet.h"
+#include "core/text/auto_field.h"
+#include "features/common/correction_sheet.h"
+#include "features/common/snack_bar.h"
 #include "features/suppliers/supplier_detail_menu.h"
+#include "features/suppliers/supplier_opening_sheet.h"
 #include "features/suppliers/supplier_statement_pdf.h"
 #include "features/wallets/wallet_statement_pdf.h"
 #include "support/await.h"
@@ -142,7 +147,8 @@ TEST(SupplierMenu, RowsByRightAndTheReminder) {
     const auto party = *Phase1Queries(*shop.db).getParty(QStringLiteral("s1"));
     QStringList keys;
     for (const SheetAction& a : supplierMenuActions(shop.base, shop.container.get(), party, true, true)) keys << a.key;
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("supMenuStatement"), QStringLiteral("supMenuRemind"), QStringLiteral("supMenuEdit")}));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("supMenuStatement"), QStringLiteral("supMenuRemind"), QStringLiteral("supMenuCorrect"),
+                                 QStringLiteral("supMenuEdit"), QStringLiteral("supMenuTrash")}));
     test::await(setSupplierReminder(shop.base, shop.container.get(), party, QDate(2024, 4, 2)));
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM reminders WHERE note = 'Pay Star & Traders' AND due_at = ?",
                          QDateTime(QDate(2024, 4, 2), QTime(9, 0)).toSecsSinceEpoch()),
@@ -157,6 +163,82 @@ TEST(SupplierMenu, RowsByRightAndTheReminder) {
     const auto party = *Phase1Queries(*shop.db).getParty(QStringLiteral("s1"));
     EXPECT_TRUE(supplierMenuActions(shop.base, shop.container.get(), party, false, false).isEmpty());
   }
+}
+
+// The balance correction: the balance becomes what was typed whatever it was, from 0
+// for a supplier without an account; nothing is written for one trashed meanwhile.
+TEST(SupplierMenu, CorrectionSetsTheBalanceToTheTypedFigure) {
+  struct Case {
+    const char* name;
+    bool account;
+    qint64 targetPaisa;
+  };
+  const Case cases[] = {{"owed more", true, 500000}, {"an advance", true, -20000}, {"settled", true, 0}, {"no account yet", false, 70000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementShop shop;
+    const QString id = c.account ? QStringLiteral("s1") : QStringLiteral("s2");
+    if (!c.account)
+      shop.run("INSERT INTO parties (id, business_id, kind, name, created_at, updated_at) VALUES ('s2', 'biz', 'supplier', 'Bare', 0, 0)");
+    const qint64 before = supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), id);
+    EXPECT_EQ(before, c.account ? 395000 : 0);
+    const auto saved = saveSupplierCorrection(*shop.container, id, CorrectionResult{QStringLiteral("Counted"), c.targetPaisa,
+                                                                                     QDateTime(QDate(2024, 3, 19), QTime(15, 0))});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), id), c.targetPaisa);
+    EXPECT_EQ(shop.count("SELECT delta_paisa FROM supplier_corrections WHERE id = ?", *saved), c.targetPaisa - before);
+    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM outbox WHERE table_name = 'supplier_corrections' AND row_id = ?", *saved), 1);
+  }
+  StatementShop shop;
+  shop.run("UPDATE parties SET deleted_at = 9 WHERE id = 's1'");
+  EXPECT_FALSE(saveSupplierCorrection(*shop.container, QStringLiteral("s1"), CorrectionResult{std::nullopt, 0, QDateTime::currentDateTime()}));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_corrections WHERE supplier_party_id = 's1'"), 1);
+}
+
+// The menu row opens the shared sheet; "Save" writes the correction and says so.
+TEST(SupplierMenu, TheCorrectBalanceRowSavesThroughTheSheet) {
+  StatementShop shop;
+  const auto party = *Phase1Queries(*shop.db).getParty(QStringLiteral("s1"));
+  for (const SheetAction& a : supplierMenuActions(shop.base, shop.container.get(), party, true, true))
+    if (a.key == QStringLiteral("supMenuCorrect")) a.onSelect();
+  CorrectBalanceSheet* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* c = qobject_cast<CorrectBalanceSheet*>(w); c && c->isVisible()) sheet = c;
+    return sheet != nullptr;
+  }));
+  sheet->amountField()->setText(QStringLiteral("1200"));
+  if (!sheet->positive()) sheet->flipDirection();
+  sheet->save();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return supplierCorrectionCurrent(*shop.container, QStringLiteral("biz"), QStringLiteral("s1")) == 120000; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto* host = SnackBarHost::of(shop.window.get());
+    return host && host->current() && host->current()->message() == QStringLiteral("Balance corrected");
+  }));
+}
+
+// "Move to Trash" takes the supplier and his bills away and leaves the page; a second
+// try (already in the trash) is refused, said, and the page stays.
+TEST(SupplierMenu, MoveToTrashLeavesThePageOnlyWhenWritten) {
+  StatementShop shop;
+  auto* page = new QWidget;
+  shop.stack->pushPage(page, QStringLiteral("supplier"));
+  shop.settle();
+  EXPECT_TRUE(trashSupplierFromPage(page, *shop.container, QStringLiteral("s1")));
+  shop.settle();
+  EXPECT_EQ(shop.stack->count(), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM parties WHERE id = 's1' AND deleted_at IS NOT NULL"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM supplier_purchases WHERE supplier_party_id = 's1' AND deleted_at IS NULL"), 0);
+
+  auto* again = new QWidget;
+  shop.stack->pushPage(again, QStringLiteral("supplier"));
+  shop.settle();
+  EXPECT_FALSE(trashSupplierFromPage(again, *shop.container, QStringLiteral("s1")));
+  shop.settle();
+  EXPECT_EQ(shop.stack->top(), again);
+  auto* host = SnackBarHost::of(shop.window.get());
+  ASSERT_TRUE(host && host->current());
+  EXPECT_EQ(host->current()->message(), QStringLiteral("This belongs to a deleted supplier \u2014 restore the supplier first"));
 }
 
 }  // namespace

@@ -114,6 +114,11 @@ class ExpenseRepo {
                                                                    const QSet<QString>& hideIds,
                                                                    const QSet<QString>& personalIds,
                                                                    const ExpenseSearchScope& scope);
+  // Paid sums grouped by "category", "wallet" or "paid_by" (no key: ""); sums under 1
+  // paisa are left out.
+  static ConnectionRead<QHash<QString, qint64>> expenseGroupTotalsQuery(const QString& businessId, const ExpenseFilter& filter,
+                                                                       const QString& groupBy, const QSet<QString>& personalIds,
+                                                                       const QSet<QString>& hideIds, const ExpenseSearchScope& scope);
   std::shared_ptr<Watch<QList<db::Expense>>> watchExpenses(const QString& businessId, const ExpenseFilter& filter,
                                                            int limit, const QSet<QString>& hideIds = {},
                                                            const QSet<QString>& personalIds = {},

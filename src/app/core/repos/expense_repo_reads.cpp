@@ -185,25 +185,30 @@ std::shared_ptr<Watch<ExpenseTotals>> ExpenseRepo::watchExpenseTotals(const QStr
   });
 }
 
+ExpenseRepo::ConnectionRead<QHash<QString, qint64>> ExpenseRepo::expenseGroupTotalsQuery(
+    const QString& businessId, const ExpenseFilter& filter, const QString& groupBy, const QSet<QString>& personalIds,
+    const QSet<QString>& hideIds, const ExpenseSearchScope& scope) {
+  const QString column = groupBy == QLatin1String("wallet")    ? QStringLiteral("wallet_id")
+                         : groupBy == QLatin1String("paid_by") ? QStringLiteral("paid_by")
+                                                               : QStringLiteral("category_id");
+  const auto c = expWhere(filter, !filter.includePersonal, businessId, hideIds, personalIds, scope);
+  const QString sql = QStringLiteral("SELECT COALESCE(") + column + QStringLiteral(", ''), SUM(amount_paisa) FROM expenses WHERE ") +
+                      c.sql +
+                      QStringLiteral(" AND (status IS NULL OR status = 'paid') GROUP BY 1 HAVING SUM(amount_paisa) >= 1");
+  return [sql, args = c.args](sqlite::Connection& conn) {
+    auto s = prepared(conn, sql, args);
+    QHash<QString, qint64> out;
+    while (s.step()) out.insert(s.text(0), s.i64(1));
+    return out;
+  };
+}
+
 std::shared_ptr<Watch<QHash<QString, qint64>>> ExpenseRepo::watchExpenseGroupTotals(
     const QString& businessId, const ExpenseFilter& filter, const QString& groupBy, const QSet<QString>& personalIds,
     const QSet<QString>& hideIds, const ExpenseSearchScope& scope) {
   AppDb* db = &db_;
-  const QString column = groupBy == QLatin1String("wallet")    ? QStringLiteral("wallet_id")
-                         : groupBy == QLatin1String("paid_by") ? QStringLiteral("paid_by")
-                                                               : QStringLiteral("category_id");
-  return db_.watch<QHash<QString, qint64>>([=] {
-    const auto c = expWhere(filter, !filter.includePersonal, businessId, hideIds, personalIds, scope);
-    auto s = prepared(*db,
-                      QStringLiteral("SELECT COALESCE(") + column +
-                          QStringLiteral(", ''), SUM(amount_paisa) FROM expenses WHERE ") + c.sql +
-                          QStringLiteral(" AND (status IS NULL OR status = 'paid') GROUP BY 1 HAVING SUM(amount_paisa) "
-                                         ">= 1"),
-                      c.args);
-    QHash<QString, qint64> out;
-    while (s.step()) out.insert(s.text(0), s.i64(1));
-    return out;
-  });
+  const auto read = expenseGroupTotalsQuery(businessId, filter, groupBy, personalIds, hideIds, scope);
+  return db_.watch<QHash<QString, qint64>>([db, read] { return read(db->connection()); });
 }
 
 ExpenseRepo::ConnectionRead<QMap<QDate, qint64>> ExpenseRepo::expenseDayTotalsQuery(

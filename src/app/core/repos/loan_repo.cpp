@@ -1,4 +1,5 @@
 #include "core/repos/loan_repo.h"
+#include "core/repos/loan_repo_reads.h"
 
 #include <algorithm>
 
@@ -76,16 +77,17 @@ std::shared_ptr<Watch<QList<LoanTxn>>> LoanRepo::watchTxns(const QString& person
   });
 }
 
+QHash<QString, QList<LoanTxn>> loanTxnsOn(sqlite::Connection& connection, const QString& businessId) {
+  QHash<QString, QList<LoanTxn>> out;
+  for (const auto& t : query::queryList<LoanTxnsTable>(
+           connection, QStringLiteral("SELECT * FROM loan_txns WHERE business_id = ? AND deleted_at IS NULL"), businessId))
+    out[t.loanPersonId()].append(t);
+  return out;
+}
+
 std::shared_ptr<Watch<QHash<QString, QList<LoanTxn>>>> LoanRepo::watchAllTxns(const QString& businessId) {
   AppDb* db = &db_;
-  return db_.watch<QHash<QString, QList<LoanTxn>>>([db, businessId] {
-    QHash<QString, QList<LoanTxn>> out;
-    for (const auto& t : query::queryList<LoanTxnsTable>(
-             db->connection(), QStringLiteral("SELECT * FROM loan_txns WHERE business_id = ? AND deleted_at IS NULL"),
-             businessId))
-      out[t.loanPersonId()].append(t);
-    return out;
-  });
+  return db_.watch<QHash<QString, QList<LoanTxn>>>([db, businessId] { return loanTxnsOn(db->connection(), businessId); });
 }
 
 qint64 LoanRepo::balanceOf(const QString& personId) {
@@ -163,20 +165,21 @@ std::shared_ptr<Watch<std::optional<LoanPerson>>> LoanRepo::watchPerson(const QS
   return db_.watch<std::optional<LoanPerson>>([db, personId] { return money::rowById<LoanPeopleTable>(*db, personId); });
 }
 
+QList<LoanPerson> loanPeopleOn(sqlite::Connection& connection, const QString& businessId) {
+  auto rows = query::queryList<LoanPeopleTable>(
+      connection, QStringLiteral("SELECT * FROM loan_people WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"),
+      businessId);
+  // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike.
+  std::stable_sort(rows.begin(), rows.end(), [](const LoanPerson& a, const LoanPerson& b) {
+    if (a.position() != b.position()) return a.position() < b.position();
+    return a.name().toLower() < b.name().toLower();
+  });
+  return rows;
+}
+
 std::shared_ptr<Watch<QList<LoanPerson>>> LoanRepo::watchPeople(const QString& businessId) {
   AppDb* db = &db_;
-  return db_.watch<QList<LoanPerson>>([db, businessId] {
-    auto rows = query::queryList<LoanPeopleTable>(
-        db->connection(),
-        QStringLiteral("SELECT * FROM loan_people WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"),
-        businessId);
-    // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike.
-    std::stable_sort(rows.begin(), rows.end(), [](const LoanPerson& a, const LoanPerson& b) {
-      if (a.position() != b.position()) return a.position() < b.position();
-      return a.name().toLower() < b.name().toLower();
-    });
-    return rows;
-  });
+  return db_.watch<QList<LoanPerson>>([db, businessId] { return loanPeopleOn(db->connection(), businessId); });
 }
 
 void LoanRepo::updatePerson(const QString& actorUserId, const LoanPeopleCompanion& changes, const Payload& logAfter,

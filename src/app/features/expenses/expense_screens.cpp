@@ -6,6 +6,7 @@
 #include "features/expenses/expense_form_screen.h"
 #include "features/expenses/expense_icon_picker_screen.h"
 #include "features/expenses/expense_recurring_screens.h"
+#include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_report_screen.h"
 #include "features/expenses/expense_template_screens.h"
 #include "features/expenses/expenses_screen.h"
@@ -22,6 +23,7 @@ void registerExpenseScreens(ProviderContainer& container) {
   registerExpenseTemplateScreens(container);
   registerExpenseRecurringScreens(container);
   registerExpenseReportScreen(container);
+  bindExpenseReportMaker(container);
 }
 
 }  // namespace qirvane

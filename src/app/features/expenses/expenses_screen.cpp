@@ -18,7 +18,9 @@
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
+#include "core/account/app_mode.h"
 #include "core/nav/route_table.h"
+#include "core/pdf/pdf_present.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -32,6 +34,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_category_vocab.h"
+#include "features/expenses/expense_report_pdf.h"
 #include "features/expenses/expense_search.h"
 #include "features/expenses/expense_controls.h"
 #include "features/wallets/wallet_controls.h"
@@ -556,7 +559,50 @@ void ExpensesScreen::openMenu() {
     actions << SheetAction{QStringLiteral("outlined/category"), s[Txt::categories], std::nullopt,
                            go(QStringLiteral("/expenses/categories")), {}, false,
                            QStringLiteral("expensesMenuCategories")};
+  if (perm("expense_reports")) {
+    QPointer<ExpensesScreen> self = this;
+    const auto report = [self](bool asPng) {
+      return [self, asPng] {
+        if (self) self->downloadReport(asPng);
+      };
+    };
+    SheetAction row{QStringLiteral("outlined/description"), s[Txt::expenseReport], std::nullopt, report(false), {}, false,
+                    QStringLiteral("expensesMenuReport")};
+    if (container_->read(appModeProvider).value() == appmode::kShopkeeper || perm("edit_business"))
+      row.trailing << SheetTrailing{QStringLiteral("round/tune"), go(QStringLiteral("/document-settings?type=expense_report")),
+                                    QStringLiteral("Customize")};
+    row.trailing << SheetTrailing{QStringLiteral("outlined/picture_as_pdf"), report(false), s[Txt::sendAsPdf]};
+    if (pdf::docPngSupported()) row.trailing << SheetTrailing{QStringLiteral("outlined/image"), report(true), s[Txt::sendAsImage]};
+    actions << row;
+  }
   spawn(showActionSheet(this, actions), this, QStringLiteral("expenses menu"));
+}
+
+void ExpensesScreen::downloadReport(bool asPng) {
+  applySearch();
+  if (reportBusy_ || !container_) return;
+  const auto biz = container_->read(activeBusinessIdProvider).value();
+  if (!biz || !categoriesLoaded_) return;
+  reportBusy_ = true;
+  ExpenseReportInput in;
+  in.businessId = *biz;
+  // Trashed categories still name their old expenses.
+  in.categories = categories_;
+  if (trashedWatch_) in.categories += trashedWatch_->value();
+  in.filter = filter_;
+  in.personalIds = ctx_.personalIds;
+  in.hideIds = perm("view_personal_expenses") ? QSet<QString>{} : ctx_.personalIds;
+  in.scope = query_.scope;
+  spawn([](QPointer<ExpensesScreen> self, QPointer<ProviderContainer> c, bool png, ExpenseReportInput input) -> QCoro::Task<> {
+    auto sharing = shareExpenseReportDoc(QPointer<QWidget>(self.data()), c, png, std::move(input));
+    try {
+      co_await sharing;
+    } catch (...) {
+      if (self) self->reportBusy_ = false;
+      throw;
+    }
+    if (self) self->reportBusy_ = false;
+  }(this, container_, asPng, in), this, QStringLiteral("expense report"));
 }
 
 void ExpensesScreen::rowActions(const QString& expenseId) {

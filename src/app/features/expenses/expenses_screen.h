@@ -102,6 +102,10 @@ class ExpensesScreen : public Screen {
   // What the filter page is opened with now.
   ExpenseFilterInputs filterInputs();
   void openFilters();
+  // The report of what the list shows (same filter, search and hidden categories,
+  // without the row limit), as a PDF or page images; one at a time.
+  void downloadReport(bool asPng);
+  bool reportBusy() const { return reportBusy_; }
 
  protected:
   void render() override;
@@ -128,6 +132,7 @@ class ExpensesScreen : public Screen {
   ExpenseQuery query_;
   bool watching_ = false;
   bool listAnswered_ = false;
+  bool reportBusy_ = false;
   QList<db::ExpenseCategory> categories_;
   bool categoriesLoaded_ = false;
   std::optional<ExpenseTotals> totals_;

@@ -1,6 +1,9 @@
 #include "features/loans/loan_form_screen.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,16 +24,20 @@
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/any_person_picker.h"
 #include "features/common/form_aids.h"
+#include "features/common/image_viewer.h"
+#include "features/common/stored_image.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
 #include "features/loans/loan_kit.h"
 #include "features/loans/loan_providers.h"
 #include "features/parties/party_form_settings.h"
+#include "features/parties/party_support.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -163,6 +170,13 @@ void LoanFormScreen::load() {
       partyId_ = r.partyId();
       if (partyId_)
         if (const auto party = Phase1Queries(container_->read(dbProvider)).getParty(*partyId_)) partyKind_ = party->kind();
+      const std::optional<QString> stored[3] = {r.photoUrl(), r.cnicPhotoUrl(), r.cnicPhotoBackUrl()};
+      for (int i = 0; i < 3; ++i) {
+        const bool set = stored[i] && !stored[i]->trimmed().isEmpty();
+        pictures_[size_t(i)].current = set ? stored[i] : std::nullopt;
+        pictures_[size_t(i)].loaded = pictures_[size_t(i)].current;
+      }
+      cnicShown_ = pictures_[1].has() || pictures_[2].has();
       guarantors_ = decodeLoanGuarantors(r.guarantorsJson());
       for (const auto& g : guarantors_)
         if (const auto other = repo.getPerson(g.id); other && other->partyId()) twins_.insert(*other->partyId());
@@ -170,6 +184,111 @@ void LoanFormScreen::load() {
   }
   filling_ = false;
   loaded_ = true;
+}
+
+std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot) {
+  if (!slot.current) return std::nullopt;
+  // A staged key is final: the media queue finishes its upload after the save.
+  if (!slot.current->startsWith(QLatin1String("local://"))) return slot.current;
+  return slot.loaded;
+}
+
+void LoanFormScreen::toggleCnicPictures() {
+  cnicShown_ = !cnicShown_;
+  scheduleRender();
+}
+
+void LoanFormScreen::clearPicture(LoanPicture which) {
+  LoanPictureSlot& slot = pictures_[size_t(which)];
+  slot.current.reset();
+  slot.bytes.clear();
+  ++pictureTurn_;
+  scheduleRender();
+}
+
+QCoro::Task<> LoanFormScreen::pickPicture(LoanPicture which) {
+  QPointer<LoanFormScreen> self(this);
+  if (!container_) co_return;
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) co_return;
+  const PartyImageSeam seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  auto picking = seam.pick(this, *biz, QStringLiteral("party_photo"));
+  const std::optional<PartyImagePick> got = co_await picking;
+  if (!self || !got || got->key.isEmpty()) co_return;
+  LoanPictureSlot& slot = self->pictures_[size_t(which)];
+  slot.current = got->key;
+  slot.bytes = got->bytes;
+  ++self->pictureTurn_;
+  self->scheduleRender();
+}
+
+void LoanFormScreen::tapPicture(LoanPicture which) {
+  const LoanPictureSlot slot = pictures_[size_t(which)];
+  if (!slot.has()) {
+    spawn(pickPicture(which), this, QStringLiteral("loan picture"));
+    return;
+  }
+  QPointer<LoanFormScreen> self(this);
+  std::function<void()> change = [self, which] {
+    if (self) spawn(self->pickPicture(which), self, QStringLiteral("loan picture"));
+  };
+  std::function<void()> remove = [self, which] {
+    if (self) self->clearPicture(which);
+  };
+  std::optional<QByteArray> bytes;
+  if (!slot.bytes.isEmpty()) bytes = slot.bytes;
+  std::optional<QString> key;
+  if (slot.current && !slot.current->startsWith(QLatin1String("local://"))) key = slot.current;
+  spawn(showImagePreview(this, bytes, key, change, remove), this, QStringLiteral("loan picture preview"));
+}
+
+// A picture's tile: the picked bytes, else the stored picture, else an add-photo icon
+// over the label; a small pencil (or plus) badge in its lower corner.
+QWidget* LoanFormScreen::pictureTile(LoanPicture which, const QString& key, const QString& label, QSize size, bool round) {
+  const SkyTokens& t = sky();
+  const LoanPictureSlot& slot = pictures_[size_t(which)];
+  auto* b = new QPushButton(body_);
+  b->setObjectName(key);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setToolTip(label);
+  if (size.width() > 0) b->setFixedSize(size);
+  else b->setFixedHeight(size.height());
+  const int radius = round ? size.height() / 2 : 12;
+  b->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: %3px; background: %4; color: %5; }")
+                       .arg(key, t.line.name())
+                       .arg(radius)
+                       .arg(t.card.name(), t.muted.name()));
+  auto* stack = new QGridLayout(b);
+  stack->setContentsMargins(2, 2, 2, 2);
+  QPixmap picked;
+  if (!slot.bytes.isEmpty()) picked.loadFromData(slot.bytes);
+  if (!picked.isNull()) {
+    auto* img = new QLabel(b);
+    img->setAlignment(Qt::AlignCenter);
+    const QSize box = size.width() > 0 ? size - QSize(4, 4) : QSize(200, size.height() - 4);
+    img->setPixmap(picked.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    img->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(img, 0, 0);
+  } else if (slot.current && !slot.current->startsWith(QLatin1String("local://")) && container_) {
+    auto* img = new R2Image(*container_, *slot.current, ImageFit::cover, true, b);
+    img->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(img, 0, 0);
+  } else {
+    b->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.primary)));
+    b->setIconSize(QSize(22, 22));
+    if (!round) b->setText(QStringLiteral("  ") + label);
+  }
+  auto* badge = new QLabel(b);
+  badge->setObjectName(key + QStringLiteral("Badge"));
+  badge->setFixedSize(22, 22);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setPixmap(IconRegistry::pixmap(slot.has() ? QStringLiteral("round/edit") : QStringLiteral("round/add"), 14, Qt::white));
+  badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(t.primary.name()));
+  badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  stack->addWidget(badge, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+  connect(b, &QPushButton::clicked, this, [this, which] { tapPicture(which); });
+  return b;
 }
 
 void LoanFormScreen::addPhoneBox() {
@@ -305,7 +424,9 @@ void LoanFormScreen::save() {
       n.profession = loanTrimmed(profession_->text());
       n.whatsapp = loanTrimmed(whatsapp_->text());
       n.guarantorsJson = guarantorsJson;
-      // Pictures and custom fields stay as the form found them (none for a new person).
+      n.photoUrl = loanResolvePicture(pictures_[0]);
+      n.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
+      n.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
       const QString newId = repo.createPerson(n);
       requestSync(*container_, this);
       busy_ = false;
@@ -332,6 +453,9 @@ void LoanFormScreen::save() {
     c.partyId = partyId_;
     c.note = loanTrimmed(note_->text());
     c.guarantorsJson = guarantorsJson;
+    c.photoUrl = loanResolvePicture(pictures_[0]);
+    c.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
+    c.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
     Payload log;
     log.set("name", name);
     repo.updatePerson(actor, c, log, *fresh);
@@ -411,8 +535,25 @@ void LoanFormScreen::rebuildSections() {
           }));
     } else if (e.id == u"address") {
       row(address_, s[Txt::address]);
+    } else if (e.id == u"photo") {
+      auto* holder = new QWidget(body_);
+      auto* h = new QHBoxLayout(holder);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->addStretch(1);
+      h->addWidget(pictureTile(LoanPicture::photo, QStringLiteral("loanPhoto"), s[Txt::addPhoto], QSize(84, 84), true));
+      h->addStretch(1);
+      sections_->addWidget(holder);
     } else if (e.id == u"cnic") {
-      row(cnic_, s[Txt::cnicNumber]);
+      row(cnic_, s[Txt::cnicNumber], mini(QStringLiteral("loanCnicPhotos"), s[Txt::photos], [this] { toggleCnicPictures(); }));
+      if (cnicShown_) {
+        auto* pair = new QWidget(body_);
+        auto* h = new QHBoxLayout(pair);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        h->addWidget(pictureTile(LoanPicture::cnicFront, QStringLiteral("loanCnicFront"), s[Txt::cnicFront], QSize(0, 90), false), 1);
+        h->addWidget(pictureTile(LoanPicture::cnicBack, QStringLiteral("loanCnicBack"), s[Txt::cnicBack], QSize(0, 90), false), 1);
+        sections_->addWidget(pair);
+      }
     } else if (e.id == u"profession") {
       row(profession_, loanText(s, "professionLabel", "Profession"));
     } else if (e.id == u"note") {
@@ -462,7 +603,9 @@ void LoanFormScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(isNew() ? loanText(s, "loanAdd", "Add person") : loanText(s, "loanEditPerson", "Edit person"));
-  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+  const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                          .arg(cnicShown_)
+                          .arg(pictureTurn_)
                           .arg(fatherShown_)
                           .arg(phones_.size())
                           .arg(guarantors_.size())

@@ -1,12 +1,17 @@
 #pragma once
 // "/loan/new" and "/loan/:id/edit": a loan person's name, father's name, phones,
-// WhatsApp, address, identity card number, work, note, guarantors and the link to a
-// customer or supplier, in the order of the "loan" form layout.
+// WhatsApp, address, identity card number with its two pictures, photo, work, note,
+// guarantors and the link to a customer or supplier, in the order of the "loan" form
+// layout.
+#include <QByteArray>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 
+#include <array>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
 #include "features/loans/loan_reads.h"
@@ -22,6 +27,19 @@ namespace qirvane {
 class ProviderContainer;
 class WalletAppBar;
 class WalletSaveButton;
+
+// One picture of the form (the person's photo, the identity card's front or back):
+// what Save stores, what the person had when the form opened, and the bytes picked
+// here (shown at once).
+struct LoanPictureSlot {
+  std::optional<QString> current, loaded;
+  QByteArray bytes;
+  bool has() const { return !bytes.isEmpty() || current.has_value(); }
+};
+enum class LoanPicture { photo = 0, cnicFront = 1, cnicBack = 2 };
+// What Save stores for a slot: none once removed; a staged object key as it is; a
+// local placeholder that never became a key falls back to what the person had.
+std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot);
 
 // The phone check of the form: empty passes; otherwise, without blanks, "-" and "+",
 // at least 7 characters that read as a whole number in 64 bits.
@@ -50,6 +68,12 @@ class LoanFormScreen : public Screen {
   // Back asks only for a new person with a name or a phone typed.
   bool dirty() const;
   void save();
+  const LoanPictureSlot& picture(LoanPicture which) const { return pictures_[int(which)]; }
+  // Picks, edits and stages a picture for the slot (kind "party_photo").
+  QCoro::Task<> pickPicture(LoanPicture which);
+  void clearPicture(LoanPicture which);
+  bool cnicPicturesShown() const { return cnicShown_; }
+  void toggleCnicPictures();
 
  protected:
   void render() override;
@@ -60,6 +84,8 @@ class LoanFormScreen : public Screen {
   QLineEdit* makeField(const QString& key, QWidget* parent);
   void pickGuarantor();
   void pickLink();
+  QWidget* pictureTile(LoanPicture which, const QString& key, const QString& label, QSize size, bool round);
+  void tapPicture(LoanPicture which);
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> id_;
@@ -74,6 +100,9 @@ class LoanFormScreen : public Screen {
   QSet<QString> twins_;
   std::optional<QString> partyId_, partyKind_;
   QString builtKey_;
+  std::array<LoanPictureSlot, 3> pictures_;
+  bool cnicShown_ = false;
+  int pictureTurn_ = 0;  // changes with every picture change, so the sections redraw
 
   WalletAppBar* bar_;
   QScrollArea* scroll_;

@@ -11,7 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
+#include "core/repos/loan_repo_reads.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -235,20 +237,10 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
   for (const Provider<bool>* p : {&canSeeLoansProvider, &canManageLoansProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
-  container.listen(
-      loanPeopleProvider, this,
-      [this](AsyncCell<QList<LoanPerson>>& cell) {
-        people_ = cell.value().valueOr({});
-        refreshRows();
-      },
-      true);
-  container.listen(
-      loanTxnsProvider, this,
-      [this](AsyncCell<LoanTxnMap>& cell) {
-        ctx_.lines = cell.value().valueOr({});
-        refreshRows();
-      },
-      true);
+  // The board reads every person and every line off the UI thread; the rows shown stay
+  // until the next answer.
+  container.listen(activeBusinessIdProvider, this, [this](auto&) { followBusiness(); });
+  followBusiness();
   refreshRows();
 }
 
@@ -256,6 +248,36 @@ LoansScreen::~LoansScreen() = default;
 
 bool LoansScreen::perm(const Provider<bool>& p) const { return container_ && container_->read(p); }
 QToolButton* LoansScreen::exportButton() const { return export_; }
+
+void LoansScreen::followBusiness() {
+  if (!container_) return;
+  const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
+  if (biz == watchedBiz_ && (peopleWatch_ || !biz)) return;
+  watchedBiz_ = biz;
+  people_.clear();
+  ctx_.lines.clear();
+  peopleWatch_.reset();
+  linesWatch_.reset();
+  peopleAnswered_ = !biz;
+  linesAnswered_ = !biz;
+  if (biz) {
+    AppDb& db = container_->read(dbProvider);
+    const QString id = *biz;
+    peopleWatch_ = db.watchInBackground<QList<LoanPerson>>([id](sqlite::Connection& c) { return loanPeopleOn(c, id); });
+    linesWatch_ = db.watchInBackground<LoanTxnMap>([id](sqlite::Connection& c) { return loanTxnsOn(c, id); });
+    peopleWatch_->listen(this, [this](const QList<LoanPerson>& people) {
+      people_ = people;
+      peopleAnswered_ = true;
+      refreshRows();
+    });
+    linesWatch_->listen(this, [this](const LoanTxnMap& lines) {
+      ctx_.lines = lines;
+      linesAnswered_ = true;
+      refreshRows();
+    });
+  }
+  refreshRows();
+}
 
 void LoansScreen::setFilter(const LoanFilter& f) {
   if (f == filter_) return;
@@ -364,7 +386,8 @@ void LoansScreen::render() {
   count_->setText(rows == 1 ? loanText(s, "loanCountOne", "1 person")
                             : fill(loanText(s, "loanCount", "{n} people"), {{QStringLiteral("{n}"), QString::number(rows)}}));
   list_->setVisible(rows > 0);
-  message_->setVisible(rows == 0);
+  // Nothing is said before the first answer: an empty board is not "No loans yet" yet.
+  message_->setVisible(rows == 0 && answered());
   if (rows == 0) {
     message_->setFont(walletFont(14, 500));
     if (!query_.trimmed().isEmpty()) message_->setText(s[Txt::noResults]);

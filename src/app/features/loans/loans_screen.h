@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "features/common/watched_list_model.h"
@@ -60,6 +61,8 @@ class LoansScreen : public Screen {
   QToolButton* exportButton() const;
   void openFilter();
   void openExport();
+  // Both background reads have answered for the business shown.
+  bool answered() const { return peopleAnswered_ && linesAnswered_; }
 
  protected:
   void render() override;
@@ -67,12 +70,18 @@ class LoansScreen : public Screen {
  private:
   bool perm(const Provider<bool>& p) const;
   void refreshRows();
+  void followBusiness();
 
   QPointer<ProviderContainer> container_;
   LoanFilter filter_;
   QString query_;
   QList<db::LoanPerson> people_;
   LoanRowContext ctx_;
+  std::optional<QString> watchedBiz_;
+  std::shared_ptr<BackgroundWatch<QList<db::LoanPerson>>> peopleWatch_;
+  std::shared_ptr<BackgroundWatch<LoanTxnMap>> linesWatch_;
+  bool peopleAnswered_ = false;
+  bool linesAnswered_ = false;
 
   WalletAppBar* bar_;
   QToolButton* export_;

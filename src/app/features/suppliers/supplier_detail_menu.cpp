@@ -21,6 +21,7 @@
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/khatas/khata_filter_date_sheet.h"
+#include "features/suppliers/supplier_opening_sheet.h"
 #include "features/suppliers/supplier_statement_pdf.h"
 #include "features/wallets/wallet_screen_logic.h"
 #include "core/prefs/account_notifiers.h"
@@ -134,10 +135,24 @@ QList<SheetAction> supplierMenuActions(QPointer<QWidget> page, QPointer<Provider
                              if (page && container) spawn(supMenuRemind(page, container, party), page, QStringLiteral("supplier reminder"));
                            },
                            {}, false, QStringLiteral("supMenuRemind")};
-  if (manage)
-    actions << SheetAction{QStringLiteral("round/edit"), s[Txt::nkEdit], std::nullopt,
-                           [id = party.id()] { AppRouter::instance().pushLocation(QStringLiteral("/party/") + id + QStringLiteral("/edit?kind=supplier")); },
-                           {}, false, QStringLiteral("supMenuEdit")};
+  if (!manage) return actions;
+  actions << SheetAction{QStringLiteral("outlined/account_balance_wallet"), keyedText(s, "supCorrectBal", "Correct balance"), std::nullopt,
+                         [page, container, id = party.id()] {
+                           if (page && container)
+                             spawn([](QPointer<QWidget> p, QPointer<ProviderContainer> c, QString partyId) -> QCoro::Task<> {
+                               auto asking = showSupplierCorrectBalanceSheet(p, c, partyId);
+                               co_await asking;
+                             }(page, container, id), page, QStringLiteral("supplier correction"));
+                         },
+                         {}, false, QStringLiteral("supMenuCorrect")};
+  actions << SheetAction{QStringLiteral("round/edit"), s[Txt::nkEdit], std::nullopt,
+                         [id = party.id()] { AppRouter::instance().pushLocation(QStringLiteral("/party/") + id + QStringLiteral("/edit?kind=supplier")); },
+                         {}, false, QStringLiteral("supMenuEdit")};
+  actions << SheetAction{QStringLiteral("outlined/delete"), s[Txt::moveToTrash], std::nullopt,
+                         [page, container, id = party.id()] {
+                           if (page && container) trashSupplierFromPage(page, *container, id);
+                         },
+                         {}, true, QStringLiteral("supMenuTrash")};
   return actions;
 }
 

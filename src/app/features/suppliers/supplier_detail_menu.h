@@ -1,6 +1,6 @@
 #pragma once
 // The supplier page's "more" menu: the statement (PDF or page images), a reminder to
-// pay the supplier, and editing the supplier.
+// pay the supplier, correcting his balance, editing him and moving him to the trash.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +18,8 @@ class ProviderContainer;
 struct SheetAction;
 
 // The rows as the rights allow: "Supplier statement" (with "Customize", "Send as PDF"
-// and, where pages can be drawn as images, "Send as image"), "Remind me", "Edit".
+// and, where pages can be drawn as images, "Send as image"), "Remind me", "Correct
+// balance", "Edit", "Move to Trash".
 QList<SheetAction> supplierMenuActions(QPointer<QWidget> page, QPointer<ProviderContainer> container, const db::Party& party,
                                        bool statements, bool manage);
 void openSupplierMenu(QWidget* page, ProviderContainer& container, const db::Party& party, bool manage);
