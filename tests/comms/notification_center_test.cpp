@@ -4,10 +4,17 @@
 #include "comms/comms_fixture.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include "core/format/date_format.h"
 #include "features/comms/chat_providers.h"
 #include "features/comms/notification_center.h"
+#include "features/comms/pull_refresh.h"
+#include "features/common/sync_refresh_button.h"
 #include "features/common/snack_bar.h"
 
 using namespace Qt::StringLiterals;
@@ -164,6 +171,55 @@ TEST_F(NotificationTest, UnreadCountAndAlertsForms) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen.form() == AlertsScreen::Form::none; }));
   screen.renderNow();
   EXPECT_EQ(screen.messageText(), u"Your access has been turned off. Contact the shop owner."_s);
+}
+
+QCoro::Task<SyncNowOutcome> heldSyncRun(std::shared_ptr<bool> release) {
+  while (!*release) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(10));
+    co_await pause;
+  }
+  co_return SyncNowOutcome{};
+}
+
+// Pulling the list down past its top awaits one sync run: a short pull, a pull from
+// below the top and pulls while a run goes start nothing; without sync it ends at once.
+TEST_F(NotificationTest, PullingTheListDownAwaitsOneSyncRun) {
+  for (int i = 0; i < 30; ++i) notice(u"p%1"_s.arg(i), u"entry_added"_s, u"Entry %1"_s.arg(i), at(11, 0, i));
+  NotificationCenterBody body(*container);
+  body.resize(390, 600);
+  body.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded() && body.list()->verticalScrollBar()->maximum() > 0; }));
+  QWidget* viewport = body.list()->viewport();
+  const auto wheelUp = [viewport](int notches) {
+    QWheelEvent e(QPointF(40, 40), viewport->mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &e);
+  };
+  PullToRefresh* pull = body.puller();
+  ASSERT_NE(pull, nullptr);
+  // No sync bound: the run ends at once.
+  wheelUp(2);
+  EXPECT_EQ(pull->runs(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->refreshing(); }));
+
+  auto release = std::make_shared<bool>(false);
+  int syncs = 0;
+  container->read(syncNowSeamProvider).run = [&syncs, release] {
+    ++syncs;
+    return heldSyncRun(release);
+  };
+  wheelUp(1);  // 40 px: not far enough
+  EXPECT_EQ(syncs, 0);
+  wheelUp(1);
+  EXPECT_EQ(syncs, 1);
+  EXPECT_TRUE(pull->refreshing());
+  wheelUp(3);  // while the run goes
+  EXPECT_EQ(syncs, 1);
+  *release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !pull->refreshing(); }));
+  body.list()->verticalScrollBar()->setValue(body.list()->verticalScrollBar()->maximum());
+  wheelUp(3);  // not at the top: the list scrolls
+  EXPECT_EQ(syncs, 1);
 }
 
 TEST_F(NotificationTest, Looks) {

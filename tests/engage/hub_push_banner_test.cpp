@@ -8,6 +8,8 @@
 
 #include "core/engage/banner_notifier.h"
 #include "core/engage/push_service.h"
+#include "core/providers/shared_providers.h"
+#include "features/account/sign_out.h"
 #include "core/util/clock.h"
 #include "features/more/in_app_banner_host.h"
 #include "support/await.h"
@@ -142,6 +144,50 @@ TEST(HubPushTap, APendingTapIsRoutedEightSecondsAfterTheRouterArrives) {
   EXPECT_FALSE(PushService::hasPendingTap());
   PushService::resetForTest();
   TimerSource::setCurrent(nullptr);
+}
+
+// Signing out releases this device's login at the backend while the session still holds.
+class HubSignOutTest : public test::HubFixture {
+ protected:
+  void SetUp() override {
+    HubFixture::SetUp();
+    PushService::resetForTest();
+    for (const char* name : {"claim_device", "touch_device_login", "touch_referral_usage"})
+      backend.setRpc(QString::fromLatin1(name), [](const Payload&) { return Payload(); });
+    backend.setRpc(QStringLiteral("release_device_login"), [this](const Payload& p) {
+      released << p.str(QStringLiteral("p_device_id"));
+      sessionAtRelease = backend.currentSession().has_value();
+      return Payload();
+    });
+    BackendSession s;
+    s.accessToken = QStringLiteral("at");
+    s.user.id = QStringLiteral("u1");
+    backend.restoreSession(s);
+    setBackendClient(&backend);
+    setLastKnownUserId(QStringLiteral("u1"));
+  }
+  void TearDown() override {
+    settle();
+    PushService::resetForTest();
+    setBackendClient(nullptr);
+    HubFixture::TearDown();
+  }
+  test::FakeBackendClient backend;
+  QStringList released;
+  bool sessionAtRelease = false;
+};
+
+TEST_F(HubSignOutTest, SignOutReleasesTheRegisteredDeviceBeforeTheSessionEnds) {
+  QWidget page;
+  page.show();
+  // No device registered yet: nothing to release.
+  test::await(PushService::releaseDeviceLogin());
+  EXPECT_TRUE(released.isEmpty());
+  test::await(PushService::registerDevice(QStringLiteral("dev1")));
+  test::await(runSignOut(&page, container.get(), true));
+  EXPECT_EQ(released, QStringList{QStringLiteral("dev1")});
+  EXPECT_TRUE(sessionAtRelease);
+  EXPECT_FALSE(backend.currentSession());
 }
 
 class HubBannerTest : public test::HubFixture {

@@ -185,6 +185,7 @@ TEST(LearnAdDay, RecordAndLadder) {
 
 class FakeAds : public AdsClient {
  public:
+  bool load(AdFormat) override { return true; }
   bool isAppOpenReady() const override { return false; }
   bool showAppOpen() override { return false; }
   bool showInterstitial() override {

@@ -18,6 +18,8 @@
 #include "features/learn/referral_promo.h"
 #include "features/learn/referral_screen.h"
 #include "features/learn/referral_sheets.h"
+#include "features/settings/settings_screen.h"
+#include "features/signin/login_screen.h"
 #include "support/await.h"
 #include <QPushButton>
 
@@ -320,6 +322,51 @@ TEST_F(ReferralPagesTest, InviteCodeEntryAndHomeBanner) {
   }
 }
 
+// The sign-in page keeps a typed code for later, the settings bind it at once (for a
+// shop owner only), and neither shows anything while the programme is off.
+TEST_F(ReferralPagesTest, SignInKeepsTheCodeAndSettingsBindItAtOnce) {
+  actionAnswer = R"({"ok":true,"bound":false})";
+  struct Case {
+    ProviderContainer* c;
+    bool on;
+  };
+  for (const Case& k : {Case{forced.get(), true}, Case{container.get(), false}}) {
+    SCOPED_TRACE(k.on ? "on" : "off");
+    k.c->read(appModeProvider).set(appmode::kShopkeeper);
+    LoginScreen login(*k.c);
+    auto* kept = login.findChild<InviteCodeEntry*>();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->showsNothing(), !k.on);
+    SettingsScreen settings(*k.c);
+    settings.resize(390, 844);
+    settings.show();
+    auto* bound = settings.findChild<InviteCodeEntry*>();
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->showsNothing(), !k.on);
+    if (!k.on) continue;
+    EXPECT_NE(settings.findChild<QWidget*>(QStringLiteral("refSettingsCodeBtn")), nullptr);
+    kept->openField();
+    kept->setCode(QStringLiteral("qir42"));
+    requests.clear();
+    test::await(kept->apply());
+    EXPECT_EQ(kept->resultLine(), "Saved. It will be added when you sign in.");
+    EXPECT_TRUE(requests.isEmpty());
+    bound->openField();
+    bound->setCode(QStringLiteral("qir42"));
+    test::await(bound->apply());
+    EXPECT_EQ(bound->resultLine(), "Code applied");
+    EXPECT_TRUE(requests.contains(QStringLiteral("bind")));
+    settings.renderNow();
+    EXPECT_TRUE(settings.findChild<QWidget*>(QStringLiteral("rowInviteCode"))->isVisible());
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&settings, "settings_invite_code")).size(), 0);
+    // A customer's settings carry no invite code.
+    k.c->read(appModeProvider).set(appmode::kCustomer);
+    settings.renderNow();
+    EXPECT_FALSE(settings.findChild<QWidget*>(QStringLiteral("rowInviteCode"))->isVisible());
+  }
+}
+
 TEST_F(ReferralPagesTest, Looks) {
   eachLook([&](const QString& suffix, QSize size) {
     ProviderContainer& c = *forced;
@@ -359,22 +406,57 @@ TEST(ReferralAds, SlotsAndCooldown) {
   }
   class CountingAds : public AdsClient {
    public:
+    bool load(AdFormat f) override { return ++loads[int(f)], loadable; }
     bool isAppOpenReady() const override { return false; }
-    bool showAppOpen() override { return false; }
+    bool showAppOpen() override { return ++opened, true; }
     bool showInterstitial() override { return ++shown, true; }
     QString bannerResource() const override { return banner; }
     int shown = 0;
+    int opened = 0;
+    int loads[3] = {0, 0, 0};
+    bool loadable = true;
     QString banner;
   } ads;
   VirtualTime time;
   Clock::setCurrent(&time);
   AdService service(&ads);
+  // Nothing is loaded yet: the first ask loads one and shows nothing.
+  EXPECT_FALSE(service.maybeShowInterstitial());
+  EXPECT_TRUE(service.interstitialReady());
   EXPECT_TRUE(service.maybeShowInterstitial());
+  EXPECT_TRUE(service.interstitialReady());  // the next one loaded at once
   time.advance(29 * 60000);
   EXPECT_FALSE(service.maybeShowInterstitial());
+  EXPECT_EQ(ads.loads[int(AdFormat::interstitial)], 2);  // a ready one is not loaded again
   time.advance(60000);
   EXPECT_TRUE(service.maybeShowInterstitial());
   EXPECT_EQ(ads.shown, 2);
+  // The app-open ad is fresh for four hours after it loaded; a stale one is replaced.
+  service.preloadCustomer();
+  EXPECT_TRUE(service.isAppOpenReady());
+  EXPECT_TRUE(service.customerInterstitialReady());
+  time.advance(AdService::kAppOpenFreshMs - 1);
+  EXPECT_TRUE(service.isAppOpenReady());
+  time.advance(1);
+  EXPECT_FALSE(service.isAppOpenReady());
+  EXPECT_FALSE(service.showAppOpen());
+  EXPECT_EQ(ads.opened, 0);
+  EXPECT_TRUE(service.isAppOpenReady());
+  EXPECT_TRUE(service.showAppOpen());
+  EXPECT_EQ(ads.opened, 1);
+  // The customer interstitial has no cooldown of its own.
+  EXPECT_TRUE(service.showCustomerInterstitial());
+  EXPECT_TRUE(service.showCustomerInterstitial());
+  // With nothing to load nothing is ready and nothing shows.
+  ads.loadable = false;
+  AdService none(&ads);
+  none.preloadFullscreen();
+  none.preloadCustomer();
+  EXPECT_FALSE(none.interstitialReady());
+  EXPECT_FALSE(none.isAppOpenReady());
+  EXPECT_FALSE(none.maybeShowInterstitial());
+  EXPECT_FALSE(none.showAppOpen());
+  EXPECT_FALSE(none.showCustomerInterstitial());
   Clock::setCurrent(nullptr);
 }
 

@@ -365,6 +365,18 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
   EXPECT_EQ(dialogText(u"confirmMessage"_s),
             u"This will PERMANENTLY delete all transaction(s) from this phone AND the cloud. This cannot be undone — there is "
             "no way to get this data back."_s);
+  {
+    // The question that cannot be taken back is the red one: a warning sign and a red button.
+    QWidget* question = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == u"confirmDialog"_s && w->isVisible()) question = w;
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(question->findChild<QLabel*>(u"confirmWarning"_s), nullptr);
+    auto* yes = question->findChild<QPushButton*>(u"confirmYes"_s);
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->property("qirvaneButton").toString(), u"danger"_s);
+    test::savePng(question, u"trash_delete_forever_question"_s);
+  }
   answer(false);
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM entries"_s), 2);
   screen->pressDeleteAll();

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QRectF>
+#include <QGraphicsEffect>
+#include <QTest>
+#include <QWidget>
 
 #include "core/insights/insight_math.h"
 #include "features/insights/widgets/insight_widgets.h"
@@ -236,6 +239,29 @@ TEST(InsightPainting, DonutSharesAndStaggerSlices) {
   // A late start is held at 0.8: the last block still finishes with the controller.
   EXPECT_GT(StaggerIn::sliceProgress(0.95, 0.9), 0.5);
   EXPECT_DOUBLE_EQ(StaggerIn::sliceProgress(1.0, 0.9), 1);
+}
+
+// Each block fades in while it rises the last 16 pixels into its place; at the end
+// nothing is left over it.
+TEST(InsightPainting, StaggeredBlocksRiseIntoPlace) {
+  const struct {
+    qreal k, rise;
+  } rises[] = {{-0.5, 16}, {0, 16}, {0.25, 12}, {0.5, 8}, {1, 0}, {1.5, 0}};
+  for (const auto& r : rises) EXPECT_DOUBLE_EQ(StaggerIn::riseAt(r.k), r.rise) << r.k;
+  setInsightReducedMotion(false);
+  QWidget page;
+  auto* early = new QWidget(&page);
+  auto* late = new QWidget(&page);
+  StaggerIn enter(120, &page);
+  enter.add(early, 0);
+  enter.add(late, 0.5);
+  enter.start();
+  ASSERT_NE(late->graphicsEffect(), nullptr);
+  EXPECT_DOUBLE_EQ(late->graphicsEffect()->property("rise").toReal(), 16);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return enter.finished(); }, 3000));
+  EXPECT_EQ(early->graphicsEffect(), nullptr);
+  EXPECT_EQ(late->graphicsEffect(), nullptr);
+  setInsightReducedMotion(std::nullopt);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "core/backend/backend_client.h"
 #include "core/boot/app_boot.h"
 #include "core/db/app_db.h"
+#include "core/engage/push_service.h"
 #include "core/l10n/language_notifier.h"
 #include "core/media/upload_service.h"
 #include "core/nav/app_router.h"
@@ -170,6 +171,8 @@ void AppRunner::showRoot() {
         if (uploads) uploads->drain();
       };
       services.pendingMedia = [uploads] { return uploads ? uploads->pendingCount() : 0; };
+      // The device's presence at start, every 120 s and on resume.
+      services.touchPresence = [] { spawn(PushService::touchPresence(), nullptr, QStringLiteral("presence")); };
       scheduler_ = std::make_unique<SyncScheduler>(*engine, services);
       connect(uploads.data(), &UploadService::changed, scheduler_.get(), &SyncScheduler::mediaQueueChanged);
       scheduler_->start();

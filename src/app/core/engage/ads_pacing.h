@@ -13,10 +13,16 @@
 
 namespace qirvane {
 
+// The full-screen formats an ad can be loaded for.
+enum class AdFormat { interstitial, appOpen, customerInterstitial };
+
 // The ads themselves. The build's client never shows anything.
 class AdsClient {
  public:
   virtual ~AdsClient() = default;
+  // Loads one full-screen ad of the format and holds it until it is shown; true when
+  // one loaded. The house stand-in has none.
+  virtual bool load(AdFormat) { return false; }
   virtual bool isAppOpenReady() const = 0;
   // True when an ad was shown.
   virtual bool showAppOpen() = 0;

@@ -22,8 +22,12 @@ struct AdIds {
   static QString banner() { return pick({}, QStringLiteral("house-banner")); }
 };
 
-// The general interstitial (at most one every 30 minutes, counted from the moment one
-// reported that it was shown) and the customer portal's app-open ad and interstitial.
+// The full-screen ads: at most one loaded ad of each format, the next one loaded as
+// soon as one is used. The general interstitial shows at most once every 30 minutes,
+// counted from the moment one reported that it was shown; the app-open ad counts as
+// ready for 4 hours after it loaded, then a fresh one is loaded in its place; the
+// customer interstitial has no pacing of its own (the customer gate paces it). With
+// this client a load completes at once.
 class AdService {
  public:
   static constexpr qint64 kCooldownMs = 30 * 60 * 1000;
@@ -32,22 +36,79 @@ class AdService {
 
   bool initialized() const { return initialized_; }
   void ensureInitialized() { initialized_ = client_ != nullptr; }
-  // True when the interstitial was shown; the cooldown counts from then.
+
+  // The general interstitial.
+  void preloadFullscreen() { loadInterstitial(); }
+  void loadInterstitial() {
+    if (interstitialReady_ || !client_) return;
+    interstitialReady_ = client_->load(AdFormat::interstitial);
+  }
+  bool interstitialReady() const { return interstitialReady_; }
+  // True when the show request was made (an ad was ready and the cooldown had passed);
+  // otherwise a load starts, unless one is ready already.
   bool maybeShowInterstitial() {
-    if (!client_ || !offCooldown()) return false;
-    if (!client_->showInterstitial()) return false;
-    lastShownMs_ = Clock::current().nowMs();
+    if (!interstitialReady_ || !offCooldown()) {
+      loadInterstitial();
+      return false;
+    }
+    interstitialReady_ = false;
+    if (client_->showInterstitial()) lastShownMs_ = Clock::current().nowMs();
+    loadInterstitial();  // shown, dismissed or failed: the next one loads at once
     return true;
   }
   bool offCooldown() const { return !lastShownMs_ || Clock::current().nowMs() - *lastShownMs_ >= kCooldownMs; }
-  bool showAppOpen() { return client_ && client_->isAppOpenReady() && client_->showAppOpen(); }
-  bool showCustomerInterstitial() { return client_ && client_->showInterstitial(); }
+
+  // The customer portal's two formats.
+  void preloadCustomer() {
+    loadAppOpen();
+    loadCustomerInterstitial();
+  }
+  void loadAppOpen() {
+    if (isAppOpenReady() || !client_) return;
+    appOpenLoadedMs_.reset();  // a stale one goes
+    if (client_->load(AdFormat::appOpen)) appOpenLoadedMs_ = Clock::current().nowMs();
+  }
+  bool isAppOpenReady() const { return appOpenLoadedMs_ && Clock::current().nowMs() - *appOpenLoadedMs_ < kAppOpenFreshMs; }
+  // True when the held app-open ad reported that it was shown.
+  bool showAppOpen() {
+    if (!isAppOpenReady()) {
+      loadAppOpen();
+      return false;
+    }
+    appOpenLoadedMs_.reset();
+    const bool shown = client_->showAppOpen();
+    loadAppOpen();
+    return shown;
+  }
+  void loadCustomerInterstitial() {
+    if (customerReady_ || !client_) return;
+    customerReady_ = client_->load(AdFormat::customerInterstitial);
+  }
+  bool customerInterstitialReady() const { return customerReady_; }
+  bool showCustomerInterstitial() {
+    if (!customerReady_) {
+      loadCustomerInterstitial();
+      return false;
+    }
+    customerReady_ = false;
+    const bool shown = client_->showInterstitial();
+    loadCustomerInterstitial();
+    return shown;
+  }
 
  private:
   AdsClient* client_;
   bool initialized_ = false;
+  bool interstitialReady_ = false;
+  bool customerReady_ = false;
   std::optional<qint64> lastShownMs_;
+  std::optional<qint64> appOpenLoadedMs_;
 };
+
+// The service over the container's ads client.
+inline const Provider<AdService> adServiceProvider{QStringLiteral("adServiceProvider"), [](Ref& ref) {
+  return std::make_shared<AdService>(&ref.watch(adsClientProvider));
+}};
 
 // A list's positions with one in-feed card after every `every` data rows (never
 // before the first row or after the last one); with ads off, rows one to one.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QSysInfo>
 #include <QTimer>
 
@@ -108,7 +109,8 @@ QCoro::Task<> PushService::touchPresence() {
 }
 
 QCoro::Task<> PushService::claimDevice(QString deviceId, QString userId) {
-  BackendClient* c = pushClient();
+  // The client may go while the claim waits (a sign-out or an account switch).
+  QPointer<BackendClient> c = pushClient();
   if (!c) co_return;
   try {
     auto claim = c->rpc(QStringLiteral("claim_device"),
@@ -119,6 +121,7 @@ QCoro::Task<> PushService::claimDevice(QString deviceId, QString userId) {
   } catch (const std::exception& e) {
     pushSkipped("claim_device fell back: ", e);
   }
+  if (!c) co_return;
   // No push token on this desktop, so the row carries no "fcm_token".
   Payload row;
   row.set("id", deviceId).set("user_id", userId).set("platform", QStringLiteral("web"))

@@ -35,13 +35,14 @@ QirvaneTheme makeTheme(Brightness b) {
   return t;
 }
 
-enum class ButtonLook { filled, outlined, text };
+enum class ButtonLook { filled, outlined, text, danger };
 
 ButtonLook buttonLook(const QWidget* widget) {
   if (!widget) return ButtonLook::outlined;
   const QString look = widget->property("qirvaneButton").toString();
   if (look == u"filled") return ButtonLook::filled;
   if (look == u"text") return ButtonLook::text;
+  if (look == u"danger") return ButtonLook::danger;  // filled in the warning red
   if (look.isEmpty()) {
     if (auto* b = qobject_cast<const QPushButton*>(widget); b && b->isDefault()) return ButtonLook::filled;
   }
@@ -155,6 +156,9 @@ void QirvaneStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
         if (down) bg = s.brandDeep;
         painter->setPen(Qt::NoPen);
         painter->setBrush(bg);
+      } else if (look == qirvane_theme_detail::ButtonLook::danger) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(enabled ? (down ? s.bad.darker(120) : s.bad) : s.line);
       } else if (look == qirvane_theme_detail::ButtonLook::outlined) {
         painter->setPen(QPen(s.line, 1));
         painter->setBrush(down ? s.fill : s.card);
@@ -193,6 +197,7 @@ void QirvaneStyle::drawControl(ControlElement element, const QStyleOption* optio
         case qirvane_theme_detail::ButtonLook::filled: text = s.onBrand; break;
         case qirvane_theme_detail::ButtonLook::outlined: text = s.ink; break;
         case qirvane_theme_detail::ButtonLook::text: text = s.primary; break;
+        case qirvane_theme_detail::ButtonLook::danger: text = Qt::white; break;
       }
       if (!(option->state & State_Enabled)) text = s.muted;
       copy.palette.setColor(QPalette::ButtonText, text);

@@ -11,6 +11,7 @@
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/engage/push_service.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
@@ -77,6 +78,12 @@ QCoro::Task<> runSignOut(QPointer<QWidget> context, QPointer<ProviderContainer> 
     co_await running;
   } catch (const std::exception&) {
     // A sign-out always completes.
+  }
+  if (!context || !container) co_return;
+  {
+    // The device's login is released while the session still holds.
+    auto releasing = PushService::releaseDeviceLogin();
+    co_await releasing;
   }
   if (!context || !container) co_return;
   BackendClient* client = backendClient();

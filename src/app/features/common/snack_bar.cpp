@@ -1,10 +1,12 @@
 #include "features/common/snack_bar.h"
+#include "features/common/confirm_danger.h"
 
 #include <QDialog>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -188,9 +190,12 @@ void showRefusal(QWidget* context, const WriteResult& refused) {
 
 namespace confirm_detail {
 
+enum class ConfirmTone { plain, danger };
+
 class ConfirmDialog : public QDialog {
  public:
-  ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no)
+  ConfirmDialog(QWidget* parent, const QString& message, const QString& title, const QString& confirm, const QString& no,
+                ConfirmTone tone)
       : QDialog(parent) {
     const ConfirmDialogStyle st;
     setObjectName(QStringLiteral("confirmDialog"));
@@ -208,7 +213,18 @@ class ConfirmDialog : public QDialog {
     titleText->setObjectName(QStringLiteral("confirmTitle"));
     auto* body = new AutoText(controls::labelContent(message, fontPx(st.messageSize), t.muted, 0), this);
     body->setObjectName(QStringLiteral("confirmMessage"));
-    col->addWidget(titleText);
+    if (tone == ConfirmTone::danger) {
+      auto* head = new QHBoxLayout;
+      head->setSpacing(10);
+      auto* sign = new QLabel(this);
+      sign->setObjectName(QStringLiteral("confirmWarning"));
+      sign->setPixmap(IconRegistry::pixmap(QStringLiteral("round/warning_amber"), 26, t.bad, devicePixelRatioF()));
+      head->addWidget(sign, 0, Qt::AlignTop);
+      head->addWidget(titleText, 1);
+      col->addLayout(head);
+    } else {
+      col->addWidget(titleText);
+    }
     col->addWidget(body);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -218,7 +234,7 @@ class ConfirmDialog : public QDialog {
     noButton->setAutoDefault(false);
     auto* yes = new QPushButton(confirm, this);
     yes->setObjectName(QStringLiteral("confirmYes"));
-    yes->setProperty("qirvaneButton", QStringLiteral("filled"));
+    yes->setProperty("qirvaneButton", tone == ConfirmTone::danger ? QStringLiteral("danger") : QStringLiteral("filled"));
     yes->setAutoDefault(false);
     row->addWidget(noButton);
     row->addWidget(yes);
@@ -248,12 +264,14 @@ class ConfirmDialog : public QDialog {
 
 }  // namespace confirm_detail
 
-QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
-                                std::optional<QString> no) {
+namespace confirm_detail {
+
+QCoro::Task<bool> ask(QWidget* context, QString message, QString title, QString confirmLabel, std::optional<QString> no,
+                      ConfirmTone tone) {
   auto slot = std::make_shared<NavResultSlot>();
   if (!context) co_return false;
   const QString noText = no ? *no : currentStrings()[Txt::cancel];
-  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText);
+  auto* dialog = new confirm_detail::ConfirmDialog(context->window(), message, title, confirmLabel, noText, tone);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(dialog, &QDialog::finished, slot.get(),
                    [slot](int code) { slot->complete(NavResult{false, QVariant(code == QDialog::Accepted)}); });
@@ -268,6 +286,20 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title
   auto waiting = awaitNavResult(slot);
   const NavResult r = co_await waiting;
   co_return !r.cancelled && r.value && r.value->toBool();
+}
+
+}  // namespace confirm_detail
+
+QCoro::Task<bool> confirmDialog(QWidget* context, QString message, QString title, QString confirmLabel,
+                                std::optional<QString> no) {
+  return confirm_detail::ask(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no),
+                             confirm_detail::ConfirmTone::plain);
+}
+
+QCoro::Task<bool> confirmDangerDialog(QWidget* context, QString message, QString title, QString confirmLabel,
+                                      std::optional<QString> no) {
+  return confirm_detail::ask(context, std::move(message), std::move(title), std::move(confirmLabel), std::move(no),
+                             confirm_detail::ConfirmTone::danger);
 }
 
 }  // namespace qirvane

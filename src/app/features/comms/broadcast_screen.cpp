@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "features/comms/comms_reads.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/social_queries.h"
@@ -183,12 +184,17 @@ CommsScreen::CommsScreen(ProviderContainer& container, QWidget* parent)
   cl->addWidget(list_);
   cl->addStretch(1);
 
+  auto sent = biz_ ? watchBroadcastsOffThread(container.read(dbProvider), *biz_) : nullptr;
   model_ = new WatchedListModel<db::ShopBroadcast>(
-      biz_ ? Phase4Queries(container.read(dbProvider)).watchBroadcasts(*biz_) : nullptr,
+      sent,
       [](const db::ShopBroadcast& b) { return b.id(); },
       [](const db::ShopBroadcast& b, int role) { return role == Qt::AccessibleTextRole ? QVariant(b.title()) : QVariant(); },
       this);
   list_->setModel(model_);
+  if (sent) sent->listen(this, [this](const QList<db::ShopBroadcast>&) {
+    listRead_ = true;
+    scheduleRender();
+  });
   list_->setItemDelegate(new BroadcastRowDelegate(model_, list_));
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(model_, signal, this, [this] { scheduleRender(); });
@@ -438,7 +444,8 @@ void CommsScreen::render() {
   listHeading_->setText(QStringLiteral("Broadcasts"));
   const int rows = model_->rowCount();
   listEmpty_->setText(s[Txt::noBroadcastsYet]);
-  listEmpty_->setVisible(rows == 0);
+  // Until the first read is back the heading stands alone.
+  listEmpty_->setVisible(rows == 0 && (listRead_ || !biz_));
   list_->setVisible(rows > 0);
   list_->setFixedHeight(rows * kBroadcastRow + 4);
   list_->viewport()->update();

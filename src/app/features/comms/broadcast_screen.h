@@ -36,6 +36,8 @@ class CommsScreen : public Screen {
  public:
   explicit CommsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
+  // The first read of the sent list has come back from its worker.
+  bool listRead() const { return listRead_; }
   bool allowed() const;
   const QString& channel() const { return channel_; }
   const QString& audience() const { return audience_; }
@@ -64,6 +66,7 @@ class CommsScreen : public Screen {
   void render() override;
 
  private:
+  bool listRead_ = false;
   static QCoro::Task<> sendTask(QPointer<CommsScreen> self);
   static QCoro::Task<> pickCustomersTask(QPointer<CommsScreen> self);
   static QCoro::Task<> pickImageTask(QPointer<CommsScreen> self);

@@ -40,9 +40,11 @@
 #include "features/comms/chat_providers.h"
 #include "features/comms/complaint_pieces.h"
 #include "features/comms/inbox_screen.h"
+#include "features/comms/pull_refresh.h"
 #include "features/common/dialog_run.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
+#include "features/common/sync_refresh_button.h"
 #include "features/loans/loan_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "core/engage/tap_routing.h"
@@ -305,6 +307,15 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 
 // ---- Body ----------------------------------------------------------------------------
 
+namespace {
+// One sync run, awaited; without a sync engine it ends at once.
+QCoro::Task<> syncForPull(QPointer<ProviderContainer> c) {
+  if (!c) co_return;
+  auto running = c->read(syncNowSeamProvider).runNow();
+  co_await running;
+}
+}  // namespace
+
 NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(&container) {
   setObjectName(QStringLiteral("notificationCenterBody"));
@@ -320,6 +331,10 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   list_->setModel(model_);
   list_->setItemDelegate(new NotificationRowDelegate(model_, list_));
   list_->viewport()->installEventFilter(this);
+  {
+    QPointer<ProviderContainer> c(&container);
+    pull_ = new PullToRefresh(list_, [c] { return syncForPull(c); });
+  }
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (!i.isValid()) return;
     const NotificationItem& item = model_->rowAt(i.row());

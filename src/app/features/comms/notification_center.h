@@ -26,6 +26,7 @@ class QPushButton;
 namespace qirvane {
 
 class ProviderContainer;
+class PullToRefresh;
 class WalletAppBar;
 struct QirvaneTheme;
 
@@ -95,6 +96,8 @@ class NotificationCenterBody : public QWidget {
   void tap(const QString& rowId);
   void remove(const QString& rowId);
   QListView* list() const { return list_; }
+  // Pulling the list down awaits one sync run.
+  PullToRefresh* puller() const { return pull_; }
   void render();
 
  protected:
@@ -110,6 +113,7 @@ class NotificationCenterBody : public QWidget {
   std::shared_ptr<BackgroundWatch<QList<db::AppNotification>>> watch_;
   QPushButton* loansCard_;
   QListView* list_;
+  PullToRefresh* pull_ = nullptr;
   WatchedListModel<NotificationItem>* model_;
   QWidget* empty_;
   QLabel* emptyIcon_;

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "features/comms/comms_reads.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
@@ -138,11 +139,16 @@ OffersScreen::OffersScreen(ProviderContainer& container, QWidget* parent)
   bl->setContentsMargins(8, 0, 8, 0);
   list_ = newPaintedList(body_, true, true);
   list_->setObjectName(QStringLiteral("offersList"));
+  auto offers = biz_ ? watchOffersOffThread(container.read(dbProvider), *biz_) : nullptr;
   model_ = new WatchedListModel<db::Offer>(
-      biz_ ? Phase5Queries(container.read(dbProvider)).watchOffers(*biz_) : nullptr,
+      offers,
       [](const db::Offer& o) { return o.id(); },
       [](const db::Offer& o, int role) { return role == Qt::AccessibleTextRole ? QVariant(o.title()) : QVariant(); }, this);
   list_->setModel(model_);
+  if (offers) offers->listen(this, [this](const QList<db::Offer>&) {
+    listRead_ = true;
+    scheduleRender();
+  });
   QPointer<OffersScreen> self(this);
   list_->setItemDelegate(new OfferRowDelegate(model_, [self] { return self && self->canManage(); }, list_));
   list_->viewport()->installEventFilter(new OfferPressWatch(&pressAt_, list_));
@@ -212,7 +218,7 @@ void OffersScreen::render() {
   add_->setText(s[Txt::addOffer]);
   commsStyleButton(add_, true, QStringLiteral("round/add"));
   add_->setMinimumHeight(52);
-  const bool none = biz_ && model_->rowCount() == 0;
+  const bool none = biz_ && listRead_ && model_->rowCount() == 0;
   empty_->setText(s[Txt::noOffersYet]);
   commsMuted(empty_);
   empty_->setVisible(none);

@@ -41,6 +41,8 @@ class OffersScreen : public Screen {
   QLabel* emptyLabel() const { return empty_; }
   QListView* list() const { return list_; }
   bool canManage() const;
+  // The first read of the list has come back from its worker.
+  bool listRead() const { return listRead_; }
   void notify(const QString& offerId);
   void edit(const QString& offerId);
 
@@ -53,6 +55,7 @@ class OffersScreen : public Screen {
   QPointer<ProviderContainer> container_;
   std::optional<QString> biz_;
   bool loaded_ = false;
+  bool listRead_ = false;
   QPoint pressAt_;
   CommsPage page_;
   QWidget* body_;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/comms/comms_reads.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/format/date_format.h"
@@ -373,12 +374,17 @@ ReportedProductsScreen::ReportedProductsScreen(ProviderContainer& container, QWi
   bl->setContentsMargins(8, 0, 8, 0);
   list_ = newPaintedList(body_, true, true);
   list_->setObjectName(QStringLiteral("reportsList"));
+  auto reports = biz_ && allowed() ? watchReportsOffThread(container.read(dbProvider), *biz_) : nullptr;
   model_ = new WatchedListModel<db::ProductReport>(
-      biz_ && allowed() ? Phase5Queries(container.read(dbProvider)).watchProductReports(*biz_) : nullptr,
+      reports,
       [](const db::ProductReport& r) { return r.id(); },
       [](const db::ProductReport& r, int role) { return role == Qt::AccessibleTextRole ? QVariant(r.reason()) : QVariant(); },
       this);
   list_->setModel(model_);
+  if (reports) reports->listen(this, [this](const QList<db::ProductReport>&) {
+    listRead_ = true;
+    scheduleRender();
+  });
   list_->setItemDelegate(new ReportRowDelegate(this, list_));
   list_->viewport()->installEventFilter(new ReportPressWatch(&pressAt_, list_));
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
@@ -472,7 +478,7 @@ void ReportedProductsScreen::render() {
   page_.denied->setText(s[Txt::noAccessToThis]);
   page_.denied->setFont(walletFont(15, 500));
   commsMuted(page_.denied);
-  const bool none = ok && biz_ && model_->rowCount() == 0;
+  const bool none = ok && biz_ && listRead_ && model_->rowCount() == 0;
   empty_->setText(s[Txt::noData]);
   commsMuted(empty_);
   empty_->setVisible(none);

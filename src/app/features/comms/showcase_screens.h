@@ -102,6 +102,8 @@ class ReportedProductsScreen : public Screen {
   Q_OBJECT
  public:
   explicit ReportedProductsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  // The first read of the list has come back from its worker.
+  bool listRead() const { return listRead_; }
   bool allowed() const;
   QList<db::ProductReport> shownReports() const { return model_->rows(); }
   // The product's name, or "—" while unknown or gone.
@@ -115,6 +117,7 @@ class ReportedProductsScreen : public Screen {
   void render() override;
 
  private:
+  bool listRead_ = false;
   static QCoro::Task<> actTask(QPointer<ReportedProductsScreen> self, db::ProductReport report, QString status);
   void loadProducts();
   QPointer<ProviderContainer> container_;

@@ -32,6 +32,7 @@
 #include "features/common/date_pick.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
+#include "features/common/confirm_danger.h"
 #include "features/common/snack_bar.h"
 #include "features/history/history_row.h"
 #include "features/history/logs_filter_sheet.h"
@@ -512,7 +513,7 @@ QCoro::Task<> trashDeleteTask(QPointer<TrashScreen> screen, QList<TrashRow> rows
     showSnack(screen, currentStrings()[Txt::somethingWentWrong], o);
     co_return;
   }
-  auto asking = confirmDialog(screen, trashDeleteMessage(plan, all), QStringLiteral("Delete forever?"),
+  auto asking = confirmDangerDialog(screen, trashDeleteMessage(plan, all), QStringLiteral("Delete forever?"),
                               QStringLiteral("Delete forever"), QStringLiteral("Cancel"));
   const bool yes = co_await asking;
   if (!yes || !screen || !screen->container_) co_return;

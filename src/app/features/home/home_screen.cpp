@@ -41,6 +41,9 @@
 #include "features/home/home_group_card.h"
 #include "features/home/outbox_warning_banner.h"
 #include "features/khatas/khata_quick_view.h"
+#include "features/learn/ad_card.h"
+#include "features/learn/learn_cta_card.h"
+#include "features/learn/referral_promo.h"
 #include "features/parties/customer_login.h"
 #include "features/common/party_picker.h"
 #include "core/util/async.h"
@@ -395,7 +398,7 @@ QWidget* HomeScreen::block(const HomeBlock& b, const HomeLayoutState& ls, QWidge
     case HomeBlockKind::widget:
       return makeHomeWidgetBlock(*container_, b.w, false, parent);
     case HomeBlockKind::learn:
-      return nullptr;
+      return new LearnCtaCard(*container_, nullptr, parent);
   }
   return nullptr;
 }
@@ -426,6 +429,8 @@ QWidget* HomeScreen::buildNarrow() {
   col->addSpacing(12);
   col->addWidget(new OutboxWarningBanner(*container_, body));
   col->addWidget(new AnnouncementBanner(*container_, body));
+  col->addWidget(new ReferralHomeBanner(*container_, [] { AppRouter::instance().pushLocation(QStringLiteral("/referral")); }, body));
+  col->addWidget(new AdInFeedCard(*container_, true, std::nullopt, body));
   if (split.calls) add(*split.calls);
   for (const HomeBlock& b : split.after) add(b);
   col->addStretch(1);
@@ -482,8 +487,10 @@ QWidget* HomeScreen::buildWide() {
   if (!employee) quick->setCorner(editPencil(quick));
   col->addWidget(quick);
   col->addSpacing(12);
+  col->addWidget(new LearnCtaCard(*container_, nullptr, column));
   col->addWidget(new OutboxWarningBanner(*container_, column));
   col->addWidget(new AnnouncementBanner(*container_, column));
+  col->addWidget(new AdInFeedCard(*container_, true, std::nullopt, column));
   col->addSpacing(M >= st.wideSplit ? 16 : 12);
   if (M >= st.wideSplit) {
     // Khata split and top debtors side by side, 5 to 7, equally tall.

@@ -12,6 +12,7 @@
 
 #include "core/db/app_db.h"
 #include "core/engage/ads_pacing.h"
+#include "core/engage/ads_service.h"
 #include "core/engage/rating_prompt.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -117,7 +118,11 @@ inline void CustomerAdGate::tick() {
   if (!useStart_ || !container_->read(showAdsProvider)) return;
   // Never over a page, sheet or dialog: only while the gate's window is the active one.
   if (!isVisible()) return;
-  if (mayShowLadderAd(day_, Clock::current().now()) && container_->read(adsClientProvider).showInterstitial()) {
+  // The customer's ads are loaded ahead, so one is ready when the ladder is due.
+  AdService& ads = container_->read(adServiceProvider);
+  ads.ensureInitialized();
+  ads.preloadCustomer();
+  if (mayShowLadderAd(day_, Clock::current().now()) && ads.showCustomerInterstitial()) {
     ++day_.ladderShown;
     container_->read(dbProvider).setSetting(QString::fromLatin1(AdDay::kSetting), day_.encode());
   }

@@ -31,6 +31,7 @@
 #include "core/util/payload.h"
 #include "features/business/business_form.h"
 #include "features/common/snack_bar.h"
+#include "features/learn/referral_promo.h"
 #include "features/lock/lock_service.h"
 #include "features/lock/pin_pad.h"
 #include "features/settings/recovery_sheet.h"
@@ -322,6 +323,21 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent) : 
   container.listen(appModeProvider, this, [this](AppModeNotifier&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { readBusiness(); }, true);
   container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>&) { readBusiness(); }, true);
+  {
+    // The inviter's code, bound at once, just before the "About" heading. It hides
+    // itself while it has nothing to offer.
+    InviteCodeEntry::Settings applyNow;
+    applyNow.applyNow = true;
+    applyNow.linkKey = QStringLiteral("refSettingsCodeBtn");
+    applyNow.centered = false;
+    auto* invite = new InviteCodeEntry(container, applyNow, this);
+    invite->setObjectName(QStringLiteral("rowInviteCode"));
+    qsizetype at = rows_.size();
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+      if (rows_[i].first == u"headAbout") at = i;
+    page_.list->insertWidget(page_.list->indexOf(rows_.value(at).second), invite);
+    rows_.insert(at, {QStringLiteral("rowInviteCode"), invite});
+  }
   loadLock();
   loadResume();
   watchProfile();
@@ -611,6 +627,8 @@ void SettingsScreen::render() {
     sub += QStringLiteral(" \u00B7 tap to change");
   }
   recovery->setTexts(QStringLiteral("Set up recovery (email + PIN)"), sub);
+  for (const auto& [n, w] : rows_)
+    if (auto* invite = qobject_cast<InviteCodeEntry*>(w)) invite->setVisible(shop && !invite->showsNothing());
 
   row(QStringLiteral("rowAbout"))
       ->setTexts(s[Txt::about], about_ ? QStringLiteral("Qirvane %1 (%2)").arg(about_->version, about_->buildNumber)

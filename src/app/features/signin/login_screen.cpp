@@ -33,6 +33,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "features/learn/referral_promo.h"
 #include "features/shell/access_gate.h"
 
 namespace qirvane {
@@ -288,6 +289,8 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : Signin
   c->addWidget(google_);
   c->addWidget(apple_);
   c->addWidget(signup_, 0, Qt::AlignHCenter);
+  // An inviter's code typed before sign-in is kept and bound once the user is in.
+  c->addWidget(new InviteCodeEntry(container, InviteCodeEntry::Settings{}, body()));
   c->addWidget(legalLabel);
   c->addStretch(1);
 

@@ -20,6 +20,7 @@
 #include "core/backend/backend_client.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/deletion_queries.h"
+#include "core/engage/push_service.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -308,11 +309,18 @@ struct SplashDecider {
     }
     if (landing.mode) c.read(appModeProvider).set(*landing.mode);
     if (landing.businessId) c.read(activeBusinessIdProvider).setBusiness(*landing.businessId);
+    registerDeviceSoon(c);
     // Reminders that fall due while the program runs are shown on the desktop.
     startReminderAlerts(c);
     // The Ramadan zakat reminders are kept for each business the owner opens.
     startZakatReminders(c);
     goHomeOrResume(screen, landing.mode.value_or(appmode::kShopkeeper));
+  }
+
+  // The device's row, login and presence at the backend; not awaited, failures only logged.
+  static void registerDeviceSoon(ProviderContainer& c) {
+    const QString device = c.read(deviceIdProvider).value().valueOr(QString());
+    if (!device.isEmpty()) spawn(PushService::registerDevice(device), nullptr, QStringLiteral("device registration"));
   }
 
   // Lands on the home route and, when resuming is on and this is not a reboot, pushes
@@ -340,6 +348,8 @@ struct SplashDecider {
     }
     if (!target) QuickViewResume::pending().reset();
     screen->goTo(QStringLiteral("/"));
+    // A notice tapped during start-up opens once the home is there.
+    PushService::flushPendingTapSoon();
     if (target && *target != QStringLiteral("/")) {
       screen->resumedTo_ = *target;
       const QString route = *target;

@@ -721,6 +721,41 @@ void InsightDonut::paintEvent(QPaintEvent*) {
 
 // ---- entry animation ----
 
+namespace {
+
+// Paints its widget faded and lowered: the block rises into place as it appears.
+class RiseFadeEffect : public QGraphicsEffect {
+ public:
+  using QGraphicsEffect::QGraphicsEffect;
+  void set(qreal opacity, qreal rise) {
+    if (opacity == opacity_ && rise == rise_) return;
+    opacity_ = opacity;
+    rise_ = rise;
+    setProperty("rise", rise);  // read by the tests
+    update();
+  }
+  qreal opacity() const { return opacity_; }
+  qreal rise() const { return rise_; }
+  QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, 0, 0, StaggerIn::kRise); }
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (opacity_ <= 0) return;
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    painter->save();
+    painter->setOpacity(opacity_);
+    painter->drawPixmap(QPointF(offset) + QPointF(0, rise_), pixmap);
+    painter->restore();
+  }
+
+ private:
+  qreal opacity_ = 1;
+  qreal rise_ = 0;
+};
+
+}  // namespace
+
 StaggerIn::StaggerIn(int durationMs, QObject* parent) : QObject(parent), anim_(newAnim(this, durationMs, QEasingCurve::Linear)) {
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toReal()); });
   connect(anim_, &QVariantAnimation::finished, this, [this] { apply(1); });
@@ -762,12 +797,13 @@ void StaggerIn::apply(qreal t) {
       if (w->graphicsEffect()) w->setGraphicsEffect(nullptr);
       continue;
     }
-    auto* fx = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+    auto* fx = dynamic_cast<RiseFadeEffect*>(w->graphicsEffect());
     if (!fx) {
-      fx = new QGraphicsOpacityEffect(w);
+      fx = new RiseFadeEffect(w);
+      fx->setObjectName(QStringLiteral("staggerRise"));
       w->setGraphicsEffect(fx);
     }
-    fx->setOpacity(k);
+    fx->set(k, riseAt(k));
   }
 }
 

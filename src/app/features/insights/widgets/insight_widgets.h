@@ -3,6 +3,7 @@
 // leads to one insight, the counting amount, the small trend line and the ring chart,
 // and the entry animation that brings a screen's blocks in one after another. All are
 // painted; every animation stops when the platform asks for reduced motion.
+#include <algorithm>
 #include <QColor>
 #include <QList>
 #include <QPointer>
@@ -226,6 +227,9 @@ class StaggerIn : public QObject {
   bool finished() const;
   // The progress of a block's slice (0..1) at the controller's value t.
   static qreal sliceProgress(qreal t, qreal start);
+  // How far a block still stands below its place at slice progress k.
+  static constexpr qreal kRise = 16;
+  static qreal riseAt(qreal k) { return (1 - std::clamp<qreal>(k, 0, 1)) * kRise; }
 
  private:
   void apply(qreal t);
