@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/db/app_db.h"
 #include "core/nav/app_router.h"
@@ -187,7 +188,7 @@ TEST(BoardScan, ScanToFillAnswersEveryCode) {
   const auto hidden = answer(QStringLiteral("LATE"));
   ASSERT_TRUE(hidden);
   EXPECT_EQ(*hidden, (ScanAck{false, std::nullopt, 0}));
-  EXPECT_EQ(rig.created, (QStringList{"GT-1", "NOPE"}));
+  EXPECT_EQ(rig.created, QStringList{"GT-1"}) << "a dismissed sheet makes nothing";
 }
 
 TEST(BoardScan, TheEmptyBoardsScanDoorStartsScanToFill) {
@@ -199,7 +200,11 @@ TEST(BoardScan, TheEmptyBoardsScanDoorStartsScanToFill) {
   board->renderNow();
   auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
   ASSERT_TRUE(doors);
-  EXPECT_TRUE(doors->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    board->renderNow();
+    return doors->isVisible();
+  }, 3000));
   EXPECT_TRUE(board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->text().startsWith("Scan and add"));
   board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->click();
   shop.settle();

@@ -260,21 +260,31 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   Shop::settle();
   form.renderNow();
   ASSERT_TRUE(form.loaded());
-  auto row = [&form](int i) { return form.findChild<QPushButton*>(QStringLiteral("pfExtraPhoto_%1").arg(i)); };
+  // Rows are rebuilt on change; the old ones may linger hidden until deleted.
+  auto row = [&form](int i) -> QPushButton* {
+    for (auto* b : form.findChildren<QPushButton*>(QStringLiteral("pfExtraPhoto_%1").arg(i)))
+      if (b->isVisible()) return b;
+    return nullptr;
+  };
+  auto placeholder = [&form](int i) {
+    for (auto* l : form.findChildren<QLabel*>(QStringLiteral("pfExtraPhotoThumb_%1").arg(i)))
+      if (l->isVisible()) return true;
+    return false;
+  };
   ASSERT_TRUE(row(0));
   EXPECT_FALSE(row(1)) << "a text field stays a text box";
-  EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("pfExtraPhotoThumb_0"))) << "a stored photo shows, not the placeholder";
+  EXPECT_FALSE(placeholder(0)) << "a stored photo shows, not the placeholder";
 
   // A new, empty photo field: a tap on its row picks the photo.
   ASSERT_TRUE(form.addExtraField(QStringLiteral("Bill"), QStringLiteral("photo"), false));
   form.renderNow();
   ASSERT_TRUE(row(2));
-  EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("pfExtraPhotoThumb_2"))) << "empty: the add-photo placeholder";
+  EXPECT_TRUE(placeholder(2)) << "empty: the add-photo placeholder";
   row(2)->click();
   Shop::settle();
   form.renderNow();
   EXPECT_EQ(picks, 1);
-  EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("pfExtraPhotoThumb_2")));
+  EXPECT_FALSE(placeholder(2));
 
   // A filled field opens the preview: delete leaves it without a value.
   row(0)->click();
@@ -284,7 +294,7 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   preview->action(QStringLiteral("viewerDelete"))->trigger();
   Shop::settle();
   form.renderNow();
-  EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("pfExtraPhotoThumb_0")));
+  EXPECT_TRUE(placeholder(0));
   // Change picks another photo.
   row(2)->click();
   Shop::settle();

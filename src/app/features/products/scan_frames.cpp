@@ -31,7 +31,7 @@ ScanCapture decodeScanFrame(const QImage& image) {
   for (const ZXing::Result& r : ZXing::ReadBarcodes(view, hints)) {
     if (!r.isValid()) continue;
     ScanBarcode b;
-    b.rawValue = QString::fromStdString(r.text());
+    b.rawValue = QString::fromStdWString(r.text());
     const ZXing::Position& pos = r.position();
     for (const ZXing::PointI& pt : {pos.topLeft(), pos.topRight(), pos.bottomRight(), pos.bottomLeft()})
       b.corners << QPointF(pt.x, pt.y);
