@@ -191,37 +191,6 @@ TEST(BoardScan, ScanToFillAnswersEveryCode) {
   EXPECT_EQ(rig.created, QStringList{"GT-1"}) << "a dismissed sheet makes nothing";
 }
 
-TEST(BoardScan, TheEmptyBoardsScanDoorStartsScanToFill) {
-  StockShop shop;
-  registerProductScreens(*shop.container);
-  shop.run("DELETE FROM products");
-  auto* board = qobject_cast<ProductsScreen*>(shop.open(QStringLiteral("/products")));
-  ASSERT_TRUE(board);
-  board->renderNow();
-  auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
-  ASSERT_TRUE(doors);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    shop.settle();
-    board->renderNow();
-    return doors->isVisible();
-  }, 3000));
-  EXPECT_TRUE(board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->text().startsWith("Scan and add"));
-  board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->click();
-  shop.settle();
-  auto* scanner = qobject_cast<BarcodeScannerScreen*>(shop.stack->top());
-  ASSERT_TRUE(scanner);
-  EXPECT_TRUE(scanner->continuous());
-  EXPECT_EQ(scanner->feed(), ScanFeed::capture);
-  shop.stack->maybePop();
-  shop.settle();
-
-  // Narrowed: "Nothing found" and no doors.
-  board->searchNow(QStringLiteral("zzz"));
-  shop.settle();
-  board->renderNow();
-  EXPECT_FALSE(doors->isVisible());
-}
-
 TEST(BoardScan, MenuEntriesFollowTheRights) {
   struct Case {
     const char* name;

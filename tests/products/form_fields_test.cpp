@@ -259,6 +259,7 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   form.show();
   Shop::settle();
   form.renderNow();
+  Shop::settle();
   ASSERT_TRUE(form.loaded());
   // Rows are rebuilt on change; the old ones may linger hidden until deleted.
   auto row = [&form](int i) -> QPushButton* {
@@ -278,11 +279,13 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   // A new, empty photo field: a tap on its row picks the photo.
   ASSERT_TRUE(form.addExtraField(QStringLiteral("Bill"), QStringLiteral("photo"), false));
   form.renderNow();
+  Shop::settle();
   ASSERT_TRUE(row(2));
   EXPECT_TRUE(placeholder(2)) << "empty: the add-photo placeholder";
   row(2)->click();
   Shop::settle();
   form.renderNow();
+  Shop::settle();
   EXPECT_EQ(picks, 1);
   EXPECT_FALSE(placeholder(2));
 
@@ -294,6 +297,7 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   preview->action(QStringLiteral("viewerDelete"))->trigger();
   Shop::settle();
   form.renderNow();
+  Shop::settle();
   EXPECT_TRUE(placeholder(0));
   // Change picks another photo.
   row(2)->click();
