@@ -2,12 +2,14 @@
 // beneath them.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "core/db/query.h"
 #include "core/util/async.h"
 #include "db/tables/products.h"
+#include "features/common/image_viewer.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_hooks.h"
@@ -238,6 +240,85 @@ TEST(ProductFormFields, PhotosPickedThroughTheSeamAreSaved) {
   edit.show();
   Shop::settle();
   EXPECT_EQ(edit.photoKeys(), (QStringList{"biz/biz/product/1.jpg", "biz/biz/product/3.jpg"}));
+}
+
+// Photo fields among the more-info fields: a row with a thumbnail, picked through the
+// photo seam, changed or deleted from the preview, and saved as their key.
+TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Fan"), 1, 100, {}, {}, QStringLiteral("biz"),
+               QStringLiteral(R"([{"label":"Warranty card","type":"photo","value":"biz/biz/product/old.jpg"},)"
+                              R"({"label":"Colour","type":"text","value":"White"}])"));
+  int picks = 0;
+  shop.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+    ++picks;
+    co_return PartyImagePick{QByteArray("jpeg"), QStringLiteral("biz/biz/product/new%1.jpg").arg(picks)};
+  };
+  ProductFormScreen form(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  Shop::settle();
+  ASSERT_TRUE(form.loaded());
+  // Rows are rebuilt on change; the old ones may linger hidden until deleted.
+  auto row = [&form](int i) -> QPushButton* {
+    for (auto* b : form.findChildren<QPushButton*>(QStringLiteral("pfExtraPhoto_%1").arg(i)))
+      if (b->isVisible()) return b;
+    return nullptr;
+  };
+  auto placeholder = [&form](int i) {
+    for (auto* l : form.findChildren<QLabel*>(QStringLiteral("pfExtraPhotoThumb_%1").arg(i)))
+      if (l->isVisible()) return true;
+    return false;
+  };
+  ASSERT_TRUE(row(0));
+  EXPECT_FALSE(row(1)) << "a text field stays a text box";
+  EXPECT_FALSE(placeholder(0)) << "a stored photo shows, not the placeholder";
+
+  // A new, empty photo field: a tap on its row picks the photo.
+  ASSERT_TRUE(form.addExtraField(QStringLiteral("Bill"), QStringLiteral("photo"), false));
+  form.renderNow();
+  Shop::settle();
+  ASSERT_TRUE(row(2));
+  EXPECT_TRUE(placeholder(2)) << "empty: the add-photo placeholder";
+  row(2)->click();
+  Shop::settle();
+  form.renderNow();
+  Shop::settle();
+  EXPECT_EQ(picks, 1);
+  EXPECT_FALSE(placeholder(2));
+
+  // A filled field opens the preview: delete leaves it without a value.
+  row(0)->click();
+  Shop::settle();
+  auto* preview = form.window()->findChild<ImagePreview*>();
+  ASSERT_TRUE(preview);
+  preview->action(QStringLiteral("viewerDelete"))->trigger();
+  Shop::settle();
+  form.renderNow();
+  Shop::settle();
+  EXPECT_TRUE(placeholder(0));
+  // Change picks another photo.
+  row(2)->click();
+  Shop::settle();
+  preview = nullptr;
+  for (auto* p : form.window()->findChildren<ImagePreview*>())
+    if (p->isVisible()) preview = p;
+  ASSERT_TRUE(preview);
+  preview->action(QStringLiteral("viewerChange"))->trigger();
+  Shop::settle();
+  EXPECT_EQ(picks, 2);
+
+  ASSERT_TRUE(form.save());
+  const auto fan = fieldsProductNamed(shop, QStringLiteral("Fan"));
+  ASSERT_TRUE(fan);
+  const QList<ProdExtra> saved = decodeProductExtras(fan->extraJson());
+  ASSERT_EQ(saved.size(), 2) << "the deleted photo's field is left out";
+  EXPECT_EQ(saved[0].label, "Colour");
+  EXPECT_EQ(saved[1].label, "Bill");
+  EXPECT_EQ(saved[1].type, "photo");
+  EXPECT_EQ(saved[1].value, "biz/biz/product/new2.jpg");
 }
 
 }  // namespace

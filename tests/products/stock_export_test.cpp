@@ -148,7 +148,8 @@ TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
   ProductsScreen board(*shop.container, {std::nullopt, true});
   QStringList keys;
   for (const SheetAction& a : board.menuActions()) keys << a.key;
-  EXPECT_EQ(keys, (QStringList{"productsSelect", "productsViewSettings", "productsStockReportRow"}));
+  EXPECT_EQ(keys, (QStringList{"productsSelect", "productsViewSettings", "productsOffers", "productsShowcasePreview",
+                               "productsStockHistory", "productsImport", "productsStockReportRow"}));
 }
 
 TEST(StockExport, Pictures) {

@@ -52,6 +52,8 @@ QString savePng(QWidget* widget, const QString& name) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Tests feed the scanner their own frames; the machine's camera stays closed.
+  qputenv("QIRVANE_NO_CAMERA", "1");
   // The process-wide folders until the first test starts.
   QTemporaryDir processDir(QDir::tempPath() + QStringLiteral("/qirvane-proc-XXXXXX"));
   qirvane::test::pointFoldersAt(processDir.path());

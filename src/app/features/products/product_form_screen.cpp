@@ -1,4 +1,8 @@
 #include "features/products/product_form_screen.h"
+
+#include <QAction>
+
+#include "features/products/unit_sheet.h"
 #include "features/products/product_page_aids.h"
 
 #include <QCheckBox>
@@ -34,6 +38,7 @@
 #include "features/products/product_hooks.h"
 #include "features/products/product_detail_logic.h"
 #include "features/common/stored_image.h"
+#include "features/common/image_viewer.h"
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -187,6 +192,12 @@ void ProductFormScreen::buildUi() {
   field(QStringLiteral("kharid"), QStringLiteral("pfBuyRate"), buyRate_);
   field(QStringLiteral("unit"), QStringLiteral("pfUnit"), unit_);
   unit_->setText(QStringLiteral("piece"));
+  {
+    QAction* pickUnitAction =
+        unit_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 20, sky().muted)), QLineEdit::TrailingPosition);
+    pickUnitAction->setObjectName(QStringLiteral("pfPickUnit"));
+    connect(pickUnitAction, &QAction::triggered, this, [this] { spawn(pickUnit(), this, QStringLiteral("form unit")); });
+  }
   field(QStringLiteral("stock"), QStringLiteral("pfAlert"), alert_);
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
   field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
@@ -673,9 +684,103 @@ void ProductFormScreen::renderPhotos() {
   l->addStretch(1);
 }
 
+QWidget* ProductFormScreen::photoExtraRow(int i) {
+  const ProdExtra& f = extras_[i];
+  const SkyTokens& t = sky();
+  // The whole row is the tap target; the thumbnail and label let presses through.
+  auto* row = new QPushButton(extrasBox_);
+  row->setObjectName(QStringLiteral("pfExtraPhoto_") + QString::number(i));
+  row->setFlat(true);
+  row->setMinimumHeight(72);
+  row->setCursor(Qt::PointingHandCursor);
+  row->setStyleSheet(QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 12px; text-align: left; }")
+                         .arg(row->objectName(), t.line.name()));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(8, 8, 6, 8);
+  h->setSpacing(12);
+  QWidget* thumb = nullptr;
+  if (f.hasValue() && container_) {
+    auto* frame = new QWidget(row);
+    auto* img = new UploadableImage(*container_, f.value, ImageFit::cover, true, frame);
+    img->setGeometry(0, 0, 56, 56);
+    thumb = frame;
+  } else {
+    auto* empty = new QLabel(row);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.accent, devicePixelRatioF()));
+    empty->setStyleSheet(QStringLiteral("border: 1px dashed %1; border-radius: 10px;").arg(t.line.name()));
+    thumb = empty;
+  }
+  thumb->setObjectName(QStringLiteral("pfExtraPhotoThumb_") + QString::number(i));
+  thumb->setFixedSize(56, 56);
+  thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(thumb);
+  auto* label = new QLabel(row);
+  label->setFont(fontPx(14, 700));
+  label->setWordWrap(true);
+  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 2);
+  label->setText(f.label);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(label, 1);
+  auto* remove = new QPushButton(row);
+  remove->setObjectName(QStringLiteral("pfExtraRemove_") + QString::number(i));
+  remove->setProperty("qirvaneButton", QStringLiteral("text"));
+  remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted)));
+  remove->setFixedSize(32, 32);
+  connect(remove, &QPushButton::clicked, this, [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
+  h->addWidget(remove);
+  connect(row, &QPushButton::clicked, this, [this, i] { spawn(openExtraPhoto(i), this, QStringLiteral("photo field")); });
+  return row;
+}
+
+QCoro::Task<> ProductFormScreen::openExtraPhoto(int index) {
+  QPointer<ProductFormScreen> self(this);
+  if (index < 0 || index >= extras_.size() || !extras_[index].isPhoto()) co_return;
+  if (!extras_[index].hasValue()) {
+    auto picking = pickExtraPhoto(index);
+    co_await picking;
+    co_return;
+  }
+  const QString key = extras_[index].value;
+  // The field may have moved or gone while the preview was open: each action looks first.
+  const auto stillThere = [self, index, key] { return self && index < self->extras_.size() && self->extras_[index].value == key; };
+  const auto onChange = [self, index, stillThere] {
+    if (stillThere()) spawn(self->pickExtraPhoto(index), self, QStringLiteral("photo field change"));
+  };
+  const auto onDelete = [self, index, key, stillThere] {
+    if (!stillThere()) return;
+    self->extras_[index].value.clear();
+    self->extraPhotoBytes_.remove(key);
+    self->scheduleRender();
+  };
+  const std::optional<QByteArray> bytes =
+      extraPhotoBytes_.contains(key) ? std::optional<QByteArray>(extraPhotoBytes_.value(key)) : std::nullopt;
+  // A placeholder of an older upload is no object key to fetch.
+  const std::optional<QString> objectKey = key.startsWith(QStringLiteral("local://")) ? std::nullopt : std::optional<QString>(key);
+  auto showing = showImagePreview(this, bytes, objectKey, onChange, onDelete);
+  co_await showing;
+}
+
+QCoro::Task<> ProductFormScreen::pickExtraPhoto(int index) {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || !biz_ || biz_->isEmpty()) co_return;
+  if (index < 0 || index >= extras_.size() || !extras_[index].isPhoto()) co_return;
+  const ProdExtra field = extras_[index];
+  const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  auto picking = seam.pick(this, *biz_, QStringLiteral("product"));
+  const std::optional<PartyImagePick> picked = co_await picking;
+  if (!self || !picked || picked->key.isEmpty()) co_return;
+  if (index >= self->extras_.size() || self->extras_[index].label != field.label || !self->extras_[index].isPhoto()) co_return;
+  self->extras_[index].value = picked->key;
+  if (!picked->bytes.isEmpty()) self->extraPhotoBytes_.insert(picked->key, picked->bytes);
+  self->scheduleRender();
+}
+
 void ProductFormScreen::renderExtras() {
   QString sig;
-  for (const ProdExtra& f : extras_) sig += f.label + u'|' + f.type + u'|' + f.defId.value_or(QString()) + u'\n';
+  for (const ProdExtra& f : extras_)
+    sig += f.label + u'|' + f.type + u'|' + f.defId.value_or(QString()) + u'|' + (f.isPhoto() ? f.value : QString()) + u'\n';
   if (sig == extrasSig_ && extraEdits_.size() == extras_.size()) return;
   syncExtraValues();
   extrasSig_ = sig;
@@ -687,6 +792,11 @@ void ProductFormScreen::renderExtras() {
   extraEdits_.clear();
   for (int i = 0; i < extras_.size(); ++i) {
     const ProdExtra& f = extras_[i];
+    if (f.isPhoto()) {
+      extraEdits_ << nullptr;
+      l->addWidget(photoExtraRow(i));
+      continue;
+    }
     auto* row = new QWidget(extrasBox_);
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(0, 0, 0, 0);
@@ -708,8 +818,6 @@ void ProductFormScreen::renderExtras() {
     edit->setMinimumHeight(44);
     edit->setText(f.value);
     if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // A photo field keeps its stored photo; the photo itself is chosen on the detail.
-    edit->setReadOnly(f.isPhoto());
     v->addWidget(edit);
     extraEdits_ << edit;
     l->addWidget(row);
@@ -851,6 +959,15 @@ QCoro::Task<> ProductFormScreen::pickFolder() {
   if (!self || !picked) co_return;
   if (!*picked && folderId_) categoryCleared_ = true;
   folderId_ = *picked;
+  scheduleRender();
+}
+
+QCoro::Task<> ProductFormScreen::pickUnit() {
+  QPointer<ProductFormScreen> self(this);
+  auto picking = showUnitSheet(this, unit_->text().trimmed(), currentStrings());
+  const std::optional<QString> unit = co_await picking;
+  if (!self || !unit) co_return;
+  unit_->setText(*unit);
   scheduleRender();
 }
 

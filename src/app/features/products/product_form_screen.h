@@ -68,9 +68,15 @@ class ProductFormScreen : public Screen {
   // a business is active. False when the name is blank or the definition failed.
   bool addExtraField(const QString& label, const QString& type, bool saveForAll);
   QCoro::Task<> removeExtra(int index);
+  // A photo field: an empty one picks its photo; a filled one opens the preview, whose
+  // change picks another and whose delete leaves the field without a value.
+  QCoro::Task<> openExtraPhoto(int index);
+  QCoro::Task<> pickExtraPhoto(int index);
   // "Keep in folder": the folder picker over the business's folders; a choice sets the
   // folder (none for no folder, which also drops a category left from before).
   QCoro::Task<> pickFolder();
+  // The unit sheet over the unit box; a pick sets the unit, dismissing keeps it.
+  QCoro::Task<> pickUnit();
   const std::optional<QString>& folderId() const { return folderId_; }
   QString folderBoxText() const;
   // Photos: picked through the photo seam (file chooser, editor, staged upload); the
@@ -89,6 +95,7 @@ class ProductFormScreen : public Screen {
   QList<db::ProductFolder> formFolders() const;
   void loadAutoFields();
   void renderExtras();
+  QWidget* photoExtraRow(int index);
   void renderPhotos();
   void syncExtraValues();
   bool perm(const QString& key) const;
@@ -110,6 +117,7 @@ class ProductFormScreen : public Screen {
   QStringList photoKeys_;
   QString photosSig_;
   QList<QLineEdit*> extraEdits_;
+  QHash<QString, QByteArray> extraPhotoBytes_;  // photos picked in this form, by key
   QString extrasSig_;
   std::optional<QString> suggestedNo_;
   ProductNoOriginal origNo_;

@@ -46,6 +46,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
+#include "features/products/product_board_scan.h"
 #include "features/products/product_bulk.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_hooks.h"
@@ -196,6 +197,13 @@ void ProductsScreen::buildUi() {
   search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
   sl->addWidget(search_, 1);
   sl->addWidget(new SearchClearButton(search_, [this] { searchNow(QString()); }, searchBox_));
+  scanBtn_ = new QPushButton(searchBox_);
+  scanBtn_->setObjectName(QStringLiteral("productsScanBtn"));
+  scanBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  scanBtn_->setFixedSize(40, 40);
+  scanBtn_->setIconSize(QSize(22, 22));
+  connect(scanBtn_, &QPushButton::clicked, this, [this] { scanFind(); });
+  sl->addWidget(scanBtn_);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
     TimerSource::current().cancel(searchTimer_);
     searchTimer_ = TimerSource::current().start(kBoardSearchDelayMs, this, [this, text] { searchNow(text); });
@@ -313,6 +321,31 @@ void ProductsScreen::buildUi() {
   message_->setContentsMargins(24, 24, 24, 24);
   col->addWidget(message_, 1);
   message_->hide();
+  // The empty board's doors at the root: scan and add, or the full form.
+  doors_ = new QWidget(this);
+  doors_->setObjectName(QStringLiteral("productsEmptyDoors"));
+  auto* dl = new QVBoxLayout(doors_);
+  dl->setContentsMargins(16, 8, 16, 8);
+  dl->setSpacing(10);
+  const auto door = [this, dl](const char* key, bool highlighted, std::function<void()> action) {
+    auto* b = new QPushButton(doors_);
+    b->setObjectName(QString::fromLatin1(key));
+    b->setProperty("qirvaneButton", highlighted ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    b->setFixedWidth(320);
+    b->setMinimumHeight(64);
+    b->setIconSize(QSize(24, 24));
+    b->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 14px;"));
+    connect(b, &QPushButton::clicked, this, std::move(action));
+    dl->addWidget(b, 0, Qt::AlignHCenter);
+    return b;
+  };
+  scanDoor_ = door("productsEmptyDoorScan", true, [this] { scanFill(); });
+  typeDoor_ = door("productsEmptyDoorType", false, [] { AppRouter::instance().pushLocation(QStringLiteral("/product/new")); });
+  col->addWidget(doors_);
+  doors_->hide();
+  doorsTail_ = new QWidget(this);
+  col->addWidget(doorsTail_, 1);
+  doorsTail_->hide();
   col->addWidget(bulkBar_);
 
   addBtn_ = new QPushButton(this);
@@ -566,6 +599,16 @@ void ProductsScreen::openProduct(const QString& productId) {
   AppRouter::instance().pushLocation(QStringLiteral("/product/") + productId);
 }
 
+void ProductsScreen::scanFind() {
+  if (!biz_) return;
+  spawn(boardScanFind(QPointer<QWidget>(this), QPointer<ProviderContainer>(container_), *biz_), this, QStringLiteral("board scan"));
+}
+
+void ProductsScreen::scanFill() {
+  if (!biz_) return;
+  spawn(boardScanFill(QPointer<QWidget>(this), QPointer<ProviderContainer>(container_), *biz_), this, QStringLiteral("board scan fill"));
+}
+
 void ProductsScreen::openFolder(const QString& folderId) {
   if (selecting_) return toggleFolderSelect(folderId);
   AppRouter::instance().pushLocation(QStringLiteral("/products/folder/") + folderId);
@@ -581,6 +624,20 @@ QList<SheetAction> ProductsScreen::menuActions() {
   actions << SheetAction{QStringLiteral("outlined/settings"), boardText("viewSettings", "View settings"), {},
                          [] { AppRouter::instance().pushLocation(QStringLiteral("/products/view")); }, {}, false,
                          QStringLiteral("productsViewSettings")};
+  // Offers and the showcase preview keep their English names in every language.
+  const auto push = [](const QString& route) { return [route] { AppRouter::instance().pushLocation(route); }; };
+  if (perm(QStringLiteral("manage_offers")))
+    actions << SheetAction{QStringLiteral("outlined/local_offer"), QStringLiteral("Offers"), {}, push(QStringLiteral("/offers")), {}, false,
+                           QStringLiteral("productsOffers")};
+  if (perm(QStringLiteral("manage_showcase")))
+    actions << SheetAction{QStringLiteral("outlined/storefront"), QStringLiteral("Showcase preview"), {},
+                           push(QStringLiteral("/showcase-preview")), {}, false, QStringLiteral("productsShowcasePreview")};
+  if (perm(QStringLiteral("view_stock_history")))
+    actions << SheetAction{QStringLiteral("outlined/history"), currentStrings()[Txt::stockHistory], {},
+                           push(QStringLiteral("/products/stock-in/history")), {}, false, QStringLiteral("productsStockHistory")};
+  if (perm(QStringLiteral("import_data")) && perm(QStringLiteral("add_product")))
+    actions << SheetAction{QStringLiteral("round/arrow_upward"), currentStrings()[Txt::importProducts], {},
+                           push(QStringLiteral("/import?kind=products")), {}, false, QStringLiteral("productsImport")};
   if (perm(QStringLiteral("view_products")) && perm(QStringLiteral("share_documents")) && perm(QStringLiteral("stock_reports")))
     actions << SheetAction{QStringLiteral("outlined/receipt_long"), boardText("stockReport", "Stock report"), {},
                            [this] { openStockReport(); }, {}, false, QStringLiteral("productsStockReportRow")};
@@ -1026,7 +1083,9 @@ void ProductsScreen::render() {
   moreBtn_->setVisible(access && !selecting_ && !args_.folderId);
   moreBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 22, t.ink)));
 
-  search_->setPlaceholderText(s[Txt::search]);
+  search_->setPlaceholderText(s[Txt::searchNameOrBarcode]);
+  scanBtn_->setToolTip(s[Txt::scanBarcode]);
+  scanBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 22, t.ink)));
   searchBox_->setVisible(access && !selecting_);
 
   summaryCard_->setVisible(access && narrowed && !selecting_);
@@ -1066,6 +1125,20 @@ void ProductsScreen::render() {
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
+  const bool doors = !listShown && biz_ && access && !args_.folderId && !narrowed && model_->rowCount() == 0 &&
+                     scope_.foldersShown.isEmpty() && deliveries_ > 0;
+  doors_->setVisible(doors);
+  doorsTail_->setVisible(doors);
+  message_->setAlignment(doors ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
+  if (doors) {
+    const auto doorText = [](const char* title, const char* titleEn, const char* sub, const char* subEn) {
+      return boardText(title, titleEn) + u'\n' + boardText(sub, subEn);
+    };
+    scanDoor_->setText(doorText("emptyDoorScan", "Scan and add", "emptyDoorScanSub", "Scan a barcode, then create the product from it."));
+    scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
+    typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
+    typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
+  }
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);
   message_->setPalette(mp);

@@ -99,6 +99,9 @@ class ProductsScreen : public Screen {
   void exitSelect();
   void openProduct(const QString& productId);
   void openFolder(const QString& folderId);
+  // Scan to find (the search box's scan button) and scan to fill (the empty board's door).
+  void scanFind();
+  void scanFill();
   // Selection: "Select" from the menu, a folder of the folder row, the bar's box.
   void enterSelect();
   void toggleFolderSelect(const QString& folderId);
@@ -192,6 +195,11 @@ class ProductsScreen : public Screen {
   QWidget* leading_ = nullptr;
   QWidget* searchBox_ = nullptr;
   QLineEdit* search_ = nullptr;
+  QPushButton* scanBtn_ = nullptr;
+  QWidget* doors_ = nullptr;
+  QWidget* doorsTail_ = nullptr;
+  QPushButton* scanDoor_ = nullptr;
+  QPushButton* typeDoor_ = nullptr;
   QWidget* summaryCard_ = nullptr;
   AutoText* summaryText_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;

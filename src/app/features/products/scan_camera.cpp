@@ -1,10 +1,17 @@
 #include "features/products/scan_camera.h"
 
+#include "features/products/scan_frames.h"
+
 namespace qirvane {
 
 const Provider<ScanDevices> scanDevicesProvider{QStringLiteral("scanDevicesProvider"), [](Ref&) {
   auto d = std::make_shared<ScanDevices>();
-  d->makeCamera = [](QObject* parent) -> ScanCamera* { return new NoScanCamera(parent); };
+  // The machine's camera when the build reads one; the page shows "no camera" when it
+  // finds none at start.
+  d->makeCamera = [](QObject* parent) -> ScanCamera* {
+    if (ScanFrameSource* source = newDeviceFrameSource(nullptr)) return new FrameScanCamera(source, parent);
+    return new NoScanCamera(parent);
+  };
   d->pickImage = [](QString title) -> QCoro::Task<QString> {
     QStringList filters;
     filters << QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)");

@@ -1,8 +1,8 @@
 #pragma once
 // What the scanner page needs of a camera: start, torch, switch, the captures (raw
 // values with corner points and the image size) and the window codes are read in. The
-// desktop build has no camera reader of its own: the page then says so and reads a
-// chosen picture file, typed codes and keyboard scanners instead.
+// camera reader is FrameScanCamera (scan_frames.h); without a camera the page says so
+// and reads a chosen picture file, typed codes and keyboard scanners instead.
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -45,7 +45,7 @@ class ScanCamera : public QObject {
   void stateChanged();
 };
 
-// A desktop without a camera reader: never available.
+// No camera reader: never available.
 class NoScanCamera : public ScanCamera {
   Q_OBJECT
  public:
@@ -57,8 +57,8 @@ class NoScanCamera : public ScanCamera {
   void switchCamera() override {}
 };
 
-// How the scanner page gets its camera and reads picture files. The defaults: no
-// camera; pictures chosen with the file dialog and read by the Scanner facade.
+// How the scanner page gets its camera and reads picture files. The defaults: the
+// machine's camera through Qt Multimedia when there is one; pictures chosen with the file dialog and read by the Scanner facade.
 struct ScanDevices {
   std::function<ScanCamera*(QObject* parent)> makeCamera;
   std::function<QCoro::Task<QString>(QString title)> pickImage;

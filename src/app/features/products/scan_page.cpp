@@ -45,23 +45,59 @@ const QColor kMissRed(0xDC, 0x26, 0x26);
 
 }  // namespace
 
+class ScanPreviewArea;
+
+// The red flash and the aim box, drawn above the camera picture.
+class ScanAimOverlay : public QWidget {
+ public:
+  ScanAimOverlay(BarcodeScannerScreen* page, QWidget* parent) : QWidget(parent), page_(page) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (page_->missFlash()) p.fillRect(rect(), QColor(220, 38, 38, int(0.22 * 255)));
+    if (page_->camera() && page_->camera()->available()) {
+      if (const auto box = page_->aimBox()) {
+        p.setPen(QPen(page_->missFlash() ? kMissRed : QColor(Qt::white), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(*box, 12, 12);
+      }
+    }
+  }
+
+ private:
+  BarcodeScannerScreen* page_;
+};
+
 // The camera picture (or the no-camera message) with the aim box drawn over it.
 class ScanPreviewArea : public QWidget {
  public:
   explicit ScanPreviewArea(BarcodeScannerScreen* page) : QWidget(page), page_(page) {
     setObjectName(QStringLiteral("scanPreview"));
     setMinimumHeight(160);
+    overlay_ = new ScanAimOverlay(page, this);
   }
   void setCameraView(QWidget* w) {
     view_ = w;
     if (w) w->setGeometry(rect());
+    overlay_->raise();
   }
   QSizeF lastSize() const { return size_; }
+  // Repaints the area and its aim box; the camera picture shows only while the camera is on.
+  void refresh() {
+    if (view_) view_->setVisible(page_->camera() && page_->camera()->available());
+    update();
+    overlay_->update();
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     size_ = QSizeF(size());
     if (view_) view_->setGeometry(rect());
+    overlay_->setGeometry(rect());
     if (page_->camera()) page_->camera()->setScanWindow(page_->aimBox());
   }
   void paintEvent(QPaintEvent*) override {
@@ -79,18 +115,11 @@ class ScanPreviewArea : public QWidget {
       const QRectF textBox(r.left() + 24, r.center().y() - 8, r.width() - 48, 64);
       p.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, scanPageText("scanNoCameraBody", "No camera available — use \"Enter manually\" below."));
     }
-    if (page_->missFlash()) p.fillRect(rect(), QColor(220, 38, 38, int(0.22 * 255)));
-    if (camera) {
-      if (const auto box = page_->aimBox()) {
-        p.setPen(QPen(page_->missFlash() ? kMissRed : QColor(Qt::white), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(*box, 12, 12);
-      }
-    }
   }
 
  private:
   BarcodeScannerScreen* page_;
+  ScanAimOverlay* overlay_ = nullptr;
   QPointer<QWidget> view_;
   QSizeF size_;
 };
@@ -189,7 +218,7 @@ BarcodeScannerScreen::BarcodeScannerScreen(ProviderContainer& container, bool co
   connect(picture_, &QPushButton::clicked, this, [this] { spawn(readPictureFile(), this, QStringLiteral("scan picture file")); });
   connect(camera_, &ScanCamera::captured, this, [this](const ScanCapture& c) { onCapture(c); });
   connect(camera_, &ScanCamera::stateChanged, this, [this] {
-    preview_->update();
+    preview_->refresh();
     scheduleRender();
   });
 
@@ -302,10 +331,10 @@ void BarcodeScannerScreen::onMiss(const ScanAck& ack) {
     if (!self || self->closed_) return;
     self->flashTimer_ = 0;
     self->missFlash_ = false;
-    self->preview_->update();
+    self->preview_->refresh();
     self->scheduleRender();
   });
-  preview_->update();
+  preview_->refresh();
   scheduleRender();
   armToastSweep();
 }
@@ -485,7 +514,7 @@ void BarcodeScannerScreen::render() {
     count_->setPalette(cp);
     done_->setText(scanPageText("scanDone", "Done"));
   }
-  preview_->update();
+  preview_->refresh();
 }
 
 BarcodeScannerScreen* newScannerPage(QWidget* context, bool continuous, ScanFeed feed, ScanHandler onCode,

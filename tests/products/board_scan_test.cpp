@@ -1,0 +1,237 @@
+// The board's scanning: scan to find opens the product (on its variant) a code names or
+// offers to make one; scan to fill answers codes already in the shop and makes new
+// products; and the board menu's entries by right.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/db/app_db.h"
+#include "core/nav/app_router.h"
+#include "core/util/async.h"
+#include "features/common/action_sheet.h"
+#include "features/products/product_board_scan.h"
+#include "features/products/products_screen.h"
+#include "features/products/scan_not_found.h"
+#include "features/products/scan_page.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+// A shop with barcodes, a variant and two serial units, the board open on its stack.
+struct ScanBoard {
+  ScanBoard() {
+    registerProductScreens(*shop.container);
+    shop.run("UPDATE products SET barcode = '8964000000011' WHERE id = 'p1'");
+    shop.run("INSERT INTO product_variants (id, business_id, product_id, name, barcode, position, created_at, updated_at) "
+             "VALUES ('v1', 'biz', 'p2', 'Brown', 'EGG-BROWN', 0, 0, 0)");
+    shop.run("INSERT INTO stock_lots (id, business_id, product_id, variant_id, lot_code, status, created_at, updated_at) "
+             "VALUES ('l1', 'biz', 'p2', 'v1', 'SER-V', 'in_stock', 0, 0), ('l2', 'biz', 'p3', NULL, 'SER-P', 'in_stock', 0, 0)");
+    shop.container->read(scanProductCreatorProvider).create = [this](QWidget*, QString, QString code) -> QCoro::Task<std::optional<QString>> {
+      created << code;
+      if (!makeProducts) co_return std::nullopt;
+      shop.run("INSERT INTO products (id, business_id, name, barcode, price_paisa, created_at, updated_at) VALUES ('p-new', 'biz', "
+               "'Green tea', ?, 0, 0, 0)",
+               code);
+      co_return QStringLiteral("p-new");
+    };
+    board = qobject_cast<ProductsScreen*>(shop.open(QStringLiteral("/products")));
+  }
+  BarcodeScannerScreen* scanner() { return qobject_cast<BarcodeScannerScreen*>(shop.stack->top()); }
+  // Presses the board's scan button and scans `code` (none: goes back).
+  void scanFind(const std::optional<QString>& code) {
+    board->findChild<QPushButton*>(QStringLiteral("productsScanBtn"))->click();
+    shop.settle();
+    ASSERT_TRUE(scanner());
+    if (code) spawn(scanner()->handleCode(*code), shop.base);
+    else shop.stack->maybePop();
+    shop.settle();
+  }
+  // The not-found sheet's "Create" (or its Cancel).
+  void answerNotFound(bool create) {
+    QWidget* sheet = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("scanNotFoundSheet") && w->isVisible()) sheet = w;
+    auto* button = sheet ? sheet->findChild<QPushButton*>(create ? QStringLiteral("scanNotFoundCreate") : QStringLiteral("scanNotFoundCancel"))
+                         : nullptr;
+    ASSERT_TRUE(button);
+    button->click();
+    shop.settle();
+  }
+
+  StockShop shop;
+  ProductsScreen* board = nullptr;
+  QStringList created;
+  bool makeProducts = true;
+};
+
+TEST(BoardScan, RouteForEachKindOfHit) {
+  ScanBoard rig;
+  rig.shop.run("INSERT INTO stock_lots (id, business_id, product_id, variant_id, lot_code, status, created_at, updated_at) "
+               "VALUES ('l3', 'biz', 'p2', 'v-gone', 'SER-OLD', 'in_stock', 0, 0)");
+  struct Case {
+    const char* code;
+    ScanHitKind kind;
+    QString route;
+  };
+  const Case cases[] = {
+      {"SER-V", ScanHitKind::unit, "/product/p2?variant=v1"},
+      {"SER-P", ScanHitKind::unit, "/product/p3"},
+      {"SER-OLD", ScanHitKind::unit, "/product/p2"},  // its variant is not live: the product alone
+      {"EGG-BROWN", ScanHitKind::variant, "/product/p2?variant=v1"},
+      {"8964000000011", ScanHitKind::product, "/product/p1"},
+      {"NOTHING", ScanHitKind::none, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const ScanHit hit = ScanResolver(*rig.shop.db).resolveScan(QStringLiteral("biz"), QString::fromLatin1(c.code));
+    EXPECT_EQ(hit.kind, c.kind);
+    EXPECT_EQ(scannedProductRoute(hit), c.route);
+  }
+}
+
+TEST(BoardScan, ScanToFindOpensWhatTheCodeNames) {
+  struct Case {
+    const char* code;
+    QString location;
+  };
+  const Case cases[] = {
+      {"8964000000011", "/product/p1"},
+      {"EGG-BROWN", "/product/p2?variant=v1"},
+      {"SER-V", "/product/p2?variant=v1"},
+      {"  SER-P\t", "/product/p3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ScanBoard rig;
+    ASSERT_TRUE(rig.board);
+    rig.scanFind(QString::fromLatin1(c.code));
+    EXPECT_EQ(AppRouter::instance().currentLocation(), c.location);
+    EXPECT_TRUE(rig.created.isEmpty());
+  }
+}
+
+TEST(BoardScan, AnUnknownCodeOffersToMakeTheProductAndOpensIt) {
+  ScanBoard rig;
+  rig.scanFind(QStringLiteral("NEW-CODE"));
+  rig.answerNotFound(true);
+  EXPECT_EQ(rig.created, QStringList{"NEW-CODE"});
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/p-new");
+
+  // Dismissing the sheet, or backing out of the scanner, opens nothing.
+  ScanBoard other;
+  other.scanFind(QStringLiteral("ANOTHER"));
+  other.answerNotFound(false);
+  EXPECT_EQ(other.shop.stack->top(), other.board);
+  other.scanFind(std::nullopt);
+  EXPECT_EQ(other.shop.stack->top(), other.board);
+  EXPECT_TRUE(other.created.isEmpty());
+}
+
+TEST(BoardScan, ScanToFillAnswersEveryCode) {
+  ScanBoard rig;
+  QPointer<ProviderContainer> c(rig.shop.container.get());
+  QWidget* scannerStandIn = rig.shop.base;
+  const auto answer = [&](const QString& code) {
+    std::optional<ScanAck> got;
+    spawn(
+        [](QPointer<QWidget> s, QPointer<ProviderContainer> pc, QString code, std::optional<ScanAck>* out) -> QCoro::Task<> {
+          auto answering = boardFillAnswer(s, pc, QStringLiteral("biz"), code);
+          *out = co_await answering;
+        }(scannerStandIn, c, code, &got),
+        rig.shop.base);
+    rig.shop.settle();
+    return got;
+  };
+  // Codes the shop knows, of any kind: "Already in the shop", nothing made.
+  for (const char* code : {"8964000000011", "EGG-BROWN", "SER-V"}) {
+    const auto ack = answer(QString::fromLatin1(code));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(*ack, (ScanAck{false, QStringLiteral("Already in the shop"), 0}));
+  }
+  EXPECT_TRUE(rig.created.isEmpty());
+
+  // An unknown code: the sheet; made, a hit named after the product.
+  std::optional<ScanAck> made;
+  spawn(
+      [](QPointer<QWidget> s, QPointer<ProviderContainer> pc, std::optional<ScanAck>* out) -> QCoro::Task<> {
+        auto answering = boardFillAnswer(s, pc, QStringLiteral("biz"), QStringLiteral("GT-1"));
+        *out = co_await answering;
+      }(scannerStandIn, c, &made),
+      rig.shop.base);
+  rig.shop.settle();
+  rig.answerNotFound(true);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(*made, (ScanAck{true, QStringLiteral("Green tea"), 1}));
+  // Now the shop knows it.
+  EXPECT_EQ(answer(QStringLiteral("GT-1"))->label, QStringLiteral("Already in the shop"));
+
+  // Dismissed: "Not in your shop".
+  std::optional<ScanAck> dismissed;
+  spawn(
+      [](QPointer<QWidget> s, QPointer<ProviderContainer> pc, std::optional<ScanAck>* out) -> QCoro::Task<> {
+        auto answering = boardFillAnswer(s, pc, QStringLiteral("biz"), QStringLiteral("NOPE"));
+        *out = co_await answering;
+      }(scannerStandIn, c, &dismissed),
+      rig.shop.base);
+  rig.shop.settle();
+  rig.answerNotFound(false);
+  ASSERT_TRUE(dismissed);
+  EXPECT_EQ(*dismissed, (ScanAck{false, QStringLiteral("Not in your shop"), 0}));
+
+  // A scanner that is gone: a silent miss, no sheet.
+  scannerStandIn = nullptr;
+  const auto hidden = answer(QStringLiteral("LATE"));
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(*hidden, (ScanAck{false, std::nullopt, 0}));
+  EXPECT_EQ(rig.created, QStringList{"GT-1"}) << "a dismissed sheet makes nothing";
+}
+
+TEST(BoardScan, MenuEntriesFollowTheRights) {
+  struct Case {
+    const char* name;
+    QSet<QString> rights;
+    QStringList keys;
+  };
+  const Case cases[] = {
+      {"view only", {"view_products"}, {"productsViewSettings"}},
+      {"offers", {"manage_offers"}, {"productsViewSettings", "productsOffers"}},
+      {"showcase", {"manage_showcase"}, {"productsSelect", "productsViewSettings", "productsShowcasePreview"}},
+      {"history", {"view_products", "view_stock_history"}, {"productsViewSettings", "productsStockHistory"}},
+      {"import needs add too", {"view_products", "import_data"}, {"productsViewSettings"}},
+      {"import", {"import_data", "add_product"}, {"productsViewSettings", "productsImport"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    ProductsScreen board(*shop.container, {});
+    QStringList keys;
+    for (const SheetAction& a : board.menuActions()) keys << a.key;
+    EXPECT_EQ(keys, c.keys);
+  }
+  // Everything, in order; the two comms entries keep their English names.
+  StockShop shop;
+  registerProductScreens(*shop.container);
+  ProductsScreen board(*shop.container, {});
+  QStringList keys, labels;
+  for (const SheetAction& a : board.menuActions()) {
+    keys << a.key;
+    labels << a.label;
+  }
+  EXPECT_EQ(keys, (QStringList{"productsSelect", "productsViewSettings", "productsOffers", "productsShowcasePreview", "productsStockHistory",
+                               "productsImport", "productsStockReportRow"}));
+  EXPECT_EQ(labels.mid(2, 4), (QStringList{"Offers", "Showcase preview", "Stock history", "Import products"}));
+  for (const SheetAction& a : board.menuActions()) {
+    if (a.key != QStringLiteral("productsShowcasePreview")) continue;
+    a.onSelect();
+    shop.settle();
+  }
+  EXPECT_EQ(AppRouter::instance().currentLocation(), "/showcase-preview");
+}
+
+}  // namespace
+}  // namespace qirvane
