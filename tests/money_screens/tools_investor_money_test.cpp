@@ -193,7 +193,7 @@ TEST_F(InvestorMoney, DirectionChipsColoursAndTheAccountCard) {
   EXPECT_EQ(kept->findChild<QLabel*>("invMoneyNoAccount")->text().contains("This does not touch Cash & Bank"), true);
   EXPECT_FALSE(kept->findChild<QWidget*>("invMoneyDirection")->isVisibleTo(kept));
   EXPECT_FALSE(kept->form().cardHolder()->isVisibleTo(kept));
-  EXPECT_EQ(kept->fillColour(), sky().primary);
+  EXPECT_EQ(kept->fillColour(), sky().brand);
   kept->setDirection(true);  // no switch for such a kind
   EXPECT_EQ(kept->kind(), IK::profitToInvest);
 }

@@ -206,7 +206,7 @@ QColor InvestorMoneyScreen::fillColour() const {
     case InvestorFill::moneyOut: return money().negative;
     case InvestorFill::primary: break;
   }
-  return sky().primary;
+  return sky().brand;
 }
 
 QString InvestorMoneyScreen::currency() const { return container_ ? toolsCurrency(*container_) : QStringLiteral("PKR"); }
