@@ -1,5 +1,6 @@
 #include "features/tools/investor_detail_screen.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"
@@ -24,6 +26,7 @@
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
 #include "features/tools/calc/calc_kit.h"
+#include "features/tools/investor_money_screen.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -255,6 +258,8 @@ void InvestorDetailScreen::render() {
   auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
   topColumn_->addWidget(hero);
   topColumn_->addSpacing(10);
+  topColumn_->addWidget(moneyButtons(s));
+  topColumn_->addSpacing(6);
   topColumn_->addWidget(calcSectionLabel(keyedText(s, "invTabKhata", "Khata"), nullptr, top_));
   if (model_->rowCount() == 0) {
     auto c = controls::labelContent(keyedText(s, "invNoLines", "Nothing yet") + QStringLiteral("\n") +
@@ -265,6 +270,58 @@ void InvestorDetailScreen::render() {
     topColumn_->addWidget(new AutoText(c, top_));
   }
   list_->viewport()->update();
+}
+
+QWidget* InvestorDetailScreen::moneyButtons(const Strings& s) {
+  auto* box = new QWidget(top_);
+  box->setObjectName(QStringLiteral("invMoneyButtons"));
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 4);
+  grid->setSpacing(8);
+  struct Door {
+    const char* name;
+    const char* key;
+    const char* fallback;
+    const char* icon;
+    InvestorTxnKind kind;
+    int filled;  // 1 money in, -1 money out, 0 outlined
+  };
+  static const Door doors[] = {
+      {"invBtnReceived", "invBtnReceived", "Received", "round/south_west", InvestorTxnKind::investIn, 1},
+      {"invBtnGave", "invBtnGave", "Gave", "round/north_east", InvestorTxnKind::profitPay, -1},
+      {"invBtnAddProfit", "invBtnAddProfit", "Add profit", "outlined/bar_chart", InvestorTxnKind::profitAdd, 0},
+      {"invBtnKeepProfit", "invBtnKeepProfit", "Profit → Investment", "round/refresh", InvestorTxnKind::profitToInvest, 0},
+  };
+  int i = 0;
+  for (const Door& d : doors) {
+    auto* b = new QPushButton(keyedText(s, d.key, d.fallback), box);
+    b->setObjectName(QString::fromLatin1(d.name));
+    b->setMinimumHeight(44);
+    b->setCursor(Qt::PointingHandCursor);
+    const QColor ink = d.filled > 0 ? money().positive : d.filled < 0 ? money().negative : sky().ink;
+    b->setIcon(QIcon(IconRegistry::pixmap(QString::fromLatin1(d.icon), 18, d.filled ? QColor(Qt::white) : ink, 2.0)));
+    b->setStyleSheet(d.filled ? QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px; "
+                                               "font-weight: 700; padding: 6px 10px; }")
+                                    .arg(ink.name())
+                              : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
+                                               "border-radius: 12px; font-weight: 700; padding: 6px 10px; }")
+                                    .arg(sky().card.name(), ink.name(), sky().line.name()));
+    const InvestorTxnKind kind = d.kind;
+    connect(b, &QPushButton::clicked, this, [this, kind] { openMoney(kind); });
+    grid->addWidget(b, i / 2, i % 2);
+    ++i;
+  }
+  return box;
+}
+
+void InvestorDetailScreen::openMoney(InvestorTxnKind kind, std::optional<db::InvestorTxn> existing) {
+  if (!container_ || !investor_ || locked_) return;
+  // The watched lines redraw the page after a save; the answer is not needed.
+  spawn([](QPointer<QWidget> self, db::Investor who, InvestorTxnKind k,
+           std::optional<db::InvestorTxn> line) -> QCoro::Task<> {
+    auto run = openInvestorMoney(self, std::move(who), k, std::move(line));
+    co_await run;
+  }(this, *investor_, kind, std::move(existing)), this, QStringLiteral("investor money"));
 }
 
 void registerInvestorDetailScreen(ProviderContainer& container) {

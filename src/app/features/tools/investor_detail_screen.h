@@ -52,12 +52,15 @@ class InvestorDetailScreen : public Screen {
   QList<db::InvestorTxn> lines() const { return model_->rows(); }
   // Writes the difference between the stored capital and the ledger as one line.
   void writeMissingLine();
+  // Opens the money form for a new line of `kind`, or for editing `existing`.
+  void openMoney(InvestorTxnKind kind, std::optional<db::InvestorTxn> existing = std::nullopt);
 
  protected:
   void render() override;
 
  private:
   void follow();
+  QWidget* moneyButtons(const Strings& s);
   QPointer<ProviderContainer> container_;
   QString id_;
   WalletAppBar* bar_;

@@ -4,6 +4,7 @@
 #include "core/zakat/ramadan.h"
 #include "features/tools/investor_detail_screen.h"
 #include "features/tools/investor_form_screen.h"
+#include "features/tools/investor_money_screen.h"
 #include "features/tools/investor_profit_screen.h"
 #include "features/tools/investors_screen.h"
 #include "features/tools/tools_hub_screen.h"
@@ -20,6 +21,7 @@ void registerToolsScreens(ProviderContainer& container) {
   registerInvestorsScreen(container);
   registerInvestorFormScreen(container);
   registerInvestorDetailScreen(container);
+  registerInvestorMoneyScreen(container);
   registerInvestorProfitScreen(container);
   registerZakatScreen(container);
   registerProfitSplitScreens(container);

@@ -39,6 +39,7 @@
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 #include "features/employees/employee_doors.h"
+#include "features/tools/investor_doors.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"
 #include "db/tables/loan_people.h"
@@ -476,6 +477,7 @@ void WalletTxDetailScreen::render() {
       } else if (src == u"investor") {
         // The investors area belongs to the shop's owner; members never change its lines here.
         canDelete_ = !v.employeeMode;
+        canEdit_ = canDelete_ && bool(container_->read(investorDoorsProvider).money);
       } else if (src == u"loan") {
         canEdit_ = canDelete_ = v.hasPerm(QStringLiteral("edit_loan_money"));
       }
@@ -516,6 +518,25 @@ void WalletTxDetailScreen::edit() {
     if (!money) return;
     const EmployeeTxnKind kind = employeeTxnKindOf(record->kind()).value_or(EmployeeTxnKind::adjust);
     spawn(money(this, *person, kind, *record), this, QStringLiteral("wallet staff edit"));
+  } else if (src == u"investor") {
+    // The investor money form edits the khata line behind the leg.
+    const auto& money = container_->read(investorDoorsProvider).money;
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    std::optional<db::InvestorTxn> line;
+    const auto person = repo.getInvestor(source_.ownerId);
+    if (person && !person->deletedAt())
+      for (const auto& t : repo.txnsOf(person->id()))
+        if (t.id() == sid) line = t;
+    if (!line || line->deletedAt() || !person || person->deletedAt())
+      return showSnack(this, s[Txt::entryWasDeleted], txErrorSnack());
+    if (!money) return;
+    const InvestorTxnKind kind = investorTxnKindOf(line->kind()).value_or(InvestorTxnKind::adjust);
+    spawn([](QPointer<QWidget> self, std::function<QCoro::Task<bool>(QPointer<QWidget>, db::Investor, InvestorTxnKind,
+                                                                     std::optional<db::InvestorTxn>)> open,
+             db::Investor who, InvestorTxnKind k, db::InvestorTxn row) -> QCoro::Task<> {
+      auto run = open(self, std::move(who), k, std::move(row));
+      co_await run;
+    }(this, money, *person, kind, *line), this, QStringLiteral("wallet investor edit"));
   } else if (src == u"expense") {
     router.pushLocation(QStringLiteral("/expense/") + sid + QStringLiteral("/edit"));
   } else if (src == u"supplier_payment") {
