@@ -23,6 +23,7 @@
 #include "features/wallets/wallet_screen_kit.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace qirvane {
 
@@ -31,7 +32,12 @@ namespace {
 QCoro::Task<LearnDataPtr> awaitLearnData(QPointer<ProviderContainer> c) {
   if (!c) co_return LearnDataPtr();
   QPointer<AsyncCell<LearnDataPtr>> cell = &c->read(learnDataProvider);
-  while (cell && cell->value().isLoading()) co_await qCoro(cell.data(), &NotifierBase::changed, std::chrono::milliseconds(200));
+  // Polled: an awaited signal with a time limit stays connected after its limit passes
+  // and, when the signal comes later, runs on an awaiter that is gone.
+  while (cell && cell->value().isLoading()) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await pause;
+  }
   if (!cell || !cell->value().hasValue()) co_return LearnDataPtr();
   co_return cell->value().value();
 }

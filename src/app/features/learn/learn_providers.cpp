@@ -12,6 +12,7 @@
 #include "core/util/async.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 namespace qirvane {
 
@@ -122,7 +123,12 @@ QCoro::Task<> refreshLearn(QPointer<ProviderContainer> container) {
   container->invalidate(learnDataProvider.ref());
   auto blog = container->read(blogPostsProvider).refresh();
   QPointer<AsyncCell<LearnDataPtr>> cell = &container->read(learnDataProvider);
-  while (cell && cell->value().isLoading()) co_await qCoro(cell.data(), &NotifierBase::changed, std::chrono::milliseconds(200));
+  // Polled: an awaited signal with a time limit stays connected after its limit passes
+  // and, when the signal comes later, runs on an awaiter that is gone.
+  while (cell && cell->value().isLoading()) {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(50));
+    co_await pause;
+  }
   co_await blog;
 }
 

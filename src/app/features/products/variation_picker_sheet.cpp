@@ -37,7 +37,7 @@
 namespace qirvane {
 
 namespace {
-QString vpText(const char* key, const char* english) { return keyedText(currentStrings(), key, english); }
+QString pickSheetText(const char* key, const char* english) { return keyedText(currentStrings(), key, english); }
 
 QLabel* vpLabel(QWidget* parent, const QString& text, qreal px, int weight, const QColor& color) {
   auto* l = new QLabel(text, parent);
@@ -246,7 +246,7 @@ StagedAxis* VariationPickerSheet::ensureAxis(const db::VariationType& k) {
     stage_->addType(variationTypeName(currentStrings(), k), k);
     return axisOf(k);
   }
-  showSnack(this, vpText("typesLimit", "A product can have 3 kinds of type at most"));
+  showSnack(this, pickSheetText("typesLimit", "A product can have 3 kinds of type at most"));
   return nullptr;
 }
 
@@ -281,14 +281,14 @@ bool VariationPickerSheet::chipSelected(const QString& typeId, const QString& te
 
 QString VariationPickerSheet::summary() const {
   return stage_ && stage_->hasStaged()
-             ? vpText("varStagedSummary", "{n} variations ready").replace(QStringLiteral("{n}"), QString::number(stage_->staged().size()))
+             ? pickSheetText("varStagedSummary", "{n} variations ready").replace(QStringLiteral("{n}"), QString::number(stage_->staged().size()))
              : QString();
 }
 
 QString VariationPickerSheet::hint() const {
   if (!stage_ || !stage_->hasStaged()) return {};
-  if (options_.showBuyRate) return vpText("varChipHintBuy", "Tap a type to give it its own buy rate");
-  if (options_.showRate || options_.withQty) return vpText("varChipHint", "Tap a variation to put its own rate");
+  if (options_.showBuyRate) return pickSheetText("varChipHintBuy", "Tap a type to give it its own buy rate");
+  if (options_.showRate || options_.withQty) return pickSheetText("varChipHint", "Tap a variation to put its own rate");
   return {};
 }
 
@@ -383,8 +383,8 @@ void VariationPickerSheet::manage() {
 void VariationPickerSheet::rebuild() {
   if (!list_ || !summaryLayout_) return;
   if (stage_ && !options_.withQty) stage_->clearQtys();
-  title_->setText(vpText("varPickTitle", "Choose variations"));
-  sub_->setText(vpText("varPickSub", "Tap what this product has"));
+  title_->setText(pickSheetText("varPickTitle", "Choose variations"));
+  sub_->setText(pickSheetText("varPickSub", "Tap what this product has"));
   for (auto [label, colour] : {std::pair{title_, sky().ink}, std::pair{sub_, sky().muted}}) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
@@ -408,8 +408,8 @@ void VariationPickerSheet::rebuild() {
   ml->addWidget(vpIcon(manageRow, QStringLiteral("round/tune"), 22, t.brand));
   auto* mt = new QVBoxLayout;
   mt->setSpacing(2);
-  mt->addWidget(vpLabel(manageRow, vpText("varManageDoor", "Manage saved variations"), 14, 700, t.ink));
-  auto* msub = vpLabel(manageRow, vpText("varManageSub", "Create, edit and delete your variation types"), 12, 400, t.muted);
+  mt->addWidget(vpLabel(manageRow, pickSheetText("varManageDoor", "Manage saved variations"), 14, 700, t.ink));
+  auto* msub = vpLabel(manageRow, pickSheetText("varManageSub", "Create, edit and delete your variation types"), 12, 400, t.muted);
   msub->setWordWrap(true);
   mt->addWidget(msub);
   ml->addLayout(mt, 1);
@@ -419,9 +419,9 @@ void VariationPickerSheet::rebuild() {
   list_->addWidget(manageRow);
 
   for (const auto& k : kinds_) list_->addWidget(typeBlock(k, listBody_));
-  if (kinds_.isEmpty()) list_->addWidget(vpNotice(listBody_, vpText("varNoTypes", "No variation types yet"), QStringLiteral("varNoTypes")));
+  if (kinds_.isEmpty()) list_->addWidget(vpNotice(listBody_, pickSheetText("varNoTypes", "No variation types yet"), QStringLiteral("varNoTypes")));
   if (stage_ && stage_->capped())
-    list_->addWidget(vpNotice(listBody_, vpText("varComboCap", "One product can have 200 variations at most"),
+    list_->addWidget(vpNotice(listBody_, pickSheetText("varComboCap", "One product can have 200 variations at most"),
                               QStringLiteral("varComboCap")));
   list_->addStretch(1);
 
@@ -509,7 +509,7 @@ QWidget* VariationPickerSheet::typeBlock(const db::VariationType& k, QWidget* pa
   }
   const bool editing = editingTypeId_ == typeId;
   if (!editing && canEdit_) {
-    auto* add = new QPushButton(vpText("varAddValue", "Add value"), flow);
+    auto* add = new QPushButton(pickSheetText("varAddValue", "Add value"), flow);
     if (add->text().isEmpty()) add->setText(s[Txt::add]);
     add->setObjectName(QStringLiteral("varAddValue_") + typeId);
     add->setCursor(Qt::PointingHandCursor);
@@ -526,7 +526,7 @@ QWidget* VariationPickerSheet::typeBlock(const db::VariationType& k, QWidget* pa
     row->setSpacing(6);
     valueInput_ = new QLineEdit(block);
     valueInput_->setObjectName(QStringLiteral("varValueInput"));
-    valueInput_->setPlaceholderText(vpText("varValueHint", "Type a value and press add"));
+    valueInput_->setPlaceholderText(pickSheetText("varValueHint", "Type a value and press add"));
     valueInput_->setText(valueText_);
     valueInput_->setMinimumHeight(40);
     connect(valueInput_, &QLineEdit::textEdited, this, [this](const QString& v) { valueText_ = v; });
@@ -638,16 +638,16 @@ VariationComboEditor::VariationComboEditor(ProviderContainer& container, QString
   head->addWidget(name, 1);
   layout_->addLayout(head);
   if (options.showBuyRate)
-    buyRate_ = bound(StagedVariant::Field::buyRate, vpText("varBuyRate", "Buy rate (kharid)"),
-                     vpText("varBuyRateHint", "Empty = same rate as the bill line"), QStringLiteral("outlined/shopping_cart"));
+    buyRate_ = bound(StagedVariant::Field::buyRate, pickSheetText("varBuyRate", "Buy rate (kharid)"),
+                     pickSheetText("varBuyRateHint", "Empty = same rate as the bill line"), QStringLiteral("outlined/shopping_cart"));
   if (options.showRate)
-    saleRate_ = bound(StagedVariant::Field::rate, vpText("varSaleRate", "Sale rate"), vpText("typeSameRate", "Same as the product"),
+    saleRate_ = bound(StagedVariant::Field::rate, pickSheetText("varSaleRate", "Sale rate"), pickSheetText("typeSameRate", "Same as the product"),
                       QStringLiteral("outlined/sell"));
   if (options.withQty)
-    qty_ = bound(StagedVariant::Field::qty, vpText("varStagedQty", "Qty") + QStringLiteral(" (") + options.unit + u')', QString(),
+    qty_ = bound(StagedVariant::Field::qty, pickSheetText("varStagedQty", "Qty") + QStringLiteral(" (") + options.unit + u')', QString(),
                  QStringLiteral("round/tag"));
-  barcode_ = bound(StagedVariant::Field::barcode, vpText("varBarcode", "Barcode"),
-                   vpText("varBarcodeAuto", "Leave empty \u2014 a code is made for you"), QStringLiteral("round/qr_code_2"));
+  barcode_ = bound(StagedVariant::Field::barcode, pickSheetText("varBarcode", "Barcode"),
+                   pickSheetText("varBarcodeAuto", "Leave empty \u2014 a code is made for you"), QStringLiteral("round/qr_code_2"));
   barcode_->setInputMethodHints(Qt::ImhNone);
   auto* codeRow = new QHBoxLayout;
   codeRow->addStretch(1);
@@ -676,7 +676,7 @@ VariationComboEditor::VariationComboEditor(ProviderContainer& container, QString
   }
   auto* make = new QToolButton(this);
   make->setObjectName(QStringLiteral("varBarcodeMake"));
-  make->setToolTip(vpText("varBarcodeMake", "Make a code"));
+  make->setToolTip(pickSheetText("varBarcodeMake", "Make a code"));
   make->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.brand, devicePixelRatioF())));
   connect(make, &QToolButton::clicked, this, [this] { makeCode(); });
   codeRow->addWidget(make);
