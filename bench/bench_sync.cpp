@@ -53,18 +53,33 @@ std::unique_ptr<HttpBackendClient> signedIn(localbackend::BackendServer& server,
   return c;
 }
 
+// The local backend in this process on a loopback port, with one owner signed up.
+struct LoopbackBackend {
+  explicit LoopbackBackend(const QTemporaryDir& dir)
+      : store(dir.filePath(QStringLiteral("backend.sqlite")), options()), server(store, QByteArray("bench-key")) {
+    server.start(0);
+    owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+  }
+  static localbackend::StoreOptions options() {
+    localbackend::StoreOptions o;
+    o.hashIterations = 1000;
+    return o;
+  }
+  localbackend::BackendStore store;
+  localbackend::BackendServer server;
+  QString owner;
+};
+
 // The wire rows device two received, to replay through the apply step alone.
 QList<Payload> g_wireRows;
 
 void BM_PushAndPull10k(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir dir;
-    localbackend::StoreOptions o;
-    o.hashIterations = 1000;
-    localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
-    localbackend::BackendServer server(store, QByteArray("bench-key"));
-    server.start(0);
-    const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    LoopbackBackend backend(dir);
+    localbackend::BackendStore& store = backend.store;
+    localbackend::BackendServer& server = backend.server;
+    const QString& owner = backend.owner;
     auto c1 = signedIn(server, dir, QStringLiteral("one"));
     auto c2 = signedIn(server, dir, QStringLiteral("two"));
     auto d1 = AppDb::openFile(dir.filePath(QStringLiteral("one.sqlite")), QStringLiteral("one"));
@@ -185,12 +200,10 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
 void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
   for (auto _ : state) {
     QTemporaryDir dir;
-    localbackend::StoreOptions o;
-    o.hashIterations = 1000;
-    localbackend::BackendStore store(dir.filePath(QStringLiteral("backend.sqlite")), o);
-    localbackend::BackendServer server(store, QByteArray("bench-key"));
-    server.start(0);
-    const QString owner = store.createOwner(QStringLiteral("a@shop.test"), QStringLiteral("password-a"));
+    LoopbackBackend backend(dir);
+    localbackend::BackendStore& store = backend.store;
+    localbackend::BackendServer& server = backend.server;
+    const QString& owner = backend.owner;
     qint64 loaded = 0, refused = 0;
     {
       auto source = AppDb::openFile(dir.filePath(QStringLiteral("source.sqlite")), QStringLiteral("source"));
