@@ -133,7 +133,9 @@ ProductVariationsManagerScreen::ProductVariationsManagerScreen(ProviderContainer
     : Screen(parent), container_(&container), hiddenOnly_(hiddenOnly),
       biz_(container.read(activeBusinessIdProvider).value().value_or(QString())) {
   setObjectName(hiddenOnly ? QStringLiteral("ProductVariationsHiddenScreen") : QStringLiteral("ProductVariationsManagerScreen"));
-  add_ = new QPushButton;
+  // Owned by the screen: the hidden kinds' page has no foot to put it in.
+  add_ = new QPushButton(this);
+  add_->hide();
   add_->setObjectName(QStringLiteral("varNewType"));
   add_->setMinimumHeight(48);
   add_->setProperty("qirvaneButton", QStringLiteral("filled"));
