@@ -9,6 +9,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/nav/route_table.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/reminders/reminder_rules.h"
 #include "core/util/log.h"
