@@ -255,6 +255,9 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     state.counters["pushed_back"] = double(first.pushed);
     state.counters["queued_after"] = double(queued);
     if (!first.ok()) std::fprintf(stderr, "first sync: %s\n", qPrintable(first.toString()));
+    auto queuedBy = db->connection().prepareUncached(
+        QStringLiteral("SELECT table_name || ': ' || COUNT(*) FROM outbox GROUP BY table_name ORDER BY COUNT(*) DESC"));
+    while (queuedBy.step()) std::fprintf(stderr, "queued after the first sync: %s\n", qPrintable(queuedBy.text(0)));
   }
 }
 
