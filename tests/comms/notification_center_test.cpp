@@ -9,6 +9,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <QListView>
 
 #include "core/format/date_format.h"
 #include "features/comms/chat_providers.h"

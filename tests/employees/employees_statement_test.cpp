@@ -9,6 +9,7 @@
 #include "documents/doc_fixture.h"
 #include "features/employees/employees_screen.h"
 #include "features/employees/employees_statement_pdf.h"
+#include "core/auth/permission_providers.h"
 
 namespace qirvane {
 namespace {

@@ -9,6 +9,7 @@
 #include "features/stock/stock_move_logic.h"
 #include "features/stock/stock_ready_docs.h"
 #include "stock_screens/stock_shop.h"
+#include "core/stock/buy_list.h"
 
 namespace qirvane {
 namespace {

@@ -25,6 +25,7 @@
 #include "features/wallets/wallet_screen_logic.h"
 #include "features/wallets/wallet_statement_pdf.h"
 #include "features/employees/salary_slip_pdf.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

@@ -25,6 +25,8 @@
 #include "features/employees/employee_doors.h"
 #include "features/wallets/wallet_screen_logic.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 

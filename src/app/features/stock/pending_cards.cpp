@@ -12,6 +12,7 @@
 #include "features/stock/stock_labels.h"
 #include "features/stock/stock_paint.h"
 #include "features/wallets/wallet_screen_kit.h"
+#include "core/l10n/language_notifier.h"
 
 namespace qirvane {
 

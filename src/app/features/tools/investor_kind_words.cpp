@@ -3,6 +3,7 @@
 #include "core/repos/money_directions.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/tools/investor_math.h"
+#include "core/format/money_format.h"
 
 namespace qirvane {
 
