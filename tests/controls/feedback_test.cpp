@@ -130,6 +130,28 @@ TEST_F(ConfirmTest, TrueOnlyFromTheConfirmButton) {
   }
 }
 
+TEST_F(ConfirmTest, ALongQuestionWrapsWhole) {
+  const QString message = QStringLiteral(
+      "3 changes have not uploaded yet. They stay saved on this phone and will upload when you sign in with this "
+      "account again on this phone. Better: wait for the upload to finish. Sign out anyway?");
+  for (const int windowWidth : {900, 390}) {
+    window->resize(windowWidth, 620);
+    auto run = test::start(confirmDialog(window, message, QStringLiteral("Sign out"), QStringLiteral("Sign out")));
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    auto* body = dialog()->findChild<AutoText*>(QStringLiteral("confirmMessage"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->item().lineCount(), 2) << windowWidth;
+    EXPECT_FALSE(body->item().isElided()) << "the whole question shows, its end included";
+    EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+    EXPECT_LE(dialog()->width(), std::max(360, windowWidth - 32)) << "never wider than the window asking";
+    EXPECT_GE(dialog()->width(), 360);
+    dialog()->reject();
+    settle();
+    ASSERT_TRUE(run->done);
+  }
+}
+
 TEST_F(ConfirmTest, DefaultsAndEmptyNoAndOwnerGoingAway) {
   auto run = test::start(confirmDialog(window, QStringLiteral("Body"), QStringLiteral("Title"), QStringLiteral("OK")));
   settle();

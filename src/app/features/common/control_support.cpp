@@ -38,7 +38,8 @@ AutoTextContent labelContent(const QString& text, const QFont& font, const QColo
   s.text = text;
   s.style.font = font;
   s.style.color = color;
-  s.maxLines = maxLines;
+  // Zero or less: as many lines as the text needs.
+  if (maxLines > 0) s.maxLines = maxLines;
   s.overflow = TextOverflow::ellipsis;
   s.softWrap = maxLines != 1;
   return s;

@@ -33,7 +33,7 @@ QSizeF drawText(QPainter* p, const QRectF& rect, const QString& text, const QFon
                 int maxLines = 1, Qt::Alignment horizontal = Qt::AlignLeading, qreal lineHeight = 0);
 // The natural one-line width of a text in a font.
 qreal textWidth(const QString& text, const QFont& font);
-// The content of an AutoText label of one font and colour.
+// The content of an AutoText label of one font and colour; maxLines 0 wraps without a limit.
 AutoTextContent labelContent(const QString& text, const QFont& font, const QColor& color, int maxLines = 1);
 
 // A soft drop shadow under a rounded rectangle (offset, blur, colour).

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/window_class.h"
@@ -244,9 +246,15 @@ class ConfirmDialog : public QDialog {
     connect(yes, &QPushButton::clicked, this, &QDialog::accept);
   }
 
-  // Centred over the window that asks.
+  // As wide as the question needs between the style's width and a reading width, never
+  // wider than the window that asks; as tall as the wrapped texts at that width;
+  // centred over that window.
   void place() {
-    adjustSize();
+    const ConfirmDialogStyle st;
+    int w = std::clamp(sizeHint().width(), st.width, kReadingWidth);
+    if (QWidget* owner = parentWidget()) w = std::min(w, std::max(st.width, owner->width() - 2 * kSideGap));
+    const int h = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : sizeHint().height();
+    resize(w, h);
     if (QWidget* owner = parentWidget()) {
       const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
       move(area.center() - rect().center());
@@ -254,6 +262,9 @@ class ConfirmDialog : public QDialog {
   }
 
  protected:
+  static constexpr int kReadingWidth = 480;
+  static constexpr int kSideGap = 16;
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), sky().card);
