@@ -159,7 +159,9 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   EXPECT_TRUE(screen->chips()->isVisibleTo(screen.get()));
   // Unknown categories read "Category"; three chips and "Clear".
   QStringList labels;
-  for (auto* b : screen->chips()->findChildren<QPushButton*>()) labels.append(b->text());
+  // Chips of an earlier build wait hidden for their deferred deletion.
+  for (auto* b : screen->chips()->findChildren<QPushButton*>())
+    if (b->isVisibleTo(screen->chips())) labels.append(b->text());
   EXPECT_EQ(labels.size(), 4);
   EXPECT_TRUE(labels.contains(QStringLiteral("Category  \u00D7")));
   // "Clear" keeps the search text.

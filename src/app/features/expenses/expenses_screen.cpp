@@ -676,8 +676,12 @@ void ExpensesScreen::render() {
   add_->setFill(money().negative);
 
   // Chips of the active criteria; each removes its own.
+  // The old chips go later (one of them may be the button being clicked), hidden at once.
   while (QLayoutItem* item = chipsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   int chipCount = 0;
