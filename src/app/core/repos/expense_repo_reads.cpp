@@ -110,9 +110,6 @@ sqlite::Statement prepared(sqlite::Connection& conn, const QString& sql, const Q
   for (const auto& a : args) s.bind(++i, a);
   return s;
 }
-sqlite::Statement prepared(AppDb& db, const QString& sql, const QVariantList& args) {
-  return prepared(db.connection(), sql, args);
-}
 }  // namespace
 
 ExpenseRepo::ConnectionRead<QList<Expense>> ExpenseRepo::expensesQuery(const QString& businessId,
