@@ -7,6 +7,7 @@
 #include "core/text/auto_text.h"
 #include "core/util/clock.h"
 #include "features/common/snack_bar.h"
+#include "support/test_env.h"
 
 namespace qirvane {
 namespace {
@@ -146,6 +147,7 @@ TEST_F(ConfirmTest, ALongQuestionWrapsWhole) {
     EXPECT_GE(body->height(), body->heightForWidth(body->width()));
     EXPECT_LE(dialog()->width(), std::max(360, windowWidth - 32)) << "never wider than the window asking";
     EXPECT_GE(dialog()->width(), 360);
+    test::savePng(dialog(), QStringLiteral("confirm_long_question_") + QString::number(windowWidth));
     dialog()->reject();
     settle();
     ASSERT_TRUE(run->done);
