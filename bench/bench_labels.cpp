@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "business/business_gen.h"
+#include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
 #include "core/account/app_mode.h"
@@ -76,21 +77,9 @@ void scanCase(benchmark::State& state, const QString& code, ScanHitKind expected
   for (auto _ : state) benchmark::DoNotOptimize(resolver.resolveScan(g_labBiz.businessId, code));
 }
 
-// With QIRVANE_BENCH_PLAN set, each statement of the read with SQLite's plan for it.
-void printPlans(const QList<QByteArray>& texts) {
-  for (const QByteArray& t : texts) {
-    std::fprintf(stderr, "%s\n", t.constData());
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(g_labRaw, ("EXPLAIN QUERY PLAN " + t).constData(), -1, &s, nullptr) != SQLITE_OK) continue;
-    while (sqlite3_step(s) == SQLITE_ROW) std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
-    sqlite3_finalize(s);
-  }
-}
-
 void scanRaw(benchmark::State& state, const QString& code) {
-  if (qEnvironmentVariableIsSet("QIRVANE_BENCH_PLAN"))
-    printPlans(bench::captureStatements(g_labDb->connection().handle(),
-                                        [&] { ScanResolver(*g_labDb).resolveScan(g_labBiz.businessId, code); }));
+  bench::printQueryPlans(g_labDb->connection().handle(), g_labRaw,
+                         [&] { ScanResolver(*g_labDb).resolveScan(g_labBiz.businessId, code); });
   bench::replayOnRaw(state, g_labDb->connection().handle(), g_labRaw,
                      [&] { benchmark::DoNotOptimize(ScanResolver(*g_labDb).resolveScan(g_labBiz.businessId, code)); });
 }

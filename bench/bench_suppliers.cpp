@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "business/business_gen.h"
+#include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
 #include "core/account/app_mode.h"
@@ -182,6 +183,11 @@ void listPaging(benchmark::State& state) {
 }
 
 void listRaw(benchmark::State& state) {
+  bench::printQueryPlans(g_supDb->connection().handle(), g_supRaw, [] {
+    SupplierListArgs args;
+    args.limit = 50;
+    SupplierQueries(*g_supDb).supplierList(g_supBiz.businessId, args);
+  });
   bench::replayOnRaw(state, g_supDb->connection().handle(), g_supRaw, [] {
     SupplierListArgs args;
     args.limit = 50;
@@ -222,6 +228,8 @@ void pageFirstPaint(benchmark::State& state) {
 }
 
 void pageRaw(benchmark::State& state) {
+  bench::printQueryPlans(g_supDb->connection().handle(), g_supRaw,
+                         [] { readSupplierPage(g_supDb->connection(), g_supBiz.businessId, g_heavy); });
   bench::replayOnRaw(state, g_supDb->connection().handle(), g_supRaw,
                      [] { benchmark::DoNotOptimize(readSupplierPage(g_supDb->connection(), g_supBiz.businessId, g_heavy)); });
 }
@@ -249,7 +257,7 @@ void billSaved(benchmark::State& state) {
   SupplierRepo repo(*g_supDb);
   qint64 total = 0;
   const QList<PurchaseLine> lines = fiftyLines(&total);
-  qint64 worst = 0, worstSave = 0, worstTurn = 0, saveSum = 0;
+  qint64 worst = 0, worstSave = 0, worstTurn = 0, saveSum = 0, afterSum = 0;
   int n = 0;
   for (auto _ : state) {
     QElapsedTimer all, save;
@@ -288,7 +296,9 @@ void billSaved(benchmark::State& state) {
     screen->repaint();
     worstTurn = std::max(worstTurn, turn.nsecsElapsed());
     worst = std::max(worst, all.nsecsElapsed());
+    afterSum += all.nsecsElapsed() - saveNs;
   }
+  state.counters["page_after_save_mean_ms"] = n ? double(afterSum) / n / 1e6 : 0;
   state.counters["save_mean_ms"] = n ? double(saveSum) / n / 1e6 : 0;
   state.counters["save_worst_ms"] = double(worstSave) / 1e6;
   state.counters["worst_ms"] = double(worst) / 1e6;
