@@ -28,6 +28,7 @@
 #include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
+#include "business/ui_turns.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -115,27 +116,22 @@ QList<LabelRun> thousandLabels() {
   return labelRunsOf(rows, effectiveLabelSpec(LabelSpec{}));
 }
 
-// Builds the PDF through the event loop; the longest turn of the UI thread meanwhile
-// (the call itself, which runs the task up to its first wait, counts as one).
-LabelPdfResult buildTimed(const QList<LabelRun>& runs, qint64* worstTurn) {
+// Builds the PDF through the event loop, timing each turn of the UI thread (the call
+// itself, which runs the task up to its first wait, counts as one).
+LabelPdfResult buildTimed(const QList<LabelRun>& runs, bench::TurnTimer* turns) {
   bool done = false;
   std::optional<LabelPdfResult> result;
   auto wrapper = [](QList<LabelRun> r, std::optional<LabelPdfResult>* out, bool* d) -> QCoro::Task<> {
     *out = co_await buildLabelPdfBytes(QStringLiteral("PKR"), std::move(r), QStringLiteral("Bench Traders"), LabelSpec{});
     *d = true;
   };
-  QElapsedTimer turn;
-  turn.start();
+  turns->start();
   auto task = wrapper(runs, &result, &done);
-  *worstTurn = std::max(*worstTurn, turn.nsecsElapsed());
-  int turns = 0;
+  turns->stop();
   while (!done) {
-    turn.start();
+    turns->start();
     QApplication::processEvents();
-    ++turns;
-    if (qEnvironmentVariableIsSet("LABELS_TRACE") && turn.nsecsElapsed() > 4000000)
-      std::fprintf(stderr, "turn %d: %.1f ms%s\n", turns, turn.nsecsElapsed() / 1e6, done ? " (last)" : "");
-    *worstTurn = std::max(*worstTurn, turn.nsecsElapsed());
+    turns->stop();
   }
   return *result;
 }
@@ -143,20 +139,21 @@ LabelPdfResult buildTimed(const QList<LabelRun>& runs, qint64* worstTurn) {
 void labelPdf(benchmark::State& state) {
   const QList<LabelRun> runs = thousandLabels();  // A4, 65 a sheet, bar lines from the saved barcodes
   // The first build of the process loads the Urdu font: measured apart.
-  qint64 coldTurn = 0;
-  QElapsedTimer cold;
-  cold.start();
-  buildTimed(runs, &coldTurn);
-  const qint64 coldAll = cold.nsecsElapsed();
-  qint64 worstTurn = 0;
+  bench::TurnTimer cold, turns;
+  QElapsedTimer coldClock;
+  coldClock.start();
+  buildTimed(runs, &cold);
+  const qint64 coldAll = coldClock.nsecsElapsed();
   LabelPdfResult last;
-  for (auto _ : state) last = buildTimed(runs, &worstTurn);
+  for (auto _ : state) last = buildTimed(runs, &turns);
   state.counters["labels"] = labelTotalCount(runs);
   state.counters["pages"] = last.pageCount;
   state.counters["kib"] = double(last.bytes.size()) / 1024.0;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  state.counters["ui_turn_worst_ms"] = turns.wallMs();
+  state.counters["ui_turn_cpu_worst_ms"] = turns.cpuMs();
   state.counters["cold_ms"] = double(coldAll) / 1e6;
-  state.counters["cold_ui_turn_worst_ms"] = double(coldTurn) / 1e6;
+  state.counters["cold_ui_turn_worst_ms"] = cold.wallMs();
+  state.counters["cold_ui_turn_cpu_worst_ms"] = cold.cpuMs();
 }
 
 // ---- a count typed on a page of 200 rows ----
@@ -176,25 +173,26 @@ void countEdit(benchmark::State& state) {
     state.SkipWithError("the count box or the title is missing");
     return;
   }
-  qint64 worstTurn = 0, worst = 0;
+  bench::TurnTimer turns;
+  qint64 worst = 0;
   int n = 2;
   for (auto _ : state) {
-    QElapsedTimer all, turn;
+    QElapsedTimer all;
     all.start();
     const QString before = title->text();
     const int renders = screen->renderCount();
-    turn.start();
+    turns.start();
     box->setText(QString::number(n++ % 40 + 2));
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     while (screen->renderCount() == renders) {
-      turn.start();
+      turns.start();
       QApplication::processEvents();
-      worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+      turns.stop();
     }
-    turn.start();
+    turns.start();
     title->repaint();
     screen->preview()->repaint();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     worst = std::max(worst, all.nsecsElapsed());
     if (title->text() == before) {
       state.SkipWithError("the title did not change");
@@ -203,7 +201,8 @@ void countEdit(benchmark::State& state) {
   }
   state.counters["rows"] = double(screen->rows().size());
   state.counters["worst_ms"] = double(worst) / 1e6;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  state.counters["ui_turn_worst_ms"] = turns.wallMs();
+  state.counters["ui_turn_cpu_worst_ms"] = turns.cpuMs();
   screen.reset();
   labTurn();
 }

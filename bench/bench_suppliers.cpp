@@ -33,6 +33,7 @@
 #include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
+#include "business/ui_turns.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -68,15 +69,19 @@ void supTurn() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// Turns the event loop until `ready`, timing each turn into `worst`.
+// Turns the event loop until `ready`, timing each turn.
 template <typename Ready>
-void turnUntil(const Ready& ready, qint64* worst) {
-  QElapsedTimer t;
+void turnUntil(const Ready& ready, bench::TurnTimer* turns) {
   while (!ready()) {
-    t.start();
+    turns->start();
     QApplication::processEvents();
-    *worst = std::max(*worst, t.nsecsElapsed());
+    turns->stop();
   }
+}
+
+void putTurns(benchmark::State& state, const bench::TurnTimer& t) {
+  state.counters["ui_turn_worst_ms"] = t.wallMs();
+  state.counters["ui_turn_cpu_worst_ms"] = t.cpuMs();
 }
 
 std::unique_ptr<SuppliersScreen> openList() {
@@ -89,83 +94,85 @@ std::unique_ptr<SuppliersScreen> openList() {
 // ---- the suppliers screen ----
 
 void listFirstPaint(benchmark::State& state) {
-  qint64 worstTurn = 0, worstTotals = 0;
+  bench::TurnTimer turns;
+  qint64 worstTotals = 0;
   int rows = 0;
   for (auto _ : state) {
-    QElapsedTimer turn;
-    turn.start();
+    turns.start();
     auto screen = openList();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
-    turnUntil([&] { return screen->deliveries() > 0; }, &worstTurn);
-    turn.start();
+    turns.stop();
+    turnUntil([&] { return screen->deliveries() > 0; }, &turns);
+    turns.start();
     screen->renderNow();
     screen->repaint();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     rows = int(screen->shownRows().size());
     state.PauseTiming();
     QElapsedTimer totals;
     totals.start();
-    turnUntil([&] { return screen->hasTotals(); }, &worstTurn);
+    bench::TurnTimer ignored;
+    turnUntil([&] { return screen->hasTotals(); }, &ignored);
     worstTotals = std::max(worstTotals, totals.nsecsElapsed());
     screen.reset();
     supTurn();
     state.ResumeTiming();
   }
   state.counters["rows"] = rows;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  putTurns(state, turns);
   state.counters["totals_after_ms"] = double(worstTotals) / 1e6;
 }
 
 void listSearch(benchmark::State& state) {
   auto screen = openList();
-  qint64 ignored = 0;
+  bench::TurnTimer ignored, turns;
   turnUntil([&] { return screen->deliveries() > 0 && screen->hasTotals(); }, &ignored);
   const QStringList texts{QStringLiteral("a"), QStringLiteral("kh"), QStringLiteral("7"), QStringLiteral("ali"), QString()};
   int i = 0;
-  qint64 worst = 0, worstTurn = 0;
+  qint64 worst = 0;
   for (auto _ : state) {
-    QElapsedTimer all, turn;
+    QElapsedTimer all;
     all.start();
     const int before = screen->deliveries();
-    turn.start();
+    turns.start();
     screen->searchNow(texts[i++ % texts.size()]);
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
-    turnUntil([&] { return screen->deliveries() != before; }, &worstTurn);
-    turn.start();
+    turns.stop();
+    turnUntil([&] { return screen->deliveries() != before; }, &turns);
+    turns.start();
     screen->renderNow();
     screen->list()->viewport()->repaint();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     worst = std::max(worst, all.nsecsElapsed());
   }
   state.counters["worst_ms"] = double(worst) / 1e6;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  putTurns(state, turns);
 }
 
 void listPaging(benchmark::State& state) {
-  qint64 worst = 0, worstTurn = 0;
+  qint64 worst = 0;
+  bench::TurnTimer turns;
   int steps = 0, rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto screen = openList();
-    qint64 ignored = 0;
+    bench::TurnTimer ignored;
     turnUntil([&] { return screen->deliveries() > 0 && screen->hasTotals(); }, &ignored);
     supTurn();
     state.ResumeTiming();
     QScrollBar* sb = screen->list()->verticalScrollBar();
     while (int(screen->shownRows().size()) >= screen->rowLimit()) {
-      QElapsedTimer t, turn;
+      QElapsedTimer t;
       t.start();
       const int had = screen->deliveries();
       // Keep at the end as the view lays out the rows it got, until the next page comes.
       while (screen->deliveries() == had) {
-        turn.start();
+        turns.start();
         sb->setValue(sb->maximum());
         QApplication::processEvents();
-        worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+        turns.stop();
       }
-      turn.start();
+      turns.start();
       screen->list()->viewport()->repaint();
-      worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+      turns.stop();
       worst = std::max(worst, t.nsecsElapsed());
       ++steps;
       if (steps > 100) break;
@@ -179,7 +186,7 @@ void listPaging(benchmark::State& state) {
   state.counters["steps"] = steps;
   state.counters["rows"] = rows;
   state.counters["worst_step_ms"] = double(worst) / 1e6;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  putTurns(state, turns);
 }
 
 void listRaw(benchmark::State& state) {
@@ -205,18 +212,17 @@ std::unique_ptr<SupplierDetailScreen> openPage(const QString& partyId) {
 }
 
 void pageFirstPaint(benchmark::State& state) {
-  qint64 worstTurn = 0;
+  bench::TurnTimer turns;
   int cards = 0;
   for (auto _ : state) {
-    QElapsedTimer turn;
-    turn.start();
+    turns.start();
     auto screen = openPage(g_heavy);
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
-    turnUntil([&] { return screen->data().has_value(); }, &worstTurn);
-    turn.start();
+    turns.stop();
+    turnUntil([&] { return screen->data().has_value(); }, &turns);
+    turns.start();
     screen->renderNow();
     screen->repaint();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     cards = int(screen->shownRows().size());
     state.PauseTiming();
     screen.reset();
@@ -224,7 +230,7 @@ void pageFirstPaint(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cards"] = cards;
-  state.counters["ui_turn_worst_ms"] = double(worstTurn) / 1e6;
+  putTurns(state, turns);
 }
 
 void pageRaw(benchmark::State& state) {
@@ -251,13 +257,13 @@ QList<PurchaseLine> fiftyLines(qint64* total) {
 
 void billSaved(benchmark::State& state) {
   auto screen = openPage(g_heavy);
-  qint64 ignored = 0;
+  bench::TurnTimer ignored, turns;
   turnUntil([&] { return screen->data().has_value(); }, &ignored);
   supTurn();
   SupplierRepo repo(*g_supDb);
   qint64 total = 0;
   const QList<PurchaseLine> lines = fiftyLines(&total);
-  qint64 worst = 0, worstSave = 0, worstTurn = 0, saveSum = 0, afterSum = 0;
+  qint64 worst = 0, worstSave = 0, saveSum = 0, afterSum = 0;
   int n = 0;
   for (auto _ : state) {
     QElapsedTimer all, save;
@@ -289,12 +295,11 @@ void billSaved(benchmark::State& state) {
     }
     const QString id = saved->purchaseId;
     turnUntil([&] { return screen->data() && !screen->data()->entries.isEmpty() && screen->data()->entries.first().id() == id; },
-              &worstTurn);
-    QElapsedTimer turn;
-    turn.start();
+              &turns);
+    turns.start();
     screen->renderNow();
     screen->repaint();
-    worstTurn = std::max(worstTurn, turn.nsecsElapsed());
+    turns.stop();
     worst = std::max(worst, all.nsecsElapsed());
     afterSum += all.nsecsElapsed() - saveNs;
   }
@@ -302,7 +307,8 @@ void billSaved(benchmark::State& state) {
   state.counters["save_mean_ms"] = n ? double(saveSum) / n / 1e6 : 0;
   state.counters["save_worst_ms"] = double(worstSave) / 1e6;
   state.counters["worst_ms"] = double(worst) / 1e6;
-  state.counters["ui_turn_worst_after_save_ms"] = double(worstTurn) / 1e6;
+  state.counters["ui_turn_worst_after_save_ms"] = turns.wallMs();
+  state.counters["ui_turn_cpu_worst_after_save_ms"] = turns.cpuMs();
   screen.reset();
   supTurn();
 }
