@@ -6,13 +6,15 @@
 // - List/SearchRepaint: a search applied (the typing delay itself excluded) until the
 //   list holds the new rows and is painted again, with the longest UI-thread turn;
 // - List/ScrollAllPages: paging by 50 to the end, the longest step and turn;
-// - Page/FirstPaint: the page of the supplier with 2,000 bills read and painted;
+// - Page/FirstPaint: the page of the supplier with 2,000 bills read and painted; its
+//   read alone as the page's worker runs it (Page/Read) and on raw SQLite;
 // - Page/Bill50Saved: a bill of 50 stock lines paid over three wallets saved through
 //   the supplier repository until the open supplier page shows it painted, with the
 //   save alone as a counter; beside Page/Bill50_raw_sqlite, the same row writes (bill,
 //   lines, movements, product caches, cost rows, payment, legs, wallet balances,
 //   account, outbox and edit-log rows) on a plain connection in one transaction, with
-//   the same durability (WAL, synchronous FULL);
+//   the same durability (WAL, synchronous FULL); SUPPLIERS_TRACE=1 prints, for each
+//   save, when the page's read started and when its rows arrived;
 // - Statement/Pdf1000: the statement PDF of a supplier with 600 bills and 400 payments
 //   (built where the app builds it, on the UI thread).
 #include <QApplication>
@@ -35,6 +37,7 @@
 #include "business/supplier_gen.h"
 #include "business/ui_turns.h"
 #include "core/account/app_mode.h"
+#include "core/db/background_watch.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
 #include "core/db/tables/money_supplier_rules.h"
@@ -233,6 +236,11 @@ void pageFirstPaint(benchmark::State& state) {
   putTurns(state, turns);
 }
 
+// The page's read as the page's worker runs it (typed rows, the timeline folded).
+void pageRead(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readSupplierPage(g_supDb->connection(), g_supBiz.businessId, g_heavy));
+}
+
 void pageRaw(benchmark::State& state) {
   bench::printQueryPlans(g_supDb->connection().handle(), g_supRaw,
                          [] { readSupplierPage(g_supDb->connection(), g_supBiz.businessId, g_heavy); });
@@ -294,6 +302,16 @@ void billSaved(benchmark::State& state) {
       break;
     }
     const QString id = saved->purchaseId;
+    if (qEnvironmentVariableIsSet("SUPPLIERS_TRACE")) {
+      QElapsedTimer w;
+      w.start();
+      qint64 started = -1;
+      while (!(screen->data() && !screen->data()->entries.isEmpty() && screen->data()->entries.first().id() == id)) {
+        if (started < 0 && BackgroundWatchBase::runsInFlight() > 0) started = w.nsecsElapsed();
+        QApplication::processEvents();
+      }
+      std::fprintf(stderr, "run started after %.1f ms, delivered after %.1f ms\n", started / 1e6, w.nsecsElapsed() / 1e6);
+    }
     turnUntil([&] { return screen->data() && !screen->data()->entries.isEmpty() && screen->data()->entries.first().id() == id; },
               &turns);
     turns.start();
@@ -521,6 +539,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("List/SearchRepaint", listSearch)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("List/ScrollAllPages", listPaging)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("Page/FirstPaint", pageFirstPaint)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Page/Read", pageRead)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Page/Read_raw_sqlite", pageRaw)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Page/Bill50Saved", billSaved)->Unit(benchmark::kMillisecond)->Iterations(20);
   benchmark::RegisterBenchmark("Page/Bill50_raw_sqlite", billRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
