@@ -97,18 +97,18 @@ std::unique_ptr<SuppliersScreen> openList() {
 // ---- the suppliers screen ----
 
 void listFirstPaint(benchmark::State& state) {
-  bench::TurnTimer turns;
+  bench::TurnTimer turns, build, paint;
   qint64 worstTotals = 0;
   int rows = 0;
   for (auto _ : state) {
-    turns.start();
+    build.start();
     auto screen = openList();
-    turns.stop();
+    build.stop();
     turnUntil([&] { return screen->deliveries() > 0; }, &turns);
-    turns.start();
+    paint.start();
     screen->renderNow();
     screen->repaint();
-    turns.stop();
+    paint.stop();
     rows = int(screen->shownRows().size());
     state.PauseTiming();
     QElapsedTimer totals;
@@ -121,7 +121,9 @@ void listFirstPaint(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows"] = rows;
-  putTurns(state, turns);
+  putTurns(state, turns);  // the turns while the rows are read
+  state.counters["build_cpu_ms"] = build.cpuMs();
+  state.counters["paint_cpu_ms"] = paint.cpuMs();
   state.counters["totals_after_ms"] = double(worstTotals) / 1e6;
 }
 
