@@ -1,4 +1,5 @@
 #include "business/business_gen.h"
+#include "business/supplier_gen.h"
 
 #include <QDate>
 #include <QVariant>
@@ -244,6 +245,8 @@ BusinessShape BusinessShape::fromEnvironment() {
 BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   Gen gen(db, shape);
   BenchBusiness out = db.transaction([&] { return gen.run(); });
+  generateSupplierBook(db, shape, out);
+  generateLabelCodes(db, shape, out);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

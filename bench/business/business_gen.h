@@ -27,6 +27,13 @@ struct BusinessShape {
   std::uint32_t seed = 20240615;
   QDateTime asOf = QDateTime(QDate(2024, 6, 15), QTime(12, 0));
 
+  // Suppliers and labels (supplier_gen.cpp); 0 leaves them out.
+  int supplierBills = 0;     // bills of three lines over the suppliers and the bazaar (20,000)
+  int supplierPayments = 0;  // payments to them, some with a bill, some split (15,000)
+  int productBarcodes = 0;   // in-store EAN-13 numbers on the first products (2,000)
+  int barcodeVariants = 0;   // variants with barcodes of their own, three a product (300)
+  int serialLots = 0;        // IMEI units in stock of the tracked phones (3,000)
+
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {
     BusinessShape s = *this;

@@ -117,6 +117,24 @@ TEST(LabelPdf, RightToLeftLinesArePicturesMadeOnce) {
   EXPECT_FALSE(pdf.text(0).contains(urdu));
 }
 
+TEST(LabelPdf, TheRasterPassWalksEachRightToLeftItemOnce) {
+  const QString urdu = QStringLiteral("چائے کی پتی");
+  const QList<LabelRun> runs{item(urdu, QStringLiteral("T1"), 40), item(QStringLiteral("Tea"), QStringLiteral("T2"), 5),
+                             item(urdu, QStringLiteral("T1"), 7), item(urdu, QStringLiteral("T3"), 2),
+                             item(QStringLiteral("دودھ"), QStringLiteral("T4"), 0)};
+  // Latin items and empty runs are left out, a repeated item is walked once.
+  const QList<LabelRun> walked = labelRasterRuns(runs, QStringLiteral("Shop"));
+  ASSERT_EQ(walked.size(), 2);
+  EXPECT_EQ(walked[0].item.code, QStringLiteral("T1"));
+  EXPECT_EQ(walked[1].item.code, QStringLiteral("T3"));
+  for (const LabelRun& r : walked) EXPECT_EQ(r.count, 1);
+  // A right-to-left shop name is on every label: every item is walked.
+  EXPECT_EQ(labelRasterRuns(runs, QStringLiteral("دکان")).size(), 3);
+  // One picture for the one Urdu line the two items share.
+  const LabelPdfJob job{runs, specOf("a4_65"), QStringLiteral("Shop"), QStringLiteral("PKR"), {}};
+  EXPECT_EQ(collectLabelRasters(job).size(), 1);
+}
+
 TEST(LabelPdf, PagesAsPictures) {
   ScopedVirtualTime clock(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toMSecsSinceEpoch());
   const QList<LabelRun> runs{item(QStringLiteral("Basmati rice 5 kg bag"), QStringLiteral("2012345678903"), 3, QStringLiteral("2012345678903")),

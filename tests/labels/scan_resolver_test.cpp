@@ -50,6 +50,11 @@ struct ScanShop : test::Shop {
         QStringLiteral("in_stock"), 1);
     lot(QStringLiteral("l-gonep"), QStringLiteral("gone"), QVariant(), QStringLiteral("L-GONE"), QStringLiteral("P-BAR"),
         QStringLiteral("in_stock"), 1);
+    // A serial number names its unit; a trashed lot and another business's lot do not.
+    c.run(QStringLiteral("INSERT INTO stock_lots (id, business_id, product_id, lot_code, serial_no, status, deleted_at, created_at, "
+                         "updated_at) VALUES ('l-serial', 'biz', 'phone', 'L-SER', 'SER-9', 'in_stock', NULL, 1, 0), "
+                         "('l-trashed', 'biz', 'phone', 'L-TRASH', NULL, 'in_stock', 5, 1, 0), "
+                         "('l-other', 'biz2', 'elsewhere', 'L-OTHER', 'SER-OTHER', 'in_stock', NULL, 1, 0)"));
   }
   ScanHit resolve(const QString& raw) { return ScanResolver(*db).resolveScan(QStringLiteral("biz"), raw); }
 };
@@ -76,6 +81,10 @@ TEST(ScanResolve, Precedence) {
       // A variant of a trashed product gives way to the product barcode.
       {QStringLiteral("VGONE"), ScanHitKind::product, QStringLiteral("VGONE"), QStringLiteral("fallback"), n, n},
       {QStringLiteral("V-BLUE"), ScanHitKind::none, QStringLiteral("V-BLUE"), n, n, n},
+      {QStringLiteral("SER-9"), ScanHitKind::unit, QStringLiteral("SER-9"), QStringLiteral("phone"), n, QStringLiteral("l-serial")},
+      {QStringLiteral("L-TRASH"), ScanHitKind::none, QStringLiteral("L-TRASH"), n, n, n},
+      {QStringLiteral("L-OTHER"), ScanHitKind::none, QStringLiteral("L-OTHER"), n, n, n},
+      {QStringLiteral("SER-OTHER"), ScanHitKind::none, QStringLiteral("SER-OTHER"), n, n, n},
       {QStringLiteral("GONE-BAR"), ScanHitKind::none, QStringLiteral("GONE-BAR"), n, n, n},
       {QStringLiteral("OTHER-BIZ"), ScanHitKind::none, QStringLiteral("OTHER-BIZ"), n, n, n},
       // Control characters anywhere and blanks around are dropped.

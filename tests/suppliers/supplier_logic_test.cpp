@@ -232,3 +232,47 @@ TEST(PurchaseDoor, StoredBillsOpenInTheEditorTheyFit) {
 
 }  // namespace
 }  // namespace qirvane
+
+namespace qirvane {
+namespace {
+
+// The supplier reads go by business and supplier together: a row of the same party
+// filed under another business is none of this page's, list's or sums' business, and
+// a bill's line count is right for the bills shown.
+TEST(SupplierReads, KeepToTheBusinessAndCountTheShownBillsLines) {
+  test::SupplierShop shop;
+  shop.supplier(QStringLiteral("s1"), QStringLiteral("Saleem"));
+  shop.bill(QStringLiteral("b1"), QStringLiteral("s1"), test::shopSecs(2024, 3, 1), 50000, QStringLiteral("purchase"), 3);
+  shop.bill(QStringLiteral("b2"), QStringLiteral("s1"), test::shopSecs(2024, 3, 5), 20000, QStringLiteral("purchase"), 1);
+  shop.payment(QStringLiteral("p1"), QStringLiteral("s1"), test::shopSecs(2024, 3, 6), 10000);
+  shop.run("INSERT INTO supplier_purchases (id, business_id, supplier_party_id, kind, purchase_date, amount_paisa, created_at, updated_at) "
+           "VALUES ('stray-bill', 'biz2', 's1', 'purchase', ?, 99900, 0, 0)",
+           test::shopSecs(2024, 3, 10));
+  shop.run("INSERT INTO supplier_payments (id, business_id, supplier_party_id, direction, payment_date, amount_paisa, created_at, "
+           "updated_at) VALUES ('stray-pay', 'biz2', 's1', 'out', ?, 7700, 0, 0)",
+           test::shopSecs(2024, 3, 11));
+  auto& c = shop.db->connection();
+
+  const SupplierPageData page = readSupplierPage(c, QStringLiteral("biz"), QStringLiteral("s1"));
+  QStringList ids;
+  QList<int> items;
+  for (const SupplierEntry& e : page.entries) {
+    ids << e.id();
+    items << e.itemCount;
+  }
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("p1"), QStringLiteral("b2"), QStringLiteral("b1")}));
+  EXPECT_EQ(items, (QList<int>{0, 1, 3}));
+  EXPECT_EQ(page.totals.purchasedPaisa, 70000);
+  EXPECT_EQ(page.totals.paidPaisa, 10000);
+  EXPECT_EQ(page.totals.owedPaisa, 60000);
+
+  const QList<SupplierListItem> list = SupplierQueries::supplierListOn(c, QStringLiteral("biz"), SupplierListArgs{});
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list.first().lastPurchaseDate, QDateTime::fromSecsSinceEpoch(test::shopSecs(2024, 3, 5)));
+  EXPECT_EQ(list.first().owedPaisa, 60000);
+  // The whole business's sums are the supplier's here.
+  EXPECT_EQ(SupplierQueries::supplierTotalsOn(c, QStringLiteral("biz")), page.totals);
+}
+
+}  // namespace
+}  // namespace qirvane

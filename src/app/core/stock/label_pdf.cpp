@@ -6,11 +6,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -174,6 +177,23 @@ bool labelJobHasRtl(const QList<LabelRun>& runs, const QString& shopName) {
   return false;
 }
 
+QList<LabelRun> labelRasterRuns(const QList<LabelRun>& runs, const QString& shopName) {
+  const bool shopRtl = pdf::pdfHasRtl(shopName);
+  QList<LabelRun> out;
+  QSet<QString> seen;
+  for (const LabelRun& r : runs) {
+    if (r.count < 1) continue;
+    if (!shopRtl && !pdf::pdfHasRtl(r.item.name) && !pdf::pdfHasRtl(r.item.digits.value_or(QString()))) continue;
+    const QChar sep(0x1F);
+    const QString key = r.item.name + sep + QString::number(r.item.pricePaisa) + sep + r.item.code + sep +
+                        (r.item.digits ? QStringLiteral("1") + *r.item.digits : QStringLiteral("0"));
+    if (seen.contains(key)) continue;
+    seen.insert(key);
+    out.append(LabelRun{r.item, 1});
+  }
+  return out;
+}
+
 QHash<QString, LabelLineRaster> collectLabelRasters(const LabelPdfJob& job) {
   QHash<QString, LabelLineRaster> out;
   const LineBuilder collect = [&out](const QString& text, double sizePt, bool bold, const QColor& color, double widthPt, double,
@@ -183,7 +203,8 @@ QHash<QString, LabelLineRaster> collectLabelRasters(const LabelPdfJob& job) {
       if (const auto r = pdf::pdfUrduRaster(text, bold, color, widthPt, sizePt)) out.insert(key, LabelLineRaster{r->heightPt, r->png, r->widthPt});
     return pdf::empty();
   };
-  walkLabels(job, collect, [](int, QSizeF) {}, [](const QRectF&, const BlockPtr&) {});
+  const LabelPdfJob distinct{labelRasterRuns(job.runs, job.shopName), job.spec, job.shopName, job.currency, {}};
+  walkLabels(distinct, collect, [](int, QSizeF) {}, [](const QRectF&, const BlockPtr&) {});
   return out;
 }
 
@@ -240,7 +261,12 @@ std::pair<QByteArray, int> buildLabelPdfJob(const LabelPdfJob& job) {
 
 QCoro::Task<LabelPdfResult> buildLabelPdfBytes(QString currency, QList<LabelRun> runs, QString shopName, LabelSpec spec) {
   LabelPdfJob job{std::move(runs), spec, std::move(shopName), std::move(currency), {}};
-  if (labelJobHasRtl(job.runs, job.shopName)) job.rastered = collectLabelRasters(job);
+  // The pictures item by item, a turn of the event loop after each.
+  for (const LabelRun& one : labelRasterRuns(job.runs, job.shopName)) {
+    const LabelPdfJob single{{one}, job.spec, job.shopName, job.currency, {}};
+    job.rastered.insert(collectLabelRasters(single));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  }
   // The document kit keeps one process-wide font and advance cache that is filled on
   // first use. Filled here, on the UI thread, for every character the worker will
   // measure, the worker only reads it (and the fonts belong to the UI thread).

@@ -45,12 +45,17 @@ QString labelLineKey(const QString& text, double sizePt, const QColor& color, bo
 QString labelPdfFileName(const QList<LabelRun>& runs, const QDate& day);
 // Whether any text of the job is right-to-left (the shop name, names, digits).
 bool labelJobHasRtl(const QList<LabelRun>& runs, const QString& shopName);
+// What the first pass walks: one label of each distinct item with right-to-left text (every
+// item when the shop name is), in order. Every slot of a job has the same size, so an
+// item's lines are the same wherever it prints.
+QList<LabelRun> labelRasterRuns(const QList<LabelRun>& runs, const QString& shopName);
 // The first pass: the picture of every right-to-left line, by line key. UI thread.
 QHash<QString, LabelLineRaster> collectLabelRasters(const LabelPdfJob& job);
 // The document of the job on the calling thread: the bytes and the page count. Throws
 // on any failure (nothing partial).
 std::pair<QByteArray, int> buildLabelPdfJob(const LabelPdfJob& job);
-// Both passes, the second on the "label-pdf" worker.
+// Both passes, the second on the "label-pdf" worker; the first gives the event loop a
+// turn after each item, so a long job never holds the UI thread for long.
 QCoro::Task<LabelPdfResult> buildLabelPdfBytes(QString currency, QList<LabelRun> runs, QString shopName, LabelSpec spec);
 
 }  // namespace qirvane

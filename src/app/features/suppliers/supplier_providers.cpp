@@ -110,22 +110,30 @@ SupplierPageData readSupplierPage(sqlite::Connection& c, const QString& business
       QStringLiteral("SELECT * FROM supplier_corrections WHERE supplier_party_id = ? AND deleted_at IS NULL "
                      "ORDER BY corrected_on DESC, created_at DESC"),
       partyId);
+  // Bills, payments and line counts are read through the (business, supplier) indexes:
+  // by the supplier alone each read went through every bill or line of the shop.
   const auto bills = query::queryList<db::SupplierPurchasesTable>(
       c,
-      QStringLiteral("SELECT * FROM supplier_purchases WHERE supplier_party_id = ? AND deleted_at IS NULL "
+      QStringLiteral("SELECT * FROM supplier_purchases WHERE business_id = ? AND supplier_party_id = ? AND deleted_at IS NULL "
                      "ORDER BY purchase_date DESC, id DESC LIMIT ?"),
-      partyId, qint64(kSupplierTimelineCap));
+      businessId, partyId, qint64(kSupplierTimelineCap));
   const auto payments = query::queryList<db::SupplierPaymentsTable>(
       c,
-      QStringLiteral("SELECT * FROM supplier_payments WHERE supplier_party_id = ? AND deleted_at IS NULL "
+      QStringLiteral("SELECT * FROM supplier_payments WHERE business_id = ? AND supplier_party_id = ? AND deleted_at IS NULL "
                      "ORDER BY payment_date DESC, id DESC LIMIT ?"),
-      partyId, qint64(kSupplierTimelineCap));
+      businessId, partyId, qint64(kSupplierTimelineCap));
   QHash<QString, qint64> counts;
-  const auto pairs = query::queryMapped<std::pair<QString, qint64>>(c,
-                    QStringLiteral("SELECT pi.purchase_id AS pid, COUNT(*) AS n FROM purchase_items pi JOIN supplier_purchases sp ON "
-                                   "sp.id = pi.purchase_id WHERE sp.supplier_party_id = ? AND pi.deleted_at IS NULL AND sp.deleted_at IS "
-                                   "NULL GROUP BY pi.purchase_id"),
-                    [](const sqlite::Statement& s) { return std::pair<QString, qint64>(s.text(0), s.i64(1)); }, partyId);
+  // The lines of the bills shown.
+  QStringList billIds;
+  for (const auto& b : bills) billIds << b.id();
+  const auto pairs =
+      billIds.isEmpty()
+          ? QList<std::pair<QString, qint64>>{}
+          : query::queryMapped<std::pair<QString, qint64>>(
+                c,
+                QStringLiteral("SELECT purchase_id, COUNT(*) FROM purchase_items WHERE purchase_id IN (") + query::placeholders(billIds.size()) +
+                    QStringLiteral(") AND deleted_at IS NULL GROUP BY purchase_id"),
+                [](const sqlite::Statement& s) { return std::pair<QString, qint64>(s.text(0), s.i64(1)); }, billIds);
   for (const auto& [pid, n] : pairs) counts.insert(pid, n);
   d.entries = foldSupplierTimeline(bills, payments, counts);
   return d;

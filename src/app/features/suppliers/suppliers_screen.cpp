@@ -483,6 +483,7 @@ void SuppliersScreen::rebuildWatches() {
   listWatch_->listen(listScope_, [this](const QList<SupplierListItem>& rows) {
     shown_ = int(rows.size());
     listAnswered_ = true;
+    ++deliveries_;
     rows_->setRows(rows);
     list_->doItemsLayout();
     scheduleRender();
@@ -530,6 +531,11 @@ void SuppliersScreen::applySearch() {
   if (filter_.bonusView()) applyBonusRows();
   rebuildWatches();
   scheduleRender();
+}
+
+void SuppliersScreen::searchNow(const QString& text) {
+  search_->setText(text);
+  applySearch();
 }
 
 void SuppliersScreen::scrolledTo(int remaining) {

@@ -119,6 +119,12 @@ class SuppliersScreen : public Screen {
   qint64 bonusTotal() const { return bonusTotal_; }
   // Near the end of the list: one more page when the last read came back full.
   void scrolledTo(int remaining);
+  // The search applied at once, without the typing delay.
+  void searchNow(const QString& text);
+  // Row lists delivered so far; whether the balance card's figures are in.
+  int deliveries() const { return deliveries_; }
+  bool hasTotals() const { return totals_.has_value() && bazaar_.has_value(); }
+  QListView* list() const { return list_; }
 
  protected:
   void render() override;
@@ -140,6 +146,7 @@ class SuppliersScreen : public Screen {
   int limit_ = 50;
   int shown_ = 0;
   bool listAnswered_ = false;
+  int deliveries_ = 0;
   qint64 bonusTotal_ = 0;
   std::optional<SupplierTotals> totals_;
   std::optional<SupplierTotals> bazaar_;

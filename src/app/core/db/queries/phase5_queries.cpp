@@ -308,9 +308,11 @@ std::optional<db::StockLot> Phase5Queries::lotByCode(const QString& businessId, 
   if (c.isEmpty()) return std::nullopt;
   return query::queryOne<db::StockLotsTable>(
       db_.connection(),
-      p5("SELECT * FROM stock_lots WHERE business_id = ? AND deleted_at IS NULL AND (lot_code = ? OR imei2 = ? OR serial_no = ?) "
-        "ORDER BY (status = 'in_stock') DESC, created_at DESC LIMIT 1"),
-      businessId, c, c, c);
+      // The business in every branch of the OR, so each branch is looked up in its own
+      // (business_id, code) index instead of reading every lot of the business.
+      p5("SELECT * FROM stock_lots WHERE deleted_at IS NULL AND ((business_id = ?1 AND lot_code = ?2) OR (business_id = ?1 AND imei2 = ?2) "
+        "OR (business_id = ?1 AND serial_no = ?2)) ORDER BY (status = 'in_stock') DESC, created_at DESC LIMIT 1"),
+      businessId, c);
 }
 
 qint64 Phase5Queries::liveProductLotCount(const QString& productId, const QString& businessId) {

@@ -66,12 +66,18 @@ SupplierTotals SupplierQueries::supplierTotalsOn(sqlite::Connection& c, const QS
   const char* accounts =
       "FROM supplier_accounts a JOIN parties p ON p.id = a.party_id AND p.deleted_at IS NULL WHERE a.business_id = ?1 AND a.deleted_at IS "
       "NULL AND (?2 IS NULL OR a.party_id = ?2)";
-  const QString sql = supq("SELECT ") + supq(purchases) + supq("t.kind <> 'return'), ") + supq(purchases) + supq("t.kind = 'return'), ") +
-                      supq(payments) + supq("t.direction <> 'in'), ") + supq(payments) +
-                      supq("t.direction = 'in' AND COALESCE(t.reason, '') <> 'bonus'), (SELECT COALESCE(SUM(CASE WHEN a.owed_paisa > 0 THEN "
-                         "a.owed_paisa ELSE 0 END), 0) ") +
-                      supq(accounts) + supq("), (SELECT COALESCE(SUM(CASE WHEN a.owed_paisa < 0 THEN -a.owed_paisa ELSE 0 END), 0) ") + supq(accounts) +
-                      supq(")");
+  QString sql = supq("SELECT ") + supq(purchases) + supq("t.kind <> 'return'), ") + supq(purchases) + supq("t.kind = 'return'), ") +
+                supq(payments) + supq("t.direction <> 'in'), ") + supq(payments) +
+                supq("t.direction = 'in' AND COALESCE(t.reason, '') <> 'bonus'), (SELECT COALESCE(SUM(CASE WHEN a.owed_paisa > 0 THEN "
+                     "a.owed_paisa ELSE 0 END), 0) ") +
+                supq(accounts) + supq("), (SELECT COALESCE(SUM(CASE WHEN a.owed_paisa < 0 THEN -a.owed_paisa ELSE 0 END), 0) ") + supq(accounts) +
+                supq(")");
+  // One supplier's sums read that supplier's rows through the (business, supplier)
+  // indexes; the "either" form of the condition would read every row of the shop.
+  if (partyId) {
+    sql.replace(supq("(?2 IS NULL OR t.supplier_party_id = ?2)"), supq("t.supplier_party_id = ?2"));
+    sql.replace(supq("(?2 IS NULL OR a.party_id = ?2)"), supq("a.party_id = ?2"));
+  }
   return query::queryMapped<SupplierTotals>(c, sql, readTotals, businessId, supOptVar(partyId), supOptTime(from), supOptTime(to))
       .value(0);
 }
@@ -106,10 +112,12 @@ QList<SupplierListItem> SupplierQueries::supplierList(const QString& businessId,
 
 QList<SupplierListItem> SupplierQueries::supplierListOn(sqlite::Connection& c, const QString& businessId, const SupplierListArgs& a) {
   QString inner = supq(
+      // The business beside the supplier in the bill and account lookups: both are indexed
+      // business first, and without it each supplier's row read every bill of the shop.
       "SELECT p.*, COALESCE(sa.owed_paisa, 0) AS owed_paisa, sa.payment_terms_days AS terms_days, (SELECT MAX(x.purchase_date) FROM "
-      "supplier_purchases x WHERE x.supplier_party_id = p.id AND x.deleted_at IS NULL) AS last_purchase FROM parties p LEFT JOIN "
-      "supplier_accounts sa ON sa.party_id = p.id AND sa.deleted_at IS NULL WHERE p.business_id = ?1 AND p.kind = 'supplier' AND "
-      "p.deleted_at IS NULL");
+      "supplier_purchases x WHERE x.business_id = ?1 AND x.supplier_party_id = p.id AND x.deleted_at IS NULL) AS last_purchase FROM "
+      "parties p LEFT JOIN supplier_accounts sa ON sa.business_id = ?1 AND sa.party_id = p.id AND sa.deleted_at IS NULL WHERE "
+      "p.business_id = ?1 AND p.kind = 'supplier' AND p.deleted_at IS NULL");
   if (a.filter == supq("has_balance")) inner += supq(" AND COALESCE(sa.owed_paisa, 0) > 0");
   else if (a.filter == supq("advance")) inner += supq(" AND COALESCE(sa.owed_paisa, 0) < 0");
   else if (a.filter == supq("settled")) inner += supq(" AND COALESCE(sa.owed_paisa, 0) = 0");
