@@ -244,6 +244,7 @@ BusinessShape BusinessShape::fromEnvironment() {
 BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   Gen gen(db, shape);
   BenchBusiness out = db.transaction([&] { return gen.run(); });
+  if (shape.reminders > 0) out.rows += generateReminders(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

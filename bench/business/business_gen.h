@@ -26,6 +26,9 @@ struct BusinessShape {
   int years = 3;
   std::uint32_t seed = 20240615;
   QDateTime asOf = QDateTime(QDate(2024, 6, 15), QTime(12, 0));
+  // Reminders: the owner's ("owner") own notes to self, dated from two months before
+  // `asOf` to four after, some without a date, repeating, about a party or done.
+  int reminders = 0;
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {
@@ -54,5 +57,7 @@ struct BenchBusiness {
 // Writes the business with prepared inserts in one transaction, then rebuilds the
 // balance caches. Deterministic for a given shape.
 BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape = {});
+// The shape's reminders (reminder_gen.cpp); the rows written.
+qint64 generateReminders(AppDb& db, const BenchBusiness& biz, const BusinessShape& shape);
 
 }  // namespace qirvane::bench
