@@ -12,8 +12,8 @@
 // - Alerts/Counts: "Needs attention" until its cards carry their counts;
 //   Alerts/OutOfStockList300: the out-of-stock list of 300 products painted;
 // - BuyList/Pdf500: the 500-row buy list read and drawn as a PDF.
-// The fixture gives 500 products a low-stock level (300 of them out of stock) and a
-// last purchase from one of 20 suppliers; the rest of the business is as generated.
+// The fixture gives every product 50 in stock, then 500 of them a low-stock level (300
+// of them out of stock) and a last purchase from one of 20 suppliers.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -58,6 +58,8 @@ void addLowStock() {
   }
   const qint64 when = g_shop.biz.asOf.addDays(-20).toSecsSinceEpoch();
   db.transaction([&] {
+    // The generated stock levels are not kept: every other product holds 50.
+    c.run(QStringLiteral("UPDATE products SET stock_cached = 50 WHERE business_id = ?"), biz);
     for (int i = 0; i < kLowProducts; ++i) {
       const QString id = QStringLiteral("product-%1").arg(i, 6, 10, QLatin1Char('0'));
       c.run(QStringLiteral("UPDATE products SET low_stock_threshold = 5, stock_cached = ? WHERE id = ?"), i < kOutProducts ? 0.0 : double(1 + i % 4),
@@ -192,6 +194,8 @@ void historyPaging(benchmark::State& state) {
       if (!ui.spinUntil([&] { return screen->deliveries(0) != had; }, 3000)) break;
       ui.turn([&] { list->viewport()->repaint(); });
       worstStep = std::max(worstStep, t.nsecsElapsed());
+      if (qEnvironmentVariableIsSet("STOCK_BENCH_TRACE"))
+        std::fprintf(stderr, "page: %d rows, limit %d, bar max %d\n", list->model()->rowCount(), screen->limit(0), sb->maximum());
       ++steps;
       if (list->model()->rowCount() == shown || steps > 400) break;
     }
