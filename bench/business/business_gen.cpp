@@ -247,6 +247,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   BenchBusiness out = db.transaction([&] { return gen.run(); });
   generateSupplierBook(db, shape, out);
   generateLabelCodes(db, shape, out);
+  if (shape.reminders > 0) out.rows += generateReminders(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

@@ -26,6 +26,9 @@ struct BusinessShape {
   int years = 3;
   std::uint32_t seed = 20240615;
   QDateTime asOf = QDateTime(QDate(2024, 6, 15), QTime(12, 0));
+  // Reminders: the owner's ("owner") own notes to self, dated from two months before
+  // `asOf` to four after, some without a date, repeating, about a party or done.
+  int reminders = 0;
 
   // Suppliers and labels (supplier_gen.cpp); 0 leaves them out.
   int supplierBills = 0;     // bills of three lines over the suppliers and the bazaar (20,000)
@@ -61,5 +64,7 @@ struct BenchBusiness {
 // Writes the business with prepared inserts in one transaction, then rebuilds the
 // balance caches. Deterministic for a given shape.
 BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape = {});
+// The shape's reminders (reminder_gen.cpp); the rows written.
+qint64 generateReminders(AppDb& db, const BenchBusiness& biz, const BusinessShape& shape);
 
 }  // namespace qirvane::bench

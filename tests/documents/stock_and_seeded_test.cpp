@@ -84,11 +84,12 @@ TEST(StockReport, LongReportRepeatsHeadingsAndTotals) {
   EXPECT_TRUE(has(none.text(0), "PRODUCTS"));
 }
 
-ReorderRow reorder(const QString& name, double qty, std::optional<qint64> cost, std::optional<QString> supplier = std::nullopt) {
-  ReorderRow r;
-  r.product.id = name;
-  r.product.name = name;
-  r.product.stock = 1;
+ReorderRow reorder(const QString& name, double qty, std::optional<qint64> cost, std::optional<QString> supplier = std::nullopt,
+                   std::optional<qint64> productNo = std::nullopt) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  ReorderRow r{db::Product(name, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("b"), name, 0, QStringLiteral("piece"),
+                           std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 1, QStringLiteral("[]"), QStringLiteral("{}"), std::nullopt,
+                           false, std::nullopt, std::nullopt, std::nullopt, productNo, QStringLiteral("P-"), std::nullopt, std::nullopt, std::nullopt)};
   r.suggestedQty = qty;
   r.lastCostPaisa = cost;
   if (supplier) {
@@ -110,11 +111,12 @@ TEST(BuyList, GroupingCostsAndFileNames) {
     BuyListInput in;
     in.language = lang;
     in.canViewCost = true;
-    in.rows = {reorder("Cooking oil 5L", 2, 120000, "Zeta Traders"), reorder(QStringLiteral("\u0686\u0627\u0648\u0644 \u0628\u0627\u0633\u0645\u062A\u06CC"), 3, 12000),
+    in.rows = {reorder("Cooking oil 5L", 2, 120000, "Zeta Traders", 7), reorder(QStringLiteral("\u0686\u0627\u0648\u0644 \u0628\u0627\u0633\u0645\u062A\u06CC"), 3, 12000),
                reorder("Sugar 50kg", 1, {}, "Alpha Foods")};
     in.qtyOverrides.insert(QStringLiteral("\u0686\u0627\u0648\u0644 \u0628\u0627\u0633\u0645\u062A\u06CC"), 3);
     PdfDocConfig cfg = PdfDocConfig::defaultsFor("buy_list");
     cfg.buyShowCost = true;
+    cfg.buyShowCode = true;
     in.configOverride = cfg;
     in.today = QDate(2026, 3, 5);
     const QByteArray bytes = buildBuyListPdfBytes(shopEnv().chrome, in);
@@ -123,6 +125,7 @@ TEST(BuyList, GroupingCostsAndFileNames) {
     EXPECT_TRUE(has(t, "BUY LIST"));
     EXPECT_TRUE(has(t, "Rs 360")) << "override 3 x 12,000 paisa";
     EXPECT_TRUE(has(t, "~ Rs 2,760"));
+    EXPECT_TRUE(has(t, "P-7")) << "the item code under the name";
     savePages(bytes, QStringLiteral("buy-list-%1").arg(int(lang)));
     in.canViewCost = false;
     EXPECT_FALSE(has(ReadPdf(buildBuyListPdfBytes(shopEnv().chrome, in)).text(0), "~"));

@@ -8,6 +8,7 @@
 
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
+#include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_text.h"
 
@@ -316,7 +317,7 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
   else if (!rows.isEmpty()) sections << ReorderSection{std::nullopt, rows, QString()};
   const QColor accent = c.accent();
   const double nameW = W - (cols.photos ? 30 : 0) - (cols.have ? 62 : 0) - (cols.cost ? 78 : 0) - 66 - 8;
-  auto qtyOf = [&](const ReorderRow& r) { return in.qtyOverrides.value(r.product.id, r.suggestedQty); };
+  auto qtyOf = [&](const ReorderRow& r) { return in.qtyOverrides.value(r.product.id(), r.suggestedQty); };
   auto headCell = [&](const QString& label, double width, Qt::Alignment a) {
     return sized(st(label, 10.5, true, Qt::white, a), width, std::nullopt, a);
   };
@@ -336,7 +337,7 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
   auto lineRow = [&](const ReorderRow& r, int index) {
     QList<BlockPtr> cells;
     if (cols.photos) {
-      const QImage thumb = in.thumbnails.value(r.product.photoUrl);
+      const QImage thumb = in.thumbnails.value(r.product.photoUrl().value_or(QString()));
       BlockPtr cell;
       if (!thumb.isNull()) {
         cell = std::make_shared<ImageBlock>(thumb, 22, 22, ImageBlock::Fit::Cover, false, 3);
@@ -354,8 +355,9 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
     UrduTextOptions nameOpt;
     nameOpt.bold = true;
     nameOpt.maxLines = 2;
-    QList<BlockPtr> nameCol{pdfUrduText(r.product.name, nameW, 10.5, nameOpt)};
-    if (cols.code && !r.product.itemCode.isEmpty()) nameCol << st(r.product.itemCode, 8.5, false, colors::grey);
+    QList<BlockPtr> nameCol{pdfUrduText(r.product.name(), nameW, 10.5, nameOpt)};
+    if (cols.code && r.product.productNo())
+      nameCol << st(khataNoLabel(r.product.productNoPrefix(), *r.product.productNo(), r.product.productNoSuffix()), 8.5, false, colors::grey);
     cells << flexed(column(nameCol));
     const double q = qtyOf(r);
     if (cols.have) {
@@ -363,13 +365,13 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
       o.color = colors::grey;
       o.align = Qt::AlignRight;
       o.maxLines = 1;
-      cells << sized(pdfUrduText(formatQty(r.product.stock) + QLatin1Char(' ') + r.product.unit, 62, 10, o), 62, std::nullopt, Qt::AlignRight);
+      cells << sized(pdfUrduText(formatQty(r.product.stockCached()) + QLatin1Char(' ') + r.product.unit(), 62, 10, o), 62, std::nullopt, Qt::AlignRight);
     }
     UrduTextOptions bo;
     bo.bold = true;
     bo.align = Qt::AlignRight;
     bo.maxLines = 1;
-    cells << sized(pdfUrduText(formatQty(q) + QLatin1Char(' ') + r.product.unit, 66, 10.5, bo), 66, std::nullopt, Qt::AlignRight);
+    cells << sized(pdfUrduText(formatQty(q) + QLatin1Char(' ') + r.product.unit(), 66, 10.5, bo), 66, std::nullopt, Qt::AlignRight);
     if (cols.cost)
       cells << sized(st(r.lastCostPaisa ? formatPaisaAscii(std::llround(q * double(*r.lastCostPaisa)), in.currency) : QStringLiteral("-"), 10, false,
                         QColor(0, 0, 0), Qt::AlignRight),
@@ -427,28 +429,25 @@ QByteArray buildBuyListPdfBytes(const ChromeInputs& chromeIn, const BuyListInput
 }
 
 QList<ReorderRow> loadReorderRows(sqlite::Connection& c, const QString& businessId, int limit) {
-  return query::queryMapped<ReorderRow>(
-      c,
-      "SELECT p.id, p.name, p.unit, p.price_paisa, p.stock_cached, p.low_stock_threshold, p.reorder_qty, p.photo_url, p.barcode, pc.last_cost_paisa "
-      "FROM products p LEFT JOIN product_costs pc ON pc.product_id = p.id AND pc.variant_id IS NULL "
+  QList<ReorderRow> out;
+  auto s = c.prepareUncached(QStringLiteral(
+      "SELECT p.*, pc.last_cost_paisa AS last_cost FROM products p "
+      "LEFT JOIN product_costs pc ON pc.product_id = p.id AND pc.variant_id IS NULL "
       "WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.low_stock_threshold IS NOT NULL AND p.stock_cached <= p.low_stock_threshold "
-      "ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached, p.name COLLATE NOCASE LIMIT ?",
-      [](const sqlite::Statement& s) {
-        ReorderRow r;
-        r.product.id = s.text(0);
-        r.product.name = s.text(1);
-        r.product.unit = s.text(2);
-        r.product.pricePaisa = s.i64(3);
-        r.product.stock = s.dbl(4);
-        r.product.lowStockThreshold = s.dbl(5);
-        r.product.photoUrl = s.isNull(7) ? QString() : s.text(7);
-        r.product.barcode = s.isNull(8) ? QString() : s.text(8);
-        r.suggestedQty = s.isNull(6) ? std::max(1.0, *r.product.lowStockThreshold - r.product.stock) : s.dbl(6);
-        r.lastCostPaisa = s.optI64(9);
-        r.valuePaisa = r.lastCostPaisa ? std::llround(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
-        return r;
-      },
-      businessId, limit);
+      "ORDER BY (p.stock_cached <= 0) DESC, p.stock_cached, p.name COLLATE NOCASE LIMIT ?"));
+  s.bind(1, businessId);
+  s.bind(2, qint64(limit));
+  if (!s.step()) return out;
+  db::ProductsTable::Reader reader(s);
+  do {
+    ReorderRow r{reader.read()};
+    const db::Product& p = r.product;
+    r.suggestedQty = p.reorderQty() ? *p.reorderQty() : std::max(1.0, p.lowStockThreshold().value_or(0.0) - p.stockCached());
+    r.lastCostPaisa = s.optI64(QStringLiteral("last_cost"));
+    r.valuePaisa = r.lastCostPaisa ? std::llround(r.suggestedQty * double(*r.lastCostPaisa)) : 0;
+    out.append(std::move(r));
+  } while (s.step());
+  return out;
 }
 
 }  // namespace qirvane::pdf

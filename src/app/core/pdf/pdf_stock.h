@@ -15,6 +15,7 @@
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_chrome.h"
 #include "core/stock/product_filter.h"
+#include "core/stock/reorder_row.h"
 
 namespace qirvane::sqlite {
 class Connection;
@@ -89,15 +90,6 @@ QList<StockReportRow> loadStockReportRows(sqlite::Connection& c, const QString& 
                                           const QStringList& folderIds = {});
 
 // ---- Buy list ----------------------------------------------------------------------------
-struct ReorderRow {
-  StockProduct product;
-  double suggestedQty = 0;
-  std::optional<qint64> lastCostPaisa;
-  qint64 valuePaisa = 0;
-  std::optional<QString> supplierPartyId;
-  std::optional<QString> supplierName;
-};
-
 struct ReorderSection {
   std::optional<QString> id;
   QList<ReorderRow> rows;

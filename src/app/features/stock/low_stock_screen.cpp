@@ -54,24 +54,6 @@
 
 namespace qirvane {
 
-pdf::ReorderRow buyListPdfRow(const ReorderRow& r) {
-  pdf::ReorderRow o;
-  o.product.id = r.product.id();
-  o.product.name = r.product.name();
-  o.product.unit = r.product.unit();
-  o.product.pricePaisa = r.product.pricePaisa();
-  o.product.stock = r.product.stockCached();
-  o.product.lowStockThreshold = r.product.lowStockThreshold();
-  o.product.photoUrl = r.product.photoUrl().value_or(QString());
-  o.product.barcode = r.product.barcode().value_or(QString());
-  o.suggestedQty = r.suggestedQty;
-  o.lastCostPaisa = r.lastCostPaisa;
-  o.valuePaisa = r.valuePaisa;
-  o.supplierPartyId = r.supplierPartyId;
-  o.supplierName = r.supplierName;
-  return o;
-}
-
 namespace {
 constexpr int kBuyDeskWidth = 900;
 constexpr int kHeaderHeight = 84;
@@ -79,8 +61,6 @@ constexpr int kHeaderPlainHeight = 48;
 constexpr int kRowHeight = 62;
 
 QString blText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
-
-pdf::ReorderRow toPdfRow(const ReorderRow& r) { return buyListPdfRow(r); }
 
 // Zones of one painted line, right to left.
 struct RowZones {
@@ -703,7 +683,7 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
   if (!container_ || !biz_) return;
   pdf::BuyListInput in;
   // The whole list's document covers every supplier; a group's narrows to it.
-  for (const auto& r : shown_) in.rows << toPdfRow(r);
+  in.rows = shown_;
   in.showSuppliers = suppliersShown_;
   in.canViewCost = costShown_;
   in.currency = currency_;
@@ -712,8 +692,7 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
   in.language = container_->read(languageProvider).value();
   if (group) {
     const BuyGroup& g = groups_[*group];
-    in.rows.clear();
-    for (const auto& r : g.rows) in.rows << toPdfRow(r);
+    in.rows = g.rows;
     in.bazaarOnly = !g.supplierPartyId.has_value();
     if (g.supplierPartyId) {
       in.supplierName = g.title;

@@ -32,9 +32,6 @@ namespace qirvane {
 class ProviderContainer;
 class WalletAppBar;
 
-// One row of the list as the buy-list paper takes it.
-pdf::ReorderRow buyListPdfRow(const ReorderRow& r);
-
 // One line of the painted list: a group's header or one of its rows.
 struct BuyEntry {
   int group = 0;

@@ -580,6 +580,7 @@ void StockHistoryScreen::rebuildWatches() {
 void StockHistoryScreen::onRows(int tab, const QList<StockHistoryRow>& rows) {
   loaded_[tab] = int(rows.size());
   answered_[tab] = true;
+  ++deliveries_[tab];
   models_[tab]->setRows(sortStockHistory(rows, filter_.sort));
   scheduleRender();
 }

@@ -104,6 +104,8 @@ class StockHistoryScreen : public Screen {
   int currentTab() const { return tab_; }
   void goTab(int tab);
   QList<StockHistoryRow> shownRows(int tab) const;
+  // How many answers of a tab's read have arrived (for waiting on the next one).
+  int deliveries(int tab) const { return deliveries_[tab]; }
   QLineEdit* searchField() const { return search_; }
   QListView* list(int tab) const { return lists_[tab]; }
   QLabel* emptyText(int tab) const { return empties_[tab]; }
@@ -136,6 +138,7 @@ class StockHistoryScreen : public Screen {
   std::array<int, 2> limits_{60, 60};
   std::array<int, 2> loaded_{0, 0};
   std::array<bool, 2> answered_{false, false};
+  std::array<int, 2> deliveries_{0, 0};
   std::array<std::optional<StockHistoryFeedKey>, 2> keys_;
   std::array<std::shared_ptr<BackgroundWatch<QList<StockHistoryRow>>>, 2> watches_;
   std::array<QPointer<QObject>, 2> scopes_;

@@ -50,7 +50,7 @@ std::optional<ReadyStockDoc> readyBuyList(ProviderContainer& c, const QString& b
   const QList<ReorderRow> rows = readyBuyListRows(c, biz);
   if (rows.isEmpty()) return std::nullopt;
   pdf::BuyListInput in;
-  for (const ReorderRow& r : rows) in.rows << buyListPdfRow(r);
+  in.rows = rows;
   in.showSuppliers = stockPerm(c, "view_suppliers");
   in.canViewCost = mayViewCost;
   in.currency = currency;

@@ -12,6 +12,7 @@
 
 #include "core/db/queries/trash_queries.h"
 #include "core/db/watch.h"
+#include "core/stock/reorder_row.h"
 #include "db/tables/product_costs.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/product_rates.h"
@@ -94,16 +95,6 @@ struct CostFacts {
   std::optional<QDateTime> lastSoldAt;
   qint64 onHandValuePaisa = 0;
   friend bool operator==(const CostFacts&, const CostFacts&) = default;
-};
-
-struct ReorderRow {
-  db::Product product;
-  double suggestedQty = 0;
-  std::optional<qint64> lastCostPaisa;
-  std::optional<QString> supplierPartyId;
-  std::optional<QString> supplierName;
-  qint64 valuePaisa = 0;
-  friend bool operator==(const ReorderRow&, const ReorderRow&) = default;
 };
 
 struct ReorderArgs {
