@@ -61,6 +61,8 @@ struct ReminderListItem {
   int count = 0;
   std::optional<db::Reminder> reminder;
   QString key() const;
+  // Rows equal to the shown ones are left alone by a new read or filter.
+  bool operator==(const ReminderListItem&) const = default;
 };
 
 // What the painted rows read.
