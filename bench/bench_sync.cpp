@@ -5,6 +5,7 @@
 // prepared statement under the same settings; and a new device's first sync of the
 // whole benchmark business (QIRVANE_BENCH_SIZE scales it), which must push nothing back.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -24,6 +25,7 @@
 #include "core/repos/repo_base.h"
 #include "core/sync/sync_catalogue.h"
 #include "core/sync/sync_engine.h"
+#include "core/util/clock.h"
 #include "core/db/query.h"
 #include "business/business_gen.h"
 #include "db/tables/businesses.h"
@@ -39,6 +41,19 @@ constexpr int kRows = 10000;
 constexpr int kPage = 1000;
 
 double g_push = 0, g_pull = 0, g_apply = 0, g_raw = 0;
+
+// The clock running from another moment: the business is written as of its own day, and
+// a device syncing it years later would rightly find installments gone overdue since and
+// push them back. Installed for the whole process side of one run (backend included).
+class ShiftedClock : public Clock {
+ public:
+  explicit ShiftedClock(qint64 startMs) : offset_(startMs - QDateTime::currentMSecsSinceEpoch()) { Clock::setCurrent(this); }
+  ~ShiftedClock() override { Clock::setCurrent(nullptr); }
+  qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch() + offset_; }
+
+ private:
+  qint64 offset_;
+};
 
 using benchutil::check;
 using benchutil::run;
@@ -75,6 +90,8 @@ QList<Payload> g_wireRows;
 
 void BM_PushAndPull10k(benchmark::State& state) {
   for (auto _ : state) {
+    const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
+    ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
     localbackend::BackendStore& store = backend.store;
@@ -207,7 +224,7 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     qint64 loaded = 0, refused = 0;
     {
       auto source = AppDb::openFile(dir.filePath(QStringLiteral("source.sqlite")), QStringLiteral("source"));
-      bench::generateBusiness(*source, bench::BusinessShape::fromEnvironment());
+      bench::generateBusiness(*source, shape);
       source->connection().run(QStringLiteral("UPDATE businesses SET owner_id = ?"), owner);
       localbackend::Identity who;
       who.userId = owner;

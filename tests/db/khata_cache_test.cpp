@@ -229,7 +229,10 @@ TEST_F(KhataCache, AFileWrittenWithoutTheTriggersIsFilledAgainWhenOpened) {
 // the others of its party) are right after each slice, entries sharing one time included.
 TEST_F(KhataCache, ASlicedSubtreeDeleteLeavesTheTotalsRightAfterEachSlice) {
   for (int i = 0; i < 120; ++i) randomWrite();
-  const QString k = ids("khatas").first();
+  // The random writes may have removed every khata (their order depends on the compiler's
+  // order of evaluating arguments): the subtree is a khata of its own.
+  addKhata();
+  const QString k = QStringLiteral("k%1").arg(serial);
   for (int i = 0; i < 30; ++i)
     c().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, created_at, updated_at) "
                            "VALUES (?, 'b1', ?, 'gave', ?, ?, 1700000000, 0)"),
