@@ -56,8 +56,9 @@ class ExpensesScreenTest : public test::WalletFixture {
     for (const auto& e : rows) out.append(e.id());
     return out;
   }
-  // The chips of the row's latest build: those of an earlier one wait hidden for
-  // their deferred deletion.
+  // The chips of the row's latest build once they show: a rebuilt row's new chips show
+  // on the next turn of the event loop, those of the build before wait hidden for their
+  // deferred deletion.
   static QList<QPushButton*> shownChips(ExpensesScreen& screen) {
     QList<QPushButton*> out;
     for (auto* b : screen.chips()->findChildren<QPushButton*>())
@@ -174,17 +175,19 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   EXPECT_EQ(f.activeCount(), 3);
   EXPECT_TRUE(screen->chips()->isVisibleTo(screen.get()));
   // Unknown categories read "Category"; three chips and "Clear".
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownChips(*screen).size() == 4; })) << shownChips(*screen).size();
   QStringList labels;
   for (auto* b : shownChips(*screen)) labels.append(b->text());
-  EXPECT_EQ(labels.size(), 4);
   EXPECT_TRUE(labels.contains(QStringLiteral("Category  \u00D7")));
   // "Clear" keeps the search text.
   screen->searchField()->setText("tea");
   screen->applySearch();
   QPushButton* clear = nullptr;
-  for (auto* b : shownChips(*screen))
-    if (b->objectName() == QLatin1String("expensesClearChips")) clear = b;
-  ASSERT_TRUE(clear);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* b : shownChips(*screen))
+      if (b->objectName() == QLatin1String("expensesClearChips")) clear = b;
+    return clear != nullptr;
+  }));
   clear->click();
   EXPECT_FALSE(screen->filter().active());
   EXPECT_EQ(screen->filter().query, "tea");
