@@ -37,6 +37,10 @@ struct BusinessShape {
   int barcodeVariants = 0;   // variants with barcodes of their own, three a product (300)
   int serialLots = 0;        // IMEI units in stock of the tracked phones (3,000)
 
+  // The expense book (expense_gen.cpp); 0 leaves it out.
+  int expenses = 0;           // over the years, rent every month, some personal, split or due (20,000)
+  int recurringExpenses = 0;  // repeating ones, monthly, weekly and yearly (20)
+
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {
     BusinessShape s = *this;

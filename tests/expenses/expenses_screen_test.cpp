@@ -3,15 +3,23 @@
 // and focus, and how it looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "core/nav/route_table.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "core/repos/approval_repo.h"
 #include "core/repos/expense_category_repo.h"
+#include "features/common/action_sheet.h"
+#include "features/common/control_seams.h"
 #include "features/expenses/expenses_screen.h"
 
 namespace qirvane {
@@ -46,6 +54,15 @@ class ExpensesScreenTest : public test::WalletFixture {
   static QStringList ids(const QList<db::Expense>& rows) {
     QStringList out;
     for (const auto& e : rows) out.append(e.id());
+    return out;
+  }
+  // The chips of the row's latest build once they show: a rebuilt row's new chips show
+  // on the next turn of the event loop, those of the build before wait hidden for their
+  // deferred deletion.
+  static QList<QPushButton*> shownChips(ExpensesScreen& screen) {
+    QList<QPushButton*> out;
+    for (auto* b : screen.chips()->findChildren<QPushButton*>())
+      if (b->isVisibleTo(screen.chips())) out.append(b);
     return out;
   }
   QDateTime daysAgo(int n, int hour = 10) { return QDateTime(QDate::currentDate().addDays(-n), QTime(hour, 0)); }
@@ -158,16 +175,20 @@ TEST_F(ExpensesScreenTest, RouteFilterAndChips) {
   EXPECT_EQ(f.activeCount(), 3);
   EXPECT_TRUE(screen->chips()->isVisibleTo(screen.get()));
   // Unknown categories read "Category"; three chips and "Clear".
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownChips(*screen).size() == 4; })) << shownChips(*screen).size();
   QStringList labels;
-  // Chips of an earlier build wait hidden for their deferred deletion.
-  for (auto* b : screen->chips()->findChildren<QPushButton*>())
-    if (b->isVisibleTo(screen->chips())) labels.append(b->text());
-  EXPECT_EQ(labels.size(), 4);
+  for (auto* b : shownChips(*screen)) labels.append(b->text());
   EXPECT_TRUE(labels.contains(QStringLiteral("Category  \u00D7")));
   // "Clear" keeps the search text.
   screen->searchField()->setText("tea");
   screen->applySearch();
-  screen->chips()->findChild<QPushButton*>("expensesClearChips")->click();
+  QPushButton* clear = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* b : shownChips(*screen))
+      if (b->objectName() == QLatin1String("expensesClearChips")) clear = b;
+    return clear != nullptr;
+  }));
+  clear->click();
   EXPECT_FALSE(screen->filter().active());
   EXPECT_EQ(screen->filter().query, "tea");
 
@@ -201,6 +222,103 @@ TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));
   settle();
   EXPECT_FALSE(missing->focusPulsing());
+}
+
+// The menu's "Expense Report" row, end to end: the document gate first (a request sent
+// for approval makes nothing), then the progress while the PDF of what the list shows
+// is built, "Document ready", "Download", the file written where the user chose, and
+// the report recorded in the edit log.
+class ExpenseMenuReportTest : public ExpensesScreenTest {
+ protected:
+  void SetUp() override {
+    ExpensesScreenTest::SetUp();
+    db->connection().run(QStringLiteral("INSERT INTO businesses (id, owner_id, name, currency, created_at, updated_at) "
+                                        "VALUES ('biz', 'u1', 'Noor Store', 'PKR', 0, 0)"));
+    container->read(docGenGateSeamProvider).gate = [this](AppDb&, QString user, QString, QString kind, QString summary,
+                                                            QString target) {
+      asked << user + u'/' + kind + u'/' + summary + u'/' + target;
+      return answerWith(next);
+    };
+    registry.registrarFor(QStringLiteral("FileSelectorPlugin"))
+        ->channel(channels::fileSelector())
+        .onSync(QStringLiteral("saveLocation"), [this](const QVariantMap& a) -> QVariant {
+          suggested << a.value(QStringLiteral("suggestedName")).toString();
+          return test::testDir() + QLatin1Char('/') + suggested.last();
+        });
+    PluginRegistry::setInstance(&registry);
+  }
+  void TearDown() override {
+    PluginRegistry::setInstance(nullptr);
+    ExpensesScreenTest::TearDown();
+  }
+  static QCoro::Task<DocGenGate> answerWith(DocGenGate g) { co_return g; }
+  // The visible top widget or dialog of that name, null when none is shown.
+  static QWidget* shown(const char* name) {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String(name)) return w;
+    return nullptr;
+  }
+  void chooseReportRow(ExpensesScreen& screen) {
+    screen.findChild<QToolButton*>(QStringLiteral("expensesMore"))->click();
+    ActionSheetRow* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = screen.window()->findChild<ActionSheetRow*>("expensesMenuReport")) != nullptr; }));
+    row->choose();
+  }
+  qint64 reportLogs() {
+    return count(QStringLiteral("SELECT COUNT(*) FROM edit_logs WHERE table_name = 'report' AND row_id = 'biz' AND action = 'create' "
+                                "AND after_json LIKE '%kharcha_report%'"));
+  }
+
+  PluginRegistry registry;
+  DocGenGate next = DocGenGate::requested;
+  QStringList asked, suggested;
+};
+
+TEST_F(ExpenseMenuReportTest, GateThenProgressThenTheListsPdfWritten) {
+  add(cat("rent"), 500000, daysAgo(1), "June rent");
+  add(cat("tea"), 15000, daysAgo(2), "Chai for customers");
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 2; }));
+
+  // The gate sends a request for approval: its notice, and no document.
+  chooseReportRow(*screen);
+  QWidget* notice = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shown("docGenNotice")) != nullptr; }));
+  EXPECT_EQ(asked, QStringList{"u1/expense_report/Expense Report/biz"});
+  notice->findChild<QPushButton*>(QStringLiteral("docGenNoticeOk"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->reportBusy(); }));
+  EXPECT_FALSE(shown("progressDialog"));
+  EXPECT_TRUE(suggested.isEmpty());
+  EXPECT_EQ(reportLogs(), 0);
+
+  // Allowed: the text typed a moment ago counts although its delay has not run out.
+  next = DocGenGate::allow;
+  screen->searchField()->setText("rent");
+  chooseReportRow(*screen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown("progressDialog") != nullptr; }));
+  QWidget* ready = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ready = shown("docReadyDialog")) != nullptr; }));
+  EXPECT_FALSE(shown("progressDialog"));
+  EXPECT_EQ(reportLogs(), 0);  // recorded once it has been presented
+  QPushButton* download = nullptr;
+  for (auto* b : ready->findChildren<QPushButton*>())
+    if (b->accessibleName() == QLatin1String("Download")) download = b;
+  ASSERT_TRUE(download);
+  download->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->reportBusy(); }));
+  ASSERT_EQ(suggested.size(), 1);
+  EXPECT_TRUE(suggested[0].startsWith("expense-report") && suggested[0].endsWith(".pdf")) << suggested[0].toStdString();
+  const QString path = test::testDir() + QLatin1Char('/') + suggested[0];
+  ASSERT_TRUE(QFileInfo::exists(path));
+  QPdfDocument doc;
+  ASSERT_EQ(doc.load(path), QPdfDocument::Error::None);
+  const QString text = doc.getAllText(0).text();
+  EXPECT_TRUE(text.contains("Expense Report"));
+  EXPECT_TRUE(text.contains("June rent"));
+  EXPECT_FALSE(text.contains("Chai for customers"));  // the list's search applies
+  EXPECT_EQ(reportLogs(), 1);
+  EXPECT_EQ(asked.size(), 2);
+  QFile::remove(path);
 }
 
 TEST_F(ExpensesScreenTest, Looks) {
