@@ -1,10 +1,11 @@
-// The day's attendance register: status words, the days everyone shares off, marking
-// and clearing one employee, everyone at once (with a search), the whole day cleared,
-// week-offs for everyone, who is listed, what a user without the right sees, and how
-// it looks.
+// The day's attendance register: status words, the days everyone shares off, the day
+// pager, marking and clearing one employee by a tap on his card, everyone at once
+// (with a search), the whole day cleared, week-offs for everyone, who is listed, what
+// a user without the right sees, and how it looks.
 #include "wallets/wallet_fixture.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -12,9 +13,11 @@
 #include "core/repos/employee_repo.h"
 #include "core/text/auto_text.h"
 #include "features/common/action_sheet.h"
+#include "features/common/layout_aids.h"
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_providers.h"
+#include "support/background_reads.h"
 
 namespace qirvane {
 namespace {
@@ -49,17 +52,25 @@ class AttendanceTest : public test::WalletFixture {
     return s;
   }
   static void redraw(AttendanceScreen& a) {
+    EXPECT_TRUE(test::settleBackgroundReads());
     settle();
     a.renderNow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   QString statusOf(const QString& id, int daysAgo = 0) {
     return text(QString("SELECT IFNULL(MAX(status), '-') FROM employee_attendance WHERE employee_id = '%1' AND deleted_at IS NULL "
                         "AND date(day, 'unixepoch', 'localtime') = '%2'")
                     .arg(id, QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate)));
   }
-  static QString lineOf(AttendanceScreen& a, const QString& id) {
-    return a.findChild<QWidget*>("attRow_" + id)->findChild<AutoText*>("attStatus")->text();
+  QString lineOf(AttendanceScreen& a, const QString& id) {
+    return attendanceStatusLine(en(), *container->read(employeeRepoProvider).getEmployee(id), a.rowOf(id));
+  }
+  // A tap on a part of an employee's card, where it is drawn; false when there is none.
+  static bool tap(AttendanceScreen& a, const QString& id, AttPart part, const QString& status = {}) {
+    const auto r = a.partRect(id, part, status);
+    if (!r) return false;
+    QTest::mouseClick(a.list()->viewport(), Qt::LeftButton, {}, r->center());
+    settle();
+    return true;
   }
   static bool choose(const QString& key) {
     for (QWidget* w : QApplication::allWidgets())
@@ -91,6 +102,58 @@ TEST_F(AttendanceTest, WordsAndSharedDaysOff) {
   EXPECT_TRUE(sharedWeekOffs({}).isEmpty());
 }
 
+TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
+  const QDate d(2026, 3, 10);
+  const struct {
+    QDate day;
+    int page;
+  } pages[] = {{d, 366}, {d.addDays(-1), 365}, {d.addDays(-366), 0}, {d.addDays(-400), 0}, {d.addDays(3), 366}};
+  for (const auto& c : pages) EXPECT_EQ(attendancePageFor(d, c.day), c.page) << c.day.toString().toStdString();
+  EXPECT_EQ(attendanceDayFor(d, 0), d.addDays(-366));
+  EXPECT_EQ(attendanceDayFor(d, 365), d.addDays(-1));
+
+  hire("a", "Ali");
+  EmployeeRepo& staff = container->read(employeeRepoProvider);
+  const QDate today = QDate::currentDate();
+  staff.markDay("u1", QDateTime(today.addDays(-1), QTime(0, 0)), *staff.getEmployee("a"), AttendanceMark{"leave"});
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-1), today}));
+  auto* label = page->findChild<PageTurnLabel*>("attDayLabel");
+  ASSERT_EQ(label->shown().size(), 1u);
+  EXPECT_EQ(label->shown()[0].first, "Today \u00B7 " + today.toString("dd/MM/yyyy"));
+  EXPECT_FALSE(page->findChild<QToolButton*>("attNextDay")->isEnabled());
+
+  // One day back slides there, and that day's marks were read before the move.
+  page->goToPage(365);
+  EXPECT_TRUE(page->animating());
+  EXPECT_EQ(page->day(), today.addDays(-1));
+  ASSERT_TRUE(page->dayReady());
+  EXPECT_EQ(page->rowOf("a")->status(), "leave");
+  EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-2), today.addDays(-1), today}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+  EXPECT_EQ(label->shown()[0].first, today.addDays(-1).toString("dd/MM/yyyy"));
+  EXPECT_TRUE(page->findChild<QToolButton*>("attNextDay")->isEnabled());
+
+  // Three days or more (a picked date) jump; the reads follow the shown day.
+  page->goTo(today.addDays(-30));
+  EXPECT_FALSE(page->animating());
+  EXPECT_EQ(page->page(), 336);
+  EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-31), today.addDays(-30), today.addDays(-29)}));
+  EXPECT_FALSE(page->rowOf("a"));
+  page->goToPage(0);
+  page->findChild<QToolButton*>("attPrevDay")->click();
+  EXPECT_EQ(page->page(), 0);
+  EXPECT_EQ(page->daysRead(), (QList<QDate>{today.addDays(-366), today.addDays(-365)}));
+
+  // A tap marks the day shown, and only it.
+  redraw(*page);
+  ASSERT_TRUE(tap(*page, "a", AttPart::chip, "absent"));
+  EXPECT_EQ(statusOf("a", 366), "absent");
+  EXPECT_EQ(statusOf("a", 1), "leave");
+  EXPECT_EQ(statusOf("a"), "-");
+}
+
 TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   hire("a", "Ali", "Cashier");
   hire("b", "Bilal");
@@ -104,13 +167,17 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   EXPECT_FALSE(page->findChild<QWidget*>("attNextDay")->isEnabled());
 
   // A chip marks; the same chip again clears.
-  page->findChild<QWidget*>("attRow_a")->findChild<QPushButton*>("attChip_absent")->click();
+  ASSERT_TRUE(tap(*page, "a", AttPart::chip, "absent"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
   EXPECT_EQ(statusOf("a"), "absent");
   redraw(*page);
   EXPECT_EQ(lineOf(*page, "a"), "Absent");
   EXPECT_TRUE(page->mark("a", "absent"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !page->rowOf("a"); }));
+  EXPECT_EQ(statusOf("a"), "-");
+  // Two taps before the list has caught up: the second reads the stored mark and clears it.
+  EXPECT_TRUE(page->mark("a", "half"));
+  EXPECT_TRUE(page->mark("a", "half"));
   EXPECT_EQ(statusOf("a"), "-");
 
   // Everyone present keeps a row's note; a second time writes nothing.
@@ -137,6 +204,7 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   EXPECT_EQ(page->day(), QDate::currentDate());
   page->goTo(QDate::currentDate().addDays(-1));
   redraw(*page);
+  ASSERT_TRUE(page->dayReady());
   EXPECT_FALSE(page->rowOf("b"));
   EXPECT_TRUE(page->findChild<QWidget*>("attNextDay")->isEnabled());
   page->goTo(QDate::currentDate().addDays(-400));
@@ -180,8 +248,11 @@ TEST_F(AttendanceTest, RightsDecideTheControls) {
   auto page = open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1; }));
   redraw(*page);
-  EXPECT_FALSE(page->findChild<QWidget*>("attRow_a")->findChild<QPushButton*>("attChip_present")->isEnabled());
-  EXPECT_FALSE(page->findChild<QWidget*>("attMore_a"));
+  // The chips are drawn but a tap on one writes nothing; there is no menu button.
+  ASSERT_TRUE(tap(*page, "a", AttPart::chip, "present"));
+  settle();
+  EXPECT_EQ(statusOf("a"), "-");
+  EXPECT_FALSE(page->partRect("a", AttPart::more));
   EXPECT_FALSE(page->findChild<QToolButton*>("attBulkMenu")->isVisible());
   EXPECT_FALSE(page->findChild<QPushButton*>("attAllPresent")->isVisible());
   denied_->insert("view_employees");

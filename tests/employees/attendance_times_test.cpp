@@ -5,6 +5,7 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 
 #include "core/auth/permission_providers.h"
@@ -15,6 +16,7 @@
 #include "features/employees/attendance_screen.h"
 #include "features/employees/employee_punch_sheets.h"
 #include "features/employees/employee_punches.h"
+#include "support/background_reads.h"
 
 namespace qirvane {
 namespace {
@@ -95,10 +97,15 @@ class AttendanceTimes : public test::WalletFixture {
     return s;
   }
   static void redraw(AttendanceScreen& a) {
+    EXPECT_TRUE(test::settleBackgroundReads());
     settle();
     a.renderNow();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+  // The card of the employee as the list holds it.
+  AttendanceDayRow shownRow(AttendanceScreen& a, const QString& id = QStringLiteral("h")) {
+    return {*repo().getEmployee(id), a.rowOf(id)};
+  }
+  const Strings& en() { return *container->read(stringsProvider); }
   // The day's row as stored: status, in, out, minutes, overtime, punches.
   QString stored(int day = 10) {
     const auto r = repo().dayFor("h", at(day, 0, 0));
@@ -130,12 +137,16 @@ class AttendanceTimes : public test::WalletFixture {
 
 TEST_F(AttendanceTimes, PunchingInAndOutAcrossMidnightAndAfterALaterOut) {
   auto page = open();
-  ASSERT_TRUE(page->findChild<QPushButton*>("attPunch_h"));
-  EXPECT_FALSE(page->findChild<QPushButton*>("attChip_present"));  // hourly: no chip row
-  EXPECT_EQ(page->findChild<QPushButton*>("attPunch_h")->text(), "In");
-  ASSERT_TRUE(page->punch("h"));
+  ASSERT_TRUE(page->partRect("h", AttPart::punch));
+  EXPECT_FALSE(page->partRect("h", AttPart::chip, "present"));  // hourly: no chip row
+  EXPECT_TRUE(page->partRect("h", AttPart::chip, "absent"));
+  EXPECT_EQ(attendanceRowWords(en(), shownRow(*page)).punch, "In");
+  // A tap on the drawn button punches in.
+  const QRect punchAt = *page->partRect("h", AttPart::punch);
+  QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, punchAt.center());
   waitFor(*page, "present 10 22:00 none 0+0 1");
-  EXPECT_EQ(page->findChild<QPushButton*>("attPunch_h")->text(), "Out");
+  EXPECT_EQ(attendanceRowWords(en(), shownRow(*page)).punch, "Out");
+  EXPECT_TRUE(page->partRect("h", AttPart::timeOut, {}, 0));
   clock_.setNow(at(11, 2, 10).toMSecsSinceEpoch());  // still on the 10th's page
   ASSERT_TRUE(page->punch("h"));
   waitFor(*page, "present 10 22:00 11 02:10 250+0 1");
@@ -147,8 +158,12 @@ TEST_F(AttendanceTimes, PunchingInAndOutAcrossMidnightAndAfterALaterOut) {
   ASSERT_TRUE(page->punch("h"));
   waitFor(*page, "present 10 09:00 10 13:20 260+0 2");
   EXPECT_EQ(page->sessionsOf("h").last().in, at(10, 13, 20));
-  EXPECT_EQ(page->findChild<QWidget*>("attRow_h")->findChild<AutoText*>("attStatus")->text(),
+  EXPECT_EQ(attendanceStatusLine(en(), *repo().getEmployee("h"), page->rowOf("h")),
             QStringLiteral("Present \u00B7 2 in/out \u00B7 still inside 13:20 \u00B7 4h 20m"));
+  // The second spell's remove button, where it is drawn, takes it away.
+  const QRect remove = *page->partRect("h", AttPart::timeRemove, {}, 1);
+  QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, remove.center());
+  waitFor(*page, "present 10 09:00 10 13:20 260+0 1");
 }
 
 TEST_F(AttendanceTimes, WritesOfTimesRemovalWithUndoAndAbsentBecomingPresent) {
@@ -186,7 +201,7 @@ TEST_F(AttendanceTimes, TheHoursSheetSetsMinutesAndKeepsTheTimes) {
   EXPECT_EQ(shown<QLabel>("empHoursOvertime")->text(), "1h 30m overtime");
   shown<QPushButton>("empHoursSave")->click();
   waitFor(*page, "present 10 09:00 10 10:00 480+90 1");
-  EXPECT_EQ(page->findChild<QPushButton*>("empHoursBtn_h")->text(), "9h 30m");
+  EXPECT_EQ(attendanceRowWords(en(), shownRow(*page)).hours, "9h 30m");
   // The next change of times counts again from the times.
   clock_.setNow(at(10, 11, 0).toMSecsSinceEpoch());
   ASSERT_TRUE(page->punch("h"));

@@ -1,13 +1,20 @@
 // The start-up salary pass: what it reports, that a missing-attendance period is told
-// once, and that a second visit writes nothing more.
+// once, that a second visit writes nothing more, that a changed salary kind pays the
+// new way from then on, and that the splash runs it at every start.
 #include "wallets/wallet_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/account/account_store.h"
+#include "core/account/token_store.h"
 #include "core/repos/employee_repo.h"
+#include "core/sync/sync_providers.h"
+#include "core/util/clock.h"
 #include "core/util/time_util.h"
 #include "features/employees/employee_auto_salary_pass.h"
+#include "features/splash/splash_screen.h"
+#include "support/fake_backend_client.h"
 
 namespace qirvane {
 namespace {
@@ -96,6 +103,94 @@ TEST_F(AutoSalaryPassTest, WritesDueSalariesOnceAndSaysMissingAttendanceOnce) {
   forgetLastKnownUserId();
   EXPECT_TRUE(run().isEmpty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns"), 0);
+}
+
+// A monthly employee made daily: the months paid before stay as they were, and from
+// then on each day is paid by its own attendance, the unmarked days told as skipped.
+TEST_F(AutoSalaryPassTest, AChangedSalaryKindPaysTheNewWayAndLeavesWhatWasPaid) {
+  VirtualTime clock;
+  clock.setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch());
+  Clock::setCurrent(&clock);
+  db->connection().run("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 0, 0)");
+  for (const char* t : {"expense_categories", "employees", "employee_txns", "wallets"}) db->setCursor(t, QDateTime::currentDateTime());
+  db->connection().run("INSERT INTO employees (id, business_id, name, salary_kind, salary_paisa, auto_add, pay_day, half_day_bp, "
+                       "joining_date, created_at, updated_at) VALUES ('k', 'biz', 'Kamran', 'monthly', 3000000, 1, 1, 5000, ?, 0, 0)",
+                       toUnixSeconds(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+  EmployeeRepo& staff = container->read(employeeRepoProvider);
+  const auto paid = [&] {
+    return text("SELECT IFNULL(GROUP_CONCAT(x, ' '), '') FROM (SELECT date(period_start, 'unixepoch', 'localtime') || '=' || "
+                "amount_paisa || ':' || json_extract(basis_json, '$.kind') AS x FROM employee_txns WHERE employee_id = 'k' "
+                "AND auto = 1 AND deleted_at IS NULL ORDER BY period_start)");
+  };
+  const AutoSalaryResult monthly = staff.postAutoSalary("biz", "u1");
+  EXPECT_EQ(monthly.created.size(), 2);
+  EXPECT_EQ(paid(), "2026-01-01=3000000:monthly 2026-02-01=3000000:monthly");
+
+  db->connection().run("UPDATE employees SET salary_kind = 'daily', salary_paisa = 100000 WHERE id = 'k'");
+  const auto kamran = *staff.getEmployee("k");
+  staff.markDay("u1", QDateTime(QDate(2026, 3, 5), QTime(0, 0)), kamran, AttendanceMark{"present"});
+  staff.markDay("u1", QDateTime(QDate(2026, 3, 7), QTime(0, 0)), kamran, AttendanceMark{"half"});
+  const AutoSalaryResult daily = staff.postAutoSalary("biz", "u1");
+  ASSERT_EQ(daily.created.size(), 2);
+  EXPECT_EQ(paid(), "2026-01-01=3000000:monthly 2026-02-01=3000000:monthly 2026-03-05=100000:daily 2026-03-07=50000:daily");
+  // The last twelve days up to yesterday: ten of them without a mark.
+  EXPECT_EQ(daily.skipped.size(), 10);
+  EXPECT_EQ(daily.skipped.first().key, autoSalaryIdFor("k", QDate(2026, 2, 26)));
+  EXPECT_EQ(daily.skippedNames, QStringList{"Kamran"});
+  EXPECT_TRUE(staff.postAutoSalary("biz", "u1").created.isEmpty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE employee_id = 'k'"), 4);
+  Clock::setCurrent(nullptr);
+}
+
+// Every start runs the pass from the splash: the first writes what fell due and hands
+// its notices to the push layer; the next start writes and tells nothing more.
+TEST_F(AutoSalaryPassTest, TheSplashRunsItAtEveryStart) {
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(std::make_unique<FileTokenStore>(test::testDir() + QStringLiteral("/t.json")));
+  test::FakeBackendClient backend;
+  BackendSession session;
+  session.user.id = QStringLiteral("u1");
+  backend.restoreSession(session);
+  setBackendClient(&backend);
+  db->connection().run("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 0, 0)");
+  for (const char* t : {"expense_categories", "employees", "employee_txns", "wallets"}) db->setCursor(t, QDateTime::currentDateTime());
+  const QDate today = QDate::currentDate();
+  db->connection().run("INSERT INTO employees (id, business_id, name, salary_kind, salary_paisa, auto_add, pay_day, joining_date, "
+                       "created_at, updated_at) VALUES ('m', 'biz', 'Bilal', 'monthly', 3000000, 1, 1, ?, 0, 0)",
+                       toUnixSeconds(QDateTime(today.addMonths(-2).addDays(1 - today.day()), QTime(0, 0))));
+  QStringList told;
+  SyncEngine* engine = container->read(syncEngineProvider).engine.get();
+  ASSERT_TRUE(engine);
+  RealtimeService* rt = container->read(realtimeServiceProvider).service.get();
+  ASSERT_TRUE(rt);
+  rt->showArrivedNotification = [&](const QString& title, const QString& body, const QString& kind, const Payload& data,
+                                    const std::optional<QString>&, const QString&) {
+    told << title + " / " + body + " / " + kind + " / " + data.str("route");
+  };
+  const auto boot = [&] {
+    db->deleteSetting("country");
+    SplashScreen splash(*container);
+    splash.resize(390, 844);
+    splash.show();
+    // The decision starts the pass, then writes the country of a fresh database.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return db->getSetting("country").has_value(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count("SELECT COUNT(*) FROM employee_txns WHERE auto = 1") == 2; }));
+    // The sync runs it started end against this backend.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->isRunning(); }, 20000));
+    settle();
+  };
+  boot();
+  EXPECT_EQ(told, QStringList{"Salary written / 2 salaries written / employee_salary / /employees"});
+  told.clear();
+  boot();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_txns WHERE auto = 1"), 2);
+  EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+  rt->showArrivedNotification = nullptr;
+  // The boot's sync engine goes before the backend it talks to.
+  container.reset();
+  setBackendClient(nullptr);
+  AccountStore::resetProcessStore();
+  RefreshTokenStore::setCurrent(nullptr);
 }
 
 }  // namespace

@@ -464,14 +464,12 @@ AttendanceTally EmployeeRepo::tallyFor(const QString& employeeId, const QDate& f
   return t;
 }
 
-std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchDay(const QString& businessId,
-                                                                             const QDateTime& day) {
-  AppDb* db = &db_;
+std::shared_ptr<BackgroundWatch<QList<db::EmployeeAttendance>>> EmployeeRepo::watchDay(const QString& businessId,
+                                                                                       const QDateTime& day) {
   const qint64 d = toUnixSeconds(localMidnight(day));
-  return db_.watch<QList<db::EmployeeAttendance>>([db, businessId, d] {
+  return db_.watchInBackground<QList<db::EmployeeAttendance>>([businessId, d](sqlite::Connection& c) {
     return query::queryList<db::EmployeeAttendancesTable>(
-        db->connection(),
-        QStringLiteral("SELECT * FROM employee_attendance WHERE business_id = ? AND day = ? AND deleted_at IS NULL"),
+        c, QStringLiteral("SELECT * FROM employee_attendance WHERE business_id = ? AND day = ? AND deleted_at IS NULL"),
         businessId, d);
   });
 }

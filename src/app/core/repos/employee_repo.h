@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "core/employees/employee_ledger.h"
 #include "core/db/tables/people_capital_rules.h"
@@ -139,7 +140,8 @@ class EmployeeRepo {
   void clearDay(const QString& actorUserId, const QDateTime& day, const db::Employee& employee);
   std::optional<db::EmployeeAttendance> dayFor(const QString& employeeId, const QDateTime& day);
   AttendanceTally tallyFor(const QString& employeeId, const QDate& first, const QDate& last);
-  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchDay(const QString& businessId, const QDateTime& day);
+  // The business's live marks of one day, read off the UI thread.
+  std::shared_ptr<BackgroundWatch<QList<db::EmployeeAttendance>>> watchDay(const QString& businessId, const QDateTime& day);
   std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> watchRange(const QString& employeeId, const QDateTime& first,
                                                                    const QDateTime& last);
   std::shared_ptr<Watch<bool>> watchHasAttendance(const QString& employeeId);

@@ -1,12 +1,14 @@
 #include "features/employees/attendance_screen.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -30,9 +32,9 @@
 #include "core/util/clock.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_support.h"
-#include "features/common/correction_sheet.h"
 #include "features/common/date_pick.h"
 #include "features/common/form_aids.h"
+#include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_day_pickers.h"
 #include "features/employees/employee_punch_sheets.h"
@@ -105,30 +107,45 @@ QList<int> sharedWeekOffs(const QList<Employee>& employees) {
   return shared;
 }
 
+QDate attendanceDayFor(const QDate& today, int page) {
+  return today.addDays(std::clamp(page, 0, AttendanceScreen::kLastPage) - AttendanceScreen::kLastPage);
+}
+
+int attendancePageFor(const QDate& today, const QDate& day) {
+  return int(std::clamp<qint64>(AttendanceScreen::kLastPage - day.daysTo(today), 0, AttendanceScreen::kLastPage));
+}
+
 namespace {
 
-// One status chip: selected in the status colour, otherwise plain.
-QPushButton* attChip(const QString& label, const QString& status, bool selected, bool enabled, QWidget* parent) {
-  auto* b = new QPushButton(label, parent);
-  b->setObjectName(QStringLiteral("attChip_") + status);
-  b->setCheckable(true);
-  b->setChecked(selected);
-  b->setEnabled(enabled);
-  b->setMinimumHeight(36);
-  b->setCursor(Qt::PointingHandCursor);
-  const QColor c = attendanceStatusColor(status);
-  QColor fill = c;
-  fill.setAlphaF(0.14);
-  const QString look =
-      selected ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: 1.4px solid %5; color: %5; border-radius: 10px; "
-                                "font-weight: 700; font-size: 12.5px; padding: 0 4px; }")
-                     .arg(fill.red()).arg(fill.green()).arg(fill.blue()).arg(fill.alphaF()).arg(c.name())
-               : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; color: %3; border-radius: 10px; "
-                                "font-weight: 700; font-size: 12.5px; padding: 0 4px; }")
-                     .arg(sky().card.name(), sky().line.name(), sky().muted.name());
-  b->setStyleSheet(look);
-  return b;
-}
+// The day strip's title: each page's label slides 90 px per page of distance and fades
+// as it goes; one line, made smaller when it does not fit.
+class AttendanceDayLabel : public PageTurnLabel {
+ public:
+  AttendanceDayLabel(std::function<QString(int)> labelFor, std::function<void()> onTap, QWidget* parent)
+      : PageTurnLabel(AttendanceScreen::kLastPage, std::move(labelFor), {}, parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(rect());
+    for (const auto& [title, shift] : shown()) {
+      p.setOpacity(std::clamp(1.0 - std::abs(shift), 0.0, 1.0));
+      qreal px = 15;
+      while (px > 10 && controls::textWidth(title, controls::fontPx(px, 800)) > width() - 8) px -= 0.5;
+      controls::drawText(&p, QRectF(rect()).translated(90 * shift, 0), title, controls::fontPx(px, 800), sky().ink, 1,
+                         Qt::AlignHCenter);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 
 }  // namespace
 
@@ -138,29 +155,110 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   today_ = Clock::current().now().toLocalTime().date();
   day_ = today_;
   paintCanvas(this);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
   bar_ = new WalletAppBar(this);
   bulk_ = bar_->addAction(QStringLiteral("attBulkMenu"), QStringLiteral("outlined/check_circle"), QString());
   connect(bulk_, &QToolButton::clicked, this, [this] { spawn(bulkMenu(), this, QStringLiteral("attendance bulk menu")); });
-  l->addWidget(bar_);
-  auto* body = new QWidget;
-  body->setMaximumWidth(1360);
-  column_ = new QVBoxLayout(body);
-  column_->setContentsMargins(14, 8, 14, 96);
-  column_->setSpacing(8);
-  scroll_ = centredScroll(this, body, QStringLiteral("attScroll"));
-  l->addWidget(scroll_, 1);
-  search_ = new QLineEdit(this);
+
+  body_ = new QWidget(this);
+  body_->setMaximumWidth(1360);
+  dayBar_ = new QWidget(body_);
+  dayBar_->setObjectName(QStringLiteral("attDayBar"));
+  dayBar_->setAutoFillBackground(true);
+  prev_ = new QToolButton(dayBar_);
+  prev_->setObjectName(QStringLiteral("attPrevDay"));
+  next_ = new QToolButton(dayBar_);
+  next_->setObjectName(QStringLiteral("attNextDay"));
+  for (QToolButton* b : {prev_, next_}) {
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(22, 22));
+    b->setCursor(Qt::PointingHandCursor);
+  }
+  connect(prev_, &QToolButton::clicked, this, [this] { goToPage(page_ - 1); });
+  connect(next_, &QToolButton::clicked, this, [this] { goToPage(page_ + 1); });
+  QPointer<AttendanceScreen> self(this);
+  label_ = new AttendanceDayLabel([self](int page) { return self ? self->dayLabel(page) : QString(); },
+                                  [self] {
+                                    if (self) spawn(self->pickDay(), self, QStringLiteral("attendance day"));
+                                  },
+                                  dayBar_);
+  label_->setObjectName(QStringLiteral("attDayLabel"));
+  label_->setFixedHeight(44);
+  auto* dl = new QHBoxLayout(dayBar_);
+  dl->setContentsMargins(6, 0, 6, 0);
+  dl->setSpacing(4);
+  dl->addWidget(prev_);
+  dl->addWidget(label_, 1);
+  dl->addWidget(next_);
+
+  search_ = new QLineEdit(body_);
   search_->setObjectName(QStringLiteral("attSearch"));
   search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(44);
+  search_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/search"), 20, sky().muted)), QLineEdit::LeadingPosition);
   search_->hide();
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { setQuery(t); });
+
+  notice_ = new AutoText(controls::labelContent(QString(), controls::fontPx(15, 600), sky().muted, 4), body_);
+  notice_->setObjectName(QStringLiteral("attNotice"));
+  notice_->setMinimumHeight(160);
+  notice_->hide();
+
+  list_ = newPaintedList(nullptr, false, true);
+  list_->setObjectName(QStringLiteral("attList"));
+  model_ = new WatchedListModel<AttendanceDayRow>(
+      nullptr, [](const AttendanceDayRow& r) { return r.employee.id(); },
+      [](const AttendanceDayRow& r, int role) -> QVariant {
+        if (role != Qt::AccessibleTextRole && role != Qt::DisplayRole) return {};
+        return r.employee.name() + QStringLiteral(" \u2014 ") + attendanceStatusLine(currentStrings(), r.employee, r.mark);
+      },
+      this);
+  list_->setModel(model_);
+  list_->setItemDelegate(new AttendanceRowDelegate(model_, &listState_, list_));
+  list_->viewport()->installEventFilter(this);
+  turn_ = new PageTurn(0, 0, list_, body_);
+  turn_->setObjectName(QStringLiteral("attPager"));
+
+  auto* bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(8);
+  auto* top = new QVBoxLayout;
+  top->setContentsMargins(kAttSide, 8, kAttSide, 0);
+  top->setSpacing(8);
+  top->addWidget(dayBar_);
+  top->addWidget(search_);
+  bl->addLayout(top);
+  bl->addWidget(notice_);
+  bl->addWidget(turn_, 1);
+
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  auto* centre = new QHBoxLayout;
+  centre->addStretch(0);
+  centre->addWidget(body_, 1);
+  centre->addStretch(0);
+  l->addLayout(centre, 1);
+
   fab_ = new QPushButton(this);
   fab_->setObjectName(QStringLiteral("attAllPresent"));
   fab_->setMinimumHeight(48);
   connect(fab_, &QPushButton::clicked, this, [this] { markEveryone(QStringLiteral("present")); });
+
+  anim_ = new QVariantAnimation(this);
+  anim_->setDuration(340);
+  anim_->setEasingCurve(controls::easeOutCubic());
+  connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    pos_ = v.toDouble();
+    label_->setPage(pos_);
+    turn_->setPage(pos_ - page_);
+  });
+  connect(anim_, &QVariantAnimation::finished, this, [this] {
+    pos_ = page_;
+    label_->setPage(pos_);
+    turn_->setPage(0.0);
+  });
+
   container.listen(employeesProvider, this, [this](AsyncCell<QList<Employee>>& cell) {
     QList<Employee> live;
     if (cell.value().hasValue())
@@ -171,60 +269,162 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) {
-    watchDay();
+    pointFeeds();
     scheduleRender();
   });
   for (const Provider<bool>* p : {&canSeeEmployeesProvider, &canMarkAttendanceProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
-  watchDay();
+  label_->setPage(pos_);
+  pointFeeds();
   scheduleRender();
 }
+
+AttendanceScreen::~AttendanceScreen() { anim_->stop(); }
 
 QString AttendanceScreen::actor() const { return currentUserId().value_or(QStringLiteral("offline")); }
 
 bool AttendanceScreen::canMark() const { return container_ && container_->read(canMarkAttendanceProvider); }
 
-void AttendanceScreen::watchDay() {
-  if (dayWatch_ && dayListen_) dayWatch_->unlisten(dayListen_);
-  dayWatch_.reset();
-  dayListen_ = 0;
-  rows_.clear();
+void AttendanceScreen::pointFeeds() {
   if (!container_) return;
   const auto biz = container_->read(activeBusinessIdProvider).value();
-  if (!biz) return;
-  dayWatch_ = container_->read(employeeRepoProvider).watchDay(*biz, QDateTime(day_, QTime(0, 0)));
-  dayListen_ = dayWatch_->listen(this, [this](const QList<EmployeeAttendance>& list) {
-    rows_.clear();
-    for (const EmployeeAttendance& a : list) rows_.insert(a.employeeId(), a);  // a later row wins
-    scheduleRender();
-  });
+  if (biz != feedBusiness_) {
+    feeds_.clear();
+    feedBusiness_ = biz;
+  }
+  if (!biz) {
+    refreshRows();
+    return;
+  }
+  std::vector<std::shared_ptr<DayFeed>> next;
+  for (const int p : {page_, page_ - 1, page_ + 1}) {
+    if (p < 0 || p > kLastPage) continue;
+    const QDate d = attendanceDayFor(today_, p);
+    const auto kept = std::find_if(feeds_.begin(), feeds_.end(), [&](const auto& f) { return f->day == d; });
+    if (kept != feeds_.end()) {
+      next.push_back(*kept);
+      continue;
+    }
+    auto feed = std::make_shared<DayFeed>();
+    feed->day = d;
+    feed->watch = container_->read(employeeRepoProvider).watchDay(*biz, QDateTime(d, QTime(0, 0)));
+    std::weak_ptr<DayFeed> weak = feed;
+    next.push_back(feed);
+    feed->watch->listen(this, [this, weak](const QList<EmployeeAttendance>& list) {
+      const auto f = weak.lock();
+      if (!f) return;
+      QHash<QString, EmployeeAttendance> rows;
+      for (const EmployeeAttendance& a : list) rows.insert(a.employeeId(), a);  // a later row wins
+      f->rows = std::move(rows);
+      if (f->day == day_) {
+        refreshRows();
+        scheduleRender();
+      }
+    });
+  }
+  feeds_ = std::move(next);
+  refreshRows();
 }
 
-void AttendanceScreen::goTo(const QDate& day) {
-  const QDate d = std::clamp(day, today_.addDays(-kDaysBack), today_);
-  if (d == day_) return;
-  day_ = d;
-  watchDay();
+const AttendanceScreen::DayFeed* AttendanceScreen::shownFeed() const {
+  for (const auto& f : feeds_)
+    if (f->day == day_) return f.get();
+  return nullptr;
+}
+
+bool AttendanceScreen::dayReady() const {
+  const DayFeed* f = shownFeed();
+  return f && f->rows.has_value();
+}
+
+QList<QDate> AttendanceScreen::daysRead() const {
+  QList<QDate> out;
+  for (const auto& f : feeds_) out << f->day;
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void AttendanceScreen::refreshRows() {
+  if (!model_) return;
+  const DayFeed* f = shownFeed();
+  QList<AttendanceDayRow> rows;
+  for (const Employee& e : shownEmployees()) {
+    std::optional<EmployeeAttendance> mark;
+    if (f && f->rows)
+      if (const auto it = f->rows->constFind(e.id()); it != f->rows->constEnd()) mark = *it;
+    rows.append({e, mark});
+  }
+  listState_.mayMark = canMark();
+  listState_.busy = busy_;
+  listState_.ready = f && f->rows.has_value();
+  model_->setRows(rows);
+  list_->doItemsLayout();
+  list_->viewport()->update();
+}
+
+void AttendanceScreen::goToPage(int page) {
+  page = std::clamp(page, 0, kLastPage);
+  if (page == page_) return;
+  const bool slide = std::abs(page - page_) <= 2;
+  const double from = pos_;
+  anim_->stop();
+  showPage(page);
+  if (slide) {
+    pos_ = from;
+    anim_->setStartValue(from);
+    anim_->setEndValue(double(page));
+    anim_->start();
+  }
+}
+
+void AttendanceScreen::showPage(int page) {
+  page_ = page;
+  pos_ = page;
+  day_ = attendanceDayFor(today_, page);
+  label_->setPage(pos_);
+  turn_->setPage(0.0);
+  pointFeeds();
+  list_->scrollToTop();
   scheduleRender();
+}
+
+void AttendanceScreen::goTo(const QDate& day) { goToPage(attendancePageFor(today_, day)); }
+
+bool AttendanceScreen::animating() const { return anim_->state() == QAbstractAnimation::Running; }
+
+QString AttendanceScreen::dayLabel(int page) const {
+  const QDate d = attendanceDayFor(today_, page);
+  const QString date = formatDate(QDateTime(d, QTime(0, 0)));
+  if (d != today_) return date;
+  return keyedText(currentStrings(), "empToday", "Today") + QStringLiteral(" \u00B7 ") + date;
 }
 
 void AttendanceScreen::setQuery(const QString& query) {
   if (query == query_) return;
   query_ = query;
+  refreshRows();
   scheduleRender();
 }
 
 QList<Employee> AttendanceScreen::shownEmployees() const { return filterEmployees(employees_, query_); }
 
 std::optional<EmployeeAttendance> AttendanceScreen::rowOf(const QString& employeeId) const {
-  const auto it = rows_.constFind(employeeId);
-  if (it == rows_.constEnd()) return std::nullopt;
+  const DayFeed* f = shownFeed();
+  if (!f || !f->rows) return std::nullopt;
+  const auto it = f->rows->constFind(employeeId);
+  if (it == f->rows->constEnd()) return std::nullopt;
   return *it;
+}
+
+std::optional<EmployeeAttendance> AttendanceScreen::storedRowOf(const QString& employeeId) const {
+  if (!container_) return std::nullopt;
+  return container_->read(employeeRepoProvider).dayFor(employeeId, QDateTime(day_, QTime(0, 0)));
 }
 
 bool AttendanceScreen::guard(const std::function<void()>& action) {
   if (busy_ || !container_) return false;
   busy_ = true;
+  refreshRows();
   renderNow();
   bool ok = false;
   try {
@@ -236,6 +436,7 @@ bool AttendanceScreen::guard(const std::function<void()>& action) {
     showSnack(this, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
   }
   busy_ = false;
+  refreshRows();
   scheduleRender();
   return ok;
 }
@@ -261,7 +462,7 @@ bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
   for (const Employee& e : employees_)
     if (e.id() == employeeId) who = e;
   if (!who) return false;
-  const std::optional<EmployeeAttendance> row = rowOf(employeeId);
+  const std::optional<EmployeeAttendance> row = storedRowOf(employeeId);
   const QDateTime day(day_, QTime(0, 0));
   const Employee e = *who;
   const QString by = actor();
@@ -276,8 +477,10 @@ void AttendanceScreen::markEveryone(const QString& status) {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   QList<Employee> targets;
+  QHash<QString, EmployeeAttendance> before;
   for (const Employee& e : shownEmployees()) {
-    const auto row = rowOf(e.id());
+    const auto row = storedRowOf(e.id());
+    if (row) before.insert(e.id(), *row);
     if (!row || row->status() != status) targets << e;
   }
   const QString word = attendanceStatusLabel(s, status);
@@ -288,7 +491,6 @@ void AttendanceScreen::markEveryone(const QString& status) {
   const QDateTime day(day_, QTime(0, 0));
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
-  QHash<QString, EmployeeAttendance> before = rows_;
   const bool ok = guard([&] {
     for (const Employee& e : targets) {
       const auto it = before.constFind(e.id());
@@ -308,7 +510,7 @@ QCoro::Task<> AttendanceScreen::clearEveryone() {
   const Strings& s = *container_->read(stringsProvider);
   QList<Employee> targets;
   for (const Employee& e : shownEmployees())
-    if (rowOf(e.id())) targets << e;
+    if (storedRowOf(e.id())) targets << e;
   if (targets.isEmpty()) co_return;
   auto asking = confirmDialog(this,
                               keyedText(s, "empClearDayBody", "{n} marks for this day go. Nothing else changes.")
@@ -355,7 +557,7 @@ QCoro::Task<> AttendanceScreen::bulkMenu() {
   const Strings& s = *container_->read(stringsProvider);
   int marked = 0;
   for (const Employee& e : shownEmployees())
-    if (rowOf(e.id())) ++marked;
+    if (storedRowOf(e.id())) ++marked;
   const QString noCut = keyedText(s, "empNoCutNote", "Nobody loses any salary");
   QList<SheetAction> rows;
   const auto later = [self](std::function<void(AttendanceScreen*)> f) {
@@ -417,7 +619,7 @@ QCoro::Task<> AttendanceScreen::rowMenu(QString employeeId) {
                  keyedText(s, "empSameAsYesterdaySub", "Copy yesterday's in and out onto this day"),
                  later(&AttendanceScreen::copyYesterday), {}, false, QStringLiteral("attRowYesterday")});
   }
-  if (const auto row = rowOf(employeeId))
+  if (const auto row = storedRowOf(employeeId))
     rows.append({QStringLiteral("round/delete"), hourly ? keyedText(s, "empResetTimes", "Reset the time") : keyedText(s, "empClearMark", "Clear the mark"), std::nullopt,
                  markLater(row->status()), {}, true, QStringLiteral("attRowClear")});
   co_await showActionSheet(this, rows);
@@ -441,7 +643,7 @@ std::optional<Employee> AttendanceScreen::employeeOf(const QString& id) const {
 QDateTime AttendanceScreen::stampOn(const QTime& time) const { return QDateTime(day_, QTime(time.hour(), time.minute())); }
 
 QList<PunchSession> AttendanceScreen::sessionsOf(const QString& employeeId) const {
-  const auto row = rowOf(employeeId);
+  const auto row = storedRowOf(employeeId);
   if (!row) return {};
   return parsePunches(row->punches(), row->inAt(), row->outAt());
 }
@@ -454,7 +656,7 @@ bool AttendanceScreen::applySessions(const QString& employeeId, const QList<Punc
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
   if (sessions.isEmpty()) return guard([&] { repo.clearDay(by, day, e); });
-  const auto row = rowOf(employeeId);
+  const auto row = storedRowOf(employeeId);
   AttendanceMark m;
   m.status = QStringLiteral("present");
   m.inAt = sessions.first().in;
@@ -545,13 +747,13 @@ QCoro::Task<> AttendanceScreen::hours(QString employeeId) {
   const auto who = employeeOf(employeeId);
   if (!container_ || busy_ || !canMark() || !who) co_return;
   const Strings& s = *container_->read(stringsProvider);
-  const auto row = rowOf(employeeId);
+  const auto row = storedRowOf(employeeId);
   const qint64 start = row ? row->minutes().value_or(0) + row->overtimeMinutes().value_or(0) : 0;
   const QString currency = walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
   auto asking = showEmployeeHoursSheet(this, currency, day_, *who, start, s, container_->read(canSeeEmployeeMoneyProvider));
   const auto total = co_await asking;
   if (!total || !self || !self->container_) co_return;
-  const auto now = self->rowOf(employeeId);
+  const auto now = self->storedRowOf(employeeId);
   AttendanceMark m = markKeeping(QStringLiteral("present"), now);
   m.minutes = total->minutes;
   m.overtimeMinutes = total->overtimeMinutes;
@@ -603,267 +805,123 @@ QCoro::Task<> AttendanceScreen::copyYesterday(QString employeeId) {
 
 // ---- drawing ---------------------------------------------------------------------------
 
-QWidget* AttendanceScreen::punchRow(const Employee& e, QWidget* parent) {
-  const Strings& s = *container_->read(stringsProvider);
-  const auto row = rowOf(e.id());
-  const QList<PunchSession> sessions = sessionsOf(e.id());
-  const bool inside = !sessions.isEmpty() && !sessions.last().out;
-  const bool enabled = canMark() && !busy_;
-  const QString id = e.id();
-  auto* w = new QWidget(parent);
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
-  auto* punchBtn = new QPushButton(inside ? keyedText(s, "empPunchOut", "Out") : keyedText(s, "empPunchIn", "In"), w);
-  punchBtn->setObjectName(QStringLiteral("attPunch_") + id);
-  punchBtn->setMinimumHeight(40);
-  punchBtn->setEnabled(enabled);
-  punchBtn->setCursor(Qt::PointingHandCursor);
-  punchBtn->setIcon(QIcon(IconRegistry::pixmap(inside ? QStringLiteral("outlined/logout") : QStringLiteral("round/south_west"), 18, Qt::white, 2.0)));
-  const QColor fill = inside ? money().negative : money().positive;
-  punchBtn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; font-weight: 800; }"
-                                         "QPushButton:disabled { background: %2; color: %3; }")
-                              .arg(fill.name(), sky().line.name(), sky().muted.name()));
-  connect(punchBtn, &QPushButton::clicked, this, [this, id] {
-    QMetaObject::invokeMethod(this, [this, id] { punch(id); }, Qt::QueuedConnection);
-  });
-  h->addWidget(punchBtn, 3);
-  h->addSpacing(1);
-  const qint64 worked = row ? row->minutes().value_or(0) + row->overtimeMinutes().value_or(0) : 0;
-  auto* hoursBtn = new QPushButton(worked < 1 ? keyedText(s, "empHoursWord", "Hours") : employeeHoursWord(s, worked), w);
-  hoursBtn->setObjectName(QStringLiteral("empHoursBtn_") + id);
-  hoursBtn->setMinimumHeight(40);
-  hoursBtn->setEnabled(enabled);
-  hoursBtn->setCursor(Qt::PointingHandCursor);
-  const QColor blue = correctionInk();
-  hoursBtn->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/schedule"), 16, worked < 1 ? sky().muted : blue, 2.0)));
-  hoursBtn->setStyleSheet(worked < 1 ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; font-weight: 700; }")
-                                           .arg(sky().card.name(), sky().ink.name(), sky().line.name())
-                                     : QStringLiteral("QPushButton { background: %1; color: %2; border: 1.4px solid %2; border-radius: 10px; font-weight: 800; }")
-                                           .arg(sky().card.name(), blue.name()));
-  connect(hoursBtn, &QPushButton::clicked, this, [this, id] { spawn(hours(id), this, QStringLiteral("attendance hours")); });
-  h->addWidget(hoursBtn, 3);
-  for (const QString st : {QStringLiteral("absent"), QStringLiteral("leave")}) {
-    QPushButton* chip = attChip(attendanceStatusLabel(s, st), st, row && row->status() == st, enabled, w);
-    connect(chip, &QPushButton::clicked, this, [this, id, st] {
-      QMetaObject::invokeMethod(this, [this, id, st] { mark(id, st); }, Qt::QueuedConnection);
-    });
-    h->addWidget(chip, 2);
-  }
-  return w;
+std::optional<QRect> AttendanceScreen::partRect(const QString& employeeId, AttPart part, const QString& status, int index) {
+  const int row = model_->indexOfKey(employeeId);
+  if (row < 0) return std::nullopt;
+  const QModelIndex at = model_->index(row);
+  list_->scrollTo(at);
+  const AttRowLayout l = attendanceRowLayout(model_->rowAt(row), list_->visualRect(at), listState_.mayMark, row == 0,
+                                             row == model_->rowCount() - 1);
+  const auto hit = l.find(part, status, index);
+  if (!hit) return std::nullopt;
+  return hit->rect;
 }
 
-QWidget* AttendanceScreen::timesList(const Employee& e, QWidget* parent) {
-  const QList<PunchSession> sessions = sessionsOf(e.id());
-  const bool may = canMark();
-  if (sessions.isEmpty() && !may) return nullptr;
-  const Strings& s = *container_->read(stringsProvider);
-  const QString id = e.id();
-  auto* w = new QWidget(parent);
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(2);
-  if (!sessions.isEmpty()) {
-    auto* line = new QWidget(w);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::Window, sky().line);
-    line->setPalette(lp);
-    col->addSpacing(8);
-    col->addWidget(line);
-    col->addSpacing(8);
+void AttendanceScreen::tapPart(const QString& employeeId, const AttHit& hit) {
+  const QString id = employeeId;
+  if (hit.part == AttPart::name) {
+    AppRouter::instance().pushLocation(QStringLiteral("/employee/") + id);
+    return;
   }
-  const QString open = keyedText(s, "empStillIn", "still inside");
-  const bool live = may && !busy_;
-  for (int i = 0; i < sessions.size(); ++i) {
-    const PunchSession& p = sessions[i];
-    std::optional<QString> length;
-    if (p.out) length = employeeHoursWord(s, qMax<qint64>(0, p.in.secsTo(*p.out) / 60));
-    const auto tap = [this, id, i, live](int what) {
-      return [this, id, i, live, what] {
-        if (!live) return;
-        QMetaObject::invokeMethod(this, [this, id, i, what] {
-          if (what == 2) removeSession(id, i);
-          else spawn(editSessionTime(id, i, what == 0), this, QStringLiteral("attendance time"));
-        }, Qt::QueuedConnection);
-      };
-    };
-    auto* r = new PunchSessionRow(i, p, open, tap(0), tap(1), tap(2), length, true, w);
-    r->setObjectName(QStringLiteral("attTimeRow_%1_%2").arg(id).arg(i));
-    col->addWidget(r);
-  }
-  if (may) {
-    auto* add = new QPushButton(QStringLiteral("+  ") + keyedText(s, "empAddTime", "Add a time"), w);
-    add->setObjectName(QStringLiteral("attAddTime_") + id);
-    add->setFlat(true);
-    add->setEnabled(!busy_);
-    add->setCursor(Qt::PointingHandCursor);
-    add->setFont(controls::fontPx(12.5, 700));
-    QPalette ap = add->palette();
-    ap.setColor(QPalette::ButtonText, ThemeController::instance().theme().scheme.primary);
-    add->setPalette(ap);
-    connect(add, &QPushButton::clicked, this, [this, id] { spawn(addSession(id), this, QStringLiteral("attendance add time")); });
-    col->addWidget(add, 0, Qt::AlignLeft);
-  }
-  return w;
+  // Everything else needs the right to mark, no write under way and the day's marks.
+  if (!listState_.enabled()) return;
+  const AttHit h = hit;
+  // Run after the tap's own event, so a sheet or dialog it opens starts on a quiet loop.
+  QMetaObject::invokeMethod(this, [this, id, h] {
+    switch (h.part) {
+      case AttPart::name: break;
+      case AttPart::more: spawn(rowMenu(id), this, QStringLiteral("attendance row menu")); break;
+      case AttPart::chip: mark(id, h.status); break;
+      case AttPart::punch: punch(id); break;
+      case AttPart::hours: spawn(hours(id), this, QStringLiteral("attendance hours")); break;
+      case AttPart::timeIn:
+      case AttPart::timeOut:
+        spawn(editSessionTime(id, h.index, h.part == AttPart::timeIn), this, QStringLiteral("attendance time"));
+        break;
+      case AttPart::timeRemove: removeSession(id, h.index); break;
+      case AttPart::addTime: spawn(addSession(id), this, QStringLiteral("attendance add time")); break;
+    }
+  }, Qt::QueuedConnection);
 }
 
-
-QWidget* AttendanceScreen::dayBar(QWidget* parent) {
-  const Strings& s = *container_->read(stringsProvider);
-  auto* strip = new QWidget(parent);
-  strip->setObjectName(QStringLiteral("attDayBar"));
-  strip->setAutoFillBackground(true);
-  QPalette p = strip->palette();
-  p.setColor(QPalette::Window, sky().card);
-  strip->setPalette(p);
-  auto* h = new QHBoxLayout(strip);
-  h->setContentsMargins(6, 2, 6, 2);
-  const auto chevron = [&](const QString& name, const QString& icon, bool enabled, int step) {
-    auto* b = new QToolButton(strip);
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setEnabled(enabled);
-    QPixmap pm = IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, enabled ? sky().ink : sky().line);
-    if (icon == u"left") pm = QPixmap::fromImage(pm.toImage().mirrored(true, false));
-    b->setIcon(QIcon(pm));
-    b->setIconSize(QSize(22, 22));
-    connect(b, &QToolButton::clicked, this, [this, step] { goTo(day_.addDays(step)); });
-    return b;
-  };
-  h->addWidget(chevron(QStringLiteral("attPrevDay"), QStringLiteral("left"), true, -1));
-  const QString date = formatDate(QDateTime(day_, QTime(0, 0)));
-  const QString label = day_ == today_ ? keyedText(s, "empToday", "Today") + QStringLiteral(" \u00B7 ") + date : date;
-  auto* title = new QPushButton(label, strip);
-  title->setObjectName(QStringLiteral("attDayLabel"));
-  title->setFlat(true);
-  title->setMinimumHeight(44);
-  title->setFont(controls::fontPx(15, 800));
-  connect(title, &QPushButton::clicked, this, [this] { spawn(pickDay(), this, QStringLiteral("attendance day")); });
-  h->addWidget(title, 1);
-  h->addWidget(chevron(QStringLiteral("attNextDay"), QStringLiteral("right"), day_ < today_, 1));
-  return strip;
-}
-
-QWidget* AttendanceScreen::dayRow(const Employee& e, QWidget* parent) {
-  const Strings& s = *container_->read(stringsProvider);
-  const std::optional<EmployeeAttendance> row = rowOf(e.id());
-  const bool may = canMark();
-  auto* card = new QWidget(parent);
-  card->setObjectName(QStringLiteral("attRow_") + e.id());
-  card->setAutoFillBackground(true);
-  QPalette p = card->palette();
-  p.setColor(QPalette::Window, sky().card);
-  card->setPalette(p);
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(12, 10, 12, 10);
-  col->setSpacing(8);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(10);
-  top->addWidget(new AvatarCircle(e.name(), 18, e.photoUrl(), card));
-  auto* names = new QPushButton(card);
-  names->setObjectName(QStringLiteral("attName_") + e.id());
-  names->setFlat(true);
-  names->setCursor(Qt::PointingHandCursor);
-  auto* nl = new QVBoxLayout(names);
-  nl->setContentsMargins(0, 0, 0, 0);
-  nl->setSpacing(1);
-  nl->addWidget(new AutoText(controls::labelContent(e.name(), controls::fontPx(15, 700), sky().ink, 1), names));
-  auto* status = new AutoText(controls::labelContent(attendanceStatusLine(s, e, row), controls::fontPx(11.5, 600),
-                                                     row ? attendanceStatusColor(row->status()) : sky().muted, 1),
-                              names);
-  status->setObjectName(QStringLiteral("attStatus"));
-  nl->addWidget(status);
-  names->setMinimumHeight(40);
-  const QString id = e.id();
-  connect(names, &QPushButton::clicked, this, [id] { AppRouter::instance().pushLocation(QStringLiteral("/employee/") + id); });
-  top->addWidget(names, 1);
-  if (may) {
-    auto* more = new QToolButton(card);
-    more->setObjectName(QStringLiteral("attMore_") + e.id());
-    more->setAutoRaise(true);
-    more->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 20, sky().muted)));
-    connect(more, &QToolButton::clicked, this, [this, id] { spawn(rowMenu(id), this, QStringLiteral("attendance row menu")); });
-    top->addWidget(more);
+bool AttendanceScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::LeftButton) return false;
+    const QPoint at = m->position().toPoint();
+    const QModelIndex index = list_->indexAt(at);
+    if (!index.isValid()) return false;
+    const AttendanceDayRow& row = model_->rowAt(index.row());
+    const AttRowLayout l = attendanceRowLayout(row, list_->visualRect(index), listState_.mayMark, index.row() == 0,
+                                               index.row() == model_->rowCount() - 1);
+    if (const auto hit = l.at(at)) {
+      tapPart(row.employee.id(), *hit);
+      return true;
+    }
+    return false;
   }
-  col->addLayout(top);
-  if (salaryKindOf(e.salaryKind()) == SalaryKind::hourly) {
-    col->addWidget(punchRow(e, card));
-    if (QWidget* times = timesList(e, card)) col->addWidget(times);
-    return card;
-  }
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(6);
-  for (const QString st : {QStringLiteral("present"), QStringLiteral("half"), QStringLiteral("absent"), QStringLiteral("leave")}) {
-    QPushButton* chip = attChip(attendanceStatusLabel(s, st), st, row && row->status() == st, may && !busy_, card);
-    connect(chip, &QPushButton::clicked, this, [this, id, st] {
-      QMetaObject::invokeMethod(this, [this, id, st] { mark(id, st); }, Qt::QueuedConnection);
-    });
-    chips->addWidget(chip, 1);
-  }
-  col->addLayout(chips);
-  return card;
+  return Screen::eventFilter(watched, e);
 }
 
 void AttendanceScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(keyedText(s, "empAttendance", "Attendance"));
   bulk_->setToolTip(keyedText(s, "empBulkTitle", "Mark everyone"));
   search_->setPlaceholderText(s[Txt::searchNamePhoneBill]);
-  search_->setParent(this);
-  search_->hide();
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && w != search_) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
-  QWidget* body = column_->parentWidget();
   const bool allowed = container_->read(canSeeEmployeesProvider);
   const bool may = canMark();
-  const QList<Employee> shown = shownEmployees();
+  refreshRows();
+  const bool any = model_->rowCount() > 0;
   bulk_->setVisible(allowed && may);
-  bulk_->setEnabled(!shown.isEmpty() && !busy_);
-  fab_->setVisible(allowed && may && !shown.isEmpty());
+  bulk_->setEnabled(any && !busy_);
+  fab_->setVisible(allowed && may && any);
   fab_->setEnabled(!busy_);
   fab_->setText(keyedText(s, "empAllPresent", "Everyone present"));
   const auto& scheme = ThemeController::instance().theme().scheme;
   fab_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/check_circle"), 20, scheme.onPrimary)));
   fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; border-radius: 16px; "
                                      "font-weight: 700; padding: 0 20px; } QPushButton:disabled { background: %2; }")
-                          .arg(scheme.primary.name(), sky().line.name(), scheme.onPrimary.name()));
+                          .arg(scheme.primary.name(), t.line.name(), scheme.onPrimary.name()));
   fab_->adjustSize();
   fab_->move(width() - fab_->width() - 18, height() - fab_->height() - 18);
   fab_->raise();
-  const auto centred = [&](const QString& text, const QString& key) {
-    auto c = controls::labelContent(text, controls::fontPx(15, 600), sky().muted, 4);
+
+  QPalette bp = dayBar_->palette();
+  bp.setColor(QPalette::Window, t.card);
+  dayBar_->setPalette(bp);
+  const auto chevron = [&](QToolButton* b, bool back, bool enabled) {
+    b->setEnabled(enabled);
+    QPixmap pm = IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 22, enabled ? t.ink : t.line);
+    if (back) pm = QPixmap::fromImage(pm.toImage().mirrored(true, false));
+    b->setIcon(QIcon(pm));
+  };
+  chevron(prev_, true, true);
+  chevron(next_, false, page_ < kLastPage);
+  label_->setPage(pos_);
+
+  const auto say = [&](const QString& text, const QString& key) {
+    auto c = controls::labelContent(text, controls::fontPx(15, 600), t.muted, 4);
     c.align = Qt::AlignCenter;
-    auto* t = new AutoText(c, body);
-    t->setObjectName(key);
-    t->setMinimumHeight(160);
-    column_->addWidget(t);
+    notice_->setContent(c);
+    notice_->setObjectName(key);
+    notice_->show();
   };
   if (!allowed) {
-    centred(keyedText(s, "empNotAllowed", "You do not have permission to see employees."), QStringLiteral("attNotAllowed"));
-    column_->addStretch(1);
+    dayBar_->hide();
+    search_->hide();
+    turn_->hide();
+    say(keyedText(s, "empNotAllowed", "You do not have permission to see employees."), QStringLiteral("attNotAllowed"));
     return;
   }
-  column_->addWidget(dayBar(body));
-  if (employees_.size() > 6) {
-    search_->setParent(body);
-    column_->addWidget(search_);
-    search_->show();
-  }
-  if (shown.isEmpty()) {
-    centred(query_.isEmpty() ? keyedText(s, "empNoneYet", "No employees yet") : s[Txt::noResults], QStringLiteral("attEmpty"));
-  } else {
-    for (const Employee& e : shown) column_->addWidget(dayRow(e, body));
-  }
-  column_->addStretch(1);
+  dayBar_->show();
+  search_->setVisible(employees_.size() > 6);
+  turn_->setVisible(any);
+  if (any) notice_->hide();
+  else say(query_.isEmpty() ? keyedText(s, "empNoneYet", "No employees yet") : s[Txt::noResults], QStringLiteral("attEmpty"));
 }
 
 void AttendanceScreen::resizeEvent(QResizeEvent* e) {

@@ -1,8 +1,14 @@
 #pragma once
 // "/attendance": the day's register of the current staff. One day at a time, today or
-// up to 366 days back; each employee is marked with a status chip, or everyone at once
-// from the bulk menu; a mark tapped again is cleared; weekly days off are set for
-// everyone from here. Every write goes one at a time through the screen's guard.
+// up to 366 days back, on a pager of 367 pages (the last is today); each employee is
+// marked with a status chip, or everyone at once from the bulk menu; a mark tapped
+// again is cleared; weekly days off are set for everyone from here. Every write goes
+// one at a time through the screen's guard.
+//
+// The day's marks are read off the UI thread, for the shown day and the days either
+// side of it, so a step to the next day finds its marks read; the rows are painted.
+// Before a write the screen reads the one employee's mark of the day by its key, so a
+// write never acts on a mark the list has not caught up with.
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
@@ -11,21 +17,27 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-#include "core/db/watch.h"
+#include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
+#include "features/common/watched_list_model.h"
+#include "features/employees/attendance_day_list.h"
 #include "features/employees/employee_punches.h"
 
 class QLineEdit;
-class QScrollArea;
-class QVBoxLayout;
+class QListView;
 class QPushButton;
 class QToolButton;
+class QVariantAnimation;
 
 namespace qirvane {
 
+class AutoText;
+class PageTurn;
+class PageTurnLabel;
 class ProviderContainer;
 class Strings;
 class WalletAppBar;
@@ -40,20 +52,42 @@ QString attendanceStatusLine(const Strings& s, const db::Employee& e, const std:
 // The days every one of the employees has off (the starting choice for everyone).
 QList<int> sharedWeekOffs(const QList<db::Employee>& employees);
 
+// The pager's pages: page 366 is today, page p the day (366 - p) days before it.
+QDate attendanceDayFor(const QDate& today, int page);
+// The page of a date, held to 0..366 (older dates give 0, later ones 366).
+int attendancePageFor(const QDate& today, const QDate& day);
+
 class AttendanceScreen : public Screen {
   Q_OBJECT
  public:
   static constexpr int kDaysBack = 366;
+  static constexpr int kLastPage = 366;
   explicit AttendanceScreen(ProviderContainer& container, QWidget* parent = nullptr);
+  ~AttendanceScreen() override;
 
   QDate today() const { return today_; }
   QDate day() const { return day_; }
+  int page() const { return page_; }
+  // Moves the pager: one or two pages away it slides there, further it jumps.
+  void goToPage(int page);
   // Moves to a day, held between 366 days back and today.
   void goTo(const QDate& day);
+  bool animating() const;
   void setQuery(const QString& query);
   bool busy() const { return busy_; }
+  // The shown day's marks have been read.
+  bool dayReady() const;
   QList<db::Employee> shownEmployees() const;
+  // An employee's mark as the list shows it.
   std::optional<db::EmployeeAttendance> rowOf(const QString& employeeId) const;
+  // The days whose marks are read or being read now (the shown day and its neighbours).
+  QList<QDate> daysRead() const;
+  QListView* list() const { return list_; }
+  // Where a part of an employee's card is, in the list's viewport (scrolled into view
+  // first); none when he is not listed or his card has no such part.
+  std::optional<QRect> partRect(const QString& employeeId, AttPart part, const QString& status = {}, int index = -1);
+  // Acts on a part of a card as a tap on it does.
+  void tapPart(const QString& employeeId, const AttHit& hit);
 
   // Marks one employee (the status already there clears the day).
   bool mark(const QString& employeeId, const QString& status);
@@ -82,35 +116,54 @@ class AttendanceScreen : public Screen {
  protected:
   void render() override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // One day's marks being read, keyed by employee (a later row wins).
+  struct DayFeed {
+    QDate day;
+    std::shared_ptr<BackgroundWatch<QList<db::EmployeeAttendance>>> watch;
+    std::optional<QHash<QString, db::EmployeeAttendance>> rows;
+  };
   bool canMark() const;
-  bool perm(const char* which) const;
   // Runs one write; a second while one runs is refused. True when it ran without error.
   bool guard(const std::function<void()>& action);
-  void watchDay();
-  QWidget* dayRow(const db::Employee& e, QWidget* parent);
-  QWidget* punchRow(const db::Employee& e, QWidget* parent);
-  QWidget* timesList(const db::Employee& e, QWidget* parent);
+  // Reads the shown day and its neighbours, keeping the reads already under way.
+  void pointFeeds();
+  void showPage(int page);
+  const DayFeed* shownFeed() const;
+  // The employee's mark of the shown day as stored now (read by its key).
+  std::optional<db::EmployeeAttendance> storedRowOf(const QString& employeeId) const;
+  void refreshRows();
   std::optional<db::Employee> employeeOf(const QString& id) const;
   QDateTime stampOn(const QTime& time) const;
-  QWidget* dayBar(QWidget* parent);
+  QString dayLabel(int page) const;
   QString actor() const;
 
   QPointer<ProviderContainer> container_;
   QDate today_;
   QDate day_;
+  int page_ = kLastPage;
+  double pos_ = kLastPage;
   QString query_;
   bool busy_ = false;
   QList<db::Employee> employees_;
-  QHash<QString, db::EmployeeAttendance> rows_;
-  std::shared_ptr<Watch<QList<db::EmployeeAttendance>>> dayWatch_;
-  int dayListen_ = 0;
+  std::vector<std::shared_ptr<DayFeed>> feeds_;
+  std::optional<QString> feedBusiness_;
+  AttendanceListState listState_;
   WalletAppBar* bar_ = nullptr;
   QToolButton* bulk_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* dayBar_ = nullptr;
+  QToolButton* prev_ = nullptr;
+  QToolButton* next_ = nullptr;
+  PageTurnLabel* label_ = nullptr;
   QLineEdit* search_ = nullptr;
-  QScrollArea* scroll_ = nullptr;
-  QVBoxLayout* column_ = nullptr;
+  AutoText* notice_ = nullptr;
+  PageTurn* turn_ = nullptr;
+  QListView* list_ = nullptr;
+  WatchedListModel<AttendanceDayRow>* model_ = nullptr;
+  QVariantAnimation* anim_ = nullptr;
   QPushButton* fab_ = nullptr;
 };
 

@@ -1,0 +1,95 @@
+#pragma once
+// The rows of the attendance register, painted: one card per employee with his name,
+// the day's status line and either the four status chips or, for someone paid by the
+// hour, the in/out buttons and his list of times. The card's parts are laid out by one
+// function, which both the painting and the taps read, so a tap always lands on what
+// was drawn.
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+#include "db/tables/employee_attendance.h"
+#include "db/tables/employees.h"
+#include "features/common/watched_list_model.h"
+
+namespace qirvane {
+
+class Strings;
+
+// One employee on the day shown, with his mark of that day if any.
+struct AttendanceDayRow {
+  db::Employee employee;
+  std::optional<db::EmployeeAttendance> mark;
+  friend bool operator==(const AttendanceDayRow&, const AttendanceDayRow&) = default;
+};
+
+// The tappable parts of a card.
+enum class AttPart { name, more, chip, punch, hours, timeIn, timeOut, timeRemove, addTime };
+
+struct AttHit {
+  AttPart part = AttPart::name;
+  QString status;  // a chip's status
+  int index = -1;  // a time's place in the day's list
+  QRect rect;
+  friend bool operator==(const AttHit&, const AttHit&) = default;
+};
+
+struct AttRowLayout {
+  QRect card;
+  QRect avatar;
+  QRect nameLine;
+  QRect statusLine;
+  QList<AttHit> hits;
+  QList<QRect> timeRows;  // one per time, for the number, arrow and length
+  std::optional<QRect> divider;
+  // The hit at a point, if any.
+  std::optional<AttHit> at(const QPoint& p) const;
+  std::optional<AttHit> find(AttPart part, const QString& status = {}, int index = -1) const;
+};
+
+// How the cards read: whether the user may mark, and whether a write runs now (the
+// controls are drawn disabled then) or the day's marks are still on their way.
+struct AttendanceListState {
+  bool mayMark = false;
+  bool busy = false;
+  bool ready = false;
+  bool enabled() const { return mayMark && !busy && ready; }
+};
+
+// The list's insets around the cards: 14 px each side, 6 px above the first, 96 px
+// under the last (clear of the floating button).
+constexpr int kAttSide = 14;
+constexpr int kAttTop = 6;
+constexpr int kAttFoot = 96;
+constexpr int kAttGap = 8;
+
+// The card's height for the row (without the list's insets).
+int attendanceCardHeight(const AttendanceDayRow& row, bool mayMark);
+// The parts of a card laid in `cell` (the whole list cell, insets included).
+AttRowLayout attendanceRowLayout(const AttendanceDayRow& row, const QRect& cell, bool mayMark, bool first, bool last);
+
+// The words a card shows besides the name and the status line: the punch button's
+// ("In" or "Out") and the hours button's (the day's hours, or "Hours").
+struct AttendanceRowWords {
+  QString punch;
+  QString hours;
+};
+AttendanceRowWords attendanceRowWords(const Strings& s, const AttendanceDayRow& row);
+
+class AttendanceRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  AttendanceRowDelegate(const WatchedListModel<AttendanceDayRow>* model, const AttendanceListState* state,
+                        QObject* parent);
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const WatchedListModel<AttendanceDayRow>* model_;
+  const AttendanceListState* state_;
+};
+
+}  // namespace qirvane
