@@ -17,6 +17,8 @@
 //   save, when the page's read started and when its rows arrived;
 // - Statement/Pdf1000: the statement PDF of a supplier with 600 bills and 400 payments
 //   (built where the app builds it, on the UI thread).
+// SUPPLIERS_TRACE=1 also prints each event the UI thread handled in more than 4 ms of
+// its CPU time (receiver class, event type, nesting depth), innermost first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -67,6 +70,28 @@ sqlite3* g_supRaw = nullptr;
 QString g_heavy, g_statement;
 
 constexpr int kBillLines = 50;
+
+// The application with its events timed when tracing (see the head of this file).
+class TracedApp : public QApplication {
+ public:
+  TracedApp(int& argc, char** argv) : QApplication(argc, argv), tracing_(qEnvironmentVariableIsSet("SUPPLIERS_TRACE")) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!tracing_ || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    const char* cls = receiver->metaObject()->className();
+    const int type = int(event->type());
+    const qint64 cpu = bench::uiThreadCpuNs();
+    ++depth_;
+    const bool done = QApplication::notify(receiver, event);
+    --depth_;
+    const qint64 spent = bench::uiThreadCpuNs() - cpu;
+    if (spent > 4000000) std::fprintf(stderr, "  event %d to %s at depth %d: %.1f ms CPU\n", type, cls, depth_, spent / 1e6);
+    return done;
+  }
+
+ private:
+  bool tracing_;
+  int depth_ = 0;
+};
 
 void supTurn() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -514,7 +539,7 @@ void statementPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TracedApp app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_supDir = std::make_unique<QTemporaryDir>();
   const QString file = g_supDir->path() + QStringLiteral("/suppliers.sqlite");
