@@ -360,7 +360,7 @@ void billSaved(benchmark::State& state) {
 
 // The same row writes on a plain connection.
 struct RawBill : benchutil::RawWriterBase {
-  sqlite3_stmt *bill, *item, *movement, *product, *cost, *moved, *payment, *leg, *wallet, *account, *outbox, *editLog;
+  sqlite3_stmt *bill, *item, *movement, *product, *cost, *payment, *leg, *wallet, *account, *outbox, *editLog;
   QByteArray biz, supplier, accountId;
   explicit RawBill(const QString& file) : RawWriterBase(file, true) {
     bill = prep(
@@ -368,7 +368,8 @@ struct RawBill : benchutil::RawWriterBase {
         "amount_paisa) VALUES (?, ?, 'owner', ?, ?, ?, 'purchase', ?, ?)");
     item = prep(
         "INSERT INTO purchase_items (id, created_at, created_by, updated_at, business_id, purchase_id, supplier_party_id, purchase_date, "
-        "product_id, item_name, item_key, qty, rate_paisa, amount_paisa) VALUES (?, ?, 'owner', ?, ?, ?, ?, ?, ?, 'Item', ?, 3, ?, ?)");
+        "product_id, item_name, item_key, qty, rate_paisa, amount_paisa, stock_moved) VALUES (?, ?, 'owner', ?, ?, ?, ?, ?, ?, 'Item', ?, 3, ?, "
+        "?, 1)");
     movement = prep(
         "INSERT INTO stock_movements (id, created_at, created_by, updated_at, business_id, product_id, qty, reason, unit_cost_paisa, "
         "cost_value_paisa, purchase_item_id) VALUES (?, ?, 'owner', ?, ?, ?, 3, 'restock', ?, ?, ?)");
@@ -378,7 +379,6 @@ struct RawBill : benchutil::RawWriterBase {
         "watermark_created_at, watermark_id) VALUES (?, ?, ?, ?, ?, 3, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET avg_cost_paisa = "
         "excluded.avg_cost_paisa, on_hand_value_paisa = excluded.on_hand_value_paisa, pool_qty = excluded.pool_qty, pool_value_paisa = "
         "excluded.pool_value_paisa, watermark_created_at = excluded.watermark_created_at, watermark_id = excluded.watermark_id");
-    moved = prep("UPDATE purchase_items SET stock_moved = 1, updated_at = ? WHERE id = ?");
     payment = prep(
         "INSERT INTO supplier_payments (id, created_at, created_by, updated_at, business_id, supplier_party_id, direction, payment_date, "
         "amount_paisa, wallet_id, purchase_id) VALUES (?, ?, 'owner', ?, ?, ?, 'out', ?, 9000000, 'wallet-cash', ?)");
@@ -455,10 +455,6 @@ struct RawBill : benchutil::RawWriterBase {
       sqlite3_bind_int64(cost, 7, now);
       text(cost, 8, movementId);
       run(cost);
-      sqlite3_bind_int64(moved, 1, now);
-      text(moved, 2, itemId);
-      run(moved);
-      queue("purchase_items", itemId);
     }
     const QByteArray paymentId = uuidV7().toUtf8();
     text(payment, 1, paymentId);
