@@ -17,6 +17,8 @@
 //   save, when the page's read started and when its rows arrived;
 // - Statement/Pdf1000: the statement PDF of a supplier with 600 bills and 400 payments
 //   (built where the app builds it, on the UI thread).
+// SUPPLIERS_TRACE=1 also prints each event the UI thread handled in more than 4 ms of
+// its CPU time (receiver class, event type, nesting depth), innermost first.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -67,6 +70,28 @@ sqlite3* g_supRaw = nullptr;
 QString g_heavy, g_statement;
 
 constexpr int kBillLines = 50;
+
+// The application with its events timed when tracing (see the head of this file).
+class TracedApp : public QApplication {
+ public:
+  TracedApp(int& argc, char** argv) : QApplication(argc, argv), tracing_(qEnvironmentVariableIsSet("SUPPLIERS_TRACE")) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (!tracing_ || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    const char* cls = receiver->metaObject()->className();
+    const int type = int(event->type());
+    const qint64 cpu = bench::uiThreadCpuNs();
+    ++depth_;
+    const bool done = QApplication::notify(receiver, event);
+    --depth_;
+    const qint64 spent = bench::uiThreadCpuNs() - cpu;
+    if (spent > 4000000) std::fprintf(stderr, "  event %d to %s at depth %d: %.1f ms CPU\n", type, cls, depth_, spent / 1e6);
+    return done;
+  }
+
+ private:
+  bool tracing_;
+  int depth_ = 0;
+};
 
 void supTurn() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -335,7 +360,7 @@ void billSaved(benchmark::State& state) {
 
 // The same row writes on a plain connection.
 struct RawBill : benchutil::RawWriterBase {
-  sqlite3_stmt *bill, *item, *movement, *product, *cost, *moved, *payment, *leg, *wallet, *account, *outbox, *editLog;
+  sqlite3_stmt *bill, *item, *movement, *product, *cost, *payment, *leg, *wallet, *account, *outbox, *editLog;
   QByteArray biz, supplier, accountId;
   explicit RawBill(const QString& file) : RawWriterBase(file, true) {
     bill = prep(
@@ -343,7 +368,8 @@ struct RawBill : benchutil::RawWriterBase {
         "amount_paisa) VALUES (?, ?, 'owner', ?, ?, ?, 'purchase', ?, ?)");
     item = prep(
         "INSERT INTO purchase_items (id, created_at, created_by, updated_at, business_id, purchase_id, supplier_party_id, purchase_date, "
-        "product_id, item_name, item_key, qty, rate_paisa, amount_paisa) VALUES (?, ?, 'owner', ?, ?, ?, ?, ?, ?, 'Item', ?, 3, ?, ?)");
+        "product_id, item_name, item_key, qty, rate_paisa, amount_paisa, stock_moved) VALUES (?, ?, 'owner', ?, ?, ?, ?, ?, ?, 'Item', ?, 3, ?, "
+        "?, 1)");
     movement = prep(
         "INSERT INTO stock_movements (id, created_at, created_by, updated_at, business_id, product_id, qty, reason, unit_cost_paisa, "
         "cost_value_paisa, purchase_item_id) VALUES (?, ?, 'owner', ?, ?, ?, 3, 'restock', ?, ?, ?)");
@@ -353,7 +379,6 @@ struct RawBill : benchutil::RawWriterBase {
         "watermark_created_at, watermark_id) VALUES (?, ?, ?, ?, ?, 3, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET avg_cost_paisa = "
         "excluded.avg_cost_paisa, on_hand_value_paisa = excluded.on_hand_value_paisa, pool_qty = excluded.pool_qty, pool_value_paisa = "
         "excluded.pool_value_paisa, watermark_created_at = excluded.watermark_created_at, watermark_id = excluded.watermark_id");
-    moved = prep("UPDATE purchase_items SET stock_moved = 1, updated_at = ? WHERE id = ?");
     payment = prep(
         "INSERT INTO supplier_payments (id, created_at, created_by, updated_at, business_id, supplier_party_id, direction, payment_date, "
         "amount_paisa, wallet_id, purchase_id) VALUES (?, ?, 'owner', ?, ?, ?, 'out', ?, 9000000, 'wallet-cash', ?)");
@@ -430,10 +455,6 @@ struct RawBill : benchutil::RawWriterBase {
       sqlite3_bind_int64(cost, 7, now);
       text(cost, 8, movementId);
       run(cost);
-      sqlite3_bind_int64(moved, 1, now);
-      text(moved, 2, itemId);
-      run(moved);
-      queue("purchase_items", itemId);
     }
     const QByteArray paymentId = uuidV7().toUtf8();
     text(payment, 1, paymentId);
@@ -514,7 +535,7 @@ void statementPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TracedApp app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_supDir = std::make_unique<QTemporaryDir>();
   const QString file = g_supDir->path() + QStringLiteral("/suppliers.sqlite");

@@ -109,8 +109,35 @@ TEST_F(SupplierBillTest, BillRowsAccountAndSkippedLines) {
   EXPECT_FALSE(items[1].stockMoved());
   EXPECT_EQ(owed(), 800);
   EXPECT_EQ(cached("P"), 5);
-  // The stock line is queued twice: before and after its stock moved.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'purchase_items' AND row_id = ?", items[0].id()), 2);
+  // The stock line is queued once, already marked as moved.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbox WHERE table_name = 'purchase_items' AND row_id = ?", items[0].id()), 1);
+  EXPECT_EQ(count("SELECT json_extract(payload_json, '$.stock_moved') FROM outbox WHERE table_name = 'purchase_items' AND row_id = ?",
+                  items[0].id()),
+            1);
+}
+
+// The pools of a bill's products are folded once, after its last line: a product on
+// two lines, its variant and another product end as a fold of the whole ledger does.
+TEST_F(SupplierBillTest, PoolsOfABillMatchTheWholeLedger) {
+  move("P", 4, "restock", 50, 200);
+  move("P", -1, "sale");
+  step(1);
+  PurchaseLine red = line("P", 2, 300);
+  red.variantId = QString("V");
+  add({line("P", 3, 100), line("BOX", 1, 1200, QString("box")), red, line("P", 2, 160)});
+  const auto pools = [&] {
+    return query::queryMapped<QString>(
+        db->connection(),
+        "SELECT id || ' ' || avg_cost_paisa || ' ' || on_hand_value_paisa || ' ' || pool_qty || ' ' || pool_value_paisa || ' ' || "
+        "COALESCE(last_cost_paisa, '') || ' ' || COALESCE(watermark_id, '') FROM product_costs ORDER BY id",
+        [](const sqlite::Statement& st) { return st.text(0); });
+  };
+  const QStringList saved = pools();
+  ASSERT_EQ(saved.size(), 3);
+  db->transaction([&] { rebuildAllProductCosts(db->connection(), "biz"); });
+  EXPECT_EQ(saved, pools());
+  EXPECT_EQ(pool("P").poolQty(), 8);
+  EXPECT_EQ(cached("P"), 10);
 }
 
 // An edit that changes nothing leaves the cost history as it was, even when other

@@ -40,7 +40,7 @@ void rebuildStockCaches(AppDb& db, const QStringList& productIds) { Phase5Querie
 
 bool StockOps::isLinkColumn(const QString& column) { return kLinkColumns.contains(column); }
 
-std::optional<QString> StockOps::addMovementInTx(const MovementArgs& a) {
+std::optional<QString> StockOps::addMovementInTx(const MovementArgs& a, QSet<QString>* costsOwed) {
   if (a.qty == 0 && a.reason != kOpsRevalue) return std::nullopt;
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();
@@ -64,7 +64,10 @@ std::optional<QString> StockOps::addMovementInTx(const MovementArgs& a) {
     if (a.variantId) bumpVariantCache(*a.variantId, at, a.qty);
     bumpCache(a.productId, at, a.qty);
   }
-  recomputeProductCostsAfterWrite(db_, {a.productId});
+  if (costsOwed)
+    costsOwed->insert(a.productId);
+  else
+    recomputeProductCostsAfterWrite(db_, {a.productId});
   return id;
 }
 

@@ -53,7 +53,10 @@ class StockOps {
   explicit StockOps(AppDb& db) : db_(db) {}
 
   // The new movement's id; none when the quantity is 0 and the reason is not "revalue".
-  std::optional<QString> addMovementInTx(const MovementArgs& a);
+  // With costsOwed the product's cost pools are not folded here: its id is added to the
+  // set, and the caller folds the set once (recomputeProductCostsAfterWrite) after its
+  // last movement, so a writer of many lines folds each pool once.
+  std::optional<QString> addMovementInTx(const MovementArgs& a, QSet<QString>* costsOwed = nullptr);
 
   void reverseMovementGroup(const QString& actorUserId, const QString& column, bool restore,
                             const std::optional<QDateTime>& stamp, const QString& value);

@@ -204,7 +204,8 @@ std::optional<PurchaseWithPayment> SupplierRepo::addPurchaseWithPayment(const Ne
   if (p.amountPaisa < 0 || payment.amountPaisa <= 0) return std::nullopt;
   if (payment.legs) assertLegs(*payment.legs, payment.amountPaisa);
   return db_.asOneAction([&]() -> std::optional<PurchaseWithPayment> {
-    const auto billId = addPurchaseInTx(p);
+    // The supplier's balance is rebuilt once, by the payment, when both are the same supplier's.
+    const auto billId = addPurchaseInTx(p, payment.supplierPartyId != p.supplierPartyId);
     if (!billId) return std::nullopt;
     payment.purchaseId = *billId;
     const auto paymentId = addPaymentInTx(payment);
@@ -214,7 +215,7 @@ std::optional<PurchaseWithPayment> SupplierRepo::addPurchaseWithPayment(const Ne
   });
 }
 
-std::optional<QString> SupplierRepo::addPurchaseInTx(const NewPurchase& p) {
+std::optional<QString> SupplierRepo::addPurchaseInTx(const NewPurchase& p, bool touchSupplier) {
   if (p.supplierPartyId && !liveSupplier(p.supplierPartyId)) return std::nullopt;
   const QString id = uuidV7();
   const QDateTime at = money::nowSeconds();
@@ -231,7 +232,7 @@ std::optional<QString> SupplierRepo::addPurchaseInTx(const NewPurchase& p) {
   OutboxTx tx(db_);
   tx.insert<SupplierPurchasesTable>(db::SupplierPurchasesCompanion::insert(id, p.businessId, day, p.amountPaisa, o));
   writeItems(p.actorUserId, p.businessId, p.kind, p.lines, p.postStock, day, id, p.supplierPartyId, false);
-  touchAccount(p.businessId, p.supplierPartyId, p.actorUserId);
+  if (touchSupplier) touchAccount(p.businessId, p.supplierPartyId, p.actorUserId);
   if (p.queueApproval) {
     const QString summary = p.summary.value_or(
         (p.kind == kReturnKind ? QStringLiteral("Return ") : QStringLiteral("Purchase ")) + formatPaisa(p.amountPaisa));
@@ -254,6 +255,7 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
                               KeptTimes* keptTimes) {
   const QDateTime at = money::nowSeconds();
   OutboxTx tx(db_);
+  QSet<QString> costsOwed;
   QHash<QString, QList<PurchaseItem>> oldByKey;
   if (replace) {
     for (const auto& item : itemsOf(billId)) {
@@ -292,26 +294,37 @@ void SupplierRepo::writeItems(const QString& actorUserId, const QString& busines
     o.condition = old && old->condition() ? old->condition() : line.condition;
     o.status = old && old->status() ? old->status() : line.status;
     o.extraJson = old ? old->extraJson() : line.extraJson;
+    // A line that moves stock is written once, already marked as moved.
+    const std::optional<LineIntake> intake = postStock && line.toStock ? lineIntake(line) : std::nullopt;
+    if (intake) o.stockMoved = true;
     const PurchaseItem item = tx.insert<PurchaseItemsTable>(
         db::PurchaseItemsCompanion::insert(itemId, businessId, billId, billDay, name, key, o));
-    if (postStock && line.toStock) {
+    if (intake) {
       std::optional<QDateTime> keep;
       if (keptTimes) {
         auto it = keptTimes->find(key);
         if (it != keptTimes->end() && !it->isEmpty()) keep = it->takeFirst();
       }
-      postLineStock(item, line, actorUserId, kind, keep);
+      postLineStock(item, line, *intake, actorUserId, kind, keep, costsOwed);
     }
   }
+  // Each product's cost pools are folded once, after the bill's last line.
+  recomputeProductCostsAfterWrite(db_, costsOwed);
 }
 
-void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& line, const QString& actorUserId,
-                                 const QString& kind, const std::optional<QDateTime>& createdAt) {
-  if (blank(line.productId) || line.qty.value_or(0) <= 0) return;
-  const auto product = getProduct(db_, *line.productId);
-  if (!product) return;
+std::optional<SupplierRepo::LineIntake> SupplierRepo::lineIntake(const PurchaseLine& line) {
+  if (blank(line.productId) || line.qty.value_or(0) <= 0) return std::nullopt;
+  auto product = getProduct(db_, *line.productId);
+  if (!product) return std::nullopt;
   const BaseIntake base = baseIntakeOf(*product, line);
-  if (base.qty <= 0) return;
+  if (base.qty <= 0) return std::nullopt;
+  return LineIntake{std::move(*product), base};
+}
+
+void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& line, const LineIntake& intake,
+                                 const QString& actorUserId, const QString& kind, const std::optional<QDateTime>& createdAt,
+                                 QSet<QString>& costsOwed) {
+  const BaseIntake& base = intake.base;
   const bool costed = item.amountPaisa() >= 1 || line.ratePaisa > 0;
   MovementArgs m;
   m.actorUserId = actorUserId;
@@ -326,15 +339,10 @@ void SupplierRepo::postLineStock(const PurchaseItem& item, const PurchaseLine& l
     m.costValuePaisa = item.amountPaisa();
   }
   m.createdAt = createdAt;
-  const auto movementId = stock_.addMovementInTx(m);
-  if (kind != kReturnKind && product->trackUnits() && !line.units.isEmpty() && movementId)
+  const auto movementId = stock_.addMovementInTx(m, &costsOwed);
+  if (kind != kReturnKind && intake.product.trackUnits() && !line.units.isEmpty() && movementId)
     lots_.intake({actorUserId, item.businessId(), base.unitCostPaisa, *movementId, *line.productId,
                   QStringLiteral("purchase"), line.units, line.variantId, item.id()});
-  db::PurchaseItemsCompanion c;
-  c.id = item.id();
-  c.stockMoved = true;
-  c.updatedAt = money::nowSeconds();
-  OutboxTx(db_).update<PurchaseItemsTable>(c);
 }
 
 // ---- trash and restore ----

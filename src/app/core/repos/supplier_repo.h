@@ -6,6 +6,7 @@
 // the edit log commit together or not at all.
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -239,15 +240,25 @@ class SupplierRepo {
   void rebuildAndPush(const QString& accountId);
   void pushAccount(const QString& accountId, const QDateTime& at);
 
-  std::optional<QString> addPurchaseInTx(const NewPurchase& p);
+  // touchSupplier false: the caller rebuilds the supplier's balance itself before the end.
+  std::optional<QString> addPurchaseInTx(const NewPurchase& p, bool touchSupplier = true);
   std::optional<QString> addPaymentInTx(const NewPayment& p);
   // Old movement times by item key, handed to the lines that replace those items.
   using KeptTimes = QHash<QString, QList<QDateTime>>;
   void writeItems(const QString& actorUserId, const QString& businessId, const QString& kind,
                   const QList<PurchaseLine>& lines, bool postStock, const QDateTime& billDay, const QString& billId,
                   const std::optional<QString>& supplierPartyId, bool replace, KeptTimes* keptTimes = nullptr);
-  void postLineStock(const db::PurchaseItem& item, const PurchaseLine& line, const QString& actorUserId,
-                     const QString& kind, const std::optional<QDateTime>& createdAt);
+  // What a line brings into stock: its product and its quantity in base units.
+  struct LineIntake {
+    db::Product product;
+    BaseIntake base;
+  };
+  // None when the line moves no stock (no product, no quantity).
+  std::optional<LineIntake> lineIntake(const PurchaseLine& line);
+  // The line's movement (and its units); the product joins costsOwed, folded by the caller.
+  void postLineStock(const db::PurchaseItem& item, const PurchaseLine& line, const LineIntake& intake,
+                     const QString& actorUserId, const QString& kind, const std::optional<QDateTime>& createdAt,
+                     QSet<QString>& costsOwed);
   QDateTime distinctPurchaseStamp(const QString& purchaseId, const QStringList& itemIds, const QDateTime& start);
   void setPurchaseDeleted(const db::SupplierPurchase& bill, const QString& actorUserId, const QDateTime& stamp,
                           bool deleted);
