@@ -96,8 +96,8 @@ void remindersOpen(benchmark::State& state) {
   state.counters["ui_turn_worst_ms"] = ui.worstMs();
 }
 
-// One change of the list's filter or search, timed to the repainted list; the list is
-// filtered on the UI thread, so the change is one turn.
+// One change of the list's filter or search, timed to the repainted list: the change,
+// the turns until its rows (worked out off the UI thread) are in, and the paint.
 template <typename Change>
 void remindersChange(benchmark::State& state, Change change) {
   auto screen = openReminders();
@@ -107,8 +107,9 @@ void remindersChange(benchmark::State& state, Change change) {
   ui.reset();
   int i = 0, shown = 0;
   for (auto _ : state) {
+    ui.turn([&] { change(*screen, i++); });
+    ui.spinUntil([&] { return screen->loaded(); });
     ui.turn([&] {
-      change(*screen, i++);
       screen->renderNow();
       screen->list()->viewport()->repaint();
     });

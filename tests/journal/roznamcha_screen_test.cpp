@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "core/db/background_watch.h"
@@ -133,6 +135,70 @@ TEST_F(RoznamchaScreenTest, ASidewaysSwipeTurnsTheDay) {
   wheelDayPage(*s, QPoint(120, 0));
   waitAnim(*s);
   EXPECT_EQ(s->page(), 19999);
+}
+
+// A press on a money line, a move and the release, sent as the window sends them: all
+// three to the widget under the press (the list's viewport).
+void pressMoveRelease(QWidget* target, QPoint at, int dx, int dy) {
+  const auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, p, target->mapToGlobal(p), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, at + QPoint(dx * i / 4, dy * i / 4), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, at + QPoint(dx, dy), Qt::NoButton);
+}
+
+TEST_F(RoznamchaScreenTest, ATapOnALineOpensItAndASwipeFromItTurnsTheDay) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  leg(u"hbl"_s, u"in"_s, 1200, u"manual"_s, u"sale"_s);
+  auto s = open();
+  auto* lines = s->dayPage()->findChild<QListView*>(u"rozLines"_s);
+  ASSERT_TRUE(lines && lines->model()->rowCount() == 1);
+  QWidget* viewport = lines->viewport();
+  const QPoint onLine = lines->visualRect(lines->model()->index(0, 0)).center();
+  // A tap on a line is the list's click (it opens the line).
+  QSignalSpy taps(lines, &QAbstractItemView::clicked);
+  const int w = s->dayPage()->width();
+  struct Case {
+    const char* name;
+    int dx, dy;
+    bool opens;
+    int page;
+  };
+  const Case cases[] = {
+      {"a tap that moves a little opens the line", 6, 3, true, 20000},
+      {"a short sideways drag falls back and opens nothing", w / 10, 0, false, 20000},
+      {"the next tap opens the line again", 0, 0, true, 20000},
+      {"a long sideways drag turns the day and opens nothing", w / 2, 0, false, 19999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    taps.clear();
+    pressMoveRelease(viewport, onLine, c.dx, c.dy);
+    waitAnim(*s);
+    EXPECT_EQ(taps.count(), c.opens ? 1 : 0);
+    EXPECT_EQ(s->page(), c.page);
+  }
+}
+
+TEST_F(RoznamchaScreenTest, ASwipeThatStartsOnAButtonLeavesItUnpressed) {
+  bank(u"hbl"_s, u"HBL"_s, 100000);
+  leg(u"hbl"_s, u"out"_s, 800, u"expense"_s);
+  auto s = open();
+  s->setFilter(s->filter().copyWith(u"out"_s, u"expense"_s));
+  waitLoaded(*s);
+  auto* chip = s->dayPage()->findChild<QPushButton*>(u"rozFilterChip"_s);
+  ASSERT_TRUE(chip);
+  const RoznamchaFilter before = s->filter();
+  pressMoveRelease(chip, chip->rect().center(), s->dayPage()->width() / 10, 0);
+  waitAnim(*s);
+  EXPECT_FALSE(chip->isDown());
+  EXPECT_EQ(s->filter(), before);  // no tap
+  // A plain tap on it still works.
+  QTest::mouseClick(chip, Qt::LeftButton);
+  waitLoaded(*s);
+  EXPECT_NE(s->filter(), before);
 }
 
 TEST_F(RoznamchaScreenTest, MidnightMovesTodayAndKeepsAnEarlierDay) {

@@ -46,6 +46,11 @@ class ReminderFixture : public WalletFixture {
     s->renderNow();
     return s;
   }
+  // Waits until the list's rows answer its present filter and search, then draws it.
+  static void waitList(RemindersScreen& s) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.loaded(); }));
+    s.renderNow();
+  }
   static QStringList titles(const QList<db::Reminder>& rows) {
     QStringList out;
     for (const auto& r : rows) out << r.title().value_or(QString());

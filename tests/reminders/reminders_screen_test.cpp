@@ -46,7 +46,10 @@ TEST_F(RemindersScreenTest, SectionsCountsAndTheDoneList) {
   EXPECT_TRUE(screen->summaryText().isEmpty());
 
   screen->setFilter(screen->filter().copyWith({.done = true}));
-  screen->renderNow();
+  // The new list is worked out off the UI thread; the shown rows stay until it comes.
+  EXPECT_FALSE(screen->loaded());
+  EXPECT_EQ(screen->shownReminders().size(), 3);
+  waitList(*screen);
   // Most recently changed first, no headings.
   EXPECT_EQ(titles(screen->shownReminders()), (QStringList{u"Done two"_s, u"Done one"_s}));
   EXPECT_TRUE(screen->headings().isEmpty());
@@ -60,17 +63,17 @@ TEST_F(RemindersScreenTest, SummaryLineSearchAndClear) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 2; }));
   // A filter that keeps one pending and four done.
   screen->setFilter(screen->filter().copyWith({.dueTo = QDate(2025, 6, 12)}));
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_EQ(titles(screen->shownReminders()), QStringList{u"Rent"_s});
   EXPECT_EQ(screen->summaryText(), u"1 reminder  ·  4 already done"_s);
   screen->setFilter(screen->filter().copyWith({.done = true}));
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_EQ(screen->summaryText(), u"4 reminders  ·  1 still to do"_s);
   // Clear keeps the search and the list choice.
   screen->searchField()->setText(u"e"_s);
-  screen->renderNow();
+  waitList(*screen);
   screen->clearButton()->click();
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_TRUE(screen->filter().done);
   EXPECT_EQ(screen->filter().query, u"e"_s);
   EXPECT_EQ(screen->filter().activeCount(), 0);
@@ -79,11 +82,11 @@ TEST_F(RemindersScreenTest, SummaryLineSearchAndClear) {
   // A search alone: no summary line; nothing found says so.
   screen->setFilter(screen->filter().copyWith({.done = false}));
   screen->searchField()->setText(u"nothing like this"_s);
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_TRUE(screen->summaryText().isEmpty());
   EXPECT_EQ(screen->emptyText(), u"Nothing matches that"_s);
   screen->searchField()->clear();
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_EQ(screen->shownReminders().size(), 2);
 }
 
@@ -91,7 +94,7 @@ TEST_F(RemindersScreenTest, EmptyTextsPerList) {
   auto screen = open();
   EXPECT_EQ(screen->emptyText(), u"No reminders yet"_s);
   screen->setFilter(screen->filter().copyWith({.done = true}));
-  screen->renderNow();
+  waitList(*screen);
   EXPECT_EQ(screen->emptyText(), u"Nothing finished yet"_s);
 }
 
@@ -120,7 +123,8 @@ TEST_F(RemindersScreenTest, TickingOneTimeRepeatingAndDoneReminders) {
 
   // A done one goes back with its due time.
   screen->setFilter(screen->filter().copyWith({.done = true}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 1; }));
+  waitList(*screen);
+  ASSERT_EQ(titles(screen->shownReminders()), QStringList{u"Call Ali"_s});
   screen->tick(once);
   EXPECT_EQ(row(once).status(), u"pending"_s);
   EXPECT_EQ(row(once).dueAt().toLocalTime(), at(11, 9));
@@ -243,12 +247,12 @@ TEST_F(RemindersScreenTest, Looks) {
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownReminders().size() == 5; }));
-    screen->renderNow();
+    waitList(*screen);
     test::savePng(screen.get(), u"reminders"_s + suffix);
   });
   auto screen = open();
   screen->setFilter(screen->filter().copyWith({.repeating = true}));
-  screen->renderNow();
+  waitList(*screen);
   test::savePng(screen.get(), u"reminders_filtered"_s);
   ReminderFilterSheet sheet(*container, ReminderFilter{}.copyWith({.bucket = ReminderBucket::today}), {}, {});
   sheet.resize(390, 844);

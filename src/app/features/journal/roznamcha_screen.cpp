@@ -1,5 +1,7 @@
 #include "features/journal/roznamcha_screen.h"
 
+#include <QApplication>
+#include <QChildEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
@@ -376,8 +379,21 @@ void RoznamchaScreen::settleTo(int page) {
   anim_->start();
 }
 
-bool RoznamchaScreen::swipeEvent(QEvent* e) {
-  if (!gates_.door || !gates_.pastDays) return false;
+void RoznamchaScreen::letGoOfPress() {
+  // The widget under the press (a line, a button) is told the press ended away from
+  // it: it lets go without a tap, and nothing stays pressed while the page moves.
+  QPointer<QWidget> target = std::exchange(pressTarget_, nullptr);
+  if (!target) return;
+  const QPointF away(-100000.0, -100000.0);
+  QMouseEvent release(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  letGo_ = true;
+  QApplication::sendEvent(target, &release);
+  letGo_ = false;
+}
+
+bool RoznamchaScreen::swipeEvent(QObject* watched, QEvent* e) {
+  if (!gates_.door || !gates_.pastDays || letGo_) return false;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   // A drag towards the reading end turns back a page, as in a paper day book.
   const auto stepFor = [rtl](double dx) { return (dx > 0) != rtl ? -1 : 1; };
@@ -385,6 +401,10 @@ bool RoznamchaScreen::swipeEvent(QEvent* e) {
     case QEvent::MouseButtonPress: {
       const auto* m = static_cast<QMouseEvent*>(e);
       if (m->button() != Qt::LeftButton) return false;
+      // The press goes on up to the parents that did not take it: the first (deepest)
+      // widget to see it is the one that holds it.
+      auto* at = qobject_cast<QWidget*>(watched);
+      if (at && !(pressTarget_ && at->isAncestorOf(pressTarget_))) pressTarget_ = at;
       pressed_ = true;
       dragging_ = false;
       dragFrom_ = m->globalPosition();
@@ -397,6 +417,7 @@ bool RoznamchaScreen::swipeEvent(QEvent* e) {
       if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
         dragging_ = true;
         anim_->stop();
+        letGoOfPress();
       }
       if (!dragging_) return false;
       const double width = std::max(1, dayPage_->width());
@@ -408,6 +429,7 @@ bool RoznamchaScreen::swipeEvent(QEvent* e) {
     case QEvent::MouseButtonRelease: {
       if (!pressed_) return false;
       pressed_ = false;
+      pressTarget_ = nullptr;
       if (!dragging_) return false;
       dragging_ = false;
       const auto* m = static_cast<QMouseEvent*>(e);
@@ -587,8 +609,16 @@ bool RoznamchaScreen::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   if (watched == dayPage_ || (watched->isWidgetType() && dayPage_->isAncestorOf(static_cast<QWidget*>(watched)))) {
-    if (e->type() == QEvent::ChildAdded) watchSwipes();
-    if (swipeEvent(e)) return true;
+    // A new block of the page is watched from its start (its own children announce
+    // themselves the same way).
+    if (e->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(e)->child();
+      if (child->isWidgetType()) {
+        child->installEventFilter(this);
+        for (QWidget* w : child->findChildren<QWidget*>()) w->installEventFilter(this);
+      }
+    }
+    if (swipeEvent(watched, e)) return true;
   }
   return Screen::eventFilter(watched, e);
 }

@@ -93,7 +93,9 @@ class RoznamchaScreen : public Screen {
   void armMidnight();
   void onMidnight();
   // The day page follows a sideways drag (or a sideways wheel) to the next or previous day.
-  bool swipeEvent(QEvent* e);
+  bool swipeEvent(QObject* watched, QEvent* e);
+  // Ends the press of the widget under it without a tap (a swipe took it over).
+  void letGoOfPress();
   void settleTo(int page);
   void watchSwipes();
   void showDay();
@@ -110,6 +112,8 @@ class RoznamchaScreen : public Screen {
   TimerId midnight_ = 0;
   bool pressed_ = false;
   bool dragging_ = false;
+  bool letGo_ = false;
+  QPointer<QWidget> pressTarget_;
   QPointF dragFrom_;
   int wheelX_ = 0;
 

@@ -61,21 +61,56 @@ std::shared_ptr<BackgroundWatch<QList<Reminder>>> watchMyRemindersInBackground(P
   });
 }
 
-std::shared_ptr<BackgroundWatch<ReminderListRead>> watchMyReminderListInBackground(ProviderContainer& container,
-                                                                                  const QString& businessId,
-                                                                                  const QString& userId) {
-  return container.read(dbProvider).watchInBackground<ReminderListRead>([businessId, userId](sqlite::Connection& c) {
-    ReminderListRead out;
-    try {
-      out.rows = query::queryList<db::RemindersTable>(
-          c,
-          QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
-                         "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
-          businessId, userId);
-    } catch (const std::exception& e) {
-      out.error = QString::fromUtf8(e.what());
-    }
+ReminderListAnswer reminderListAnswerOn(sqlite::Connection& c, const QString& businessId, const QString& userId,
+                                        const ReminderFilter& filter, const QDateTime& now) {
+  ReminderListAnswer out;
+  out.now = now;
+  QList<Reminder> rows;
+  try {
+    rows = query::queryList<db::RemindersTable>(
+        c,
+        QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND created_by = ? AND kind = 'self' AND tag "
+                       "IS NULL AND deleted_at IS NULL ORDER BY due_at ASC"),
+        businessId, userId);
+    auto s = c.prepare(QStringLiteral("SELECT id, name, kind FROM parties WHERE business_id = ? AND deleted_at IS NULL"));
+    s->bindAll(businessId);
+    while (s->step()) out.parties.insert(s->text(0), ReminderParty{s->text(1), s->text(2)});
+  } catch (const std::exception& e) {
+    out.error = QString::fromUtf8(e.what());
+    out.parties.clear();
     return out;
+  }
+  for (const Reminder& r : rows) out.pending += reminderIsPending(r) ? 1 : 0;
+  const ReminderParties& parties = out.parties;
+  const PartyNameOf names = [&parties](const QString& id) { return parties.value(id).name; };
+  QList<Reminder> shown = applyReminderFilter(rows, filter, names, now);
+  if (filter.activeCount() > 0)
+    out.otherCount = int(applyReminderFilter(rows, filter.copyWith({.done = !filter.done}), names, now).size());
+  out.items.reserve(shown.size() + 6);
+  if (filter.done) {
+    // Most recently changed first, no sections.
+    std::stable_sort(shown.begin(), shown.end(), [](const Reminder& a, const Reminder& b) { return a.updatedAt() > b.updatedAt(); });
+    for (const Reminder& r : shown) out.items.append({std::nullopt, 0, r});
+    out.shown = shown;
+    return out;
+  }
+  out.shown.reserve(shown.size());
+  for (const ReminderGroup& g : groupReminders(shown, now)) {
+    out.items.append({g.first, int(g.second.size()), std::nullopt});
+    for (const Reminder& r : g.second) {
+      out.items.append({std::nullopt, 0, r});
+      out.shown.append(r);
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<BackgroundWatch<ReminderListAnswer>> watchReminderListInBackground(ProviderContainer& container,
+                                                                                 const QString& businessId,
+                                                                                 const QString& userId,
+                                                                                 const ReminderFilter& filter) {
+  return container.read(dbProvider).watchInBackground<ReminderListAnswer>([businessId, userId, filter](sqlite::Connection& c) {
+    return reminderListAnswerOn(c, businessId, userId, filter, now().toLocalTime());
   });
 }
 
@@ -361,32 +396,38 @@ void RemindersScreen::rebuildWatches() {
   if (biz == watchedBiz_ && user == watchedUser_ && (listWatch_ || !biz || !user)) return;
   watchedBiz_ = biz;
   watchedUser_ = user;
+  // Another business or user: nothing of the last one stays shown.
+  answered_ = false;
+  takeAnswer({});
+  watchList();
+}
+
+void RemindersScreen::watchList() {
   listWatch_.reset();
-  partiesWatch_.reset();
-  rows_.clear();
-  ctx_.parties.clear();
-  loaded_ = false;
-  failed_ = false;
-  rebuildList();
-  if (!biz || !user) return;
-  listWatch_ = watchMyReminderListInBackground(*container_, *biz, *user);
-  listWatch_->listen(this, [this](const ReminderListRead& read) {
-    // A failed read keeps no rows and says so in the empty state.
-    rows_ = read.error.isEmpty() ? read.rows : QList<Reminder>{};
-    loaded_ = true;
-    failed_ = !read.error.isEmpty();
-    rebuildList();
-    scheduleRender();
-  });
-  partiesWatch_ = watchReminderParties(*container_, *biz);
-  partiesWatch_->listen(this, [this](const ReminderParties& parties) {
-    ctx_.parties = parties;
-    rebuildList();
-    scheduleRender();
+  if (listScope_) listScope_->deleteLater();
+  const int gen = ++watchGen_;
+  if (!container_ || !watchedBiz_ || !watchedUser_) return;
+  // The rows shown stay until the new filter's answer comes.
+  listScope_ = new QObject(this);
+  const ReminderFilter filter = filter_;
+  listWatch_ = watchReminderListInBackground(*container_, *watchedBiz_, *watchedUser_, filter);
+  listWatch_->listen(listScope_, [this, gen, filter](const ReminderListAnswer& answer) {
+    answerGen_ = gen;
+    shownFilter_ = filter;
+    answered_ = true;
+    takeAnswer(answer);
   });
 }
 
-QString RemindersScreen::nameOf(const QString& partyId) const { return ctx_.parties.value(partyId).name; }
+void RemindersScreen::takeAnswer(const ReminderListAnswer& answer) {
+  answer_ = answer;
+  ctx_.now = answer.now.isValid() ? answer.now : Clock::current().now().toLocalTime();
+  ctx_.twentyFourHour = systemUses24HourClock();
+  ctx_.parties = answer.parties;
+  model_->setRows(answer.items);
+  list_->viewport()->update();
+  scheduleRender();
+}
 
 void RemindersScreen::setFilter(const ReminderFilter& filter) {
   if (filter == filter_) return;
@@ -395,41 +436,10 @@ void RemindersScreen::setFilter(const ReminderFilter& filter) {
     const QSignalBlocker block(search_);
     search_->setText(filter_.query);
   }
-  rebuildList();
+  watchList();
   scheduleRender();
 }
 
-void RemindersScreen::rebuildList() {
-  ctx_.now = Clock::current().now().toLocalTime();
-  ctx_.twentyFourHour = systemUses24HourClock();
-  const PartyNameOf names = [this](const QString& id) { return nameOf(id); };
-  shown_ = applyReminderFilter(rows_, filter_, names, ctx_.now);
-  otherCount_ = 0;
-  if (filter_.activeCount() > 0)
-    otherCount_ = int(applyReminderFilter(rows_, filter_.copyWith({.done = !filter_.done}), names, ctx_.now).size());
-  QList<ReminderListItem> items;
-  if (filter_.done) {
-    QList<Reminder> sorted = shown_;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Reminder& a, const Reminder& b) { return a.updatedAt() > b.updatedAt(); });
-    shown_ = sorted;
-    for (const Reminder& r : sorted) items.append({std::nullopt, 0, r});
-  } else {
-    QList<Reminder> ordered;
-    for (const ReminderGroup& g : groupReminders(shown_, ctx_.now)) {
-      items.append({g.first, int(g.second.size()), std::nullopt});
-      for (const Reminder& r : g.second) {
-        items.append({std::nullopt, 0, r});
-        ordered.append(r);
-      }
-    }
-    shown_ = ordered;
-  }
-  model_->setRows(items);
-  list_->viewport()->update();
-}
-
-QList<Reminder> RemindersScreen::shownReminders() const { return shown_; }
 
 QStringList RemindersScreen::headings() const {
   QStringList out;
@@ -444,8 +454,7 @@ QString RemindersScreen::emptyText() const { return empty_->isVisibleTo(this) ? 
 
 QString RemindersScreen::toDoChipText() const {
   const Strings& s = currentStrings();
-  int pending = 0;
-  for (const Reminder& r : rows_) pending += reminderIsPending(r) ? 1 : 0;
+  const int pending = answer_.pending;
   QString text = keyedText(s, "rmToDo", "To do");
   if (pending > 0) text += QStringLiteral("  ") + QString::number(pending);
   return text;
@@ -453,8 +462,8 @@ QString RemindersScreen::toDoChipText() const {
 
 void RemindersScreen::tick(const QString& reminderId) {
   if (!container_ || busy_.contains(reminderId)) return;
-  const auto it = std::find_if(rows_.begin(), rows_.end(), [&](const Reminder& r) { return r.id() == reminderId; });
-  if (it == rows_.end()) return;
+  const auto it = std::find_if(answer_.shown.begin(), answer_.shown.end(), [&](const Reminder& r) { return r.id() == reminderId; });
+  if (it == answer_.shown.end()) return;
   const Reminder r = *it;
   busy_.insert(reminderId);
   struct Release {
@@ -518,35 +527,40 @@ void RemindersScreen::render() {
   }, {}, QStringLiteral("remindersDone")));
   chipsLayout_->addStretch(1);
 
-  summary_->setVisible(active);
-  if (active) {
-    QString text = fill(keyedText(s, shown_.size() == 1 ? "rmCountOne" : "rmCountMany",
-                                  shown_.size() == 1 ? "{n} reminder" : "{n} reminders"),
-                        {{QStringLiteral("{n}"), QString::number(shown_.size())}});
-    if (otherCount_ > 0)
+  // The summary line and the empty state speak of the rows shown, which answer the
+  // filter they were worked out for.
+  const ReminderFilter& shownFor = shownFilter_;
+  const bool shownActive = shownFor.activeCount() > 0;
+  const qsizetype shownCount = answer_.shown.size();
+  summary_->setVisible(shownActive);
+  if (shownActive) {
+    QString text = fill(keyedText(s, shownCount == 1 ? "rmCountOne" : "rmCountMany",
+                                  shownCount == 1 ? "{n} reminder" : "{n} reminders"),
+                        {{QStringLiteral("{n}"), QString::number(shownCount)}});
+    if (answer_.otherCount > 0)
       text += QStringLiteral("  ·  ") +
-              fill(filter_.done ? keyedText(s, "rmCountAlsoToDo", "{n} still to do")
+              fill(shownFor.done ? keyedText(s, "rmCountAlsoToDo", "{n} still to do")
                                 : keyedText(s, "rmCountAlsoDone", "{n} already done"),
-                   {{QStringLiteral("{n}"), QString::number(otherCount_)}});
+                   {{QStringLiteral("{n}"), QString::number(answer_.otherCount)}});
     summaryText_->setText(text);
     summaryText_->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(theme.sky.primary.name()));
     clear_->setText(s[Txt::clear]);
   }
 
-  const bool empty = shown_.isEmpty();
+  const bool empty = answer_.shown.isEmpty();
   list_->setVisible(!empty);
-  empty_->setVisible(empty && loaded_);
-  if (empty && loaded_) {
+  empty_->setVisible(empty && answered_);
+  if (empty && answered_) {
     QString title, sub;
     QString iconName = QStringLiteral("outlined/alarm");
     QColor iconColour = theme.sky.primary;
-    if (failed_) {
+    if (!answer_.error.isEmpty()) {
       title = s[Txt::somethingWentWrong];
       iconName = QStringLiteral("round/warning_amber");
       iconColour = theme.sky.bad;
-    } else if (!filter_.query.trimmed().isEmpty() || active) {
+    } else if (!shownFor.query.trimmed().isEmpty() || shownActive) {
       title = keyedText(s, "rmEmptySearch", "Nothing matches that");
-    } else if (filter_.done) {
+    } else if (shownFor.done) {
       title = keyedText(s, "rmEmptyDone", "Nothing finished yet");
     } else {
       title = keyedText(s, "rmEmpty", "No reminders yet");

@@ -43,15 +43,6 @@ std::shared_ptr<BackgroundWatch<ReminderParties>> watchReminderParties(ProviderC
 std::shared_ptr<BackgroundWatch<QList<db::Reminder>>> watchMyRemindersInBackground(ProviderContainer& container,
                                                                                    const QString& businessId,
                                                                                    const QString& userId);
-// The same read for the list screen: the rows, or the reason the read failed.
-struct ReminderListRead {
-  QList<db::Reminder> rows;
-  QString error;
-  bool operator==(const ReminderListRead&) const = default;
-};
-std::shared_ptr<BackgroundWatch<ReminderListRead>> watchMyReminderListInBackground(ProviderContainer& container,
-                                                                                  const QString& businessId,
-                                                                                  const QString& userId);
 // True when the app mode is known and is not the shop owner's.
 bool reminderScreensBlocked(ProviderContainer& container);
 
@@ -64,6 +55,31 @@ struct ReminderListItem {
   // Rows equal to the shown ones are left alone by a new read or filter.
   bool operator==(const ReminderListItem&) const = default;
 };
+
+// What the list shows for one filter, worked out off the UI thread: its lines
+// (section headings and rows), the reminders shown in list order, how many the other
+// list (to do or done) holds under the same filter, the pending count of the "To do"
+// chip, the business's parties (the rows' people, the filter sheet) and the time the
+// sections were judged at; or the reason the read failed (no rows then).
+struct ReminderListAnswer {
+  QList<ReminderListItem> items;
+  QList<db::Reminder> shown;
+  int otherCount = 0;
+  int pending = 0;
+  ReminderParties parties;
+  QDateTime now;
+  QString error;
+};
+// The user's own notes to self (as watchMyRemindersInBackground reads them) with the
+// live parties, filtered, sorted and cut into sections at now.
+ReminderListAnswer reminderListAnswerOn(sqlite::Connection& c, const QString& businessId, const QString& userId,
+                                        const ReminderFilter& filter, const QDateTime& now);
+// The same, read again on every change of the reminders or parties, the sections
+// judged at the program's clock of each read.
+std::shared_ptr<BackgroundWatch<ReminderListAnswer>> watchReminderListInBackground(ProviderContainer& container,
+                                                                                 const QString& businessId,
+                                                                                 const QString& userId,
+                                                                                 const ReminderFilter& filter);
 
 // What the painted rows read.
 struct ReminderRowContext {
@@ -98,12 +114,14 @@ class RemindersScreen : public Screen {
   const ReminderFilter& filter() const { return filter_; }
   void setFilter(const ReminderFilter& filter);
   // The reminders the list shows now, in list order (headings left out).
-  QList<db::Reminder> shownReminders() const;
+  QList<db::Reminder> shownReminders() const { return answer_.shown; }
   QStringList headings() const;
   QString summaryText() const;
   QString emptyText() const;
   QString toDoChipText() const;
-  bool loaded() const { return loaded_; }
+  // True once the rows shown answer the present filter (a new filter's rows are
+  // worked out off the UI thread; the old ones stay shown until they come).
+  bool loaded() const { return answered_ && answerGen_ == watchGen_; }
   // Ticks (or moves back) one shown reminder, as its tick button does.
   void tick(const QString& reminderId);
   void openFilters();
@@ -121,21 +139,21 @@ class RemindersScreen : public Screen {
 
  private:
   void rebuildWatches();
-  void rebuildList();
-  QString nameOf(const QString& partyId) const;
+  void watchList();
+  void takeAnswer(const ReminderListAnswer& answer);
 
   QPointer<ProviderContainer> container_;
   ReminderFilter filter_;
-  QList<db::Reminder> rows_;
-  bool loaded_ = false;
-  bool failed_ = false;
+  ReminderListAnswer answer_;
+  ReminderFilter shownFilter_;
+  bool answered_ = false;
+  int watchGen_ = 0;
+  int answerGen_ = 0;
   QSet<QString> busy_;
   ReminderRowContext ctx_;
-  QList<db::Reminder> shown_;
-  int otherCount_ = 0;
   std::optional<QString> watchedBiz_, watchedUser_;
-  std::shared_ptr<BackgroundWatch<ReminderListRead>> listWatch_;
-  std::shared_ptr<BackgroundWatch<ReminderParties>> partiesWatch_;
+  std::shared_ptr<BackgroundWatch<ReminderListAnswer>> listWatch_;
+  QPointer<QObject> listScope_;
 
   WalletAppBar* bar_;
   QToolButton* filterBtn_;
