@@ -2,6 +2,8 @@
 // worth as of a day, note suggestions and reminder reads.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/supplier_queries.h"
 #include "stock_queries/fixture.h"
@@ -120,10 +122,16 @@ TEST_F(Sales, CountedLinesWindowAndDays) {
   line("d", std::nullopt, "ret", at(day), 300, 100);                        // a returned sale
   line("e", "hid", std::nullopt, at(day), 300, 100);                        // hidden group
   line("f", "gave", std::nullopt, at(day.addDays(-1)), 250, std::nullopt);  // uncosted
+  // A hidden group in the trash and a membership in the trash hide nothing.
+  ins("entries", {{"id", s("tgave")}, {"business_id", s("b")}, {"khata_id", s("tk")}, {"type", s("gave")}});
+  ins("khata_groups", {{"id", s("tg")}, {"business_id", s("b")}, {"hidden", 1}, {"deleted_at", 5}});
+  ins("khata_group_members", {{"id", s("tgm")}, {"business_id", s("b")}, {"group_id", s("tg")}, {"khata_id", s("tk")}});
+  ins("khata_group_members", {{"id", s("km")}, {"business_id", s("b")}, {"group_id", s("g")}, {"khata_id", s("k")}, {"deleted_at", 5}});
+  line("g", "tgave", std::nullopt, at(day), 200, 100);
   InsightQueries iq(*db);
-  EXPECT_EQ(iq.profitDayRows(s("b"), day, day), (QList<ProfitDayRow>{{day, 600}}));
+  EXPECT_EQ(iq.profitDayRows(s("b"), day, day), (QList<ProfitDayRow>{{day, 700}}));
   EXPECT_EQ(iq.profitSaleRollup(s("b"), day.addDays(-1), day),
-            (ProfitSaleRollup{.cogsPaisa = 900, .grossPaisa = 600, .revenuePaisa = 1500, .uncostedCount = 1, .uncostedPaisa = 250}));
+            (ProfitSaleRollup{.cogsPaisa = 1000, .grossPaisa = 700, .revenuePaisa = 1700, .uncostedCount = 1, .uncostedPaisa = 250}));
   const auto from = iq.profitCountingFrom(s("b"));
   EXPECT_EQ(from.from, QDateTime::fromSecsSinceEpoch(at(day, QTime(9, 0))));
 }
@@ -202,6 +210,83 @@ TEST_F(Insights, WorthAsOfADay) {
   EXPECT_EQ(past.custLenaPaisa, 500);
   EXPECT_EQ(past.stockValuePaisa, 60);  // the quantity then at today's average
   EXPECT_EQ(wq.khataCachedSignTotals(b), (KhataSignTotals{999, 0}));
+}
+
+// What the customers owe and are owed at a bound, khata by khata over every entry
+// before it: the plain form the worth's customer sides must always agree with.
+std::pair<qint64, qint64> plainCustomerSides(sqlite::Connection& c, const QString& businessId, qint64 bound) {
+  const QString sql =
+      QStringLiteral(
+          "WITH cust AS (SELECT k.id, SUM(CASE WHEN e.type = 'received' THEN -e.amount_paisa ELSE e.amount_paisa END) AS bal FROM khatas k "
+          "JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' JOIN entries e ON e.khata_id = k.id AND "
+          "e.deleted_at IS NULL AND e.business_id = ?1 AND e.entry_date < ?2 WHERE k.deleted_at IS NULL AND %1 GROUP BY k.id) SELECT "
+          "COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0), COALESCE(SUM(CASE WHEN bal < 0 THEN -bal ELSE 0 END), 0) FROM cust")
+          .arg(notInHiddenGroupCondition(QStringLiteral("k.id")));
+  return query::queryMapped<std::pair<qint64, qint64>>(c, sql, [](const sqlite::Statement& st) { return std::pair{st.i64(0), st.i64(1)}; },
+                                                   businessId, bound)
+      .value(0);
+}
+
+TEST_F(Insights, WorthOfManyDaysMatchesTheKhataByKhataSums) {
+  const QString b = s("b");
+  const QDate d{2026, 3, 9};
+  const QDate today = d.addDays(2);
+  for (const char* p : {"c1", "c2"}) ins("parties", {{"id", s(p)}, {"business_id", b}, {"kind", s("customer")}});
+  ins("parties", {{"id", s("sup")}, {"business_id", b}, {"kind", s("supplier")}});
+  ins("parties", {{"id", s("gone")}, {"business_id", b}, {"kind", s("customer")}, {"deleted_at", 5}});
+  struct K {
+    const char* id;
+    const char* party;
+    const char* biz = "b";
+    qint64 deleted = 0;
+  };
+  for (const K& k : {K{"k1", "c1"}, K{"k2", "c2"}, K{"ks", "sup"}, K{"kx", "gone"}, K{"kt", "c1", "b", 5}, K{"kh", "c1"}, K{"kg", "c2"},
+                     K{"kv", "c2"}, K{"ko", "c1", "o"}})
+    ins("khatas", {{"id", s(k.id)}, {"business_id", s(k.biz)}, {"party_id", s(k.party)}, {"deleted_at", k.deleted ? QVariant(k.deleted) : QVariant()}});
+  ins("khata_groups", {{"id", s("hidden")}, {"business_id", b}, {"hidden", 1}});
+  ins("khata_groups", {{"id", s("binned")}, {"business_id", b}, {"hidden", 1}, {"deleted_at", 5}});
+  ins("khata_groups", {{"id", s("shown")}, {"business_id", b}, {"hidden", 0}});
+  ins("khata_group_members", {{"id", s("m1")}, {"business_id", b}, {"group_id", s("hidden")}, {"khata_id", s("kh")}});
+  ins("khata_group_members", {{"id", s("m2")}, {"business_id", b}, {"group_id", s("binned")}, {"khata_id", s("kg")}});
+  ins("khata_group_members", {{"id", s("m3")}, {"business_id", b}, {"group_id", s("shown")}, {"khata_id", s("kv")}});
+  ins("khata_group_members", {{"id", s("m4")}, {"business_id", b}, {"group_id", s("hidden")}, {"khata_id", s("kv")}, {"deleted_at", 5}});
+  int n = 0;
+  auto entry = [&](const char* khata, const char* type, qint64 paisa, qint64 when, const char* biz = "b", qint64 deleted = 0) {
+    ins("entries", {{"id", QStringLiteral("e%1").arg(++n)}, {"business_id", s(biz)}, {"khata_id", s(khata)}, {"type", s(type)},
+                    {"amount_paisa", paisa}, {"entry_date", when}, {"deleted_at", deleted ? QVariant(deleted) : QVariant()}});
+  };
+  entry("k1", "gave", 500, at(d.addDays(-5)));
+  entry("k1", "received", 800, at(d.addDays(-1)));           // the balance turns to what the shop owes
+  entry("k1", "gave", 100, at(d, QTime(0, 0)));              // the first second of the day
+  entry("k1", "gave", 1000, at(d.addDays(-2)), "b", 9);      // in the trash
+  entry("k1", "gave", 50, at(today.addDays(3)));             // dated after today: only today counts it
+  entry("k1", "received", 7, at(d.addDays(-1), QTime(23, 59, 59)));
+  entry("k2", "received", 200, at(d.addDays(-2)));
+  entry("k2", "gave", 900, at(d.addDays(-2)), "o");          // another business's entry
+  for (const char* k : {"ks", "kx", "kt", "kh"}) entry(k, "gave", 999, at(d.addDays(-3)));
+  entry("kg", "gave", 70, at(d.addDays(-3)));
+  entry("kv", "gave", 30, at(d));
+  entry("kv", "received", 30, at(d.addDays(1)));             // back to nothing
+  entry("ko", "gave", 40, at(d.addDays(-4)));                // this business's entry on another's khata
+
+  const QList<QDate> days{d.addDays(1), d.addDays(-6), d, today, d.addDays(-1), d.addDays(-3), today.addDays(1), d.addDays(-1), d.addDays(-2)};
+  const QList<WorthMoney> many = WorthQueries::worthMoneyAsOfDays(c(), b, days, today);
+  ASSERT_EQ(many.size(), days.size());
+  for (int i = 0; i < days.size(); ++i) {
+    SCOPED_TRACE(days[i].toString(Qt::ISODate).toStdString());
+    const qint64 bound = days[i] >= today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : at(days[i].addDays(1), QTime(0, 0));
+    const auto [lena, dena] = plainCustomerSides(c(), b, bound);
+    EXPECT_EQ(many[i].custLenaPaisa, lena);
+    EXPECT_EQ(many[i].custDenaPaisa, dena);
+    EXPECT_EQ(many[i], WorthQueries::worthMoneyAsOfOn(c(), b, days[i], today));
+  }
+  // The fixture reaches both sides and moves between the days.
+  EXPECT_EQ(many[4].custLenaPaisa, 110);  // the day before: 70 + 40
+  EXPECT_EQ(many[4].custDenaPaisa, 507);  // 307 + 200
+  EXPECT_EQ(many[2].custDenaPaisa, 407);  // the day: 100 more owed to k1
+  EXPECT_EQ(many[2].custLenaPaisa, 140);  // and 30 on kv
+  EXPECT_EQ(many[3].custDenaPaisa, 357);  // today counts the later entry too
+  EXPECT_EQ(many[1], WorthMoney{});
 }
 
 TEST_F(Insights, NoteSuggestionsMergeCaseAndSpacesAndRankThisKhataFirst) {

@@ -25,6 +25,8 @@ constexpr PerfIndex kPerfIndexes[] = {
     {"stock_lots", "idx_slot_product", "(product_id)"},
     {"purchase_items", "idx_pitem_product_date", "(product_id, purchase_date)"},
     {"sale_items", "idx_sitem_biz_date", "(business_id, sale_date)"},
+    // A business's khata balances as of any day, summed off the index alone.
+    {"entries", "idx_entries_biz_khata", "(business_id, deleted_at, khata_id, entry_date, type, amount_paisa)"},
     {"investor_txns", "idx_itx_investor_date", "(investor_id, tx_date)"},
     {"investor_txns", "idx_itx_biz_date", "(business_id, tx_date)"},
     {"investor_txns", "idx_itx_share", "(split_share_id)"},
@@ -517,7 +519,7 @@ void createMissingEntities(sqlite::Connection& c) {
 
 QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
-          QStringLiteral("idx_sitem_biz_date")};
+          QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {

@@ -39,29 +39,34 @@ std::shared_ptr<AsyncCell<T>> backgroundCell(Ref& ref, std::shared_ptr<Backgroun
   return cell;
 }
 
-// A range-keyed family over one insight read.
+// A range-keyed family over one insight read, run off the UI thread.
 template <typename T>
-Family<AsyncCell<T>, InsightRange> rangeFamily(
-    const char* name, T empty,
-    std::function<std::shared_ptr<Watch<T>>(InsightQueries&, const QString&, const QDate&, const QDate&)> read) {
+Family<AsyncCell<T>, InsightRange> rangeFamily(const char* name, T empty,
+                                               std::function<T(InsightQueries&, const QString&, const QDate&, const QDate&)> read) {
   return Family<AsyncCell<T>, InsightRange>(
       QString::fromLatin1(name), [empty, read](Ref& ref, const InsightRange& r) -> std::shared_ptr<AsyncCell<T>> {
         const InsightScope scope = insightScope(ref);
         if (!scope.in()) return readyValue(empty);
-        InsightQueries q(ref.watch(dbProvider));
-        return watchCell(ref, read(q, scope.businessId, r.from, r.to));
+        return backgroundCell(ref, ref.watch(dbProvider).watchInBackground<T>([read, biz = scope.businessId, from = r.from, to = r.to](
+                                                                                 sqlite::Connection& c) {
+          InsightQueries q(c);
+          return read(q, biz, from, to);
+        }));
       });
 }
 
+// A family keyed by a top-sales query, run off the UI thread.
 template <typename T>
-Family<AsyncCell<T>, TopSalesQuery> queryFamily(
-    const char* name, T empty, std::function<std::shared_ptr<Watch<T>>(InsightQueries&, const QString&, const TopSalesQuery&)> read) {
+Family<AsyncCell<T>, TopSalesQuery> queryFamily(const char* name, T empty,
+                                                std::function<T(InsightQueries&, const QString&, const TopSalesQuery&)> read) {
   return Family<AsyncCell<T>, TopSalesQuery>(
       QString::fromLatin1(name), [empty, read](Ref& ref, const TopSalesQuery& k) -> std::shared_ptr<AsyncCell<T>> {
         const InsightScope scope = insightScope(ref);
         if (!scope.in()) return readyValue(empty);
-        InsightQueries q(ref.watch(dbProvider));
-        return watchCell(ref, read(q, scope.businessId, k));
+        return backgroundCell(ref, ref.watch(dbProvider).watchInBackground<T>([read, biz = scope.businessId, k](sqlite::Connection& c) {
+          InsightQueries q(c);
+          return read(q, biz, k);
+        }));
       });
 }
 
@@ -140,22 +145,22 @@ QDate insightToday() { return now().toLocalTime().date(); }
 
 const Family<AsyncCell<QList<ProfitDayRow>>, InsightRange> profitDayRowsProvider = rangeFamily<QList<ProfitDayRow>>(
     "profitDayRowsProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchProfitDayRows(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.profitDayRows(b, f, t); });
 const Family<AsyncCell<ProfitSaleRollup>, InsightRange> profitSaleRollupProvider = rangeFamily<ProfitSaleRollup>(
     "profitSaleRollupProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchProfitSaleRollup(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.profitSaleRollup(b, f, t); });
 const Family<AsyncCell<CountPaisa>, InsightRange> supplierBonusProvider = rangeFamily<CountPaisa>(
     "supplierBonusProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchSupplierBonusPaisa(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.supplierBonusPaisa(b, f, t); });
 const Family<AsyncCell<CountPaisa>, InsightRange> loanWriteOffProvider = rangeFamily<CountPaisa>(
     "loanWriteOffProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchLoanWriteOffs(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.loanWriteOffs(b, f, t); });
 const Family<AsyncCell<CountPaisa>, InsightRange> rateCorrectionProvider = rangeFamily<CountPaisa>(
     "rateCorrectionProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchRateCorrections(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.rateCorrections(b, f, t); });
 const Family<AsyncCell<SettlementWriteOffs>, InsightRange> settlementWriteOffsProvider = rangeFamily<SettlementWriteOffs>(
     "settlementWriteOffsProvider", {},
-    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.watchSettlementWriteOffs(b, f, t); });
+    [](InsightQueries& q, const QString& b, const QDate& f, const QDate& t) { return q.settlementWriteOffs(b, f, t); });
 
 const StreamProvider<QList<db::ExpenseCategory>> insightExpenseCategoriesProvider{
     QStringLiteral("insightExpenseCategoriesProvider"),
@@ -181,7 +186,9 @@ const FutureProvider<ProfitCountingFrom> profitCountingFromProvider{
     [](Ref& ref) -> std::shared_ptr<AsyncCell<ProfitCountingFrom>> {
       const InsightScope scope = insightScope(ref);
       if (!scope.in()) return readyValue(ProfitCountingFrom{});
-      return readyValue(InsightQueries(ref.watch(dbProvider)).profitCountingFrom(scope.businessId));
+      return backgroundCell(ref, ref.watch(dbProvider).watchInBackground<ProfitCountingFrom>([biz = scope.businessId](sqlite::Connection& c) {
+        return InsightQueries(c).profitCountingFrom(biz);
+      }));
     },
     true};
 
@@ -200,19 +207,19 @@ QSet<QString> profitHiddenExpenseCategoryIds(const QString& businessId) {
 
 const Family<AsyncCell<TopSalesTotals>, TopSalesQuery> topSalesTotalsProvider = queryFamily<TopSalesTotals>(
     "topSalesTotalsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopSalesTotals(b, k.range.from, k.range.to, k.filter.narrowing());
+      return q.topSalesTotals(b, k.range.from, k.range.to, k.filter.narrowing());
     });
 const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProductsProvider = queryFamily<QList<TopProduct>>(
     "topProductsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter.narrowing(), k.filter.limit, topRankOrder(k.filter.rank));
+      return q.topProducts(b, k.range.from, k.range.to, k.filter.narrowing(), k.filter.limit, topRankOrder(k.filter.rank));
     });
 const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProfitLeadersProvider = queryFamily<QList<TopProduct>>(
     "topProfitLeadersProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopProducts(b, k.range.from, k.range.to, k.filter.narrowing(), 5, QStringLiteral("profit"));
+      return q.topProducts(b, k.range.from, k.range.to, k.filter.narrowing(), 5, QStringLiteral("profit"));
     });
 const Family<AsyncCell<QList<TopSalesDayRow>>, TopSalesQuery> topSalesDayRowsProvider = queryFamily<QList<TopSalesDayRow>>(
     "topSalesDayRowsProvider", {}, [](InsightQueries& q, const QString& b, const TopSalesQuery& k) {
-      return q.watchTopSalesDayRows(b, k.range.from, k.range.to, k.filter.narrowing());
+      return q.topSalesDayRows(b, k.range.from, k.range.to, k.filter.narrowing());
     });
 
 // ---- enabled parts ----
@@ -385,7 +392,8 @@ const Family<AsyncCell<QList<WorthPoint>>, QString> worthSeriesProvider{
       AsyncCell<QList<WorthPoint>>* raw = cell.get();
       auto watch = ref.watch(dbProvider).watchInBackground<DaySnapshots>([biz, missing, today](sqlite::Connection& c) {
         DaySnapshots out;
-        for (const QDate& d : missing) out.append({d, WorthQueries::worthMoneyAsOfOn(c, biz, d, today)});
+        const QList<WorthMoney> money = WorthQueries::worthMoneyAsOfDays(c, biz, missing, today);
+        for (int i = 0; i < missing.size(); ++i) out.append({missing[i], money[i]});
         return out;
       });
       watch->listen(ref.lifetime(), [raw, biz, days, today, enabled, staffLines, staffIds, known, book = *loans](const DaySnapshots& snaps) {

@@ -2,8 +2,13 @@
 
 #include "core/db/queries/khata_expressions.h"
 
+#include <QHash>
 #include <QMap>
 #include <QVariant>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -23,11 +28,19 @@ QString windowOn(const char* column, const QDate& from, const QDate& to) {
          insq(" < ") + QString::number(insightWindowEnd(to));
 }
 
+// The hidden-group rule for a column that is never NULL, as a set read once per
+// statement: the same khatas as the row-by-row rule, without two lookups for each row.
+QString notInHiddenKhatas(const char* khataColumn) {
+  return QString::fromLatin1(khataColumn) +
+         insq(" NOT IN (SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at "
+              "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
+}
+
 // The counted-sale rule on `si` (business ?1), without the window.
 QString countedRule() {
   return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e WHERE e.id = "
             "si.entry_id AND e.deleted_at IS NULL AND e.type = 'gave' AND ") +
-         notInHiddenGroupCondition(insq("e.khata_id")) +
+         notInHiddenKhatas("e.khata_id") +
          insq(")) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = si.counter_sale_id AND "
             "cs.deleted_at IS NULL AND COALESCE(cs.kind, '') <> 'return')))");
 }
@@ -70,13 +83,20 @@ QList<R> insightMapped(sqlite::Connection& c, const QString& sql, const IqArgs& 
 
 QString notInHiddenGroupCondition(const QString& khataColumn) { return notInHiddenGroupSql(khataColumn); }
 
+InsightQueries::InsightQueries(AppDb& db) : db_(&db), c_(&db.connection()) {}
+
+AppDb& InsightQueries::db() {
+  if (!db_) throw std::logic_error("insight watches need the database");
+  return *db_;
+}
+
 qint64 insightWindowEnd(const QDate& day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch() + 86400; }
 
 // ---------------------------------------------------------------- sales profit
 
 QList<ProfitDayRow> InsightQueries::profitDayRows(const QString& businessId, const QDate& from, const QDate& to) {
   const auto rows = insightMapped<std::pair<qint64, qint64>>(
-      db_.connection(),
+      *c_,
       insq("SELECT si.sale_date, COALESCE(SUM(") + insq(kProfit) + insq("), 0) FROM sale_items si WHERE ") + countedRule() + insq(" AND ") +
           windowOn("si.sale_date", from, to) + insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
       {businessId}, [](const sqlite::Statement& s) { return std::pair{s.i64(0), s.i64(1)}; });
@@ -88,11 +108,11 @@ QList<ProfitDayRow> InsightQueries::profitDayRows(const QString& businessId, con
 }
 
 std::shared_ptr<Watch<QList<ProfitDayRow>>> InsightQueries::watchProfitDayRows(const QString& businessId, const QDate& from, const QDate& to) {
-  return db_.watch<QList<ProfitDayRow>>([db = &db_, businessId, from, to] { return InsightQueries(*db).profitDayRows(businessId, from, to); });
+  return db().watch<QList<ProfitDayRow>>([db = &db(), businessId, from, to] { return InsightQueries(*db).profitDayRows(businessId, from, to); });
 }
 
 ProfitSaleRollup InsightQueries::profitSaleRollup(const QString& businessId, const QDate& from, const QDate& to) {
-  return insightMapped<ProfitSaleRollup>(db_.connection(),
+  return insightMapped<ProfitSaleRollup>(*c_,
                                   insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
                                       insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
                                       insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
@@ -113,12 +133,12 @@ ProfitSaleRollup InsightQueries::profitSaleRollup(const QString& businessId, con
 }
 
 std::shared_ptr<Watch<ProfitSaleRollup>> InsightQueries::watchProfitSaleRollup(const QString& businessId, const QDate& from, const QDate& to) {
-  return db_.watch<ProfitSaleRollup>([db = &db_, businessId, from, to] { return InsightQueries(*db).profitSaleRollup(businessId, from, to); });
+  return db().watch<ProfitSaleRollup>([db = &db(), businessId, from, to] { return InsightQueries(*db).profitSaleRollup(businessId, from, to); });
 }
 
 ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId) {
   return insightMapped<ProfitCountingFrom>(
-             db_.connection(),
+             *c_,
              insq("SELECT m, EXISTS (SELECT 1 FROM entries ce WHERE ce.business_id = ?1 AND ce.deleted_at IS NULL AND ce.type = 'gave' AND "
                 "(ce.note IS NULL OR ce.note <> 'Installment profit') AND ") +
                  notInHiddenGroupCondition(insq("ce.khata_id")) +
@@ -140,7 +160,7 @@ ProfitCountingFrom InsightQueries::profitCountingFrom(const QString& businessId)
 TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f) {
   IqArgs args;
   const QString where = topWhere(businessId, from, to, f, args);
-  return insightMapped<TopSalesTotals>(db_.connection(),
+  return insightMapped<TopSalesTotals>(*c_,
                                 insq("SELECT COUNT(DISTINCT COALESCE(si.product_id, 'x|' || si.name)), COUNT(*), COALESCE(SUM(") + insq(kProfit) +
                                     insq("), 0), COALESCE(SUM(si.qty), 0.0), COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(CASE WHEN ") +
                                     insq(kCosted) + insq(" THEN 0 ELSE 1 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
@@ -154,7 +174,7 @@ TopSalesTotals InsightQueries::topSalesTotals(const QString& businessId, const Q
 
 std::shared_ptr<Watch<TopSalesTotals>> InsightQueries::watchTopSalesTotals(const QString& businessId, const QDate& from, const QDate& to,
                                                                            const TopSalesNarrowing& f) {
-  return db_.watch<TopSalesTotals>([db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesTotals(businessId, from, to, f); });
+  return db().watch<TopSalesTotals>([db = &db(), businessId, from, to, f] { return InsightQueries(*db).topSalesTotals(businessId, from, to, f); });
 }
 
 QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f, int limit,
@@ -167,7 +187,7 @@ QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const Q
   else if (rank == insq("profit")) order = insq("profit DESC, revenue DESC, line_name ASC");
   else order = insq("revenue DESC, qty DESC, line_name ASC");
   return insightMapped<TopProduct>(
-      db_.connection(),
+      *c_,
       insq("SELECT g.*, cp.name AS cur_name, cp.unit AS cur_unit FROM (SELECT COALESCE(si.product_id, 'x|' || si.name) AS item_key, "
          "MAX(si.product_id) AS pid, MAX(si.name) AS line_name, MAX(si.unit) AS line_unit, SUM(si.qty) AS qty, COALESCE(SUM(si.amount_paisa), "
          "0) AS revenue, COALESCE(SUM(") +
@@ -192,8 +212,8 @@ QList<TopProduct> InsightQueries::topProducts(const QString& businessId, const Q
 
 std::shared_ptr<Watch<QList<TopProduct>>> InsightQueries::watchTopProducts(const QString& businessId, const QDate& from, const QDate& to,
                                                                            const TopSalesNarrowing& f, int limit, const QString& rank) {
-  return db_.watch<QList<TopProduct>>(
-      [db = &db_, businessId, from, to, f, limit, rank] { return InsightQueries(*db).topProducts(businessId, from, to, f, limit, rank); });
+  return db().watch<QList<TopProduct>>(
+      [db = &db(), businessId, from, to, f, limit, rank] { return InsightQueries(*db).topProducts(businessId, from, to, f, limit, rank); });
 }
 
 QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f) {
@@ -203,7 +223,7 @@ QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId,
     qint64 at, revenue, profit;
     double qty;
   };
-  const auto rows = insightMapped<Raw>(db_.connection(),
+  const auto rows = insightMapped<Raw>(*c_,
                                 insq("SELECT si.sale_date, COALESCE(SUM(si.amount_paisa), 0), COALESCE(SUM(") + insq(kProfit) +
                                     insq("), 0), COALESCE(SUM(si.qty), 0.0) FROM sale_items si WHERE ") + where +
                                     insq(" GROUP BY si.sale_date ORDER BY si.sale_date"),
@@ -222,15 +242,15 @@ QList<TopSalesDayRow> InsightQueries::topSalesDayRows(const QString& businessId,
 
 std::shared_ptr<Watch<QList<TopSalesDayRow>>> InsightQueries::watchTopSalesDayRows(const QString& businessId, const QDate& from,
                                                                                    const QDate& to, const TopSalesNarrowing& f) {
-  return db_.watch<QList<TopSalesDayRow>>(
-      [db = &db_, businessId, from, to, f] { return InsightQueries(*db).topSalesDayRows(businessId, from, to, f); });
+  return db().watch<QList<TopSalesDayRow>>(
+      [db = &db(), businessId, from, to, f] { return InsightQueries(*db).topSalesDayRows(businessId, from, to, f); });
 }
 
 // ---------------------------------------------------------------- khata profit and adjustments
 
 KhataCostProfit InsightQueries::khataCostProfit(const QString& khataId) {
   return insightMapped<KhataCostProfit>(
-             db_.connection(),
+             *c_,
              insq("SELECT COALESCE(SUM(CASE WHEN ") + insq(kCosted) + insq(" THEN si.cost_value_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") +
                  insq(kCosted) + insq(" THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
                  insq(" THEN si.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN ") + insq(kCosted) +
@@ -253,23 +273,23 @@ KhataCostProfit InsightQueries::khataCostProfit(const QString& khataId) {
 }
 
 std::shared_ptr<Watch<KhataCostProfit>> InsightQueries::watchKhataCostProfit(const QString& khataId) {
-  return db_.watch<KhataCostProfit>([db = &db_, khataId] { return InsightQueries(*db).khataCostProfit(khataId); });
+  return db().watch<KhataCostProfit>([db = &db(), khataId] { return InsightQueries(*db).khataCostProfit(khataId); });
 }
 
 qint64 InsightQueries::khataDiscountPaisa(const QString& khataId) {
-  return query::scalar<qint64>(db_.connection(),
+  return query::scalar<qint64>(*c_,
                                insq("SELECT COALESCE(SUM(amount_paisa), 0) FROM entries WHERE khata_id = ? AND deleted_at IS NULL AND type = "
                                   "'received' AND settlement = 'discount'"),
                                khataId);
 }
 
 std::shared_ptr<Watch<qint64>> InsightQueries::watchKhataDiscountPaisa(const QString& khataId) {
-  return db_.watch<qint64>([db = &db_, khataId] { return InsightQueries(*db).khataDiscountPaisa(khataId); });
+  return db().watch<qint64>([db = &db(), khataId] { return InsightQueries(*db).khataDiscountPaisa(khataId); });
 }
 
 SettlementWriteOffs InsightQueries::settlementWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
   return insightMapped<SettlementWriteOffs>(
-             db_.connection(),
+             *c_,
              insq("SELECT COALESCE(SUM(CASE WHEN e.settlement = 'discount' THEN 1 ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = "
                 "'discount' THEN e.amount_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN 1 ELSE 0 END), 0), "
                 "COALESCE(SUM(CASE WHEN e.settlement = 'loss' THEN e.amount_paisa ELSE 0 END), 0) FROM entries e JOIN khatas k ON k.id = "
@@ -282,8 +302,8 @@ SettlementWriteOffs InsightQueries::settlementWriteOffs(const QString& businessI
 
 std::shared_ptr<Watch<SettlementWriteOffs>> InsightQueries::watchSettlementWriteOffs(const QString& businessId, const QDate& from,
                                                                                      const QDate& to) {
-  return db_.watch<SettlementWriteOffs>(
-      [db = &db_, businessId, from, to] { return InsightQueries(*db).settlementWriteOffs(businessId, from, to); });
+  return db().watch<SettlementWriteOffs>(
+      [db = &db(), businessId, from, to] { return InsightQueries(*db).settlementWriteOffs(businessId, from, to); });
 }
 
 namespace {
@@ -294,7 +314,7 @@ CountPaisa insightCountPaisa(sqlite::Connection& c, const QString& sql, const QS
 }  // namespace
 
 CountPaisa InsightQueries::loanWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
-  return insightCountPaisa(db_.connection(),
+  return insightCountPaisa(*c_,
                     insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM loan_txns WHERE business_id = ?1 AND deleted_at IS NULL AND "
                        "kind = 'dead' AND ") +
                         windowOn("tx_date", from, to),
@@ -302,11 +322,11 @@ CountPaisa InsightQueries::loanWriteOffs(const QString& businessId, const QDate&
 }
 
 std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchLoanWriteOffs(const QString& businessId, const QDate& from, const QDate& to) {
-  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).loanWriteOffs(businessId, from, to); });
+  return db().watch<CountPaisa>([db = &db(), businessId, from, to] { return InsightQueries(*db).loanWriteOffs(businessId, from, to); });
 }
 
 CountPaisa InsightQueries::rateCorrections(const QString& businessId, const QDate& from, const QDate& to) {
-  return insightCountPaisa(db_.connection(),
+  return insightCountPaisa(*c_,
                     insq("SELECT COUNT(*), COALESCE(SUM(amount_paisa), 0) FROM cost_corrections WHERE business_id = ?1 AND deleted_at IS NULL "
                        "AND ") +
                         windowOn("correction_date", from, to),
@@ -314,11 +334,11 @@ CountPaisa InsightQueries::rateCorrections(const QString& businessId, const QDat
 }
 
 std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchRateCorrections(const QString& businessId, const QDate& from, const QDate& to) {
-  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).rateCorrections(businessId, from, to); });
+  return db().watch<CountPaisa>([db = &db(), businessId, from, to] { return InsightQueries(*db).rateCorrections(businessId, from, to); });
 }
 
 CountPaisa InsightQueries::supplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to) {
-  return insightCountPaisa(db_.connection(),
+  return insightCountPaisa(*c_,
                     insq("SELECT COUNT(*), COALESCE(SUM(ABS(amount_paisa)), 0) FROM supplier_payments WHERE business_id = ?1 AND deleted_at IS "
                        "NULL AND ((direction = 'in' AND reason = 'bonus') OR (direction = 'out' AND reason = 'bonus_cut')) AND ") +
                         windowOn("payment_date", from, to),
@@ -326,46 +346,99 @@ CountPaisa InsightQueries::supplierBonusPaisa(const QString& businessId, const Q
 }
 
 std::shared_ptr<Watch<CountPaisa>> InsightQueries::watchSupplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to) {
-  return db_.watch<CountPaisa>([db = &db_, businessId, from, to] { return InsightQueries(*db).supplierBonusPaisa(businessId, from, to); });
+  return db().watch<CountPaisa>([db = &db(), businessId, from, to] { return InsightQueries(*db).supplierBonusPaisa(businessId, from, to); });
 }
 
 // ---------------------------------------------------------------- worth
 
 namespace {
-const char* kWorthSql =
-    "WITH cust AS (SELECT k.id, SUM(CASE WHEN e.type = 'received' THEN -e.amount_paisa ELSE e.amount_paisa END) AS bal FROM khatas k "
-    "JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' JOIN entries e ON e.khata_id = k.id AND "
-    "e.deleted_at IS NULL AND e.business_id = ?1 AND e.entry_date < ?2 WHERE k.deleted_at IS NULL AND %HIDDEN% GROUP BY k.id), "
-    "sup AS (SELECT (CASE WHEN COALESCE(a.opening_as_of, a.created_at) < ?2 OR EXISTS (SELECT 1 FROM supplier_purchases x WHERE "
-    "x.business_id = ?1 AND x.supplier_party_id = a.party_id AND x.deleted_at IS NULL AND x.purchase_date < ?2) OR EXISTS (SELECT 1 FROM "
-    "supplier_payments y WHERE y.business_id = ?1 AND y.supplier_party_id = a.party_id AND y.deleted_at IS NULL AND y.payment_date < ?2) "
-    "THEN a.opening_owed_paisa ELSE 0 END) + COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN -sp.amount_paisa ELSE sp.amount_paisa "
-    "END) FROM supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id = a.party_id AND sp.deleted_at IS NULL AND "
-    "sp.purchase_date < ?2), 0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN (CASE WHEN COALESCE(spm.reason, '') = 'bonus' "
-    "THEN 0 ELSE spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM supplier_payments spm WHERE spm.business_id = ?1 AND "
-    "spm.supplier_party_id = a.party_id AND spm.deleted_at IS NULL AND spm.payment_date < ?2), 0) AS bal FROM supplier_accounts a JOIN "
-    "parties ap ON ap.id = a.party_id AND ap.deleted_at IS NULL WHERE a.business_id = ?1 AND a.deleted_at IS NULL "
-    "UNION ALL SELECT COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN -sp.amount_paisa ELSE sp.amount_paisa END) FROM "
-    "supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id IS NULL AND sp.deleted_at IS NULL AND sp.purchase_date < ?2), "
-    "0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN (CASE WHEN COALESCE(spm.reason, '') = 'bonus' THEN 0 ELSE "
-    "spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM supplier_payments spm WHERE spm.business_id = ?1 AND spm.supplier_party_id IS "
-    "NULL AND spm.deleted_at IS NULL AND spm.payment_date < ?2), 0)), "
-    "pools AS (SELECT product_id, COALESCE(variant_id, '') AS vid, SUM(qty) AS q FROM stock_movements WHERE business_id = ?1 AND deleted_at "
-    "IS NULL AND created_at < ?2 GROUP BY product_id, COALESCE(variant_id, '')), "
-    "stock AS (SELECT pl.product_id, pl.q, pc.avg_cost_paisa, pc.on_hand_value_paisa, pr.buy_rate_paisa FROM pools pl JOIN products pr ON "
-    "pr.id = pl.product_id AND pr.deleted_at IS NULL LEFT JOIN product_costs pc ON pc.id = ?1 || '|' || pl.product_id || '|' || pl.vid "
-    "WHERE pl.q > 0.0001) "
-    "SELECT (SELECT COALESCE(SUM((CASE WHEN COALESCE(w.opening_as_of, w.created_at) < ?2 OR EXISTS (SELECT 1 FROM wallet_transactions t "
-    "WHERE t.wallet_id = w.id AND t.deleted_at IS NULL AND t.tx_date < ?2) THEN w.opening_paisa ELSE 0 END) + COALESCE((SELECT "
-    "SUM(CASE WHEN t.direction = 'in' THEN t.amount_paisa ELSE -t.amount_paisa END) FROM wallet_transactions t WHERE t.wallet_id = w.id AND "
+// The worth as of a bound (?2, exclusive) apart from what the customers owe and are
+// owed: cash in the wallets, the suppliers' balances and the stock at hand (?3 = 1 on
+// today: the stock at its kept value).
+const char* kWorthRestSql =
+    "WITH sup AS (SELECT (CASE WHEN COALESCE(a.opening_as_of, a.created_at) < ?2 OR EXISTS (SELECT 1 FROM supplier_purchases x WHERE "
+    "x.business_id = ?1 AND x.supplier_party_id = a.party_id AND x.deleted_at IS NULL AND x.purchase_date < ?2) OR EXISTS (SELECT 1 "
+    "FROM supplier_payments y WHERE y.business_id = ?1 AND y.supplier_party_id = a.party_id AND y.deleted_at IS NULL AND "
+    "y.payment_date < ?2) THEN a.opening_owed_paisa ELSE 0 END) + COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN "
+    "-sp.amount_paisa ELSE sp.amount_paisa END) FROM supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id = "
+    "a.party_id AND sp.deleted_at IS NULL AND sp.purchase_date < ?2), 0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN "
+    "(CASE WHEN COALESCE(spm.reason, '') = 'bonus' THEN 0 ELSE spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM "
+    "supplier_payments spm WHERE spm.business_id = ?1 AND spm.supplier_party_id = a.party_id AND spm.deleted_at IS NULL AND "
+    "spm.payment_date < ?2), 0) AS bal FROM supplier_accounts a JOIN parties ap ON ap.id = a.party_id AND ap.deleted_at IS NULL WHERE "
+    "a.business_id = ?1 AND a.deleted_at IS NULL UNION ALL SELECT COALESCE((SELECT SUM(CASE WHEN sp.kind = 'return' THEN "
+    "-sp.amount_paisa ELSE sp.amount_paisa END) FROM supplier_purchases sp WHERE sp.business_id = ?1 AND sp.supplier_party_id IS NULL "
+    "AND sp.deleted_at IS NULL AND sp.purchase_date < ?2), 0) + COALESCE((SELECT SUM(CASE WHEN spm.direction = 'in' THEN (CASE WHEN "
+    "COALESCE(spm.reason, '') = 'bonus' THEN 0 ELSE spm.amount_paisa END) ELSE -spm.amount_paisa END) FROM supplier_payments spm WHERE "
+    "spm.business_id = ?1 AND spm.supplier_party_id IS NULL AND spm.deleted_at IS NULL AND spm.payment_date < ?2), 0)), pools AS "
+    "(SELECT product_id, COALESCE(variant_id, '') AS vid, SUM(qty) AS q FROM stock_movements WHERE business_id = ?1 AND deleted_at IS "
+    "NULL AND created_at < ?2 GROUP BY product_id, COALESCE(variant_id, '')), stock AS (SELECT pl.product_id, pl.q, pc.avg_cost_paisa, "
+    "pc.on_hand_value_paisa, pr.buy_rate_paisa FROM pools pl JOIN products pr ON pr.id = pl.product_id AND pr.deleted_at IS NULL LEFT "
+    "JOIN product_costs pc ON pc.id = ?1 || '|' || pl.product_id || '|' || pl.vid WHERE pl.q > 0.0001) SELECT (SELECT "
+    "COALESCE(SUM((CASE WHEN COALESCE(w.opening_as_of, w.created_at) < ?2 OR EXISTS (SELECT 1 FROM wallet_transactions t WHERE "
+    "t.wallet_id = w.id AND t.deleted_at IS NULL AND t.tx_date < ?2) THEN w.opening_paisa ELSE 0 END) + COALESCE((SELECT SUM(CASE WHEN "
+    "t.direction = 'in' THEN t.amount_paisa ELSE -t.amount_paisa END) FROM wallet_transactions t WHERE t.wallet_id = w.id AND "
     "t.deleted_at IS NULL AND t.tx_date < ?2), 0)), 0) FROM wallets w WHERE w.business_id = ?1 AND w.deleted_at IS NULL) AS cash, "
-    "(SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM cust) AS clena, "
-    "(SELECT COALESCE(SUM(CASE WHEN bal < 0 THEN -bal ELSE 0 END), 0) FROM cust) AS cdena, "
-    "(SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM sup) AS sdena, "
-    "(SELECT COALESCE(SUM(CASE WHEN bal < 0 THEN -bal ELSE 0 END), 0) FROM sup) AS slena, "
-    "(SELECT COALESCE(SUM(CASE WHEN ?3 = 1 AND avg_cost_paisa IS NOT NULL THEN on_hand_value_paisa ELSE CAST(ROUND(q * "
-    "COALESCE(avg_cost_paisa, buy_rate_paisa, 0)) AS INTEGER) END), 0) FROM stock) AS stockv, "
+    "(SELECT COALESCE(SUM(CASE WHEN bal > 0 THEN bal ELSE 0 END), 0) FROM sup) AS sdena, (SELECT COALESCE(SUM(CASE WHEN bal < 0 THEN "
+    "-bal ELSE 0 END), 0) FROM sup) AS slena, (SELECT COALESCE(SUM(CASE WHEN ?3 = 1 AND avg_cost_paisa IS NOT NULL THEN "
+    "on_hand_value_paisa ELSE CAST(ROUND(q * COALESCE(avg_cost_paisa, buy_rate_paisa, 0)) AS INTEGER) END), 0) FROM stock) AS stockv, "
     "(SELECT COUNT(DISTINCT product_id) FROM stock WHERE COALESCE(avg_cost_paisa, buy_rate_paisa, 0) = 0) AS norate";
+
+// A khata's balance counts toward the worth when the khata is live, its party is live
+// and no supplier, and it is in no hidden group; its entries are the business's (?1)
+// live ones. The entries are summed per khata first, from the index that holds the
+// business, the trash mark, the khata, the date, the type and the amount in that
+// order: the sums stream out of the index without reading a row or sorting.
+const char* kKhataBalancesBeforeSql =
+    "SELECT e.khata_id, e.bal FROM (SELECT khata_id, SUM(CASE WHEN type = 'received' THEN -amount_paisa ELSE amount_paisa END) AS bal "
+    "FROM entries WHERE business_id = ?1 AND deleted_at IS NULL AND entry_date < ?2 GROUP BY khata_id) e JOIN khatas k ON k.id = "
+    "e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' WHERE "
+    "%HIDDEN%";
+// The same khatas' entries dated from ?2 to before ?3, each with its signed amount.
+const char* kKhataEntriesBetweenSql =
+    "SELECT e.khata_id, e.entry_date, CASE WHEN e.type = 'received' THEN -e.amount_paisa ELSE e.amount_paisa END FROM entries e JOIN "
+    "khatas k ON k.id = e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> "
+    "'supplier' WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND e.entry_date >= ?2 AND e.entry_date < ?3 AND %HIDDEN%";
+
+QString withHiddenRule(const char* sql) { return insq(sql).replace(insq("%HIDDEN%"), notInHiddenKhatas("k.id")); }
+
+// Today and later days count every stored row.
+qint64 worthBound(const QDate& day, const QDate& today) {
+  return day >= today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : insightDayStart(day) + 86400;
+}
+
+// What the customers owe (first) and are owed at each bound, ascending: the khatas'
+// balances before the first bound, then the entries up to the last one added bound by
+// bound (one pass over the index for the whole series, not one a day).
+QList<std::pair<qint64, qint64>> customerSidesAt(sqlite::Connection& c, const QString& businessId, const QList<qint64>& bounds) {
+  QHash<QString, qint64> balances;
+  {
+    auto s = c.prepare(withHiddenRule(kKhataBalancesBeforeSql));
+    s->bindAll(businessId, bounds.first());
+    while (s->step()) balances.insert(s->text(0), s->i64(1));
+  }
+  // The entries of each span (bounds[i - 1], bounds[i]] in slot i.
+  QList<QList<std::pair<QString, qint64>>> spans(bounds.size());
+  if (bounds.size() > 1) {
+    auto s = c.prepare(withHiddenRule(kKhataEntriesBetweenSql));
+    s->bindAll(businessId, bounds.first(), bounds.last());
+    while (s->step()) {
+      const qint64 at = s->i64(1);
+      const auto slot = std::upper_bound(bounds.cbegin(), bounds.cend(), at) - bounds.cbegin();
+      spans[slot].append({s->text(0), s->i64(2)});
+    }
+  }
+  QList<std::pair<qint64, qint64>> out;
+  for (const auto& span : spans) {
+    for (const auto& [khata, paisa] : span) balances[khata] += paisa;
+    qint64 lena = 0, dena = 0;
+    for (const qint64 bal : std::as_const(balances)) {
+      if (bal > 0) lena += bal;
+      else dena -= bal;
+    }
+    out.append({lena, dena});
+  }
+  return out;
+}
 }  // namespace
 
 WorthMoney WorthQueries::worthMoneyAsOfOnce(const QString& businessId, const QDate& day) {
@@ -373,17 +446,35 @@ WorthMoney WorthQueries::worthMoneyAsOfOnce(const QString& businessId, const QDa
 }
 
 WorthMoney WorthQueries::worthMoneyAsOfOn(sqlite::Connection& c, const QString& businessId, const QDate& day, const QDate& todayDate) {
-  const bool today = day >= todayDate;
-  const qint64 bound = today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : insightDayStart(day) + 86400;
-  const QString sql = insq(kWorthSql).replace(insq("%HIDDEN%"), notInHiddenGroupCondition(insq("k.id")));
-  return query::queryMapped<WorthMoney>(
-             c, sql,
-             [](const sqlite::Statement& s) {
-               return WorthMoney{s.i64(insq("cash")),  s.i64(insq("clena")),  s.i64(insq("cdena")), s.i64(insq("sdena")),
-                                 s.i64(insq("slena")), s.i64(insq("stockv")), s.i64(insq("norate"))};
-             },
-             businessId, bound, qint64(today ? 1 : 0))
-      .value(0);
+  return worthMoneyAsOfDays(c, businessId, {day}, todayDate).value(0);
+}
+
+QList<WorthMoney> WorthQueries::worthMoneyAsOfDays(sqlite::Connection& c, const QString& businessId, const QList<QDate>& days,
+                                                   const QDate& todayDate) {
+  if (days.isEmpty()) return {};
+  QList<qint64> bounds;
+  for (const QDate& d : days) bounds << worthBound(d, todayDate);
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  const QList<std::pair<qint64, qint64>> customers = customerSidesAt(c, businessId, bounds);
+  const qint64 everything = worthBound(todayDate, todayDate);
+  QHash<qint64, WorthMoney> byBound;
+  for (int i = 0; i < bounds.size(); ++i) {
+    WorthMoney m = query::queryMapped<WorthMoney>(
+                       c, insq(kWorthRestSql),
+                       [](const sqlite::Statement& s) {
+                         return WorthMoney{s.i64(insq("cash")), 0, 0, s.i64(insq("sdena")), s.i64(insq("slena")), s.i64(insq("stockv")),
+                                           s.i64(insq("norate"))};
+                       },
+                       businessId, bounds[i], qint64(bounds[i] == everything ? 1 : 0))
+                       .value(0);
+    m.custLenaPaisa = customers[i].first;
+    m.custDenaPaisa = customers[i].second;
+    byBound.insert(bounds[i], m);
+  }
+  QList<WorthMoney> out;
+  for (const QDate& d : days) out << byBound.value(worthBound(d, todayDate));
+  return out;
 }
 
 std::shared_ptr<Watch<WorthMoney>> WorthQueries::watchWorthMoneyAsOf(const QString& businessId, const QDate& day) {

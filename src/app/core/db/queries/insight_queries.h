@@ -91,7 +91,10 @@ struct CountPaisa {
 
 class InsightQueries {
  public:
-  explicit InsightQueries(AppDb& db) : db_(db) {}
+  explicit InsightQueries(AppDb& db);
+  // Reads on a given connection (a worker's own, off the UI thread); the watch
+  // methods need the database and refuse here.
+  explicit InsightQueries(sqlite::Connection& c) : c_(&c) {}
 
   QList<ProfitDayRow> profitDayRows(const QString& businessId, const QDate& from, const QDate& to);
   std::shared_ptr<Watch<QList<ProfitDayRow>>> watchProfitDayRows(const QString& businessId, const QDate& from, const QDate& to);
@@ -123,7 +126,10 @@ class InsightQueries {
   std::shared_ptr<Watch<CountPaisa>> watchSupplierBonusPaisa(const QString& businessId, const QDate& from, const QDate& to);
 
  private:
-  AppDb& db_;
+  AppDb& db();
+
+  AppDb* db_ = nullptr;
+  sqlite::Connection* c_ = nullptr;
 };
 
 struct WorthMoney {
@@ -142,6 +148,10 @@ class WorthQueries {
   WorthMoney worthMoneyAsOfOnce(const QString& businessId, const QDate& day);
   // The same on any connection (a worker's own), with today given by the caller.
   static WorthMoney worthMoneyAsOfOn(sqlite::Connection& c, const QString& businessId, const QDate& day, const QDate& today);
+  // The same at the end of each of `days` (in their order), in one pass over the
+  // entries for them all.
+  static QList<WorthMoney> worthMoneyAsOfDays(sqlite::Connection& c, const QString& businessId, const QList<QDate>& days,
+                                              const QDate& today);
   std::shared_ptr<Watch<WorthMoney>> watchWorthMoneyAsOf(const QString& businessId, const QDate& day);
   KhataSignTotals khataCachedSignTotals(const QString& businessId);
   std::shared_ptr<Watch<KhataSignTotals>> watchKhataCachedSignTotals(const QString& businessId);
