@@ -90,8 +90,6 @@ QList<Payload> g_wireRows;
 
 void BM_PushAndPull10k(benchmark::State& state) {
   for (auto _ : state) {
-    const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
-    ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
     localbackend::BackendStore& store = backend.store;
@@ -216,6 +214,8 @@ void BM_ApplyVsRawSqlite(benchmark::State& state) {
 // back (nothing, or it would echo every row to the backend).
 void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
   for (auto _ : state) {
+    const bench::BusinessShape shape = bench::BusinessShape::fromEnvironment();
+    ShiftedClock clock(shape.asOf.toMSecsSinceEpoch());
     QTemporaryDir dir;
     LoopbackBackend backend(dir);
     localbackend::BackendStore& store = backend.store;
