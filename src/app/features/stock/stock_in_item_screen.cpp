@@ -1141,7 +1141,7 @@ QWidget* StockInItemScreen::varRow(const StockInLinePtr& line, const std::option
       bl->setContentsMargins(0, 0, 0, 0);
       const QColor c = code.isEmpty() ? t.brand : t.muted;
       auto* icon = new QLabel(bar);
-      icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/qr_code_scanner"), 16, c, devicePixelRatioF()));
+      icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 16, c, devicePixelRatioF()));
       bl->addWidget(icon);
       const QString text = code.isEmpty() ? ivText("varBarcodeAdd", "Add barcode") : code;
       if (canEdit()) {
@@ -1356,7 +1356,7 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
       auto* scan = new QToolButton(page);
       scan->setObjectName(QStringLiteral("siiVarBarcodeScan"));
       scan->setToolTip(currentStrings()[Txt::scanBarcode]);
-      scan->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_scanner"), 20, sky().ink)));
+      scan->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 20, sky().ink)));
       QPointer<QLineEdit> f(field);
       QObject::connect(scan, &QToolButton::clicked, page, [hooks, f, page] {
         spawn([](auto scanBarcode, QPointer<QLineEdit> f, QPointer<QWidget> at) -> QCoro::Task<> {
