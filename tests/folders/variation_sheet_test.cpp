@@ -14,6 +14,7 @@
 #include "core/repos/option_library_repo.h"
 #include "core/repos/variant_repo.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_hooks.h"
@@ -198,6 +199,7 @@ class ProductFormVariations : public VariationSheet {
       return productVariationsSection(*c, parent, biz, id);
     };
     hooks.commitVariations = commitProductVariations;
+    hooks.hasStagedVariations = productVariationsStaged;
   }
   qint64 count(const char* sql) { return query::scalar<qint64>(db->connection(), sql); }
 };
@@ -225,6 +227,23 @@ TEST_F(ProductFormVariations, ANewProductsVariationsAreWrittenWithIt) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Shirt'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_variants WHERE price_paisa = 12000 AND name = 'Red'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_variants"), 2);
+}
+
+TEST_F(ProductFormVariations, LeavingWithOnlyStagedVariationsAsks) {
+  auto* form = new ProductFormScreen(*container, {});
+  std::unique_ptr<QWidget> page(guardedProductForm(form));
+  auto* guard = qobject_cast<DiscardGuard*>(page.get());
+  ASSERT_TRUE(guard);
+  show(*page);
+  EXPECT_TRUE(guard->canPop()) << "an untouched form closes without asking";
+  VariationStage* stage = form->findChild<ProductVariationsSection*>()->stage();
+  stage->addType("Colour", *OptionLibraryRepo(*db).getType(colour));
+  EXPECT_TRUE(guard->canPop()) << "a kind without a picked value stages nothing";
+  stage->toggleValue(stage->axes()[0], "Red");
+  EXPECT_TRUE(form->hasUnsavedInput());
+  EXPECT_FALSE(guard->canPop());
+  settle();
+  EXPECT_TRUE(guard->asking());
 }
 
 TEST_F(ProductFormVariations, TheEditFormListsTheVariants) {

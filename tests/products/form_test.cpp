@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
@@ -49,6 +51,48 @@ TEST(ProductForm, NewProductNeedsANameThenSavesOnce) {
   EXPECT_EQ(soap->buyRatePaisa(), 9000);
   EXPECT_EQ(soap->unit(), "piece");
   EXPECT_EQ(soap->lowStockThreshold(), std::nullopt) << "an alert that is no number is no threshold";
+}
+
+TEST(ProductForm, OnlyTypingCountsAsUnsaved) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET product_no = 7 WHERE id = 'p1'"));
+  ProductFormArgs scanned;
+  scanned.barcode = QStringLiteral(" 4400 ");
+  ProductFormScreen form(*shop.container, scanned);
+  Shop::settle();
+  EXPECT_FALSE(form.productNoField()->text().isEmpty()) << "a number is suggested";
+  EXPECT_FALSE(form.hasUnsavedInput()) << "the scanned barcode and the suggested number are not typing";
+  struct Case {
+    QLineEdit* field;
+    QString text;
+  };
+  for (const Case& c : {Case{form.nameField(), "Soap"}, Case{form.saleRateField(), "5"}, Case{form.buyRateField(), "4"},
+                        Case{form.barcodeField(), "4401"}, Case{form.productNoField(), "99"}}) {
+    const QString was = c.field->text();
+    c.field->setText(c.text);
+    EXPECT_TRUE(form.hasUnsavedInput()) << c.text.toStdString();
+    c.field->setText(was);
+    EXPECT_FALSE(form.hasUnsavedInput());
+  }
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  Shop::settle();
+  edit.nameField()->setText(QStringLiteral("Steel kettle"));
+  EXPECT_FALSE(edit.hasUnsavedInput()) << "an edit closes without asking";
+}
+
+TEST(ProductForm, ANewFormFocusesTheNameOnceItsPageIsIn) {
+  Shop shop;
+  QWidget window;
+  auto* l = new QVBoxLayout(&window);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  stack->pushPage(new QWidget, QStringLiteral("base"));
+  window.resize(390, 844);
+  window.show();
+  auto* form = new ProductFormScreen(*shop.container, {});
+  stack->pushPage(guardedProductForm(form), QStringLiteral("ProductFormScreen"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == form->nameField(); }, 2000));
 }
 
 TEST(ProductForm, CopyAndEdit) {

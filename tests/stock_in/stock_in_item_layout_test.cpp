@@ -13,6 +13,8 @@
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
+#include "features/common/image_viewer.h"
+#include "features/parties/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "stock_screens/stock_shop.h"
@@ -195,6 +197,45 @@ TEST(StockInItemLayout, ExtraFieldsComeBackOnTheLinesAndCanBeKeptForEveryItem) {
   EXPECT_TRUE(form->extras().isEmpty());
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE auto_add = 1"), 0);
   EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Expiry'"), 1);
+}
+
+TEST(StockInItemLayout, APhotoFieldPicksItsPhotoAndCanLoseItAgain) {
+  FormShop shop;
+  int picks = 0;
+  shop.container->read(partyImageSeamProvider).pick = [&picks](QWidget*, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+    ++picks;
+    co_return PartyImagePick{QByteArray("png"), QStringLiteral("local://bill-%1").arg(picks)};
+  };
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->addExtra(QStringLiteral("Bill photo"), QStringLiteral("photo"), false);
+  shop.settle();
+  auto row = [&] { return form->findChild<QPushButton*>("siiExtra-0"); };
+  ASSERT_TRUE(row());
+  row()->click();
+  shop.settle();
+  EXPECT_EQ(picks, 1);
+  EXPECT_EQ(form->extras()[0].value, "local://bill-1");
+  // A filled field opens the preview; its delete leaves the field empty.
+  row()->click();
+  shop.settle();
+  ImagePreview* preview = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* p = qobject_cast<ImagePreview*>(w); p && p->isVisible()) preview = p;
+  ASSERT_TRUE(preview) << "the preview opens, nothing is picked";
+  EXPECT_EQ(picks, 1);
+  preview->action(QStringLiteral("viewerDelete"))->trigger();
+  shop.settle();
+  EXPECT_FALSE(form->extras()[0].hasValue());
+  row()->click();
+  shop.settle();
+  form->done(false);
+  shop.settle();
+  ASSERT_TRUE(shop.result);
+  const QList<QVariantMap> extras = shop.result->lines.first()->extras;
+  ASSERT_EQ(extras.size(), 1);
+  EXPECT_EQ(extras[0].value("type").toString(), "photo");
+  EXPECT_EQ(extras[0].value("value").toString(), "local://bill-2");
 }
 
 TEST(StockInItemLayout, TheCustomizePageStoresEveryChangeAtOnce) {

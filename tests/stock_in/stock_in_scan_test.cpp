@@ -187,7 +187,7 @@ TEST(StockInScan, ANewProductGoesOnThroughTheItemForm) {
   shop.settle();
   auto* form = qobject_cast<StockInItemScreen*>(shop.stack->top());
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->findChild<QLineEdit*>("siiLoose-0")->text(), "12") << "the pack size, though not packed";
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiQty")->text(), "12") << "the pack size, though not packed";
   form->done(false);
   shop.settle();
   ASSERT_EQ(s->bill().lines.size(), 1);
@@ -310,7 +310,7 @@ TEST(StockInScan, OtherScreensOpenAReturnBillWithTheItemFormUp) {
   shop.settle();
   auto* form = qobject_cast<StockInItemScreen*>(shop.stack->top());
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->findChild<QLineEdit*>("siiLoose-0")->text(), "1");
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiQty")->text(), "1");
   form->done(false);
   shop.settle();
   StockInScreen* bill = shop.stack->top()->findChild<StockInScreen*>();

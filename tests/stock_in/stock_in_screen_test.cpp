@@ -169,7 +169,7 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   shop.settle();
   auto* form = shop.topAs<StockInItemScreen>();
   ASSERT_TRUE(form);
-  EXPECT_EQ(form->findChild<QLineEdit*>("siiPacks-0")->text(), "1");
+  EXPECT_EQ(form->findChild<QLineEdit*>("siiPacks")->text(), "1");
   QTest::keyClicks(form->rateField(), "720");
   shop.settle();
   EXPECT_EQ(form->findChild<QPushButton*>("siiDone")->text(), "Done · Rs 720");
@@ -186,7 +186,7 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   shop.settle();
   auto* again = shop.topAs<StockInItemScreen>();
   ASSERT_TRUE(again);
-  auto* packs = again->findChild<QLineEdit*>("siiPacks-0");
+  auto* packs = again->findChild<QLineEdit*>("siiPacks");
   packs->selectAll();
   QTest::keyClick(packs, Qt::Key_Backspace);
   again->findChild<QPushButton*>("siiDone")->click();

@@ -1,4 +1,5 @@
 #include "features/expenses/expense_category_form_screen.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -246,10 +247,7 @@ ExpenseCategoryFormScreen::ExpenseCategoryFormScreen(ProviderContainer& containe
     });
   }
   if (!id_) {
-    QPointer<QWidget> field = name_->edit();
-    QMetaObject::invokeMethod(this, [field] {
-      if (field) field->setFocus();
-    }, Qt::QueuedConnection);
+    focusWhenPageIn(name_->edit());
   }
   scheduleRender();
 }

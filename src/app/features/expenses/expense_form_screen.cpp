@@ -1,4 +1,5 @@
 #include "features/expenses/expense_form_screen.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -144,10 +145,7 @@ ExpenseFormScreen::ExpenseFormScreen(ProviderContainer& container, ExpenseFormAr
   } else {
     prefillAccount();
     loadTemplates();
-    QPointer<QWidget> field = amount_->edit();
-    QMetaObject::invokeMethod(this, [field] {
-      if (field) field->setFocus();
-    }, Qt::QueuedConnection);
+    focusWhenPageIn(amount_->edit());
   }
   scheduleRender();
 }

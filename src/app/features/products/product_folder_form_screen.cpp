@@ -1,4 +1,5 @@
 #include "features/products/product_folder_form_screen.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -277,10 +278,7 @@ ProductFolderFormScreen::ProductFolderFormScreen(ProviderContainer& container, s
       },
       true);
   if (!id_) {
-    QPointer<QWidget> field = name_->edit();
-    QMetaObject::invokeMethod(this, [field] {
-      if (field) field->setFocus();
-    }, Qt::QueuedConnection);
+    focusWhenPageIn(name_->edit());
   }
   scheduleRender();
 }

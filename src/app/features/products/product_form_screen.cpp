@@ -1,4 +1,5 @@
 #include "features/products/product_form_screen.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QAction>
 
@@ -112,6 +113,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
     }
     loaded_ = true;
   }
+  focusWhenPageIn(name_);
   scheduleRender();
 }
 
@@ -686,51 +688,12 @@ void ProductFormScreen::renderPhotos() {
 
 QWidget* ProductFormScreen::photoExtraRow(int i) {
   const ProdExtra& f = extras_[i];
-  const SkyTokens& t = sky();
-  // The whole row is the tap target; the thumbnail and label let presses through.
-  auto* row = new QPushButton(extrasBox_);
-  row->setObjectName(QStringLiteral("pfExtraPhoto_") + QString::number(i));
-  row->setFlat(true);
-  row->setMinimumHeight(72);
-  row->setCursor(Qt::PointingHandCursor);
-  row->setStyleSheet(QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 12px; text-align: left; }")
-                         .arg(row->objectName(), t.line.name()));
-  auto* h = new QHBoxLayout(row);
-  h->setContentsMargins(8, 8, 6, 8);
-  h->setSpacing(12);
-  QWidget* thumb = nullptr;
-  if (f.hasValue() && container_) {
-    auto* frame = new QWidget(row);
-    auto* img = new UploadableImage(*container_, f.value, ImageFit::cover, true, frame);
-    img->setGeometry(0, 0, 56, 56);
-    thumb = frame;
-  } else {
-    auto* empty = new QLabel(row);
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.accent, devicePixelRatioF()));
-    empty->setStyleSheet(QStringLiteral("border: 1px dashed %1; border-radius: 10px;").arg(t.line.name()));
-    thumb = empty;
-  }
-  thumb->setObjectName(QStringLiteral("pfExtraPhotoThumb_") + QString::number(i));
-  thumb->setFixedSize(56, 56);
-  thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
-  h->addWidget(thumb);
-  auto* label = new QLabel(row);
-  label->setFont(fontPx(14, 700));
-  label->setWordWrap(true);
-  label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 2);
-  label->setText(f.label);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  h->addWidget(label, 1);
-  auto* remove = new QPushButton(row);
-  remove->setObjectName(QStringLiteral("pfExtraRemove_") + QString::number(i));
-  remove->setProperty("qirvaneButton", QStringLiteral("text"));
-  remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted)));
-  remove->setFixedSize(32, 32);
-  connect(remove, &QPushButton::clicked, this, [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
-  h->addWidget(remove);
-  connect(row, &QPushButton::clicked, this, [this, i] { spawn(openExtraPhoto(i), this, QStringLiteral("photo field")); });
-  return row;
+  const QString n = QString::number(i);
+  return photoFieldRow(
+      container_, extrasBox_, QStringLiteral("pfExtraPhoto_") + n, QStringLiteral("pfExtraPhotoThumb_") + n,
+      QStringLiteral("pfExtraRemove_") + n, f.label, f.hasValue() ? f.value : QString(),
+      [this, i] { spawn(openExtraPhoto(i), this, QStringLiteral("photo field")); },
+      [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
 }
 
 QCoro::Task<> ProductFormScreen::openExtraPhoto(int index) {
@@ -926,8 +889,37 @@ void registerProductFormScreens(ProviderContainer& container) {
                    a.folderId = match.args.optStr(QStringLiteral("folderId"));
                    a.copyOf = match.args.optStr(QStringLiteral("copyOf"));
                    a.barcode = match.args.optStr(QStringLiteral("barcode"));
-                   return new ProductFormScreen(c, a, parent);
+                   return guardedProductForm(new ProductFormScreen(c, a), parent);
                  });
+}
+
+bool ProductFormScreen::hasUnsavedInput() const {
+  if (isEdit() || savedId_) return false;
+  auto typed = [](const QLineEdit* e) { return e && !e->text().trimmed().isEmpty(); };
+  if (typed(name_) || typed(saleRate_) || typed(buyRate_)) return true;
+  const QString prefilled = args_.barcode.value_or(QString()).trimmed();
+  if (barcode_ && barcode_->text().trimmed() != prefilled) return true;
+  if (!photoKeys_.isEmpty()) return true;
+  if (variations_ && container_) {
+    const auto staged = container_->read(productHooksProvider).hasStagedVariations;
+    if (staged && staged(variations_)) return true;
+  }
+  for (int i = 0; i < extras_.size(); ++i) {
+    if (extras_[i].hasValue()) return true;
+    const QLineEdit* e = extraEdits_.value(i);
+    if (!extras_[i].isPhoto() && typed(e)) return true;
+  }
+  return productNo_ && productNo_->text().trimmed() != suggestedNo_.value_or(QString()).trimmed();
+}
+
+QWidget* guardedProductForm(ProductFormScreen* form, QWidget* parent) {
+  const Strings& s = currentStrings();
+  QPointer<ProductFormScreen> f(form);
+  auto* guard = new DiscardGuard(
+      !form->isEdit(), [f] { return f && f->hasUnsavedInput(); }, form, s[Txt::discardQ], s[Txt::loseWhatEntered],
+      s[Txt::discard], s[Txt::cancel], parent);
+  guard->setObjectName(QStringLiteral("ProductFormGuard"));
+  return guard;
 }
 
 }  // namespace qirvane

@@ -57,6 +57,10 @@ class ProductFormScreen : public Screen {
   const std::optional<QString>& savedId() const { return savedId_; }
   // Runs the save; false when refused or failed (the reason is shown).
   bool save();
+  // A new product's typing that leaving would lose: a name, a rate, a barcode other
+  // than the one it came with, photos, staged variations, a more-info value, or a
+  // number other than the suggested one. Never once saved, never on an edit.
+  bool hasUnsavedInput() const;
   // "Make a number": the next free number in the series of the newest numbered product.
   void makeProductNo();
   // "Make a barcode" and "Scan barcode": through the scanning area's calls.
@@ -149,6 +153,9 @@ class ProductFormScreen : public Screen {
   QWidget* form_ = nullptr;
   QHash<QString, QWidget*> sections_;
 };
+
+// The form in the guard that asks "Discard?" before a new product's typing is lost.
+QWidget* guardedProductForm(ProductFormScreen* form, QWidget* parent = nullptr);
 
 void registerProductFormScreens(ProviderContainer& container);
 

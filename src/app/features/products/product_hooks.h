@@ -42,6 +42,8 @@ struct ProductHooks {
   // Writes a new product's staged variations onto it inside the product's own save
   // (the section the call above made); throws to undo the whole save.
   std::function<void(QWidget* section, const QString& actor, const QString& productId)> commitVariations;
+  // Whether that section holds staged variations not yet written.
+  std::function<bool(QWidget* section)> hasStagedVariations;
 };
 
 extern const Provider<ProductHooks> productHooksProvider;

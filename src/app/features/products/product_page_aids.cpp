@@ -1,6 +1,7 @@
 #include "features/products/product_page_aids.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +22,7 @@
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
+#include "features/common/stored_image.h"
 
 namespace qirvane {
 
@@ -138,6 +140,60 @@ QWidget* filterChipFlow(QWidget* parent, const QList<QWidget*>& chips) {
   auto* w = new ChipFlow(parent);
   for (QWidget* c : chips) w->add(c);
   return w;
+}
+
+QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const QString& name, const QString& thumbName,
+                           const QString& removeName, const QString& label, const QString& value,
+                           std::function<void()> onTap, std::function<void()> onRemove) {
+  const SkyTokens& t = sky();
+  // The whole row is the tap target; the thumbnail and label let presses through.
+  auto* row = new QPushButton(parent);
+  row->setObjectName(name);
+  row->setFlat(true);
+  row->setMinimumHeight(72);
+  row->setCursor(Qt::PointingHandCursor);
+  row->setStyleSheet(QStringLiteral("QPushButton#%1 { border: 1px solid %2; border-radius: 12px; text-align: left; }")
+                         .arg(name, t.line.name()));
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(8, 8, 6, 8);
+  h->setSpacing(12);
+  QWidget* thumb = nullptr;
+  if (!value.trimmed().isEmpty() && container) {
+    auto* frame = new QWidget(row);
+    auto* img = new UploadableImage(*container, value, ImageFit::cover, true, frame);
+    img->setGeometry(0, 0, 56, 56);
+    thumb = frame;
+  } else {
+    auto* empty = new QLabel(row);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 22, t.accent, row->devicePixelRatioF()));
+    empty->setStyleSheet(QStringLiteral("border: 1px dashed %1; border-radius: 10px;").arg(t.line.name()));
+    thumb = empty;
+  }
+  thumb->setObjectName(thumbName);
+  thumb->setFixedSize(56, 56);
+  thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(thumb);
+  auto* text = new QLabel(row);
+  text->setFont(controls::fontPx(14, 700));
+  text->setWordWrap(true);
+  text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
+  text->setText(label);
+  text->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(text, 1);
+  auto* remove = new QPushButton(row);
+  remove->setObjectName(removeName);
+  remove->setProperty("qirvaneButton", QStringLiteral("text"));
+  remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted)));
+  remove->setFixedSize(32, 32);
+  QObject::connect(remove, &QPushButton::clicked, row, [onRemove] {
+    if (onRemove) onRemove();
+  });
+  h->addWidget(remove);
+  QObject::connect(row, &QPushButton::clicked, row, [onTap] {
+    if (onTap) onTap();
+  });
+  return row;
 }
 
 }  // namespace qirvane

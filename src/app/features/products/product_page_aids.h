@@ -39,6 +39,12 @@ class ProductPageCard : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
 };
+// A more-info photo field: a bordered row that is the tap target, with the photo (or
+// an add-photo square while it has none), the label, and a remove button. The row is
+// named `name`, its square `thumbName` and the button `removeName`.
+QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const QString& name, const QString& thumbName,
+                           const QString& removeName, const QString& label, const QString& value,
+                           std::function<void()> onTap, std::function<void()> onRemove);
 // A 1 px line in the line colour between the rows of a card.
 QWidget* productPageDivider(QWidget* parent);
 

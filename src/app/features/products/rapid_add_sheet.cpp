@@ -1,4 +1,5 @@
 #include "features/products/rapid_add_sheet.h"
+#include "core/nav/page_in_focus.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -178,10 +179,7 @@ void RapidAddSheet::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (focused_) return;
   focused_ = true;
-  QPointer<QLineEdit> field(name_);
-  QTimer::singleShot(0, this, [field] {
-    if (field) field->setFocus(Qt::OtherFocusReason);
-  });
+  focusWhenPageIn(name_);
 }
 
 bool RapidAddSheet::mayViewCost() const {

@@ -34,7 +34,7 @@ const Provider<ScanProductCreator> scanProductCreatorProvider{QStringLiteral("sc
     QPointer<ProductFormScreen> f(form);
     // The form closes itself after a save; its id is read before the page goes away.
     auto saved = std::make_shared<std::optional<QString>>();
-    auto slot = openDeskPanel(context, form, QStringLiteral("ProductFormScreen"));
+    auto slot = openDeskPanel(context, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
     QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
       if (f) *saved = f->savedId();
     });

@@ -259,9 +259,9 @@ QCoro::Task<> showVariantEditSheet(QWidget* context, ProviderContainer& containe
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
   QPointer<ProviderContainer> c(&container);
-  co_await showAppSheet(
-      context, [c, product, variant]() -> QWidget* { return c ? new VariantEditSheet(*c, product, variant) : new QWidget; },
-      options);
+  // A named builder: a lambda made inside the awaited call would be destroyed twice.
+  SheetBuilder build = [c, product, variant]() -> QWidget* { return c ? new VariantEditSheet(*c, product, variant) : new QWidget; };
+  co_await showAppSheet(context, build, options);
 }
 
 QCoro::Task<> showVariantDistributeSheet(QWidget* context, ProviderContainer& container, db::Product product,
@@ -270,20 +270,16 @@ QCoro::Task<> showVariantDistributeSheet(QWidget* context, ProviderContainer& co
   options.intent = SheetIntent::form;
   options.showDragHandle = true;
   QPointer<ProviderContainer> c(&container);
-  co_await showAppSheet(
-      context,
-      [c, product, variants, looseQty]() -> QWidget* {
+  SheetBuilder build = [c, product, variants, looseQty]() -> QWidget* {
         return c ? new VariantDistributeSheet(*c, product, variants, looseQty) : new QWidget;
-      },
-      options);
+      };
+  co_await showAppSheet(context, build, options);
 }
 
 QCoro::Task<> showVariantTrashBlockedSheet(QWidget* context, db::ProductVariant variant) {
   SheetOptions options;
   options.intent = SheetIntent::menu;
-  co_await showAppSheet(
-      context,
-      [variant]() -> QWidget* {
+  SheetBuilder build = [variant]() -> QWidget* {
         auto* w = new QWidget;
         w->setObjectName(QStringLiteral("variantTrashBlockedSheet"));
         auto* l = new QVBoxLayout(w);
@@ -308,8 +304,8 @@ QCoro::Task<> showVariantTrashBlockedSheet(QWidget* context, db::ProductVariant 
         QObject::connect(done, &QPushButton::clicked, w, [w] { closeVariantSheet(w); });
         l->addWidget(done);
         return w;
-      },
-      options);
+  };
+  co_await showAppSheet(context, build, options);
 }
 
 void openVariantDistribute(QWidget* context, db::Product product, double looseQty) {

@@ -731,13 +731,12 @@ QCoro::Task<bool> openVariationPicker(QWidget* context, ProviderContainer& conta
   sheet.showDragHandle = true;
   QPointer<ProviderContainer> c(&container);
   QPointer<VariationStage> s(stage);
-  const NavResult r = co_await showAppSheet(
-      context,
-      [c, s, businessId, options]() -> QWidget* {
+  // A named builder: a lambda made inside the awaited call would be destroyed twice.
+  SheetBuilder build = [c, s, businessId, options]() -> QWidget* {
         if (!c) return new QWidget;
         return new VariationPickerSheet(*c, businessId, s, options);
-      },
-      sheet);
+      };
+  const NavResult r = co_await showAppSheet(context, build, sheet);
   co_return r.value && r.value->toBool();
 }
 

@@ -321,4 +321,9 @@ void commitProductVariations(QWidget* section, const QString& actor, const QStri
   if (auto* s = qobject_cast<ProductVariationsSection*>(section)) s->commitTo(actor, productId);
 }
 
+bool productVariationsStaged(QWidget* section) {
+  auto* s = qobject_cast<ProductVariationsSection*>(section);
+  return s && s->stage() && s->stage()->hasStaged();
+}
+
 }  // namespace qirvane

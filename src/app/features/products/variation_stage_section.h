@@ -91,5 +91,6 @@ class ProductVariationsSection : public QWidget {
 QWidget* productVariationsSection(ProviderContainer& container, QWidget* parent, const QString& businessId,
                                   const std::optional<QString>& productId);
 void commitProductVariations(QWidget* section, const QString& actor, const QString& productId);
+bool productVariationsStaged(QWidget* section);
 
 }  // namespace qirvane

@@ -114,7 +114,7 @@ QCoro::Task<std::optional<db::Product>> newProductVia(QPointer<ProviderContainer
   auto* form = new ProductFormScreen(*c, ProductFormArgs{});
   QPointer<ProductFormScreen> f(form);
   auto saved = std::make_shared<std::optional<QString>>();
-  auto slot = openDeskPanel(context, form, QStringLiteral("ProductFormScreen"));
+  auto slot = openDeskPanel(context, guardedProductForm(form), QStringLiteral("ProductFormScreen"));
   QObject::connect(slot.get(), &NavResultSlot::finished, slot.get(), [f, saved] {
     if (f) *saved = f->savedId();
   });
@@ -182,6 +182,7 @@ void bindFeatureHooks(ProviderContainer& container) {
       return c ? productVariationsSection(*c, parent, businessId, productId) : nullptr;
     };
   if (!product.commitVariations) product.commitVariations = commitProductVariations;
+  if (!product.hasStagedVariations) product.hasStagedVariations = productVariationsStaged;
   if (!product.stockOut)
     product.stockOut = [c](QWidget* context, db::Product p) { return stockOutVia(c, context, std::move(p)); };
   ProductFolderLabelHooks& folders = container.read(productFolderLabelHooksProvider);

@@ -3,17 +3,24 @@
 // units and rate, the shared buying rate, the sale rate, condition, status and whether
 // the goods go on the shelf now. It hands the filled lines back to the bill; lines it
 // made and did not hand back die with it, the bill's own lines are never dropped here.
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/nav/screen.h"
+#include "core/db/queries/product_queries.h"
+#include "db/tables/product_variants.h"
 #include "features/stock/stock_in_item_layout.h"
+#include "features/stock/stock_in_item_lines.h"
 #include "features/stock/stock_in_line.h"
 
 class QCheckBox;
@@ -26,6 +33,8 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class StockCostFollow;
+class VariationStage;
 class WalletAppBar;
 
 struct StockInItemResult {
@@ -65,6 +74,8 @@ class StockInItemScreen : public Screen {
     QString value;
     std::optional<QString> defId;
     bool autoAdd = false;
+    QByteArray photoBytes;  // a photo picked on this page; `value` holds its key
+    bool isPhoto() const { return type == u"photo"; }
     bool hasValue() const { return !value.trimmed().isEmpty(); }
   };
   const QList<Extra>& extras() const { return extras_; }
@@ -72,6 +83,20 @@ class StockInItemScreen : public Screen {
   void addExtra(const QString& label, const QString& type, bool forEveryItem);
   QCoro::Task<> removeExtra(int index);
   QCoro::Task<> promptAddField();
+  // One line's own extra fields (key: the type's id, "loose" for the line without one).
+  const QHash<QString, QList<Extra>>& lineExtras() const { return varExtras_; }
+
+  // The product's types: which lines are chosen, the chips' filter, and the three
+  // actions that write at once: new types from the variation picker, a type's
+  // barcode, and a type moved to the trash.
+  const StockInItemLines& lines() const { return lines_; }
+  const QList<db::ProductVariant>& variants() const { return variants_; }
+  VariationStage* stage() const { return stage_; }
+  void toggleVariant(const QString& variantId);
+  void toggleBase();
+  QCoro::Task<> openVarPicker();
+  QCoro::Task<> editVariantBarcode(db::ProductVariant variant);
+  QCoro::Task<> killVariant(db::ProductVariant variant);
 
  protected:
   void render() override;
@@ -80,6 +105,29 @@ class StockInItemScreen : public Screen {
   QString effRateText(const StockInLine& line) const;
   void applyRate();
   void buildLines();
+  QString linesSignature() const;
+  bool sectionOn(const QString& id) const;
+  bool doorAllowed() const;
+  QWidget* qtySection(const StockInLinePtr& line);
+  void addVariationSection(QVBoxLayout* into);
+  QWidget* varRow(const StockInLinePtr& line, const std::optional<db::ProductVariant>& variant, const QString& label,
+                  const QString& key, double stock);
+  QWidget* numBox(QWidget* parent, const QString& key, const QString& label, const QString& text, const QString& suffix,
+                  std::function<void(const QString&)> onChanged, QLineEdit** field = nullptr);
+  QWidget* lineTotal(QWidget* parent, const StockInLinePtr& line);
+  QWidget* chip(QWidget* parent, const QString& key, const QString& label, bool selected, bool muted,
+                std::function<void()> onTap, const QString& removeKey = {}, std::function<void()> onRemove = {});
+  void buildExtraFields(QVBoxLayout* into, const QString& rowKey);
+  QCoro::Task<> promptAddFieldTo(QString rowKey);
+  QCoro::Task<> removeExtraFrom(QString rowKey, int index);
+  // A photo field: an empty one picks its photo; a filled one opens the preview, whose
+  // change picks another and whose delete leaves the field empty.
+  QCoro::Task<> openExtraPhoto(QString rowKey, int index);
+  QCoro::Task<> pickExtraPhoto(QString rowKey, int index);
+  void addExtraTo(const QString& rowKey, const QString& label, const QString& type, bool forEveryItem);
+  bool variantMode() const;
+  std::optional<VariantSaleChange> saleMsgFor(const QString& key) const;
+  void followVariants();
   void buildExtras();
   void placeSections();
   void writeStockAlert();
@@ -88,7 +136,21 @@ class StockInItemScreen : public Screen {
   QPointer<ProviderContainer> container_;
   StockInItemArgs args_;
   db::Product product_;
-  QList<StockInLinePtr> all_;
+  StockInItemLines lines_;
+  QList<StockInLinePtr> handedIn_;
+  QList<db::ProductVariant> variants_;
+  bool variantsLoaded_ = false;
+  double looseStock_ = 0;
+  QHash<QString, QString> saleTexts_;
+  QHash<QString, std::optional<qint64>> saleWas_;
+  QHash<QString, QList<Extra>> varExtras_;
+  QString varQuery_;
+  QHash<QString, CostFacts> rowCosts_;
+  QList<std::shared_ptr<StockCostFollow>> costFollows_;
+  QString linesSig_;
+  QList<std::function<void()>> refreshers_;
+  VariationStage* stage_ = nullptr;
+  bool varBusy_ = false;
   qint64 saleBasePaisa_ = 0;
   QString condition_ = QStringLiteral("new");
   QString status_ = QStringLiteral("received");
@@ -112,7 +174,6 @@ class StockInItemScreen : public Screen {
   QLabel* statusNote_;
   QPushButton* addNext_;
   QPushButton* done_;
-  QList<QLabel*> qtyWarnings_;
   QWidget* saleBox_;
   QVBoxLayout* sectionsBox_;
   QWidget* condSec_;

@@ -1,4 +1,5 @@
 #include "features/stock/stock_in_line.h"
+#include "features/stock/stock_in_item_lines.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -188,6 +189,132 @@ std::optional<StockInStatus> stockInStatusFor(const QList<StockInStatus>& status
   for (const StockInStatus& s : statuses)
     if (s.key == *key) return s;
   return std::nullopt;
+}
+
+}  // namespace qirvane
+
+// ---- the lines of one product on the item page ----------------------------------------
+
+namespace qirvane {
+
+StockInItemLines::StockInItemLines(const QList<StockInLinePtr>& handed) {
+  for (const auto& l : handed) {
+    if (!l->variant) {
+      if (!base_) base_ = l;
+    } else if (!hasVariant(l->variant->id())) {
+      varLines_ << l;
+    }
+  }
+}
+
+bool StockInItemLines::hasVariant(const QString& variantId) const { return bool(lineOf(variantId)); }
+
+StockInLinePtr StockInItemLines::lineOf(const QString& variantId) const {
+  for (const auto& l : varLines_)
+    if (l->variant && l->variant->id() == variantId) return l;
+  return nullptr;
+}
+
+QList<StockInLinePtr> StockInItemLines::all() const {
+  QList<StockInLinePtr> out;
+  if (base_) out << base_;
+  out << varLines_;
+  return out;
+}
+
+QList<StockInLinePtr> StockInItemLines::filled() const {
+  QList<StockInLinePtr> out;
+  for (const auto& l : all())
+    if (l->baseQty() > 0) out << l;
+  return out;
+}
+
+StockInLinePtr StockInItemLines::variantLine(const db::Product& product, const db::ProductVariant& variant,
+                                             const QString& sharedRate) {
+  if (StockInLinePtr l = lineOf(variant.id())) return l;
+  for (int i = 0; i < setAside_.size(); ++i) {
+    const StockInLinePtr l = setAside_[i];
+    if (!l->variant || l->variant->id() != variant.id()) continue;
+    setAside_.removeAt(i);
+    if (!l->ownRate) l->rateText = sharedRate;
+    varLines_ << l;
+    return l;
+  }
+  auto l = std::make_shared<StockInLine>(product, variant);
+  l->rateText = sharedRate;
+  made_ << l;
+  varLines_ << l;
+  return l;
+}
+
+void StockInItemLines::selectVariant(const db::Product& product, const db::ProductVariant& variant,
+                                     const QString& sharedRate) {
+  const StockInLinePtr l = variantLine(product, variant, sharedRate);
+  if (l->baseQty() <= 0) l->bumpOne();
+}
+
+void StockInItemLines::unchoose(const StockInLinePtr& line) {
+  if (made_.removeOne(line)) return;  // the page's own: dropped
+  if (!setAside_.contains(line)) setAside_ << line;
+}
+
+void StockInItemLines::deselectVariant(const QString& variantId) {
+  const StockInLinePtr l = lineOf(variantId);
+  if (!l) return;
+  varLines_.removeOne(l);
+  unchoose(l);
+}
+
+StockInLinePtr StockInItemLines::baseLine(const db::Product& product, const QString& sharedRate) {
+  if (base_) return base_;
+  for (int i = 0; i < setAside_.size(); ++i) {
+    const StockInLinePtr l = setAside_[i];
+    if (l->variant) continue;
+    setAside_.removeAt(i);
+    if (!l->ownRate) l->rateText = sharedRate;
+    base_ = l;
+    return l;
+  }
+  auto l = std::make_shared<StockInLine>(product);
+  l->rateText = sharedRate;
+  made_ << l;
+  base_ = l;
+  return l;
+}
+
+void StockInItemLines::selectBase(const db::Product& product, const QString& sharedRate) {
+  const StockInLinePtr l = baseLine(product, sharedRate);
+  if (l->baseQty() <= 0) l->bumpOne();
+}
+
+void StockInItemLines::deselectBase() {
+  if (!base_) return;
+  const StockInLinePtr l = base_;
+  base_.reset();
+  unchoose(l);
+}
+
+void StockInItemLines::dropUnfilled() {
+  for (int i = varLines_.size() - 1; i >= 0; --i)
+    if (!(varLines_[i]->baseQty() > 0)) varLines_.removeAt(i);
+  if (base_ && !(base_->baseQty() > 0)) {
+    made_.removeOne(base_);
+    base_.reset();
+  }
+}
+
+QList<db::ProductVariant> variantChipsFor(const QList<db::ProductVariant>& variants, const QString& query) {
+  const QString q = query.trimmed().toLower();
+  if (q.isEmpty()) return variants;
+  QList<db::ProductVariant> out;
+  for (const auto& v : variants)
+    if (v.name().toLower().contains(q) || v.barcode().value_or(QString()).toLower().contains(q)) out << v;
+  return out;
+}
+
+bool rowRateIsOwn(const QString& rowRate, const QString& sharedRate) {
+  const QString t = rowRate.trimmed();
+  return !t.isEmpty() && t != sharedRate.trimmed();
 }
 
 }  // namespace qirvane
