@@ -38,6 +38,14 @@ bool answerConfirm(bool yes) {
   return true;
 }
 
+// The shown one of the children of that name (a redraw hides the old ones before they go).
+template <typename T>
+T* shownChild(QWidget* in, const QString& name) {
+  for (T* w : in->findChildren<T*>(name))
+    if (w->isVisibleTo(in)) return w;
+  return nullptr;
+}
+
 QString confirmTitle() {
   QDialog* d = openDialog(QStringLiteral("confirmDialog"));
   auto* t = d ? d->findChild<AutoText*>(QStringLiteral("confirmTitle")) : nullptr;
@@ -46,6 +54,7 @@ QString confirmTitle() {
 
 struct FieldShop : LoanShop {
   int picks = 0;
+  int saved = 0;
   FieldShop() {
     container->read(partyImageSeamProvider).pick = [this](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
       ++picks;
@@ -53,7 +62,7 @@ struct FieldShop : LoanShop {
     };
   }
   QString savedField(const QString& label, const QString& type) {
-    return container->read(partyRepoProvider).createFieldDef("owner", "biz", label, type, true, 0, "loan");
+    return container->read(partyRepoProvider).createFieldDef("owner", "biz", label, type, true, ++saved, "loan");
   }
   QStringList rowLabels(const LoanFormScreen& form) {
     QStringList out;
@@ -157,10 +166,10 @@ TEST(LoanFields, TheAddFieldDialog) {
   form.resize(390, 844);
   form.show();
   shop.settle();
-  form.renderNow();
-  auto* add = form.findChild<CalcDashedAdd*>("loanAddFieldBtn");
-  ASSERT_TRUE(add);
   const auto fill = [&](const QString& name, int segment, bool forAll, bool save) {
+    form.renderNow();
+    auto* add = shownChild<CalcDashedAdd>(&form, "loanAddFieldBtn");
+    ASSERT_TRUE(add);
     QTest::mouseClick(add, Qt::LeftButton);
     QDialog* d = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return (d = openDialog("loanAddFieldDialog")) != nullptr; }));
@@ -170,7 +179,7 @@ TEST(LoanFields, TheAddFieldDialog) {
     EXPECT_EQ(types->selected(), QVariant("text"));
     QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
     d->findChild<QCheckBox*>("loanFieldForAll")->setChecked(forAll);
-    if (save && name == u"Bike no") test::savePng(d, "loan_add_field_390_light_en");
+    if (save && name.trimmed() == u"Bike no") test::savePng(d, "loan_add_field_390_light_en");
     d->findChild<QPushButton*>(save ? "loanFieldSave" : "loanFieldCancel")->click();
     shop.settle();
   };
@@ -186,8 +195,8 @@ TEST(LoanFields, TheAddFieldDialog) {
 
 TEST(LoanFields, ThePictures) {
   test::forEachLoanLook([](LoanShop& base, const QString& tail) {
-    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Shop name", "text", true, 0, "loan");
-    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Thumb print", "photo", true, 0, "loan");
+    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Shop name", "text", true, 1, "loan");
+    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Thumb print", "photo", true, 2, "loan");
     base.open("/loan/new");
     auto* form = base.window->findChild<LoanFormScreen*>();
     ASSERT_TRUE(form);
@@ -197,9 +206,10 @@ TEST(LoanFields, ThePictures) {
     base.settle();
     form->renderNow();
     auto* scroll = form->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     base.settle();
-    EXPECT_TRUE(form->findChild<CalcDashedAdd*>("loanAddFieldBtn")->isVisible());
+    EXPECT_TRUE(shownChild<CalcDashedAdd>(form, "loanAddFieldBtn"));
     EXPECT_FALSE(test::savePng(base.window.get(), "loan_form_fields_" + tail).isEmpty());
   });
 }

@@ -8,7 +8,6 @@
 #include "features/common/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
 #include "features/parties/party_support.h"
-#include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
@@ -170,19 +169,22 @@ TEST(LoanMoneyForm, PhotosOfThePaper) {
   };
   const QString p = shop.person("Bilal");
   auto* s = shop.form("/loan/" + p + "/money?kind=given");
-  const auto tile = [&] {
+  // The shown one of that name: a redraw hides the old rows and tile before they go.
+  const auto shown = [&](const QString& name) -> QWidget* {
     s->renderNow();
-    return s->findChild<CalcDashedAdd*>("loanAddPaperPhoto");
+    for (QWidget* w : s->findChildren<QWidget*>(name))
+      if (w->isVisibleTo(s)) return w;
+    return nullptr;
   };
+  const auto tile = [&] { return shown("loanAddPaperPhoto"); };
   ASSERT_TRUE(tile());
   for (int i = 0; i < 2; ++i) {
     QTest::mouseClick(tile(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s->photos().size() == i + 1; }));
   }
   EXPECT_EQ(kinds, (QStringList{"entry_photo", "entry_photo"}));
-  tile();
-  ASSERT_TRUE(s->findChild<QWidget*>("loanPhotoThumb_1"));
-  QTest::mouseClick(s->findChild<QWidget*>("loanPhotoRemove_0"), Qt::LeftButton);
+  ASSERT_TRUE(shown("loanPhotoThumb_1"));
+  QTest::mouseClick(shown("loanPhotoRemove_0"), Qt::LeftButton);
   EXPECT_EQ(s->photos(), QStringList{"biz/entry_photo/2.jpg"});
   s->form().setAmountText("500");
   PaymentSplit split;
