@@ -1,4 +1,5 @@
 #include "business/business_gen.h"
+#include "business/loan_gen.h"
 #include "business/supplier_gen.h"
 
 #include <QDate>
@@ -248,6 +249,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   generateSupplierBook(db, shape, out);
   generateLabelCodes(db, shape, out);
   if (shape.reminders > 0) out.rows += generateReminders(db, out, shape);
+  out.rows += generateLoanBook(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

@@ -37,6 +37,10 @@ struct BusinessShape {
   int barcodeVariants = 0;   // variants with barcodes of their own, three a product (300)
   int serialLots = 0;        // IMEI units in stock of the tracked phones (3,000)
 
+  // The loan book (loan_gen.cpp); 0 leaves it out.
+  int loanPeople = 0;  // people lent to or borrowed from (2,000)
+  int loanLines = 0;   // their lines, the first person's 1,000 among them (20,000)
+
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {
     BusinessShape s = *this;

@@ -286,6 +286,7 @@ void LoansScreen::restartRead() {
       [id, query, filter, now](sqlite::Connection& c) { return loanBoardRunOn(c, id, query, filter, now); });
   watch_->listen(this, [this](const LoanBoardRun& run) {
     answered_ = true;
+    ++deliveries_;
     takeRun(run);
   });
 }

@@ -80,6 +80,8 @@ class LoansScreen : public Screen {
   void openExport();
   // The read of the business, search and filter shown has answered.
   bool answered() const { return answered_; }
+  // Answers taken so far (each new search, filter or change of the tables gives one).
+  int deliveries() const { return deliveries_; }
 
  protected:
   void render() override;
@@ -99,6 +101,7 @@ class LoansScreen : public Screen {
   QString readKey_;
   std::shared_ptr<BackgroundWatch<LoanBoardRun>> watch_;
   bool answered_ = false;
+  int deliveries_ = 0;
 
   WalletAppBar* bar_;
   QToolButton* export_;
