@@ -268,17 +268,23 @@ QToolButton* LoansScreen::exportButton() const { return export_; }
 void LoansScreen::restartRead() {
   if (!container_) return;
   const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
-  const QString key = biz.value_or(QString()) + u'|' + query_ + u'|' + QString::number(qHash(filter_));
-  if (key == readKey_ && (watch_ || !biz)) return;
-  readKey_ = key;
-  if (biz != watchedBiz_) {
+  if (readStarted_ && biz == watchedBiz_ && query_ == readQuery_ && filter_ == readFilter_) return;
+  const bool otherBusiness = !readStarted_ || biz != watchedBiz_;
+  readStarted_ = true;
+  readQuery_ = query_;
+  readFilter_ = filter_;
+  if (otherBusiness) {
     // Another business: nothing of the last one stays on the board.
     watchedBiz_ = biz;
     takeRun(LoanBoardRun{});
     answered_ = !biz;
   }
   watch_.reset();
-  if (!biz) return;
+  if (!biz) {
+    answered_ = true;  // nothing to read: an empty board
+    scheduleRender();
+    return;
+  }
   const QString id = *biz, query = query_;
   const LoanFilter filter = filter_;
   const QDateTime now = Clock::current().now().toLocalTime();

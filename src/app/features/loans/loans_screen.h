@@ -98,7 +98,10 @@ class LoansScreen : public Screen {
   qint64 toGet_ = 0, toGive_ = 0, deadTotal_ = 0;
   bool anyClosed_ = false;
   std::optional<QString> watchedBiz_;
-  QString readKey_;
+  // What the running read was started for.
+  bool readStarted_ = false;
+  QString readQuery_;
+  LoanFilter readFilter_;
   std::shared_ptr<BackgroundWatch<LoanBoardRun>> watch_;
   bool answered_ = false;
   int deliveries_ = 0;
