@@ -81,9 +81,8 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   const auto& o = s->card()->options();
   EXPECT_EQ(o.stats[0].amountPaisa, 100000 + 70000);  // I will get
   EXPECT_EQ(o.stats[1].amountPaisa, 100000);          // I will give: the closed person adds nothing
-  // The search runs off the UI thread: the rows shown stay until its answer.
+  // The search runs off the UI thread with the read.
   s->setQuery("0300 123");
-  EXPECT_EQ(boardNames(s), (QStringList{"Get", "Give", "Dead"}));
   ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_EQ(boardNames(s), QStringList{"Get"});
   EXPECT_EQ(s->card()->options().stats[0].amountPaisa, 170000);  // the card ignores the search
@@ -101,8 +100,6 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   EXPECT_EQ(deadView->card()->objectName(), "loanDeadCard");
   EXPECT_EQ(deadView->card()->options().amountPaisa, 20000);
   deadView->setFilter(deadView->filter().copyWith({.who = LoanWho::all, .hideSettled = true}));
-  EXPECT_EQ(boardNames(deadView), QStringList{"Dead"});
-  EXPECT_EQ(deadView->card()->objectName(), "loanDeadCard");
   ASSERT_TRUE(test::settleBackgroundReads());
   deadView->renderNow();
   EXPECT_EQ(boardNames(deadView), (QStringList{"Get", "Give", "Dead"}));

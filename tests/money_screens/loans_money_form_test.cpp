@@ -169,9 +169,10 @@ TEST(LoanMoneyForm, PhotosOfThePaper) {
   };
   const QString p = shop.person("Bilal");
   auto* s = shop.form("/loan/" + p + "/money?kind=given");
-  // The shown one of that name: a redraw hides the old rows and tile before they go.
+  // The shown one of that name, once a redraw's old rows and tile are gone.
   const auto shown = [&](const QString& name) -> QWidget* {
     s->renderNow();
+    shop.settle();
     for (QWidget* w : s->findChildren<QWidget*>(name))
       if (w->isVisibleTo(s)) return w;
     return nullptr;

@@ -759,7 +759,8 @@ void LoanFormScreen::rebuildSections() {
   nameError_->setParent(body_);
   phoneError_->setParent(body_);
   while (QLayoutItem* item = sections_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
+    // The two messages stand in the sections themselves: they stay for the next build.
+    if (QWidget* w = item->widget(); w && w != nameError_ && w != phoneError_) {
       w->hide();
       w->deleteLater();
     }
@@ -864,13 +865,12 @@ void LoanFormScreen::rebuildSections() {
             spawn(self->removeRow(self->rowIndex(serial)), self, QStringLiteral("loan field remove"));
         });
         remove->setObjectName(QStringLiteral("loanFieldRemove%1").arg(i));
-        CalcFieldSpec spec;
-        spec.label = r.label;
-        spec.hint = r.label;
-        spec.suffix = remove;
-        spec.objectName = QStringLiteral("loanFieldRow%1").arg(i);
-        sections_->addWidget(new CalcField(static_cast<AutoFormField*>(r.input), spec, body_));
-        r.input->show();
+        // The label over the box and as its placeholder.
+        auto* caption = new QLabel(r.label, body_);
+        caption->setObjectName(QStringLiteral("loanFieldLabel%1").arg(i));
+        loanFormInk(caption, t.muted, 12, 700);
+        sections_->addWidget(caption);
+        row(r.input, r.label, remove);
       }
       sections_->addWidget(addFieldBtn());
     } else if (e.id == u"guarantors") {
