@@ -1,5 +1,6 @@
 #include "business/business_gen.h"
 #include "business/expense_gen.h"
+#include "business/loan_gen.h"
 #include "business/supplier_gen.h"
 
 #include <QDate>
@@ -250,6 +251,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   generateLabelCodes(db, shape, out);
   if (shape.reminders > 0) out.rows += generateReminders(db, out, shape);
   out.rows += generateExpenseBook(db, shape, out);
+  out.rows += generateLoanBook(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

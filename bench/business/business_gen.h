@@ -40,6 +40,9 @@ struct BusinessShape {
   // The expense book (expense_gen.cpp); 0 leaves it out.
   int expenses = 0;           // over the years, rent every month, some personal, split or due (20,000)
   int recurringExpenses = 0;  // repeating ones, monthly, weekly and yearly (20)
+  // The loan book (loan_gen.cpp); 0 leaves it out.
+  int loanPeople = 0;  // people lent to or borrowed from (2,000)
+  int loanLines = 0;   // their lines, the first person's 1,000 among them (20,000)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {

@@ -81,7 +81,9 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   const auto& o = s->card()->options();
   EXPECT_EQ(o.stats[0].amountPaisa, 100000 + 70000);  // I will get
   EXPECT_EQ(o.stats[1].amountPaisa, 100000);          // I will give: the closed person adds nothing
+  // The search runs off the UI thread with the read.
   s->setQuery("0300 123");
+  ASSERT_TRUE(test::settleBackgroundReads());
   EXPECT_EQ(boardNames(s), QStringList{"Get"});
   EXPECT_EQ(s->card()->options().stats[0].amountPaisa, 170000);  // the card ignores the search
   s->setQuery("nobody");
@@ -98,7 +100,10 @@ TEST(LoansBoard, TotalsWhoSearchAndTheDeadView) {
   EXPECT_EQ(deadView->card()->objectName(), "loanDeadCard");
   EXPECT_EQ(deadView->card()->options().amountPaisa, 20000);
   deadView->setFilter(deadView->filter().copyWith({.who = LoanWho::all, .hideSettled = true}));
+  ASSERT_TRUE(test::settleBackgroundReads());
+  deadView->renderNow();
   EXPECT_EQ(boardNames(deadView), (QStringList{"Get", "Give", "Dead"}));
+  EXPECT_EQ(deadView->card()->objectName(), "loanTotalsCard");
 }
 
 TEST(LoansBoard, WithoutTheRights) {

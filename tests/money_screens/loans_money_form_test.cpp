@@ -7,6 +7,7 @@
 #include "core/format/money_format.h"
 #include "features/common/money_form_base.h"
 #include "features/loans/loan_money_screen.h"
+#include "features/parties/party_support.h"
 #include "features/wallets/wallet_controls.h"
 #include "money_screens/loan_shop.h"
 
@@ -154,6 +155,46 @@ TEST(LoanMoneyForm, EditingSwitchesKindAndTheDirectionClearsTheDueDay) {
   EXPECT_FALSE(s->dueDate());
   s->findChild<QLineEdit*>("loanMoneyNote")->setText("for rent");
   EXPECT_TRUE(s->dirty());
+}
+
+// The paper's photos: the dashed tile picks one (staged as "entry_photo"), its row can
+// take it out again, and the line keeps the keys.
+TEST(LoanMoneyForm, PhotosOfThePaper) {
+  MoneyShop shop;
+  shop.wallet("A", "Bank A");
+  QStringList kinds;
+  shop.container->read(partyImageSeamProvider).pick = [&kinds](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+    kinds << kind;
+    co_return PartyImagePick{QByteArray("not a picture"), QStringLiteral("biz/%1/%2.jpg").arg(kind).arg(kinds.size())};
+  };
+  const QString p = shop.person("Bilal");
+  auto* s = shop.form("/loan/" + p + "/money?kind=given");
+  // The shown one of that name, once a redraw's old rows and tile are gone.
+  const auto shown = [&](const QString& name) -> QWidget* {
+    s->renderNow();
+    shop.settle();
+    for (QWidget* w : s->findChildren<QWidget*>(name))
+      if (w->isVisibleTo(s)) return w;
+    return nullptr;
+  };
+  const auto tile = [&] { return shown("loanAddPaperPhoto"); };
+  ASSERT_TRUE(tile());
+  for (int i = 0; i < 2; ++i) {
+    QTest::mouseClick(tile(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->photos().size() == i + 1; }));
+  }
+  EXPECT_EQ(kinds, (QStringList{"entry_photo", "entry_photo"}));
+  ASSERT_TRUE(shown("loanPhotoThumb_1"));
+  QTest::mouseClick(shown("loanPhotoRemove_0"), Qt::LeftButton);
+  EXPECT_EQ(s->photos(), QStringList{"biz/entry_photo/2.jpg"});
+  s->form().setAmountText("500");
+  PaymentSplit split;
+  split.legs = {PaymentLeg{*shop.container->read(walletRepoProvider).getWallet("A"), 50000}};
+  s->form().setSplit(split);
+  s->save();
+  shop.settle();
+  EXPECT_EQ(query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT images_json FROM loan_txns")),
+            R"(["biz/entry_photo/2.jpg"])");
 }
 
 TEST(LoanMoneyForm, WithoutTheRightOnlyTheMessageShows) {

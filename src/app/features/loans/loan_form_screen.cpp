@@ -1,5 +1,7 @@
 #include "features/loans/loan_form_screen.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,6 +23,8 @@
 #include "core/nav/route_table.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
+#include "core/repos/investor_repo.h"
+#include "core/repos/ledger_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_field.h"
@@ -29,6 +33,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/any_person_picker.h"
+#include "features/common/dialog_run.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
 #include "features/common/stored_image.h"
@@ -38,6 +43,7 @@
 #include "features/loans/loan_providers.h"
 #include "features/parties/party_form_settings.h"
 #include "features/parties/party_support.h"
+#include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -180,7 +186,16 @@ void LoanFormScreen::load() {
       guarantors_ = decodeLoanGuarantors(r.guarantorsJson());
       for (const auto& g : guarantors_)
         if (const auto other = repo.getPerson(g.id); other && other->partyId()) twins_.insert(*other->partyId());
+      for (const InvestorField& f : decodeInvestorFields(r.extraJson()))
+        rows_ << newRow(f.label, f.type, std::nullopt, f.value);
     }
+  }
+  // The fields saved for every new person, unless the person already has one of that label.
+  if (const auto biz = loanBusinessId(*container_)) {
+    QSet<QString> labels;
+    for (const FieldRow& r : rows_) labels.insert(r.label.toLower());
+    for (const db::CustomFieldDef& d : Phase1Queries(container_->read(dbProvider)).autoAddFieldDefs(*biz, QStringLiteral("loan")))
+      if (!labels.contains(d.label().toLower())) rows_ << newRow(d.label(), d.type(), d.id(), QString());
   }
   filling_ = false;
   loaded_ = true;
@@ -191,6 +206,197 @@ std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot) {
   // A staged key is final: the media queue finishes its upload after the save.
   if (!slot.current->startsWith(QLatin1String("local://"))) return slot.current;
   return slot.loaded;
+}
+
+LoanFormScreen::FieldRow LoanFormScreen::newRow(const QString& label, const QString& type,
+                                                const std::optional<QString>& defId, const QString& value) {
+  FieldRow r;
+  r.serial = ++nextSerial_;
+  r.label = label;
+  r.type = type.isEmpty() ? QStringLiteral("text") : type;
+  r.defId = defId;
+  if (r.type == u"photo") {
+    if (!value.isEmpty()) r.picture.current = r.picture.loaded = value;
+  } else {
+    r.input = makeField(QStringLiteral("loanExtra%1").arg(r.serial), body_);
+    r.input->hide();
+    r.input->setText(value);
+    if (r.type == u"number") r.input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  }
+  return r;
+}
+
+int LoanFormScreen::rowIndex(int serial) const {
+  for (int i = 0; i < rows_.size(); ++i)
+    if (rows_[i].serial == serial) return i;
+  return -1;
+}
+
+void LoanFormScreen::appendFieldRow(const QString& name, const QString& type, bool saveForAll) {
+  const QString label = name.trimmed();
+  if (label.isEmpty() || !container_) return;
+  std::optional<QString> defId;
+  const auto biz = loanBusinessId(*container_);
+  if (saveForAll && biz) {
+    try {
+      defId = container_->read(partyRepoProvider).createFieldDef(loanActor(), *biz, label, type, true, 0, QStringLiteral("loan"));
+    } catch (const std::exception&) {
+      return;  // the field was not saved: no row either
+    }
+  }
+  rows_ << newRow(label, type, defId, QString());
+  ++pictureTurn_;
+  scheduleRender();
+}
+
+QCoro::Task<> LoanFormScreen::addFieldRow() {
+  QPointer<LoanFormScreen> self(this);
+  if (!container_) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  auto* dlg = new QDialog(this);
+  dlg->setObjectName(QStringLiteral("loanAddFieldDialog"));
+  dlg->setWindowTitle(s[Txt::addExtraField]);
+  paintCanvas(dlg);
+  auto* col = new QVBoxLayout(dlg);
+  col->setContentsMargins(20, 18, 20, 16);
+  col->setSpacing(10);
+  auto* title = new QLabel(s[Txt::addExtraField], dlg);
+  loanFormInk(title, sky().ink, 17, 800);
+  col->addWidget(title);
+  auto* name = new QLineEdit(dlg);
+  name->setObjectName(QStringLiteral("loanFieldName"));
+  name->setPlaceholderText(s[Txt::fieldName]);
+  name->setMinimumHeight(44);
+  col->addWidget(name);
+  auto* caption = new QLabel(loanText(s, "capType", "Type"), dlg);
+  loanFormInk(caption, sky().muted, 12.5, 600);
+  col->addWidget(caption);
+  auto type = std::make_shared<QString>(QStringLiteral("text"));
+  auto typesRef = std::make_shared<QPointer<CalcSegmented>>();
+  auto* types = new CalcSegmented({{QStringLiteral("round/text_fields"), s[Txt::text], QStringLiteral("text")},
+                                   {QStringLiteral("round/tag"), QStringLiteral("Number"), QStringLiteral("number")},
+                                   {QStringLiteral("outlined/photo_camera"), QStringLiteral("Photo"), QStringLiteral("photo")}},
+                                  *type,
+                                  [type, typesRef](const QVariant& v) {
+                                    *type = v.toString();
+                                    if (*typesRef) (*typesRef)->setSelected(v);
+                                  },
+                                  dlg);
+  *typesRef = types;
+  types->setObjectName(QStringLiteral("loanFieldType"));
+  col->addWidget(types);
+  auto* forAll = new QCheckBox(loanText(s, "loanSaveFieldForAll", "Save for all future people"), dlg);
+  forAll->setObjectName(QStringLiteral("loanFieldForAll"));
+  col->addWidget(forAll);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(s[Txt::cancel], dlg);
+  cancel->setObjectName(QStringLiteral("loanFieldCancel"));
+  auto* ok = new QPushButton(s[Txt::save], dlg);
+  ok->setObjectName(QStringLiteral("loanFieldSave"));
+  ok->setDefault(true);
+  connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+  connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  col->addLayout(buttons);
+  dlg->setMinimumWidth(std::min(420, std::max(280, width() - 32)));
+  name->setFocus();
+  auto running = runDialog(dlg);
+  const int result = co_await running;
+  const QString label = name->text().trimmed();
+  const bool all = forAll->isChecked();
+  const QString chosen = *type;
+  dlg->deleteLater();
+  if (!self || result != QDialog::Accepted || label.isEmpty()) co_return;
+  self->appendFieldRow(label, chosen, all);
+}
+
+QCoro::Task<> LoanFormScreen::removeRow(int index) {
+  QPointer<LoanFormScreen> self(this);
+  if (!container_ || index < 0 || index >= rows_.size()) co_return;
+  const int serial = rows_[index].serial;
+  if (const std::optional<QString> defId = rows_[index].defId) {
+    const Strings& s = *container_->read(stringsProvider);
+    auto asking = confirmDialog(this, QString(), s[Txt::removeSavedFieldQ], s[Txt::remove], s[Txt::cancel]);
+    const bool yes = co_await asking;
+    if (!yes || !self || !self->container_) co_return;
+    try {
+      self->container_->read(partyRepoProvider).stopAutoAddField(*defId);
+    } catch (const std::exception&) {
+      // The row goes all the same; the saved field keeps being offered.
+    }
+  }
+  // Other rows may have come or gone while the question was open.
+  const int at = self->rowIndex(serial);
+  if (at < 0) co_return;
+  if (QLineEdit* input = self->rows_[at].input) {
+    input->hide();
+    input->deleteLater();
+  }
+  self->rows_.removeAt(at);
+  ++self->pictureTurn_;
+  self->scheduleRender();
+}
+
+QCoro::Task<> LoanFormScreen::pickRowImage(int index) {
+  QPointer<LoanFormScreen> self(this);
+  if (!container_ || index < 0 || index >= rows_.size()) co_return;
+  const auto biz = loanBusinessId(*container_);
+  if (!biz) co_return;
+  const PartyImageSeam seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  const int serial = rows_[index].serial;
+  auto picking = seam.pick(this, *biz, QStringLiteral("party_photo"));
+  const std::optional<PartyImagePick> got = co_await picking;
+  if (!self || !got || got->key.isEmpty()) co_return;
+  const int at = self->rowIndex(serial);
+  if (at < 0) co_return;
+  self->rows_[at].picture.current = got->key;
+  self->rows_[at].picture.bytes = got->bytes;
+  ++self->pictureTurn_;
+  self->scheduleRender();
+}
+
+void LoanFormScreen::clearRowPicture(int index) {
+  if (index < 0 || index >= rows_.size()) return;
+  rows_[index].picture.current.reset();
+  rows_[index].picture.bytes.clear();
+  ++pictureTurn_;
+  scheduleRender();
+}
+
+void LoanFormScreen::tapRowPicture(int index) {
+  if (index < 0 || index >= rows_.size()) return;
+  const LoanPictureSlot slot = rows_[index].picture;
+  if (!slot.has()) {
+    spawn(pickRowImage(index), this, QStringLiteral("loan field picture"));
+    return;
+  }
+  QPointer<LoanFormScreen> self(this);
+  const int serial = rows_[index].serial;
+  std::function<void()> change = [self, serial] {
+    if (self && self->rowIndex(serial) >= 0)
+      spawn(self->pickRowImage(self->rowIndex(serial)), self, QStringLiteral("loan field picture"));
+  };
+  std::function<void()> remove = [self, serial] {
+    if (self) self->clearRowPicture(self->rowIndex(serial));
+  };
+  std::optional<QByteArray> bytes;
+  if (!slot.bytes.isEmpty()) bytes = slot.bytes;
+  std::optional<QString> key;
+  if (slot.current && !slot.current->startsWith(QLatin1String("local://"))) key = slot.current;
+  spawn(showImagePreview(this, bytes, key, change, remove), this, QStringLiteral("loan field preview"));
+}
+
+QString LoanFormScreen::fieldsJson() const {
+  QList<InvestorField> fields;
+  for (const FieldRow& r : rows_) {
+    const QString value = r.type == u"photo" ? loanResolvePicture(r.picture).value_or(QString())
+                                             : (r.input ? r.input->text().trimmed() : QString());
+    if (!value.isEmpty()) fields << InvestorField{r.label, r.type, value};
+  }
+  return encodeInvestorFields(fields);
 }
 
 void LoanFormScreen::toggleCnicPictures() {
@@ -289,6 +495,76 @@ QWidget* LoanFormScreen::pictureTile(LoanPicture which, const QString& key, cons
   stack->addWidget(badge, 0, 0, Qt::AlignRight | Qt::AlignBottom);
   connect(b, &QPushButton::clicked, this, [this, which] { tapPicture(which); });
   return b;
+}
+
+// A "photo" field: its 40-point thumbnail (or an add-photo icon), the label and, while
+// empty, "Add photo"; the minus at the end removes the row.
+QWidget* LoanFormScreen::rowPhotoTile(int index) {
+  const SkyTokens& t = sky();
+  const Strings& s = *container_->read(stringsProvider);
+  const FieldRow& r = rows_[index];
+  const QString key = QStringLiteral("loanFieldPhoto%1").arg(index);
+  auto* b = new QPushButton(body_);
+  b->setObjectName(key);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setMinimumHeight(56);
+  b->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; background: %3; }")
+                       .arg(key, t.line.name(), t.card.name()));
+  auto* h = new QHBoxLayout(b);
+  h->setContentsMargins(8, 8, 6, 8);
+  h->setSpacing(12);
+  QPixmap picked;
+  if (!r.picture.bytes.isEmpty()) picked.loadFromData(r.picture.bytes);
+  QWidget* thumb = nullptr;
+  if (!picked.isNull()) {
+    auto* img = new QLabel(b);
+    img->setPixmap(picked.scaled(QSize(40, 40), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 40, 40));
+    thumb = img;
+  } else if (r.picture.current && !r.picture.current->startsWith(QLatin1String("local://"))) {
+    thumb = new R2Image(*container_, *r.picture.current, ImageFit::cover, true, b);
+  } else {
+    auto* icon = new QLabel(b);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 20, t.primary));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(t.selected.name()));
+    thumb = icon;
+  }
+  thumb->setFixedSize(40, 40);
+  thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+  h->addWidget(thumb);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  auto* label = new QLabel(r.label, b);
+  loanFormInk(label, t.muted, 12, 600);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  texts->addWidget(label);
+  if (!r.picture.has()) {
+    auto* add = new QLabel(s[Txt::addPhoto], b);
+    add->setObjectName(QStringLiteral("loanFieldPhotoAdd"));
+    loanFormInk(add, t.ink, 14, 700);
+    add->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(add);
+  }
+  h->addLayout(texts, 1);
+  const int serial = r.serial;
+  QPointer<LoanFormScreen> self(this);
+  QWidget* remove = calcIconBtn(QStringLiteral("round/remove_circle_outline"), [self, serial] {
+    if (self && self->rowIndex(serial) >= 0) spawn(self->removeRow(self->rowIndex(serial)), self, QStringLiteral("loan field remove"));
+  }, b);
+  remove->setObjectName(QStringLiteral("loanFieldRemove%1").arg(index));
+  h->addWidget(remove);
+  connect(b, &QPushButton::clicked, this, [this, serial] { tapRowPicture(rowIndex(serial)); });
+  return b;
+}
+
+QWidget* LoanFormScreen::addFieldBtn() {
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<LoanFormScreen> self(this);
+  auto* add = new CalcDashedAdd(s[Txt::addField], [self] {
+    if (self) spawn(self->addFieldRow(), self, QStringLiteral("loan add field"));
+  }, QStringList{s[Txt::text], s[Txt::number], s[Txt::pPhoto]}.join(QStringLiteral(" \u00B7 ")), body_);
+  add->setObjectName(QStringLiteral("loanAddFieldBtn"));
+  return add;
 }
 
 void LoanFormScreen::addPhoneBox() {
@@ -427,6 +703,7 @@ void LoanFormScreen::save() {
       n.photoUrl = loanResolvePicture(pictures_[0]);
       n.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
       n.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
+      n.extraJson = fieldsJson();
       const QString newId = repo.createPerson(n);
       requestSync(*container_, this);
       busy_ = false;
@@ -456,6 +733,7 @@ void LoanFormScreen::save() {
     c.photoUrl = loanResolvePicture(pictures_[0]);
     c.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
     c.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
+    c.extraJson = fieldsJson();
     Payload log;
     log.set("name", name);
     repo.updatePerson(actor, c, log, *fresh);
@@ -475,11 +753,14 @@ void LoanFormScreen::rebuildSections() {
   // Keep the fields: take them out before the old rows go.
   QList<QLineEdit*> keep{name_, father_, whatsapp_, address_, cnic_, profession_, note_};
   keep << phones_;
+  for (const FieldRow& r : rows_)
+    if (r.input) keep << r.input;
   for (auto* f : keep) f->setParent(body_);
   nameError_->setParent(body_);
   phoneError_->setParent(body_);
   while (QLayoutItem* item = sections_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
+    // The two messages stand in the sections themselves: they stay for the next build.
+    if (QWidget* w = item->widget(); w && w != nameError_ && w != phoneError_) {
       w->hide();
       w->deleteLater();
     }
@@ -570,6 +851,28 @@ void LoanFormScreen::rebuildSections() {
                            .arg(linked ? 2 : 1)
                            .arg((linked ? t.primary : t.line).name(), (linked ? t.selected : t.card).name(), t.ink.name()));
       sections_->addWidget(b);
+    } else if (e.id == u"extras") {
+      for (int i = 0; i < rows_.size(); ++i) {
+        FieldRow& r = rows_[i];
+        if (r.type == u"photo" || !r.input) {
+          sections_->addWidget(rowPhotoTile(i));
+          continue;
+        }
+        QPointer<LoanFormScreen> self(this);
+        const int serial = r.serial;
+        QWidget* remove = calcIconBtn(QStringLiteral("round/close"), [self, serial] {
+          if (self && self->rowIndex(serial) >= 0)
+            spawn(self->removeRow(self->rowIndex(serial)), self, QStringLiteral("loan field remove"));
+        });
+        remove->setObjectName(QStringLiteral("loanFieldRemove%1").arg(i));
+        // The label over the box and as its placeholder.
+        auto* caption = new QLabel(r.label, body_);
+        caption->setObjectName(QStringLiteral("loanFieldLabel%1").arg(i));
+        loanFormInk(caption, t.muted, 12, 700);
+        sections_->addWidget(caption);
+        row(r.input, r.label, remove);
+      }
+      sections_->addWidget(addFieldBtn());
     } else if (e.id == u"guarantors") {
       auto* block = new QWidget(body_);
       block->setObjectName(QStringLiteral("loanGuarantorBlock"));

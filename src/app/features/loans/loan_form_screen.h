@@ -1,8 +1,8 @@
 #pragma once
 // "/loan/new" and "/loan/:id/edit": a loan person's name, father's name, phones,
 // WhatsApp, address, identity card number with its two pictures, photo, work, note,
-// guarantors and the link to a customer or supplier, in the order of the "loan" form
-// layout.
+// custom fields, guarantors and the link to a customer or supplier, in the order of
+// the "loan" form layout.
 #include <QByteArray>
 #include <QPointer>
 #include <QSet>
@@ -48,6 +48,17 @@ bool loanPhoneOk(const QString& text);
 class LoanFormScreen : public Screen {
   Q_OBJECT
  public:
+  // One custom field of the person: a text or number box, or a picture slot; defId
+  // names the saved field ("Save for all future people") it came from.
+  struct FieldRow {
+    int serial = 0;  // stays with the row while others come and go
+    QString label;
+    QString type;  // "text", "number" or "photo"
+    std::optional<QString> defId;
+    QLineEdit* input = nullptr;  // text and number rows
+    LoanPictureSlot picture;     // photo rows
+  };
+
   LoanFormScreen(ProviderContainer& container, std::optional<QString> id, QWidget* parent = nullptr);
   ~LoanFormScreen() override;
 
@@ -75,6 +86,19 @@ class LoanFormScreen : public Screen {
   bool cnicPicturesShown() const { return cnicShown_; }
   void toggleCnicPictures();
 
+  const QList<FieldRow>& fieldRows() const { return rows_; }
+  // The "Add extra field" dialog; a row is added once it closes with Save and a name.
+  QCoro::Task<> addFieldRow();
+  // What the dialog's Save does: with saveForAll and a business, the field is saved for
+  // every new person at once (no row when that write fails).
+  void appendFieldRow(const QString& name, const QString& type, bool saveForAll);
+  // Removes a row; a row of a saved field asks first and stops adding that field to new people.
+  QCoro::Task<> removeRow(int index);
+  QCoro::Task<> pickRowImage(int index);
+  void clearRowPicture(int index);
+  // The custom fields as Save stores them in extra_json.
+  QString fieldsJson() const;
+
  protected:
   void render() override;
 
@@ -86,6 +110,11 @@ class LoanFormScreen : public Screen {
   void pickLink();
   QWidget* pictureTile(LoanPicture which, const QString& key, const QString& label, QSize size, bool round);
   void tapPicture(LoanPicture which);
+  QWidget* rowPhotoTile(int index);
+  QWidget* addFieldBtn();
+  void tapRowPicture(int index);
+  int rowIndex(int serial) const;
+  FieldRow newRow(const QString& label, const QString& type, const std::optional<QString>& defId, const QString& value);
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> id_;
@@ -102,7 +131,9 @@ class LoanFormScreen : public Screen {
   QString builtKey_;
   std::array<LoanPictureSlot, 3> pictures_;
   bool cnicShown_ = false;
-  int pictureTurn_ = 0;  // changes with every picture change, so the sections redraw
+  int pictureTurn_ = 0;  // changes with every picture or custom row change, so the sections redraw
+  QList<FieldRow> rows_;
+  int nextSerial_ = 0;
 
   WalletAppBar* bar_;
   QScrollArea* scroll_;

@@ -28,9 +28,11 @@
 #include "features/common/money_direction.h"
 #include "features/common/money_form_base.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "features/loans/loan_kit.h"
 #include "features/loans/loan_providers.h"
 #include "features/parties/party_support.h"
+#include "features/tools/calc/calc_kit.h"
 #include "features/wallets/wallet_controls.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -107,12 +109,6 @@ LoanMoneyScreen::LoanMoneyScreen(ProviderContainer& container, LoanMoneyArgs arg
   photoLayout_->setContentsMargins(0, 0, 0, 0);
   photoLayout_->setSpacing(6);
   bl->addWidget(photoRows_);
-  addPhoto_ = new QPushButton(body_);
-  addPhoto_->setObjectName(QStringLiteral("loanAddPaperPhoto"));
-  addPhoto_->setMinimumHeight(48);
-  addPhoto_->setCursor(Qt::PointingHandCursor);
-  connect(addPhoto_, &QPushButton::clicked, this, &LoanMoneyScreen::addPhoto);
-  bl->addWidget(addPhoto_);
   note_ = new QLineEdit(body_);
   note_->setObjectName(QStringLiteral("loanMoneyNote"));
   note_->setMinimumHeight(44);
@@ -281,35 +277,50 @@ void LoanMoneyScreen::save() {
   closeWalletPage(this, QVariant(true));
 }
 
+// One row per photo of the paper (its thumbnail, showing the upload while it runs, the
+// title and a remove button), then the dashed add tile.
 void LoanMoneyScreen::renderPhotos() {
   const QString key = photos_.join(QLatin1Char('|')) + QString::number(saving_) + QString::number(int(sky().brightness));
   if (key == photosShown_) return;
   photosShown_ = key;
   while (QLayoutItem* item = photoLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   const Strings& s = *container_->read(stringsProvider);
+  QPointer<LoanMoneyScreen> self(this);
   for (int i = 0; i < photos_.size(); ++i) {
     auto* row = new QWidget(photoRows_);
     row->setObjectName(QStringLiteral("loanPhotoRow_%1").arg(i));
     auto* rl = new QHBoxLayout(row);
-    rl->setContentsMargins(12, 4, 4, 4);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(12);
+    auto* thumb = new UploadableImage(*container_, photos_[i], ImageFit::cover, true, row);
+    thumb->setObjectName(QStringLiteral("loanPhotoThumb_%1").arg(i));
+    thumb->setFixedSize(44, 44);
+    rl->addWidget(thumb);
     auto* label = new QLabel(loanText(s, "loanPaperRow", "Photo (paper / receipt)"), row);
     loanInk(label, sky().ink, 13.5, 600);
-    auto* remove = new QPushButton(QStringLiteral("\u2715"), row);
-    remove->setObjectName(QStringLiteral("loanPhotoRemove_%1").arg(i));
-    remove->setFlat(true);
-    remove->setFixedSize(44, 44);
-    remove->setEnabled(!saving_);
-    connect(remove, &QPushButton::clicked, this, [this, i] { removePhoto(i); });
     rl->addWidget(label, 1);
+    QWidget* remove = calcIconBtn(QStringLiteral("round/close"), [self, i] {
+      if (self) self->removePhoto(i);
+    }, row);
+    remove->setObjectName(QStringLiteral("loanPhotoRemove_%1").arg(i));
+    remove->setEnabled(!saving_);
     rl->addWidget(remove);
-    row->setAttribute(Qt::WA_StyledBackground, true);
-    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                           .arg(row->objectName(), sky().card.name(), sky().line.name()));
-    photoLayout_->addWidget(row);
+    photoLayout_->addWidget(new CalcCard(row, QMargins(10, 6, 8, 6), {}, QMargins(), photoRows_));
   }
+  auto* add = new CalcDashedAdd(photos_.isEmpty() ? loanText(s, "loanPaper", "Add photo (paper or receipt)") : s[Txt::addPhoto],
+                                [self] {
+                                  if (self) self->addPhoto();
+                                },
+                                QString(), photoRows_);
+  add->setObjectName(QStringLiteral("loanAddPaperPhoto"));
+  add->setEnabled(!saving_);
+  photoLayout_->addWidget(add);
 }
 
 void LoanMoneyScreen::render() {
@@ -344,12 +355,6 @@ void LoanMoneyScreen::render() {
   dueClear_->setVisible(due_.has_value());
   form_->render(in ? s[Txt::moneyReceivedIn] : s[Txt::paidFrom], cur, side, !saving_, PaymentDefault::sticky);
   renderPhotos();
-  addPhoto_->setText(QStringLiteral("+  ") + (photos_.isEmpty() ? loanText(s, "loanPaper", "Add photo (paper or receipt)")
-                                                                : s[Txt::addPhoto]));
-  addPhoto_->setEnabled(!saving_);
-  addPhoto_->setStyleSheet(QStringLiteral("#loanAddPaperPhoto { border: 1.5px dashed %1; border-radius: 12px; color: %2; "
-                                          "background: transparent; }")
-                               .arg(t.line.name(), t.muted.name()));
   note_->setPlaceholderText(s[Txt::addNote]);
   note_->setEnabled(!saving_);
   save_->setFill(side);

@@ -93,7 +93,6 @@ class LoanMoneyScreen : public Screen {
   MoneyFormBase* form_;
   QWidget* photoRows_;
   QVBoxLayout* photoLayout_;
-  QPushButton* addPhoto_;
   QLineEdit* note_;
   WalletSaveButton* save_;
 };

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "core/db/app_db.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/loan_repo_reads.h"
@@ -65,6 +67,21 @@ std::pair<qint64, qint64> loanBoardCardTotals(const QList<LoanPerson>& people, c
   for (const auto& p : people)
     if (!p.closedAt()) balances << loanBalanceFor(lines, p.id());
   return loanBoardTotals(balances);
+}
+
+LoanBoardRun loanBoardRunOn(sqlite::Connection& c, const QString& businessId, const QString& query,
+                            const LoanFilter& filter, const QDateTime& now) {
+  LoanBoardRun run;
+  run.people = loanPeopleOn(c, businessId);
+  run.lines = loanTxnsOn(c, businessId);
+  run.now = now;
+  run.deadView = filter.who == LoanWho::dead;
+  run.shown = applyLoanFilter(filterLoanPeople(run.people, query), filter, now, run.lines);
+  std::tie(run.toGet, run.toGive) = loanBoardCardTotals(run.people, run.lines);
+  if (run.deadView)
+    for (const auto& p : run.shown) run.deadTotal += loanDeadTotalFor(run.lines, p.id());
+  for (const auto& p : run.people) run.anyClosed = run.anyClosed || p.closedAt().has_value();
+  return run;
 }
 
 LoanRowDelegate::LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<LoanPerson>* model, QObject* parent)
@@ -237,11 +254,10 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
   container.listen(balancesHiddenProvider, this, [this](auto&) { scheduleRender(); });
   for (const Provider<bool>* p : {&canSeeLoansProvider, &canManageLoansProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
-  // The board reads every person and every line off the UI thread; the rows shown stay
-  // until the next answer.
-  container.listen(activeBusinessIdProvider, this, [this](auto&) { followBusiness(); });
-  followBusiness();
-  refreshRows();
+  // The board reads every person and every line, searches and filters off the UI
+  // thread; the rows shown stay until the next answer.
+  container.listen(activeBusinessIdProvider, this, [this](auto&) { restartRead(); });
+  restartRead();
 }
 
 LoansScreen::~LoansScreen() = default;
@@ -249,62 +265,67 @@ LoansScreen::~LoansScreen() = default;
 bool LoansScreen::perm(const Provider<bool>& p) const { return container_ && container_->read(p); }
 QToolButton* LoansScreen::exportButton() const { return export_; }
 
-void LoansScreen::followBusiness() {
+void LoansScreen::restartRead() {
   if (!container_) return;
   const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
-  if (biz == watchedBiz_ && (peopleWatch_ || !biz)) return;
-  watchedBiz_ = biz;
-  people_.clear();
-  ctx_.lines.clear();
-  peopleWatch_.reset();
-  linesWatch_.reset();
-  peopleAnswered_ = !biz;
-  linesAnswered_ = !biz;
-  if (biz) {
-    AppDb& db = container_->read(dbProvider);
-    const QString id = *biz;
-    peopleWatch_ = db.watchInBackground<QList<LoanPerson>>([id](sqlite::Connection& c) { return loanPeopleOn(c, id); });
-    linesWatch_ = db.watchInBackground<LoanTxnMap>([id](sqlite::Connection& c) { return loanTxnsOn(c, id); });
-    peopleWatch_->listen(this, [this](const QList<LoanPerson>& people) {
-      people_ = people;
-      peopleAnswered_ = true;
-      refreshRows();
-    });
-    linesWatch_->listen(this, [this](const LoanTxnMap& lines) {
-      ctx_.lines = lines;
-      linesAnswered_ = true;
-      refreshRows();
-    });
+  if (readStarted_ && biz == watchedBiz_ && query_ == readQuery_ && filter_ == readFilter_) return;
+  const bool otherBusiness = !readStarted_ || biz != watchedBiz_;
+  readStarted_ = true;
+  readQuery_ = query_;
+  readFilter_ = filter_;
+  if (otherBusiness) {
+    // Another business: nothing of the last one stays on the board.
+    watchedBiz_ = biz;
+    takeRun(LoanBoardRun{});
+    answered_ = !biz;
   }
-  refreshRows();
+  watch_.reset();
+  if (!biz) {
+    answered_ = true;  // nothing to read: an empty board
+    scheduleRender();
+    return;
+  }
+  const QString id = *biz, query = query_;
+  const LoanFilter filter = filter_;
+  const QDateTime now = Clock::current().now().toLocalTime();
+  watch_ = container_->read(dbProvider).watchInBackground<LoanBoardRun>(
+      [id, query, filter, now](sqlite::Connection& c) { return loanBoardRunOn(c, id, query, filter, now); });
+  watch_->listen(this, [this](const LoanBoardRun& run) {
+    answered_ = true;
+    ++deliveries_;
+    takeRun(run);
+  });
+}
+
+void LoansScreen::takeRun(const LoanBoardRun& run) {
+  ctx_.lines = run.lines;
+  ctx_.now = run.now;
+  ctx_.deadView = run.deadView;
+  toGet_ = run.toGet;
+  toGive_ = run.toGive;
+  deadTotal_ = run.deadTotal;
+  anyClosed_ = run.anyClosed;
+  model_->setRows(run.shown);
+  list_->viewport()->update();
+  scheduleRender();
 }
 
 void LoansScreen::setFilter(const LoanFilter& f) {
   if (f == filter_) return;
   filter_ = f;
-  refreshRows();
+  restartRead();
 }
 
 void LoansScreen::setQuery(const QString& q) {
+  if (q == query_) return;
   query_ = q;
-  refreshRows();
-}
-
-void LoansScreen::refreshRows() {
-  ctx_.now = Clock::current().now().toLocalTime();
-  ctx_.deadView = filter_.who == LoanWho::dead;
-  model_->setRows(applyLoanFilter(filterLoanPeople(people_, query_), filter_, ctx_.now, ctx_.lines));
-  list_->viewport()->update();
-  scheduleRender();
+  restartRead();
 }
 
 void LoansScreen::openFilter() {
   if (!container_) return;
-  bool anyClosed = false;
-  for (const auto& p : people_)
-    if (p.closedAt()) anyClosed = true;
   QPointer<LoansScreen> self(this);
-  spawn(showLoanFilterPage(this, loanCurrency(*container_), filter_, anyClosed,
+  spawn(showLoanFilterPage(this, loanCurrency(*container_), filter_, anyClosed_,
                            [self](const LoanFilter& f) {
                              if (self) self->setFilter(f);
                            }),
@@ -356,8 +377,7 @@ void LoansScreen::render() {
   o.eyeKey = QStringLiteral("loanEye");
   if (ctx_.deadView) {
     card_->setObjectName(QStringLiteral("loanDeadCard"));
-    qint64 dead = 0;
-    for (const auto& p : model_->rows()) dead += loanDeadTotalFor(ctx_.lines, p.id());
+    const qint64 dead = deadTotal_;
     o.icon = QStringLiteral("outlined/money_off");
     o.title = loanText(s, "insLoanOff", "Dead loans");
     o.amountPaisa = dead < 0 ? -dead : dead;
@@ -365,7 +385,7 @@ void LoansScreen::render() {
     o.footText = loanText(s, "insLoanOffSub", "Money you gave up on \u2014 and money someone let you off");
   } else {
     card_->setObjectName(QStringLiteral("loanTotalsCard"));
-    const auto [get, give] = loanBoardCardTotals(people_, ctx_.lines);
+    const qint64 get = toGet_, give = toGive_;
     o.icon = QStringLiteral("outlined/currency_exchange");
     o.title = s[Txt::colBalance];
     const qint64 net = get - give;

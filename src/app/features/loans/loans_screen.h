@@ -47,6 +47,23 @@ class LoanRowDelegate : public QStyledItemDelegate {
 // What the totals card shows: every open person, whatever the search and filter.
 std::pair<qint64, qint64> loanBoardCardTotals(const QList<db::LoanPerson>& people, const LoanTxnMap& lines);
 
+// One answer of the board: the business's people and lines read in one snapshot, and
+// what the search and the filter leave of them, in the board's order, with the figures
+// of the card.
+struct LoanBoardRun {
+  QList<db::LoanPerson> people;
+  LoanTxnMap lines;
+  QList<db::LoanPerson> shown;
+  QDateTime now;
+  bool deadView = false;
+  qint64 toGet = 0, toGive = 0;  // every open person
+  qint64 deadTotal = 0;          // the shown people's written-off lines
+  bool anyClosed = false;
+};
+// Runs on a read connection off the UI thread.
+LoanBoardRun loanBoardRunOn(sqlite::Connection& c, const QString& businessId, const QString& query,
+                            const LoanFilter& filter, const QDateTime& now);
+
 class LoansScreen : public Screen {
   Q_OBJECT
  public:
@@ -61,27 +78,33 @@ class LoansScreen : public Screen {
   QToolButton* exportButton() const;
   void openFilter();
   void openExport();
-  // Both background reads have answered for the business shown.
-  bool answered() const { return peopleAnswered_ && linesAnswered_; }
+  // The read of the business, search and filter shown has answered.
+  bool answered() const { return answered_; }
+  // Answers taken so far (each new search, filter or change of the tables gives one).
+  int deliveries() const { return deliveries_; }
 
  protected:
   void render() override;
 
  private:
   bool perm(const Provider<bool>& p) const;
-  void refreshRows();
-  void followBusiness();
+  void restartRead();
+  void takeRun(const LoanBoardRun& run);
 
   QPointer<ProviderContainer> container_;
   LoanFilter filter_;
   QString query_;
-  QList<db::LoanPerson> people_;
   LoanRowContext ctx_;
+  qint64 toGet_ = 0, toGive_ = 0, deadTotal_ = 0;
+  bool anyClosed_ = false;
   std::optional<QString> watchedBiz_;
-  std::shared_ptr<BackgroundWatch<QList<db::LoanPerson>>> peopleWatch_;
-  std::shared_ptr<BackgroundWatch<LoanTxnMap>> linesWatch_;
-  bool peopleAnswered_ = false;
-  bool linesAnswered_ = false;
+  // What the running read was started for.
+  bool readStarted_ = false;
+  QString readQuery_;
+  LoanFilter readFilter_;
+  std::shared_ptr<BackgroundWatch<LoanBoardRun>> watch_;
+  bool answered_ = false;
+  int deliveries_ = 0;
 
   WalletAppBar* bar_;
   QToolButton* export_;

@@ -1,0 +1,218 @@
+// The loan person form's custom fields: the saved fields of loan people come as empty
+// rows, the rows go into extra_json at Save (empty ones dropped) and come back on
+// edit; removing a row of a saved field asks and stops offering it; the add-field
+// dialog.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "core/repos/ledger_providers.h"
+#include "core/repos/party_repo.h"
+#include "core/text/auto_text.h"
+#include "features/loans/loan_form_screen.h"
+#include "features/parties/party_support.h"
+#include "features/tools/calc/calc_kit.h"
+#include "money_screens/loan_shop.h"
+#include "support/await.h"
+
+namespace qirvane {
+namespace {
+
+using test::LoanShop;
+
+QDialog* openDialog(const QString& name) {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible()) return d;
+  return nullptr;
+}
+
+// Answers the open confirm question; false when none is open.
+bool answerConfirm(bool yes) {
+  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+  if (!d) return false;
+  d->findChild<QPushButton*>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+  return true;
+}
+
+// The shown one of the children of that name (a redraw hides the old ones before they go).
+template <typename T>
+T* shownChild(QWidget* in, const QString& name) {
+  for (T* w : in->findChildren<T*>(name))
+    if (w->isVisibleTo(in)) return w;
+  return nullptr;
+}
+
+QString confirmTitle() {
+  QDialog* d = openDialog(QStringLiteral("confirmDialog"));
+  auto* t = d ? d->findChild<AutoText*>(QStringLiteral("confirmTitle")) : nullptr;
+  return t ? t->text() : QString();
+}
+
+struct FieldShop : LoanShop {
+  int picks = 0;
+  int saved = 0;
+  FieldShop() {
+    container->read(partyImageSeamProvider).pick = [this](QWidget*, QString, QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
+      ++picks;
+      co_return PartyImagePick{QByteArray("not a picture"), QStringLiteral("biz/%1/f%2.jpg").arg(kind).arg(picks)};
+    };
+  }
+  QString savedField(const QString& label, const QString& type) {
+    return container->read(partyRepoProvider).createFieldDef("owner", "biz", label, type, true, ++saved, "loan");
+  }
+  QStringList rowLabels(const LoanFormScreen& form) {
+    QStringList out;
+    for (const auto& r : form.fieldRows()) out << r.label + u'/' + r.type + (r.defId ? QStringLiteral("*") : QString());
+    return out;
+  }
+};
+
+TEST(LoanFields, SavedWithThePersonAndLoadedBackOnEdit) {
+  FieldShop shop;
+  shop.savedField("Shop", "text");
+  // Two saved fields of one label both come; fields of other records do not.
+  shop.savedField("Colour", "text");
+  shop.savedField("colour", "text");
+  shop.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Route", "text", true, 0, "employee");
+  QString id;
+  {
+    LoanFormScreen form(*shop.container, std::nullopt);
+    EXPECT_EQ(shop.rowLabels(form), (QStringList{"Shop/text*", "Colour/text*", "colour/text*"}));
+    form.field("loanName")->setText("Bilal");
+    form.fieldRows()[0].input->setText("  Khan Store ");
+    form.appendFieldRow("Age", "number", false);
+    form.appendFieldRow(" Card ", "photo", false);
+    form.appendFieldRow("Empty photo", "photo", false);
+    form.appendFieldRow("   ", "text", false);  // a blank name makes no row
+    ASSERT_EQ(form.fieldRows().size(), 6);
+    form.fieldRows()[3].input->setText("about forty");  // a number row takes any text
+    test::await(form.pickRowImage(4));
+    form.save();
+    shop.settle();
+    id = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM loan_people WHERE name = 'Bilal'"));
+  }
+  ASSERT_FALSE(id.isEmpty());
+  // Rows left empty (two saved texts and a photo never picked) are not stored.
+  EXPECT_EQ(shop.row(id).extraJson(),
+            R"([{"label":"Shop","type":"text","value":"Khan Store"},{"label":"Age","type":"number","value":"about forty"},)"
+            R"({"label":"Card","type":"photo","value":"biz/party_photo/f1.jpg"}])");
+
+  // Editing: the stored rows come back without their saved field; a saved field whose
+  // label the person already has (any case) is not added again.
+  shop.run("UPDATE custom_field_defs SET label = 'SHOP' WHERE label = 'Shop'");
+  LoanFormScreen edit(*shop.container, id);
+  EXPECT_EQ(shop.rowLabels(edit), (QStringList{"Shop/text", "Age/number", "Card/photo", "Colour/text*", "colour/text*"}));
+  EXPECT_EQ(edit.fieldRows()[0].input->text(), "Khan Store");
+  EXPECT_EQ(edit.fieldRows()[2].picture.loaded, QString("biz/party_photo/f1.jpg"));
+  // A removed picture and a cleared text go; a filled saved field comes in.
+  edit.clearRowPicture(2);
+  edit.fieldRows()[1].input->clear();
+  edit.fieldRows()[3].input->setText("Blue");
+  edit.save();
+  shop.settle();
+  EXPECT_EQ(shop.row(id).extraJson(),
+            R"([{"label":"Shop","type":"text","value":"Khan Store"},{"label":"Colour","type":"text","value":"Blue"}])");
+}
+
+TEST(LoanFields, RemovingRowsAndSavingAFieldForEveryone) {
+  FieldShop shop;
+  const QString def = shop.savedField("Shop", "text");
+  const QString id = shop.person("Sana");
+  shop.run(R"(UPDATE loan_people SET extra_json = '[{"label":"Old","type":"text","value":"x"}]' WHERE id = ?)", id);
+  LoanFormScreen form(*shop.container, id);
+  form.resize(390, 844);
+  form.show();
+  ASSERT_EQ(shop.rowLabels(form), (QStringList{"Old/text", "Shop/text*"}));
+  // A stored row goes without a question.
+  test::await(form.removeRow(0));
+  EXPECT_EQ(shop.rowLabels(form), (QStringList{"Shop/text*"}));
+  // A saved field's row asks; Cancel keeps it and its field.
+  spawn(form.removeRow(0), &form, "t");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !confirmTitle().isEmpty(); }));
+  EXPECT_EQ(confirmTitle(), "Remove this saved field?");
+  ASSERT_TRUE(answerConfirm(false));
+  shop.settle();
+  EXPECT_EQ(form.fieldRows().size(), 1);
+  EXPECT_EQ(shop.count("SELECT auto_add FROM custom_field_defs WHERE id = ?", def), 1);
+  // Remove: new people no longer get it, though this person is never saved.
+  spawn(form.removeRow(0), &form, "t");
+  ASSERT_TRUE(QTest::qWaitFor([] { return !confirmTitle().isEmpty(); }));
+  ASSERT_TRUE(answerConfirm(true));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.fieldRows().isEmpty(); }));
+  EXPECT_EQ(shop.count("SELECT auto_add FROM custom_field_defs WHERE id = ?", def), 0);
+  EXPECT_TRUE(LoanFormScreen(*shop.container, std::nullopt).fieldRows().isEmpty());
+
+  // "Save for all future people" writes the field at once; without a business the row
+  // comes alone.
+  form.appendFieldRow("Village", "text", true);
+  ASSERT_TRUE(form.fieldRows().last().defId);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE id = ? AND label = 'Village' AND scope = 'loan' "
+                       "AND auto_add = 1",
+                       *form.fieldRows().last().defId),
+            1);
+  shop.container->read(activeBusinessIdProvider).clear();
+  form.appendFieldRow("Tehsil", "text", true);
+  EXPECT_FALSE(form.fieldRows().last().defId);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Tehsil'"), 0);
+}
+
+TEST(LoanFields, TheAddFieldDialog) {
+  FieldShop shop;
+  LoanFormScreen form(*shop.container, std::nullopt);
+  form.resize(390, 844);
+  form.show();
+  shop.settle();
+  const auto fill = [&](const QString& name, int segment, bool forAll, bool save) {
+    form.renderNow();
+    auto* add = shownChild<CalcDashedAdd>(&form, "loanAddFieldBtn");
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QDialog* d = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (d = openDialog("loanAddFieldDialog")) != nullptr; }));
+    if (!d) return;
+    d->findChild<QLineEdit*>("loanFieldName")->setText(name);
+    auto* types = d->findChild<CalcSegmented*>("loanFieldType");
+    EXPECT_EQ(types->selected(), QVariant("text"));
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->segmentRect(segment).center().toPoint());
+    d->findChild<QCheckBox*>("loanFieldForAll")->setChecked(forAll);
+    if (save && name.trimmed() == u"Bike no") test::savePng(d, "loan_add_field_390_light_en");
+    d->findChild<QPushButton*>(save ? "loanFieldSave" : "loanFieldCancel")->click();
+    shop.settle();
+  };
+  fill("Bike no", 1, false, false);   // Cancel adds nothing
+  fill("   ", 0, false, true);        // nor a blank name
+  EXPECT_TRUE(form.fieldRows().isEmpty());
+  fill(" Bike no ", 1, false, true);
+  fill("Thumb", 2, true, true);
+  EXPECT_EQ(shop.rowLabels(form), (QStringList{"Bike no/number", "Thumb/photo*"}));
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs WHERE label = 'Thumb' AND type = 'photo' AND scope = 'loan'"), 1);
+  EXPECT_EQ(shop.count("SELECT COUNT(*) FROM custom_field_defs"), 1);
+}
+
+TEST(LoanFields, ThePictures) {
+  test::forEachLoanLook([](LoanShop& base, const QString& tail) {
+    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Shop name", "text", true, 1, "loan");
+    base.container->read(partyRepoProvider).createFieldDef("owner", "biz", "Thumb print", "photo", true, 2, "loan");
+    base.open("/loan/new");
+    auto* form = base.window->findChild<LoanFormScreen*>();
+    ASSERT_TRUE(form);
+    form->field("loanName")->setText(QStringLiteral("Bilal Ahmed"));
+    form->fieldRows()[0].input->setText(QStringLiteral("Ahmed Traders"));
+    form->appendFieldRow("Age", "number", false);
+    base.settle();
+    form->renderNow();
+    auto* scroll = form->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    base.settle();
+    EXPECT_TRUE(shownChild<CalcDashedAdd>(form, "loanAddFieldBtn"));
+    EXPECT_FALSE(test::savePng(base.window.get(), "loan_form_fields_" + tail).isEmpty());
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
