@@ -274,6 +274,30 @@ TEST_F(Stock, HistoryGroupsABillIntoOneLine) {
   StockHistoryArgs losses;
   losses.reasons = {s("damage"), s("lost")};
   EXPECT_EQ(p5().stockHistory(s("b"), losses).size(), 1);
+  StockHistoryArgs page;
+  page.limit = 2;
+  QStringList newest;
+  for (const auto& r : p5().stockHistory(s("b"), page)) newest << r.move.id();
+  EXPECT_EQ(newest, (QStringList{s("m5"), s("m4")})) << "a page holds the groups with the newest movements";
+}
+
+TEST_F(Stock, HistorySearchInsideABillCountsTheLinesItFinds) {
+  ins("parties", {{"id", s("sup")}, {"business_id", s("b")}, {"name", s("Karim")}});
+  ins("supplier_purchases", {{"id", s("bill")}, {"business_id", s("b")}, {"supplier_party_id", s("sup")}, {"bill_no", s("B-17")}});
+  for (const char* p : {"m1", "m2", "m3"}) {
+    ins("purchase_items", {{"id", s(p) + s("i")}, {"business_id", s("b")}, {"purchase_id", s("bill")}});
+    ins("stock_movements", {{"id", s(p)}, {"business_id", s("b")}, {"product_id", s("p")}, {"qty", 1.0},
+                            {"purchase_item_id", s(p) + s("i")}, {"reason", s("restock")},
+                            {"note", QString::fromLatin1(p) == s("m3") ? s("fine") : s("Torn box")}});
+  }
+  StockHistoryArgs search;
+  search.query = s("torn");
+  const auto rows = p5().stockHistory(s("b"), search);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].move.id(), s("m2")) << "the newest line the search finds stands for the bill";
+  EXPECT_EQ(rows[0].lineCount, 2);
+  EXPECT_EQ(rows[0].billNo, s("B-17"));
+  EXPECT_EQ(rows[0].supplierName, s("Karim"));
 }
 
 TEST_F(Stock, HistoryDayWindowIsTheLocalCalendarDay) {

@@ -73,6 +73,7 @@ struct BuyGroup {
   std::optional<QString> phone;
   bool openMarket = false;
   QList<ReorderRow> rows;
+  friend bool operator==(const BuyGroup&, const BuyGroup&) = default;
 };
 QList<BuyGroup> groupBuyRows(const QList<ReorderRow>& rows, const QString& openMarketTitle, bool bySupplier,
                              const QHash<QString, QString>& phones);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/format/date_format.h"
 
@@ -103,22 +104,36 @@ bool isBillessStockIn(const StockHistoryRow& row) {
 }
 
 QList<StockHistoryRow> sortStockHistory(QList<StockHistoryRow> rows, const QString& sort) {
-  if (sort == u"oldest") {
-    std::stable_sort(rows.begin(), rows.end(), [](const StockHistoryRow& a, const StockHistoryRow& b) {
-      if (a.move.createdAt() != b.move.createdAt()) return a.move.createdAt() < b.move.createdAt();
-      return a.move.id() < b.move.id();
-    });
-  } else if (sort == u"biggest") {
+  if (sort == u"biggest") {
     std::stable_sort(rows.begin(), rows.end(), [](const StockHistoryRow& a, const StockHistoryRow& b) {
       return magnitude(a.move.qty()) > magnitude(b.move.qty());
     });
-  } else {
-    std::stable_sort(rows.begin(), rows.end(), [](const StockHistoryRow& a, const StockHistoryRow& b) {
-      if (a.move.createdAt() != b.move.createdAt()) return a.move.createdAt() > b.move.createdAt();
-      return a.move.id() > b.move.id();
-    });
+    return rows;
   }
-  return rows;
+  // Each row's time is read once: two local date-times are converted on every comparison,
+  // which on a few thousand rows costs more than the sort itself.
+  struct Key {
+    qint64 at;
+    qsizetype row;
+  };
+  const QList<StockHistoryRow>& in = rows;
+  std::vector<Key> keys;
+  keys.reserve(size_t(in.size()));
+  for (qsizetype i = 0; i < in.size(); ++i) keys.push_back({in[i].move.createdAt().toMSecsSinceEpoch(), i});
+  const bool oldest = sort == u"oldest";
+  std::stable_sort(keys.begin(), keys.end(), [&in, oldest](const Key& a, const Key& b) {
+    if (a.at != b.at) return oldest ? a.at < b.at : a.at > b.at;
+    const QString& ia = in[a.row].move.id();
+    const QString& ib = in[b.row].move.id();
+    return oldest ? ia < ib : ia > ib;
+  });
+  bool same = true;
+  for (qsizetype i = 0; same && i < in.size(); ++i) same = keys[size_t(i)].row == i;
+  if (same) return rows;
+  QList<StockHistoryRow> out;
+  out.reserve(in.size());
+  for (const Key& k : keys) out.append(in[k.row]);
+  return out;
 }
 
 QString dateRangeSummary(const Strings& s, const std::optional<QDate>& from, const std::optional<QDate>& to) {

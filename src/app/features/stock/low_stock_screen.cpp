@@ -19,7 +19,6 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
-#include "db/tables/party_phones.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -369,6 +368,8 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
   l->addWidget(lockIcon_, 1);
   l->addWidget(lock_, 1);
   followStockInputs(container, this, [this] { rebuildWatches(); });
+  // The open market's group title is worked out with the rows.
+  container.listen(stringsProvider, this, [this](AppStrings&) { rebuildWatches(); });
   rebuildWatches();
   scheduleRender();
 }
@@ -404,84 +405,87 @@ void LowStockScreen::rebuildWatches() {
     delete hidesScope_.data();
     hidesWatch_.reset();
     mainKey_.reset();
-    extraKey_.clear();
     if (biz) {
       hidesScope_ = new QObject(this);
       hidesWatch_ = c.read(userPrefsProvider).watch(buyHiddenPrefKey(*biz));
       hidesWatch_->listen(hidesScope_, [this](const std::optional<QString>& text) {
         hides_ = buyHidesFromText(text, Clock::current().now().toMSecsSinceEpoch());
         rebuildWatches();
-        rebuildRows();
+        list_->viewport()->update();  // the "Hidden" tags
+        scheduleRender();
       });
     }
   }
   costShown_ = stockPerm(c, "view_cost");
+  suppliersShown_ = stockPerm(c, "view_suppliers");
   if (!allowed()) {
     delete mainScope_.data();
-    delete extraScope_.data();
     mainWatch_.reset();
-    extraWatch_.reset();
     mainKey_.reset();
-    main_.clear();
-    extra_.clear();
-    rebuildRows();
+    showView({});
     return;
   }
-  const ReorderArgs args = reorderArgsFor(filter_, searchText_, filter_.showHidden ? QStringList() : hiddenIdsOf(hides_));
-  if (mainKey_ != args) {
-    mainKey_ = args;
-    mainLoaded_ = false;  // the rows shown stay until the new ones arrive
-    delete mainScope_.data();
-    mainScope_ = new QObject(this);
-    const QString b = *biz;
-    const bool mayView = costShown_;
-    mainWatch_ = c.read(dbProvider).watchInBackground<QList<ReorderRow>>([b, args, mayView](sqlite::Connection& conn) {
-      return maskReorderCosts(ProductCostQueries::reorderRowsOn(conn, b, args), mayView);
-    });
-    mainWatch_->listen(mainScope_, [this](const QList<ReorderRow>& rows) {
-      main_ = rows;
-      mainLoaded_ = true;
-      rebuildRows();
-    });
-  }
-  if (extraKey_ != extraIds_ || !extraWatch_) {
-    extraKey_ = extraIds_;
-    delete extraScope_.data();
-    extraWatch_.reset();
-    extra_.clear();
-    if (!extraIds_.isEmpty()) {
-      extraScope_ = new QObject(this);
-      extraWatch_ = ProductCostQueries(c.read(dbProvider)).watchReorderRowsFor(*biz, extraIds_);
-      const bool mayView = costShown_;
-      extraWatch_->listen(extraScope_, [this, mayView](const QList<ReorderRow>& rows) {
-        extra_ = maskReorderCosts(rows, mayView);
-        rebuildRows();
-      });
-    }
-  }
+  BuyListKey key;
+  key.args = reorderArgsFor(filter_, searchText_, filter_.showHidden ? QStringList() : hiddenIdsOf(hides_));
+  key.extraIds = extraIds_;
+  key.search = searchText_;
+  key.mayViewCost = costShown_;
+  key.bySupplier = suppliersShown_;
+  key.openMarketTitle = blText("moveBazaar", "From the bazaar \u2014 no supplier");
+  if (mainKey_ == key) return;
+  mainKey_ = key;
+  mainLoaded_ = false;  // the rows shown stay until the new ones arrive
+  delete mainScope_.data();
+  mainScope_ = new QObject(this);
+  const QString b = *biz;
+  mainWatch_ = c.read(dbProvider).watchInBackground<BuyListView>(
+      [b, key](sqlite::Connection& conn) { return readBuyListView(conn, b, key); });
+  mainWatch_->listen(mainScope_, [this](const BuyListView& view) {
+    mainLoaded_ = true;
+    showView(view);
+  });
 }
 
-void LowStockScreen::rebuildRows() {
-  if (!container_) return;
-  ProviderContainer& c = *container_;
-  suppliersShown_ = stockPerm(c, "view_suppliers");
-  phones_.clear();
-  if (suppliersShown_ && biz_) {
-    // The phone of each supplier at its lowest position.
-    const auto rows = query::queryList<db::PartyPhonesTable>(
-        c.read(dbProvider).connection(),
-        QStringLiteral("SELECT * FROM party_phones WHERE business_id = ? AND deleted_at IS NULL ORDER BY position DESC"), *biz_);
-    for (const auto& r : rows)
-      if (!r.phone().trimmed().isEmpty()) phones_.insert(r.partyId(), r.phone().trimmed());
+BuyListView readBuyListView(sqlite::Connection& c, const QString& businessId, const BuyListKey& key) {
+  BuyListView v;
+  const QList<ReorderRow> main = maskReorderCosts(ProductCostQueries::reorderRowsOn(c, businessId, key.args), key.mayViewCost);
+  for (const auto& r : main) v.mainIds.insert(r.product.id());
+  const QList<ReorderRow> extra =
+      key.extraIds.isEmpty() ? QList<ReorderRow>{}
+                             : maskReorderCosts(ProductCostQueries::reorderRowsForOn(c, businessId, key.extraIds), key.mayViewCost);
+  v.shown = displayedBuyRows(main, extra, key.extraIds, key.search);
+  QHash<QString, QString> phones;
+  if (key.bySupplier) {
+    QStringList suppliers;
+    for (const auto& r : v.shown)
+      if (r.supplierPartyId && !suppliers.contains(*r.supplierPartyId)) suppliers << *r.supplierPartyId;
+    if (!suppliers.isEmpty()) {
+      // The phone of each supplier at its lowest position.
+      QList<QVariant> args{businessId};
+      for (const auto& id : suppliers) args << id;
+      auto s = c.prepareUncached(QStringLiteral("SELECT party_id, phone FROM party_phones WHERE business_id = ? AND deleted_at IS NULL "
+                                                "AND party_id IN (") +
+                                 query::placeholders(suppliers.size()) + QStringLiteral(") ORDER BY position DESC"));
+      query::bindList(s, 1, args);
+      while (s.step()) {
+        const QString phone = s.optText(1).value_or(QString()).trimmed();
+        if (!phone.isEmpty()) phones.insert(s.text(0), phone);
+      }
+    }
   }
-  shown_ = displayedBuyRows(main_, extra_, extraIds_, searchText_);
-  groups_ = groupBuyRows(shown_, blText("moveBazaar", "From the bazaar \u2014 no supplier"), suppliersShown_, phones_);
-  QList<BuyEntry> entries;
-  for (int g = 0; g < groups_.size(); ++g) {
-    entries << BuyEntry{g, std::nullopt};
-    for (const auto& r : groups_[g].rows) entries << BuyEntry{g, r};
+  v.groups = groupBuyRows(v.shown, key.openMarketTitle, key.bySupplier, phones);
+  for (int g = 0; g < v.groups.size(); ++g) {
+    v.entries << BuyEntry{g, std::nullopt};
+    for (const auto& r : v.groups[g].rows) v.entries << BuyEntry{g, r};
   }
-  model_->setRows(entries);
+  return v;
+}
+
+void LowStockScreen::showView(const BuyListView& view) {
+  mainIds_ = view.mainIds;
+  shown_ = view.shown;
+  groups_ = view.groups;
+  model_->setRows(view.entries);
   list_->viewport()->update();
   scheduleRender();
 }
@@ -520,14 +524,11 @@ void LowStockScreen::toggleAll(int group) {
 }
 
 void LowStockScreen::addPicks(const QList<BuyPick>& picks) {
-  QSet<QString> inMain;
-  for (const auto& r : main_) inMain.insert(r.product.id());
   for (const BuyPick& p : sumBuyPicks(picks)) {
     overrides_.insert(p.productId, p.qty);
-    if (!inMain.contains(p.productId) && !extraIds_.contains(p.productId)) extraIds_ << p.productId;
+    if (!mainIds_.contains(p.productId) && !extraIds_.contains(p.productId)) extraIds_ << p.productId;
   }
   rebuildWatches();
-  rebuildRows();
 }
 
 void LowStockScreen::removeExtra(const QString& productId) {
@@ -535,7 +536,6 @@ void LowStockScreen::removeExtra(const QString& productId) {
   overrides_.remove(productId);
   picked_.remove(productId);
   rebuildWatches();
-  rebuildRows();
 }
 
 void LowStockScreen::hide(const QString& productId, std::optional<qint64> until) {

@@ -15,6 +15,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/db/queries/product_queries.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/pdf/pdf_stock.h"
@@ -38,6 +39,27 @@ struct BuyEntry {
   std::optional<ReorderRow> row;  // none: the header
   friend bool operator==(const BuyEntry&, const BuyEntry&) = default;
 };
+
+// What the list shows for one key, worked out in one read off the UI thread: the ids of
+// the list's own rows, the rows shown (with the hand-added ones), their groups and the
+// painted lines.
+struct BuyListKey {
+  ReorderArgs args;
+  QStringList extraIds;
+  QString search;
+  bool mayViewCost = false;
+  bool bySupplier = false;
+  QString openMarketTitle;
+  friend bool operator==(const BuyListKey&, const BuyListKey&) = default;
+};
+struct BuyListView {
+  QSet<QString> mainIds;
+  QList<ReorderRow> shown;
+  QList<BuyGroup> groups;
+  QList<BuyEntry> entries;
+  friend bool operator==(const BuyListView&, const BuyListView&) = default;
+};
+BuyListView readBuyListView(sqlite::Connection& c, const QString& businessId, const BuyListKey& key);
 
 // Where a click on a painted line landed.
 enum class BuyHit { none, open, minus, plus, pick, selectGroup, whatsapp, sharePdf };
@@ -111,7 +133,7 @@ class LowStockScreen : public Screen {
 
  private:
   void rebuildWatches();
-  void rebuildRows();
+  void showView(const BuyListView& view);
   void pickExtra(bool scan);
   QList<ReorderRow> pickedRows() const;
   void shareDoc(std::optional<int> group, bool asPng = false);
@@ -123,24 +145,20 @@ class LowStockScreen : public Screen {
   QStringList extraIds_;
   QSet<QString> picked_;
   QMap<QString, qint64> hides_;
-  QList<ReorderRow> main_;
+  QSet<QString> mainIds_;
   bool mainLoaded_ = false;
-  QList<ReorderRow> extra_;
   QList<ReorderRow> shown_;
   QList<BuyGroup> groups_;
-  QHash<QString, QString> phones_;
   bool costShown_ = false;
   bool stockInAllowed_ = false;
   bool docsAllowed_ = false;
   bool suppliersShown_ = false;
   QString currency_ = QStringLiteral("PKR");
-  std::optional<ReorderArgs> mainKey_;
-  QStringList extraKey_;
+  std::optional<BuyListKey> mainKey_;
   std::optional<QString> biz_;
-  std::shared_ptr<BackgroundWatch<QList<ReorderRow>>> mainWatch_;
-  std::shared_ptr<Watch<QList<ReorderRow>>> extraWatch_;
+  std::shared_ptr<BackgroundWatch<BuyListView>> mainWatch_;
   std::shared_ptr<Watch<std::optional<QString>>> hidesWatch_;
-  QPointer<QObject> mainScope_, extraScope_, hidesScope_;
+  QPointer<QObject> mainScope_, hidesScope_;
 
   WalletAppBar* bar_;
   QToolButton* funnel_;

@@ -181,7 +181,18 @@ StockHistoryTap stockHistoryTap(const StockHistoryRow& row, bool mayRecordPurcha
 
 StockHistoryRowDelegate::StockHistoryRowDelegate(const StockHistoryRowContext* ctx,
                                                  const WatchedListModel<StockHistoryRow>* model, QObject* parent)
-    : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {}
+    : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {
+  // A row whose content changed, or that leaves, is measured again when next asked.
+  connect(model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) { forget(from.row(), to.row()); });
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) { forget(first, last); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { heights_.clear(); });
+}
+
+void StockHistoryRowDelegate::forget(int first, int last) const {
+  for (int i = std::max(0, first); i <= last && i < model_->rowCount(); ++i) heights_.remove(model_->rowAt(i).move.id());
+}
 
 namespace {
 int histNoteLines(const QString& note, int width) {
@@ -192,12 +203,23 @@ int histTextWidth(int rowWidth) { return std::max(120, rowWidth - 32 - 28 - 90);
 }  // namespace
 
 QSize StockHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const StockHistoryRowTexts t = stockHistoryRowTexts(currentStrings(), model_->rowAt(index.row()), *ctx_);
+  const Strings& s = currentStrings();
+  if (heightsCtx_ != *ctx_ || heightsLanguage_ != s.language()) {
+    heights_.clear();
+    heightsCtx_ = *ctx_;
+    heightsLanguage_ = s.language();
+  }
+  const StockHistoryRow& row = model_->rowAt(index.row());
+  const int width = option.rect.width();
+  if (const auto it = heights_.constFind(row.move.id()); it != heights_.constEnd() && it->width == width) return {width, it->height};
+  const StockHistoryRowTexts t = stockHistoryRowTexts(s, row, *ctx_);
   int h = 16 + 26 + kHistLine;
   if (!t.who.isEmpty()) h += kHistLine;
-  h += histNoteLines(t.note, histTextWidth(option.rect.width())) * 18;
+  h += histNoteLines(t.note, histTextWidth(width)) * 18;
   if (!t.rate.isEmpty()) h += kHistLine;
-  return {option.rect.width(), h + 18};
+  h += 18;
+  heights_.insert(row.move.id(), {width, h});
+  return {width, h};
 }
 
 void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -541,6 +563,7 @@ StockHistoryFeedKey StockHistoryScreen::keyFor(int tab) const {
   k.limit = limits_[tab];
   k.productId = productId_;
   k.query = filter_.query;
+  k.sort = filter_.sort;
   return k;
 }
 
@@ -571,8 +594,10 @@ void StockHistoryScreen::rebuildWatches() {
     scopes_[i] = new QObject(this);
     const StockHistoryArgs args = key.args();
     const QString b = key.businessId;
+    const QString sort = key.sort;
+    // Read and sorted on the worker: the UI thread only takes the rows.
     watches_[i] = container_->read(dbProvider).watchInBackground<QList<StockHistoryRow>>(
-        [b, args](sqlite::Connection& c) { return Phase5Queries::stockHistoryOn(c, b, args); });
+        [b, args, sort](sqlite::Connection& c) { return sortStockHistory(Phase5Queries::stockHistoryOn(c, b, args), sort); });
     watches_[i]->listen(scopes_[i], [this, i](const QList<StockHistoryRow>& rows) { onRows(i, rows); });
   }
 }
@@ -581,7 +606,7 @@ void StockHistoryScreen::onRows(int tab, const QList<StockHistoryRow>& rows) {
   loaded_[tab] = int(rows.size());
   answered_[tab] = true;
   ++deliveries_[tab];
-  models_[tab]->setRows(sortStockHistory(rows, filter_.sort));
+  models_[tab]->setRows(rows);
   scheduleRender();
 }
 

@@ -3,6 +3,7 @@
 // and Out, with a search box, a filter page and paging by 60 rows. Without a product
 // the movements of one bill, one khata entry or one counter sale fold into one row;
 // for one product each movement is its own row. A tap opens where the row came from.
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/db/background_watch.h"
 #include "core/db/queries/phase5_queries.h"
 #include "core/db/watch.h"
+#include "core/l10n/strings.h"
 #include "core/nav/screen.h"
 #include "core/stock/stock_history_filter.h"
 #include "features/common/watched_list_model.h"
@@ -44,6 +46,7 @@ struct StockHistoryFeedKey {
   std::optional<QString> productId;
   QString query;
   std::optional<QDate> to;
+  QString sort = QStringLiteral("newest");  // the order the rows are handed over in
   StockHistoryArgs args() const;
   friend bool operator==(const StockHistoryFeedKey&, const StockHistoryFeedKey&) = default;
 };
@@ -54,6 +57,7 @@ struct StockHistoryRowContext {
   bool showRates = false;
   bool showSupplierNames = false;
   QString currency = QStringLiteral("PKR");
+  friend bool operator==(const StockHistoryRowContext&, const StockHistoryRowContext&) = default;
 };
 
 // The texts of one row, worked out once for painting and for tests.
@@ -85,8 +89,20 @@ class StockHistoryRowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  // Row heights by row key, kept while the width, the context and the language stay: a
+  // list lays out every row again on each new page, and working out a row's texts is
+  // the dearest part of that.
+  struct Height {
+    int width = 0;
+    int height = 0;
+  };
+  void forget(int first, int last) const;
+
   const StockHistoryRowContext* ctx_;
   const WatchedListModel<StockHistoryRow>* model_;
+  mutable QHash<QString, Height> heights_;
+  mutable StockHistoryRowContext heightsCtx_;
+  mutable std::optional<AppLanguage> heightsLanguage_;
 };
 
 // The filter page: dates, what happened, the sort. None when closed without "Done".

@@ -505,37 +505,52 @@ QList<StockHistoryRow> Phase5Queries::stockHistoryOn(sqlite::Connection& c, cons
     for (int i = 0; i < 6; ++i) args << p5("%") + text + p5("%");
   }
   const bool grouped = !a.productId;
-  const QString sql =
+  const QString fields =
       p5("SELECT m.*, p.name AS h_product, k.id AS h_khata, cu.name AS h_customer, sp.id AS h_purchase, sp.supplier_party_id AS h_sup_id, "
-        "sup_party.name AS h_sup_name, sp.bill_no AS h_bill, sp.amount_paisa AS h_bill_amount, cs.customer_label AS h_counter") +
-      (grouped ? p5(", COUNT(m.id) AS h_lines, MAX(m.id) AS h_max") : p5(", 1 AS h_lines")) +
-      p5(" FROM stock_movements m LEFT JOIN products p ON p.id = m.product_id LEFT JOIN entries e ON e.id = m.entry_id "
+        "sup_party.name AS h_sup_name, sp.bill_no AS h_bill, sp.amount_paisa AS h_bill_amount, cs.customer_label AS h_counter");
+  const QString billJoins =
+      p5(" LEFT JOIN purchase_items pi ON pi.id = m.purchase_item_id LEFT JOIN supplier_purchases sp ON sp.id = pi.purchase_id");
+  const QString otherJoins =
+      p5(" LEFT JOIN products p ON p.id = m.product_id LEFT JOIN entries e ON e.id = m.entry_id "
         "LEFT JOIN khatas k ON k.id = e.khata_id LEFT JOIN parties cu ON cu.id = k.party_id "
-        "LEFT JOIN purchase_items pi ON pi.id = m.purchase_item_id LEFT JOIN supplier_purchases sp ON sp.id = pi.purchase_id "
-        "LEFT JOIN parties sup_party ON sup_party.id = sp.supplier_party_id LEFT JOIN counter_sales cs ON cs.id = m.counter_sale_id WHERE ") +
-      w.join(p5(" AND ")) +
-      (grouped ? p5(" GROUP BY COALESCE(sp.id, m.entry_id, m.counter_sale_id, m.id) ORDER BY MAX(m.id) DESC")
-               : p5(" ORDER BY m.created_at DESC, m.id DESC")) +
-      p5(" LIMIT ?");
+        "LEFT JOIN parties sup_party ON sup_party.id = sp.supplier_party_id LEFT JOIN counter_sales cs ON cs.id = m.counter_sale_id");
+  QString sql;
+  if (grouped) {
+    // The page's groups are picked from the movements alone (the bill of a purchase line is
+    // all the grouping needs; the other joins only when the search reads them), and only
+    // the newest movement of each picked group is joined to its names afterwards.
+    sql = p5("WITH picked AS (SELECT MAX(m.id) AS h_max, COUNT(m.id) AS h_lines FROM stock_movements m") + billJoins +
+          (text.isEmpty() ? QString() : otherJoins) + p5(" WHERE ") + w.join(p5(" AND ")) +
+          p5(" GROUP BY COALESCE(sp.id, m.entry_id, m.counter_sale_id, m.id) ORDER BY MAX(m.id) DESC LIMIT ?) ") + fields +
+          p5(", picked.h_lines AS h_lines FROM picked CROSS JOIN stock_movements m ON m.id = picked.h_max") + billJoins + otherJoins +
+          p5(" ORDER BY picked.h_max DESC");
+  } else {
+    sql = fields + p5(", 1 AS h_lines FROM stock_movements m") + billJoins + otherJoins + p5(" WHERE ") + w.join(p5(" AND ")) +
+          p5(" ORDER BY m.created_at DESC, m.id DESC LIMIT ?");
+  }
   args << qint64(a.limit);
   QList<StockHistoryRow> out;
   auto s = c.prepareUncached(sql);
   query::bindList(s, 1, args);
   if (!s.step()) return out;
   db::StockMovementsTable::Reader reader(s);
+  const int product = s.column(p5("h_product")), khata = s.column(p5("h_khata")), customer = s.column(p5("h_customer")),
+            purchase = s.column(p5("h_purchase")), supId = s.column(p5("h_sup_id")), supName = s.column(p5("h_sup_name")),
+            bill = s.column(p5("h_bill")), billAmount = s.column(p5("h_bill_amount")), counter = s.column(p5("h_counter")),
+            lines = s.column(p5("h_lines"));
   do {
     StockHistoryRow r{reader.read()};
-    r.productName = s.optText(p5("h_product"));
-    r.khataId = s.optText(p5("h_khata"));
-    r.customerName = s.optText(p5("h_customer"));
-    r.purchaseId = s.optText(p5("h_purchase"));
-    r.supplierPartyId = s.optText(p5("h_sup_id"));
-    r.supplierName = s.optText(p5("h_sup_name"));
-    r.billNo = s.optText(p5("h_bill"));
-    r.billAmountPaisa = s.optI64(p5("h_bill_amount"));
-    r.counterLabel = s.optText(p5("h_counter"));
-    r.lineCount = s.optI64(p5("h_lines")).value_or(1);
-    out.append(r);
+    r.productName = s.optText(product);
+    r.khataId = s.optText(khata);
+    r.customerName = s.optText(customer);
+    r.purchaseId = s.optText(purchase);
+    r.supplierPartyId = s.optText(supId);
+    r.supplierName = s.optText(supName);
+    r.billNo = s.optText(bill);
+    r.billAmountPaisa = s.optI64(billAmount);
+    r.counterLabel = s.optText(counter);
+    r.lineCount = s.optI64(lines).value_or(1);
+    out.append(std::move(r));
   } while (s.step());
   return out;
 }

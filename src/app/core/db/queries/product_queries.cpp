@@ -385,6 +385,10 @@ std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRows(c
 }
 
 QList<ReorderRow> ProductCostQueries::reorderRowsFor(const QString& businessId, const QStringList& productIds) {
+  return reorderRowsForOn(db_.connection(), businessId, productIds);
+}
+
+QList<ReorderRow> ProductCostQueries::reorderRowsForOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds) {
   if (productIds.isEmpty()) return {};
   PqArgs args{businessId};
   QStringList marks;
@@ -392,7 +396,7 @@ QList<ReorderRow> ProductCostQueries::reorderRowsFor(const QString& businessId, 
     args << id;
     marks << QStringLiteral("?%1").arg(args.size());
   }
-  return readReorderRows(db_.connection(),
+  return readReorderRows(c,
                          prodq(kReorderSelect) + prodq(" AND p.id IN (") + marks.join(prodq(", ")) + prodq(") ORDER BY p.name ASC, p.id ASC"), args);
 }
 

@@ -129,6 +129,7 @@ class ProductCostQueries {
   static QList<ReorderRow> reorderRowsOn(sqlite::Connection& c, const QString& businessId, const ReorderArgs& args);
   std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRows(const QString& businessId, const ReorderArgs& args);
   QList<ReorderRow> reorderRowsFor(const QString& businessId, const QStringList& productIds);
+  static QList<ReorderRow> reorderRowsForOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds);
   std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRowsFor(const QString& businessId, const QStringList& productIds);
 
   static QString buyListArmWhere(const QString& arm, bool onlyWithAlert);
