@@ -275,6 +275,9 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     auto queuedBy = db->connection().prepareUncached(
         QStringLiteral("SELECT table_name || ': ' || COUNT(*) FROM outbox GROUP BY table_name ORDER BY COUNT(*) DESC"));
     while (queuedBy.step()) std::fprintf(stderr, "queued after the first sync: %s\n", qPrintable(queuedBy.text(0)));
+    auto queuedRows = db->connection().prepareUncached(
+        QStringLiteral("SELECT table_name || ' ' || row_id || ' ' || substr(payload_json, 1, 400) FROM outbox ORDER BY seq LIMIT 10"));
+    while (queuedRows.step()) std::fprintf(stderr, "  %s\n", qPrintable(queuedRows.text(0)));
   }
 }
 

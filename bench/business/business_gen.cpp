@@ -143,8 +143,10 @@ BenchBusiness Gen::run() {
     auto addEntry = [&](const QString& type, qint64 amount, qint64 when, const QVariant& settlement, const QVariant& note) {
       if (type == QLatin1String("received")) receivedAll += amount;
       const QString eid = idOf("entry", entryNo++);
+      // Stamped with the one device that wrote them, as the app does: two alike entries
+      // of one device are not the cross-device duplicates a sync flags.
       insert(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, note, "
-                            "client_created_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                            "client_created_at, created_at, updated_at, source_device_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'bench-device')"),
              eid, biz, id, type, amount, when, settlement, note, when, when, when);
       return eid;
     };
