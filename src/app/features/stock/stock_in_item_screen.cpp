@@ -1371,7 +1371,7 @@ QCoro::Task<> StockInItemScreen::editVariantBarcode(db::ProductVariant variant) 
       auto* make = new QToolButton(page);
       make->setObjectName(QStringLiteral("siiVarBarcodeMake"));
       make->setToolTip(ivText("varBarcodeMake", "Make a code"));
-      make->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/auto_awesome"), 20, sky().ink)));
+      make->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/bolt"), 20, sky().ink)));
       QObject::connect(make, &QToolButton::clicked, page, [hooks, c, field, biz] {
         if (!c) return;
         VariantRepo& repo = c->read(variantRepoProvider);
