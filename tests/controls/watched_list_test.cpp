@@ -69,6 +69,9 @@ TEST(WatchedListModel, AppliesEachResultAsAKeyedDiff) {
       {"a next page", rows({"p", "q", "r", "s"}), 1, 0, 0, 0},
       {"a next page with a changed row", rows({"p", "q=Queue", "r", "s", "t"}), 1, 0, 0, 1},
       {"empty", {}, 0, 1, 0, 0},
+      {"a long list", rows({"a", "b", "c", "d", "e", "f", "g", "h"}), 1, 0, 0, 0},
+      {"every other one gone", rows({"a", "c", "e", "g"}), 0, 4, 0, 0},
+      {"back in their places, one moved up and one new", rows({"g", "a", "b", "c=Sea", "x", "e"}), 2, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -45,16 +45,16 @@ class WatchedListModel : public QAbstractListModel {
     if (watch) watch->listen(this, [this](const QList<Row>& rows) { setRows(rows); });
   }
 
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size() + restLeft()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= rows_.size()) return {};
-    if (role == keyRole()) return keys_[index.row()];
-    return dataOf_(rows_[index.row()], role);
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == keyRole()) return keyAt(index.row());
+    return dataOf_(rowAt(index.row()), role);
   }
 
   // The role that answers a row's key.
   static int keyRole() { return Qt::UserRole + 1000; }
-  const Row& rowAt(int i) const { return rows_[i]; }
+  const Row& rowAt(int i) const { return i < rows_.size() ? rows_[i] : rest_[restAt_ + i - rows_.size()]; }
   const QList<Row>& rows() const { return rows_; }
   // The row of a key, or -1.
   int indexOfKey(const QString& key) const { return int(keys_.indexOf(key)); }
@@ -79,7 +79,10 @@ class WatchedListModel : public QAbstractListModel {
     endInsertRows();
   }
 
-  // Applies the rows as a keyed diff against the current ones.
+  // Applies the rows as a keyed diff against the current ones, in one pass from the
+  // top: the rows before the pass's place are the new ones, those after it the old
+  // ones not reached yet, so each removal, insertion or kept row costs the same
+  // wherever it falls (only a moved row is looked for among the old ones).
   void setRows(const QList<Row>& next) {
     keySet_.clear();
     QHash<QString, int> nextAt;
@@ -101,55 +104,60 @@ class WatchedListModel : public QAbstractListModel {
         return;
       }
     }
-    // Rows that went, from the end, in runs.
-    for (int i = int(rows_.size()) - 1; i >= 0;) {
-      if (nextAt.contains(keys_[i])) {
-        --i;
+    rest_ = std::exchange(rows_, {});
+    restKeys_ = std::exchange(keys_, {});
+    restAt_ = 0;
+    rows_.reserve(next.size());
+    keys_.reserve(next.size());
+    QSet<QString> old(restKeys_.begin(), restKeys_.end());
+    const auto inRest = [&](const QString& key) { return old.contains(key); };
+    int i = 0;
+    while (i < next.size() || restLeft() > 0) {
+      // Old rows the new list does not hold, in one run.
+      if (restLeft() > 0 && (i >= next.size() || !nextAt.contains(restKeys_[restAt_]))) {
+        int end = restAt_ + 1;
+        while (end < restKeys_.size() && (i >= next.size() || !nextAt.contains(restKeys_[end]))) ++end;
+        beginRemoveRows({}, i, i + (end - restAt_) - 1);
+        for (int j = restAt_; j < end; ++j) old.remove(restKeys_[j]);
+        restAt_ = end;
+        endRemoveRows();
         continue;
       }
-      int first = i;
-      while (first > 0 && !nextAt.contains(keys_[first - 1])) --first;
-      beginRemoveRows({}, first, i);
-      rows_.remove(first, i - first + 1);
-      keys_.remove(first, i - first + 1);
-      endRemoveRows();
-      i = first - 1;
-    }
-    // Walk the new order: keep, move up, or insert each row at its place (a run of new
-    // rows in one insertion).
-    QSet<QString> have(keys_.begin(), keys_.end());
-    for (int i = 0; i < next.size(); ++i) {
       const QString key = keyOf_(next[i]);
-      if (i < keys_.size() && keys_[i] == key) {
+      if (restLeft() > 0 && restKeys_[restAt_] == key) {  // kept at its place
+        old.remove(key);
+        rows_.append(std::move(rest_[restAt_]));
+        keys_.append(std::move(restKeys_[restAt_]));
+        ++restAt_;
         updateAt(i, next[i]);
+        ++i;
         continue;
       }
-      if (!have.contains(key)) {
+      if (!inRest(key)) {  // new rows, in one run
         int end = i + 1;
-        while (end < next.size() && !have.contains(keyOf_(next[end]))) ++end;
+        while (end < next.size() && !inRest(keyOf_(next[end]))) ++end;
         beginInsertRows({}, i, end - 1);
         for (int j = i; j < end; ++j) {
-          rows_.insert(j, next[j]);
-          keys_.insert(j, keyOf_(next[j]));
+          rows_.append(next[j]);
+          keys_.append(keyOf_(next[j]));
         }
         endInsertRows();
-        i = end - 1;
+        i = end;
         continue;
       }
-      const int from = int(keys_.indexOf(key, i));
-      if (from > i) {
-        beginMoveRows({}, from, from, {}, i);
-        rows_.move(from, i);
-        keys_.move(from, i);
-        endMoveRows();
-        updateAt(i, next[i]);
-      } else {
-        beginInsertRows({}, i, i);
-        rows_.insert(i, next[i]);
-        keys_.insert(i, key);
-        endInsertRows();
-      }
+      // A row further down moves up to this place.
+      const int from = int(restKeys_.indexOf(key, restAt_));
+      beginMoveRows({}, i + (from - restAt_), i + (from - restAt_), {}, i);
+      old.remove(key);
+      rows_.append(rest_.takeAt(from));
+      keys_.append(restKeys_.takeAt(from));
+      endMoveRows();
+      updateAt(i, next[i]);
+      ++i;
     }
+    rest_.clear();
+    restKeys_.clear();
+    restAt_ = 0;
   }
 
  private:
@@ -162,12 +170,19 @@ class WatchedListModel : public QAbstractListModel {
     emit dataChanged(at, at);
   }
 
+  int restLeft() const { return int(rest_.size()) - restAt_; }
+  const QString& keyAt(int i) const { return i < keys_.size() ? keys_[i] : restKeys_[restAt_ + i - keys_.size()]; }
+
   std::shared_ptr<void> watch_;
   KeyOf keyOf_;
   DataOf dataOf_;
   QList<Row> rows_;
   QList<QString> keys_;
   QSet<QString> keySet_;  // the keys, kept by appendRows; setRows empties it
+  // While setRows runs: the old rows its pass has not reached, from restAt_ on.
+  QList<Row> rest_;
+  QList<QString> restKeys_;
+  int restAt_ = 0;
 };
 
 }  // namespace qirvane
