@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -172,14 +174,18 @@ QList<LoanPerson> loanPeopleOn(sqlite::Connection& connection, const QString& bu
       businessId);
   // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike;
   // each name folded once, and the rows moved once into their order.
-  QList<QString> lower;
-  lower.reserve(rows.size());
-  for (const auto& p : rows) lower.append(p.name().toLower());
-  QList<int> order(rows.size());
+  struct Key {
+    qint64 position;
+    QString lower;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  for (const auto& p : std::as_const(rows)) keys.push_back({p.position(), p.name().toLower()});
+  std::vector<int> order(rows.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (rows[a].position() != rows[b].position()) return rows[a].position() < rows[b].position();
-    return lower[a] < lower[b];
+    if (keys[a].position != keys[b].position) return keys[a].position < keys[b].position;
+    return keys[a].lower < keys[b].lower;
   });
   QList<LoanPerson> out;
   out.reserve(rows.size());

@@ -117,6 +117,7 @@ LoanFiguresMap loanBoardFiguresOn(sqlite::Connection& c, const QString& business
       },
       today, today, businessId);
   LoanFiguresMap out;
+  out.reserve(groups.size() / 2);
   QList<LoanKindGroup> mine;
   for (int i = 0; i < groups.size(); ++i) {
     mine.append(groups[i].group);
