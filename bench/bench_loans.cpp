@@ -7,7 +7,8 @@
 //   is painted again, with the longest UI-thread turn;
 // - Board/Refilter: the who-choice and "hide settled" changed, likewise;
 // - Board/Read: the board's read alone as its worker runs it; beside it
-//   Board/Read_raw_sqlite, the same statements on a plain connection;
+//   Board/Read_raw_sqlite, the same statements (the people, the grouped lines) on a
+//   plain connection;
 // - Statement/Pdf1000: the statement PDF of the person with 1,000 lines;
 // - Export/Pdf2000: the board's list of all 2,000 people as its PDF.
 #include <QApplication>
@@ -153,9 +154,10 @@ void boardRead(benchmark::State& state) {
 }
 
 void boardRaw(benchmark::State& state) {
-  const auto read = [] {
+  const QDateTime now = Clock::current().now().toLocalTime();
+  const auto read = [now] {
     benchmark::DoNotOptimize(loanPeopleOn(g_loanDb->connection(), g_loanBiz.businessId));
-    benchmark::DoNotOptimize(loanTxnsOn(g_loanDb->connection(), g_loanBiz.businessId));
+    benchmark::DoNotOptimize(loanBoardFiguresOn(g_loanDb->connection(), g_loanBiz.businessId, now));
   };
   bench::printQueryPlans(g_loanDb->connection().handle(), g_loanRaw, read);
   bench::replayOnRaw(state, g_loanDb->connection().handle(), g_loanRaw, read);

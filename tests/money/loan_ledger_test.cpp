@@ -8,6 +8,7 @@
 #include "core/loans/loan_ledger.h"
 #include "core/repos/loan_repo.h"
 #include "features/loans/loan_reads.h"
+#include "features/loans/loans_screen.h"
 
 namespace qirvane {
 namespace {
@@ -120,6 +121,61 @@ TEST_F(LoanReadsTest, WhoChoicesAndTheLateCount) {
                          {"dead", LoanWho::dead}})
     EXPECT_EQ(loanWhoOf(QString::fromLatin1(text)), w) << text;
   EXPECT_EQ(loanWhoOf(std::nullopt), LoanWho::all);
+}
+
+// The board's figures come from one read grouped by person and kind; they match the
+// figures worked out line by line, and the late mark follows the balance's side and the
+// calendar day.
+TEST_F(LoanReadsTest, GroupedBoardFiguresMatchTheLines) {
+  struct Line {
+    const char* kind;
+    qint64 amount;
+    std::optional<QDateTime> due;
+  };
+  struct Case {
+    const char* name;
+    QList<Line> lines;
+    qint64 balance, dead;
+    bool late;
+  };
+  const QDateTime lastNight(QDate(2024, 3, 31), QTime(23, 59)), midnight(QDate(2024, 4, 1), QTime(0, 0));
+  const QList<Case> cases{
+      {"lent, due yesterday", {{"given", 1000, lastNight}, {"repaid_in", 400, std::nullopt}}, 600, 0, true},
+      {"lent, due today", {{"given", 1000, midnight}}, 1000, 0, false},
+      {"borrowed, the lent line late", {{"given", 500, lastNight}, {"taken", 2000, std::nullopt}}, -1500, 0, false},
+      {"borrowed and late", {{"taken", 2000, lastNight}, {"taken", 100, lastNight}}, -2100, 0, true},
+      {"a lowering correction", {{"opening", 3000, std::nullopt}, {"adjust", -500, std::nullopt}}, 2500, 0, false},
+      {"written off", {{"given", 900, lastNight}, {"dead", -200, std::nullopt}, {"dead", 50, std::nullopt}}, 750, -150, true},
+      {"settled", {{"given", 700, lastNight}, {"repaid_in", 700, std::nullopt}}, 0, 0, false},
+  };
+  QStringList ids;
+  for (const auto& c : cases) {
+    ids << add(c.name);
+    int day = 1;
+    for (const auto& l : c.lines) {
+      LoanTxnArgs args;
+      args.dueDate = l.due;
+      ASSERT_TRUE(repo->addTxn("u", l.amount, "biz", l.kind, person(ids.last()), loanAt(2024, 2, day++), args)) << c.name;
+    }
+  }
+  // A deleted line counts nowhere.
+  const auto gone = repo->addTxn("u", 99999, "biz", "given", person(ids[0]), loanAt(2024, 3, 20));
+  ASSERT_TRUE(gone);
+  db->connection().exec(QStringLiteral("UPDATE loan_txns SET deleted_at = 1 WHERE id = '%1'").arg(*gone));
+  const QDateTime now = loanAt(2024, 4, 1);
+  const LoanFiguresMap grouped = loanBoardFiguresOn(db->connection(), "biz", now);
+  const LoanFiguresMap byLine = loanBoardFiguresOf(lines(), now);
+  EXPECT_EQ(grouped, byLine);
+  for (int i = 0; i < cases.size(); ++i) {
+    const LoanBoardFigures f = grouped.value(ids[i]);
+    EXPECT_EQ(f.balance, cases[i].balance) << cases[i].name;
+    EXPECT_EQ(f.deadTotal, cases[i].dead) << cases[i].name;
+    EXPECT_EQ(f.late, cases[i].late) << cases[i].name;
+    ASSERT_TRUE(f.last) << cases[i].name;
+    EXPECT_EQ(f.last->date(), QDate(2024, 2, int(cases[i].lines.size()))) << cases[i].name;
+  }
+  EXPECT_TRUE(grouped.value(ids[5]).anyDead);
+  EXPECT_FALSE(grouped.value(ids[0]).anyDead);
 }
 
 TEST_F(LoanReadsTest, SearchByNameAddressAndPhoneDigits) {

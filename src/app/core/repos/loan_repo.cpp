@@ -2,6 +2,9 @@
 #include "core/repos/loan_repo_reads.h"
 
 #include <algorithm>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -169,12 +172,25 @@ QList<LoanPerson> loanPeopleOn(sqlite::Connection& connection, const QString& bu
   auto rows = query::queryList<LoanPeopleTable>(
       connection, QStringLiteral("SELECT * FROM loan_people WHERE business_id = ? AND deleted_at IS NULL ORDER BY position ASC"),
       businessId);
-  // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike.
-  std::stable_sort(rows.begin(), rows.end(), [](const LoanPerson& a, const LoanPerson& b) {
-    if (a.position() != b.position()) return a.position() < b.position();
-    return a.name().toLower() < b.name().toLower();
+  // Lower-cased names in Qt's own case folding, so Urdu and Latin names order alike;
+  // each name folded once, and the rows moved once into their order.
+  struct Key {
+    qint64 position;
+    QString lower;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  for (const auto& p : std::as_const(rows)) keys.push_back({p.position(), p.name().toLower()});
+  std::vector<int> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    if (keys[a].position != keys[b].position) return keys[a].position < keys[b].position;
+    return keys[a].lower < keys[b].lower;
   });
-  return rows;
+  QList<LoanPerson> out;
+  out.reserve(rows.size());
+  for (int i : order) out.append(std::move(rows[i]));
+  return out;
 }
 
 std::shared_ptr<Watch<QList<LoanPerson>>> LoanRepo::watchPeople(const QString& businessId) {

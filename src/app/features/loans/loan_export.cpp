@@ -12,6 +12,7 @@
 #include "core/providers/provider_container.h"
 #include "core/repos/repo_base.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "core/util/errors.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
@@ -26,6 +27,11 @@ using db::LoanPerson;
 
 pdf::KhataBoardTable loanBoardExportTable(const QList<LoanPerson>& people, const LoanTxnMap& lines,
                                           const QString& currency, bool deadView) {
+  return loanBoardExportTable(loanBoardRowsOf(people, loanBoardFiguresOf(lines, Clock::current().now())), currency,
+                              deadView);
+}
+
+pdf::KhataBoardTable loanBoardExportTable(const QList<LoanBoardRow>& rows, const QString& currency, bool deadView) {
   pdf::KhataBoardTable t;
   const auto money = [&](qint64 v) { return formatPaisaAscii(v < 0 ? -v : v, currency); };
   const auto balanceCell = [&](qint64 b) {
@@ -33,14 +39,14 @@ pdf::KhataBoardTable loanBoardExportTable(const QList<LoanPerson>& people, const
     return money(b) + (b > 0 ? QStringLiteral(" to get") : QStringLiteral(" to give"));
   };
   qint64 toGet = 0, toGive = 0, dead = 0;
-  for (const auto& p : people) {
+  for (const auto& [p, figures] : rows) {
     QString value;
     if (deadView) {
-      const qint64 d = loanDeadTotalFor(lines, p.id());
+      const qint64 d = figures.deadTotal;
       dead += d;
       value = money(d);
     } else {
-      const qint64 b = loanBalanceFor(lines, p.id());
+      const qint64 b = figures.balance;
       if (b > 0) toGet += b;
       else toGive -= b;
       value = balanceCell(b);
@@ -58,7 +64,7 @@ pdf::KhataBoardTable loanBoardExportTable(const QList<LoanPerson>& people, const
     bold(QStringLiteral("I will give"), money(toGive));
     bold(QStringLiteral("Balance"), balanceCell(toGet - toGive));
   }
-  const int n = int(people.size());
+  const int n = int(rows.size());
   t.subtitle = QString::number(n) + (n == 1 ? QStringLiteral(" person") : QStringLiteral(" people")) +
                (deadView ? QStringLiteral(" \u00B7 Dead loans") : QString());
   KbExportColumn name{QStringLiteral("name"), QStringLiteral("Name"), 170, false, true};
@@ -77,7 +83,7 @@ QCoro::Task<QByteArray> loanBuildTask(pdf::ChromeInputs chrome, pdf::KhataBoardT
 }  // namespace
 
 QCoro::Task<> runLoanExport(QPointer<QWidget> screen, QPointer<ProviderContainer> container, bool asImages,
-                            QList<LoanPerson> people, LoanTxnMap lines, QString currency, bool deadView) {
+                            QList<LoanBoardRow> rows, QString currency, bool deadView) {
   if (!screen || !container) co_return;
   const Strings& s = currentStrings();
   const QString title = loanText(s, "loanExportList", "Export this list");
@@ -86,7 +92,7 @@ QCoro::Task<> runLoanExport(QPointer<QWidget> screen, QPointer<ProviderContainer
   const bool ok = co_await gate;
   if (!ok || !screen || !container) co_return;
   try {
-    const pdf::KhataBoardTable table = loanBoardExportTable(people, lines, currency, deadView);
+    const pdf::KhataBoardTable table = loanBoardExportTable(rows, currency, deadView);
     auto completing = pdf::completeChrome(walletChromeInputs(*container));
     const pdf::ChromeInputs chrome = co_await completing;
     if (!screen) co_return;
@@ -101,14 +107,14 @@ QCoro::Task<> runLoanExport(QPointer<QWidget> screen, QPointer<ProviderContainer
   }
 }
 
-QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container, QList<LoanPerson> people,
-                                  LoanTxnMap lines, QString currency, bool deadView) {
+QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container, QList<LoanBoardRow> rows,
+                                  QString currency, bool deadView) {
   const Strings& s = currentStrings();
   QPointer<QWidget> self(screen);
   QPointer<ProviderContainer> c(&container);
-  const int n = int(people.size());
-  const auto run = [self, c, people, lines, currency, deadView](bool images) {
-    spawn(runLoanExport(self, c, images, people, lines, currency, deadView), self.data(), QStringLiteral("loan export"));
+  const int n = int(rows.size());
+  const auto run = [self, c, rows, currency, deadView](bool images) {
+    spawn(runLoanExport(self, c, images, rows, currency, deadView), self.data(), QStringLiteral("loan export"));
   };
   SheetAction row;
   row.icon = QStringLiteral("outlined/description");

@@ -16,14 +16,15 @@ class ProviderContainer;
 inline const QString kLoanExportFileName = QStringLiteral("qirvane-loans.pdf");
 
 // The table of the shown people in their shown order (pure).
+pdf::KhataBoardTable loanBoardExportTable(const QList<LoanBoardRow>& rows, const QString& currency, bool deadView);
 pdf::KhataBoardTable loanBoardExportTable(const QList<db::LoanPerson>& people, const LoanTxnMap& lines,
                                           const QString& currency, bool deadView);
 
 // The one-row sheet ("Export this list") with its PDF and image buttons.
-QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container, QList<db::LoanPerson> people,
-                                  LoanTxnMap lines, QString currency, bool deadView);
+QCoro::Task<> showLoanExportSheet(QWidget* screen, ProviderContainer& container, QList<LoanBoardRow> rows,
+                                  QString currency, bool deadView);
 // Asks the document gate, builds behind the progress dialog and presents.
 QCoro::Task<> runLoanExport(QPointer<QWidget> screen, QPointer<ProviderContainer> container, bool asImages,
-                            QList<db::LoanPerson> people, LoanTxnMap lines, QString currency, bool deadView);
+                            QList<LoanBoardRow> rows, QString currency, bool deadView);
 
 }  // namespace qirvane

@@ -202,51 +202,111 @@ size_t qHash(const LoanEntryFilter& f, size_t seed) {
 
 QList<LoanPerson> applyLoanFilter(const QList<LoanPerson>& people, const LoanFilter& filter, const QDateTime& now,
                                   const LoanTxnMap& lines) {
-  struct Figures {
-    qint64 size = 0;
-    std::optional<QDateTime> last;
-  };
-  QHash<QString, Figures> figures;
-  const auto figuresOf = [&](const QString& id) -> const Figures& {
-    auto it = figures.find(id);
-    if (it != figures.end()) return *it;
-    Figures f;
-    const auto& mine = loanLinesOf(lines, id);
-    const qint64 b = loanBalanceOf(loanLinesOf(mine));
-    f.size = b < 0 ? -b : b;
-    for (const auto& t : mine)
-      if (!f.last || t.txDate() > *f.last) f.last = t.txDate();
-    return *figures.insert(id, f);
-  };
-  QList<LoanPerson> kept;
-  const bool dated = filter.from || filter.to;
-  for (const auto& p : applyLoanWho(people, filter.who, now, lines)) {
-    const Figures& f = figuresOf(p.id());
-    if (filter.hideSettled && f.size == 0) continue;
-    if (filter.minPaisa && f.size < *filter.minPaisa) continue;
-    if (filter.maxPaisa && f.size > *filter.maxPaisa) continue;
-    if (dated && (!f.last || !loanWithinDays(*f.last, filter.from, filter.to))) continue;
-    kept.append(p);
+  QList<LoanPerson> out;
+  for (const auto& r : applyLoanFilter(loanBoardRowsOf(people, loanBoardFiguresOf(lines, now)), filter)) out.append(r.person);
+  return out;
+}
+
+// ---- The board's figures -----------------------------------------------------------------
+
+LoanBoardFigures loanBoardFiguresOf(const QList<LoanTxn>& mine, const QDateTime& now) {
+  LoanBoardFigures f;
+  f.balance = loanBalanceOf(loanLinesOf(mine));
+  for (const auto& t : mine) {
+    if (t.kind() == u"dead") {
+      f.anyDead = true;
+      f.deadTotal += t.amountPaisa();
+    }
+    if (!f.last || t.txDate() > *f.last) f.last = t.txDate();
   }
-  const auto byName = [](const LoanPerson& a, const LoanPerson& b) { return loanLowerName(a) < loanLowerName(b); };
+  f.late = !loanOverdueLines(loanDueLinesOf(mine), now, f.balance).isEmpty();
+  return f;
+}
+
+LoanFiguresMap loanBoardFiguresOf(const LoanTxnMap& lines, const QDateTime& now) {
+  LoanFiguresMap out;
+  out.reserve(lines.size());
+  for (auto it = lines.constBegin(); it != lines.constEnd(); ++it) out.insert(it.key(), loanBoardFiguresOf(*it, now));
+  return out;
+}
+
+LoanBoardFigures loanFiguresOfGroups(const QList<LoanKindGroup>& groups) {
+  const auto signOf = [](qint64 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; };
+  LoanBoardFigures f;
+  for (const auto& g : groups) {
+    f.balance += loanEffectOf(g.kind, g.amountPaisa);
+    if (g.kind == u"dead") {
+      f.anyDead = true;
+      f.deadTotal += g.amountPaisa;
+    }
+    if (g.last && (!f.last || *g.last > *f.last)) f.last = g.last;
+  }
+  // A past-due line counts when its own effect leans the balance's way.
+  const int side = signOf(f.balance);
+  for (const auto& g : groups) {
+    if (side == 0 || f.late) break;
+    f.late = (g.lateAbove > 0 && signOf(loanEffectOf(g.kind, 1)) == side) ||
+             (g.lateBelow > 0 && signOf(loanEffectOf(g.kind, -1)) == side);
+  }
+  return f;
+}
+
+QList<LoanBoardRow> loanBoardRowsOf(const QList<LoanPerson>& people, const LoanFiguresMap& figures) {
+  QList<LoanBoardRow> out;
+  out.reserve(people.size());
+  for (const auto& p : people) out.append({p, figures.value(p.id())});
+  return out;
+}
+
+QList<LoanBoardRow> applyLoanFilter(const QList<LoanBoardRow>& rows, const LoanFilter& filter) {
+  const auto size = [](const LoanBoardFigures& f) { return f.balance < 0 ? -f.balance : f.balance; };
+  QList<int> kept;
+  const bool dated = filter.from || filter.to;
+  for (int i = 0; i < rows.size(); ++i) {
+    const LoanPerson& p = rows[i].person;
+    const LoanBoardFigures& f = rows[i].figures;
+    const bool closed = loanIsClosed(p);
+    bool keep = false;
+    switch (filter.who) {
+      case LoanWho::all: keep = !closed; break;
+      case LoanWho::willGet: keep = !closed && f.balance > 0; break;
+      case LoanWho::willGive: keep = !closed && f.balance < 0; break;
+      case LoanWho::overdue: keep = !closed && f.late; break;
+      case LoanWho::closed: keep = closed; break;
+      case LoanWho::dead: keep = f.anyDead; break;
+    }
+    if (!keep) continue;
+    if (filter.hideSettled && size(f) == 0) continue;
+    if (filter.minPaisa && size(f) < *filter.minPaisa) continue;
+    if (filter.maxPaisa && size(f) > *filter.maxPaisa) continue;
+    if (dated && (!f.last || !loanWithinDays(*f.last, filter.from, filter.to))) continue;
+    kept.append(i);
+  }
+  // The lower-cased names once, not per comparison.
+  QList<QString> lower(rows.size());
+  for (int i : kept) lower[i] = loanLowerName(rows[i].person);
+  const auto byName = [&](int a, int b) { return lower[a] < lower[b]; };
   if (filter.sort == u"name") {
     std::stable_sort(kept.begin(), kept.end(), byName);
   } else if (filter.sort == u"recent") {
-    std::stable_sort(kept.begin(), kept.end(), [&](const LoanPerson& a, const LoanPerson& b) {
-      const auto& la = figures[a.id()].last;
-      const auto& lb = figures[b.id()].last;
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
+      const auto& la = rows[a].figures.last;
+      const auto& lb = rows[b].figures.last;
       if (la.has_value() != lb.has_value()) return la.has_value();
       if (la && *la != *lb) return *la > *lb;
       return byName(a, b);
     });
   } else {
-    std::stable_sort(kept.begin(), kept.end(), [&](const LoanPerson& a, const LoanPerson& b) {
-      const qint64 sa = figures[a.id()].size, sb = figures[b.id()].size;
+    std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
+      const qint64 sa = size(rows[a].figures), sb = size(rows[b].figures);
       if (sa != sb) return sa > sb;
       return byName(a, b);
     });
   }
-  return kept;
+  QList<LoanBoardRow> out;
+  out.reserve(kept.size());
+  for (int i : kept) out.append(rows[i]);
+  return out;
 }
 
 QList<LoanTxn> applyLoanEntryFilter(const QList<LoanTxn>& lines, const LoanEntryFilter& filter) {

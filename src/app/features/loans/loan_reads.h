@@ -92,6 +92,46 @@ struct LoanEntryFilter {
 };
 size_t qHash(const LoanEntryFilter& f, size_t seed = 0);
 
+// ---- The board's figures ---------------------------------------------------------------
+
+// What the board shows and filters by for one person, worked out once per read.
+struct LoanBoardFigures {
+  qint64 balance = 0;
+  qint64 deadTotal = 0;           // the written-off lines
+  bool anyDead = false;           // a written-off line, whatever its amount
+  bool late = false;              // a past-due line on the side of the balance
+  std::optional<QDateTime> last;  // the latest line's date
+  friend bool operator==(const LoanBoardFigures&, const LoanBoardFigures&) = default;
+};
+// Person id -> figures; a person without lines has no entry (all zero).
+using LoanFiguresMap = QHash<QString, LoanBoardFigures>;
+
+LoanBoardFigures loanBoardFiguresOf(const QList<db::LoanTxn>& mine, const QDateTime& now);
+LoanFiguresMap loanBoardFiguresOf(const LoanTxnMap& lines, const QDateTime& now);
+
+// One person's lines of one kind taken together (as a grouped read gives them): the
+// summed amount, the latest date, and how many are past due with an amount above and
+// below zero. A line's effect is linear in its amount, so the groups give the same
+// figures as the lines.
+struct LoanKindGroup {
+  QString kind;
+  qint64 amountPaisa = 0;
+  std::optional<QDateTime> last;
+  int lateAbove = 0, lateBelow = 0;
+};
+LoanBoardFigures loanFiguresOfGroups(const QList<LoanKindGroup>& groups);
+
+// One row of the board: the person and their figures.
+struct LoanBoardRow {
+  db::LoanPerson person;
+  LoanBoardFigures figures;
+  friend bool operator==(const LoanBoardRow&, const LoanBoardRow&) = default;
+};
+QList<LoanBoardRow> loanBoardRowsOf(const QList<db::LoanPerson>& people, const LoanFiguresMap& figures);
+
+// Narrows by who, then by the filter's bounds; sorts, in one pass over the figures.
+QList<LoanBoardRow> applyLoanFilter(const QList<LoanBoardRow>& rows, const LoanFilter& filter);
+
 // Narrows by who, then by the filter's bounds; sorts. Each person's balance and last
 // movement are worked out once per call.
 QList<db::LoanPerson> applyLoanFilter(const QList<db::LoanPerson>& people, const LoanFilter& filter,

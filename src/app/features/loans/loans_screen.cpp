@@ -11,9 +11,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 #include "core/db/app_db.h"
+#include "core/db/query.h"
+#include "core/util/time_util.h"
 #include "core/prefs/user_prefs.h"
 #include "core/repos/loan_repo_reads.h"
 #include "core/format/money_format.h"
@@ -47,6 +50,29 @@ namespace {
 constexpr int kLoanRowHeight = 72;
 constexpr int kLoanFoot = 84;  // room under the last row for the floating button
 
+// Rows of one height (the view measures one, not each) and room under the last one
+// for the floating button: the scroll range reaches past the rows.
+class LoanBoardList : public QListView {
+ public:
+  explicit LoanBoardList(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows > 0) verticalScrollBar()->setRange(0, std::max(0, rows * kLoanRowHeight + kLoanFoot - viewport()->height()));
+  }
+};
+
 void loanDrawPill(QPainter* p, qreal x, qreal y, const QString& text, const QColor& c) {
   QFont f = walletFont(10.5, 700);
   const qreal w = QFontMetrics(f).horizontalAdvance(text) + 14;
@@ -62,44 +88,76 @@ void loanDrawPill(QPainter* p, qreal x, qreal y, const QString& text, const QCol
 }
 }  // namespace
 
-std::pair<qint64, qint64> loanBoardCardTotals(const QList<LoanPerson>& people, const LoanTxnMap& lines) {
+std::pair<qint64, qint64> loanBoardCardTotals(const QList<LoanPerson>& people, const LoanFiguresMap& figures) {
   QList<qint64> balances;
+  balances.reserve(people.size());
   for (const auto& p : people)
-    if (!p.closedAt()) balances << loanBalanceFor(lines, p.id());
+    if (!p.closedAt()) balances << figures.value(p.id()).balance;
   return loanBoardTotals(balances);
+}
+
+LoanFiguresMap loanBoardFiguresOn(sqlite::Connection& c, const QString& businessId, const QDateTime& now) {
+  // A line is late from the day after its due day, by the local calendar.
+  const qint64 today = now.toLocalTime().date().startOfDay().toSecsSinceEpoch();
+  struct Group {
+    QString personId;
+    LoanKindGroup group;
+  };
+  const QList<Group> groups = query::queryMapped<Group>(
+      c,
+      QStringLiteral("SELECT loan_person_id, kind, SUM(amount_paisa), MAX(tx_date), "
+                     "SUM(CASE WHEN due_date < ? AND amount_paisa > 0 THEN 1 ELSE 0 END), "
+                     "SUM(CASE WHEN due_date < ? AND amount_paisa < 0 THEN 1 ELSE 0 END) "
+                     "FROM loan_txns WHERE business_id = ? AND deleted_at IS NULL "
+                     "GROUP BY loan_person_id, kind ORDER BY loan_person_id"),
+      [](const sqlite::Statement& st) {
+        Group g{st.text(0), {st.text(1), st.i64(2), std::nullopt, int(st.i64(4)), int(st.i64(5))}};
+        if (!st.isNull(3)) g.group.last = fromUnixSeconds(st.i64(3));
+        return g;
+      },
+      today, today, businessId);
+  LoanFiguresMap out;
+  out.reserve(groups.size() / 2);
+  QList<LoanKindGroup> mine;
+  for (int i = 0; i < groups.size(); ++i) {
+    mine.append(groups[i].group);
+    if (i + 1 < groups.size() && groups[i + 1].personId == groups[i].personId) continue;
+    out.insert(groups[i].personId, loanFiguresOfGroups(mine));
+    mine.clear();
+  }
+  return out;
 }
 
 LoanBoardRun loanBoardRunOn(sqlite::Connection& c, const QString& businessId, const QString& query,
                             const LoanFilter& filter, const QDateTime& now) {
   LoanBoardRun run;
-  run.people = loanPeopleOn(c, businessId);
-  run.lines = loanTxnsOn(c, businessId);
-  run.now = now;
+  const QList<LoanPerson> people = loanPeopleOn(c, businessId);
+  const LoanFiguresMap figures = loanBoardFiguresOn(c, businessId, now);
   run.deadView = filter.who == LoanWho::dead;
-  run.shown = applyLoanFilter(filterLoanPeople(run.people, query), filter, now, run.lines);
-  std::tie(run.toGet, run.toGive) = loanBoardCardTotals(run.people, run.lines);
+  run.shown = applyLoanFilter(loanBoardRowsOf(filterLoanPeople(people, query), figures), filter);
+  std::tie(run.toGet, run.toGive) = loanBoardCardTotals(people, figures);
   if (run.deadView)
-    for (const auto& p : run.shown) run.deadTotal += loanDeadTotalFor(run.lines, p.id());
-  for (const auto& p : run.people) run.anyClosed = run.anyClosed || p.closedAt().has_value();
+    for (const auto& r : run.shown) run.deadTotal += r.figures.deadTotal;
+  for (const auto& p : people) run.anyClosed = run.anyClosed || p.closedAt().has_value();
   return run;
 }
 
-LoanRowDelegate::LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<LoanPerson>* model, QObject* parent)
+LoanRowDelegate::LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<LoanBoardRow>* model, QObject* parent)
     : QStyledItemDelegate(parent), ctx_(ctx), model_(model) {}
 
-QSize LoanRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return {option.rect.width(), kLoanRowHeight + (index.row() == model_->rowCount() - 1 ? kLoanFoot : 0)};
+QSize LoanRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), kLoanRowHeight};
 }
 
 void LoanRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const SkyTokens& t = sky();
   const Strings& s = currentStrings();
-  const LoanPerson& person = model_->rowAt(index.row());
+  const LoanBoardRow& row = model_->rowAt(index.row());
+  const LoanPerson& person = row.person;
   const bool closed = person.closedAt().has_value();
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  const int foot = index.row() == model_->rowCount() - 1 ? kLoanFoot : 0;
-  const QRect card = option.rect.adjusted(16, 3, -16, -3 - foot);
+  const QRect card = option.rect.adjusted(16, 3, -16, -3);
   QPainterPath path;
   path.addRoundedRect(card, 14, 14);
   p->fillPath(path, (option.state & QStyle::State_MouseOver) ? t.selected : t.card);
@@ -123,11 +181,11 @@ void LoanRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   QColor color;
   QString caption;
   if (ctx_->deadView) {
-    value = loanDeadTotalFor(ctx_->lines, person.id());
+    value = row.figures.deadTotal;
     color = value < 0 ? money().negative : money().positive;
     caption = loanText(s, "loanChipDead", "Dead");
   } else {
-    value = loanBalanceFor(ctx_->lines, person.id());
+    value = row.figures.balance;
     color = value > 0 ? money().positive : money().negative;
     caption = loanSideWord(s, value);
   }
@@ -152,7 +210,7 @@ void LoanRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
   const int x = int(avatar.right()) + 12;
   const int room = std::max(20, box.left() - 8 - x);
   const QString phone = person.phone().value_or(QString()).trimmed();
-  const bool late = !loanOverdueFor(ctx_->lines, person.id(), ctx_->now).isEmpty();
+  const bool late = row.figures.late;
   const bool second = !phone.isEmpty() || late || closed;
   int y = card.center().y() - (second ? 20 : 11);
   p->setFont(walletFont(15, 700));
@@ -206,15 +264,16 @@ LoansScreen::LoansScreen(ProviderContainer& container, LoanWho who, QWidget* par
   message_->setContentsMargins(24, 24, 24, 24);
   denied_ = loanLockLabel(this, QStringLiteral("loanDenied"));
 
-  list_ = newPaintedList(this, false, true);
+  list_ = new LoanBoardList(this);
   list_->setObjectName(QStringLiteral("loanList"));
-  model_ = new WatchedListModel<LoanPerson>(
-      nullptr, [](const LoanPerson& p) { return p.id(); },
-      [](const LoanPerson& p, int role) { return role == Qt::AccessibleTextRole ? QVariant(p.name()) : QVariant(); }, this);
+  model_ = new WatchedListModel<LoanBoardRow>(
+      nullptr, [](const LoanBoardRow& r) { return r.person.id(); },
+      [](const LoanBoardRow& r, int role) { return role == Qt::AccessibleTextRole ? QVariant(r.person.name()) : QVariant(); },
+      this);
   list_->setModel(model_);
   list_->setItemDelegate(new LoanRowDelegate(&ctx_, model_, list_));
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/loan/") + model_->rowAt(i.row()).id());
+    if (i.isValid()) AppRouter::instance().pushLocation(QStringLiteral("/loan/") + model_->rowAt(i.row()).person.id());
   });
 
   auto* listHost = new QWidget(this);
@@ -265,6 +324,13 @@ LoansScreen::~LoansScreen() = default;
 bool LoansScreen::perm(const Provider<bool>& p) const { return container_ && container_->read(p); }
 QToolButton* LoansScreen::exportButton() const { return export_; }
 
+QList<LoanPerson> LoansScreen::shownRows() const {
+  QList<LoanPerson> out;
+  out.reserve(model_->rowCount());
+  for (const auto& r : model_->rows()) out.append(r.person);
+  return out;
+}
+
 void LoansScreen::restartRead() {
   if (!container_) return;
   const std::optional<QString> biz = container_->read(activeBusinessIdProvider).value();
@@ -298,8 +364,6 @@ void LoansScreen::restartRead() {
 }
 
 void LoansScreen::takeRun(const LoanBoardRun& run) {
-  ctx_.lines = run.lines;
-  ctx_.now = run.now;
   ctx_.deadView = run.deadView;
   toGet_ = run.toGet;
   toGive_ = run.toGive;
@@ -334,7 +398,7 @@ void LoansScreen::openFilter() {
 
 void LoansScreen::openExport() {
   if (!container_ || model_->rowCount() == 0) return;
-  spawn(showLoanExportSheet(this, *container_, model_->rows(), ctx_.lines, loanCurrency(*container_),
+  spawn(showLoanExportSheet(this, *container_, model_->rows(), loanCurrency(*container_),
                             filter_.who == LoanWho::dead),
         this, QStringLiteral("loan export"));
 }

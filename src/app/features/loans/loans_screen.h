@@ -26,35 +26,35 @@ class WalletFilterButton;
 class WalletSaveButton;
 
 struct LoanRowContext {
-  LoanTxnMap lines;
   QString currency = QStringLiteral("PKR");
   bool deadView = false;
-  QDateTime now;
 };
 
+// Paints a row from its person and figures; every row is the same height.
 class LoanRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<db::LoanPerson>* model, QObject* parent);
+  LoanRowDelegate(const LoanRowContext* ctx, const WatchedListModel<LoanBoardRow>* model, QObject* parent);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   const LoanRowContext* ctx_;
-  const WatchedListModel<db::LoanPerson>* model_;
+  const WatchedListModel<LoanBoardRow>* model_;
 };
 
 // What the totals card shows: every open person, whatever the search and filter.
-std::pair<qint64, qint64> loanBoardCardTotals(const QList<db::LoanPerson>& people, const LoanTxnMap& lines);
+std::pair<qint64, qint64> loanBoardCardTotals(const QList<db::LoanPerson>& people, const LoanFiguresMap& figures);
 
-// One answer of the board: the business's people and lines read in one snapshot, and
-// what the search and the filter leave of them, in the board's order, with the figures
-// of the card.
+// Every person's figures in one grouped read of the live lines (people without lines
+// have none).
+LoanFiguresMap loanBoardFiguresOn(sqlite::Connection& c, const QString& businessId, const QDateTime& now);
+
+// One answer of the board: the business's people and their figures read in one
+// snapshot, what the search and the filter leave of them in the board's order, and
+// the figures of the card.
 struct LoanBoardRun {
-  QList<db::LoanPerson> people;
-  LoanTxnMap lines;
-  QList<db::LoanPerson> shown;
-  QDateTime now;
+  QList<LoanBoardRow> shown;
   bool deadView = false;
   qint64 toGet = 0, toGive = 0;  // every open person
   qint64 deadTotal = 0;          // the shown people's written-off lines
@@ -73,7 +73,7 @@ class LoansScreen : public Screen {
   const LoanFilter& filter() const { return filter_; }
   void setFilter(const LoanFilter& f);
   void setQuery(const QString& q);
-  QList<db::LoanPerson> shownRows() const { return model_->rows(); }
+  QList<db::LoanPerson> shownRows() const;
   BalanceHeroCard* card() const { return card_; }
   QToolButton* exportButton() const;
   void openFilter();
@@ -115,7 +115,7 @@ class LoansScreen : public Screen {
   QLabel* message_;
   QLabel* denied_;
   QListView* list_;
-  WatchedListModel<db::LoanPerson>* model_;
+  WatchedListModel<LoanBoardRow>* model_;
   WalletSaveButton* add_;
   QWidget* bottom_;
 };
