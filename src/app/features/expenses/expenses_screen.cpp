@@ -274,6 +274,10 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
 
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("expensesList"));
+  // Rows differ in height (a day header above the first of a day), so the view lays every
+  // row out again after a page: in batches over later turns, not thousands in one.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new WatchedListModel<Expense>(nullptr, [](const Expense& e) { return e.id(); },
                                          [](const Expense&, int) { return QVariant(); }, this);
