@@ -11,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "core/nav/route_table.h"
@@ -222,6 +223,76 @@ TEST_F(ExpensesScreenTest, PagesByFiftyAndFocusesADeepLinkedExpense) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return missing->rowLimit() >= 150 && missing->shownRows().size() == 130; }));
   settle();
   EXPECT_FALSE(missing->focusPulsing());
+}
+
+// A later page reads only its own rows and appends them in one insertion: after three
+// pages the list is the first 200 rows of a full read, for the owner and for staff (who
+// get no personal expense on any page).
+TEST_F(ExpensesScreenTest, LaterPagesAppendTheNextRowsOnly) {
+  for (int i = 0; i < 280; ++i) add(i % 7 == 3 ? cat("personal") : cat("rent"), 1000 + i, daysAgo(i / 4, 8 + i % 4));
+  for (const bool staff : {false, true}) {
+    SCOPED_TRACE(staff ? "staff" : "owner");
+    if (staff) asStaff({{"view_expenses", "true"}, {"view_expense_totals", "true"}});
+    auto screen = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+    QAbstractItemModel* model = screen->list()->model();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    settle();
+    for (int page = 1; page <= 3; ++page) {
+      screen->scrolledTo(100);
+      // The page is a read of its own: no watched read runs again for it.
+      EXPECT_EQ(BackgroundWatchBase::runsPending(), 0);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50 * (page + 1); }));
+      ASSERT_EQ(inserted.size(), page);
+      EXPECT_EQ(inserted.last().at(1).toInt(), 50 * page);
+      EXPECT_EQ(inserted.last().at(2).toInt(), 50 * page + 49);
+    }
+    settle();
+    EXPECT_EQ(screen->rowLimit(), 200);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_TRUE(changed.isEmpty());
+    const auto& q = screen->query();
+    const QList<db::Expense> full =
+        ExpenseRepo::expensesQuery(q.bizId, q.filter, 100'000, q.hideIds, q.personalIds, q.scope)(db->connection());
+    EXPECT_EQ(full.size(), staff ? 240 : 280);
+    EXPECT_EQ(ids(screen->shownRows()), ids(full.mid(0, 200)));
+    if (staff)
+      for (const auto& e : screen->shownRows()) EXPECT_NE(e.categoryId(), std::optional<QString>(cat("personal")));
+  }
+}
+
+// A commit while a page is being read still shows: the edit of a row of the first page
+// and a new expense, with the pages shown kept.
+TEST_F(ExpensesScreenTest, ACommitWhilePagingReReadsTheShownRows) {
+  QStringList made;
+  for (int i = 0; i < 120; ++i) made << add(cat("rent"), 1000 + i, daysAgo(1 + i / 4, 8 + i % 4));
+  auto screen = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 50; }));
+  screen->scrolledTo(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shownRows().size() == 100; }));
+  screen->scrolledTo(100);  // the third page is under way while the commits land
+  const QString edited = made[10];
+  db->connection().exec(QStringLiteral("UPDATE expenses SET note = 'Edited' WHERE id = '%1'").arg(edited));
+  db->announce({QStringLiteral("expenses")});
+  const QString fresh = add(cat("tea"), 500, daysAgo(0));
+  const auto noteOf = [&](const QString& id) {
+    for (const auto& e : screen->shownRows())
+      if (e.id() == id) return e.note().value_or(QString());
+    return QString();
+  };
+  // A page made stale by the commit is asked for again.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    screen->scrolledTo(100);
+    return screen->shownRows().size() == 121 && noteOf(edited) == "Edited";
+  }));
+  settle();
+  const auto& q = screen->query();
+  const QList<db::Expense> full =
+      ExpenseRepo::expensesQuery(q.bizId, q.filter, 100'000, q.hideIds, q.personalIds, q.scope)(db->connection());
+  EXPECT_EQ(ids(screen->shownRows()), ids(full));
+  EXPECT_EQ(screen->shownRows().first().id(), fresh);
 }
 
 // The menu's "Expense Report" row, end to end: the document gate first (a request sent

@@ -105,6 +105,11 @@ class ExpenseRepo {
                                                           int limit, const QSet<QString>& hideIds,
                                                           const QSet<QString>& personalIds,
                                                           const ExpenseSearchScope& scope);
+  // The same list from row `offset` on, at most `limit` rows (a later page).
+  using RangeRead = std::function<QList<db::Expense>(sqlite::Connection&, int offset, int limit)>;
+  static RangeRead expensesRangeQuery(const QString& businessId, const ExpenseFilter& filter,
+                                      const QSet<QString>& hideIds, const QSet<QString>& personalIds,
+                                      const ExpenseSearchScope& scope);
   static ConnectionRead<ExpenseTotals> expenseTotalsQuery(const QString& businessId, const ExpenseFilter& filter,
                                                           const QSet<QString>& personalIds,
                                                           const QSet<QString>& hideIds,

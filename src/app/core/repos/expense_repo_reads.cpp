@@ -112,22 +112,32 @@ sqlite::Statement prepared(sqlite::Connection& conn, const QString& sql, const Q
 }
 }  // namespace
 
-ExpenseRepo::ConnectionRead<QList<Expense>> ExpenseRepo::expensesQuery(const QString& businessId,
-                                                                     const ExpenseFilter& filter, int limit,
-                                                                     const QSet<QString>& hideIds,
-                                                                     const QSet<QString>& personalIds,
-                                                                     const ExpenseSearchScope& scope) {
+ExpenseRepo::RangeRead ExpenseRepo::expensesRangeQuery(const QString& businessId, const ExpenseFilter& filter,
+                                                      const QSet<QString>& hideIds, const QSet<QString>& personalIds,
+                                                      const ExpenseSearchScope& scope) {
   const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
   const QString sql = QStringLiteral("SELECT * FROM expenses WHERE ") + c.sql + expOrder(filter.sort) +
-                      QStringLiteral(" LIMIT ") + QString::number(limit);
-  return [sql, args = c.args](sqlite::Connection& conn) {
-    auto s = prepared(conn, sql, args);
+                      QStringLiteral(" LIMIT ? OFFSET ?");
+  return [sql, args = c.args](sqlite::Connection& conn, int offset, int limit) {
+    QVariantList all = args;
+    all << qMax(0, limit) << qMax(0, offset);
+    auto s = prepared(conn, sql, all);
     QList<Expense> out;
     if (!s.step()) return out;
     ExpensesTable::Reader reader(s);
     do out.append(reader.read());
     while (s.step());
     return out;
+  };
+}
+
+ExpenseRepo::ConnectionRead<QList<Expense>> ExpenseRepo::expensesQuery(const QString& businessId,
+                                                                     const ExpenseFilter& filter, int limit,
+                                                                     const QSet<QString>& hideIds,
+                                                                     const QSet<QString>& personalIds,
+                                                                     const ExpenseSearchScope& scope) {
+  return [range = expensesRangeQuery(businessId, filter, hideIds, personalIds, scope), limit](sqlite::Connection& conn) {
+    return range(conn, 0, limit);
   };
 }
 

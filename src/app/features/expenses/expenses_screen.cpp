@@ -30,6 +30,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/log.h"
 #include "features/common/action_sheet.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
@@ -273,6 +274,10 @@ ExpensesScreen::ExpensesScreen(ProviderContainer& container, const RouteArgs& ar
 
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("expensesList"));
+  // Rows differ in height (a day header above the first of a day), so the view lays every
+  // row out again after a page: in batches over later turns, not thousands in one.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(500);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   model_ = new WatchedListModel<Expense>(nullptr, [](const Expense& e) { return e.id(); },
                                          [](const Expense&, int) { return QVariant(); }, this);
@@ -357,9 +362,86 @@ void ExpensesScreen::applySearch() {
 }
 
 void ExpensesScreen::scrolledTo(int remaining) {
-  if (remaining > kNearEnd || model_->rowCount() < limit_) return;
-  limit_ += kPage;
-  rebuildWatches();
+  if (remaining > kNearEnd || paging_ || !listCurrent_ || model_->rowCount() < limit_) return;
+  nextPage();
+}
+
+namespace {
+// A later page, read on a read connection's own thread.
+QCoro::Task<> readExpensePage(QPointer<ExpensesScreen> self, AppDb* db, ExpenseRepo::RangeRead range, int offset,
+                              QSet<QString> hideIds, std::function<void(std::optional<QList<Expense>>)> done) {
+  auto rows = std::make_shared<QList<Expense>>();
+  bool ok = true;
+  try {
+    auto reading = db->runBackgroundRead([rows, range, offset, hideIds](sqlite::Connection& c, const LongJobControl&) {
+      for (Expense& e : range(c, offset, kPage))
+        if (!e.categoryId() || !hideIds.contains(*e.categoryId())) rows->append(std::move(e));
+    });
+    co_await reading;
+  } catch (const std::exception& e) {
+    logLine("[expenses] ", QString::fromUtf8(e.what()));
+    ok = false;
+  }
+  if (!self) co_return;
+  done(ok ? std::optional<QList<Expense>>(std::move(*rows)) : std::nullopt);
+}
+}  // namespace
+
+void ExpensesScreen::nextPage() {
+  if (!container_ || !listRange_ || !listLimit_ || paging_ || !listCurrent_) return;
+  paging_ = true;
+  const int turn = listTurn_;
+  QPointer<ExpensesScreen> self = this;
+  spawn(readExpensePage(this, &container_->read(dbProvider), listRange_, limit_, query_.hideIds,
+                        [self, turn](std::optional<QList<Expense>> rows) {
+                          if (!self) return;
+                          self->paging_ = false;
+                          if (rows && turn == self->listTurn_) {
+                            self->limit_ += kPage;
+                            self->query_.limit = self->limit_;
+                            self->listLimit_->store(self->limit_);
+                            self->model_->appendRows(*rows);
+                            self->maybeFocus();
+                            return;
+                          }
+                          // A commit or a new query answered meanwhile, so this page may
+                          // be out of date: asked again where the list stands now.
+                          self->maybeFocus();
+                          QScrollBar* sb = self->list_->verticalScrollBar();
+                          self->scrolledTo(sb->maximum() - sb->value());
+                        }),
+        this, QStringLiteral("expenses page"));
+}
+
+void ExpensesScreen::watchList() {
+  const ExpenseRepo::RangeRead range = listRange_;
+  const auto limit = listLimit_;
+  const QSet<QString> hideIds = query_.hideIds;
+  // The repository leaves the hidden categories out too; this keeps them out whatever
+  // the query did.
+  listWatch_ = container_->read(dbProvider).watchInBackground<ExpenseListRead>([range, limit, hideIds](sqlite::Connection& c) {
+    ExpenseListRead read;
+    read.limit = limit->load();
+    for (Expense& e : range(c, 0, read.limit))
+      if (!e.categoryId() || !hideIds.contains(*e.categoryId())) read.rows.append(std::move(e));
+    return read;
+  });
+  listWatch_->listen(this, [this](const ExpenseListRead& read) { takeList(read); });
+}
+
+void ExpensesScreen::takeList(const ExpenseListRead& read) {
+  ++listTurn_;
+  if (read.limit != listLimit_->load()) {
+    // Read before a page landed: read what is shown now again, keeping the rows till then.
+    QMetaObject::invokeMethod(this, [self = QPointer<ExpensesScreen>(this)] {
+      if (self && self->listWatch_) self->watchList();
+    }, Qt::QueuedConnection);
+    return;
+  }
+  model_->setRows(read.rows);
+  listAnswered_ = listCurrent_ = true;
+  maybeFocus();
+  scheduleRender();
 }
 
 // The personal categories are known before any expense is read, so a viewer without
@@ -382,6 +464,7 @@ void ExpensesScreen::rebuildWatches() {
     watching_ = false;
   }
   if (!biz || !allowed()) {
+    ++listTurn_;
     listWatch_.reset();
     totalsWatch_.reset();
     dayWatch_.reset();
@@ -435,24 +518,15 @@ void ExpensesScreen::rebuildWatches() {
   watching_ = true;
   // The three reads run off the UI thread; the rows shown stay until the new answer.
   AppDb& db = container_->read(dbProvider);
-  listWatch_ = db.watchInBackground<QList<Expense>>(
-      ExpenseRepo::expensesQuery(q.bizId, q.filter, q.limit, q.hideIds, q.personalIds, q.scope));
+  ++listTurn_;
+  listCurrent_ = false;
+  listRange_ = ExpenseRepo::expensesRangeQuery(q.bizId, q.filter, q.hideIds, q.personalIds, q.scope);
+  listLimit_ = std::make_shared<std::atomic<int>>(q.limit);
+  watchList();
   totalsWatch_ = db.watchInBackground<ExpenseTotals>(
       ExpenseRepo::expenseTotalsQuery(q.bizId, q.filter, q.personalIds, q.hideIds, q.scope));
   dayWatch_ = db.watchInBackground<QMap<QDate, qint64>>(
       ExpenseRepo::expenseDayTotalsQuery(q.bizId, q.filter, q.hideIds, q.personalIds, q.scope));
-  listWatch_->listen(this, [this](const QList<Expense>& rows) {
-    // The repository leaves the hidden categories out too; this keeps them out whatever
-    // the query did.
-    QList<Expense> shown;
-    shown.reserve(rows.size());
-    for (const Expense& e : rows)
-      if (!e.categoryId() || !query_.hideIds.contains(*e.categoryId())) shown.append(e);
-    model_->setRows(shown);
-    listAnswered_ = true;
-    maybeFocus();
-    scheduleRender();
-  });
   totalsWatch_->listen(this, [this](const ExpenseTotals& t) {
     totals_ = t;
     scheduleRender();
@@ -479,8 +553,7 @@ void ExpensesScreen::maybeFocus() {
     QPointer<ExpensesScreen> self = this;
     QMetaObject::invokeMethod(this, [self] {
       if (!self || self->focused_) return;
-      self->limit_ += kPage;
-      self->rebuildWatches();
+      self->nextPage();
     }, Qt::QueuedConnection);
   }
 }

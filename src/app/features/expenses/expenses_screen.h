@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/repos/expense_filter.h"
+#include "core/repos/expense_repo.h"
 #include "features/expenses/expense_filter_page.h"
 #include "db/tables/business_members.h"
 #include "db/tables/expense_categories.h"
@@ -49,6 +51,13 @@ struct ExpenseRowContext {
   bool showAmounts = true;
   std::optional<QString> focusId;
   QDate today;
+};
+
+// One run of the list's watched read: the rows from the top and the limit it read with.
+struct ExpenseListRead {
+  int limit = 0;
+  QList<db::Expense> rows;
+  friend bool operator==(const ExpenseListRead&, const ExpenseListRead&) = default;
 };
 
 // "Today", "Yesterday" or dd/MM/yyyy.
@@ -117,6 +126,11 @@ class ExpensesScreen : public Screen {
   void rowActions(const QString& expenseId);
   void bootstrap();
   void maybeFocus();
+  // Reads the next rows off the UI thread and appends them; the watch reads the larger
+  // limit from its next run on.
+  void nextPage();
+  void takeList(const ExpenseListRead& read);
+  void watchList();
   bool allowed() const;
   bool perm(const char* key) const;
 
@@ -142,7 +156,16 @@ class ExpensesScreen : public Screen {
   std::shared_ptr<Watch<QList<db::ExpenseCategory>>> trashedWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> membersWatch_;
   QList<db::BusinessMember> members_;
-  std::shared_ptr<BackgroundWatch<QList<db::Expense>>> listWatch_;
+  std::shared_ptr<BackgroundWatch<ExpenseListRead>> listWatch_;
+  // The list's read for any range of rows, and the limit its watch reads (raised by a
+  // page, read on the watch's worker).
+  ExpenseRepo::RangeRead listRange_;
+  std::shared_ptr<std::atomic<int>> listLimit_;
+  // A page under way; an answer of the watch or a new query makes it stale.
+  bool paging_ = false;
+  // The rows shown are the current query's (its watch has answered).
+  bool listCurrent_ = false;
+  int listTurn_ = 0;
   std::shared_ptr<BackgroundWatch<ExpenseTotals>> totalsWatch_;
   std::shared_ptr<BackgroundWatch<QMap<QDate, qint64>>> dayWatch_;
 
