@@ -32,7 +32,7 @@ StockReportRow product(const QString& name, double stock, std::optional<double> 
   r.product.lowStockThreshold = low;
   r.product.pricePaisa = price;
   r.folderName = folder;
-  r.cost = CostFacts{avg, avg, value};
+  r.cost = CostFacts{.avgCostPaisa = avg, .lastCostPaisa = avg, .onHandValuePaisa = value};
   return r;
 }
 

@@ -235,7 +235,7 @@ QList<StockReportRow> loadStockReportRows(sqlite::Connection& c, const QString& 
   if (withCosts)
     for (const auto& [id, f] : query::queryMapped<QPair<QString, CostFacts>>(
              c, "SELECT product_id, avg_cost_paisa, last_cost_paisa, on_hand_value_paisa FROM product_costs WHERE business_id = ? AND variant_id IS NULL",
-             [](const sqlite::Statement& s) { return qMakePair(s.text(0), CostFacts{s.optI64(1), s.optI64(2), s.i64(3)}); }, businessId))
+             [](const sqlite::Statement& s) { return qMakePair(s.text(0), CostFacts{.avgCostPaisa = s.optI64(1), .lastCostPaisa = s.optI64(2), .onHandValuePaisa = s.i64(3)}); }, businessId))
       costs.insert(id, f);
   QList<StockReportRow> out;
   out.reserve(products.size());

@@ -14,6 +14,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_chrome.h"
+#include "core/stock/cost_facts.h"
 #include "core/stock/product_filter.h"
 #include "core/stock/reorder_row.h"
 
@@ -34,12 +35,6 @@ struct StockProduct {
   QString itemCode;  // product number label, empty when none
   QString photoUrl;
   QString barcode;
-};
-
-struct CostFacts {
-  std::optional<qint64> avgCostPaisa;
-  std::optional<qint64> lastCostPaisa;
-  qint64 onHandValuePaisa = 0;
 };
 
 struct StockReportRow {

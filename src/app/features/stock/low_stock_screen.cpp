@@ -758,6 +758,13 @@ void LowStockScreen::openFilter() {
   }(this, filter_, entries, suppliersShown_, int(hides_.size())), this, QStringLiteral("buy list filter"));
 }
 
+namespace {
+// A style sheet set again re-polishes the widget even when it is the same text.
+void restyleSheet(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
+}
+}  // namespace
+
 void LowStockScreen::render() {
   if (!container_) return;
   ProviderContainer& c = *container_;
@@ -789,7 +796,7 @@ void LowStockScreen::render() {
   badge_->setVisible(active > 0);
   badge_->setText(QString::number(active));
   badge_->setFont(walletFont(10, 800));
-  badge_->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;}").arg(t.brand.name(), t.onBrand.name()));
+  restyleSheet(badge_, QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;}").arg(t.brand.name(), t.onBrand.name()));
   search_->setPlaceholderText(blText("reorderSearch", "Search item or supplier"));
   const StockMoveHooks& hooks = c.read(stockMoveHooksProvider);
   addItems_->setVisible(bool(hooks.pickBuyItems));
@@ -797,10 +804,10 @@ void LowStockScreen::render() {
   addItems_->setText(s[Txt::addItems]);
   scanItems_->setText(blText("pickScanItems", "Scan items"));
   for (QPushButton* b : {addItems_, scanItems_})
-    b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;padding:9px;background:%2;color:%3;}")
+    restyleSheet(b, QStringLiteral("QPushButton{border:1px solid %1;border-radius:12px;padding:9px;background:%2;color:%3;}")
                          .arg(t.line.name(), t.card.name(), t.brand.name()));
 
-  summary_->setStyleSheet(QStringLiteral("#bl-summary{background:%1;border-radius:16px;margin:0 16px;}").arg(t.card.name()));
+  restyleSheet(summary_, QStringLiteral("#bl-summary{background:%1;border-radius:16px;margin:0 16px;}").arg(t.card.name()));
   summary_->setAttribute(Qt::WA_StyledBackground);
   count_->setText(fill(blText("reorderCount", "{n} to buy"), {{QStringLiteral("{n}"), QString::number(shown_.size())}}));
   restyleStockText(count_, 17, 800, t.ink);
@@ -811,7 +818,7 @@ void LowStockScreen::render() {
   bool all = !shown_.isEmpty();
   for (const auto& r : shown_) all = all && picked_.contains(r.product.id());
   selectAll_->setText(all ? blText("blClearSel", "Clear") : blText("selectAll", "Select all"));
-  selectAll_->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:5px 12px;color:%1;}")
+  restyleSheet(selectAll_, QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:5px 12px;color:%1;}")
                                 .arg(t.brand.name()));
   selected_->setVisible(!picked_.isEmpty());
   selected_->setText(fill(s[Txt::nSelected], {{QStringLiteral("{n}"), QString::number(picked_.size())}}));
@@ -834,7 +841,7 @@ void LowStockScreen::render() {
   const qint64 pickedCost = buyRowsCost(pickedNow, overrides_);
   if (costShown_ && pickedCost > 0) bar += QStringLiteral(" \u00b7 \u2248 ") + formatPaisa(pickedCost, currency_);
   stockInBar_->setText(bar);
-  stockInBar_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:14px;background:%1;color:%2;}")
+  restyleSheet(stockInBar_, QStringLiteral("QPushButton{border:none;border-radius:14px;background:%1;color:%2;}")
                                  .arg(t.brand.name(), t.onBrand.name()));
   list_->viewport()->update();
 }

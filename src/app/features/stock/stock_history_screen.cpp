@@ -1,5 +1,6 @@
 #include "features/stock/stock_history_screen.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 #include "core/db/app_db.h"
+#include "core/db/query.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -195,9 +197,24 @@ void StockHistoryRowDelegate::forget(int first, int last) const {
 }
 
 namespace {
+// The rows' fonts, made once and shared: a fresh font looks its face up again on each
+// paint. Made again when the application's font changes (another language).
+const QFont& histFont(qreal px, int weight) {
+  static QFont base;
+  static QHash<quint64, QFont> made;
+  if (const QFont app = QGuiApplication::font(); !(app == base) || app.resolveMask() != base.resolveMask()) {
+    base = app;
+    made.clear();
+  }
+  const quint64 key = (quint64(std::llround(px * 100)) << 16) | quint64(weight);
+  auto it = made.find(key);
+  if (it == made.end()) it = made.insert(key, walletFont(px, weight));
+  return *it;
+}
+
 int histNoteLines(const QString& note, int width) {
   if (note.isEmpty()) return 0;
-  return QFontMetrics(walletFont(13, 400)).horizontalAdvance(note) > width ? 2 : 1;
+  return QFontMetrics(histFont(13, 400)).horizontalAdvance(note) > width ? 2 : 1;
 }
 int histTextWidth(int rowWidth) { return std::max(120, rowWidth - 32 - 28 - 90); }
 }  // namespace
@@ -236,7 +253,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   // The end: the signed quantity, or an arrow for a folded row.
   int endW = 28;
   if (!t.qty.isEmpty()) {
-    p->setFont(walletFont(16, 800));
+    p->setFont(histFont(16, 800));
     endW = p->fontMetrics().horizontalAdvance(t.qty) + 8;
     p->setPen(color);
     p->drawText(QRect(in.right() - endW, in.top(), endW, 26), Qt::AlignRight | Qt::AlignVCenter, t.qty);
@@ -246,7 +263,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   }
   const int right = in.right() - endW - 8;
   // The reason chip.
-  p->setFont(walletFont(12, 700));
+  p->setFont(histFont(12, 700));
   const int chipW = std::min(p->fontMetrics().horizontalAdvance(t.reason) + 18, std::max(40, (right - in.left()) / 2));
   const QRect chip(in.left(), in.top() + 1, chipW, 24);
   QPainterPath chipPath;
@@ -255,7 +272,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   p->setPen(color);
   p->drawText(chip, Qt::AlignCenter, p->fontMetrics().elidedText(t.reason, Qt::ElideRight, chip.width() - 12));
   if (!t.title.isEmpty()) {
-    p->setFont(walletFont(14.5, 700));
+    p->setFont(histFont(14.5, 700));
     p->setPen(tk.ink);
     const QRect title(chip.right() + 10, in.top(), right - chip.right() - 10, 26);
     p->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, p->fontMetrics().elidedText(t.title, Qt::ElideRight, title.width()));
@@ -263,7 +280,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   int y = in.top() + 28;
   const int w = right - in.left();
   // Date and bill number.
-  p->setFont(walletFont(12.5, 500));
+  p->setFont(histFont(12.5, 500));
   p->setPen(tk.muted);
   p->drawText(QRect(in.left(), y, w, kHistLine), Qt::AlignLeft | Qt::AlignVCenter, t.date);
   if (!t.billNo.isEmpty()) {
@@ -278,14 +295,14 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   y += kHistLine;
   if (!t.who.isEmpty()) {
     IconRegistry::paint(p, QRectF(in.left(), y + 2, 16, 16), t.whoIcon, 15, tk.muted);
-    p->setFont(walletFont(13, 500));
+    p->setFont(histFont(13, 500));
     p->setPen(tk.ink);
     p->drawText(QRect(in.left() + 22, y, w - 22, kHistLine), Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(t.who, Qt::ElideRight, w - 22));
     y += kHistLine;
   }
   if (!t.note.isEmpty()) {
-    p->setFont(walletFont(13, 400));
+    p->setFont(histFont(13, 400));
     p->setPen(tk.muted);
     const int lines = histNoteLines(t.note, histTextWidth(option.rect.width()));
     const QRect noteRect(in.left(), y, w, lines * 18);
@@ -304,7 +321,7 @@ void StockHistoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     y += lines * 18;
   }
   if (!t.rate.isEmpty()) {
-    p->setFont(walletFont(12.5, 500));
+    p->setFont(histFont(12.5, 500));
     p->setPen(tk.muted);
     p->drawText(QRect(in.left(), y, w, kHistLine), Qt::AlignLeft | Qt::AlignVCenter, t.rate);
   }
@@ -580,6 +597,25 @@ void StockHistoryScreen::rebuildWatches() {
       answered_[i] = false;
     }
   }
+  if (biz != currencyBiz_ || !currencyWatch_) {
+    currencyBiz_ = biz;
+    if (currencyScope_) currencyScope_->deleteLater();
+    currencyWatch_.reset();
+    ctx_.currency = QStringLiteral("PKR");
+    if (biz) {
+      currencyScope_ = new QObject(this);
+      const QString b = *biz;
+      currencyWatch_ = container_->read(dbProvider).watchInBackground<QString>([b](sqlite::Connection& c) {
+        const QString code = query::scalar<QString>(c, QStringLiteral("SELECT currency FROM businesses WHERE id = ? LIMIT 1"), b);
+        return code.trimmed().isEmpty() ? QStringLiteral("PKR") : code;
+      });
+      currencyWatch_->listen(currencyScope_, [this](const QString& code) {
+        if (code == ctx_.currency) return;
+        ctx_.currency = code;
+        scheduleRender();
+      });
+    }
+  }
   for (int i = 0; i < 2; ++i) {
     if (!biz || !allowed()) {
       watches_[i].reset();
@@ -721,8 +757,6 @@ void StockHistoryScreen::render() {
     subtitle_->setPalette(sp);
     subtitle_->setText(subtitle_->fontMetrics().elidedText(product_->name(), Qt::ElideRight, std::max(60, width() - 80)));
   }
-  const auto biz = container_->read(activeBusinessIdProvider).value();
-  ctx_.currency = walletCurrencyOf(container_->read(dbProvider), biz);
   ctx_.showRates = stockPerm(*container_, "view_buy_rate");
   ctx_.showSupplierNames = stockPerm(*container_, "view_supplier_name");
   const int count = filter_.activeCount();

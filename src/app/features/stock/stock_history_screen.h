@@ -159,6 +159,10 @@ class StockHistoryScreen : public Screen {
   std::array<std::shared_ptr<BackgroundWatch<QList<StockHistoryRow>>>, 2> watches_;
   std::array<QPointer<QObject>, 2> scopes_;
   std::optional<QString> lastBiz_;
+  // The business's currency, read off the UI thread and kept for the rows' rates.
+  std::shared_ptr<BackgroundWatch<QString>> currencyWatch_;
+  QPointer<QObject> currencyScope_;
+  std::optional<QString> currencyBiz_;
   std::shared_ptr<Watch<std::optional<db::Product>>> productWatch_;
   std::optional<db::Product> product_;
   int tab_ = 0;

@@ -12,6 +12,7 @@
 
 #include "core/db/queries/trash_queries.h"
 #include "core/db/watch.h"
+#include "core/stock/cost_facts.h"
 #include "core/stock/reorder_row.h"
 #include "db/tables/product_costs.h"
 #include "db/tables/product_folders.h"
@@ -87,15 +88,6 @@ class ProductVariantQueries {
 };
 
 // ---- cost facts and the buy list
-
-struct CostFacts {
-  std::optional<qint64> avgCostPaisa;
-  std::optional<qint64> lastCostPaisa;
-  std::optional<QDateTime> lastPurchaseAt;
-  std::optional<QDateTime> lastSoldAt;
-  qint64 onHandValuePaisa = 0;
-  friend bool operator==(const CostFacts&, const CostFacts&) = default;
-};
 
 struct ReorderArgs {
   int limit = 500;
