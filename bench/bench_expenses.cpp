@@ -62,20 +62,8 @@ void settle() {
 
 bool readsDone() { return BackgroundWatchBase::runsPending() == 0; }
 
-// Turns the event loop until `ready`, timing each turn.
-template <typename Ready>
-void turnUntil(const Ready& ready, bench::TurnTimer* turns) {
-  while (!ready()) {
-    turns->start();
-    QApplication::processEvents();
-    turns->stop();
-  }
-}
-
-void putTurns(benchmark::State& state, const bench::TurnTimer& t) {
-  state.counters["ui_turn_worst_ms"] = t.wallMs();
-  state.counters["ui_turn_cpu_worst_ms"] = t.cpuMs();
-}
+using bench::putTurns;
+using bench::turnUntil;
 
 std::unique_ptr<ExpensesScreen> openList() {
   auto screen = std::make_unique<ExpensesScreen>(*g_shop.container, resolveLocation(QStringLiteral("/expenses"))->args);

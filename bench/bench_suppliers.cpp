@@ -97,20 +97,8 @@ void supTurn() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-// Turns the event loop until `ready`, timing each turn.
-template <typename Ready>
-void turnUntil(const Ready& ready, bench::TurnTimer* turns) {
-  while (!ready()) {
-    turns->start();
-    QApplication::processEvents();
-    turns->stop();
-  }
-}
-
-void putTurns(benchmark::State& state, const bench::TurnTimer& t) {
-  state.counters["ui_turn_worst_ms"] = t.wallMs();
-  state.counters["ui_turn_cpu_worst_ms"] = t.cpuMs();
-}
+using bench::putTurns;
+using bench::turnUntil;
 
 std::unique_ptr<SuppliersScreen> openList() {
   auto screen = std::make_unique<SuppliersScreen>(*g_supContainer, std::nullopt, std::nullopt);

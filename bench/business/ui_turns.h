@@ -3,8 +3,11 @@
 // clock, and by the UI thread's own CPU time, which leaves out the time the thread
 // waited for a core on a loaded machine (where the wall clock's worst turn is mostly
 // the scheduler's).
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtGlobal>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
@@ -35,5 +38,21 @@ struct TurnTimer {
   QElapsedTimer wall_;
   qint64 cpu_ = 0;
 };
+
+// Turns the event loop until `ready`, timing each turn.
+template <typename Ready>
+void turnUntil(const Ready& ready, TurnTimer* turns) {
+  while (!ready()) {
+    turns->start();
+    QCoreApplication::processEvents();
+    turns->stop();
+  }
+}
+
+// The worst turns as the benchmark's counters.
+inline void putTurns(benchmark::State& state, const TurnTimer& t) {
+  state.counters["ui_turn_worst_ms"] = t.wallMs();
+  state.counters["ui_turn_cpu_worst_ms"] = t.cpuMs();
+}
 
 }  // namespace qirvane::bench
