@@ -25,6 +25,12 @@ constexpr PerfIndex kPerfIndexes[] = {
     {"stock_lots", "idx_slot_product", "(product_id)"},
     {"purchase_items", "idx_pitem_product_date", "(product_id, purchase_date)"},
     {"sale_items", "idx_sitem_biz_date", "(business_id, sale_date)"},
+    // A business's sale lines over a span with every column the sales figures sum,
+    // and each line's entry checked as a counted sale, both without a row read.
+    {"sale_items", "idx_sitem_biz_window",
+     "(business_id, sale_date, deleted_at, entry_id, counter_sale_id, product_id, name, unit, qty, amount_paisa, unit_cost_paisa, "
+     "cost_value_paisa)"},
+    {"entries", "idx_entries_sale_check", "(id, deleted_at, type, khata_id)"},
     // A business's khata balances as of any day, summed off the index alone.
     {"entries", "idx_entries_biz_khata", "(business_id, deleted_at, khata_id, entry_date, type, amount_paisa)"},
     {"investor_txns", "idx_itx_investor_date", "(investor_id, tx_date)"},
@@ -519,7 +525,8 @@ void createMissingEntities(sqlite::Connection& c) {
 
 QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
-          QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata")};
+          QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
+          QStringLiteral("idx_entries_sale_check")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {

@@ -36,9 +36,12 @@ QString notInHiddenKhatas(const char* khataColumn) {
               "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)");
 }
 
-// The counted-sale rule on `si` (business ?1), without the window.
+// The counted-sale rule on `si` (business ?1), without the window. The entry is checked
+// off `idx_entries_sale_check`, which holds every column the check reads: the planner
+// would take the primary key's index for a look-up by id and read each entry's row.
 QString countedRule() {
-  return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e WHERE e.id = "
+  return insq("si.deleted_at IS NULL AND si.business_id = ?1 AND ((si.entry_id IS NOT NULL AND EXISTS (SELECT 1 FROM entries e INDEXED BY "
+            "idx_entries_sale_check WHERE e.id = "
             "si.entry_id AND e.deleted_at IS NULL AND e.type = 'gave' AND ") +
          notInHiddenKhatas("e.khata_id") +
          insq(")) OR (si.counter_sale_id IS NOT NULL AND EXISTS (SELECT 1 FROM counter_sales cs WHERE cs.id = si.counter_sale_id AND "
