@@ -29,6 +29,7 @@
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
 #include "business/ui_turns.h"
+#include "screen_bench.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/query.h"
@@ -226,11 +227,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "benchmark business with its codes: %lld rows in %.1f s\n", static_cast<long long>(g_labBiz.rows),
                t.elapsed() / 1000.0);
   if (sqlite3_open_v2(QFile::encodeName(g_labDb->path()).constData(), &g_labRaw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
-  g_labContainer = std::make_unique<ProviderContainer>(
-      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(g_labDb.get(), [](AppDb*) {}))});
-  setLastKnownUserId(QStringLiteral("owner"));
-  g_labContainer->read(appModeProvider).set(QStringLiteral("shopkeeper"));
-  g_labContainer->read(activeBusinessIdProvider).setBusiness(g_labBiz.businessId);
+  g_labContainer = bench::shopkeeperContainer(*g_labDb, g_labBiz.businessId);
 
   const struct {
     const char* name;

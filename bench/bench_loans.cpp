@@ -29,6 +29,7 @@
 #include "business/query_plans.h"
 #include "business/raw_replay.h"
 #include "business/ui_turns.h"
+#include "screen_bench.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/pdf/pdf_khata_board.h"
@@ -194,11 +195,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "benchmark business with its loan book: %lld rows in %.1f s\n", static_cast<long long>(g_loanBiz.rows),
                t.elapsed() / 1000.0);
   if (sqlite3_open_v2(QFile::encodeName(g_loanDb->path()).constData(), &g_loanRaw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
-  g_loanContainer = std::make_unique<ProviderContainer>(
-      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(g_loanDb.get(), [](AppDb*) {}))});
-  setLastKnownUserId(QStringLiteral("owner"));
-  g_loanContainer->read(appModeProvider).set(QStringLiteral("shopkeeper"));
-  g_loanContainer->read(activeBusinessIdProvider).setBusiness(g_loanBiz.businessId);
+  g_loanContainer = bench::shopkeeperContainer(*g_loanDb, g_loanBiz.businessId);
 
   benchmark::RegisterBenchmark("Board/Open", boardOpen)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Board/Search", boardSearch)->Unit(benchmark::kMillisecond);

@@ -39,6 +39,7 @@
 #include "business/raw_replay.h"
 #include "business/supplier_gen.h"
 #include "business/ui_turns.h"
+#include "screen_bench.h"
 #include "core/account/app_mode.h"
 #include "core/db/background_watch.h"
 #include "core/db/app_db.h"
@@ -539,11 +540,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "benchmark business with its supplier book: %lld rows in %.1f s\n", static_cast<long long>(g_supBiz.rows),
                t.elapsed() / 1000.0);
   if (sqlite3_open_v2(QFile::encodeName(g_supDb->path()).constData(), &g_supRaw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
-  g_supContainer = std::make_unique<ProviderContainer>(
-      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(g_supDb.get(), [](AppDb*) {}))});
-  setLastKnownUserId(QStringLiteral("owner"));
-  g_supContainer->read(appModeProvider).set(QStringLiteral("shopkeeper"));
-  g_supContainer->read(activeBusinessIdProvider).setBusiness(g_supBiz.businessId);
+  g_supContainer = bench::shopkeeperContainer(*g_supDb, g_supBiz.businessId);
 
   benchmark::RegisterBenchmark("List/FirstPaint", listFirstPaint)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("List/FirstPage_raw_sqlite", listRaw)->Unit(benchmark::kMillisecond);

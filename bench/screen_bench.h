@@ -39,6 +39,17 @@ class PinnedClock : public Clock {
   qint64 ms_;
 };
 
+// A container over `db` (not owned) with "owner" signed in in shopkeeper mode and
+// `businessId` active: what a screen benchmark opens its screens in.
+inline std::unique_ptr<ProviderContainer> shopkeeperContainer(AppDb& db, const QString& businessId) {
+  auto container = std::make_unique<ProviderContainer>(
+      std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(&db, [](AppDb*) {}))});
+  setLastKnownUserId(QStringLiteral("owner"));
+  container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
+  container->read(activeBusinessIdProvider).setBusiness(businessId);
+  return container;
+}
+
 struct ScreenBenchShop {
   std::unique_ptr<QTemporaryDir> dir;
   std::unique_ptr<AppDb> db;
@@ -61,11 +72,7 @@ struct ScreenBenchShop {
     std::fprintf(stderr, "benchmark business: %lld rows in %.1f s\n", static_cast<long long>(biz.rows), t.elapsed() / 1000.0);
     clock = std::make_unique<PinnedClock>(biz.asOf.toMSecsSinceEpoch());
     Clock::setCurrent(clock.get());
-    container = std::make_unique<ProviderContainer>(
-        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
-    setLastKnownUserId(QStringLiteral("owner"));
-    container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
-    container->read(activeBusinessIdProvider).setBusiness(biz.businessId);
+    container = shopkeeperContainer(*db, biz.businessId);
   }
   void close() {
     container.reset();
