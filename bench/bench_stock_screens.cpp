@@ -306,7 +306,7 @@ void buyListPdf(benchmark::State& state) {
   int rows = 0;
   for (auto _ : state) {
     pdf::BuyListInput in;
-    in.rows = ProductCostQueries::reorderRowsOn(g_shop.db->connection(), g_shop.biz.businessId, ReorderArgs{});
+    in.rows = ProductCostQueries::reorderRowsOn(g_shop.db->connection(), ReorderQuery{g_shop.biz.businessId});
     in.canViewCost = true;
     in.today = g_shop.biz.asOf.date();
     rows = int(in.rows.size());

@@ -72,7 +72,7 @@ TEST_F(Products, SuggestedQuantitiesAndValues) {
   }
   QStringList ids;
   for (const auto& rc : cases) ids << s(rc.name);
-  const auto rows = ProductCostQueries(*db).reorderRowsFor(s("b"), ids);
+  const auto rows = ProductCostQueries(*db).reorderRowsFor(ExtraReorderQuery::of(s("b"), ids));
   ASSERT_EQ(rows.size(), 6);
   for (const auto& r : rows)
     for (const auto& rc : cases)
@@ -91,12 +91,13 @@ TEST_F(Products, BuyListArmsSuppliersAndSorts) {
   ins("purchase_items", {{"id", s("z")}, {"business_id", s("b")}, {"product_id", s("zero")}, {"purchase_date", 20}});
   ins("product_costs", {{"id", s("c")}, {"business_id", s("b")}, {"product_id", s("low")}, {"last_cost_paisa", 50}});
   ProductCostQueries pc(*db);
-  auto ids = [&](ReorderArgs a) {
+  auto ids = [&](ReorderQuery a) {
+    a.businessId = s("b");
     QStringList out;
-    for (const auto& r : pc.reorderRows(s("b"), a)) out << r.product.id();
+    for (const auto& r : pc.reorderRows(a)) out << r.product.id();
     return out;
   };
-  ReorderArgs a;
+  ReorderQuery a;
   EXPECT_EQ(ids(a), (QStringList{s("zero"), s("low")}));
   a.arm = s("low");
   EXPECT_EQ(ids(a), (QStringList{s("low")}));
@@ -113,7 +114,34 @@ TEST_F(Products, BuyListArmsSuppliersAndSorts) {
   a.query = s("   ");
   a.onlyWithAlert = true;
   EXPECT_EQ(ids(a), (QStringList{s("low")}));
-  EXPECT_EQ(pc.reorderRows(s("b"), {})[1].supplierName, s("Karim"));
+  EXPECT_EQ(pc.reorderRows(ReorderQuery{s("b")})[1].supplierName, s("Karim"));
+  EXPECT_TRUE(pc.reorderRows(ReorderQuery{}).isEmpty());
+  // Hand-added rows come in name order; no business or no ids reads nothing.
+  const auto extra = pc.reorderRowsFor(ExtraReorderQuery::of(s("b"), {s("zero"), s("low"), s("fine")}));
+  ASSERT_EQ(extra.size(), 3);
+  EXPECT_EQ(extra[0].product.id(), s("fine"));
+  EXPECT_TRUE(pc.reorderRowsFor(ExtraReorderQuery::of(QString(), {s("low")})).isEmpty());
+  EXPECT_TRUE(pc.reorderRowsFor(ExtraReorderQuery::of(s("b"), {})).isEmpty());
+}
+
+// The buy list's keys decide when a watched read can be kept: the row limit alone does
+// not make a new key, the hand-added ids count by their order.
+TEST(ReorderKeys, EqualityFollowsWhatTheReadUses) {
+  ReorderQuery a{QStringLiteral("b")}, b = a;
+  b.limit = 20;
+  EXPECT_EQ(a, b);
+  b.excludeIds = {QStringLiteral("x")};
+  EXPECT_NE(a, b);
+  b = a;
+  b.supplierId = QStringLiteral("s");
+  EXPECT_NE(a, b);
+  const QStringList ids{QStringLiteral("p1"), QStringLiteral("p2")};
+  EXPECT_EQ(ExtraReorderQuery::of(QStringLiteral("b"), ids), ExtraReorderQuery::of(QStringLiteral("b"), ids));
+  EXPECT_NE(ExtraReorderQuery::of(QStringLiteral("b"), ids), ExtraReorderQuery::of(QStringLiteral("b"), {ids[1], ids[0]}));
+  EXPECT_NE(ExtraReorderQuery::of(QStringLiteral("b"), ids), ExtraReorderQuery::of(QStringLiteral("c"), ids));
+  EXPECT_EQ((CostPoolKey{QStringLiteral("p"), std::nullopt}), (CostPoolKey{QStringLiteral("p"), std::nullopt}));
+  EXPECT_NE((CostPoolKey{QStringLiteral("p"), std::nullopt}), (CostPoolKey{QStringLiteral("p"), QString()}));
+  EXPECT_NE(qHash(CostPoolKey{QStringLiteral("p"), std::nullopt}), qHash(CostPoolKey{QStringLiteral("p"), QString()}));
 }
 
 TEST_F(Products, CostFactsForCapsAndGroups) {

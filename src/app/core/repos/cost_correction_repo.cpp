@@ -17,18 +17,18 @@ QStringList CostCorrectionRepo::captureMany(const QString& actorUserId, const QS
   }
   QList<std::optional<db::ProductCost>> before;
   for (const auto& [pool, change] : changes)
-    before.append(readProductCost(db_.connection(), businessId, pool.first, pool.second));
+    before.append(readProductCost(db_.connection(), businessId, pool.productId, pool.variantId));
   body();
   QStringList ids;
   for (qsizetype i = 0; i < changes.size(); ++i) {
     const auto& [pool, change] = changes[i];
-    const auto after = readProductCost(db_.connection(), businessId, pool.first, pool.second);
+    const auto after = readProductCost(db_.connection(), businessId, pool.productId, pool.variantId);
     if (!before[i] || !after || !before[i]->avgCostPaisa() || !after->avgCostPaisa()) continue;
     const qint64 stockChange = after->onHandValuePaisa() - before[i]->onHandValuePaisa();
     const qint64 lineChange = change.newValuePaisa - change.oldValuePaisa;
     if (stockChange == lineChange) continue;
     if (const auto id = post({actorUserId, stockChange - lineChange, businessId, change.newUnitCostPaisa,
-                              change.oldUnitCostPaisa, pool.first, change.sourceRowId, pool.second}))
+                              change.oldUnitCostPaisa, pool.productId, change.sourceRowId, pool.variantId}))
       ids.append(*id);
   }
   return ids;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/stock/cost_facts.h"
+
 namespace qirvane {
 
 class AppDb;
@@ -24,10 +26,8 @@ struct CostChange {
   std::optional<QString> sourceRowId;
 };
 
-// A cost pool: product id and variant id (none for loose stock).
-using PoolKey = QPair<QString, std::optional<QString>>;
 // The changes in the order the pools were first met.
-using CostChanges = QList<QPair<PoolKey, CostChange>>;
+using CostChanges = QList<QPair<CostPoolKey, CostChange>>;
 
 struct CorrectionArgs {
   QString actorUserId;

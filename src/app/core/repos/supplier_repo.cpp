@@ -485,11 +485,11 @@ CostChanges SupplierRepo::poolCostChanges(const QString& purchaseId, const QStri
   };
   const bool isReturn = kind == kReturnKind;
   const QString businessId = Phase1Queries(db_).getSupplierPurchase(purchaseId).value().businessId();
-  QList<PoolKey> order;
-  QHash<QString, Acc> acc;
+  QList<CostPoolKey> order;
+  QHash<CostPoolKey, Acc> acc;
   auto slot = [&](const QString& productId, const std::optional<QString>& variantId) -> Acc& {
-    const QString k = productId + QLatin1Char('|') + variantId.value_or(QString());
-    if (!acc.contains(k)) order.append({productId, variantId});
+    const CostPoolKey k{productId, variantId};
+    if (!acc.contains(k)) order.append(k);
     return acc[k];
   };
   // A return takes stock out at the pool's average cost, whatever its rate: its lines
@@ -521,7 +521,7 @@ CostChanges SupplierRepo::poolCostChanges(const QString& purchaseId, const QStri
   }
   CostChanges out;
   for (const auto& key : order) {
-    const Acc& a = acc[key.first + QLatin1Char('|') + key.second.value_or(QString())];
+    const Acc& a = acc[key];
     CostChange c;
     c.oldValuePaisa = a.oldTotal;
     c.newValuePaisa = a.newTotal;

@@ -77,8 +77,10 @@ QList<ReorderRow> maskReorderCosts(QList<ReorderRow> rows, bool mayViewCost) {
   return rows;
 }
 
-ReorderArgs reorderArgsFor(const BuyListFilter& f, const QString& search, const QStringList& hiddenIds) {
-  ReorderArgs a;
+ReorderQuery reorderQueryFor(const QString& businessId, const BuyListFilter& f, const QString& search,
+                             const QStringList& hiddenIds) {
+  ReorderQuery a;
+  a.businessId = businessId;
   a.limit = 500;
   a.arm = buyArmKey(f.arm);
   a.bazaarOnly = f.bazaarOnly;

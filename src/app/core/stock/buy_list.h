@@ -58,7 +58,7 @@ QString buyQtyText(double qty);
 QList<ReorderRow> maskReorderCosts(QList<ReorderRow> rows, bool mayViewCost);
 
 // The query of the list's own rows for a filter, a search and the hidden ids.
-ReorderArgs reorderArgsFor(const BuyListFilter& f, const QString& search, const QStringList& hiddenIds);
+ReorderQuery reorderQueryFor(const QString& businessId, const BuyListFilter& f, const QString& search, const QStringList& hiddenIds);
 
 // The list's rows, then each hand-added product's row that the list does not hold
 // and that the search finds (name or barcode, any case).

@@ -42,6 +42,7 @@
 #include "features/common/outside_links.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
+#include "features/products/buy_list_hidden.h"
 #include "features/stock/buy_list_filter_page.h"
 #include "features/stock/stock_labels.h"
 #include "features/stock/stock_in_bill.h"
@@ -402,18 +403,15 @@ void LowStockScreen::rebuildWatches() {
   if (biz != biz_) {
     biz_ = biz;
     hides_.clear();
-    delete hidesScope_.data();
-    hidesWatch_.reset();
+    hidesSub_.close();
     mainKey_.reset();
     if (biz) {
-      hidesScope_ = new QObject(this);
-      hidesWatch_ = c.read(userPrefsProvider).watch(buyHiddenPrefKey(*biz));
-      hidesWatch_->listen(hidesScope_, [this](const std::optional<QString>& text) {
-        hides_ = buyHidesFromText(text, Clock::current().now().toMSecsSinceEpoch());
+      hidesSub_ = c.listen(buyListHiddenProvider(*biz), this, [this](AsyncCell<QMap<QString, qint64>>& cell) {
+        hides_ = cell.value().valueOr({});
         rebuildWatches();
         list_->viewport()->update();  // the "Hidden" tags
         scheduleRender();
-      });
+      }, true);
     }
   }
   costShown_ = stockPerm(c, "view_cost");
@@ -426,8 +424,8 @@ void LowStockScreen::rebuildWatches() {
     return;
   }
   BuyListKey key;
-  key.args = reorderArgsFor(filter_, searchText_, filter_.showHidden ? QStringList() : hiddenIdsOf(hides_));
-  key.extraIds = extraIds_;
+  key.main = reorderQueryFor(*biz, filter_, searchText_, filter_.showHidden ? QStringList() : hiddenIdsOf(hides_));
+  key.extra = ExtraReorderQuery::of(*biz, extraIds_);
   key.search = searchText_;
   key.mayViewCost = costShown_;
   key.bySupplier = suppliersShown_;
@@ -448,12 +446,10 @@ void LowStockScreen::rebuildWatches() {
 
 BuyListView readBuyListView(sqlite::Connection& c, const QString& businessId, const BuyListKey& key) {
   BuyListView v;
-  const QList<ReorderRow> main = maskReorderCosts(ProductCostQueries::reorderRowsOn(c, businessId, key.args), key.mayViewCost);
+  const QList<ReorderRow> main = maskReorderCosts(ProductCostQueries::reorderRowsOn(c, key.main), key.mayViewCost);
   for (const auto& r : main) v.mainIds.insert(r.product.id());
-  const QList<ReorderRow> extra =
-      key.extraIds.isEmpty() ? QList<ReorderRow>{}
-                             : maskReorderCosts(ProductCostQueries::reorderRowsForOn(c, businessId, key.extraIds), key.mayViewCost);
-  v.shown = displayedBuyRows(main, extra, key.extraIds, key.search);
+  const QList<ReorderRow> extra = maskReorderCosts(ProductCostQueries::reorderRowsForOn(c, key.extra), key.mayViewCost);
+  v.shown = displayedBuyRows(main, extra, key.extra.ids, key.search);
   QHash<QString, QString> phones;
   if (key.bySupplier) {
     QStringList suppliers;
@@ -699,20 +695,24 @@ void LowStockScreen::shareDoc(std::optional<int> group, bool asPng) {
       in.supplierPartyId = g.supplierPartyId;
     }
   }
-  spawn([](QPointer<LowStockScreen> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in, bool asPng) -> QCoro::Task<> {
-    auto gate = docGenApprovalOk(self, *c, QStringLiteral("buy_list"), blText("reorderTitle", "What to buy"), biz);
-    const bool ok = co_await gate;
-    if (!ok || !self || !c) co_return;
-    auto completing = pdf::completeChrome(walletChromeInputs(*c));
-    const pdf::ChromeInputs chrome = co_await completing;
-    if (!self) co_return;
-    std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
-    auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
-    const QByteArray bytes = co_await building;
-    if (!self || bytes.isEmpty()) co_return;
-    auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName), asPng);
-    co_await presenting;
-  }(this, container_, *biz_, in, asPng), this, QStringLiteral("buy list pdf"));
+  spawn(shareBuyListDoc(this, container_, *biz_, in, asPng), this, QStringLiteral("buy list pdf"));
+}
+
+QCoro::Task<> shareBuyListDoc(QPointer<QWidget> self, QPointer<ProviderContainer> c, QString biz, pdf::BuyListInput in,
+                              bool asPng) {
+  if (!self || !c || biz.isEmpty()) co_return;
+  auto gate = docGenApprovalOk(self, *c, QStringLiteral("buy_list"), blText("reorderTitle", "What to buy"), biz);
+  const bool ok = co_await gate;
+  if (!ok || !self || !c) co_return;
+  auto completing = pdf::completeChrome(walletChromeInputs(*c));
+  const pdf::ChromeInputs chrome = co_await completing;
+  if (!self) co_return;
+  std::function<QCoro::Task<QByteArray>()> build = [chrome, in] { return buyListPdfTask(chrome, in); };
+  auto building = runWithProgress<QByteArray>(self, build, blText("reorderTitle", "What to buy"));
+  const QByteArray bytes = co_await building;
+  if (!self || bytes.isEmpty()) co_return;
+  auto presenting = pdf::presentPdf(walletPresentContext(self), bytes, pdf::buyListFileName(in.supplierName), asPng);
+  co_await presenting;
 }
 
 QList<ReorderRow> LowStockScreen::pickedRows() const {

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "core/db/sqlite/sqlite.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
 #include "core/pdf/pdf_stock.h"
 #include "core/stock/buy_list.h"
 #include "features/common/watched_list_model.h"
@@ -44,8 +46,8 @@ struct BuyEntry {
 // the list's own rows, the rows shown (with the hand-added ones), their groups and the
 // painted lines.
 struct BuyListKey {
-  ReorderArgs args;
-  QStringList extraIds;
+  ReorderQuery main;
+  ExtraReorderQuery extra;
   QString search;
   bool mayViewCost = false;
   bool bySupplier = false;
@@ -60,6 +62,12 @@ struct BuyListView {
   friend bool operator==(const BuyListView&, const BuyListView&) = default;
 };
 BuyListView readBuyListView(sqlite::Connection& c, const QString& businessId, const BuyListKey& key);
+
+// Shares the buy list as the screen shows it (its rows, quantities and supplier) through the
+// document gate and a progress dialog, as a PDF or a picture. Nothing happens once the
+// screen or the account is gone.
+QCoro::Task<> shareBuyListDoc(QPointer<QWidget> screen, QPointer<ProviderContainer> c, QString businessId,
+                              pdf::BuyListInput in, bool asPng);
 
 // Where a click on a painted line landed.
 enum class BuyHit { none, open, minus, plus, pick, selectGroup, whatsapp, sharePdf };
@@ -157,8 +165,8 @@ class LowStockScreen : public Screen {
   std::optional<BuyListKey> mainKey_;
   std::optional<QString> biz_;
   std::shared_ptr<BackgroundWatch<BuyListView>> mainWatch_;
-  std::shared_ptr<Watch<std::optional<QString>>> hidesWatch_;
-  QPointer<QObject> mainScope_, hidesScope_;
+  ProviderSubscription hidesSub_;
+  QPointer<QObject> mainScope_;
 
   WalletAppBar* bar_;
   QToolButton* funnel_;

@@ -21,6 +21,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/stock/buy_list_hides.h"
+#include "features/products/buy_list_hidden.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
@@ -243,7 +244,7 @@ void ProductsAlertsScreen::rebuildWatches() {
     counts_.reset();
     buyCount_ = 0;
     countsWatch_.reset();
-    hidesWatch_.reset();
+    hidesSub_.close();
     buyWatch_.reset();
     hiddenIds_.clear();
     buyWatched_ = false;
@@ -260,16 +261,16 @@ void ProductsAlertsScreen::rebuildWatches() {
     });
   }
   if (!stockPerm(*container_, "view_buy_list")) {
-    hidesWatch_.reset();
+    hidesSub_.close();
     buyWatch_.reset();
     buyCount_ = 0;
     return;
   }
-  if (!hidesWatch_) {
+  if (!hidesSub_.isActive()) {
     // The hidden products stay out of the count, as they stay off the list.
-    hidesWatch_ = container_->read(userPrefsProvider).watch(buyHiddenPrefKey(*biz));
-    hidesWatch_->listen(this, [this](const std::optional<QString>& text) {
-      const QStringList ids = hiddenIdsOf(buyHidesFromText(text, Clock::current().now().toMSecsSinceEpoch()));
+    hidesSub_ = container_->listen(buyListHiddenProvider(*biz), this, [this](AsyncCell<QMap<QString, qint64>>& cell) {
+      if (!cell.value().hasValue()) return;
+      const QStringList ids = hiddenIdsOf(cell.value().valueOr({}));
       if (buyWatched_ && ids == hiddenIds_) return;
       hiddenIds_ = ids;
       buyWatched_ = true;
@@ -281,7 +282,7 @@ void ProductsAlertsScreen::rebuildWatches() {
         buyCount_ = n;
         scheduleRender();
       });
-    });
+    }, true);
   }
 }
 

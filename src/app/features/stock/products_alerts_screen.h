@@ -15,6 +15,7 @@
 #include "core/db/watch.h"
 #include "core/l10n/strings.h"
 #include "core/nav/screen.h"
+#include "core/providers/provider_container.h"
 #include "features/common/watched_list_model.h"
 #include "features/stock/pending_cards.h"
 
@@ -77,7 +78,7 @@ class ProductsAlertsScreen : public Screen {
   bool buyWatched_ = false;
   QList<AlertCard> cards_;
   std::shared_ptr<BackgroundWatch<ProductAlertCounts>> countsWatch_;
-  std::shared_ptr<Watch<std::optional<QString>>> hidesWatch_;
+  ProviderSubscription hidesSub_;
   std::shared_ptr<Watch<qint64>> buyWatch_;
 
   WalletAppBar* bar_;

@@ -67,7 +67,7 @@ QList<ReorderRow> readyBuyListRows(ProviderContainer& c, const QString& biz) {
   const std::optional<QString> hides = c.read(userPrefsProvider).get(buyHiddenPrefKey(biz));
   const QStringList hidden = hiddenIdsOf(buyHidesFromText(hides, Clock::current().now().toMSecsSinceEpoch()));
   return maskReorderCosts(
-      ProductCostQueries::reorderRowsOn(c.read(dbProvider).connection(), biz, reorderArgsFor(BuyListFilter{}, QString(), hidden)),
+      ProductCostQueries::reorderRowsOn(c.read(dbProvider).connection(), reorderQueryFor(biz, BuyListFilter{}, QString(), hidden)),
       stockPerm(c, "view_cost"));
 }
 

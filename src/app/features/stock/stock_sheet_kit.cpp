@@ -90,7 +90,7 @@ void StockCostFollow::follow(ProviderContainer* container, QObject* owner, const
   delete scope_.data();
   if (!container || !stockPerm(*container, "view_cost")) return;
   scope_ = new QObject(owner);
-  watch_ = ProductCostQueries(container->read(dbProvider)).watchPoolCostFacts(productId, activeBizOf(*container), variantId);
+  watch_ = ProductCostQueries(container->read(dbProvider)).watchPoolCostFacts(CostPoolKey{productId, variantId}, activeBizOf(*container));
   watch_->listen(scope_, std::move(onCost));
 }
 

@@ -287,9 +287,8 @@ std::shared_ptr<Watch<QList<std::pair<QString, CostFacts>>>> ProductCostQueries:
       [db = &db_, productIds, businessId] { return ProductCostQueries(*db).costFactsFor(productIds, businessId); });
 }
 
-std::shared_ptr<Watch<CostFacts>> ProductCostQueries::watchPoolCostFacts(const QString& productId, const std::optional<QString>& businessId,
-                                                                         const std::optional<QString>& variantId) {
-  return db_.watch<CostFacts>([db = &db_, productId, businessId, variantId] {
+std::shared_ptr<Watch<CostFacts>> ProductCostQueries::watchPoolCostFacts(const CostPoolKey& pool, const std::optional<QString>& businessId) {
+  return db_.watch<CostFacts>([db = &db_, productId = pool.productId, businessId, variantId = pool.variantId] {
     PqArgs args{productId};
     QString sql = prodq("SELECT * FROM product_costs WHERE product_id = ?");
     if (businessId) {
@@ -355,13 +354,12 @@ QList<ReorderRow> readReorderRows(sqlite::Connection& c, const QString& sql, con
 }
 }  // namespace
 
-QList<ReorderRow> ProductCostQueries::reorderRows(const QString& businessId, const ReorderArgs& a) {
-  return reorderRowsOn(db_.connection(), businessId, a);
-}
+QList<ReorderRow> ProductCostQueries::reorderRows(const ReorderQuery& q) { return reorderRowsOn(db_.connection(), q); }
 
-QList<ReorderRow> ProductCostQueries::reorderRowsOn(sqlite::Connection& c, const QString& businessId, const ReorderArgs& a) {
+QList<ReorderRow> ProductCostQueries::reorderRowsOn(sqlite::Connection& c, const ReorderQuery& a) {
+  if (a.businessId.isEmpty()) return {};
   const QString pattern = prodq("%") + a.query.trimmed() + prodq("%");
-  PqArgs args{businessId, pattern, qint64(a.limit)};
+  PqArgs args{a.businessId, pattern, qint64(a.limit)};
   QString sql = prodq(kReorderSelect) + prodq(" AND ") + buyListArmWhere(a.arm, a.onlyWithAlert);
   if (a.bazaarOnly) sql += prodq(" AND ls.supplier_party_id IS NULL");
   else if (a.supplierId) {
@@ -380,19 +378,17 @@ QList<ReorderRow> ProductCostQueries::reorderRowsOn(sqlite::Connection& c, const
   return readReorderRows(c, sql, args);
 }
 
-std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRows(const QString& businessId, const ReorderArgs& args) {
-  return db_.watch<QList<ReorderRow>>([db = &db_, businessId, args] { return ProductCostQueries(*db).reorderRows(businessId, args); });
+std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRows(const ReorderQuery& q) {
+  return db_.watch<QList<ReorderRow>>([db = &db_, q] { return ProductCostQueries(*db).reorderRows(q); });
 }
 
-QList<ReorderRow> ProductCostQueries::reorderRowsFor(const QString& businessId, const QStringList& productIds) {
-  return reorderRowsForOn(db_.connection(), businessId, productIds);
-}
+QList<ReorderRow> ProductCostQueries::reorderRowsFor(const ExtraReorderQuery& q) { return reorderRowsForOn(db_.connection(), q); }
 
-QList<ReorderRow> ProductCostQueries::reorderRowsForOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds) {
-  if (productIds.isEmpty()) return {};
-  PqArgs args{businessId};
+QList<ReorderRow> ProductCostQueries::reorderRowsForOn(sqlite::Connection& c, const ExtraReorderQuery& q) {
+  if (q.businessId.isEmpty() || q.ids.isEmpty()) return {};
+  PqArgs args{q.businessId};
   QStringList marks;
-  for (const auto& id : productIds) {
+  for (const auto& id : q.ids) {
     args << id;
     marks << QStringLiteral("?%1").arg(args.size());
   }
@@ -400,8 +396,8 @@ QList<ReorderRow> ProductCostQueries::reorderRowsForOn(sqlite::Connection& c, co
                          prodq(kReorderSelect) + prodq(" AND p.id IN (") + marks.join(prodq(", ")) + prodq(") ORDER BY p.name ASC, p.id ASC"), args);
 }
 
-std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRowsFor(const QString& businessId, const QStringList& productIds) {
-  return db_.watch<QList<ReorderRow>>([db = &db_, businessId, productIds] { return ProductCostQueries(*db).reorderRowsFor(businessId, productIds); });
+std::shared_ptr<Watch<QList<ReorderRow>>> ProductCostQueries::watchReorderRowsFor(const ExtraReorderQuery& q) {
+  return db_.watch<QList<ReorderRow>>([db = &db_, q] { return ProductCostQueries(*db).reorderRowsFor(q); });
 }
 
 // ---------------------------------------------------------------- folders

@@ -89,7 +89,10 @@ class ProductVariantQueries {
 
 // ---- cost facts and the buy list
 
-struct ReorderArgs {
+// The key of the buy list's rows: the business, the typed search, the arm and the
+// filter's choices. Equal keys read the same rows, whatever their row limit.
+struct ReorderQuery {
+  QString businessId;
   int limit = 500;
   QString arm = QStringLiteral("all");  // "low", "out", anything else: both
   bool bazaarOnly = false;
@@ -98,7 +101,24 @@ struct ReorderArgs {
   QString query;
   QString sort = QStringLiteral("short");  // "name", "costly", anything else: shortest first
   std::optional<QString> supplierId;
-  friend bool operator==(const ReorderArgs&, const ReorderArgs&) = default;
+  friend bool operator==(const ReorderQuery& a, const ReorderQuery& b) {
+    return a.businessId == b.businessId && a.arm == b.arm && a.bazaarOnly == b.bazaarOnly && a.excludeIds == b.excludeIds &&
+           a.onlyWithAlert == b.onlyWithAlert && a.query == b.query && a.sort == b.sort && a.supplierId == b.supplierId;
+  }
+};
+
+// The key of the rows the user added to the buy list by hand: the same ids in the same
+// order are one key.
+struct ExtraReorderQuery {
+  QString businessId;
+  QStringList ids;
+  QString key;  // the ids joined by "|"
+  static ExtraReorderQuery of(const QString& businessId, const QStringList& ids) {
+    return {businessId, ids, ids.join(QLatin1Char('|'))};
+  }
+  friend bool operator==(const ExtraReorderQuery& a, const ExtraReorderQuery& b) {
+    return a.businessId == b.businessId && a.key == b.key;
+  }
 };
 
 // Folds the cost pools of one product (or one pool) into one record.
@@ -113,16 +133,15 @@ class ProductCostQueries {
   QList<std::pair<QString, CostFacts>> costFactsFor(const QStringList& productIds, const std::optional<QString>& businessId);
   std::shared_ptr<Watch<QList<std::pair<QString, CostFacts>>>> watchCostFactsFor(const QStringList& productIds,
                                                                                    const std::optional<QString>& businessId);
-  std::shared_ptr<Watch<CostFacts>> watchPoolCostFacts(const QString& productId, const std::optional<QString>& businessId,
-                                                       const std::optional<QString>& variantId);
+  std::shared_ptr<Watch<CostFacts>> watchPoolCostFacts(const CostPoolKey& pool, const std::optional<QString>& businessId);
   std::shared_ptr<Watch<CostFacts>> watchProductCostFacts(const QString& productId, const std::optional<QString>& businessId);
-  QList<ReorderRow> reorderRows(const QString& businessId, const ReorderArgs& args);
+  QList<ReorderRow> reorderRows(const ReorderQuery& q);
   // The same read on a given connection, for worker-thread watches.
-  static QList<ReorderRow> reorderRowsOn(sqlite::Connection& c, const QString& businessId, const ReorderArgs& args);
-  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRows(const QString& businessId, const ReorderArgs& args);
-  QList<ReorderRow> reorderRowsFor(const QString& businessId, const QStringList& productIds);
-  static QList<ReorderRow> reorderRowsForOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds);
-  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRowsFor(const QString& businessId, const QStringList& productIds);
+  static QList<ReorderRow> reorderRowsOn(sqlite::Connection& c, const ReorderQuery& q);
+  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRows(const ReorderQuery& q);
+  QList<ReorderRow> reorderRowsFor(const ExtraReorderQuery& q);
+  static QList<ReorderRow> reorderRowsForOn(sqlite::Connection& c, const ExtraReorderQuery& q);
+  std::shared_ptr<Watch<QList<ReorderRow>>> watchReorderRowsFor(const ExtraReorderQuery& q);
 
   static QString buyListArmWhere(const QString& arm, bool onlyWithAlert);
 
