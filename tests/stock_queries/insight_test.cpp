@@ -2,6 +2,7 @@
 // worth as of a day, note suggestions and reminder reads.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 
 #include "core/db/queries/insight_queries.h"
@@ -157,6 +158,68 @@ TEST_F(Sales, TopProductsGroupFreeTextByName) {
   bazaar.bazaarOnly = true;
   bazaar.supplierId = s("ignored");
   EXPECT_EQ(iq.topSalesTotals(s("b"), day, day, bazaar).lines, 1);  // only the product line, never bought
+}
+
+// The screen's one-pass view gives what the separate reads give, for windows that
+// overlap, touch or lie apart, every rank, a short row limit and a folder narrowing.
+TEST_F(Sales, TheOnePassViewMatchesTheSeparateReads) {
+  ins("products", {{"id", s("p1")}, {"business_id", s("b")}, {"name", s("Tea")}, {"folder_id", s("f")}});
+  ins("products", {{"id", s("p2")}, {"business_id", s("b")}, {"name", s("Sugar")}, {"folder_id", s("f")}});
+  ins("products", {{"id", s("p3")}, {"business_id", s("b")}, {"name", s("Rice")}});
+  const char* products[] = {"p1", "p2", "p3", nullptr, nullptr};
+  const char* names[] = {"Tea", "Sugar", "Rice", "Tea", "Chai \u0645"};
+  const char* entries[] = {"gave", "gave", "hid"};
+  std::mt19937 rnd(7);
+  for (int i = 0; i < 400; ++i) {
+    const int item = int(rnd() % 5);
+    const QDate d = day.addDays(-int(rnd() % 420));
+    const bool counter = rnd() % 4 == 0;
+    const qint64 amount = 100 + qint64(rnd() % 5000);
+    const std::optional<qint64> cost = rnd() % 3 == 0 ? std::nullopt : std::optional<qint64>(amount / 2);
+    const QByteArray id = QByteArray("l") + QByteArray::number(i);
+    line(id.constData(), counter ? std::nullopt : std::optional<const char*>(entries[rnd() % 3]),
+         counter ? std::optional<const char*>(rnd() % 5 ? "cs" : "ret") : std::nullopt, at(d, QTime(int(rnd() % 24), 30)), amount, cost,
+         products[item], names[item], double(1 + rnd() % 4));
+  }
+  InsightQueries iq(*db);
+  struct Case {
+    QDate from, to, prevFrom, prevTo;
+    const char* rank;
+    int limit;
+    bool folder;
+  };
+  const QDate six = QDate(day.year(), day.month(), 1).addMonths(-5);
+  const Case cases[] = {
+      {day.addDays(-364), day, day.addDays(-729), day.addDays(-365), "money", 25, false},  // the year holds both bars
+      {day.addDays(-29), day, day.addDays(-59), day.addDays(-30), "qty", 2, false},         // the month inside six months
+      {day.addDays(-400), day.addDays(-300), day.addDays(-501), day.addDays(-401), "profit", 3, false},  // apart from the bars
+      {day.addDays(-60), day, day.addDays(-121), day.addDays(-61), "money", 1, true},
+  };
+  for (const Case& c : cases) {
+    TopSalesViewArgs a;
+    a.from = c.from;
+    a.to = c.to;
+    a.prevFrom = c.prevFrom;
+    a.prevTo = c.prevTo;
+    a.weekFrom = day.addDays(-6);
+    a.weekTo = day;
+    a.sixFrom = six;
+    a.sixTo = day;
+    if (c.folder) a.narrowing.folderIds = {s("f")};
+    a.limit = c.limit;
+    a.rank = s(c.rank);
+    a.leaders = a.rank != s("profit");
+    const TopSalesView v = iq.topSalesView(s("b"), a);
+    SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " " + c.rank);
+    EXPECT_EQ(v.rows, iq.topProducts(s("b"), c.from, c.to, a.narrowing, c.limit, a.rank));
+    EXPECT_EQ(v.leaders, a.leaders ? iq.topProducts(s("b"), c.from, c.to, a.narrowing, 5, s("profit")) : QList<TopProduct>{});
+    EXPECT_EQ(v.now, iq.topSalesTotals(s("b"), c.from, c.to, a.narrowing));
+    EXPECT_EQ(v.prev, iq.topSalesTotals(s("b"), c.prevFrom, c.prevTo, a.narrowing));
+    EXPECT_EQ(v.days, iq.topSalesDayRows(s("b"), c.from, c.to, a.narrowing));
+    EXPECT_EQ(v.week7, iq.topSalesDayRows(s("b"), a.weekFrom, a.weekTo, a.narrowing));
+    EXPECT_EQ(v.six, iq.topSalesDayRows(s("b"), six, day, a.narrowing));
+    EXPECT_FALSE(v.days.isEmpty());
+  }
 }
 
 TEST_F(Sales, KhataProfitAndAdjustments) {

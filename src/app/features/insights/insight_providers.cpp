@@ -222,6 +222,29 @@ const Family<AsyncCell<QList<TopSalesDayRow>>, TopSalesQuery> topSalesDayRowsPro
       return q.topSalesDayRows(b, k.range.from, k.range.to, k.filter.narrowing());
     });
 
+const Family<AsyncCell<TopSalesView>, TopSalesViewKey> topSalesViewProvider{
+    QStringLiteral("topSalesViewProvider"), [](Ref& ref, const TopSalesViewKey& k) -> std::shared_ptr<AsyncCell<TopSalesView>> {
+      const InsightScope scope = insightScope(ref);
+      if (!scope.in()) return readyValue(TopSalesView{});
+      TopSalesViewArgs a;
+      a.from = k.now.range.from;
+      a.to = k.now.range.to;
+      a.prevFrom = k.prev.from;
+      a.prevTo = k.prev.to;
+      a.weekFrom = k.week7.from;
+      a.weekTo = k.week7.to;
+      a.sixFrom = k.six.from;
+      a.sixTo = k.six.to;
+      a.narrowing = k.now.filter.narrowing();
+      a.limit = k.now.filter.limit;
+      a.rank = topRankOrder(k.now.filter.rank);
+      a.leaders = k.now.filter.rank != TopRank::profit;
+      return backgroundCell(ref, ref.watch(dbProvider).watchInBackground<TopSalesView>([biz = scope.businessId, a](sqlite::Connection& c) {
+        InsightQueries q(c);
+        return q.topSalesView(biz, a);
+      }));
+    }};
+
 // ---- enabled parts ----
 
 const StreamProvider<QSet<QString>> profitComponentsProvider{

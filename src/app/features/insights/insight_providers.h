@@ -57,6 +57,16 @@ extern const Family<AsyncCell<TopSalesTotals>, TopSalesQuery> topSalesTotalsProv
 extern const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProductsProvider;
 extern const Family<AsyncCell<QList<TopProduct>>, TopSalesQuery> topProfitLeadersProvider;
 extern const Family<AsyncCell<QList<TopSalesDayRow>>, TopSalesQuery> topSalesDayRowsProvider;
+// Everything the top-products screen shows in one read off the UI thread: the window's
+// rows, leaders, totals and day rows, the earlier window's totals and the day rows of the
+// last seven days and six months (narrowed as the window).
+struct TopSalesViewKey {
+  TopSalesQuery now;
+  InsightRange prev, week7, six;
+  friend bool operator==(const TopSalesViewKey&, const TopSalesViewKey&) = default;
+  friend size_t qHash(const TopSalesViewKey& k, size_t seed = 0) { return qHashMulti(seed, k.now, k.prev, k.week7, k.six); }
+};
+extern const Family<AsyncCell<TopSalesView>, TopSalesViewKey> topSalesViewProvider;
 
 // ---- enabled parts ----
 extern const StreamProvider<QSet<QString>> profitComponentsProvider;

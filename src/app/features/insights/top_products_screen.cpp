@@ -326,48 +326,29 @@ void TopProductsScreen::follow() {
     return;
   }
   state_.currency = insightCurrency(c);
-  const TopSalesQuery now{r, f_};
-  const TopSalesQuery prev{prevRange(), f_};
-  const TopSalesFilter narrow = f_.narrowOnly();
   const QDate sixFirst = QDate(today.year(), today.month(), 1).addMonths(-5);
+  // One read brings every figure of the screen (the window's rows, leaders, totals and
+  // days, the earlier window's totals, the seven-day and six-month bars).
+  const TopSalesViewKey viewKey{TopSalesQuery{r, f_}, prevRange(), InsightRange(today.addDays(-6), QStringLiteral("week7"), today),
+                            InsightRange(sixFirst, QStringLiteral("six"), today)};
   c.listen(
-      topProductsProvider(now), ctx,
-      [this](AsyncCell<QList<TopProduct>>& cell) {
-        state_.rows = cell.value().valueOr({});
+      topSalesViewProvider(viewKey), ctx,
+      [this](AsyncCell<TopSalesView>& cell) {
+        const State kept{state_.owner, state_.currency};
+        state_ = kept;
+        if (cell.value().hasValue()) {
+          const TopSalesView& v = cell.value().value();
+          state_.rows = v.rows;
+          state_.now = v.now;
+          state_.prev = v.prev;
+          state_.days = v.days;
+          state_.week7 = v.week7;
+          state_.six = v.six;
+          state_.leaders = v.leaders;
+        }
         scheduleRender();
       },
       true);
-  auto totals = [this, &c, ctx](const TopSalesQuery& q, std::optional<TopSalesTotals> State::*slot) {
-    c.listen(
-        topSalesTotalsProvider(q), ctx,
-        [this, slot](AsyncCell<TopSalesTotals>& cell) {
-          state_.*slot = cell.value().hasValue() ? std::optional(cell.value().value()) : std::nullopt;
-          scheduleRender();
-        },
-        true);
-  };
-  totals(now, &State::now);
-  totals(prev, &State::prev);
-  auto days = [this, &c, ctx](const TopSalesQuery& q, QList<TopSalesDayRow> State::*slot) {
-    c.listen(
-        topSalesDayRowsProvider(q), ctx,
-        [this, slot](AsyncCell<QList<TopSalesDayRow>>& cell) {
-          state_.*slot = cell.value().valueOr({});
-          scheduleRender();
-        },
-        true);
-  };
-  days(now, &State::days);
-  days(TopSalesQuery{InsightRange(today.addDays(-6), QStringLiteral("week7"), today), narrow}, &State::week7);
-  days(TopSalesQuery{InsightRange(sixFirst, QStringLiteral("six"), today), narrow}, &State::six);
-  if (f_.rank != TopRank::profit)
-    c.listen(
-        topProfitLeadersProvider(now), ctx,
-        [this](AsyncCell<QList<TopProduct>>& cell) {
-          state_.leaders = cell.value().valueOr({});
-          scheduleRender();
-        },
-        true);
   scheduleRender();
 }
 

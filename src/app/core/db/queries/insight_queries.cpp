@@ -4,9 +4,15 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 #include <utility>
 
@@ -250,6 +256,220 @@ std::shared_ptr<Watch<QList<TopSalesDayRow>>> InsightQueries::watchTopSalesDayRo
 }
 
 // ---------------------------------------------------------------- khata profit and adjustments
+
+namespace {
+
+// One item of a window, summed as the grouped statements sum it; the text maxima compare
+// as the database compares text (by UTF-8 bytes), a missing value below any other.
+struct ViewItem {
+  QString key;
+  bool keyed = false;
+  std::optional<std::string> pid, name, unit;
+  std::optional<double> qty;
+  qint64 revenue = 0, profit = 0, uncosted = 0, lines = 0;
+};
+
+void keepMax(std::optional<std::string>& slot, const sqlite::Statement& s, int col) {
+  if (s.isNull(col)) return;
+  const std::string_view v = s.utf8(col);
+  if (!slot || std::string_view(*slot) < v) slot = std::string(v);
+}
+
+// Item keys looked up by the bytes of the row, without a copy.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+};
+
+// The order of topProducts for a rank: the figure, then the next one, then the line name.
+bool rankedBefore(const ViewItem& x, const ViewItem& y, const QString& rank) {
+  auto qtyBefore = [](const ViewItem& a, const ViewItem& b) -> std::optional<bool> {
+    if (a.qty.has_value() != b.qty.has_value()) return a.qty.has_value();  // no quantity sorts last
+    if (a.qty && *a.qty != *b.qty) return *a.qty > *b.qty;
+    return std::nullopt;
+  };
+  auto nameBefore = [](const ViewItem& a, const ViewItem& b) {
+    if (a.name.has_value() != b.name.has_value()) return !a.name.has_value();
+    if (a.name && *a.name != *b.name) return *a.name < *b.name;
+    return a.key < b.key;
+  };
+  if (rank == insq("qty")) {
+    if (const auto q = qtyBefore(x, y)) return *q;
+    return nameBefore(x, y);
+  }
+  if (rank == insq("profit")) {
+    if (x.profit != y.profit) return x.profit > y.profit;
+    if (x.revenue != y.revenue) return x.revenue > y.revenue;
+    return nameBefore(x, y);
+  }
+  if (x.revenue != y.revenue) return x.revenue > y.revenue;
+  if (const auto q = qtyBefore(x, y)) return *q;
+  return nameBefore(x, y);
+}
+
+}  // namespace
+
+TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSalesViewArgs& a) {
+  TopSalesView v;
+  // The windows and what each one sums: the items (and totals) of the window, the totals
+  // of the earlier window, the day rows of the window and of the two bars.
+  struct Window {
+    QDate from, to;
+    bool items = false;
+    TopSalesTotals* totals = nullptr;
+    QList<TopSalesDayRow>* days = nullptr;
+    std::unordered_map<std::string, qsizetype, KeyHash, std::equal_to<>> itemAt;
+    QList<ViewItem> itemList;
+    std::unordered_set<std::string, KeyHash, std::equal_to<>> keys;
+    QMap<QDate, TopSalesDayRow> dayMap;
+  };
+  QList<Window> windows;
+  auto add = [&](const QDate& from, const QDate& to, bool items, TopSalesTotals* totals, QList<TopSalesDayRow>* days) {
+    if (!from.isValid() || !to.isValid() || from > to) return;
+    Window w;
+    w.from = from;
+    w.to = to;
+    w.items = items;
+    w.totals = totals;
+    w.days = days;
+    windows.append(std::move(w));
+  };
+  add(a.from, a.to, true, &v.now, &v.days);
+  add(a.prevFrom, a.prevTo, false, &v.prev, nullptr);
+  add(a.weekFrom, a.weekTo, false, nullptr, &v.week7);
+  add(a.sixFrom, a.sixTo, false, nullptr, &v.six);
+  QList<qsizetype> order(windows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return windows[x].from < windows[y].from; });
+
+  // One pass over the counted lines of each run of windows that touch or overlap.
+  for (qsizetype first = 0; first < order.size();) {
+    qsizetype last = first;
+    QDate end = windows[order[first]].to;
+    while (last + 1 < order.size() && windows[order[last + 1]].from <= end.addDays(1)) end = std::max(end, windows[order[++last]].to);
+    IqArgs args;
+    const QString where = topWhere(businessId, windows[order[first]].from, end, a.narrowing, args);
+    sqlite::Statement s = c_->prepareUncached(
+        insq("SELECT si.sale_date, COALESCE(si.product_id, 'x|' || si.name), si.product_id, si.name, si.unit, si.qty, si.amount_paisa, ") +
+        insq(kProfit) + insq(", ") + insq(kCosted) + insq(" FROM sale_items si WHERE ") + where);
+    query::bindList(s, 1, args);
+    qint64 dayStart = 1, dayEnd = 0;  // the local day of the last line, as [start, end) seconds
+    QDate day;
+    QList<Window*> in;
+    while (s.step()) {
+      const qint64 at = s.i64(0);
+      if (at < dayStart || at >= dayEnd) {
+        day = QDateTime::fromSecsSinceEpoch(at).date();
+        dayStart = insightDayStart(day);
+        dayEnd = insightDayStart(day.addDays(1));
+        in.clear();
+        for (qsizetype k = first; k <= last; ++k) {
+          Window& w = windows[order[k]];
+          if (day >= w.from && day <= w.to) in.append(&w);
+        }
+      }
+      if (in.isEmpty()) continue;
+      const bool keyed = !s.isNull(1);
+      // Lines without a key (no product and no name) are one group of their own.
+      const std::string_view key = keyed ? s.utf8(1) : std::string_view("\0", 1);
+      const std::optional<double> qty = s.isNull(5) ? std::nullopt : std::optional<double>(s.dbl(5));
+      const qint64 amount = s.isNull(6) ? 0 : s.i64(6);
+      const qint64 profit = s.i64(7);
+      const bool costed = s.i64(8) != 0;
+      for (Window* w : in) {
+        if (w->items) {
+          auto it = w->itemAt.find(key);
+          if (it == w->itemAt.end()) {
+            it = w->itemAt.emplace(std::string(key), w->itemList.size()).first;
+            ViewItem item;
+            item.keyed = keyed;
+            if (keyed) item.key = QString::fromUtf8(key.data(), qsizetype(key.size()));
+            w->itemList.append(std::move(item));
+          }
+          ViewItem& item = w->itemList[it->second];
+          keepMax(item.pid, s, 2);
+          keepMax(item.name, s, 3);
+          keepMax(item.unit, s, 4);
+          if (qty) item.qty = item.qty.value_or(0) + *qty;
+          item.revenue += amount;
+          item.profit += profit;
+          item.uncosted += costed ? 0 : 1;
+          ++item.lines;
+        }
+        if (w->totals) {
+          TopSalesTotals& t = *w->totals;
+          if (keyed && !w->items && w->keys.find(key) == w->keys.end()) w->keys.emplace(key);
+          ++t.lines;
+          t.profitPaisa += profit;
+          t.qty += qty.value_or(0);
+          t.revenuePaisa += amount;
+          if (!costed) {
+            ++t.uncostedLines;
+            t.uncostedPaisa += amount;
+          }
+        }
+        if (w->days) {
+          TopSalesDayRow& r = w->dayMap[day];
+          r.day = day;
+          r.revenuePaisa += amount;
+          r.profitPaisa += profit;
+          r.qty += qty.value_or(0);
+        }
+      }
+    }
+    first = last + 1;
+  }
+
+  for (Window& w : windows) {
+    if (w.days) *w.days = w.dayMap.values();
+    if (w.totals && !w.items) w.totals->items = w.keys.size();
+    if (!w.items) continue;
+    w.totals->items = 0;
+    for (const ViewItem& i : w.itemList)
+      if (i.keyed) ++w.totals->items;
+    QList<const ViewItem*> ranked;
+    ranked.reserve(w.itemList.size());
+    for (const ViewItem& i : w.itemList) ranked.append(&i);
+    auto top = [&](const QString& rank, int n) {
+      const qsizetype count = std::min<qsizetype>(std::max(n, 0), ranked.size());
+      std::partial_sort(ranked.begin(), ranked.begin() + count, ranked.end(),
+                        [&](const ViewItem* x, const ViewItem* y) { return rankedBefore(*x, *y, rank); });
+      return ranked.mid(0, count);
+    };
+    const QList<const ViewItem*> rows = top(a.rank, a.limit);
+    const QList<const ViewItem*> leaders = a.leaders ? top(insq("profit"), 5) : QList<const ViewItem*>{};
+    // The current name and unit of the products shown.
+    QStringList ids;
+    for (const auto* list : {&rows, &leaders})
+      for (const ViewItem* i : *list)
+        if (i->pid && !ids.contains(QString::fromStdString(*i->pid))) ids << QString::fromStdString(*i->pid);
+    QHash<QString, std::pair<std::optional<QString>, std::optional<QString>>> current;
+    if (!ids.isEmpty()) {
+      sqlite::Statement p = c_->prepareUncached(insq("SELECT id, name, unit FROM products WHERE id IN (") + query::placeholders(ids.size()) +
+                                                insq(")"));
+      query::bindList(p, 1, ids);
+      while (p.step()) current.insert(p.text(0), {p.optText(1), p.optText(2)});
+    }
+    auto shown = [&](const ViewItem& i) {
+      TopProduct t;
+      t.key = i.key;
+      if (i.pid) t.productId = QString::fromStdString(*i.pid);
+      const auto cur = t.productId ? current.value(*t.productId) : std::pair<std::optional<QString>, std::optional<QString>>{};
+      t.name = cur.first.value_or(i.name ? QString::fromStdString(*i.name) : QString());
+      t.unit = cur.second;
+      if (!t.unit && i.unit) t.unit = QString::fromStdString(*i.unit);
+      t.qty = i.qty.value_or(0);
+      t.revenuePaisa = i.revenue;
+      t.profitPaisa = i.profit;
+      t.uncostedLines = i.uncosted;
+      t.lines = i.lines;
+      return t;
+    };
+    for (const ViewItem* i : rows) v.rows.append(shown(*i));
+    for (const ViewItem* i : leaders) v.leaders.append(shown(*i));
+  }
+  return v;
+}
 
 KhataCostProfit InsightQueries::khataCostProfit(const QString& khataId) {
   return insightMapped<KhataCostProfit>(

@@ -76,6 +76,25 @@ struct TopSalesDayRow {
   qint64 revenuePaisa = 0;
   friend bool operator==(const TopSalesDayRow&, const TopSalesDayRow&) = default;
 };
+// What the top-products screen shows of one window at once: the ranked rows, the profit
+// leaders, the window's and the earlier window's totals, and the day rows of the window,
+// the last seven days and the last six months.
+struct TopSalesViewArgs {
+  QDate from, to;
+  QDate prevFrom, prevTo;
+  QDate weekFrom, weekTo;
+  QDate sixFrom, sixTo;
+  TopSalesNarrowing narrowing;
+  int limit = 25;
+  QString rank = QStringLiteral("money");  // "qty", "profit", anything else: money
+  bool leaders = true;                     // read the five profit leaders too
+};
+struct TopSalesView {
+  QList<TopProduct> rows, leaders;
+  TopSalesTotals now, prev;
+  QList<TopSalesDayRow> days, week7, six;
+  friend bool operator==(const TopSalesView&, const TopSalesView&) = default;
+};
 struct KhataCostProfit {
   qint64 cogs = 0, costed = 0, markup = 0, revenue = 0, uncosted = 0;
   friend bool operator==(const KhataCostProfit&, const KhataCostProfit&) = default;
@@ -111,6 +130,11 @@ class InsightQueries {
   QList<TopSalesDayRow> topSalesDayRows(const QString& businessId, const QDate& from, const QDate& to, const TopSalesNarrowing& f);
   std::shared_ptr<Watch<QList<TopSalesDayRow>>> watchTopSalesDayRows(const QString& businessId, const QDate& from, const QDate& to,
                                                                      const TopSalesNarrowing& f);
+  // The same figures as topProducts, topSalesTotals and topSalesDayRows give one by one,
+  // from three reads of the sale lines: one grouped by item over the window (rows,
+  // leaders and its totals), one grouped by moment over the day windows that touch, and
+  // the earlier window's totals.
+  TopSalesView topSalesView(const QString& businessId, const TopSalesViewArgs& a);
 
   KhataCostProfit khataCostProfit(const QString& khataId);
   std::shared_ptr<Watch<KhataCostProfit>> watchKhataCostProfit(const QString& khataId);

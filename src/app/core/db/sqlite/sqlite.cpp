@@ -198,6 +198,10 @@ QString Statement::text(int i) const {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
   return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)) : QString();
 }
+std::string_view Statement::utf8(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+  return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+}
 QByteArray Statement::blob(int i) const {
   const void* p = sqlite3_column_blob(stmt_, i);
   return p ? QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)) : QByteArray();

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/util/errors.h"
 
@@ -88,6 +89,9 @@ class Statement {
   qint64 i64(int i) const;
   double dbl(int i) const;
   QString text(int i) const;
+  // The column's text as UTF-8 bytes without a copy, good until the next step or reset
+  // (empty for NULL): for reads that look at many rows and keep few.
+  std::string_view utf8(int i) const;
   QByteArray blob(int i) const;
   std::optional<QString> optText(int i) const;
   std::optional<qint64> optI64(int i) const;
