@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -21,6 +22,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/pdf/pdf_present.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
@@ -32,6 +34,7 @@
 #include "features/comms/comms_kit.h"
 #include "features/common/stored_image.h"
 #include "features/new_khata/installment_schedule_view.h"
+#include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
@@ -96,6 +99,16 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
   bar_->setObjectName(QStringLiteral("custLedgerBar"));
+  statementPdf_ = bar_->addAction(QStringLiteral("custLedgerStatementPdf"), QStringLiteral("outlined/picture_as_pdf"), QString());
+  statementPng_ = bar_->addAction(QStringLiteral("custLedgerStatementPng"), QStringLiteral("outlined/image"), QString());
+  for (QToolButton* b : {statementPdf_, statementPng_}) {
+    const bool png = b == statementPng_;
+    connect(b, &QToolButton::clicked, this, [this, png] {
+      if (!container_ || !state_.party) return;
+      spawn(shareCustomerKhataStatement(QPointer<QWidget>(this), container_, khataId_, *state_.party, customerCurrency(*container_), png),
+            this, QStringLiteral("khata statement"));
+    });
+  }
 
   placeholder_ = new QWidget(this);
   placeholder_->setObjectName(QStringLiteral("custLedgerPlaceholder"));
@@ -401,6 +414,10 @@ void CustomerLedgerScreen::render() {
   bar_->retheme();
   bar_->setTitle(titleText());
   const bool placeholder = showsPlaceholder();
+  statementPdf_->setVisible(!placeholder && state_.party.has_value());
+  statementPng_->setVisible(!placeholder && state_.party.has_value() && pdf::docPngSupported());
+  statementPdf_->setToolTip(s[Txt::statement] + QStringLiteral(" · PDF"));
+  statementPng_->setToolTip(s[Txt::statement] + QStringLiteral(" · PNG"));
   placeholder_->setVisible(placeholder);
   scroll_->setVisible(!placeholder);
   if (placeholder) return;

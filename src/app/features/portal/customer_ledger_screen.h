@@ -25,6 +25,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -50,6 +51,8 @@ class CustomerLedgerScreen : public Screen {
   CustomerEntryList* itemsList() const { return items_; }
   CustomerEntryList* paymentsList() const { return payments_; }
   QPushButton* payButton() const { return pay_; }
+  QToolButton* statementPdfButton() const { return statementPdf_; }
+  QToolButton* statementPngButton() const { return statementPng_; }
   QScrollArea* scrollArea() const { return scroll_; }
   // The pay button's action; answers once the form was asked for.
   void pressPay();
@@ -103,6 +106,8 @@ class CustomerLedgerScreen : public Screen {
   } state_;
 
   WalletAppBar* bar_;
+  QToolButton* statementPdf_;
+  QToolButton* statementPng_;
   QWidget* placeholder_;
   QScrollArea* scroll_;
   QWidget* column_;
