@@ -281,7 +281,10 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   container.listen(authStateProvider, this, [this](auto&) { scheduleRender(); });
   if (AppDb* db = ledgerDb(container_)) {
     khataWatch_ = Phase1Queries(*db).watchKhata(khataId_);
-    khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) { followKhata(k); });
+    khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) {
+      dropFacts();
+      followKhata(k);
+    });
   }
   scheduleRender();
 }
@@ -336,6 +339,7 @@ void CustomerLedgerScreen::followEntries() {
     totalsWatch_ = Phase1Queries(*db).watchKhataTotals(khataId_);
     totalsWatch_->listen(this, [this](const KhataTotals& t) {
       state_.totals = t;
+      dropFacts();
       scheduleRender();
     });
     fieldsWatch_ = Phase1Queries(*db).watchKhataFields(khataId_);
@@ -359,6 +363,7 @@ void CustomerLedgerScreen::followPlan() {
   planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& plan) {
     state_.planAnswered = true;
     state_.plan = plan;
+    dropFacts();
     const QString planId = plan ? plan->id() : QString();
     if (planId != watchedPlanId_) {
       watchedPlanId_ = planId;
@@ -368,6 +373,7 @@ void CustomerLedgerScreen::followPlan() {
         installmentWatch_ = Phase3Queries(*d).watchInstallments(planId);
         installmentWatch_->listen(this, [this](const QList<db::Installment>& rows) {
           state_.installments = rows;
+          dropFacts();
           scheduleRender();
         });
       }
@@ -456,9 +462,9 @@ void CustomerLedgerScreen::renderBalance(const db::Khata& k, const QString& curr
   customerInk(balanceWord_, color, 13, 600);
   balanceAmount_->setText(formatPaisa(qAbs(b), currency));
   customerInk(balanceAmount_, color, 30, 800);
-  qint64 overdue = 0;
-  if (AppDb* db = ledgerDb(container_)) overdue = RedesignHomeQueries(*db).khataOverduePaisa(k.id());
-  figures_->setFigures(state_.totals.given, state_.totals.received, overdue, currency);
+  if (!overdue_)
+    if (AppDb* db = ledgerDb(container_)) overdue_ = RedesignHomeQueries(*db).khataOverduePaisa(k.id());
+  figures_->setFigures(state_.totals.given, state_.totals.received, overdue_.value_or(0), currency);
   // The due row waits for the plan and stands only for a khata without one.
   const bool due = k.dueDate().has_value() && state_.planAnswered && !state_.plan;
   dueRow_->setVisible(due);
@@ -568,14 +574,23 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
   QSet<QString> known;
   for (const KhataFieldEntry& f : textFields) known.insert(f.def.label().trimmed().toLower());
   const QList<CustomerDetailRow> rows = customerDescriptionRows(description, known);
-  QString principalPhoto;
-  if (db)
-    if (const auto principal = RedesignHomeQueries(*db).principalGaveEntry(k.id()))
-      principalPhoto = principal->photoUrl().value_or(QString()).trimmed();
-  ledgerClearLayout(detailsBody_, 0);
+  if (!principalPhoto_ && db) {
+    const auto principal = RedesignHomeQueries(*db).principalGaveEntry(k.id());
+    principalPhoto_ = principal ? principal->photoUrl().value_or(QString()).trimmed() : QString();
+  }
+  const QString principalPhoto = principalPhoto_.value_or(QString());
   const bool shown = !rows.isEmpty() || !textFields.isEmpty() || !photoFields.isEmpty() || !principalPhoto.isEmpty() ||
                      advance > 0;
   details_->setVisible(shown);
+  // The section is built again only when what it shows changed.
+  QStringList key{s[Txt::details], sky().ink.name(), sky().card.name(), principalPhoto, QString::number(advance), currency};
+  for (const CustomerDetailRow& r : rows) key << r.label.value_or(QString()) << r.value;
+  for (const KhataFieldEntry& f : textFields) key << f.def.label() << f.value.value().value_or(QString());
+  for (const KhataFieldEntry& f : photoFields) key << f.def.label() << f.value.value().value_or(QString());
+  const QString joined = shown ? key.join(QChar(0x1f)) : QString();
+  if (joined == detailsKey_) return;
+  detailsKey_ = joined;
+  ledgerClearLayout(detailsBody_, 0);
   if (!shown) return;
   auto* title = new QLabel(s[Txt::details], details_);
   customerInk(title, sky().ink, 15, 700);
@@ -602,6 +617,11 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
     addPhoto(f.value.value().value_or(QString()));
   }
   if (!principalPhoto.isEmpty()) addPhoto(principalPhoto);
+}
+
+void CustomerLedgerScreen::dropFacts() {
+  overdue_.reset();
+  principalPhoto_.reset();
 }
 
 void CustomerLedgerScreen::pressPay() {

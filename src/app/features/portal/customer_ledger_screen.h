@@ -89,6 +89,13 @@ class CustomerLedgerScreen : public Screen {
   QString watchedPlanId_;
   QString watchedHiddenBiz_;
 
+  // The late amount and the principal's photo: read once per change of the khata, its
+  // totals or its plan (not on every page of entries).
+  void dropFacts();
+  std::optional<qint64> overdue_;
+  std::optional<QString> principalPhoto_;
+  QString detailsKey_;
+
   struct State {
     bool khataAnswered = false;
     std::optional<db::Khata> khata;
