@@ -9,6 +9,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
 #include "core/pdf/pdf_records.h"
+#include "core/prefs/user_prefs.h"
 #include "core/pdf/pdf_share.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
