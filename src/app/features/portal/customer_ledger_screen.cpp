@@ -534,23 +534,33 @@ void CustomerLedgerScreen::renderEntries(const QString& currency, bool hideEntri
   itemsSection_->setVisible(!hideEntries);
   paymentsSection_->setVisible(!hideEntries);
   if (hideEntries) return;
-  const QList<db::Entry> listed = customerListedEntries(state_.entries);
-  QList<db::Entry> bought, paid;
-  for (const db::Entry& e : listed) (e.type() == u"received" ? paid : bought).append(e);
-  const bool noneAtAll = state_.entriesAnswered && listed.isEmpty();
+  // The lists are filled again only for a new answer (or currency), not for every
+  // render the other sections ask for.
+  if (listedFrom_.constData() != state_.entries.constData() || listedFrom_.size() != state_.entries.size() ||
+      listedCurrency_ != currency) {
+    listedFrom_ = state_.entries;
+    listedCurrency_ = currency;
+    const QList<db::Entry> listed = customerListedEntries(state_.entries);
+    QList<db::Entry> bought, paid;
+    for (const db::Entry& e : listed) (e.type() == u"received" ? paid : bought).append(e);
+    listedCount_ = int(listed.size());
+    items_->setEntries(bought, currency);
+    payments_->setEntries(paid, currency);
+  }
+  const bool anyBought = !items_->entries().isEmpty();
+  const bool anyPaid = !payments_->entries().isEmpty();
+  const bool noneAtAll = state_.entriesAnswered && listedCount_ == 0;
   itemsHeading_->setText(s[Txt::items]);
   customerInk(itemsHeading_, sky().ink, 15, 700);
   itemsEmpty_->setText(s[Txt::noEntriesTapButton]);
   customerMuted(itemsEmpty_, 13);
   itemsEmpty_->setVisible(noneAtAll);
-  itemsHeading_->setVisible(!bought.isEmpty());
-  items_->setVisible(!bought.isEmpty());
-  items_->setEntries(bought, currency);
-  itemsSection_->setVisible(noneAtAll || !bought.isEmpty());
+  itemsHeading_->setVisible(anyBought);
+  items_->setVisible(anyBought);
+  itemsSection_->setVisible(noneAtAll || anyBought);
   paymentsHeading_->setText(QStringLiteral("Payments"));
   customerInk(paymentsHeading_, sky().ink, 15, 700);
-  paymentsSection_->setVisible(!paid.isEmpty());
-  payments_->setEntries(paid, currency);
+  paymentsSection_->setVisible(anyPaid);
 }
 
 void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& currency, const QSet<QString>& hidden) {

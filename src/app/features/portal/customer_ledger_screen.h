@@ -95,6 +95,10 @@ class CustomerLedgerScreen : public Screen {
   std::optional<qint64> overdue_;
   std::optional<QString> principalPhoto_;
   QString detailsKey_;
+  // The answer the two entry lists were last filled from.
+  QList<db::Entry> listedFrom_;
+  QString listedCurrency_;
+  int listedCount_ = 0;
 
   struct State {
     bool khataAnswered = false;
