@@ -196,7 +196,11 @@ void BackendStore::createSchema() {
       " friendly_name TEXT, status TEXT NOT NULL);"
       "CREATE TABLE IF NOT EXISTS challenges (id TEXT PRIMARY KEY, factor_id TEXT NOT NULL, expires_at INTEGER NOT NULL);"
       "CREATE TABLE IF NOT EXISTS factor_attempts (factor_id TEXT PRIMARY KEY, failures INTEGER NOT NULL, window_start INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_at INTEGER NOT NULL);"));
+      "CREATE TABLE IF NOT EXISTS login_failures (key TEXT PRIMARY KEY, failures INTEGER NOT NULL, last_at INTEGER NOT NULL);"
+      // Which customers' parties may read a tombstone (the row it stands for was theirs to read).
+      "CREATE TABLE IF NOT EXISTS tomb_readers (tomb_id TEXT NOT NULL, party_id TEXT NOT NULL,"
+      " PRIMARY KEY (tomb_id, party_id)) WITHOUT ROWID;"
+      "CREATE INDEX IF NOT EXISTS tomb_readers_party ON tomb_readers (party_id, tomb_id);"));
 }
 
 void BackendStore::loadTables() {

@@ -249,8 +249,13 @@ class BackendStore {
   Payload writeRow(const TableLayout& tbl, Payload row, const std::optional<Payload>& existing);
   // Deletes rows and writes their tombstones; the changes to announce after the commit
   // are appended to changes.
+  // The customers who may read each row (key: table, '/', row id), as their parties: a
+  // tombstone reaches a customer's pull only when the row it stands for did. Taken before
+  // any row of the batches is deleted, since one row's reading may rest on another's.
+  using TombReaders = QHash<QString, QStringList>;
+  TombReaders customerReaders(const QString& businessId, const QList<std::pair<QString, QStringList>>& batches) const;
   void hardDelete(const QString& table, const QString& businessId, const QStringList& ids, bool trashedOnly,
-                  QList<RowChange>* changes);
+                  QList<RowChange>* changes, const TombReaders& readers = {});
   Payload purge(const Identity& who, const QString& name, const Payload& args);
   Payload staffFunction(const Identity& who, const Payload& body, int* status);
   Payload customerFunction(const Identity& who, const Payload& body, int* status);

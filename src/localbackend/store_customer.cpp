@@ -68,6 +68,11 @@ QString BackendStore::customerReadCondition(const Identity& who, const TableLayo
   if (t == QLatin1String("installments"))
     return QStringLiteral("json_extract(body, '$.plan_id') IN (SELECT row_id FROM rest_installment_plans WHERE json_extract(body, '$.khata_id') IN ") +
            readableKhatas() + QLatin1Char(')');
+  if (t == QLatin1String("deleted_rows")) {
+    // The tombstones of rows the customer could read when they were deleted, and no others.
+    binds->append(who.partyId);
+    return QStringLiteral("row_id IN (SELECT tomb_id FROM tomb_readers WHERE party_id = ?)");
+  }
   if (t == QLatin1String("khata_guarantors")) {
     binds->append(who.partyId);
     return QStringLiteral("json_extract(body, '$.guarantor_party_id') = ?");

@@ -88,6 +88,7 @@ Payload BackendStore::dangerFunction(const Identity& who, const QString& sub, co
   // Every row of a business in the tables not kept, with its tombstone; the business row
   // and its logins too when the whole business goes.
   auto removeBusiness = [&](const QString& biz, bool whole, QList<RowChange>* changes) {
+    QList<std::pair<QString, QStringList>> batches;
     for (const TableLayout& tbl : std::as_const(tables_)) {
       if (!tbl.businessScoped || tbl.name == QLatin1String("deleted_rows")) continue;
       if (!whole && keptOnReset().contains(tbl.name)) continue;
@@ -96,8 +97,11 @@ Payload BackendStore::dangerFunction(const Identity& who, const QString& sub, co
       s->bindAll(biz);
       while (s->step()) ids << s->text(0);
       s->reset();
-      hardDelete(tbl.name, biz, ids, false, changes);
+      batches.push_back({tbl.name, ids});
     }
+    // A reset keeps the customers' logins: their devices learn what of theirs went.
+    const TombReaders readers = whole ? TombReaders() : customerReaders(biz, batches);
+    for (const auto& [name, ids] : batches) hardDelete(name, biz, ids, false, changes, readers);
     if (!whole) return;
     const TableLayout* businesses = table(QStringLiteral("businesses"));
     const TableLayout* tomb = table(QStringLiteral("deleted_rows"));

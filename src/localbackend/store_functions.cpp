@@ -101,7 +101,10 @@ Payload BackendStore::purge(const Identity& who, const QString& name, const Payl
   }
   StoreTx tx(*db_);
   QList<RowChange> changes;
-  for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes);
+  QList<std::pair<QString, QStringList>> batches;
+  for (const auto& [table, ids] : lists) batches.push_back({QString::fromUtf8(table), ids});
+  const TombReaders readers = customerReaders(biz, batches);
+  for (const auto& [table, ids] : lists) hardDelete(QString::fromUtf8(table), biz, ids, true, &changes, readers);
   tx.commit();
   for (const RowChange& c : changes) emitChange(c.table, c.type, c.record);
   return Payload(Json(nullptr));

@@ -585,8 +585,47 @@ void BackendStore::emitChange(const QString& table, const QString& type, const P
   onChange_(RowChange{table, type, record.str(QStringLiteral("business_id")), record.str(QStringLiteral("user_id")), record});
 }
 
+BackendStore::TombReaders BackendStore::customerReaders(const QString& businessId,
+                                                       const QList<std::pair<QString, QStringList>>& batches) const {
+  TombReaders out;
+  QList<Identity> customers;
+  {
+    auto s = db_->prepare(QStringLiteral("SELECT id, party_id FROM users WHERE kind = 'customer' AND business_id = ? AND disabled = 0"
+                                         " AND party_id IS NOT NULL"));
+    s->bindAll(businessId);
+    while (s->step()) {
+      Identity who;
+      who.userId = s->text(0);
+      who.kind = QStringLiteral("customer");
+      who.businessId = businessId;
+      who.partyId = s->text(1);
+      customers << who;
+    }
+    s->reset();
+  }
+  for (const auto& [tableName, ids] : batches) {
+    const TableLayout* tbl = table(tableName);
+    if (!tbl || !tbl->businessScoped || ids.isEmpty()) continue;
+    for (const Identity& who : std::as_const(customers)) {
+      // The customer's own read of these rows, as a pull would answer it now.
+      Plan p = plan(who, *tbl, QUrlQuery(), false);
+      sqlite::Statement s = db_->prepareUncached(
+          QStringLiteral("SELECT row_id FROM \"%1\" WHERE (%2) AND row_id IN (SELECT value FROM json_each(?))")
+              .arg(storeTableName(tbl->name), p.where));
+      int i = 0;
+      for (; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
+      s.bind(i + 1, jsonList(ids));
+      while (s.step()) {
+        QStringList& parties = out[tableName + QLatin1Char('/') + s.text(0)];
+        if (!parties.contains(who.partyId)) parties << who.partyId;
+      }
+    }
+  }
+  return out;
+}
+
 void BackendStore::hardDelete(const QString& tableName, const QString& businessId, const QStringList& ids, bool trashedOnly,
-                              QList<RowChange>* changes) {
+                              QList<RowChange>* changes, const TombReaders& readers) {
   const TableLayout* tbl = table(tableName);
   const TableLayout* tomb = table(QStringLiteral("deleted_rows"));
   if (!tbl || !tomb) return;
@@ -599,6 +638,8 @@ void BackendStore::hardDelete(const QString& tableName, const QString& businessI
     t.set(QStringLiteral("id"), uuidV4()).set(QStringLiteral("business_id"), businessId).set(QStringLiteral("table_name"), tableName);
     t.set(QStringLiteral("row_id"), id).set(QStringLiteral("created_at"), nextStamp());
     Payload stored = writeRow(*tomb, t, std::nullopt);
+    for (const QString& party : readers.value(tableName + QLatin1Char('/') + id))
+      db_->run(QStringLiteral("INSERT OR IGNORE INTO tomb_readers (tomb_id, party_id) VALUES (?, ?)"), t.str(QStringLiteral("id")), party);
     changes->push_back(RowChange{tableName, QStringLiteral("DELETE"), businessId, {}, *row});
     changes->push_back(RowChange{tomb->name, QStringLiteral("INSERT"), businessId, {}, stored});
   }

@@ -1,7 +1,9 @@
 // What a customer login reads under its khatas: the entries, installment plans and
 // installments of its own khatas and of the ones it guarantees, trashed rows included
 // (so a device learns of a take-back), and nothing under another customer's khata. Then
-// the same through a customer device's sync: the khata it owes on shows its balance.
+// the same through a customer device's sync: the khata it owes on shows its balance, and
+// rows the shop deletes for good leave the device, while another customer's deletions
+// never reach it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -106,6 +108,68 @@ TEST_F(CustomerReadTest, ACustomerDeviceShowsWhatItOwesAfterASync) {
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k-pa'")), 250000);
+  engine.reset();
+  db.reset();
+}
+
+TEST_F(CustomerReadTest, ACustomerDeviceLearnsOfTheDeletionsOfItsOwnRowsOnly) {
+  // The customer's khata with two entries, another customer's khata with one; the
+  // customer's device syncs, then the shop trashes and deletes for good one entry of each
+  // and the customer's whole khata (its remaining entry with it).
+  put("khatas", {row("k-pa", {{"party_id", "pa"}, {"name", "Own"}, {"opened_at", "2026-01-02T00:00:00Z"}}),
+                 row("k-pb", {{"party_id", "pb"}, {"name", "Other"}, {"opened_at", "2026-01-02T00:00:00Z"}})});
+  put("entries", {entry(QStringLiteral("e-pa1"), "k-pa", "gave", 1000), entry(QStringLiteral("e-pa2"), "k-pa", "gave", 2000),
+                  entry(QStringLiteral("e-pb"), "k-pb", "gave", 900)});
+  auto deviceClient = client(QStringLiteral("customer-device"));
+  await(deviceClient->signInWithPassword(login, password));
+  auto db = AppDb::openFile(dir.filePath(QStringLiteral("customer.sqlite")), QStringLiteral("customer"));
+  auto engine = std::make_unique<SyncEngine>(*db, *deviceClient);
+  engine->attemptLimitMs = 5000;
+  auto count = [&](const QString& sql) { return query::scalar<qint64>(db->connection(), sql); };
+  SyncReport r = await(engine->syncNow(), 60000);
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 2);
+
+  auto trash = [&](Payload p) {
+    p.set(QStringLiteral("deleted_at"), "2026-01-05T00:00:00Z").set(QStringLiteral("updated_at"), "2026-01-05T00:00:00Z");
+    return p;
+  };
+  put("entries", {trash(entry(QStringLiteral("e-pa1"), "k-pa", "gave", 1000)), trash(entry(QStringLiteral("e-pb"), "k-pb", "gave", 900))});
+  Payload first;
+  first.set(QStringLiteral("p_business"), "biz-a");
+  first.json()["p_entry_ids"] = CrJson::array({"e-pa1", "e-pb"});
+  await(a->rpc(QStringLiteral("purge_now"), first));
+  // The tombstones a customer reads: those of its own rows, never another customer's.
+  auto tombs = [&] {
+    QStringList out;
+    for (const Payload& t : await(customer->select(query(QStringLiteral("deleted_rows")))))
+      out << t.str(QStringLiteral("table_name")) + QLatin1Char(':') + t.str(QStringLiteral("row_id"));
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(tombs(), QStringList{QStringLiteral("entries:e-pa1")});
+  EXPECT_EQ(await(a->select(query(QStringLiteral("deleted_rows")))).size(), 2);  // the shop reads both
+
+  r = await(engine->syncNow(), 60000);
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 1);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries WHERE id = 'e-pa1'")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM deleted_rows WHERE row_id = 'e-pb'")), 0);
+
+  // The khata and its last entry in one purge: the entry's reading rests on the khata,
+  // so it is judged before either goes.
+  put("entries", {trash(entry(QStringLiteral("e-pa2"), "k-pa", "gave", 2000))});
+  put("khatas", {trash(row("k-pa", {{"party_id", "pa"}, {"name", "Own"}, {"opened_at", "2026-01-02T00:00:00Z"}}))});
+  Payload second;
+  second.set(QStringLiteral("p_business"), "biz-a");
+  second.json()["p_entry_ids"] = CrJson::array({"e-pa2"});
+  second.json()["p_khata_ids"] = CrJson::array({"k-pa"});
+  await(a->rpc(QStringLiteral("purge_now"), second));
+  EXPECT_EQ(tombs(), (QStringList{QStringLiteral("entries:e-pa1"), QStringLiteral("entries:e-pa2"), QStringLiteral("khatas:k-pa")}));
+  r = await(engine->syncNow(), 60000);
+  ASSERT_TRUE(r.ok()) << r.toString().toStdString();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM entries")), 0);
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM khatas")), 0);
   engine.reset();
   db.reset();
 }

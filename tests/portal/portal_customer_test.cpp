@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "comms/comms_fixture.h"
@@ -14,6 +15,10 @@
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/nav/route_guard.h"
+#include "core/pdf/pdf_present.h"
+#include "core/util/animation_speed.h"
+#include "core/util/payload.h"
+#include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
 #include "features/portal/customer_home_screen.h"
 #include "features/portal/customer_kit.h"
@@ -22,6 +27,7 @@
 #include "features/portal/customer_shell.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
+#include "features/portal/shine_sweep.h"
 #include "features/shell/app_root.h"
 #include "support/test_env.h"
 
@@ -366,6 +372,126 @@ TEST_F(PortalScreens, AnEntryIsDisputedOnceAndOnlyOnTheCustomersOwnKhata) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return again.disputeBox()->text().endsWith(u"Wrong amount"_s); }));
   EXPECT_FALSE(again.reportButton()->isVisibleTo(&again));
   EXPECT_EQ(count(u"SELECT COUNT(*) FROM disputes"_s), 1);
+}
+
+TEST_F(PortalScreens, AnEntrysDocumentBarFollowsItsKind) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  entries(u"mine"_s, 1);
+  entries(u"mine"_s, 1, u"received"_s);
+  run(u"INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, settlement, created_at, updated_at, "
+      "client_created_at) VALUES ('mine_settled', 'biz', 'mine', 'received', 500, 0, 'discount', 0, 0, 0)"_s);
+  const struct {
+    const char* entry;
+    const char* title;  // empty: no bar
+    const char* kind;
+  } cases[] = {
+      {"mine_gave0", "Invoice", "Purchase"},
+      {"mine_received0", "Receipt", "Paid"},
+      {"mine_settled", "", "Settled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    CustomerEntryDetail sheet(*container, u"PKR"_s, QString::fromLatin1(c.entry));
+    EXPECT_TRUE(sheet.kindLabel()->text().startsWith(QString::fromLatin1(c.kind) + u" · "_s));
+    EXPECT_EQ(sheet.docBar() != nullptr, *c.title != 0);
+    EXPECT_EQ(sheet.docTitle(), QString::fromLatin1(c.title));
+    // A settled entry can still be reported.
+    EXPECT_TRUE(sheet.reportButton()->isVisibleTo(&sheet));
+  }
+}
+
+TEST_F(PortalScreens, ADisputeCarriesItsScreenshotOnlyWhenOneWasStaged) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  entries(u"mine"_s, 2);
+  const QString key = u"biz/biz/dispute_screenshot/5b0c5f36-1f8e-4a59-9a51-2f0d8d2b3c11.jpg"_s;
+  const struct {
+    const char* entry;
+    bool staged;
+  } cases[] = {{"mine_gave0", true}, {"mine_gave1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    CustomerEntryDetail sheet(*container, u"PKR"_s, QString::fromLatin1(c.entry));
+    sheet.openForm();
+    EXPECT_TRUE(sheet.screenshotButton()->isVisibleTo(&sheet));
+    if (c.staged) {
+      sheet.setStagedScreenshot(key);
+      sheet.resize(390, 640);
+      sheet.show();
+      settle();
+      savePng(&sheet, u"portal_entry_sheet_390"_s);
+    }
+    sheet.reasonField()->setPlainText(u"Not mine"_s);
+    ASSERT_TRUE(sheet.submit());
+    const QString stored =
+        text(u"SELECT coalesce(screenshot_url, '') FROM disputes WHERE entry_id = '%1'"_s.arg(QString::fromLatin1(c.entry)));
+    EXPECT_EQ(stored, c.staged ? key : QString());
+    const Payload out = Payload::parse(text(u"SELECT payload_json FROM outbox WHERE table_name = 'disputes' ORDER BY seq DESC LIMIT 1"_s).toUtf8());
+    EXPECT_EQ(out.optStr(u"screenshot_url"_s), c.staged ? std::optional<QString>(key) : std::nullopt);
+  }
+}
+
+TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
+  khata(u"mine"_s, u"me"_s, u"Fridge"_s);
+  khata(u"hidden"_s, u"me"_s, u"Fan"_s, u"UPDATE khatas SET hidden_for_customer = 1 WHERE id = 'hidden'"_s);
+  khata(u"grouped"_s, u"me"_s, u"Iron"_s, u"UPDATE khatas SET in_hidden_group = 1 WHERE id = 'grouped'"_s);
+  khata(u"trashed"_s, u"me"_s, u"Fan"_s, u"UPDATE khatas SET deleted_at = 5 WHERE id = 'trashed'"_s);
+  khata(u"theirs"_s, u"other"_s, u"Fan"_s);
+  EXPECT_EQ(customerStatementKhataIds(*container, u"me"_s), QStringList{u"mine"_s});
+
+  // The home's statement buttons stand while the customer's party is known.
+  CustomerHomeScreen home(*container);
+  home.resize(390, 844);
+  home.show();
+  home.renderNow();
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    home.renderNow();
+    return home.statementPdfButton()->isVisibleTo(&home);
+  }));
+  EXPECT_EQ(home.statementPdfButton()->toolTip(), u"Statement PDF"_s);
+  EXPECT_EQ(home.statementPngButton()->isVisibleTo(&home), pdf::docPngSupported());
+  auto screen = ledger(u"mine"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->statementPdfButton()->isVisibleTo(screen.get()); }));
+  EXPECT_EQ(screen->statementPdfButton()->toolTip(), u"Statement · PDF"_s);
+  auto foreign = ledger(u"theirs"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return foreign->showsPlaceholder(); }));
+  EXPECT_FALSE(foreign->statementPdfButton()->isVisibleTo(foreign.get()));
+}
+
+TEST(PortalShine, TheSweepCrossesInTheFirstPartOfTheCycleAndRests) {
+  const struct {
+    qreal v, sweep, nudge;
+  } cases[] = {{0, 0, 0}, {0.225, 0.5, 3}, {0.1125, 0.25, 1.5}, {0.45, 1, 0}, {0.8, 1, 0}, {1, 1, 0}};
+  for (const auto& c : cases) {
+    const ShinePhase p = shinePhaseAt(c.v);
+    EXPECT_NEAR(p.sweep, c.sweep, 1e-9) << c.v;
+    EXPECT_NEAR(p.nudge, c.nudge, 1e-9) << c.v;
+  }
+}
+
+TEST_F(PortalScreens, TheInvitationShinesOnlyWhileShownAndMotionIsAllowed) {
+  std::unique_ptr<ShopInviteCard> card(newOpenYourShopCard(nullptr));
+  card->resize(360, 92);
+  const bool instant = AnimationSpeed::instant();
+  const bool effects = QApplication::isEffectEnabled(Qt::UI_General);
+  AnimationSpeed::setInstant(false);
+  QApplication::setEffectEnabled(Qt::UI_General, true);
+  card->show();
+  card->repaint();
+  EXPECT_TRUE(card->shine()->running());
+  // Mid-sweep the arrow is pushed along with the band.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return card->shine()->nudge() > 2.5; }, 5000));
+  card->repaint();
+  savePng(card.get(), u"portal_invite_card_shine"_s);
+  card->hide();
+  EXPECT_FALSE(card->shine()->running());
+  AnimationSpeed::setInstant(true);
+  card->show();
+  card->repaint();
+  EXPECT_FALSE(card->shine()->running());
+  EXPECT_EQ(card->shine()->nudge(), 0);
+  savePng(card.get(), u"portal_invite_card"_s);
+  AnimationSpeed::setInstant(instant);
+  QApplication::setEffectEnabled(Qt::UI_General, effects);
 }
 
 TEST_F(PortalScreens, TheMoreListFollowsOwnKhatasAndHiddenComplaints) {

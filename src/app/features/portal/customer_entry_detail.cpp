@@ -1,6 +1,9 @@
 #include "features/portal/customer_entry_detail.h"
 
 #include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,10 +23,18 @@
 #include "core/repos/dispute_repo.h"
 #include "core/repos/ledger_providers.h"
 #include "core/responsive/app_sheet.h"
+#include "core/platform/facades.h"
+#include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
 #include "features/comms/comms_kit.h"
+#include "features/common/control_seams.h"
+#include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
+#include "features/parties/party_support.h"
+#include "features/pdf/doc_format_bar.h"
+#include "features/portal/customer_docs.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_view_logic.h"
 
@@ -69,8 +80,28 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
   }
   if (entry_ && entry_->photoUrl() && !entry_->photoUrl()->isEmpty()) {
     auto* photo = new R2Image(container, *entry_->photoUrl(), ImageFit::cover, false, this);
+    photo->setObjectName(QStringLiteral("custEntryPhoto"));
     photo->setFixedHeight(160);
+    photo->setCursor(Qt::PointingHandCursor);
+    photo->installEventFilter(this);
+    photo_ = photo;
     l->addWidget(photo);
+  }
+  if (entry_ && customerEntryKind(*entry_) != CustomerEntryKind::settled) {
+    const Strings& s = currentStrings();
+    QPointer<CustomerEntryDetail> self(this);
+    docTitle_ = customerEntryKind(*entry_) == CustomerEntryKind::received ? s[Txt::receipt] : s[Txt::invoice];
+    docBar_ = new DocFormatBar(
+        docTitle_, s,
+        [self] {
+          if (self) spawn(shareDocument(self, false), self, QStringLiteral("entry receipt"));
+        },
+        [self] {
+          if (self) spawn(shareDocument(self, true), self, QStringLiteral("entry receipt"));
+        },
+        {}, this);
+    docBar_->setObjectName(QStringLiteral("custEntryDocBar"));
+    l->addWidget(docBar_);
   }
   disputeBox_ = new QFrame(this);
   disputeBox_->setObjectName(QStringLiteral("custDisputeBox"));
@@ -96,11 +127,24 @@ CustomerEntryDetail::CustomerEntryDetail(ProviderContainer& container, QString c
     reason_ = new QPlainTextEdit(form_);
     reason_->setObjectName(QStringLiteral("custDisputeReason"));
     reason_->setFixedHeight(84);
+    auto* shotRow = new QHBoxLayout;
+    shotCheck_ = new QLabel(form_);
+    shotCheck_->setObjectName(QStringLiteral("custDisputeShotStaged"));
+    shot_ = new QPushButton(form_);
+    shot_->setObjectName(QStringLiteral("custDisputeScreenshot"));
+    shot_->setFlat(true);
+    connect(shot_, &QPushButton::clicked, this, [this] {
+      spawn(pickScreenshot(this), this, QStringLiteral("dispute screenshot"));
+    });
+    shotRow->addWidget(shotCheck_);
+    shotRow->addWidget(shot_);
+    shotRow->addStretch(1);
     submit_ = new QPushButton(form_);
     submit_->setObjectName(QStringLiteral("custDisputeSubmit"));
     connect(submit_, &QPushButton::clicked, this, [this] { submit(); });
     f->addWidget(reasonLabel_);
     f->addWidget(reason_);
+    f->addLayout(shotRow);
     f->addWidget(submit_);
   }
   l->addWidget(form_);
@@ -140,11 +184,56 @@ bool CustomerEntryDetail::submit() {
   const std::optional<db::Party> party = Phase2Queries(*db).getPartyById(khata->partyId());
   container_->read(disputeRepoProvider)
       .raise(currentActorId(), entry_->businessId(), entry_->id(), business->ownerId(), khata->partyId(),
-             party ? std::optional<QString>(party->name()) : std::nullopt, reason, std::nullopt);
+             party ? std::optional<QString>(party->name()) : std::nullopt, reason, shotKey_);
   QWidget* owner = parentWidget();
   showSnack(owner ? owner : this, currentStrings()[Txt::reportedToShop]);
   if (NavStack* stack = NavStack::of(this)) stack->pop();
   return true;
+}
+
+void CustomerEntryDetail::setStagedScreenshot(const QString& key) {
+  if (key.isEmpty()) return;
+  shotKey_ = key;
+  render();
+}
+
+QCoro::Task<> CustomerEntryDetail::shareDocument(QPointer<CustomerEntryDetail> self, bool asPng) {
+  if (!self || !self->entry_ || !self->container_) co_return;
+  auto sharing = shareCustomerEntryDocument(QPointer<QWidget>(self.data()), self->container_, *self->entry_, self->currency_, asPng);
+  co_await sharing;
+}
+
+QCoro::Task<> CustomerEntryDetail::pickScreenshot(QPointer<CustomerEntryDetail> self) {
+  if (!self || !self->container_ || !self->entry_ || self->busy_ || self->picking_) co_return;
+  self->picking_ = true;
+  const QString businessId = self->entry_->businessId();
+  QPointer<ProviderContainer> c = self->container_;
+  auto choosing = FileSelector().openFiles(currentStrings()[Txt::uploadScreenshot],
+                                           {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
+  const QStringList files = co_await choosing;
+  if (self) self->picking_ = false;
+  if (files.isEmpty() || !self || !c) co_return;
+  QFile file(files.first());
+  if (!file.open(QIODevice::ReadOnly)) co_return;
+  QByteArray bytes = partyPhotoFitWidth(file.readAll(), 1600);
+  if (!QImage().loadFromData(bytes)) co_return;  // not a picture
+  const MediaStageSeam media = c->read(mediaStageSeamProvider);
+  if (media.editImage) {
+    auto editing = media.editImage(self, bytes);
+    const std::optional<QByteArray> edited = co_await editing;
+    if (!self || !c || !edited || edited->isEmpty()) co_return;
+    bytes = *edited;
+  }
+  if (!media.stage || !self) co_return;
+  self->setStagedScreenshot(media.stage(businessId, bytes, QStringLiteral("dispute_screenshot")));
+}
+
+bool CustomerEntryDetail::eventFilter(QObject* o, QEvent* e) {
+  if (o == photo_ && e->type() == QEvent::MouseButtonRelease && entry_ && entry_->photoUrl()) {
+    spawn(showImagePreview(this, std::nullopt, *entry_->photoUrl()), this, QStringLiteral("entry photo"));
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 void CustomerEntryDetail::changeEvent(QEvent* e) {
@@ -197,6 +286,14 @@ void CustomerEntryDetail::render() {
                                                       customerDueColor().name()));
   reasonLabel_->setText(s[Txt::whatIsTheProblem]);
   customerMuted(reasonLabel_, 12.5, 600);
+  shotCheck_->setVisible(shotKey_.has_value());
+  customerSetIcon(shotCheck_, QStringLiteral("filled/check_circle"), 18, sky().brand);
+  shot_->setText(s[Txt::uploadScreenshot]);
+  shot_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/image"), 18, sky().primary)));
+  shot_->setStyleSheet(QStringLiteral("QPushButton { border: none; color: %1; font-weight: 600; text-align: left; } "
+                                      "QPushButton:disabled { color: %2; }")
+                           .arg(sky().primary.name(), sky().muted.name()));
+  shot_->setEnabled(!busy_);
   submit_->setText(busy_ ? QStringLiteral("…") : s[Txt::reportAProblem]);
   submit_->setEnabled(!busy_);
   commsStyleButton(submit_, true);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class DocFormatBar;
 class NavResultSlot;
 class ProviderContainer;
 
@@ -35,12 +37,23 @@ class CustomerEntryDetail : public QWidget {
   QLabel* disputeBox() const { return disputeText_; }
   QLabel* amountLabel() const { return amount_; }
   QLabel* kindLabel() const { return kind_; }
+  // The receipt's or invoice's bar; none for a settled entry or an entry not shown.
+  DocFormatBar* docBar() const { return docBar_; }
+  QString docTitle() const { return docTitle_; }
+  QPushButton* screenshotButton() const { return shot_; }
+  std::optional<QString> stagedScreenshot() const { return shotKey_; }
+  // Keeps the key of a staged screenshot (a later pick replaces it).
+  void setStagedScreenshot(const QString& key);
+  // The receipt or invoice of the entry, as a PDF or as page images.
+  static QCoro::Task<> shareDocument(QPointer<CustomerEntryDetail> self, bool asPng);
+  static QCoro::Task<> pickScreenshot(QPointer<CustomerEntryDetail> self);
   void openForm();
   // Writes the dispute (a blank reason does nothing); true when one was written.
   bool submit();
 
  protected:
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void render();
@@ -53,11 +66,16 @@ class CustomerEntryDetail : public QWidget {
   std::shared_ptr<Watch<std::optional<db::Dispute>>> disputeWatch_;
   bool formOpen_ = false;
   bool busy_ = false;
+  bool picking_ = false;
+  std::optional<QString> shotKey_;
 
   QLabel* title_;
   QLabel* amount_;
   QLabel* kind_;
   QLabel* note_;
+  QWidget* photo_ = nullptr;
+  DocFormatBar* docBar_ = nullptr;
+  QString docTitle_;
   QWidget* disputeBox_;
   QLabel* disputeIcon_;
   QLabel* disputeText_;
@@ -65,6 +83,8 @@ class CustomerEntryDetail : public QWidget {
   QWidget* form_;
   QLabel* reasonLabel_;
   QPlainTextEdit* reason_;
+  QLabel* shotCheck_;
+  QPushButton* shot_;
   QPushButton* submit_;
 };
 

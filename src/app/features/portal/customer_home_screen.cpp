@@ -35,11 +35,14 @@
 #include "features/common/snack_bar.h"
 #include "features/common/sync_refresh_button.h"
 #include "features/comms/notification_bell.h"
+#include "core/pdf/pdf_present.h"
+#include "features/portal/customer_docs.h"
 #include "features/portal/customer_gates.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
+#include "features/portal/shine_sweep.h"
 #include "features/shell/access_gate.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -94,6 +97,7 @@ ShopInviteCard::ShopInviteCard(QString icon, QString title, QString subtitle, st
     : QWidget(parent), icon_(std::move(icon)), title_(std::move(title)), subtitle_(std::move(subtitle)), tap_(std::move(tap)) {
   setCursor(Qt::PointingHandCursor);
   setMinimumHeight(92);
+  shine_ = new ShineSweep(this, 16);
 }
 
 void ShopInviteCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -114,6 +118,8 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   g.setColorAt(0, t.brand);
   g.setColorAt(1, t.brandDeep);
   p.fillPath(path, g);
+  // The light passes over the background, beneath the texts and icons.
+  shine_->paintBand(p, box);
   const QRectF tile(box.left() + 14, box.center().y() - 22, 44, 44);
   QPainterPath tp;
   tp.addRoundedRect(tile, 13, 13);
@@ -124,7 +130,7 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 51));
   p.drawEllipse(arrow);
-  p.drawPixmap(QRectF(arrow.center().x() - 8.5, arrow.center().y() - 8.5, 17, 17),
+  p.drawPixmap(QRectF(arrow.center().x() - 8.5 + shine_->nudge(), arrow.center().y() - 8.5, 17, 17),
                IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 17, Qt::white, devicePixelRatioF()), QRectF());
   const QRectF text(tile.right() + 13, box.top() + 12, arrow.left() - 8 - tile.right() - 13, box.height() - 24);
   p.setPen(Qt::white);
@@ -187,8 +193,21 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
     }
     menu.exec(switcher_->mapToGlobal(QPoint(0, switcher_->height())));
   });
-  // The alerts bell stands before the shop switcher.
+  // The alerts bell stands before the shop switcher, the statement's two buttons before it.
   bar_->actions()->insertWidget(0, new NotificationBell(container, bar_));
+  pngAtBuild_ = pdf::docPngSupported();
+  statementPdf_ = bar_->addAction(QStringLiteral("custHomeStatementPdf"), QStringLiteral("outlined/picture_as_pdf"), QString());
+  statementPng_ = bar_->addAction(QStringLiteral("custHomeStatementPng"), QStringLiteral("outlined/image"), QString());
+  for (QToolButton* b : {statementPng_, statementPdf_}) {
+    bar_->actions()->removeWidget(b);
+    bar_->actions()->insertWidget(0, b);
+  }
+  connect(statementPdf_, &QToolButton::clicked, this, [this] {
+    spawn(shareStatement(this, false), this, QStringLiteral("customer statement"));
+  });
+  connect(statementPng_, &QToolButton::clicked, this, [this] {
+    spawn(shareStatement(this, true), this, QStringLiteral("customer statement"));
+  });
   contentLayout_ = new QVBoxLayout(content_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   contentLayout_->setSpacing(0);
@@ -221,6 +240,18 @@ CustomerHomeScreen::CustomerHomeScreen(ProviderContainer& container, QWidget* pa
   followParty();
   chooseShopIfNone();
   scheduleRender();
+}
+
+QCoro::Task<> CustomerHomeScreen::shareStatement(QPointer<CustomerHomeScreen> self, bool asPng) {
+  if (!self || !self->container_) co_return;
+  const std::optional<db::Party> party = homeCellValue(*self->container_, myPartyProvider).value_or(std::nullopt);
+  if (!party) co_return;
+  const Strings& s = currentStrings();
+  auto sharing = shareCustomerPartyStatement(QPointer<QWidget>(self.data()), self->container_, *party,
+                                             customerCurrency(*self->container_), asPng,
+                                             asPng ? s[Txt::statement] : s[Txt::statementPdf]);
+  const bool made = co_await sharing;
+  if (!made && self) showSnack(self, currentStrings()[Txt::noEntriesTapButton]);
 }
 
 void CustomerHomeScreen::chooseShopIfNone() {
@@ -317,6 +348,11 @@ void CustomerHomeScreen::render() {
   const QList<db::Business> list = homeCellValue(*container_, customerBusinessesProvider).value_or(QList<db::Business>{});
   switcher_->setVisible(list.size() >= 2);
   switcher_->setToolTip(s[Txt::switchShop]);
+  const bool partyKnown = homeCellValue(*container_, myPartyProvider).value_or(std::nullopt).has_value();
+  statementPdf_->setVisible(partyKnown);
+  statementPdf_->setToolTip(s[Txt::statementPdf]);
+  statementPng_->setVisible(partyKnown && pngAtBuild_);
+  statementPng_->setToolTip(s[Txt::statement] + QStringLiteral(" · PNG"));
   const QString kind = bodyKind();
   const QString key = kind + partyId_ + titleText() + QString::number(qMin(width(), 800) / 40);
   if (key == lastBody_ && body_) return;

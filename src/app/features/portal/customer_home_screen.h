@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ShineSweep;
 class WalletAppBar;
 
 // A gradient card with an icon tile, title, subtitle and an arrow; runs `tap` on a click.
@@ -29,6 +31,7 @@ class ShopInviteCard : public QWidget {
  public:
   ShopInviteCard(QString icon, QString title, QString subtitle, std::function<void()> tap, QWidget* parent = nullptr);
   QString title() const { return title_; }
+  ShineSweep* shine() const { return shine_; }
   QSize sizeHint() const override { return {360, 92}; }
   QSize minimumSizeHint() const override { return {200, 92}; }
 
@@ -39,6 +42,7 @@ class ShopInviteCard : public QWidget {
  private:
   QString icon_, title_, subtitle_;
   std::function<void()> tap_;
+  ShineSweep* shine_;
 };
 // The home's variant: run a shop of your own.
 ShopInviteCard* newOpenYourShopCard(QWidget* parent);
@@ -58,6 +62,10 @@ class CustomerHomeScreen : public Screen {
   QString titleText() const;
   const QList<CustomerKhataCard>& shownCards() const { return shown_; }
   QToolButton* shopSwitcher() const { return switcher_; }
+  QToolButton* statementPdfButton() const { return statementPdf_; }
+  QToolButton* statementPngButton() const { return statementPng_; }
+  // The statement of every khata of the customer's party; the snack bar when it has none.
+  static QCoro::Task<> shareStatement(QPointer<CustomerHomeScreen> self, bool asPng);
 
  protected:
   void render() override;
@@ -83,6 +91,9 @@ class CustomerHomeScreen : public Screen {
   QString lastBody_;
   WalletAppBar* bar_;
   QToolButton* switcher_;
+  QToolButton* statementPdf_;
+  QToolButton* statementPng_;
+  bool pngAtBuild_ = false;
   QWidget* content_;
   QVBoxLayout* contentLayout_;
   QWidget* body_ = nullptr;

@@ -184,10 +184,16 @@ QFrame* customerCard(QWidget* parent, const QString& objectName, QVBoxLayout** b
 
 void customerRestyle(QWidget* root) {
   paintCanvas(root);
+  // A style sheet set again re-polishes the frame and everything in it: only frames new
+  // since the last pass, or styled for another theme, are styled.
+  const QString theme = sky().card.name() + sky().line.name();
   for (QFrame* f : root->findChildren<QFrame*>()) {
-    if (f->property("customerCard").toBool()) commsRestyleCard(f);
-    if (f->property("customerRule").toBool())
-      f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
+    const bool card = f->property("customerCard").toBool();
+    const bool rule = f->property("customerRule").toBool();
+    if ((!card && !rule) || f->property("customerStyledFor").toString() == theme) continue;
+    f->setProperty("customerStyledFor", theme);
+    if (card) commsRestyleCard(f);
+    if (rule) f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(sky().line.name()));
   }
 }
 

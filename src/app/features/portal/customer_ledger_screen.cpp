@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
@@ -21,6 +22,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/pdf/pdf_present.h"
 #include "core/providers/shared_providers.h"
 #include "core/responsive/app_sheet.h"
 #include "core/sync/request_sync.h"
@@ -32,6 +34,7 @@
 #include "features/comms/comms_kit.h"
 #include "features/common/stored_image.h"
 #include "features/new_khata/installment_schedule_view.h"
+#include "features/portal/customer_docs.h"
 #include "features/portal/customer_entry_detail.h"
 #include "features/portal/customer_kit.h"
 #include "features/portal/customer_mode.h"
@@ -96,6 +99,16 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
   bar_->setObjectName(QStringLiteral("custLedgerBar"));
+  statementPdf_ = bar_->addAction(QStringLiteral("custLedgerStatementPdf"), QStringLiteral("outlined/picture_as_pdf"), QString());
+  statementPng_ = bar_->addAction(QStringLiteral("custLedgerStatementPng"), QStringLiteral("outlined/image"), QString());
+  for (QToolButton* b : {statementPdf_, statementPng_}) {
+    const bool png = b == statementPng_;
+    connect(b, &QToolButton::clicked, this, [this, png] {
+      if (!container_ || !state_.party) return;
+      spawn(shareCustomerKhataStatement(QPointer<QWidget>(this), container_, khataId_, *state_.party, customerCurrency(*container_), png),
+            this, QStringLiteral("khata statement"));
+    });
+  }
 
   placeholder_ = new QWidget(this);
   placeholder_->setObjectName(QStringLiteral("custLedgerPlaceholder"));
@@ -268,7 +281,10 @@ CustomerLedgerScreen::CustomerLedgerScreen(ProviderContainer& container, QString
   container.listen(authStateProvider, this, [this](auto&) { scheduleRender(); });
   if (AppDb* db = ledgerDb(container_)) {
     khataWatch_ = Phase1Queries(*db).watchKhata(khataId_);
-    khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) { followKhata(k); });
+    khataWatch_->listen(this, [this](const std::optional<db::Khata>& k) {
+      dropFacts();
+      followKhata(k);
+    });
   }
   scheduleRender();
 }
@@ -323,6 +339,7 @@ void CustomerLedgerScreen::followEntries() {
     totalsWatch_ = Phase1Queries(*db).watchKhataTotals(khataId_);
     totalsWatch_->listen(this, [this](const KhataTotals& t) {
       state_.totals = t;
+      dropFacts();
       scheduleRender();
     });
     fieldsWatch_ = Phase1Queries(*db).watchKhataFields(khataId_);
@@ -346,6 +363,7 @@ void CustomerLedgerScreen::followPlan() {
   planWatch_->listen(this, [this](const std::optional<db::InstallmentPlan>& plan) {
     state_.planAnswered = true;
     state_.plan = plan;
+    dropFacts();
     const QString planId = plan ? plan->id() : QString();
     if (planId != watchedPlanId_) {
       watchedPlanId_ = planId;
@@ -355,6 +373,7 @@ void CustomerLedgerScreen::followPlan() {
         installmentWatch_ = Phase3Queries(*d).watchInstallments(planId);
         installmentWatch_->listen(this, [this](const QList<db::Installment>& rows) {
           state_.installments = rows;
+          dropFacts();
           scheduleRender();
         });
       }
@@ -401,6 +420,10 @@ void CustomerLedgerScreen::render() {
   bar_->retheme();
   bar_->setTitle(titleText());
   const bool placeholder = showsPlaceholder();
+  statementPdf_->setVisible(!placeholder && state_.party.has_value());
+  statementPng_->setVisible(!placeholder && state_.party.has_value() && pdf::docPngSupported());
+  statementPdf_->setToolTip(s[Txt::statement] + QStringLiteral(" · PDF"));
+  statementPng_->setToolTip(s[Txt::statement] + QStringLiteral(" · PNG"));
   placeholder_->setVisible(placeholder);
   scroll_->setVisible(!placeholder);
   if (placeholder) return;
@@ -439,9 +462,9 @@ void CustomerLedgerScreen::renderBalance(const db::Khata& k, const QString& curr
   customerInk(balanceWord_, color, 13, 600);
   balanceAmount_->setText(formatPaisa(qAbs(b), currency));
   customerInk(balanceAmount_, color, 30, 800);
-  qint64 overdue = 0;
-  if (AppDb* db = ledgerDb(container_)) overdue = RedesignHomeQueries(*db).khataOverduePaisa(k.id());
-  figures_->setFigures(state_.totals.given, state_.totals.received, overdue, currency);
+  if (!overdue_)
+    if (AppDb* db = ledgerDb(container_)) overdue_ = RedesignHomeQueries(*db).khataOverduePaisa(k.id());
+  figures_->setFigures(state_.totals.given, state_.totals.received, overdue_.value_or(0), currency);
   // The due row waits for the plan and stands only for a khata without one.
   const bool due = k.dueDate().has_value() && state_.planAnswered && !state_.plan;
   dueRow_->setVisible(due);
@@ -511,23 +534,33 @@ void CustomerLedgerScreen::renderEntries(const QString& currency, bool hideEntri
   itemsSection_->setVisible(!hideEntries);
   paymentsSection_->setVisible(!hideEntries);
   if (hideEntries) return;
-  const QList<db::Entry> listed = customerListedEntries(state_.entries);
-  QList<db::Entry> bought, paid;
-  for (const db::Entry& e : listed) (e.type() == u"received" ? paid : bought).append(e);
-  const bool noneAtAll = state_.entriesAnswered && listed.isEmpty();
+  // The lists are filled again only for a new answer (or currency), not for every
+  // render the other sections ask for.
+  if (listedFrom_.constData() != state_.entries.constData() || listedFrom_.size() != state_.entries.size() ||
+      listedCurrency_ != currency) {
+    listedFrom_ = state_.entries;
+    listedCurrency_ = currency;
+    const QList<db::Entry> listed = customerListedEntries(state_.entries);
+    QList<db::Entry> bought, paid;
+    for (const db::Entry& e : listed) (e.type() == u"received" ? paid : bought).append(e);
+    listedCount_ = int(listed.size());
+    items_->setEntries(bought, currency);
+    payments_->setEntries(paid, currency);
+  }
+  const bool anyBought = !items_->entries().isEmpty();
+  const bool anyPaid = !payments_->entries().isEmpty();
+  const bool noneAtAll = state_.entriesAnswered && listedCount_ == 0;
   itemsHeading_->setText(s[Txt::items]);
   customerInk(itemsHeading_, sky().ink, 15, 700);
   itemsEmpty_->setText(s[Txt::noEntriesTapButton]);
   customerMuted(itemsEmpty_, 13);
   itemsEmpty_->setVisible(noneAtAll);
-  itemsHeading_->setVisible(!bought.isEmpty());
-  items_->setVisible(!bought.isEmpty());
-  items_->setEntries(bought, currency);
-  itemsSection_->setVisible(noneAtAll || !bought.isEmpty());
+  itemsHeading_->setVisible(anyBought);
+  items_->setVisible(anyBought);
+  itemsSection_->setVisible(noneAtAll || anyBought);
   paymentsHeading_->setText(QStringLiteral("Payments"));
   customerInk(paymentsHeading_, sky().ink, 15, 700);
-  paymentsSection_->setVisible(!paid.isEmpty());
-  payments_->setEntries(paid, currency);
+  paymentsSection_->setVisible(anyPaid);
 }
 
 void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& currency, const QSet<QString>& hidden) {
@@ -551,14 +584,23 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
   QSet<QString> known;
   for (const KhataFieldEntry& f : textFields) known.insert(f.def.label().trimmed().toLower());
   const QList<CustomerDetailRow> rows = customerDescriptionRows(description, known);
-  QString principalPhoto;
-  if (db)
-    if (const auto principal = RedesignHomeQueries(*db).principalGaveEntry(k.id()))
-      principalPhoto = principal->photoUrl().value_or(QString()).trimmed();
-  ledgerClearLayout(detailsBody_, 0);
+  if (!principalPhoto_ && db) {
+    const auto principal = RedesignHomeQueries(*db).principalGaveEntry(k.id());
+    principalPhoto_ = principal ? principal->photoUrl().value_or(QString()).trimmed() : QString();
+  }
+  const QString principalPhoto = principalPhoto_.value_or(QString());
   const bool shown = !rows.isEmpty() || !textFields.isEmpty() || !photoFields.isEmpty() || !principalPhoto.isEmpty() ||
                      advance > 0;
   details_->setVisible(shown);
+  // The section is built again only when what it shows changed.
+  QStringList key{s[Txt::details], sky().ink.name(), sky().card.name(), principalPhoto, QString::number(advance), currency};
+  for (const CustomerDetailRow& r : rows) key << r.label.value_or(QString()) << r.value;
+  for (const KhataFieldEntry& f : textFields) key << f.def.label() << f.value.value().value_or(QString());
+  for (const KhataFieldEntry& f : photoFields) key << f.def.label() << f.value.value().value_or(QString());
+  const QString joined = shown ? key.join(QChar(0x1f)) : QString();
+  if (joined == detailsKey_) return;
+  detailsKey_ = joined;
+  ledgerClearLayout(detailsBody_, 0);
   if (!shown) return;
   auto* title = new QLabel(s[Txt::details], details_);
   customerInk(title, sky().ink, 15, 700);
@@ -585,6 +627,11 @@ void CustomerLedgerScreen::renderDetails(const db::Khata& k, const QString& curr
     addPhoto(f.value.value().value_or(QString()));
   }
   if (!principalPhoto.isEmpty()) addPhoto(principalPhoto);
+}
+
+void CustomerLedgerScreen::dropFacts() {
+  overdue_.reset();
+  principalPhoto_.reset();
 }
 
 void CustomerLedgerScreen::pressPay() {

@@ -25,6 +25,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -50,6 +51,8 @@ class CustomerLedgerScreen : public Screen {
   CustomerEntryList* itemsList() const { return items_; }
   CustomerEntryList* paymentsList() const { return payments_; }
   QPushButton* payButton() const { return pay_; }
+  QToolButton* statementPdfButton() const { return statementPdf_; }
+  QToolButton* statementPngButton() const { return statementPng_; }
   QScrollArea* scrollArea() const { return scroll_; }
   // The pay button's action; answers once the form was asked for.
   void pressPay();
@@ -86,6 +89,17 @@ class CustomerLedgerScreen : public Screen {
   QString watchedPlanId_;
   QString watchedHiddenBiz_;
 
+  // The late amount and the principal's photo: read once per change of the khata, its
+  // totals or its plan (not on every page of entries).
+  void dropFacts();
+  std::optional<qint64> overdue_;
+  std::optional<QString> principalPhoto_;
+  QString detailsKey_;
+  // The answer the two entry lists were last filled from.
+  QList<db::Entry> listedFrom_;
+  QString listedCurrency_;
+  int listedCount_ = 0;
+
   struct State {
     bool khataAnswered = false;
     std::optional<db::Khata> khata;
@@ -103,6 +117,8 @@ class CustomerLedgerScreen : public Screen {
   } state_;
 
   WalletAppBar* bar_;
+  QToolButton* statementPdf_;
+  QToolButton* statementPng_;
   QWidget* placeholder_;
   QScrollArea* scroll_;
   QWidget* column_;
