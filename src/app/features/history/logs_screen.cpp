@@ -32,6 +32,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_privacy.h"
 #include "features/history/approvals_screen.h"
+#include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "l10n/text_fields.h"
@@ -251,8 +252,7 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
   if (args.exportOnOpen) {
     QPointer<LogsScreen> self(this);
     QMetaObject::invokeMethod(this, [self] {
-      if (!self) return;
-      self->openFilterSheet();
+      if (self) spawn(runExportFlow(self), self, QStringLiteral("history export"));
     }, Qt::QueuedConnection);
   }
   scheduleRender();
@@ -436,7 +436,37 @@ void LogsScreen::openFilterSheet() {
         this, QStringLiteral("history filters"));
 }
 
-void LogsScreen::exportPdf() {}
+HistoryExportInput LogsScreen::exportInput() {
+  readPerms();
+  HistoryExportInput in;
+  in.businessId = businessId_;
+  in.feed = logsFeedArgs(filters_, Clock::current().now(), kHistoryExportLimit, includeSuppliers_);
+  in.mayViewExpenses = mayViewExpenses_;
+  in.hiddenExpenseIds = hiddenExpenseIds();
+  in.mayViewTotals = ctx_.mayViewExpenseTotals;
+  in.me = ctx_.me;
+  in.names = ctx_.names;
+  in.currency = ctx_.currency.isEmpty() ? QStringLiteral("PKR") : ctx_.currency;
+  in.totals = totals_;
+  return in;
+}
+
+void LogsScreen::exportPdf() {
+  if (!container_ || businessId_.isEmpty()) return;
+  spawn(exportHistoryPdf(this, container_, exportInput()), this, QStringLiteral("history export"));
+}
+
+QCoro::Task<> LogsScreen::runExportFlow(QPointer<LogsScreen> self) {
+  if (!self || !self->container_ || self->businessId_.isEmpty()) co_return;
+  // The filter sheet first; however it closes, its choices stand.
+  auto choosing = showLogsFilterSheet(self, *self->container_, self->businessId_, self->filters_, [self](const LogsFilters& f) {
+    if (self) self->setFilters(f);
+  });
+  co_await choosing;
+  if (!self || !self->container_) co_return;
+  auto exporting = exportHistoryPdf(self.data(), self->container_, self->exportInput());
+  co_await exporting;
+}
 
 bool LogsScreen::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease) {
@@ -479,7 +509,7 @@ void LogsScreen::render() {
   bar_->setTitle(sel ? QString::number(selected_.size()) + QLatin1Char(' ') + s[Txt::selectedLower] : s[Txt::history]);
   closeSel_->setVisible(sel);
   filterBtn_->setVisible(!sel && !noBusiness);
-  pdfBtn_->setVisible(false);  // the export is not offered yet
+  pdfBtn_->setVisible(!sel && !noBusiness);
   deleteBtn_->setVisible(!sel && !noBusiness && mayDelete_);
   selectAllBtn_->setVisible(sel);
   deleteSelBtn_->setVisible(sel);
