@@ -252,6 +252,8 @@ TEST_F(HistoryExportTest, BusinessHistoryExportsThroughTheGate) {
   EXPECT_TRUE(text.contains(u"Corner Shop"_s)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"Main shop"_s)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"2 actions"_s)) << text.toStdString();
+  // The summary counts the window's entry logs, read with the rows.
+  EXPECT_TRUE(text.contains(u"Total received: Rs 250"_s)) << text.toStdString();
 }
 
 TEST_F(HistoryExportTest, KhataHistoryExportsItsRows) {

@@ -22,6 +22,7 @@
 #include "features/common/approval_gate.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
+#include "features/history/logs_logic.h"
 #include "features/ledger/ledger_docs.h"
 #include "l10n/text_fields.h"
 
@@ -161,7 +162,9 @@ std::optional<pdf::TableReport> readHistoryExport(sqlite::Connection& c, const H
   const QList<db::EditLog> rows = editLogsFeedOn(c, in.businessId, in.feed);
   const QList<db::EditLog> visible = history::visibleExpenseLogs(rows, in.mayViewExpenses, in.hiddenExpenseIds);
   if (visible.isEmpty()) return std::nullopt;
-  return historyExportTable(c, visible, in, s);
+  HistoryExportInput withTotals = in;
+  withTotals.totals = entryLogTotalsOn(c, in.businessId, in.totalsActor, in.totalsEntryIds, in.totalsFrom, in.totalsTo);
+  return historyExportTable(c, visible, withTotals, s);
 }
 
 pdf::TableReport khataHistoryExportTable(const QList<db::EditLog>& rows, const KhataHistoryExportInput& in, const Strings& s) {

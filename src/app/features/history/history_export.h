@@ -47,13 +47,18 @@ struct HistoryExportInput {
   QHash<QString, QString> names;  // member user id -> display name
   QString currency = QStringLiteral("PKR");
   DayCloseTotals totals;  // entry logs of the window, the employee and the customer
+  // What those totals count (read with the rows): only the window, the employee and the
+  // customer apply to them, not the action nor "what changed".
+  std::optional<QString> totalsActor;
+  std::optional<QStringList> totalsEntryIds;
+  std::optional<QDateTime> totalsFrom, totalsTo;
 };
 
 // The business history's table from rows already filtered for this viewer. Khatas,
 // entries and customers are read by id from `c` (trashed ones too), each at most once.
 pdf::TableReport historyExportTable(sqlite::Connection& c, const QList<db::EditLog>& visible, const HistoryExportInput& in,
                                     const Strings& s);
-// Reads the feed on `c` and lays out its table; none when no row is visible.
+// Reads the feed and the totals on `c` and lays out the table; none when no row is visible.
 std::optional<pdf::TableReport> readHistoryExport(sqlite::Connection& c, const HistoryExportInput& in, const Strings& s);
 
 // What the khata history export needs besides the rows.

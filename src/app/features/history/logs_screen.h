@@ -102,8 +102,8 @@ class LogsScreen : public Screen {
   bool includeSuppliers_ = false;
   std::optional<QSet<QString>> personalExpenses_, personalRecurring_, personalCategories_;
   std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> feed_;
-  std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> selectAllWatch_;
-  std::shared_ptr<Watch<QList<db::EditLog>>> totalsWatch_;
+  std::shared_ptr<BackgroundWatch<LogsSelection>> selectAllWatch_;
+  std::shared_ptr<BackgroundWatch<DayCloseTotals>> totalsWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> members_;
   std::shared_ptr<Watch<QSet<QString>>> pe_, pr_, pc_;
 
