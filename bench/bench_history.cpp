@@ -317,9 +317,10 @@ void approvalsQueue(benchmark::State& state) {
   bench::TurnTimer turns;
   int cards = 0;
   for (auto _ : state) {
+    // The build is a turn of its own: the screen reads and collapses the queue there.
+    turns.start();
     auto screen = std::make_unique<ApprovalsScreen>(*g_shop.container, false);
     screen->resize(1280, 800);
-    turns.start();
     screen->show();
     turns.stop();
     turnUntil([&] { return screen->loaded() && readsDone(); }, &turns);
@@ -363,9 +364,9 @@ void trashOpen(benchmark::State& state) {
   bench::TurnTimer turns;
   int rows = 0;
   for (auto _ : state) {
+    turns.start();
     auto screen = std::make_unique<TrashScreen>(*g_shop.container);
     screen->resize(1280, 800);
-    turns.start();
     screen->show();
     turns.stop();
     turnUntil([&] { return screen->loaded() && readsDone(); }, &turns);
