@@ -3,6 +3,7 @@
 // the stamp's save, removal and download name; pictures in both themes, both widths
 // and the three languages.
 #include <QBuffer>
+#include <QPointer>
 #include <QDateTime>
 #include <QImage>
 #include <QDialog>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/l10n/language_notifier.h"
 #include "core/pdf/pdf_stamps.h"
 #include "core/platform/channels.h"
@@ -23,6 +26,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "docset_fixture.h"
+#include "features/common/image_viewer.h"
 #include "features/settings/doc_picker.h"
 #include "features/settings/doc_preview.h"
 #include "features/settings/doc_settings_editor.h"
@@ -38,6 +42,22 @@ using pdf::PdfDocConfig;
 using pdf::PreviewResult;
 
 QCoro::Task<PreviewResult> noPicture(QString, PdfDocConfig, double, bool) { co_return PreviewResult{}; }
+
+QByteArray solidPng(QColor colour) {
+  QImage page(210, 297, QImage::Format_RGB32);
+  page.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  page.save(&buffer, "PNG");
+  return bytes;
+}
+
+// Every render asked for (resolution, kept in the cache); the sharp ones come back blue.
+QList<std::pair<double, bool>> renderAsks;
+QCoro::Task<PreviewResult> colourPicture(QString, PdfDocConfig, double dpi, bool cache) {
+  renderAsks.append({dpi, cache});
+  co_return PreviewResult{solidPng(dpi > 200 ? Qt::blue : Qt::red), pdf::PreviewMiss::none};
+}
 
 class DocScreensTest : public ::testing::Test {
  protected:
@@ -166,6 +186,64 @@ TEST_F(DocScreensTest, PreviewProportionsAndStates) {
   view.setState(QByteArray("broken"), true, pdf::PreviewMiss::none, false);
   EXPECT_EQ(view.shows(), DocPreviewView::Shows::image) << "the old picture stays while a new one is made";
   EXPECT_TRUE(view.busy());
+}
+
+// The zoom view asks for the page again at 220 dpi, not cached, once it has stayed open
+// 320 ms, and shows it in place; a view closed sooner, or a receipt roll, asks for nothing.
+TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
+  ScopedVirtualTime time;
+  renderAsks.clear();
+  QWidget window;
+  window.resize(1280, 800);
+  auto* page = new DocSettingsPage(*shop.container, QStringLiteral("statement_khata"), &window);
+  page->resize(1280, 800);
+  window.show();
+  page->editor()->setRenderer(&colourPicture);
+  page->editor()->refreshPreview();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->editor()->previewPng().isEmpty(); }, 3000));
+  const auto sharpAsks = [] {
+    return std::count_if(renderAsks.begin(), renderAsks.end(), [](const auto& a) { return a.first == 220; });
+  };
+
+  page->openPreviewZoom();
+  QPointer<ImagePreview> view = page->zoomView();
+  ASSERT_TRUE(view && view->isVisible());
+  time.advance(319);
+  test::settle();
+  EXPECT_EQ(sharpAsks(), 0);
+  time.advance(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomSharpened(); }, 3000));
+  EXPECT_EQ(renderAsks.last(), (std::pair<double, bool>{220, false}));
+  const QImage shown = view->view()->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+  EXPECT_EQ(page->editor()->previewPng(), solidPng(Qt::red)) << "the page keeps its own picture";
+  view->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 3000));
+
+  // Closed within the delay: no sharper render.
+  page->openPreviewZoom();
+  view = page->zoomView();
+  ASSERT_TRUE(view);
+  time.advance(200);
+  view->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 3000));
+  time.advance(1000);
+  test::settle();
+  EXPECT_EQ(sharpAsks(), 1);
+
+  // A receipt roll never asks.
+  PdfDocConfig roll = page->editor()->config();
+  roll.paperSize = QStringLiteral("80mm");
+  page->editor()->update(roll);
+  time.advance(400);
+  test::settle();
+  page->openPreviewZoom();
+  ASSERT_TRUE(page->zoomView());
+  time.advance(1000);
+  test::settle();
+  EXPECT_EQ(sharpAsks(), 1);
+  EXPECT_FALSE(page->zoomSharpened());
+  page->zoomView()->close();
 }
 
 // ---- stamp maker ----

@@ -28,6 +28,7 @@
 #include "features/common/date_pick.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
+#include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/history/logs_logic.h"
 #include "features/history/logs_screen.h"
@@ -68,6 +69,8 @@ KhataHistoryScreen::KhataHistoryScreen(ProviderContainer& container, QString kha
   bar_ = new WalletAppBar(this);
   filterBtn_ = bar_->addAction(QStringLiteral("khataHistoryFilter"), QStringLiteral("round/tune"), QString());
   connect(filterBtn_, &QToolButton::clicked, this, [this] { openFilters(); });
+  pdfBtn_ = bar_->addAction(QStringLiteral("khataHistoryPdf"), QStringLiteral("outlined/description"), QString());
+  connect(pdfBtn_, &QToolButton::clicked, this, [this] { exportPdf(); });
 
   strip_ = new QWidget(this);
   strip_->setObjectName(QStringLiteral("khataHistoryStrip"));
@@ -148,6 +151,18 @@ void KhataHistoryScreen::setFilters(const KhataHistoryFilters& f) {
 
 QString KhataHistoryScreen::stripText() const { return khataHistorySummary(currentStrings(), filters_); }
 
+void KhataHistoryScreen::exportPdf() {
+  if (!container_ || businessId_.isEmpty()) return;
+  KhataHistoryExportInput in;
+  in.me = ctx_.me;
+  in.names = ctx_.names;
+  in.currency = container_->read(dbProvider).businessCurrency(businessId_);
+  in.from = filters_.from;
+  in.to = filters_.to;
+  spawn(exportKhataHistoryPdf(this, container_, businessId_, khataId_, filters_.action, filters_.fromBound(), filters_.toBound(), in),
+        this, QStringLiteral("khata history export"));
+}
+
 void KhataHistoryScreen::openFilters() {
   QPointer<KhataHistoryScreen> self(this);
   spawn(
@@ -199,6 +214,8 @@ void KhataHistoryScreen::render() {
   bar_->setTitle(QStringLiteral("Khata ") + s[Txt::history]);
   filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, filters_.any() ? t.primary : t.ink,
                                                  devicePixelRatioF())));
+  pdfBtn_->setToolTip(s[Txt::exportPdf]);
+  pdfBtn_->setEnabled(!businessId_.isEmpty());
   strip_->setVisible(filters_.any());
   stripText_->setText(stripText());
   stripText_->setFont(walletFont(13, 700));

@@ -45,6 +45,9 @@ class KhataHistoryScreen : public Screen {
   const QList<db::EditLog>& shown() const { return model_->rows(); }
   bool loaded() const { return loaded_; }
   void openFilters();
+  // The shown history as a PDF (through the document gate), up to 5,000 rows.
+  void exportPdf();
+  QToolButton* pdfButton() const { return pdfBtn_; }
   QListView* list() const { return list_; }
   QLabel* emptyLabel() const { return empty_; }
   QWidget* strip() const { return strip_; }
@@ -68,6 +71,7 @@ class KhataHistoryScreen : public Screen {
   std::shared_ptr<Watch<QList<db::BusinessMember>>> members_;
   WalletAppBar* bar_;
   QToolButton* filterBtn_;
+  QToolButton* pdfBtn_;
   QWidget* strip_;
   QLabel* stripText_;
   QLabel* empty_;

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include "core/db/query.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core//format/date_format.h"
@@ -124,6 +126,43 @@ QStringList logsSelectAll(const QStringList& selected, const QStringList& filter
   const QSet<QString> all(filteredIds.begin(), filteredIds.end());
   if (!all.isEmpty() && have == all) return {};
   return filteredIds;
+}
+
+DayCloseTotals entryLogTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QString>& actorUserId,
+                                const std::optional<QStringList>& entryIds, const std::optional<QDateTime>& from,
+                                const std::optional<QDateTime>& to) {
+  if (entryIds && entryIds->isEmpty()) return dayCloseFromLogs({});
+  query::Binds b;
+  QString sql = QStringLiteral("SELECT action, after_json, before_json FROM edit_logs WHERE business_id = ? AND table_name = 'entries'");
+  b.values << businessId;
+  if (from) {
+    sql += QStringLiteral(" AND at >= ?");
+    b.values << from->toSecsSinceEpoch();
+  }
+  if (to) {
+    sql += QStringLiteral(" AND at < ?");
+    b.values << to->toSecsSinceEpoch();
+  }
+  if (actorUserId) {
+    sql += QStringLiteral(" AND actor_user_id = ?");
+    b.values << *actorUserId;
+  }
+  if (entryIds) {
+    sql += QStringLiteral(" AND entry_id IN (") + query::placeholders(entryIds->size()) + QLatin1Char(')');
+    for (const QString& id : *entryIds) b.values << id;
+  }
+  std::vector<EditLogTexts> texts;
+  const QList<EditLogTexts> rows = query::queryMapped<EditLogTexts>(
+      c, sql, [](const sqlite::Statement& s) { return EditLogTexts{s.text(0), s.optText(1), s.optText(2)}; }, b);
+  texts.assign(rows.begin(), rows.end());
+  return dayCloseFromLogs(texts);
+}
+
+LogsSelection logsSelectAllFrom(const QStringList& selected, const QStringList& filteredIds) {
+  LogsSelection out;
+  out.ids = logsSelectAll(selected, filteredIds);
+  out.set = QSet<QString>(out.ids.begin(), out.ids.end());
+  return out;
 }
 
 }  // namespace qirvane

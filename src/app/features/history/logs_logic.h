@@ -4,7 +4,9 @@
 // the member names and "Select all".
 #include <QDate>
 #include <QHash>
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,10 @@
 #include "db/tables/parties.h"
 
 namespace qirvane {
+
+namespace sqlite {
+class Connection;
+}
 
 struct LogsFilters {
   LogPeriod period = LogPeriod::all;
@@ -55,5 +61,20 @@ QString logsMemberName(const db::BusinessMember& member);
 // "Select all": when the selection already holds exactly the filtered rows, none;
 // otherwise the filtered rows' ids in feed order. Sets of ids are compared, not counts.
 QStringList logsSelectAll(const QStringList& selected, const QStringList& filteredIds);
+
+// The day-close totals of the entry logs of a window, an employee and a customer's entry
+// ids (none: every entry; empty: nothing), read on a given connection (a background
+// read's): only the action and the two states of each row are read.
+DayCloseTotals entryLogTotalsOn(sqlite::Connection& c, const QString& businessId, const std::optional<QString>& actorUserId,
+                                const std::optional<QStringList>& entryIds, const std::optional<QDateTime>& from,
+                                const std::optional<QDateTime>& to);
+
+// "Select all" worked out off the UI thread: the new selection in feed order and as a set.
+struct LogsSelection {
+  QStringList ids;
+  QSet<QString> set;
+  bool operator==(const LogsSelection&) const = default;
+};
+LogsSelection logsSelectAllFrom(const QStringList& selected, const QStringList& filteredIds);
 
 }  // namespace qirvane

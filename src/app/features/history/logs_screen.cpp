@@ -32,6 +32,7 @@
 #include "features/common/snack_bar.h"
 #include "features/expenses/expense_privacy.h"
 #include "features/history/approvals_screen.h"
+#include "features/history/history_export.h"
 #include "features/history/logs_filter_sheet.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "l10n/text_fields.h"
@@ -248,11 +249,11 @@ LogsScreen::LogsScreen(ProviderContainer& container, LogsScreenArgs args, QWidge
     ctx_.currency = logsCurrency(container, businessId_);
   }
   rewatch();
+  rewatchTotals();
   if (args.exportOnOpen) {
     QPointer<LogsScreen> self(this);
     QMetaObject::invokeMethod(this, [self] {
-      if (!self) return;
-      self->openFilterSheet();
+      if (self) spawn(runExportFlow(self), self, QStringLiteral("history export"));
     }, Qt::QueuedConnection);
   }
   scheduleRender();
@@ -300,21 +301,21 @@ void LogsScreen::rewatch() {
     loaded_ = true;
     applyRows();
   });
-  rewatchTotals();
 }
 
 void LogsScreen::rewatchTotals() {
+  if (!container_ || businessId_.isEmpty()) return;
   const LogRange range = logsRange(filters_, Clock::current().now());
-  totalsWatch_ = Phase4Queries(container_->read(dbProvider))
-                     .watchEntryLogsInRange(businessId_, filters_.actorUserId,
-                                            filters_.party ? std::optional<QStringList>(filters_.partyEntryIds.value_or(QStringList()))
-                                                           : std::nullopt,
-                                            range.from, range.to);
-  totalsWatch_->listen(this, [this](const QList<db::EditLog>& rows) {
-    std::vector<EditLogTexts> texts;
-    texts.reserve(rows.size());
-    for (const auto& r : rows) texts.push_back({r.action(), r.afterJson(), r.beforeJson()});
-    totals_ = dayCloseFromLogs(texts);
+  const QString biz = businessId_;
+  const std::optional<QString> actor = filters_.actorUserId;
+  const std::optional<QStringList> entryIds =
+      filters_.party ? std::optional<QStringList>(filters_.partyEntryIds.value_or(QStringList())) : std::nullopt;
+  // Every entry log of the window: read off the UI thread, and only when the filters change.
+  totalsWatch_ = container_->read(dbProvider).watchInBackground<DayCloseTotals>([biz, actor, entryIds, range](sqlite::Connection& c) {
+    return entryLogTotalsOn(c, biz, actor, entryIds, range.from, range.to);
+  });
+  totalsWatch_->listen(this, [this](const DayCloseTotals& totals) {
+    totals_ = totals;
     scheduleRender();
   });
 }
@@ -344,6 +345,7 @@ void LogsScreen::setFilters(const LogsFilters& f) {
   if (f == filters_) return;
   filters_ = f;
   rewatch();
+  rewatchTotals();
   scheduleRender();
 }
 
@@ -378,15 +380,22 @@ void LogsScreen::selectAllFiltered() {
   readPerms();
   const EditLogFeedArgs args = logsFeedArgs(filters_, Clock::current().now(), 1'000'000, includeSuppliers_);
   const QString biz = businessId_;
-  selectAllWatch_ = container_->read(dbProvider).watchInBackground<QList<db::EditLog>>(
-      [biz, args](sqlite::Connection& c) { return editLogsFeedOn(c, biz, args); });
-  selectAllWatch_->listen(this, [this](const QList<db::EditLog>& rows) {
-    QStringList ids;
-    const QList<db::EditLog> visible = history::visibleExpenseLogs(rows, mayViewExpenses_, hiddenExpenseIds());
-    ids.reserve(visible.size());
-    for (const auto& r : visible) ids << r.id();
-    selected_ = logsSelectAll(selected_, ids);
-    ctx_.selected = QSet<QString>(selected_.begin(), selected_.end());
+  const bool mayView = mayViewExpenses_;
+  const std::optional<QSet<QString>> hidden = hiddenExpenseIds();
+  const QStringList selected = selected_;
+  // Every filtered row is read, filtered and compared with the selection on the worker:
+  // the UI thread only takes the answer.
+  selectAllWatch_ = container_->read(dbProvider).watchInBackground<LogsSelection>(
+      [biz, args, mayView, hidden, selected](sqlite::Connection& c) {
+        QStringList ids;
+        const QList<db::EditLog> visible = history::visibleExpenseLogs(editLogsFeedOn(c, biz, args), mayView, hidden);
+        ids.reserve(visible.size());
+        for (const auto& r : visible) ids << r.id();
+        return logsSelectAllFrom(selected, ids);
+      });
+  selectAllWatch_->listen(this, [this](const LogsSelection& next) {
+    selected_ = next.ids;
+    ctx_.selected = next.set;
     QMetaObject::invokeMethod(this, [self = QPointer<LogsScreen>(this)] {
       if (self) self->selectAllWatch_.reset();
     }, Qt::QueuedConnection);
@@ -436,7 +445,41 @@ void LogsScreen::openFilterSheet() {
         this, QStringLiteral("history filters"));
 }
 
-void LogsScreen::exportPdf() {}
+HistoryExportInput LogsScreen::exportInput() {
+  readPerms();
+  HistoryExportInput in;
+  in.businessId = businessId_;
+  in.feed = logsFeedArgs(filters_, Clock::current().now(), kHistoryExportLimit, includeSuppliers_);
+  in.mayViewExpenses = mayViewExpenses_;
+  in.hiddenExpenseIds = hiddenExpenseIds();
+  in.mayViewTotals = ctx_.mayViewExpenseTotals;
+  in.me = ctx_.me;
+  in.names = ctx_.names;
+  in.currency = ctx_.currency.isEmpty() ? QStringLiteral("PKR") : ctx_.currency;
+  const LogRange range = logsRange(filters_, Clock::current().now());
+  in.totalsActor = filters_.actorUserId;
+  if (filters_.party) in.totalsEntryIds = filters_.partyEntryIds.value_or(QStringList());
+  in.totalsFrom = range.from;
+  in.totalsTo = range.to;
+  return in;
+}
+
+void LogsScreen::exportPdf() {
+  if (!container_ || businessId_.isEmpty()) return;
+  spawn(exportHistoryPdf(this, container_, exportInput()), this, QStringLiteral("history export"));
+}
+
+QCoro::Task<> LogsScreen::runExportFlow(QPointer<LogsScreen> self) {
+  if (!self || !self->container_ || self->businessId_.isEmpty()) co_return;
+  // The filter sheet first; however it closes, its choices stand.
+  auto choosing = showLogsFilterSheet(self, *self->container_, self->businessId_, self->filters_, [self](const LogsFilters& f) {
+    if (self) self->setFilters(f);
+  });
+  co_await choosing;
+  if (!self || !self->container_) co_return;
+  auto exporting = exportHistoryPdf(self.data(), self->container_, self->exportInput());
+  co_await exporting;
+}
 
 bool LogsScreen::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease) {
@@ -479,7 +522,7 @@ void LogsScreen::render() {
   bar_->setTitle(sel ? QString::number(selected_.size()) + QLatin1Char(' ') + s[Txt::selectedLower] : s[Txt::history]);
   closeSel_->setVisible(sel);
   filterBtn_->setVisible(!sel && !noBusiness);
-  pdfBtn_->setVisible(false);  // the export is not offered yet
+  pdfBtn_->setVisible(!sel && !noBusiness);
   deleteBtn_->setVisible(!sel && !noBusiness && mayDelete_);
   selectAllBtn_->setVisible(sel);
   deleteSelBtn_->setVisible(sel);

@@ -5,6 +5,7 @@
 // and deleting them for good on every device.
 #include <QPointer>
 #include <QSet>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ namespace qirvane {
 class ProviderContainer;
 class WalletAppBar;
 class DayCloseCard;
+struct HistoryExportInput;
 
 struct LogsScreenArgs {
   std::optional<LogPeriod> initialPeriod;
@@ -57,6 +59,7 @@ class LogsScreen : public Screen {
   bool selectAllRunning() const { return bool(selectAllWatch_); }
   void deleteSelected();
   void openFilterSheet();
+  // The filtered history as a PDF (through the document gate).
   void exportPdf();
   // Grows the page when the list is scrolled near its end.
   void maybeGrow();
@@ -81,6 +84,8 @@ class LogsScreen : public Screen {
   std::optional<QSet<QString>> hiddenExpenseIds() const;
   void purge(const QStringList& ids);
   void onListRelease(const QPoint& pos);
+  HistoryExportInput exportInput();
+  static QCoro::Task<> runExportFlow(QPointer<LogsScreen> self);
 
   QPointer<ProviderContainer> container_;
   QString businessId_;
@@ -97,8 +102,8 @@ class LogsScreen : public Screen {
   bool includeSuppliers_ = false;
   std::optional<QSet<QString>> personalExpenses_, personalRecurring_, personalCategories_;
   std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> feed_;
-  std::shared_ptr<BackgroundWatch<QList<db::EditLog>>> selectAllWatch_;
-  std::shared_ptr<Watch<QList<db::EditLog>>> totalsWatch_;
+  std::shared_ptr<BackgroundWatch<LogsSelection>> selectAllWatch_;
+  std::shared_ptr<BackgroundWatch<DayCloseTotals>> totalsWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> members_;
   std::shared_ptr<Watch<QSet<QString>>> pe_, pr_, pc_;
 

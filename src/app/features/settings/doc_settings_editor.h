@@ -34,6 +34,9 @@ struct DocSettingsTiming {
   qint64 previewDebounceMs = 400;
   double narrowDpi = 110;
   double wideDpi = 150;
+  // The zoom view asks for a sharper page once it has stayed open this long.
+  qint64 zoomSharpenMs = 320;
+  double zoomDpi = 220;
   int maxExtraRows = 4;
 };
 

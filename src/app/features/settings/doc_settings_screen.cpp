@@ -13,10 +13,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "core/db/app_db.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/nav/app_router.h"
 #include "core/nav/route_table.h"
+#include "core/pdf/pdf_doc_config.h"
+#include "core/pdf/pdf_preview.h"
 #include "core/pdf/pdf_stamps.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
@@ -26,6 +30,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/image_viewer.h"
@@ -629,10 +634,45 @@ void DocSettingsPage::changeDoc() {
   spawn(run(self), this, QStringLiteral("change document"));
 }
 
+ImagePreview* DocSettingsPage::zoomView() const { return zoom_.data(); }
+
 void DocSettingsPage::openPreviewZoom() {
   const QByteArray png = editor_->previewPng();
-  if (png.isEmpty()) return;
-  spawn(showImagePreview(this, png), this, QStringLiteral("preview zoom"));
+  if (png.isEmpty() || (zoom_ && zoom_->isVisible())) return;
+  auto* view = new ImagePreview(window(), png, std::nullopt, {}, {});
+  connect(this, &QObject::destroyed, view, &ImageViewerFrame::close);
+  zoom_ = view;
+  zoomSharpened_ = false;
+  view->show();
+  view->raise();
+  view->setFocus();
+  // A receipt roll is already drawn at its full width: nothing sharper to ask for.
+  if (pdf::PdfDocType::isRollSize(editor_->config().paperSize)) return;
+  QPointer<DocSettingsPage> self(this);
+  QPointer<ImagePreview> open(view);
+  // The view is the timer's context: a view closed before the delay starts nothing.
+  TimerSource::current().start(DocSettingsEditor::timing().zoomSharpenMs, view, [self, open] {
+    if (self && open && open->isVisible()) spawn(sharpenZoom(self, open), self, QStringLiteral("sharper preview"));
+  });
+}
+
+QCoro::Task<> DocSettingsPage::sharpenZoom(QPointer<DocSettingsPage> self, QPointer<ImagePreview> view) {
+  if (!self || !self->editor_->renderer()) co_return;
+  const DocPreviewRenderer render = self->editor_->renderer();
+  pdf::PreviewResult result;
+  try {
+    // Not kept in the preview cache: the page's own resolution stays the cached one.
+    auto rendering = render(self->editor_->docType(), self->editor_->config(), DocSettingsEditor::timing().zoomDpi, false);
+    result = co_await rendering;
+  } catch (const std::exception&) {
+    co_return;  // the view keeps the page it shows
+  }
+  // A render that ends after the view closed is dropped.
+  if (!self || !view || !view->isVisible() || result.png.isEmpty()) co_return;
+  const double scale = view->view()->scale();
+  view->view()->setBytes(result.png);
+  if (scale > 1) view->view()->setScale(scale);
+  self->zoomSharpened_ = true;
 }
 
 void DocSettingsPage::place() {

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class DocPreviewView;
+class ImagePreview;
 class DocSettingsEditor;
 class DocSwitch;
 class ProviderContainer;
@@ -43,7 +44,11 @@ class DocSettingsPage : public Screen {
   DocSwitch* toggle(const QString& key) const;
   bool showsTopButtons() const { return topButtons_; }
   void changeDoc();
+  // The preview over the window; a page that is not a roll is drawn again sharper once
+  // the view has stayed open a moment, and swapped in while it is still open.
   void openPreviewZoom();
+  ImagePreview* zoomView() const;
+  bool zoomSharpened() const { return zoomSharpened_; }
 
  protected:
   void render() override;
@@ -61,6 +66,7 @@ class DocSettingsPage : public Screen {
   void place();
   void updateFabs();
   static QCoro::Task<> openStampMaker(QPointer<DocSettingsPage> self);
+  static QCoro::Task<> sharpenZoom(QPointer<DocSettingsPage> self, QPointer<ImagePreview> view);
 
   QPointer<ProviderContainer> container_;
   DocSettingsEditor* editor_;
@@ -83,6 +89,8 @@ class DocSettingsPage : public Screen {
   bool wide_ = false;
   bool placed_ = false;
   bool topButtons_ = false;
+  QPointer<ImagePreview> zoom_;  // set while the zoom view is open
+  bool zoomSharpened_ = false;
 };
 
 class DocumentSettingsScreen : public QWidget {
