@@ -132,7 +132,7 @@ void attendanceDayChange(benchmark::State& state) {
   auto screen = std::make_unique<AttendanceScreen>(*g_shop.container);
   screen->resize(1280, 800);
   screen->show();
-  bench::TurnTimer ignored, turns, slide;
+  bench::TurnTimer ignored, turns, slide, step, paint;
   turnUntil([&] { return readsDone() && screen->dayReady() && !screen->shownEmployees().isEmpty(); }, &ignored);
   qint64 worst = 0, slideWorst = 0;
   for (auto _ : state) {
@@ -140,12 +140,16 @@ void attendanceDayChange(benchmark::State& state) {
     all.start();
     const int to = screen->page() > 1 ? screen->page() - 1 : AttendanceScreen::kLastPage;
     turns.start();
+    step.start();
     screen->goToPage(to);
+    step.stop();
     turns.stop();
     turnUntil([&] { return screen->dayReady(); }, &turns);
     turns.start();
+    paint.start();
     screen->renderNow();
     screen->list()->viewport()->repaint();
+    paint.stop();
     turns.stop();
     worst = std::max(worst, all.nsecsElapsed());
     state.PauseTiming();
@@ -165,6 +169,8 @@ void attendanceDayChange(benchmark::State& state) {
   state.counters["marks_shown"] = double(screen->shownEmployees().size());
   state.counters["slide_turn_worst_ms"] = slide.wallMs();
   state.counters["slide_turn_cpu_worst_ms"] = slide.cpuMs();
+  state.counters["step_cpu_worst_ms"] = step.cpuMs();
+  state.counters["paint_cpu_worst_ms"] = paint.cpuMs();
   putTurns(state, turns);
   screen.reset();
   bench::settleReads();
