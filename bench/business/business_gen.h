@@ -43,6 +43,10 @@ struct BusinessShape {
   // The loan book (loan_gen.cpp); 0 leaves it out.
   int loanPeople = 0;  // people lent to or borrowed from (2,000)
   int loanLines = 0;   // their lines, the first person's 1,000 among them (20,000)
+  // The staff (staff_gen.cpp); 0 leaves them out.
+  int employees = 0;           // of all four salary kinds, a few who left (60)
+  int employeePayRecords = 0;  // their pay records, the first employee's 1,000 among them (40,000)
+  int attendanceMarks = 0;     // their marked days, hourly ones with punches (50,000)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "core/auth/permission_providers.h"
 #include "core/repos/employee_repo.h"
@@ -152,6 +153,89 @@ TEST_F(AttendanceTest, TheDayPagerMovesByPagesAndReadsTheDaysBeside) {
   EXPECT_EQ(statusOf("a", 366), "absent");
   EXPECT_EQ(statusOf("a", 1), "leave");
   EXPECT_EQ(statusOf("a"), "-");
+}
+
+// The pager follows a sideways drag over the list: far enough turns the day (towards
+// the reading end goes back), a short drag falls back into place, there is no day after
+// today, and the press under a drag never lands as a tap.
+TEST_F(AttendanceTest, ADragTurnsTheDay) {
+  hire("a", "Ali");
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->shownEmployees().size() == 1 && page->dayReady(); }));
+  redraw(*page);
+  QWidget* area = page->list()->viewport();
+  const QPoint chip = page->partRect("a", AttPart::chip, "absent")->center();
+  const auto drag = [&](int dx) {
+    QTest::mousePress(area, Qt::LeftButton, {}, chip);
+    for (int step = 1; step <= 4; ++step) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(chip + QPoint(dx * step / 4, 0)), area->mapToGlobal(QPointF(chip + QPoint(dx * step / 4, 0))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(area, &move);
+    }
+    QTest::mouseRelease(area, Qt::LeftButton, {}, chip + QPoint(dx, 0));
+    settle();
+  };
+  const int wide = area->width();
+  const struct {
+    int dx;
+    int page;
+  } cases[] = {
+      {-wide / 2, 366},  // nothing after today
+      {wide / 2, 365},   // back a day
+      {wide / 10, 365},  // too short: stays
+      {-wide / 2, 366},  // forward again
+  };
+  for (const auto& c : cases) {
+    drag(c.dx);
+    EXPECT_EQ(page->page(), c.page) << c.dx;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->animating(); }));
+    EXPECT_DOUBLE_EQ(page->position(), double(c.page)) << c.dx;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM employee_attendance"), 0);
+  // A sideways wheel steps a day too.
+  QWheelEvent wheel(QPointF(chip), area->mapToGlobal(QPointF(chip)), {}, QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area, &wheel);
+  EXPECT_EQ(page->page(), 365);
+}
+
+// The day's marks by employee, off the UI thread: empty without a business, following
+// writes, a later row of the same employee winning.
+TEST_F(AttendanceTest, TheDayMapFollowsTheBusinessAndItsWrites) {
+  hire("a", "Ali");
+  hire("b", "Bilal");
+  EmployeeRepo& staff = container->read(employeeRepoProvider);
+  const QDate today = QDate::currentDate();
+  staff.markDay("u1", QDateTime(today, QTime(0, 0)), *staff.getEmployee("a"), AttendanceMark{"half"});
+  QObject context;
+  std::optional<AttendanceDayMap> now, yesterday;
+  container->listen(attendanceDayProvider(today), &context, [&](AsyncCell<AttendanceDayMap>& c) {
+    now = c.value().hasValue() ? std::optional(c.value().value()) : std::nullopt;
+  }, true);
+  container->listen(attendanceDayProvider(today.addDays(-1)), &context, [&](AsyncCell<AttendanceDayMap>& c) {
+    yesterday = c.value().hasValue() ? std::optional(c.value().value()) : std::nullopt;
+  }, true);
+  const auto statusIn = [](const std::optional<AttendanceDayMap>& m, const QString& id) {
+    const auto it = m ? m->constFind(id) : AttendanceDayMap::const_iterator();
+    return m && it != m->constEnd() ? it->status() : QString("-");
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return now && yesterday; }));
+  EXPECT_EQ(now->keys(), QStringList{"a"});
+  EXPECT_EQ(statusIn(now, "a"), "half");
+  EXPECT_TRUE(yesterday->isEmpty());
+  staff.markDay("u1", QDateTime(today, QTime(0, 0)), *staff.getEmployee("b"), AttendanceMark{"absent"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return now && now->size() == 2; }));
+  EXPECT_EQ(statusIn(now, "b"), "absent");
+  // A second row of Ali's day (as a pull from another device may leave), written later.
+  db->transaction([&] {
+    db->connection().run("INSERT INTO employee_attendance (id, business_id, employee_id, day, status, created_at, updated_at) "
+                         "SELECT 'zz-later', business_id, employee_id, day, 'leave', created_at + 5, updated_at + 5 "
+                         "FROM employee_attendance WHERE employee_id = 'a'");
+    return 0;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return statusIn(now, "a") == "leave"; }));
+  container->read(activeBusinessIdProvider).clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return now && now->isEmpty(); }));
 }
 
 TEST_F(AttendanceTest, MarkingClearingAndEveryone) {

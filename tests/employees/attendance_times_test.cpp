@@ -135,6 +135,38 @@ class AttendanceTimes : public test::WalletFixture {
   VirtualTime clock_;
 };
 
+// The register's rules for times without the screen: a punch, a moved time, the stored
+// mark of a day's stretches.
+TEST(PunchTimes, PunchMoveAndTheMarkOfStretches) {
+  const std::optional<QDateTime> none;
+  const struct {
+    const char* what;
+    QList<PunchSession> before;
+    QDateTime stamp;
+    QList<PunchSession> after;
+  } punches[] = {
+      {"first in", {}, at(3, 9, 0), {{at(3, 9, 0), none}}},
+      {"out closes", {{at(3, 9, 0), none}}, at(3, 13, 0), {{at(3, 9, 0), at(3, 13, 0)}}},
+      {"out after midnight", {{at(3, 22, 0), none}}, at(3, 2, 0), {{at(3, 22, 0), at(4, 2, 0)}}},
+      {"in again", {{at(3, 9, 0), at(3, 13, 0)}}, at(3, 14, 0), {{at(3, 9, 0), at(3, 13, 0)}, {at(3, 14, 0), none}}},
+      {"never before the last out", {{at(3, 9, 0), at(3, 13, 0)}}, at(3, 12, 0), {{at(3, 9, 0), at(3, 13, 0)}, {at(3, 13, 0), none}}},
+  };
+  for (const auto& c : punches) EXPECT_EQ(punchedSessions(c.before, c.stamp), c.after) << c.what;
+
+  const PunchSession p{at(3, 9, 0), at(3, 17, 0)};
+  EXPECT_EQ(movedSessionTime(p, true, at(3, 10, 0)), (PunchSession{at(3, 10, 0), at(3, 17, 0)}));
+  EXPECT_EQ(movedSessionTime(p, false, at(3, 8, 0)), (PunchSession{at(3, 9, 0), at(4, 8, 0)}));
+  EXPECT_EQ(movedSessionTime({at(3, 9, 0), none}, true, at(3, 8, 0)), (PunchSession{at(3, 8, 0), none}));
+
+  const AttendanceMark m = attendanceMarkOfSessions({{at(3, 8, 0), at(3, 13, 0)}, {at(3, 14, 0), at(3, 19, 30)}, {at(3, 20, 0), none}}, 480, std::nullopt);
+  EXPECT_EQ(m.status, "present");
+  EXPECT_EQ(m.inAt, at(3, 8, 0));
+  EXPECT_EQ(m.outAt, at(3, 19, 30));  // the last closed stretch's out
+  EXPECT_EQ(m.minutes, 480);
+  EXPECT_EQ(m.overtimeMinutes, 150);
+  EXPECT_TRUE(m.punches.has_value());
+}
+
 TEST_F(AttendanceTimes, PunchingInAndOutAcrossMidnightAndAfterALaterOut) {
   auto page = open();
   ASSERT_TRUE(page->partRect("h", AttPart::punch));

@@ -142,6 +142,44 @@ TEST_F(AutoSalaryPassTest, AChangedSalaryKindPaysTheNewWayAndLeavesWhatWasPaid) 
   Clock::setCurrent(nullptr);
 }
 
+// A daily employee paid for the 1st of a month and then made monthly: that month is
+// still paid in full (the day's line and the month's share their first day), once; a
+// change between daily and hourly pays no day twice.
+TEST_F(AutoSalaryPassTest, AMonthStartingOnAPaidDayIsStillPaid) {
+  VirtualTime clock;
+  clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(12, 0)).toMSecsSinceEpoch());
+  Clock::setCurrent(&clock);
+  db->connection().run("INSERT INTO businesses (id, name, owner_id, created_at, updated_at) VALUES ('biz', 'Shop', 'u1', 0, 0)");
+  for (const char* t : {"expense_categories", "employees", "employee_txns", "wallets"}) db->setCursor(t, QDateTime::currentDateTime());
+  db->connection().run("INSERT INTO employees (id, business_id, name, salary_kind, salary_paisa, auto_add, pay_day, half_day_bp, "
+                       "joining_date, created_at, updated_at) VALUES ('d', 'biz', 'Danish', 'daily', 100000, 1, 1, 5000, ?, 0, 0)",
+                       toUnixSeconds(QDateTime(QDate(2026, 2, 27), QTime(0, 0))));
+  EmployeeRepo& staff = container->read(employeeRepoProvider);
+  const auto paid = [&] {
+    return text("SELECT IFNULL(GROUP_CONCAT(x, ' '), '') FROM (SELECT date(period_start, 'unixepoch', 'localtime') || '..' || "
+                "date(period_end, 'unixepoch', 'localtime') || '=' || amount_paisa AS x FROM employee_txns WHERE employee_id = 'd' "
+                "AND auto = 1 AND deleted_at IS NULL ORDER BY period_start, period_end)");
+  };
+  staff.markDay("u1", QDateTime(QDate(2026, 3, 1), QTime(0, 0)), *staff.getEmployee("d"), AttendanceMark{"present"});
+  ASSERT_EQ(staff.postAutoSalary("biz", "u1").created.size(), 1);
+  EXPECT_EQ(paid(), "2026-03-01..2026-03-01=100000");
+
+  // Hourly for a day: the 1st stays paid once.
+  db->connection().run("UPDATE employees SET salary_kind = 'hourly' WHERE id = 'd'");
+  EXPECT_TRUE(staff.postAutoSalary("biz", "u1").created.isEmpty());
+
+  db->connection().run("UPDATE employees SET salary_kind = 'monthly', salary_paisa = 3000000 WHERE id = 'd'");
+  clock.setNow(QDateTime(QDate(2026, 4, 2), QTime(12, 0)).toMSecsSinceEpoch());
+  const AutoSalaryResult month = staff.postAutoSalary("biz", "u1");
+  ASSERT_EQ(month.created.size(), 1);
+  EXPECT_NE(month.created.first().txnId, autoSalaryIdFor("d", QDate(2026, 3, 1)));
+  EXPECT_EQ(paid(), "2026-03-01..2026-03-01=100000 2026-03-01..2026-03-31=3000000");
+  // The line of the day keeps its id; a second run writes nothing.
+  EXPECT_EQ(count(QString("SELECT COUNT(*) FROM employee_txns WHERE id = '%1'").arg(autoSalaryIdFor("d", QDate(2026, 3, 1)))), 1);
+  EXPECT_TRUE(staff.postAutoSalary("biz", "u1").created.isEmpty());
+  Clock::setCurrent(nullptr);
+}
+
 // Every start runs the pass from the splash: the first writes what fell due and hands
 // its notices to the push layer; the next start writes and tells nothing more.
 TEST_F(AutoSalaryPassTest, TheSplashRunsItAtEveryStart) {

@@ -527,6 +527,16 @@ std::shared_ptr<Watch<QHash<QString, QList<EmployeeTxn>>>> EmployeeRepo::watchAl
 
 // ---- automatic salary ----
 
+namespace {
+// The id of an automatic salary line whose period shares its first day with a line of
+// another period already stored under autoSalaryIdFor (a day's pay on the 1st and, after
+// a change of salary kind, that month's): derived from both ends of the period.
+QString autoSalaryIdForSpan(const QString& employeeId, const QDate& periodStart, const QDate& periodEnd) {
+  return derivedId(QStringLiteral("autosalary"), employeeId + QLatin1Char(':') + periodStart.toString(QStringLiteral("yyyy-MM-dd")) +
+                                                     QLatin1Char(':') + periodEnd.toString(QStringLiteral("yyyy-MM-dd")));
+}
+}  // namespace
+
 AutoSalaryResult EmployeeRepo::postAutoSalary(const QString& businessId, const QString& actorUserId) {
   AutoSalaryResult result;
   if (!money::isBusinessOwner(db_, businessId, actorUserId)) return result;
@@ -548,8 +558,17 @@ AutoSalaryResult EmployeeRepo::postAutoSalary(const QString& businessId, const Q
     const bool needsAttendance =
         terms.attendanceBased || terms.kind == SalaryKind::daily || terms.kind == SalaryKind::hourly;
     for (const auto& period : duePeriods(terms.kind, start, payDay, now)) {
-      const QString id = autoSalaryIdFor(e.id(), period.from);
-      if (getTxn(id) || money::isTombstoned(db_, businessId, kEmpTxns, id)) continue;
+      QString id = autoSalaryIdFor(e.id(), period.from);
+      if (money::isTombstoned(db_, businessId, kEmpTxns, id)) continue;
+      if (const auto held = getTxn(id)) {
+        // The first day's id holds another period's line (one day, a week or a month
+        // starting on the same day) when the salary kind changed: this period is not
+        // paid by it, and takes the id of its two ends.
+        const bool samePeriod = !held->periodEnd() || held->periodEnd()->toLocalTime().date() == period.to;
+        if (samePeriod) continue;
+        id = autoSalaryIdForSpan(e.id(), period.from, period.to);
+        if (getTxn(id) || money::isTombstoned(db_, businessId, kEmpTxns, id)) continue;
+      }
       const AttendanceTally tally = needsAttendance ? tallyFor(e.id(), period.from, period.to) : AttendanceTally::zero();
       if (needsAttendance && tally.present == 0 && tally.half == 0 && tally.workedMinutes == 0) {
         result.skipped.append({e.id(), id, e.name()});

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -46,74 +47,6 @@ namespace qirvane {
 
 using db::Employee;
 using db::EmployeeAttendance;
-
-QString attendanceStatusLabel(const Strings& s, const QString& status) {
-  if (status == u"present") return keyedText(s, "empPresent", "Present");
-  if (status == u"half") return keyedText(s, "empHalf", "Half day");
-  if (status == u"absent") return keyedText(s, "empAbsent", "Absent");
-  if (status == u"leave") return keyedText(s, "empLeave", "Leave");
-  if (status == u"off") return keyedText(s, "empOff", "Weekly off");
-  if (status == u"holiday") return keyedText(s, "empHoliday", "Holiday");
-  return status;
-}
-
-QColor attendanceStatusColor(const QString& status) {
-  if (status == u"present") return money().positive;
-  if (status == u"half") return sky().warn;
-  if (status == u"absent") return money().negative;
-  if (status == u"leave") return ThemeController::instance().theme().scheme.primary;
-  return sky().muted;
-}
-
-QString attendanceStatusLine(const Strings& s, const Employee& e, const std::optional<EmployeeAttendance>& row) {
-  if (!row) {
-    const QString work = e.designation().value_or(QString()).trimmed();
-    return work.isEmpty() ? keyedText(s, "empNotMarked", "Not marked") : work;
-  }
-  QStringList parts{attendanceStatusLabel(s, row->status())};
-  const QList<PunchSession> sessions = parsePunches(row->punches(), row->inAt(), row->outAt());
-  if (sessions.size() == 1) {
-    const PunchSession& p = sessions.first();
-    parts << punchHhmm(p.in) + QStringLiteral(" \u2192 ") + (p.out ? punchHhmm(*p.out) : QStringLiteral("\u2026"));
-  } else if (sessions.size() > 1) {
-    QString times = keyedText(s, "empNTimes", "{n} in/out").replace(QStringLiteral("{n}"), QString::number(sessions.size()));
-    if (!sessions.last().out)
-      times += QStringLiteral(" \u00B7 ") + keyedText(s, "empStillIn", "still inside") + QLatin1Char(' ') + punchHhmm(sessions.last().in);
-    parts << times;
-  }
-  const qint64 worked = row->minutes().value_or(0) + row->overtimeMinutes().value_or(0);
-  if (worked > 0) parts << employeeHoursWord(s, worked);
-  return parts.join(QStringLiteral(" \u00B7 "));
-}
-
-QList<int> sharedWeekOffs(const QList<Employee>& employees) {
-  if (employees.isEmpty()) return {};
-  QList<int> shared;
-  bool first = true;
-  for (const Employee& e : employees) {
-    const auto legacy = e.weekOff() ? std::optional<int>(int(*e.weekOff())) : std::nullopt;
-    const QList<int> days = parseWeekOffs(e.weekOffs(), legacy);
-    if (first) {
-      shared = days;
-      first = false;
-      continue;
-    }
-    QList<int> keep;
-    for (int d : shared)
-      if (days.contains(d)) keep << d;
-    shared = keep;
-  }
-  std::sort(shared.begin(), shared.end());
-  return shared;
-}
-
-QDate attendanceDayFor(const QDate& today, int page) {
-  return today.addDays(std::clamp(page, 0, AttendanceScreen::kLastPage) - AttendanceScreen::kLastPage);
-}
-
-int attendancePageFor(const QDate& today, const QDate& day) {
-  return int(std::clamp<qint64>(AttendanceScreen::kLastPage - day.daysTo(today), 0, AttendanceScreen::kLastPage));
-}
 
 namespace {
 
@@ -268,95 +201,57 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
     scheduleRender();
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
-  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) {
-    pointFeeds();
-    scheduleRender();
-  });
+  container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier&) { scheduleRender(); });
   for (const Provider<bool>* p : {&canSeeEmployeesProvider, &canMarkAttendanceProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
+  feeds_ = new AttendanceDayFeeds(container, [this](const QDate& d) {
+    if (d != day_) return;
+    refreshRows();
+    scheduleRender();
+  }, this);
   label_->setPage(pos_);
   pointFeeds();
   scheduleRender();
 }
 
-AttendanceScreen::~AttendanceScreen() { anim_->stop(); }
+AttendanceScreen::~AttendanceScreen() {
+  anim_->stop();
+  // The day reads end before the rest of the screen goes.
+  delete feeds_;
+  feeds_ = nullptr;
+}
 
 QString AttendanceScreen::actor() const { return currentUserId().value_or(QStringLiteral("offline")); }
 
 bool AttendanceScreen::canMark() const { return container_ && container_->read(canMarkAttendanceProvider); }
 
 void AttendanceScreen::pointFeeds() {
-  if (!container_) return;
-  const auto biz = container_->read(activeBusinessIdProvider).value();
-  if (biz != feedBusiness_) {
-    feeds_.clear();
-    feedBusiness_ = biz;
-  }
-  if (!biz) {
-    refreshRows();
-    return;
-  }
-  std::vector<std::shared_ptr<DayFeed>> next;
-  for (const int p : {page_, page_ - 1, page_ + 1}) {
-    if (p < 0 || p > kLastPage) continue;
-    const QDate d = attendanceDayFor(today_, p);
-    const auto kept = std::find_if(feeds_.begin(), feeds_.end(), [&](const auto& f) { return f->day == d; });
-    if (kept != feeds_.end()) {
-      next.push_back(*kept);
-      continue;
-    }
-    auto feed = std::make_shared<DayFeed>();
-    feed->day = d;
-    feed->watch = container_->read(employeeRepoProvider).watchDay(*biz, QDateTime(d, QTime(0, 0)));
-    std::weak_ptr<DayFeed> weak = feed;
-    next.push_back(feed);
-    feed->watch->listen(this, [this, weak](const QList<EmployeeAttendance>& list) {
-      const auto f = weak.lock();
-      if (!f) return;
-      QHash<QString, EmployeeAttendance> rows;
-      for (const EmployeeAttendance& a : list) rows.insert(a.employeeId(), a);  // a later row wins
-      f->rows = std::move(rows);
-      if (f->day == day_) {
-        refreshRows();
-        scheduleRender();
-      }
-    });
-  }
-  feeds_ = std::move(next);
+  QList<QDate> days;
+  for (const int p : {page_, page_ - 1, page_ + 1})
+    if (p >= 0 && p <= kLastPage) days << attendanceDayFor(today_, p);
+  feeds_->follow(days);
   refreshRows();
 }
 
-const AttendanceScreen::DayFeed* AttendanceScreen::shownFeed() const {
-  for (const auto& f : feeds_)
-    if (f->day == day_) return f.get();
-  return nullptr;
-}
+const AttendanceDayMap* AttendanceScreen::shownMarks() const { return feeds_ ? feeds_->marksOf(day_) : nullptr; }
 
-bool AttendanceScreen::dayReady() const {
-  const DayFeed* f = shownFeed();
-  return f && f->rows.has_value();
-}
+bool AttendanceScreen::dayReady() const { return shownMarks() != nullptr; }
 
-QList<QDate> AttendanceScreen::daysRead() const {
-  QList<QDate> out;
-  for (const auto& f : feeds_) out << f->day;
-  std::sort(out.begin(), out.end());
-  return out;
-}
+QList<QDate> AttendanceScreen::daysRead() const { return feeds_->days(); }
 
 void AttendanceScreen::refreshRows() {
   if (!model_) return;
-  const DayFeed* f = shownFeed();
+  const AttendanceDayMap* marks = shownMarks();
   QList<AttendanceDayRow> rows;
   for (const Employee& e : shownEmployees()) {
     std::optional<EmployeeAttendance> mark;
-    if (f && f->rows)
-      if (const auto it = f->rows->constFind(e.id()); it != f->rows->constEnd()) mark = *it;
+    if (marks)
+      if (const auto it = marks->constFind(e.id()); it != marks->constEnd()) mark = *it;
     rows.append({e, mark});
   }
   listState_.mayMark = canMark();
   listState_.busy = busy_;
-  listState_.ready = f && f->rows.has_value();
+  listState_.ready = marks != nullptr;
   model_->setRows(rows);
   list_->doItemsLayout();
   list_->viewport()->update();
@@ -388,6 +283,75 @@ void AttendanceScreen::showPage(int page) {
   scheduleRender();
 }
 
+void AttendanceScreen::settleTo(int page) {
+  page = std::clamp(page, 0, kLastPage);
+  if (page != page_) {
+    goToPage(page);
+    return;
+  }
+  anim_->stop();
+  anim_->setStartValue(pos_);
+  anim_->setEndValue(double(page_));
+  anim_->start();
+}
+
+bool AttendanceScreen::swipeEvent(QEvent* e) {
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // A drag towards the reading end turns back a day, as in a paper register.
+  const auto stepFor = [rtl](double dx) { return (dx > 0) != rtl ? -1 : 1; };
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) return false;
+      pressed_ = true;
+      dragging_ = false;
+      dragFrom_ = m->globalPosition();
+      return false;
+    }
+    case QEvent::MouseMove: {
+      if (!pressed_) return false;
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const QPointF d = m->globalPosition() - dragFrom_;
+      if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
+        dragging_ = true;
+        anim_->stop();
+      }
+      if (!dragging_) return false;
+      const double width = std::max(1, list_->viewport()->width());
+      const double shift = std::clamp(std::abs(d.x()) / width, 0.0, 1.0);
+      pos_ = std::clamp(page_ + stepFor(d.x()) * shift, 0.0, double(kLastPage));
+      label_->setPage(pos_);
+      turn_->setPage(pos_ - page_);
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (!pressed_) return false;
+      pressed_ = false;
+      if (!dragging_) return false;
+      dragging_ = false;
+      const auto* m = static_cast<QMouseEvent*>(e);
+      const double dx = m->globalPosition().x() - dragFrom_.x();
+      // A fifth of the list turns the day; less falls back.
+      settleTo(std::abs(dx) > list_->viewport()->width() / 5.0 ? page_ + stepFor(dx) : page_);
+      return true;
+    }
+    case QEvent::Wheel: {
+      const auto* w = static_cast<QWheelEvent*>(e);
+      const QPoint a = w->angleDelta();
+      if (std::abs(a.x()) <= std::abs(a.y())) return false;
+      wheelX_ += a.x();
+      if (std::abs(wheelX_) >= 120) {
+        const int step = stepFor(wheelX_);
+        wheelX_ = 0;
+        goToPage(page_ + step);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void AttendanceScreen::goTo(const QDate& day) { goToPage(attendancePageFor(today_, day)); }
 
 bool AttendanceScreen::animating() const { return anim_->state() == QAbstractAnimation::Running; }
@@ -409,10 +373,10 @@ void AttendanceScreen::setQuery(const QString& query) {
 QList<Employee> AttendanceScreen::shownEmployees() const { return filterEmployees(employees_, query_); }
 
 std::optional<EmployeeAttendance> AttendanceScreen::rowOf(const QString& employeeId) const {
-  const DayFeed* f = shownFeed();
-  if (!f || !f->rows) return std::nullopt;
-  const auto it = f->rows->constFind(employeeId);
-  if (it == f->rows->constEnd()) return std::nullopt;
+  const AttendanceDayMap* marks = shownMarks();
+  if (!marks) return std::nullopt;
+  const auto it = marks->constFind(employeeId);
+  if (it == marks->constEnd()) return std::nullopt;
   return *it;
 }
 
@@ -441,22 +405,6 @@ bool AttendanceScreen::guard(const std::function<void()>& action) {
   return ok;
 }
 
-namespace {
-AttendanceMark markKeeping(const QString& status, const std::optional<EmployeeAttendance>& row) {
-  AttendanceMark m;
-  m.status = status;
-  if (row) {
-    m.inAt = row->inAt();
-    m.outAt = row->outAt();
-    m.punches = row->punches();
-    m.minutes = row->minutes();
-    m.overtimeMinutes = row->overtimeMinutes();
-    m.note = row->note();
-  }
-  return m;
-}
-}  // namespace
-
 bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
   std::optional<Employee> who;
   for (const Employee& e : employees_)
@@ -469,7 +417,7 @@ bool AttendanceScreen::mark(const QString& employeeId, const QString& status) {
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
   return guard([&] {
     if (row && row->status() == status) repo.clearDay(by, day, e);
-    else repo.markDay(by, day, e, markKeeping(status, row));
+    else repo.markDay(by, day, e, attendanceMarkKeeping(status, row));
   });
 }
 
@@ -495,7 +443,7 @@ void AttendanceScreen::markEveryone(const QString& status) {
     for (const Employee& e : targets) {
       const auto it = before.constFind(e.id());
       const std::optional<EmployeeAttendance> row = it == before.constEnd() ? std::nullopt : std::optional(*it);
-      repo.markDay(by, day, e, markKeeping(status, row));
+      repo.markDay(by, day, e, attendanceMarkKeeping(status, row));
     }
   });
   if (ok)
@@ -656,34 +604,13 @@ bool AttendanceScreen::applySessions(const QString& employeeId, const QList<Punc
   const QString by = actor();
   EmployeeRepo& repo = container_->read(employeeRepoProvider);
   if (sessions.isEmpty()) return guard([&] { repo.clearDay(by, day, e); });
-  const auto row = storedRowOf(employeeId);
-  AttendanceMark m;
-  m.status = QStringLiteral("present");
-  m.inAt = sessions.first().in;
-  for (auto it = sessions.crbegin(); it != sessions.crend(); ++it)
-    if (it->out) {
-      m.outAt = it->out;
-      break;
-    }
-  m.punches = encodePunches(sessions);
-  const PunchTotal total = totalOfPunches(sessions, e.dailyMinutes());
-  m.minutes = total.minutes;
-  m.overtimeMinutes = total.overtimeMinutes;
-  if (row) m.note = row->note();
+  const AttendanceMark m = attendanceMarkOfSessions(sessions, e.dailyMinutes(), storedRowOf(employeeId));
   return guard([&] { repo.markDay(by, day, e, m); });
 }
 
 bool AttendanceScreen::punch(const QString& employeeId) {
-  QList<PunchSession> sessions = sessionsOf(employeeId);
   const QDateTime stamp = stampOn(Clock::current().now().toLocalTime().time());
-  if (!sessions.isEmpty() && !sessions.last().out) {
-    sessions.last().out = closePunchAt(sessions.last().in, stamp);
-  } else {
-    QDateTime in = stamp;
-    if (!sessions.isEmpty() && stamp < *sessions.last().out) in = *sessions.last().out;
-    sessions.append({in, std::nullopt});
-  }
-  return applySessions(employeeId, sessions);
+  return applySessions(employeeId, punchedSessions(sessionsOf(employeeId), stamp));
 }
 
 QCoro::Task<> AttendanceScreen::addSession(QString employeeId) {
@@ -714,14 +641,7 @@ QCoro::Task<> AttendanceScreen::editSessionTime(QString employeeId, int index, b
                                in ? p.in : p.out.value_or(p.in));
   const auto at = co_await picking;
   if (!at || !self) co_return;
-  PunchSession changed = p;
-  if (in) {
-    changed.in = *at;
-    if (p.out) changed.out = closePunchAt(*at, *p.out);
-  } else {
-    changed.out = closePunchAt(p.in, *at);
-  }
-  sessions[index] = changed;
+  sessions[index] = movedSessionTime(p, in, *at);
   self->applySessions(employeeId, sessions);
 }
 
@@ -754,7 +674,7 @@ QCoro::Task<> AttendanceScreen::hours(QString employeeId) {
   const auto total = co_await asking;
   if (!total || !self || !self->container_) co_return;
   const auto now = self->storedRowOf(employeeId);
-  AttendanceMark m = markKeeping(QStringLiteral("present"), now);
+  AttendanceMark m = attendanceMarkKeeping(QStringLiteral("present"), now);
   m.minutes = total->minutes;
   m.overtimeMinutes = total->overtimeMinutes;
   const QDateTime day(self->day_, QTime(0, 0));
@@ -780,13 +700,7 @@ QCoro::Task<> AttendanceScreen::copyYesterday(QString employeeId) {
   if (!container_ || busy_ || !canMark()) co_return;
   const Strings& s = *container_->read(stringsProvider);
   const auto before = container_->read(employeeRepoProvider).dayFor(employeeId, QDateTime(day_.addDays(-1), QTime(0, 0)));
-  QList<PunchSession> copied;
-  if (before && !before->deletedAt())
-    for (const PunchSession& p : parsePunches(before->punches(), before->inAt(), before->outAt())) {
-      if (!p.out) continue;
-      const QDateTime in = stampOn(p.in.toLocalTime().time());
-      copied.append({in, closePunchAt(in, stampOn(p.out->toLocalTime().time()))});
-    }
+  const QList<PunchSession> copied = sessionsCopiedTo(day_, before);
   if (copied.isEmpty()) {
     showSnack(this, keyedText(s, "empNoYesterdayTimes", "Yesterday has no in and out to copy"));
     co_return;
@@ -845,6 +759,7 @@ void AttendanceScreen::tapPart(const QString& employeeId, const AttHit& hit) {
 }
 
 bool AttendanceScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_->viewport() && swipeEvent(e)) return true;
   if (watched == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
     const auto* m = static_cast<QMouseEvent*>(e);
     if (m->button() != Qt::LeftButton) return false;

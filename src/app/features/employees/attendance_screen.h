@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QHash>
+#include <QPointF>
 #include <QPointer>
 
 #include <functional>
@@ -19,12 +20,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "db/tables/employee_attendance.h"
 #include "db/tables/employees.h"
 #include "features/common/watched_list_model.h"
 #include "features/employees/attendance_day_list.h"
+#include "features/employees/attendance_logic.h"
 #include "features/employees/employee_punches.h"
 
 class QLineEdit;
@@ -42,26 +43,11 @@ class ProviderContainer;
 class Strings;
 class WalletAppBar;
 
-// "Present", "Half day", "Absent", "Leave", "Weekly off", "Holiday"; any other
-// status as it is stored.
-QString attendanceStatusLabel(const Strings& s, const QString& status);
-QColor attendanceStatusColor(const QString& status);
-// The line under an employee's name: the status label, or when not marked his
-// work, else "Not marked".
-QString attendanceStatusLine(const Strings& s, const db::Employee& e, const std::optional<db::EmployeeAttendance>& row);
-// The days every one of the employees has off (the starting choice for everyone).
-QList<int> sharedWeekOffs(const QList<db::Employee>& employees);
-
-// The pager's pages: page 366 is today, page p the day (366 - p) days before it.
-QDate attendanceDayFor(const QDate& today, int page);
-// The page of a date, held to 0..366 (older dates give 0, later ones 366).
-int attendancePageFor(const QDate& today, const QDate& day);
-
 class AttendanceScreen : public Screen {
   Q_OBJECT
  public:
-  static constexpr int kDaysBack = 366;
-  static constexpr int kLastPage = 366;
+  static constexpr int kDaysBack = kAttendanceDaysBack;
+  static constexpr int kLastPage = kAttendanceLastPage;
   explicit AttendanceScreen(ProviderContainer& container, QWidget* parent = nullptr);
   ~AttendanceScreen() override;
 
@@ -73,6 +59,8 @@ class AttendanceScreen : public Screen {
   // Moves to a day, held between 366 days back and today.
   void goTo(const QDate& day);
   bool animating() const;
+  // Where the pager stands now, between pages while a drag or a slide moves it.
+  double position() const { return pos_; }
   void setQuery(const QString& query);
   bool busy() const { return busy_; }
   // The shown day's marks have been read.
@@ -119,19 +107,19 @@ class AttendanceScreen : public Screen {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  // One day's marks being read, keyed by employee (a later row wins).
-  struct DayFeed {
-    QDate day;
-    std::shared_ptr<BackgroundWatch<QList<db::EmployeeAttendance>>> watch;
-    std::optional<QHash<QString, db::EmployeeAttendance>> rows;
-  };
   bool canMark() const;
   // Runs one write; a second while one runs is refused. True when it ran without error.
   bool guard(const std::function<void()>& action);
   // Reads the shown day and its neighbours, keeping the reads already under way.
   void pointFeeds();
   void showPage(int page);
-  const DayFeed* shownFeed() const;
+  // The pager follows a sideways drag over the list (or a sideways wheel) to the day
+  // before or after; true when the event was taken.
+  bool swipeEvent(QEvent* e);
+  // Slides from where the pager stands to `page` (the same page: back into place).
+  void settleTo(int page);
+  // The shown day's marks; none while they are being read.
+  const AttendanceDayMap* shownMarks() const;
   // The employee's mark of the shown day as stored now (read by its key).
   std::optional<db::EmployeeAttendance> storedRowOf(const QString& employeeId) const;
   void refreshRows();
@@ -145,11 +133,14 @@ class AttendanceScreen : public Screen {
   QDate day_;
   int page_ = kLastPage;
   double pos_ = kLastPage;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPointF dragFrom_;
+  int wheelX_ = 0;
   QString query_;
   bool busy_ = false;
   QList<db::Employee> employees_;
-  std::vector<std::shared_ptr<DayFeed>> feeds_;
-  std::optional<QString> feedBusiness_;
+  AttendanceDayFeeds* feeds_ = nullptr;
   AttendanceListState listState_;
   WalletAppBar* bar_ = nullptr;
   QToolButton* bulk_ = nullptr;

@@ -91,6 +91,22 @@ const Family<AsyncCell<bool>, QString> employeeHasAttendanceProvider{
       return watchCell(ref, ref.watch(employeeRepoProvider).watchHasAttendance(employeeId));
     }};
 
+const Family<AsyncCell<AttendanceDayMap>, QDate> attendanceDayProvider{
+    QStringLiteral("attendanceDayProvider"), [](Ref& ref, const QDate& day) -> std::shared_ptr<AsyncCell<AttendanceDayMap>> {
+      const auto biz = ref.watch(activeBusinessIdProvider).value();
+      if (!biz || !day.isValid()) return readyCell(AttendanceDayMap{});
+      auto watch = ref.watch(employeeRepoProvider).watchDay(*biz, QDateTime(day, QTime(0, 0)));
+      auto cell = std::make_shared<AsyncCell<AttendanceDayMap>>();
+      AsyncCell<AttendanceDayMap>* raw = cell.get();
+      watch->listen(ref.lifetime(), [raw](const QList<db::EmployeeAttendance>& rows) {
+        AttendanceDayMap byEmployee;
+        for (const db::EmployeeAttendance& a : rows) byEmployee.insert(a.employeeId(), a);  // a later row wins
+        raw->setData(std::move(byEmployee));
+      });
+      ref.onDispose([watch] {});  // the read lives as long as the value
+      return cell;
+    }};
+
 QList<Employee> filterEmployees(const QList<Employee>& employees, const QString& query) {
   const QString needle = query.trimmed().toLower();
   if (needle.isEmpty()) return employees;

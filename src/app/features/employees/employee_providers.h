@@ -2,6 +2,7 @@
 // The read side of the staff screens: the employees the user may see, their pay records,
 // the user's own profile, the permission switches, and the plain functions every list
 // and card of staff uses (search, one employee's totals, pay handed out in a range).
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -13,17 +14,23 @@
 #include "core/providers/async_provider.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/employee_money_sums.h"
+#include "db/tables/employee_attendance.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
 
 namespace qirvane {
 
 using EmployeeTxnMap = QHash<QString, QList<db::EmployeeTxn>>;
+// One day's live marks of the business by employee id.
+using AttendanceDayMap = QHash<QString, db::EmployeeAttendance>;
 
 extern const StreamProvider<QList<db::Employee>> employeesProvider;
 extern const StreamProvider<EmployeeTxnMap> employeeTxnsProvider;
 extern const StreamProvider<std::optional<db::Employee>> myEmployeeProfileProvider;
 extern const Family<AsyncCell<bool>, QString> employeeHasAttendanceProvider;
+// The active business's marks of one day, read off the UI thread; empty without a
+// business. Of two rows of one employee the later wins.
+extern const Family<AsyncCell<AttendanceDayMap>, QDate> attendanceDayProvider;
 
 extern const Provider<bool> canSeeEmployeesProvider;         // "view_employees"
 extern const Provider<bool> canSeeOtherEmployeesProvider;    // "view_other_employees"

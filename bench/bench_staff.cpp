@@ -1,0 +1,385 @@
+// The staff area on the benchmark business with its staff (60 employees of all four
+// salary kinds, 40,000 pay records over three years, 50,000 attendance marks, hourly
+// ones with punches), offscreen, each with the longest turn of the UI thread meanwhile
+// by the wall clock and by its own CPU time:
+// - Employees/FirstPaint: the employees screen built until its rows and every
+//   employee's sums (one grouped read off the UI thread) are in and it is painted;
+// - Employees/SearchKeystroke: a search typed ("a", "03", "salesman 1", none) until the
+//   list is painted again;
+// - Attendance/DayChange: the attendance pager stepped back a day (a slide) until the
+//   new day's marks are in and painted, and the slide's turns until it stops;
+// - Detail/Open1000: the page of the employee with 1,000 records built until they are
+//   listed and it is painted;
+// - Detail/SalaryTwoWallets: a salary paid from two wallets saved through the employee
+//   repository until the open page lists it painted, with the save alone as a counter;
+//   beside Detail/Salary_raw_sqlite, the statements that save runs (captured from one
+//   save, fresh ids each time) on a plain connection in one transaction with the same
+//   durability (WAL, synchronous FULL);
+// - Statement/Pdf1000: the all-employees statement of 1,000 rows (the staff's sheet
+//   rows repeated under numbered names), from the records read to the PDF;
+// - Slip/Pdf: the salary slip of the page's employee for the last month, his
+//   attendance tallied.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "business/raw_replay.h"
+#include "business/staff_gen.h"
+#include "business/ui_turns.h"
+#include "core/db/query.h"
+#include "core/repos/employee_repo.h"
+#include "core/repos/money_providers.h"
+#include "core/util/uuid.h"
+#include "features/employees/attendance_screen.h"
+#include "features/employees/employee_detail_screen.h"
+#include "features/employees/employees_screen.h"
+#include "features/employees/employees_statement_pdf.h"
+#include "features/employees/salary_slip_pdf.h"
+#include "features/wallets/wallet_statement_pdf.h"
+#include "raw_sqlite.h"
+#include "screen_bench.h"
+
+using namespace qirvane;
+
+namespace {
+
+bench::ScreenBenchShop g_shop;
+QList<QByteArray> g_saveStatements;
+
+using bench::putTurns;
+using bench::turnUntil;
+
+bool readsDone() { return BackgroundWatchBase::runsPending() == 0; }
+
+// ---- the employees screen ----
+
+std::unique_ptr<EmployeesScreen> openList() {
+  auto screen = std::make_unique<EmployeesScreen>(*g_shop.container);
+  screen->resize(1280, 800);
+  screen->show();
+  return screen;
+}
+
+bool listIn(const EmployeesScreen& s) { return readsDone() && s.sumsKnown() && !s.shownRows().isEmpty(); }
+
+void paintList(EmployeesScreen& s) {
+  s.renderNow();
+  s.list()->viewport()->repaint();
+}
+
+void listFirstPaint(benchmark::State& state) {
+  bench::TurnTimer turns, build;
+  int rows = 0;
+  for (auto _ : state) {
+    build.start();
+    auto screen = openList();
+    build.stop();
+    turnUntil([&] { return listIn(*screen); }, &turns);
+    turns.start();
+    paintList(*screen);
+    turns.stop();
+    rows = int(screen->shownRows().size());
+    state.PauseTiming();
+    screen.reset();
+    bench::settleReads();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = rows;
+  state.counters["build_cpu_ms"] = build.cpuMs();
+  putTurns(state, turns);
+}
+
+void listSearch(benchmark::State& state) {
+  auto screen = openList();
+  bench::TurnTimer ignored, turns;
+  turnUntil([&] { return listIn(*screen); }, &ignored);
+  bench::settleReads();
+  const QStringList texts{QStringLiteral("a"), QStringLiteral("03"), QStringLiteral("salesman 1"), QString()};
+  int i = 0;
+  qint64 worst = 0;
+  for (auto _ : state) {
+    QElapsedTimer all;
+    all.start();
+    turns.start();
+    screen->searchField()->setText(texts[i++ % texts.size()]);
+    turns.stop();
+    turnUntil(readsDone, &turns);
+    turns.start();
+    paintList(*screen);
+    turns.stop();
+    worst = std::max(worst, all.nsecsElapsed());
+  }
+  state.counters["worst_ms"] = double(worst) / 1e6;
+  putTurns(state, turns);
+  screen.reset();
+  bench::settleReads();
+}
+
+// ---- the attendance pager ----
+
+void attendanceDayChange(benchmark::State& state) {
+  auto screen = std::make_unique<AttendanceScreen>(*g_shop.container);
+  screen->resize(1280, 800);
+  screen->show();
+  bench::TurnTimer ignored, turns, slide, step, paint;
+  turnUntil([&] { return readsDone() && screen->dayReady() && !screen->shownEmployees().isEmpty(); }, &ignored);
+  qint64 worst = 0, slideWorst = 0;
+  for (auto _ : state) {
+    QElapsedTimer all;
+    all.start();
+    const int to = screen->page() > 1 ? screen->page() - 1 : AttendanceScreen::kLastPage;
+    turns.start();
+    step.start();
+    screen->goToPage(to);
+    step.stop();
+    turns.stop();
+    turnUntil([&] { return screen->dayReady(); }, &turns);
+    turns.start();
+    paint.start();
+    screen->renderNow();
+    screen->list()->viewport()->repaint();
+    paint.stop();
+    turns.stop();
+    worst = std::max(worst, all.nsecsElapsed());
+    state.PauseTiming();
+    // The slide runs on; its turns are what a moving pager costs the UI thread.
+    QElapsedTimer moving;
+    moving.start();
+    while (screen->animating() && moving.elapsed() < 5000) {
+      slide.start();
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      slide.stop();
+    }
+    slideWorst = std::max(slideWorst, moving.nsecsElapsed());
+    bench::settleReads();
+    state.ResumeTiming();
+  }
+  state.counters["worst_ms"] = double(worst) / 1e6;
+  state.counters["marks_shown"] = double(screen->shownEmployees().size());
+  state.counters["slide_turn_worst_ms"] = slide.wallMs();
+  state.counters["slide_turn_cpu_worst_ms"] = slide.cpuMs();
+  state.counters["step_cpu_worst_ms"] = step.cpuMs();
+  state.counters["paint_cpu_worst_ms"] = paint.cpuMs();
+  putTurns(state, turns);
+  screen.reset();
+  bench::settleReads();
+}
+
+// ---- an employee's page ----
+
+std::unique_ptr<EmployeeDetailScreen> openPage() {
+  auto screen = std::make_unique<EmployeeDetailScreen>(*g_shop.container, bench::benchStaffPageEmployee(), std::nullopt);
+  screen->resize(1280, 800);
+  screen->show();
+  return screen;
+}
+
+void paintPage(EmployeeDetailScreen& s) {
+  s.renderNow();
+  s.repaint();
+  s.list()->viewport()->repaint();
+}
+
+void pageOpen(benchmark::State& state) {
+  bench::TurnTimer turns, build;
+  int rows = 0;
+  for (auto _ : state) {
+    build.start();
+    auto screen = openPage();
+    build.stop();
+    turnUntil([&] { return readsDone() && screen->employee() && screen->shownRecords().size() >= bench::kStaffPageRecords; },
+              &turns);
+    turns.start();
+    paintPage(*screen);
+    turns.stop();
+    rows = int(screen->shownRecords().size());
+    state.PauseTiming();
+    screen.reset();
+    bench::settleReads();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = rows;
+  state.counters["build_cpu_ms"] = build.cpuMs();
+  putTurns(state, turns);
+}
+
+std::optional<QString> saveSalary(int n) {
+  EmployeeRepo& repo = g_shop.container->read(employeeRepoProvider);
+  const auto employee = repo.getEmployee(bench::benchStaffPageEmployee());
+  if (!employee) return std::nullopt;
+  AddTxnArgs args;
+  args.legs = {{QStringLiteral("wallet-cash"), 2000000}, {QStringLiteral("wallet-bank"), 1500000}};
+  args.note = QStringLiteral("Salary for the month");
+  return repo.addTxn(QStringLiteral("owner"), 3500000, g_shop.biz.businessId, *employee, EmployeeTxnKind::salaryPaid,
+                     g_shop.biz.asOf.addSecs(n + 1), args);
+}
+
+void salarySaved(benchmark::State& state) {
+  auto screen = openPage();
+  bench::TurnTimer ignored, turns;
+  turnUntil([&] { return readsDone() && screen->employee() && !screen->shownRecords().isEmpty(); }, &ignored);
+  bench::settleReads();
+  static int n = 100;
+  qint64 worst = 0, worstSave = 0, saveSum = 0, afterSum = 0;
+  int count = 0;
+  const auto listed = [&](const QString& id) {
+    const QList<db::EmployeeTxn> rows = screen->shownRecords();
+    return std::any_of(rows.begin(), rows.end(), [&](const db::EmployeeTxn& t) { return t.id() == id; });
+  };
+  for (auto _ : state) {
+    QElapsedTimer all, save;
+    all.start();
+    save.start();
+    const auto id = saveSalary(n++);
+    const qint64 saveNs = save.nsecsElapsed();
+    if (!id) {
+      state.SkipWithError("the salary was refused");
+      break;
+    }
+    worstSave = std::max(worstSave, saveNs);
+    saveSum += saveNs;
+    ++count;
+    turnUntil([&] { return readsDone() && listed(*id); }, &turns);
+    turns.start();
+    paintPage(*screen);
+    turns.stop();
+    worst = std::max(worst, all.nsecsElapsed());
+    afterSum += all.nsecsElapsed() - saveNs;
+  }
+  state.counters["page_after_save_mean_ms"] = count ? double(afterSum) / count / 1e6 : 0;
+  state.counters["save_mean_ms"] = count ? double(saveSum) / count / 1e6 : 0;
+  state.counters["save_worst_ms"] = double(worstSave) / 1e6;
+  state.counters["worst_ms"] = double(worst) / 1e6;
+  putTurns(state, turns);
+  screen.reset();
+  bench::settleReads();
+}
+
+// The captured statements of one save, each id in them replaced by a fresh one (the
+// same replacement wherever the id recurs), run in one transaction.
+struct RawSave : benchutil::RawWriterBase {
+  QList<QByteArray> texts;
+  RawSave(const QString& file, const QList<QByteArray>& statements) : RawWriterBase(file, true) {
+    for (const QByteArray& t : statements) {
+      const QByteArray head = t.trimmed().left(9).toUpper();
+      if (head.startsWith("BEGIN") || head.startsWith("COMMIT") || head.startsWith("SAVEPOINT") || head.startsWith("RELEASE") ||
+          head.startsWith("ROLLBACK"))
+        continue;
+      texts.append(t);
+    }
+  }
+  void write() {
+    static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    QHash<QString, QString> fresh;
+    benchutil::check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    for (const QByteArray& t : texts) {
+      const QString sql = QString::fromUtf8(t);
+      QString out;
+      out.reserve(sql.size());
+      qsizetype at = 0;
+      for (auto it = uuid.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(sql).mid(at, m.capturedStart() - at);
+        QString& f = fresh[m.captured()];
+        if (f.isEmpty()) f = uuidV7();
+        out += f;
+        at = m.capturedEnd();
+      }
+      out += QStringView(sql).mid(at);
+      benchutil::check(sqlite3_exec(db, out.toUtf8().constData(), nullptr, nullptr, nullptr), db);
+    }
+    benchutil::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  }
+};
+
+void salaryRaw(benchmark::State& state) {
+  RawSave raw(g_shop.db->path(), g_saveStatements);
+  for (auto _ : state) raw.write();
+  state.counters["statements"] = double(raw.texts.size());
+}
+
+// ---- documents ----
+
+void statementPdf(benchmark::State& state) {
+  const pdf::ChromeInputs chrome = walletChromeInputs(*g_shop.container);
+  const auto list = query::queryList<db::EmployeesTable>(
+      g_shop.db->connection(), QStringLiteral("SELECT * FROM employees WHERE business_id = ? AND deleted_at IS NULL ORDER BY id"),
+      g_shop.biz.businessId);
+  qint64 bytes = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    const auto records = employeeRecordsByEmployee(*g_shop.container, g_shop.biz.businessId);
+    QList<EmployeeSheetRow> sheet;
+    sheet.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+      const db::Employee& e = list[i % list.size()];
+      EmployeeSheetRow row = employeeSheetRowFor(e, records.value(e.id()), std::nullopt, std::nullopt);
+      db::Employee::Changes renamed;
+      renamed.name = e.name() + QStringLiteral(" / %1").arg(i);
+      row.employee = e.copyWith(renamed);
+      sheet.append(row);
+    }
+    rows = int(sheet.size());
+    bytes = buildEmployeesStatementPdfBytes(chrome, QStringLiteral("PKR"), EmployeeListFilter{}, sheet, {}).size();
+  }
+  state.counters["rows"] = rows;
+  state.counters["kib"] = double(bytes) / 1024.0;
+}
+
+void slipPdf(benchmark::State& state) {
+  const pdf::ChromeInputs chrome = walletChromeInputs(*g_shop.container);
+  EmployeeRepo& repo = g_shop.container->read(employeeRepoProvider);
+  const auto employee = repo.getEmployee(bench::benchStaffPageEmployee());
+  if (!employee) return state.SkipWithError("no page employee");
+  const QDate last = g_shop.biz.asOf.date();
+  const QDate from(last.year(), last.month(), 1);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const QList<db::EmployeeTxn> records = repo.liveTxnsOf(employee->id());
+    const AttendanceTally tally = repo.tallyFor(employee->id(), from, last);
+    bytes = buildSalarySlipPdfBytes(chrome, QStringLiteral("PKR"), tally, *employee, from, records, last).size();
+  }
+  state.counters["kib"] = double(bytes) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  g_shop.open(QStringLiteral("staff"), [](bench::BusinessShape& s) {
+    s.employees = 60;
+    s.employeePayRecords = 40000;
+    s.attendanceMarks = 50000;
+  });
+  // The statements of one save, for the raw side (that record stays on the page).
+  g_saveStatements = bench::captureStatements(g_shop.db->connection().handle(), [] { (void)saveSalary(0); });
+  if (qEnvironmentVariableIsSet("QIRVANE_BENCH_PRINT"))
+    for (const QByteArray& t : g_saveStatements) std::fprintf(stderr, "%s;\n", t.constData());
+  bench::settleReads();
+
+  benchmark::RegisterBenchmark("Employees/FirstPaint", listFirstPaint)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Employees/SearchKeystroke", listSearch)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Attendance/DayChange", attendanceDayChange)->Unit(benchmark::kMillisecond)->Iterations(30);
+  benchmark::RegisterBenchmark("Detail/Open1000", pageOpen)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Detail/SalaryTwoWallets", salarySaved)->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("Detail/Salary_raw_sqlite", salaryRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("Statement/Pdf1000", statementPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("Slip/Pdf", slipPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_shop.close();
+  return 0;
+}
