@@ -6,7 +6,8 @@
 //   finds), timed as the palette's own turn after its debounce;
 // - More/FirstPaint: the More tab built, shown and painted;
 // - PendingUploads/Group5000: the waiting-uploads screen over 5,000 outbox rows until
-//   they are grouped, described (off the UI thread) and painted;
+//   they are grouped, described (off the UI thread) and painted (the turns of the
+//   150 ms after, while the list lays out its remaining rows, count for the turn figure);
 // - DailyCollection/AllEntries: the documents hub's daily collection over every entry
 //   of the three years (200,000), beside DailyCollection/AllEntriesRaw: the same
 //   statement stepped on raw SQLite, its rows summed per day of their Unix day number.
@@ -146,6 +147,12 @@ void pendingUploads(benchmark::State& state) {
     screen->list()->viewport()->repaint();
     turns.stop();
     items = int(screen->items().size());
+    // The list lays the rest of its rows out in later turns: those count as well.
+    state.PauseTiming();
+    QElapsedTimer after;
+    after.start();
+    bench::turnUntil([&] { return after.elapsed() > 150; }, &turns);
+    state.ResumeTiming();
     state.PauseTiming();
     screen.reset();
     bench::settleReads();
