@@ -6,7 +6,8 @@
 // - Group/SearchKeystroke: one keystroke in the group's search to the repainted list;
 // - Group/Scroll: the member list scrolled from top to bottom a page at a time, each
 //   page painted (the worst page is the turn figure);
-// - Chat/Open5000: a chat of 5,000 messages opened until its bubbles are in and painted;
+// - Chat/Open5000: a chat of 5,000 messages opened until its bubbles are in, laid out to
+//   the newest one, shown at the bottom and painted;
 // - Chat/Scroll: that chat scrolled from the newest message to the oldest a page at a time;
 // - Complaints/Open2000: the complaints list of 2,000 opened until its rows are painted;
 // - Complaints/SearchKeystroke: one keystroke in its search to the repainted list;
@@ -184,7 +185,14 @@ void groupScroll(benchmark::State& state) {
 std::unique_ptr<ChatScreen> openChat() {
   return shown(std::make_unique<ChatScreen>(*g_shop.container, g_shop.biz.businessId, g_chatParty));
 }
-bool chatIn(ChatScreen& s) { return s.loaded() && s.items().size() >= kMessages && BackgroundWatchBase::runsPending() == 0; }
+// In, laid out to the last bubble and scrolled to the newest message.
+bool chatIn(ChatScreen& s) {
+  if (!s.loaded() || s.items().size() < kMessages || BackgroundWatchBase::runsPending() != 0) return false;
+  QListView* list = s.list();
+  const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+  return list->visualRect(last).isValid() && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum() &&
+         list->visualRect(last).bottom() <= list->viewport()->height() + 8;
+}
 
 void chatOpen(benchmark::State& state) {
   bench::TurnTimer turns;
