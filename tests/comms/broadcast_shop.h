@@ -44,8 +44,9 @@
 namespace qirvane::test {
 
 struct CommsShop {
+  // `extra` adds overrides to the container's (ads switched on, say).
   explicit CommsShop(std::optional<QSet<QString>> rights = std::nullopt, QSize size = QSize(1000, 760),
-                     bool withBusiness = true)
+                     bool withBusiness = true, std::vector<Override> extra = {})
       : granted(std::move(rights)) {
     qputenv("TZ", "Asia/Karachi");
     tzset();
@@ -60,6 +61,7 @@ struct CommsShop {
         hasPermProvider.overrideWith(
             [this](Ref&, const QString& key) { return std::make_shared<bool>(!granted || granted->contains(key)); }),
         languageProvider.overrideWithValue(std::shared_ptr<LanguageNotifier>(&language.notifier(), [](LanguageNotifier*) {}))};
+    for (Override& o : extra) overrides.push_back(std::move(o));
     container = std::make_unique<ProviderContainer>(overrides);
     if (withBusiness) container->read(activeBusinessIdProvider).setBusiness(QStringLiteral("biz"));
     registerShopCommsScreens(*container);

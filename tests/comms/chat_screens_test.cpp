@@ -1,6 +1,7 @@
 // The chat, the inbox, the team messages, the messaging button's group sheet and the
 // unread counts: read marks only for what the other side sent, the clear marker,
 // sending with Enter, blocking, the door's right, and how they look.
+#include <QScrollBar>
 #include "comms/comms_fixture.h"
 
 #include <QKeyEvent>
@@ -70,6 +71,30 @@ TEST_F(ChatTest, AStaffReaderMarksOnlyTheCustomersMessages) {
   settle();
   AsyncCell<qint64>& cell = container->read(unreadMessagesProvider);
   ASSERT_TRUE(QTest::qWaitFor([&] { return cell.value().valueOr(-1) == 1; }));
+}
+
+// A long chat is laid out over several turns and opens at the newest message; a reader
+// who scrolled up stays where they are while nothing new comes, and a new message
+// brings the view back down.
+TEST_F(ChatTest, ALongChatOpensAtTheNewestMessageAndFollowsNewOnes) {
+  for (int i = 0; i < 400; ++i) say(i % 2 ? u"cust"_s : u"u1"_s, u"Message %1 about the order"_s.arg(i));
+  auto screen = open();
+  QListView* list = screen->list();
+  QScrollBar* bar = list->verticalScrollBar();
+  const auto lastShown = [&] {
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    const QRect r = list->visualRect(last);
+    return r.isValid() && r.bottom() <= list->viewport()->height() + 8 && r.bottom() > 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum() && lastShown(); }));
+  bar->setValue(bar->maximum() / 2);
+  const int kept = bar->value();
+  QTest::qWait(0);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), kept);
+  const qsizetype before = screen->items().size();
+  say(u"cust"_s, u"Are you there?"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->items().size() > before && lastShown(); })) << "the new message is shown";
 }
 
 TEST_F(ChatTest, DaySeparatorsAndTheClearMarker) {

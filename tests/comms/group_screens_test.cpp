@@ -8,8 +8,13 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "comms/broadcast_shop.h"
+#include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
+#include "features/common/stored_image.h"
 #include "features/comms/comms_kit.h"
 #include "features/comms/group_detail_screen.h"
 #include "features/comms/sections_manager_screen.h"
@@ -141,6 +146,84 @@ TEST(GroupDetail, AGoneGroupAndTheFocusPulse) {
   GroupDetailScreen* half = shop.openGroup("/group/t1?fid=bano");
   ASSERT_TRUE(half);
   EXPECT_TRUE(half->pulsingId().isEmpty());
+}
+
+// With ads on an ad slot follows every ninth member and none ends the list; the rows
+// hold no member. Ads off (as in this build), members one to one.
+TEST(GroupDetail, AdSlotsAmongTheMembers) {
+  struct Case {
+    int members;
+    bool ads;
+    QList<int> adsAt;
+  };
+  const Case cases[] = {{9, true, {}}, {10, true, {9}}, {18, true, {9}}, {20, true, {9, 19}}, {20, false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.members << (c.ads ? " with ads" : " without"));
+    GroupFixture shop(std::nullopt, QSize(1000, 760), true,
+                      {rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(c.ads))});
+    shop.tag("t1", "Wholesale");
+    for (int i = 0; i < c.members; ++i) {
+      const QString id = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
+      shop.customer(id, QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')));
+      shop.member("t1", id);
+    }
+    shop.settle();
+    GroupDetailScreen* s = shop.openGroup();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == c.members; }, 2000));
+    EXPECT_EQ(s->adPositions(), c.adsAt);
+    EXPECT_EQ(s->list()->model()->rowCount(), c.members + c.adsAt.size());
+    QStringList order;
+    for (const auto& m : s->shownMembers()) order << m.name();
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    if (c.adsAt.isEmpty()) continue;
+    // The house banner has loaded: the slot takes the banner's height and a click on it opens nothing.
+    const QModelIndex slot = s->list()->model()->index(c.adsAt.first(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->list()->visualRect(slot).height() == 250 + 12; }, 2000));
+    const int pages = shop.stack->count();
+    emit s->list()->clicked(slot);
+    shop.settle();
+    EXPECT_EQ(shop.stack->count(), pages);
+  }
+}
+
+// A member's photo shows from the memory cache at once, or after one fetch of its
+// thumbnail; bytes that are no picture leave the initial, and are not fetched again.
+TEST(GroupDetail, MemberPhotosFromTheCacheOrOneFetch) {
+  GroupFixture shop;
+  shop.seed();
+  shop.run("UPDATE parties SET photo_url = 'biz/biz/party/ali.jpg' WHERE id = 'ali'");
+  shop.run("UPDATE parties SET photo_url = 'biz/biz/party/bano.jpg' WHERE id = 'bano'");
+  shop.run("UPDATE parties SET photo_url = 'biz/biz/party/chand.jpg' WHERE id = 'chand'");
+  static QByteArray png;
+  static int fetches = 0;
+  fetches = 0;
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  ImageSourceSeam& seam = shop.container->read(imageSourceSeamProvider);
+  seam.peekImage = [](const QString& ref, bool) -> std::optional<QByteArray> {
+    if (ref.endsWith(QStringLiteral("ali.jpg"))) return png;
+    return std::nullopt;
+  };
+  seam.thumbBytes = [](QString ref) -> QCoro::Task<std::optional<QByteArray>> {
+    ++fetches;
+    if (ref.endsWith(QStringLiteral("bano.jpg"))) co_return png;
+    co_return QByteArray("not a picture");
+  };
+  GroupDetailScreen* s = shop.openGroup();
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return s->shownMembers().size() == 3; }, 2000));
+  const QList<db::Party> rows = s->shownMembers();
+  EXPECT_FALSE(s->memberPhoto(rows[0]).isNull()) << "from the cache";
+  ASSERT_TRUE(QTest::qWaitFor([&] { shop.settle(); return !s->memberPhoto(rows[1]).isNull(); }, 2000));
+  EXPECT_TRUE(s->memberPhoto(rows[2]).isNull());
+  for (int i = 0; i < 3; ++i) s->memberPhoto(rows[2]);
+  shop.settle();
+  EXPECT_TRUE(s->memberPhoto(rows[2]).isNull());
+  EXPECT_EQ(fetches, 2) << "each missing photo fetched once";
 }
 
 TEST(TagsManager, CountsMenusByRightAndTheNamePrompt) {

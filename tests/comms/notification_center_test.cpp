@@ -11,6 +11,7 @@
 #include <chrono>
 #include <QListView>
 
+#include "core/engage/ads_pacing.h"
 #include "core/format/date_format.h"
 #include "features/comms/chat_providers.h"
 #include "features/comms/notification_center.h"
@@ -87,6 +88,67 @@ TEST_F(NotificationTest, SectionsAndTheList) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return body.items().isEmpty(); }));
   body.render();
   EXPECT_EQ(body.emptyText(), u"No notifications"_s);
+}
+
+// With ads an ad slot follows every ninth tile, counted across "Today" and "Earlier",
+// and none ends the list; headers do not count.
+TEST_F(NotificationTest, AdSlotsFollowEveryNinthTileAcrossBothSections) {
+  const QDateTime now = at(11, 18);
+  struct Case {
+    int today, earlier;
+    bool ads;
+    QString shape;  // H header, r tile, a ad slot
+  };
+  const Case cases[] = {
+      {9, 0, true, u"Hrrrrrrrrr"_s},
+      {10, 0, true, u"Hrrrrrrrrrar"_s},
+      {18, 0, true, u"Hrrrrrrrrrarrrrrrrrr"_s},
+      {19, 0, true, u"Hrrrrrrrrrarrrrrrrrrar"_s},
+      {5, 5, true, u"HrrrrrHrrrrar"_s},
+      {0, 9, true, u"Hrrrrrrrrr"_s},
+      {10, 0, false, u"Hrrrrrrrrrr"_s},
+  };
+  for (const Case& c : cases) {
+    QList<db::AppNotification> rows;
+    for (int i = 0; i < c.today + c.earlier; ++i) {
+      const QDateTime when = i < c.today ? now.addSecs(-60 * (i + 1)) : at(9, 12).addSecs(-60 * i);
+      rows << db::AppNotification(u"n%1"_s.arg(i), u"u1"_s, u"biz"_s, u"entry_added"_s, u"T"_s, std::nullopt, u"{}"_s,
+                                  std::nullopt, when, std::nullopt, std::nullopt, std::nullopt);
+    }
+    QString shape;
+    QSet<QString> keys;
+    for (const NotificationItem& i : notificationSections(rows, now, c.ads)) {
+      shape += i.kind == NotificationItem::Kind::header ? u'H' : i.kind == NotificationItem::Kind::ad ? u'a' : u'r';
+      keys.insert(i.key());
+    }
+    EXPECT_EQ(shape, c.shape) << c.today << "+" << c.earlier;
+    EXPECT_EQ(keys.size(), shape.size()) << "every position keyed apart";
+  }
+}
+
+// Forced on, the centre places the house banner among the tiles; a customer sees none.
+TEST_F(NotificationTest, TheCentrePlacesAdsOutsideThePortalOnly) {
+  clock_.setNow(at(11, 18).toMSecsSinceEpoch());
+  for (int i = 0; i < 12; ++i) notice(u"n%1"_s.arg(i), u"entry_added"_s, u"Entry %1"_s.arg(i), at(11, 6).addSecs(60 * i));
+  ProviderContainer ads({dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})),
+                         rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+  ads.read(appModeProvider).set(appmode::kShopkeeper);
+  NotificationCenterBody body(ads);
+  body.resize(390, 700);
+  body.show();
+  const auto adCount = [&] {
+    return std::count_if(body.items().begin(), body.items().end(),
+                         [](const NotificationItem& i) { return i.kind == NotificationItem::Kind::ad; });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return body.loaded() && adCount() == 1; }));
+  EXPECT_EQ(body.items()[10].kind, NotificationItem::Kind::ad);
+  const QModelIndex slot = body.list()->model()->index(10, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return body.list()->visualRect(slot).height() == 250 + 12; }));
+  emit body.list()->clicked(slot);  // an ad slot holds no notice
+  EXPECT_EQ(count(u"SELECT COUNT(*) FROM notifications WHERE read_at IS NOT NULL"_s), 0);
+  ads.read(appModeProvider).set(appmode::kCustomer);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adCount() == 0; }));
+  EXPECT_EQ(body.items().size(), 13);
 }
 
 TEST_F(NotificationTest, TapsOpenOnlyRoutesOfTheTableEncoded) {

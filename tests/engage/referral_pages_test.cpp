@@ -12,15 +12,19 @@
 #include "core/engage/referral_view.h"
 #include "core/nav/nav_stack.h"
 #include "core/text/auto_field.h"
+#include "core/util/animation_speed.h"
 #include "core/util/async.h"
 #include "engage/learn_fixture.h"
 #include "features/learn/ad_card.h"
 #include "features/learn/referral_promo.h"
 #include "features/learn/referral_screen.h"
 #include "features/learn/referral_sheets.h"
+#include "features/learn/shine_sweep.h"
 #include "features/settings/settings_screen.h"
 #include "features/signin/login_screen.h"
 #include "support/await.h"
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 namespace qirvane {
@@ -29,6 +33,70 @@ namespace {
 using Json = Payload::Json;
 
 ReferralStatus statusOf(const char* json) { return *ReferralStatus::read(Json::parse(json)); }
+
+// The band crosses in the first part of each 3.4 s cycle and rests for the rest; the
+// arrow stands aside in step. Under reduced motion nothing runs and nothing is wrapped.
+TEST(ShineSweepTest, TheBandCrossesThenRestsAndNothingMovesUnderReducedMotion) {
+  struct Case {
+    double phase;
+    std::optional<double> band;
+    double nudge;
+  };
+  const Case cases[] = {{0, -0.25, 0}, {0.225, 0.5, 3}, {0.45, std::nullopt, 0}, {0.9, std::nullopt, 0}, {1.225, 0.5, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phase);
+    const std::optional<double> band = shineBandAt(c.phase);
+    ASSERT_EQ(band.has_value(), c.band.has_value());
+    if (band) EXPECT_NEAR(*band, *c.band, 1e-9);
+    EXPECT_NEAR(shineNudgeAt(c.phase), c.nudge, 1e-9);
+  }
+  const QByteArray before = qgetenv("QIRVANE_REDUCED_MOTION");
+  const bool instant = AnimationSpeed::instant();
+  AnimationSpeed::setInstant(false);
+  qputenv("QIRVANE_REDUCED_MOTION", "0");
+  {
+    QWidget card;
+    card.resize(200, 60);
+    auto* sweep = new ShineSweep(&card, 18);
+    auto* arrow = new QLabel(QStringLiteral("\u2192"), &card);
+    EXPECT_NE(sweep->nudging(arrow), arrow);
+    card.show();
+    EXPECT_TRUE(sweep->running());
+    sweep->setPhase(0.225);
+    EXPECT_EQ(arrow->x(), 6);
+    QImage lit(200, 60, QImage::Format_RGB32);
+    lit.fill(Qt::black);
+    QImage dark = lit;
+    {
+      QPainter p(&lit);
+      sweep->paintBand(&p, QRectF(0, 0, 200, 60));
+    }
+    sweep->setPhase(0.9);
+    EXPECT_EQ(arrow->x(), 3);
+    {
+      QPainter p(&dark);
+      sweep->paintBand(&p, QRectF(0, 0, 200, 60));
+    }
+    EXPECT_NE(lit, dark) << "the band lights the card mid-sweep";
+    QImage black(200, 60, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(dark, black) << "no band while it rests";
+    card.hide();
+    EXPECT_FALSE(sweep->running());
+  }
+  qputenv("QIRVANE_REDUCED_MOTION", "1");
+  {
+    QWidget still;
+    auto* calm = new ShineSweep(&still, 18);
+    auto* arrow = new QLabel(&still);
+    EXPECT_EQ(calm->nudging(arrow), arrow);
+    still.show();
+    EXPECT_FALSE(calm->running());
+  }
+  if (before.isNull()) qunsetenv("QIRVANE_REDUCED_MOTION");
+  else qputenv("QIRVANE_REDUCED_MOTION", before);
+  AnimationSpeed::setInstant(instant);
+}
 
 TEST(ReferralView, EarningsKycAndReasons) {
   struct TailCase {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,6 +236,20 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   body_->setMaximumWidth(760);
   list_ = newPaintedList(body_, false, true);
   list_->setObjectName(QStringLiteral("chatList"));
+  // Bubbles differ in height, so a long chat is laid out in batches over later turns,
+  // not thousands in one; while the reader stays at the newest message the view
+  // follows the list as it grows.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(300);
+  connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (!followingBottom_) atBottom_ = value >= list_->verticalScrollBar()->maximum() - 4;
+  });
+  connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+    if (!atBottom_) return;
+    followingBottom_ = true;
+    list_->verticalScrollBar()->setValue(max);
+    followingBottom_ = false;
+  });
   model_ = new WatchedListModel<ChatItem>(
       nullptr, [](const ChatItem& i) { return i.key(); }, [](const ChatItem&, int) { return QVariant(); }, this);
   list_->setModel(model_);
@@ -345,7 +360,10 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
     rebuildList();
     markReadIfNeeded();
     scheduleRender();
-    if (grew) QMetaObject::invokeMethod(list_, [this] { list_->scrollToBottom(); }, Qt::QueuedConnection);
+    if (grew) {
+      atBottom_ = true;
+      QMetaObject::invokeMethod(list_, [this] { list_->scrollToBottom(); }, Qt::QueuedConnection);
+    }
   });
   convWatch_ = db.watchInBackground<std::optional<db::Conversation>>([conv](sqlite::Connection& c) {
     return query::queryOne<db::ConversationsTable>(c, QStringLiteral("SELECT * FROM conversations WHERE id = ?"), conv);

@@ -115,6 +115,8 @@ class ChatScreen : public Screen {
   std::optional<QDateTime> clearedBefore_;
   QList<db::Message> messages_;
   bool loaded_ = false;
+  bool atBottom_ = true;          // the reader is at the newest message
+  bool followingBottom_ = false;  // the view is being moved there
   std::shared_ptr<BackgroundWatch<QList<db::Message>>> messagesWatch_;
   std::shared_ptr<BackgroundWatch<std::optional<db::Conversation>>> convWatch_;
   std::shared_ptr<BackgroundWatch<std::optional<QString>>> clearWatch_;

@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
 #include "core/db/queries/social_queries.h"
 #include "core/db/query.h"
 #include "core/format/money_format.h"
@@ -34,7 +35,9 @@
 #include "features/common/layout_aids.h"
 #include "features/common/party_picker.h"
 #include "features/common/snack_bar.h"
+#include "features/common/stored_image.h"
 #include "features/khatas/khata_sheets.h"
+#include "features/learn/in_feed_ads.h"
 #include "features/parties/customer_quick_view.h"
 #include "features/shell/highlight_pulse.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -57,18 +60,25 @@ QList<db::Party> groupMembersOn(sqlite::Connection& c, const QString& businessId
                                             QStringLiteral("%") + query + QStringLiteral("%"));
 }
 
-// One member: initial, name, the balance (with "view_balances"), the eye and, with
+// One member: photo (else the initial), name, the balance (with "view_balances"), the eye and, with
 // "manage_tags", the remove button; the row a link pointed at glows.
 class GroupMemberDelegate : public QStyledItemDelegate {
  public:
   GroupMemberDelegate(GroupDetailScreen* screen, QObject* parent) : QStyledItemDelegate(parent), screen_(screen) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (screen_ && !screen_->model_->rowAt(index.row()).member)
+      return {option.rect.width(), inFeedAdHeight(screen_->ads_->loaded(), false)};
     return {option.rect.width(), kMemberRow};
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!screen_) return;
     const SkyTokens& t = sky();
-    const db::Party& m = screen_->model_->rowAt(index.row());
+    const GroupRow& row = screen_->model_->rowAt(index.row());
+    if (!row.member) {
+      paintInFeedAd(p, option.rect, screen_->ads_->banner(), false, t.card);
+      return;
+    }
+    const db::Party& m = *row.member;
     const bool manage = screen_->perm("manage_tags");
     const bool balances = screen_->perm("view_balances");
     p->save();
@@ -91,12 +101,22 @@ class GroupMemberDelegate : public QStyledItemDelegate {
       p->drawPath(glow);
     }
     const QRectF avatar(r.left() + 10, r.center().y() - 20, 40, 40);
-    p->setPen(Qt::NoPen);
-    p->setBrush(t.selected);
-    p->drawEllipse(avatar);
-    p->setPen(t.primary);
-    p->setFont(walletFont(16, 700));
-    p->drawText(avatar, Qt::AlignCenter, m.name().left(1).toUpper());
+    const QImage photo = screen_->memberPhoto(m);
+    if (!photo.isNull()) {
+      QPainterPath round;
+      round.addEllipse(avatar);
+      p->save();
+      p->setClipPath(round);
+      paintImageBytes(p, avatar, photo, ImageFit::cover);
+      p->restore();
+    } else {
+      p->setPen(Qt::NoPen);
+      p->setBrush(t.selected);
+      p->drawEllipse(avatar);
+      p->setPen(t.primary);
+      p->setFont(walletFont(16, 700));
+      p->drawText(avatar, Qt::AlignCenter, m.name().left(1).toUpper());
+    }
 
     int right = r.right() - 4;
     const QColor muted = t.muted;
@@ -228,15 +248,25 @@ GroupDetailScreen::GroupDetailScreen(ProviderContainer& container, QString group
   bl->addWidget(empty_);
   list_ = newPaintedList(body_, true, true);
   list_->setObjectName(QStringLiteral("groupMembers"));
-  model_ = new WatchedListModel<db::Party>(
-      nullptr, [](const db::Party& p) { return p.id(); },
-      [](const db::Party& p, int role) { return role == Qt::AccessibleTextRole ? QVariant(p.name()) : QVariant(); }, this);
+  model_ = new WatchedListModel<GroupRow>(
+      nullptr, [](const GroupRow& r) { return r.key(); },
+      [](const GroupRow& r, int role) {
+        return role == Qt::AccessibleTextRole && r.member ? QVariant(r.member->name()) : QVariant();
+      },
+      this);
+  ads_ = new InFeedAdSource(container, this);
+  // A banner that comes or goes changes the height of the ad positions.
+  connect(ads_, &InFeedAdSource::changed, this, [this] {
+    list_->doItemsLayout();
+    list_->viewport()->update();
+  });
+  container.listen(showAdsProvider, this, [this](bool&) { refreshRows(); });
   list_->setModel(model_);
   list_->setItemDelegate(new GroupMemberDelegate(this, list_));
   list_->viewport()->installEventFilter(new GroupPressWatch(&pressAt_, list_));
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
-    const db::Party m = model_->rowAt(i.row());
+    if (!i.isValid() || !model_->rowAt(i.row()).member) return;
+    const db::Party m = *model_->rowAt(i.row()).member;
     const QRect r = list_->visualRect(i).adjusted(4, 2, -4, -2);
     int right = r.right() - 4;
     if (perm("manage_tags")) {
@@ -326,8 +356,58 @@ void GroupDetailScreen::watchSearch() {
   });
 }
 
+QList<db::Party> GroupDetailScreen::shownMembers() const {
+  QList<db::Party> out;
+  for (const GroupRow& r : model_->rows())
+    if (r.member) out.append(*r.member);
+  return out;
+}
+
+QList<int> GroupDetailScreen::adPositions() const {
+  QList<int> out;
+  for (int i = 0; i < model_->rows().size(); ++i)
+    if (!model_->rows()[i].member) out.append(i);
+  return out;
+}
+
+QImage GroupDetailScreen::memberPhoto(const db::Party& member) {
+  const QString key = member.photoUrl().value_or(QString()).trimmed();
+  if (key.isEmpty() || !container_) return {};
+  if (const auto at = photos_.constFind(key); at != photos_.cend()) return *at;
+  const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+  const std::optional<QByteArray> cached = seam.peekImage ? seam.peekImage(key, true) : std::nullopt;
+  if (cached) {
+    const QImage image = QImage::fromData(*cached);
+    if (!image.isNull()) return photos_[key] = image.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  }
+  // Asked for once; the row shows its initial meanwhile and when there is none.
+  if (seam.thumbBytes && !photosAsked_.contains(key)) {
+    photosAsked_.insert(key);
+    spawn(fetchPhoto(this, key), this, QStringLiteral("member photo"));
+  }
+  return {};
+}
+
+QCoro::Task<> GroupDetailScreen::fetchPhoto(QPointer<GroupDetailScreen> self, QString key) {
+  if (!self || !self->container_) co_return;
+  const auto fetch = self->container_->read(imageSourceSeamProvider).thumbBytes;
+  if (!fetch) co_return;
+  const std::optional<QByteArray> bytes = co_await fetch(key);
+  if (!self || !bytes) co_return;
+  const QImage image = QImage::fromData(*bytes);
+  if (image.isNull()) co_return;
+  self->photos_[key] = image.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  self->list_->viewport()->update();
+}
+
 void GroupDetailScreen::refreshRows() {
-  model_->setRows(query_.isEmpty() ? members_ : found_);
+  const QList<db::Party>& shown = query_.isEmpty() ? members_ : found_;
+  const bool adsOn = container_ && container_->read(showAdsProvider);
+  model_->setRows(withAdSlots<GroupRow>(
+      shown, adsOn, [](const db::Party& p) { return GroupRow{p, -1}; }, [](int n) { return GroupRow{std::nullopt, n}; }));
+  // Ad positions have a height of their own.
+  const bool uniform = model_->rowCount() == shown.size();
+  if (list_->uniformItemSizes() != uniform) list_->setUniformItemSizes(uniform);
   if (pulseAnim_ && pulseAnim_->state() == QAbstractAnimation::Stopped && pulse_ == 0 &&
       model_->indexOfKey(pulsingId()) >= 0) {
     const int row = model_->indexOfKey(pulsingId());

@@ -2,6 +2,8 @@
 // "/group/:id": one customer group with its members and their balances, the group's
 // total, a search over the members and the actions to message the group, add and
 // remove members, rename it and delete it.
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 
@@ -29,7 +31,16 @@ class QVariantAnimation;
 
 namespace qirvane {
 
+class InFeedAdSource;
 class ProviderContainer;
+
+// One position of the member list: a member, or the n-th ad slot.
+struct GroupRow {
+  std::optional<db::Party> member;
+  int ad = -1;
+  QString key() const { return member ? member->id() : QStringLiteral("ad:") + QString::number(ad); }
+  friend bool operator==(const GroupRow&, const GroupRow&) = default;
+};
 
 // The business's live customers in the group, by name; with a query only those it
 // matches (name, phone and the party's other texts). Reads on the given connection.
@@ -44,7 +55,11 @@ class GroupDetailScreen : public Screen {
 
   const std::optional<db::Tag>& group() const { return group_; }
   const QList<db::Party>& members() const { return members_; }
-  QList<db::Party> shownMembers() const { return model_->rows(); }
+  QList<db::Party> shownMembers() const;
+  // The list's positions that hold an ad slot.
+  QList<int> adPositions() const;
+  // The member's photo as the list draws it: none until its bytes are at hand.
+  QImage memberPhoto(const db::Party& member);
   QString title() const;
   QString emptyText() const;  // the list area's line, empty while rows show
   QString pulsingId() const;
@@ -75,6 +90,7 @@ class GroupDetailScreen : public Screen {
   static QCoro::Task<> deleteTask(QPointer<GroupDetailScreen> self);
   void watchSearch();
   void refreshRows();
+  static QCoro::Task<> fetchPhoto(QPointer<GroupDetailScreen> self, QString key);
   bool perm(const char* key) const;
 
   QPointer<ProviderContainer> container_;
@@ -89,6 +105,8 @@ class GroupDetailScreen : public Screen {
   bool membersLoaded_ = false;
   bool foundLoaded_ = false;
   QPoint pressAt_;
+  QHash<QString, QImage> photos_;
+  QSet<QString> photosAsked_;
   double pulse_ = 0;
   std::shared_ptr<Watch<QList<db::Tag>>> tagWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Party>>> memberWatch_;
@@ -109,7 +127,8 @@ class GroupDetailScreen : public Screen {
   QLineEdit* search_;
   QLabel* empty_;
   QListView* list_;
-  WatchedListModel<db::Party>* model_;
+  WatchedListModel<GroupRow>* model_;
+  InFeedAdSource* ads_;
   QVariantAnimation* pulseAnim_ = nullptr;
   friend class GroupMemberDelegate;
 };

@@ -20,6 +20,7 @@
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
 #include "core/db/query.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
@@ -37,6 +38,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/comms/chat_messaging.h"
+#include "features/learn/in_feed_ads.h"
 #include "features/comms/chat_providers.h"
 #include "features/comms/complaint_pieces.h"
 #include "features/comms/inbox_screen.h"
@@ -196,21 +198,38 @@ bool notificationRowHidden(const db::AppNotification& row, bool customerMode,
   return complaintsHidden(hiddenKeys ? hiddenKeys(biz) : std::nullopt);
 }
 
-QList<NotificationItem> notificationSections(const QList<db::AppNotification>& rows, const QDateTime& now) {
+QList<NotificationItem> notificationSections(const QList<db::AppNotification>& rows, const QDateTime& now, bool ads) {
   QList<NotificationItem> today, earlier;
   const QDate day = now.toLocalTime().date();
   for (const db::AppNotification& r : rows)
     (r.createdAt().toLocalTime().date() == day ? today : earlier).append({NotificationItem::Kind::row, {}, r});
   QList<NotificationItem> out;
-  if (!today.isEmpty()) out << NotificationItem{NotificationItem::Kind::header, QStringLiteral("Today"), std::nullopt} << today;
-  if (!earlier.isEmpty()) out << NotificationItem{NotificationItem::Kind::header, QStringLiteral("Earlier"), std::nullopt} << earlier;
+  out.reserve(rows.size() + rows.size() / 9 + 2);
+  qsizetype remaining = rows.size();
+  int sinceAd = 0;
+  int placed = 0;
+  const auto addSection = [&](const QString& title, const QList<NotificationItem>& tiles) {
+    if (tiles.isEmpty()) return;
+    out << NotificationItem{NotificationItem::Kind::header, title, std::nullopt};
+    for (const NotificationItem& tile : tiles) {
+      out << tile;
+      --remaining;
+      if (ads && ++sinceAd == 9 && remaining > 0) {
+        out << NotificationItem{NotificationItem::Kind::ad, {}, std::nullopt, placed++};
+        sinceAd = 0;
+      }
+    }
+  };
+  addSection(QStringLiteral("Today"), today);
+  addSection(QStringLiteral("Earlier"), earlier);
   return out;
 }
 
 // ---- Painted tiles -----------------------------------------------------------------
 
-NotificationRowDelegate::NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, QObject* parent)
-    : QStyledItemDelegate(parent), model_(model) {}
+NotificationRowDelegate::NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, const InFeedAdSource* ads,
+                                                 QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), ads_(ads) {}
 
 namespace {
 QString tileBody(const db::AppNotification& n) {
@@ -222,6 +241,7 @@ QString tileBody(const db::AppNotification& n) {
 QSize NotificationRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const NotificationItem& item = model_->rowAt(index.row());
   if (item.kind == NotificationItem::Kind::header) return {option.rect.width(), 34};
+  if (item.kind == NotificationItem::Kind::ad) return {option.rect.width(), inFeedAdHeight(ads_ && ads_->loaded(), false)};
   return {option.rect.width(), tileBody(*item.row).isEmpty() ? 70 : 92};
 }
 
@@ -230,6 +250,10 @@ void NotificationRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
   const QirvaneTheme& t = ThemeController::instance().theme();
   const bool dark = t.sky.brightness == Brightness::dark;
   const QRect r = option.rect;
+  if (item.kind == NotificationItem::Kind::ad) {
+    if (ads_) paintInFeedAd(p, r, ads_->banner(), false, t.sky.card);
+    return;
+  }
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   if (item.kind == NotificationItem::Kind::header) {
@@ -329,7 +353,14 @@ NotificationCenterBody::NotificationCenterBody(ProviderContainer& container, QWi
   model_ = new WatchedListModel<NotificationItem>(
       nullptr, [](const NotificationItem& i) { return i.key(); }, [](const NotificationItem&, int) { return QVariant(); }, this);
   list_->setModel(model_);
-  list_->setItemDelegate(new NotificationRowDelegate(model_, list_));
+  ads_ = new InFeedAdSource(container, this);
+  list_->setItemDelegate(new NotificationRowDelegate(model_, ads_, list_));
+  // A banner that comes or goes changes the height of the ad slots.
+  connect(ads_, &InFeedAdSource::changed, this, [this] {
+    list_->doItemsLayout();
+    list_->viewport()->update();
+  });
+  container.listen(showAdsProvider, this, [this](bool&) { rebuild(); });
   list_->viewport()->installEventFilter(this);
   {
     QPointer<ProviderContainer> c(&container);
@@ -405,7 +436,8 @@ void NotificationCenterBody::rebuild() {
   QList<db::AppNotification> shown;
   for (const db::AppNotification& r : rows_)
     if (!notificationRowHidden(r, customer, keys)) shown.append(r);
-  model_->setRows(notificationSections(shown, Clock::current().now()));
+  // Ads stand between the tiles only outside the customer portal.
+  model_->setRows(notificationSections(shown, Clock::current().now(), !customer && container_->read(showAdsProvider)));
   render();
 }
 

@@ -64,25 +64,38 @@ bool notificationRowHidden(const db::AppNotification& row, bool customerMode,
                            const std::function<std::optional<QSet<QString>>(const QString& businessId)>& hiddenKeys);
 
 struct NotificationItem {
-  enum class Kind { header, row };
+  enum class Kind { header, row, ad };
   Kind kind = Kind::row;
   QString header;
   std::optional<db::AppNotification> row;
-  QString key() const { return kind == Kind::header ? QStringLiteral("h:") + header : QStringLiteral("alert-") + row->id(); }
+  int ad = -1;  // the n-th ad slot
+  QString key() const {
+    switch (kind) {
+      case Kind::header: return QStringLiteral("h:") + header;
+      case Kind::ad: return QStringLiteral("ad:") + QString::number(ad);
+      case Kind::row: break;
+    }
+    return QStringLiteral("alert-") + row->id();
+  }
 };
 // The headers "Today" and "Earlier" over the rows (newest first), a section without
-// rows having no header.
-QList<NotificationItem> notificationSections(const QList<db::AppNotification>& rows, const QDateTime& now);
+// rows having no header. With ads an ad slot follows every ninth tile, counted across
+// both sections, and none ends the list.
+QList<NotificationItem> notificationSections(const QList<db::AppNotification>& rows, const QDateTime& now,
+                                             bool ads = false);
+
+class InFeedAdSource;
 
 class NotificationRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, QObject* parent);
+  NotificationRowDelegate(const WatchedListModel<NotificationItem>* model, const InFeedAdSource* ads, QObject* parent);
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   const WatchedListModel<NotificationItem>* model_;
+  QPointer<const InFeedAdSource> ads_;
 };
 
 class NotificationCenterBody : public QWidget {
@@ -115,6 +128,7 @@ class NotificationCenterBody : public QWidget {
   QListView* list_;
   PullToRefresh* pull_ = nullptr;
   WatchedListModel<NotificationItem>* model_;
+  InFeedAdSource* ads_;
   QWidget* empty_;
   QLabel* emptyIcon_;
   QLabel* emptyText_;

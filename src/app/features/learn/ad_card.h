@@ -4,26 +4,23 @@
 // arrived, retries a failed load after 4, 8 and 12 seconds, and drops its ad when ads
 // are switched off.
 #include <QMargins>
-#include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 #include "core/providers/provider_container.h"
-#include "core/util/clock.h"
+#include "features/learn/in_feed_ads.h"
 
 namespace qirvane {
 
 class AdInFeedCard : public QWidget {
  public:
-  static constexpr int kMaxRetries = 3;
+  static constexpr int kMaxRetries = InFeedAdSource::kMaxRetries;
   AdInFeedCard(ProviderContainer& container, bool compact, std::optional<QMargins> margin = std::nullopt, QWidget* parent = nullptr);
-  ~AdInFeedCard() override;
-  bool loaded() const { return loaded_; }
-  bool loading() const { return loading_; }
-  int retries() const { return retries_; }
-  QSize adSize() const { return compact_ ? QSize(320, 50) : QSize(300, 250); }
+  bool loaded() const { return source_->loaded(); }
+  bool loading() const { return source_->loading(); }
+  int retries() const { return source_->retries(); }
+  QSize adSize() const { return inFeedAdSize(compact_); }
   QSize sizeHint() const override;
 
  protected:
@@ -31,15 +28,9 @@ class AdInFeedCard : public QWidget {
 
  private:
   void follow();
-  void load();
-  QPointer<ProviderContainer> container_;
+  InFeedAdSource* source_;
   bool compact_;
   QMargins margin_;
-  QPixmap banner_;
-  bool loaded_ = false;
-  bool loading_ = false;
-  int retries_ = 0;
-  TimerId retry_ = 0;
 };
 
 }  // namespace qirvane

@@ -14,6 +14,7 @@
 #include "core/engage/referral_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/theme/icons.h"
@@ -21,6 +22,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "features/learn/referral_widgets.h"
+#include "features/learn/shine_sweep.h"
 #include "features/wallets/wallet_screen_kit.h"
 
 namespace qirvane {
@@ -35,10 +37,12 @@ void followConfig(QWidget* w, std::function<void()> fn) {
     QObject::connect(each, &NotifierBase::changed, w, fn);
 }
 
-// The banner card's gradient in the referral accent colours.
+// The banner card's gradient in the referral accent colours, with the shine sweeping
+// across it.
 class PromoCard : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit PromoCard(QWidget* parent) : QWidget(parent), sweep(new ShineSweep(this, 18)) {}
+  ShineSweep* sweep;
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -49,7 +53,9 @@ class PromoCard : public QWidget {
     g.setColorAt(1, QColor(0x1E, 0x5B, 0xD8));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.drawRoundedRect(box, 18, 18);
+    sweep->paintBand(&p, box);
   }
   void mouseReleaseEvent(QMouseEvent*) override {
     if (onTap) onTap();
@@ -309,7 +315,7 @@ void ReferralHomeBanner::rebuild() {
   words->addWidget(refLabel(card, title_, 15, 900, white, "refHomeBannerTitle"));
   words->addWidget(refLabel(card, line, 12, 500, white, "refHomeBannerSub"));
   row->addLayout(words, 1);
-  row->addWidget(refLabel(card, QStringLiteral("\u2192"), 18, 800, white, "refHomeBannerArrow"));
+  row->addWidget(card->sweep->nudging(refLabel(card, QStringLiteral("\u2192"), 18, 800, white, "refHomeBannerArrow")));
   auto* close = new QToolButton(card);
   close->setObjectName(QStringLiteral("refHomeBannerClose"));
   close->setToolTip(QStringLiteral("Hide"));

@@ -226,6 +226,10 @@ PendingUploadsScreen::PendingUploadsScreen(ProviderContainer& container, QWidget
   bar_ = new WalletAppBar(this);
   list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("pendingUploadsList"));
+  // Rows differ in height (headers, wrapped refusals), so thousands of waiting actions
+  // are laid out in batches over later turns, not all in one.
+  list_->setLayoutMode(QListView::Batched);
+  list_->setBatchSize(300);
   model_ = new WatchedListModel<PendingItem>(
       nullptr, [](const PendingItem& i) { return i.key(); }, [](const PendingItem&, int) { return QVariant(); }, this);
   list_->setModel(model_);

@@ -1,0 +1,56 @@
+#pragma once
+// A light diagonal band that sweeps across a rounded card on a 3.4-second repeating
+// cycle, with icons that nudge sideways in step with it. Under reduced motion (the
+// platform's or the user's setting, or animations made instant) nothing moves: no band
+// is drawn and icons stay as they are.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+class QVariantAnimation;
+class QWidget;
+
+namespace qirvane {
+
+// Where the band's centre stands at a point of the cycle (0 to 1), as a share of the
+// card's diagonal run (below 0 and above 1 it is outside the card), or none while it
+// rests between two sweeps.
+std::optional<double> shineBandAt(double phase);
+// How far an icon stands aside at that point: 0 at rest, at most 3 px mid-sweep.
+double shineNudgeAt(double phase);
+// Whether motion is asked to stop.
+bool shineReducedMotion();
+
+class ShineSweep : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kCycleMs = 3400;
+  // The sweep of `card`, whose corners are rounded by `radius`. It runs while the card
+  // is shown.
+  ShineSweep(QWidget* card, qreal radius);
+  // Draws the band over the card's background (the card's paint event calls it).
+  void paintBand(QPainter* p, const QRectF& rect) const;
+  // The icon, wrapped so that it nudges with the sweep; the icon itself under
+  // reduced motion.
+  QWidget* nudging(QWidget* icon);
+  bool running() const;
+  double phase() const { return phase_; }
+  // Moves the sweep to a point of its cycle (the animation does this as it runs).
+  void setPhase(double phase);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* card_;
+  qreal radius_;
+  double phase_ = 0;
+  QVariantAnimation* anim_ = nullptr;
+  QList<QPointer<QWidget>> icons_;
+};
+
+}  // namespace qirvane
