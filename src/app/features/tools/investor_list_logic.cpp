@@ -36,10 +36,32 @@ QList<db::Investor> filterInvestors(const QList<db::Investor>& investors, const 
   return out;
 }
 
-QList<InvestorListRow> investorListRows(const InvestorBook& book, const QString& search) {
+InvestorPeriod investorPeriodFor(const QList<db::InvestorTxn>& lines, const std::optional<QDateTime>& from,
+                                 const std::optional<QDateTime>& to) {
+  QList<InvestorFilterLine> inside;
+  for (const auto& l : lines)
+    if (investorInWindow(l.txDate(), from, to)) inside.append({l.kind(), l.amountPaisa(), l.txDate(), std::nullopt});
+  return investorPeriodOf(inside);
+}
+
+InvestorFilterRow investorFilterRowOf(const InvestorLinesById& lines, const db::Investor& investor) {
+  return {investor.name(), investorKindOf(investor.kind()) == InvestorKind::working, capitalOf(lines, investor),
+          profitToPayOf(totalsFor(lines, investor.id())), investor.createdAt()};
+}
+
+QList<db::Investor> investorsShown(const InvestorBook& book, const QString& search, const InvestorListFilter& filter) {
+  QHash<QString, InvestorFilterRow> rows;
+  rows.reserve(book.investors.size());
+  for (const auto& i : book.investors) rows.insert(i.id(), investorFilterRowOf(book.lines, i));
+  return applyInvestorListFilter<db::Investor>(filterInvestors(book.investors, search), filter,
+                                               [&rows](const db::Investor& i) { return rows.value(i.id()); });
+}
+
+QList<InvestorListRow> investorListRows(const InvestorBook& book, const QString& search,
+                                        const InvestorListFilter& filter) {
   const qint64 total = totalCapitalOf(book.lines, book.investors);
   QList<InvestorListRow> rows;
-  for (const auto& i : filterInvestors(book.investors, search)) {
+  for (const auto& i : investorsShown(book, search, filter)) {
     InvestorListRow r;
     r.id = i.id();
     r.name = i.name();
@@ -48,20 +70,26 @@ QList<InvestorListRow> investorListRows(const InvestorBook& book, const QString&
     r.capitalPaisa = capitalOf(book.lines, i);
     r.profitToPayPaisa = profitToPayOf(totalsFor(book.lines, i.id()));
     r.shareBp = capitalShareBp(r.capitalPaisa, total);
+    r.period = investorPeriodFor(book.lines.value(i.id()), filter.from, filter.to);
     rows.append(r);
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const auto& a, const auto& b) { return a.name.toLower() < b.name.toLower(); });
   return rows;
 }
 
-InvestorListTotals investorListTotals(const InvestorBook& book) {
+InvestorListTotals investorListTotals(const InvestorBook& book, const InvestorListFilter& filter) {
   InvestorListTotals t;
   for (const auto& i : book.investors) {
     const InvestorTotals x = totalsFor(book.lines, i.id());
     t.capitalPaisa += capitalOf(book.lines, i);
     t.profitAddedPaisa += x.profitAddedPaisa;
     t.profitToPayPaisa += profitToPayOf(x);
+    if (filter.from || filter.to) {
+      const InvestorPeriod p = investorPeriodFor(book.lines.value(i.id()), filter.from, filter.to);
+      t.period.moneyInPaisa += p.moneyInPaisa;
+      t.period.moneyOutPaisa += p.moneyOutPaisa;
+      t.period.profitAddedPaisa += p.profitAddedPaisa;
+      t.period.lineCount += p.lineCount;
+    }
   }
   return t;
 }

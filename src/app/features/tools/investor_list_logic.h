@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "core/tools/investor_filters.h"
 #include "core/tools/investor_math.h"
 
 namespace sqlite {
@@ -32,16 +33,27 @@ struct InvestorListRow {
   qint64 capitalPaisa = 0;
   qint64 profitToPayPaisa = 0;
   qint64 shareBp = 0;
+  InvestorPeriod period;  // what moved within the filter's dates (his whole ledger without dates)
   bool operator==(const InvestorListRow&) const = default;
 };
-// The rows after the search, sorted by name; shares count every investor of the book.
-QList<InvestorListRow> investorListRows(const InvestorBook& book, const QString& search);
+// The figures of the lines dated within the window.
+InvestorPeriod investorPeriodFor(const QList<db::InvestorTxn>& lines, const std::optional<QDateTime>& from,
+                                 const std::optional<QDateTime>& to);
+// What the list filter reads of one investor.
+InvestorFilterRow investorFilterRowOf(const InvestorLinesById& lines, const db::Investor& investor);
+// The investors after the search and the filter, in the filter's order.
+QList<db::Investor> investorsShown(const InvestorBook& book, const QString& search, const InvestorListFilter& filter);
+// The rows of the investors shown; shares count every investor of the book.
+QList<InvestorListRow> investorListRows(const InvestorBook& book, const QString& search,
+                                        const InvestorListFilter& filter = {});
 
 struct InvestorListTotals {
   qint64 capitalPaisa = 0;
   qint64 profitAddedPaisa = 0;
   qint64 profitToPayPaisa = 0;
+  InvestorPeriod period;  // summed over every investor within the filter's dates
 };
-InvestorListTotals investorListTotals(const InvestorBook& book);
+// Over every investor of the book: search, kind and status never narrow it.
+InvestorListTotals investorListTotals(const InvestorBook& book, const InvestorListFilter& filter = {});
 
 }  // namespace qirvane
