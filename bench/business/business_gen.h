@@ -43,6 +43,9 @@ struct BusinessShape {
   // The loan book (loan_gen.cpp); 0 leaves it out.
   int loanPeople = 0;  // people lent to or borrowed from (2,000)
   int loanLines = 0;   // their lines, the first person's 1,000 among them (20,000)
+  // Investors and their ledgers (investor_gen.cpp); 0 leaves them out.
+  int investors = 0;      // sleeping and working partners (200)
+  int investorLines = 0;  // their ledger lines, the first investor's 1,000 among them (50,000)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {

@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "core/tools/investor_filters.h"
+#include "features/common/filter_kit.h"
 
 class QLineEdit;
 class QVBoxLayout;
 
 namespace qirvane {
 
-class FilterShell;
 class Strings;
 
 // "", "From 5 Mar", "To 5 Mar" or "1 Mar → 5 Mar".
