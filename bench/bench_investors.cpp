@@ -1,7 +1,8 @@
 // The investors area on the benchmark business with its investor book (200 investors,
 // 50,000 ledger lines), offscreen:
-// - List/Open: the investors list built, its read (investors and every line, off the
-//   UI thread) answered and the window painted, with the longest UI-thread turn;
+// - List/Open: the investors list built, its read (the investors, every line in a small
+//   form and each one's totals, off the UI thread) answered and the window painted,
+//   with the longest UI-thread turn;
 // - List/Search: a search typed into the list until it is painted again;
 // - List/Filter: the list filter changed (status, order, a date window) likewise;
 // - List/Read: the list's read alone as its worker runs it; beside it
@@ -130,12 +131,12 @@ void listFilter(benchmark::State& state) {
 }
 
 void listRead(benchmark::State& state) {
-  const auto read = investorBookQuery(g_invShop.biz.businessId);
+  const auto read = investorListBookQuery(g_invShop.biz.businessId);
   for (auto _ : state) benchmark::DoNotOptimize(read(g_invShop.db->connection()));
 }
 
 void listRaw(benchmark::State& state) {
-  const auto query = investorBookQuery(g_invShop.biz.businessId);
+  const auto query = investorListBookQuery(g_invShop.biz.businessId);
   const auto read = [&query] { benchmark::DoNotOptimize(query(g_invShop.db->connection())); };
   bench::printQueryPlans(g_invShop.db->connection().handle(), g_invRaw, read);
   bench::replayOnRaw(state, g_invShop.db->connection().handle(), g_invRaw, read);

@@ -460,8 +460,7 @@ bool wantsAccounts(const ChromeInputs& chrome) {
 }  // namespace
 
 QCoro::Task<> shareAllInvestorsStatement(QPointer<QWidget> screen, QPointer<ProviderContainer> container,
-                                         QList<db::Investor> shown, InvestorLinesById lines, InvestorListFilter filter,
-                                         bool asPng) {
+                                         QList<db::Investor> shown, InvestorListFilter filter, bool asPng) {
   if (!screen || !container) co_return;
   const Strings& s = currentStrings();
   // The statement's own copy of the filter: the screen's stays as it is.
@@ -472,6 +471,9 @@ QCoro::Task<> shareAllInvestorsStatement(QPointer<QWidget> screen, QPointer<Prov
   if (!ok || !screen || !container) co_return;
   try {
     const InvestorListFilter f = *chosen;
+    const auto biz = toolsBusinessOf(*container);
+    if (!biz) co_return;
+    const InvestorLinesById lines = investorBookQuery(*biz)(container->read(dbProvider).connection()).lines;
     // Only investors the screen shows, narrowed again and put in the chosen order.
     QHash<QString, InvestorFilterRow> byId;
     for (const auto& i : shown) byId.insert(i.id(), investorFilterRowOf(lines, i));

@@ -79,11 +79,11 @@ QList<InvestorSheetRow> investorSheetRows(const QList<db::Investor>& investors, 
 // What the chosen list filter narrows, in the user's language: the kind of partner, the status.
 QStringList investorShowingLabels(const Strings& s, const InvestorListFilter& filter);
 
-// Asks for the statement's filter (a copy of `filter`), builds behind the progress
-// dialog and presents the document; a failure shows an error snack bar.
+// Asks for the statement's filter (a copy of `filter`), reads the investors' lines,
+// builds behind the progress dialog and presents the document; a failure shows an
+// error snack bar. Only the investors in `shown` are printed.
 QCoro::Task<> shareAllInvestorsStatement(QPointer<QWidget> screen, QPointer<ProviderContainer> container,
-                                         QList<db::Investor> shown, InvestorLinesById lines, InvestorListFilter filter,
-                                         bool asPng);
+                                         QList<db::Investor> shown, InvestorListFilter filter, bool asPng);
 // The same for one investor: `lines` are all his live lines, `totalCapital` that of every
 // investor; his calculations are read from his split history. Writes the statement's edit-log row.
 QCoro::Task<> shareInvestorStatement(QPointer<QWidget> screen, QPointer<ProviderContainer> container,

@@ -271,8 +271,8 @@ void InvestorsScreen::follow() {
   loaded_ = false;
   refreshRows();
   if (!biz) return;
-  watch_ = container_->read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
-  watch_->listen(this, [this](const InvestorBook& book) {
+  watch_ = container_->read(dbProvider).watchInBackground<InvestorListBook>(investorListBookQuery(*biz));
+  watch_->listen(this, [this](const InvestorListBook& book) {
     book_ = book;
     loaded_ = true;
     refreshRows();
@@ -281,7 +281,7 @@ void InvestorsScreen::follow() {
 }
 
 void InvestorsScreen::refreshRows() {
-  ctx_.anyCapital = totalCapitalOf(book_.lines, book_.investors) > 0;
+  ctx_.anyCapital = book_.totalCapitalPaisa > 0;
   ctx_.windowed = filter_.from || filter_.to;
   model_->setRows(investorListRows(book_, search_->text(), filter_));
   list_->viewport()->update();
@@ -313,8 +313,7 @@ void InvestorsScreen::openPaperMenu() {
   QPointer<InvestorsScreen> self(this);
   const auto run = [self](bool asPng) {
     if (!self || !self->container_) return;
-    spawn(shareAllInvestorsStatement(self.data(), self->container_, self->shownInvestors(), self->book_.lines,
-                                     self->filter_, asPng),
+    spawn(shareAllInvestorsStatement(self.data(), self->container_, self->shownInvestors(), self->filter_, asPng),
           self, QStringLiteral("all investors statement"));
   };
   SheetAction all{QStringLiteral("outlined/description"), keyedText(s, "invEveryone", "All investors"), std::nullopt,

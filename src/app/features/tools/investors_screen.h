@@ -70,7 +70,7 @@ class InvestorsScreen : public Screen {
   QPushButton* clearButton() const { return clear_; }
   // The investors as listed now (after the search and the filter, in list order).
   QList<db::Investor> shownInvestors() const;
-  const InvestorBook& book() const { return book_; }
+  const InvestorListBook& book() const { return book_; }
 
  protected:
   void render() override;
@@ -95,9 +95,9 @@ class InvestorsScreen : public Screen {
   QPushButton* add_;
   WatchedListModel<InvestorListRow>* model_;
   InvestorRowContext ctx_;
-  std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
+  std::shared_ptr<BackgroundWatch<InvestorListBook>> watch_;
   std::optional<QString> biz_;
-  InvestorBook book_;
+  InvestorListBook book_;
   InvestorListFilter filter_;
   bool loaded_ = false;
   bool locked_ = false;
