@@ -166,6 +166,29 @@ TEST_F(InvestorFilterPages, OpenersAnswerYesOnlyForAConfirmedStatement) {
   }
 }
 
+TEST_F(InvestorFilterPages, Looks) {
+  InvestorTxnFilter lines;
+  lines.group = InvestorKindGroup::moneyOut;
+  lines.minPaisa = 500'000;
+  lines.from = QDateTime(QDate(2025, 3, 1), {});
+  InvestorListFilter list;
+  list.workingOnly = true;
+  list.sort = "due";
+  eachLook([&](const QString& suffix, QSize size) {
+    const QSize at(size.width() > 1000 ? 560 : size.width(), size.height());
+    InvestorTxnFilterBody a("PKR", lines, {}, QString("Statement"));
+    a.resize(at);
+    a.show();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&a, "tools_investor_line_filter" + suffix)).size(), 0);
+    InvestorListFilterBody b(list, {}, std::nullopt);
+    b.resize(at);
+    b.show();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(&b, "tools_investor_list_filter" + suffix)).size(), 0);
+  });
+}
+
 class InvestorsFiltered : public test::WalletFixture {
  protected:
   InvestorRepo& inv() { return container->read(investorRepoProvider); }

@@ -174,7 +174,7 @@ void InvestorTxnFilterBody::rebuild() {
   const QList<std::pair<InvestorKindGroup, QString>> groups{
       {InvestorKindGroup::all, {}},
       {InvestorKindGroup::investment, QStringLiteral("outlined/handshake")},
-      {InvestorKindGroup::profit, QStringLiteral("round/trending_up")},
+      {InvestorKindGroup::profit, QStringLiteral("outlined/bar_chart")},
       {InvestorKindGroup::moneyIn, QStringLiteral("round/south_west")},
       {InvestorKindGroup::moneyOut, QStringLiteral("round/north_east")}};
   for (const auto& [g, icon] : groups)
@@ -298,7 +298,7 @@ void InvestorListFilterBody::rebuild() {
                                 InvestorListStatus::settled})
     chip(status, investorStatusLabel(s, st), filter_.status == st, C{.status = st},
          QStringLiteral("invListStatus_") + QString::number(int(st)));
-  tile(QStringLiteral("status"), QStringLiteral("outlined/filter_alt"), keyedText(s, "invFilterStatusTitle", "Show"),
+  tile(QStringLiteral("status"), QStringLiteral("round/filter_list"), keyedText(s, "invFilterStatusTitle", "Show"),
        keyedText(s, "invFilterStatusSub", "Only the men you are looking for right now"),
        filter_.status != InvestorListStatus::all,
        filter_.status != InvestorListStatus::all ? investorStatusLabel(s, filter_.status) : QString(), status);
