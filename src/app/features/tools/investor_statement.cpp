@@ -13,6 +13,7 @@
 #include "core/pdf/pdf_present.h"
 #include "core/pdf/pdf_text.h"
 #include "core/providers/provider_container.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/money_providers.h"
 #include "core/repos/repo_base.h"

@@ -21,6 +21,7 @@
 namespace qirvane {
 
 class ProviderContainer;
+class Strings;
 class WalletRepo;
 
 struct InvestorKhataTable {
