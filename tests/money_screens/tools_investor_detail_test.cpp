@@ -100,6 +100,30 @@ TEST_F(InvestorDetailTest, TheKhataFilterShowsCountsAndThePeriodBand) {
   EXPECT_EQ(screen->lines().size(), 3);
 }
 
+TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
+  const QString id = make("Sana", 0);
+  const QDateTime march(QDate(2025, 3, 10), QTime(12, 0));
+  inv().addTxn("u1", 50000, "biz", *inv().getInvestor(id), InvestorTxnKind::investIn, march);
+  inv().addTxn("u1", 30000, "biz", *inv().getInvestor(id), InvestorTxnKind::investOut, march.addDays(1));
+  auto screen = open(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() >= 2; }));
+  const auto lineOf = [&](const QString& kind) {
+    for (const auto& l : screen->lines())
+      if (l.kind() == kind) return l;
+    ADD_FAILURE() << "no " << kind.toStdString();
+    return screen->lines().first();
+  };
+  const int before = int(screen->lines().size());
+  EXPECT_EQ(screen->deleteLine(lineOf("invest_in")),
+            "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+  EXPECT_EQ(screen->lines().size(), before);
+  // the later line goes first, then the earlier one may
+  EXPECT_TRUE(screen->deleteLine(lineOf("invest_out")).isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 1; }));
+  EXPECT_TRUE(screen->deleteLine(lineOf("invest_in")).isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 2; }));
+}
+
 TEST_F(InvestorDetailTest, Looks) {
   const QString id = make("Bilal Ahmed", 1'000'000);
   make("Other", 3'000'000);

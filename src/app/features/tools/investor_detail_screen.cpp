@@ -121,6 +121,12 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  // A long press (or a right click) opens the line's menu.
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex i = list_->indexAt(at);
+    if (i.isValid()) openLineMenu(model_->rowAt(i.row()));
+  });
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -219,6 +225,50 @@ void InvestorDetailScreen::openMenu() {
                   [self] { if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor")); }, {}, true,
                   QStringLiteral("invMenuDelete")}};
   spawn(showActionSheet(this, actions), this, QStringLiteral("investor menu"));
+}
+
+void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {
+  if (!container_ || !investor_ || locked_ || busy_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<InvestorDetailScreen> self(this);
+  const InvestorTxnKind kind = investorTxnKindOf(line.kind()).value_or(InvestorTxnKind::adjust);
+  QList<SheetAction> actions{
+      SheetAction{QStringLiteral("round/edit"), keyedText(s, "invEditLine", "Edit this line"), std::nullopt,
+                  [self, kind, line] { if (self) self->openMoney(kind, line); }, {}, false, QStringLiteral("invLineEdit")},
+      SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                  [self, line] {
+                    if (!self) return;
+                    spawn([](QPointer<InvestorDetailScreen> self, db::InvestorTxn line) -> QCoro::Task<> {
+                      const Strings& s = currentStrings();
+                      auto asking = confirmDialog(self,
+                                                  keyedText(s, "invDeleteLineBody",
+                                                            "What it added or removed goes back \u2014 Cash & Bank too."),
+                                                  keyedText(s, "invDeleteLineQ", "Delete this line?"), s[Txt::deleteAction]);
+                      const bool ok = co_await asking;
+                      if (!ok || !self) co_return;
+                      const QString refused = self->deleteLine(line);
+                      showSnack(self, refused.isEmpty() ? s[Txt::apDeleted] : refused,
+                                SnackOptions{std::nullopt, !refused.isEmpty(), {}});
+                    }(self, line), self, QStringLiteral("delete investor line"));
+                  },
+                  {}, true, QStringLiteral("invLineDelete")}};
+  spawn(showActionSheet(this, actions), this, QStringLiteral("investor line menu"));
+}
+
+QString InvestorDetailScreen::deleteLine(const db::InvestorTxn& line) {
+  if (!container_ || !investor_) return {};
+  const Strings& s = *container_->read(stringsProvider);
+  try {
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    repo.deleteTxn(line, repo.getInvestor(id_).value_or(*investor_), toolsActor());
+    requestSync(*container_, this);
+    return {};
+  } catch (const InvestorCapitalNegative&) {
+    return keyedText(s, "invCantTrash",
+                     "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+  } catch (const std::exception& e) {
+    return s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what());
+  }
 }
 
 QCoro::Task<> InvestorDetailScreen::deleteInvestor() {

@@ -65,6 +65,10 @@ class InvestorDetailScreen : public Screen {
   InvestorPeriod period() const;
   void openFilter();
   void openMenu();
+  // A line's menu: edit it, or delete it after asking.
+  void openLineMenu(const db::InvestorTxn& line);
+  // Deletes the line with its wallet legs; answers the refusal shown, empty on success.
+  QString deleteLine(const db::InvestorTxn& line);
   void statement(bool asPng);
 
  protected:
