@@ -1,5 +1,6 @@
 #include "business/business_gen.h"
 #include "business/expense_gen.h"
+#include "business/investor_gen.h"
 #include "business/loan_gen.h"
 #include "business/staff_gen.h"
 #include "business/supplier_gen.h"
@@ -256,6 +257,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   out.rows += generateExpenseBook(db, shape, out);
   out.rows += generateLoanBook(db, out, shape);
   out.rows += generateStaff(db, out, shape);
+  out.rows += generateInvestorBook(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

@@ -47,6 +47,9 @@ struct BusinessShape {
   int employees = 0;           // of all four salary kinds, a few who left (60)
   int employeePayRecords = 0;  // their pay records, the first employee's 1,000 among them (40,000)
   int attendanceMarks = 0;     // their marked days, hourly ones with punches (50,000)
+  // Investors and their ledgers (investor_gen.cpp); 0 leaves them out.
+  int investors = 0;      // sleeping and working partners (200)
+  int investorLines = 0;  // their ledger lines, the first investor's 1,000 among them (50,000)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {

@@ -3,6 +3,9 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+
+#include "core/text/auto_text.h"
 
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"
@@ -53,6 +56,72 @@ TEST_F(InvestorDetailTest, FiguresLinesAndTheMendingLine) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return screen->gone(); }));
   screen->renderNow();
   EXPECT_NE(screen->findChild<QWidget*>("invDetailDeleted"), nullptr);
+}
+
+TEST_F(InvestorDetailTest, TheKhataFilterShowsCountsAndThePeriodBand) {
+  const QString id = make("Sana", 10000);
+  const QDateTime march(QDate(2025, 3, 10), QTime(12, 0));
+  inv().addTxn("u1", 50000, "biz", *inv().getInvestor(id), InvestorTxnKind::investIn, march);
+  inv().addTxn("u1", 7000, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd, march.addDays(2));
+  auto screen = open(id);
+  ASSERT_EQ(screen->lines().size(), 3);
+  EXPECT_EQ(screen->findChild<QWidget*>("invShowingBar"), nullptr);
+  const auto amounts = [&] {
+    QList<qint64> out;
+    for (const auto& l : screen->lines()) out << l.amountPaisa();
+    return out;
+  };
+  // only the order: the bar shows n of n, and Clear brings newest first back
+  InvestorTxnFilter oldest;
+  oldest.sort = "oldest";
+  screen->setFilter(oldest);
+  screen->renderNow();
+  EXPECT_EQ(amounts(), (QList<qint64>{50000, 7000, 10000}));
+  auto* showing = screen->findChild<AutoText*>("invShowingText");
+  ASSERT_TRUE(showing);
+  EXPECT_EQ(showing->content().text, "Showing 3 of 3");
+  // a window up to 11 March: the band sums the lines up to the end of that day
+  InvestorTxnFilter upTo;
+  upTo.to = QDateTime(QDate(2025, 3, 11), {});
+  screen->setFilter(upTo);
+  screen->renderNow();
+  EXPECT_EQ(amounts(), (QList<qint64>{50000}));
+  EXPECT_EQ(screen->period(), (InvestorPeriod{50000, 0, 0, 1}));
+  EXPECT_NE(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  // nothing passes
+  InvestorTxnFilter big;
+  big.minPaisa = 1'000'000;
+  screen->setFilter(big);
+  screen->renderNow();
+  EXPECT_TRUE(screen->lines().isEmpty());
+  EXPECT_NE(screen->findChild<QWidget*>("invNoLinesMatch"), nullptr);
+  screen->findChild<QPushButton*>("invLineFilterClear")->click();
+  EXPECT_EQ(screen->filter(), InvestorTxnFilter{});
+  EXPECT_EQ(screen->lines().size(), 3);
+}
+
+TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
+  const QString id = make("Sana", 0);
+  const QDateTime march(QDate(2025, 3, 10), QTime(12, 0));
+  inv().addTxn("u1", 50000, "biz", *inv().getInvestor(id), InvestorTxnKind::investIn, march);
+  inv().addTxn("u1", 30000, "biz", *inv().getInvestor(id), InvestorTxnKind::investOut, march.addDays(1));
+  auto screen = open(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() >= 2; }));
+  const auto lineOf = [&](const QString& kind) {
+    for (const auto& l : screen->lines())
+      if (l.kind() == kind) return l;
+    ADD_FAILURE() << "no " << kind.toStdString();
+    return screen->lines().first();
+  };
+  const int before = int(screen->lines().size());
+  EXPECT_EQ(screen->deleteLine(lineOf("invest_in")),
+            "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+  EXPECT_EQ(screen->lines().size(), before);
+  // the later line goes first, then the earlier one may
+  EXPECT_TRUE(screen->deleteLine(lineOf("invest_out")).isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 1; }));
+  EXPECT_TRUE(screen->deleteLine(lineOf("invest_in")).isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->lines().size() == before - 2; }));
 }
 
 TEST_F(InvestorDetailTest, Looks) {

@@ -42,6 +42,43 @@ TEST(ProfitInput, SignAndDigits) {
   EXPECT_EQ(profitInputPaisa("-0"), 0);
 }
 
+TEST_F(ProfitScreenTest, RowPillsAndTheFloatingAdd) {
+  {
+    auto empty = open();
+    EXPECT_FALSE(empty->addButton()->isVisible());  // the empty page offers its own door
+  }
+  const QString a = make("Asad", 1'000'000, InvestorKind::working, WorkShareKind::amount, 200'000);
+  const QString b = make("Bilal", 500'000);
+  inv().addTxn("u1", 30000, "biz", *inv().getInvestor(b), InvestorTxnKind::profitAdd, QDateTime::currentDateTime());
+  auto screen = open();
+  EXPECT_TRUE(screen->addButton()->isVisible());
+  const auto labels = [&](const QString& id) {
+    QStringList out;
+    // the rows drawn last (those drawn before are deleted later)
+    const auto all = screen->findChildren<QWidget*>("profitPills_" + id);
+    if (all.isEmpty()) return out;
+    QWidget* pills = all.last();
+    for (auto* w : pills->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      out << QString::fromLatin1(w->metaObject()->className()).section("::", -1);
+    return out;
+  };
+  // Asad: his investment and the shopkeeper chip; Bilal: his investment and the profit owed
+  EXPECT_EQ(labels(a), (QStringList{"CalcPill", "CalcChip"}));
+  EXPECT_EQ(labels(b), (QStringList{"CalcPill", "CalcPill"}));
+  // tapping the investment pill does not tick the row
+  auto* pill = screen->findChild<QWidget*>("profitAddMoney_" + a);
+  ASSERT_TRUE(pill);
+  QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+  settle();
+  EXPECT_TRUE(screen->ticked().isEmpty());
+  // with a result, his work share shows as a pill too
+  screen->toggle(a);
+  screen->profitField()->setText("10,000");
+  ASSERT_TRUE(screen->calculate().isEmpty());
+  screen->renderNow();
+  EXPECT_EQ(labels(a), (QStringList{"CalcPill", "CalcChip", "CalcPill"}));
+}
+
 TEST_F(ProfitScreenTest, CalculateHideSaveAndPostOnce) {
   const QString a = make("Asad", 1'000'000);
   const QString b = make("Bilal", 0, InvestorKind::working, WorkShareKind::percent, 2500);

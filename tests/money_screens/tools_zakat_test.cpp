@@ -49,6 +49,16 @@ TEST(ZakatMath, TodayRoundingAndOwnWorth) {
   EXPECT_EQ(zakatWorthFrom(QStringLiteral("-250")), -250);
 }
 
+TEST(ZakatMath, TheExplanationRoundsAsTheArithmeticDoes) {
+  // Rs 25.1 for 2,510 paisa: up to whole 10 paisa, not whole rupees, in every language.
+  for (AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {
+    const QString body = keyedText(stringsFor(lang), "zkExplainBody", "");
+    SCOPED_TRACE(body.toStdString());
+    EXPECT_TRUE(body.contains("10 paisa"));
+    EXPECT_FALSE(body.contains("rupee", Qt::CaseInsensitive));
+  }
+}
+
 TEST(ZakatMath, TypedOwnWorth) {
   struct Case {
     const char* text;

@@ -1,6 +1,7 @@
 #include "features/tools/investor_detail_screen.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -25,6 +26,11 @@
 #include "features/common/layout_aids.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
+#include "core/pdf/pdf_present.h"
+#include "features/common/action_sheet.h"
+#include "features/tools/investor_filter_pages.h"
+#include "features/tools/investor_statement.h"
+#include "features/wallets/wallet_cards.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/tools/tools_support.h"
@@ -94,10 +100,15 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
   setObjectName(QStringLiteral("InvestorDetailScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  filterButton_ = new WalletFilterButton(0, [this] { openFilter(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("invLineFilterButton"));
+  bar_->actions()->addWidget(filterButton_);
   QToolButton* edit = bar_->addAction(QStringLiteral("invEdit"), QStringLiteral("round/edit"), QString());
   connect(edit, &QToolButton::clicked, this, [this] {
     AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/") + id_ + QStringLiteral("/edit"));
   });
+  QToolButton* more = bar_->addAction(QStringLiteral("invMore"), QStringLiteral("round/more_vert"), QString());
+  connect(more, &QToolButton::clicked, this, &InvestorDetailScreen::openMenu);
   top_ = new QWidget(this);
   topColumn_ = new QVBoxLayout(top_);
   topColumn_->setContentsMargins(12, 4, 12, 6);
@@ -110,6 +121,12 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  // A long press (or a right click) opens the line's menu.
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex i = list_->indexAt(at);
+    if (i.isValid()) openLineMenu(model_->rowAt(i.row()));
+  });
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
@@ -141,10 +158,175 @@ void InvestorDetailScreen::follow() {
     std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
       return a.txDate() != b.txDate() ? a.txDate() > b.txDate() : a.id() > b.id();
     });
-    model_->setRows(investor_ ? lines : QList<db::InvestorTxn>{});
+    allLines_ = investor_ ? lines : QList<db::InvestorTxn>{};
+    refreshLines();
     loaded_ = true;
     scheduleRender();
   });
+}
+
+void InvestorDetailScreen::refreshLines() {
+  model_->setRows(applyInvestorTxnFilter<db::InvestorTxn>(allLines_, filter_, [](const db::InvestorTxn& t) {
+    return InvestorFilterLine{t.kind(), t.amountPaisa(), t.txDate(), t.note()};
+  }));
+  list_->viewport()->update();
+}
+
+void InvestorDetailScreen::setFilter(const InvestorTxnFilter& filter) {
+  if (filter == filter_) return;
+  filter_ = filter;
+  refreshLines();
+  scheduleRender();
+}
+
+InvestorPeriod InvestorDetailScreen::period() const { return investorPeriodFor(allLines_, filter_.from, filter_.to); }
+
+void InvestorDetailScreen::openFilter() {
+  if (!container_ || !investor_ || locked_) return;
+  // Every change applies at once; "Done" only closes the sheet.
+  spawn([](QPointer<InvestorDetailScreen> self, QString currency, InvestorTxnFilter filter) -> QCoro::Task<> {
+    auto shown = showInvestorTxnFilterPage(self, currency, filter, [self](const InvestorTxnFilter& f) {
+      if (self) self->setFilter(f);
+    });
+    co_await shown;
+  }(this, currency_, filter_), this, QStringLiteral("investor line filter"));
+}
+
+void InvestorDetailScreen::statement(bool asPng) {
+  if (!container_ || !investor_ || locked_) return;
+  // The statement asks for its own copy of the filter; the khata's stays.
+  spawn(shareInvestorStatement(this, container_, *investor_, allLines_, filter_, totalCapital_, asPng), this,
+        QStringLiteral("investor statement"));
+}
+
+void InvestorDetailScreen::openMenu() {
+  if (!container_ || !investor_ || locked_ || busy_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<InvestorDetailScreen> self(this);
+  SheetAction st{QStringLiteral("outlined/description"), keyedText(s, "invStatement", "Statement"), std::nullopt,
+                 [self] { if (self) self->statement(false); }, {}, false, QStringLiteral("invMenuStatement")};
+  st.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+    AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
+  }, s[Txt::customize]};
+  st.trailing << SheetTrailing{QStringLiteral("outlined/description"), [self] { if (self) self->statement(false); },
+                               s[Txt::sendAsPdf]};
+  if (pdf::docPngSupported())
+    st.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [self] { if (self) self->statement(true); },
+                                 s[Txt::sendAsImage]};
+  const QString edit = QStringLiteral("/tools/investor/") + id_ + QStringLiteral("/edit");
+  QList<SheetAction> actions{
+      st,
+      SheetAction{QStringLiteral("outlined/flag"), investorTxnLabel(s, QStringLiteral("opening")), std::nullopt,
+                  [self] { if (self) self->openMoney(InvestorTxnKind::opening); }, {}, false,
+                  QStringLiteral("invMenuOpening")},
+      SheetAction{QStringLiteral("round/edit"), s[Txt::editInvestor], std::nullopt,
+                  [edit] { AppRouter::instance().pushLocation(edit); }, {}, false, QStringLiteral("invMenuEdit")},
+      SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                  [self] { if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor")); }, {}, true,
+                  QStringLiteral("invMenuDelete")}};
+  spawn(showActionSheet(this, actions), this, QStringLiteral("investor menu"));
+}
+
+void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {
+  if (!container_ || !investor_ || locked_ || busy_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<InvestorDetailScreen> self(this);
+  const InvestorTxnKind kind = investorTxnKindOf(line.kind()).value_or(InvestorTxnKind::adjust);
+  QList<SheetAction> actions{
+      SheetAction{QStringLiteral("round/edit"), keyedText(s, "invEditLine", "Edit this line"), std::nullopt,
+                  [self, kind, line] { if (self) self->openMoney(kind, line); }, {}, false, QStringLiteral("invLineEdit")},
+      SheetAction{QStringLiteral("round/delete"), s[Txt::deleteAction], std::nullopt,
+                  [self, line] {
+                    if (!self) return;
+                    spawn([](QPointer<InvestorDetailScreen> self, db::InvestorTxn line) -> QCoro::Task<> {
+                      const Strings& s = currentStrings();
+                      auto asking = confirmDialog(self,
+                                                  keyedText(s, "invDeleteLineBody",
+                                                            "What it added or removed goes back \u2014 Cash & Bank too."),
+                                                  keyedText(s, "invDeleteLineQ", "Delete this line?"), s[Txt::deleteAction]);
+                      const bool ok = co_await asking;
+                      if (!ok || !self) co_return;
+                      const QString refused = self->deleteLine(line);
+                      showSnack(self, refused.isEmpty() ? s[Txt::apDeleted] : refused,
+                                SnackOptions{std::nullopt, !refused.isEmpty(), {}});
+                    }(self, line), self, QStringLiteral("delete investor line"));
+                  },
+                  {}, true, QStringLiteral("invLineDelete")}};
+  spawn(showActionSheet(this, actions), this, QStringLiteral("investor line menu"));
+}
+
+QString InvestorDetailScreen::deleteLine(const db::InvestorTxn& line) {
+  if (!container_ || !investor_) return {};
+  const Strings& s = *container_->read(stringsProvider);
+  try {
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    repo.deleteTxn(line, repo.getInvestor(id_).value_or(*investor_), toolsActor());
+    requestSync(*container_, this);
+    return {};
+  } catch (const InvestorCapitalNegative&) {
+    return keyedText(s, "invCantTrash",
+                     "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+  } catch (const std::exception& e) {
+    return s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what());
+  }
+}
+
+QCoro::Task<> InvestorDetailScreen::deleteInvestor() {
+  if (!container_ || !investor_) co_return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<InvestorDetailScreen> self(this);
+  auto asking = confirmDialog(this,
+                              s[Txt::pastCalcsKeepName] + QStringLiteral("\n\n") +
+                                  keyedText(s, "invDeleteWarnLines",
+                                            "His khata goes to Trash with him, and the money it moved in Cash & Bank goes back."),
+                              s[Txt::deleteInvestorQ], s[Txt::deleteAction]);
+  const bool ok = co_await asking;
+  if (!ok || !self || !self->container_ || !self->investor_) co_return;
+  try {
+    InvestorRepo& repo = self->container_->read(investorRepoProvider);
+    repo.deleteInvestor(repo.getInvestor(self->id_).value_or(*self->investor_), toolsActor());
+    requestSync(*self->container_, self);
+    showSnack(self, s[Txt::apDeleted]);
+    closeWalletPage(self);
+  } catch (const std::exception& e) {
+    if (self) showSnack(self, s[Txt::somethingWentWrong] + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QWidget* InvestorDetailScreen::periodBand(const Strings& s) {
+  auto* band = new QWidget;
+  auto* bl = new QVBoxLayout(band);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->setSpacing(6);
+  bl->addWidget(new AutoText(controls::labelContent(investorDateSummary(s, filter_.from, filter_.to), fontPx(13, 700),
+                                                    sky().ink, 1),
+                             band));
+  const InvestorPeriod p = period();
+  if (p.lineCount == 0) {
+    bl->addWidget(new AutoText(controls::labelContent(keyedText(s, "invPeriodNothing", "Nothing moved in these dates"),
+                                                      fontPx(12.5), sky().muted, 2),
+                               band));
+  } else {
+    auto* row = new QWidget(band);
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    const auto figure = [&](const char* key, const char* fallback, qint64 v, const QColor& ink) {
+      auto* col = new QWidget(row);
+      auto* cl = new QVBoxLayout(col);
+      cl->setContentsMargins(0, 0, 0, 0);
+      cl->setSpacing(2);
+      cl->addWidget(new AutoText(controls::labelContent(keyedText(s, key, fallback), fontPx(11), sky().muted, 1), col));
+      cl->addWidget(new AutoText(controls::labelContent(formatPaisa(v, currency_), fontPx(14, 800), ink, 1), col));
+      rl->addWidget(col, 1);
+    };
+    figure("invPeriodMoneyIn", "Money in", p.moneyInPaisa, money().positive);
+    figure("invPeriodProfitGiven", "Profit given", p.profitAddedPaisa, sky().ink);
+    figure("invPeriodMoneyOut", "Money out", p.moneyOutPaisa, money().negative);
+    bl->addWidget(row);
+  }
+  auto* card = new CalcCard(band, QMargins(14, 10, 14, 10), {}, QMargins(0, 0, 0, 10), top_);
+  card->setObjectName(QStringLiteral("invPeriodBand"));
+  return card;
 }
 
 void InvestorDetailScreen::writeMissingLine() {
@@ -258,10 +440,41 @@ void InvestorDetailScreen::render() {
   auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
   topColumn_->addWidget(hero);
   topColumn_->addSpacing(10);
+  if (filter_.from || filter_.to) topColumn_->addWidget(periodBand(s));
   topColumn_->addWidget(moneyButtons(s));
   topColumn_->addSpacing(6);
   topColumn_->addWidget(calcSectionLabel(keyedText(s, "invTabKhata", "Khata"), nullptr, top_));
-  if (model_->rowCount() == 0) {
+  filterButton_->setCount(filter_.activeCount());
+  if (!allLines_.isEmpty() && filter_.active()) {
+    auto* bar = new QWidget(top_);
+    bar->setObjectName(QStringLiteral("invShowingBar"));
+    auto* sl = new QHBoxLayout(bar);
+    sl->setContentsMargins(4, 0, 0, 4);
+    auto* showing = new AutoText(
+        controls::labelContent(fill(keyedText(s, "invShowingLines", "Showing {n} of {m}"),
+                                    {{QStringLiteral("{n}"), QString::number(model_->rowCount())},
+                                     {QStringLiteral("{m}"), QString::number(allLines_.size())}}),
+                               fontPx(12.5, 600), sky().muted, 1),
+        bar);
+    showing->setObjectName(QStringLiteral("invShowingText"));
+    sl->addWidget(showing, 1);
+    auto* clear = new QPushButton(s[Txt::clear], bar);
+    clear->setObjectName(QStringLiteral("invLineFilterClear"));
+    clear->setProperty("qirvaneButton", QStringLiteral("text"));
+    connect(clear, &QPushButton::clicked, this, [this] { setFilter(InvestorTxnFilter{}); });
+    sl->addWidget(clear);
+    topColumn_->addWidget(bar);
+    if (model_->rowCount() == 0) {
+      auto c = controls::labelContent(keyedText(s, "invNoLinesMatch", "No entries match these filters"), fontPx(13),
+                                      sky().muted, 2);
+      c.align = Qt::AlignCenter;
+      auto* none = new AutoText(c, top_);
+      none->setObjectName(QStringLiteral("invNoLinesMatch"));
+      topColumn_->addSpacing(12);
+      topColumn_->addWidget(none);
+    }
+  }
+  if (allLines_.isEmpty()) {
     auto c = controls::labelContent(keyedText(s, "invNoLines", "Nothing yet") + QStringLiteral("\n") +
                                         keyedText(s, "invNoLinesSub", "Write his starting money, or what he gave and took."),
                                     fontPx(13), sky().muted, 4);

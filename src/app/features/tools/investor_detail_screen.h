@@ -4,12 +4,14 @@
 // profit figures, and his ledger lines (read off the UI thread, newest first).
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
+#include "core/tools/investor_filters.h"
 #include "features/tools/investor_list_logic.h"
 #include "core/l10n/strings.h"
 
@@ -21,6 +23,7 @@ namespace qirvane {
 
 class ProviderContainer;
 class WalletAppBar;
+class WalletFilterButton;
 
 // A line's label: its kind's keyed text ("Money added", ...); the stored text for no kind.
 QString investorTxnLabel(const Strings& s, const QString& kind);
@@ -54,16 +57,33 @@ class InvestorDetailScreen : public Screen {
   void writeMissingLine();
   // Opens the money form for a new line of `kind`, or for editing `existing`.
   void openMoney(InvestorTxnKind kind, std::optional<db::InvestorTxn> existing = std::nullopt);
+  // His lines in the khata's filter and order, and all of them (newest first).
+  const InvestorTxnFilter& filter() const { return filter_; }
+  void setFilter(const InvestorTxnFilter& filter);
+  QList<db::InvestorTxn> allLines() const { return allLines_; }
+  // The period band's figures (the filter's dates only).
+  InvestorPeriod period() const;
+  void openFilter();
+  void openMenu();
+  // A line's menu: edit it, or delete it after asking.
+  void openLineMenu(const db::InvestorTxn& line);
+  // Deletes the line with its wallet legs; answers the refusal shown, empty on success.
+  QString deleteLine(const db::InvestorTxn& line);
+  void statement(bool asPng);
 
  protected:
   void render() override;
 
  private:
   void follow();
+  void refreshLines();
+  QCoro::Task<> deleteInvestor();
   QWidget* moneyButtons(const Strings& s);
+  QWidget* periodBand(const Strings& s);
   QPointer<ProviderContainer> container_;
   QString id_;
   WalletAppBar* bar_;
+  WalletFilterButton* filterButton_;
   QWidget* top_;
   QVBoxLayout* topColumn_;
   QListView* list_;
@@ -71,6 +91,8 @@ class InvestorDetailScreen : public Screen {
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   std::optional<db::Investor> investor_;
   InvestorTotals totals_;
+  QList<db::InvestorTxn> allLines_;
+  InvestorTxnFilter filter_;
   qint64 totalCapital_ = 0;
   QString currency_ = QStringLiteral("PKR");
   bool loaded_ = false;

@@ -29,6 +29,8 @@
 #include "core/util/errors.h"
 #include "features/tools/profit_post_sheet.h"
 #include "features/tools/profit_split_doc.h"
+#include "features/common/chip_flow.h"
+#include "features/tools/investor_money_screen.h"
 
 namespace qirvane {
 
@@ -115,6 +117,15 @@ InvestorProfitScreen::InvestorProfitScreen(ProviderContainer& container, QWidget
   connect(people, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investors")); });
   QToolButton* past = page_.bar->addAction(QStringLiteral("profitPastCalcs"), QStringLiteral("outlined/history"), QString());
   connect(past, &QToolButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/profit-splits")); });
+  add_ = new QPushButton(this);
+  add_->setObjectName(QStringLiteral("profitAddInvestor"));
+  add_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  add_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/person_add"), 18, Qt::white, 2)));
+  add_->setMinimumHeight(48);
+  add_->setCursor(Qt::PointingHandCursor);
+  add_->hide();
+  foot_->installEventFilter(this);
+  connect(add_, &QPushButton::clicked, this, [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investor/new")); });
   profit_ = new QLineEdit(this);
   profit_->setObjectName(QStringLiteral("profitInput"));
   profit_->hide();
@@ -384,22 +395,25 @@ void InvestorProfitScreen::render() {
   for (const auto& i : book_.investors) {
     const bool on = ticked_.contains(i.id());
     auto* row = new QWidget;
-    auto* rl = new QHBoxLayout(row);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* rl = new QHBoxLayout;
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(12);
+    column->addLayout(rl);
     rl->addWidget(new CalcCheck(on));
     auto* names = new QVBoxLayout;
     names->addWidget(new AutoText(controls::labelContent(i.name(), controls::fontPx(15, 800), sky().ink, 1)));
-    QString sub = formatPaisa(capitalOf(book_.lines, i), currency_);
-    if (investorKindOf(i.kind()) == InvestorKind::working) sub += QStringLiteral(" · ") + s[Txt::shopkeeper];
-    names->addWidget(new AutoText(controls::labelContent(sub, controls::fontPx(12), sky().muted, 1)));
+    if (const QString shop = i.shopName().value_or(QString()).trimmed(); !shop.isEmpty())
+      names->addWidget(new AutoText(controls::labelContent(shop, controls::fontPx(12), sky().muted, 1)));
     rl->addLayout(names, 1);
-    if (on && shares.contains(i.id())) {
-      const InvestorShare& sh = shares[i.id()];
-      auto a = controls::labelContent(formatPaisa(sh.sharePaisa, currency_), controls::fontPx(15, 800),
-                                      sh.sharePaisa < 0 ? money().negative : money().positive, 1);
+    const InvestorShare* sh = on && shares.contains(i.id()) ? &shares[i.id()] : nullptr;
+    if (sh) {
+      auto a = controls::labelContent(formatPaisa(sh->sharePaisa, currency_), controls::fontPx(15, 800),
+                                      sh->sharePaisa < 0 ? money().negative : money().positive, 1);
       a.align = Qt::AlignRight;
-      auto p = controls::labelContent(percentText(sh.shareBp) + u'%', controls::fontPx(11.5, 600), sky().muted, 1);
+      auto p = controls::labelContent(percentText(sh->shareBp) + u'%', controls::fontPx(11.5, 600), sky().muted, 1);
       p.align = Qt::AlignRight;
       auto* figures = new QVBoxLayout;
       auto* amount = new AutoText(a);
@@ -408,6 +422,24 @@ void InvestorProfitScreen::render() {
       figures->addWidget(new AutoText(p));
       rl->addLayout(figures);
     }
+    // His figures as pills; the investment one adds money to his khata.
+    auto* pills = new ChipFlow(nullptr, 6);
+    pills->setObjectName(QStringLiteral("profitPills_") + i.id());
+    const db::Investor who = i;
+    auto* invest = new CalcPill(s[Txt::investmentAmount], formatPaisa(capitalOf(book_.lines, i), currency_),
+                                QStringLiteral("round/add"), std::nullopt, [self, who] {
+                                  if (self) self->addMoney(who);
+                                });
+    invest->setObjectName(QStringLiteral("profitAddMoney_") + i.id());
+    pills->add(invest);
+    if (const qint64 due = profitToPayOf(totalsFor(book_.lines, i.id())); due != 0)
+      pills->add(new CalcPill(keyedText(s, "invProfitToPay", "Profit to pay"), formatPaisa(due, currency_),
+                              QStringLiteral("outlined/savings"), money().forAmount(due)));
+    if (investorKindOf(i.kind()) == InvestorKind::working)
+      pills->add(new CalcChip(s[Txt::shopkeeper], std::nullopt, QStringLiteral("outlined/storefront")));
+    if (sh && sh->workSharePaisa != 0)
+      pills->add(new CalcPill(s[Txt::workShare], formatPaisa(sh->workSharePaisa, currency_), QStringLiteral("round/work")));
+    column->addWidget(pills);
     const QString id = i.id();
     auto* card = new CalcCard(row, QMargins(14, 12, 14, 12), [self, id] {
       if (self) self->toggle(id);
@@ -424,7 +456,12 @@ void InvestorProfitScreen::render() {
     c.align = Qt::AlignCenter;
     page_.column->addWidget(new AutoText(c, page_.body));
   }
+  // Room at the end, so the floating button covers no row.
+  page_.column->addSpacing(78);
   page_.column->addStretch(1);
+  add_->setText(s[Txt::addInvestor]);
+  add_->setVisible(!book_.investors.isEmpty());
+  placeAdd();
 
   // The foot: Clear and Calculate, or the result's actions.
   QList<QWidget*> parts;
@@ -501,6 +538,36 @@ void InvestorProfitScreen::render() {
   }
   auto* bar = calcBottomBar(parts, foot_);
   foot_->layout()->addWidget(bar);
+}
+
+void InvestorProfitScreen::addMoney(const db::Investor& investor) {
+  if (!container_ || locked_) return;
+  spawn([](QPointer<InvestorProfitScreen> self, db::Investor who) -> QCoro::Task<> {
+    auto run = openInvestorMoney(QPointer<QWidget>(self.data()), std::move(who), InvestorTxnKind::investIn);
+    const bool saved = co_await run;
+    if (saved && self) self->touch();
+  }(this, investor), this, QStringLiteral("profit add money"));
+}
+
+void InvestorProfitScreen::placeAdd() {
+  if (!add_->isVisible()) return;
+  add_->adjustSize();
+  const QSize size(std::max(add_->sizeHint().width() + 24, 150), 48);
+  // Above the foot, wherever the page placed it.
+  const int footTop = foot_->isVisible() ? foot_->mapTo(this, QPoint(0, 0)).y() : height();
+  add_->setGeometry(width() - size.width() - 16, footTop - size.height() - 16, size.width(), size.height());
+  add_->raise();
+}
+
+bool InvestorProfitScreen::eventFilter(QObject* o, QEvent* e) {
+  // The floating button follows the foot as it grows with the result's buttons.
+  if (o == foot_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) placeAdd();
+  return Screen::eventFilter(o, e);
+}
+
+void InvestorProfitScreen::resizeEvent(QResizeEvent* e) {
+  Screen::resizeEvent(e);
+  placeAdd();
 }
 
 void registerInvestorProfitScreen(ProviderContainer& container) {

@@ -17,6 +17,8 @@
 #include "features/tools/tools_support.h"
 
 class QLineEdit;
+class QPushButton;
+class QResizeEvent;
 
 namespace qirvane {
 
@@ -61,12 +63,18 @@ class InvestorProfitScreen : public Screen {
   QCoro::Task<> saveFlow();
   QCoro::Task<> shareFlow();
   QCoro::Task<> postFlow();
+  // The money form for money he puts in; a save makes the shown result stale.
+  void addMoney(const db::Investor& investor);
+  QPushButton* addButton() const { return add_; }
 
  protected:
   void render() override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void touch();
+  void placeAdd();
   // The saved id, asking for the name when the result is not saved yet.
   QCoro::Task<std::optional<QString>> persistAsking();
   void setBusy(bool busy);
@@ -74,6 +82,7 @@ class InvestorProfitScreen : public Screen {
   QPointer<ProviderContainer> container_;
   ToolsPage page_;
   QWidget* foot_;
+  QPushButton* add_;
   QLineEdit* profit_;
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   InvestorBook book_;

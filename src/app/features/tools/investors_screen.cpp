@@ -1,6 +1,7 @@
 #include "features/tools/investors_screen.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -22,12 +23,17 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
+#include "core/pdf/pdf_present.h"
+#include "features/common/action_sheet.h"
 #include "features/common/balance_hero_card.h"
 #include "features/common/control_support.h"
 #include "features/common/form_aids.h"
 #include "features/common/layout_aids.h"
 #include "features/lock/reveal_gate.h"
+#include "features/tools/investor_filter_pages.h"
+#include "features/tools/investor_statement.h"
 #include "features/tools/tools_support.h"
+#include "features/wallets/wallet_cards.h"
 #include "features/wallets/wallet_screen_kit.h"
 
 namespace qirvane {
@@ -54,6 +60,16 @@ QString InvestorRowDelegate::subLine(const Strings& s, const InvestorListRow& r,
   return s[Txt::sleepingPartner];
 }
 
+QList<InvestorRowDelegate::PeriodLine> InvestorRowDelegate::periodLines(const Strings& s, const InvestorListRow& r) {
+  QList<PeriodLine> out;
+  const InvestorPeriod& p = r.period;
+  if (p.lineCount == 0 || (p.moneyInPaisa == 0 && p.moneyOutPaisa == 0 && p.profitAddedPaisa == 0)) return out;
+  if (p.moneyInPaisa != 0) out.append({keyedText(s, "invPeriodMoneyIn", "In"), p.moneyInPaisa, 0});
+  if (p.moneyOutPaisa != 0) out.append({keyedText(s, "invPeriodMoneyOut", "Out"), p.moneyOutPaisa, 1});
+  if (p.profitAddedPaisa != 0) out.append({keyedText(s, "invCatProfit", "Profit"), p.profitAddedPaisa, 2});
+  return out;
+}
+
 void InvestorRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   using controls::drawText;
   using controls::fontPx;
@@ -77,18 +93,46 @@ void InvestorRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setFont(fontPx(17, 700));
   p->drawText(avatar, Qt::AlignCenter, avatarInitial(r.name));
 
-  // The figures at the end.
-  const QString amount = formatPaisa(r.capitalPaisa, ctx_->currency);
-  const QString share = ctx_->anyCapital
-                            ? fill(keyedText(s, "invShareOfAll", "{p}% share"), {{QStringLiteral("{p}"), percentText(r.shareBp)}})
-                            : s[Txt::investmentAmount];
-  const QFont amountFont = fontPx(15, 800);
-  const QFont shareFont = fontPx(11.5, 500);
-  const qreal rightW = std::min<qreal>(card.width() * 0.42, std::max(controls::textWidth(amount, amountFont),
-                                                                        controls::textWidth(share, shareFont)) + 4);
+  // The figures at the end: capital and share, or what moved within the filter's dates.
   const qreal right = card.right() - 14;
-  drawText(p, QRectF(right - rightW, card.center().y() - 22, rightW, 24), amount, amountFont, t.ink, 1, Qt::AlignRight);
-  drawText(p, QRectF(right - rightW, card.center().y() + 2, rightW, 20), share, shareFont, t.muted, 1, Qt::AlignRight);
+  qreal rightW = 0;
+  if (ctx_->windowed) {
+    const auto lines = periodLines(s, r);
+    const QFont labelFont = fontPx(10.5, 500);
+    const QFont valueFont = fontPx(12.5, 800);
+    if (lines.isEmpty()) {
+      rightW = 30;
+      drawText(p, QRectF(right - rightW, card.top(), rightW, card.height()), QStringLiteral("\u2014"), fontPx(15, 700),
+               t.muted, 1, Qt::AlignRight);
+    } else {
+      for (const auto& [label, amount, role] : lines)
+        rightW = std::max(rightW, controls::textWidth(label, labelFont) + 6 +
+                                      controls::textWidth(formatPaisa(amount, ctx_->currency), valueFont) + 4);
+      rightW = std::min<qreal>(rightW, card.width() * 0.5);
+      const qreal lineH = 19;
+      qreal y0 = card.center().y() - lines.size() * lineH / 2;
+      const QColor inks[] = {money().positive, money().negative, t.accent};
+      for (const auto& [label, amount, role] : lines) {
+        const QString value = formatPaisa(amount, ctx_->currency);
+        const QColor ink = inks[role];
+        const qreal vw = controls::textWidth(value, valueFont) + 4;
+        drawText(p, QRectF(right - vw, y0, vw, lineH), value, valueFont, ink, 1, Qt::AlignRight);
+        drawText(p, QRectF(right - rightW, y0, rightW - vw - 6, lineH), label, labelFont, t.muted, 1, Qt::AlignRight);
+        y0 += lineH;
+      }
+    }
+  } else {
+    const QString amount = formatPaisa(r.capitalPaisa, ctx_->currency);
+    const QString share = ctx_->anyCapital ? fill(keyedText(s, "invShareOfAll", "{p}% share"),
+                                                  {{QStringLiteral("{p}"), percentText(r.shareBp)}})
+                                           : s[Txt::investmentAmount];
+    const QFont amountFont = fontPx(15, 800);
+    const QFont shareFont = fontPx(11.5, 500);
+    rightW = std::min<qreal>(card.width() * 0.42, std::max(controls::textWidth(amount, amountFont),
+                                                           controls::textWidth(share, shareFont)) + 4);
+    drawText(p, QRectF(right - rightW, card.center().y() - 22, rightW, 24), amount, amountFont, t.ink, 1, Qt::AlignRight);
+    drawText(p, QRectF(right - rightW, card.center().y() + 2, rightW, 20), share, shareFont, t.muted, 1, Qt::AlignRight);
+  }
 
   // Name, shop name and the line under them.
   const qreal x = avatar.right() + 12;
@@ -111,6 +155,11 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   setObjectName(QStringLiteral("InvestorsScreen"));
   paintCanvas(this);
   bar_ = new WalletAppBar(this);
+  filterButton_ = new WalletFilterButton(0, [this] { openFilter(); }, bar_);
+  filterButton_->setObjectName(QStringLiteral("invFilterButton"));
+  bar_->actions()->addWidget(filterButton_);
+  QToolButton* paper = bar_->addAction(QStringLiteral("invStatementButton"), QStringLiteral("round/download"), QString());
+  connect(paper, &QToolButton::clicked, this, &InvestorsScreen::openPaperMenu);
   QToolButton* split = bar_->addAction(QStringLiteral("invSplitButton"), QStringLiteral("outlined/pie_chart"), QString());
   connect(split, &QToolButton::clicked, this,
           [] { AppRouter::instance().pushLocation(QStringLiteral("/tools/investor-profit")); });
@@ -135,6 +184,12 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   });
   count_ = new QLabel(content_);
   count_->setObjectName(QStringLiteral("invCount"));
+  count_->setTextFormat(Qt::PlainText);
+  clear_ = new QPushButton(content_);
+  clear_->setObjectName(QStringLiteral("invFilterReset"));
+  clear_->setProperty("qirvaneButton", QStringLiteral("text"));
+  clear_->setCursor(Qt::PointingHandCursor);
+  connect(clear_, &QPushButton::clicked, this, [this] { setFilter(InvestorListFilter{}); });
   message_ = new QLabel(content_);
   message_->setObjectName(QStringLiteral("invMessage"));
   message_->setAlignment(Qt::AlignCenter);
@@ -177,7 +232,11 @@ InvestorsScreen::InvestorsScreen(ProviderContainer& container, QWidget* parent)
   top->setSpacing(8);
   top->addWidget(card_);
   top->addWidget(search_);
-  top->addWidget(count_);
+  auto* countRow = new QHBoxLayout;
+  countRow->setContentsMargins(0, 0, 0, 0);
+  countRow->addWidget(count_, 1);
+  countRow->addWidget(clear_);
+  top->addLayout(countRow);
   auto* cl = new QVBoxLayout(content_);
   cl->setContentsMargins(0, 0, 0, 0);
   cl->setSpacing(0);
@@ -212,8 +271,8 @@ void InvestorsScreen::follow() {
   loaded_ = false;
   refreshRows();
   if (!biz) return;
-  watch_ = container_->read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
-  watch_->listen(this, [this](const InvestorBook& book) {
+  watch_ = container_->read(dbProvider).watchInBackground<InvestorListBook>(investorListBookQuery(*biz));
+  watch_->listen(this, [this](const InvestorListBook& book) {
     book_ = book;
     loaded_ = true;
     refreshRows();
@@ -222,9 +281,51 @@ void InvestorsScreen::follow() {
 }
 
 void InvestorsScreen::refreshRows() {
-  ctx_.anyCapital = totalCapitalOf(book_.lines, book_.investors) > 0;
-  model_->setRows(investorListRows(book_, search_->text()));
+  ctx_.anyCapital = book_.totalCapitalPaisa > 0;
+  ctx_.windowed = filter_.from || filter_.to;
+  model_->setRows(investorListRows(book_, search_->text(), filter_));
   list_->viewport()->update();
+}
+
+void InvestorsScreen::setFilter(const InvestorListFilter& filter) {
+  if (filter == filter_) return;
+  filter_ = filter;
+  refreshRows();
+  scheduleRender();
+}
+
+QList<db::Investor> InvestorsScreen::shownInvestors() const { return investorsShown(book_, search_->text(), filter_); }
+
+void InvestorsScreen::openFilter() {
+  QPointer<InvestorsScreen> self(this);
+  // Every change applies at once; the sheet's answer is not used.
+  spawn([](QPointer<InvestorsScreen> self, InvestorListFilter filter) -> QCoro::Task<> {
+    auto shown = showInvestorListFilterPage(self, filter, [self](const InvestorListFilter& f) {
+      if (self) self->setFilter(f);
+    });
+    co_await shown;
+  }(self, filter_), this, QStringLiteral("investor list filter"));
+}
+
+void InvestorsScreen::openPaperMenu() {
+  if (!container_ || locked_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  QPointer<InvestorsScreen> self(this);
+  const auto run = [self](bool asPng) {
+    if (!self || !self->container_) return;
+    spawn(shareAllInvestorsStatement(self.data(), self->container_, self->shownInvestors(), self->filter_, asPng),
+          self, QStringLiteral("all investors statement"));
+  };
+  SheetAction all{QStringLiteral("outlined/description"), keyedText(s, "invEveryone", "All investors"), std::nullopt,
+                  [run] { run(false); }, {}, false, QStringLiteral("invPaperAll")};
+  if (toolsAllowed(*container_))
+    all.trailing << SheetTrailing{QStringLiteral("round/tune"), [] {
+      AppRouter::instance().pushLocation(QStringLiteral("/document-settings?type=statement_investor"));
+    }, s[Txt::customize]};
+  all.trailing << SheetTrailing{QStringLiteral("outlined/description"), [run] { run(false); }, s[Txt::sendAsPdf]};
+  if (pdf::docPngSupported())
+    all.trailing << SheetTrailing{QStringLiteral("outlined/photo_library"), [run] { run(true); }, s[Txt::sendAsImage]};
+  spawn(showActionSheet(this, {all}), this, QStringLiteral("investors paper menu"));
 }
 
 void InvestorsScreen::render() {
@@ -242,18 +343,30 @@ void InvestorsScreen::render() {
   if (locked_) return;
   ctx_.currency = toolsCurrency(*container_);
 
-  const InvestorListTotals totals = investorListTotals(book_);
+  const InvestorListTotals totals = investorListTotals(book_, filter_);
+  const bool windowed = filter_.from || filter_.to;
+  const auto size = [](qint64 v) { return v < 0 ? -v : v; };
   BalanceHeroCard::Options o;
   o.icon = QStringLiteral("outlined/handshake");
-  o.title = textOr(s.extraTexts(), QStringLiteral("invTotalCapitalCard"), QStringLiteral("Total investment"));
   o.currency = ctx_.currency;
-  o.amountPaisa = totals.capitalPaisa;
-  o.stats = {BalanceHeroStat{QStringLiteral("round/north_east"), s[Txt::totalProfitGiven],
-                             totals.profitAddedPaisa < 0 ? -totals.profitAddedPaisa : totals.profitAddedPaisa,
-                             QStringLiteral("invTotalProfitGiven"), QString()},
-             BalanceHeroStat{QStringLiteral("round/south_west"), keyedText(s, "invProfitToPay", "Profit to pay"),
-                             totals.profitToPayPaisa < 0 ? -totals.profitToPayPaisa : totals.profitToPayPaisa,
-                             QStringLiteral("invTotalProfitToPay"), QString()}};
+  if (windowed) {
+    o.title = keyedText(s, "invPeriodMoneyIn", "Money in");
+    o.amountPaisa = totals.period.moneyInPaisa;
+    o.stats = {BalanceHeroStat{QStringLiteral("round/north_east"), keyedText(s, "invPeriodProfitGiven", "Total profit given"),
+                               size(totals.period.profitAddedPaisa), QStringLiteral("invTotalProfitGiven"), QString()},
+               BalanceHeroStat{QStringLiteral("round/south_west"), keyedText(s, "invPeriodMoneyOut", "Money out"),
+                               size(totals.period.moneyOutPaisa), QStringLiteral("invTotalProfitToPay"), QString()}};
+    o.footText = keyedText(s, "invPeriodOnly", "Only what moved in these dates") + QStringLiteral(" \u00b7 ") +
+                 investorDateSummary(s, filter_.from, filter_.to);
+    o.footIcon = QStringLiteral("outlined/event");
+  } else {
+    o.title = textOr(s.extraTexts(), QStringLiteral("invTotalCapitalCard"), QStringLiteral("Total investment"));
+    o.amountPaisa = totals.capitalPaisa;
+    o.stats = {BalanceHeroStat{QStringLiteral("round/north_east"), s[Txt::totalProfitGiven], size(totals.profitAddedPaisa),
+                               QStringLiteral("invTotalProfitGiven"), QString()},
+               BalanceHeroStat{QStringLiteral("round/south_west"), keyedText(s, "invProfitToPay", "Profit to pay"),
+                               size(totals.profitToPayPaisa), QStringLiteral("invTotalProfitToPay"), QString()}};
+  }
   o.hidden = container_->read(balancesHiddenProvider).value();
   QPointer<InvestorsScreen> self(this);
   o.onToggleHidden = [self] {
@@ -272,7 +385,15 @@ void InvestorsScreen::render() {
   count_->setPalette(cp);
   message_->setPalette(cp);
   count_->setVisible(rows > 0);
-  count_->setText(fill(keyedText(s, "invCount", "{n} investors"), {{QStringLiteral("{n}"), QString::number(rows)}}));
+  QString countText = fill(keyedText(s, "invCount", "{n} investors"), {{QStringLiteral("{n}"), QString::number(rows)}});
+  if (windowed) countText += QStringLiteral(" \u00b7 ") + investorDateSummary(s, filter_.from, filter_.to);
+  count_->setText(count_->fontMetrics().elidedText(countText, Qt::ElideRight, std::max(80, count_->width())));
+  count_->setToolTip(countText);
+  clear_->setText(s[Txt::clear]);
+  clear_->setVisible(rows > 0 && filter_.active());
+  filterButton_->setCount(filter_.activeCount());
+  if (auto* b = bar_->findChild<QToolButton*>(QStringLiteral("invStatementButton")))
+    b->setToolTip(keyedText(s, "invStatement", "Statement"));
   message_->setVisible(rows == 0);
   if (rows == 0) {
     message_->setFont(controls::fontPx(14, 500));

@@ -24,10 +24,12 @@ namespace qirvane {
 class BalanceHeroCard;
 class ProviderContainer;
 class WalletAppBar;
+class WalletFilterButton;
 
 struct InvestorRowContext {
   QString currency = QStringLiteral("PKR");
   bool anyCapital = false;
+  bool windowed = false;  // the filter has dates: the rows show what moved in them
 };
 
 class InvestorRowDelegate : public QStyledItemDelegate {
@@ -39,6 +41,13 @@ class InvestorRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The line under the name and its colour role: "Shopkeeper", the profit owed, or "Sleeping partner".
   static QString subLine(const Strings& s, const InvestorListRow& row, const QString& currency);
+  // The window column: "Money in", "Money out" and "Profit" lines that are not zero; none for "—".
+  struct PeriodLine {
+    QString label;
+    qint64 amountPaisa = 0;
+    int role = 0;  // 0 money in, 1 money out, 2 profit
+  };
+  static QList<PeriodLine> periodLines(const Strings& s, const InvestorListRow& row);
 
  private:
   const InvestorRowContext* ctx_;
@@ -56,6 +65,12 @@ class InvestorsScreen : public Screen {
   BalanceHeroCard* totalsCard() const { return card_; }
   QLabel* message() const { return message_; }
   bool locked() const { return locked_; }
+  const InvestorListFilter& filter() const { return filter_; }
+  void setFilter(const InvestorListFilter& filter);
+  QPushButton* clearButton() const { return clear_; }
+  // The investors as listed now (after the search and the filter, in list order).
+  QList<db::Investor> shownInvestors() const;
+  const InvestorListBook& book() const { return book_; }
 
  protected:
   void render() override;
@@ -63,6 +78,8 @@ class InvestorsScreen : public Screen {
  private:
   void follow();
   void refreshRows();
+  void openFilter();
+  void openPaperMenu();
 
   QPointer<ProviderContainer> container_;
   WalletAppBar* bar_;
@@ -71,14 +88,17 @@ class InvestorsScreen : public Screen {
   BalanceHeroCard* card_;
   QLineEdit* search_;
   QLabel* count_;
+  QPushButton* clear_;
+  WalletFilterButton* filterButton_;
   QLabel* message_;
   QListView* list_;
   QPushButton* add_;
   WatchedListModel<InvestorListRow>* model_;
   InvestorRowContext ctx_;
-  std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
+  std::shared_ptr<BackgroundWatch<InvestorListBook>> watch_;
   std::optional<QString> biz_;
-  InvestorBook book_;
+  InvestorListBook book_;
+  InvestorListFilter filter_;
   bool loaded_ = false;
   bool locked_ = false;
 };

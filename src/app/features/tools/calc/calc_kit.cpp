@@ -201,6 +201,11 @@ void CalcPill::paintEvent(QPaintEvent*) {
            Qt::AlignRight);
 }
 
+void CalcPill::mousePressEvent(QMouseEvent* e) {
+  if (onTap_) e->accept();
+  else e->ignore();
+}
+
 void CalcPill::mouseReleaseEvent(QMouseEvent* e) { tapOnRelease(e, this, onTap_); }
 
 CalcCheck::CalcCheck(bool checked, QWidget* parent) : QWidget(parent), checked_(checked), t_(checked ? 1 : 0) {

@@ -98,6 +98,8 @@ class CalcPill : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // A pill with an action keeps its press, so a tappable card around it does not take the tap.
+  void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
 
  private:

@@ -1,0 +1,365 @@
+#include "features/tools/investor_filter_pages.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/responsive/app_sheet.h"
+#include "core/util/async.h"
+#include "core/util/clock.h"
+#include "features/common/chip_flow.h"
+#include "features/common/filter_kit.h"
+#include "features/khatas/khata_filter_date_sheet.h"
+#include "features/wallets/wallet_controls.h"
+
+namespace qirvane {
+
+namespace {
+QString invShortDay(const QDateTime& d) { return QLocale::c().toString(d.toLocalTime().date(), QStringLiteral("d MMM")); }
+
+std::optional<QDate> dayOf(const std::optional<QDateTime>& t) {
+  return t ? std::optional<QDate>(t->toLocalTime().date()) : std::nullopt;
+}
+std::optional<QDateTime> startOf(const std::optional<QDate>& d) {
+  return d ? std::optional<QDateTime>(d->startOfDay()) : std::nullopt;
+}
+
+// Asks for a window; none when the sheet was closed, an empty pair when the dates were cleared.
+QCoro::Task<std::optional<std::pair<std::optional<QDateTime>, std::optional<QDateTime>>>> askWindow(
+    QWidget* context, QString hint, std::optional<QDateTime> from, std::optional<QDateTime> to) {
+  const Strings& s = currentStrings();
+  const QDate today = Clock::current().now().toLocalTime().date();
+  FilterDateSheetArgs a;
+  a.firstDate = QDate(2015, 1, 1);
+  a.lastDate = QDate(today.year() + 5, 1, 1);
+  a.mode = QStringLiteral("past");
+  a.title = s[Txt::date] + QStringLiteral(" \u2014 ") + s[Txt::chooseDates];
+  a.hint = hint;
+  a.initialFrom = dayOf(from);
+  a.initialTo = dayOf(to);
+  auto ask = showFilterDateSheet(context, a);
+  const std::optional<FilterDateResult> r = co_await ask;
+  if (!r) co_return std::nullopt;
+  co_return std::make_pair(startOf(r->from), startOf(r->to));
+}
+
+QCoro::Task<bool> showFilterSheet(QWidget* context, SheetBuilder build) {
+  SheetOptions options;
+  options.intent = SheetIntent::form;
+  auto shown = showAppSheet(context, std::move(build), options);
+  const NavResult r = co_await shown;
+  co_return r.value && r.value->toBool();
+}
+}  // namespace
+
+QString investorDateSummary(const Strings& s, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
+  if (from && to) return invShortDay(*from) + QStringLiteral(" \u2192 ") + invShortDay(*to);
+  if (from) return s[Txt::expFrom] + QLatin1Char(' ') + invShortDay(*from);
+  if (to) return s[Txt::expTo] + QLatin1Char(' ') + invShortDay(*to);
+  return {};
+}
+
+QString investorStatusLabel(const Strings& s, InvestorListStatus status) {
+  switch (status) {
+    case InvestorListStatus::all: return s[Txt::pAll];
+    case InvestorListStatus::owed: return keyedText(s, "invProfitToPay", "Profit to pay");
+    case InvestorListStatus::hasMoney: return keyedText(s, "invStatusHasMoney", "Money in shop");
+    case InvestorListStatus::settled: return keyedText(s, "invStatusSettled", "Nothing left");
+  }
+  return {};
+}
+
+QString investorGroupLabel(const Strings& s, InvestorKindGroup group) {
+  switch (group) {
+    case InvestorKindGroup::all: return s[Txt::pAll];
+    case InvestorKindGroup::investment: return keyedText(s, "invCatInvestment", "Investment");
+    case InvestorKindGroup::profit: return keyedText(s, "invCatProfit", "Profit");
+    case InvestorKindGroup::moneyIn: return s[Txt::moneyIn];
+    case InvestorKindGroup::moneyOut: return s[Txt::moneyOut];
+  }
+  return {};
+}
+
+// ---- one investor's ledger lines ------------------------------------------------------
+
+InvestorTxnFilterBody::InvestorTxnFilterBody(QString currency, InvestorTxnFilter filter,
+                                             std::function<void(const InvestorTxnFilter&)> onChange,
+                                             std::optional<QString> confirmLabel, QWidget* parent)
+    : QWidget(parent), currency_(std::move(currency)), filter_(std::move(filter)), onChange_(std::move(onChange)),
+      confirmLabel_(std::move(confirmLabel)) {
+  setObjectName(QStringLiteral("invTxnFilterPage"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  // The amount fields live across rebuilds, so typing keeps its focus.
+  const auto field = [this](const QString& key, const std::optional<qint64>& v) {
+    auto* e = new QLineEdit(v ? rupeesFromPaisa(*v) : QString(), this);
+    e->setObjectName(key);
+    e->setMaxLength(12);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    e->setMinimumHeight(40);
+    connect(e, &QLineEdit::textEdited, this, [this] { applyAmounts(); });
+    return e;
+  };
+  min_ = field(QStringLiteral("invFilterMin"), filter_.minPaisa);
+  max_ = field(QStringLiteral("invFilterMax"), filter_.maxPaisa);
+  rebuild();
+}
+
+void InvestorTxnFilterBody::set(const InvestorTxnFilter& f, bool rebuildPage) {
+  filter_ = f;
+  if (rebuildPage) rebuild();
+  if (onChange_) onChange_(filter_);
+}
+
+QString InvestorTxnFilterBody::amountBadge() const {
+  if (!filter_.minPaisa && !filter_.maxPaisa) return {};
+  return (filter_.minPaisa ? formatPaisa(*filter_.minPaisa, currency_) : QString()) + QStringLiteral(" \u2013 ") +
+         (filter_.maxPaisa ? formatPaisa(*filter_.maxPaisa, currency_) : QString());
+}
+
+void InvestorTxnFilterBody::applyAmounts() {
+  const auto bound = [](const QString& text) -> std::optional<qint64> {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    const qint64 v = paisaFromText(t);
+    return v > 0 ? std::optional<qint64>(v) : std::nullopt;
+  };
+  auto lo = bound(min_->text()), hi = bound(max_->text());
+  if (lo && hi && *hi < *lo) std::swap(lo, hi);
+  InvestorTxnFilter next = filter_.copyWith({.clearAmounts = true});
+  next = next.copyWith({.minPaisa = lo, .maxPaisa = hi});
+  // The tile follows without rebuilding the fields being typed in.
+  set(next, false);
+  if (!shell_) return;
+  for (auto* t : shell_->findChildren<FilterTile*>())
+    if (t->objectName() == u"invTxnTile_amount") t->setState({bool(lo || hi), amountBadge(), false, false, std::nullopt});
+}
+
+void InvestorTxnFilterBody::rebuild() {
+  const Strings& s = currentStrings();
+  for (QLineEdit* e : {min_, max_}) e->setParent(this);
+  if (shell_) shell_->deleteLater();
+  using C = InvestorTxnFilterChanges;
+  QList<QWidget*> tiles;
+  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
+                        const QString& badge, QWidget* controls) {
+    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
+    t->setObjectName(QStringLiteral("invTxnTile_") + key);
+    tiles << t;
+  };
+  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
+                           const QString& icon = {}) {
+    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
+  };
+
+  auto* date = new ChipFlow(nullptr, 7);
+  const bool dated = filter_.from || filter_.to;
+  const QString summary = investorDateSummary(s, filter_.from, filter_.to);
+  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invTxnDateAny"));
+  QPointer<InvestorTxnFilterBody> self(this);
+  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
+    if (self) spawn(chooseDates(self), self, QStringLiteral("investor line filter dates"));
+  }, QStringLiteral("outlined/event"), QStringLiteral("invTxnDateChoose")));
+  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
+       keyedText(s, "invFilterDateSub", "Only the lines written in these days"), dated, summary, date);
+
+  auto* kind = new ChipFlow(nullptr, 7);
+  const QList<std::pair<InvestorKindGroup, QString>> groups{
+      {InvestorKindGroup::all, {}},
+      {InvestorKindGroup::investment, QStringLiteral("outlined/handshake")},
+      {InvestorKindGroup::profit, QStringLiteral("outlined/bar_chart")},
+      {InvestorKindGroup::moneyIn, QStringLiteral("round/south_west")},
+      {InvestorKindGroup::moneyOut, QStringLiteral("round/north_east")}};
+  for (const auto& [g, icon] : groups)
+    chip(kind, investorGroupLabel(s, g), filter_.group == g, C{.group = g},
+         QStringLiteral("invTxnGroup_") + QString::number(int(g)), icon);
+  tile(QStringLiteral("kind"), QStringLiteral("outlined/category"), keyedText(s, "invFilterKindTitle", "Kind of entry"),
+       keyedText(s, "invFilterKindSub", "Investment, profit, or the money that really moved"),
+       filter_.group != InvestorKindGroup::all,
+       filter_.group != InvestorKindGroup::all ? investorGroupLabel(s, filter_.group) : QString(), kind);
+
+  auto* amounts = new QWidget;
+  auto* al = new QHBoxLayout(amounts);
+  al->setContentsMargins(0, 0, 0, 0);
+  const QString symbol = WalletAmountField::currencySymbol(currency_) + QLatin1Char(' ');
+  min_->setPlaceholderText(symbol + s[Txt::expFrom]);
+  max_->setPlaceholderText(symbol + s[Txt::expTo]);
+  al->addWidget(min_);
+  al->addWidget(max_);
+  tile(QStringLiteral("amount"), QStringLiteral("outlined/price_check"), s[Txt::amountBetween],
+       keyedText(s, "invFilterAmountSub", "Only lines between two amounts"),
+       filter_.minPaisa.has_value() || filter_.maxPaisa.has_value(), amountBadge(), amounts);
+
+  auto* sort = new ChipFlow(nullptr, 7);
+  chip(sort, s[Txt::newestFirst], filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
+       QStringLiteral("invTxnSort_newest"));
+  chip(sort, s[Txt::oldestFirst], filter_.sort == u"oldest", C{.sort = QStringLiteral("oldest")},
+       QStringLiteral("invTxnSort_oldest"));
+  chip(sort, s[Txt::biggestAmountFirst], filter_.sort == u"biggest", C{.sort = QStringLiteral("biggest")},
+       QStringLiteral("invTxnSort_biggest"));
+  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort],
+       keyedText(s, "invFilterSortSub", "Which line comes first"), filter_.sort != u"newest",
+       filter_.sort == u"oldest"    ? s[Txt::oldestFirst]
+       : filter_.sort == u"biggest" ? s[Txt::biggestAmountFirst]
+                                    : QString(),
+       sort);
+
+  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] {
+    min_->clear();
+    max_->clear();
+    set(InvestorTxnFilter{});
+  }, confirmLabel_, {}, this);
+  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invTxnFilterClear"));
+  shell_->applyButton()->setObjectName(QStringLiteral("invTxnFilterDone"));
+  layout_->addWidget(shell_);
+}
+
+QCoro::Task<> InvestorTxnFilterBody::chooseDates(QPointer<InvestorTxnFilterBody> self) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  auto ask = askWindow(self, keyedText(s, "invFilterDateSub", "Only the lines written in these days"), self->filter_.from,
+                       self->filter_.to);
+  const auto window = co_await ask;
+  if (!self || !window) co_return;
+  InvestorTxnFilter next = self->filter_.copyWith({.clearDates = true});
+  next = next.copyWith({.from = window->first, .to = window->second});
+  self->set(next);
+}
+
+// ---- the investors list ---------------------------------------------------------------
+
+InvestorListFilterBody::InvestorListFilterBody(InvestorListFilter filter,
+                                               std::function<void(const InvestorListFilter&)> onChange,
+                                               std::optional<QString> confirmLabel, QWidget* parent)
+    : QWidget(parent), filter_(std::move(filter)), onChange_(std::move(onChange)), confirmLabel_(std::move(confirmLabel)) {
+  setObjectName(QStringLiteral("invListFilterPage"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  rebuild();
+}
+
+void InvestorListFilterBody::set(const InvestorListFilter& f) {
+  filter_ = f;
+  rebuild();
+  if (onChange_) onChange_(filter_);
+}
+
+void InvestorListFilterBody::rebuild() {
+  const Strings& s = currentStrings();
+  if (shell_) shell_->deleteLater();
+  using C = InvestorListFilterChanges;
+  QList<QWidget*> tiles;
+  const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
+                        const QString& badge, QWidget* controls) {
+    auto* t = new FilterTile(icon, title, sub, active, badge, false, false, std::nullopt, controls);
+    t->setObjectName(QStringLiteral("invListTile_") + key);
+    tiles << t;
+  };
+  const auto chip = [this](ChipFlow* flow, const QString& label, bool selected, const C& change, const QString& key,
+                           const QString& icon = {}) {
+    flow->add(new FilterChip(label, selected, [this, change] { set(filter_.copyWith(change)); }, icon, key));
+  };
+
+  auto* date = new ChipFlow(nullptr, 7);
+  const bool dated = filter_.from || filter_.to;
+  const QString summary = investorDateSummary(s, filter_.from, filter_.to);
+  chip(date, s[Txt::dueAny], !dated, C{.clearDates = true}, QStringLiteral("invListDateAny"));
+  QPointer<InvestorListFilterBody> self(this);
+  date->add(new FilterChip(dated ? summary : s[Txt::chooseDates], dated, [self] {
+    if (self) spawn(chooseDates(self), self, QStringLiteral("investor list filter dates"));
+  }, QStringLiteral("outlined/event"), QStringLiteral("invListDateChoose")));
+  tile(QStringLiteral("date"), QStringLiteral("outlined/event"), s[Txt::date],
+       keyedText(s, "invListDateSub", "The figures then show only what moved in these days"), dated, summary, date);
+
+  // Tapping the chosen kind of partner again goes back to both.
+  auto* type = new ChipFlow(nullptr, 7);
+  const std::optional<std::optional<bool>> none(std::in_place, std::nullopt);
+  const auto only = [](bool w) { return std::optional<std::optional<bool>>(std::in_place, w); };
+  chip(type, s[Txt::pAll], !filter_.workingOnly, C{.workingOnly = none}, QStringLiteral("invListType_all"));
+  const bool working = filter_.workingOnly == true, sleeping = filter_.workingOnly == false;
+  chip(type, s[Txt::shopkeeper], working, C{.workingOnly = working ? none : only(true)},
+       QStringLiteral("invListType_working"), QStringLiteral("outlined/storefront"));
+  chip(type, s[Txt::sleepingPartner], sleeping, C{.workingOnly = sleeping ? none : only(false)},
+       QStringLiteral("invListType_sleeping"));
+  tile(QStringLiteral("type"), QStringLiteral("outlined/person_outline"), s[Txt::whatIsHe],
+       keyedText(s, "invFilterTypeSub", "Partners who run the shop, or the ones who only put money in"),
+       filter_.workingOnly.has_value(),
+       working ? s[Txt::shopkeeper] : sleeping ? s[Txt::sleepingPartner] : QString(), type);
+
+  auto* status = new ChipFlow(nullptr, 7);
+  for (InvestorListStatus st : {InvestorListStatus::all, InvestorListStatus::owed, InvestorListStatus::hasMoney,
+                                InvestorListStatus::settled})
+    chip(status, investorStatusLabel(s, st), filter_.status == st, C{.status = st},
+         QStringLiteral("invListStatus_") + QString::number(int(st)));
+  tile(QStringLiteral("status"), QStringLiteral("round/filter_list"), keyedText(s, "invFilterStatusTitle", "Show"),
+       keyedText(s, "invFilterStatusSub", "Only the men you are looking for right now"),
+       filter_.status != InvestorListStatus::all,
+       filter_.status != InvestorListStatus::all ? investorStatusLabel(s, filter_.status) : QString(), status);
+
+  auto* sort = new ChipFlow(nullptr, 7);
+  const QString capital = keyedText(s, "invSortCapital", "Most investment");
+  const QString due = keyedText(s, "invSortDue", "Most profit to pay");
+  chip(sort, keyedText(s, "invSortName", "Name"), filter_.sort == u"name", C{.sort = QStringLiteral("name")},
+       QStringLiteral("invListSort_name"));
+  chip(sort, capital, filter_.sort == u"capital", C{.sort = QStringLiteral("capital")},
+       QStringLiteral("invListSort_capital"));
+  chip(sort, due, filter_.sort == u"due", C{.sort = QStringLiteral("due")}, QStringLiteral("invListSort_due"));
+  chip(sort, s[Txt::newestFirst], filter_.sort == u"newest", C{.sort = QStringLiteral("newest")},
+       QStringLiteral("invListSort_newest"));
+  tile(QStringLiteral("sort"), QStringLiteral("round/sort"), s[Txt::sort], keyedText(s, "invListSortSub", "Who comes first"),
+       filter_.sort != u"name",
+       filter_.sort == u"capital" ? capital
+       : filter_.sort == u"due"   ? due
+       : filter_.sort == u"newest" ? s[Txt::newestFirst]
+                                   : QString(),
+       sort);
+
+  shell_ = new FilterShell(s, tiles, filter_.activeCount(), filter_.active(), [this] { set(InvestorListFilter{}); },
+                           confirmLabel_, {}, this);
+  if (shell_->resetButton()) shell_->resetButton()->setObjectName(QStringLiteral("invListFilterClear"));
+  shell_->applyButton()->setObjectName(QStringLiteral("invListFilterDone"));
+  layout_->addWidget(shell_);
+}
+
+QCoro::Task<> InvestorListFilterBody::chooseDates(QPointer<InvestorListFilterBody> self) {
+  if (!self) co_return;
+  const Strings& s = currentStrings();
+  auto ask = askWindow(self, keyedText(s, "invListDateSub", "The figures then show only what moved in these days"),
+                       self->filter_.from, self->filter_.to);
+  const auto window = co_await ask;
+  if (!self || !window) co_return;
+  InvestorListFilter next = self->filter_.copyWith({.clearDates = true});
+  next = next.copyWith({.from = window->first, .to = window->second});
+  self->set(next);
+}
+
+QCoro::Task<bool> showInvestorTxnFilterPage(QWidget* context, QString currency, InvestorTxnFilter filter,
+                                            std::function<void(const InvestorTxnFilter&)> onChange,
+                                            std::optional<QString> confirmLabel) {
+  SheetBuilder build = [currency, filter, onChange, confirmLabel]() -> QWidget* {
+    return new InvestorTxnFilterBody(currency, filter, onChange, confirmLabel);
+  };
+  auto shown = showFilterSheet(context, std::move(build));
+  const bool ok = co_await shown;
+  co_return ok && confirmLabel.has_value();
+}
+
+QCoro::Task<bool> showInvestorListFilterPage(QWidget* context, InvestorListFilter filter,
+                                             std::function<void(const InvestorListFilter&)> onChange,
+                                             std::optional<QString> confirmLabel) {
+  SheetBuilder build = [filter, onChange, confirmLabel]() -> QWidget* {
+    return new InvestorListFilterBody(filter, onChange, confirmLabel);
+  };
+  auto shown = showFilterSheet(context, std::move(build));
+  const bool ok = co_await shown;
+  co_return ok && confirmLabel.has_value();
+}
+
+}  // namespace qirvane
