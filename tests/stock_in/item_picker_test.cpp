@@ -272,6 +272,7 @@ TEST(ItemPickerPage, GridPanelAndSinglePick) {
   page->add(oil, std::nullopt);
   shop.settle();
   EXPECT_TRUE(page->findChild<QWidget*>("pickPickedPanel")->isVisible());
+  EXPECT_GE(page->findChild<QWidget*>("pickPickedPanel")->height(), 40);  // the framed line shows whole
   EXPECT_EQ(page->findChild<QLineEdit*>("pickQty_p3|")->text(), "2");
   EXPECT_FALSE(page->findChild<QLabel*>("pickTotal")->isVisible());  // not selling
   // Removing the last line disables Done.

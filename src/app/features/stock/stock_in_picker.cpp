@@ -170,7 +170,7 @@ void ItemPickerPage::buildUi() {
                                    return {};
                                  },
                                  this);
-  list_ = newPaintedList(this, false, false);
+  list_ = newPaintedList(this, false, true);
   list_->setObjectName(QStringLiteral("pickList"));
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
@@ -736,10 +736,11 @@ void ItemPickerPage::renderPanel() {
       QToolButton* remove = newPickRemoveButton(strip, line);
       connect(remove, &QToolButton::clicked, this, [this, key] { removeLine(key); });
       sl->addWidget(remove);
-      strip->setStyleSheet(QStringLiteral("QWidget#%1 { border: 1px solid %2; border-radius: 10px; }")
-                               .arg(strip->objectName(), t.line.name()));
+      // The line's frame (its name holds a "|", so the style names the plain widget class).
+      strip->setStyleSheet(QStringLiteral(".QWidget { border: 1px solid %1; border-radius: 10px; }").arg(t.line.name()));
     }
     panelLayout_->insertWidget(at++, strip);
+    strip->show();  // counted in the panel's height at once, not after a later turn
     if (auto* value = strip->findChild<QLabel*>(QStringLiteral("pickLineValue"))) {
       value->setVisible(logic_.config().selling);
       value->setText(formatPaisa(line.valuePaisa(), look_.currency));
@@ -748,8 +749,9 @@ void ItemPickerPage::renderPanel() {
     if (auto* qty = strip->findChild<QLineEdit*>(QStringLiteral("pickQty_") + line.key()); qty && qty->text() != line.qtyText)
       qty->setText(line.qtyText);
   }
-  panelBody_->adjustSize();
-  panel_->setFixedHeight(std::min(panelBody_->sizeHint().height() + 4, std::max(60, int(window()->height() * 0.3))));
+  panelLayout_->activate();
+  const int tall = panelLayout_->sizeHint().height() + 4;
+  panel_->setFixedHeight(std::min(tall, std::max(60, int(window()->height() * 0.3))));
 }
 
 void ItemPickerPage::renderFooter() {

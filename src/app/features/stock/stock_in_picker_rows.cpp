@@ -138,7 +138,7 @@ void PickEntryDelegate::paintStrip(QPainter* p, const QRect& strip, const PickLi
   const SkyTokens& t = sky();
   const qreal s = std::min(scale(), 1.16);
   p->fillRect(QRectF(strip.left() + 8, strip.top(), strip.width() - 16, 1), t.line);
-  IconRegistry::paint(p, QRectF(strip.left() + 12, strip.center().y() - 8 * s, 16 * s, 16 * s), QStringLiteral("round/check_circle"),
+  IconRegistry::paint(p, QRectF(strip.left() + 12, strip.center().y() - 8 * s, 16 * s, 16 * s), QStringLiteral("filled/check_circle"),
                       16 * s, t.accent);
   qreal end = (logic_->config().editQty ? qtyRect(strip) : removeRect(strip)).left() - 8;
   if (!logic_->config().editQty) {
