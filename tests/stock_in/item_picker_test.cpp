@@ -329,6 +329,16 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
     shop.settle();
     return page->list()->model()->rowCount() == 3;
   }));
+  // Goods still on the way: only the products with a line not yet received.
+  shop.run("INSERT INTO purchase_items (id, business_id, purchase_id, purchase_date, product_id, item_name, item_key, qty, unit, "
+           "amount_paisa, status, created_at, updated_at) VALUES ('l1', 'biz', 'b1', 0, 'p1', 'x', 'x', 2, 'kg', 0, 'pending', 0, 0)");
+  page->applyFilter(page->logic().filter().copyWith({.goods = QStringLiteral("pending")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 1;
+  }));
+  EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Basmati rice");
+  EXPECT_EQ(page->findChild<QToolButton*>("pickFilters")->text(), "1");
 }
 
 TEST(ItemPickerPage, Pictures) {

@@ -266,7 +266,30 @@ void ItemPickerPage::restartQueries() {
   const QString biz = logic_.config().businessId;
   scope_ = logic_.scope(folders_);
   const ProductFilter f = logic_.filterInForce();
-  const ProductIdArms arms = productIdArms(f, {}, {});
+  // The goods and insight facets need their ids: watched only while asked for, and the
+  // board waits for them (the last rows stay).
+  if (f.needsPendingIds() && !pendingWatch_) {
+    pendingWatch_ = Phase5Queries(d).watchPendingStockProductIds(biz);
+    pendingWatch_->listen(this, [this](const QSet<QString>& ids) {
+      pendingIds_ = ids;
+      restartQueries();
+    });
+  } else if (!f.needsPendingIds()) {
+    pendingWatch_.reset();
+    pendingIds_.reset();
+  }
+  if (f.needsTopIds() && !topWatch_) {
+    topWatch_ = Phase5Queries(d).watchTopSoldProductIds(biz);
+    topWatch_->listen(this, [this](const QStringList& ids) {
+      topIds_ = ids;
+      restartQueries();
+    });
+  } else if (!f.needsTopIds()) {
+    topWatch_.reset();
+    topIds_.reset();
+  }
+  if (f.needsPendingIds() && !pendingIds_) return;
+  const ProductIdArms arms = productIdArms(f, pendingIds_.value_or(QSet<QString>()), topIds_.value_or(QStringList()));
   const std::optional<QStringList> idsIn = logic_.narrowIds(arms.idsIn);
   const auto key = ProductBoardQuery::make(biz, f, scope_.folderIds, idsIn, arms.idsOut, scope_.unfiledOnly);
   const ProductBoardFilter bf = key.boardFilter();
@@ -333,9 +356,9 @@ void ItemPickerPage::restartQueries() {
 
 void ItemPickerPage::onRows(const QList<db::Product>& rows) {
   ++deliveries_;
-  QList<db::Product> all = rows;
+  QList<db::Product> all = topIds_ && !topIds_->isEmpty() ? productsByRank(rows, *topIds_) : rows;
   QSet<QString> seen;
-  for (const auto& p : rows) seen.insert(p.id());
+  for (const auto& p : all) seen.insert(p.id());
   if (logic_.searching())
     for (const auto& p : codeRows_)
       if (!seen.contains(p.id())) all << p;
@@ -461,6 +484,12 @@ void ItemPickerPage::searchNow(const QString& text) {
   scheduleRender();
 }
 
+void ItemPickerPage::applyFilter(const ProductFilter& f) {
+  logic_.setFilter(f.copyWith({.query = QString()}));
+  restartQueries();
+  scheduleRender();
+}
+
 bool ItemPickerPage::canPop() {
   if (closing_ || logic_.folderPath().isEmpty()) return true;
   // Back inside a folder leaves the folder; the page stays.
@@ -488,10 +517,7 @@ void ItemPickerPage::openFilters() {
       [](QPointer<ItemPickerPage> page, ProductFilter f, QList<db::ProductFolder> folders, ProductFilterPageOptions o) -> QCoro::Task<> {
         if (!page) co_return;
         auto showing = showProductFilterPage(page, f, folders, [page](const ProductFilter& next) {
-          if (!page) return;
-          page->logic_.setFilter(next.copyWith({.query = QString()}));
-          page->restartQueries();
-          page->scheduleRender();
+          if (page) page->applyFilter(next);
         }, o);
         co_await showing;
       }(self, logic_.filter(), folders_, options),

@@ -5,6 +5,7 @@
 // variant, when it has any) into a line, "Done" handing the lines back. Reads run off
 // the UI thread; products are painted.
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -59,6 +60,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   void setLineQty(const QString& key, const QString& text);
   void openFolder(const QString& folderId);
   void searchNow(const QString& text);
+  // The filter page's answer (its search text is not used: the box owns it).
+  void applyFilter(const ProductFilter& f);
   // The bar's back: leaves the open folder, or closes the page with nothing at the top.
   void back();
   void done();
@@ -106,6 +109,10 @@ class ItemPickerPage : public Screen, public PopGuard {
   QList<db::Product> textRows_;
   QList<db::Product> codeRows_;
   QStringList codeIds_;
+  std::optional<QSet<QString>> pendingIds_;
+  std::optional<QStringList> topIds_;
+  std::shared_ptr<Watch<QSet<QString>>> pendingWatch_;
+  std::shared_ptr<Watch<QStringList>> topWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<QStringList>> codeIdsWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> codeRowsWatch_;
