@@ -620,9 +620,9 @@ TEST_F(NewKhataScreenTest, ItemsDoorPicksCatalogueProducts) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
   settle();
-  auto* done = picker->findChild<QPushButton*>("pickDone");
-  EXPECT_EQ(done->text(), "Done · 1 item");
-  done->click();
+  EXPECT_EQ(picker->findChild<QLabel*>("pickCount")->text(), "1 item");
+  EXPECT_EQ(picker->findChild<QLabel*>("pickTotal")->text(), "Rs 17,000");
+  picker->findChild<QPushButton*>("pickDone")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s->lines().isEmpty(); }));
   ASSERT_EQ(s->lines().size(), 1);
   EXPECT_EQ(s->lines()[0].productId, "pr1");

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "features/common/image_viewer.h"
 #include "features/parties/party_support.h"
 #include "features/stock/stock_in_item_layout.h"
+#include "features/stock/stock_in_item_logic.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "stock_screens/stock_shop.h"
 
@@ -116,6 +118,114 @@ TEST(StockInItemLayout, TheLayoutPlacesThePageSections) {
   form->renderNow();
   EXPECT_EQ(form->shownSections().join(','), "condition+status,moreInfo");
   EXPECT_FALSE(form->saleField()->isVisibleTo(form));
+}
+
+TEST(StockInItemRules, LastBuyingRateAndStatusView) {
+  const CostFacts facts{.avgCostPaisa = 990, .lastCostPaisa = 1050};
+  const CostFacts avgOnly{.avgCostPaisa = 990};
+  const struct {
+    std::optional<CostFacts> facts;
+    std::optional<qint64> buyRate;
+    bool mayViewBuy;
+    bool packed;
+    std::optional<qint64> want;
+  } rates[] = {
+      {facts, 700, true, false, 1050},        {facts, 700, true, true, 12600}, {avgOnly, {}, false, false, 990},
+      {std::nullopt, 700, true, false, 700},  {std::nullopt, 700, false, false, std::nullopt},
+      {CostFacts{.lastCostPaisa = 0}, {}, true, false, std::nullopt},
+  };
+  for (const auto& r : rates) EXPECT_EQ(stockInLastBuyingRate(r.facts, r.buyRate, r.mayViewBuy, r.packed, 12), r.want);
+
+  const QList<StockInStatus> statuses = parseStockInStatuses(
+      encodeStockInStatuses({{QStringLiteral("ordered"), QStringLiteral("Ordered"), false}}));
+  using Note = StockInStatusView::Note;
+  const struct {
+    const char* status;
+    bool statusOnShelf;
+    bool toShelf;
+    bool isReturn;
+    StockInStatusView want;
+  } views[] = {
+      {"received", true, true, false, {true, true, false, Note::none}},
+      {"pending", false, false, false, {true, false, true, Note::pending}},
+      {"ordered", false, true, false, {true, false, true, Note::shelvedAnyway}},
+      {"gone", true, true, false, {false, true, true, Note::none}},
+      {"pending", false, false, true, {true, false, false, Note::none}},
+  };
+  for (const auto& v : views)
+    EXPECT_EQ(stockInStatusView(statuses, QString::fromLatin1(v.status), v.statusOnShelf, v.toShelf, v.isReturn), v.want) << v.status;
+  EXPECT_EQ(withoutStockInStatus(statuses, QStringLiteral("ordered")).size(), 2);
+  EXPECT_EQ(withoutStockInStatus(statuses, QStringLiteral("pending")).size(), 3);
+}
+
+TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
+  FormShop shop;
+  shop.container->read(userPrefsProvider)
+      .set(stockInStatusesKey("biz"), encodeStockInStatuses({{QStringLiteral("ordered"), QStringLiteral("Ordered"), false}}));
+  StockInItemScreen* form = shop.open("p1");
+  ASSERT_TRUE(form);
+  form->renderNow();
+  auto chip = [&](const char* key) { return form->findChild<QPushButton*>(QString::fromLatin1(key)); };
+  auto* shelf = form->findChild<QCheckBox*>("siiShelfAnyway");
+  auto* note = form->findChild<QLabel*>("siiStatusNote");
+  ASSERT_TRUE(chip("siiStatus-received") && chip("siiStatus-pending") && chip("siiStatus-ordered"));
+  EXPECT_TRUE(chip("siiStatus-received")->isChecked());
+  EXPECT_FALSE(form->findChild<QToolButton*>("siiStatusRemove-pending"));  // the built-ins stay
+  EXPECT_FALSE(shelf->isVisibleTo(form));
+  // A status that does not shelve: the switch shows, off, with its note; on, the other note.
+  chip("siiStatus-pending")->click();
+  form->renderNow();
+  EXPECT_EQ(form->status(), "pending");
+  EXPECT_TRUE(shelf->isVisibleTo(form));
+  EXPECT_FALSE(shelf->isChecked());
+  EXPECT_EQ(note->text(), "Stock not added yet.");
+  shelf->click();
+  form->renderNow();
+  EXPECT_TRUE(form->toShelf());
+  EXPECT_EQ(note->text(), "Stock will be added now.");
+  // Removing the own status that is chosen falls back to "received".
+  chip("siiStatus-ordered")->click();
+  form->renderNow();
+  form->findChild<QToolButton*>("siiStatusRemove-ordered")->click();
+  shop.settle();
+  EXPECT_EQ(form->status(), "received");
+  EXPECT_TRUE(form->toShelf());
+  EXPECT_FALSE(chip("siiStatus-ordered"));
+  EXPECT_EQ(parseStockInStatuses(shop.container->read(userPrefsProvider).get(stockInStatusesKey("biz"))).size(), 2);
+  form->done(false);
+  shop.settle();
+
+  // A stored status no longer listed shows as its own chip, with the switch.
+  auto gone = std::make_shared<StockInLine>(shop.productRow("p3"));
+  gone->status = QStringLiteral("lost-status");
+  gone->setBase(1);
+  StockInItemArgs a;
+  a.businessId = QStringLiteral("biz");
+  a.lines = {gone};
+  spawn([](QWidget* at, ProviderContainer* c, StockInItemArgs a) -> QCoro::Task<> { co_await openStockInItem(at, *c, a); }(
+            shop.base, shop.container.get(), a),
+        shop.base);
+  shop.settle();
+  auto* stored = qobject_cast<StockInItemScreen*>(shop.stack->top());
+  ASSERT_TRUE(stored);
+  stored->renderNow();
+  ASSERT_TRUE(stored->findChild<QPushButton*>("siiStatus-unknown"));
+  EXPECT_TRUE(stored->findChild<QPushButton*>("siiStatus-unknown")->isChecked());
+  EXPECT_TRUE(stored->findChild<QCheckBox*>("siiShelfAnyway")->isVisibleTo(stored));
+  EXPECT_FALSE(stored->findChild<QLabel*>("siiLastCost")->isVisibleTo(stored));  // never bought
+  stored->done(false);
+  shop.settle();
+
+  // Eggs last bought at Rs 10.50 each: a dozen's rate under the box, and the box stays blank.
+  shop.move("p2", 24, "restock", 1050);
+  StockInItemScreen* eggs = shop.open("p2");
+  ASSERT_TRUE(eggs);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return eggs->findChild<QLabel*>("siiLastCost")->isVisibleTo(eggs);
+  }));
+  EXPECT_EQ(eggs->findChild<QLabel*>("siiLastCost")->text(), "Last buying rate Rs 126");
+  EXPECT_TRUE(eggs->rateField()->text().isEmpty());
 }
 
 TEST(StockInItemLayout, TheStockAlertIsStoredWhenDone) {

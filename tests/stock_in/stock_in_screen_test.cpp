@@ -156,6 +156,13 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   const QModelIndex eggs = list->model()->index(2, 0);
   EXPECT_EQ(eggs.data().toString(), "Eggs");
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(eggs).center());
+  shop.settle();
+  // A tap picks one egg; the line's box takes a dozen.
+  auto* qty = picker->findChild<QLineEdit*>("pickQty_p2|");
+  ASSERT_TRUE(qty);
+  EXPECT_EQ(qty->text(), "1");
+  qty->selectAll();
+  QTest::keyClicks(qty, "12");
   // The search narrows after its pause.
   QTest::keyClicks(picker->findChild<QLineEdit*>("pickSearch"), "rice");
   shop.clock.advance(200);
@@ -163,9 +170,8 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   EXPECT_EQ(list->model()->rowCount(), 3);
   shop.clock.advance(60);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }));
-  auto* done = picker->findChild<QPushButton*>("pickDone");
-  EXPECT_EQ(done->text(), "Done · 1 item");
-  done->click();
+  EXPECT_EQ(picker->findChild<QLabel*>("pickCount")->text(), "1 item");
+  picker->findChild<QPushButton*>("pickDone")->click();
   shop.settle();
   auto* form = shop.topAs<StockInItemScreen>();
   ASSERT_TRUE(form);

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/db/queries/product_queries.h"
 #include "db/tables/product_variants.h"
@@ -33,6 +34,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class ProviderContainer;
+class ChipFlow;
 class StockCostFollow;
 class VariationStage;
 class WalletAppBar;
@@ -131,6 +133,9 @@ class StockInItemScreen : public Screen {
   void buildExtras();
   void placeSections();
   void writeStockAlert();
+  void renderStatus();
+  // The last buying rate shown under the rate box: per pack on a packed line; none below 1 paisa.
+  std::optional<qint64> lastBuyingRate() const;
   bool canEdit() const;
 
   QPointer<ProviderContainer> container_;
@@ -165,11 +170,16 @@ class StockInItemScreen : public Screen {
   QLabel* name_;
   QVBoxLayout* linesBox_;
   QLineEdit* rate_;
+  QLabel* lastCost_;
+  std::optional<CostFacts> productCost_;
+  std::shared_ptr<Watch<CostFacts>> productCostWatch_;
   QLineEdit* sale_;
   QLabel* saleLabel_;
   QPushButton* condNew_;
   QPushButton* condOld_;
-  QComboBox* statusBox_;
+  ChipFlow* statusChips_;
+  QString statusSig_;
+  bool statusOnShelf_ = true;
   QCheckBox* shelf_;
   QLabel* statusNote_;
   QPushButton* addNext_;

@@ -1,0 +1,308 @@
+// The item page's extra fields: the shared ones and each type row's own, photo fields
+// among them, the add-field dialog and the fields kept for every item.
+#include "features/stock/stock_in_item_screen.h"
+#include "features/stock/stock_in_item_kit.h"
+
+#include <QFrame>
+#include <QSet>
+#include <algorithm>
+#include "core/repos/variant_matrix.h"
+#include "core/repos/variant_repo.h"
+#include "core/responsive/app_sheet.h"
+#include "core/sync/request_sync.h"
+#include "core/util/log.h"
+#include "features/common/chip_flow.h"
+#include "features/products/product_hooks.h"
+#include "features/products/variant_providers.h"
+#include "features/products/variant_sheets.h"
+#include "features/products/variation_picker_sheet.h"
+#include "features/products/variation_stage.h"
+#include "features/stock/stock_sheet_kit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPalette>
+#include <QDialog>
+#include <QIcon>
+#include <QToolButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/db/app_db.h"
+#include "core/db/queries/phase1_queries.h"
+#include "core/format/money_format.h"
+#include "core/prefs/account_notifiers.h"
+#include "core/repos/party_repo.h"
+#include "core/repos/product_repo.h"
+#include "core/theme/icons.h"
+#include "core/util/async.h"
+#include "features/common/dialog_run.h"
+#include "core/l10n/language_notifier.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+#include "features/common/image_viewer.h"
+#include "features/common/snack_bar.h"
+#include "features/parties/party_support.h"
+#include "features/products/product_page_aids.h"
+#include "features/stock/stock_labels.h"
+#include "features/wallets/wallet_screen_kit.h"
+#include "features/wallets/wallet_screen_logic.h"
+
+namespace qirvane {
+
+using namespace siikit;
+
+void StockInItemScreen::buildExtras() {
+  while (QLayoutItem* it = extrasBox_->takeAt(0)) {
+    if (QWidget* w = it->widget()) w->deleteLater();
+    delete it;
+  }
+  for (int i = 0; i < extras_.size(); ++i) {
+    const Extra& e = extras_[i];
+    if (e.isPhoto()) {
+      const QString n = QString::number(i);
+      extrasBox_->addWidget(photoFieldRow(
+          container_, nullptr, QStringLiteral("siiExtra-") + n, QStringLiteral("siiExtraThumb-") + n,
+          QStringLiteral("siiExtraDel-") + n, e.label, e.value, [this, i] { spawn(openExtraPhoto(QString(), i), this); },
+          [this, i] { spawn(removeExtra(i), this); }));
+      continue;
+    }
+    auto* row = new QWidget;
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QVBoxLayout;
+    box->addWidget(iiCaption(row, e.label));
+    auto* field = new QLineEdit(row);
+    field->setObjectName(QStringLiteral("siiExtra-%1").arg(i));
+    field->setMinimumHeight(40);
+    field->setText(e.value);
+    if (e.type == u"number")
+      field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), field));
+    connect(field, &QLineEdit::textEdited, this, [this, i](const QString& t) {
+      if (i < extras_.size()) extras_[i].value = t;
+    });
+    box->addWidget(field);
+    rl->addLayout(box, 1);
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("siiExtraDel-%1").arg(i));
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, sky().muted)));
+    remove->setAutoRaise(true);
+    connect(remove, &QToolButton::clicked, this, [this, i] { spawn(removeExtra(i), this); });
+    rl->addWidget(remove, 0, Qt::AlignBottom);
+    extrasBox_->addWidget(row);
+  }
+}
+
+void StockInItemScreen::addExtra(const QString& label, const QString& type, bool forEveryItem) {
+  addExtraTo(QString(), label, type, forEveryItem);
+}
+
+void StockInItemScreen::addExtraTo(const QString& rowKey, const QString& label, const QString& type, bool forEveryItem) {
+  const QString name = label.trimmed();
+  if (name.isEmpty() || !container_) return;
+  Extra e{name, type, QString(), std::nullopt, false};
+  if (forEveryItem && canEdit()) {
+    PartyRepo repo(container_->read(dbProvider));
+    e.defId = repo.createFieldDef(currentUserId().value_or(QStringLiteral("offline")), args_.businessId, name, type, true, 0,
+                                  QStringLiteral("purchase_item"));
+    e.autoAdd = e.defId && !e.defId->isEmpty();
+  }
+  if (rowKey.isEmpty()) {
+    extras_ << e;
+    buildExtras();
+  } else {
+    varExtras_[rowKey] << e;
+    linesSig_.clear();
+  }
+  scheduleRender();
+}
+
+QCoro::Task<> StockInItemScreen::removeExtra(int index) { return removeExtraFrom(QString(), index); }
+
+QCoro::Task<> StockInItemScreen::removeExtraFrom(QString rowKey, int index) {
+  QPointer<StockInItemScreen> self = this;
+  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
+  if (index < 0 || index >= listOf().size()) co_return;
+  const Extra e = listOf()[index];
+  if (e.autoAdd && e.defId && !e.hasValue() && canEdit()) {
+    const bool ok = co_await confirmDialog(this, iiText("siiStopFieldSub", "Items that already have it keep their answer."),
+                                           iiText("siiStopFieldQ", "Stop showing this field on every item?"),
+                                           currentStrings()[Txt::remove]);
+    if (!self || !ok || !container_) co_return;
+    PartyRepo(container_->read(dbProvider)).stopAutoAddField(*e.defId);
+  }
+  // Found again: the list may have changed while the question was open.
+  QList<Extra>& list = listOf();
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].label == e.label && list[i].defId == e.defId && list[i].type == e.type) {
+      list.removeAt(i);
+      break;
+    }
+  if (rowKey.isEmpty()) buildExtras();
+  else linesSig_.clear();
+  scheduleRender();
+}
+
+QCoro::Task<> StockInItemScreen::promptAddField() { return promptAddFieldTo(QString()); }
+
+QCoro::Task<> StockInItemScreen::promptAddFieldTo(QString rowKey) {
+  QPointer<StockInItemScreen> self = this;
+  auto* d = new QDialog(window());
+  d->setObjectName(QStringLiteral("siiAddFieldDialog"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setWindowTitle(currentStrings()[Txt::addExtraField]);
+  auto* l = new QVBoxLayout(d);
+  l->setContentsMargins(20, 16, 20, 16);
+  auto* title = new QLabel(currentStrings()[Txt::addExtraField], d);
+  title->setFont(controls::fontPx(17, 700));
+  l->addWidget(title);
+  auto* name = new QLineEdit(d);
+  name->setObjectName(QStringLiteral("siiFieldLabel"));
+  name->setPlaceholderText(currentStrings()[Txt::fieldName]);
+  l->addWidget(name);
+  l->addWidget(iiCaption(d, currentStrings()[Txt::pType]));
+  auto* type = new QComboBox(d);
+  type->setObjectName(QStringLiteral("siiFieldType"));
+  type->addItem(currentStrings()[Txt::text], QStringLiteral("text"));
+  type->addItem(currentStrings()[Txt::number], QStringLiteral("number"));
+  type->addItem(currentStrings()[Txt::pPhoto], QStringLiteral("photo"));
+  l->addWidget(type);
+  auto* save = new QCheckBox(iiText("siiSaveField", "Save for every item"), d);
+  save->setObjectName(QStringLiteral("siiSaveField"));
+  save->setVisible(canEdit());
+  l->addWidget(save);
+  auto* row = new QHBoxLayout;
+  auto* cancel = new QPushButton(currentStrings()[Txt::cancel], d);
+  auto* ok = new QPushButton(currentStrings()[Txt::save], d);
+  ok->setObjectName(QStringLiteral("siiFieldSave"));
+  ok->setProperty("qirvaneButton", QStringLiteral("filled"));
+  connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+  struct Answer {
+    QString label, type;
+    bool every = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  connect(ok, &QPushButton::clicked, d, [d, answer, name, type, save] {
+    *answer = Answer{name->text(), type->currentData().toString(), save->isVisible() && save->isChecked()};
+    d->accept();
+  });
+  row->addStretch(1);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  l->addLayout(row);
+  d->resize(360, d->sizeHint().height());
+  name->setFocus();
+  const int code = co_await runDialog(d);
+  if (!self || code != QDialog::Accepted) co_return;
+  addExtraTo(rowKey, answer->label, answer->type, answer->every);
+}
+
+QCoro::Task<> StockInItemScreen::openExtraPhoto(QString rowKey, int index) {
+  QPointer<StockInItemScreen> self(this);
+  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
+  if (index < 0 || index >= listOf().size() || !listOf()[index].isPhoto()) co_return;
+  if (!listOf()[index].hasValue()) {
+    co_await pickExtraPhoto(rowKey, index);
+    co_return;
+  }
+  const Extra field = listOf()[index];
+  const QString key = field.value;
+  // The field may have moved or gone while the preview was open: each action looks first.
+  const auto stillThere = [self, rowKey, index, key]() -> Extra* {
+    if (!self) return nullptr;
+    QList<Extra>& list = rowKey.isEmpty() ? self->extras_ : self->varExtras_[rowKey];
+    return index < list.size() && list[index].value == key ? &list[index] : nullptr;
+  };
+  const auto onChange = [self, rowKey, index, stillThere] {
+    if (stillThere()) spawn(self->pickExtraPhoto(rowKey, index), self);
+  };
+  const auto onDelete = [self, rowKey, stillThere] {
+    Extra* e = stillThere();
+    if (!e) return;
+    e->value.clear();
+    e->photoBytes.clear();
+    if (rowKey.isEmpty()) self->buildExtras();
+    else self->linesSig_.clear();
+    self->scheduleRender();
+  };
+  const std::optional<QByteArray> bytes =
+      field.photoBytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(field.photoBytes);
+  // A photo still uploading has no object key to fetch yet.
+  const std::optional<QString> objectKey = key.startsWith(QStringLiteral("local://")) ? std::nullopt : std::optional<QString>(key);
+  co_await showImagePreview(this, bytes, objectKey, onChange, onDelete);
+}
+
+QCoro::Task<> StockInItemScreen::pickExtraPhoto(QString rowKey, int index) {
+  QPointer<StockInItemScreen> self(this);
+  if (!container_ || args_.businessId.isEmpty()) co_return;
+  auto listOf = [this, rowKey]() -> QList<Extra>& { return rowKey.isEmpty() ? extras_ : varExtras_[rowKey]; };
+  if (index < 0 || index >= listOf().size() || !listOf()[index].isPhoto()) co_return;
+  const QString label = listOf()[index].label;
+  const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
+  if (!seam.pick) co_return;
+  auto picking = seam.pick(this, args_.businessId, QStringLiteral("product"));
+  const std::optional<PartyImagePick> picked = co_await picking;
+  if (!self || !picked || picked->key.isEmpty()) co_return;
+  QList<Extra>& list = listOf();
+  if (index >= list.size() || list[index].label != label || !list[index].isPhoto()) co_return;
+  list[index].value = picked->key;
+  list[index].photoBytes = picked->bytes;
+  if (rowKey.isEmpty()) buildExtras();
+  else linesSig_.clear();
+  scheduleRender();
+}
+
+void StockInItemScreen::buildExtraFields(QVBoxLayout* into, const QString& rowKey) {
+  const QList<Extra> list = varExtras_.value(rowKey);
+  for (int i = 0; i < list.size(); ++i) {
+    const Extra& e = list[i];
+    const QString n = rowKey + u'-' + QString::number(i);
+    if (e.isPhoto()) {
+      into->addWidget(photoFieldRow(container_, nullptr, QStringLiteral("siiRowExtra-") + n, QStringLiteral("siiRowExtraThumb-") + n,
+                                    QStringLiteral("siiRowExtraDel-") + n, e.label, e.value,
+                                    [this, rowKey, i] { spawn(openExtraPhoto(rowKey, i), this); },
+                                    [this, rowKey, i] { spawn(removeExtraFrom(rowKey, i), this); }));
+      continue;
+    }
+    auto* field = new QWidget;
+    auto* rl = new QHBoxLayout(field);
+    rl->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QVBoxLayout;
+    QLabel* cap = ivSmall(field, QString(), 12, 700);
+    cap->setText(e.label);
+    box->addWidget(cap);
+    auto* edit = new QLineEdit(field);
+    edit->setObjectName(QStringLiteral("siiRowExtra-%1-%2").arg(rowKey).arg(i));
+    edit->setMinimumHeight(38);
+    edit->setText(e.value);
+    if (e.type == u"number")
+      edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit));
+    connect(edit, &QLineEdit::textEdited, this, [this, rowKey, i](const QString& text) {
+      QList<Extra>& own = varExtras_[rowKey];
+      if (i < own.size()) own[i].value = text;
+    });
+    box->addWidget(edit);
+    rl->addLayout(box, 1);
+    auto* remove = new QToolButton(field);
+    remove->setObjectName(QStringLiteral("siiRowExtraDel-%1-%2").arg(rowKey).arg(i));
+    remove->setAutoRaise(true);
+    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, sky().muted)));
+    connect(remove, &QToolButton::clicked, this, [this, rowKey, i] { spawn(removeExtraFrom(rowKey, i), this); });
+    rl->addWidget(remove, 0, Qt::AlignBottom);
+    into->addWidget(field);
+  }
+}
+
+}  // namespace qirvane

@@ -1,0 +1,372 @@
+// The item picker: item codes and their search, the picked lines' arithmetic, what each
+// place of the folder walk lists, and the page itself (folders, lines under rows and in
+// the grid's panel, back, Done, a single pick) with its pictures.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/prefs/user_prefs.h"
+#include "core/stock/product_view_prefs.h"
+#include "core/util/async.h"
+#include "features/products/product_folder_section.h"
+#include "features/stock/stock_in_picker.h"
+#include "folders/folder_rows.h"
+#include "stock_screens/stock_shop.h"
+
+namespace qirvane {
+namespace {
+
+using test::StockShop;
+
+db::Product productOf(StockShop& shop, const QString& id) {
+  return query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE id = ?"), id).at(0);
+}
+
+db::ProductVariant variantRow(const QString& id, const QString& productId, std::optional<qint64> price) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  return db::ProductVariant(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("biz"), productId, id,
+                            QStringLiteral("{}"), price, std::nullopt, std::nullopt, 0, std::nullopt, 0);
+}
+
+TEST(ItemPickCodes, KeysAndCodes) {
+  const struct {
+    const char* text;
+    const char* key;
+  } keys[] = {{"SH-12", "sh12"}, {"sh 12", "sh12"}, {"A/b_7", "ab7"}, {"چاول 5", "5"}, {"", ""}};
+  for (const auto& k : keys) EXPECT_EQ(codeKey(QString::fromUtf8(k.text)), k.key) << k.text;
+
+  StockShop shop;
+  shop.run("UPDATE products SET product_no = 12, product_no_prefix = 'SH-' WHERE id = 'p1'");
+  shop.run("UPDATE products SET product_no = 12, product_no_suffix = 'A', product_no_prefix = 'SH' WHERE id = 'p2'");
+  shop.run("UPDATE products SET product_no = 12, product_no_prefix = 'XSH ' WHERE id = 'p3'");
+  EXPECT_EQ(productItemCode(productOf(shop, "p1")), "SH-12");
+  shop.product("p7", QStringLiteral("Seven"), "piece");
+  shop.product("p17", QStringLiteral("Seventeen"), "piece");
+  shop.run("UPDATE products SET product_no = 7, product_no_prefix = 'Z', product_no_suffix = 'q' WHERE id = 'p7'");
+  shop.run("UPDATE products SET product_no = 17 WHERE id = 'p17'");
+  EXPECT_EQ(productItemCode(productOf(shop, "p17")), "17");
+  const struct {
+    const char* query;
+    QStringList ids;
+  } searches[] = {
+      {"sh-12", {"p1", "p2", "p3"}}, {"12", {"p1", "p2", "p3"}}, {"12a", {"p2"}}, {"abc", {}}, {"7", {"p7"}}, {"", {}},
+  };
+  for (const auto& c : searches) {
+    QStringList got = itemCodeIdsOn(shop.db->connection(), QStringLiteral("biz"), QString::fromLatin1(c.query));
+    got.sort();
+    EXPECT_EQ(got, c.ids) << c.query;
+  }
+  EXPECT_TRUE(itemCodeIdsOn(shop.db->connection(), QString(), QStringLiteral("12")).isEmpty());
+  // Only 60 of the products with the number are looked at.
+  for (int i = 0; i < 70; ++i) {
+    const QString id = QStringLiteral("n%1").arg(i);
+    shop.run("INSERT INTO products (id, business_id, name, unit, product_no, price_paisa, created_at, updated_at) VALUES (?, 'biz', ?, "
+             "'piece', 40, 0, 0, 0)",
+             id, id);
+  }
+  EXPECT_EQ(itemCodeIdsOn(shop.db->connection(), QStringLiteral("biz"), QStringLiteral("40")).size(), 60);
+}
+
+TEST(ItemPickLines, ArithmeticAndResult) {
+  StockShop shop;
+  shop.product("p", QStringLiteral("Soap"), "piece");
+  shop.run("UPDATE products SET price_paisa = 200 WHERE id = 'p'");
+  const db::Product p = productOf(shop, "p");
+  ItemPickerLogic logic(ItemPickConfig{.businessId = QStringLiteral("biz")});
+  logic.add(p, std::nullopt);
+  logic.add(p, std::nullopt);
+  logic.add(p, variantRow("v1", "p", std::nullopt));
+  logic.add(p, variantRow("v2", "p", 101));
+  ASSERT_EQ(logic.lines().size(), 3);
+  EXPECT_EQ(logic.lines()[0].qtyText, "2");
+  EXPECT_EQ(logic.lines()[0].key(), "p|");
+  EXPECT_EQ(logic.lines()[1].unitPaisa(), 200);  // a variant without its own price
+  EXPECT_EQ(logic.pickedQty("p"), 4);
+  const struct {
+    const char* key;
+    const char* text;
+    double qty;
+    qint64 value;
+  } edits[] = {{"p|", "1.5", 1.5, 300}, {"p|v1", ".", 0, 0}, {"p|v2", "2.5", 2.5, 253}, {"p|v1", "abc", 0, 0}};
+  for (const auto& e : edits) {
+    logic.setQtyText(e.key, e.text);
+    const PickLine& l = logic.lines()[logic.lineFor("p", QString::fromLatin1(e.key).section(u'|', 1).isEmpty()
+                                                             ? std::nullopt
+                                                             : std::optional<QString>(QString::fromLatin1(e.key).section(u'|', 1)))];
+    EXPECT_EQ(l.qty, e.qty) << e.text;
+    EXPECT_EQ(l.valuePaisa(), e.value) << e.text;
+  }
+  // A line at 0 stays on the page but not in the result.
+  const QList<PickedItem> out = logic.result();
+  ASSERT_EQ(out.size(), 2);
+  EXPECT_FALSE(out[0].variant);
+  EXPECT_EQ(out[1].variant->id(), "v2");
+  EXPECT_EQ(logic.totalPaisa(), 553);
+  logic.remove("p|");
+  logic.remove("p|v2");
+  EXPECT_TRUE(logic.result().isEmpty());
+  EXPECT_EQ(pickCountText(1), "1 item");
+  EXPECT_EQ(pickCountText(0), "0 items");
+}
+
+TEST(ItemPickLines, WhatEachPlaceLists) {
+  const auto folder = [](const char* id, std::optional<const char*> parent, const char* name) {
+    return test::folderRow(QString::fromLatin1(id), parent ? std::optional<QString>(QString::fromLatin1(*parent)) : std::nullopt,
+                           QString::fromLatin1(name));
+  };
+  const QList<db::ProductFolder> folders{folder("a", {}, "Clothes"), folder("b", "a", "Kids Shoes"), folder("c", "b", "Sandals"),
+                                         folder("d", {}, "Food")};
+  const auto ids = [](const QList<db::ProductFolder>& list) {
+    QStringList out;
+    for (const auto& f : list) out << f.id();
+    return out;
+  };
+  ItemPickerLogic picker(ItemPickConfig{.businessId = QStringLiteral("biz"), .inStockOnly = true});
+  EXPECT_FALSE(picker.narrowing());  // the in-stock start is not narrowing
+  PickerScope s = picker.scope(folders);
+  EXPECT_TRUE(s.unfiledOnly);
+  EXPECT_TRUE(s.folderIds.isEmpty());
+  EXPECT_EQ(ids(s.foldersShown), QStringList({"a", "d"}));
+  EXPECT_FALSE(picker.scope({}).unfiledOnly);  // no folders: every product
+  // Searching at the top: folders matching anywhere, products of every folder.
+  picker.setQuery(QStringLiteral(" shoe "));
+  s = picker.scope(folders);
+  EXPECT_FALSE(s.unfiledOnly);
+  EXPECT_EQ(ids(s.foldersShown), QStringList({"b"}));
+  // Opening a folder empties the search; inside, its own products, then its subtree when searching.
+  picker.openFolder(QStringLiteral("a"));
+  EXPECT_TRUE(picker.query().isEmpty());
+  s = picker.scope(folders);
+  EXPECT_EQ(s.folderIds, QStringList({"a"}));
+  EXPECT_EQ(ids(s.foldersShown), QStringList({"b"}));
+  EXPECT_EQ(picker.title(folders), "Clothes");
+  picker.setQuery(QStringLiteral("sand"));
+  s = picker.scope(folders);
+  QStringList subtree = s.folderIds;
+  subtree.sort();
+  EXPECT_EQ(subtree, QStringList({"a", "b", "c"}));
+  EXPECT_EQ(ids(s.foldersShown), QStringList({"c"}));
+  picker.setQuery(QString());
+  picker.leaveFolder();
+  EXPECT_EQ(picker.title(folders), "Add items");
+  // Switching the stock status to "any" is narrowing: every folder's products under the top folders.
+  picker.setFilter(picker.filter().copyWith({.stockStatus = QStringLiteral("any")}));
+  EXPECT_TRUE(picker.narrowing());
+  EXPECT_FALSE(picker.scope(folders).unfiledOnly);
+  EXPECT_EQ(picker.emptyTitle(), "No products yet");  // back at every facet's default
+  EXPECT_EQ(ItemPickerLogic(ItemPickConfig{.businessId = QStringLiteral("biz"), .inStockOnly = true}).emptyTitle(), "Nothing matched");
+  // The caller's allowed products cut the board's restriction down.
+  ItemPickerLogic allowed(ItemPickConfig{.businessId = QStringLiteral("biz"), .allowedIds = QStringList{"x", "y"}});
+  EXPECT_EQ(allowed.narrowIds(std::nullopt), QStringList({"x", "y"}));
+  EXPECT_EQ(allowed.narrowIds(QStringList{"y", "z"}), QStringList({"y"}));
+  EXPECT_EQ(picker.narrowIds(std::nullopt), std::nullopt);
+}
+
+struct PickerRun {
+  std::shared_ptr<std::optional<QList<PickedItem>>> result = std::make_shared<std::optional<QList<PickedItem>>>();
+  std::shared_ptr<bool> finished = std::make_shared<bool>(false);
+  ItemPickerPage* page = nullptr;
+};
+
+PickerRun openPicker(StockShop& shop, ItemPickConfig config) {
+  PickerRun run;
+  spawn([](QPointer<QWidget> at, ProviderContainer* c, ItemPickConfig cfg, PickerRun r) -> QCoro::Task<> {
+    auto picking = openItemPicker(at, *c, cfg);
+    *r.result = co_await picking;
+    *r.finished = true;
+  }(shop.base, shop.container.get(), std::move(config), run), shop.base);
+  shop.settle();
+  run.page = qobject_cast<ItemPickerPage*>(shop.stack->top());
+  return run;
+}
+
+struct FolderShop : StockShop {
+  explicit FolderShop(QSize size = QSize(1000, 760)) : StockShop(std::nullopt, size) {
+    run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Grocery', 0, 0, 0)");
+    run("UPDATE products SET folder_id = 'f1' WHERE id IN ('p1', 'p2')");
+    run("UPDATE products SET price_paisa = 20000 WHERE id = 'p1'");
+  }
+};
+
+TEST(ItemPickerPage, FoldersLinesBackAndDone) {
+  FolderShop shop;
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
+  ASSERT_TRUE(run.page);
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 1 && !page->folderSection()->isEmptySection();
+  }));
+  // The top level: the folder, then only the product without one.
+  EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Cooking oil");
+  EXPECT_FALSE(page->findChild<QWidget*>("pickCrumbs")->isVisible());
+  page->folderSection()->tap(QStringLiteral("folderRow_f1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 2;
+  }));
+  EXPECT_EQ(page->logic().folderPath(), QStringList({"f1"}));
+  EXPECT_TRUE(page->findChild<QWidget*>("pickCrumbs")->isVisible());
+  // A tap on the rice row makes a line under it with its own box and value.
+  QListView* list = page->list();
+  const QRect rice = list->visualRect(list->model()->index(0, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rice.center().x(), rice.top() + 20));
+  shop.settle();
+  auto* qty = list->viewport()->findChild<QLineEdit*>("pickQty_p1|");
+  ASSERT_TRUE(qty);
+  EXPECT_TRUE(qty->isVisible());
+  EXPECT_EQ(page->findChild<QLabel*>("pickTotal")->text(), "Rs 200");
+  qty->selectAll();
+  QTest::keyClicks(qty, "1.5");
+  shop.settle();
+  EXPECT_EQ(page->findChild<QLabel*>("pickTotal")->text(), "Rs 300");
+  EXPECT_FALSE(page->findChild<QWidget*>("pickPickedPanel")->isVisible());  // the list view keeps lines under rows
+  // Back inside the folder leaves it; the line stays counted.
+  page->findChild<QToolButton*>("pickBack")->click();
+  shop.settle();
+  EXPECT_TRUE(page->logic().folderPath().isEmpty());
+  EXPECT_EQ(shop.stack->top(), page);
+  EXPECT_EQ(page->findChild<QLabel*>("pickCount")->text(), "1 item");
+  EXPECT_FALSE(qty->isVisible());
+  page->done();
+  shop.settle();
+  ASSERT_TRUE(*run.finished);
+  ASSERT_TRUE(run.result->has_value());
+  ASSERT_EQ((*run.result)->size(), 1);
+  EXPECT_EQ((*run.result)->at(0).product.id(), "p1");
+  EXPECT_EQ((*run.result)->at(0).qty, 1.5);
+
+  // Backing out at the top after picking gives nothing; a cleared line gives an empty list.
+  PickerRun back = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  back.page->add(productOf(shop, "p3"), std::nullopt);
+  back.page->findChild<QToolButton*>("pickBack")->click();
+  shop.settle();
+  ASSERT_TRUE(*back.finished);
+  EXPECT_FALSE(back.result->has_value());
+  PickerRun cleared = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  cleared.page->add(productOf(shop, "p3"), std::nullopt);
+  cleared.page->setLineQty(QStringLiteral("p3|"), QString());
+  shop.settle();
+  auto* doneBtn = cleared.page->findChild<QPushButton*>("pickDone");
+  EXPECT_TRUE(doneBtn->isEnabled());
+  doneBtn->click();
+  shop.settle();
+  ASSERT_TRUE(cleared.result->has_value());
+  EXPECT_TRUE((*cleared.result)->isEmpty());
+}
+
+TEST(ItemPickerPage, GridPanelAndSinglePick) {
+  FolderShop shop;
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->look().grid);  // tiles until the user asks for a list
+  const db::Product oil = productOf(shop, "p3");
+  page->add(oil, std::nullopt);
+  page->add(oil, std::nullopt);
+  shop.settle();
+  EXPECT_TRUE(page->findChild<QWidget*>("pickPickedPanel")->isVisible());
+  EXPECT_GE(page->findChild<QWidget*>("pickPickedPanel")->height(), 40);  // the framed line shows whole
+  EXPECT_EQ(page->findChild<QLineEdit*>("pickQty_p3|")->text(), "2");
+  EXPECT_FALSE(page->findChild<QLabel*>("pickTotal")->isVisible());  // not selling
+  // Removing the last line disables Done.
+  page->findChild<QToolButton*>("pickRemove_p3|")->click();
+  shop.settle();
+  EXPECT_EQ(page->findChild<QLabel*>("pickCount")->text(), "0 items");
+  EXPECT_FALSE(page->findChild<QPushButton*>("pickDone")->isEnabled());
+  EXPECT_FALSE(page->findChild<QWidget*>("pickPickedPanel")->isVisible());
+  page->findChild<QToolButton*>("pickBack")->click();
+  shop.settle();
+
+  // One item: the first tap closes the page, with no bottom bar; a second pick does nothing.
+  PickerRun one = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz"), .multi = false, .editQty = false});
+  ASSERT_TRUE(one.page);
+  EXPECT_FALSE(one.page->findChild<QPushButton*>("pickDone")->isVisibleTo(one.page));
+  QPointer<ItemPickerPage> alive(one.page);
+  one.page->add(oil, std::nullopt);
+  if (alive) alive->add(oil, std::nullopt);
+  shop.settle();
+  ASSERT_TRUE(one.result->has_value());
+  ASSERT_EQ((*one.result)->size(), 1);
+  EXPECT_EQ((*one.result)->at(0).qty, 1);
+  EXPECT_EQ(shop.stack->top(), shop.base);
+}
+
+TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
+  StockShop shop;
+  shop.run("UPDATE products SET product_no = 12, product_no_prefix = 'SH-' WHERE id = 'p3'");
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 3;
+  }));
+  QTest::keyClicks(page->findChild<QLineEdit*>("pickSearch"), "sh-12");
+  shop.clock.advance(200);
+  shop.settle();
+  EXPECT_EQ(page->list()->model()->rowCount(), 3);
+  shop.clock.advance(60);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 1;
+  }));
+  EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Cooking oil");
+  // Nothing found: the empty state says so.
+  page->searchNow(QStringLiteral("zzz"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->findChild<QWidget*>("pickEmpty")->isVisible();
+  })) << page->list()->model()->rowCount() << " " << page->deliveries() << " " << page->logic().query().toStdString();
+  EXPECT_EQ(page->findChild<QLabel*>("pickNothing")->text(), "Nothing matched");
+  page->findChild<QToolButton*>("pickSearchClear")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 3;
+  }));
+  // Goods still on the way: only the products with a line not yet received.
+  shop.run("INSERT INTO purchase_items (id, business_id, purchase_id, purchase_date, product_id, item_name, item_key, qty, unit, "
+           "amount_paisa, status, created_at, updated_at) VALUES ('l1', 'biz', 'b1', 0, 'p1', 'x', 'x', 2, 'kg', 0, 'pending', 0, 0)");
+  page->applyFilter(page->logic().filter().copyWith({.goods = QStringLiteral("pending")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->list()->model()->rowCount() == 1;
+  }));
+  EXPECT_EQ(page->list()->model()->index(0, 0).data().toString(), "Basmati rice");
+  EXPECT_EQ(page->findChild<QToolButton*>("pickFilters")->text(), "1");
+}
+
+TEST(ItemPickerPage, Pictures) {
+  test::forEachLook([](StockShop& base, const QString& tail) {
+    base.run("INSERT INTO product_folders (id, business_id, name, icon, color, position, created_at, updated_at) VALUES "
+             "('f1', 'biz', 'Grocery', 'local_grocery_store', '2E7D32', 0, 0, 0)");
+    base.run("UPDATE products SET folder_id = 'f1' WHERE id = 'p1'");
+    base.run("UPDATE products SET price_paisa = 45000, stock_cached = 8 WHERE id = 'p3'");
+    base.run("UPDATE products SET price_paisa = 1800, product_no = 4, product_no_prefix = 'E-' WHERE id = 'p2'");
+    for (const bool list : {false, true}) {
+      base.container->read(userPrefsProvider)
+          .set(productsViewKey(QStringLiteral("biz")), list ? QStringLiteral("list") : QStringLiteral("grid"));
+      PickerRun run = openPicker(base, ItemPickConfig{.businessId = QStringLiteral("biz"), .selling = true});
+      ASSERT_TRUE(run.page);
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        base.settle();
+        return run.page->list()->model()->rowCount() == 2;
+      }));
+      run.page->add(productOf(base, "p3"), std::nullopt);
+      run.page->add(productOf(base, "p3"), std::nullopt);
+      run.page->add(productOf(base, "p2"), std::nullopt);
+      base.settle();
+      EXPECT_FALSE(test::savePng(base.window.get(), QStringLiteral("item_picker_%1_").arg(list ? u"list" : u"grid") + tail).isEmpty());
+      run.page->findChild<QToolButton*>("pickBack")->click();
+      base.settle();
+    }
+  });
+}
+
+}  // namespace
+}  // namespace qirvane
