@@ -27,7 +27,7 @@
 #include "features/portal/customer_shell.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
-#include "features/portal/shine_sweep.h"
+#include "features/learn/shine_sweep.h"
 #include "features/shell/app_root.h"
 #include "support/test_env.h"
 
@@ -455,17 +455,6 @@ TEST_F(PortalScreens, StatementsListTheKhatasTheCustomerIsShownOnly) {
   auto foreign = ledger(u"theirs"_s);
   EXPECT_TRUE(QTest::qWaitFor([&] { return foreign->showsPlaceholder(); }));
   EXPECT_FALSE(foreign->statementPdfButton()->isVisibleTo(foreign.get()));
-}
-
-TEST(PortalShine, TheSweepCrossesInTheFirstPartOfTheCycleAndRests) {
-  const struct {
-    qreal v, sweep, nudge;
-  } cases[] = {{0, 0, 0}, {0.225, 0.5, 3}, {0.1125, 0.25, 1.5}, {0.45, 1, 0}, {0.8, 1, 0}, {1, 1, 0}};
-  for (const auto& c : cases) {
-    const ShinePhase p = shinePhaseAt(c.v);
-    EXPECT_NEAR(p.sweep, c.sweep, 1e-9) << c.v;
-    EXPECT_NEAR(p.nudge, c.nudge, 1e-9) << c.v;
-  }
 }
 
 TEST_F(PortalScreens, TheInvitationShinesOnlyWhileShownAndMotionIsAllowed) {

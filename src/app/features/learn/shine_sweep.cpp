@@ -42,7 +42,6 @@ bool shineReducedMotion() {
 }
 
 ShineSweep::ShineSweep(QWidget* card, qreal radius) : QObject(card), card_(card), radius_(radius) {
-  if (shineReducedMotion()) return;
   anim_ = new QVariantAnimation(this);
   anim_->setStartValue(0.0);
   anim_->setEndValue(1.0);
@@ -50,10 +49,12 @@ ShineSweep::ShineSweep(QWidget* card, qreal radius) : QObject(card), card_(card)
   anim_->setLoopCount(-1);
   connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPhase(v.toDouble()); });
   card->installEventFilter(this);
-  if (card->isVisible()) anim_->start();
+  if (card->isVisible() && !shineReducedMotion()) anim_->start();
 }
 
 bool ShineSweep::running() const { return anim_ && anim_->state() == QAbstractAnimation::Running; }
+
+double ShineSweep::nudge() const { return running() ? shineNudgeAt(phase_) : 0; }
 
 void ShineSweep::setPhase(double phase) {
   phase_ = phase;
@@ -65,14 +66,15 @@ void ShineSweep::setPhase(double phase) {
 
 bool ShineSweep::eventFilter(QObject* watched, QEvent* event) {
   if (watched == card_ && anim_) {
-    if (event->type() == QEvent::Show && anim_->state() != QAbstractAnimation::Running) anim_->start();
+    // The motion setting is asked again each time the card comes into view.
+    if (event->type() == QEvent::Show && !running() && !shineReducedMotion()) anim_->start();
     else if (event->type() == QEvent::Hide) anim_->stop();
   }
   return QObject::eventFilter(watched, event);
 }
 
 void ShineSweep::paintBand(QPainter* p, const QRectF& rect) const {
-  if (!anim_) return;
+  if (!running()) return;
   const std::optional<double> at = shineBandAt(phase_);
   if (!at) return;
   p->save();
@@ -97,7 +99,7 @@ void ShineSweep::paintBand(QPainter* p, const QRectF& rect) const {
 }
 
 QWidget* ShineSweep::nudging(QWidget* icon) {
-  if (!anim_) return icon;
+  if (shineReducedMotion()) return icon;
   auto* holder = new QWidget(icon->parentWidget());
   holder->setObjectName(icon->objectName() + QStringLiteral("Nudge"));
   const QSize s = icon->sizeHint();

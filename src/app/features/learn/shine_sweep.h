@@ -1,8 +1,9 @@
 #pragma once
 // A light diagonal band that sweeps across a rounded card on a 3.4-second repeating
-// cycle, with icons that nudge sideways in step with it. Under reduced motion (the
-// platform's or the user's setting, or animations made instant) nothing moves: no band
-// is drawn and icons stay as they are.
+// cycle while the card is shown, with icons that nudge sideways in step with it. Under
+// reduced motion (the platform's or the user's setting, or animations made instant, as
+// it stands when the card is shown) nothing moves: no band is drawn and icons stay as
+// they are. The referral banner and the shop invitation cards use it.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -37,6 +38,9 @@ class ShineSweep : public QObject {
   // The icon, wrapped so that it nudges with the sweep; the icon itself under
   // reduced motion.
   QWidget* nudging(QWidget* icon);
+  // How far a painted icon stands aside now (0 while the sweep is still), for cards
+  // that draw their icons themselves.
+  double nudge() const;
   bool running() const;
   double phase() const { return phase_; }
   // Moves the sweep to a point of its cycle (the animation does this as it runs).

@@ -42,7 +42,7 @@
 #include "features/portal/customer_mode.h"
 #include "features/portal/customer_view_logic.h"
 #include "features/portal/guarantees_screens.h"
-#include "features/portal/shine_sweep.h"
+#include "features/learn/shine_sweep.h"
 #include "features/shell/access_gate.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -119,7 +119,7 @@ void ShopInviteCard::paintEvent(QPaintEvent*) {
   g.setColorAt(1, t.brandDeep);
   p.fillPath(path, g);
   // The light passes over the background, beneath the texts and icons.
-  shine_->paintBand(p, box);
+  shine_->paintBand(&p, box);
   const QRectF tile(box.left() + 14, box.center().y() - 22, 44, 44);
   QPainterPath tp;
   tp.addRoundedRect(tile, 13, 13);
