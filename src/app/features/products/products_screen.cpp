@@ -341,6 +341,14 @@ void ProductsScreen::buildUi() {
   };
   scanDoor_ = door("productsEmptyDoorScan", true, [this] { scanFill(); });
   typeDoor_ = door("productsEmptyDoorType", false, [] { AppRouter::instance().pushLocation(QStringLiteral("/product/new")); });
+  // Inside an empty folder: a product or a folder made in it.
+  folderProductDoor_ = door("folderEmptyDoorProduct", true, [this] {
+    if (args_.folderId)
+      AppRouter::instance().pushLocation(QStringLiteral("/product/new?folderId=") + QString::fromUtf8(QUrl::toPercentEncoding(*args_.folderId)));
+  });
+  folderFolderDoor_ = door("folderEmptyDoorFolder", false, [this] {
+    if (args_.folderId) AppRouter::instance().pushLocation(newFolderRoute(args_.folderId));
+  });
   col->addWidget(doors_);
   doors_->hide();
   doorsTail_ = new QWidget(this);
@@ -1107,13 +1115,14 @@ void ProductsScreen::render() {
 
   // The page under the header: the list, or one message.
   QString message;
+  bool emptyBoard = false;
   if (!biz_) message = QString();
   else if (!access) message = boardText("noAccessProducts", "You do not have access to products");
   else if (args_.folderId && foldersLoaded_ && !std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) {
              return f.id() == *args_.folderId;
            }))
     message = boardText("folderGone", "This folder is gone");
-  else if (model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0)
+  else if ((emptyBoard = model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0))
     message = narrowed         ? boardText("noProductMatch", "Nothing found")
               : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty") + QStringLiteral("\n\n") +
                                      boardText("folderEmptySub", "Add a product, or make a folder inside it.")
@@ -1125,8 +1134,14 @@ void ProductsScreen::render() {
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
-  const bool doors = !listShown && biz_ && access && !args_.folderId && !narrowed && model_->rowCount() == 0 &&
-                     scope_.foldersShown.isEmpty() && deliveries_ > 0;
+  const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
+  const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
+  const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
+  const bool doors = rootDoors || productDoor || folderDoor;
+  scanDoor_->setVisible(rootDoors);
+  typeDoor_->setVisible(rootDoors);
+  folderProductDoor_->setVisible(productDoor);
+  folderFolderDoor_->setVisible(folderDoor);
   doors_->setVisible(doors);
   doorsTail_->setVisible(doors);
   message_->setAlignment(doors ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
@@ -1138,6 +1153,11 @@ void ProductsScreen::render() {
     scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
     typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
     typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
+    folderProductDoor_->setText(boardText("addProduct", "Add product") + u'\n' +
+                                boardText("emptyDoorTypeSub", "The full product form."));
+    folderProductDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 24, t.onBrand)));
+    folderFolderDoor_->setText(doorText("folderNew", "New folder", "folderNewSub", "Keep things together inside it."));
+    folderFolderDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 24, t.primary)));
   }
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);

@@ -200,6 +200,8 @@ class ProductsScreen : public Screen {
   QWidget* doorsTail_ = nullptr;
   QPushButton* scanDoor_ = nullptr;
   QPushButton* typeDoor_ = nullptr;
+  QPushButton* folderProductDoor_ = nullptr;
+  QPushButton* folderFolderDoor_ = nullptr;
   QWidget* summaryCard_ = nullptr;
   AutoText* summaryText_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
