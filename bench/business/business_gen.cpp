@@ -1,4 +1,5 @@
 #include "business/business_gen.h"
+#include "business/catalogue_gen.h"
 #include "business/expense_gen.h"
 #include "business/loan_gen.h"
 #include "business/supplier_gen.h"
@@ -254,6 +255,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   if (shape.reminders > 0) out.rows += generateReminders(db, out, shape);
   out.rows += generateExpenseBook(db, shape, out);
   out.rows += generateLoanBook(db, out, shape);
+  out.rows += generateCatalogue(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

@@ -43,6 +43,9 @@ struct BusinessShape {
   // The loan book (loan_gen.cpp); 0 leaves it out.
   int loanPeople = 0;  // people lent to or borrowed from (2,000)
   int loanLines = 0;   // their lines, the first person's 1,000 among them (20,000)
+  // The catalogue (catalogue_gen.cpp); 0 leaves it out.
+  int catalogueProducts = 0;  // the shop's products brought to this many, variants, costs (10,000)
+  int catalogueFolders = 0;   // folders four levels deep that hold them (150)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {
