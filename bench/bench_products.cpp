@@ -87,17 +87,17 @@ void paint(ProductsScreen& screen, bench::TurnTimer* turns) {
 bool boardReady(const ProductsScreen& s) { return s.deliveries() > 0 && s.model()->rowCount() > 0 && s.summary().has_value(); }
 
 void boardFirstPaint(benchmark::State& state) {
-  bench::TurnTimer turns;
+  bench::TurnTimer turns, build, answers, painting;
   int rows = 0;
   qint64 worst = 0;
   for (auto _ : state) {
     QElapsedTimer all;
     all.start();
-    turns.start();
+    build.start();
     auto screen = openBoard();
-    turns.stop();
-    turnUntil([&] { return boardReady(*screen); }, &turns);
-    paint(*screen, &turns);
+    build.stop();
+    turnUntil([&] { return boardReady(*screen); }, &answers);
+    paint(*screen, &painting);
     worst = std::max(worst, all.nsecsElapsed());
     rows = screen->model()->rowCount();
     state.PauseTiming();
@@ -107,7 +107,15 @@ void boardFirstPaint(benchmark::State& state) {
   }
   state.counters["rows"] = rows;
   state.counters["worst_ms"] = double(worst) / 1e6;
+  // The longest turn: building the screen, taking the answers, the paint.
+  for (const bench::TurnTimer* t : {&build, &answers, &painting}) {
+    turns.worstWallNs = std::max(turns.worstWallNs, t->worstWallNs);
+    turns.worstCpuNs = std::max(turns.worstCpuNs, t->worstCpuNs);
+  }
   putTurns(state, turns);
+  state.counters["build_cpu_ms"] = build.cpuMs();
+  state.counters["answers_cpu_worst_ms"] = answers.cpuMs();
+  state.counters["paint_cpu_ms"] = painting.cpuMs();
 }
 
 void boardSearch(benchmark::State& state) {
