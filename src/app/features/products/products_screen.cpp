@@ -27,6 +27,7 @@
 #include "features/products/product_folder_glyph.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
+#include "features/products/product_folder_picker.h"
 #include "features/products/product_folder_providers.h"
 #include "features/products/product_folder_section.h"
 #include "core/responsive/window_class.h"
