@@ -220,11 +220,13 @@ TEST(LoanFields, ThePictures) {
         ASSERT_TRUE(box);
         EXPECT_EQ(box->field(), form->fieldRows()[i].input);
         EXPECT_TRUE(form->fieldRows()[i].input->isVisibleTo(form));
+        EXPECT_GE(form->fieldRows()[i].input->height(), 30) << "the box has its height";
         EXPECT_EQ(form->fieldRows()[i].input->placeholderText(), form->fieldRows()[i].label);
       }
       form->appendFieldRow("Village", "text", false);
       base.settle();
       form->renderNow();
+      base.settle();
     }
     EXPECT_FALSE(test::savePng(base.window.get(), "loan_form_fields_" + tail).isEmpty());
   });

@@ -278,6 +278,68 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
   EXPECT_FALSE(doors->isVisible());
 }
 
+// The floating buttons by right, and where they lead at the root and inside a folder;
+// none while selecting.
+TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"all", std::nullopt, {"productsAddBtn", "folderNewButton"}},
+      {"add only", QSet<QString>{"view_products", "add_product"}, {"productsAddBtn"}},
+      {"edit only", QSet<QString>{"view_products", "edit_product"}, {"folderNewButton"}},
+      {"view only", QSet<QString>{"view_products"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    ProductsScreen board(*shop.container, {});
+    board.resize(390, 844);
+    board.show();
+    shop.settle();
+    board.renderNow();
+    QStringList shown;
+    for (const char* key : {"productsAddBtn", "folderNewButton"})
+      if (board.findChild<QPushButton*>(QString::fromLatin1(key))->isVisibleTo(&board)) shown << QString::fromLatin1(key);
+    EXPECT_EQ(shown, c.shown);
+  }
+  StockShop shop;
+  registerProductScreens(*shop.container);
+  shop.run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Tea', 0, 0, 0)");
+  for (const char* place : {"/products", "/products/folder/f1"}) {
+    SCOPED_TRACE(place);
+    auto* board = qobject_cast<ProductsScreen*>(shop.open(QString::fromLatin1(place)));
+    ASSERT_TRUE(board);
+    board->renderNow();
+    auto* folder = board->findChild<QPushButton*>(QStringLiteral("folderNewButton"));
+    auto* product = board->findChild<QPushButton*>(QStringLiteral("productsAddBtn"));
+    // Side by side at the lower end, the product's at the corner.
+    EXPECT_LT(folder->geometry().right(), product->geometry().left());
+    EXPECT_EQ(folder->geometry().bottom(), product->geometry().bottom());
+    const bool inFolder = QString::fromLatin1(place) != u"/products";
+    folder->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), inFolder ? "/products/folders/new?parent=f1" : "/products/folders/new");
+    shop.stack->maybePop();
+    shop.settle();
+    product->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), inFolder ? "/product/new?folderId=f1" : "/product/new");
+    shop.stack->maybePop();
+    shop.settle();
+    board->enterSelect();
+    board->renderNow();
+    EXPECT_FALSE(folder->isVisibleTo(board));
+    EXPECT_FALSE(product->isVisibleTo(board));
+    board->exitSelect();
+    if (!inFolder) test::savePng(shop.window.get(), "products_board_buttons_1000_light_en");
+    shop.stack->maybePop();
+    shop.settle();
+  }
+}
+
 TEST(BoardScan, MenuEntriesFollowTheRights) {
   struct Case {
     const char* name;

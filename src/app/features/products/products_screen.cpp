@@ -366,15 +366,32 @@ void ProductsScreen::buildUi() {
     if (args_.folderId) route += QStringLiteral("?folderId=") + QString::fromUtf8(QUrl::toPercentEncoding(*args_.folderId));
     AppRouter::instance().pushLocation(route);
   });
+  // A new folder here (inside the folder shown), in the quieter tint.
+  folderBtn_ = new QPushButton(this);
+  folderBtn_->setObjectName(QStringLiteral("folderNewButton"));
+  folderBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  folderBtn_->setMinimumHeight(48);
+  connect(folderBtn_, &QPushButton::clicked, this, [this] { AppRouter::instance().pushLocation(newFolderRoute(args_.folderId)); });
+  folderBtn_->hide();
+}
+
+// The floating buttons along the lower end: the product's at the corner, the folder's
+// before it, 10 points apart.
+void ProductsScreen::placeFabs() {
+  if (!addBtn_) return;
+  int right = width() - 16;
+  for (QPushButton* b : {addBtn_, folderBtn_}) {
+    if (b->isHidden()) continue;
+    const QSize hint = b->sizeHint().expandedTo(QSize(120, 48));
+    b->setGeometry(right - hint.width(), height() - hint.height() - 16, hint.width(), hint.height());
+    b->raise();
+    right -= hint.width() + 10;
+  }
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
-  if (addBtn_) {
-    const QSize hint = addBtn_->sizeHint().expandedTo(QSize(120, 48));
-    addBtn_->setGeometry(width() - hint.width() - 16, height() - hint.height() - 16, hint.width(), hint.height());
-    addBtn_->raise();
-  }
+  placeFabs();
   scheduleRender();
 }
 
@@ -1163,10 +1180,19 @@ void ProductsScreen::render() {
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);
   message_->setPalette(mp);
-  addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && message != boardText("folderGone", "This folder is gone"));
+  const bool folderGone = message == boardText("folderGone", "This folder is gone");
+  addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && !folderGone);
   addBtn_->setText(QStringLiteral("+ ") + boardText("fabProduct", "Product"));
-  addBtn_->adjustSize();
-  addBtn_->raise();
+  folderBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("edit_product")) && !folderGone);
+  folderBtn_->setText(boardText("fabFolder", "Folder"));
+  folderBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 20, t.primary)));
+  // Each label at most (width - 154) / 2 points, 40 to 220, shortened with an ellipsis.
+  const int labelMax = std::clamp((width() - 154) / 2, 40, 220);
+  for (QPushButton* b : {addBtn_, folderBtn_}) {
+    b->setText(b->fontMetrics().elidedText(b->text(), Qt::ElideRight, labelMax));
+    b->adjustSize();
+  }
+  placeFabs();
   layoutGrid();
   list_->viewport()->update();
   emit boardChanged();

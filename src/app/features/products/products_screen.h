@@ -130,6 +130,7 @@ class ProductsScreen : public Screen {
 
  private:
   void buildUi();
+  void placeFabs();
   void businessChanged(const std::optional<QString>& biz);
   void watchPrefs();
   void restartQueries();
@@ -216,6 +217,7 @@ class ProductsScreen : public Screen {
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
   QPushButton* addBtn_ = nullptr;
+  QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;
   QWidget* bulkLine_ = nullptr;
   QPushButton* selectAllBtn_ = nullptr;
