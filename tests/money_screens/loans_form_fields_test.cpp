@@ -220,7 +220,10 @@ TEST(LoanFields, ThePictures) {
         ASSERT_TRUE(box);
         EXPECT_EQ(box->field(), form->fieldRows()[i].input);
         EXPECT_TRUE(form->fieldRows()[i].input->isVisibleTo(form));
-        EXPECT_GE(form->fieldRows()[i].input->height(), 30) << "the box has its height";
+        // The box around the input (and the tap area holding it) is as tall as the input.
+        QWidget* inner = form->fieldRows()[i].input->parentWidget();
+        EXPECT_GE(inner->height(), form->fieldRows()[i].input->height());
+        EXPECT_GE(inner->parentWidget()->height(), inner->height()) << "the box has its height";
         EXPECT_EQ(form->fieldRows()[i].input->placeholderText(), form->fieldRows()[i].label);
       }
       form->appendFieldRow("Village", "text", false);
