@@ -1,4 +1,5 @@
 #include "business/business_gen.h"
+#include "business/catalogue_gen.h"
 #include "business/expense_gen.h"
 #include "business/investor_gen.h"
 #include "business/loan_gen.h"
@@ -258,6 +259,7 @@ BenchBusiness generateBusiness(AppDb& db, const BusinessShape& shape) {
   out.rows += generateLoanBook(db, out, shape);
   out.rows += generateStaff(db, out, shape);
   out.rows += generateInvestorBook(db, out, shape);
+  out.rows += generateCatalogue(db, out, shape);
   Phase1Queries q(db);
   q.recomputeAllBalances();
   q.recomputeWalletBalances();

@@ -50,6 +50,9 @@ struct BusinessShape {
   // Investors and their ledgers (investor_gen.cpp); 0 leaves them out.
   int investors = 0;      // sleeping and working partners (200)
   int investorLines = 0;  // their ledger lines, the first investor's 1,000 among them (50,000)
+  // The catalogue (catalogue_gen.cpp); 0 leaves it out.
+  int catalogueProducts = 0;  // the shop's products brought to this many, variants, costs (10,000)
+  int catalogueFolders = 0;   // folders four levels deep that hold them (150)
 
   // The same shop `factor` times as large: every count multiplied, the same years.
   BusinessShape scaled(int factor) const {

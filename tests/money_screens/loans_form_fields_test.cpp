@@ -12,6 +12,7 @@
 
 #include "core/repos/ledger_providers.h"
 #include "core/repos/party_repo.h"
+#include "core/text/auto_field.h"
 #include "core/text/auto_text.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/parties/party_support.h"
@@ -210,6 +211,26 @@ TEST(LoanFields, ThePictures) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     base.settle();
     EXPECT_TRUE(shownChild<CalcDashedAdd>(form, "loanAddFieldBtn"));
+    // Text and number rows are the kit's field, its box (the input) shown under the label,
+    // again after a redraw.
+    for (int redraw = 0; redraw < 2; ++redraw) {
+      for (int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        auto* box = shownChild<CalcField>(form, QStringLiteral("loanField%1").arg(i));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->field(), form->fieldRows()[i].input);
+        EXPECT_TRUE(form->fieldRows()[i].input->isVisibleTo(form));
+        // The box around the input (and the tap area holding it) is as tall as the input.
+        QWidget* inner = form->fieldRows()[i].input->parentWidget();
+        EXPECT_GE(inner->height(), form->fieldRows()[i].input->height());
+        EXPECT_GE(inner->parentWidget()->height(), inner->height()) << "the box has its height";
+        EXPECT_EQ(form->fieldRows()[i].input->placeholderText(), form->fieldRows()[i].label);
+      }
+      form->appendFieldRow("Village", "text", false);
+      base.settle();
+      form->renderNow();
+      base.settle();
+    }
     EXPECT_FALSE(test::savePng(base.window.get(), "loan_form_fields_" + tail).isEmpty());
   });
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "features/common/control_seams.h"
 #include "features/loans/loan_form_screen.h"
 #include "features/parties/party_support.h"
 #include "money_screens/loan_shop.h"
@@ -18,17 +19,34 @@ TEST(LoanPictures, ResolvingASlotAtSave) {
   struct Case {
     const char* name;
     std::optional<QString> current, loaded;
+    QByteArray bytes;
+    QString uploaded;  // what sending the bytes now answers ("-": nothing can be sent)
     std::optional<QString> stored;
+    int sends;
   };
+  const QString a("biz/b/party_photo/a.jpg"), b("biz/b/party_photo/b.jpg"), n("biz/b/party_photo/n.jpg");
   const Case cases[] = {
-      {"never had one", std::nullopt, std::nullopt, std::nullopt},
-      {"removed", std::nullopt, QString("biz/party_photo/a.jpg"), std::nullopt},
-      {"staged key", QString("biz/party_photo/b.jpg"), QString("biz/party_photo/a.jpg"), QString("biz/party_photo/b.jpg")},
-      {"placeholder", QString("local://x"), QString("biz/party_photo/a.jpg"), QString("biz/party_photo/a.jpg")},
+      {"never had one", std::nullopt, std::nullopt, {}, n, std::nullopt, 0},
+      {"removed", std::nullopt, a, "new", n, std::nullopt, 0},
+      {"staged key", b, a, "new", n, b, 0},
+      {"placeholder, nothing picked", QString("local://x"), a, {}, n, a, 0},
+      {"placeholder with picked bytes", QString("local://x"), a, "new", n, n, 1},
+      {"the send fails", QString("local://x"), a, "new", QString(), a, 1},
+      {"nothing can be sent", QString("local://x"), a, "new", "-", a, 0},
+      {"a new person's failed send", QString("local://x"), std::nullopt, "new", QString(), std::nullopt, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(loanResolvePicture(LoanPictureSlot{c.current, c.loaded, {}}), c.stored);
+    int sends = 0;
+    LoanUploadNow upload;
+    if (c.uploaded != u"-")
+      upload = [&](const QByteArray& bytes) {
+        ++sends;
+        EXPECT_EQ(bytes, c.bytes);
+        return c.uploaded;
+      };
+    EXPECT_EQ(loanResolvePicture(LoanPictureSlot{c.current, c.loaded, c.bytes}, upload), c.stored);
+    EXPECT_EQ(sends, c.sends);
   }
 }
 
@@ -75,6 +93,33 @@ TEST(LoanPictures, PickedPicturesAreStoredAndARemovedOneIsCleared) {
   row = shop.row(id);
   EXPECT_FALSE(row.photoUrl());
   EXPECT_EQ(row.cnicPhotoUrl(), QString("biz/party_photo/p2.jpg"));
+}
+
+// A picture whose staging answered only a placeholder has its bytes sent at Save, as a
+// "party_photo" of the business, for the person's pictures and a photo field alike.
+TEST(LoanPictures, APlaceholderIsSentAtSave) {
+  PictureShop shop;
+  shop.container->read(partyImageSeamProvider).pick = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<PartyImagePick>> {
+    co_return PartyImagePick{QByteArray("picked"), QStringLiteral("local://pending")};
+  };
+  QStringList sent;
+  shop.container->read(mediaStageSeamProvider).stage = [&](const QString& biz, const QByteArray& bytes, const QString& kind) {
+    sent << biz + u'|' + kind + u'|' + QString::fromLatin1(bytes);
+    return QStringLiteral("biz/%1/%2/s%3.jpg").arg(biz, kind).arg(sent.size());
+  };
+  LoanFormScreen form(*shop.container, std::nullopt);
+  form.field("loanName")->setText("Bilal");
+  test::await(form.pickPicture(LoanPicture::cnicBack));
+  form.appendFieldRow("Thumb", "photo", false);
+  test::await(form.pickRowImage(0));
+  form.save();
+  shop.settle();
+  const QString id = query::scalar<QString>(shop.db->connection(), QStringLiteral("SELECT id FROM loan_people WHERE name = 'Bilal'"));
+  ASSERT_FALSE(id.isEmpty());
+  EXPECT_EQ(sent, (QStringList{"biz|party_photo|picked", "biz|party_photo|picked"}));
+  const db::LoanPerson row = shop.row(id);
+  EXPECT_EQ(row.cnicPhotoBackUrl(), QString("biz/biz/party_photo/s1.jpg"));
+  EXPECT_EQ(row.extraJson(), R"([{"label":"Thumb","type":"photo","value":"biz/biz/party_photo/s2.jpg"}])");
 }
 
 TEST(LoanPictures, TheTilesFollowTheLayoutAndTheSwitch) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -189,6 +190,154 @@ TEST(BoardScan, ScanToFillAnswersEveryCode) {
   ASSERT_TRUE(hidden);
   EXPECT_EQ(*hidden, (ScanAck{false, std::nullopt, 0}));
   EXPECT_EQ(rig.created, QStringList{"GT-1"}) << "a dismissed sheet makes nothing";
+}
+
+// The empty board's doors by place and right, and where each leads: at the root scan
+// to fill and the full form; in an empty folder a product or a folder made inside it.
+TEST(BoardScan, TheEmptyBoardsDoors) {
+  struct Case {
+    const char* name;
+    const char* location;
+    std::optional<QSet<QString>> rights;  // none: all of them
+    QStringList doors;                    // shown, in order, with where each leads
+    QStringList leads;
+  };
+  const Case cases[] = {
+      {"root", "/products", std::nullopt, {"productsEmptyDoorScan", "productsEmptyDoorType"}, {"scanner", "/product/new"}},
+      // The root doors do not ask for "add_product": the form refuses by itself.
+      {"root, view only", "/products", QSet<QString>{"view_products"}, {"productsEmptyDoorScan", "productsEmptyDoorType"},
+       {"scanner", "/product/new"}},
+      {"folder", "/products/folder/f%201", std::nullopt, {"folderEmptyDoorProduct", "folderEmptyDoorFolder"},
+       {"/product/new?folderId=f%201", "/products/folders/new?parent=f%201"}},
+      {"folder, add only", "/products/folder/f%201", QSet<QString>{"view_products", "add_product"}, {"folderEmptyDoorProduct"},
+       {"/product/new?folderId=f%201"}},
+      {"folder, edit only", "/products/folder/f%201", QSet<QString>{"view_products", "edit_product"}, {"folderEmptyDoorFolder"},
+       {"/products/folders/new?parent=f%201"}},
+      {"folder, view only", "/products/folder/f%201", QSet<QString>{"view_products"}, {}, {}},
+  };
+  const QStringList all{"productsEmptyDoorScan", "productsEmptyDoorType", "folderEmptyDoorProduct", "folderEmptyDoorFolder"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    registerProductScreens(*shop.container);
+    shop.run("DELETE FROM products");
+    const bool root = QString::fromLatin1(c.location) == u"/products";
+    if (!root)
+      shop.run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f 1', 'biz', 'Tea', 0, 0, 0)");
+    AppRouter::instance().pushLocation(QString::fromLatin1(c.location));
+    shop.settle();
+    auto* board = qobject_cast<ProductsScreen*>(shop.stack->top());
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      board->renderNow();
+      return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->isVisible();
+    }, 3000));
+    QStringList shown;
+    for (const QString& key : all)
+      if (board->findChild<QPushButton*>(key)->isVisibleTo(board)) shown << key;
+    EXPECT_EQ(shown, c.doors);
+    EXPECT_EQ(board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"))->isVisibleTo(board), !c.doors.isEmpty());
+    for (int i = 0; i < c.doors.size(); ++i) {
+      SCOPED_TRACE(c.doors[i].toStdString());
+      board->findChild<QPushButton*>(c.doors[i])->click();
+      shop.settle();
+      if (c.leads[i] == u"scanner") {
+        auto* scanner = qobject_cast<BarcodeScannerScreen*>(shop.stack->top());
+        ASSERT_TRUE(scanner);
+        EXPECT_TRUE(scanner->continuous()) << "scan to fill keeps scanning";
+        EXPECT_EQ(scanner->feed(), ScanFeed::capture);
+      } else {
+        EXPECT_EQ(AppRouter::instance().currentLocation(), c.leads[i]);
+      }
+      shop.stack->maybePop();
+      shop.settle();
+      ASSERT_EQ(shop.stack->top(), board);
+    }
+  }
+
+  // Narrowed: "Nothing found" and no door.
+  StockShop shop;
+  registerProductScreens(*shop.container);
+  shop.run("DELETE FROM products");
+  auto* board = qobject_cast<ProductsScreen*>(shop.open(QStringLiteral("/products")));
+  ASSERT_TRUE(board);
+  auto* doors = board->findChild<QWidget*>(QStringLiteral("productsEmptyDoors"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    board->renderNow();
+    return doors->isVisible();
+  }, 3000));
+  EXPECT_TRUE(board->findChild<QPushButton*>(QStringLiteral("productsEmptyDoorScan"))->text().startsWith("Scan and add"));
+  board->searchNow(QStringLiteral("zzz"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    board->renderNow();
+    return board->findChild<QLabel*>(QStringLiteral("productsMessage"))->text() == u"Nothing found";
+  }, 3000));
+  EXPECT_FALSE(doors->isVisible());
+}
+
+// The floating buttons by right, and where they lead at the root and inside a folder;
+// none while selecting.
+TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"all", std::nullopt, {"productsAddBtn", "folderNewButton"}},
+      {"add only", QSet<QString>{"view_products", "add_product"}, {"productsAddBtn"}},
+      {"edit only", QSet<QString>{"view_products", "edit_product"}, {"folderNewButton"}},
+      {"view only", QSet<QString>{"view_products"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    ProductsScreen board(*shop.container, {});
+    board.resize(390, 844);
+    board.show();
+    shop.settle();
+    board.renderNow();
+    QStringList shown;
+    for (const char* key : {"productsAddBtn", "folderNewButton"})
+      if (board.findChild<QPushButton*>(QString::fromLatin1(key))->isVisibleTo(&board)) shown << QString::fromLatin1(key);
+    EXPECT_EQ(shown, c.shown);
+  }
+  StockShop shop;
+  registerProductScreens(*shop.container);
+  shop.run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Tea', 0, 0, 0)");
+  for (const char* place : {"/products", "/products/folder/f1"}) {
+    SCOPED_TRACE(place);
+    auto* board = qobject_cast<ProductsScreen*>(shop.open(QString::fromLatin1(place)));
+    ASSERT_TRUE(board);
+    board->renderNow();
+    auto* folder = board->findChild<QPushButton*>(QStringLiteral("folderNewButton"));
+    auto* product = board->findChild<QPushButton*>(QStringLiteral("productsAddBtn"));
+    // Side by side at the lower end, the product's at the corner.
+    EXPECT_LT(folder->geometry().right(), product->geometry().left());
+    EXPECT_EQ(folder->geometry().bottom(), product->geometry().bottom());
+    const bool inFolder = QString::fromLatin1(place) != u"/products";
+    folder->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), inFolder ? "/products/folders/new?parent=f1" : "/products/folders/new");
+    shop.stack->maybePop();
+    shop.settle();
+    product->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), inFolder ? "/product/new?folderId=f1" : "/product/new");
+    shop.stack->maybePop();
+    shop.settle();
+    board->enterSelect();
+    board->renderNow();
+    EXPECT_FALSE(folder->isVisibleTo(board));
+    EXPECT_FALSE(product->isVisibleTo(board));
+    board->exitSelect();
+    if (!inFolder) test::savePng(shop.window.get(), "products_board_buttons_1000_light_en");
+    shop.stack->maybePop();
+    shop.settle();
+  }
 }
 
 TEST(BoardScan, MenuEntriesFollowTheRights) {

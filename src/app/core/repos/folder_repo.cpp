@@ -346,32 +346,34 @@ std::shared_ptr<Watch<QStringList>> FolderRepo::watchConvertibleCategories(const
   });
 }
 
+QHash<QString, FolderRepo::FolderWorth> FolderRepo::folderWorthOn(sqlite::Connection& c, const QString& businessId) {
+  struct Sums {
+    double buy = 0;
+    double sale = 0;
+    double qty = 0;
+  };
+  QHash<QString, Sums> sums;
+  auto st = c.prepare(QStringLiteral(
+      "SELECT p.folder_id, p.stock_cached, p.price_paisa, p.buy_rate_paisa, "
+      "(SELECT SUM(c.on_hand_value_paisa) FROM product_costs c WHERE c.product_id = p.id AND c.business_id = p.business_id) "
+      "FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.folder_id IS NOT NULL"));
+  st->bind(1, businessId);
+  while (st->step()) {
+    Sums& s = sums[st->text(0)];
+    const double stock = std::max(st->dbl(1), 0.0);
+    s.buy += st->isNull(4) ? stock * double(st->optI64(3).value_or(0)) : double(st->i64(4));
+    s.sale += stock * double(st->i64(2));
+    s.qty += stock;
+  }
+  QHash<QString, FolderWorth> out;
+  for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+    out.insert(it.key(), {roundHalfUpPaisa(it->buy), roundHalfUpPaisa(it->sale), it->qty});
+  return out;
+}
+
 std::shared_ptr<Watch<QHash<QString, FolderRepo::FolderWorth>>> FolderRepo::watchFolderWorth(const QString& businessId) {
   AppDb* db = &db_;
-  return db_.watch<QHash<QString, FolderWorth>>([db, businessId] {
-    struct Sums {
-      double buy = 0;
-      double sale = 0;
-      double qty = 0;
-    };
-    QHash<QString, Sums> sums;
-    auto st = db->connection().prepare(QStringLiteral(
-        "SELECT p.folder_id, p.stock_cached, p.price_paisa, p.buy_rate_paisa, "
-        "(SELECT SUM(c.on_hand_value_paisa) FROM product_costs c WHERE c.product_id = p.id AND c.business_id = p.business_id) "
-        "FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.folder_id IS NOT NULL"));
-    st->bind(1, businessId);
-    while (st->step()) {
-      Sums& s = sums[st->text(0)];
-      const double stock = std::max(st->dbl(1), 0.0);
-      s.buy += st->isNull(4) ? stock * double(st->optI64(3).value_or(0)) : double(st->i64(4));
-      s.sale += stock * double(st->i64(2));
-      s.qty += stock;
-    }
-    QHash<QString, FolderWorth> out;
-    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-      out.insert(it.key(), {roundHalfUpPaisa(it->buy), roundHalfUpPaisa(it->sale), it->qty});
-    return out;
-  });
+  return db_.watch<QHash<QString, FolderWorth>>([db, businessId] { return folderWorthOn(db->connection(), businessId); });
 }
 
 void FolderRepo::dismissConversion(const QString& businessId) {

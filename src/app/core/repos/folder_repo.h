@@ -52,6 +52,8 @@ class FolderRepo {
   std::shared_ptr<Watch<QHash<QString, qint64>>> watchFolderCounts(const QString& businessId);
   std::shared_ptr<Watch<QStringList>> watchConvertibleCategories(const QString& businessId);
   std::shared_ptr<Watch<QHash<QString, FolderWorth>>> watchFolderWorth(const QString& businessId);
+  // The same read on a given connection (a worker's).
+  static QHash<QString, FolderWorth> folderWorthOn(sqlite::Connection& c, const QString& businessId);
   void dismissConversion(const QString& businessId);
   std::shared_ptr<Watch<bool>> watchConversionDismissed(const QString& businessId);
 

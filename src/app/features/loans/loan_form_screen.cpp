@@ -33,6 +33,7 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/any_person_picker.h"
+#include "features/common/control_seams.h"
 #include "features/common/dialog_run.h"
 #include "features/common/form_aids.h"
 #include "features/common/image_viewer.h"
@@ -201,11 +202,25 @@ void LoanFormScreen::load() {
   loaded_ = true;
 }
 
-std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot) {
+std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot, const LoanUploadNow& uploadNow) {
   if (!slot.current) return std::nullopt;
   // A staged key is final: the media queue finishes its upload after the save.
   if (!slot.current->startsWith(QLatin1String("local://"))) return slot.current;
+  // A placeholder of an older row: no pending upload answers to it here, so bytes
+  // picked in this form are sent now; otherwise the person keeps what they had.
+  if (!slot.bytes.isEmpty() && uploadNow) {
+    const QString key = uploadNow(slot.bytes);
+    if (!key.isEmpty()) return key;
+  }
   return slot.loaded;
+}
+
+LoanUploadNow LoanFormScreen::uploadNow() const {
+  if (!container_) return {};
+  const auto biz = loanBusinessId(*container_);
+  const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+  if (!biz || !media.stage) return {};
+  return [stage = media.stage, biz = *biz](const QByteArray& bytes) { return stage(biz, bytes, QStringLiteral("party_photo")); };
 }
 
 LoanFormScreen::FieldRow LoanFormScreen::newRow(const QString& label, const QString& type,
@@ -218,7 +233,8 @@ LoanFormScreen::FieldRow LoanFormScreen::newRow(const QString& label, const QStr
   if (r.type == u"photo") {
     if (!value.isEmpty()) r.picture.current = r.picture.loaded = value;
   } else {
-    r.input = makeField(QStringLiteral("loanExtra%1").arg(r.serial), body_);
+    r.input = new AutoFormField(body_);
+    r.input->setObjectName(QStringLiteral("loanExtra%1").arg(r.serial));
     r.input->hide();
     r.input->setText(value);
     if (r.type == u"number") r.input->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -390,9 +406,10 @@ void LoanFormScreen::tapRowPicture(int index) {
 }
 
 QString LoanFormScreen::fieldsJson() const {
+  const LoanUploadNow upload = uploadNow();
   QList<InvestorField> fields;
   for (const FieldRow& r : rows_) {
-    const QString value = r.type == u"photo" ? loanResolvePicture(r.picture).value_or(QString())
+    const QString value = r.type == u"photo" ? loanResolvePicture(r.picture, upload).value_or(QString())
                                              : (r.input ? r.input->text().trimmed() : QString());
     if (!value.isEmpty()) fields << InvestorField{r.label, r.type, value};
   }
@@ -685,6 +702,7 @@ void LoanFormScreen::save() {
     const QString guarantorsJson = encodeLoanGuarantors(guarantors_);
     const QString phonesJson = encodeLoanPhones(numbers.mid(1));
     const std::optional<QString> phone = numbers.isEmpty() ? std::nullopt : std::optional<QString>(numbers.first());
+    const LoanUploadNow upload = uploadNow();
     if (isNew()) {
       NewLoanPerson n;
       n.actor = actor;
@@ -700,9 +718,9 @@ void LoanFormScreen::save() {
       n.profession = loanTrimmed(profession_->text());
       n.whatsapp = loanTrimmed(whatsapp_->text());
       n.guarantorsJson = guarantorsJson;
-      n.photoUrl = loanResolvePicture(pictures_[0]);
-      n.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
-      n.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
+      n.photoUrl = loanResolvePicture(pictures_[0], upload);
+      n.cnicPhotoUrl = loanResolvePicture(pictures_[1], upload);
+      n.cnicPhotoBackUrl = loanResolvePicture(pictures_[2], upload);
       n.extraJson = fieldsJson();
       const QString newId = repo.createPerson(n);
       requestSync(*container_, this);
@@ -730,9 +748,9 @@ void LoanFormScreen::save() {
     c.partyId = partyId_;
     c.note = loanTrimmed(note_->text());
     c.guarantorsJson = guarantorsJson;
-    c.photoUrl = loanResolvePicture(pictures_[0]);
-    c.cnicPhotoUrl = loanResolvePicture(pictures_[1]);
-    c.cnicPhotoBackUrl = loanResolvePicture(pictures_[2]);
+    c.photoUrl = loanResolvePicture(pictures_[0], upload);
+    c.cnicPhotoUrl = loanResolvePicture(pictures_[1], upload);
+    c.cnicPhotoBackUrl = loanResolvePicture(pictures_[2], upload);
     c.extraJson = fieldsJson();
     Payload log;
     log.set("name", name);
@@ -865,12 +883,15 @@ void LoanFormScreen::rebuildSections() {
             spawn(self->removeRow(self->rowIndex(serial)), self, QStringLiteral("loan field remove"));
         });
         remove->setObjectName(QStringLiteral("loanFieldRemove%1").arg(i));
-        // The label over the box and as its placeholder.
-        auto* caption = new QLabel(r.label, body_);
-        caption->setObjectName(QStringLiteral("loanFieldLabel%1").arg(i));
-        loanFormInk(caption, t.muted, 12, 700);
-        sections_->addWidget(caption);
-        row(r.input, r.label, remove);
+        // The kit's field: the row's label over the box and as its placeholder.
+        CalcFieldSpec spec;
+        spec.label = r.label;
+        spec.hint = r.label;
+        spec.suffix = remove;
+        spec.objectName = QStringLiteral("loanField%1").arg(i);
+        sections_->addWidget(new CalcField(r.input, spec, body_));
+        // Every kept field was hidden above; the kit's box is drawn by the field itself.
+        r.input->show();
       }
       sections_->addWidget(addFieldBtn());
     } else if (e.id == u"guarantors") {

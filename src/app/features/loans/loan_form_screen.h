@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class AutoFormField;
 class ProviderContainer;
 class WalletAppBar;
 class WalletSaveButton;
@@ -37,9 +39,12 @@ struct LoanPictureSlot {
   bool has() const { return !bytes.isEmpty() || current.has_value(); }
 };
 enum class LoanPicture { photo = 0, cnicFront = 1, cnicBack = 2 };
+// Sends picked bytes now and answers their object key (empty when that failed).
+using LoanUploadNow = std::function<QString(const QByteArray& bytes)>;
 // What Save stores for a slot: none once removed; a staged object key as it is; a
-// local placeholder that never became a key falls back to what the person had.
-std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot);
+// local placeholder of an older row with bytes picked here: the bytes sent now; when
+// that cannot be, what the person had.
+std::optional<QString> loanResolvePicture(const LoanPictureSlot& slot, const LoanUploadNow& uploadNow = {});
 
 // The phone check of the form: empty passes; otherwise, without blanks, "-" and "+",
 // at least 7 characters that read as a whole number in 64 bits.
@@ -55,7 +60,7 @@ class LoanFormScreen : public Screen {
     QString label;
     QString type;  // "text", "number" or "photo"
     std::optional<QString> defId;
-    QLineEdit* input = nullptr;  // text and number rows
+    AutoFormField* input = nullptr;  // text and number rows
     LoanPictureSlot picture;     // photo rows
   };
 
@@ -114,6 +119,8 @@ class LoanFormScreen : public Screen {
   QWidget* addFieldBtn();
   void tapRowPicture(int index);
   int rowIndex(int serial) const;
+  // The upload of picked bytes at Save, as "party_photo" of the active business.
+  LoanUploadNow uploadNow() const;
   FieldRow newRow(const QString& label, const QString& type, const std::optional<QString>& defId, const QString& value);
 
   QPointer<ProviderContainer> container_;

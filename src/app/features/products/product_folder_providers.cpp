@@ -1,6 +1,9 @@
 #include "features/products/product_folder_providers.h"
 
 #include "core/auth/permission_providers.h"
+#include "core/db/app_db.h"
+#include "core/db/background_watch.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
 #include "core/repos/folder_repo.h"
 #include "core/repos/ledger_providers.h"
@@ -55,17 +58,23 @@ const Family<AsyncCell<QHash<QString, FolderWorthRecord>>, QString> productFolde
       if (businessId.isEmpty()) return readyCell(QHash<QString, FolderWorthRecord>{});
       const bool mayViewCost = ref.watch(hasPermProvider(QStringLiteral("view_cost")));
       const QList<db::ProductFolder> folders = currentFolders(ref, businessId);
-      return watchCell(ref, ref.watch(folderRepoProvider).watchFolderWorth(businessId),
-                       [folders, mayViewCost](const QHash<QString, FolderRepo::FolderWorth>& direct) {
-                         QHash<QString, qint64> buy, sale;
-                         QHash<QString, double> qty;
-                         for (auto it = direct.cbegin(); it != direct.cend(); ++it) {
-                           buy.insert(it.key(), it->buyPaisa);
-                           sale.insert(it.key(), it->salePaisa);
-                           qty.insert(it.key(), it->stockQty);
-                         }
-                         return rollUpFolderWorth(folders, buy, sale, qty, mayViewCost);
-                       });
+      // A pass over every product of the business: read off the UI thread.
+      auto watch = ref.watch(dbProvider).watchInBackground<QHash<QString, FolderRepo::FolderWorth>>(
+          [businessId](sqlite::Connection& c) { return FolderRepo::folderWorthOn(c, businessId); });
+      auto cell = std::make_shared<AsyncCell<QHash<QString, FolderWorthRecord>>>();
+      AsyncCell<QHash<QString, FolderWorthRecord>>* raw = cell.get();
+      watch->listen(ref.lifetime(), [raw, folders, mayViewCost](const QHash<QString, FolderRepo::FolderWorth>& direct) {
+        QHash<QString, qint64> buy, sale;
+        QHash<QString, double> qty;
+        for (auto it = direct.cbegin(); it != direct.cend(); ++it) {
+          buy.insert(it.key(), it->buyPaisa);
+          sale.insert(it.key(), it->salePaisa);
+          qty.insert(it.key(), it->stockQty);
+        }
+        raw->setData(rollUpFolderWorth(folders, buy, sale, qty, mayViewCost));
+      });
+      ref.onDispose([watch] {});  // the read lives as long as the value
+      return cell;
     }};
 
 const Family<AsyncCell<QStringList>, QString> productConvertibleCategoriesProvider{

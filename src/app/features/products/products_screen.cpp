@@ -27,6 +27,7 @@
 #include "features/products/product_folder_glyph.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
+#include "features/products/product_folder_picker.h"
 #include "features/products/product_folder_providers.h"
 #include "features/products/product_folder_section.h"
 #include "core/responsive/window_class.h"
@@ -341,6 +342,14 @@ void ProductsScreen::buildUi() {
   };
   scanDoor_ = door("productsEmptyDoorScan", true, [this] { scanFill(); });
   typeDoor_ = door("productsEmptyDoorType", false, [] { AppRouter::instance().pushLocation(QStringLiteral("/product/new")); });
+  // Inside an empty folder: a product or a folder made in it.
+  folderProductDoor_ = door("folderEmptyDoorProduct", true, [this] {
+    if (args_.folderId)
+      AppRouter::instance().pushLocation(QStringLiteral("/product/new?folderId=") + QString::fromUtf8(QUrl::toPercentEncoding(*args_.folderId)));
+  });
+  folderFolderDoor_ = door("folderEmptyDoorFolder", false, [this] {
+    if (args_.folderId) AppRouter::instance().pushLocation(newFolderRoute(args_.folderId));
+  });
   col->addWidget(doors_);
   doors_->hide();
   doorsTail_ = new QWidget(this);
@@ -357,15 +366,32 @@ void ProductsScreen::buildUi() {
     if (args_.folderId) route += QStringLiteral("?folderId=") + QString::fromUtf8(QUrl::toPercentEncoding(*args_.folderId));
     AppRouter::instance().pushLocation(route);
   });
+  // A new folder here (inside the folder shown), in the quieter tint.
+  folderBtn_ = new QPushButton(this);
+  folderBtn_->setObjectName(QStringLiteral("folderNewButton"));
+  folderBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  folderBtn_->setMinimumHeight(48);
+  connect(folderBtn_, &QPushButton::clicked, this, [this] { AppRouter::instance().pushLocation(newFolderRoute(args_.folderId)); });
+  folderBtn_->hide();
+}
+
+// The floating buttons along the lower end: the product's at the corner, the folder's
+// before it, 10 points apart.
+void ProductsScreen::placeFabs() {
+  if (!addBtn_) return;
+  int right = width() - 16;
+  for (QPushButton* b : {addBtn_, folderBtn_}) {
+    if (b->isHidden()) continue;
+    const QSize hint = b->sizeHint().expandedTo(QSize(120, 48));
+    b->setGeometry(right - hint.width(), height() - hint.height() - 16, hint.width(), hint.height());
+    b->raise();
+    right -= hint.width() + 10;
+  }
 }
 
 void ProductsScreen::resizeEvent(QResizeEvent* e) {
   Screen::resizeEvent(e);
-  if (addBtn_) {
-    const QSize hint = addBtn_->sizeHint().expandedTo(QSize(120, 48));
-    addBtn_->setGeometry(width() - hint.width() - 16, height() - hint.height() - 16, hint.width(), hint.height());
-    addBtn_->raise();
-  }
+  placeFabs();
   scheduleRender();
 }
 
@@ -1107,13 +1133,14 @@ void ProductsScreen::render() {
 
   // The page under the header: the list, or one message.
   QString message;
+  bool emptyBoard = false;
   if (!biz_) message = QString();
   else if (!access) message = boardText("noAccessProducts", "You do not have access to products");
   else if (args_.folderId && foldersLoaded_ && !std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) {
              return f.id() == *args_.folderId;
            }))
     message = boardText("folderGone", "This folder is gone");
-  else if (model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0)
+  else if ((emptyBoard = model_->rowCount() == 0 && scope_.foldersShown.isEmpty() && deliveries_ > 0))
     message = narrowed         ? boardText("noProductMatch", "Nothing found")
               : args_.folderId ? boardText("folderEmptyTitle", "This folder is empty") + QStringLiteral("\n\n") +
                                      boardText("folderEmptySub", "Add a product, or make a folder inside it.")
@@ -1125,8 +1152,14 @@ void ProductsScreen::render() {
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
-  const bool doors = !listShown && biz_ && access && !args_.folderId && !narrowed && model_->rowCount() == 0 &&
-                     scope_.foldersShown.isEmpty() && deliveries_ > 0;
+  const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
+  const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
+  const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
+  const bool doors = rootDoors || productDoor || folderDoor;
+  scanDoor_->setVisible(rootDoors);
+  typeDoor_->setVisible(rootDoors);
+  folderProductDoor_->setVisible(productDoor);
+  folderFolderDoor_->setVisible(folderDoor);
   doors_->setVisible(doors);
   doorsTail_->setVisible(doors);
   message_->setAlignment(doors ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
@@ -1138,14 +1171,28 @@ void ProductsScreen::render() {
     scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
     typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
     typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
+    folderProductDoor_->setText(boardText("addProduct", "Add product") + u'\n' +
+                                boardText("emptyDoorTypeSub", "The full product form."));
+    folderProductDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 24, t.onBrand)));
+    folderFolderDoor_->setText(doorText("folderNew", "New folder", "folderNewSub", "Keep things together inside it."));
+    folderFolderDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 24, t.primary)));
   }
   QPalette mp = message_->palette();
   mp.setColor(QPalette::WindowText, t.muted);
   message_->setPalette(mp);
-  addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && message != boardText("folderGone", "This folder is gone"));
+  const bool folderGone = message == boardText("folderGone", "This folder is gone");
+  addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && !folderGone);
   addBtn_->setText(QStringLiteral("+ ") + boardText("fabProduct", "Product"));
-  addBtn_->adjustSize();
-  addBtn_->raise();
+  folderBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("edit_product")) && !folderGone);
+  folderBtn_->setText(boardText("fabFolder", "Folder"));
+  folderBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 20, t.primary)));
+  // Each label at most (width - 154) / 2 points, 40 to 220, shortened with an ellipsis.
+  const int labelMax = std::clamp((width() - 154) / 2, 40, 220);
+  for (QPushButton* b : {addBtn_, folderBtn_}) {
+    b->setText(b->fontMetrics().elidedText(b->text(), Qt::ElideRight, labelMax));
+    b->adjustSize();
+  }
+  placeFabs();
   layoutGrid();
   list_->viewport()->update();
   emit boardChanged();

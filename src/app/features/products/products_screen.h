@@ -130,6 +130,7 @@ class ProductsScreen : public Screen {
 
  private:
   void buildUi();
+  void placeFabs();
   void businessChanged(const std::optional<QString>& biz);
   void watchPrefs();
   void restartQueries();
@@ -200,6 +201,8 @@ class ProductsScreen : public Screen {
   QWidget* doorsTail_ = nullptr;
   QPushButton* scanDoor_ = nullptr;
   QPushButton* typeDoor_ = nullptr;
+  QPushButton* folderProductDoor_ = nullptr;
+  QPushButton* folderFolderDoor_ = nullptr;
   QWidget* summaryCard_ = nullptr;
   AutoText* summaryText_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
@@ -214,6 +217,7 @@ class ProductsScreen : public Screen {
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
   QPushButton* addBtn_ = nullptr;
+  QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;
   QWidget* bulkLine_ = nullptr;
   QPushButton* selectAllBtn_ = nullptr;

@@ -453,7 +453,11 @@ CalcField::CalcField(AutoFormField* field, CalcFieldSpec spec, QWidget* parent)
     spec_.suffix->setParent(box_);
     row->addWidget(spec_.suffix);
   }
-  col->addWidget(new FieldTapArea(box_, this));
+  // The tap area's size follows the box only when it is first laid out: a field shown
+  // later (a page rebuilt while open) must still get the box's height.
+  auto* tap = new FieldTapArea(box_, this);
+  tap->setMinimumHeight(box_->minimumHeight());
+  col->addWidget(tap);
   error_ = label(QString(), fontPx(11.5, 600), money().negative, 2, this);
   error_->setObjectName(QStringLiteral("calcFieldError"));
   error_->hide();
