@@ -95,7 +95,7 @@ void StockInItemScreen::followVariants() {
       productCostWatch_.reset();
       if (container_ && container_->read(hasPermProvider(QStringLiteral("view_cost")))) {
         ProductCostQueries q(container_->read(dbProvider));
-        productCostWatch_ = variants_.isEmpty() ? q.watchPoolCostFacts(product_.id(), args_.businessId, std::nullopt)
+        productCostWatch_ = variants_.isEmpty() ? q.watchPoolCostFacts(CostPoolKey{product_.id(), std::nullopt}, args_.businessId)
                                                 : q.watchProductCostFacts(product_.id(), args_.businessId);
         productCostWatch_->listen(this, [this](const CostFacts& c) {
           productCost_ = c;
