@@ -186,6 +186,16 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
     label_->setPage(pos_);
     turn_->setPage(pos_ - page_);
   });
+  swipe_.setHooks({.width = [this] { return double(list_->viewport()->width()); },
+                   .took = [this] { anim_->stop(); },
+                   .follow =
+                       [this](double offset) {
+                         pos_ = std::clamp(page_ + offset, 0.0, double(kLastPage));
+                         label_->setPage(pos_);
+                         turn_->setPage(pos_ - page_);
+                       },
+                   .settle = [this](int step) { settleTo(page_ + step); },
+                   .wheel = [this](int step) { goToPage(page_ + step); }});
   connect(anim_, &QVariantAnimation::finished, this, [this] {
     pos_ = page_;
     label_->setPage(pos_);
@@ -295,62 +305,7 @@ void AttendanceScreen::settleTo(int page) {
   anim_->start();
 }
 
-bool AttendanceScreen::swipeEvent(QEvent* e) {
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  // A drag towards the reading end turns back a day, as in a paper register.
-  const auto stepFor = [rtl](double dx) { return (dx > 0) != rtl ? -1 : 1; };
-  switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-      const auto* m = static_cast<QMouseEvent*>(e);
-      if (m->button() != Qt::LeftButton) return false;
-      pressed_ = true;
-      dragging_ = false;
-      dragFrom_ = m->globalPosition();
-      return false;
-    }
-    case QEvent::MouseMove: {
-      if (!pressed_) return false;
-      const auto* m = static_cast<QMouseEvent*>(e);
-      const QPointF d = m->globalPosition() - dragFrom_;
-      if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
-        dragging_ = true;
-        anim_->stop();
-      }
-      if (!dragging_) return false;
-      const double width = std::max(1, list_->viewport()->width());
-      const double shift = std::clamp(std::abs(d.x()) / width, 0.0, 1.0);
-      pos_ = std::clamp(page_ + stepFor(d.x()) * shift, 0.0, double(kLastPage));
-      label_->setPage(pos_);
-      turn_->setPage(pos_ - page_);
-      return true;
-    }
-    case QEvent::MouseButtonRelease: {
-      if (!pressed_) return false;
-      pressed_ = false;
-      if (!dragging_) return false;
-      dragging_ = false;
-      const auto* m = static_cast<QMouseEvent*>(e);
-      const double dx = m->globalPosition().x() - dragFrom_.x();
-      // A fifth of the list turns the day; less falls back.
-      settleTo(std::abs(dx) > list_->viewport()->width() / 5.0 ? page_ + stepFor(dx) : page_);
-      return true;
-    }
-    case QEvent::Wheel: {
-      const auto* w = static_cast<QWheelEvent*>(e);
-      const QPoint a = w->angleDelta();
-      if (std::abs(a.x()) <= std::abs(a.y())) return false;
-      wheelX_ += a.x();
-      if (std::abs(wheelX_) >= 120) {
-        const int step = stepFor(wheelX_);
-        wheelX_ = 0;
-        goToPage(page_ + step);
-      }
-      return true;
-    }
-    default:
-      return false;
-  }
-}
+bool AttendanceScreen::swipeEvent(QEvent* e) { return swipe_.handle(e, layoutDirection() == Qt::RightToLeft); }
 
 void AttendanceScreen::goTo(const QDate& day) { goToPage(attendancePageFor(today_, day)); }
 

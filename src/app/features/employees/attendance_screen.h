@@ -27,6 +27,7 @@
 #include "features/employees/attendance_day_list.h"
 #include "features/employees/attendance_logic.h"
 #include "features/employees/employee_punches.h"
+#include "features/common/swipe_turn.h"
 
 class QLineEdit;
 class QListView;
@@ -133,10 +134,7 @@ class AttendanceScreen : public Screen {
   QDate day_;
   int page_ = kLastPage;
   double pos_ = kLastPage;
-  bool pressed_ = false;
-  bool dragging_ = false;
-  QPointF dragFrom_;
-  int wheelX_ = 0;
+  SwipeTurn swipe_;
   QString query_;
   bool busy_ = false;
   QList<db::Employee> employees_;

@@ -331,6 +331,19 @@ RoznamchaScreen::RoznamchaScreen(ProviderContainer& container, std::optional<QDa
     pos_ = v.toDouble();
     label_->setPage(pos_);
   });
+  swipe_.setHooks({.width = [this] { return double(dayPage_->width()); },
+                   .took =
+                       [this] {
+                         anim_->stop();
+                         letGoOfPress();
+                       },
+                   .follow =
+                       [this](double offset) {
+                         pos_ = std::clamp(page_ + offset, 0.0, double(JournalPager::kLastPage));
+                         label_->setPage(pos_);
+                       },
+                   .settle = [this](int step) { settleTo(page_ + step); },
+                   .wheel = [this](int step) { goTo(page_ + step); }});
   connect(anim_, &QVariantAnimation::finished, this, [this] {
     const int to = int(std::lround(anim_->endValue().toDouble()));
     if (to != page_) {
@@ -394,65 +407,14 @@ void RoznamchaScreen::letGoOfPress() {
 
 bool RoznamchaScreen::swipeEvent(QObject* watched, QEvent* e) {
   if (!gates_.door || !gates_.pastDays || letGo_) return false;
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  // A drag towards the reading end turns back a page, as in a paper day book.
-  const auto stepFor = [rtl](double dx) { return (dx > 0) != rtl ? -1 : 1; };
-  switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-      const auto* m = static_cast<QMouseEvent*>(e);
-      if (m->button() != Qt::LeftButton) return false;
-      // The press goes on up to the parents that did not take it: the first (deepest)
-      // widget to see it is the one that holds it.
-      auto* at = qobject_cast<QWidget*>(watched);
-      if (at && !(pressTarget_ && at->isAncestorOf(pressTarget_))) pressTarget_ = at;
-      pressed_ = true;
-      dragging_ = false;
-      dragFrom_ = m->globalPosition();
-      return false;
-    }
-    case QEvent::MouseMove: {
-      if (!pressed_) return false;
-      const auto* m = static_cast<QMouseEvent*>(e);
-      const QPointF d = m->globalPosition() - dragFrom_;
-      if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
-        dragging_ = true;
-        anim_->stop();
-        letGoOfPress();
-      }
-      if (!dragging_) return false;
-      const double width = std::max(1, dayPage_->width());
-      const double shift = std::clamp(d.x() / width, -1.0, 1.0);
-      pos_ = std::clamp(page_ + stepFor(d.x()) * std::abs(shift), 0.0, double(JournalPager::kLastPage));
-      label_->setPage(pos_);
-      return true;
-    }
-    case QEvent::MouseButtonRelease: {
-      if (!pressed_) return false;
-      pressed_ = false;
-      pressTarget_ = nullptr;
-      if (!dragging_) return false;
-      dragging_ = false;
-      const auto* m = static_cast<QMouseEvent*>(e);
-      const double dx = m->globalPosition().x() - dragFrom_.x();
-      // A fifth of the page turns it; less falls back.
-      settleTo(std::abs(dx) > dayPage_->width() / 5.0 ? page_ + stepFor(dx) : page_);
-      return true;
-    }
-    case QEvent::Wheel: {
-      const auto* w = static_cast<QWheelEvent*>(e);
-      const QPoint a = w->angleDelta();
-      if (std::abs(a.x()) <= std::abs(a.y())) return false;
-      wheelX_ += a.x();
-      if (std::abs(wheelX_) >= 120) {
-        const int step = stepFor(wheelX_);
-        wheelX_ = 0;
-        goTo(page_ + step);
-      }
-      return true;
-    }
-    default:
-      return false;
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    // The press goes on up to the parents that did not take it: the first (deepest)
+    // widget to see it is the one that holds it.
+    auto* at = qobject_cast<QWidget*>(watched);
+    if (at && !(pressTarget_ && at->isAncestorOf(pressTarget_))) pressTarget_ = at;
   }
+  if (e->type() == QEvent::MouseButtonRelease && swipe_.pressed()) pressTarget_ = nullptr;
+  return swipe_.handle(e, layoutDirection() == Qt::RightToLeft);
 }
 
 RoznamchaScreen::~RoznamchaScreen() {

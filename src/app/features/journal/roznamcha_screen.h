@@ -15,6 +15,7 @@
 #include "core/nav/screen.h"
 #include "core/util/clock.h"
 #include "features/journal/journal_access.h"
+#include "features/common/swipe_turn.h"
 
 class QLabel;
 class QPushButton;
@@ -110,12 +111,9 @@ class RoznamchaScreen : public Screen {
   RoznamchaFilter filter_;
   bool accountsOpen_ = false;
   TimerId midnight_ = 0;
-  bool pressed_ = false;
-  bool dragging_ = false;
   bool letGo_ = false;
   QPointer<QWidget> pressTarget_;
-  QPointF dragFrom_;
-  int wheelX_ = 0;
+  SwipeTurn swipe_;
 
   WalletAppBar* bar_;
   QToolButton* pick_;

@@ -17,13 +17,12 @@
 #include "features/common/chip_flow.h"
 #include "features/common/filter_kit.h"
 #include "features/khatas/khata_filter_date_sheet.h"
+#include "features/loans/loan_filter_pages.h"
 #include "features/wallets/wallet_controls.h"
 
 namespace qirvane {
 
 namespace {
-QString invShortDay(const QDateTime& d) { return QLocale::c().toString(d.toLocalTime().date(), QStringLiteral("d MMM")); }
-
 std::optional<QDate> dayOf(const std::optional<QDateTime>& t) {
   return t ? std::optional<QDate>(t->toLocalTime().date()) : std::nullopt;
 }
@@ -60,10 +59,7 @@ QCoro::Task<bool> showFilterSheet(QWidget* context, SheetBuilder build) {
 }  // namespace
 
 QString investorDateSummary(const Strings& s, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) {
-  if (from && to) return invShortDay(*from) + QStringLiteral(" \u2192 ") + invShortDay(*to);
-  if (from) return s[Txt::expFrom] + QLatin1Char(' ') + invShortDay(*from);
-  if (to) return s[Txt::expTo] + QLatin1Char(' ') + invShortDay(*to);
-  return {};
+  return loanDateSummary(s, dayOf(from), dayOf(to));
 }
 
 QString investorStatusLabel(const Strings& s, InvestorListStatus status) {
@@ -125,14 +121,7 @@ QString InvestorTxnFilterBody::amountBadge() const {
 }
 
 void InvestorTxnFilterBody::applyAmounts() {
-  const auto bound = [](const QString& text) -> std::optional<qint64> {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return std::nullopt;
-    const qint64 v = paisaFromText(t);
-    return v > 0 ? std::optional<qint64>(v) : std::nullopt;
-  };
-  auto lo = bound(min_->text()), hi = bound(max_->text());
-  if (lo && hi && *hi < *lo) std::swap(lo, hi);
+  const auto [lo, hi] = loanAmountBounds(min_->text(), max_->text());
   InvestorTxnFilter next = filter_.copyWith({.clearAmounts = true});
   next = next.copyWith({.minPaisa = lo, .maxPaisa = hi});
   // The tile follows without rebuilding the fields being typed in.
