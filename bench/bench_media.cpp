@@ -39,9 +39,13 @@
 #include "core/import/import_reading.h"
 #include "core/media/upload_service.h"
 #include "core/prefs/user_prefs.h"
+#include "core/providers/shared_providers.h"
 #include "core/repos/party_repo.h"
 
 using namespace qirvane;
+using importing::parseCsvRows;
+using importing::parseXlsxRows;
+using importing::RowGrid;
 
 namespace {
 
