@@ -486,12 +486,20 @@ ImageEditorPage::ImageEditorPage(QWidget* window, QByteArray bytes, Retake onRet
   ratioRow->setContentsMargins(0, 0, 0, 0);
   ratioRow->setSpacing(6);
   const auto& presets = ratioPresets();
+  // Drawn in the editor's own dark colours, whatever the app's theme.
+  const auto& scheme = editorTheme().scheme;
+  const QString chipStyle =
+      QStringLiteral("QPushButton{border:1px solid %1;border-radius:16px;padding:4px 14px;background:transparent;color:%2;}"
+                     "QPushButton:checked{background:%3;color:%4;border-color:%3;}"
+                     "QPushButton:disabled{color:%1;}")
+          .arg(scheme.outline.name(), scheme.onSurface.name(), scheme.primaryContainer.name(),
+               scheme.onPrimaryContainer.name());
   for (int i = 0; i < int(presets.size()); ++i) {
     auto* chip = new QPushButton(presets[size_t(i)].label, ratios_);
     chip->setObjectName(QStringLiteral("ratio-") + QString::number(i));
     chip->setCheckable(true);
-    chip->setProperty("qirvaneButton", QStringLiteral("outlined"));
     chip->setMinimumHeight(32);
+    chip->setStyleSheet(chipStyle);
     connect(chip, &QPushButton::clicked, this, [this, i] { pickRatio(i); });
     ratioRow->addWidget(chip);
   }
@@ -500,7 +508,11 @@ ImageEditorPage::ImageEditorPage(QWidget* window, QByteArray bytes, Retake onRet
   ratioScroll->setFrameShape(QFrame::NoFrame);
   ratioScroll->setWidgetResizable(true);
   ratioScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ratioScroll->setFixedHeight(44);
+  ratioScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ratioScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
+  ratioScroll->viewport()->setStyleSheet(QStringLiteral("background:transparent;"));
+  ratios_->setStyleSheet(QStringLiteral("QWidget#photoEditorRatios{background:transparent;}"));
+  ratioScroll->setFixedHeight(36);
   ratioScroll->setWidget(ratios_);
   deckLayout->addWidget(ratioScroll);
 
@@ -537,7 +549,10 @@ ImageEditorPage::ImageEditorPage(QWidget* window, QByteArray bytes, Retake onRet
   connect(resetButton_, &QToolButton::clicked, this, [this] { reset(); });
   use_ = new QPushButton(s[Txt::usePhoto], deck);
   use_->setObjectName(QStringLiteral("editorUse"));
-  use_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  use_->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:24px;background:%1;color:%2;font-weight:600;}"
+                                     "QPushButton:disabled{background:%3;}")
+                          .arg(editorTheme().sky.brand.name(), editorTheme().sky.onBrand.name(),
+                               editorTheme().sky.brand.darker(170).name()));
   use_->setFixedHeight(48);
   connect(use_, &QPushButton::clicked, this, [this] { confirm(); });
   actions->addWidget(rotateButton_);
