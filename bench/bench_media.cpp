@@ -75,8 +75,8 @@ void backupCollect(benchmark::State& state) {
     backup::BackupService service(*g_mediaDb, nullptr);
     const backup::Json doc = mediaRunTimed(service.collectServer(kMediaOwner), &turns);
     rows = 0;
-    for (const auto& [name, count] : doc.value("counts", backup::Json::object()).items())
-      rows += count.get<qint64>();
+    const backup::Json counts = doc.value("counts", backup::Json::object());
+    for (const auto& [name, count] : counts.items()) rows += count.get<qint64>();
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = double(rows);
