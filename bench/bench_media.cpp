@@ -229,10 +229,11 @@ void importCustomersRaw(benchmark::State& state) {
     state.PauseTiming();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(mediaFreshCopy()).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;", nullptr, nullptr,
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr, nullptr,
                  nullptr);
     state.ResumeTiming();
-    // Prepared and stepped one after another: later statements read what earlier ones wrote.
+    // The app's own settings (a commit reaches the disk). Prepared and stepped one after
+    // another: later statements read what earlier ones wrote.
     qint64 sink = 0;
     for (const QByteArray& text : g_importStatements) {
       sqlite3_stmt* s = nullptr;
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
   g_mediaDb->connection().run(QStringLiteral("VACUUM INTO ?"), g_mediaDir->filePath(QStringLiteral("pristine.sqlite")));
 
   benchmark::RegisterBenchmark("Backup/Collect", backupCollect)->Unit(benchmark::kMillisecond)->Iterations(3);
-  benchmark::RegisterBenchmark("Backup/Restore", backupRestore)->Unit(benchmark::kMillisecond)->Iterations(2);
+  benchmark::RegisterBenchmark("Backup/Restore", backupRestore)->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("Photo/CachedThumb", photoCachedThumb)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Import/Csv10000", importCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RegisterBenchmark("Import/Xlsx10000", importXlsx)->Unit(benchmark::kMillisecond)->Iterations(5);
