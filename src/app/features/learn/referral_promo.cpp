@@ -14,6 +14,7 @@
 #include "core/engage/referral_providers.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/account_notifiers.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/app_config_repo.h"
 #include "core/theme/icons.h"
