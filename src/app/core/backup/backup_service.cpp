@@ -371,6 +371,8 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
     // The balances follow on the job's connection too: on a large shop they take most of
     // a second, which the UI thread would spend frozen under the progress.
     runInTransaction(c, [&c] { recomputeAllBalances(c); });
+    // The rows are freed here too: a large backup's take most of a second to free.
+    shared->tables.clear();
   };
   co_await db_.runLongJob(std::move(job));
   const QStringList B = shared->summary.businessIds;
