@@ -128,6 +128,10 @@ TEST_F(BackupRestoreTest, RefusalsLeaveTheDataAsItWas) {
 }
 
 TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
+  one.db->connection().run(QStringLiteral("INSERT INTO khatas (id, business_id, party_id) VALUES ('k1', ?, 'p-keep')"), biz);
+  one.db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date) VALUES "
+                                          "('e1', ?1, 'k1', 'given', 7000, '2024-05-01'), ('e2', ?1, 'k1', 'received', 2000, '2024-05-02')"),
+                           biz);
   backup::ParsedBackup own = collect(one);
   one.db->connection().run(QStringLiteral("UPDATE parties SET name = 'Changed' WHERE id = 'p-keep'"));
   one.db->setSetting(QStringLiteral("active_business_id"), QStringLiteral("biz-none"));
@@ -136,6 +140,10 @@ TEST_F(BackupRestoreTest, OfflineRestoreWithoutAnEngineCompletesLocally) {
   EXPECT_TRUE(r.cloudSaved);
   EXPECT_EQ(r.activeBusinessId, biz);
   EXPECT_EQ(query::scalar<QString>(one.db->connection(), QStringLiteral("SELECT name FROM parties WHERE id = 'p-keep'")), "Kept");
+  // The balances the backup does not carry are worked out again from the entries.
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k1'")), 5000);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT balance_paisa FROM parties WHERE id = 'p-keep'")), 5000);
+  EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT lena_paisa FROM businesses WHERE id = ?"), biz), 5000);
   // Every restored row waits in the outbox, in one operation group.
   EXPECT_EQ(outboxRows(one), r.restored);
   EXPECT_EQ(query::scalar<qint64>(one.db->connection(), QStringLiteral("SELECT COUNT(DISTINCT op_group) FROM outbox")), 1);

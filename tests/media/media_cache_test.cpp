@@ -44,6 +44,8 @@ class MediaDiskTest : public ::testing::Test {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(size, 'x'));
+    // Written out first: a later flush on close would make the file new again.
+    ASSERT_TRUE(f.flush());
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
   }
   bool exists(const QString& rel) { return QFile::exists(QDir(dir.path()).filePath(rel)); }

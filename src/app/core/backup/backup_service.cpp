@@ -368,9 +368,13 @@ QCoro::Task<RestoreResult> BackupService::applyRestore(ParsedBackup parsed, QStr
   LongJobWork job = [shared, userId, counts](sqlite::Connection& c, const LongJobControl&) {
     *counts = RestoreCounts{};
     restoreBody(c, *shared, userId, *counts);
+    // The balances follow on the job's connection too: on a large shop they take most of
+    // a second, which the UI thread would spend frozen under the progress.
+    runInTransaction(c, [&c] { recomputeAllBalances(c); });
+    // The rows are freed here too: a large backup's take most of a second to free.
+    shared->tables.clear();
   };
   co_await db_.runLongJob(std::move(job));
-  db_.transaction([this] { Phase1Queries(db_).recomputeAllBalances(); });
   const QStringList B = shared->summary.businessIds;
   if (!B.isEmpty()) {
     const std::optional<QString> active = db_.getSetting(QStringLiteral("active_business_id"));

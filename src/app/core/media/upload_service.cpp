@@ -19,6 +19,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/backend/backend_client.h"
@@ -98,6 +99,49 @@ QByteArray compressForUpload(const QByteArray& bytes, const QString& kind) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "JPEG", c.quality)) return bytes;
   return out;
+}
+
+QString thumbKeyOf(const QString& key) {
+  const qsizetype dot = key.lastIndexOf(u'.');
+  if (dot < 0) return key + QStringLiteral("-t");
+  return key.left(dot) + QStringLiteral("-t") + key.mid(dot);
+}
+
+namespace {
+
+std::optional<QByteArray> uploadThumbJpeg(const QImage& image) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPEG", kThumbQuality) || out.isEmpty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit) {
+  QBuffer source;
+  source.setData(bytes);
+  source.open(QIODevice::ReadOnly);
+  QImageReader reader(&source);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (image.hasAlphaChannel()) image = flattenedOnWhite(image);
+  // First the shorter side down to 256 px, never up.
+  QImage first = image;
+  if (std::min(image.width(), image.height()) > kThumbSide) {
+    const QSize target = image.size().scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatioByExpanding);
+    first = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (std::optional<QByteArray> made = uploadThumbJpeg(first); made && made->size() <= limit) return made;
+  // Too large: the longer side becomes 256 px.
+  const QImage second = image.height() > image.width()
+                            ? image.scaledToHeight(kThumbSide, Qt::SmoothTransformation)
+                            : image.scaledToWidth(kThumbSide, Qt::SmoothTransformation);
+  std::optional<QByteArray> made = uploadThumbJpeg(second);
+  if (!made || made->size() > limit) return std::nullopt;
+  return made;
 }
 
 UploadService::UploadService(QString folder, std::function<BackendClient*()> client, QObject* parent)
@@ -214,6 +258,26 @@ QCoro::Task<bool> UploadService::uploadOne(QString key) {
   QFuture<QByteArray> squeeze = QtConcurrent::run(compressForUpload, *parked, uploadMediaKindOf(key));
   const QByteArray body = co_await squeeze;
   if (!self) co_return false;
+  auto put = putBytes(key, body);
+  const bool ok = co_await put;
+  if (!ok || !self) co_return ok;
+  // The thumbnail follows its photo; a photo whose thumbnail failed stays uploaded.
+  const int generation = generation_;
+  QFuture<std::optional<QByteArray>> cutting =
+      QtConcurrent::run([body] { return makeThumb(body); });
+  const std::optional<QByteArray> thumb = co_await cutting;
+  if (!self || !thumb || generation != generation_) co_return true;
+  const QString thumbKey = thumbKeyOf(key);
+  keep(thumbKey, *thumb);
+  auto putThumb = putBytes(thumbKey, *thumb);
+  co_await putThumb;
+  co_return true;
+}
+
+QCoro::Task<bool> UploadService::putBytes(QString key, QByteArray body) {
+  QPointer<UploadService> self(this);
+  BackendClient* client = client_ ? client_() : nullptr;
+  if (!client || !client->currentSession()) co_return false;
   QString url;
   try {
     auto sign = client->signedUploadUrl(kUploadMediaBucket, key);
@@ -223,7 +287,9 @@ QCoro::Task<bool> UploadService::uploadOne(QString key) {
   }
   if (!self) co_return false;
   QNetworkRequest req{QUrl(url)};
-  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/jpeg"));
+  req.setHeader(QNetworkRequest::ContentTypeHeader,
+                key.toLower().endsWith(QLatin1String(".png")) ? QByteArrayLiteral("image/png")
+                                                              : QByteArrayLiteral("image/jpeg"));
   if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
   req.setTransferTimeout(kUploadLimitMs);
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.put(req, body),
@@ -249,11 +315,23 @@ bool UploadService::keep(const QString& key, const QByteArray& bytes) {
   return true;
 }
 
-std::optional<QByteArray> UploadService::peekImage(const QString& key) const {
+std::optional<QByteArray> UploadService::peekImage(const QString& key, bool thumb) const {
   if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  if (thumb) {
+    if (auto hit = cachedThumb(key)) return hit;
+  }
   if (auto hit = memory_.peek(key)) return hit;
   auto read = uploadMediaRead(cachePath(key));
   if (read) memory_.put(key, *read);
+  return read;
+}
+
+std::optional<QByteArray> UploadService::cachedThumb(const QString& key) const {
+  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  const QString thumbKey = thumbKeyOf(key);
+  if (auto hit = memory_.peek(thumbKey)) return hit;
+  auto read = uploadMediaRead(cachePath(thumbKey));
+  if (read) memory_.put(thumbKey, *read);
   return read;
 }
 
@@ -276,22 +354,34 @@ QCoro::Task<std::optional<QString>> UploadService::readUrl(QString key) {
   co_return url;
 }
 
-QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
-  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+std::optional<QByteArray> UploadService::localFull(const QString& key) {
   if (auto hit = memory_.peek(key)) {
     disk().touch(key);
-    co_return hit;
+    return hit;
   }
   if (auto cached = uploadMediaRead(cachePath(key))) {
     disk().touch(key);
     memory_.put(key, *cached);
-    co_return cached;
+    return cached;
   }
   if (auto parked = uploadMediaRead(parkedPath(key))) {
     keep(key, *parked);
-    co_return parked;
+    return parked;
   }
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
+  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+  if (auto local = localFull(key)) co_return local;
+  auto fetch = download(key, kDownloadLimitMs, nullptr);
+  std::optional<QByteArray> bytes = co_await fetch;
+  co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> UploadService::download(QString key, int limitMs, bool* definiteMiss) {
   QPointer<UploadService> self(this);
+  const int generation = generation_;
   auto address = readUrl(key);
   const std::optional<QString> url = co_await address;
   if (!self || !url) co_return std::nullopt;
@@ -299,7 +389,7 @@ QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
   if (BackendClient* client = client_ ? client_() : nullptr) {
     if (const QByteArray apiKey = client->publicApiKey(); !apiKey.isEmpty()) req.setRawHeader("apikey", apiKey);
   }
-  req.setTransferTimeout(kDownloadLimitMs);
+  req.setTransferTimeout(limitMs);
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam_.get(req),
                                                                  [](QNetworkReply* r) { r->deleteLater(); });
   auto finished = qCoro(reply.get()).waitForFinished();
@@ -307,11 +397,58 @@ QCoro::Task<std::optional<QByteArray>> UploadService::imageBytes(QString key) {
   if (!self) co_return std::nullopt;
   // 403 and 404 are a definite miss; any other failure gives nothing as well.
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if ((status == 403 || status == 404) && definiteMiss) *definiteMiss = true;
   if (status != 200 || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
   const QByteArray bytes = reply->readAll();
   if (bytes.isEmpty()) co_return std::nullopt;
-  keep(key, bytes);
+  // Bytes fetched before a clear reach their caller but are not kept.
+  if (generation == generation_) keep(key, bytes);
   co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> UploadService::thumbBytes(QString key) {
+  if (folder_.isEmpty() || !isMediaKey(key)) co_return std::nullopt;
+  if (auto thumb = cachedThumb(key)) co_return thumb;
+  std::optional<QByteArray> full = localFull(key);
+  if (!full) {
+    QPointer<UploadService> self(this);
+    if (!noThumb_.contains(key)) {
+      bool miss = false;
+      auto fetchThumb = download(thumbKeyOf(key), kThumbDownloadLimitMs, &miss);
+      std::optional<QByteArray> thumb = co_await fetchThumb;
+      if (!self) co_return std::nullopt;
+      if (thumb) co_return thumb;
+      if (miss) noThumb_.insert(key);
+    }
+    auto fetchFull = imageBytes(key);
+    full = co_await fetchFull;
+    if (!self || !full) co_return std::nullopt;
+  }
+  cutLocalThumb(key, *full);
+  co_return full;
+}
+
+std::optional<QByteArray> UploadService::localThumbBytes(const QString& key) {
+  if (folder_.isEmpty() || !isMediaKey(key)) return std::nullopt;
+  if (auto thumb = cachedThumb(key)) return thumb;
+  std::optional<QByteArray> full = localFull(key);
+  if (full) cutLocalThumb(key, *full);
+  return full;
+}
+
+void UploadService::cutLocalThumb(const QString& key, const QByteArray& bytes) {
+  if (cuts_ >= kMaxCuts) return;
+  ++cuts_;
+  QPointer<UploadService> self(this);
+  spawn(
+      [](QPointer<UploadService> s, QString thumbKey, QByteArray full, int generation) -> QCoro::Task<> {
+        QFuture<std::optional<QByteArray>> cutting = QtConcurrent::run([full] { return makeThumb(full); });
+        const std::optional<QByteArray> thumb = co_await cutting;
+        if (!s) co_return;
+        --s->cuts_;
+        if (thumb && generation == s->generation_) s->keep(thumbKey, *thumb);
+      }(self, thumbKeyOf(key), bytes, generation_),
+      this, QStringLiteral("photo thumbnail"));
 }
 
 void UploadService::clearBusiness(const QString& businessId) {
@@ -322,10 +459,13 @@ void UploadService::clearBusiness(const QString& businessId) {
   for (QSet<QString>* set : {&uploading_, &failed_})
     for (auto it = set->begin(); it != set->end();) it = it->startsWith(prefix) ? set->erase(it) : std::next(it);
   for (auto it = readUrls_.begin(); it != readUrls_.end();) it = it.key().startsWith(prefix) ? readUrls_.erase(it) : std::next(it);
+  for (auto it = noThumb_.begin(); it != noThumb_.end();) it = it->startsWith(prefix) ? noThumb_.erase(it) : std::next(it);
   emit changed();
 }
 
 void UploadService::clearAll() {
+  ++generation_;
+  noThumb_.clear();
   memory_.clear();
   if (disk_) disk_->clear();
   readUrls_.clear();

@@ -51,6 +51,18 @@ UploadCompression uploadCompressionFor(const QString& kind);
 // white. Bytes that do not decode are kept as they are.
 QByteArray compressForUpload(const QByteArray& bytes, const QString& kind);
 
+// The thumbnail of a photo lives under the photo's key with "-t" before the extension
+// (a key without one gets "-t" appended), in the photo's own folder.
+QString thumbKeyOf(const QString& key);
+// Lists and grids draw thumbnails: a JPEG of quality 60 whose shorter side is 256 px
+// (smaller photos keep their size), upright by the photo's orientation. When that is
+// over `limit` bytes the photo is cut again with its longer side 256 px; nothing when
+// that is over the limit too or the bytes are no picture. Slow: run it off the UI thread.
+inline constexpr qint64 kThumbMaxBytes = 49152;
+inline constexpr int kThumbSide = 256;
+inline constexpr int kThumbQuality = 60;
+std::optional<QByteArray> makeThumb(const QByteArray& bytes, qint64 limit = kThumbMaxBytes);
+
 class UploadService : public QObject {
   Q_OBJECT
  public:
@@ -86,8 +98,21 @@ class UploadService : public QObject {
   // One pass over the queue; answers the number of uploads that landed.
   QCoro::Task<int> drainOnce();
 
-  // The cached bytes of the key, from disk, at once.
-  std::optional<QByteArray> peekImage(const QString& key) const;
+  // The cached bytes of the key (its thumbnail's first when `thumb`), at once.
+  std::optional<QByteArray> peekImage(const QString& key, bool thumb = false) const;
+  // The cached thumbnail of the key only.
+  std::optional<QByteArray> cachedThumb(const QString& key) const;
+  // The thumbnail when it is cached; else the full image from the cache or the
+  // upload queue, with a thumbnail cut from it in the background for later requests;
+  // else the thumbnail object downloaded (unless the store said it has none), else
+  // the full image downloaded (a cut follows). Nothing when none of them gives bytes.
+  QCoro::Task<std::optional<QByteArray>> thumbBytes(QString key);
+  // As thumbBytes without the network.
+  std::optional<QByteArray> localThumbBytes(const QString& key);
+  // Cuts of thumbnails running now; at most two, a third request cuts nothing.
+  int cutsRunning() const { return cuts_; }
+  static constexpr int kMaxCuts = 2;
+  static constexpr int kThumbDownloadLimitMs = 20000;
   // The cache, else the parked copy (then cached), else a download (then cached);
   // nothing when none of them gives bytes. Never throws.
   QCoro::Task<std::optional<QByteArray>> imageBytes(QString key);
@@ -106,6 +131,15 @@ class UploadService : public QObject {
   QString parkedPath(const QString& key) const;
   QStringList parkedKeys() const;
   QCoro::Task<bool> uploadOne(QString key);
+  // Signs an upload address for the key and puts the bytes there.
+  QCoro::Task<bool> putBytes(QString key, QByteArray body);
+  // Downloads the object of the key and keeps it unless a clear came meanwhile;
+  // `definiteMiss` tells a 403 or 404 from other failures.
+  QCoro::Task<std::optional<QByteArray>> download(QString key, int limitMs, bool* definiteMiss);
+  // The full image from the cache or the upload queue (then cached).
+  std::optional<QByteArray> localFull(const QString& key);
+  // Starts a background cut of the bytes into the key's thumbnail; dropped when two run.
+  void cutLocalThumb(const QString& key, const QByteArray& bytes);
   QCoro::Task<std::optional<QString>> readUrl(QString key);
   // The disk level's index, read from the folder on first use.
   MediaDiskIndex& disk() const;
@@ -120,6 +154,11 @@ class UploadService : public QObject {
   QSet<QString> uploading_;
   QSet<QString> failed_;
   QHash<QString, std::pair<QString, qint64>> readUrls_;
+  // Keys whose thumbnail object the store reported missing.
+  QSet<QString> noThumb_;
+  // Raised by clearAll: work begun before it keeps nothing after it.
+  int generation_ = 0;
+  int cuts_ = 0;
   bool running_ = false;
   bool again_ = false;
 };

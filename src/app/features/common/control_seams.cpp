@@ -101,6 +101,7 @@ void bindDocGenGateSeam(ProviderContainer& container) {
 void bindCommonControlSeams(ProviderContainer& container) {
   bindControlAccessSeam(container);
   bindLocalMedia(container);
+  bindPhotoEditor(container);
   bindDocGenGateSeam(container);
   bindEmailCodeSeam(container);
   bindSyncNowSeam(container);

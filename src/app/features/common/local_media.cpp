@@ -12,6 +12,7 @@
 #include "core/util/errors.h"
 #include "core/util/uuid.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_editor.h"
 #include "features/common/stored_image.h"
 #include "core/prefs/user_prefs.h"
 
@@ -29,10 +30,10 @@ QPointer<UploadService> localMediaServiceOf(QPointer<ProviderContainer> c) {
   }
 }
 
-QCoro::Task<std::optional<QByteArray>> localMediaFetch(QPointer<ProviderContainer> c, QString key) {
+QCoro::Task<std::optional<QByteArray>> localMediaFetch(QPointer<ProviderContainer> c, QString key, bool thumb) {
   QPointer<UploadService> service = localMediaServiceOf(c);
   if (!service) co_return std::nullopt;
-  auto fetch = service->imageBytes(key);
+  auto fetch = thumb ? service->thumbBytes(key) : service->imageBytes(key);
   std::optional<QByteArray> bytes = co_await fetch;
   co_return bytes;
 }
@@ -73,12 +74,16 @@ void bindLocalMedia(ProviderContainer& container) {
   if (!images.peekImage && !images.imageBytes) {
     // Reading a small cached file is as quick as a memory cache: the photo shows in
     // the first frame.
-    images.peekImage = [c](const QString& key, bool) {
+    images.peekImage = [c](const QString& key, bool thumb) {
       QPointer<UploadService> service = localMediaServiceOf(c);
-      return service ? service->peekImage(key) : std::nullopt;
+      return service ? service->peekImage(key, thumb) : std::nullopt;
     };
-    images.imageBytes = [c](QString key) { return localMediaFetch(c, key); };
-    images.thumbBytes = [c](QString key) { return localMediaFetch(c, key); };
+    images.cachedThumb = [c](const QString& key) {
+      QPointer<UploadService> service = localMediaServiceOf(c);
+      return service ? service->cachedThumb(key) : std::nullopt;
+    };
+    images.imageBytes = [c](QString key) { return localMediaFetch(c, key, false); };
+    images.thumbBytes = [c](QString key) { return localMediaFetch(c, key, true); };
   }
   UploadTracker& tracker = container.read(uploadTrackerProvider);
   if (!tracker.isUploading && !tracker.failed) {
@@ -98,6 +103,12 @@ void bindLocalMedia(ProviderContainer& container) {
     if (QPointer<UploadService> service = localMediaServiceOf(c))
       QObject::connect(service.data(), &UploadService::changed, &tracker, &UploadTracker::notify);
   }
+}
+
+void bindPhotoEditor(ProviderContainer& container) {
+  MediaStageSeam& media = container.read(mediaStageSeamProvider);
+  if (!media.editImage)
+    media.editImage = [](QWidget* context, QByteArray bytes) { return maybeEditImage(context, std::move(bytes)); };
 }
 
 }  // namespace qirvane

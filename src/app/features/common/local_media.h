@@ -27,5 +27,7 @@ std::optional<QByteArray> readLocalMedia(const QString& folder, const QString& k
 // Binds MediaStageSeam::stage, the ImageSourceSeam reads and the upload tracker to the
 // container's UploadService, each only where nothing is bound yet.
 void bindLocalMedia(ProviderContainer& container);
+// Binds MediaStageSeam::editImage to the photo editor where nothing is bound yet.
+void bindPhotoEditor(ProviderContainer& container);
 
 }  // namespace qirvane

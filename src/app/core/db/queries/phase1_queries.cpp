@@ -235,20 +235,21 @@ void Phase1Queries::recomputeBusinessTotals(const QString& businessId) {
       businessId);
 }
 
+void recomputeAllBalances(sqlite::Connection& c, bool khatasFromEntries) {
+  if (khatasFromEntries)
+    c.run(QStringLiteral("UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE e.type WHEN 'received' THEN -e.amount_paisa "
+                         "ELSE e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = khatas.id AND e.deleted_at IS NULL) "
+                         "WHERE EXISTS (SELECT 1 FROM entries WHERE entries.khata_id = khatas.id)"));
+  c.run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM khatas k "
+                       "WHERE k.party_id = parties.id AND k.deleted_at IS NULL)"));
+  c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(p.balance_paisa), 0) FROM parties p "
+                       "WHERE p.business_id = businesses.id AND p.deleted_at IS NULL AND p.balance_paisa > 0), "
+                       "dena_paisa = (SELECT COALESCE(SUM(-p.balance_paisa), 0) FROM parties p WHERE p.business_id = businesses.id "
+                       "AND p.deleted_at IS NULL AND p.balance_paisa < 0)"));
+}
+
 void Phase1Queries::recomputeAllBalances(bool khatasFromEntries) {
-  db_.transaction([&] {
-    auto& c = db_.connection();
-    if (khatasFromEntries)
-      c.run(QStringLiteral("UPDATE khatas SET balance_paisa = (SELECT COALESCE(SUM(CASE e.type WHEN 'received' THEN -e.amount_paisa "
-                           "ELSE e.amount_paisa END), 0) FROM entries e WHERE e.khata_id = khatas.id AND e.deleted_at IS NULL) "
-                           "WHERE EXISTS (SELECT 1 FROM entries WHERE entries.khata_id = khatas.id)"));
-    c.run(QStringLiteral("UPDATE parties SET balance_paisa = (SELECT COALESCE(SUM(k.balance_paisa), 0) FROM khatas k "
-                         "WHERE k.party_id = parties.id AND k.deleted_at IS NULL)"));
-    c.run(QStringLiteral("UPDATE businesses SET lena_paisa = (SELECT COALESCE(SUM(p.balance_paisa), 0) FROM parties p "
-                         "WHERE p.business_id = businesses.id AND p.deleted_at IS NULL AND p.balance_paisa > 0), "
-                         "dena_paisa = (SELECT COALESCE(SUM(-p.balance_paisa), 0) FROM parties p WHERE p.business_id = businesses.id "
-                         "AND p.deleted_at IS NULL AND p.balance_paisa < 0)"));
-  });
+  db_.transaction([&] { qirvane::recomputeAllBalances(db_.connection(), khatasFromEntries); });
 }
 
 namespace {

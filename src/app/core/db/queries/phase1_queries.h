@@ -135,6 +135,10 @@ std::optional<qint64> notBoughtDaysSince(const std::optional<QDateTime>& t);
 // Every wallet's cached balance from its opening amount and live legs (any
 // connection: the long jobs' deletes call it too).
 void recomputeWalletBalances(sqlite::Connection& c);
+// The khatas' balances from their entries (with khatasFromEntries), the parties' from
+// their khatas and the businesses' receivable and payable totals, on any connection
+// (a long job's too); the caller holds the transaction.
+void recomputeAllBalances(sqlite::Connection& c, bool khatasFromEntries = true);
 
 // Reads the ledger core: rows by key, entries, ranks, numbers, balance caches, home figures.
 class Phase1Queries {
