@@ -3,7 +3,9 @@
 // products; and the board menu's entries by right.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +47,7 @@ struct ScanBoard {
   BarcodeScannerScreen* scanner() { return qobject_cast<BarcodeScannerScreen*>(shop.stack->top()); }
   // Presses the board's scan button and scans `code` (none: goes back).
   void scanFind(const std::optional<QString>& code) {
-    board->findChild<QPushButton*>(QStringLiteral("productsScanBtn"))->click();
+    board->findChild<QAbstractButton*>(QStringLiteral("productsToolScan"))->click();
     shop.settle();
     ASSERT_TRUE(scanner());
     if (code) spawn(scanner()->handleCode(*code), shop.base);
@@ -280,6 +282,158 @@ TEST(BoardScan, TheEmptyBoardsDoors) {
 
 // The floating buttons by right, and where they lead at the root and inside a folder;
 // none while selecting.
+// The tools row's tools as shown now, in their order.
+QStringList toolsShown(ProductsScreen& board) {
+  QStringList keys;
+  for (const char* key : {"productsToolSearch", "productsToolScan", "productsToolStockIn", "productsToolAlerts", "productsToolVariations"})
+    if (board.findChild<QAbstractButton*>(QString::fromLatin1(key))->isVisibleTo(&board)) keys << QString::fromLatin1(key);
+  return keys;
+}
+
+TEST(BoardScan, TheToolsRowFollowsTheRights) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"all", std::nullopt, {"productsToolSearch", "productsToolScan", "productsToolStockIn", "productsToolAlerts", "productsToolVariations"}},
+      {"view only", QSet<QString>{"view_products"}, {"productsToolSearch", "productsToolScan", "productsToolAlerts"}},
+      {"stock", QSet<QString>{"view_products", "manage_stock"}, {"productsToolSearch", "productsToolScan", "productsToolStockIn", "productsToolAlerts"}},
+      {"purchases", QSet<QString>{"view_products", "record_purchase"}, {"productsToolSearch", "productsToolScan", "productsToolStockIn", "productsToolAlerts"}},
+      {"edit", QSet<QString>{"edit_product"}, {"productsToolSearch", "productsToolScan", "productsToolAlerts", "productsToolVariations"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    ProductsScreen board(*shop.container, {});
+    board.resize(390, 844);
+    board.show();
+    shop.settle();
+    board.renderNow();
+    EXPECT_EQ(toolsShown(board), c.shown);
+    // Equal shares of one line, at most 520 points wide.
+    const auto* search = board.findChild<QAbstractButton*>(QStringLiteral("productsToolSearch"));
+    const auto* alerts = board.findChild<QAbstractButton*>(QStringLiteral("productsToolAlerts"));
+    EXPECT_NEAR(search->width(), alerts->width(), 1);
+    EXPECT_EQ(search->y(), alerts->y());
+    EXPECT_EQ(alerts->text(), QStringLiteral("Alerts"));
+  }
+  // No row inside a folder, none while selecting, and none past the right to the board.
+  StockShop shop;
+  shop.run("INSERT INTO product_folders (id, business_id, name, position, created_at, updated_at) VALUES ('f1', 'biz', 'Tea', 0, 0, 0)");
+  ProductsScreen folder(*shop.container, {QStringLiteral("f1"), false});
+  folder.resize(390, 844);
+  folder.show();
+  shop.settle();
+  folder.renderNow();
+  EXPECT_EQ(toolsShown(folder), QStringList());
+  EXPECT_TRUE(folder.searchField()->isVisibleTo(&folder)) << "a folder always shows its search box";
+  ProductsScreen root(*shop.container, {});
+  root.resize(1280, 800);
+  root.show();
+  shop.settle();
+  root.renderNow();
+  const auto* line = root.findChild<QAbstractButton*>(QStringLiteral("productsToolSearch"))->parentWidget();
+  EXPECT_LE(line->width(), 520);
+  EXPECT_NEAR(line->geometry().center().x(), root.width() / 2, 12) << "the line stands centred";
+  root.enterSelect();
+  root.renderNow();
+  EXPECT_EQ(toolsShown(root), QStringList());
+  StockShop none(QSet<QString>{"view_cost"});
+  ProductsScreen locked(*none.container, {});
+  locked.show();
+  none.settle();
+  locked.renderNow();
+  EXPECT_EQ(toolsShown(locked), QStringList());
+}
+
+TEST(BoardScan, EachToolOpensItsPlace) {
+  StockShop shop;
+  registerProductScreens(*shop.container);
+  auto* board = qobject_cast<ProductsScreen*>(shop.open(QStringLiteral("/products")));
+  ASSERT_TRUE(board);
+  board->renderNow();
+  const auto tool = [&](const char* key) { return board->findChild<QAbstractButton*>(QString::fromLatin1(key)); };
+  // Search opens the box (focused, the tool lit) and closing it drops the search.
+  EXPECT_FALSE(board->searchField()->isVisibleTo(board)) << "the top board's box starts closed";
+  tool("productsToolSearch")->click();
+  board->renderNow();
+  EXPECT_TRUE(board->searchOpen());
+  EXPECT_TRUE(board->searchField()->isVisibleTo(board));
+  board->searchNow(QStringLiteral("rice"));
+  board->renderNow();
+  EXPECT_EQ(board->filter().query, QStringLiteral("rice"));
+  tool("productsToolSearch")->click();
+  board->renderNow();
+  EXPECT_FALSE(board->searchOpen());
+  EXPECT_FALSE(board->searchField()->isVisibleTo(board));
+  EXPECT_EQ(board->searchField()->text(), QString());
+  EXPECT_EQ(board->filter().query, QString()) << "closing the box widens the board again";
+  // Scan opens the scanner for one code.
+  tool("productsToolScan")->click();
+  shop.settle();
+  EXPECT_TRUE(qobject_cast<BarcodeScannerScreen*>(shop.stack->top()));
+  shop.stack->maybePop();
+  shop.settle();
+  struct Case {
+    const char* key;
+    const char* route;
+  };
+  for (const Case c : {Case{"productsToolStockIn", "/products/stock-in"}, Case{"productsToolAlerts", "/products/alerts"},
+                       Case{"productsToolVariations", "/products/variations"}}) {
+    SCOPED_TRACE(c.key);
+    ASSERT_EQ(shop.stack->top(), board);
+    tool(c.key)->click();
+    shop.settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), c.route);
+    EXPECT_NE(shop.stack->top(), board);
+    shop.stack->maybePop();
+    shop.settle();
+  }
+}
+
+TEST(BoardScan, TheAlertsDotFollowsTheCountsTheUserMaySee) {
+  struct Case {
+    const char* name;
+    QSet<QString> rights;
+    const char* change;  // after every product was given a barcode
+    bool dot;
+  };
+  // Every product here is out of stock and has no buying rate or photo.
+  const Case cases[] = {
+      {"nothing to see", {"view_products"}, nullptr, false},
+      {"a product without a barcode", {"view_products"}, "UPDATE products SET barcode = NULL WHERE id = 'p2'", true},
+      {"out of stock, for whoever manages stock", {"view_products", "manage_stock"}, nullptr, true},
+      {"no buying rate, for whoever sees costs", {"view_products", "view_cost"}, nullptr, true},
+      {"shown without a photo, for whoever runs the showcase", {"view_products", "manage_showcase"},
+       "UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'p2'", true},
+      {"shown without a photo, for a user without the showcase", {"view_products"},
+       "UPDATE products SET is_visible_in_showcase = 1 WHERE id = 'p2'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    shop.run("UPDATE products SET barcode = 'B-' || id");
+    if (c.change) shop.run(c.change);
+    ProductsScreen board(*shop.container, {});
+    board.resize(390, 844);
+    board.show();
+    shop.settle();
+    board.renderNow();
+    EXPECT_EQ(board.alertsDot(), c.dot);
+    auto* dot = board.findChild<QWidget*>(QStringLiteral("productsAlertsDot"));
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->isVisibleTo(&board), c.dot);
+    if (c.dot) {
+      // On the Alerts tool, at its icon's top corner.
+      EXPECT_EQ(dot->parentWidget()->objectName(), QStringLiteral("productsToolAlerts"));
+      EXPECT_LT(dot->y(), 12);
+      EXPECT_GT(dot->x(), dot->parentWidget()->width() / 2);
+    }
+  }
+}
+
 TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
   struct Case {
     const char* name;
@@ -287,8 +441,8 @@ TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
     QStringList shown;
   };
   const Case cases[] = {
-      {"all", std::nullopt, {"productsAddBtn", "folderNewButton"}},
-      {"add only", QSet<QString>{"view_products", "add_product"}, {"productsAddBtn"}},
+      {"all", std::nullopt, {"productAddFab", "folderNewButton"}},
+      {"add only", QSet<QString>{"view_products", "add_product"}, {"productAddFab"}},
       {"edit only", QSet<QString>{"view_products", "edit_product"}, {"folderNewButton"}},
       {"view only", QSet<QString>{"view_products"}, {}},
   };
@@ -301,7 +455,7 @@ TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
     shop.settle();
     board.renderNow();
     QStringList shown;
-    for (const char* key : {"productsAddBtn", "folderNewButton"})
+    for (const char* key : {"productAddFab", "folderNewButton"})
       if (board.findChild<QPushButton*>(QString::fromLatin1(key))->isVisibleTo(&board)) shown << QString::fromLatin1(key);
     EXPECT_EQ(shown, c.shown);
   }
@@ -314,7 +468,7 @@ TEST(BoardScan, TheFloatingButtonsFollowTheRights) {
     ASSERT_TRUE(board);
     board->renderNow();
     auto* folder = board->findChild<QPushButton*>(QStringLiteral("folderNewButton"));
-    auto* product = board->findChild<QPushButton*>(QStringLiteral("productsAddBtn"));
+    auto* product = board->findChild<QPushButton*>(QStringLiteral("productAddFab"));
     // Side by side at the lower end, the product's at the corner.
     EXPECT_LT(folder->geometry().right(), product->geometry().left());
     EXPECT_EQ(folder->geometry().bottom(), product->geometry().bottom());

@@ -210,7 +210,7 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text(), "You do not have access to products");
   EXPECT_TRUE(names(board).isEmpty());
-  EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productsAddBtn"))->isVisible());
+  EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productAddFab"))->isVisible());
 }
 
 // The colours along one line of a picture.
@@ -269,7 +269,10 @@ TEST(ProductsBoard, Pictures) {
           board.resize(size);
           board.show();
           Shop::settle();
-          if (!grid) board.searchNow(QStringLiteral("a"));
+          if (!grid) {
+            board.toggleSearch();
+            board.searchNow(QStringLiteral("a"));
+          }
           Shop::settle();
           board.renderNow();
           const QString name = QStringLiteral("products_board_%1_%2_%3_%4")

@@ -1,5 +1,6 @@
 #include "features/products/products_screen.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
+#include "core/stock/buy_list_hides.h"
 #include "features/products/product_folder_glyph.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
@@ -54,6 +56,8 @@
 #include "features/products/product_trash.h"
 #include "features/products/stock_export_sheet.h"
 #include "features/stock/stock_history_screen.h"
+#include "features/stock/products_alerts_screen.h"
+#include "features/products/buy_list_hidden.h"
 #include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_page_aids.h"
@@ -82,6 +86,86 @@ void clearBoardLayout(QLayout* l) {
     delete item;
   }
 }
+
+// One tool of the board's tools row: an icon over a one-line label, both in the accent
+// colour while the tool is on; a dot at the icon's top end corner when asked.
+class BoardTool : public QAbstractButton {
+ public:
+  BoardTool(const char* key, QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QString::fromLatin1(key));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setMinimumWidth(48);
+    setFixedHeight(58);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  }
+  void setLook(const QString& icon, const QString& label, bool on) {
+    icon_ = icon;
+    on_ = on;
+    setText(label);
+    setAccessibleName(label);
+    setToolTip(label);
+    update();
+  }
+  QSize sizeHint() const override { return {72, 58}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SkyTokens& t = sky();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || hasFocus()) {
+      QColor hover = t.ink;
+      hover.setAlphaF(0.06);
+      p.setPen(Qt::NoPen);
+      p.setBrush(hover);
+      p.drawRoundedRect(rect().adjusted(2, 2, -2, -2), 10, 10);
+    }
+    const QColor colour = on_ ? t.primary : t.ink;
+    const QPixmap pm = IconRegistry::pixmap(icon_, kIcon, colour);
+    p.drawPixmap(QRect((width() - kIcon) / 2, 8, kIcon, kIcon), pm);
+    p.setFont(fontPx(12, on_ ? 700 : 600));
+    p.setPen(colour);
+    const QRect textBox(4, 8 + kIcon + 4, width() - 8, 18);
+    p.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QAbstractButton::resizeEvent(e);
+    placeDot();
+  }
+  void changeEvent(QEvent* e) override {
+    QAbstractButton::changeEvent(e);
+    if (e->type() == QEvent::LayoutDirectionChange) placeDot();
+  }
+
+ private:
+  // The dot sits on the icon's top corner at the end of the line.
+  void placeDot() {
+    const int x = layoutDirection() == Qt::RightToLeft ? (width() - kIcon) / 2 - 3 : (width() + kIcon) / 2 - 5;
+    for (QWidget* dot : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) dot->setGeometry(x, 5, 8, 8);
+  }
+  static constexpr int kIcon = 22;
+  QString icon_;
+  bool on_ = false;
+};
+
+// The accent-coloured dot of a tool.
+class ToolDot : public QWidget {
+ public:
+  explicit ToolDot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productsAlertsDot"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky().primary);
+    p.drawEllipse(rect().adjusted(0, 0, -1, -1));
+  }
+};
 }  // namespace
 
 ProductTableHeader::ProductTableHeader(const ProductEntryLook* look, QWidget* parent) : QWidget(parent), look_(look) {
@@ -189,6 +273,47 @@ void ProductsScreen::buildUi() {
   barRow_->addWidget(moreBtn_);
   col->addWidget(bar_);
 
+  // Under the title: the folder-conversion banner, then the tools row (the board's top only).
+  bannerHolder_ = new QWidget(this);
+  bannerHolder_->setObjectName(QStringLiteral("productsBannerHolder"));
+  auto* bhl = new QVBoxLayout(bannerHolder_);
+  bhl->setContentsMargins(12, 4, 12, 4);
+  bannerHolder_->hide();
+  col->addWidget(bannerHolder_);
+
+  toolsRow_ = new QWidget(this);
+  toolsRow_->setObjectName(QStringLiteral("productsToolsRow"));
+  auto* trl = new QHBoxLayout(toolsRow_);
+  trl->setContentsMargins(8, 0, 8, 4);
+  auto* toolsLine = new QWidget(toolsRow_);
+  toolsLine->setMaximumWidth(520);
+  auto* tll = new QHBoxLayout(toolsLine);
+  tll->setContentsMargins(0, 0, 0, 0);
+  tll->setSpacing(0);
+  const auto tool = [this, toolsLine, tll](const char* key, std::function<void()> action) {
+    auto* b = new BoardTool(key, toolsLine);
+    connect(b, &QAbstractButton::clicked, this, std::move(action));
+    tll->addWidget(b, 1);
+    tools_ << b;
+    return b;
+  };
+  const auto push = [this](const char* route) {
+    return [this, route] {
+      if (isVisible()) AppRouter::instance().pushLocation(QString::fromLatin1(route));
+    };
+  };
+  tool("productsToolSearch", [this] { toggleSearch(); });
+  tool("productsToolScan", [this] { scanFind(); });
+  tool("productsToolStockIn", push("/products/stock-in"));
+  alertsDot_ = new ToolDot(tool("productsToolAlerts", push("/products/alerts")));
+  alertsDot_->hide();
+  tool("productsToolVariations", push("/products/variations"));
+  // Centred: the two stretches share what the line leaves past its 520 points.
+  trl->addStretch(1);
+  trl->addWidget(toolsLine, 100);
+  trl->addStretch(1);
+  col->addWidget(toolsRow_);
+
   searchBox_ = new QWidget(this);
   auto* sl = new QHBoxLayout(searchBox_);
   sl->setContentsMargins(12, 4, 12, 6);
@@ -222,12 +347,6 @@ void ProductsScreen::buildUi() {
   chips_ = new ActiveFilterChips(this);
   col->addWidget(chips_);
 
-  bannerHolder_ = new QWidget(this);
-  bannerHolder_->setObjectName(QStringLiteral("productsBannerHolder"));
-  auto* bhl = new QVBoxLayout(bannerHolder_);
-  bhl->setContentsMargins(12, 4, 12, 4);
-  bannerHolder_->hide();
-  col->addWidget(bannerHolder_);
 
   foldersArea_ = new QScrollArea(this);
   foldersArea_->setObjectName(QStringLiteral("productsFolders"));
@@ -358,7 +477,7 @@ void ProductsScreen::buildUi() {
   col->addWidget(bulkBar_);
 
   addBtn_ = new QPushButton(this);
-  addBtn_->setObjectName(QStringLiteral("productsAddBtn"));
+  addBtn_->setObjectName(QStringLiteral("productAddFab"));
   addBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
   addBtn_->setMinimumHeight(48);
   connect(addBtn_, &QPushButton::clicked, this, [this] {
@@ -453,8 +572,54 @@ void ProductsScreen::businessChanged(const std::optional<QString>& biz) {
     });
   }
   watchPrefs();
+  watchAlerts();
   restartQueries();
   scheduleRender();
+}
+
+// The Alerts tool's dot: the business's alert counts and, for whoever may see the buy
+// list, the count of products to buy (less the ones hidden from it). The board's top only.
+void ProductsScreen::watchAlerts() {
+  alertCounts_.reset();
+  buyCount_ = 0;
+  buyHiddenIds_.clear();
+  buyWatched_ = false;
+  alertsWatch_.reset();
+  buyWatch_.reset();
+  if (alertsScope_) alertsScope_->deleteLater();
+  AppDb* d = db();
+  if (!biz_ || !d || !container_ || args_.folderId || !hasAccess()) return;
+  alertsScope_ = new QObject(this);
+  const QString b = *biz_;
+  alertsWatch_ = d->watchInBackground<ProductAlertCounts>(
+      [b](sqlite::Connection& c) { return ProductAlertQueries::productAlertCountsOn(c, b); });
+  alertsWatch_->listen(alertsScope_, [this](const ProductAlertCounts& c) {
+    alertCounts_ = c;
+    scheduleRender();
+  });
+  if (!perm(QStringLiteral("view_buy_list"))) return;
+  container_->listen(buyListHiddenProvider(b), alertsScope_, [this, b](AsyncCell<QMap<QString, qint64>>& cell) {
+    if (!cell.value().hasValue() || !container_ || !db()) return;
+    const QStringList ids = hiddenIdsOf(cell.value().valueOr({}));
+    if (buyWatched_ && ids == buyHiddenIds_) return;
+    buyHiddenIds_ = ids;
+    buyWatched_ = true;
+    buyWatch_ = Phase5Queries(*db()).watchBuyListCount(b, buyHiddenIds_);
+    buyWatch_->listen(alertsScope_, [this](const qint64& n) {
+      buyCount_ = n;
+      scheduleRender();
+    });
+  }, true);
+}
+
+bool ProductsScreen::alertsDot() const {
+  if (!biz_ || !alertCounts_) return false;
+  AlertRights r;
+  r.manageStock = perm(QStringLiteral("manage_stock"));
+  r.seeBuyList = perm(QStringLiteral("view_buy_list"));
+  r.manageShowcase = perm(QStringLiteral("manage_showcase"));
+  r.viewCost = perm(QStringLiteral("view_cost"));
+  return productAlertsDot(*alertCounts_, r, r.seeBuyList ? buyCount_ : 0);
 }
 
 void ProductsScreen::watchPrefs() {
@@ -577,6 +742,20 @@ void ProductsScreen::searchNow(const QString& text) {
   TimerSource::current().cancel(searchTimer_);
   if (search_->text() != text) search_->setText(text);
   setFilter(filter_.copyWith({.query = text}));
+}
+
+void ProductsScreen::toggleSearch() {
+  if (searchOpen_) {
+    search_->clear();
+    search_->clearFocus();
+    searchOpen_ = false;
+    searchNow(QString());
+  } else {
+    searchOpen_ = true;
+    searchBox_->show();
+    search_->setFocus();
+  }
+  scheduleRender();
 }
 
 void ProductsScreen::clearAllFilters() { setFilter(filter_.cleared()); }
@@ -1073,6 +1252,34 @@ void ProductsScreen::layoutGrid() {
   list_->doItemsLayout();
 }
 
+// The tools row: the board's top only, never while selecting; each tool by its right.
+void ProductsScreen::renderTools() {
+  const bool shown = hasAccess() && !selecting_ && !args_.folderId;
+  toolsRow_->setVisible(shown);
+  if (!shown) return;
+  struct Tool {
+    const char* icon;
+    const char* label;
+    const char* english;
+    bool visible;
+    bool on;
+  };
+  const Tool looks[] = {
+      {"round/search", "abSearch", "Search", true, searchOpen_},
+      {"round/qr_code_2", "abScan", "Scan", true, false},
+      {"outlined/warehouse", "abStockIn", "Stock in", perm(QStringLiteral("manage_stock")) || perm(QStringLiteral("record_purchase")), false},
+      {"round/notifications", "abAlerts", "Alerts", true, false},
+      {"outlined/category", "abVariations", "Variations", perm(QStringLiteral("edit_product")), false},
+  };
+  for (int i = 0; i < tools_.size(); ++i) {
+    auto* tool = static_cast<BoardTool*>(tools_[i]);
+    tool->setVisible(looks[i].visible);
+    tool->setLook(QString::fromLatin1(looks[i].icon), boardText(looks[i].label, looks[i].english), looks[i].on);
+  }
+  alertsDot_->setVisible(alertsDot());
+  alertsDot_->update();
+}
+
 void ProductsScreen::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
@@ -1112,7 +1319,8 @@ void ProductsScreen::render() {
   search_->setPlaceholderText(s[Txt::searchNameOrBarcode]);
   scanBtn_->setToolTip(s[Txt::scanBarcode]);
   scanBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 22, t.ink)));
-  searchBox_->setVisible(access && !selecting_);
+  searchBox_->setVisible(access && !selecting_ && (args_.folderId || searchOpen_));
+  renderTools();
 
   summaryCard_->setVisible(access && narrowed && !selecting_);
   if (summaryCard_->isVisible()) {

@@ -14,6 +14,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/product_queries.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/stock/product_board_query.h"
@@ -23,6 +24,7 @@
 #include "features/products/product_folder_providers.h"
 #include "features/products/product_entry_delegate.h"
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -87,12 +89,17 @@ class ProductsScreen : public Screen {
   const QSet<QString>& selectedProducts() const { return look_.selected; }
   const QSet<QString>& selectedFolders() const { return selectedFolders_; }
   QWidget* bulkBar() const { return bulkBar_; }
+  bool searchOpen() const { return searchOpen_; }
+  // Whether the tools row's Alerts tool carries its dot.
+  bool alertsDot() const;
   // The board's menu entries, as offered now.
   QList<SheetAction> menuActions();
 
   // ---- operations ----
   void setFilter(const ProductFilter& f);
   void searchNow(const QString& text);
+  // The root board's search box: opens it (focused), or closes it and clears the search.
+  void toggleSearch();
   void clearAllFilters();
   void openFilters();
   void toggleSelect(const QString& productId);
@@ -133,6 +140,8 @@ class ProductsScreen : public Screen {
   void placeFabs();
   void businessChanged(const std::optional<QString>& biz);
   void watchPrefs();
+  void watchAlerts();
+  void renderTools();
   void restartQueries();
   void onRows(const QList<db::Product>& rows);
   void renderBar();
@@ -171,6 +180,15 @@ class ProductsScreen : public Screen {
   int deliveries_ = 0;
   bool rowsMoved_ = false;  // the rows changed shape since the list was last laid out
   quint64 searchTimer_ = 0;
+  bool searchOpen_ = false;
+  // What the Alerts tool's dot reads: the alert counts and the buy list's count.
+  std::optional<ProductAlertCounts> alertCounts_;
+  qint64 buyCount_ = 0;
+  QStringList buyHiddenIds_;
+  bool buyWatched_ = false;
+  std::shared_ptr<BackgroundWatch<ProductAlertCounts>> alertsWatch_;
+  std::shared_ptr<Watch<qint64>> buyWatch_;
+  QPointer<QObject> alertsScope_;
   QString foldersSig_;
   QString layoutSig_;
 
@@ -194,6 +212,9 @@ class ProductsScreen : public Screen {
   QPushButton* filterBtn_ = nullptr;
   QPushButton* moreBtn_ = nullptr;
   QWidget* leading_ = nullptr;
+  QWidget* toolsRow_ = nullptr;
+  QList<QAbstractButton*> tools_;  // Search, Scan, Stock in, Alerts, Variations
+  QWidget* alertsDot_ = nullptr;
   QWidget* searchBox_ = nullptr;
   QLineEdit* search_ = nullptr;
   QPushButton* scanBtn_ = nullptr;
