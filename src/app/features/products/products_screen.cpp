@@ -1390,7 +1390,8 @@ void ProductsScreen::render() {
   message_->setPalette(mp);
   const bool folderGone = message == boardText("folderGone", "This folder is gone");
   addBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("add_product")) && !folderGone);
-  addBtn_->setText(QStringLiteral("+ ") + boardText("fabProduct", "Product"));
+  addBtn_->setText(boardText("fabProduct", "Product"));
+  addBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 20, t.onBrand)));
   folderBtn_->setVisible(access && !selecting_ && perm(QStringLiteral("edit_product")) && !folderGone);
   folderBtn_->setText(boardText("fabFolder", "Folder"));
   folderBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/create_new_folder"), 20, t.primary)));
