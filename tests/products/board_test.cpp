@@ -2,6 +2,10 @@
 // figures, business switches, access, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
@@ -247,6 +251,29 @@ TEST(ProductsBoard, TheListPaintsNewRowsBeforeItsNextLayoutTurn) {
     ASSERT_FALSE(shot.isNull());
     // Through the middle of the first card: its border, photo box and texts.
     EXPECT_GT(coloursAlong(shot, 47).size(), 4) << "the first row is painted at width " << size.width();
+  }
+}
+
+TEST(ProductsBoard, TheLastRowScrollsClearOfTheFloatingButtons) {
+  Shop shop;
+  for (int i = 0; i < 30; ++i) shop.product(QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1, 100);
+  auto& prefs = shop.container->read(userPrefsProvider);
+  for (const bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "grid" : "list");
+    prefs.set(productsViewKey(QStringLiteral("biz")), grid ? QStringLiteral("grid") : QStringLiteral("list"));
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(390, 844);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_EQ(board.model()->rowCount(), 30);
+    QListView* list = board.list();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QRect last = list->visualRect(board.model()->index(29, 0));
+    const int lastBottom = list->viewport()->mapTo(&board, last.bottomLeft()).y();
+    const auto* fab = board.findChild<QPushButton*>(QStringLiteral("productAddFab"));
+    ASSERT_TRUE(fab->isVisible());
+    EXPECT_LT(lastBottom, fab->geometry().top()) << "the last product can be scrolled above the Product button";
   }
 }
 

@@ -49,6 +49,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
+#include "features/products/product_board_logic.h"
 #include "features/products/product_board_scan.h"
 #include "features/products/product_bulk.h"
 #include "features/products/product_detail_screen.h"
@@ -165,6 +166,35 @@ class ToolDot : public QWidget {
     p.setBrush(sky().primary);
     p.drawEllipse(rect().adjusted(0, 0, -1, -1));
   }
+};
+
+// The board's list: room under the last row (`setFoot`) lies inside its scroll range, so
+// the last products scroll clear of the floating buttons.
+class BoardListView : public QListView {
+ public:
+  explicit BoardListView(QWidget* parent) : QListView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+  }
+  void setFoot(int px) {
+    if (px == foot_) return;
+    foot_ = px;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListView::updateGeometries();
+    if (!model() || model()->rowCount() == 0) return;
+    verticalScrollBar()->setMaximum(std::max(0, contentsSize().height() + foot_ - viewport()->height()));
+  }
+
+ private:
+  int foot_ = 0;
 };
 }  // namespace
 
@@ -378,7 +408,7 @@ void ProductsScreen::buildUi() {
   col->addWidget(tableHeader_);
   tableHeader_->hide();
 
-  list_ = newPaintedList(this, true, false);
+  list_ = new BoardListView(this);
   list_->setObjectName(QStringLiteral("productsList"));
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
@@ -1402,6 +1432,7 @@ void ProductsScreen::render() {
     b->adjustSize();
   }
   placeFabs();
+  static_cast<BoardListView*>(list_)->setFoot(boardFabPadFor(look_.scale, look_.textScale));
   layoutGrid();
   list_->viewport()->update();
   emit boardChanged();
