@@ -36,6 +36,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ChipFlow;
 class PickEntryDelegate;
 class ProductFolderSection;
 class ProviderContainer;
@@ -52,6 +53,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   QListView* list() const { return list_; }
   ProductFolderSection* folderSection() const { return folderSection_; }
   int deliveries() const { return deliveries_; }
+  // The products of the quick-add chips shown now (none while they are hidden).
+  const QList<db::Product>& quickAdd() const { return quickShown_; }
 
   // A tap on a product: its variant is asked for when it has live variants.
   QCoro::Task<> tapProduct(db::Product product);
@@ -87,6 +90,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   void onRows(const QList<db::Product>& rows);
   void renderCrumbs();
   void renderFolders();
+  void renderQuickAdd();
   void renderPanel();
   void renderFooter();
   void placeRowEditors();
@@ -116,6 +120,10 @@ class ItemPickerPage : public Screen, public PopGuard {
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<QStringList>> codeIdsWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> codeRowsWatch_;
+  std::shared_ptr<BackgroundWatch<QList<ReorderRow>>> quickWatch_;
+  QList<ReorderRow> quickRows_;
+  QList<db::Product> quickShown_;
+  QString quickSig_;
   QString codeQuery_;
   QPointer<QObject> rowsScope_;
   QPointer<QObject> codeScope_;
@@ -131,6 +139,9 @@ class ItemPickerPage : public Screen, public PopGuard {
   QLineEdit* search_ = nullptr;
   QToolButton* clear_ = nullptr;
   QWidget* crumbs_ = nullptr;
+  QWidget* quick_ = nullptr;
+  QLabel* quickLabel_ = nullptr;
+  ChipFlow* quickChips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
   QLabel* productsLabel_ = nullptr;

@@ -211,6 +211,17 @@ QString ItemPickerLogic::emptyTitle() const {
   return currentStrings()[Txt::noProductsYet];
 }
 
+QList<db::Product> ItemPickerLogic::quickAddProducts(const QList<ReorderRow>& rows) const {
+  constexpr int kQuickAdd = 8;
+  QList<db::Product> out;
+  for (const ReorderRow& r : rows) {
+    if (config_.allowedIds && !config_.allowedIds->contains(r.product.id())) continue;
+    out << r.product;
+    if (out.size() == kQuickAdd) break;
+  }
+  return out;
+}
+
 QString pickCountText(int lines) {
   if (lines == 1) return plText("pickOneItem", "1 item");
   return plText("pickNItems", "{n} items").replace(QStringLiteral("{n}"), QString::number(lines));

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/stock/product_filter.h"
+#include "core/stock/reorder_row.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
@@ -105,6 +106,10 @@ class ItemPickerLogic {
   // The bar's title: "Add items" at the top, else the open folder's name.
   QString title(const QList<db::ProductFolder>& folders) const;
   QString emptyTitle() const;
+  // The quick-add chips show at the top level while nothing narrows the list.
+  bool quickAddShown() const { return folderPath_.isEmpty() && !narrowing(); }
+  // Their products: the buy list's first 8, of the allowed ones when the caller limits them.
+  QList<db::Product> quickAddProducts(const QList<ReorderRow>& rows) const;
 
  private:
   ItemPickConfig config_;
