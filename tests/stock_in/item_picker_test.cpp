@@ -401,12 +401,53 @@ TEST(ItemPickerPage, QuickAddPicksFromTheBuyList) {
   EXPECT_EQ(page->quickAdd().at(0).id(), "p1");
 }
 
+TEST(ItemPickerPage, RateLinesReadCostsOnlyWhenBuyingRatesShow) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;
+    const char* showBuy;
+    bool costs;
+  } cases[] = {
+      {"every right", std::nullopt, "1", true},
+      {"no buying-rate right", QSet<QString>{"view_cost", "view_profit"}, "1", false},
+      {"buying rates turned off", std::nullopt, "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    shop.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
+             "VALUES ('biz|p1|', 'biz', 'p1', 14000, 15000)");
+    shop.run("UPDATE products SET buy_rate_paisa = 9900 WHERE id = 'p2'");
+    shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+    shop.container->read(userPrefsProvider).set(productsShowBuyKey(QStringLiteral("biz")), QString::fromLatin1(c.showBuy));
+    PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+    ItemPickerPage* page = run.page;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      return page->list()->model()->rowCount() == 3 && (!c.costs || !page->costFacts().isEmpty());
+    }));
+    EXPECT_EQ(page->look().showBuy, c.costs);
+    if (c.costs) {
+      ASSERT_TRUE(page->costFacts().contains("p1"));
+      EXPECT_EQ(page->costFacts().value("p1").lastCostPaisa, 15000);
+      EXPECT_FALSE(page->costFacts().contains("p2"));  // no pool: the row falls back to its own rate
+    } else {
+      EXPECT_TRUE(page->costFacts().isEmpty());
+    }
+  }
+  // The key of the read: distinct ids, sorted.
+  EXPECT_EQ(pickCostKey({variantlessProduct("b"), variantlessProduct("a"), variantlessProduct("b")}), "a,b");
+}
+
 TEST(ItemPickerPage, Pictures) {
   test::forEachLook([](StockShop& base, const QString& tail) {
     base.run("INSERT INTO product_folders (id, business_id, name, icon, color, position, created_at, updated_at) VALUES "
              "('f1', 'biz', 'Grocery', 'local_grocery_store', '2E7D32', 0, 0, 0)");
     base.run("UPDATE products SET folder_id = 'f1' WHERE id = 'p1'");
     base.run("UPDATE products SET price_paisa = 45000, stock_cached = 8 WHERE id = 'p3'");
+    base.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
+             "VALUES ('biz|p3|', 'biz', 'p3', 38000, 39000)");
     base.run("UPDATE products SET price_paisa = 1800, product_no = 4, product_no_prefix = 'E-' WHERE id = 'p2'");
     for (const bool list : {false, true}) {
       base.container->read(userPrefsProvider)

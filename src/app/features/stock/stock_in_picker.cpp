@@ -204,6 +204,7 @@ void ItemPickerPage::buildUi() {
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   delegate_ = new PickEntryDelegate(model_, &look_, &logic_, list_);
+  delegate_->setCostFacts(&costFacts_);
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
@@ -632,6 +633,7 @@ void ItemPickerPage::render() {
   look_.textScale = std::clamp(textScale(), 1.0, 1.7);
   look_.currency = currency();
   look_.query = logic_.query();
+  watchCostFacts();
   look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
   layoutGrid();
 
@@ -716,6 +718,32 @@ void ItemPickerPage::renderCrumbs() {
     crumb(nameOf(path[i]), i + 1, i == path.size() - 1);
   }
   l->addStretch(1);
+}
+
+// The listed products' costs, read only while buying rates are shown; a new list keeps
+// the last figures until its own arrive.
+void ItemPickerPage::watchCostFacts() {
+  QList<db::Product> listed;
+  if (look_.showBuy)
+    for (int i = 0; i < model_->rowCount(); ++i) listed << model_->rowAt(i);
+  const QString key = pickCostKey(listed);
+  if (key == costKey_) return;
+  costKey_ = key;
+  delete costScope_.data();
+  costWatch_.reset();
+  if (key.isEmpty() || !container_) {
+    costFacts_.clear();
+    return;
+  }
+  costScope_ = new QObject(this);
+  const QString biz = logic_.config().businessId;
+  const QStringList ids = key.split(QLatin1Char(','));
+  costWatch_ = container_->read(dbProvider).watchInBackground<QHash<QString, ProductCostFacts>>(
+      [biz, ids](sqlite::Connection& c) { return pickCostFactsOn(c, biz, ids); });
+  costWatch_->listen(costScope_, [this](const QHash<QString, ProductCostFacts>& facts) {
+    costFacts_ = facts;
+    list_->viewport()->update();
+  });
 }
 
 // The heading and one chip per product; a chip shows a check once the product has a

@@ -55,6 +55,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   int deliveries() const { return deliveries_; }
   // The products of the quick-add chips shown now (none while they are hidden).
   const QList<db::Product>& quickAdd() const { return quickShown_; }
+  // The cost figures of the listed products' rate lines (empty while buying rates are hidden).
+  const QHash<QString, ProductCostFacts>& costFacts() const { return costFacts_; }
 
   // A tap on a product: its variant is asked for when it has live variants.
   QCoro::Task<> tapProduct(db::Product product);
@@ -91,6 +93,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   void renderCrumbs();
   void renderFolders();
   void renderQuickAdd();
+  void watchCostFacts();
   void renderPanel();
   void renderFooter();
   void placeRowEditors();
@@ -124,6 +127,10 @@ class ItemPickerPage : public Screen, public PopGuard {
   QList<ReorderRow> quickRows_;
   QList<db::Product> quickShown_;
   QString quickSig_;
+  std::shared_ptr<BackgroundWatch<QHash<QString, ProductCostFacts>>> costWatch_;
+  QPointer<QObject> costScope_;
+  QString costKey_;
+  QHash<QString, ProductCostFacts> costFacts_;
   QString codeQuery_;
   QPointer<QObject> rowsScope_;
   QPointer<QObject> codeScope_;

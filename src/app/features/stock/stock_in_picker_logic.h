@@ -2,6 +2,7 @@
 // The item picker's rules without widgets: the picked lines and their values, the
 // result handed back, the folder walk and what each place of it lists, the count texts,
 // and the product item code with its search.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include "db/tables/product_folders.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
+#include "features/products/product_board_logic.h"
 #include "features/stock/stock_in_bill.h"
 
 namespace qirvane {
@@ -38,6 +40,12 @@ QString codeKey(const QString& text);
 // The live products whose item code holds the typed code: the number of the text picks
 // at most 60 products, whose code key must contain the text's. Nothing without a number.
 QStringList itemCodeIdsOn(sqlite::Connection& c, const QString& businessId, const QString& query);
+
+// The cost figures of the rate lines: each listed product's last and average cost, rolled
+// up over its pools (at most the first 500 distinct ids).
+QHash<QString, ProductCostFacts> pickCostFactsOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds);
+// The key of that read: the distinct ids, sorted and joined by commas.
+QString pickCostKey(const QList<db::Product>& rows);
 
 // A quantity field's text as a number: 0 when it is not one.
 double pickQtyFromText(const QString& text);
