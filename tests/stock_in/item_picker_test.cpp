@@ -13,6 +13,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/stock/product_view_prefs.h"
 #include "core/util/async.h"
+#include "features/common/filter_kit.h"
 #include "features/products/product_folder_section.h"
 #include "features/stock/stock_in_picker.h"
 #include "folders/folder_rows.h"
@@ -165,6 +166,14 @@ TEST(ItemPickLines, WhatEachPlaceLists) {
   EXPECT_EQ(allowed.narrowIds(std::nullopt), QStringList({"x", "y"}));
   EXPECT_EQ(allowed.narrowIds(QStringList{"y", "z"}), QStringList({"y"}));
   EXPECT_EQ(picker.narrowIds(std::nullopt), std::nullopt);
+}
+
+db::Product variantlessProduct(const QString& id) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  return db::Product(id, t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("biz"), id, 0, QStringLiteral("pc"),
+                     std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 0, QStringLiteral("[]"), QStringLiteral("{}"),
+                     std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt);
 }
 
 struct PickerRun {
@@ -341,12 +350,104 @@ TEST(ItemPickerPage, SearchFindsByCodeAfterItsPause) {
   EXPECT_EQ(page->findChild<QToolButton*>("pickFilters")->text(), "1");
 }
 
+TEST(ItemPickerPage, QuickAddPicksFromTheBuyList) {
+  // At most the first 8 of the buy list, only of the allowed products when limited.
+  QList<ReorderRow> rows;
+  for (int i = 0; i < 10; ++i) rows << ReorderRow{.product = variantlessProduct(QStringLiteral("q%1").arg(i))};
+  ItemPickerLogic all(ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ASSERT_EQ(all.quickAddProducts(rows).size(), 8);
+  EXPECT_EQ(all.quickAddProducts(rows).at(7).id(), "q7");
+  ItemPickerLogic some(ItemPickConfig{.businessId = QStringLiteral("biz"), .allowedIds = QStringList{"q9", "q2"}});
+  QStringList ids;
+  for (const auto& p : some.quickAddProducts(rows)) ids << p.id();
+  EXPECT_EQ(ids, QStringList({"q2", "q9"}));
+
+  StockShop shop;
+  shop.run("UPDATE products SET stock_cached = 8 WHERE id = 'p3'");  // stocked: not on the buy list
+  PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+  ItemPickerPage* page = run.page;
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->quickAdd().size() == 2;
+  }));
+  EXPECT_TRUE(page->findChild<QWidget*>("pickQuickAdd")->isVisible());
+  EXPECT_FALSE(page->findChild<FilterChip*>("pickQuick_p3"));
+  // A tap picks the product; the chip then shows it picked and a second tap adds one more.
+  auto* rice = page->findChild<FilterChip*>("pickQuick_p1");
+  ASSERT_TRUE(rice);
+  EXPECT_FALSE(rice->isSelected());
+  QTest::mouseClick(rice, Qt::LeftButton);
+  shop.settle();
+  ASSERT_EQ(page->logic().lines().size(), 1);
+  rice = page->findChild<FilterChip*>("pickQuick_p1");
+  ASSERT_TRUE(rice);
+  EXPECT_TRUE(rice->isSelected());
+  QTest::mouseClick(rice, Qt::LeftButton);
+  shop.settle();
+  EXPECT_EQ(page->logic().lines().at(0).qty, 2);
+  // Narrowing hides the chips; the stock going up takes a product off them.
+  page->searchNow(QStringLiteral("rice"));
+  shop.settle();
+  EXPECT_TRUE(page->quickAdd().isEmpty());
+  EXPECT_FALSE(page->findChild<QWidget*>("pickQuickAdd")->isVisible());
+  page->searchNow(QString());
+  shop.run("UPDATE products SET stock_cached = 5 WHERE id = 'p2'");
+  shop.db->announce({QStringLiteral("products")});
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    shop.settle();
+    return page->quickAdd().size() == 1;
+  }));
+  EXPECT_EQ(page->quickAdd().at(0).id(), "p1");
+}
+
+TEST(ItemPickerPage, RateLinesReadCostsOnlyWhenBuyingRatesShow) {
+  struct Case {
+    const char* name;
+    std::optional<QSet<QString>> rights;
+    const char* showBuy;
+    bool costs;
+  } cases[] = {
+      {"every right", std::nullopt, "1", true},
+      {"no buying-rate right", QSet<QString>{"view_cost", "view_profit"}, "1", false},
+      {"buying rates turned off", std::nullopt, "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StockShop shop(c.rights);
+    shop.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
+             "VALUES ('biz|p1|', 'biz', 'p1', 14000, 15000)");
+    shop.run("UPDATE products SET buy_rate_paisa = 9900 WHERE id = 'p2'");
+    shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+    shop.container->read(userPrefsProvider).set(productsShowBuyKey(QStringLiteral("biz")), QString::fromLatin1(c.showBuy));
+    PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+    ItemPickerPage* page = run.page;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      return page->list()->model()->rowCount() == 3 && (!c.costs || !page->costFacts().isEmpty());
+    }));
+    EXPECT_EQ(page->look().showBuy, c.costs);
+    if (c.costs) {
+      ASSERT_TRUE(page->costFacts().contains("p1"));
+      EXPECT_EQ(page->costFacts().value("p1").lastCostPaisa, 15000);
+      EXPECT_FALSE(page->costFacts().contains("p2"));  // no pool: the row falls back to its own rate
+    } else {
+      EXPECT_TRUE(page->costFacts().isEmpty());
+    }
+  }
+  // The key of the read: distinct ids, sorted.
+  EXPECT_EQ(pickCostKey({variantlessProduct("b"), variantlessProduct("a"), variantlessProduct("b")}), "a,b");
+}
+
 TEST(ItemPickerPage, Pictures) {
   test::forEachLook([](StockShop& base, const QString& tail) {
     base.run("INSERT INTO product_folders (id, business_id, name, icon, color, position, created_at, updated_at) VALUES "
              "('f1', 'biz', 'Grocery', 'local_grocery_store', '2E7D32', 0, 0, 0)");
     base.run("UPDATE products SET folder_id = 'f1' WHERE id = 'p1'");
     base.run("UPDATE products SET price_paisa = 45000, stock_cached = 8 WHERE id = 'p3'");
+    base.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
+             "VALUES ('biz|p3|', 'biz', 'p3', 38000, 39000)");
     base.run("UPDATE products SET price_paisa = 1800, product_no = 4, product_no_prefix = 'E-' WHERE id = 'p2'");
     for (const bool list : {false, true}) {
       base.container->read(userPrefsProvider)

@@ -192,8 +192,19 @@ TEST(StockInItemLayout, StatusChipsAndTheLastBuyingRate) {
   EXPECT_TRUE(form->toShelf());
   EXPECT_FALSE(chip("siiStatus-ordered"));
   EXPECT_EQ(parseStockInStatuses(shop.container->read(userPrefsProvider).get(stockInStatusesKey("biz"))).size(), 2);
+  // The condition chips: "New" to start, a tap on "Old" chooses it and the line carries it.
+  ASSERT_TRUE(chip("siiCondNew") && chip("siiCondOld"));
+  EXPECT_TRUE(chip("siiCondNew")->isChecked());
+  EXPECT_FALSE(chip("siiCondOld")->isChecked());
+  chip("siiCondOld")->click();
+  form->renderNow();
+  shop.settle();  // the chips of the last choice go
+  EXPECT_TRUE(chip("siiCondOld")->isChecked());
+  EXPECT_FALSE(chip("siiCondNew")->isChecked());
   form->done(false);
   shop.settle();
+  ASSERT_TRUE(shop.result);
+  EXPECT_EQ(shop.result->lines.first()->condition, "old");
 
   // A stored status no longer listed shows as its own chip, with the switch.
   auto gone = std::make_shared<StockInLine>(shop.productRow("p3"));

@@ -4,6 +4,8 @@
 
 #include <QFrame>
 #include <QSet>
+
+#include <tuple>
 #include <algorithm>
 #include "core/repos/variant_matrix.h"
 #include "core/repos/variant_repo.h"
@@ -149,25 +151,9 @@ StockInItemScreen::StockInItemScreen(ProviderContainer& container, StockInItemAr
   auto* csl = new QVBoxLayout(condSec_);
   csl->setContentsMargins(0, 0, 0, 0);
   csl->addWidget(iiCaption(condSec_, iiText("siiCondition", "Condition")));
-  auto* cond = new QHBoxLayout;
-  condNew_ = new QPushButton(condSec_);
-  condNew_->setObjectName(QStringLiteral("siiCondNew"));
-  condNew_->setCheckable(true);
-  condOld_ = new QPushButton(condSec_);
-  condOld_->setObjectName(QStringLiteral("siiCondOld"));
-  condOld_->setCheckable(true);
-  connect(condNew_, &QPushButton::clicked, this, [this] {
-    condition_ = QStringLiteral("new");
-    scheduleRender();
-  });
-  connect(condOld_, &QPushButton::clicked, this, [this] {
-    condition_ = QStringLiteral("old");
-    scheduleRender();
-  });
-  cond->addWidget(condNew_);
-  cond->addWidget(condOld_);
-  cond->addStretch(1);
-  csl->addLayout(cond);
+  condChips_ = new ChipFlow(condSec_, 8);
+  condChips_->setObjectName(QStringLiteral("siiCondChips"));
+  csl->addWidget(condChips_);
 
   statusSec_ = new QWidget(column);
   auto* ssl = new QVBoxLayout(statusSec_);
@@ -438,15 +424,7 @@ void StockInItemScreen::render() {
   bool anyFollows = lines_.all().isEmpty();
   for (const auto& l : lines_.all()) anyFollows = anyFollows || !l->ownRate || l->rateText.trimmed().isEmpty();
   rate_->setEnabled(anyFollows);
-  condNew_->setText(iiText("siiCondNew", "New"));
-  condOld_->setText(iiText("siiCondOld", "Old"));
-  for (QPushButton* b : {condNew_, condOld_}) {
-    const bool on = (b == condNew_) == (condition_ == u"new");
-    b->setChecked(on);
-    b->setProperty("qirvaneButton", on ? QStringLiteral("filled") : QStringLiteral("outlined"));
-    b->style()->unpolish(b);
-    b->style()->polish(b);
-  }
+  renderCondition();
   renderStatus();
   if (const auto last = lastBuyingRate()) {
     lastCost_->setText(iiText("moveLastCost", "Last buying rate") + u' ' +
@@ -467,6 +445,22 @@ std::optional<qint64> StockInItemScreen::lastBuyingRate() const {
   const bool mayViewBuy = container_ && container_->read(hasPermProvider(QStringLiteral("view_buy_rate")));
   return stockInLastBuyingRate(productCost_, product_.buyRatePaisa(), mayViewBuy, args_.lines.first()->packed(),
                                product_.packSize().value_or(1));
+}
+
+// The two condition chips, "New" and "Old", the chosen one filled.
+void StockInItemScreen::renderCondition() {
+  const QString sig = condition_ + u'|' + sky().card.name() + u'|' + iiText("siiCondNew", "New") + u'|' + iiText("siiCondOld", "Old");
+  if (sig == condSig_) return;
+  condSig_ = sig;
+  condChips_->clear();
+  for (const auto& [word, key, label] : {std::tuple{QStringLiteral("new"), QStringLiteral("siiCondNew"), iiText("siiCondNew", "New")},
+                                         std::tuple{QStringLiteral("old"), QStringLiteral("siiCondOld"), iiText("siiCondOld", "Old")}}) {
+    const QString w = word;
+    condChips_->add(chip(condChips_, key, label, condition_ == w, false, [this, w] {
+      condition_ = w;
+      scheduleRender();
+    }));
+  }
 }
 
 // The status chips (an unknown stored status first), the shelf switch and the notes.

@@ -134,6 +134,7 @@ class StockInItemScreen : public Screen {
   void placeSections();
   void writeStockAlert();
   void renderStatus();
+  void renderCondition();
   // The last buying rate shown under the rate box: per pack on a packed line; none below 1 paisa.
   std::optional<qint64> lastBuyingRate() const;
   bool canEdit() const;
@@ -158,6 +159,7 @@ class StockInItemScreen : public Screen {
   bool varBusy_ = false;
   qint64 saleBasePaisa_ = 0;
   QString condition_ = QStringLiteral("new");
+  QString condSig_;
   QString status_ = QStringLiteral("received");
   bool toShelf_ = true;
   bool tried_ = false;
@@ -175,8 +177,7 @@ class StockInItemScreen : public Screen {
   std::shared_ptr<Watch<CostFacts>> productCostWatch_;
   QLineEdit* sale_;
   QLabel* saleLabel_;
-  QPushButton* condNew_;
-  QPushButton* condOld_;
+  ChipFlow* condChips_;
   ChipFlow* statusChips_;
   QString statusSig_;
   bool statusOnShelf_ = true;

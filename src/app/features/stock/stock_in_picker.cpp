@@ -19,6 +19,7 @@
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/db/queries/product_queries.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
@@ -33,7 +34,9 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "features/common/action_sheet.h"
+#include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
+#include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/products/product_board_logic.h"
 #include "features/products/product_filter_page.h"
@@ -86,6 +89,15 @@ ItemPickerPage::ItemPickerPage(ProviderContainer& container, ItemPickConfig conf
     });
     prefWatches_ << w;
   }
+  // The quick-add chips come from the buy list's rows, shortest first.
+  ReorderQuery quick;
+  quick.businessId = biz;
+  quickWatch_ = container.read(dbProvider).watchInBackground<QList<ReorderRow>>(
+      [quick](sqlite::Connection& c) { return ProductCostQueries::reorderRowsOn(c, quick); });
+  quickWatch_->listen(this, [this](const QList<ReorderRow>& rows) {
+    quickRows_ = rows;
+    scheduleRender();
+  });
   restartQueries();
   scheduleRender();
 }
@@ -146,6 +158,23 @@ void ItemPickerPage::buildUi() {
   cl->setContentsMargins(16, 0, 16, 0);
   cl->setSpacing(2);
 
+  quick_ = new QWidget(this);
+  quick_->setObjectName(QStringLiteral("pickQuickAdd"));
+  auto* ql = new QVBoxLayout(quick_);
+  ql->setContentsMargins(16, 6, 16, 4);
+  ql->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(4);
+  auto* bolt = new QLabel(quick_);
+  bolt->setObjectName(QStringLiteral("pickQuickAddIcon"));
+  quickLabel_ = new QLabel(quick_);
+  quickLabel_->setObjectName(QStringLiteral("pickQuickAddLabel"));
+  head->addWidget(bolt);
+  head->addWidget(quickLabel_, 1);
+  quickChips_ = new ChipFlow(quick_, 8);
+  ql->addLayout(head);
+  ql->addWidget(quickChips_);
+
   foldersArea_ = new QScrollArea(this);
   foldersArea_->setObjectName(QStringLiteral("pickFolders"));
   foldersArea_->setFrameShape(QFrame::NoFrame);
@@ -175,6 +204,7 @@ void ItemPickerPage::buildUi() {
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   delegate_ = new PickEntryDelegate(model_, &look_, &logic_, list_);
+  delegate_->setCostFacts(&costFacts_);
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
@@ -250,6 +280,7 @@ void ItemPickerPage::buildUi() {
   l->addWidget(bar_);
   l->addWidget(searchBox);
   l->addWidget(crumbs_);
+  l->addWidget(quick_);
   l->addWidget(foldersArea_);
   l->addWidget(productsLabel_);
   l->addWidget(list_, 1);
@@ -602,6 +633,7 @@ void ItemPickerPage::render() {
   look_.textScale = std::clamp(textScale(), 1.0, 1.7);
   look_.currency = currency();
   look_.query = logic_.query();
+  watchCostFacts();
   look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
   layoutGrid();
 
@@ -614,6 +646,7 @@ void ItemPickerPage::render() {
   clear_->setVisible(!search_->text().isEmpty());
   clear_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 18, t.muted)));
   renderCrumbs();
+  renderQuickAdd();
   renderFolders();
 
   const bool hasProducts = model_->rowCount() > 0;
@@ -685,6 +718,63 @@ void ItemPickerPage::renderCrumbs() {
     crumb(nameOf(path[i]), i + 1, i == path.size() - 1);
   }
   l->addStretch(1);
+}
+
+// The listed products' costs, read only while buying rates are shown; a new list keeps
+// the last figures until its own arrive.
+void ItemPickerPage::watchCostFacts() {
+  QList<db::Product> listed;
+  if (look_.showBuy)
+    for (int i = 0; i < model_->rowCount(); ++i) listed << model_->rowAt(i);
+  const QString key = pickCostKey(listed);
+  if (key == costKey_) return;
+  costKey_ = key;
+  delete costScope_.data();
+  costWatch_.reset();
+  if (key.isEmpty() || !container_) {
+    costFacts_.clear();
+    return;
+  }
+  costScope_ = new QObject(this);
+  const QString biz = logic_.config().businessId;
+  const QStringList ids = key.split(QLatin1Char(','));
+  costWatch_ = container_->read(dbProvider).watchInBackground<QHash<QString, ProductCostFacts>>(
+      [biz, ids](sqlite::Connection& c) { return pickCostFactsOn(c, biz, ids); });
+  costWatch_->listen(costScope_, [this](const QHash<QString, ProductCostFacts>& facts) {
+    costFacts_ = facts;
+    list_->viewport()->update();
+  });
+}
+
+// The heading and one chip per product; a chip shows a check once the product has a
+// line without a variant, and a tap picks it (one more on that line).
+void ItemPickerPage::renderQuickAdd() {
+  quickShown_ = logic_.quickAddShown() ? logic_.quickAddProducts(quickRows_) : QList<db::Product>();
+  quick_->setVisible(!quickShown_.isEmpty());
+  const SkyTokens& t = sky();
+  const QString heading = pkText("pickQuickAdd", "Quick add");
+  QString sig = heading + u'|' + t.muted.name() + u'|' + t.ink.name();
+  for (const auto& p : quickShown_) sig += u'|' + p.id() + u'=' + p.name() + u'=' + QString::number(logic_.lineFor(p.id(), std::nullopt) >= 0);
+  if (sig == quickSig_) return;
+  quickSig_ = sig;
+  if (auto* bolt = quick_->findChild<QLabel*>(QStringLiteral("pickQuickAddIcon")))
+    bolt->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/bolt"), 14, t.muted));
+  quickLabel_->setText(heading.toUpper());
+  quickLabel_->setFont(fontPx(11.5, 800));
+  quickLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(t.muted.name()));
+  quickChips_->clear();
+  QPointer<ItemPickerPage> self(this);
+  for (const db::Product& p : quickShown_) {
+    const bool picked = logic_.lineFor(p.id(), std::nullopt) >= 0;
+    auto* chip = new FilterChip(
+        quickChips_->fontMetrics().elidedText(p.name(), Qt::ElideRight, 180), picked,
+        [self, p] {
+          if (self) spawn(self->tapProduct(p), self, QStringLiteral("quick add"));
+        },
+        picked ? QStringLiteral("round/check") : QStringLiteral("round/add"), QStringLiteral("pickQuick_") + p.id(), quickChips_);
+    quickChips_->add(chip);
+  }
+  quickChips_->updateGeometry();
 }
 
 void ItemPickerPage::renderFolders() {

@@ -36,6 +36,7 @@ class QVBoxLayout;
 
 namespace qirvane {
 
+class ChipFlow;
 class PickEntryDelegate;
 class ProductFolderSection;
 class ProviderContainer;
@@ -52,6 +53,10 @@ class ItemPickerPage : public Screen, public PopGuard {
   QListView* list() const { return list_; }
   ProductFolderSection* folderSection() const { return folderSection_; }
   int deliveries() const { return deliveries_; }
+  // The products of the quick-add chips shown now (none while they are hidden).
+  const QList<db::Product>& quickAdd() const { return quickShown_; }
+  // The cost figures of the listed products' rate lines (empty while buying rates are hidden).
+  const QHash<QString, ProductCostFacts>& costFacts() const { return costFacts_; }
 
   // A tap on a product: its variant is asked for when it has live variants.
   QCoro::Task<> tapProduct(db::Product product);
@@ -87,6 +92,8 @@ class ItemPickerPage : public Screen, public PopGuard {
   void onRows(const QList<db::Product>& rows);
   void renderCrumbs();
   void renderFolders();
+  void renderQuickAdd();
+  void watchCostFacts();
   void renderPanel();
   void renderFooter();
   void placeRowEditors();
@@ -116,6 +123,14 @@ class ItemPickerPage : public Screen, public PopGuard {
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<QStringList>> codeIdsWatch_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> codeRowsWatch_;
+  std::shared_ptr<BackgroundWatch<QList<ReorderRow>>> quickWatch_;
+  QList<ReorderRow> quickRows_;
+  QList<db::Product> quickShown_;
+  QString quickSig_;
+  std::shared_ptr<BackgroundWatch<QHash<QString, ProductCostFacts>>> costWatch_;
+  QPointer<QObject> costScope_;
+  QString costKey_;
+  QHash<QString, ProductCostFacts> costFacts_;
   QString codeQuery_;
   QPointer<QObject> rowsScope_;
   QPointer<QObject> codeScope_;
@@ -131,6 +146,9 @@ class ItemPickerPage : public Screen, public PopGuard {
   QLineEdit* search_ = nullptr;
   QToolButton* clear_ = nullptr;
   QWidget* crumbs_ = nullptr;
+  QWidget* quick_ = nullptr;
+  QLabel* quickLabel_ = nullptr;
+  ChipFlow* quickChips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
   QLabel* productsLabel_ = nullptr;

@@ -1,10 +1,14 @@
 #include "features/stock/stock_in_picker_logic.h"
 
+#include <QSet>
 #include <QVariant>
 
 #include <cmath>
 
+#include "core/db/queries/product_queries.h"
 #include "core/db/query.h"
+#include "core/stock/cost_facts.h"
+#include "db/tables/product_costs.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -209,6 +213,50 @@ QString ItemPickerLogic::emptyTitle() const {
   if (searching() || filterInForce().copyWith({.query = QString()}).active()) return plText("pickNothing", "Nothing matched");
   if (openFolderId()) return plText("pickFolderEmpty", "This folder is empty");
   return currentStrings()[Txt::noProductsYet];
+}
+
+QList<db::Product> ItemPickerLogic::quickAddProducts(const QList<ReorderRow>& rows) const {
+  constexpr int kQuickAdd = 8;
+  QList<db::Product> out;
+  for (const ReorderRow& r : rows) {
+    if (config_.allowedIds && !config_.allowedIds->contains(r.product.id())) continue;
+    out << r.product;
+    if (out.size() == kQuickAdd) break;
+  }
+  return out;
+}
+
+QHash<QString, ProductCostFacts> pickCostFactsOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds) {
+  QStringList ids;
+  QSet<QString> seen;
+  for (const QString& id : productIds) {
+    if (ids.size() >= ProductCostQueries::kMaxCostFactIds) break;
+    if (!seen.contains(id)) {
+      seen.insert(id);
+      ids << id;
+    }
+  }
+  QHash<QString, ProductCostFacts> out;
+  if (ids.isEmpty()) return out;
+  const QList<db::ProductCost> rows = query::queryList<db::ProductCostsTable>(
+      c, QStringLiteral("SELECT * FROM product_costs WHERE business_id = ? AND product_id IN (") + query::placeholders(ids.size()) +
+             QStringLiteral(")"),
+      businessId, ids);
+  QHash<QString, QList<db::ProductCost>> pools;
+  for (const auto& r : rows) pools[r.productId()] << r;
+  for (auto it = pools.cbegin(); it != pools.cend(); ++it) {
+    const CostFacts f = rollUpCostFacts(it.value());
+    out.insert(it.key(), ProductCostFacts{f.avgCostPaisa, f.lastCostPaisa});
+  }
+  return out;
+}
+
+QString pickCostKey(const QList<db::Product>& rows) {
+  QStringList ids;
+  for (const auto& p : rows) ids << p.id();
+  ids.sort();
+  ids.removeDuplicates();
+  return ids.join(QLatin1Char(','));
 }
 
 QString pickCountText(int lines) {

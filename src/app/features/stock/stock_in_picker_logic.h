@@ -2,6 +2,7 @@
 // The item picker's rules without widgets: the picked lines and their values, the
 // result handed back, the folder walk and what each place of it lists, the count texts,
 // and the product item code with its search.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,9 +10,11 @@
 #include <optional>
 
 #include "core/stock/product_filter.h"
+#include "core/stock/reorder_row.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
+#include "features/products/product_board_logic.h"
 #include "features/stock/stock_in_bill.h"
 
 namespace qirvane {
@@ -37,6 +40,12 @@ QString codeKey(const QString& text);
 // The live products whose item code holds the typed code: the number of the text picks
 // at most 60 products, whose code key must contain the text's. Nothing without a number.
 QStringList itemCodeIdsOn(sqlite::Connection& c, const QString& businessId, const QString& query);
+
+// The cost figures of the rate lines: each listed product's last and average cost, rolled
+// up over its pools (at most the first 500 distinct ids).
+QHash<QString, ProductCostFacts> pickCostFactsOn(sqlite::Connection& c, const QString& businessId, const QStringList& productIds);
+// The key of that read: the distinct ids, sorted and joined by commas.
+QString pickCostKey(const QList<db::Product>& rows);
 
 // A quantity field's text as a number: 0 when it is not one.
 double pickQtyFromText(const QString& text);
@@ -105,6 +114,10 @@ class ItemPickerLogic {
   // The bar's title: "Add items" at the top, else the open folder's name.
   QString title(const QList<db::ProductFolder>& folders) const;
   QString emptyTitle() const;
+  // The quick-add chips show at the top level while nothing narrows the list.
+  bool quickAddShown() const { return folderPath_.isEmpty() && !narrowing(); }
+  // Their products: the buy list's first 8, of the allowed ones when the caller limits them.
+  QList<db::Product> quickAddProducts(const QList<ReorderRow>& rows) const;
 
  private:
   ItemPickConfig config_;

@@ -1,9 +1,11 @@
 #pragma once
 // How the item picker draws its products: list rows with the picked lines under each,
 // or the board's tiles with a picked mark; and the boxes a picked line is edited with.
+#include <QHash>
 #include <QRect>
 #include <QStyledItemDelegate>
 
+#include "features/products/product_board_logic.h"
 #include "features/products/product_entry_delegate.h"
 #include "features/stock/stock_in_picker_logic.h"
 
@@ -16,6 +18,8 @@ class PickEntryDelegate : public QStyledItemDelegate {
  public:
   PickEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, const ItemPickerLogic* logic, QObject* parent);
 
+  // The cost figures the rate lines show when buying rates are (none: the product's own rate).
+  void setCostFacts(const QHash<QString, ProductCostFacts>* facts) { facts_ = facts; }
   qreal scale() const { return look_->scale; }
   int topHeight() const;
   int stripHeight() const;
@@ -38,6 +42,7 @@ class PickEntryDelegate : public QStyledItemDelegate {
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
   const ItemPickerLogic* logic_;
+  const QHash<QString, ProductCostFacts>* facts_ = nullptr;
   ProductEntryDelegate tiles_;
 };
 
