@@ -9,7 +9,8 @@
 //   painted again;
 // - VariationPicker/Regenerate200: a tap on a value in "Choose variations" that brings
 //   the stage to 200 combinations (20 colours by 10 sizes), until the sheet is painted
-//   again, and the tap that takes them back to 180;
+//   again, and the tap that takes them back to 180; VariationStage/Regenerate200, the
+//   same two taps on the stage alone;
 // - Variations/Commit200: 200 staged combinations written to an existing product with
 //   the barcode section on, so each gets an automatic in-store code.
 #include <QApplication>
@@ -214,6 +215,24 @@ void variationRegenerate(benchmark::State& state) {
   state.counters["back_to_180_ms"] = off.wallMs();
 }
 
+// The same tap on a stage alone: the regeneration without the sheet.
+void stageRegenerate(benchmark::State& state) {
+  const BenchKinds& k = benchKinds();
+  OptionLibraryRepo lib(*g_shop.db);
+  VariationStage stage;
+  stage.addType(QStringLiteral("Bench colour"), *lib.getType(k.colour));
+  stage.addType(QStringLiteral("Bench size"), *lib.getType(k.size));
+  for (const QString& v : k.colours) stage.toggleValue(stage.axes()[0], v);
+  for (int i = 0; i < 9; ++i) stage.toggleValue(stage.axes()[1], k.sizes[i]);
+  int most = 0;
+  for (auto _ : state) {
+    stage.toggleValue(stage.axes()[1], k.sizes[9]);
+    most = std::max(most, int(stage.staged().size()));
+    stage.toggleValue(stage.axes()[1], k.sizes[9]);
+  }
+  state.counters["combos"] = most;
+}
+
 void barcodeSection(bool on) {
   ProductFormLayout layout = defaultProductFormCreateLayout();
   for (auto& e : layout)
@@ -290,6 +309,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FolderPicker/Search", folderPickerSearch)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("IconPicker/Search", iconPickerSearch)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("VariationPicker/Regenerate200", variationRegenerate)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("VariationStage/Regenerate200", stageRegenerate)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Variations/Commit200", variationsCommit200)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
