@@ -86,7 +86,7 @@ void foldersReroll(benchmark::State& state) {
   qint64 worst = 0;
   int n = 0;
   for (auto _ : state) {
-    const int countsBefore = countDeliveries, worthBefore = worthDeliveries;
+    const int worthBefore = worthDeliveries;
     QElapsedTimer all;
     all.start();
     commit.start();
@@ -104,8 +104,8 @@ void foldersReroll(benchmark::State& state) {
     // the worth to be delivered and every read the change started to finish.
     turnUntil([&] { return worthDeliveries != worthBefore && BackgroundWatchBase::runsPending() == 0; }, &turns);
     worst = std::max(worst, all.nsecsElapsed());
-    (void)countsBefore;
   }
+  state.counters["count_deliveries"] = countDeliveries;
   state.counters["worst_ms"] = double(worst) / 1e6;
   state.counters["commit_ms"] = commit.wallMs();
   putTurns(state, turns);
