@@ -33,6 +33,7 @@
 #include "features/wallets/wallet_cards.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
+#include "features/tools/investor_txn_detail_screen.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -121,6 +122,10 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  // A tap opens the line on its own page; a long press (or a right click) its menu.
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) openLine(model_->rowAt(i.row()).id());
+  });
   // A long press (or a right click) opens the line's menu.
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -225,6 +230,11 @@ void InvestorDetailScreen::openMenu() {
                   [self] { if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor")); }, {}, true,
                   QStringLiteral("invMenuDelete")}};
   spawn(showActionSheet(this, actions), this, QStringLiteral("investor menu"));
+}
+
+void InvestorDetailScreen::openLine(const QString& lineId) {
+  if (!container_ || !investor_ || locked_) return;
+  spawn(openInvestorTxnDetail(this, *investor_, lineId), this, QStringLiteral("investor line"));
 }
 
 void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {

@@ -65,6 +65,8 @@ class InvestorDetailScreen : public Screen {
   InvestorPeriod period() const;
   void openFilter();
   void openMenu();
+  // Pushes the page of one of his lines.
+  void openLine(const QString& lineId);
   // A line's menu: edit it, or delete it after asking.
   void openLineMenu(const db::InvestorTxn& line);
   // Deletes the line with its wallet legs; answers the refusal shown, empty on success.
