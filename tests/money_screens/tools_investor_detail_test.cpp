@@ -9,6 +9,7 @@
 
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"
+#include "features/tools/investor_details_tab.h"
 
 namespace qirvane {
 namespace {
@@ -133,6 +134,96 @@ TEST_F(InvestorDetailTest, Looks) {
     auto screen = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investor_detail" + suffix)).size(), 0);
+  });
+}
+
+
+TEST_F(InvestorDetailTest, TheDetailsTabListsHisParticulars) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  struct Case {
+    const char* what;
+    InvestorKind kind;
+    WorkShareKind share;
+    qint64 value;
+    QString work;  // the "Part for running the shop" row; empty: no such row
+  };
+  const Case cases[] = {
+      {"sleeping with a share stored", InvestorKind::sleeping, WorkShareKind::percent, 1250, {}},
+      {"working, percent", InvestorKind::working, WorkShareKind::percent, 1250, "12.50%"},
+      {"working, amount", InvestorKind::working, WorkShareKind::amount, 500000, "Rs 5,000"},
+      {"working, none", InvestorKind::working, WorkShareKind::none, 500000, "Rs 5,000"},
+  };
+  for (const Case& c : cases) {
+    InvestorDetails d;
+    d.name = "Sana";
+    d.kind = c.kind;
+    d.workShareKind = c.share;
+    d.workShareValue = c.value;
+    d.whatsapp = " 03001112223 ";
+    const QString id = inv().createInvestor("u1", "biz", d);
+    // as another device may store them: a blank text field among them
+    db->connection().exec(QStringLiteral("UPDATE investors SET extra_json = '%1' WHERE id = '%2'")
+                              .arg(R"([{"label":"City","type":"text","value":"Lahore"},)"
+                                   R"({"label":"CNIC","type":"photo","value":"biz/cnic.jpg"},)"
+                                   R"({"label":"Blank","type":"text","value":""}])",
+                                   id));
+    const auto row = *inv().getInvestor(id);
+    QStringList keys, work;
+    for (const auto& r : investorDetailRows(en, row, "PKR")) {
+      keys << r.key;
+      if (r.key == "work") work << r.value;
+    }
+    const QString kind = c.kind == InvestorKind::working ? "kind,work" : "kind";
+    // no phone row (only WhatsApp), the photo field is no row, a blank field is
+    EXPECT_EQ(keys.join(","), "whatsapp," + kind + ",field,field,added") << c.what;
+    EXPECT_EQ(work, c.work.isEmpty() ? QStringList{} : QStringList{c.work}) << c.what;
+  }
+}
+
+TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
+  InvestorDetails d;
+  d.name = "Bilal Ahmed";
+  d.amountPaisa = 500000;
+  d.phone = "03001234567";
+  d.shopName = "Ahmed Traders";
+  d.kind = InvestorKind::working;
+  d.workShareKind = WorkShareKind::percent;
+  d.workShareValue = 2500;
+  d.note = "Pays on the 5th";
+  const QString id = inv().createInvestor("u1", "biz", d);
+  db->connection().exec(QStringLiteral("UPDATE investors SET extra_json = '%1' WHERE id = '%2'")
+                            .arg(R"([{"label":"City","type":"text","value":"Lahore"},)"
+                                 R"({"label":"CNIC","type":"photo","value":"biz/cnic.jpg"},)"
+                                 R"({"label":"Shop paper","type":"photo","value":""}])",
+                                 id));
+  InvestorTxnFilter dated;
+  dated.from = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  auto screen = open(id);
+  screen->setFilter(dated);
+  screen->renderNow();
+  EXPECT_NE(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  screen->setTab(1);
+  screen->renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // the band belongs to the khata tab
+  EXPECT_EQ(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  auto* tab = screen->findChild<QWidget*>("invDetailsTab");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->findChild<QWidget*>("invLines")->isVisibleTo(screen.get()));
+  auto* full = tab->findChild<QWidget*>("invPhotoTile_0");
+  auto* blank = tab->findChild<QWidget*>("invPhotoTile_1");
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_TRUE(full->property("opens").toBool());
+  EXPECT_FALSE(blank->property("opens").toBool());
+  EXPECT_EQ(tab->findChild<QWidget*>("invPhotoTile_2"), nullptr);
+  eachLook([&](const QString& suffix, QSize size) {
+    auto shot = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
+    shot->setTab(1);
+    shot->renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(shot.get(), "tools_investor_details" + suffix)).size(), 0);
   });
 }
 

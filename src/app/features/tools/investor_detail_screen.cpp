@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +34,7 @@
 #include "features/wallets/wallet_cards.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
+#include "features/tools/investor_details_tab.h"
 #include "features/tools/investor_txn_detail_screen.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -132,12 +134,19 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
     const QModelIndex i = list_->indexAt(at);
     if (i.isValid()) openLineMenu(model_->rowAt(i.row()));
   });
+  details_ = new QScrollArea(this);
+  details_->setObjectName(QStringLiteral("invDetailsScroll"));
+  details_->setWidgetResizable(true);
+  details_->setFrameShape(QFrame::NoFrame);
+  details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  details_->hide();
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(top_);
   l->addWidget(list_, 1);
+  l->addWidget(details_, 1);
   redrawOnToolsInputs(this, container);
   follow();
   scheduleRender();
@@ -230,6 +239,12 @@ void InvestorDetailScreen::openMenu() {
                   [self] { if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor")); }, {}, true,
                   QStringLiteral("invMenuDelete")}};
   spawn(showActionSheet(this, actions), this, QStringLiteral("investor menu"));
+}
+
+void InvestorDetailScreen::setTab(int tab) {
+  if (tab == tab_ || tab < 0 || tab > 1) return;
+  tab_ = tab;
+  scheduleRender();
 }
 
 void InvestorDetailScreen::openLine(const QString& lineId) {
@@ -371,6 +386,7 @@ void InvestorDetailScreen::render() {
   if (locked_ || !investor_) {
     bar_->setTitle(s[Txt::investor]);
     list_->hide();
+    details_->hide();
     topColumn_->addSpacing(80);
     if (locked_) {
       topColumn_->addWidget(toolsNotAllowedBody(s, top_));
@@ -383,7 +399,8 @@ void InvestorDetailScreen::render() {
     }
     return;
   }
-  list_->show();
+  list_->setVisible(tab_ == 0);
+  details_->setVisible(tab_ == 1);
   const db::Investor& inv = *investor_;
   bar_->setTitle(inv.name());
   const qint64 capital = totals_.lines > 0 ? totals_.capitalPaisa : inv.amountPaisa();
@@ -450,11 +467,22 @@ void InvestorDetailScreen::render() {
   auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
   topColumn_->addWidget(hero);
   topColumn_->addSpacing(10);
-  if (filter_.from || filter_.to) topColumn_->addWidget(periodBand(s));
+  if (tab_ == 0 && (filter_.from || filter_.to)) topColumn_->addWidget(periodBand(s));
   topColumn_->addWidget(moneyButtons(s));
   topColumn_->addSpacing(6);
-  topColumn_->addWidget(calcSectionLabel(keyedText(s, "invTabKhata", "Khata"), nullptr, top_));
+  auto* tabs = new CalcSegmented({SegmentOption{QString(), keyedText(s, "invTabKhata", "Khata"), 0},
+                                  SegmentOption{QString(), s[Txt::details], 1}},
+                                 tab_, [this](const QVariant& v) { setTab(v.toInt()); }, top_);
+  tabs->setObjectName(QStringLiteral("invTabs"));
+  topColumn_->addWidget(tabs);
+  topColumn_->addSpacing(8);
   filterButton_->setCount(filter_.activeCount());
+  if (tab_ == 1) {
+    // The old tab body goes with the scroll area's next widget.
+    details_->setWidget(investorDetailsTab(*container_, s, inv, currency_, details_));
+    paintCanvas(details_->widget());
+    return;
+  }
   if (!allLines_.isEmpty() && filter_.active()) {
     auto* bar = new QWidget(top_);
     bar->setObjectName(QStringLiteral("invShowingBar"));

@@ -17,6 +17,7 @@
 
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -65,6 +66,9 @@ class InvestorDetailScreen : public Screen {
   InvestorPeriod period() const;
   void openFilter();
   void openMenu();
+  // 0: his khata; 1: his particulars and photos.
+  int tab() const { return tab_; }
+  void setTab(int tab);
   // Pushes the page of one of his lines.
   void openLine(const QString& lineId);
   // A line's menu: edit it, or delete it after asking.
@@ -89,6 +93,7 @@ class InvestorDetailScreen : public Screen {
   QWidget* top_;
   QVBoxLayout* topColumn_;
   QListView* list_;
+  QScrollArea* details_;
   WatchedListModel<db::InvestorTxn>* model_;
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   std::optional<db::Investor> investor_;
@@ -100,6 +105,7 @@ class InvestorDetailScreen : public Screen {
   bool loaded_ = false;
   bool locked_ = false;
   bool busy_ = false;
+  int tab_ = 0;
 };
 
 void registerInvestorDetailScreen(ProviderContainer& container);
