@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "core/format/date_format.h"
 #include "core/text/auto_text.h"
 
 #include "core/repos/investor_repo.h"
@@ -127,11 +128,19 @@ TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
 
 TEST_F(InvestorDetailTest, Looks) {
   const QString id = make("Bilal Ahmed", 1'000'000);
-  make("Other", 3'000'000);
+  const QString other = make("Other", 3'000'000);
   inv().addTxn("u1", 120000, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd, QDateTime::currentDateTime(), {},
                QStringLiteral("Eid season"));
+  QList<InvestorStake> stakes;
+  for (const QString& who : {id, other}) {
+    const auto i = inv().getInvestor(who);
+    stakes << InvestorStake{who, i->name(), std::nullopt, i->amountPaisa()};
+  }
+  inv().saveSplit("u1", "biz", QStringLiteral("March profit"), splitInvestorProfit(stakes, 480000));
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+    screen->renderNow();
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investor_detail" + suffix)).size(), 0);
   });
@@ -225,6 +234,42 @@ TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
     settle();
     EXPECT_GT(QFileInfo(test::savePng(shot.get(), "tools_investor_details" + suffix)).size(), 0);
   });
+}
+
+
+TEST_F(InvestorDetailTest, TheCalculationsHeWasIn) {
+  const QString id = make("Sana", 300000);
+  const QString other = make("Omar", 100000);
+  auto screen = open(id);
+  EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
+  const auto save = [&](std::optional<QString> note, qint64 profit) {
+    QList<InvestorStake> stakes;
+    for (const QString& who : {id, other}) {
+      const auto i = inv().getInvestor(who);
+      stakes << InvestorStake{who, i->name(), std::nullopt, i->amountPaisa()};
+    }
+    return inv().saveSplit("u1", "biz", note, splitInvestorProfit(stakes, profit));
+  };
+  save(QStringLiteral("  March  "), 40000);
+  const QString loss = save(std::nullopt, -8000);
+  db->connection().exec(
+      QStringLiteral("UPDATE profit_splits SET calculated_at = calculated_at + 1000 WHERE id = '%1'").arg(loss));
+  db->announce({QStringLiteral("profit_splits")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 2; }));
+  screen->renderNow();
+  EXPECT_TRUE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
+  const auto calcs = screen->calculations();
+  // newest first; a calculation without a name goes by its day; his share of the profit
+  EXPECT_EQ(calcs[0].share.sharePaisa(), -6000);
+  EXPECT_EQ(investorCalcTitle(calcs[0]), formatDate(calcs[0].split.calculatedAt()));
+  EXPECT_EQ(investorCalcTitle(calcs[1]), "March");
+  EXPECT_EQ(investorCalcSub(calcs[1]), formatDate(calcs[1].split.calculatedAt()) + " \u00B7 75%");
+  // a deleted calculation leaves the list; the details tab shows none
+  inv().deleteSplit(calcs[0].split, "u1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+  screen->setTab(1);
+  screen->renderNow();
+  EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
 }
 
 }  // namespace
