@@ -15,6 +15,7 @@
 #include "core/l10n/strings.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
 #include "core/repos/investor_repo.h"
 #include "core/repos/money_directions.h"
