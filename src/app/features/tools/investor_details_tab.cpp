@@ -33,7 +33,7 @@ void ink(QLabel* l, const QColor& c, qreal px, int weight = 500) {
   l->setFont(walletFont(px, weight));
 }
 
-// A tappable piece of the tab (a row or a photo tile).
+// A tappable box of the tab (a row or a photo tile).
 class TapBox : public QWidget {
  public:
   TapBox(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
