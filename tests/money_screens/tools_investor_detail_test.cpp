@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include "core/format/date_format.h"
 #include "core/text/auto_text.h"
 
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"
+#include "features/tools/investor_details_tab.h"
 
 namespace qirvane {
 namespace {
@@ -126,14 +128,148 @@ TEST_F(InvestorDetailTest, DeletingALineHisCapitalNeedsIsRefused) {
 
 TEST_F(InvestorDetailTest, Looks) {
   const QString id = make("Bilal Ahmed", 1'000'000);
-  make("Other", 3'000'000);
+  const QString other = make("Other", 3'000'000);
   inv().addTxn("u1", 120000, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd, QDateTime::currentDateTime(), {},
                QStringLiteral("Eid season"));
+  QList<InvestorStake> stakes;
+  for (const QString& who : {id, other}) {
+    const auto i = inv().getInvestor(who);
+    stakes << InvestorStake{who, i->name(), std::nullopt, i->amountPaisa()};
+  }
+  inv().saveSplit("u1", "biz", QStringLiteral("March profit"), splitInvestorProfit(stakes, 480000));
   eachLook([&](const QString& suffix, QSize size) {
     auto screen = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+    screen->renderNow();
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investor_detail" + suffix)).size(), 0);
   });
+}
+
+
+TEST_F(InvestorDetailTest, TheDetailsTabListsHisParticulars) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  struct Case {
+    const char* what;
+    InvestorKind kind;
+    WorkShareKind share;
+    qint64 value;
+    QString work;  // the "Part for running the shop" row; empty: no such row
+  };
+  const Case cases[] = {
+      {"sleeping with a share stored", InvestorKind::sleeping, WorkShareKind::percent, 1250, {}},
+      {"working, percent", InvestorKind::working, WorkShareKind::percent, 1250, "12.50%"},
+      {"working, amount", InvestorKind::working, WorkShareKind::amount, 500000, "Rs 5,000"},
+      {"working, none", InvestorKind::working, WorkShareKind::none, 500000, "Rs 5,000"},
+  };
+  for (const Case& c : cases) {
+    InvestorDetails d;
+    d.name = "Sana";
+    d.kind = c.kind;
+    d.workShareKind = c.share;
+    d.workShareValue = c.value;
+    d.whatsapp = " 03001112223 ";
+    const QString id = inv().createInvestor("u1", "biz", d);
+    // as another device may store them: a blank text field among them
+    db->connection().exec(QStringLiteral("UPDATE investors SET extra_json = '%1' WHERE id = '%2'")
+                              .arg(R"([{"label":"City","type":"text","value":"Lahore"},)"
+                                   R"({"label":"CNIC","type":"photo","value":"biz/cnic.jpg"},)"
+                                   R"({"label":"Blank","type":"text","value":""}])",
+                                   id));
+    const auto row = *inv().getInvestor(id);
+    QStringList keys, work;
+    for (const auto& r : investorDetailRows(en, row, "PKR")) {
+      keys << r.key;
+      if (r.key == "work") work << r.value;
+    }
+    const QString kind = c.kind == InvestorKind::working ? "kind,work" : "kind";
+    // no phone row (only WhatsApp), the photo field is no row, a blank field is
+    EXPECT_EQ(keys.join(","), "whatsapp," + kind + ",field,field,added") << c.what;
+    EXPECT_EQ(work, c.work.isEmpty() ? QStringList{} : QStringList{c.work}) << c.what;
+  }
+}
+
+TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
+  InvestorDetails d;
+  d.name = "Bilal Ahmed";
+  d.amountPaisa = 500000;
+  d.phone = "03001234567";
+  d.shopName = "Ahmed Traders";
+  d.kind = InvestorKind::working;
+  d.workShareKind = WorkShareKind::percent;
+  d.workShareValue = 2500;
+  d.note = "Pays on the 5th";
+  const QString id = inv().createInvestor("u1", "biz", d);
+  db->connection().exec(QStringLiteral("UPDATE investors SET extra_json = '%1' WHERE id = '%2'")
+                            .arg(R"([{"label":"City","type":"text","value":"Lahore"},)"
+                                 R"({"label":"CNIC","type":"photo","value":"biz/cnic.jpg"},)"
+                                 R"({"label":"Shop paper","type":"photo","value":""}])",
+                                 id));
+  InvestorTxnFilter dated;
+  dated.from = QDateTime(QDate(2025, 1, 1), QTime(0, 0));
+  auto screen = open(id);
+  screen->setFilter(dated);
+  screen->renderNow();
+  EXPECT_NE(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  screen->setTab(1);
+  screen->renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // the band belongs to the khata tab
+  EXPECT_EQ(screen->findChild<QWidget*>("invPeriodBand"), nullptr);
+  auto* tab = screen->findChild<QWidget*>("invDetailsTab");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->isVisibleTo(screen.get()));
+  EXPECT_FALSE(screen->findChild<QWidget*>("invLines")->isVisibleTo(screen.get()));
+  auto* full = tab->findChild<QWidget*>("invPhotoTile_0");
+  auto* blank = tab->findChild<QWidget*>("invPhotoTile_1");
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_TRUE(full->property("opens").toBool());
+  EXPECT_FALSE(blank->property("opens").toBool());
+  EXPECT_EQ(tab->findChild<QWidget*>("invPhotoTile_2"), nullptr);
+  eachLook([&](const QString& suffix, QSize size) {
+    auto shot = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
+    shot->setTab(1);
+    shot->renderNow();
+    settle();
+    EXPECT_GT(QFileInfo(test::savePng(shot.get(), "tools_investor_details" + suffix)).size(), 0);
+  });
+}
+
+
+TEST_F(InvestorDetailTest, TheCalculationsHeWasIn) {
+  const QString id = make("Sana", 300000);
+  const QString other = make("Omar", 100000);
+  auto screen = open(id);
+  EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
+  const auto save = [&](std::optional<QString> note, qint64 profit) {
+    QList<InvestorStake> stakes;
+    for (const QString& who : {id, other}) {
+      const auto i = inv().getInvestor(who);
+      stakes << InvestorStake{who, i->name(), std::nullopt, i->amountPaisa()};
+    }
+    return inv().saveSplit("u1", "biz", note, splitInvestorProfit(stakes, profit));
+  };
+  save(QStringLiteral("  March  "), 40000);
+  const QString loss = save(std::nullopt, -8000);
+  db->connection().exec(
+      QStringLiteral("UPDATE profit_splits SET calculated_at = calculated_at + 1000 WHERE id = '%1'").arg(loss));
+  db->announce({QStringLiteral("profit_splits")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 2; }));
+  screen->renderNow();
+  EXPECT_TRUE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
+  const auto calcs = screen->calculations();
+  // newest first; a calculation without a name goes by its day; his share of the profit
+  EXPECT_EQ(calcs[0].share.sharePaisa(), -6000);
+  EXPECT_EQ(investorCalcTitle(calcs[0]), formatDate(calcs[0].split.calculatedAt()));
+  EXPECT_EQ(investorCalcTitle(calcs[1]), "March");
+  EXPECT_EQ(investorCalcSub(calcs[1]), formatDate(calcs[1].split.calculatedAt()) + " \u00B7 75%");
+  // a deleted calculation leaves the list; the details tab shows none
+  inv().deleteSplit(calcs[0].split, "u1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 1; }));
+  screen->setTab(1);
+  screen->renderNow();
+  EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
 }
 
 }  // namespace

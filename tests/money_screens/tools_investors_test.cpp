@@ -9,6 +9,7 @@
 #include "core/account/app_mode.h"
 #include "core/repos/investor_repo.h"
 #include "features/common/balance_hero_card.h"
+#include "features/tools/investor_statement.h"
 #include "features/tools/investors_screen.h"
 
 namespace qirvane {
@@ -92,6 +93,28 @@ TEST_F(InvestorsScreenTest, Looks) {
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investors" + suffix)).size(), 0);
   });
+}
+
+
+TEST_F(InvestorsScreenTest, TheAllInvestorsStatementReadsItsRowsOffTheUiThread) {
+  const QString a = make("Zain", 200000, InvestorKind::working);
+  const QString b = make("Asad", 500000, InvestorKind::working);
+  make("Omar", 100000);
+  inv().addTxn("u1", 7000, "biz", *inv().getInvestor(b), InvestorTxnKind::profitAdd, QDateTime::currentDateTime());
+  QList<db::Investor> shown;
+  for (const QString& id : {a, b}) shown << *inv().getInvestor(id);
+  InvestorListFilter working;
+  working.workingOnly = true;
+  std::optional<QList<InvestorSheetRow>> rows;
+  readInvestorSheetRows(container.get(), "biz", shown, working).then([&](QList<InvestorSheetRow> r) { rows = r; });
+  // nothing is read before the event loop turns: the read runs on its own connection
+  EXPECT_FALSE(rows.has_value());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows.has_value(); }));
+  ASSERT_EQ(rows->size(), 2);
+  EXPECT_EQ((*rows)[0].investor.name(), "Asad");  // by name
+  EXPECT_EQ((*rows)[0].lines.size(), 2);
+  EXPECT_EQ((*rows)[0].totals.profitAddedPaisa, 7000);
+  EXPECT_EQ((*rows)[1].investor.name(), "Zain");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/db/app_db.h"
+#include "core/format/date_format.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -21,6 +23,7 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/tools/investor_math.h"
 #include "core/util/async.h"
 #include "features/common/control_support.h"
 #include "features/common/layout_aids.h"
@@ -33,6 +36,8 @@
 #include "features/wallets/wallet_cards.h"
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
+#include "features/tools/investor_details_tab.h"
+#include "features/tools/investor_txn_detail_screen.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -95,6 +100,50 @@ void InvestorLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->restore();
 }
 
+InvestorCalcDelegate::InvestorCalcDelegate(const QString* currency, const WatchedListModel<InvestorHistoryEntry>* model,
+                                           QObject* parent)
+    : QStyledItemDelegate(parent), currency_(currency), model_(model) {}
+
+QSize InvestorCalcDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return {option.rect.width(), 60};
+}
+
+void InvestorCalcDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const SkyTokens& t = sky();
+  const InvestorHistoryEntry& e = model_->rowAt(index.row());
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  const QRect card = option.rect.adjusted(12, 3, -12, -3);
+  QPainterPath path;
+  path.addRoundedRect(card, 14, 14);
+  p->fillPath(path, t.card);
+  p->setPen(QPen(t.line, 1));
+  p->drawPath(path);
+  const QRectF icon(card.left() + 12, card.center().y() - 11, 22, 22);
+  p->drawPixmap(icon.toRect(), IconRegistry::pixmap(QStringLiteral("outlined/pie_chart"), 22, t.accent, 2.0));
+  const qint64 paisa = e.share.sharePaisa();
+  const QString amount = formatPaisa(paisa, *currency_);
+  const QFont af = fontPx(14.5, 800);
+  const qreal aw = std::min<qreal>(controls::textWidth(amount, af) + 4, card.width() * 0.45);
+  drawText(p, QRectF(card.right() - 14 - aw, card.top(), aw, card.height()), amount, af,
+           paisa < 0 ? money().negative : money().positive, 1, Qt::AlignRight);
+  const qreal x = icon.right() + 10;
+  const qreal w = card.right() - 14 - aw - 10 - x;
+  drawText(p, QRectF(x, card.top() + 9, w, 22), investorCalcTitle(e), fontPx(14, 700), t.ink);
+  drawText(p, QRectF(x, card.top() + 31, w, 18), investorCalcSub(e), fontPx(11.5), t.muted);
+  p->restore();
+}
+
+QString investorCalcTitle(const InvestorHistoryEntry& e) {
+  const QString note = e.split.note().value_or(QString()).trimmed();
+  return note.isEmpty() ? formatDate(e.split.calculatedAt()) : note;
+}
+
+QString investorCalcSub(const InvestorHistoryEntry& e) {
+  return formatDate(e.split.calculatedAt()) + QStringLiteral(" \u00B7 ") + percentText(e.share.shareBp()) +
+         QLatin1Char('%');
+}
+
 InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString id, QWidget* parent)
     : Screen(parent), container_(&container), id_(std::move(id)) {
   setObjectName(QStringLiteral("InvestorDetailScreen"));
@@ -121,18 +170,50 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  // A tap opens the line on its own page; a long press (or a right click) its menu.
+  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (i.isValid()) openLine(model_->rowAt(i.row()).id());
+  });
   // A long press (or a right click) opens the line's menu.
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex i = list_->indexAt(at);
     if (i.isValid()) openLineMenu(model_->rowAt(i.row()));
   });
+  calcHead_ = new QLabel(this);
+  calcHead_->setObjectName(QStringLiteral("invCalcHeAppears"));
+  calcHead_->setContentsMargins(16, 8, 16, 2);
+  calcHead_->hide();
+  calcs_ = newPaintedList(this, true, true);
+  calcs_->setObjectName(QStringLiteral("invCalcs"));
+  calcModel_ = new WatchedListModel<InvestorHistoryEntry>(
+      nullptr, [](const InvestorHistoryEntry& e) { return e.share.id(); },
+      [](const InvestorHistoryEntry& e, int role) {
+        return role == Qt::AccessibleTextRole ? QVariant(investorCalcTitle(e)) : QVariant();
+      },
+      this);
+  calcs_->setModel(calcModel_);
+  calcs_->setItemDelegate(new InvestorCalcDelegate(&currency_, calcModel_, calcs_));
+  calcs_->hide();
+  connect(calcs_, &QListView::clicked, this, [this](const QModelIndex& i) {
+    if (!i.isValid()) return;
+    AppRouter::instance().pushLocation(QStringLiteral("/tools/profit-split/") + calcModel_->rowAt(i.row()).split.id());
+  });
+  details_ = new QScrollArea(this);
+  details_->setObjectName(QStringLiteral("invDetailsScroll"));
+  details_->setWidgetResizable(true);
+  details_->setFrameShape(QFrame::NoFrame);
+  details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  details_->hide();
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
   l->addWidget(top_);
   l->addWidget(list_, 1);
+  l->addWidget(calcHead_);
+  l->addWidget(calcs_);
+  l->addWidget(details_, 1);
   redrawOnToolsInputs(this, container);
   follow();
   scheduleRender();
@@ -148,6 +229,11 @@ void InvestorDetailScreen::follow() {
   const auto biz = toolsBusinessOf(*container_);
   if (!biz) return;
   watch_ = container_->read(dbProvider).watchInBackground<InvestorBook>(investorBookQuery(*biz));
+  historyWatch_ = container_->read(dbProvider).watchInBackground<QList<InvestorHistoryEntry>>(investorHistoryQuery(id_));
+  historyWatch_->listen(this, [this](const QList<InvestorHistoryEntry>& rows) {
+    calcModel_->setRows(rows);
+    scheduleRender();
+  });
   watch_->listen(this, [this](const InvestorBook& book) {
     investor_.reset();
     for (const auto& i : book.investors)
@@ -225,6 +311,17 @@ void InvestorDetailScreen::openMenu() {
                   [self] { if (self) spawn(self->deleteInvestor(), self, QStringLiteral("delete investor")); }, {}, true,
                   QStringLiteral("invMenuDelete")}};
   spawn(showActionSheet(this, actions), this, QStringLiteral("investor menu"));
+}
+
+void InvestorDetailScreen::setTab(int tab) {
+  if (tab == tab_ || tab < 0 || tab > 1) return;
+  tab_ = tab;
+  scheduleRender();
+}
+
+void InvestorDetailScreen::openLine(const QString& lineId) {
+  if (!container_ || !investor_ || locked_) return;
+  spawn(openInvestorTxnDetail(this, *investor_, lineId), this, QStringLiteral("investor line"));
 }
 
 void InvestorDetailScreen::openLineMenu(const db::InvestorTxn& line) {
@@ -361,6 +458,9 @@ void InvestorDetailScreen::render() {
   if (locked_ || !investor_) {
     bar_->setTitle(s[Txt::investor]);
     list_->hide();
+    details_->hide();
+    calcHead_->hide();
+    calcs_->hide();
     topColumn_->addSpacing(80);
     if (locked_) {
       topColumn_->addWidget(toolsNotAllowedBody(s, top_));
@@ -373,7 +473,21 @@ void InvestorDetailScreen::render() {
     }
     return;
   }
-  list_->show();
+  list_->setVisible(tab_ == 0);
+  details_->setVisible(tab_ == 1);
+  // Below his lines: the saved calculations he was in (at most three rows tall; it scrolls).
+  const int calcCount = calcModel_->rowCount();
+  calcHead_->setVisible(tab_ == 0 && calcCount > 0);
+  calcs_->setVisible(tab_ == 0 && calcCount > 0);
+  calcHead_->setText(keyedText(s, "invCalcHeAppears", "Calculations he was in"));
+  calcHead_->setFont(fontPx(13.5, 800));
+  {
+    QPalette hp = calcHead_->palette();
+    hp.setColor(QPalette::WindowText, sky().ink);
+    calcHead_->setPalette(hp);
+  }
+  calcs_->setFixedHeight(std::min(calcCount, 3) * 60 + 4);
+  calcs_->viewport()->update();
   const db::Investor& inv = *investor_;
   bar_->setTitle(inv.name());
   const qint64 capital = totals_.lines > 0 ? totals_.capitalPaisa : inv.amountPaisa();
@@ -440,11 +554,22 @@ void InvestorDetailScreen::render() {
   auto* hero = new CalcHero(s[Txt::investmentAmount], capital, nullptr, currency_, stats, share, false, top_);
   topColumn_->addWidget(hero);
   topColumn_->addSpacing(10);
-  if (filter_.from || filter_.to) topColumn_->addWidget(periodBand(s));
+  if (tab_ == 0 && (filter_.from || filter_.to)) topColumn_->addWidget(periodBand(s));
   topColumn_->addWidget(moneyButtons(s));
   topColumn_->addSpacing(6);
-  topColumn_->addWidget(calcSectionLabel(keyedText(s, "invTabKhata", "Khata"), nullptr, top_));
+  auto* tabs = new CalcSegmented({SegmentOption{QString(), keyedText(s, "invTabKhata", "Khata"), 0},
+                                  SegmentOption{QString(), s[Txt::details], 1}},
+                                 tab_, [this](const QVariant& v) { setTab(v.toInt()); }, top_);
+  tabs->setObjectName(QStringLiteral("invTabs"));
+  topColumn_->addWidget(tabs);
+  topColumn_->addSpacing(8);
   filterButton_->setCount(filter_.activeCount());
+  if (tab_ == 1) {
+    // The old tab body goes with the scroll area's next widget.
+    details_->setWidget(investorDetailsTab(*container_, s, inv, currency_, details_));
+    paintCanvas(details_->widget());
+    return;
+  }
   if (!allLines_.isEmpty() && filter_.active()) {
     auto* bar = new QWidget(top_);
     bar->setObjectName(QStringLiteral("invShowingBar"));

@@ -11,12 +11,15 @@
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
+#include "core/repos/investor_repo.h"
 #include "core/tools/investor_filters.h"
 #include "features/tools/investor_list_logic.h"
 #include "core/l10n/strings.h"
 
+class QLabel;
 class QListView;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qirvane {
@@ -29,6 +32,9 @@ class WalletFilterButton;
 QString investorTxnLabel(const Strings& s, const QString& kind);
 // The capital the record holds minus what the ledger adds up to (0 without lines).
 qint64 investorCapitalMismatch(const db::Investor& investor, const InvestorTotals& totals);
+// A saved calculation's row: its trimmed name, else its day; then "day · share%".
+QString investorCalcTitle(const InvestorHistoryEntry& entry);
+QString investorCalcSub(const InvestorHistoryEntry& entry);
 
 class InvestorLineDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -40,6 +46,19 @@ class InvestorLineDelegate : public QStyledItemDelegate {
  private:
   const QString* currency_;
   const WatchedListModel<db::InvestorTxn>* model_;
+};
+
+// A saved calculation he took part in: its name or day, the day and his share, his money.
+class InvestorCalcDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  InvestorCalcDelegate(const QString* currency, const WatchedListModel<InvestorHistoryEntry>* model, QObject* parent);
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const QString* currency_;
+  const WatchedListModel<InvestorHistoryEntry>* model_;
 };
 
 class InvestorDetailScreen : public Screen {
@@ -65,6 +84,13 @@ class InvestorDetailScreen : public Screen {
   InvestorPeriod period() const;
   void openFilter();
   void openMenu();
+  // The saved calculations he took part in, newest first.
+  QList<InvestorHistoryEntry> calculations() const { return calcModel_->rows(); }
+  // 0: his khata; 1: his particulars and photos.
+  int tab() const { return tab_; }
+  void setTab(int tab);
+  // Pushes the page of one of his lines.
+  void openLine(const QString& lineId);
   // A line's menu: edit it, or delete it after asking.
   void openLineMenu(const db::InvestorTxn& line);
   // Deletes the line with its wallet legs; answers the refusal shown, empty on success.
@@ -87,6 +113,11 @@ class InvestorDetailScreen : public Screen {
   QWidget* top_;
   QVBoxLayout* topColumn_;
   QListView* list_;
+  QScrollArea* details_;
+  QLabel* calcHead_;
+  QListView* calcs_;
+  WatchedListModel<InvestorHistoryEntry>* calcModel_;
+  std::shared_ptr<BackgroundWatch<QList<InvestorHistoryEntry>>> historyWatch_;
   WatchedListModel<db::InvestorTxn>* model_;
   std::shared_ptr<BackgroundWatch<InvestorBook>> watch_;
   std::optional<db::Investor> investor_;
@@ -98,6 +129,7 @@ class InvestorDetailScreen : public Screen {
   bool loaded_ = false;
   bool locked_ = false;
   bool busy_ = false;
+  int tab_ = 0;
 };
 
 void registerInvestorDetailScreen(ProviderContainer& container);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "core/repos/investor_repo.h"
 #include "core/tools/investor_filters.h"
 #include "core/tools/investor_math.h"
 
@@ -22,6 +23,8 @@ struct InvestorBook {
   InvestorLinesById lines;
 };
 std::function<InvestorBook(sqlite::Connection&)> investorBookQuery(const QString& businessId);
+// The saved calculations he took part in, each share with its calculation, newest first.
+std::function<QList<InvestorHistoryEntry>(sqlite::Connection&)> investorHistoryQuery(const QString& investorId);
 
 // Trimmed, lower-cased: name or shop name contains it, or the phone's digits contain its digits.
 QList<db::Investor> filterInvestors(const QList<db::Investor>& investors, const QString& search);

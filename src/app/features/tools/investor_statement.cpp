@@ -1,10 +1,13 @@
 #include "features/tools/investor_statement.h"
 
+#include <stdexcept>
+
 #include <QRegularExpression>
 
 #include <algorithm>
 
 #include "core/db/app_db.h"
+#include "core/db/long_job.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
@@ -436,6 +439,23 @@ QList<InvestorSheetRow> investorSheetRows(const QList<db::Investor>& investors, 
   return out;
 }
 
+QCoro::Task<QList<InvestorSheetRow>> readInvestorSheetRows(QPointer<ProviderContainer> container, QString businessId,
+                                                           QList<db::Investor> shown, InvestorListFilter filter) {
+  if (!container) throw std::runtime_error("cancelled");
+  auto rows = std::make_shared<QList<InvestorSheetRow>>();
+  auto reading = container->read(dbProvider).runBackgroundRead(
+      [rows, businessId, shown, filter](sqlite::Connection& conn, const LongJobControl&) {
+        const InvestorLinesById lines = investorBookQuery(businessId)(conn).lines;
+        QHash<QString, InvestorFilterRow> byId;
+        for (const auto& i : shown) byId.insert(i.id(), investorFilterRowOf(lines, i));
+        const QList<db::Investor> kept = applyInvestorListFilter<db::Investor>(
+            shown, filter, [&byId](const db::Investor& i) { return byId.value(i.id()); });
+        *rows = investorSheetRows(kept, lines, filter);
+      });
+  co_await reading;
+  co_return *rows;
+}
+
 QStringList investorShowingLabels(const Strings& s, const InvestorListFilter& filter) {
   QStringList out;
   if (filter.workingOnly) out << (*filter.workingOnly ? s[Txt::shopkeeper] : s[Txt::sleepingPartner]);
@@ -444,10 +464,6 @@ QStringList investorShowingLabels(const Strings& s, const InvestorListFilter& fi
 }
 
 namespace {
-QCoro::Task<QByteArray> buildAllTask(ChromeInputs chrome, QString currency, QList<InvestorSheetRow> rows,
-                                     InvestorListFilter filter, QStringList showing, QHash<QString, QString> accounts) {
-  co_return buildAllInvestorsStatementPdfBytes(chrome, currency, rows, filter, showing, accounts);
-}
 QCoro::Task<QByteArray> buildOneTask(ChromeInputs chrome, QList<InvestorCalcRecord> calcs, QString currency,
                                      InvestorTxnFilter filter, db::Investor investor, QList<InvestorTxn> lines,
                                      qint64 totalCapital, QHash<QString, QString> accounts) {
@@ -457,6 +473,22 @@ QCoro::Task<QByteArray> buildOneTask(ChromeInputs chrome, QList<InvestorCalcReco
 bool wantsAccounts(const ChromeInputs& chrome) {
   return chrome.business &&
          pdfDocConfig(chrome.business->settingsJson, QStringLiteral("statement_investor")).istmColAccount;
+}
+// Every line of the business is read behind the progress dialog, on a read connection
+// off the UI thread; the rows are made there too.
+QCoro::Task<QByteArray> readAndBuildAllTask(QPointer<ProviderContainer> container, QString biz, QList<db::Investor> shown,
+                                            InvestorListFilter f, ChromeInputs chrome, QString currency,
+                                            QStringList showing) {
+  auto reading = readInvestorSheetRows(container, biz, shown, f);
+  const auto rows = std::make_shared<QList<InvestorSheetRow>>(co_await reading);
+  if (!container) throw std::runtime_error("cancelled");
+  QHash<QString, QString> accounts;
+  if (wantsAccounts(chrome)) {
+    QList<InvestorTxn> all;
+    for (const auto& r : *rows) all += r.lines;
+    accounts = investorAccountNames(container->read(walletRepoProvider), all);
+  }
+  co_return buildAllInvestorsStatementPdfBytes(chrome, currency, *rows, f, showing, accounts);
 }
 }  // namespace
 
@@ -474,26 +506,15 @@ QCoro::Task<> shareAllInvestorsStatement(QPointer<QWidget> screen, QPointer<Prov
     const InvestorListFilter f = *chosen;
     const auto biz = toolsBusinessOf(*container);
     if (!biz) co_return;
-    const InvestorLinesById lines = investorBookQuery(*biz)(container->read(dbProvider).connection()).lines;
-    // Only investors the screen shows, narrowed again and put in the chosen order.
-    QHash<QString, InvestorFilterRow> byId;
-    for (const auto& i : shown) byId.insert(i.id(), investorFilterRowOf(lines, i));
-    const QList<db::Investor> kept = applyInvestorListFilter<db::Investor>(
-        shown, f, [&byId](const db::Investor& i) { return byId.value(i.id()); });
-    const QList<InvestorSheetRow> rows = investorSheetRows(kept, lines, f);
     const QStringList showing = investorShowingLabels(s, f);
     const QString currency = toolsCurrency(*container);
     auto completing = completeChrome(walletChromeInputs(*container));
     const ChromeInputs chrome = co_await completing;
     if (!screen || !container) co_return;
-    QHash<QString, QString> accounts;
-    if (wantsAccounts(chrome)) {
-      QList<InvestorTxn> all;
-      for (const auto& r : rows) all += r.lines;
-      accounts = investorAccountNames(container->read(walletRepoProvider), all);
-    }
-    std::function<QCoro::Task<QByteArray>()> build = [chrome, currency, rows, f, showing, accounts] {
-      return buildAllTask(chrome, currency, rows, f, showing, accounts);
+    // Every line of the business is read behind the progress dialog, on a read
+    // connection off the UI thread; the rows are made there too.
+    std::function<QCoro::Task<QByteArray>()> build = [container, biz = *biz, shown, f, chrome, currency, showing] {
+      return readAndBuildAllTask(container, biz, shown, f, chrome, currency, showing);
     };
     auto building = runWithProgress<QByteArray>(screen, build, keyedText(s, "invStatement", "Statement"));
     const QByteArray bytes = co_await building;

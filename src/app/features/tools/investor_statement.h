@@ -77,6 +77,10 @@ QByteArray buildAllInvestorsStatementPdfBytes(const pdf::ChromeInputs& chrome, c
 // The rows of the given investors (in their order) with the periods of the filter's dates.
 QList<InvestorSheetRow> investorSheetRows(const QList<db::Investor>& investors, const InvestorLinesById& lines,
                                           const InvestorListFilter& filter);
+// The same rows read from the business's lines on a read connection off the UI thread:
+// the shown investors narrowed again by the filter and put in its order.
+QCoro::Task<QList<InvestorSheetRow>> readInvestorSheetRows(QPointer<ProviderContainer> container, QString businessId,
+                                                           QList<db::Investor> shown, InvestorListFilter filter);
 // What the chosen list filter narrows, in the user's language: the kind of partner, the status.
 QStringList investorShowingLabels(const Strings& s, const InvestorListFilter& filter);
 

@@ -1,0 +1,384 @@
+#include "features/tools/investor_txn_detail_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/db/app_db.h"
+#include "core/db/watch.h"
+#include "core/format/date_format.h"
+#include "core/format/money_format.h"
+#include "core/l10n/language_notifier.h"
+#include "core/l10n/strings.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
+#include "core/prefs/user_prefs.h"
+#include "core/providers/provider_container.h"
+#include "core/repos/investor_repo.h"
+#include "core/repos/money_directions.h"
+#include "core/repos/money_providers.h"
+#include "core/repos/wallet_ops.h"
+#include "core/repos/wallet_repo.h"
+#include "core/sync/request_sync.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/util/async.h"
+#include "core/util/errors.h"
+#include "features/common/snack_bar.h"
+#include "features/tools/investor_kind_words.h"
+#include "features/tools/investor_money_screen.h"
+#include "features/tools/tools_support.h"
+#include "features/wallets/wallet_providers.h"
+#include "features/wallets/wallet_screen_kit.h"
+
+namespace qirvane {
+
+using db::Investor;
+using db::InvestorTxn;
+
+namespace {
+
+void lineInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+  w->setFont(walletFont(px, weight));
+}
+
+// A row of the page; with a tap it shows a chevron and reacts to the mouse.
+class LineRow : public QWidget {
+ public:
+  LineRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+    if (onTap_) setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+}  // namespace
+
+InvestorTxnDetailScreen::InvestorTxnDetailScreen(ProviderContainer& container, Investor investor, QString lineId,
+                                                 QWidget* parent)
+    : Screen(parent), container_(&container), investor_(std::move(investor)), lineId_(std::move(lineId)) {
+  setObjectName(QStringLiteral("InvestorTxnDetailScreen"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("invLineMessage"));
+  message_->setAlignment(Qt::AlignCenter);
+  message_->setWordWrap(true);
+  body_ = new QWidget;
+  body_->setMaximumWidth(760);
+  bodyLayout_ = new QVBoxLayout(body_);
+  bodyLayout_->setContentsMargins(16, 12, 16, 16);
+  bodyLayout_->setSpacing(14);
+  scroll_ = centredScroll(this, body_, QStringLiteral("invLineScroll"));
+  auto* bar = new QWidget;
+  bar->setMaximumWidth(760);
+  auto* al = new QHBoxLayout(bar);
+  al->setContentsMargins(16, 8, 16, 16);
+  al->setSpacing(12);
+  delete_ = new QPushButton(bar);
+  delete_->setObjectName(QStringLiteral("invLineDeleteButton"));
+  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  edit_ = new QPushButton(bar);
+  edit_->setObjectName(QStringLiteral("invLineEditButton"));
+  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
+  for (QPushButton* b : {delete_, edit_}) {
+    b->setMinimumHeight(52);
+    b->setCursor(Qt::PointingHandCursor);
+    al->addWidget(b, 1);
+  }
+  actions_ = centredBody(this, bar);
+  connect(delete_, &QPushButton::clicked, this, &InvestorTxnDetailScreen::remove);
+  connect(edit_, &QPushButton::clicked, this, &InvestorTxnDetailScreen::edit);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(message_, 1);
+  l->addWidget(scroll_, 1);
+  l->addWidget(actions_);
+  redrawOnToolsInputs(this, container);
+  watch_ = container.read(investorRepoProvider).watchTxns(investor_.id());
+  watch_->listen(this, [this](const QList<InvestorTxn>& rows) {
+    emitted_ = true;
+    line_.reset();
+    for (const InvestorTxn& t : rows)
+      if (t.id() == lineId_) {
+        line_ = t;
+        break;
+      }
+    scheduleRender();
+  });
+  scheduleRender();
+}
+
+InvestorTxnDetailScreen::~InvestorTxnDetailScreen() = default;
+
+QWidget* InvestorTxnDetailScreen::group(const QString& name) {
+  auto* g = new QWidget(body_);
+  g->setObjectName(name);
+  g->setAttribute(Qt::WA_StyledBackground, true);
+  g->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                       .arg(name, sky().card.name(), sky().line.name()));
+  auto* gl = new QVBoxLayout(g);
+  gl->setContentsMargins(0, 4, 0, 4);
+  gl->setSpacing(0);
+  bodyLayout_->addWidget(g);
+  return g;
+}
+
+void InvestorTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
+                                     std::function<void()> onTap, const QString& key) {
+  const SkyTokens& t = sky();
+  auto* gl = static_cast<QVBoxLayout*>(g->layout());
+  if (gl->count() > 0) {
+    auto* rule = new QWidget(g);
+    rule->setFixedHeight(1);
+    rule->setAttribute(Qt::WA_StyledBackground, true);
+    rule->setStyleSheet(QStringLiteral("background: %1; margin-left: 48px;").arg(t.line.name()));
+    gl->addWidget(rule);
+  }
+  const bool tappable = bool(onTap);
+  auto* row = new LineRow(std::move(onTap), g);
+  if (!key.isEmpty()) row->setObjectName(key);
+  row->setMinimumHeight(48);
+  auto* rl = new QHBoxLayout(row);
+  rl->setContentsMargins(14, 8, 14, 8);
+  rl->setSpacing(10);
+  auto* i = new QLabel(row);
+  i->setPixmap(IconRegistry::pixmap(icon, 20, t.muted, 2.0));
+  i->setFixedSize(22, 22);
+  auto* l = new QLabel(label, row);
+  lineInk(l, t.muted, 13);
+  auto* v = new QLabel(value, row);
+  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  v->setWordWrap(true);
+  v->setTextInteractionFlags(tappable ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+  lineInk(v, t.ink, 14, 700);
+  rl->addWidget(i);
+  rl->addWidget(l);
+  rl->addWidget(v, 1);
+  if (tappable) {
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, 2.0));
+    rl->addWidget(chevron);
+  }
+  gl->addWidget(row);
+  rowTexts_ << label + QStringLiteral(": ") + value;
+}
+
+// The accounts its money went through; lines that move no money say so.
+void InvestorTxnDetailScreen::accounts(const Strings& s, const InvestorTxn& line, const QString& currency) {
+  QWidget* money = group(QStringLiteral("invLineAccounts"));
+  if (!investorWalletDirectionOf(line.kind())) {
+    addRow(money, QStringLiteral("outlined/info"), s[Txt::account],
+           keyedText(s, "invNoAccountWhy", "This does not touch Cash & Bank"), {}, QStringLiteral("invNoAccountWhy"));
+    return;
+  }
+  const QList<db::WalletTransaction> legs =
+      WalletOps(container_->read(dbProvider)).liveLegsFor(QStringLiteral("investor"), line.id());
+  if (legs.isEmpty()) {
+    addRow(money, QStringLiteral("outlined/block"), s[Txt::account], keyedText(s, "invNoAccount", "No account"), {},
+           QStringLiteral("invNoAccount"));
+    return;
+  }
+  WalletRepo& wallets = container_->read(walletRepoProvider);
+  for (const db::WalletTransaction& leg : legs) {
+    const auto w = wallets.getWallet(leg.walletId());
+    QString icon = QStringLiteral("outlined/account_balance_wallet");
+    if (w && w->kind() == u"cash") icon = QStringLiteral("outlined/payments");
+    else if (w && w->kind() == u"bank") icon = QStringLiteral("outlined/account_balance");
+    else if (w && w->kind() == u"mobile_wallet") icon = QStringLiteral("outlined/smartphone");
+    const QString label = legs.size() == 1 ? s[Txt::account] : formatPaisa(leg.amountPaisa(), currency);
+    std::function<void()> tap;
+    if (w)
+      tap = [walletId = w->id(), legId = leg.id()] {
+        AppRouter::instance().pushLocation(QStringLiteral("/wallet/") + walletId + QStringLiteral("?tx=") + legId);
+      };
+    addRow(money, icon, label, w ? walletOneLine(s, *w) : QStringLiteral("\u2014"), tap,
+           QStringLiteral("invLineLeg_") + leg.id());
+  }
+}
+
+void InvestorTxnDetailScreen::rebuild() {
+  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  rowTexts_.clear();
+  if (!line_ || !container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  const SkyTokens& t = sky();
+  const InvestorTxn& r = *line_;
+  const QString cur = toolsCurrency(*container_);
+  const QString kind = r.kind();
+  const qint64 amount = r.amountPaisa();
+  // The hero: the colour carries the line's effect.
+  const QColor colour = investorKindColor(kind, amount);
+  auto* head = new QWidget(body_);
+  head->setObjectName(QStringLiteral("invLineHero"));
+  head->setAttribute(Qt::WA_StyledBackground, true);
+  QColor fill = colour;
+  fill.setAlphaF(0.09f);
+  QColor edge = colour;
+  edge.setAlphaF(0.35f);
+  head->setStyleSheet(QStringLiteral("#invLineHero { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                          .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+  auto* hl = new QVBoxLayout(head);
+  hl->setContentsMargins(16, 16, 16, 16);
+  hl->setSpacing(6);
+  auto* tile = new QLabel(head);
+  tile->setFixedSize(44, 44);
+  tile->setAlignment(Qt::AlignCenter);
+  QColor tileFill = colour;
+  tileFill.setAlphaF(0.15f);
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tileFill.name(QColor::HexArgb)));
+  tile->setPixmap(IconRegistry::pixmap(investorKindIcon(kind), 24, colour, 2.0));
+  hl->addWidget(tile, 0, Qt::AlignHCenter);
+  const QString figureText = formatPaisa(amount < 0 ? -amount : amount, cur);
+  auto* figure = new QLabel(figureText, head);
+  figure->setObjectName(QStringLiteral("invLineAmount"));
+  figure->setAlignment(Qt::AlignCenter);
+  // Large, and smaller when a long figure would not fit the narrow page.
+  lineInk(figure, colour, figureText.size() > 16 ? 22 : 30, 800);
+  hl->addWidget(figure);
+  auto* label = new QLabel(investorKindLabel(s, kind), head);
+  label->setObjectName(QStringLiteral("invLineKind"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  lineInk(label, t.ink, 15, 700);
+  hl->addWidget(label);
+  bodyLayout_->addWidget(head);
+
+  QWidget* rows = group(QStringLiteral("invLineFacts"));
+  addRow(rows, QStringLiteral("outlined/person_outline"), s[Txt::investor], investor_.name());
+  addRow(rows, QStringLiteral("outlined/event"), s[Txt::date], formatDate(r.txDate()));
+  addRow(rows, QStringLiteral("outlined/category"), s[Txt::kind], investorKindLabel(s, kind));
+  const QString note = r.note().value_or(QString()).trimmed();
+  if (!note.isEmpty()) addRow(rows, QStringLiteral("outlined/note_alt"), s[Txt::note], note);
+  if (r.splitShareId() && !r.splitShareId()->isEmpty()) {
+    QPointer<InvestorTxnDetailScreen> self(this);
+    addRow(rows, QStringLiteral("outlined/pie_chart"), keyedText(s, "invFromCalc", "From a calculation"), s[Txt::view],
+           [self] { if (self) self->openSplit(); }, QStringLiteral("invFromCalc"));
+  }
+  addRow(rows, QStringLiteral("outlined/schedule"), s[Txt::addedOn], formatDate(r.createdAt()));
+  accounts(s, r, cur);
+  bodyLayout_->addStretch(1);
+}
+
+void InvestorTxnDetailScreen::render() {
+  if (!container_) return;
+  const Strings& s = *container_->read(stringsProvider);
+  paintCanvas(this);
+  bar_->retheme();
+  bar_->setTitle(s[Txt::entryDetails]);
+  lineInk(message_, sky().muted, 15);
+  locked_ = !toolsAllowed(*container_);
+  if (lockedBody_) {
+    lockedBody_->deleteLater();
+    lockedBody_ = nullptr;
+  }
+  const bool shown = !locked_ && line_.has_value();
+  message_->setVisible(!shown && !locked_);
+  scroll_->setVisible(shown);
+  actions_->setVisible(shown);
+  if (locked_) {
+    lockedBody_ = toolsNotAllowedBody(s, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, lockedBody_, 1);
+  }
+  // Nothing before the first read; afterwards a line that is not there was deleted.
+  message_->setText(emitted_ && !line_ ? s[Txt::apDeleted] : QString());
+  rebuild();
+  if (!shown) return;
+  delete_->setText(s[Txt::deleteAction]);
+  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
+  delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(money().negative.name()));
+  edit_->setText(s[Txt::cbEditEntry]);
+  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
+  delete_->setEnabled(!busy_);
+  edit_->setEnabled(!busy_);
+}
+
+void InvestorTxnDetailScreen::edit() {
+  if (busy_ || !line_ || locked_) return;
+  const InvestorTxnKind kind = investorTxnKindOf(line_->kind()).value_or(InvestorTxnKind::adjust);
+  // The page redraws from the watched lines after a save; the answer is not needed.
+  spawn([](QPointer<QWidget> self, Investor who, InvestorTxnKind k, InvestorTxn line) -> QCoro::Task<> {
+    auto run = openInvestorMoney(self, std::move(who), k, std::move(line));
+    co_await run;
+  }(this, investor_, kind, *line_), this, QStringLiteral("investor line edit"));
+}
+
+bool InvestorTxnDetailScreen::openSplit() {
+  if (!container_ || !line_ || !line_->splitShareId()) return false;
+  const auto share = container_->read(investorRepoProvider).shareOf(*line_->splitShareId());
+  if (!share) return false;
+  AppRouter::instance().pushLocation(QStringLiteral("/tools/profit-split/") + share->splitId());
+  return true;
+}
+
+void InvestorTxnDetailScreen::remove() {
+  if (busy_ || !line_ || locked_) return;
+  spawn(removeTask(this), this, QStringLiteral("investor line delete"));
+}
+
+QString InvestorTxnDetailScreen::removeNow() {
+  if (!container_ || !line_) return {};
+  const Strings& s = *container_->read(stringsProvider);
+  try {
+    InvestorRepo& repo = container_->read(investorRepoProvider);
+    repo.deleteTxn(*line_, repo.getInvestor(investor_.id()).value_or(investor_), toolsActor());
+    requestSync(*container_, this);
+    return {};
+  } catch (const InvestorCapitalNegative&) {
+    return keyedText(s, "invCantTrash",
+                     "Delete the later lines first \u2014 without this line, his money in the shop goes below zero.");
+  } catch (const std::exception& e) {
+    return s[Txt::somethingWentWrong] + QStringLiteral(": ") + errorText(e);
+  }
+}
+
+QCoro::Task<> InvestorTxnDetailScreen::removeTask(QPointer<InvestorTxnDetailScreen> self) {
+  if (!self || !self->container_ || !self->line_) co_return;
+  const Strings& s = *self->container_->read(stringsProvider);
+  auto asking = confirmDialog(self,
+                              keyedText(s, "invDeleteLineBody", "What it added or removed goes back \u2014 Cash & Bank too."),
+                              keyedText(s, "invDeleteLineQ", "Delete this line?"), s[Txt::deleteAction], s[Txt::cancel]);
+  const bool yes = co_await asking;
+  if (!yes || !self || !self->line_ || self->busy_) co_return;
+  self->busy_ = true;
+  self->renderNow();
+  const QString refused = self->removeNow();
+  self->busy_ = false;
+  if (!refused.isEmpty()) {
+    self->scheduleRender();
+    showSnack(self, refused, SnackOptions{std::nullopt, true, {}});
+    co_return;
+  }
+  showSnack(self, s[Txt::apDeleted]);
+  closeWalletPage(self);
+}
+
+QCoro::Task<> openInvestorTxnDetail(QPointer<QWidget> context, Investor investor, QString lineId) {
+  if (!context) co_return;
+  ProviderContainer* c = providerContainerOf(context);
+  NavStack* stack = NavStack::of(context);
+  if (!c || !stack) co_return;
+  auto* page = new InvestorTxnDetailScreen(*c, std::move(investor), std::move(lineId), stack);
+  auto slot = stack->pushPage(page, QStringLiteral("InvestorTxnDetailScreen"));
+  auto waiting = awaitNavResult(slot);
+  co_await waiting;
+}
+
+}  // namespace qirvane
