@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/db/sqlite/sqlite.h"
 #include "core/db/watch.h"
 #include "core/repos/wallet_legs.h"
 #include "db/tables/investor_txns.h"
@@ -150,6 +151,8 @@ class InvestorRepo {
                           const QList<db::ProfitSplitShare>& shares, const db::ProfitSplit& split);
   void deleteSplit(const db::ProfitSplit& split, const QString& actorUserId);
   std::shared_ptr<Watch<QList<InvestorHistoryEntry>>> watchInvestorHistory(const QString& investorId);
+  // The same read on a given connection (a worker's own, off the UI thread).
+  static QList<InvestorHistoryEntry> investorHistoryOn(sqlite::Connection& c, const QString& investorId);
 
  private:
   void rebuildCapital(const db::Investor& investor, const std::optional<QString>& aboutTxnId = std::nullopt);

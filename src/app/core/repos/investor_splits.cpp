@@ -154,9 +154,11 @@ void InvestorRepo::deleteSplit(const ProfitSplit& split, const QString& actorUse
 
 std::shared_ptr<Watch<QList<InvestorHistoryEntry>>> InvestorRepo::watchInvestorHistory(const QString& investorId) {
   AppDb* db = &db_;
-  return db_.watch<QList<InvestorHistoryEntry>>([db, investorId] {
-    auto s = db->connection().prepare(
-        QStringLiteral("SELECT sh.*, sp.id AS \"sp.id\", sp.created_at AS \"sp.created_at\", sp.created_by AS "
+  return db_.watch<QList<InvestorHistoryEntry>>([db, investorId] { return investorHistoryOn(db->connection(), investorId); });
+}
+
+QList<InvestorHistoryEntry> InvestorRepo::investorHistoryOn(sqlite::Connection& c, const QString& investorId) {
+  auto s = c.prepare(QStringLiteral("SELECT sh.*, sp.id AS \"sp.id\", sp.created_at AS \"sp.created_at\", sp.created_by AS "
                        "\"sp.created_by\", sp.updated_at AS \"sp.updated_at\", sp.server_updated_at AS "
                        "\"sp.server_updated_at\", sp.deleted_at AS \"sp.deleted_at\", sp.deleted_by AS "
                        "\"sp.deleted_by\", sp.business_id AS \"sp.business_id\", sp.note AS \"sp.note\", "
@@ -165,15 +167,14 @@ std::shared_ptr<Watch<QList<InvestorHistoryEntry>>> InvestorRepo::watchInvestorH
                        "\"sp.calculated_at\" FROM profit_split_shares sh JOIN profit_splits sp ON sp.id = sh.split_id "
                        "AND sp.deleted_at IS NULL WHERE sh.investor_id = ? AND sh.deleted_at IS NULL ORDER BY "
                        "sp.calculated_at DESC, sp.id DESC"));
-    s->bind(1, investorId);
-    QList<InvestorHistoryEntry> out;
-    if (!s->step()) return out;
-    ProfitSplitSharesTable::Reader shares(*s);
-    ProfitSplitsTable::Reader splits(*s, QStringLiteral("sp"));
-    do out.append({shares.read(), splits.read()});
-    while (s->step());
-    return out;
-  });
+  s->bind(1, investorId);
+  QList<InvestorHistoryEntry> out;
+  if (!s->step()) return out;
+  ProfitSplitSharesTable::Reader shares(*s);
+  ProfitSplitsTable::Reader splits(*s, QStringLiteral("sp"));
+  do out.append({shares.read(), splits.read()});
+  while (s->step());
+  return out;
 }
 
 }  // namespace qirvane

@@ -10,26 +10,7 @@
 namespace qirvane {
 
 std::function<QList<InvestorHistoryEntry>(sqlite::Connection&)> investorHistoryQuery(const QString& investorId) {
-  return [investorId](sqlite::Connection& conn) {
-    auto s = conn.prepare(
-        QStringLiteral("SELECT sh.*, sp.id AS \"sp.id\", sp.created_at AS \"sp.created_at\", sp.created_by AS "
-                       "\"sp.created_by\", sp.updated_at AS \"sp.updated_at\", sp.server_updated_at AS "
-                       "\"sp.server_updated_at\", sp.deleted_at AS \"sp.deleted_at\", sp.deleted_by AS "
-                       "\"sp.deleted_by\", sp.business_id AS \"sp.business_id\", sp.note AS \"sp.note\", "
-                       "sp.profit_paisa AS \"sp.profit_paisa\", sp.work_total_paisa AS \"sp.work_total_paisa\", "
-                       "sp.total_capital_paisa AS \"sp.total_capital_paisa\", sp.calculated_at AS "
-                       "\"sp.calculated_at\" FROM profit_split_shares sh JOIN profit_splits sp ON sp.id = sh.split_id "
-                       "AND sp.deleted_at IS NULL WHERE sh.investor_id = ? AND sh.deleted_at IS NULL ORDER BY "
-                       "sp.calculated_at DESC, sp.id DESC"));
-    s->bind(1, investorId);
-    QList<InvestorHistoryEntry> out;
-    if (!s->step()) return out;
-    db::ProfitSplitSharesTable::Reader shares(*s);
-    db::ProfitSplitsTable::Reader splits(*s, QStringLiteral("sp"));
-    do out.append({shares.read(), splits.read()});
-    while (s->step());
-    return out;
-  };
+  return [investorId](sqlite::Connection& conn) { return InvestorRepo::investorHistoryOn(conn, investorId); };
 }
 
 std::function<InvestorBook(sqlite::Connection&)> investorBookQuery(const QString& businessId) {
