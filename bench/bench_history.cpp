@@ -11,7 +11,7 @@
 // - History/Pdf1000 and History/Pdf5000: the history PDF as the export makes it (rows,
 //   khatas and customers read, the table drawn off the UI thread);
 // - Approvals/Queue2000: the approvals queue of 2,000 pending staff actions opened until
-//   its collapsed cards are shown;
+//   its collapsed cards are shown (read, merged and worked out on a worker);
 // - Trash/Open10000 and Trash/Filter: the trash of 10,000 rows over customers, khatas,
 //   entries and products opened until painted, and a kind filter applied to it.
 #include <QApplication>
@@ -317,7 +317,7 @@ void approvalsQueue(benchmark::State& state) {
   bench::TurnTimer turns;
   int cards = 0;
   for (auto _ : state) {
-    // The build is a turn of its own: the screen reads and collapses the queue there.
+    // The build is a turn of its own; the cards are read, merged and worked out on a worker.
     turns.start();
     auto screen = std::make_unique<ApprovalsScreen>(*g_shop.container, false);
     screen->resize(1280, 800);

@@ -472,5 +472,35 @@ TEST(ApprovalCollapse, GroupsFoldIntoOneCard) {
   EXPECT_TRUE(collapsePendingApprovals({}).isEmpty());
 }
 
+TEST(ApprovalCollapse, OnePassGroupsMatchEachCardsGroup) {
+  // newest first: two records' edits interleaved, a bulk, another member's edit of the
+  // same khata, and rows that never merge
+  const QList<db::ActionApproval> list{row("9", "khata_edit", "khatas", "K", "c"),
+                                       row("8", "entry_edit", "entries", "E", "e2"),
+                                       row("7", "product_delete", "products", "P1", R"({"bulk":"b"})"),
+                                       row("6", "khata_edit", "khatas", "K", "x", "n"),
+                                       row("5", "x_add", "call_logs", "T"),
+                                       row("4", "khata_edit", "khatas", "K", "b"),
+                                       row("3", "product_delete", "products", "P2", R"({"bulk":"b"})"),
+                                       row("2", "entry_edit", "entries", "E", "e1"),
+                                       row("1", "x_add", "call_logs", "T")};
+  const auto groups = approvalGroupsOf(list);
+  const auto ids = [](const QList<db::ActionApproval>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << r.id();
+    return out;
+  };
+  EXPECT_EQ(ids(groups.value(approvalGroupKey(list[0]))), QStringList({"4", "9"}));
+  EXPECT_EQ(ids(groups.value(approvalGroupKey(list[2]))), QStringList({"3", "7"}));
+  // Every card, merged ones included, finds the group the per-card search gives.
+  for (const auto& card : collapsePendingApprovals(list)) {
+    if (!approvalCollapsible(card)) {
+      EXPECT_FALSE(groups.contains(approvalGroupKey(card))) << card.id().toStdString();
+      continue;
+    }
+    EXPECT_EQ(ids(groups.value(approvalGroupKey(card))), ids(approvalGroupRows(list, card))) << card.id().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace qirvane

@@ -172,6 +172,13 @@ QList<db::ActionApproval> approvalGroupRows(const QList<db::ActionApproval>& lis
   return out;
 }
 
+QHash<QString, QList<db::ActionApproval>> approvalGroupsOf(const QList<db::ActionApproval>& list) {
+  QHash<QString, QList<db::ActionApproval>> out;
+  for (auto it = list.crbegin(); it != list.crend(); ++it)
+    if (approvalCollapsible(*it)) out[approvalGroupKey(*it)].append(*it);
+  return out;
+}
+
 }  // namespace qirvane
 
 #include "core/db/queries/social_queries.h"

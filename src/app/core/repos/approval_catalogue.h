@@ -3,6 +3,7 @@
 // which table each action type acts on (the only tables a rejection may touch), and
 // the pure rules that fold a member's pending requests on one row (or one batch) into
 // one card that is decided as a whole.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,5 +35,8 @@ std::optional<QString> collapsedUndoJson(const QList<db::ActionApproval>& member
 // list: a business's pending requests, newest first.
 QList<db::ActionApproval> collapsePendingApprovals(const QList<db::ActionApproval>& list);
 QList<db::ActionApproval> approvalGroupRows(const QList<db::ActionApproval>& list, const db::ActionApproval& row);
+// Every group of list (newest first) in one pass: group key -> its requests, oldest
+// first, as approvalGroupRows gives them for a collapsible row.
+QHash<QString, QList<db::ActionApproval>> approvalGroupsOf(const QList<db::ActionApproval>& list);
 
 }  // namespace qirvane

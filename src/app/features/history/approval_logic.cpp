@@ -12,14 +12,24 @@
 #include "core/db/query.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/db/sqlite/sqlite.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/logs/history_wording.h"
 #include "core/nav/route_table.h"
 #include "core/repos/loan_repo.h"
 #include "core/repos/repo_base.h"
+#include "core/repos/wallet_ids.h"
 #include "core/repos/wallet_repo.h"
+#include "db/tables/action_approvals.h"
+#include "db/tables/entries.h"
 #include "db/tables/expense_categories.h"
+#include "db/tables/expenses.h"
+#include "db/tables/khatas.h"
+#include "db/tables/loan_people.h"
+#include "db/tables/parties.h"
+#include "db/tables/products.h"
+#include "db/tables/wallets.h"
 #include "features/expenses/expense_category_vocab.h"
 #include "l10n/text_fields.h"
 
@@ -40,6 +50,14 @@ std::optional<qint64> approvalNumberAt(const QJsonObject& o, const char* key) {
   return qint64(std::trunc(v.toDouble()));
 }
 
+// A row by its id, trashed rows too.
+template <typename Table>
+std::optional<typename Table::Row> rowOn(sqlite::Connection& c, const QString& id) {
+  static const QString sql =
+      QStringLiteral("SELECT * FROM ") + QString::fromLatin1(Table::definition().sqlName) + QStringLiteral(" WHERE id = ? LIMIT 1");
+  return query::queryOne<Table>(c, sql, id);
+}
+
 std::optional<qint64> approvalStepValue(const std::optional<QString>& undo) {
   const auto o = approvalUndoObject(undo);
   if (!o) return std::nullopt;
@@ -55,36 +73,38 @@ bool approvalIsWholeLoanList(const db::ActionApproval& a) {
          a.targetRowId().startsWith(QLatin1String("loan-board-"));
 }
 
-ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::ActionApproval& a) {
-  Phase1Queries q(db);
+ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a) {
   ApprovalContext ctx;
   const QString& id = a.targetRowId();
   const auto khataAndParty = [&](const QString& khataId) {
-    const auto khata = q.getKhata(khataId);
+    const auto khata = rowOn<db::KhatasTable>(c, khataId);
     if (!khata) return;
     ctx.khataNo = noLabel(*khata);
-    if (const auto party = q.getParty(khata->partyId())) ctx.name = party->name();
+    if (const auto party = rowOn<db::PartiesTable>(c, khata->partyId())) ctx.name = party->name();
   };
   if (a.actionType() == u"document_generate") {
     const QString& kind = a.targetTable();
     if (kind == u"invoice") {
-      const auto entry = q.getEntry(id);
+      const auto entry = rowOn<db::EntriesTable>(c, id);
       if (!entry) return {};
       khataAndParty(entry->khataId());
       ctx.amountPaisa = entry->amountPaisa();
     } else if (kind == u"statement_khata" || kind == u"entry_invoice") {
       khataAndParty(id);
     } else if (kind == u"statement_person" || kind == u"statement_supplier") {
-      if (const auto party = q.getParty(id)) ctx.name = party->name();
+      if (const auto party = rowOn<db::PartiesTable>(c, id)) ctx.name = party->name();
     } else if (kind == u"statement_wallet") {
-      WalletRepo wallets(db);
-      if (const auto w = wallets.getWallet(id))
-        ctx.name = wallets.defaultCashWalletId(a.businessId()) == w->id() ? QStringLiteral("Cash in hand") : w->name();
+      if (const auto w = rowOn<db::WalletsTable>(c, id)) {
+        // The drawer wallet stands for the cash while it lives, else the cash wallet.
+        const auto drawer = rowOn<db::WalletsTable>(c, drawerWalletIdFor(a.businessId()));
+        const QString cash = drawer && !drawer->deletedAt() ? drawer->id() : cashWalletIdFor(a.businessId());
+        ctx.name = cash == w->id() ? QStringLiteral("Cash in hand") : w->name();
+      }
     } else if (kind == u"statement_wallets") {
       ctx.name = QStringLiteral("All accounts");
     } else if (kind == u"statement_loan") {
       if (approvalIsWholeLoanList(a)) ctx.name = a.summary().value_or(QStringLiteral("All loans"));
-      else if (const auto person = LoanRepo(db).getPerson(id)) ctx.name = person->name();
+      else if (const auto person = rowOn<db::LoanPeopleTable>(c, id)) ctx.name = person->name();
     } else if (kind == u"stock_report") {
       ctx.name = QStringLiteral("Whole shop");
     } else if (kind == u"buy_list") {
@@ -96,7 +116,7 @@ ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::Ac
   }
   const QString& table = a.targetTable();
   if (table == u"entries") {
-    const auto entry = q.getEntry(id);
+    const auto entry = rowOn<db::EntriesTable>(c, id);
     if (!entry) return {};
     khataAndParty(entry->khataId());
     ctx.amountPaisa = entry->amountPaisa();
@@ -107,21 +127,57 @@ ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::Ac
   } else if (table == u"khatas") {
     khataAndParty(id);
   } else if (table == u"parties") {
-    if (const auto party = q.getParty(id)) ctx.name = party->name();
+    if (const auto party = rowOn<db::PartiesTable>(c, id)) ctx.name = party->name();
   } else if (table == u"products") {
-    if (const auto product = Phase5Queries(db).getProduct(id)) ctx.name = product->name();
+    if (const auto product = rowOn<db::ProductsTable>(c, id)) ctx.name = product->name();
   } else if (table == u"expenses") {
-    const auto expense = q.getExpense(id);
+    const auto expense = rowOn<db::ExpensesTable>(c, id);
     if (!expense) return {};
     std::optional<db::ExpenseCategory> category;
     if (expense->categoryId())
       category = query::queryOne<db::ExpenseCategoriesTable>(
-          db.connection(), QStringLiteral("SELECT * FROM expense_categories WHERE id = ?"), *expense->categoryId());
+          c, QStringLiteral("SELECT * FROM expense_categories WHERE id = ?"), *expense->categoryId());
     if (category) ctx.name = expCatLabel(s, *category);
     else if (const QString free = expense->category().value_or(QString()).trimmed(); !free.isEmpty()) ctx.name = free;
     ctx.amountPaisa = expense->amountPaisa();
   }
   return ctx;
+}
+
+ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::ActionApproval& a) {
+  return resolveApprovalContext(db.connection(), s, a);
+}
+
+QList<db::ActionApproval> pendingApprovalsOn(sqlite::Connection& c, const QString& businessId) {
+  return query::queryList<db::ActionApprovalsTable>(c,
+                                                    QStringLiteral("SELECT * FROM action_approvals WHERE business_id = ? AND status = 'pending' AND "
+                                                                   "deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
+                                                    businessId);
+}
+
+QList<db::ActionApproval> decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit, const QDateTime& now) {
+  return query::queryList<db::ActionApprovalsTable>(
+      c,
+      QStringLiteral("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'rejected') AND decided_at > ? AND "
+                     "deleted_at IS NULL ORDER BY decided_at DESC, created_at DESC LIMIT ?"),
+      businessId, now.toSecsSinceEpoch() - 2'592'000, qint64(limit));
+}
+
+bool anyApprovalOn(sqlite::Connection& c, const QString& businessId) {
+  return query::scalarOpt<QString>(c, QStringLiteral("SELECT id FROM action_approvals WHERE business_id = ? LIMIT 1"), businessId).has_value();
+}
+
+QHash<QString, QString> approvalMemberNamesOn(sqlite::Connection& c, const QString& businessId) {
+  QHash<QString, QString> out;
+  auto st = c.prepare(QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND deleted_at IS NULL"));
+  st->bind(1, businessId);
+  while (st->step()) {
+    const auto doc = QJsonDocument::fromJson(st->optText(1).value_or(QString()).toUtf8());
+    if (!doc.isObject()) continue;
+    const auto name = doc.object().value(QStringLiteral("_name"));
+    if (name.isString() && !name.toString().isEmpty()) out[st->text(0)] = name.toString();
+  }
+  return out;
 }
 
 QString approvalDocLabel(const QString& kind) {

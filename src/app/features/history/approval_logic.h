@@ -17,6 +17,10 @@ namespace qirvane {
 
 class AppDb;
 
+namespace sqlite {
+class Connection;
+}
+
 struct ApprovalContext {
   std::optional<QString> name;
   std::optional<QString> khataNo;
@@ -29,6 +33,15 @@ struct ApprovalContext {
 
 // Reads what the approval touched (trashed rows too); missing rows leave fields out.
 ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::ActionApproval& a);
+ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a);
+
+// The screens' reads on a worker's connection: the business's pending requests (newest
+// first), the decisions of the 30 days before now (newest first, at most limit), whether
+// the business ever had an approval, and the members' names kept in their permissions.
+QList<db::ActionApproval> pendingApprovalsOn(sqlite::Connection& c, const QString& businessId);
+QList<db::ActionApproval> decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit, const QDateTime& now);
+bool anyApprovalOn(sqlite::Connection& c, const QString& businessId);
+QHash<QString, QString> approvalMemberNamesOn(sqlite::Connection& c, const QString& businessId);
 // The fixed label of a document kind ("Invoice / receipt", "Statement", ... "Document").
 QString approvalDocLabel(const QString& kind);
 QString approvalTitle(const Strings& s, const db::ActionApproval& a, const ApprovalContext& ctx);

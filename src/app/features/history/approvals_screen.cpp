@@ -11,11 +11,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/background_watch.h"
 #include "core/db/queries/social_queries.h"
 #include "core/format/date_format.h"
 #include "core/format/money_format.h"
@@ -300,7 +302,7 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     QScrollBar* b = list_->verticalScrollBar();
-    if (history_ && b->maximum() - b->value() < 400 && raw_.size() >= limit_) {
+    if (history_ && b->maximum() - b->value() < 400 && rawCount_ >= limit_) {
       limit_ += 100;
       rewatch();
     }
@@ -333,6 +335,40 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
   scheduleRender();
 }
 
+namespace {
+
+// The screen's cards, read and worked out on a worker's connection.
+ApprovalCardsRun approvalCardsOn(sqlite::Connection& c, const Strings& s, const QString& biz, bool history, int limit,
+                                 const QDateTime& now) {
+  ApprovalCardsRun run;
+  const QList<db::ActionApproval> raw = history ? decidedApprovalsOn(c, biz, limit, now) : pendingApprovalsOn(c, biz);
+  run.rawCount = raw.size();
+  const QList<db::ActionApproval> merged = history ? raw : collapsePendingApprovals(raw);
+  if (merged.isEmpty()) {
+    if (!history) run.anyEver = anyApprovalOn(c, biz);
+    return run;
+  }
+  run.names = approvalMemberNamesOn(c, biz);
+  QSet<QString> members;
+  const QHash<QString, QList<db::ActionApproval>> groups = history ? QHash<QString, QList<db::ActionApproval>>() : approvalGroupsOf(raw);
+  run.cards.reserve(merged.size());
+  for (const auto& a : merged) {
+    if (!members.contains(a.employeeId())) {
+      members.insert(a.employeeId());
+      run.memberIds << a.employeeId();
+    }
+    ApprovalCardItem item(a);
+    item.memberName = run.names.value(a.employeeId());
+    item.history = history;
+    if (!history) item.groupRows = approvalCollapsible(a) ? groups.value(approvalGroupKey(a)) : QList<db::ActionApproval>{a};
+    item.ctx = resolveApprovalContext(c, s, a);
+    run.cards << item;
+  }
+  return run;
+}
+
+}  // namespace
+
 bool ApprovalsScreen::allowed() const {
   // Without an account there is nothing to decide (and no session to ask).
   return container_ && !businessId_.isEmpty() && approvalsOwnerSession(container_->read(appModeProvider).value());
@@ -341,11 +377,19 @@ bool ApprovalsScreen::allowed() const {
 void ApprovalsScreen::rewatch() {
   watch_.reset();
   if (!container_ || businessId_.isEmpty() || !allowed()) return;
-  AppDb& db = container_->read(dbProvider);
-  Phase4ReportQueries q(db);
-  watch_ = history_ ? q.watchDecidedApprovals(businessId_, limit_) : q.watchPendingApprovalsRaw(businessId_);
-  watch_->listen(this, [this](const QList<db::ActionApproval>& rows) {
-    raw_ = rows;
+  const QString biz = businessId_;
+  const bool history = history_;
+  const int limit = limit_;
+  const QDateTime now = qirvane::now();
+  const Strings* s = &currentStrings();
+  watch_ = container_->read(dbProvider).watchInBackground<ApprovalCardsRun>(
+      [biz, history, limit, now, s](sqlite::Connection& c) { return approvalCardsOn(c, *s, biz, history, limit, now); });
+  watch_->listen(this, [this](const ApprovalCardsRun& run) {
+    rawCount_ = run.rawCount;
+    all_ = run.cards;
+    memberIds_ = run.memberIds;
+    names_ = run.names;
+    if (run.anyEver && !hadAny_) hadAny_ = run.anyEver;
     loaded_ = true;
     rebuildCards();
   });
@@ -353,39 +397,23 @@ void ApprovalsScreen::rewatch() {
 
 void ApprovalsScreen::rebuildCards() {
   if (!container_) return;
-  AppDb& db = container_->read(dbProvider);
-  const Strings& s = currentStrings();
-  const QList<db::ActionApproval> merged = history_ ? raw_ : collapsePendingApprovals(raw_);
-  if (merged.isEmpty()) {
-    memberIds_.clear();
-    names_.clear();
-    if (!history_ && !hadAny_) hadAny_ = Phase4ReportQueries(db).hasAnyApproval(businessId_);
-  } else {
-    names_ = Phase4ReportQueries(db).memberNames(businessId_);
-    memberIds_.clear();
-    for (const auto& a : merged)
-      if (!memberIds_.contains(a.employeeId())) memberIds_ << a.employeeId();
+  QList<db::ActionApproval> merged;
+  merged.reserve(all_.size());
+  QHash<QString, qsizetype> at;
+  for (qsizetype i = 0; i < all_.size(); ++i) {
+    merged << all_[i].approval;
+    at.insert(all_[i].key(), i);
   }
-  const QList<db::ActionApproval> shown = filterApprovals(merged, filters_, history_);
+  const QList<db::ActionApproval> shown = filters_.any() ? filterApprovals(merged, filters_, history_) : merged;
   QList<ApprovalCardItem> items;
   items.reserve(shown.size());
-  QHash<QString, ApprovalContext> contexts;
-  for (const auto& a : shown) {
-    ApprovalCardItem item(a);
-    item.memberName = names_.value(a.employeeId());
-    item.history = history_;
-    if (!history_) item.groupRows = approvalGroupRows(raw_, a);
-    item.ctx = resolveApprovalContext(db, s, a);
-    contexts.insert(a.id(), item.ctx);
-    items << item;
-  }
-  contexts_ = contexts;
+  for (const auto& a : shown) items << all_[at.value(a.id())];
   model_->setRows(items);
   list_->viewport()->update();
   // A filter that leaves few decisions asks for more of them.
-  if (history_ && shown.size() < 20 && raw_.size() >= limit_) {
+  if (history_ && shown.size() < 20 && rawCount_ >= limit_) {
     QMetaObject::invokeMethod(this, [self = QPointer<ApprovalsScreen>(this)] {
-      if (!self || self->raw_.size() < self->limit_) return;
+      if (!self || self->rawCount_ < self->limit_) return;
       self->limit_ += 100;
       self->rewatch();
     }, Qt::QueuedConnection);
@@ -706,7 +734,7 @@ void ApprovalsScreen::render() {
   filterBtn_->setToolTip(QStringLiteral("Filters"));
   filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, filters_.any() ? t.primary : t.ink, devicePixelRatioF())));
   const bool none = model_->rowCount() == 0;
-  const bool anyLoaded = !raw_.isEmpty();
+  const bool anyLoaded = rawCount_ > 0;
   list_->setVisible(!none);
   empty_->setVisible(none);
   emptyText_->setFont(walletFont(15, 700));

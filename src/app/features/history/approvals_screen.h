@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/db/watch.h"
+#include "core/db/background_watch.h"
 #include "core/nav/screen.h"
 #include "features/common/watched_list_model.h"
 #include "features/history/approval_logic.h"
@@ -33,6 +33,16 @@ struct ApprovalCardItem {
   ApprovalContext ctx;
   bool history = false;
   QString key() const { return approval.id(); }
+};
+
+// One read of a screen's cards, made on a worker: the queue merged per record (or the
+// decisions), each card with its group and context, before the filters.
+struct ApprovalCardsRun {
+  qsizetype rawCount = 0;           // the rows as read, before merging
+  std::optional<bool> anyEver;      // queue with nothing pending: whether any approval was ever made
+  QList<ApprovalCardItem> cards;    // in the order read
+  QStringList memberIds;            // who sent them, in order of first card
+  QHash<QString, QString> names;    // member id -> name
 };
 
 class ApprovalCardDelegate : public QStyledItemDelegate {
@@ -89,11 +99,11 @@ class ApprovalsScreen : public Screen {
   int limit_ = 100;
   bool loaded_ = false;
   std::optional<bool> hadAny_;
-  QList<db::ActionApproval> raw_;
+  qsizetype rawCount_ = 0;
+  QList<ApprovalCardItem> all_;  // every card read, before the filters
   QStringList memberIds_;
   QHash<QString, QString> names_;
-  QHash<QString, ApprovalContext> contexts_;
-  std::shared_ptr<Watch<QList<db::ActionApproval>>> watch_;
+  std::shared_ptr<BackgroundWatch<ApprovalCardsRun>> watch_;
 
   WalletAppBar* bar_;
   QToolButton* historyBtn_;
