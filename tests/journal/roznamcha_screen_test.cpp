@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -191,11 +192,16 @@ TEST_F(RoznamchaScreenTest, ASwipeThatStartsOnAButtonLeavesItUnpressed) {
   auto* chip = s->dayPage()->findChild<QPushButton*>(u"rozFilterChip"_s);
   ASSERT_TRUE(chip);
   const RoznamchaFilter before = s->filter();
+  QPointer<QPushButton> pressed = chip;
   pressMoveRelease(chip, chip->rect().center(), s->dayPage()->width() / 10, 0);
   waitAnim(*s);
-  EXPECT_FALSE(chip->isDown());
+  // The page may have drawn its chips again meanwhile (a read came in): the old chip is
+  // then gone, and was let go with it.
+  if (pressed) EXPECT_FALSE(pressed->isDown());
   EXPECT_EQ(s->filter(), before);  // no tap
   // A plain tap on it still works.
+  chip = s->dayPage()->findChild<QPushButton*>(u"rozFilterChip"_s);
+  ASSERT_TRUE(chip);
   QTest::mouseClick(chip, Qt::LeftButton);
   waitLoaded(*s);
   EXPECT_NE(s->filter(), before);

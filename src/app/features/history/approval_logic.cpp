@@ -148,38 +148,6 @@ ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::Ac
   return resolveApprovalContext(db.connection(), s, a);
 }
 
-QList<db::ActionApproval> pendingApprovalsOn(sqlite::Connection& c, const QString& businessId) {
-  return query::queryList<db::ActionApprovalsTable>(c,
-                                                    QStringLiteral("SELECT * FROM action_approvals WHERE business_id = ? AND status = 'pending' AND "
-                                                                   "deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
-                                                    businessId);
-}
-
-QList<db::ActionApproval> decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit, const QDateTime& now) {
-  return query::queryList<db::ActionApprovalsTable>(
-      c,
-      QStringLiteral("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'rejected') AND decided_at > ? AND "
-                     "deleted_at IS NULL ORDER BY decided_at DESC, created_at DESC LIMIT ?"),
-      businessId, now.toSecsSinceEpoch() - 2'592'000, qint64(limit));
-}
-
-bool anyApprovalOn(sqlite::Connection& c, const QString& businessId) {
-  return query::scalarOpt<QString>(c, QStringLiteral("SELECT id FROM action_approvals WHERE business_id = ? LIMIT 1"), businessId).has_value();
-}
-
-QHash<QString, QString> approvalMemberNamesOn(sqlite::Connection& c, const QString& businessId) {
-  QHash<QString, QString> out;
-  auto st = c.prepare(QStringLiteral("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND deleted_at IS NULL"));
-  st->bind(1, businessId);
-  while (st->step()) {
-    const auto doc = QJsonDocument::fromJson(st->optText(1).value_or(QString()).toUtf8());
-    if (!doc.isObject()) continue;
-    const auto name = doc.object().value(QStringLiteral("_name"));
-    if (name.isString() && !name.toString().isEmpty()) out[st->text(0)] = name.toString();
-  }
-  return out;
-}
-
 QString approvalDocLabel(const QString& kind) {
   static const QHash<QString, QString> labels{
       {QStringLiteral("invoice"), QStringLiteral("Invoice / receipt")},

@@ -35,13 +35,6 @@ struct ApprovalContext {
 ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::ActionApproval& a);
 ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a);
 
-// The screens' reads on a worker's connection: the business's pending requests (newest
-// first), the decisions of the 30 days before now (newest first, at most limit), whether
-// the business ever had an approval, and the members' names kept in their permissions.
-QList<db::ActionApproval> pendingApprovalsOn(sqlite::Connection& c, const QString& businessId);
-QList<db::ActionApproval> decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit, const QDateTime& now);
-bool anyApprovalOn(sqlite::Connection& c, const QString& businessId);
-QHash<QString, QString> approvalMemberNamesOn(sqlite::Connection& c, const QString& businessId);
 // The fixed label of a document kind ("Invoice / receipt", "Statement", ... "Document").
 QString approvalDocLabel(const QString& kind);
 QString approvalTitle(const Strings& s, const db::ActionApproval& a, const ApprovalContext& ctx);

@@ -341,14 +341,15 @@ namespace {
 ApprovalCardsRun approvalCardsOn(sqlite::Connection& c, const Strings& s, const QString& biz, bool history, int limit,
                                  const QDateTime& now) {
   ApprovalCardsRun run;
-  const QList<db::ActionApproval> raw = history ? decidedApprovalsOn(c, biz, limit, now) : pendingApprovalsOn(c, biz);
+  const QList<db::ActionApproval> raw = history ? Phase4ReportQueries::decidedApprovalsOn(c, biz, limit, now)
+                                                   : Phase4ReportQueries::pendingApprovalsRawOn(c, biz);
   run.rawCount = raw.size();
   const QList<db::ActionApproval> merged = history ? raw : collapsePendingApprovals(raw);
   if (merged.isEmpty()) {
-    if (!history) run.anyEver = anyApprovalOn(c, biz);
+    if (!history) run.anyEver = Phase4ReportQueries::hasAnyApprovalOn(c, biz);
     return run;
   }
-  run.names = approvalMemberNamesOn(c, biz);
+  run.names = Phase4ReportQueries::memberNamesOn(c, biz);
   QSet<QString> members;
   const QHash<QString, QList<db::ActionApproval>> groups = history ? QHash<QString, QList<db::ActionApproval>>() : approvalGroupsOf(raw);
   run.cards.reserve(merged.size());

@@ -367,7 +367,11 @@ std::shared_ptr<Watch<QSet<QString>>> Phase4Queries::watchHiddenVisibilityKeys(c
 // ---------------------------------------------------------------- Phase4ReportQueries: approvals
 
 QList<db::ActionApproval> Phase4ReportQueries::pendingApprovalsRaw(const QString& businessId) {
-  return query::queryList<db::ActionApprovalsTable>(db_.connection(),
+  return pendingApprovalsRawOn(db_.connection(), businessId);
+}
+
+QList<db::ActionApproval> Phase4ReportQueries::pendingApprovalsRawOn(sqlite::Connection& c, const QString& businessId) {
+  return query::queryList<db::ActionApprovalsTable>(c,
                                                     soq("SELECT * FROM action_approvals WHERE business_id = ? AND status = 'pending' AND "
                                                         "deleted_at IS NULL ORDER BY created_at DESC, id DESC"),
                                                     businessId);
@@ -392,8 +396,13 @@ std::shared_ptr<Watch<qint64>> Phase4ReportQueries::watchPendingApprovalCount(co
 }
 
 QList<db::ActionApproval> Phase4ReportQueries::decidedApprovals(const QString& businessId, int limit, const QDateTime& now) {
+  return decidedApprovalsOn(db_.connection(), businessId, limit, now);
+}
+
+QList<db::ActionApproval> Phase4ReportQueries::decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit,
+                                                                  const QDateTime& now) {
   return query::queryList<db::ActionApprovalsTable>(
-      db_.connection(),
+      c,
       soq("SELECT * FROM action_approvals WHERE business_id = ? AND status IN ('approved', 'rejected') AND decided_at > ? AND deleted_at IS NULL "
           "ORDER BY decided_at DESC, created_at DESC LIMIT ?"),
       businessId, now.toSecsSinceEpoch() - 2'592'000, qint64(limit));
@@ -405,8 +414,10 @@ std::shared_ptr<Watch<QList<db::ActionApproval>>> Phase4ReportQueries::watchDeci
       [db = &db_, businessId, limit, now] { return Phase4ReportQueries(*db).decidedApprovals(businessId, limit, now); });
 }
 
-bool Phase4ReportQueries::hasAnyApproval(const QString& businessId) {
-  return query::scalarOpt<QString>(db_.connection(), soq("SELECT id FROM action_approvals WHERE business_id = ? LIMIT 1"), businessId).has_value();
+bool Phase4ReportQueries::hasAnyApproval(const QString& businessId) { return hasAnyApprovalOn(db_.connection(), businessId); }
+
+bool Phase4ReportQueries::hasAnyApprovalOn(sqlite::Connection& c, const QString& businessId) {
+  return query::scalarOpt<QString>(c, soq("SELECT id FROM action_approvals WHERE business_id = ? LIMIT 1"), businessId).has_value();
 }
 
 QList<db::ActionApproval> Phase4ReportQueries::readyDocs(const QString& businessId, const QString& employeeUserId) {
@@ -507,9 +518,11 @@ CustomerReportDetails Phase4ReportQueries::customerReportDetails(const QString& 
   return out;
 }
 
-QHash<QString, QString> Phase4ReportQueries::memberNames(const QString& businessId) {
+QHash<QString, QString> Phase4ReportQueries::memberNames(const QString& businessId) { return memberNamesOn(db_.connection(), businessId); }
+
+QHash<QString, QString> Phase4ReportQueries::memberNamesOn(sqlite::Connection& c, const QString& businessId) {
   QHash<QString, QString> out;
-  auto s = db_.connection().prepare(soq("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND deleted_at IS NULL"));
+  auto s = c.prepare(soq("SELECT user_id, permissions_json FROM business_members WHERE business_id = ? AND deleted_at IS NULL"));
   s->bind(1, businessId);
   while (s->step()) {
     const auto doc = QJsonDocument::fromJson(s->optText(1).value_or(QString()).toUtf8());

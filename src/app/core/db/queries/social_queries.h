@@ -161,6 +161,12 @@ class Phase4ReportQueries {
   QHash<QString, QString> memberNames(const QString& businessId);
   QHash<QString, QString> walletActorNames(const QString& businessId);
 
+  // The approval and member reads on a given connection (a worker's own).
+  static QList<db::ActionApproval> pendingApprovalsRawOn(sqlite::Connection& c, const QString& businessId);
+  static QList<db::ActionApproval> decidedApprovalsOn(sqlite::Connection& c, const QString& businessId, int limit, const QDateTime& now);
+  static bool hasAnyApprovalOn(sqlite::Connection& c, const QString& businessId);
+  static QHash<QString, QString> memberNamesOn(sqlite::Connection& c, const QString& businessId);
+
  private:
   AppDb& db_;
 };
