@@ -32,6 +32,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "features/common/detail_rows.h"
 #include "features/common/correction_sheet.h"
 #include "features/common/snack_bar.h"
 #include "features/employees/employee_kind_words.h"
@@ -48,33 +49,11 @@ using db::Employee;
 using db::EmployeeTxn;
 
 namespace {
-void detailInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  w->setPalette(p);
-  w->setFont(walletFont(px, weight));
-}
 QString detailActor() { return currentUserId().value_or(QStringLiteral("offline")); }
 bool isCorrection(const QString& kind) { return kind == u"opening" || kind == u"adjust"; }
 DirectionLabels staffSides(const Strings& s) {
   return DirectionLabels{keyedText(s, "empHeOwes", "Advance"), keyedText(s, "empWeOwe", "To pay")};
 }
-
-// A row of the page; with a tap it shows a chevron and reacts to the mouse.
-class TxnDetailRow : public QWidget {
- public:
-  TxnDetailRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    if (onTap_) setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 // A JSON number as a whole number (reals cut toward zero); none for anything else.
 std::optional<qint64> basisInt(const QJsonObject& o, const char* key) {
@@ -231,57 +210,11 @@ QString EmployeeTxnDetailScreen::currency() const {
   return walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
 }
 
-QWidget* EmployeeTxnDetailScreen::group(const QString& name) {
-  auto* g = new QWidget(body_);
-  g->setObjectName(name);
-  g->setAttribute(Qt::WA_StyledBackground, true);
-  g->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                       .arg(name, sky().card.name(), sky().line.name()));
-  auto* gl = new QVBoxLayout(g);
-  gl->setContentsMargins(0, 4, 0, 4);
-  gl->setSpacing(0);
-  bodyLayout_->addWidget(g);
-  return g;
-}
+QWidget* EmployeeTxnDetailScreen::group(const QString& name) { return addDetailGroup(body_, bodyLayout_, name); }
 
 void EmployeeTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
                                      std::function<void()> onTap, const QString& key) {
-  const SkyTokens& t = sky();
-  auto* gl = static_cast<QVBoxLayout*>(g->layout());
-  if (gl->count() > 0) {
-    auto* line = new QWidget(g);
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground, true);
-    line->setStyleSheet(QStringLiteral("background: %1; margin-left: 48px;").arg(t.line.name()));
-    gl->addWidget(line);
-  }
-  const bool tappable = bool(onTap);
-  auto* row = new TxnDetailRow(std::move(onTap), g);
-  if (!key.isEmpty()) row->setObjectName(key);
-  row->setMinimumHeight(48);
-  auto* rl = new QHBoxLayout(row);
-  rl->setContentsMargins(14, 8, 14, 8);
-  rl->setSpacing(10);
-  auto* i = new QLabel(row);
-  i->setPixmap(IconRegistry::pixmap(icon, 20, t.muted, 2.0));
-  i->setFixedSize(22, 22);
-  auto* l = new QLabel(label, row);
-  detailInk(l, t.muted, 13);
-  auto* v = new QLabel(value, row);
-  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  v->setWordWrap(true);
-  v->setTextInteractionFlags(tappable ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
-  detailInk(v, t.ink, 14, 700);
-  rl->addWidget(i);
-  rl->addWidget(l);
-  rl->addWidget(v, 1);
-  if (tappable) {
-    auto* chevron = new QLabel(row);
-    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, 2.0));
-    rl->addWidget(chevron);
-  }
-  gl->addWidget(row);
-  rowTexts_ << label + QStringLiteral(": ") + value;
+  rowTexts_ << addDetailRow(g, icon, label, value, std::move(onTap), key);
 }
 
 void EmployeeTxnDetailScreen::rebuild() {

@@ -27,6 +27,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
 #include "core/util/errors.h"
+#include "features/common/detail_rows.h"
 #include "features/common/snack_bar.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_money_screen.h"
@@ -40,29 +41,6 @@ using db::Investor;
 using db::InvestorTxn;
 
 namespace {
-
-void lineInk(QWidget* w, const QColor& c, qreal px, int weight = 500) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, c);
-  w->setPalette(p);
-  w->setFont(walletFont(px, weight));
-}
-
-// A row of the page; with a tap it shows a chevron and reacts to the mouse.
-class LineRow : public QWidget {
- public:
-  LineRow(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
-    if (onTap_) setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
-  }
-
- private:
-  std::function<void()> onTap_;
-};
 
 }  // namespace
 
@@ -125,57 +103,11 @@ InvestorTxnDetailScreen::InvestorTxnDetailScreen(ProviderContainer& container, I
 
 InvestorTxnDetailScreen::~InvestorTxnDetailScreen() = default;
 
-QWidget* InvestorTxnDetailScreen::group(const QString& name) {
-  auto* g = new QWidget(body_);
-  g->setObjectName(name);
-  g->setAttribute(Qt::WA_StyledBackground, true);
-  g->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                       .arg(name, sky().card.name(), sky().line.name()));
-  auto* gl = new QVBoxLayout(g);
-  gl->setContentsMargins(0, 4, 0, 4);
-  gl->setSpacing(0);
-  bodyLayout_->addWidget(g);
-  return g;
-}
+QWidget* InvestorTxnDetailScreen::group(const QString& name) { return addDetailGroup(body_, bodyLayout_, name); }
 
 void InvestorTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
                                      std::function<void()> onTap, const QString& key) {
-  const SkyTokens& t = sky();
-  auto* gl = static_cast<QVBoxLayout*>(g->layout());
-  if (gl->count() > 0) {
-    auto* rule = new QWidget(g);
-    rule->setFixedHeight(1);
-    rule->setAttribute(Qt::WA_StyledBackground, true);
-    rule->setStyleSheet(QStringLiteral("background: %1; margin-left: 48px;").arg(t.line.name()));
-    gl->addWidget(rule);
-  }
-  const bool tappable = bool(onTap);
-  auto* row = new LineRow(std::move(onTap), g);
-  if (!key.isEmpty()) row->setObjectName(key);
-  row->setMinimumHeight(48);
-  auto* rl = new QHBoxLayout(row);
-  rl->setContentsMargins(14, 8, 14, 8);
-  rl->setSpacing(10);
-  auto* i = new QLabel(row);
-  i->setPixmap(IconRegistry::pixmap(icon, 20, t.muted, 2.0));
-  i->setFixedSize(22, 22);
-  auto* l = new QLabel(label, row);
-  lineInk(l, t.muted, 13);
-  auto* v = new QLabel(value, row);
-  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  v->setWordWrap(true);
-  v->setTextInteractionFlags(tappable ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
-  lineInk(v, t.ink, 14, 700);
-  rl->addWidget(i);
-  rl->addWidget(l);
-  rl->addWidget(v, 1);
-  if (tappable) {
-    auto* chevron = new QLabel(row);
-    chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 18, t.muted, 2.0));
-    rl->addWidget(chevron);
-  }
-  gl->addWidget(row);
-  rowTexts_ << label + QStringLiteral(": ") + value;
+  rowTexts_ << addDetailRow(g, icon, label, value, std::move(onTap), key);
 }
 
 // The accounts its money went through; lines that move no money say so.
@@ -251,13 +183,13 @@ void InvestorTxnDetailScreen::rebuild() {
   figure->setObjectName(QStringLiteral("invLineAmount"));
   figure->setAlignment(Qt::AlignCenter);
   // Large, and smaller when a long figure would not fit the narrow page.
-  lineInk(figure, colour, figureText.size() > 16 ? 22 : 30, 800);
+  detailInk(figure, colour, figureText.size() > 16 ? 22 : 30, 800);
   hl->addWidget(figure);
   auto* label = new QLabel(investorKindLabel(s, kind), head);
   label->setObjectName(QStringLiteral("invLineKind"));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  lineInk(label, t.ink, 15, 700);
+  detailInk(label, t.ink, 15, 700);
   hl->addWidget(label);
   bodyLayout_->addWidget(head);
 
@@ -283,7 +215,7 @@ void InvestorTxnDetailScreen::render() {
   paintCanvas(this);
   bar_->retheme();
   bar_->setTitle(s[Txt::entryDetails]);
-  lineInk(message_, sky().muted, 15);
+  detailInk(message_, sky().muted, 15);
   locked_ = !toolsAllowed(*container_);
   if (lockedBody_) {
     lockedBody_->deleteLater();
