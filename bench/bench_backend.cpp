@@ -18,6 +18,7 @@
 #include "core/util/payload.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 using namespace qirvane::localbackend;
@@ -199,6 +200,7 @@ BENCHMARK(BM_PushOverLoopback)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -6,8 +6,9 @@
 // - Group/SearchKeystroke: one keystroke in the group's search to the repainted list;
 // - Group/Scroll: the member list scrolled from top to bottom a page at a time, each
 //   page painted (the worst page is the turn figure);
-// - Chat/Open5000: a chat of 5,000 messages opened until its bubbles are in, laid out to
-//   the newest one, shown at the bottom and painted;
+// - Chat/Open5000: a chat of 5,000 messages opened until its newest bubbles are in, laid
+//   out, shown at the bottom and painted (`whole_chat_ms`: until every bubble is laid out,
+//   the older ones measured on a worker meanwhile);
 // - Chat/Scroll: that chat scrolled from the newest message to the oldest a page at a time;
 // - Complaints/Open2000: the complaints list of 2,000 opened until its rows are painted;
 // - Complaints/SearchKeystroke: one keystroke in its search to the repainted list;
@@ -35,6 +36,7 @@
 #include "features/comms/group_detail_screen.h"
 #include "raw_sqlite.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -185,9 +187,11 @@ void groupScroll(benchmark::State& state) {
 std::unique_ptr<ChatScreen> openChat() {
   return shown(std::make_unique<ChatScreen>(*g_shop.container, g_shop.biz.businessId, g_chatParty));
 }
-// In, laid out to the last bubble and scrolled to the newest message.
-bool chatIn(ChatScreen& s) {
-  if (!s.loaded() || s.items().size() < kMessages || BackgroundWatchBase::runsPending() != 0) return false;
+// The newest message laid out and shown at the bottom; with `whole`, every bubble too.
+bool chatIn(ChatScreen& s, bool whole = true) {
+  if (!s.loaded() || s.items().isEmpty() || BackgroundWatchBase::runsPending() != 0) return false;
+  if (whole && s.items().size() < kMessages) return false;
+  if (s.items().last().message.id() != QStringLiteral("bench-msg-%1").arg(kMessages - 1)) return false;
   QListView* list = s.list();
   const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
   return list->visualRect(last).isValid() && list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum() &&
@@ -197,22 +201,29 @@ bool chatIn(ChatScreen& s) {
 void chatOpen(benchmark::State& state) {
   bench::TurnTimer turns;
   int items = 0;
+  double wholeMs = 0;
   for (auto _ : state) {
     std::unique_ptr<ChatScreen> screen;
+    QElapsedTimer whole;
+    whole.start();
     turns.start();
     screen = openChat();
     turns.stop();
-    bench::turnUntil([&] { return chatIn(*screen); }, &turns);
+    bench::turnUntil([&] { return chatIn(*screen, false); }, &turns);
     turns.start();
     screen->list()->viewport()->repaint();
     turns.stop();
-    items = int(screen->items().size());
+    // The older bubbles are measured on a worker and laid out after the newest show.
     state.PauseTiming();
+    bench::turnUntil([&] { return chatIn(*screen); }, &turns);
+    wholeMs += double(whole.nsecsElapsed()) / 1e6;
+    items = int(screen->items().size());
     screen.reset();
     bench::settleReads();
     state.ResumeTiming();
   }
   state.counters["items"] = items;
+  state.counters["whole_chat_ms"] = wholeMs / double(state.iterations());
   bench::putTurns(state, turns);
 }
 
@@ -345,6 +356,7 @@ void broadcastNotifyRaw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("comms"));

@@ -22,6 +22,7 @@
 #include "features/settings/doc_settings_screen.h"
 #include "features/settings/doc_settings_widgets.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -108,6 +109,7 @@ void stampPreview(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("docset"));

@@ -17,6 +17,7 @@
 #include "core/pdf/pdf_khata_docs.h"
 #include "core/pdf/pdf_png.h"
 #include "core/pdf/pdf_records.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 using namespace qirvane::pdf;
@@ -149,6 +150,7 @@ BENCHMARK(BM_KhataList10000Xlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

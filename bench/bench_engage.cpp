@@ -33,6 +33,7 @@
 #include "features/more/palette_overlay.h"
 #include "features/more/pending_uploads_screen.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -205,6 +206,7 @@ void dailyCollectionRaw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("engage"));

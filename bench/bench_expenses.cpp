@@ -46,6 +46,7 @@
 #include "features/expenses/expenses_screen.h"
 #include "raw_sqlite.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -293,45 +294,8 @@ void splitSaved(benchmark::State& state) {
   settle();
 }
 
-// The captured statements of one save, each id in them replaced by a fresh one (the
-// same replacement wherever the id recurs), run in one transaction.
-struct RawSplit : benchutil::RawWriterBase {
-  QList<QByteArray> texts;
-  RawSplit(const QString& file, const QList<QByteArray>& statements) : RawWriterBase(file, true) {
-    for (const QByteArray& t : statements) {
-      const QByteArray head = t.trimmed().left(9).toUpper();
-      if (head.startsWith("BEGIN") || head.startsWith("COMMIT") || head.startsWith("SAVEPOINT") || head.startsWith("RELEASE") ||
-          head.startsWith("ROLLBACK"))
-        continue;
-      texts.append(t);
-    }
-  }
-  void write() {
-    static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
-    QHash<QString, QString> fresh;
-    benchutil::check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    for (const QByteArray& t : texts) {
-      QString sql = QString::fromUtf8(t);
-      QString out;
-      out.reserve(sql.size());
-      qsizetype at = 0;
-      for (auto it = uuid.globalMatch(sql); it.hasNext();) {
-        const auto m = it.next();
-        out += QStringView(sql).mid(at, m.capturedStart() - at);
-        QString& f = fresh[m.captured()];
-        if (f.isEmpty()) f = uuidV7();
-        out += f;
-        at = m.capturedEnd();
-      }
-      out += QStringView(sql).mid(at);
-      benchutil::check(sqlite3_exec(db, out.toUtf8().constData(), nullptr, nullptr, nullptr), db);
-    }
-    benchutil::check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  }
-};
-
 void splitRaw(benchmark::State& state) {
-  RawSplit raw(g_shop.db->path(), g_saveStatements);
+  benchutil::RawReplay raw(g_shop.db->path(), g_saveStatements);
   for (auto _ : state) raw.write();
   state.counters["statements"] = double(raw.texts.size());
 }
@@ -340,6 +304,7 @@ void splitRaw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("expenses"), [](bench::BusinessShape& s) {

@@ -48,6 +48,7 @@
 #include "features/products/variant_providers.h"
 #include "features/products/variation_picker_sheet.h"
 #include "features/products/variation_stage.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -105,6 +106,11 @@ void foldersReroll(benchmark::State& state) {
     turnUntil([&] { return worthDeliveries != worthBefore && BackgroundWatchBase::runsPending() == 0; }, &turns);
     worst = std::max(worst, all.nsecsElapsed());
   }
+  // The worth's read alone, on the UI connection, for the break-down.
+  QElapsedTimer read;
+  read.start();
+  for (int i = 0; i < 5; ++i) benchmark::DoNotOptimize(FolderRepo::folderWorthOn(g_shop.db->connection(), biz()));
+  state.counters["worth_read_ms"] = double(read.nsecsElapsed()) / 5e6;
   state.counters["count_deliveries"] = countDeliveries;
   state.counters["worst_ms"] = double(worst) / 1e6;
   state.counters["commit_ms"] = commit.wallMs();
@@ -298,6 +304,7 @@ void variationsCommit200(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("folders"), [](bench::BusinessShape& s) {

@@ -13,7 +13,8 @@
 // - Approvals/Queue2000: the approvals queue of 2,000 pending staff actions opened until
 //   its collapsed cards are shown (read, merged and worked out on a worker);
 // - Trash/Open10000 and Trash/Filter: the trash of 10,000 rows over customers, khatas,
-//   entries and products opened until painted, and a kind filter applied to it.
+//   entries and products opened until painted, and a kind filter applied to it until
+//   the filtered rows are painted (merged and filtered on a worker).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -38,6 +39,7 @@
 #include "features/history/logs_screen.h"
 #include "raw_sqlite.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -400,7 +402,12 @@ void trashFilter(benchmark::State& state) {
     screen->renderNow();
     screen->list()->viewport()->repaint();
     turns.stop();
-    turnUntil([&] { return readsDone(); }, &turns);
+    // The rows are merged and filtered on a worker.
+    turnUntil([&] { return readsDone() && screen->loaded(); }, &turns);
+    turns.start();
+    screen->renderNow();
+    screen->list()->viewport()->repaint();
+    turns.stop();
     rows = int(screen->rows().size());
   }
   state.counters["rows_last"] = rows;
@@ -411,6 +418,7 @@ void trashFilter(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("history"));

@@ -13,6 +13,9 @@
 // - Frames/<screen>: each insight screen at phone size opened, its entry animations
 //   run out (1.2 s) and its page scrolled to the end and back, reporting only the
 //   longest turn of the UI thread.
+// Every longest turn is given twice: by the wall clock (`ui_turn_worst_ms`) and by the
+// UI thread's own CPU time (`ui_turn_cpu_worst_ms`), which leaves out the time the
+// thread waited for a core on a loaded machine.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -33,7 +36,9 @@
 #include "features/insights/profit_insight_screen.h"
 #include "features/insights/top_products_screen.h"
 #include "features/insights/worth_insight_screen.h"
+#include "business/ui_turns.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -42,6 +47,8 @@ namespace {
 bench::ScreenBenchShop g_shop;
 
 bool readsDone() { return BackgroundWatchBase::runsPending() == 0; }
+
+using Turns = bench::UiTurns;
 
 // The generated business's sales carry no product lines: the fixture gives 20,000 of
 // its sales ("gave" entries) three lines each (60,000 lines over the three years, over
@@ -82,7 +89,7 @@ void addSaleLines() {
 
 template <typename S, typename Make, typename Done>
 void screenFigures(benchmark::State& state, Make make, Done done) {
-  bench::UiTurns ui;
+  Turns ui;
   for (auto _ : state) {
     std::unique_ptr<S> screen;
     ui.turn([&] {
@@ -103,7 +110,7 @@ void screenFigures(benchmark::State& state, Make make, Done done) {
     bench::settleReads();
     state.ResumeTiming();
   }
-  state.counters["ui_turn_worst_ms"] = ui.worstMs();
+  ui.put(state);
 }
 
 void profitMonth(benchmark::State& state) {
@@ -140,7 +147,7 @@ void worthToday(benchmark::State& state) {
 // opened until the series is in, with the memo of past days emptied first (cold) or
 // left filled by the run before (warm).
 void worthSeries(benchmark::State& state, bool cold) {
-  bench::UiTurns ui;
+  Turns ui;
   int points = 0;
   auto open = [] {
     auto s = std::make_unique<WorthInsightScreen>(*g_shop.container);
@@ -179,32 +186,39 @@ void worthSeries(benchmark::State& state, bool cold) {
   }
   state.counters["points"] = points;
   state.counters["memo"] = PastWorthMemo::instance().size();
-  state.counters["ui_turn_worst_ms"] = ui.worstMs();
+  ui.put(state);
 }
 
 // A screen at phone size opened, left to animate, then scrolled to the end and back.
+// Beside the longest turn of all, the longest of each phase: the opening turn, the
+// animations, the scrolling (`open_cpu_ms`, `anim_cpu_worst_ms`, `scroll_cpu_worst_ms`).
 void frames(benchmark::State& state, std::function<std::unique_ptr<Screen>()> make) {
-  bench::UiTurns ui;
+  Turns ui, opening, anim, scroll;
   int steps = 0;
   for (auto _ : state) {
     std::unique_ptr<Screen> screen;
-    ui.turn([&] {
+    const auto both = [&](Turns& phase, auto&& f) {
+      phase.turn([&] { ui.turn(f); });
+    };
+    both(opening, [&] {
       screen = make();
       screen->resize(390, 844);
       screen->show();
     });
-    ui.spinFor(1200);
+    QElapsedTimer animating;
+    animating.start();
+    while (animating.elapsed() < 1200) both(anim, [] { QApplication::processEvents(QEventLoop::AllEvents, 5); });
     QScrollArea* area = screen->findChild<QScrollArea*>();
     if (area) {
       QScrollBar* sb = area->verticalScrollBar();
       for (int v = 0; v <= sb->maximum() + 40; v += 40, ++steps)
-        ui.turn([&] {
+        both(scroll, [&] {
           sb->setValue(v);
           QApplication::processEvents();
           screen->repaint();
         });
       for (int v = sb->maximum(); v >= 0; v -= 120)
-        ui.turn([&] {
+        both(scroll, [&] {
           sb->setValue(v);
           QApplication::processEvents();
           screen->repaint();
@@ -216,13 +230,17 @@ void frames(benchmark::State& state, std::function<std::unique_ptr<Screen>()> ma
     state.ResumeTiming();
   }
   state.counters["scroll_steps"] = steps;
-  state.counters["ui_turn_worst_ms"] = ui.worstMs();
+  ui.put(state);
+  state.counters["open_cpu_ms"] = opening.cpuMs();
+  state.counters["anim_cpu_worst_ms"] = anim.cpuMs();
+  state.counters["scroll_cpu_worst_ms"] = scroll.cpuMs();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("insights"));

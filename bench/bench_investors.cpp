@@ -38,6 +38,7 @@
 #include "features/tools/investors_screen.h"
 #include "features/tools/profit_split_doc.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -207,6 +208,7 @@ void receipt9(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_invShop.open(QStringLiteral("investors"), [](bench::BusinessShape& s) {

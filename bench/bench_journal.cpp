@@ -32,6 +32,7 @@
 #include "features/reminders/reminders_screen.h"
 #include "features/wallets/wallet_statement_pdf.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -217,6 +218,7 @@ void dayBookPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("journal"), [](bench::BusinessShape& s) { s.reminders = kReminders; });

@@ -32,6 +32,7 @@
 #include "core/providers/provider_container.h"
 #include "core/providers/shared_providers.h"
 #include "features/khatas/khatas_screen.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -122,7 +123,7 @@ void searchRepaint(benchmark::State& state) {
 }
 
 void pageStep(benchmark::State& state) {
-  qint64 worst = 0;
+  qint64 worst = 0, worstTurn = 0;
   int steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -138,10 +139,16 @@ void pageStep(benchmark::State& state) {
       const int had = screen->deliveries();
       // Keep at the end as the view lays out the rows it got, until the next page comes.
       while (screen->deliveries() == had) {
+        QElapsedTimer turnTimer;
+        turnTimer.start();
         sb->setValue(sb->maximum());
         QApplication::processEvents();
+        worstTurn = std::max(worstTurn, turnTimer.nsecsElapsed());
       }
+      QElapsedTimer paint;
+      paint.start();
       screen->list()->viewport()->repaint();
+      worstTurn = std::max(worstTurn, paint.nsecsElapsed());
       worst = std::max(worst, t.nsecsElapsed());
       ++steps;
       if (steps > 400) break;
@@ -153,6 +160,7 @@ void pageStep(benchmark::State& state) {
   }
   state.counters["steps"] = steps;
   state.counters["worst_step_ms"] = double(worst) / 1e6;
+  state.counters["worst_ui_turn_ms"] = double(worstTurn) / 1e6;
 }
 
 void rawFirstPage(benchmark::State& state) {
@@ -167,6 +175,7 @@ void rawFirstPage(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_dir = std::make_unique<QTemporaryDir>();

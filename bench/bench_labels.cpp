@@ -42,6 +42,7 @@
 #include "db/tables/products.h"
 #include "features/products/label_screen.h"
 #include "features/products/label_screen_logic.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -212,6 +213,7 @@ void countEdit(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_labDir = std::make_unique<QTemporaryDir>();

@@ -28,6 +28,7 @@
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "db/tables/stock_movements.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -418,6 +419,7 @@ void BM_SaleWithSplitReceiptRepoVsRawSqlite(benchmark::State& state) {
 BENCHMARK(BM_SaleWithSplitReceiptRepoVsRawSqlite)->ArgName("flush")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

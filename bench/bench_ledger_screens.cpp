@@ -31,6 +31,7 @@
 #include "core/util/uuid.h"
 #include "features/ledger/entry_screen.h"
 #include "features/ledger/ledger_screen.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -306,6 +307,7 @@ BENCHMARK(BM_RawThreeLegWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

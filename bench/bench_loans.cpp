@@ -43,6 +43,7 @@
 #include "features/loans/loan_statement.h"
 #include "features/loans/loans_screen.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -182,6 +183,7 @@ void exportPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_loanDir = std::make_unique<QTemporaryDir>();

@@ -41,6 +41,7 @@
 #include "core/prefs/user_prefs.h"
 #include "core/providers/shared_providers.h"
 #include "core/repos/party_repo.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 using importing::parseCsvRows;
@@ -253,6 +254,7 @@ void importCustomersRaw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_mediaDir = std::make_unique<QTemporaryDir>();

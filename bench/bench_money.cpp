@@ -19,6 +19,7 @@
 #include "core/repos/wallet_repo.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -211,6 +212,7 @@ void BM_SplitWriteRepoVsRawSqlite(benchmark::State& state) {
 BENCHMARK(BM_SplitWriteRepoVsRawSqlite)->ArgName("flush")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

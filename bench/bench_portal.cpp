@@ -40,6 +40,7 @@
 #include "features/portal/customer_ledger_screen.h"
 #include "features/portal/customer_mode.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -240,6 +241,7 @@ void confirmationsReadRaw(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("portal"));

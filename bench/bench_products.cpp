@@ -54,6 +54,7 @@
 #include "features/products/variation_stage_section.h"
 #include "features/products/products_screen.h"
 #include "features/wallets/wallet_statement_pdf.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -307,6 +308,7 @@ void reportPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("products"), [](bench::BusinessShape& s) {

@@ -25,6 +25,7 @@
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/queries/redesign_home_queries.h"
 #include "core/util/time_util.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -122,6 +123,7 @@ void balanceCacheRebuild(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_dir = std::make_unique<QTemporaryDir>();

@@ -29,6 +29,7 @@
 #include "db/tables/parties.h"
 #include "db/tables/products.h"
 #include "db/tables/wallets.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -427,6 +428,7 @@ BENCHMARK(BM_Bill50WithPayment_RawSqlite)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -39,6 +39,7 @@
 #include "core/db/queries/hard_delete.h"
 #include "core/db/queries/insight_queries.h"
 #include "core/db/queries/phase5_queries.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -201,6 +202,7 @@ void subtreeDelete(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_dir = std::make_unique<QTemporaryDir>();

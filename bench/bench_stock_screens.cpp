@@ -34,6 +34,7 @@
 #include "features/stock/stock_history_screen.h"
 #include "features/wallets/wallet_statement_pdf.h"
 #include "screen_bench.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -322,6 +323,7 @@ void buyListPdf(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   g_shop.open(QStringLiteral("stock_screens"));

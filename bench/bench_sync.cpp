@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +34,7 @@
 #include "db/tables/parties.h"
 #include "localbackend/backend_server.h"
 #include "localbackend/backend_store.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -84,6 +87,16 @@ struct LoopbackBackend {
   localbackend::BackendServer server;
   QString owner;
 };
+
+// Bytes this process has handed to write() so far (Linux), to tell the sync's own
+// writes from the rest of its time.
+double writtenBytes() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toDouble();
+  return 0;
+}
 
 // The wire rows device two received, to replay through the apply step alone.
 QList<Payload> g_wireRows;
@@ -260,10 +273,13 @@ void BM_FirstSyncOfTheBenchmarkBusiness(benchmark::State& state) {
     auto client = signedIn(server, dir, QStringLiteral("new"));
     auto db = AppDb::openFile(dir.filePath(QStringLiteral("new.sqlite")), QStringLiteral("new"));
     SyncEngine engine(*db, *client);
+    const double writtenBefore = writtenBytes();
     QElapsedTimer t;
     t.start();
     const SyncReport first = run(engine.syncNow());
     const double seconds = t.nsecsElapsed() / 1e9;
+    state.counters["written_mb"] = (writtenBytes() - writtenBefore) / 1e6;
+    state.counters["device_file_mb"] = QFileInfo(dir.filePath(QStringLiteral("new.sqlite"))).size() / 1e6;
     const qint64 queued = query::scalar<qint64>(db->connection(), QStringLiteral("SELECT COUNT(*) FROM outbox"));
     state.counters["first_sync_s"] = seconds;
     state.counters["rows_in_backend"] = double(loaded);
@@ -288,6 +304,7 @@ BENCHMARK(BM_ApplyVsRawSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSyncOfTheBenchmarkBusiness)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

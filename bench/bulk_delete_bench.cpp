@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/db/app_db.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -72,6 +73,7 @@ void BM_BulkDeleteJobVsOneStatement(benchmark::State& state) {
 BENCHMARK(BM_BulkDeleteJobVsOneStatement)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

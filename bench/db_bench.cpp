@@ -19,6 +19,7 @@
 #include "core/repos/repo_base.h"
 #include "core/util/payload.h"
 #include "core/util/uuid.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -185,6 +186,7 @@ BENCHMARK(BM_WritePathAppDbVsRawSqlite)->ArgName("flush")->Arg(1)->Arg(0)->Itera
 BENCHMARK(BM_CommitToWatchedRead)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -3,13 +3,19 @@
 // with SQLite's message, and a writer base that opens the file with the durability
 // under test, prepares its statements once and steps a statement to its end.
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringView>
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "core/util/uuid.h"
 
 namespace qirvane::benchutil {
 
@@ -58,6 +64,50 @@ struct RawWriterBase {
       break;
     }
     sqlite3_reset(s);
+  }
+};
+
+// The captured statements of one save, each id in them replaced by a fresh one (the
+// same replacement wherever the id recurs), run in one transaction with the durability
+// the app writes with (WAL, synchronous FULL). The capture's own transaction statements
+// are dropped.
+struct RawReplay : RawWriterBase {
+  QList<QByteArray> texts;
+  RawReplay(const QString& file, const QList<QByteArray>& statements) : RawWriterBase(file, true) {
+    for (const QByteArray& t : statements) {
+      const QByteArray head = t.trimmed().left(9).toUpper();
+      if (head.startsWith("BEGIN") || head.startsWith("COMMIT") || head.startsWith("SAVEPOINT") || head.startsWith("RELEASE") ||
+          head.startsWith("ROLLBACK"))
+        continue;
+      texts.append(t);
+    }
+  }
+  void write() {
+    static const QRegularExpression uuid(QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    QHash<QString, QString> fresh;
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    for (const QByteArray& t : texts) {
+      const QString sql = QString::fromUtf8(t);
+      QString out;
+      out.reserve(sql.size());
+      qsizetype at = 0;
+      for (auto it = uuid.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        out += QStringView(sql).mid(at, m.capturedStart() - at);
+        QString& f = fresh[m.captured()];
+        if (f.isEmpty()) f = uuidV7();
+        out += f;
+        at = m.capturedEnd();
+      }
+      out += QStringView(sql).mid(at);
+      const QByteArray text = out.toUtf8();
+      sqlite3_stmt* s = nullptr;
+      check(sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s, nullptr), db);
+      while (sqlite3_step(s) == SQLITE_ROW) {
+      }
+      sqlite3_finalize(s);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   }
 };
 

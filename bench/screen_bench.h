@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "business/business_gen.h"
+#include "business/ui_turns.h"
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/db/background_watch.h"
@@ -81,16 +82,16 @@ struct ScreenBenchShop {
   }
 };
 
-// The longest turn of the UI thread among those it times.
+// The longest turn of the UI thread among those it times, by the wall clock and by the
+// thread's CPU time.
 class UiTurns {
  public:
   // Runs one piece of UI-thread work as one turn.
   template <typename F>
   void turn(F&& f) {
-    QElapsedTimer t;
-    t.start();
+    timer_.start();
     f();
-    note(t.nsecsElapsed());
+    timer_.stop();
   }
   // Turns the event loop until `done` holds (or `limitMs` pass); each turn timed.
   template <typename Done>
@@ -109,12 +110,14 @@ class UiTurns {
     all.start();
     while (all.elapsed() < ms) turn([] { QApplication::processEvents(QEventLoop::AllEvents, 5); });
   }
-  void note(qint64 ns) { worst_ = std::max(worst_, ns); }
-  double worstMs() const { return double(worst_) / 1e6; }
-  void reset() { worst_ = 0; }
+  double worstMs() const { return timer_.wallMs(); }
+  double cpuMs() const { return timer_.cpuMs(); }
+  // Both worst turns as the benchmark's counters.
+  void put(benchmark::State& state) const { putTurns(state, timer_); }
+  void reset() { timer_ = {}; }
 
  private:
-  qint64 worst_ = 0;
+  TurnTimer timer_;
 };
 
 // Lets every background read that is still running finish and deliver.

@@ -11,6 +11,7 @@
 #include "core/util/animation_speed.h"
 #include "features/shell/app_root.h"
 #include "features/shell/home_shell.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -75,6 +76,7 @@ BENCHMARK(BM_PhoneSwitchTab)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   AnimationSpeed::setInstant(true);
   benchmark::Initialize(&argc, argv);

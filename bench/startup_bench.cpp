@@ -29,6 +29,7 @@
 #include "entry/app_runner.h"
 #include "features/account/mode_switch.h"
 #include "support/fake_backend_client.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -164,6 +165,7 @@ BENCHMARK(BM_SwitchAccountToPaintedHome)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qirvane::readLocalZoneOnce();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QirvaneBench"));
   AnimationSpeed::setInstant(true);

@@ -13,6 +13,7 @@
 #include "core/db/sqlite/sqlite.h"
 #include "core/util/time_util.h"
 #include "db/tables/parties.h"
+#include "core/util/local_zone.h"
 
 using namespace qirvane;
 
@@ -130,6 +131,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qirvane::readLocalZoneOnce();
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   database();

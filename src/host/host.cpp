@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/platform/plugin_registry.h"
+#include "core/util/local_zone.h"
 #include "core/util/log.h"
 #include "deep_link_server.h"
 
@@ -39,6 +40,7 @@ double elapsedSinceLaunch(const QElapsedTimer& sinceMain) {
 int runQirvane(int argc, char** argv, const AppEntry& entry) {
   QElapsedTimer sinceMain;
   sinceMain.start();
+  readLocalZoneOnce();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qirvane"));
   QApplication::setApplicationVersion(QStringLiteral(QIRVANE_VERSION));

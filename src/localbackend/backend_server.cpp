@@ -340,11 +340,7 @@ BackendServer::Answer BackendServer::restRoute(const Request& request, const QSt
     QByteArray body;
     qint64 shown = 0;
     if (method == "GET") {
-      const QList<Payload> rows = store_.select(who, path, query);
-      Json a = Json::array();
-      for (const Payload& p : rows) a.push_back(p.json());
-      body = QByteArray::fromStdString(a.dump());
-      shown = rows.size();
+      body = store_.selectText(who, path, query, &shown);
     }
     if (prefer.contains(QLatin1String("count=exact"))) {
       const qint64 total = store_.count(who, path, query);

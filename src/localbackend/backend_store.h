@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/backend/backend_client.h"
@@ -154,6 +155,9 @@ class BackendStore {
   // A REST read: the query string's select, filters (col=op.value, or=(...),
   // and=(...)), order, limit and offset.
   QList<Payload> select(const Identity& who, const QString& table, const QUrlQuery& query);
+  // The same read as the text of a JSON array: stored rows the caller sees as they are
+  // pass through without being parsed again. `shown` gets the number of rows.
+  QByteArray selectText(const Identity& who, const QString& table, const QUrlQuery& query, qint64* shown = nullptr);
   qint64 count(const Identity& who, const QString& table, const QUrlQuery& query);
   // Merge-duplicates (or ignore-duplicates) upsert of rows in one transaction.
   QList<Payload> upsert(const Identity& who, const QString& table, const Payload& rows, const QString& onConflict,
@@ -215,6 +219,11 @@ class BackendStore {
   void addBusyNs(qint64 ns) { busyNs_ += ns; }
 
  private:
+  // Each row of a REST read in order: `raw` is the stored body when the caller sees it
+  // as stored, else empty and `changed` holds the row as the caller sees it.
+  void eachSelected(const Identity& who, const QString& table, const QUrlQuery& query,
+                    const std::function<void(std::string_view raw, Payload* changed)>& visit);
+
   struct Plan;
   void createSchema();
   void loadTables();

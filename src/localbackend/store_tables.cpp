@@ -393,7 +393,8 @@ BackendStore::Plan BackendStore::plan(const Identity& who, const TableLayout& tb
   return p;
 }
 
-QList<Payload> BackendStore::select(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+void BackendStore::eachSelected(const Identity& who, const QString& tableName, const QUrlQuery& query,
+                                const std::function<void(std::string_view raw, Payload* changed)>& visit) {
   requireFullSession(who);
   const TableLayout* tbl = table(tableName);
   if (!tbl) throw refusal(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(tableName.left(64)), 404);
@@ -403,11 +404,15 @@ QList<Payload> BackendStore::select(const Identity& who, const QString& tableNam
   sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(p.limit).arg(p.offset);
   sqlite::Statement s = db_->prepareUncached(sql);
   for (int i = 0; i < p.binds.size(); ++i) s.bind(i + 1, p.binds[i]);
-  QList<Payload> out;
   // Team rows: a member who is not the owner sees the others' names, not their rights.
   const bool team = tbl->name == QLatin1String("business_members") && who.kind != QLatin1String("owner");
+  const bool asStored = !team && p.columns.isEmpty();
   QHash<QString, bool> owns;
   while (s.step()) {
+    if (asStored) {
+      visit(s.utf8(0), nullptr);
+      continue;
+    }
     Payload row = Payload::parse(s.text(0));
     if (team && row.str(QStringLiteral("user_id")) != who.userId) {
       const QString biz = row.str(QStringLiteral("business_id"));
@@ -422,8 +427,28 @@ QList<Payload> BackendStore::select(const Identity& who, const QString& tableNam
       }
       row = picked;
     }
-    out.push_back(std::move(row));
+    visit({}, &row);
   }
+}
+
+QList<Payload> BackendStore::select(const Identity& who, const QString& tableName, const QUrlQuery& query) {
+  QList<Payload> out;
+  eachSelected(who, tableName, query, [&](std::string_view raw, Payload* changed) {
+    out.push_back(changed ? std::move(*changed) : Payload::parse(QByteArray(raw.data(), qsizetype(raw.size()))));
+  });
+  return out;
+}
+
+QByteArray BackendStore::selectText(const Identity& who, const QString& tableName, const QUrlQuery& query, qint64* shown) {
+  QByteArray out("[");
+  qint64 n = 0;
+  eachSelected(who, tableName, query, [&](std::string_view raw, Payload* changed) {
+    if (n++ > 0) out += ',';
+    if (changed) out += QByteArray::fromStdString(changed->json().dump());
+    else out.append(raw.data(), qsizetype(raw.size()));
+  });
+  out += ']';
+  if (shown) *shown = n;
   return out;
 }
 

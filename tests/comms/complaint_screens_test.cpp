@@ -104,6 +104,16 @@ TEST_F(ComplaintScreensTest, ListEmptyThenSearchChipsAndNoResults) {
   screen->tapStatusChip(u"solving"_s);
   EXPECT_FALSE(screen->filter().status);
   EXPECT_EQ(screen->shown().size(), 3);
+
+  // Customers are read for their complaints: one whose first complaint comes later is
+  // found by phone once it is listed.
+  customer(u"p3"_s, u"Bilal Ahmed"_s, QString(), u"03219876543"_s);
+  clock_.advance(1000);
+  complaint(u"p3"_s, u"Short weight"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->shown().size() == 4; }));
+  settle();
+  screen->searchField()->setText(u"0321987"_s);
+  EXPECT_EQ(ids(screen->shown()), QStringList{u"Short weight"_s});
 }
 
 TEST_F(ComplaintScreensTest, FilterSheetStatusStaysAndResetKeepsSearch) {

@@ -1,11 +1,19 @@
+#include <QCursor>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QtTest/QTest>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "controls/controls_test_util.h"
 #include "core/nav/nav_stack.h"
@@ -42,6 +50,41 @@ TEST(WideTable, FixedWidthWinsOverFlexAndMissingCellsStayEmpty) {
   EXPECT_EQ(row.cellAt(2)->geometry().right() + 1, 314 + 100 - 10);
   test::click(&row);
   EXPECT_EQ(taps, 1);
+}
+
+// A row's click reports where it was let go, wherever the pointer stands: a click
+// that does not move the pointer (as here) must still find the painted button.
+TEST(PaintedList, ARowClickReportsWhereItWasLetGo) {
+  QWidget host;
+  host.resize(320, 300);
+  QListView* list = newPaintedList(&host, true, false);
+  list->setGeometry(host.rect());
+  QStringListModel model({QStringLiteral("Ali"), QStringLiteral("Bilal"), QStringLiteral("Chand")});
+  list->setModel(&model);
+  std::optional<std::pair<int, QPoint>> got;
+  onRowClick(list, &host, [&](const QModelIndex& i, QPoint at) { got.emplace(i.row(), at); });
+  host.show();
+  settle();
+  QWidget* vp = list->viewport();
+  auto row = [&](int r) { return list->visualRect(model.index(r, 0)); };
+  auto button = [&](int r) { return QPoint(row(r).right() - 12, row(r).center().y()); };
+  const struct {
+    int row;
+    bool onButton;
+    int parkedRow;  // the row whose button the pointer rests on meanwhile
+  } cases[] = {{2, true, 0}, {0, false, 0}, {1, true, 1}, {1, false, 2}};
+  for (const auto& c : cases) {
+    const QPoint parked = vp->mapToGlobal(button(c.parkedRow));
+    QCursor::setPos(parked);
+    settle();
+    const QPoint at = c.onButton ? button(c.row) : QPoint(row(c.row).left() + 8, row(c.row).center().y());
+    got.reset();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(got) << c.row;
+    EXPECT_EQ(got->first, c.row);
+    EXPECT_EQ(got->second, at) << "row " << c.row << (c.onButton ? " button" : " body") << ": reported " << got->second.x()
+                               << "," << got->second.y() << " for " << at.x() << "," << at.y();
+  }
 }
 
 TEST(ScrollTopFab, ShowsOnlyPast320) {
@@ -133,6 +176,75 @@ TEST(PageTurn, TransformAndLabels) {
   strip.setPage(3);
   EXPECT_EQ(strip.findChildren<QLabel*>().size(), 1);
 }
+
+// While the page moves the child is drawn once and its picture moved; a change of the
+// child (its rows, its scroll position, or one its owner announces) draws it again.
+TEST(PageTurn, AMovingPageRedrawsItsChildOnlyWhenTheChildChanges) {
+  struct Fill : QStyledItemDelegate {
+    QColor colour = Qt::red;
+    int paints = 0;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex&) const override {
+      ++const_cast<Fill*>(this)->paints;
+      p->fillRect(o.rect, colour);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, 60}; }
+  };
+  QWidget window;
+  window.resize(240, 240);
+  QStringListModel model(QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                                     QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h")});
+  auto* view = new QListView;
+  view->setModel(&model);
+  auto* fill = new Fill(view);
+  view->setItemDelegate(fill);
+  auto* turn = new PageTurn(0, 0, view, &window);
+  turn->setGeometry(0, 0, 240, 240);
+  window.show();
+  settle();
+  const auto centre = [&] {
+    fill->paints = 0;
+    return turn->grab().toImage().pixelColor(120, 120);
+  };
+  const auto reddish = [](const QColor& c) { return c.red() > c.blue() + 60; };
+  const auto bluish = [](const QColor& c) { return c.blue() > c.red() + 60; };
+
+  turn->setPage(0.5);
+  EXPECT_TRUE(reddish(centre()));
+  EXPECT_GT(fill->paints, 0);
+  turn->setPage(0.6);
+  EXPECT_TRUE(reddish(centre()));
+  EXPECT_EQ(fill->paints, 0) << "an unchanged child is not drawn again while the page moves";
+
+  struct Case {
+    const char* what;
+    QColor colour;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a row changed", Qt::blue, [&] { model.setData(model.index(2), QStringLiteral("c2")); }},
+      {"a row came", Qt::red, [&] { model.insertRows(0, 1); }},
+      {"scrolled", Qt::blue, [&] { view->verticalScrollBar()->setValue(30); }},
+      {"the owner's refresh", Qt::red, [&] { turn->refresh(); }},
+      {"resized", Qt::blue, [&] { turn->resize(230, 240); }},
+  };
+  for (const Case& c : cases) {
+    fill->colour = c.colour;
+    fill->paints = 0;
+    c.change();
+    settle();
+    const int before = fill->paints;
+    const QColor seen = centre();
+    EXPECT_GT(before + fill->paints, 0) << c.what;
+    EXPECT_TRUE(c.colour == Qt::blue ? bluish(seen) : reddish(seen)) << c.what << " " << seen.name().toStdString();
+  }
+  turn->setPage(0.0);
+  fill->colour = Qt::red;
+  view->viewport()->update();
+  settle();
+  EXPECT_TRUE(reddish(centre())) << "at rest the child is drawn as it is";
+}
+
 
 TEST(SearchClearButton, FollowsTheFieldAndClearsBeforeCallingBack) {
   QWidget host;

@@ -101,7 +101,7 @@ class Migration : public ::testing::Test {
 TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   auto db = AppDb::openFile(file("new"));
   auto& c = db->connection();
-  EXPECT_EQ(userVersion(c), 82);
+  EXPECT_EQ(userVersion(c), 84);
   std::set<std::string> tables, indexes, triggers;
   {
     auto s = c.prepareUncached(QStringLiteral("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
@@ -118,8 +118,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The seven indexes that only the opening step makes.
-  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 7);
+  // The eight indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 8);
   for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
   EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);
@@ -140,7 +140,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   const SchemaShape want = freshShape();
   writeOldFile(file("old"), version);
   auto db = AppDb::openFile(file("old"));
-  EXPECT_EQ(userVersion(db->connection()), 82);
+  EXPECT_EQ(userVersion(db->connection()), 84);
   const SchemaShape got = shapeOf(db->connection());
   if (!(got == want)) printDifference(got, want);
   // Opening again changes nothing.
@@ -149,7 +149,7 @@ TEST_P(UpgradeFrom, ReachesTheCurrentSchemaExactly) {
   EXPECT_TRUE(shapeOf(db->connection()) == want);
 }
 
-INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79, 81));
+INSTANTIATE_TEST_SUITE_P(OldVersions, UpgradeFrom, ::testing::Values(1, 5, 11, 12, 40, 57, 75, 79, 81, 82, 83));
 
 TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
   writeOldFile(file("broken"), 40);
@@ -169,17 +169,17 @@ TEST_F(Migration, FailedUpgradeLeavesTheOldVersionAndOpensLater) {
     c.exec(QStringLiteral("DROP VIEW user_settings"));
   }
   auto db = AppDb::openFile(file("broken"));
-  EXPECT_EQ(userVersion(db->connection()), 82);
+  EXPECT_EQ(userVersion(db->connection()), 84);
   EXPECT_TRUE(shapeOf(db->connection()) == freshShape());
 }
 
 TEST_F(Migration, NewerFileIsMarkedCurrentWithoutCreationOrUpgrade) {
   {
     auto db = AppDb::openFile(file("newer"));
-    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 82"));
+    db->connection().exec(QStringLiteral("DELETE FROM app_settings; PRAGMA user_version = 84"));
   }
   auto db = AppDb::openFile(file("newer"));
-  EXPECT_EQ(userVersion(db->connection()), 82);
+  EXPECT_EQ(userVersion(db->connection()), 84);
   EXPECT_FALSE(db->getSetting(QStringLiteral("whats_new_last_seen_version")).has_value()) << "no creation step ran";
   EXPECT_FALSE(db->getSetting(QStringLiteral("cost_refold_owed")).has_value()) << "no upgrade step ran";
 }

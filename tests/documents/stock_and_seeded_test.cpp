@@ -203,3 +203,35 @@ TEST_F(SeededShop, PreviewTakesTheFilledInChrome) {
 }
 
 }  // namespace
+
+// The report values a product over all its cost pools: its loose stock and each variant.
+TEST(StockReportRows, AProductsCostFoldsItsLooseAndVariantPools) {
+  auto db = AppDb::openFile(test::testDir() + QStringLiteral("/pools.sqlite"), QStringLiteral("shop"));
+  auto& c = db->connection();
+  c.run(QStringLiteral("INSERT INTO products (id, business_id, name, unit, price_paisa, stock_cached, created_at, updated_at) VALUES "
+                       "('loose','b','Loose Sugar','kg',9000,10,0,0), ('typed','b','Typed Rice','piece',15000,23,0,0), "
+                       "('none','b','No Cost','piece',500,4,0,0)"));
+  // Loose Sugar: one pool of 10 at Rs 80. Typed Rice: 20 of one type at Rs 120 and 3 loose at
+  // Rs 100 (Rs 2,700 over 23), another type sold out.
+  c.run(QStringLiteral("INSERT INTO product_costs (id, business_id, product_id, variant_id, avg_cost_paisa, on_hand_value_paisa, "
+                       "last_cost_paisa, pool_qty, pool_value_paisa) VALUES "
+                       "('b|loose|','b','loose',NULL,8000,80000,8000,10,80000), "
+                       "('b|typed|v1','b','typed','v1',12000,240000,13000,20,240000), "
+                       "('b|typed|v2','b','typed','v2',11000,0,11000,0,0), "
+                       "('b|typed|','b','typed',NULL,10000,30000,10000,3,30000), "
+                       "('x|typed|','x','typed',NULL,99999,999999,99999,1,999999)"));
+  QHash<QString, CostFacts> got;
+  for (const StockReportRow& r : loadStockReportRows(c, QStringLiteral("b"), true)) got.insert(r.product.id, r.cost);
+  ASSERT_EQ(got.size(), 3);
+  const struct {
+    const char* id;
+    std::optional<qint64> avg;
+    qint64 value;
+  } cases[] = {{"loose", 8000, 80000}, {"typed", 11739, 270000}, {"none", std::nullopt, 0}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(got.value(QString::fromLatin1(k.id)).avgCostPaisa, k.avg) << k.id;
+    EXPECT_EQ(got.value(QString::fromLatin1(k.id)).onHandValuePaisa, k.value) << k.id;
+  }
+  // Without costs the rows carry none.
+  for (const StockReportRow& r : loadStockReportRows(c, QStringLiteral("b"), false)) EXPECT_EQ(r.cost.onHandValuePaisa, 0) << r.product.id.toStdString();
+}

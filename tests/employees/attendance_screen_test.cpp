@@ -4,6 +4,7 @@
 // a user without the right sees, and how it looks.
 #include "wallets/wallet_fixture.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -293,6 +294,27 @@ TEST_F(AttendanceTest, MarkingClearingAndEveryone) {
   EXPECT_TRUE(page->findChild<QWidget*>("attNextDay")->isEnabled());
   page->goTo(QDate::currentDate().addDays(-400));
   EXPECT_EQ(page->day(), QDate::currentDate().addDays(-366));
+}
+
+// Cards are kept as pictures: a card whose mark changed is drawn again, and a card back
+// to what it was looks as it did.
+TEST_F(AttendanceTest, ACardIsDrawnAgainWhenItsMarkChanges) {
+  hire("a", "Ali", "Cashier");
+  auto page = open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->dayReady() && page->shownEmployees().size() == 1; }));
+  redraw(*page);
+  const QRect chip = *page->partRect("a", AttPart::chip, "absent");
+  const auto picture = [&] { return page->list()->viewport()->grab(chip).toImage(); };
+  const QImage unmarked = picture();
+  ASSERT_TRUE(page->mark("a", "absent"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->rowOf("a").has_value(); }));
+  redraw(*page);
+  const QImage marked = picture();
+  EXPECT_NE(marked, unmarked) << "the chosen chip shows";
+  ASSERT_TRUE(page->mark("a", "absent"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->rowOf("a"); }));
+  redraw(*page);
+  EXPECT_EQ(picture(), unmarked);
 }
 
 TEST_F(AttendanceTest, ClearDayAndWeekOffsForEveryone) {

@@ -6,6 +6,7 @@
 #include "core/repos/expense_repo.h"
 #include "features/expenses/expense_privacy.h"
 #include "features/expenses/expense_templates.h"
+#include "support/time_zone.h"
 
 namespace qirvane {
 namespace {
@@ -156,6 +157,46 @@ TEST_F(ExpenseStoreTest, LegacyListAdoptedAfterThePull) {
   EXPECT_EQ(prefs.get("expense.templates.adopted"), QStringLiteral("1"));
   EXPECT_TRUE(loadExpenseTemplates(*db, prefs, QStringLiteral("b3")).isEmpty());
   EXPECT_EQ(loadExpenseTemplates(*db, prefs, QStringLiteral("biz")).size(), 1);
+}
+
+// The day totals group by the local day the way SQLite's 'localtime' does, also around
+// clock changes: one at midnight (the day starts at 01:00), one that repeats an hour
+// before midnight, one in the small hours, and a zone without any.
+TEST_F(ExpenseStoreTest, DayTotalsFollowTheLocalDayAcrossClockChanges) {
+  bank("w1", "Bank", 100'000'000);
+  const QString row = addExpense(std::nullopt, 100);
+  struct Case {
+    const char* zone;
+    const char* around;  // a UTC moment near the change
+  };
+  const Case cases[] = {{"America/Sao_Paulo", "2018-11-04T03:00:00Z"},
+                        {"America/Sao_Paulo", "2019-02-17T02:00:00Z"},
+                        {"Europe/London", "2024-03-31T01:00:00Z"},
+                        {"Asia/Karachi", "2024-06-01T00:00:00Z"}};
+  for (const Case& c : cases) {
+    test::ScopedTimeZone zone(c.zone);
+    db->connection().exec(QStringLiteral("DELETE FROM expenses WHERE id <> '%1'").arg(row));
+    const qint64 mid = QDateTime::fromString(QString::fromLatin1(c.around), Qt::ISODate).toSecsSinceEpoch();
+    // Every 17 minutes over three days around the change, copies of one expense with
+    // amounts that tell them apart.
+    sqlite::Connection& conn = db->connection();
+    conn.run(QStringLiteral("CREATE TEMP TABLE copy AS SELECT * FROM expenses WHERE id = ?"), row);
+    int i = 0;
+    for (qint64 at = mid - 36 * 3600; at < mid + 36 * 3600; at += 17 * 60, ++i) {
+      conn.run(QStringLiteral("UPDATE copy SET id = ?, amount_paisa = ?, expense_date = ?"), QStringLiteral("x%1").arg(i),
+               qint64(i + 1), at);
+      conn.exec(QStringLiteral("INSERT INTO expenses SELECT * FROM copy"));
+    }
+    conn.exec(QStringLiteral("DROP TABLE copy"));
+    QMap<QDate, qint64> expected;
+    auto s = db->connection().prepareUncached(QStringLiteral(
+        "SELECT date(expense_date, 'unixepoch', 'localtime'), SUM(amount_paisa) FROM expenses WHERE business_id = 'biz' AND "
+        "deleted_at IS NULL GROUP BY 1"));
+    while (s.step()) expected[QDate::fromString(s.text(0), Qt::ISODate)] += s.i64(1);
+    ASSERT_GE(expected.size(), 3) << c.zone;
+    EXPECT_EQ(ExpenseRepo::expenseDayTotalsQuery(QStringLiteral("biz"), ExpenseFilter{}, {}, {}, {})(db->connection()), expected)
+        << c.zone << " " << c.around;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "core/auth/permission_providers.h"
 #include "core/db/query.h"
@@ -65,6 +66,7 @@ TEST_F(VariationSheet, ChipsFillTheStageInOrder) {
   sheet.removeCombo(0);
   EXPECT_EQ(sheet.comboTexts(), (QStringList{"Red · M"}));
 
+
   // A typed value equal to a library value ignoring case picks that chip and is not
   // saved twice; a new one is saved into the library at once.
   sheet.openInput(size);
@@ -78,6 +80,34 @@ TEST_F(VariationSheet, ChipsFillTheStageInOrder) {
   EXPECT_EQ(sheet.chipTexts(size), (QStringList{"S", "M", "XL"}));
   EXPECT_EQ(query::scalar<qint64>(db->connection(), "SELECT COUNT(*) FROM variation_values WHERE value = 'XL'"), 1);
   EXPECT_TRUE(sheet.chipSelected(size, "XL"));
+
+  // The chips are drawn: a tap on a chip's body opens it, one on its close mark removes it.
+  settle();
+  const QStringList before = sheet.comboTexts();
+  ASSERT_GE(before.size(), 2);
+  auto* chips = sheet.findChild<StagedComboChips*>();
+  ASSERT_TRUE(chips);
+  QList<int> opened;
+  chips->onOpen = [&opened](int i) { opened << i; };
+  const QRectF second = chips->chipRect(1);
+  QTest::mouseClick(chips, Qt::LeftButton, {}, QPoint(int(second.left() + 12), int(second.center().y())));
+  EXPECT_EQ(opened, QList<int>{1}) << "the chip's body opens it";
+  EXPECT_EQ(sheet.comboTexts(), before);
+  QTest::mouseClick(chips, Qt::LeftButton, {}, chips->closeRect(1).center().toPoint());
+  const QStringList after = before.mid(0, 1) + before.mid(2);
+  EXPECT_EQ(sheet.comboTexts(), after);
+
+  // And from the keyboard: the arrows move, Enter opens, Delete removes.
+  chips = sheet.findChild<StagedComboChips*>();
+  ASSERT_TRUE(chips);
+  opened.clear();
+  chips->onOpen = [&opened](int i) { opened << i; };
+  chips->setFocus();
+  QTest::keyClick(chips, Qt::Key_Right);
+  QTest::keyClick(chips, Qt::Key_Return);
+  EXPECT_EQ(opened, QList<int>{1});
+  QTest::keyClick(chips, Qt::Key_Delete);
+  EXPECT_EQ(sheet.comboTexts(), after.mid(0, 1) + after.mid(2));
 }
 
 TEST_F(VariationSheet, AFourthKindTakesTheRoomOfAnEmptyOneOrIsRefused) {
@@ -146,9 +176,7 @@ TEST_F(VariationSheet, ChipsShowTheRateTheCallerAsksFor) {
     sheet.refresh();
     EXPECT_EQ(sheet.hint(), c.hint) << c.what;
     EXPECT_EQ(sheet.comboTexts(), QStringList{c.chip}) << c.what;
-    auto* open = sheet.findChild<QPushButton*>("varComboOpen_0");
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->isEnabled(), c.opens) << c.what;
+    EXPECT_EQ(sheet.comboOpens(0), c.opens) << c.what;
   }
 }
 

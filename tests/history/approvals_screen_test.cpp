@@ -94,6 +94,33 @@ TEST_F(ApprovalsScreenTest, WordsOfACard) {
   EXPECT_EQ(approvalCategory(u"next_call"_s), u"other"_s);
 }
 
+TEST_F(ApprovalsScreenTest, OneQueuesMemoAnswersAsSeparateReads) {
+  const Strings& s = stringsFor(AppLanguage::en);
+  entryRow(u"e1"_s, 65000);
+  entryRow(u"e2"_s, 1000, u"received"_s, u"discount"_s);
+  db->connection().run(u"INSERT INTO khatas (id, business_id, party_id, name, khata_no, status, opened_at, created_at, updated_at) "
+                       "VALUES ('k-orphan', 'biz', 'nobody', 'Lost', 9, 'open', 0, 0, 0)"_s);
+  const QList<db::ActionApproval> queue{
+      approval(request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":50000})"_s)),
+      approval(request(u"entry_add"_s, u"entries"_s, u"e2"_s)),
+      approval(request(u"khata_edit"_s, u"khatas"_s, u"k1"_s)),
+      approval(request(u"document_generate"_s, u"invoice"_s, u"e1"_s)),
+      approval(request(u"khata_edit"_s, u"khatas"_s, u"k-orphan"_s)),
+      approval(request(u"khata_edit"_s, u"khatas"_s, u"k-gone"_s)),
+      approval(request(u"document_generate"_s, u"statement_khata"_s, u"k-gone"_s)),
+  };
+  ApprovalContextMemo memo;
+  for (const auto& a : queue) {
+    SCOPED_TRACE(a.id().toStdString());
+    EXPECT_EQ(resolveApprovalContext(db->connection(), s, a, &memo), resolveApprovalContext(db->connection(), s, a));
+  }
+  EXPECT_EQ(memo.khatas.size(), 3);  // k1, k-orphan, k-gone: each read once
+  // A khata whose customer is gone keeps its number, without a name, from the memo too.
+  const ApprovalContext orphan = resolveApprovalContext(db->connection(), s, queue[4], &memo);
+  EXPECT_EQ(orphan.khataNo, u"9"_s);
+  EXPECT_FALSE(orphan.name);
+}
+
 TEST_F(ApprovalsScreenTest, MergedEditsShowTheirStepsAndKeepDecidesTheGroup) {
   entryRow(u"e1"_s, 90000);
   const QString a = request(u"entry_edit"_s, u"entries"_s, u"e1"_s, uR"({"amount_paisa":100000})"_s, u"pending"_s, 1);

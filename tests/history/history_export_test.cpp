@@ -212,6 +212,16 @@ TEST_F(HistoryExportTest, SummaryLines) {
   }
 }
 
+TEST(HistoryExportSteps, ReadInEachLanguage) {
+  const QStringList en = historyExportSteps(stringsFor(AppLanguage::en));
+  EXPECT_EQ(en, (QStringList{u"Gathering history"_s, u"Building the PDF"_s, u"Almost ready"_s}));
+  for (const AppLanguage l : {AppLanguage::ur, AppLanguage::hi}) {
+    const QStringList steps = historyExportSteps(stringsFor(l));
+    ASSERT_EQ(steps.size(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(steps[i], en[i]) << static_cast<int>(l) << ' ' << i;
+  }
+}
+
 TEST_F(HistoryExportTest, BusinessHistoryExportsThroughTheGate) {
   QWidget window;
   window.resize(1280, 800);

@@ -137,9 +137,9 @@ TEST_F(TrashScreenTest, WordsOfEveryKind) {
   // Newest deletion first; a variant of a trashed product cannot come back on its own.
   const QList<TrashRow> rows = screen->rows();
   for (int i = 1; i < rows.size(); ++i) EXPECT_GE(*rows[i - 1].deletedAt, *rows[i].deletedAt);
-  EXPECT_TRUE(rowOf(*screen, u"v-live-parent"_s)->onRestore);
-  EXPECT_FALSE(rowOf(*screen, u"v-gone-parent"_s)->onRestore);
-  EXPECT_TRUE(rowOf(*screen, u"w-gone"_s)->onRestore);
+  EXPECT_TRUE(rowOf(*screen, u"v-live-parent"_s)->mayRestore);
+  EXPECT_FALSE(rowOf(*screen, u"v-gone-parent"_s)->mayRestore);
+  EXPECT_TRUE(rowOf(*screen, u"w-gone"_s)->mayRestore);
 }
 
 TEST_F(TrashScreenTest, StaffSeeOnlyWhatTheirRightsAllow) {
@@ -169,8 +169,8 @@ TEST_F(TrashScreenTest, StaffSeeOnlyWhatTheirRightsAllow) {
     auto screen = open();
     for (const auto& id : c.shown) EXPECT_TRUE(rowOf(*screen, id)) << id.toStdString();
     for (const auto& id : c.hidden) EXPECT_FALSE(rowOf(*screen, id)) << id.toStdString();
-    for (const auto& id : c.restorable) EXPECT_TRUE(rowOf(*screen, id)->onRestore) << id.toStdString();
-    for (const auto& id : c.notRestorable) EXPECT_FALSE(rowOf(*screen, id)->onRestore) << id.toStdString();
+    for (const auto& id : c.restorable) EXPECT_TRUE(rowOf(*screen, id)->mayRestore) << id.toStdString();
+    for (const auto& id : c.notRestorable) EXPECT_FALSE(rowOf(*screen, id)->mayRestore) << id.toStdString();
     // Staff never select or delete forever.
     EXPECT_TRUE(screen->selectAllLabel().isEmpty());
     EXPECT_TRUE(screen->deleteAllLabel().isEmpty());
@@ -283,6 +283,7 @@ TEST_F(TrashScreenTest, SelectionFollowsTheListedRows) {
   TrashFilter entries;
   entries.kind = TrashKind::entries;
   screen->setFilter(entries);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
   EXPECT_EQ(screen->selection(), QSet<QString>{u"e-disc"_s});
   EXPECT_EQ(screen->title(), u"1 selected"_s);
   // Two entries listed, one picked: "Select all" picks the other too (ids compared, not counts).
@@ -359,6 +360,7 @@ TEST_F(TrashScreenTest, DeleteForeverActsOnTheListedRowsOnly) {
   TrashFilter entries;
   entries.kind = TrashKind::entries;
   screen->setFilter(entries);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
   ASSERT_EQ(screen->rows().size(), 2);
   screen->pressDeleteAll();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogText(u"confirmMessage"_s).isEmpty(); }, 3000));
@@ -401,6 +403,7 @@ TEST_F(TrashScreenTest, Looks) {
       TrashFilter f;
       f.period = TrashPeriod::yesterday;
       screen->setFilter(f);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
     }
     screen->renderNow();
     test::savePng(screen.get(), u"trash"_s + suffix);

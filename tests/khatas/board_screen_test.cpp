@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -28,6 +30,14 @@ using test::BoardFixture;
 void scrollToEnd(KhatasScreen& s) {
   QScrollBar* sb = s.list()->verticalScrollBar();
   sb->setValue(sb->maximum());
+  BoardFixture::settle();
+  // A later page is read off the UI thread.
+  QElapsedTimer t;
+  t.start();
+  while (s.paging() && t.elapsed() < 10000) {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
   BoardFixture::settle();
 }
 

@@ -157,31 +157,9 @@ void checkFigures(RoadDevice& d, const QString& step, const QString& statementTo
     d.click(QStringLiteral("ledgerMore"));
     d.shot(step + QStringLiteral("e_khata_menu"));
     d.tap(QStringLiteral("menuStatement"));
-    QDialog* ready = nullptr;
-    ASSERT_TRUE(until([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).endsWith(QStringLiteral("DocReadyDialog")))
-          ready = qobject_cast<QDialog*>(w);
-      return ready != nullptr;
-    }));
-    savePng(ready, QStringLiteral("main_road_a_%1f_document_ready").arg(step));
-    const QList<QAbstractButton*> choices = ready->findChildren<QAbstractButton*>();
-    ASSERT_FALSE(choices.isEmpty());
-    QTest::mouseClick(choices.first(), Qt::LeftButton);  // "Download"
-    QLineEdit* fileName = nullptr;
-    ASSERT_TRUE(until([&] { return (fileName = d.find<QLineEdit>(QStringLiteral("fileNameEdit"))) != nullptr; }));
-    savePng(fileName->window(), QStringLiteral("main_road_a_%1g_save_dialog").arg(step));
-    fileName->setFocus();
-    fileName->selectAll();
-    QTest::keyClicks(fileName, statementTo);
-    RoadDevice::settle();
-    savePng(fileName->window(), QStringLiteral("main_road_a_%1h_save_dialog_filled").arg(step));
-    QPushButton* save = nullptr;
-    for (QDialogButtonBox* box : fileName->window()->findChildren<QDialogButtonBox*>())
-      if (!box->buttons().isEmpty()) save = qobject_cast<QPushButton*>(box->buttons().first());
-    ASSERT_NE(save, nullptr);
-    QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(until([&] { return QFileInfo(statementTo).size() > 0; })) << statementTo.toStdString();
+    downloadReadyDocument(d, statementTo, QStringLiteral("main_road_a_%1f_document_ready").arg(step),
+                          QStringLiteral("main_road_a_%1g_save_dialog").arg(step));
+    if (::testing::Test::HasFatalFailure()) return;
     tell(QStringLiteral("statement ") + statementTo);
   }
 
@@ -247,9 +225,7 @@ void firstStart(RoadDevice& d) {
   EXPECT_EQ(d.count(QStringLiteral("SELECT balance_paisa FROM wallets WHERE kind = 'cash'")), kInCash);
 
   // The last write shows: the parent kills this process now.
-  tell(QStringLiteral("shown"));
-  until([] { return false; }, 120000);
-  FAIL() << "not killed";
+  waitToBeKilled();
 }
 
 void afterKill(RoadDevice& d) {
@@ -319,18 +295,13 @@ void lastPull(RoadDevice& d) {
 
 // The device side: runs only when the parent starts this program as a device.
 TEST(MainRoadDevice, DISABLED_Run) {
-  const QString home = qEnvironmentVariable(kHomeVar);
-  const QString phase = qEnvironmentVariable(kPhaseVar);
-  if (home.isEmpty()) GTEST_SKIP() << "started by MainRoad only";
-  RoadDevice d(home, qEnvironmentVariable(kDeviceVar));
-  ASSERT_TRUE(d.hasBackend());
-  if (phase == QLatin1String("first")) firstStart(d);
-  else if (phase == QLatin1String("after-kill")) afterKill(d);
-  else if (phase == QLatin1String("second")) secondDevice(d);
-  else if (phase == QLatin1String("second-again")) secondAgain(d);
-  else if (phase == QLatin1String("last-pull")) lastPull(d);
-  else FAIL() << "unknown phase " << phase.toStdString();
-  if (!::testing::Test::HasFailure()) tell(QStringLiteral("done"));
+  runRoadDevice(QStringLiteral("main_road"), {
+      {"first", firstStart},
+      {"after-kill", afterKill},
+      {"second", secondDevice},
+      {"second-again", secondAgain},
+      {"last-pull", lastPull},
+  });
 }
 
 // ---------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QListView>
 #include <QRadioButton>
@@ -202,9 +203,7 @@ void staffEntries(RoadDevice& d) {
   ASSERT_TRUE(until([&] { return balanceOf(d, second) == kSecondSale + kRejected; }));
   ASSERT_TRUE(until([&] { return d.count(QStringLiteral("SELECT COUNT(*) FROM action_approvals WHERE status = 'pending'")) == 2; }));
   d.shot(QStringLiteral("06_staff_ledger"));
-  tell(QStringLiteral("shown"));
-  until([] { return false; }, 120000);
-  FAIL() << "not killed";
+  waitToBeKilled();
 }
 
 // Started again after the kill: both entries and requests are there and reach the backend;
@@ -267,6 +266,8 @@ void ownerDecides(RoadDevice& d) {
     QListView* list = screen->list();
     const QRect card = list->visualRect(list->model()->index(row, 0)).adjusted(0, 6, 0, -6);
     const auto buttons = ApprovalCardDelegate::buttonRects(card, card.width() >= 600);
+    // The pointer rests on the other button: the click lands where it is sent.
+    QCursor::setPos(list->viewport()->mapToGlobal((keep ? buttons.first : buttons.second).center()));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, (keep ? buttons.second : buttons.first).center());
     RoadDevice::settle();
   };
@@ -363,26 +364,14 @@ void ownerLast(RoadDevice& d) {
 }
 
 TEST(StaffRoadDevice, DISABLED_Run) {
-  const QString home = qEnvironmentVariable(kHomeVar);
-  const QString phase = qEnvironmentVariable(kPhaseVar);
-  if (home.isEmpty()) GTEST_SKIP() << "started by StaffRoad only";
-  RoadDevice d(home, qEnvironmentVariable(kDeviceVar), QStringLiteral("road_staff"));
-  ASSERT_TRUE(d.hasBackend());
-  if (phase == QLatin1String("owner"))
-    ownerSetUp(d);
-  else if (phase == QLatin1String("staff"))
-    staffEntries(d);
-  else if (phase == QLatin1String("staff-again"))
-    staffAgain(d);
-  else if (phase == QLatin1String("decide"))
-    ownerDecides(d);
-  else if (phase == QLatin1String("staff-decided"))
-    staffDecided(d);
-  else if (phase == QLatin1String("owner-last"))
-    ownerLast(d);
-  else
-    FAIL() << "unknown phase " << phase.toStdString();
-  if (!::testing::Test::HasFailure()) tell(QStringLiteral("done"));
+  runRoadDevice(QStringLiteral("road_staff"), {
+      {"owner", ownerSetUp},
+      {"staff", staffEntries},
+      {"staff-again", staffAgain},
+      {"decide", ownerDecides},
+      {"staff-decided", staffDecided},
+      {"owner-last", ownerLast},
+  });
 }
 
 class StaffRoad : public RoadTest {

@@ -1,16 +1,24 @@
 // The road tests' shared device and parent sides (see road_support.h).
 #include "road_support.h"
 
+#include <algorithm>
+
 #include <signal.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListView>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -51,6 +59,18 @@ bool until(const std::function<bool()>& done, int ms) {
 void tell(const QString& what) {
   std::fprintf(stdout, "ROAD:%s\n", qPrintable(what));
   std::fflush(stdout);
+}
+
+void runRoadDevice(const QString& prefix, const RoadPhases& phases) {
+  const QString home = qEnvironmentVariable(kHomeVar);
+  const QString phase = qEnvironmentVariable(kPhaseVar);
+  if (home.isEmpty()) GTEST_SKIP() << "started by its road's test only";
+  RoadDevice d(home, qEnvironmentVariable(kDeviceVar), prefix);
+  ASSERT_TRUE(d.hasBackend());
+  const auto it = std::find_if(phases.begin(), phases.end(), [&](const auto& p) { return phase == QLatin1String(p.first); });
+  if (it == phases.end()) FAIL() << "unknown phase " << phase.toStdString();
+  it->second(d);
+  if (!::testing::Test::HasFailure()) tell(QStringLiteral("done"));
 }
 
 // ---------------------------------------------------------------------------------
@@ -233,6 +253,40 @@ void addCustomer(RoadDevice& d, const QString& name, const QString& phone, bool 
   d.click(QStringLiteral("confirmNo"));
   ASSERT_TRUE(until([&] { return d.find(QStringLiteral("partyFormSave")) == nullptr; }));
   d.shot(QStringLiteral("08_customer_added"));
+}
+
+void waitToBeKilled() {
+  tell(QStringLiteral("shown"));
+  until([] { return false; }, 120000);
+  FAIL() << "not killed";
+}
+
+void downloadReadyDocument(RoadDevice& d, const QString& path, const QString& readyPng, const QString& saveDialogPng) {
+  QDialog* ready = nullptr;
+  ASSERT_TRUE(until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && QString::fromLatin1(w->metaObject()->className()).endsWith(QStringLiteral("DocReadyDialog")))
+        ready = qobject_cast<QDialog*>(w);
+    return ready != nullptr;
+  })) << readyPng.toStdString();
+  savePng(ready, readyPng);
+  const QList<QAbstractButton*> choices = ready->findChildren<QAbstractButton*>();
+  ASSERT_FALSE(choices.isEmpty());
+  QTest::mouseClick(choices.first(), Qt::LeftButton);  // "Download"
+  QLineEdit* fileName = nullptr;
+  ASSERT_TRUE(until([&] { return (fileName = d.find<QLineEdit>(QStringLiteral("fileNameEdit"))) != nullptr; }));
+  if (!saveDialogPng.isEmpty()) savePng(fileName->window(), saveDialogPng);
+  fileName->setFocus();
+  fileName->selectAll();
+  QTest::keyClicks(fileName, path);
+  RoadDevice::settle();
+  if (!saveDialogPng.isEmpty()) savePng(fileName->window(), saveDialogPng + QStringLiteral("_filled"));
+  QPushButton* save = nullptr;
+  for (QDialogButtonBox* box : fileName->window()->findChildren<QDialogButtonBox*>())
+    if (!box->buttons().isEmpty()) save = qobject_cast<QPushButton*>(box->buttons().first());
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(until([&] { return QFileInfo(path).size() > 0; })) << path.toStdString();
 }
 
 void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item, const QString& qty, const QString& rate) {

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/backend/http_backend_client.h"
 #include "core/platform/plugin_registry.h"
@@ -115,6 +117,13 @@ class RoadDevice {
   std::unique_ptr<AppRunner> runner_;
 };
 
+// The body of a road's device test: in a device process (the parent set the home) the
+// device over that home, its pictures under `prefix`, and the step of the road the
+// phase names; a line "done" for the parent once the step passed. In the test
+// program's own run (no home) the test is skipped.
+using RoadPhases = std::vector<std::pair<const char*, std::function<void(RoadDevice&)>>>;
+void runRoadDevice(const QString& prefix, const RoadPhases& phases);
+
 // The create-business page filled with the shop's name and numbers and sent; the home
 // shows the shop.
 void createShop(RoadDevice& d, const QString& shop);
@@ -124,6 +133,15 @@ void addCustomer(RoadDevice& d, const QString& name, const QString& phone, bool 
 // A khata of one line sold on credit to the shop's only customer, from the khata board;
 // ends on the new khata's ledger.
 void addCreditKhata(RoadDevice& d, const QString& customer, const QString& item, const QString& qty, const QString& rate);
+
+// Tells the parent the last write shows ("shown") and waits for the parent's SIGKILL;
+// a device still running two minutes later fails.
+void waitToBeKilled();
+
+// The document the last action made, saved from its "ready" dialog with "Download"
+// under `path`: the dialog's picture under `readyPng` and, when `saveDialogPng` is
+// given, the save dialog's, empty and then filled ("_filled").
+void downloadReadyDocument(RoadDevice& d, const QString& path, const QString& readyPng, const QString& saveDialogPng = {});
 
 // The login the credential sheet shows, kept in a file for the device that signs in
 // with it, and read back there (user name, then password).

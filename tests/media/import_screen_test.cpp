@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -114,6 +115,34 @@ TEST_F(ImportScreenTest, KindFromTheRouteAndTheAccessGates) {
   s->setKind(ImportKind::products);
   s->renderNow();
   EXPECT_EQ(label(s.get(), "importPermissionHint"), "");
+}
+
+// The paste panel fades in and out; a tap while it fades turns it around.
+TEST_F(ImportScreenTest, ThePastePanelFades) {
+  auto s = open();
+  QWidget* panel = s->findChild<QWidget*>("importPastePanel");
+  ASSERT_TRUE(panel);
+  const auto opacity = [panel] {
+    auto* e = qobject_cast<QGraphicsOpacityEffect*>(panel->graphicsEffect());
+    return e ? e->opacity() : 1.0;
+  };
+  EXPECT_FALSE(panel->isVisible());
+  s->setPasteOpen(true);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_LT(opacity(), 0.5);  // shown at once, faded in from nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->graphicsEffect(); }));
+  EXPECT_TRUE(panel->isVisible());
+  s->setPasteOpen(false);
+  EXPECT_TRUE(panel->isVisible());  // still there while it fades out
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+  EXPECT_FALSE(panel->graphicsEffect());
+  // Closed halfway through opening: it fades back out from where it stood and ends hidden.
+  s->setPasteOpen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() > 0.2; }));
+  s->setPasteOpen(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }));
+  EXPECT_FALSE(s->pasteOpen());
+  EXPECT_FALSE(panel->graphicsEffect());
 }
 
 TEST_F(ImportScreenTest, PastePreviewFollowsTheTimerAndTheKind) {
@@ -238,6 +267,7 @@ TEST_F(ImportScreenTest, ImportReportsCreatedSkippedAndErrors) {
   EXPECT_EQ(label(s.get(), "importResultErrors").split('\n').size(), 20);
 
   s->setPasteOpen(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->findChild<QWidget*>("importPastePanel")->graphicsEffect(); }));  // faded in
   for (const bool dark : {false, true}) {
     ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight());
     for (const AppLanguage lang : {AppLanguage::en, AppLanguage::ur, AppLanguage::hi}) {

@@ -3,10 +3,18 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "core/format/date_format.h"
 #include "core/text/auto_text.h"
+#include "core/util/clock.h"
+#include "features/common/tab_slide.h"
 
 #include "core/repos/investor_repo.h"
 #include "features/tools/investor_detail_screen.h"
@@ -14,6 +22,13 @@
 
 namespace qirvane {
 namespace {
+
+// Time that moves only when a test says so.
+class StepClock : public Clock {
+ public:
+  qint64 nowMs() const override { return ms; }
+  qint64 ms = 1'750'000'000'000;
+};
 
 class InvestorDetailTest : public test::WalletFixture {
  protected:
@@ -231,6 +246,7 @@ TEST_F(InvestorDetailTest, TheTabsAndHisPhotos) {
     auto shot = open(id, size.width() > 1000 ? QSize(1280, 800) : size);
     shot->setTab(1);
     shot->renderNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shot->findChild<TabSlide*>() == nullptr; }));
     settle();
     EXPECT_GT(QFileInfo(test::savePng(shot.get(), "tools_investor_details" + suffix)).size(), 0);
   });
@@ -270,6 +286,143 @@ TEST_F(InvestorDetailTest, TheCalculationsHeWasIn) {
   screen->setTab(1);
   screen->renderNow();
   EXPECT_FALSE(screen->findChild<QWidget*>("invCalcs")->isVisibleTo(screen.get()));
+}
+
+TEST_F(InvestorDetailTest, ALineCardSaysWhereItCameFromAndWhatItLacks) {
+  const Strings& en = stringsFor(AppLanguage::en);
+  const QString id = make("Sana", 0);
+  const QDateTime march(QDate(2025, 3, 10), QTime(12, 0));
+  const QString day = formatDate(march);
+  struct Case {
+    InvestorTxnKind kind;
+    qint64 paisa;
+    std::optional<QString> note;
+    const char* wallet;  // set afterwards, as a synced row may carry it
+    const char* share;
+    QString sub;
+  };
+  const Case cases[] = {
+      {InvestorTxnKind::profitPay, 5000, std::nullopt, nullptr, nullptr, day + " \u00B7 No account"},
+      {InvestorTxnKind::profitPay, 5000, std::nullopt, "w-1", nullptr, day},
+      {InvestorTxnKind::profitAdd, 7000, QStringLiteral("  Eid  "), nullptr, "sh-1",
+       day + " \u00B7 Eid \u00B7 From a calculation"},
+      {InvestorTxnKind::profitAdd, 7000, QStringLiteral("   "), nullptr, nullptr, day},
+      {InvestorTxnKind::adjust, -1000, std::nullopt, nullptr, nullptr, day},
+  };
+  QStringList ids;
+  for (const Case& c : cases) {
+    if (c.kind == InvestorTxnKind::profitPay)
+      inv().addTxn("u1", 900000, "biz", *inv().getInvestor(id), InvestorTxnKind::investIn, march);
+    const QString line = inv().addTxn("u1", c.paisa, "biz", *inv().getInvestor(id), c.kind, march, {}, c.note);
+    if (c.wallet)
+      db->connection().exec(QStringLiteral("UPDATE investor_txns SET wallet_id = '%1' WHERE id = '%2'").arg(c.wallet, line));
+    if (c.share)
+      db->connection().exec(
+          QStringLiteral("UPDATE investor_txns SET split_share_id = '%1' WHERE id = '%2'").arg(c.share, line));
+    ids << line;
+  }
+  auto screen = open(id);
+  const QList<db::InvestorTxn> lines = screen->allLines();
+  for (int i = 0; i < ids.size(); ++i) {
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.id() == ids[i]; });
+    ASSERT_NE(it, lines.end()) << i;
+    EXPECT_EQ(investorLineSubtitle(en, *it), cases[i].sub) << i;
+  }
+}
+
+TEST_F(InvestorDetailTest, LinesAndCalculationsScrollWithThePage) {
+  const QString id = make("Sana", 300000);
+  const QString other = make("Omar", 100000);
+  for (int i = 0; i < 12; ++i)
+    inv().addTxn("u1", 1000 + i, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd,
+                 QDateTime(QDate(2025, 3, 1 + i), QTime(12, 0)), {}, QStringLiteral("A note long enough to wrap onto a second line of its card"));
+  for (int n = 0; n < 5; ++n) {
+    QList<InvestorStake> stakes;
+    for (const QString& who : {id, other}) {
+      const auto i = inv().getInvestor(who);
+      stakes << InvestorStake{who, i->name(), std::nullopt, i->amountPaisa()};
+    }
+    inv().saveSplit("u1", "biz", QStringLiteral("Month %1").arg(n), splitInvestorProfit(stakes, 40000 + n));
+  }
+  auto screen = open(id);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->calculations().size() == 5; }));
+  screen->renderNow();
+  settle();
+  auto* scroll = screen->findChild<QScrollArea*>("invScroll");
+  auto* lines = screen->findChild<QListView*>("invLines");
+  auto* calcs = screen->findChild<QListView*>("invCalcs");
+  ASSERT_TRUE(scroll && lines && calcs);
+  // every row of both lists is laid out in the page's one scroll; neither scrolls alone
+  for (QListView* list : {lines, calcs}) {
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(list));
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    EXPECT_LE(list->visualRect(last).bottom(), list->viewport()->height());
+  }
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  // a long subtitle takes a second line: its card is taller than a one-line one
+  // (the newest is his starting money, written today: one line)
+  EXPECT_EQ(lines->visualRect(lines->model()->index(0, 0)).height(), 58);
+  EXPECT_GT(lines->visualRect(lines->model()->index(1, 0)).height(), 58);
+}
+
+TEST_F(InvestorDetailTest, TheTabsSlideAndFling) {
+  const QString id = make("Sana", 300000);
+  for (int i = 0; i < 3; ++i)
+    inv().addTxn("u1", 1000, "biz", *inv().getInvestor(id), InvestorTxnKind::profitAdd, QDateTime::currentDateTime());
+  auto screen = open(id);
+  settle();
+  // a fling past the first or last tab does nothing; a slow one never turns
+  struct Case {
+    double velocity;
+    int tab;
+    bool fromRight;
+  };
+  const Case cases[] = {
+      {300, 0, true}, {-200, 0, true}, {-300, 1, true}, {-900, 1, true}, {200, 1, true}, {300, 0, false},
+  };
+  for (const Case& c : cases) {
+    const int before = screen->tab();
+    screen->fling(c.velocity);
+    EXPECT_EQ(screen->tab(), c.tab) << c.velocity;
+    EXPECT_EQ(screen->slideFromRight(), c.fromRight) << c.velocity;
+    if (screen->tab() != before) {
+      // the change slides, then the overlay goes
+      auto* slide = screen->findChild<TabSlide*>();
+      ASSERT_NE(slide, nullptr) << c.velocity;
+      EXPECT_EQ(slide->fromRight(), c.fromRight);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<TabSlide*>() == nullptr; }));
+    }
+    screen->renderNow();
+  }
+  // the slide: from 12 % of the width on the side of the move, fading
+  EXPECT_DOUBLE_EQ(TabSlide::inShift(0, true), 0.12);
+  EXPECT_DOUBLE_EQ(TabSlide::inShift(0, false), -0.12);
+  EXPECT_DOUBLE_EQ(TabSlide::inShift(1, true), 0);
+  EXPECT_DOUBLE_EQ(TabSlide::inOpacity(0), 0);
+  EXPECT_DOUBLE_EQ(TabSlide::outOpacity(0), 1);
+  EXPECT_DOUBLE_EQ(TabSlide::outOpacity(1), 0);
+  // a finger over the lines: quick to the left turns to the details, slow does not
+  StepClock clock;
+  Clock::setCurrent(&clock);
+  const auto drag = [&](int dx, int msPerStep) {
+    QWidget* area = screen->findChild<QListView*>("invLines")->viewport();
+    const QPoint at(area->width() / 2, 20);
+    QTest::mousePress(area, Qt::LeftButton, {}, at);
+    for (int step = 1; step <= 4; ++step) {
+      clock.ms += msPerStep;
+      const QPointF to(at + QPoint(dx * step / 4, 0));
+      QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(area, &move);
+    }
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at + QPoint(dx, 0));
+    QCoreApplication::processEvents();
+  };
+  drag(-120, 200);  // 120 px in 0.8 s
+  EXPECT_EQ(screen->tab(), 0);
+  drag(-120, 10);
+  EXPECT_EQ(screen->tab(), 1);
+  Clock::setCurrent(nullptr);
 }
 
 }  // namespace

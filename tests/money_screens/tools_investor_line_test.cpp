@@ -4,10 +4,12 @@
 #include "wallets/wallet_fixture.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
 #include "core/repos/investor_repo.h"
+#include "core/theme/qirvane_theme.h"
 #include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_txn_detail_screen.h"
 
@@ -135,6 +137,18 @@ TEST_F(InvestorLineTest, Looks) {
     auto screen = open(line, size.width() > 1000 ? QSize(1280, 800) : size);
     settle();
     EXPECT_GT(QFileInfo(test::savePng(screen.get(), "tools_investor_entry" + suffix)).size(), 0);
+    // Delete is outlined in the money-out red, not in the neutral line colour.
+    auto* del = screen->findChild<QPushButton*>("invLineDeleteButton");
+    ASSERT_NE(del, nullptr);
+    const QImage face = del->grab().toImage();
+    const QColor red = money().negative;
+    int nearest = 3 * 255;
+    for (int y = 0; y < 3; ++y) {
+      const QColor c = face.pixelColor(face.width() / 2, y);
+      nearest = std::min(nearest, std::abs(c.red() - red.red()) + std::abs(c.green() - red.green()) +
+                                      std::abs(c.blue() - red.blue()));
+    }
+    EXPECT_LT(nearest, 60) << suffix.toStdString();
   });
 }
 

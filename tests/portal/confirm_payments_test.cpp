@@ -4,6 +4,7 @@
 // the confirmations screen driven through its cards and the entry form, the payment
 // methods' fields and editor, and the shell's badge.
 #include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -333,6 +334,37 @@ TEST_F(ConfirmPayments, ClosedKhatasAndPickingAnother) {
   form->save();
   test::settle();
   EXPECT_EQ(text("SELECT khata_id FROM entries WHERE payment_submission_id = ?", id), u"k2"_s);
+}
+
+// A card answers where it was clicked, whatever the pointer did since: it rests on
+// the other button while the click (which does not move it) lands.
+TEST_F(ConfirmPayments, ACardAnswersTheButtonClickedOn) {
+  for (const SubmissionAnswer answer : {SubmissionAnswer::reject, SubmissionAnswer::confirm}) {
+    run("DELETE FROM payment_submissions");
+    const QString id = submit(700);
+    auto* screen = openScreen<ConfirmationsScreen>();
+    ASSERT_EQ(screen->rows().size(), 1);
+    QListView* list = screen->list();
+    const QRect card = list->visualRect(list->model()->index(0, 0));
+    QPointF at, other;
+    for (const auto& [a, rect] : static_cast<SubmissionCardDelegate*>(list->itemDelegate())->buttons(card))
+      (a == answer ? at : other) = rect.center();
+    QCursor::setPos(list->viewport()->mapToGlobal(other.toPoint()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.toPoint());
+    test::settle();
+    if (answer == SubmissionAnswer::confirm) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return stack->top()->findChild<EntryScreen*>() != nullptr; }, 3000));
+      EXPECT_TRUE(screen->answering(id));
+    } else {
+      QDialog* dialog = nullptr;
+      EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog = window->findChild<QDialog*>(u"paymentRejectDialog"_s)) && dialog->isVisible(); }, 3000));
+      if (dialog) dialog->findChild<QPushButton*>(u"paymentRejectCancel"_s)->click();
+      test::settle();
+      EXPECT_EQ(submission(id).status(), u"pending"_s);
+    }
+    stack->popToFirst();
+    test::settle();
+  }
 }
 
 TEST_F(ConfirmPayments, RejectingThroughTheDialog) {

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
+#include <QTest>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <memory>
@@ -20,6 +22,8 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
+#include "core/nav/nav_stack.h"
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
@@ -27,7 +31,9 @@
 #include "core/stock/product_view_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/products/product_board_logic.h"
 #include "features/products/products_screen.h"
+#include "features/wallets/wallet_cards.h"
 #include "support/background_reads.h"
 #include "support/test_env.h"
 #include "products/shop_fixture.h"
@@ -124,6 +130,10 @@ TEST(ProductsBoard, SearchFiltersChipsAndSummary) {
   EXPECT_EQ(names(board), (QStringList{"Kettle", "Iron"}));
   EXPECT_TRUE(folderNames(board).isEmpty());
   EXPECT_EQ(board.chipLabels(), (QStringList{"Low stock", "Stock: high first"}));
+  auto* filterButton = board.findChild<WalletFilterButton*>(QStringLiteral("productsFilterBtn"));
+  ASSERT_TRUE(filterButton);
+  EXPECT_EQ(filterButton->count(), board.filter().activeCount());
+  EXPECT_GT(filterButton->count(), 0);
   ASSERT_TRUE(board.summary());
   EXPECT_EQ(board.summary()->low, 2);
   EXPECT_EQ(board.summary()->out, 1);
@@ -133,6 +143,7 @@ TEST(ProductsBoard, SearchFiltersChipsAndSummary) {
   board.clearAllFilters();
   Shop::settle();
   EXPECT_FALSE(board.filter().active());
+  EXPECT_EQ(filterButton->count(), 0);
   EXPECT_EQ(board.filter().query, "iron");
   EXPECT_EQ(names(board), QStringList{"Iron"});
 }
@@ -198,6 +209,198 @@ TEST(ProductsBoard, ViewPreferencesAndTaps) {
   EXPECT_TRUE(board.selectedProducts().isEmpty());
   board.exitSelect();
   EXPECT_FALSE(board.selecting());
+}
+
+TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {
+  using P = BoardFolderPlace;
+  // The rule itself, at its edges: only a compact window merges, and only with folders;
+  // with no products nothing stands after them.
+  struct Rule {
+    ProductsBoardOrder order;
+    bool wide;
+    int folders, products;
+    P place;
+  };
+  const Rule rules[] = {
+      {ProductsBoardOrder::foldersFirst, false, 2, 3, P::above}, {ProductsBoardOrder::productsFirst, false, 2, 3, P::below},
+      {ProductsBoardOrder::productsFirst, true, 2, 3, P::below},  {ProductsBoardOrder::productsFirst, false, 2, 0, P::above},
+      {ProductsBoardOrder::mixed, false, 2, 3, P::merged},        {ProductsBoardOrder::mixed, false, 2, 0, P::merged},
+      {ProductsBoardOrder::mixed, true, 2, 3, P::above},          {ProductsBoardOrder::mixed, false, 0, 3, P::above},
+  };
+  for (const Rule& r : rules)
+    EXPECT_EQ(boardFolderPlace(r.order, r.wide, r.folders, r.products), r.place)
+        << int(r.order) << " wide " << r.wide << " folders " << r.folders << " products " << r.products;
+
+  // The board: two folders and three products at the root, in the list, the grid and
+  // the table, for each stored order.
+  Shop shop;
+  shop.stock();
+  shop.folder(QStringLiteral("fg"), QStringLiteral("Garden"));
+  auto& prefs = shop.container->read(userPrefsProvider);
+  const QStringList products{"product:p1", "product:p2", "product:p5"};
+  // A page stack for the taps' routes (each opens a bare page).
+  QWidget pages;
+  auto* stack = new NavStack(&pages);
+  stack->pushPage(new QWidget(stack), QStringLiteral("base"));
+  AppRouter::instance().setView(stack);
+  const auto unset = qScopeGuard([] { AppRouter::instance().setView(nullptr); });
+  struct Case {
+    const char* order;
+    const char* view;
+    QSize size;
+    P place;
+  };
+  const Case cases[] = {
+      {"folders", "list", {390, 844}, P::above}, {"products", "list", {390, 844}, P::below}, {"mixed", "list", {390, 844}, P::merged},
+      {"folders", "grid", {390, 844}, P::above}, {"products", "grid", {390, 844}, P::below}, {"mixed", "grid", {390, 844}, P::merged},
+      {"products", "list", {1280, 800}, P::below}, {"mixed", "list", {1280, 800}, P::above},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " " + c.view + " " + std::to_string(c.size.width()));
+    prefs.set(productsOrderKey(QStringLiteral("biz")), QString::fromLatin1(c.order));
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(c.view));
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(c.size);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_EQ(names(board), (QStringList{"Ceiling fan", "Iron", "Table fan"}));
+    EXPECT_EQ(board.folderPlace(), c.place);
+    EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_order_%1_%2_%3").arg(QLatin1String(c.order), QLatin1String(c.view))
+                                           .arg(c.size.width()))
+                     .isEmpty());
+    auto* section = board.findChild<QWidget*>(QStringLiteral("productsFolders"));
+    ASSERT_TRUE(section);
+    auto* label = board.findChild<QWidget*>(QStringLiteral("productsBoardLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->isVisible(), c.place != P::merged) << "the Products heading stands over unmerged products";
+    if (c.size.width() > 600 && c.place == P::below) {
+      // A wide window with no folder beside the table shows no heading.
+      board.searchNow(QStringLiteral("fan"));
+      Shop::settle();
+      board.renderNow();
+      EXPECT_TRUE(board.foldersShown().isEmpty());
+      EXPECT_FALSE(label->isVisible());
+      continue;
+    }
+    if (c.place == P::merged) {
+      EXPECT_FALSE(section->isVisible()) << "merged folders are not drawn a second time";
+      EXPECT_EQ(board.listEntries(), QStringList({"folder:fg", "folder:fk"}) + products) << "the folders first, then the products";
+      // The first entry is a folder: a tap opens it, a tap on the third a product.
+      QListView* list = board.list();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+      EXPECT_EQ(AppRouter::instance().currentLocation(), "/products/folder/fg");
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+      EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/p1");
+      // While selecting a merged folder toggles instead.
+      board.enterSelect();
+      board.renderNow();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+      EXPECT_EQ(board.selectedFolders(), QSet<QString>{"fk"});
+      EXPECT_TRUE(board.selectedProducts().isEmpty());
+      board.exitSelect();
+      continue;
+    }
+    EXPECT_EQ(board.listEntries(), products) << "the list holds the products alone";
+    ASSERT_TRUE(section->isVisible());
+    EXPECT_EQ(folderNames(board), (QStringList{"Garden", "Kitchen"}));
+    const int sectionY = section->mapTo(&board, QPoint(0, 0)).y();
+    const int listY = board.list()->mapTo(&board, QPoint(0, 0)).y();
+    if (c.place == P::below) EXPECT_GT(sectionY, listY) << "products first: the folders under them";
+    else EXPECT_LT(sectionY, listY) << "folders above the products";
+  }
+}
+
+TEST(ProductsBoard, TheCrumbsClimbBackUpTheTree) {
+  Shop shop;
+  shop.stock();  // Kitchen, and Pots inside it
+  shop.folder(QStringLiteral("fl"), QStringLiteral("Lids"), QStringLiteral("fp"));
+  QWidget pages;
+  auto* stack = new NavStack(&pages);
+  stack->pushPage(new QWidget(stack), QStringLiteral("base"));
+  AppRouter::instance().setView(stack);
+  const auto unset = qScopeGuard([] { AppRouter::instance().setView(nullptr); });
+
+  ProductsScreen lids(*shop.container, {QStringLiteral("fl"), false});
+  lids.resize(390, 844);
+  lids.show();
+  Shop::settle();
+  lids.renderNow();
+  auto* bar = lids.findChild<QWidget*>(QStringLiteral("folderCrumbs"));
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->isVisible());
+  QStringList crumbs;
+  for (auto* b : bar->findChildren<QPushButton*>()) crumbs << (b->objectName() == u"crumbHome" ? QStringLiteral("home") : b->text());
+  EXPECT_EQ(crumbs, (QStringList{"home", "Kitchen", "Pots", "Lids"})) << "from the top down to the open folder";
+  auto* here = bar->findChild<QPushButton*>(QStringLiteral("crumb_fl"));
+  ASSERT_TRUE(here);
+  EXPECT_FALSE(here->isEnabled()) << "the open folder's crumb is not a door";
+  auto* mark = lids.findChild<QWidget*>(QStringLiteral("folderTitleMark"));
+  ASSERT_TRUE(mark);
+  EXPECT_TRUE(mark->isVisible()) << "the folder's mark beside its title";
+  EXPECT_FALSE(test::savePng(&lids, QStringLiteral("products_board_crumbs_390")).isEmpty());
+
+  // Reached directly, with nothing below to pop: home goes to the board's top, an
+  // ancestor is pushed.
+  struct Tap {
+    const char* crumb;
+    int pagesAbove;  // pages pushed over the base before the tap
+    const char* location;
+  };
+  const Tap taps[] = {
+      {"crumbHome", 0, "/products"},
+      {"crumb_fk", 0, "/products/folder/fk"},
+      {"crumb_fp", 2, "/b0"},    // one level up: one page popped
+      {"crumbHome", 3, "/base"},  // three levels up: three popped
+  };
+  for (const Tap& t : taps) {
+    SCOPED_TRACE(t.crumb);
+    AppRouter::instance().go(QStringLiteral("/base"));
+    Shop::settle();
+    for (int i = 0; i < t.pagesAbove; ++i) AppRouter::instance().pushLocation(QStringLiteral("/b%1").arg(i));
+    Shop::settle();
+    auto* b = bar->findChild<QPushButton*>(QString::fromLatin1(t.crumb));
+    ASSERT_TRUE(b);
+    b->click();
+    Shop::settle();
+    EXPECT_EQ(AppRouter::instance().currentLocation(), t.location);
+  }
+
+  // Selecting hides the crumbs and the mark.
+  lids.enterSelect();
+  lids.renderNow();
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(mark->isVisible());
+}
+
+TEST(ProductsBoard, BuyingRatesReadTheListedProductsCosts) {
+  Shop shop;
+  shop.stock();
+  // Ceiling fan was bought last at Rs 250; the others have no cost pool.
+  shop.db->connection().run(
+      QStringLiteral("INSERT INTO product_costs (id, business_id, product_id, last_cost_paisa) VALUES ('c1', 'biz', 'p1', 25000)"));
+  shop.db->announce({QStringLiteral("product_costs")});
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  Shop::settle();
+  ASSERT_TRUE(board.look().showBuy);
+  ASSERT_TRUE(board.look().costFacts.contains(QStringLiteral("p1")));
+  ASSERT_FALSE(board.model()->rows().isEmpty());
+  const db::Product fan = board.model()->rows().first();
+  ASSERT_EQ(fan.id(), "p1");
+  EXPECT_EQ(productRateAmounts(fan, board.look().costFacts.value(QStringLiteral("p1")), true, false).buyPaisa, 25000)
+      << "the last cost stands for the buying rate";
+  EXPECT_FALSE(board.look().costFacts.contains(QStringLiteral("p2"))) << "no pool: the product's own buying rate";
+
+  // With the buying rate switched off nothing is read.
+  shop.container->read(userPrefsProvider).set(productsShowBuyKey(QStringLiteral("biz")), QStringLiteral("0"));
+  Shop::settle();
+  board.renderNow();
+  EXPECT_FALSE(board.look().showBuy);
+  EXPECT_TRUE(board.look().costFacts.isEmpty());
 }
 
 TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {

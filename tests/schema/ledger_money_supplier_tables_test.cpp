@@ -56,7 +56,7 @@ TEST(Tables45Schema, TablesAndIndexesCarryTheVersionThatAddedThem) {
     int version;
   };
   static const Added kAdded[] = {
-      {"idx_khatas_party", 1}, {"idx_khatas_biz_due", 14}, {"idx_entries_khata_date", 1},
+      {"idx_khatas_party", 1}, {"idx_khatas_biz_due", 14}, {"idx_khatas_trashed", 83}, {"idx_entries_khata_date", 1},
       {"idx_entries_dup", 1}, {"idx_entries_biz_date", 14}, {"idx_entries_khata_sums", 81}, {"idx_entries_biz_day", 81}, {"idx_entries_khata_order", 82}, {"idx_entries_flagged", 82}, {"idx_edit_logs_entry", 2},
       {"idx_edit_logs_feed", 2}, {"idx_khata_guarantors_khata", 3}, {"idx_plans_khata", 9},
       {"idx_installments_plan", 9}, {"idx_installments_due", 9}, {"idx_reminders_due", 9},
@@ -65,7 +65,7 @@ TEST(Tables45Schema, TablesAndIndexesCarryTheVersionThatAddedThem) {
       {"idx_expenses_biz_wallet", 53}, {"idx_khata_groups_biz", 43}, {"idx_khata_group_members_khata", 43},
       {"idx_khata_group_members_group", 43}, {"idx_call_logs_next", 46}, {"idx_call_logs_khata", 46},
       {"idx_call_logs_party", 46}, {"idx_wallets_biz", 51}, {"idx_wtx_wallet_date", 51},
-      {"idx_wtx_biz_date", 51}, {"idx_wtx_source", 51}, {"idx_wtx_wallet_live", 82}, {"idx_supacc_party", 56}, {"idx_supur_party_date", 56},
+      {"idx_wtx_biz_date", 51}, {"idx_wtx_source", 51}, {"idx_wtx_wallet_live", 82}, {"idx_wtx_trashed", 83}, {"idx_supacc_party", 56}, {"idx_supur_party_date", 56},
       {"idx_pitem_item_date", 56}, {"idx_pitem_supplier_item", 56}, {"idx_pitem_purchase", 56},
       {"idx_suppay_party_date", 56}, {"idx_suppay_wallet", 56}, {"idx_supcorr_party", 75},
   };

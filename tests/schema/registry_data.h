@@ -1,5 +1,5 @@
 #pragma once
-// The registry as the account database fixes it: all 88 tables and all 127 indexes in
+// The registry as the account database fixes it: all 88 tables and all 132 indexes in
 // creation order. The tests compare the described subset against it, so a table added
 // to schema/ must land at its place with exactly these index texts.
 #include <array>
@@ -30,13 +30,14 @@ inline constexpr std::array<const char*, 88> kAllTables = {
     "employee_attendance", "loan_people", "loan_txns", "supplier_corrections", "zakat_records", "home_snoozes",
     "doc_gen_consumed", "product_costs", "cost_corrections", "stock_count_drafts"};
 
-inline constexpr std::array<QuotedIndex, 127> kAllIndexes = {{
+inline constexpr std::array<QuotedIndex, 132> kAllIndexes = {{
     {"idx_parties_list", "parties", "business_id, kind, name"},
     {"idx_parties_recent", "parties", "business_id, updated_at"},
     {"idx_parties_biz_shop_name", "parties", "business_id, shop_name"},
     {"idx_parties_balance", "parties", "business_id, deleted_at, balance_paisa"},
     {"idx_khatas_party", "khatas", "party_id"},
     {"idx_khatas_biz_due", "khatas", "business_id, due_date"},
+    {"idx_khatas_trashed", "khatas", "business_id, deleted_at", "deleted_at IS NOT NULL"},
     {"idx_entries_khata_date", "entries", "khata_id, entry_date"},
     {"idx_entries_dup", "entries", "khata_id, amount_paisa, entry_date"},
     {"idx_entries_biz_date", "entries", "business_id, entry_date"},
@@ -82,6 +83,9 @@ inline constexpr std::array<QuotedIndex, 127> kAllIndexes = {{
     {"idx_products_list", "products", "business_id, name"},
     {"idx_products_barcode", "products", "business_id, barcode"},
     {"idx_products_folder", "products", "business_id, folder_id"},
+    {"idx_products_trashed", "products", "business_id, deleted_at", "deleted_at IS NOT NULL"},
+    {"idx_products_folder_worth", "products", "business_id, folder_id, stock_cached, price_paisa, buy_rate_paisa, id, deleted_at",
+     "deleted_at IS NULL AND folder_id IS NOT NULL"},
     {"idx_stock_movements_product", "stock_movements", "product_id"},
     {"idx_stock_movements_biz", "stock_movements", "business_id"},
     {"idx_stock_movements_entry", "stock_movements", "entry_id"},
@@ -114,11 +118,13 @@ inline constexpr std::array<QuotedIndex, 127> kAllIndexes = {{
     {"idx_profit_splits_biz", "profit_splits", "business_id, calculated_at"},
     {"idx_pss_split", "profit_split_shares", "split_id"},
     {"idx_pss_investor", "profit_split_shares", "investor_id"},
+    {"idx_deleted_rows_row", "deleted_rows", "table_name, business_id, row_id"},
     {"idx_wallets_biz", "wallets", "business_id, position"},
     {"idx_wtx_wallet_date", "wallet_transactions", "wallet_id, tx_date"},
     {"idx_wtx_biz_date", "wallet_transactions", "business_id, tx_date"},
     {"idx_wtx_source", "wallet_transactions", "source_id"},
     {"idx_wtx_wallet_live", "wallet_transactions", "wallet_id, deleted_at, tx_date, created_at, id, direction, amount_paisa"},
+    {"idx_wtx_trashed", "wallet_transactions", "business_id, deleted_at", "deleted_at IS NOT NULL"},
     {"idx_supacc_party", "supplier_accounts", "business_id, party_id"},
     {"idx_supur_party_date", "supplier_purchases", "business_id, supplier_party_id, purchase_date"},
     {"idx_pitem_item_date", "purchase_items", "business_id, item_key, purchase_date"},

@@ -267,7 +267,7 @@ TEST(Registry, TablesAndIndexesKeepTheCreationOrder) {
 
 TEST(Registry, CompleteSchemaHasTheFixedCounts) {
   ASSERT_EQ(schema::tables().size(), kAllTables.size());
-  EXPECT_EQ(schema::indexes().size(), 127u);
+  EXPECT_EQ(schema::indexes().size(), 132u);
   size_t sync = 0;
   for (const TableDef* t : schema::tables()) sync += t->syncColumns;
   EXPECT_EQ(sync, 75u);

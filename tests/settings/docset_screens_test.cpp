@@ -26,7 +26,7 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "docset_fixture.h"
-#include "features/common/image_viewer.h"
+#include "features/common/paper_zoom.h"
 #include "features/settings/doc_picker.h"
 #include "features/settings/doc_preview.h"
 #include "features/settings/doc_settings_editor.h"
@@ -206,7 +206,7 @@ TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
   };
 
   page->openPreviewZoom();
-  QPointer<ImagePreview> view = page->zoomView();
+  QPointer<PaperZoom> view = page->zoomView();
   ASSERT_TRUE(view && view->isVisible());
   time.advance(319);
   test::settle();
@@ -214,8 +214,11 @@ TEST_F(DocScreensTest, ZoomViewSwapsInASharperPageWhileOpen) {
   time.advance(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return page->zoomSharpened(); }, 3000));
   EXPECT_EQ(renderAsks.last(), (std::pair<double, bool>{220, false}));
-  const QImage shown = view->view()->grab().toImage();
-  EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+  // The sharper page in place once the view has faded in.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QImage shown = view->grab().toImage();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::blue);
+  }, 3000));
   EXPECT_EQ(page->editor()->previewPng(), solidPng(Qt::red)) << "the page keeps its own picture";
   view->close();
   ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 3000));

@@ -3,10 +3,14 @@
 // the grid's panel, back, Done, a single pick) with its pictures.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,6 +20,7 @@
 #include "features/common/filter_kit.h"
 #include "features/products/product_folder_section.h"
 #include "features/stock/stock_in_picker.h"
+#include "features/stock/stock_in_picker_rows.h"
 #include "folders/folder_rows.h"
 #include "stock_screens/stock_shop.h"
 
@@ -438,6 +443,52 @@ TEST(ItemPickerPage, RateLinesReadCostsOnlyWhenBuyingRatesShow) {
   }
   // The key of the read: distinct ids, sorted.
   EXPECT_EQ(pickCostKey({variantlessProduct("b"), variantlessProduct("a"), variantlessProduct("b")}), "a,b");
+}
+
+// The buying amount drawn on a row or a tile is the product's last cost when it has one:
+// the page's own drawing of a costed product matches the drawing of the same product
+// whose buying rate is that cost, and differs from its own rate's.
+TEST(ItemPickerPage, RowsAndTilesDrawTheCostFigures) {
+  const auto draw = [](const QStyledItemDelegate& d, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(0, 0), d.sizeHint(option, index));
+    QImage img(option.rect.size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    d.paint(&p, option, index);
+    return img;
+  };
+  for (const char* view : {"list", "grid"}) {
+    SCOPED_TRACE(view);
+    StockShop shop;
+    shop.run("UPDATE products SET buy_rate_paisa = 9900, price_paisa = 20000 WHERE id = 'p1'");
+    shop.run("INSERT INTO product_costs (id, business_id, product_id, avg_cost_paisa, last_cost_paisa) "
+             "VALUES ('biz|p1|', 'biz', 'p1', 14000, 15000)");
+    shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(view));
+    PickerRun run = openPicker(shop, ItemPickConfig{.businessId = QStringLiteral("biz")});
+    ItemPickerPage* page = run.page;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      shop.settle();
+      return page->list()->model()->rowCount() == 3 && page->costFacts().contains("p1");
+    }));
+    const auto& model = *static_cast<const ProductBoardModel*>(page->list()->model());
+    const int row = model.indexOfKey(QStringLiteral("p1"));
+    ASSERT_GE(row, 0);
+    const QImage shown = draw(*static_cast<QStyledItemDelegate*>(page->list()->itemDelegate()), model.index(row));
+
+    const auto drawnAt = [&](qint64 buyRate) {
+      shop.run("UPDATE products SET buy_rate_paisa = ? WHERE id = 'p1'", buyRate);
+      ProductBoardModel alone(nullptr, [](const db::Product& p) { return p.id(); }, [](const db::Product&, int) { return QVariant(); });
+      alone.setRows({productOf(shop, "p1")});
+      ProductEntryLook bare = page->look();  // the same look without cost figures
+      bare.costFacts.clear();
+      PickEntryDelegate plain(&alone, &bare, &page->logic(), nullptr);
+      return draw(plain, alone.index(0));
+    };
+    EXPECT_EQ(shown, drawnAt(15000));
+    EXPECT_NE(shown, drawnAt(9900));
+  }
 }
 
 TEST(ItemPickerPage, Pictures) {

@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 #include "core/db/queries/phase5_queries.h"
 #include "core/util/async.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_screen.h"
+#include "features/stock/stock_labels.h"
 #include "features/wallets/payment_split_card.h"
 #include "stock_screens/stock_shop.h"
 
@@ -199,6 +203,90 @@ TEST(StockInScreen, PickerThenItemFormAddsLines) {
   shop.settle();
   EXPECT_EQ(shop.topAs<StockInItemScreen>(), again);
   EXPECT_EQ(shop.snackText(), "Write how many");
+}
+
+// The cards follow the bill from one change to the next: a card stays with its product,
+// shows figures changed elsewhere, goes with its product and keeps the bill's order.
+TEST(StockInScreen, CardsFollowTheBill) {
+  BillShop shop;
+  StockInScreen* s = shop.openBill("/products/stock-in?supplier=s1", BillShop::prefill({{"p1", 3}, {"p2", 12}, {"p3", 1}}));
+  ASSERT_TRUE(s);
+  auto card = [&](const char* id) { return QPointer<QFrame>(s->findChild<QFrame*>(QStringLiteral("siCard-") + id)); };
+  auto text = [](QFrame* c, const char* name) {
+    auto* l = c ? c->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+    return l ? l->text() : QStringLiteral("<none>");
+  };
+  auto shownOrder = [&] {
+    QList<QFrame*> cards = s->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^siCard-")));
+    std::sort(cards.begin(), cards.end(), [](QFrame* a, QFrame* b) { return a->y() < b->y(); });
+    QStringList ids;
+    for (QFrame* c : cards) ids << c->objectName().mid(7);
+    return ids;
+  };
+  const QPointer<QFrame> rice = card("p1"), eggs = card("p2"), oil = card("p3");
+  ASSERT_TRUE(rice && eggs && oil);
+  EXPECT_EQ(shownOrder(), (QStringList{"p1", "p2", "p3"}));
+  EXPECT_EQ(text(rice, "siGroupAmount"), "");
+
+  // Lines changed in place (as the item form does) show their new figures on the same cards.
+  StockInLinePtr riceLine = s->bill().lines[0], eggLine = s->bill().lines[1], oilLine = s->bill().lines[2];
+  riceLine->rateText = QStringLiteral("200");
+  eggLine->rateText = QStringLiteral("600");
+  eggLine->setBase(24);
+  oilLine->needsQty = true;
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_EQ(card("p1"), rice);
+  EXPECT_EQ(card("p2"), eggs);
+  EXPECT_EQ(text(rice, "siGroupAmount"), "Rs 600");
+  EXPECT_EQ(text(eggs, "siGroupAmount"), "Rs 1,200");
+  EXPECT_EQ(text(eggs, "siGroupLine"), packQtyLabel(eggLine->product, 24));
+  EXPECT_EQ(text(oil, "siGroupNeedQty"), "Write how many");
+  EXPECT_EQ(text(rice, "siGroupNeedQty"), "<none>");
+  EXPECT_EQ(s->totalLabel()->text(), "Rs 1,800");
+  oilLine->needsQty = false;
+  eggLine->setBase(12);
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_EQ(text(oil, "siGroupNeedQty"), "<none>");
+  EXPECT_EQ(text(eggs, "siGroupAmount"), "Rs 600");
+
+  // A removed product takes its card; the others stay.
+  s->findChild<QPushButton*>("siRemove-p2")->click();
+  shop.settle();
+  EXPECT_FALSE(eggs);
+  EXPECT_EQ(card("p1"), rice);
+  EXPECT_EQ(card("p3"), oil);
+  EXPECT_EQ(shownOrder(), (QStringList{"p1", "p3"}));
+
+  // The bill's order, with a product back in the middle on a new card.
+  auto back = std::make_shared<StockInLine>(*Phase5Queries(*shop.db).getProduct("p2"));
+  back->setBase(6);
+  s->bill().lines = {oilLine, back, riceLine};
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_EQ(shownOrder(), (QStringList{"p3", "p2", "p1"}));
+  EXPECT_EQ(card("p1"), rice);
+  EXPECT_EQ(text(card("p2"), "siGroupLine"), packQtyLabel(back->product, 6));
+
+  // Held lines get the mark-received door on their card; it puts them on the shelf.
+  riceLine->toShelf = false;
+  riceLine->status = QStringLiteral("pending");
+  s->scheduleRender();
+  shop.settle();
+  auto* mark = rice->findChild<QPushButton*>("siMarkReceived-p1");
+  ASSERT_TRUE(mark);
+  mark->click();
+  shop.settle();
+  EXPECT_TRUE(riceLine->toShelf);
+  EXPECT_FALSE(rice->findChild<QPushButton*>("siMarkReceived-p1"));
+  // All gone: no card is left and the empty box shows.
+  const QList<StockInLinePtr> all = s->bill().lines;
+  s->bill().removeLines(all);
+  s->scheduleRender();
+  shop.settle();
+  EXPECT_TRUE(shownOrder().isEmpty());
+  EXPECT_TRUE(s->findChild<QLabel*>("siItemsNone")->isVisible());
 }
 
 TEST(StockInScreen, EditOfAHeldBillAsksBeforeAddingStock) {

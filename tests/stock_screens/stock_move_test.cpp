@@ -1,6 +1,7 @@
 // The stock movement sheet, the stock-out sheet with its loss write-off and the
 // movement card: what each checks, what it writes (movements, bills, payments, legs,
 // expenses, outbox rows) and what it shows when a write fails.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "core/repos/ledger_providers.h"
 #include "core/repos/transfer_repo.h"
 #include "core/util/async.h"
+#include "features/shell/feature_hooks.h"
 #include "features/stock/stock_history_screen.h"
 #include "features/stock/stock_move_hooks.h"
 #include "features/stock/stock_move_logic.h"
@@ -530,6 +532,41 @@ TEST(StockSupplierPicker, WithoutRightsOnlyTheOpenMarket) {
   EXPECT_TRUE(picker.rowNames().isEmpty());
   EXPECT_FALSE(picker.searchField()->isVisibleTo(&picker));
   EXPECT_TRUE(picker.findChild<QPushButton*>(QStringLiteral("supplierBazaar")));
+}
+
+QCoro::Task<> askForType(StockMoveHooks hooks, QPointer<QWidget> at, db::Product product,
+                         std::shared_ptr<std::optional<std::optional<db::ProductVariant>>> answer) {
+  auto picking = hooks.pickVariant(at, std::move(product));
+  *answer = co_await picking;
+}
+
+// The type picker the program binds for the stock sheets opens from a widget whose
+// parents carry no container (a sheet shown over a page), with the container it was
+// bound with; before, it found none there and answered "no type" without showing.
+TEST(StockMoveHooks, TheBoundTypePickerOpensFromAWidgetWithoutAContainer) {
+  StockShop shop;
+  shop.run("INSERT INTO product_variants (id, business_id, product_id, name, stock_cached, created_at, updated_at) "
+           "VALUES ('v1', 'biz', 'p1', '5 kg', 3, 0, 0)");
+  bindFeatureHooks(*shop.container);
+  const StockMoveHooks hooks = shop.container->read(stockMoveHooksProvider);
+  ASSERT_TRUE(hooks.pickVariant);
+  QWidget stray;
+  stray.resize(400, 300);
+  stray.show();
+  auto answer = std::make_shared<std::optional<std::optional<db::ProductVariant>>>();
+  spawn(askForType(hooks, &stray, *Phase5Queries(*shop.db).getProduct(QStringLiteral("p1")), answer), &stray);
+  QWidget* types = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    types = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* found = top->findChild<QWidget*>(QStringLiteral("variantPickList")); found && found->isVisible()) types = found;
+    return types && types->height() > 30;
+  })) << "no picker shown";
+  EXPECT_FALSE(answer->has_value()) << "the picker waits for a tap";
+  QTest::mouseClick(types, Qt::LeftButton, {}, QPoint(types->width() / 2, 31));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }));
+  ASSERT_TRUE(answer->value().has_value());
+  EXPECT_EQ(answer->value()->id(), QStringLiteral("v1"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -13,11 +14,13 @@
 #include "core/util/async.h"
 #include "core/util/clock.h"
 #include "core/util/errors.h"
+#include "core/util/local_zone.h"
 #include "core/util/log.h"
 #include "core/util/payload.h"
 #include "core/util/time_util.h"
 #include "core/util/uuid.h"
 #include "support/await.h"
+#include "support/time_zone.h"
 
 using namespace qirvane;
 
@@ -157,6 +160,27 @@ TEST(TimeUtil, UnixSecondsAreFloored) {
   EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-500)), -1);
   EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-1000)), -1);
   EXPECT_EQ(toUnixSeconds(QDateTime::fromMSecsSinceEpoch(-1001)), -2);
+}
+
+// A zone the user set stays as it is (an empty TZ is UTC to the C library); without
+// one, the system's zone is read from its file once and local times do not move.
+TEST(TimeUtil, ReadingTheLocalZoneOnceLeavesTheZoneAsItWas) {
+  const qint64 instant = 1718000000;  // 2024-06-10, summer in zones that shift
+  for (const char* zone : {"Asia/Karachi", "America/New_York", ""}) {
+    test::ScopedTimeZone tz(zone);
+    const QDateTime before = fromUnixSeconds(instant);
+    readLocalZoneOnce();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(zone)) << zone;
+    EXPECT_EQ(fromUnixSeconds(instant).toString(Qt::ISODate), before.toString(Qt::ISODate)) << zone;
+  }
+  test::ScopedTimeZone restore("UTC");
+  qunsetenv("TZ");
+  tzset();
+  const QDateTime before = fromUnixSeconds(instant);
+  readLocalZoneOnce();
+  if (QFileInfo::exists(QStringLiteral("/etc/localtime"))) EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+  EXPECT_EQ(fromUnixSeconds(instant).toString(Qt::ISODate), before.toString(Qt::ISODate));
+  EXPECT_EQ(fromUnixSeconds(instant).offsetFromUtc(), before.offsetFromUtc());
 }
 
 TEST(Payload, KeepsKeyOrderAndIntegers) {

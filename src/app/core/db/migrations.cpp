@@ -13,7 +13,7 @@ namespace migration {
 
 namespace {
 
-constexpr int kCurrentVersion = 82;
+constexpr int kCurrentVersion = 84;
 
 struct PerfIndex {
   const char* table;
@@ -33,6 +33,9 @@ constexpr PerfIndex kPerfIndexes[] = {
     {"entries", "idx_entries_sale_check", "(id, deleted_at, type, khata_id)"},
     // A business's khata balances as of any day, summed off the index alone.
     {"entries", "idx_entries_biz_khata", "(business_id, deleted_at, khata_id, entry_date, type, amount_paisa)"},
+    // A business's live expenses by date with what the book's totals and day totals sum,
+    // read off the index alone.
+    {"expenses", "idx_expenses_biz_book", "(business_id, deleted_at, expense_date, status, category_id, amount_paisa)"},
     {"investor_txns", "idx_itx_investor_date", "(investor_id, tx_date)"},
     {"investor_txns", "idx_itx_biz_date", "(business_id, tx_date)"},
     {"investor_txns", "idx_itx_share", "(split_share_id)"},
@@ -510,6 +513,15 @@ void runUpgradeSteps(sqlite::Connection& c, int from) {
     // flagged duplicates read.
     o.createIndexes({"idx_entries_khata_order", "idx_entries_flagged", "idx_sm_supplier_entry", "idx_sm_bill", "idx_wtx_wallet_live"});
   }
+  if (below(83)) {
+    // What the trash reads: the trashed khatas, products and wallet entries (partial
+    // indexes of trashed rows only) and whether a row has a tombstone.
+    o.createIndexes({"idx_khatas_trashed", "idx_products_trashed", "idx_wtx_trashed", "idx_deleted_rows_row"});
+  }
+  if (below(84)) {
+    // The folders' counts and worth read from one index of live filed products.
+    o.createIndexes({"idx_products_folder_worth"});
+  }
   if (below(76)) stockCostRepair(c);
 }
 
@@ -526,7 +538,7 @@ void createMissingEntities(sqlite::Connection& c) {
 QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
           QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
-          QStringLiteral("idx_entries_sale_check")};
+          QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {

@@ -19,7 +19,7 @@ bool isSchemaTable(const QString& name);
 QStringList beforeOpenOnlyIndexes();
 
 namespace migration {
-// Upgrade a file at version `from` (1..79) to the current schema, without the
+// Upgrade a file at version `from` (1..83) to the current schema, without the
 // transaction and version write around it (tests drive it with a failing step).
 void upgrade(sqlite::Connection& c, int from);
 // The two halves of upgrade(): the ordered steps, then whatever table or index of the

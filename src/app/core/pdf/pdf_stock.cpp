@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/db/queries/product_queries.h"
 #include "core/db/query.h"
 #include "core/db/sqlite/sqlite.h"
 #include "core/format/khata_phone.h"
 #include "core/format/money_format.h"
 #include "core/pdf/pdf_text.h"
+#include "db/tables/product_costs.h"
 
 namespace qirvane::pdf {
 
@@ -231,12 +233,15 @@ QList<StockReportRow> loadStockReportRows(sqlite::Connection& c, const QString& 
   };
   const QList<StockProduct> products = folderIds.isEmpty() ? query::queryMapped<StockProduct>(c, sql, read, businessId)
                                                            : query::queryMapped<StockProduct>(c, sql, read, businessId, folderIds);
+  // A product's cost facts fold all its pools: the loose stock and each variant's.
   QHash<QString, CostFacts> costs;
-  if (withCosts)
-    for (const auto& [id, f] : query::queryMapped<QPair<QString, CostFacts>>(
-             c, "SELECT product_id, avg_cost_paisa, last_cost_paisa, on_hand_value_paisa FROM product_costs WHERE business_id = ? AND variant_id IS NULL",
-             [](const sqlite::Statement& s) { return qMakePair(s.text(0), CostFacts{.avgCostPaisa = s.optI64(1), .lastCostPaisa = s.optI64(2), .onHandValuePaisa = s.i64(3)}); }, businessId))
-      costs.insert(id, f);
+  if (withCosts) {
+    QHash<QString, QList<db::ProductCost>> pools;
+    for (const db::ProductCost& row :
+         query::queryList<db::ProductCostsTable>(c, "SELECT * FROM product_costs WHERE business_id = ? ORDER BY product_id, id", businessId))
+      pools[row.productId()] << row;
+    for (auto it = pools.cbegin(); it != pools.cend(); ++it) costs.insert(it.key(), rollUpCostFacts(it.value()));
+  }
   QList<StockReportRow> out;
   out.reserve(products.size());
   for (const auto& p : products) out << StockReportRow{p, crumb(p.folderId), costs.value(p.id)};

@@ -68,12 +68,19 @@ void EmployeeRepo::offer(const ApprovalOffer& o) {
 std::optional<Employee> EmployeeRepo::getEmployee(const QString& id) { return money::rowById<EmployeesTable>(db_, id); }
 std::optional<EmployeeTxn> EmployeeRepo::getTxn(const QString& id) { return money::rowById<EmployeeTxnsTable>(db_, id); }
 
-QList<EmployeeTxn> EmployeeRepo::liveTxnsOf(const QString& employeeId) {
+QList<EmployeeTxn> EmployeeRepo::liveTxnsOn(sqlite::Connection& c, const QString& employeeId) {
   return query::queryList<EmployeeTxnsTable>(
-      db_.connection(),
+      c,
       QStringLiteral("SELECT * FROM employee_txns WHERE employee_id = ? AND deleted_at IS NULL ORDER BY tx_date DESC, "
                      "id DESC"),
       employeeId);
+}
+
+QList<EmployeeTxn> EmployeeRepo::liveTxnsOf(const QString& employeeId) { return liveTxnsOn(db_.connection(), employeeId); }
+
+std::shared_ptr<BackgroundWatch<QList<EmployeeTxn>>> EmployeeRepo::watchLiveTxnsInBackground(const QString& employeeId) {
+  return db_.watchInBackground<QList<EmployeeTxn>>(
+      [employeeId](sqlite::Connection& c) { return liveTxnsOn(c, employeeId); });
 }
 
 QList<EmployeeTxn> EmployeeRepo::txnsOf(const QString& employeeId) {
@@ -171,12 +178,24 @@ void EmployeeRepo::mintLegacyPayKharcha(const QString& actorUserId, qint64 amoun
   if (amountPaisa <= 0) return;
   const bool bonus = kind == QLatin1String("bonus_paid");
   const QString dueKind = bonus ? QStringLiteral("bonus_due") : QStringLiteral("salary_due");
+  // Only his live dues of that kind: the linked ones and the sum of the rest.
   qint64 unbooked = 0;
   QStringList linked;
-  for (const auto& t : liveTxnsOf(employee.id())) {
-    if (t.kind() != dueKind) continue;
-    if (t.expenseId()) linked << *t.expenseId();
-    else unbooked += t.amountPaisa();
+  struct Due {
+    std::optional<QString> expenseId;
+    qint64 amount;
+  };
+  const QList<Due> dues = query::queryMapped<Due>(
+      db_.connection(),
+      QStringLiteral("SELECT expense_id, amount_paisa FROM employee_txns WHERE employee_id = ? AND deleted_at IS NULL AND "
+                     "kind = ?"),
+      [](const sqlite::Statement& s) {
+        return Due{s.isNull(0) ? std::nullopt : std::optional<QString>(s.text(0)), s.i64(1)};
+      },
+      employee.id(), dueKind);
+  for (const Due& d : dues) {
+    if (d.expenseId) linked << *d.expenseId;
+    else unbooked += d.amount;
   }
   if (unbooked <= 0) return;
   const QStringList cats = bonus ? QStringList{expCatIdFor(businessId, "salary_bonus")}

@@ -133,6 +133,10 @@ class EmployeeRepo {
   QList<db::EmployeeTxn> liveTxnsOf(const QString& employeeId);
   QList<db::EmployeeTxn> txnsOf(const QString& employeeId);
   std::shared_ptr<Watch<QList<db::EmployeeTxn>>> watchTxns(const QString& employeeId);
+  // His live records, newest first, on the given connection; and the same read watched
+  // off the UI thread (for pages that list them all).
+  static QList<db::EmployeeTxn> liveTxnsOn(sqlite::Connection& c, const QString& employeeId);
+  std::shared_ptr<BackgroundWatch<QList<db::EmployeeTxn>>> watchLiveTxnsInBackground(const QString& employeeId);
 
   // Attendance.
   QString markDay(const QString& actorUserId, const QDateTime& day, const db::Employee& employee,

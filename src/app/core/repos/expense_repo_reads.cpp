@@ -1,5 +1,6 @@
 // The read side of expenses: one shared condition and sort over the expenses table,
 // and the list, totals, grouped totals, day totals and trash list built on them.
+#include <QTimeZone>
 #include <QVariant>
 
 #include "core/db/app_db.h"
@@ -222,13 +223,48 @@ ExpenseRepo::ConnectionRead<QMap<QDate, qint64>> ExpenseRepo::expenseDayTotalsQu
     const QString& businessId, const ExpenseFilter& filter, const QSet<QString>& hideIds,
     const QSet<QString>& personalIds, const ExpenseSearchScope& scope) {
   const auto c = expWhere(filter, false, businessId, hideIds, personalIds, scope);
-  const QString sql = QStringLiteral("SELECT date(expense_date, 'unixepoch', 'localtime') AS d, SUM(amount_paisa) FROM "
-                                     "expenses WHERE ") +
-                      c.sql + QStringLiteral(" GROUP BY d");
+  // The rows in time order; a row's local day is worked out only when it leaves the
+  // previous row's day (once per day, not once per row as SQLite's 'localtime' does).
+  const QString sql = QStringLiteral("SELECT expense_date, amount_paisa FROM expenses WHERE ") + c.sql +
+                      QStringLiteral(" ORDER BY expense_date");
   return [sql, args = c.args](sqlite::Connection& conn) {
     auto s = prepared(conn, sql, args);
     QMap<QDate, qint64> out;
-    while (s.step()) out[QDate::fromString(s.text(0), Qt::ISODate)] += s.i64(1);
+    // The zone's rules are read once; a day's span is worked out from its offsets.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto offsetAt = [&zone](qint64 at) {
+      return zone.isValid() ? zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, Qt::UTC))
+                            : QDateTime::fromSecsSinceEpoch(at).offsetFromUtc();
+    };
+    // The UTC second of the local midnight that starts local day number n (days since 1970-01-01).
+    const auto midnightOf = [&](qint64 n) {
+      const qint64 guess = n * 86400 - offsetAt(n * 86400);
+      return n * 86400 - offsetAt(guess);
+    };
+    std::optional<QDate> day;
+    qint64 from = 0, to = 0, sum = 0;  // the current day's span [from, to) and its sum
+    const auto flush = [&] {
+      if (day) out[*day] += sum;
+    };
+    while (s.step()) {
+      if (s.isNull(0)) {
+        out[QDate()] += s.i64(1);
+        continue;
+      }
+      const qint64 at = s.i64(0);
+      if (!day || at < from || at >= to) {
+        flush();
+        const qint64 local = at + offsetAt(at);
+        const qint64 n = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        day = QDate(1970, 1, 1).addDays(n);
+        sum = 0;
+        from = midnightOf(n);
+        to = midnightOf(n + 1);
+        if (at < from || at >= to) from = to = at;  // a day the rules cannot place: this row alone
+      }
+      sum += s.i64(1);
+    }
+    flush();
     return out;
   };
 }

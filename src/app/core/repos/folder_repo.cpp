@@ -347,27 +347,18 @@ std::shared_ptr<Watch<QStringList>> FolderRepo::watchConvertibleCategories(const
 }
 
 QHash<QString, FolderRepo::FolderWorth> FolderRepo::folderWorthOn(sqlite::Connection& c, const QString& businessId) {
-  struct Sums {
-    double buy = 0;
-    double sale = 0;
-    double qty = 0;
-  };
-  QHash<QString, Sums> sums;
+  // Summed per folder by SQLite: the stock on hand (never below 0), its sale worth, and
+  // its cost worth (the cost pools' value, else the stock at the product's buying rate).
   auto st = c.prepare(QStringLiteral(
-      "SELECT p.folder_id, p.stock_cached, p.price_paisa, p.buy_rate_paisa, "
-      "(SELECT SUM(c.on_hand_value_paisa) FROM product_costs c WHERE c.product_id = p.id AND c.business_id = p.business_id) "
-      "FROM products p WHERE p.business_id = ? AND p.deleted_at IS NULL AND p.folder_id IS NOT NULL"));
+      "SELECT p.folder_id, SUM(MAX(p.stock_cached, 0)), SUM(MAX(p.stock_cached, 0) * p.price_paisa), "
+      "SUM(COALESCE(pc.value, MAX(p.stock_cached, 0) * COALESCE(p.buy_rate_paisa, 0))) "
+      "FROM products p LEFT JOIN (SELECT product_id, SUM(on_hand_value_paisa) AS value FROM product_costs "
+      "WHERE business_id = ?1 GROUP BY product_id) pc ON pc.product_id = p.id "
+      "WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND p.folder_id IS NOT NULL GROUP BY p.folder_id"));
   st->bind(1, businessId);
-  while (st->step()) {
-    Sums& s = sums[st->text(0)];
-    const double stock = std::max(st->dbl(1), 0.0);
-    s.buy += st->isNull(4) ? stock * double(st->optI64(3).value_or(0)) : double(st->i64(4));
-    s.sale += stock * double(st->i64(2));
-    s.qty += stock;
-  }
   QHash<QString, FolderWorth> out;
-  for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-    out.insert(it.key(), {roundHalfUpPaisa(it->buy), roundHalfUpPaisa(it->sale), it->qty});
+  while (st->step())
+    out.insert(st->text(0), {roundHalfUpPaisa(st->dbl(3)), roundHalfUpPaisa(st->dbl(2)), st->dbl(1)});
   return out;
 }
 

@@ -1,7 +1,12 @@
 #include "core/util/time_util.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <ctime>
+
+#include "core/util/local_zone.h"
 
 namespace qirvane {
 
@@ -186,5 +191,14 @@ qint64 toUnixSeconds(const QDateTime& t) {
 }
 
 QDateTime fromUnixSeconds(qint64 s) { return QDateTime::fromSecsSinceEpoch(s).toLocalTime(); }
+
+void readLocalZoneOnce() {
+#if defined(__GLIBC__)
+  if (qEnvironmentVariableIsSet("TZ")) return;
+  if (!QFileInfo::exists(QStringLiteral("/etc/localtime"))) return;
+  qputenv("TZ", ":/etc/localtime");
+  tzset();
+#endif
+}
 
 }  // namespace qirvane

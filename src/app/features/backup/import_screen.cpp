@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+
+#include <cmath>
 
 #include "core/auth/permission_providers.h"
 #include "core/import/import_reading.h"
@@ -290,7 +293,29 @@ void ImportScreen::setPasteOpen(bool open) {
   if (open == pasteOpen_) return;
   pasteOpen_ = open;
   if (auto* header = findChild<PasteHeader*>(QStringLiteral("importPasteHeader"))) header->turnTo(open);
-  pastePanel_->setVisible(open);
+  // The panel fades in and out over the chevron's time; a tap meanwhile turns the fade
+  // around from where it stands.
+  auto* fade = qobject_cast<QGraphicsOpacityEffect*>(pastePanel_->graphicsEffect());
+  const qreal from = fade ? fade->opacity() : open ? 0.0 : 1.0;
+  if (!fade) {
+    fade = new QGraphicsOpacityEffect(pastePanel_);
+    pastePanel_->setGraphicsEffect(fade);
+  }
+  fade->setOpacity(from);
+  if (pasteFade_) pasteFade_->stop();
+  if (open) pastePanel_->show();
+  auto* a = new QVariantAnimation(this);
+  pasteFade_ = a;
+  a->setStartValue(from);
+  a->setEndValue(open ? 1.0 : 0.0);
+  a->setDuration(int(kTurnMs * std::abs((open ? 1.0 : 0.0) - from)));
+  connect(a, &QVariantAnimation::valueChanged, fade, [fade](const QVariant& v) { fade->setOpacity(v.toReal()); });
+  connect(a, &QVariantAnimation::finished, this, [this, open] {
+    if (open != pasteOpen_) return;
+    if (!open) pastePanel_->hide();
+    pastePanel_->setGraphicsEffect(nullptr);  // drawn plainly once still
+  });
+  a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ImportScreen::setBusy(bool on) {

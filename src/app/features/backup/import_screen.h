@@ -70,6 +70,7 @@ class ImportScreen : public Screen {
   QWidget* pastePanel_ = nullptr;
   QPlainTextEdit* paste_ = nullptr;
   QPointer<QVariantAnimation> scrollAnim_;
+  QPointer<QVariantAnimation> pasteFade_;
   ImportKind kind_;
   std::optional<ImportParse> parse_;
   std::optional<importing::ImportResult> result_;

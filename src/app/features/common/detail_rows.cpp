@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -91,6 +93,46 @@ QString addDetailRow(QWidget* g, const QString& icon, const QString& label, cons
   }
   gl->addWidget(row);
   return label + QStringLiteral(": ") + value;
+}
+
+RecordPageFrame buildRecordPageFrame(QWidget* page, const RecordPageNames& names) {
+  RecordPageFrame f;
+  f.bar = new WalletAppBar(page);
+  f.message = new QLabel(page);
+  f.message->setObjectName(names.message);
+  f.message->setAlignment(Qt::AlignCenter);
+  f.message->setWordWrap(true);
+  f.body = new QWidget;
+  f.body->setMaximumWidth(760);
+  f.bodyLayout = new QVBoxLayout(f.body);
+  f.bodyLayout->setContentsMargins(16, 12, 16, 16);
+  f.bodyLayout->setSpacing(14);
+  f.scroll = centredScroll(page, f.body, names.scroll);
+  auto* bar = new QWidget;
+  bar->setMaximumWidth(760);
+  auto* al = new QHBoxLayout(bar);
+  al->setContentsMargins(16, 8, 16, 16);
+  al->setSpacing(12);
+  f.remove = new QPushButton(bar);
+  f.remove->setObjectName(names.remove);
+  f.remove->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  f.edit = new QPushButton(bar);
+  f.edit->setObjectName(names.edit);
+  f.edit->setProperty("qirvaneButton", QStringLiteral("filled"));
+  for (QPushButton* b : {f.remove, f.edit}) {
+    b->setMinimumHeight(52);
+    b->setCursor(Qt::PointingHandCursor);
+    al->addWidget(b, 1);
+  }
+  f.actions = centredBody(page, bar);
+  auto* l = new QVBoxLayout(page);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(f.bar);
+  l->addWidget(f.message, 1);
+  l->addWidget(f.scroll, 1);
+  l->addWidget(f.actions);
+  return f;
 }
 
 }  // namespace qirvane

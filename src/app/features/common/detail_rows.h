@@ -7,10 +7,34 @@
 
 #include <functional>
 
+class QLabel;
+class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
 namespace qirvane {
+
+class WalletAppBar;
+
+// The frame of a record's page: the app bar; a centred message for a record not read
+// yet or gone; the body, at most 760 wide, centred in a scroll area; under it the
+// outlined Delete and filled Edit buttons side by side. Laid out on `page` in that
+// order; the names are the widgets' object names.
+struct RecordPageNames {
+  QString message, scroll, remove, edit;
+};
+struct RecordPageFrame {
+  WalletAppBar* bar = nullptr;
+  QLabel* message = nullptr;
+  QScrollArea* scroll = nullptr;
+  QWidget* body = nullptr;
+  QVBoxLayout* bodyLayout = nullptr;
+  QWidget* actions = nullptr;
+  QPushButton* remove = nullptr;
+  QPushButton* edit = nullptr;
+};
+RecordPageFrame buildRecordPageFrame(QWidget* page, const RecordPageNames& names);
 
 // A new group card named `name` (its object name), added to `into`.
 QWidget* addDetailGroup(QWidget* parent, QVBoxLayout* into, const QString& name);

@@ -166,7 +166,9 @@ void KhataPicker::requery() {
         return {};
       },
       this);
-  if (!shown.isEmpty()) model_->setRows(shown);
+  // A read that answered at once (its worker done before it was awaited) has already
+  // filled the model: the kept rows would cover its answer.
+  if (!shown.isEmpty() && !watch->lastValue()) model_->setRows(shown);
   watch->listen(model_, [this](const QList<KhataBoardItem>&) {
     answered_ = true;
     render();

@@ -1,5 +1,6 @@
 #include "features/common/layout_aids.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsEffect>
@@ -7,6 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -36,6 +38,32 @@ QListView* newPaintedList(QWidget* parent, bool uniformRows, bool seeThrough) {
     list->viewport()->setAutoFillBackground(false);
   }
   return list;
+}
+
+namespace {
+// Keeps where the last click on a viewport was let go. Its filter sees the release
+// before the view does, so the point is current when the view reports the click.
+class ReleasePoint : public QObject {
+ public:
+  explicit ReleasePoint(QWidget* viewport) : QObject(viewport) { viewport->installEventFilter(this); }
+  QPoint at() const { return at_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) at_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+    return false;
+  }
+
+ private:
+  QPoint at_;
+};
+}  // namespace
+
+void onRowClick(QAbstractItemView* list, QObject* context, std::function<void(const QModelIndex&, QPoint at)> onClick) {
+  QPointer<ReleasePoint> release = new ReleasePoint(list->viewport());
+  QObject::connect(list, &QAbstractItemView::clicked, context, [release, onClick = std::move(onClick)](const QModelIndex& i) {
+    if (i.isValid() && release) onClick(i, release->at());
+  });
 }
 
 using controls::fontPx;
@@ -353,29 +381,35 @@ namespace {
 class PageTurnEffect : public QGraphicsEffect {
  public:
   explicit PageTurnEffect(PageTurn* owner) : QGraphicsEffect(owner), owner_(owner) {}
+  // The held picture no longer shows the child.
+  void drop() { held_ = QPixmap(); }
 
  protected:
   void draw(QPainter* painter) override {
     const PageTurnTransform t = owner_->transform();
     if (t.identity) {
+      drop();
       drawSource(painter);
       return;
     }
-    QPoint offset;
-    const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset);
-    const QSizeF size = pm.deviceIndependentSize();
-    const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
+    // Qt draws a widget source afresh at every call; while the page moves only the
+    // transform changes, so the picture is kept until the child changes.
+    if (held_.isNull()) held_ = sourcePixmap(Qt::LogicalCoordinates, &offset_);
+    const QSizeF size = held_.deviceIndependentSize();
+    const QPointF centre = QPointF(offset_) + QPointF(size.width() / 2, size.height() / 2);
     painter->save();
     painter->setOpacity(painter->opacity() * t.opacity);
     painter->translate(centre + QPointF(t.dx, t.dy));
     painter->scale(t.scale, t.scale);
     painter->translate(-centre);
-    painter->drawPixmap(offset, pm);
+    painter->drawPixmap(offset_, held_);
     painter->restore();
   }
 
  private:
   PageTurn* owner_;
+  QPixmap held_;
+  QPoint offset_;
 };
 }  // namespace
 
@@ -383,11 +417,51 @@ PageTurn::PageTurn(int index, int fallbackPage, QWidget* child, QWidget* parent)
     : QWidget(parent), index_(index), fallback_(fallbackPage), child_(child) {
   child->setParent(this);
   child->setGraphicsEffect(new PageTurnEffect(this));
+  child->installEventFilter(this);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) {
+    area->viewport()->installEventFilter(this);
+    for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+      connect(bar, &QScrollBar::valueChanged, this, &PageTurn::refresh);
+  }
+  if (auto* view = qobject_cast<QAbstractItemView*>(child); view && view->model()) {
+    QAbstractItemModel* m = view->model();
+    connect(m, &QAbstractItemModel::dataChanged, this, &PageTurn::refresh);
+    connect(m, &QAbstractItemModel::rowsInserted, this, &PageTurn::refresh);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, &PageTurn::refresh);
+    connect(m, &QAbstractItemModel::rowsMoved, this, &PageTurn::refresh);
+    connect(m, &QAbstractItemModel::modelReset, this, &PageTurn::refresh);
+    connect(m, &QAbstractItemModel::layoutChanged, this, &PageTurn::refresh);
+  }
 }
 
 void PageTurn::setPage(std::optional<double> page) {
   page_ = page;
   if (auto* fx = child_->graphicsEffect()) fx->update();
+}
+
+void PageTurn::refresh() {
+  if (auto* fx = dynamic_cast<PageTurnEffect*>(child_->graphicsEffect())) {
+    fx->drop();
+    fx->update();
+  }
+}
+
+bool PageTurn::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LanguageChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::EnabledChange:
+      refresh();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 PageTurnTransform PageTurn::transform() const { return pageTurnTransform(index_, page_.value_or(fallback_)); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLineEdit>
+#include <QPoint>
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
@@ -8,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
+class QModelIndex;
 class QListView;
 class QScrollBar;
 class QVariantAnimation;
@@ -24,6 +27,13 @@ class AutoText;
 // one height. seeThrough: neither the view nor its viewport fills its background, so
 // the screen's canvas shows between rows.
 QListView* newPaintedList(QWidget* parent, bool uniformRows, bool seeThrough);
+
+// Calls onClick for each click on a row of a painted list, with where on the viewport
+// the click was let go, to find the painted button hit. Use this, never the cursor's
+// position: the pointer may have moved on by the time the click is handled, and a
+// click that did not move it (an accessibility tool's, a test's) never put it there.
+// The connection lives as long as both the list and context.
+void onRowClick(QAbstractItemView* list, QObject* context, std::function<void(const QModelIndex&, QPoint at)> onClick);
 
 // ---- Wide tables ---------------------------------------------------------------
 
@@ -181,7 +191,10 @@ PageTurnTransform pageTurnTransform(int index, double p);
 // The titles of the strip: (page, shift) pairs, one on a whole page, two between.
 std::vector<std::pair<int, double>> pageTurnLabels(double p);
 
-// Draws its child leaning back, sinking and fading as its page moves away.
+// Draws its child leaning back, sinking and fading as its page moves away. While it
+// moves, the child is drawn once and that picture is moved; the picture is drawn again
+// when the child changes: its size, look, scroll position or (for an item view) its
+// model's rows, or when the owner calls refresh().
 class PageTurn : public QWidget {
   Q_OBJECT
  public:
@@ -189,9 +202,12 @@ class PageTurn : public QWidget {
   // The pager's fractional page; none while it has no laid-out page.
   void setPage(std::optional<double> page);
   PageTurnTransform transform() const;
+  // The child's content changed in a way its own signals do not tell.
+  void refresh();
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   int index_, fallback_;

@@ -13,6 +13,7 @@
 #include "core/util/uuid.h"
 #include "features/common/control_seams.h"
 #include "features/common/image_editor.h"
+#include "features/common/image_picking.h"
 #include "features/common/stored_image.h"
 #include "core/prefs/user_prefs.h"
 
@@ -108,7 +109,45 @@ void bindLocalMedia(ProviderContainer& container) {
 void bindPhotoEditor(ProviderContainer& container) {
   MediaStageSeam& media = container.read(mediaStageSeamProvider);
   if (!media.editImage)
-    media.editImage = [](QWidget* context, QByteArray bytes) { return maybeEditImage(context, std::move(bytes)); };
+    media.editImage = [](QWidget* context, QByteArray bytes) { return editPickedPhoto(context, std::move(bytes)); };
+}
+
+QCoro::Task<std::optional<QByteArray>> editPickedPhoto(QWidget* context, QByteArray bytes) {
+  ImageEditorPage::Retake retakeWith;
+  if (lastPhotoWasInAppCapture()) {
+    QPointer<QWidget> at(context);
+    retakeWith = [at]() { return captureInAppPhoto(at.data()); };
+  }
+  // Spent here: a photo dropped or pasted later is offered no retake.
+  setLastPhotoWasInAppCapture(false);
+  auto editing = maybeEditImage(context, std::move(bytes), std::move(retakeWith));
+  std::optional<QByteArray> edited = co_await editing;
+  setLastPhotoWasInAppCapture(false);
+  co_return edited;
+}
+
+QCoro::Task<std::optional<StagedPhoto>> pickAndStagePhoto(QPointer<ProviderContainer> container, QPointer<QWidget> context,
+                                                          QString businessId, QString kind, QString title,
+                                                          std::function<QByteArray(const QByteArray&)> fit) {
+  if (!container || !context || businessId.isEmpty()) co_return std::nullopt;
+  auto asking = chooseImageSource(context);
+  const std::optional<ImageSource> source = co_await asking;
+  if (!source || !context) co_return std::nullopt;
+  auto choosing = pickOneImage(*source, context, title);
+  const std::optional<PickedImage> picked = co_await choosing;
+  if (!picked || !context || !container) co_return std::nullopt;
+  QByteArray bytes = fit ? fit(picked->bytes) : picked->bytes;
+  const MediaStageSeam media = container->read(mediaStageSeamProvider);
+  if (media.editImage) {
+    auto editing = media.editImage(context, bytes);
+    const std::optional<QByteArray> edited = co_await editing;
+    if (!edited || edited->isEmpty() || !context || !container) co_return std::nullopt;
+    bytes = *edited;
+  }
+  if (!media.stage) co_return std::nullopt;
+  const QString key = media.stage(businessId, bytes, kind);
+  if (key.isEmpty()) co_return std::nullopt;
+  co_return StagedPhoto{bytes, key};
 }
 
 }  // namespace qirvane

@@ -5,10 +5,16 @@
 // once and kept there.
 #include <QByteArray>
 #include <QString>
+#include <QWidget>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 #include "core/providers/provider_container.h"
+
+class QWidget;
 
 namespace qirvane {
 
@@ -29,5 +35,20 @@ std::optional<QByteArray> readLocalMedia(const QString& folder, const QString& k
 void bindLocalMedia(ProviderContainer& container);
 // Binds MediaStageSeam::editImage to the photo editor where nothing is bound yet.
 void bindPhotoEditor(ProviderContainer& container);
+// The photo editor for a photo just picked: it offers a retake with the camera only when
+// that photo was taken with the program's own capture view.
+QCoro::Task<std::optional<QByteArray>> editPickedPhoto(QWidget* context, QByteArray bytes);
+
+// The usual road of a form that adds a photo: where it comes from, one picture (the
+// chooser's window named by `title`), narrowed by `fit` when given, the editor of the
+// media seam, then the upload staged for the business under `kind`. None when a step
+// gives nothing, the seam has no stage, or the form or the container went away.
+struct StagedPhoto {
+  QByteArray bytes;
+  QString key;
+};
+QCoro::Task<std::optional<StagedPhoto>> pickAndStagePhoto(QPointer<ProviderContainer> container, QPointer<QWidget> context,
+                                                          QString businessId, QString kind, QString title = {},
+                                                          std::function<QByteArray(const QByteArray&)> fit = {});
 
 }  // namespace qirvane

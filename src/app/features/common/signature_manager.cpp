@@ -1,7 +1,6 @@
 #include "features/common/signature_manager.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -25,6 +24,7 @@
 #include "core/util/async.h"
 #include "core/sync/request_sync.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
 #include "features/common/signature_pad.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -156,12 +156,10 @@ QCoro::Task<> manageMySignature(QWidget* contextWidget, ProviderContainer& conta
     auto drawing = drawSignature(context, s[Txt::deleteAction], s[Txt::save], s[Txt::signature]);
     bytes = co_await drawing;
   } else if (choice == u"upload") {
-    auto choosingFile = FileSelector().openFiles(s[Txt::signature], {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-    const QStringList files = co_await choosingFile;
-    if (files.isEmpty() || !context || !container) co_return;
-    QFile file(files.first());
-    if (!file.open(QIODevice::ReadOnly)) co_return;
-    const QByteArray raw = fitWidth(file.readAll(), 1200);
+    auto choosingFile = pickOneImage(ImageSource::gallery, context, s[Txt::signature]);
+    const std::optional<PickedImage> picked = co_await choosingFile;
+    if (!picked || !context || !container) co_return;
+    const QByteArray raw = fitWidth(picked->bytes, 1200);
     const MediaStageSeam& media = container->read(mediaStageSeamProvider);
     if (media.editImage) {
       auto editing = media.editImage(context, raw);

@@ -1,10 +1,15 @@
 #include "features/common/swipe_turn.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "core/util/clock.h"
 
 namespace qirvane {
 
@@ -16,12 +21,22 @@ bool SwipeTurn::handle(QEvent* e, bool rtl) {
       pressed_ = true;
       dragging_ = false;
       from_ = m->globalPosition();
+      sampleAt_ = lastAt_ = from_;
+      sampleMs_ = lastMs_ = nowMs();
       return false;
     }
     case QEvent::MouseMove: {
       if (!pressed_) return false;
       const auto* m = static_cast<QMouseEvent*>(e);
       const QPointF d = m->globalPosition() - from_;
+      const qint64 ms = nowMs();
+      // The speed at the end is measured from a point of the last 100 ms or so.
+      if (ms - sampleMs_ > 100) {
+        sampleAt_ = lastAt_;
+        sampleMs_ = lastMs_;
+      }
+      lastAt_ = m->globalPosition();
+      lastMs_ = ms;
       if (!dragging_ && std::abs(d.x()) > 16 && std::abs(d.x()) > 2 * std::abs(d.y())) {
         dragging_ = true;
         if (hooks_.took) hooks_.took();
@@ -41,6 +56,10 @@ bool SwipeTurn::handle(QEvent* e, bool rtl) {
       const double dx = m->globalPosition().x() - from_.x();
       const double width = hooks_.width ? hooks_.width() : 0.0;
       if (hooks_.settle) hooks_.settle(std::abs(dx) > width / 5.0 ? stepFor(dx, rtl) : 0);
+      if (hooks_.fling) {
+        const qint64 ms = std::max<qint64>(1, nowMs() - sampleMs_);
+        hooks_.fling((m->globalPosition().x() - sampleAt_.x()) * 1000.0 / double(ms));
+      }
       return true;
     }
     case QEvent::Wheel: {
@@ -58,6 +77,17 @@ bool SwipeTurn::handle(QEvent* e, bool rtl) {
     default:
       return false;
   }
+}
+
+void SwipeTurn::releaseAway(QPointer<QWidget>& target, bool& sending) {
+  QPointer<QWidget> under = std::exchange(target, nullptr);
+  if (!under) return;
+  const QPointF away(-100000.0, -100000.0);
+  QMouseEvent release(QEvent::MouseButtonRelease, away, under->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  sending = true;
+  QApplication::sendEvent(under, &release);
+  sending = false;
 }
 
 }  // namespace qirvane

@@ -13,6 +13,10 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
 
 #include "core/nav/app_router.h"
 #include "core/account/app_mode.h"
@@ -77,6 +81,7 @@ bool chatHasUnreadFromOtherSide(const QList<Message>& messages, const QString& r
 namespace {
 constexpr int kChatPhotoW = 220;
 constexpr int kChatPhotoH = 180;
+constexpr int kChatLayoutBatch = 300;
 QFont chatFont(qreal px, int weight = 400) {
   QFont f;
   f.setPixelSize(qRound(px));
@@ -89,7 +94,9 @@ ChatBubbleDelegate::ChatBubbleDelegate(ProviderContainer* container, const Watch
                                        QObject* parent)
     : QStyledItemDelegate(parent), container_(container), model_(model) {}
 
-QSizeF ChatBubbleDelegate::bubbleSize(const ChatItem& item, int width) const {
+QSizeF ChatBubbleDelegate::bubbleSize(const ChatItem& item, int width) { return chatBubbleSize(item, width); }
+
+QSizeF chatBubbleSize(const ChatItem& item, int width) {
   const qreal maxW = std::max(140.0, width * 0.78);
   const bool photo = item.message.imageUrl() && !item.message.imageUrl()->isEmpty();
   const QString text = item.message.body().value_or(QString());
@@ -108,11 +115,47 @@ QSizeF ChatBubbleDelegate::bubbleSize(const ChatItem& item, int width) const {
   return {std::min(w, maxW), h};
 }
 
+int chatItemHeight(const ChatItem& item, int width) {
+  if (item.separator) return 40;
+  return int(std::ceil(chatBubbleSize(item, width).height())) + 6;
+}
+
+int chatListWidth(int optionWidth) { return optionWidth > 0 ? optionWidth : 360; }
+
+namespace {
+// A known height stays right while the row's text and photo do.
+QString chatHeightKey(const ChatItem& item) {
+  const bool photo = item.message.imageUrl() && !item.message.imageUrl()->isEmpty();
+  return item.key() + u'|' + QString::number(item.message.body().value_or(QString()).size()) + (photo ? u'p' : u'-');
+}
+}  // namespace
+
 QSize ChatBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ChatItem& item = model_->rowAt(index.row());
-  const int width = option.rect.width() > 0 ? option.rect.width() : 360;
-  if (item.separator) return {width, 40};
-  return {width, int(std::ceil(bubbleSize(item, width).height())) + 6};
+  const int width = chatListWidth(option.rect.width());
+  if (width != heightsWidth_) {
+    heights_.clear();
+    heightsWidth_ = width;
+  }
+  const QString key = chatHeightKey(item);
+  auto it = heights_.constFind(key);
+  if (it == heights_.constEnd()) it = heights_.insert(key, chatItemHeight(item, width));
+  return {width, *it};
+}
+
+void ChatBubbleDelegate::addMeasured(int width, const QHash<QString, int>& heights) {
+  if (width != heightsWidth_) {
+    heights_.clear();
+    heightsWidth_ = width;
+  }
+  heights_.insert(heights);
+}
+
+qsizetype ChatBubbleDelegate::unmeasured(const QList<ChatItem>& items, int width) const {
+  if (width != heightsWidth_) return items.size();
+  qsizetype n = 0;
+  for (const ChatItem& i : items) n += !heights_.contains(chatHeightKey(i));
+  return n;
 }
 
 QRectF ChatBubbleDelegate::bubbleRect(const ChatItem& item, const QRect& rect) const {
@@ -240,7 +283,7 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   // not thousands in one; while the reader stays at the newest message the view
   // follows the list as it grows.
   list_->setLayoutMode(QListView::Batched);
-  list_->setBatchSize(300);
+  list_->setBatchSize(kChatLayoutBatch);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (!followingBottom_) atBottom_ = value >= list_->verticalScrollBar()->maximum() - 4;
   });
@@ -255,10 +298,8 @@ ChatScreen::ChatScreen(ProviderContainer& container, QString businessId, QString
   list_->setModel(model_);
   delegate_ = new ChatBubbleDelegate(&container, model_, list_);
   list_->setItemDelegate(delegate_);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const ChatItem& item = model_->rowAt(i.row());
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     if (delegate_->photoRect(item, list_->visualRect(i)).contains(at)) previewComplaintPhoto(this, *item.message.imageUrl());
   });
   empty_ = new QWidget(body_);
@@ -442,8 +483,38 @@ void ChatScreen::markReadIfNeeded() {
 }
 
 void ChatScreen::rebuildList() {
-  model_->setRows(buildChatItems(messages_, clearedBefore_, currentUserId().value_or(QString())));
+  const QList<ChatItem> items = buildChatItems(messages_, clearedBefore_, currentUserId().value_or(QString()));
+  ++measureAsk_;
+  // The width the list's layout asks the bubbles for (its own).
+  const int width = chatListWidth(list_->width());
+  const qsizetype missing = delegate_->unmeasured(items, width);
+  if (missing <= kChatNewestFirst) {
+    // Every height is known but a few: one layout pass of cheap sizes, no batches
+    // that would show older parts of the chat on the way down.
+    list_->setBatchSize(std::max<int>(kChatLayoutBatch, int(items.size())));
+    model_->setRows(items);
+    list_->viewport()->update();
+    return;
+  }
+  // A long chat not measured yet: the newest bubbles now, the rest once a worker has
+  // measured them; then the whole chat in one pass.
+  list_->setBatchSize(kChatLayoutBatch);
+  model_->setRows(items.mid(items.size() - kChatNewestFirst));
   list_->viewport()->update();
+  spawn(
+      [](QPointer<ChatScreen> self, quint64 ask, QList<ChatItem> items, int width) -> QCoro::Task<> {
+        QFuture<QHash<QString, int>> work = QtConcurrent::run([items = std::move(items), width] {
+          QHash<QString, int> heights;
+          heights.reserve(items.size());
+          for (const ChatItem& i : items) heights.insert(chatHeightKey(i), chatItemHeight(i, width));
+          return heights;
+        });
+        const QHash<QString, int> heights = co_await work;
+        if (!self) co_return;
+        self->delegate_->addMeasured(width, heights);
+        if (ask == self->measureAsk_) self->rebuildList();
+      }(this, measureAsk_, items, width),
+      this, QStringLiteral("chat bubble sizes"));
 }
 
 std::optional<std::pair<QString, QString>> ChatScreen::routing() const {

@@ -3,7 +3,11 @@
 // side. Messages oldest to newest with day separators, text and photo messages, read
 // marks for what the other side sent, blocking, emptying the chat for oneself (the
 // shop's people) and reporting it.
+#include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QSizeF>
+#include <QString>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -45,6 +49,15 @@ QList<ChatItem> buildChatItems(const QList<db::Message>& messages, const std::op
 bool chatHasUnreadFromOtherSide(const QList<db::Message>& messages, const QString& readerUserId, bool staffReader,
                                 const std::optional<QString>& partyUserId);
 
+// The bubbles shown before a long chat's older ones are measured.
+inline constexpr int kChatNewestFirst = 60;
+// A bubble's size and a row's height (separators too) in a list `width` wide: text
+// measuring only, so a worker may run it.
+QSizeF chatBubbleSize(const ChatItem& item, int width);
+int chatItemHeight(const ChatItem& item, int width);
+// The width the rows are measured for, from the layout's option width.
+int chatListWidth(int optionWidth);
+
 class ChatBubbleDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -53,11 +66,17 @@ class ChatBubbleDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QRectF bubbleRect(const ChatItem& item, const QRect& rect) const;
   QRectF photoRect(const ChatItem& item, const QRect& rect) const;
+  // Heights measured ahead, by row key, for a list `width` wide (another width forgets them).
+  void addMeasured(int width, const QHash<QString, int>& heights);
+  // How many of the rows have no known height at that width.
+  qsizetype unmeasured(const QList<ChatItem>& items, int width) const;
 
  private:
-  QSizeF bubbleSize(const ChatItem& item, int width) const;
+  static QSizeF bubbleSize(const ChatItem& item, int width);
   QPointer<ProviderContainer> container_;
   const WatchedListModel<ChatItem>* model_;
+  mutable int heightsWidth_ = -1;
+  mutable QHash<QString, int> heights_;
 };
 
 class ChatScreen : public Screen {
@@ -117,6 +136,7 @@ class ChatScreen : public Screen {
   bool loaded_ = false;
   bool atBottom_ = true;          // the reader is at the newest message
   bool followingBottom_ = false;  // the view is being moved there
+  quint64 measureAsk_ = 0;        // the newest list build (a measure of an older one only adds sizes)
   std::shared_ptr<BackgroundWatch<QList<db::Message>>> messagesWatch_;
   std::shared_ptr<BackgroundWatch<std::optional<db::Conversation>>> convWatch_;
   std::shared_ptr<BackgroundWatch<std::optional<QString>>> clearWatch_;

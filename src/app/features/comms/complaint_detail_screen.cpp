@@ -601,10 +601,8 @@ ComplaintThreadView newComplaintThreadView(ProviderContainer& container, QWidget
   QListView* list = v.list;
   WatchedListModel<ComplaintThreadItem>* model = v.model;
   ComplaintThreadDelegate* delegate = v.delegate;
-  QObject::connect(list, &QListView::clicked, owner, [owner, list, model, delegate](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list, owner, [owner, list, model, delegate](const QModelIndex& i, QPoint at) {
     const ComplaintThreadItem& item = model->rowAt(i.row());
-    const QPoint at = list->viewport()->mapFromGlobal(QCursor::pos());
     const QList<QRectF> boxes = delegate->photoRects(item, list->visualRect(i));
     const QStringList keys = decodeImageKeys(item.update.imagesJson());
     for (int k = 0; k < boxes.size() && k < keys.size(); ++k)

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/prefs/account_notifiers.h"
 #include "core/prefs/user_prefs.h"
 #include "core/auth/permission_providers.h"
@@ -47,16 +49,28 @@ QString complaintHaystack(const QString& name, const std::optional<QString>& wha
 
 std::shared_ptr<BackgroundWatch<ComplaintParties>> watchComplaintParties(ProviderContainer& container,
                                                                          const QString& businessId) {
+  // Only the customers who have complaints, and only what a row and the search use.
   return container.read(dbProvider).watchInBackground<ComplaintParties>([businessId](sqlite::Connection& c) {
+    const QString withComplaints =
+        QStringLiteral(" IN (SELECT party_id FROM complaints WHERE business_id = ?2 AND deleted_at IS NULL)");
+    using Pair = std::pair<QString, QString>;
     QHash<QString, QStringList> phones;
-    for (const db::PartyPhone& ph : query::queryList<db::PartyPhonesTable>(
-             c, QStringLiteral("SELECT * FROM party_phones WHERE business_id = ? AND deleted_at IS NULL"), businessId))
-      phones[ph.partyId()].append(ph.phone());
+    for (const Pair& ph : query::queryMapped<Pair>(
+             c, QStringLiteral("SELECT party_id, phone FROM party_phones WHERE business_id = ?1 AND deleted_at IS NULL AND party_id") +
+                    withComplaints,
+             [](const sqlite::Statement& s) { return Pair{s.text(0), s.text(1)}; }, businessId, businessId))
+      phones[ph.first].append(ph.second);
     ComplaintParties out;
-    for (const db::Party& p : query::queryList<db::PartiesTable>(
-             c, QStringLiteral("SELECT * FROM parties WHERE business_id = ? AND deleted_at IS NULL"), businessId))
-      out.insert(p.id(), ComplaintParty{p.name(), p.photoUrl(), p.linkedUserId(),
-                                        complaintHaystack(p.name(), p.whatsapp(), phones.value(p.id()))});
+    const auto rows = query::queryMapped<std::pair<QString, ComplaintParty>>(
+        c, QStringLiteral("SELECT id, name, photo_url, linked_user_id, whatsapp FROM parties WHERE business_id = ?1 AND "
+                          "deleted_at IS NULL AND id") + withComplaints,
+        [&phones](const sqlite::Statement& s) {
+          const QString id = s.text(0), name = s.text(1);
+          return std::pair{id, ComplaintParty{name, s.optText(2), s.optText(3), complaintHaystack(name, s.optText(4), phones.value(id))}};
+        },
+        businessId, businessId);
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.insert(r.first, r.second);
     // Phones of a party missing from the table still find its complaints.
     for (auto it = phones.cbegin(); it != phones.cend(); ++it)
       if (!out.contains(it.key()))

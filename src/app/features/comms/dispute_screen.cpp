@@ -250,11 +250,9 @@ DisputesScreen::DisputesScreen(ProviderContainer& container, QWidget* parent)
   list_->setModel(model_);
   delegate_ = new DisputeCardDelegate(&container, &currency_, model_, list_);
   list_->setItemDelegate(delegate_);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const DisputeRow row = model_->rowAt(i.row());
     const QRect rect = list_->visualRect(i);
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     for (const auto& b : delegate_->buttons(row, rect))
       if (b.second.contains(at)) {
         answer(row.dispute.id(), b.first);

@@ -1,9 +1,11 @@
 #include "features/employees/attendance_day_list.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/employees/employee_ledger.h"
 #include "core/l10n/language_notifier.h"
@@ -193,12 +195,55 @@ QSize AttendanceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 }
 
 void AttendanceRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const AttendanceDayRow& row = model_->rowAt(index.row());
+  const bool first = index.row() == 0;
+  const bool last = index.row() == model_->rowCount() - 1;
+  QPaintDevice* device = p->device();
+  const int type = device ? device->devType() : 0;
+  const bool screenLike = type == QInternal::Widget || type == QInternal::Pixmap || type == QInternal::Image;
+  const QRect cell = option.rect;
+  if (!screenLike || p->transform().type() > QTransform::TxTranslate || cell.isEmpty() || cell.width() > 4096 ||
+      cell.height() > 2048) {
+    paintCard(p, cell, row, first, last);
+    return;
+  }
+  const qreal dpr = device->devicePixelRatioF();
+  const SkyTokens& t = sky();
+  const QFont font = QGuiApplication::font();
+  // Everything besides the row the card's pixels depend on.
+  const QString look = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                           .arg(quintptr(&currentStrings()))
+                           .arg(int(t.brightness))
+                           .arg(t.card.rgba())
+                           .arg(t.ink.rgba())
+                           .arg(QString::number(dpr) + (p->testRenderHint(QPainter::Antialiasing) ? u'a' : u'-'))
+                           .arg(int(state_->mayMark) * 4 + int(state_->enabled()) * 2 + int(first))
+                           .arg(int(last))
+                           .arg(font.family() + QString::number(font.pointSizeF()))
+                           .arg(controls::textScale());
+  auto it = drawn_.find(row.employee.id());
+  if (it == drawn_.end() || it->size != cell.size() || it->look != look || it->row != row) {
+    if (it == drawn_.end() && drawn_.size() >= 400) drawn_.clear();
+    QPixmap picture(QSize(int(std::ceil(cell.width() * dpr)), int(std::ceil(cell.height() * dpr))));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter q(&picture);
+    q.setRenderHints(p->renderHints());
+    q.setFont(p->font());
+    paintCard(&q, QRect(QPoint(0, 0), cell.size()), row, first, last);
+    q.end();
+    it = drawn_.insert(row.employee.id(), Drawn{row, look, cell.size(), picture});
+  }
+  p->drawPixmap(cell.topLeft(), it->picture);
+}
+
+void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row, bool first,
+                                      bool last) const {
   const SkyTokens& t = sky();
   const Strings& s = currentStrings();
-  const AttendanceDayRow& row = model_->rowAt(index.row());
   const bool may = state_->mayMark;
   const bool enabled = state_->enabled();
-  const AttRowLayout l = attendanceRowLayout(row, option.rect, may, index.row() == 0, index.row() == model_->rowCount() - 1);
+  const AttRowLayout l = attendanceRowLayout(row, cell, may, first, last);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   fillRounded(p, l.card, 14, t.card, t.line, 1);

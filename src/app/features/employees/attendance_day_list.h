@@ -4,8 +4,11 @@
 // hour, the in/out buttons and his list of times. The card's parts are laid out by one
 // function, which both the painting and the taps read, so a tap always lands on what
 // was drawn.
+#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -57,6 +60,7 @@ struct AttendanceListState {
   bool busy = false;
   bool ready = false;
   bool enabled() const { return mayMark && !busy && ready; }
+  friend bool operator==(const AttendanceListState&, const AttendanceListState&) = default;
 };
 
 // The list's insets around the cards: 14 px each side, 6 px above the first, 96 px
@@ -88,8 +92,20 @@ class AttendanceRowDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  // Draws the card in `cell`.
+  void paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row, bool first, bool last) const;
+
+  // Each employee's card as last drawn, with what it was drawn from: a card that has not
+  // changed is copied, not drawn again (a moving pager draws every shown card per frame).
+  struct Drawn {
+    AttendanceDayRow row;
+    QString look;
+    QSize size;
+    QPixmap picture;
+  };
   const WatchedListModel<AttendanceDayRow>* model_;
   const AttendanceListState* state_;
+  mutable QHash<QString, Drawn> drawn_;
 };
 
 }  // namespace qirvane

@@ -259,12 +259,15 @@ void AttendanceScreen::refreshRows() {
       if (const auto it = marks->constFind(e.id()); it != marks->constEnd()) mark = *it;
     rows.append({e, mark});
   }
+  const AttendanceListState before = listState_;
   listState_.mayMark = canMark();
   listState_.busy = busy_;
   listState_.ready = marks != nullptr;
   model_->setRows(rows);
   list_->doItemsLayout();
   list_->viewport()->update();
+  // The pager's moving picture follows the rows by itself, the state of the controls not.
+  if (turn_ && listState_ != before) turn_->refresh();
 }
 
 void AttendanceScreen::goToPage(int page) {
@@ -745,6 +748,7 @@ void AttendanceScreen::render() {
   const bool allowed = container_->read(canSeeEmployeesProvider);
   const bool may = canMark();
   refreshRows();
+  if (turn_) turn_->refresh();  // the look or the words may have changed
   const bool any = model_->rowCount() > 0;
   bulk_->setVisible(allowed && may);
   bulk_->setEnabled(any && !busy_);

@@ -433,9 +433,11 @@ EmployeeDetailScreen::EmployeeDetailScreen(ProviderContainer& container, QString
     followMembers();
     scheduleRender();
   });
-  txnWatch_ = repo.watchTxns(id_);
+  // His records are read off the UI thread: a page may list thousands.
+  txnWatch_ = repo.watchLiveTxnsInBackground(id_);
   txnWatch_->listen(this, [this](const QList<EmployeeTxn>& rows) {
     records_ = rows;
+    recordsKnown_ = true;
     refreshRecords();
     scheduleRender();
   });
@@ -1110,7 +1112,7 @@ void EmployeeDetailScreen::renderTabs(const Strings& s) {
   const int shown = tab_ == 1 && !hasAttendance() ? 0 : tab_;
   const bool money = perm(canSeeEmployeeMoneyProvider);
   list_->setVisible(shown == 0 && money && model_->rowCount() > 0);
-  listText_->setVisible(shown == 0 && (!money || model_->rowCount() == 0));
+  listText_->setVisible(shown == 0 && (!money || (recordsKnown_ && model_->rowCount() == 0)));
   ink(listText_, t.muted, 14, 500);
   listText_->setText(!money ? keyedText(s, "empMoneyHidden", "His salary and khata are hidden for you.")
                             : keyedText(s, "empNoLinesSub", "Nothing yet. Write his salary, or what you gave him."));

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/db/background_watch.h"
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
@@ -161,10 +162,11 @@ class EmployeeDetailScreen : public Screen {
   std::optional<db::Employee> employee_;
   bool employeeKnown_ = false;
   QList<db::EmployeeTxn> records_;
+  bool recordsKnown_ = false;  // his records have been read once
   std::optional<QList<db::BusinessMember>> members_;
   QString membersBiz_;
   std::shared_ptr<Watch<std::optional<db::Employee>>> employeeWatch_;
-  std::shared_ptr<Watch<QList<db::EmployeeTxn>>> txnWatch_;
+  std::shared_ptr<BackgroundWatch<QList<db::EmployeeTxn>>> txnWatch_;
   std::shared_ptr<Watch<QList<db::BusinessMember>>> memberWatch_;
   QString buttonsShown_, tabsShown_, detailsShown_;
   QPoint pressAt_;

@@ -138,45 +138,10 @@ EmployeeTxnDetailScreen::EmployeeTxnDetailScreen(ProviderContainer& container, E
     : Screen(parent), container_(&container), employee_(std::move(employee)), recordId_(std::move(recordId)) {
   setObjectName(QStringLiteral("EmployeeTxnDetailScreen"));
   paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("empTxnMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  body_ = new QWidget;
-  body_->setMaximumWidth(760);
-  bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(16, 12, 16, 16);
-  bodyLayout_->setSpacing(14);
-  scroll_ = centredScroll(this, body_, QStringLiteral("empTxnScroll"));
-
-  auto* bar = new QWidget;
-  bar->setMaximumWidth(760);
-  auto* al = new QHBoxLayout(bar);
-  al->setContentsMargins(16, 8, 16, 16);
-  al->setSpacing(12);
-  delete_ = new QPushButton(bar);
-  delete_->setObjectName(QStringLiteral("empTxnDelete"));
-  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  edit_ = new QPushButton(bar);
-  edit_->setObjectName(QStringLiteral("empTxnEdit"));
-  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
-  for (QPushButton* b : {delete_, edit_}) {
-    b->setMinimumHeight(52);
-    b->setCursor(Qt::PointingHandCursor);
-    al->addWidget(b, 1);
-  }
-  actions_ = centredBody(this, bar);
-  connect(delete_, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::remove);
-  connect(edit_, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::edit);
-
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  l->addWidget(actions_);
+  page_ = buildRecordPageFrame(this, {QStringLiteral("empTxnMessage"), QStringLiteral("empTxnScroll"),
+                                 QStringLiteral("empTxnDelete"), QStringLiteral("empTxnEdit")});
+  connect(page_.remove, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::remove);
+  connect(page_.edit, &QPushButton::clicked, this, &EmployeeTxnDetailScreen::edit);
 
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
   container.listen(canSeeEmployeeMoneyProvider, this, [this](bool&) { scheduleRender(); });
@@ -202,7 +167,7 @@ EmployeeTxnDetailScreen::~EmployeeTxnDetailScreen() = default;
 
 bool EmployeeTxnDetailScreen::mayView() const { return container_ && container_->read(canSeeEmployeeMoneyProvider); }
 bool EmployeeTxnDetailScreen::mayPay() const { return container_ && container_->read(canPayEmployeeProvider); }
-bool EmployeeTxnDetailScreen::hasActions() const { return !actions_->isHidden(); }
+bool EmployeeTxnDetailScreen::hasActions() const { return !page_.actions->isHidden(); }
 QStringList EmployeeTxnDetailScreen::rowTexts() const { return rowTexts_; }
 
 QString EmployeeTxnDetailScreen::currency() const {
@@ -210,7 +175,7 @@ QString EmployeeTxnDetailScreen::currency() const {
   return walletCurrencyOf(container_->read(dbProvider), container_->read(activeBusinessIdProvider).value());
 }
 
-QWidget* EmployeeTxnDetailScreen::group(const QString& name) { return addDetailGroup(body_, bodyLayout_, name); }
+QWidget* EmployeeTxnDetailScreen::group(const QString& name) { return addDetailGroup(page_.body, page_.bodyLayout, name); }
 
 void EmployeeTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
                                      std::function<void()> onTap, const QString& key) {
@@ -218,7 +183,7 @@ void EmployeeTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QStr
 }
 
 void EmployeeTxnDetailScreen::rebuild() {
-  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+  while (QLayoutItem* item = page_.bodyLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
@@ -233,7 +198,7 @@ void EmployeeTxnDetailScreen::rebuild() {
 
   // Header: the colour carries the sign.
   const QColor colour = employeeKindColor(kind, amount);
-  auto* head = new QWidget(body_);
+  auto* head = new QWidget(page_.body);
   head->setObjectName(QStringLiteral("empTxnHeader"));
   head->setAttribute(Qt::WA_StyledBackground, true);
   QColor fill = colour;
@@ -270,15 +235,15 @@ void EmployeeTxnDetailScreen::rebuild() {
     detailInk(subLabel, t.muted, 12.5);
     hl->addWidget(subLabel);
   }
-  bodyLayout_->addWidget(head);
+  page_.bodyLayout->addWidget(head);
 
   const QString note = r.note().value_or(QString()).trimmed();
   if (isCorrection(kind)) {
     const qint64 before = employeeBalanceBefore(records_, r.id());
     auto* facts = new CorrectionFactsCard(s, cur, staffSides(s), before, before + amount, r.txDate(),
-                                          note.isEmpty() ? std::nullopt : std::optional<QString>(note), false, body_);
+                                          note.isEmpty() ? std::nullopt : std::optional<QString>(note), false, page_.body);
     facts->setObjectName(QStringLiteral("empTxnFacts"));
-    bodyLayout_->addWidget(facts);
+    page_.bodyLayout->addWidget(facts);
   }
 
   QWidget* rows = group(QStringLiteral("empTxnRows"));
@@ -331,14 +296,14 @@ void EmployeeTxnDetailScreen::rebuild() {
 
   const QList<EmployeeBasisRow> basis = employeeBasisRows(s, r.basisJson().value_or(QString()), cur);
   if (!basis.isEmpty()) {
-    auto* title = new QLabel(keyedText(s, "empBasisTitle", "How this was worked out"), body_);
+    auto* title = new QLabel(keyedText(s, "empBasisTitle", "How this was worked out"), page_.body);
     title->setObjectName(QStringLiteral("empTxnBasisTitle"));
     detailInk(title, t.ink, 13.5, 700);
-    bodyLayout_->addWidget(title);
+    page_.bodyLayout->addWidget(title);
     QWidget* g = group(QStringLiteral("empTxnBasis"));
     for (const EmployeeBasisRow& b : basis) addRow(g, QStringLiteral("outlined/calculate"), b.label, b.value);
   }
-  bodyLayout_->addStretch(1);
+  page_.bodyLayout->addStretch(1);
 }
 
 void EmployeeTxnDetailScreen::render() {
@@ -346,27 +311,27 @@ void EmployeeTxnDetailScreen::render() {
   const Strings& s = *container_->read(stringsProvider);
   const SkyTokens& t = sky();
   paintCanvas(this);
-  bar_->retheme();
-  bar_->setTitle(s[Txt::entryDetails]);
-  detailInk(message_, t.muted, 15);
+  page_.bar->retheme();
+  page_.bar->setTitle(s[Txt::entryDetails]);
+  detailInk(page_.message, t.muted, 15);
   const bool view = mayView();
   const bool shown = view && record_.has_value();
-  message_->setVisible(!shown);
-  scroll_->setVisible(shown);
-  actions_->setVisible(shown && mayPay());
-  if (!view) message_->setText(keyedText(s, "empMoneyHidden", "His salary and khata are hidden for you."));
-  else if (!record_) message_->setText(emitted_ ? s[Txt::apDeleted] : QString());
+  page_.message->setVisible(!shown);
+  page_.scroll->setVisible(shown);
+  page_.actions->setVisible(shown && mayPay());
+  if (!view) page_.message->setText(keyedText(s, "empMoneyHidden", "His salary and khata are hidden for you."));
+  else if (!record_) page_.message->setText(emitted_ ? s[Txt::apDeleted] : QString());
   if (!shown) {
     rebuild();
     return;
   }
   rebuild();
-  delete_->setText(s[Txt::deleteAction]);
-  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
-  edit_->setText(s[Txt::cbEditEntry]);
-  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
-  delete_->setEnabled(!busy_);
-  edit_->setEnabled(!busy_);
+  page_.remove->setText(s[Txt::deleteAction]);
+  page_.remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
+  page_.edit->setText(s[Txt::cbEditEntry]);
+  page_.edit->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
+  page_.remove->setEnabled(!busy_);
+  page_.edit->setEnabled(!busy_);
 }
 
 void EmployeeTxnDetailScreen::edit() {

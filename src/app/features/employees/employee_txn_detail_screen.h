@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/common/detail_rows.h"
 #include "core/nav/screen.h"
 #include "db/tables/employee_txns.h"
 #include "db/tables/employees.h"
@@ -83,14 +84,7 @@ class EmployeeTxnDetailScreen : public Screen {
   bool busy_ = false;
   QStringList rowTexts_;
 
-  WalletAppBar* bar_;
-  QLabel* message_;
-  QScrollArea* scroll_;
-  QWidget* body_;
-  QVBoxLayout* bodyLayout_;
-  QWidget* actions_;
-  QPushButton* delete_;
-  QPushButton* edit_;
+  RecordPageFrame page_;
 };
 
 // Pushes the page of one record over the page of `context`; ends when it closes.

@@ -58,6 +58,24 @@ std::optional<typename Table::Row> rowOn(sqlite::Connection& c, const QString& i
   return query::queryOne<Table>(c, sql, id);
 }
 
+// The few fields of an entry a card shows, trashed entries too.
+struct ApprovalEntryBrief {
+  QString khataId;
+  qint64 amountPaisa = 0;
+  QString type;
+  std::optional<QString> settlement;
+};
+std::optional<ApprovalEntryBrief> entryBriefOn(sqlite::Connection& c, const QString& id) {
+  const QList<ApprovalEntryBrief> rows = query::queryMapped<ApprovalEntryBrief>(
+      c, QStringLiteral("SELECT khata_id, amount_paisa, type, settlement FROM entries WHERE id = ? LIMIT 1"),
+      [](const sqlite::Statement& s) {
+        return ApprovalEntryBrief{s.text(0), s.i64(1), s.text(2), s.isNull(3) ? std::nullopt : std::optional<QString>(s.text(3))};
+      },
+      id);
+  if (rows.isEmpty()) return std::nullopt;
+  return rows.first();
+}
+
 std::optional<qint64> approvalStepValue(const std::optional<QString>& undo) {
   const auto o = approvalUndoObject(undo);
   if (!o) return std::nullopt;
@@ -73,22 +91,37 @@ bool approvalIsWholeLoanList(const db::ActionApproval& a) {
          a.targetRowId().startsWith(QLatin1String("loan-board-"));
 }
 
-ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a) {
+ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a,
+                                       ApprovalContextMemo* memo) {
   ApprovalContext ctx;
   const QString& id = a.targetRowId();
   const auto khataAndParty = [&](const QString& khataId) {
-    const auto khata = rowOn<db::KhatasTable>(c, khataId);
-    if (!khata) return;
-    ctx.khataNo = noLabel(*khata);
-    if (const auto party = rowOn<db::PartiesTable>(c, khata->partyId())) ctx.name = party->name();
+    const auto read = [&]() -> std::optional<ApprovalContextMemo::Khata> {
+      const auto khata = rowOn<db::KhatasTable>(c, khataId);
+      if (!khata) return std::nullopt;
+      ApprovalContextMemo::Khata k{noLabel(*khata), std::nullopt};
+      if (const auto party = rowOn<db::PartiesTable>(c, khata->partyId())) k.name = party->name();
+      return k;
+    };
+    std::optional<ApprovalContextMemo::Khata> k;
+    if (!memo) {
+      k = read();
+    } else {
+      auto it = memo->khatas.constFind(khataId);
+      if (it == memo->khatas.constEnd()) it = memo->khatas.insert(khataId, read());
+      k = *it;
+    }
+    if (!k) return;
+    ctx.khataNo = k->khataNo;
+    ctx.name = k->name;
   };
   if (a.actionType() == u"document_generate") {
     const QString& kind = a.targetTable();
     if (kind == u"invoice") {
-      const auto entry = rowOn<db::EntriesTable>(c, id);
+      const auto entry = entryBriefOn(c, id);
       if (!entry) return {};
-      khataAndParty(entry->khataId());
-      ctx.amountPaisa = entry->amountPaisa();
+      khataAndParty(entry->khataId);
+      ctx.amountPaisa = entry->amountPaisa;
     } else if (kind == u"statement_khata" || kind == u"entry_invoice") {
       khataAndParty(id);
     } else if (kind == u"statement_person" || kind == u"statement_supplier") {
@@ -116,12 +149,12 @@ ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, 
   }
   const QString& table = a.targetTable();
   if (table == u"entries") {
-    const auto entry = rowOn<db::EntriesTable>(c, id);
+    const auto entry = entryBriefOn(c, id);
     if (!entry) return {};
-    khataAndParty(entry->khataId());
-    ctx.amountPaisa = entry->amountPaisa();
-    ctx.entryType = entry->type();
-    ctx.settlement = entry->settlement();
+    khataAndParty(entry->khataId);
+    ctx.amountPaisa = entry->amountPaisa;
+    ctx.entryType = entry->type;
+    ctx.settlement = entry->settlement;
     if (a.actionType() == u"entry_edit")
       if (const auto o = approvalUndoObject(a.undoJson())) ctx.oldAmountPaisa = approvalNumberAt(*o, "amount_paisa");
   } else if (table == u"khatas") {

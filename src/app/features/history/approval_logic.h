@@ -31,9 +31,20 @@ struct ApprovalContext {
   bool operator==(const ApprovalContext&) const = default;
 };
 
+// The khatas (number and customer's name) already looked up while one queue is read,
+// so many actions on one khata read it once.
+struct ApprovalContextMemo {
+  struct Khata {
+    QString khataNo;
+    std::optional<QString> name;
+  };
+  QHash<QString, std::optional<Khata>> khatas;  // a missing khata is remembered as missing
+};
+
 // Reads what the approval touched (trashed rows too); missing rows leave fields out.
 ApprovalContext resolveApprovalContext(AppDb& db, const Strings& s, const db::ActionApproval& a);
-ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a);
+ApprovalContext resolveApprovalContext(sqlite::Connection& c, const Strings& s, const db::ActionApproval& a,
+                                       ApprovalContextMemo* memo = nullptr);
 
 // The fixed label of a document kind ("Invoice / receipt", "Statement", ... "Document").
 QString approvalDocLabel(const QString& kind);

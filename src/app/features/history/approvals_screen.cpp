@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -299,7 +298,16 @@ ApprovalsScreen::ApprovalsScreen(ProviderContainer& container, bool history, QWi
       nullptr, [](const ApprovalCardItem& i) { return i.key(); }, [](const ApprovalCardItem&, int) { return QVariant(); }, this);
   list_->setModel(model_);
   list_->setItemDelegate(new ApprovalCardDelegate(model_, list_));
-  list_->viewport()->installEventFilter(this);
+  onRowClick(list_, this, [this](const QModelIndex& index, QPoint at) {
+    const ApprovalCardItem item = model_->rowAt(index.row());
+    auto* d = static_cast<ApprovalCardDelegate*>(list_->itemDelegate());
+    switch (d->hitAt(item, list_->visualRect(index), at)) {
+      case ApprovalCardDelegate::Hit::keep: keep(item.approval.id()); break;
+      case ApprovalCardDelegate::Hit::reject: askReject(item.approval.id()); break;
+      case ApprovalCardDelegate::Hit::chip: showSteps(item.approval.id()); break;
+      case ApprovalCardDelegate::Hit::open: open(item.approval.id()); break;
+    }
+  });
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     QScrollBar* b = list_->verticalScrollBar();
     if (history_ && b->maximum() - b->value() < 400 && rawCount_ >= limit_) {
@@ -353,6 +361,7 @@ ApprovalCardsRun approvalCardsOn(sqlite::Connection& c, const Strings& s, const 
   QSet<QString> members;
   const QHash<QString, QList<db::ActionApproval>> groups = history ? QHash<QString, QList<db::ActionApproval>>() : approvalGroupsOf(raw);
   run.cards.reserve(merged.size());
+  ApprovalContextMemo memo;
   for (const auto& a : merged) {
     if (!members.contains(a.employeeId())) {
       members.insert(a.employeeId());
@@ -362,7 +371,7 @@ ApprovalCardsRun approvalCardsOn(sqlite::Connection& c, const Strings& s, const 
     item.memberName = run.names.value(a.employeeId());
     item.history = history;
     if (!history) item.groupRows = approvalCollapsible(a) ? groups.value(approvalGroupKey(a)) : QList<db::ActionApproval>{a};
-    item.ctx = resolveApprovalContext(c, s, a);
+    item.ctx = resolveApprovalContext(c, s, a, &memo);
     run.cards << item;
   }
   return run;
@@ -692,25 +701,6 @@ void ApprovalsScreen::openFilters() {
           },
           o),
       this, QStringLiteral("approval filters"));
-}
-
-bool ApprovalsScreen::eventFilter(QObject* o, QEvent* e) {
-  if (o == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
-    auto* me = static_cast<QMouseEvent*>(e);
-    const QPoint pos = me->position().toPoint();
-    const QModelIndex index = list_->indexAt(pos);
-    if (index.isValid()) {
-      const ApprovalCardItem item = model_->rowAt(index.row());
-      auto* d = static_cast<ApprovalCardDelegate*>(list_->itemDelegate());
-      switch (d->hitAt(item, list_->visualRect(index), pos)) {
-        case ApprovalCardDelegate::Hit::keep: keep(item.approval.id()); break;
-        case ApprovalCardDelegate::Hit::reject: askReject(item.approval.id()); break;
-        case ApprovalCardDelegate::Hit::chip: showSteps(item.approval.id()); break;
-        case ApprovalCardDelegate::Hit::open: open(item.approval.id()); break;
-      }
-    }
-  }
-  return Screen::eventFilter(o, e);
 }
 
 QString ApprovalsScreen::emptyText() const { return emptyText_->isVisibleTo(this) ? emptyText_->text() : QString(); }

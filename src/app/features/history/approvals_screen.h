@@ -85,7 +85,6 @@ class ApprovalsScreen : public Screen {
 
  protected:
   void render() override;
-  bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void rewatch();

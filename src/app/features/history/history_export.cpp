@@ -32,10 +32,6 @@ namespace {
 
 const QString kGap = QStringLiteral("   ·   ");
 
-QStringList exportSteps() {
-  return {QStringLiteral("Gathering history"), QStringLiteral("Building the PDF"), QStringLiteral("Almost ready")};
-}
-
 // The amount of a row: after's "amount_paisa", else before's, when it is a number.
 std::optional<qint64> exportAmount(const db::EditLog& log) {
   if (const auto a = history::paisaAt(history::decode(log.afterJson()), "amount_paisa")) return a;
@@ -224,7 +220,7 @@ QCoro::Task<> presentHistoryPdf(QPointer<QWidget> screen, QByteArray bytes, QStr
 QCoro::Task<std::optional<QByteArray>> runExportTask(QPointer<QWidget> screen, std::function<QCoro::Task<std::optional<QByteArray>>()> task) {
   try {
     auto running = runWithProgress<std::optional<QByteArray>>(screen, std::move(task), currentStrings()[Txt::exportPdf], true,
-                                                             exportSteps());
+                                                             historyExportSteps(currentStrings()));
     co_return co_await running;
   } catch (const std::exception&) {
     co_return QByteArray();  // an error ends the export without a PDF
@@ -232,6 +228,11 @@ QCoro::Task<std::optional<QByteArray>> runExportTask(QPointer<QWidget> screen, s
 }
 
 }  // namespace
+
+QStringList historyExportSteps(const Strings& s) {
+  return {keyedText(s, "histStepGather", "Gathering history"), keyedText(s, "histStepBuild", "Building the PDF"),
+          keyedText(s, "histStepAlmost", "Almost ready")};
+}
 
 QCoro::Task<std::optional<QByteArray>> buildHistoryPdf(QPointer<ProviderContainer> container, HistoryExportInput in, Strings s) {
   if (!container) throw std::runtime_error("cancelled");

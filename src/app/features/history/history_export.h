@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -60,6 +61,9 @@ pdf::TableReport historyExportTable(sqlite::Connection& c, const QList<db::EditL
                                     const Strings& s);
 // Reads the feed and the totals on `c` and lays out the table; none when no row is visible.
 std::optional<pdf::TableReport> readHistoryExport(sqlite::Connection& c, const HistoryExportInput& in, const Strings& s);
+
+// The progress dialog's three step texts in the language of `s`.
+QStringList historyExportSteps(const Strings& s);
 
 // What the khata history export needs besides the rows.
 struct KhataHistoryExportInput {

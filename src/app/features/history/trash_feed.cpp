@@ -81,8 +81,7 @@ QList<db::Expense> visibleTrashedExpenses(const QList<db::Expense>& expenses, co
   return out;
 }
 
-QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const TrashViewer& viewer,
-                               const TrashRestoreFn& restore) {
+QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const TrashViewer& viewer) {
   const TrashTexts tx{s, src};
   QList<TrashRow> rows;
   const auto add = [&](TrashKind kind, const QString& id, const std::optional<QDateTime>& at, QString title,
@@ -93,7 +92,7 @@ QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const 
     r.kind = kind;
     r.title = std::move(title);
     r.subtitle = std::move(subtitle);
-    if (mayRestore && restore) r.onRestore = [restore, kind, id] { return restore(kind, id); };
+    r.mayRestore = mayRestore;
     rows << r;
   };
 

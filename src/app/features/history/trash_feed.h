@@ -49,8 +49,8 @@ struct TrashRow {
   std::optional<QDateTime> deletedAt;
   QString id;
   TrashKind kind = TrashKind::customers;
-  // Brings the record back; true when it came back. Empty when this user may not.
-  std::function<bool()> onRestore;
+  // Whether this user may bring the record back (the screen runs the restore by kind and id).
+  bool mayRestore = false;
   QString subtitle;
   QString title;
 };
@@ -92,13 +92,9 @@ struct TrashViewer {
 // Every permission key the list reads (for listening to their changes).
 QStringList trashPermissionKeys();
 
-// The restore of one row, as the screen runs it (kind, row id).
-using TrashRestoreFn = std::function<bool(TrashKind, const QString&)>;
-
-// The rows, newest deletion first (rows without a time last). `restore` runs a
-// row's restore; rows this user may not restore get none.
-QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const TrashViewer& viewer,
-                               const TrashRestoreFn& restore);
+// The rows, newest deletion first (rows without a time last); plain data, so it can be
+// built off the UI thread.
+QList<TrashRow> buildTrashFeed(const Strings& s, const TrashSources& src, const TrashViewer& viewer);
 
 // The expenses without those of a hidden category (expenses without one stay).
 QList<db::Expense> visibleTrashedExpenses(const QList<db::Expense>& expenses, const QSet<QString>& hiddenCategoryIds);

@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include "core/account/app_mode.h"
 #include "core/auth/permission_providers.h"
@@ -100,7 +102,7 @@ QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 }
 
 QRect TrashRowDelegate::restoreRect(const TrashRow& row, const QRect& rect) {
-  if (!row.onRestore) return {};
+  if (!row.mayRestore) return {};
   const QString label = currentStrings()[Txt::restore];
   const int w = QFontMetrics(walletFont(13.5, 700)).horizontalAdvance(label) + 24;
   return {rect.right() - 8 - w, rect.center().y() - 17, w, 34};
@@ -306,7 +308,7 @@ bool TrashScreen::owner() const {
   return container_ && container_->read(appModeProvider).value() == appmode::kShopkeeper;
 }
 
-bool TrashScreen::loaded() const { return feed_ && feed_->loaded(); }
+bool TrashScreen::loaded() const { return feed_ && feed_->loaded() && merged_ == asked_ && !merging_; }
 
 TrashViewer TrashScreen::viewer() const {
   TrashViewer v;
@@ -318,16 +320,35 @@ TrashViewer TrashScreen::viewer() const {
 }
 
 void TrashScreen::rebuildRows() {
+  ++asked_;
   if (!container_ || !feed_ || !allowed()) {
+    merged_ = asked_;
     model_->setRows({});
     return;
   }
-  QPointer<TrashScreen> self(this);
-  const TrashRestoreFn restore = [self](TrashKind kind, const QString& id) {
-    return self && self->restoreOne(kind, id);
-  };
-  const QList<TrashRow> shown =
-      applyTrashFilter(buildTrashFeed(currentStrings(), feed_->sources(), viewer(), restore), filter_, trashToday());
+  // One merge at a time on a worker; changes meanwhile start one more when it ends.
+  if (merging_) return;
+  merging_ = true;
+  spawn(
+      [](QPointer<TrashScreen> self, quint64 asked, const Strings* s, TrashSources src, TrashViewer viewer, TrashFilter filter,
+         QDate today) -> QCoro::Task<> {
+        QFuture<QList<TrashRow>> work = QtConcurrent::run([s, src = std::move(src), viewer = std::move(viewer), filter, today] {
+          return applyTrashFilter(buildTrashFeed(*s, src, viewer), filter, today);
+        });
+        QList<TrashRow> shown = co_await work;
+        if (!self) co_return;
+        self->merging_ = false;
+        if (asked != self->asked_) {
+          self->rebuildRows();
+          co_return;
+        }
+        self->merged_ = asked;
+        self->showRows(std::move(shown));
+      }(this, asked_, &currentStrings(), feed_->sources(), viewer(), filter_, trashToday()),
+      this, QStringLiteral("trash rows"));
+}
+
+void TrashScreen::showRows(QList<TrashRow> shown) {
   // Ids that are no longer listed leave the selection.
   if (!selection_.isEmpty()) {
     QSet<QString> listed;
@@ -383,10 +404,10 @@ void TrashScreen::longPress(const QString& id) {
 
 void TrashScreen::restoreRow(const QString& id) {
   const auto row = rowOf(id);
-  if (busy_ || !row || !row->onRestore) return;
+  if (busy_ || !row || !row->mayRestore) return;
   bool ok = false;
   try {
-    ok = row->onRestore();
+    ok = restoreOne(row->kind, row->id);
   } catch (...) {
     showSnack(this, currentStrings()[Txt::somethingWentWrong]);
     return;
@@ -397,7 +418,7 @@ void TrashScreen::restoreRow(const QString& id) {
 QList<TrashRow> TrashScreen::restorable() const {
   QList<TrashRow> out;
   for (const auto& r : model_->rows())
-    if (r.onRestore && (selection_.isEmpty() || selection_.contains(r.id))) out << r;
+    if (r.mayRestore && (selection_.isEmpty() || selection_.contains(r.id))) out << r;
   return out;
 }
 
@@ -446,7 +467,7 @@ QCoro::Task<> trashRestoreManyTask(QPointer<TrashScreen> screen, QList<TrashRow>
   bool threw = false;
   try {
     for (const auto& row : rows)
-      if (!row.onRestore()) ++failures;
+      if (!screen->restoreOne(row.kind, row.id)) ++failures;
   } catch (...) {
     threw = true;
   }

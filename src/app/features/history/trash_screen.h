@@ -84,7 +84,9 @@ class TrashScreen : public Screen {
   friend QCoro::Task<> trashRestoreManyTask(QPointer<TrashScreen> screen, QList<TrashRow> rows);
   friend QCoro::Task<> trashDeleteTask(QPointer<TrashScreen> screen, QList<TrashRow> rows, QSet<QString> ids, bool all);
   TrashViewer viewer() const;
+  // Merges the sources and applies the filter on a worker; the newest ask wins.
   void rebuildRows();
+  void showRows(QList<TrashRow> shown);
   bool restoreOne(TrashKind kind, const QString& id);
   QList<TrashRow> restorable() const;
   void setBusy(bool busy);
@@ -96,6 +98,9 @@ class TrashScreen : public Screen {
   TrashFilter filter_;
   QSet<QString> selection_;
   bool busy_ = false;
+  bool merging_ = false;
+  quint64 asked_ = 0;   // merges asked for
+  quint64 merged_ = 0;  // the ask whose rows are shown
   QString pressedId_;
   qint64 pressedAt_ = 0;
 

@@ -452,7 +452,10 @@ const StreamProvider<KhataSignTotals> khataCachedSignTotalsProvider{
     [](Ref& ref) -> std::shared_ptr<AsyncCell<KhataSignTotals>> {
       const InsightScope scope = insightScope(ref);
       if (!scope.in()) return readyValue(KhataSignTotals{});
-      return watchCell(ref, WorthQueries(ref.watch(dbProvider)).watchKhataCachedSignTotals(scope.businessId));
+      // A sum over every khata of the business: read off the UI thread.
+      return backgroundCell(ref, ref.watch(dbProvider).watchInBackground<KhataSignTotals>([biz = scope.businessId](sqlite::Connection& c) {
+        return WorthQueries::khataCachedSignTotalsOn(c, biz);
+      }));
     },
     true};
 const StreamProvider<SupplierTotals> supplierCachedTotalsProvider{

@@ -392,18 +392,7 @@ void RoznamchaScreen::settleTo(int page) {
   anim_->start();
 }
 
-void RoznamchaScreen::letGoOfPress() {
-  // The widget under the press (a line, a button) is told the press ended away from
-  // it: it lets go without a tap, and nothing stays pressed while the page moves.
-  QPointer<QWidget> target = std::exchange(pressTarget_, nullptr);
-  if (!target) return;
-  const QPointF away(-100000.0, -100000.0);
-  QMouseEvent release(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  letGo_ = true;
-  QApplication::sendEvent(target, &release);
-  letGo_ = false;
-}
+void RoznamchaScreen::letGoOfPress() { SwipeTurn::releaseAway(pressTarget_, letGo_); }
 
 bool RoznamchaScreen::swipeEvent(QObject* watched, QEvent* e) {
   if (!gates_.door || !gates_.pastDays || letGo_) return false;

@@ -530,6 +530,7 @@ void KhatasScreen::startFigures() {
 }
 
 void KhatasScreen::onRows(const QList<KhataBoardItem>& rows) {
+  ++rowsTurn_;
   hasResult_ = true;
   ++deliveries_;
   resultCount_ = int(rows.size());
@@ -561,20 +562,58 @@ void KhatasScreen::checkPaging() {
   nextPage();
 }
 
-void KhatasScreen::nextPage() {
-  // Only the next rows are read, with the order and filters of the shown ones, and
-  // appended; the watch then knows the larger limit for its next run.
-  AppDb* d = db();
-  if (!d || !biz_ || !pageLimit_) return;
-  const int have = int(model_->rowCount());
-  const QStringList next = pageLimit_->ids.mid(have, kBoardPageStep);
-  QList<KhataBoardItem> page;
+namespace {
+// A later page of the board, read on a read connection's own thread.
+QCoro::Task<> readBoardPage(QPointer<KhatasScreen> self, AppDb* db, QString biz, std::optional<QString> member, QString query,
+                            KhataBoardOptions options, QStringList ids,
+                            std::function<void(std::optional<QList<KhataBoardItem>>)> done) {
+  auto rows = std::make_shared<QList<KhataBoardItem>>();
+  bool ok = true;
   try {
-    if (!next.isEmpty()) page = RedesignHomeQueries(*d).khataBoard(*biz_, memberUserId(), kBoardPageStep, st_.query, pageOptions_, 0, &next);
+    auto reading = db->runBackgroundRead([rows, biz, member, query, options, ids](sqlite::Connection& c, const LongJobControl&) {
+      *rows = RedesignHomeQueries::khataBoardOn(c, biz, member, int(ids.size()), query, options, 0, &ids);
+    });
+    co_await reading;
   } catch (const std::exception& e) {
     logLine("khatas", QString::fromUtf8(e.what()));
+    ok = false;
+  }
+  if (!self) co_return;
+  done(ok ? std::optional<QList<KhataBoardItem>>(std::move(*rows)) : std::nullopt);
+}
+}  // namespace
+
+void KhatasScreen::nextPage() {
+  // Only the next rows are read (off the UI thread), with the order and filters of the
+  // shown ones, and appended; the watch then knows the larger limit for its next run.
+  AppDb* d = db();
+  if (!d || !biz_ || !pageLimit_ || paging_) return;
+  const int have = int(model_->rowCount());
+  const QStringList next = pageLimit_->ids.mid(have, kBoardPageStep);
+  if (next.isEmpty()) {
+    appendPage({});
     return;
   }
+  paging_ = true;
+  const auto limit = pageLimit_;
+  const int turn = rowsTurn_;
+  QPointer<KhatasScreen> self(this);
+  spawn(readBoardPage(this, d, *biz_, memberUserId(), st_.query, pageOptions_, next,
+                      [self, limit, turn, have](std::optional<QList<KhataBoardItem>> page) {
+                        if (!self) return;
+                        self->paging_ = false;
+                        // A new query, or the watch's rows that came meanwhile, make this
+                        // page stale: asked again from where the list stands now.
+                        if (page && limit == self->pageLimit_ && turn == self->rowsTurn_ && have == self->model_->rowCount())
+                          self->appendPage(*page);
+                        else
+                          self->checkPaging();
+                      }),
+        this, QStringLiteral("khata board page"));
+}
+
+void KhatasScreen::appendPage(const QList<KhataBoardItem>& page) {
+  const int have = int(model_->rowCount());
   st_.limit += kBoardPageStep;
   pageLimit_->limit = st_.limit;
   ++deliveries_;

@@ -57,6 +57,8 @@ class KhatasScreen : public Screen {
   bool hasResult() const { return hasResult_; }
   KhataRowDelegate* rowDelegate() const { return delegate_; }
   int deliveries() const { return deliveries_; }
+  // A later page is being read.
+  bool paging() const { return paging_; }
   int figureDeliveries() const { return figureDeliveries_; }
   QStringList chipLabels() const;
   bool filtersActive() const;
@@ -125,6 +127,7 @@ class KhatasScreen : public Screen {
   void applySearch(const QString& text);
   void checkPaging();
   void nextPage();
+  void appendPage(const QList<KhataBoardItem>& page);
   void startFiguresSoon();
   void startFigures();
   void rememberFilter();
@@ -171,6 +174,8 @@ class KhatasScreen : public Screen {
   bool hasResult_ = false;
   int resultCount_ = 0;
   int deliveries_ = 0;
+  int rowsTurn_ = 0;  // counts the watch's deliveries
+  bool paging_ = false;
   int figureDeliveries_ = 0;
   std::optional<KhataBoardSummary> summary_;
   std::optional<qint64> wasDue_;

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QEnterEvent>
-#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
@@ -43,6 +42,7 @@
 #include "features/common/control_support.h"
 #include "features/common/drop_paste_image.h"
 #include "features/common/form_aids.h"
+#include "features/common/image_picking.h"
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -252,15 +252,13 @@ QCoro::Task<> NewKhataScreen::pickBillPhoto(int uid) {
   if (!container_ || !businessId() || !extraByUid(uid)) co_return;
   // The picker covers the form: a new khata keeps what was typed first.
   saveDraft();
-  auto choosing = FileSelector().openFiles(currentStrings()[Txt::addPhoto],
-                                           {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.heic)")});
-  const QStringList files = co_await choosing;
-  if (!self || files.isEmpty()) co_return;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return;
-  const QByteArray bytes = file.readAll();
-  if (bytes.isEmpty()) co_return;
-  auto staging = self->stageFieldPhoto(uid, bytes);
+  auto asking = chooseImageSource(this);
+  const std::optional<ImageSource> source = co_await asking;
+  if (!self || !source) co_return;
+  auto choosing = pickOneImage(*source, self, currentStrings()[Txt::addPhoto]);
+  const std::optional<PickedImage> picked = co_await choosing;
+  if (!self || !picked || picked->bytes.isEmpty()) co_return;
+  auto staging = self->stageFieldPhoto(uid, picked->bytes);
   co_await staging;
 }
 

@@ -38,6 +38,7 @@
 #include "core/sync/request_sync.h"
 #include "features/common/action_sheet.h"
 #include "features/common/approval_gate.h"
+#include "features/common/layout_aids.h"
 #include "features/common/list_tiles.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
@@ -243,8 +244,7 @@ PartyRosterBody::PartyRosterBody(ProviderContainer& container, db::Business busi
   list_->setModel(model_);
   list_->setItemDelegate(new PartyRowDelegate(this, business_.currency(), list_));
   list_->viewport()->setAttribute(Qt::WA_Hover);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
+  onRowClick(list_, this, [this](const QModelIndex& idx, QPoint at) {
     const QRect r = list_->visualRect(idx);
     if (!ctl_->selecting && at.x() > r.right() - 56 && r.contains(at)) {
       spawn(quickView(idx.row()), this, QStringLiteral("quick view"));

@@ -1,7 +1,6 @@
 #include "features/parties/party_support.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QPointer>
 
@@ -20,6 +19,8 @@
 #include "core/util/async.h"
 #include "core/util/errors.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
+#include "features/common/local_media.h"
 
 namespace qirvane {
 
@@ -110,24 +111,11 @@ QByteArray partyPhotoFitWidth(const QByteArray& bytes, int maxWidth) {
 namespace {
 QCoro::Task<std::optional<PartyImagePick>> partyPickImage(QPointer<ProviderContainer> c, QPointer<QWidget> context,
                                                            QString businessId, QString uploadKind) {
-  auto choosing = FileSelector().openFiles(currentStrings()[Txt::addPhoto], {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-  const QStringList files = co_await choosing;
-  if (files.isEmpty() || !c || !context) co_return std::nullopt;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-  QByteArray bytes = partyPhotoFitWidth(file.readAll(), 1200);
-  if (QImage().loadFromData(bytes) == false) co_return std::nullopt;  // not a picture
-  const MediaStageSeam media = c->read(mediaStageSeamProvider);
-  if (media.editImage) {
-    auto editing = media.editImage(context, bytes);
-    const std::optional<QByteArray> edited = co_await editing;
-    if (!edited || edited->isEmpty() || !c) co_return std::nullopt;
-    bytes = *edited;
-  }
-  if (!media.stage) co_return std::nullopt;
-  const QString key = media.stage(businessId, bytes, uploadKind);
-  if (key.isEmpty()) co_return std::nullopt;
-  co_return PartyImagePick{bytes, key};
+  auto picking = pickAndStagePhoto(c, context, businessId, uploadKind, currentStrings()[Txt::addPhoto],
+                                   [](const QByteArray& bytes) { return partyPhotoFitWidth(bytes, 1200); });
+  const std::optional<StagedPhoto> photo = co_await picking;
+  if (!photo) co_return std::nullopt;
+  co_return PartyImagePick{photo->bytes, photo->key};
 }
 }  // namespace
 

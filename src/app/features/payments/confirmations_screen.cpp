@@ -278,11 +278,9 @@ ConfirmationsScreen::ConfirmationsScreen(ProviderContainer& container, QWidget* 
   list_->setModel(model_);
   delegate_ = new SubmissionCardDelegate(&container, &currency_, model_, list_);
   list_->setItemDelegate(delegate_);
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const PendingSubmissionRow row = model_->rowAt(i.row());
     const QRect rect = list_->visualRect(i);
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     for (const auto& b : delegate_->buttons(rect))
       if (b.second.contains(at)) {
         if (b.first == SubmissionAnswer::confirm) confirm(row.submission.id());

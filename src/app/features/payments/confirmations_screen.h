@@ -4,6 +4,7 @@
 // the screenshot, and the answers "Reject" and "Confirm". Confirm opens the entry form
 // for one of the customer's open khatas; its save records the entry and marks the
 // report confirmed as one action (PaymentRepo::confirmWithEntry).
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>

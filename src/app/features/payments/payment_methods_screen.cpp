@@ -1,7 +1,6 @@
 #include "features/payments/payment_methods_screen.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +30,7 @@
 #include "core/util/payload.h"
 #include "features/common/control_seams.h"
 #include "features/common/business_follow.h"
+#include "features/common/image_picking.h"
 #include "features/common/layout_aids.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -263,12 +263,10 @@ void PaymentMethodEditor::pickQr() {
   QPointer<PaymentMethodEditor> self(this);
   spawn(
       [](QPointer<PaymentMethodEditor> self, QPointer<ProviderContainer> c, QString businessId) -> QCoro::Task<> {
-        auto choosing = FileSelector().openFiles(QString(), {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-        const QStringList files = co_await choosing;
-        if (files.isEmpty() || !self || !c) co_return;
-        QFile file(files.first());
-        if (!file.open(QIODevice::ReadOnly)) co_return;
-        QByteArray bytes = partyPhotoFitWidth(file.readAll(), 1200);
+        auto choosing = pickOneImage(ImageSource::gallery, self);
+        const std::optional<PickedImage> picked = co_await choosing;
+        if (!picked || !self || !c) co_return;
+        QByteArray bytes = partyPhotoFitWidth(picked->bytes, 1200);
         if (!QImage().loadFromData(bytes)) co_return;
         const MediaStageSeam media = c->read(mediaStageSeamProvider);
         if (media.editImage) {
@@ -375,10 +373,8 @@ PaymentMethodsScreen::PaymentMethodsScreen(ProviderContainer& container, QWidget
       nullptr, [](const db::PaymentMethod& m) { return m.id(); }, [](const db::PaymentMethod&, int) { return QVariant(); }, this);
   list_->setModel(model_);
   list_->setItemDelegate(new PaymentMethodRowDelegate(model_, list_));
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const QString id = model_->rowAt(i.row()).id();
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     if (PaymentMethodRowDelegate::deleteRect(list_->visualRect(i)).contains(at)) askDelete(id);
     else openEditor(id);
   });

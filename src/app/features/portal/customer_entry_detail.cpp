@@ -1,7 +1,6 @@
 #include "features/portal/customer_entry_detail.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@
 #include "core/util/async.h"
 #include "features/comms/comms_kit.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
 #include "features/common/image_viewer.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
@@ -208,15 +208,11 @@ QCoro::Task<> CustomerEntryDetail::pickScreenshot(QPointer<CustomerEntryDetail> 
   self->picking_ = true;
   const QString businessId = self->entry_->businessId();
   QPointer<ProviderContainer> c = self->container_;
-  auto choosing = FileSelector().openFiles(currentStrings()[Txt::uploadScreenshot],
-                                           {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-  const QStringList files = co_await choosing;
+  auto choosing = pickOneImage(ImageSource::gallery, self, currentStrings()[Txt::uploadScreenshot]);
+  const std::optional<PickedImage> picked = co_await choosing;
   if (self) self->picking_ = false;
-  if (files.isEmpty() || !self || !c) co_return;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return;
-  QByteArray bytes = partyPhotoFitWidth(file.readAll(), 1600);
-  if (!QImage().loadFromData(bytes)) co_return;  // not a picture
+  if (!picked || !self || !c) co_return;
+  QByteArray bytes = picked->bytes;
   const MediaStageSeam media = c->read(mediaStageSeamProvider);
   if (media.editImage) {
     auto editing = media.editImage(self, bytes);

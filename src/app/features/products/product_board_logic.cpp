@@ -134,6 +134,12 @@ std::optional<std::pair<QString, QString>> matchedExtraField(const db::Product& 
   return std::nullopt;
 }
 
+BoardFolderPlace boardFolderPlace(ProductsBoardOrder order, bool wide, qsizetype foldersShown, qsizetype productsShown) {
+  if (order == ProductsBoardOrder::mixed && !wide && foldersShown > 0) return BoardFolderPlace::merged;
+  if (order == ProductsBoardOrder::productsFirst && productsShown > 0) return BoardFolderPlace::below;
+  return BoardFolderPlace::above;
+}
+
 int boardFabPadFor(double listScale, double textScale) {
   return int(std::lround(96 * std::max(listScale, std::clamp(textScale, 1.0, 1.7))));
 }

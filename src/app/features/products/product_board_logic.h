@@ -12,6 +12,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/stock/product_filter.h"
+#include "core/stock/product_view_prefs.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
 
@@ -41,6 +42,12 @@ struct ProductBoardScope {
 bool productBoardNarrowed(const ProductFilter& f);
 ProductBoardScope productBoardScope(const QList<db::ProductFolder>& folders, const std::optional<QString>& routeFolderId,
                                     const ProductFilter& f);
+
+// Where the folders of the level stand against the products: in their own section above
+// or below them, or merged into one list or grid with them (folders first). Only a
+// compact window merges; with no products there is nothing to put them after.
+enum class BoardFolderPlace { above, below, merged };
+BoardFolderPlace boardFolderPlace(ProductsBoardOrder order, bool wide, qsizetype foldersShown, qsizetype productsShown);
 
 // ---- texts --------------------------------------------------------------------------
 // "{n} items", and with the value " · Stock value " and the value text (or "—").

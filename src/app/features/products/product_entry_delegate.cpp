@@ -130,6 +130,10 @@ void paintProductPhotoFace(QPainter* p, const QRectF& rect, qreal radius) {
 ProductEntryDelegate::ProductEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), look_(look) {}
 
+ProductRateAmounts ProductEntryDelegate::rateAmountsOf(const db::Product& product) const {
+  return productRateAmounts(product, costFactsOf(product.id()), look_->showBuy, look_->showSale);
+}
+
 int ProductEntryDelegate::cardHeight() const {
   const qreal s = look_->scale;
   // Name, an optional category line, the stock badge, inside 10 x s margins.
@@ -150,15 +154,44 @@ QRectF productTableBand(const QRectF& full) {
   return QRectF(full.left() + (full.width() - w) / 2, full.top(), std::max<qreal>(0, w), full.height());
 }
 
-QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+std::optional<ProductCostFacts> ProductEntryDelegate::costFactsOf(const QString& productId) const {
+  const auto it = look_->costFacts.constFind(productId);
+  return it == look_->costFacts.constEnd() ? std::nullopt : std::optional<ProductCostFacts>(*it);
+}
+
+int ProductEntryDelegate::leadingFolders(const QModelIndex& index) const {
+  if (!merged_ || !merged_->folders || index.model() == model_) return 0;
+  return merged_->folders->rowCount();
+}
+
+QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!look_->table && !look_->grid && index.row() < leadingFolders(index))
+    return {option.rect.width() > 0 ? option.rect.width() : 360,
+            int(folderRowHeight(look_->scale, look_->textScale)) + kCardGap};
   if (look_->table) return {option.rect.width() > 0 ? option.rect.width() : look_->viewWidth, kProductTableRowHeight};
   if (look_->grid) return tileSize(look_->viewWidth);
   return {option.rect.width() > 0 ? option.rect.width() : 360, cardHeight()};
 }
 
 void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (!model_ || index.row() >= model_->rowCount()) return;
-  const db::Product& product = model_->rowAt(index.row());
+  const int lead = leadingFolders(index);
+  if (index.row() < lead) {
+    const db::ProductFolder& f = merged_->folders->rowAt(index.row());
+    const std::optional<FolderWorthRecord> worth =
+        merged_->worth && merged_->worth->contains(f.id()) ? std::optional<FolderWorthRecord>(merged_->worth->value(f.id())) : std::nullopt;
+    const bool rtl = option.direction == Qt::RightToLeft;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (look_->grid) paintFolderEntry(p, QRectF(option.rect).adjusted(kProductTileGapX, 8, 0, -kProductTileGapY), true, f,
+                                      merged_->counts.value(f.id()), worth, merged_->look, rtl);
+    else paintFolderEntry(p, QRectF(option.rect).adjusted(12, 4, -12, -kCardGap + 4), false, f, merged_->counts.value(f.id()), worth,
+                          merged_->look, rtl);
+    p->restore();
+    return;
+  }
+  const int row = index.row() - lead;
+  if (!model_ || row >= model_->rowCount()) return;
+  const db::Product& product = model_->rowAt(row);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   if (look_->table) paintRow(p, QRectF(option.rect), product);
@@ -189,7 +222,7 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
   x += thumbSide + 12;
 
   // The trailing block: the rate line and the item code.
-  const ProductRateAmounts rates = productRateAmounts(product, std::nullopt, look_->showBuy, look_->showSale);
+  const ProductRateAmounts rates = rateAmountsOf(product);
   const QString code = look_->showCode ? product.barcode().value_or(QString()) : QString();
   qreal end = inner.right();
   if (!rates.empty() || !code.isEmpty()) {
@@ -282,7 +315,7 @@ void ProductEntryDelegate::paintRow(QPainter* p, const QRectF& full, const db::P
   } else {
     drawText(p, QRectF(stock.left(), r.center().y() - 9, stock.width() - 10, 18), QStringLiteral("—"), fontPx(13), t.muted);
   }
-  const ProductRateAmounts rates = productRateAmounts(product, std::nullopt, look_->showBuy, look_->showSale);
+  const ProductRateAmounts rates = rateAmountsOf(product);
   if (rates.empty())
     drawText(p, QRectF(price.left(), r.center().y() - 9, price.width(), 18), QStringLiteral("—"), fontPx(13), t.muted, 1, Qt::AlignRight);
   else
@@ -318,7 +351,7 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   qreal y = face.bottom() + 7;
   drawText(p, QRectF(r.left(), y, r.width(), 18 * k), product.name(), fontPx(13.5, 600), t.ink, 1, Qt::AlignHCenter);
   y += 18 * k;
-  const ProductRateAmounts rates = productRateAmounts(product, std::nullopt, look_->showBuy, look_->showSale);
+  const ProductRateAmounts rates = rateAmountsOf(product);
   if (!rates.empty()) {
     paintProductRateLine(p, QRectF(r.left(), y, r.width(), 17 * k), rates, look_->currency, 12.5, Qt::AlignHCenter);
     y += 17 * k;

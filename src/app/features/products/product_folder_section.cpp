@@ -99,6 +99,10 @@ double folderGridCellHeight(double width, int cols, bool reserveLine, double tex
   return (width - (n - 1) * 10.0) / n + 7 + (50 + (reserveLine ? 15 : 0)) * t;
 }
 
+double folderRowHeight(double rowScale, double textScale) {
+  return std::round(66 * rowScale * std::sqrt(std::clamp(textScale, 1.0, 1.7)));
+}
+
 // ---- layout ------------------------------------------------------------------------
 
 struct ProductFolderSection::Layout {
@@ -189,7 +193,7 @@ ProductFolderSection::Layout ProductFolderSection::layoutFor(int width) const {
     l.height = y + rows * cellH + (rows - 1) * 12 + 12;
     return l;
   }
-  const qreal rowH = std::round(66 * look_.rowScale * std::sqrt(t));
+  const qreal rowH = folderRowHeight(look_.rowScale, look_.textScale);
   for (const auto& f : folders_) {
     l.items << std::pair<QString, QRectF>{QStringLiteral("folderRow_") + f.id(), QRectF(0, y, w, rowH)};
     y += rowH + 8;
@@ -198,13 +202,100 @@ ProductFolderSection::Layout ProductFolderSection::layoutFor(int width) const {
   return l;
 }
 
-QString ProductFolderSection::rowSubline(const QString& folderId) const {
+QString folderRowSubline(qint64 count, double stockQty, const FolderSectionLook& look) {
   QStringList parts;
-  if (look_.showCount)
-    parts << fill(secText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(counts_.value(folderId))}});
-  const double stock = worth_ && worth_->contains(folderId) ? worth_->value(folderId).stockQty : 0;
-  if (look_.showStock && stock > 0) parts << stockText(stock);
+  if (look.showCount) parts << fill(secText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(count)}});
+  if (look.showStock && stockQty > 0) parts << stockText(stockQty);
   return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString ProductFolderSection::rowSubline(const QString& folderId) const {
+  const double stock = worth_ && worth_->contains(folderId) ? worth_->value(folderId).stockQty : 0;
+  return folderRowSubline(counts_.value(folderId), stock, look_);
+}
+
+void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
+                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl) {
+  const SkyTokens& t = sky();
+  const MoneyColors& m = money();
+  const bool dark = t.brightness == Brightness::dark;
+  const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+  const QString id = f.id();
+  const qreal ts = std::clamp(look.textScale, 1.0, 1.7);
+  const bool selected = look.selectedIds.contains(id);
+  const double stock = worth ? worth->stockQty : 0;
+  const QColor colour = folderGlyphColor(f, dark);
+  if (tile) {
+    const QRectF face(r.left(), r.top(), r.width(), r.width());
+    if (selected) roundRect(p, face.adjusted(1, 1, -1, -1), 14, withAlpha(t.accent, 0.16), t.accent);
+    paintFolderGlyph(*p, face, colour, dark, glyphIcon(f));
+    if (look.selecting) {
+      const QRectF mark(rtl ? face.right() - 26 : face.left() + 4, face.top() + 4, 22, 22);
+      IconRegistry::paint(p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
+                          selected ? t.primary : t.muted);
+    }
+    if (look.showCount) {
+      const QString n = QString::number(count);
+      const QFont cf = fontPx(10.5, 700);
+      const qreal pw = textWidth(n, cf) + 12;
+      const QRectF pill(rtl ? face.left() + 4 : face.right() - pw - 4, face.top() + 4, pw, 17);
+      roundRect(p, pill, 8.5, t.card);
+      drawText(p, pill, n, cf, t.ink, 1, Qt::AlignHCenter);
+    }
+    if (look.showStock && stock > 0) {
+      const QString st = stockText(stock);
+      const QFont sf = fontPx(9.5, 700);
+      const qreal pw = std::min(face.width() - 8, textWidth(st, sf) + 12);
+      const QRectF pill(rtl ? face.right() - pw - 4 : face.left() + 4, face.bottom() - 21, pw, 17);
+      roundRect(p, pill, 8.5, m.positiveSoft);
+      drawText(p, pill.adjusted(6, 0, -4, 0), st, sf, m.positive);
+    }
+    qreal y = face.bottom() + 7;
+    drawText(p, QRectF(r.left(), y, r.width(), 20 * ts), f.name(), fontPx(13.5, 700), t.ink, 1, Qt::AlignHCenter);
+    y += 20 * ts;
+    if (look.showWorth && worth) {
+      FolderWorthRecord shown = *worth;
+      if (!look.showBuy) shown.buyPaisa.reset();
+      paintWorthLine(p, QRectF(r.left(), y, r.width(), 17 * ts), shown, look.currency, 12, Qt::AlignHCenter);
+    }
+    return;
+  }
+  // A row.
+  const qreal s = look.rowScale;
+  roundRect(p, r.adjusted(0.5, 0.5, -0.5, -0.5), 14, selected ? withAlpha(t.accent, 0.14) : t.card, selected ? t.accent : t.line);
+  qreal x = 10 * s;
+  if (look.selecting) {
+    const QRectF mark(rtl ? r.right() - x - 22 : r.left() + x, r.center().y() - 11, 22, 22);
+    IconRegistry::paint(p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
+                        selected ? t.primary : t.muted);
+    x += 30;
+  }
+  const qreal gs = std::min(r.height() - 8, 48 * s);
+  const QRectF glyph(rtl ? r.right() - x - gs : r.left() + x, r.center().y() - gs / 2, gs, gs);
+  paintFolderGlyph(*p, glyph, colour, dark, glyphIcon(f));
+  x += gs + 10;
+  const qreal chevron = 28;
+  qreal textW = r.width() - x - chevron;
+  if (look.showWorth && worth) {
+    FolderWorthRecord shown = *worth;
+    if (!look.showBuy) shown.buyPaisa.reset();
+    const QFont wf = fontPx(14 * s, 700);
+    const qreal ww = std::min<qreal>(textW * 0.45, textWidth(formatPaisa(shown.salePaisa, look.currency), wf) + 4);
+    const QRectF block(rtl ? r.left() + chevron : r.right() - chevron - ww, r.center().y() - 19 * s, ww, 38 * s);
+    drawText(p, QRectF(block.left(), block.top(), block.width(), 20 * s), formatPaisa(shown.salePaisa, look.currency), wf, m.positive,
+             1, rtl ? Qt::AlignLeft : Qt::AlignRight);
+    if (shown.buyPaisa)
+      drawText(p, QRectF(block.left(), block.top() + 20 * s, block.width(), 16 * s), formatPaisa(*shown.buyPaisa, look.currency),
+               fontPx(12 * s, 600), m.negative, 1, rtl ? Qt::AlignLeft : Qt::AlignRight);
+    textW -= ww + 8;
+  }
+  const QString sub = folderRowSubline(count, stock, look);
+  const qreal nameTop = sub.isEmpty() ? r.center().y() - 10 * s : r.center().y() - 20 * s;
+  const QRectF nameRect(rtl ? r.right() - x - textW : r.left() + x, nameTop, textW, 20 * s);
+  drawText(p, nameRect, f.name(), fontPx(14.5 * s, 700), t.ink, 1, start);
+  if (!sub.isEmpty()) drawText(p, nameRect.translated(0, 22 * s), sub, fontPx(12 * s, 500), t.muted, 1, start);
+  IconRegistry::paint(p, QRectF(rtl ? r.left() + 6 : r.right() - 24, r.center().y() - 9, 18, 18),
+                      rtl ? QStringLiteral("round/arrow_back") : QStringLiteral("round/chevron_right"), 18, t.muted);
 }
 
 // ---- painting ----------------------------------------------------------------------
@@ -213,8 +304,6 @@ void ProductFolderSection::paintEvent(QPaintEvent*) {
   const Layout l = layoutFor(width());
   if (l.items.isEmpty()) return;
   const SkyTokens& t = sky();
-  const MoneyColors& m = money();
-  const bool dark = t.brightness == Brightness::dark;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
   QPainter p(this);
@@ -250,89 +339,15 @@ void ProductFolderSection::paintEvent(QPaintEvent*) {
 
   QHash<QString, const db::ProductFolder*> byId;
   for (const auto& f : folders_) byId.insert(f.id(), &f);
-  const qreal ts = std::clamp(look_.textScale, 1.0, 1.7);
   for (const auto& [key, r] : l.items) {
     const bool tile = key.startsWith(u"folderTile_");
     if (!tile && !key.startsWith(u"folderRow_")) continue;
     const QString id = key.mid(key.indexOf(u'_') + 1);
     const db::ProductFolder* f = byId.value(id);
     if (!f) continue;
-    const bool selected = look_.selectedIds.contains(id);
     const std::optional<FolderWorthRecord> worth =
         worth_ && worth_->contains(id) ? std::optional<FolderWorthRecord>(worth_->value(id)) : std::nullopt;
-    const double stock = worth ? worth->stockQty : 0;
-    const QColor colour = folderGlyphColor(*f, dark);
-    if (tile) {
-      const QRectF face(r.left(), r.top(), r.width(), r.width());
-      if (selected) roundRect(&p, face.adjusted(1, 1, -1, -1), 14, withAlpha(t.accent, 0.16), t.accent);
-      paintFolderGlyph(p, face, colour, dark, glyphIcon(*f));
-      if (look_.selecting) {
-        const QRectF mark(rtl ? face.right() - 26 : face.left() + 4, face.top() + 4, 22, 22);
-        IconRegistry::paint(&p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
-                            selected ? t.primary : t.muted);
-      }
-      if (look_.showCount) {
-        const QString n = QString::number(counts_.value(id));
-        const QFont cf = fontPx(10.5, 700);
-        const qreal pw = textWidth(n, cf) + 12;
-        const QRectF pill(rtl ? face.left() + 4 : face.right() - pw - 4, face.top() + 4, pw, 17);
-        roundRect(&p, pill, 8.5, t.card);
-        drawText(&p, pill, n, cf, t.ink, 1, Qt::AlignHCenter);
-      }
-      if (look_.showStock && stock > 0) {
-        const QString st = stockText(stock);
-        const QFont sf = fontPx(9.5, 700);
-        const qreal pw = std::min(face.width() - 8, textWidth(st, sf) + 12);
-        const QRectF pill(rtl ? face.right() - pw - 4 : face.left() + 4, face.bottom() - 21, pw, 17);
-        roundRect(&p, pill, 8.5, m.positiveSoft);
-        drawText(&p, pill.adjusted(6, 0, -4, 0), st, sf, m.positive);
-      }
-      qreal y = face.bottom() + 7;
-      drawText(&p, QRectF(r.left(), y, r.width(), 20 * ts), f->name(), fontPx(13.5, 700), t.ink, 1, Qt::AlignHCenter);
-      y += 20 * ts;
-      if (look_.showWorth && worth) {
-        FolderWorthRecord shown = *worth;
-        if (!look_.showBuy) shown.buyPaisa.reset();
-        paintWorthLine(&p, QRectF(r.left(), y, r.width(), 17 * ts), shown, look_.currency, 12, Qt::AlignHCenter);
-      }
-      continue;
-    }
-    // A row.
-    const qreal s = look_.rowScale;
-    roundRect(&p, r.adjusted(0.5, 0.5, -0.5, -0.5), 14, selected ? withAlpha(t.accent, 0.14) : t.card, selected ? t.accent : t.line);
-    qreal x = 10 * s;
-    if (look_.selecting) {
-      const QRectF mark(rtl ? r.right() - x - 22 : r.left() + x, r.center().y() - 11, 22, 22);
-      IconRegistry::paint(&p, mark, selected ? QStringLiteral("filled/check_circle") : QStringLiteral("round/radio_button_unchecked"), 22,
-                          selected ? t.primary : t.muted);
-      x += 30;
-    }
-    const qreal gs = std::min(r.height() - 8, 48 * s);
-    const QRectF glyph(rtl ? r.right() - x - gs : r.left() + x, r.center().y() - gs / 2, gs, gs);
-    paintFolderGlyph(p, glyph, colour, dark, glyphIcon(*f));
-    x += gs + 10;
-    const qreal chevron = 28;
-    qreal textW = r.width() - x - chevron;
-    if (look_.showWorth && worth) {
-      FolderWorthRecord shown = *worth;
-      if (!look_.showBuy) shown.buyPaisa.reset();
-      const QFont wf = fontPx(14 * s, 700);
-      const qreal ww = std::min<qreal>(textW * 0.45, textWidth(formatPaisa(shown.salePaisa, look_.currency), wf) + 4);
-      const QRectF block(rtl ? r.left() + chevron : r.right() - chevron - ww, r.center().y() - 19 * s, ww, 38 * s);
-      drawText(&p, QRectF(block.left(), block.top(), block.width(), 20 * s), formatPaisa(shown.salePaisa, look_.currency), wf, m.positive,
-               1, rtl ? Qt::AlignLeft : Qt::AlignRight);
-      if (shown.buyPaisa)
-        drawText(&p, QRectF(block.left(), block.top() + 20 * s, block.width(), 16 * s), formatPaisa(*shown.buyPaisa, look_.currency),
-                 fontPx(12 * s, 600), m.negative, 1, rtl ? Qt::AlignLeft : Qt::AlignRight);
-      textW -= ww + 8;
-    }
-    const QString sub = rowSubline(id);
-    const qreal nameTop = sub.isEmpty() ? r.center().y() - 10 * s : r.center().y() - 20 * s;
-    const QRectF nameRect(rtl ? r.right() - x - textW : r.left() + x, nameTop, textW, 20 * s);
-    drawText(&p, nameRect, f->name(), fontPx(14.5 * s, 700), t.ink, 1, start);
-    if (!sub.isEmpty()) drawText(&p, nameRect.translated(0, 22 * s), sub, fontPx(12 * s, 500), t.muted, 1, start);
-    IconRegistry::paint(&p, QRectF(rtl ? r.left() + 6 : r.right() - 24, r.center().y() - 9, 18, 18),
-                        rtl ? QStringLiteral("round/arrow_back") : QStringLiteral("round/chevron_right"), 18, t.muted);
+    paintFolderEntry(&p, r, tile, *f, counts_.value(id), worth, look_, rtl);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "db/tables/product_folders.h"
 #include "features/products/product_folder_providers.h"
 
+class QPainter;
 class QTimer;
 
 namespace qirvane {
@@ -53,6 +54,15 @@ struct FolderSectionLook {
   bool canManage = false;
   bool operator==(const FolderSectionLook&) const = default;
 };
+
+// A row's second line: the count and the stock joined by " · ", as the look asks.
+QString folderRowSubline(qint64 count, double stockQty, const FolderSectionLook& look);
+// One folder entry drawn into a rect: a tile (the glyph square over the name and worth
+// lines) or a row. The folder section and the board's merged list both draw with it.
+void paintFolderEntry(QPainter* p, const QRectF& r, bool tile, const db::ProductFolder& f, qint64 count,
+                      const std::optional<FolderWorthRecord>& worth, const FolderSectionLook& look, bool rtl);
+// A folder row's height at a list size and text scale.
+double folderRowHeight(double rowScale, double textScale);
 
 class ProductFolderSection : public QWidget {
   Q_OBJECT

@@ -1,8 +1,11 @@
 #include "features/products/products_screen.h"
 
 #include <QAbstractButton>
+#include <QConcatenateTablesProxyModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <utility>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -26,7 +30,9 @@
 #include "core/providers/shared_providers.h"
 #include "core/repos/folder_repo.h"
 #include "core/stock/buy_list_hides.h"
+#include "core/stock/folder_tree.h"
 #include "features/products/product_folder_glyph.h"
+#include "features/products/product_folder_icons.h"
 #include "features/products/product_folder_convert_banner.h"
 #include "features/products/product_folder_menu.h"
 #include "features/products/product_folder_picker.h"
@@ -58,12 +64,14 @@
 #include "features/products/stock_export_sheet.h"
 #include "features/stock/stock_history_screen.h"
 #include "features/stock/products_alerts_screen.h"
+#include "features/stock/stock_in_picker_logic.h"
 #include "features/products/buy_list_hidden.h"
 #include "features/products/product_filter_page.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_page_aids.h"
 #include "features/products/products_view_settings_screen.h"
 #include "features/shell/shell_support.h"
+#include "features/wallets/wallet_cards.h"
 
 namespace qirvane {
 
@@ -80,13 +88,6 @@ const QStringList& productAccessKeys() {
 }
 
 QString boardText(const char* key, const char* fallback) { return keyedText(currentStrings(), key, fallback); }
-
-void clearBoardLayout(QLayout* l) {
-  while (QLayoutItem* item = l->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-}
 
 // One tool of the board's tools row: an icon over a one-line label, both in the accent
 // colour while the tool is on; a dot at the icon's top end corner when asked.
@@ -198,6 +199,61 @@ class BoardListView : public QListView {
 };
 }  // namespace
 
+// The small heading over the products: an inventory mark and "PRODUCTS", muted; on a
+// wide window it lines up with the table.
+class BoardSectionLabel : public QWidget {
+ public:
+  explicit BoardSectionLabel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productsBoardLabel"));
+    setFixedHeight(28);
+  }
+  bool alignToTable = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const SkyTokens& t = sky();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRectF band = alignToTable ? productTableBand(QRectF(rect())) : QRectF(rect()).adjusted(14, 0, -14, 0);
+    const QRectF line(band.left(), 4, band.width(), 15);
+    IconRegistry::paint(&p, QRectF(rtl ? line.right() - 15 : line.left(), line.top(), 15, 15), QStringLiteral("outlined/inventory_2"), 15,
+                        t.muted);
+    QFont f = fontPx(11, 800);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    drawText(&p, rtl ? line.adjusted(0, 0, -21, 0) : line.adjusted(21, 0, 0, 0), keyedText(currentStrings(), "navProducts", "Products").toUpper(), f,
+             t.muted, 1, rtl ? Qt::AlignRight : Qt::AlignLeft);
+  }
+};
+
+// Beside an open folder's title: its icon on its colours in a rounded square.
+class FolderTitleMark : public QWidget {
+ public:
+  explicit FolderTitleMark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("folderTitleMark"));
+    setFixedSize(30, 30);
+  }
+  void setFolder(const db::ProductFolder& f) {
+    folder_ = f;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!folder_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto [fg, bg] = folderLook(sky(), *folder_);
+    QPainterPath face;
+    face.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(face, bg);
+    IconRegistry::paint(&p, QRectF(6.5, 6.5, 17, 17), folderIconOf(folder_->icon()), 17, fg);
+  }
+
+ private:
+  std::optional<db::ProductFolder> folder_;
+};
+
 ProductTableHeader::ProductTableHeader(const ProductEntryLook* look, QWidget* parent) : QWidget(parent), look_(look) {
   setFixedHeight(34);
 }
@@ -289,11 +345,12 @@ void ProductsScreen::buildUi() {
   tl->addWidget(title_);
   tl->addWidget(subtitle_);
   tl->addStretch(1);
+  folderMark_ = new FolderTitleMark(bar_);
+  folderMark_->hide();
+  barRow_->addWidget(folderMark_);
   barRow_->addWidget(titles, 1);
-  filterBtn_ = new QPushButton(bar_);
+  filterBtn_ = new WalletFilterButton(0, [this] { openFilters(); }, bar_);
   filterBtn_->setObjectName(QStringLiteral("productsFilterBtn"));
-  filterBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  connect(filterBtn_, &QPushButton::clicked, this, [this] { openFilters(); });
   barRow_->addWidget(filterBtn_);
   moreBtn_ = new QPushButton(bar_);
   moreBtn_->setObjectName(QStringLiteral("productsMoreBtn"));
@@ -302,6 +359,17 @@ void ProductsScreen::buildUi() {
   connect(moreBtn_, &QPushButton::clicked, this, [this] { spawn(showActionSheet(this, menuActions()), this, QStringLiteral("menu")); });
   barRow_->addWidget(moreBtn_);
   col->addWidget(bar_);
+
+  // Inside a folder: where it stands in the tree, each level above a tap away.
+  crumbs_ = new QScrollArea(this);
+  crumbs_->setObjectName(QStringLiteral("folderCrumbs"));
+  crumbs_->setFrameShape(QFrame::NoFrame);
+  crumbs_->setWidgetResizable(true);
+  crumbs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  crumbs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  crumbs_->setFixedHeight(44);
+  crumbs_->hide();
+  col->addWidget(crumbs_);
 
   // Under the title: the folder-conversion banner, then the tools row (the board's top only).
   bannerHolder_ = new QWidget(this);
@@ -402,6 +470,9 @@ void ProductsScreen::buildUi() {
         return {};
       },
       this);
+  productsLabel_ = new BoardSectionLabel(this);
+  col->addWidget(productsLabel_);
+  productsLabel_->hide();
   // The table's header stays above its scrolling rows.
   tableHeader_ = new ProductTableHeader(&look_, this);
   tableHeader_->setObjectName(QStringLiteral("productsTableHeader"));
@@ -417,19 +488,45 @@ void ProductsScreen::buildUi() {
   connect(model_, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
   connect(model_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
   connect(model_, &QAbstractItemModel::modelReset, this, shapeChanged);
+  // A compact board with its order "Together" shows the level's folders as the first
+  // entries of the same list or grid: their model, then the products'.
+  folderModel_ = new BoardFolderModel(
+      nullptr, [](const db::ProductFolder& f) { return f.id(); },
+      [](const db::ProductFolder& f, int role) -> QVariant {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return f.name();
+        return {};
+      },
+      this);
+  mergedModel_ = new QConcatenateTablesProxyModel(this);
+  mergedModel_->addSourceModel(folderModel_);
+  mergedModel_->addSourceModel(model_);
+  connect(mergedModel_, &QAbstractItemModel::rowsInserted, this, shapeChanged);
+  connect(mergedModel_, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+  connect(mergedModel_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
+  connect(mergedModel_, &QAbstractItemModel::modelReset, this, shapeChanged);
+  merged_.folders = folderModel_;
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
+  delegate_->setMerged(&merged_);
   list_->setItemDelegate(delegate_);
   // A long press on the desktop is the right click (or the context-menu key).
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     const QModelIndex idx = list_->indexAt(pos);
-    if (idx.isValid()) rowLongPress(model_->rowAt(idx.row()).id());
+    if (!idx.isValid()) return;
+    const auto [folderId, productId] = entryAt(idx);
+    if (!folderId.isEmpty()) openFolderMenu(folderId);
+    else if (!productId.isEmpty()) rowLongPress(productId);
   });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& idx) {
     if (!idx.isValid()) return;
-    const QString id = model_->rowAt(idx.row()).id();
-    if (selecting_) toggleSelect(id);
-    else openProduct(id);
+    const auto [folderId, productId] = entryAt(idx);
+    if (!folderId.isEmpty()) {
+      if (selecting_) toggleFolderSelect(folderId);
+      else openFolder(folderId);
+    } else if (!productId.isEmpty()) {
+      if (selecting_) toggleSelect(productId);
+      else openProduct(productId);
+    }
   });
   col->addWidget(list_, 1);
 
@@ -759,6 +856,28 @@ void ProductsScreen::onRows(const QList<db::Product>& rows) {
 }
 
 // ---- operations --------------------------------------------------------------------
+
+void ProductsScreen::watchCostFacts() {
+  const QString key = look_.showBuy && hasAccess() ? pickCostKey(model_->rows()) : QString();
+  if (key == costKey_) return;
+  costKey_ = key;
+  delete costScope_.data();
+  costWatch_.reset();
+  AppDb* d = db();
+  if (key.isEmpty() || !d || !biz_) {
+    look_.costFacts.clear();
+    return;
+  }
+  costScope_ = new QObject(this);
+  const QString biz = *biz_;
+  const QStringList ids = key.split(QLatin1Char(','));
+  costWatch_ = d->watchInBackground<QHash<QString, ProductCostFacts>>(
+      [biz, ids](sqlite::Connection& c) { return pickCostFactsOn(c, biz, ids); });
+  costWatch_->listen(costScope_, [this](const QHash<QString, ProductCostFacts>& facts) {
+    look_.costFacts = facts;
+    list_->viewport()->update();
+  });
+}
 
 void ProductsScreen::setFilter(const ProductFilter& f) {
   if (f == filter_) return;
@@ -1197,7 +1316,8 @@ void ProductsScreen::renderChips() {
 void ProductsScreen::renderFolders() {
   const QString b = biz_.value_or(QString());
   FolderSectionLook look;
-  look.grid = look_.grid;
+  // Tiles always on a wide window, else as the view preference says.
+  look.grid = look_.table || look_.grid;
   look.cols = look_.columns;
   look.showCount = productsShowOn(prefs_.value(productsShowFolderCountKey(b)));
   look.showStock = productsShowOn(prefs_.value(productsShowFolderStockKey(b)));
@@ -1213,16 +1333,106 @@ void ProductsScreen::renderFolders() {
   const bool topLevel = !args_.folderId && !productBoardNarrowed(filter_);
   const QList<FolderSuggestion> offers =
       foldersLoaded_ && hasAccess() ? boardFolderSuggestions(topLevel, look.canManage, folders_) : QList<FolderSuggestion>();
-  folderSection_->setContent(scope_.foldersShown, rolledUpFolderCounts(folders_, folderCounts_),
-                             look.showWorth || look.showStock ? folderWorth_ : std::nullopt, offers, look);
-  const bool shown = hasAccess() && !folderSection_->isEmptySection();
+  const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
+  const std::optional<QHash<QString, FolderWorthRecord>> worth = look.showWorth || look.showStock ? folderWorth_ : std::nullopt;
+  const BoardFolderPlace place = boardFolderPlace(productsOrderFromPref(prefs_.value(productsOrderKey(b))), look_.table,
+                                                  scope_.foldersShown.size(), model_->rowCount());
+  if (place == BoardFolderPlace::merged && hasAccess()) {
+    merged_.counts = counts;
+    merged_.worth = worth;
+    merged_.look = look;
+    folderModel_->setRows(scope_.foldersShown);
+    folderSection_->setContent({}, {}, std::nullopt, {}, look);
+  } else {
+    folderModel_->setRows({});
+    folderSection_->setContent(scope_.foldersShown, counts, worth, offers, look);
+  }
+  placeFolders(place);
+  const bool shown = hasAccess() && place != BoardFolderPlace::merged && !folderSection_->isEmptySection();
+  foldersRow_->layout()->setContentsMargins(12, 4, 12, place == BoardFolderPlace::below ? boardFabPadFor(look_.scale, look_.textScale) : 4);
   foldersArea_->setVisible(shown);
   if (shown) {
     // Folders take what they need, at most about two fifths of the board.
     const int inner = std::max(120, foldersArea_->viewport()->width() > 100 ? foldersArea_->viewport()->width() - 24 : width() - 24);
-    const int wanted = folderSection_->heightForWidth(inner) + 8;
+    const int wanted = folderSection_->heightForWidth(inner) + 4 + foldersRow_->layout()->contentsMargins().bottom();
     foldersArea_->setFixedHeight(std::min(wanted, std::max(140, int(height() * 0.42))));
   }
+}
+
+void ProductsScreen::renderCrumbs() {
+  const bool shown = args_.folderId && !selecting_ && hasAccess() &&
+                     std::any_of(folders_.begin(), folders_.end(), [this](const db::ProductFolder& f) { return f.id() == *args_.folderId; });
+  crumbs_->setVisible(shown);
+  if (!shown) return;
+  const QStringList chain = folderChain(*args_.folderId, folderParentIndex(folders_));
+  QHash<QString, QString> names;
+  for (const auto& f : folders_) names.insert(f.id(), f.name());
+  QStringList keyParts;
+  for (const QString& id : chain) keyParts << id + u'=' + names.value(id);
+  const SkyTokens& t = sky();
+  const QString key = keyParts.join(u'>') + u'|' + t.accent.name() + t.ink.name();
+  if (key == crumbKey_) return;
+  const bool chainMoved = crumbKey_.section(u'|', 0, 0) != key.section(u'|', 0, 0);
+  crumbKey_ = key;
+  auto* row = new QWidget(crumbs_);
+  row->setAutoFillBackground(false);
+  auto* rl = new QHBoxLayout(row);
+  rl->setContentsMargins(8, 0, 8, 0);
+  rl->setSpacing(2);
+  const int levels = int(chain.size());
+  const auto crumb = [&](const QString& objectName, const QString& text, bool last, std::function<void()> tap) {
+    auto* b = new QPushButton(text, row);
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setFont(fontPx(14, last ? 800 : 600));
+    b->setEnabled(!last);
+    b->setCursor(last ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;padding:6px 6px;color:%1;}")
+                         .arg((last ? t.ink : t.accent).name()));
+    if (tap) connect(b, &QPushButton::clicked, this, std::move(tap));
+    rl->addWidget(b);
+    return b;
+  };
+  const auto chevron = [&] {
+    auto* c = new QLabel(row);
+    c->setPixmap(IconRegistry::pixmap(layoutDirection() == Qt::RightToLeft ? QStringLiteral("round/chevron_left")
+                                                                          : QStringLiteral("round/chevron_right"),
+                                      18, t.muted, devicePixelRatioF()));
+    rl->addWidget(c);
+  };
+  auto* home = crumb(QStringLiteral("crumbHome"), QString(), false, [this, levels] { upLevels(levels, std::nullopt); });
+  home->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/home"), 20, t.accent, devicePixelRatioF())));
+  home->setAccessibleName(boardText("stockTab", "Stock"));
+  for (int i = levels - 1; i >= 1; --i) {
+    chevron();
+    const QString id = chain[i];
+    crumb(QStringLiteral("crumb_") + id, names.value(id), false, [this, i, id] { upLevels(i, id); });
+  }
+  chevron();
+  crumb(QStringLiteral("crumb_") + chain.first(), names.value(chain.first()), true, {});
+  rl->addStretch(1);
+  crumbs_->setWidget(row);
+  // The line along the lower edge.
+  crumbs_->setStyleSheet(QStringLiteral("QScrollArea#folderCrumbs{border:none;border-bottom:1px solid %1;background:transparent;}")
+                             .arg(t.line.name()));
+  // A long chain keeps the open folder's crumb in view.
+  if (chainMoved)
+    QTimer::singleShot(0, crumbs_, [bar = QPointer<QScrollArea>(crumbs_)] {
+      if (bar) bar->horizontalScrollBar()->setValue(bar->horizontalScrollBar()->maximum());
+    });
+}
+
+void ProductsScreen::upLevels(int count, const std::optional<QString>& folderId) {
+  // Each folder level is its own pushed board: popping count pages reaches the level
+  // wanted. A board reached directly (a link) has fewer below it: then go there.
+  const QString route = folderId ? QStringLiteral("/products/folder/") + *folderId : QString();
+  QTimer::singleShot(0, &AppRouter::instance(), [count, route] {
+    int popped = 0;
+    while (popped < count && AppRouter::instance().pop()) ++popped;
+    if (popped == count) return;
+    if (route.isEmpty()) AppRouter::instance().go(QStringLiteral("/products"));
+    else AppRouter::instance().pushLocation(route);
+  });
 }
 
 void ProductsScreen::openFolderMenu(const QString& folderId) {
@@ -1258,10 +1468,52 @@ void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
   if (container_) requestSync(*container_, this);
 }
 
+void ProductsScreen::placeFolders(BoardFolderPlace place) {
+  folderPlace_ = place;
+  const bool merged = place == BoardFolderPlace::merged;
+  QAbstractItemModel* wanted = merged ? static_cast<QAbstractItemModel*>(mergedModel_) : model_;
+  if (list_->model() != wanted) {
+    // The view makes a new selection model for the new model; the old one goes.
+    QItemSelectionModel* old = list_->selectionModel();
+    list_->setModel(wanted);
+    delete old;
+    rowsMoved_ = false;
+    layoutSig_.clear();
+  }
+  // Merged rows are of two heights; the products alone are all alike.
+  list_->setUniformItemSizes(!(merged && !look_.grid));
+  // Products first: the folder section below the list (or the table), else above it.
+  auto* col = static_cast<QVBoxLayout*>(layout());
+  const bool below = place == BoardFolderPlace::below;
+  if (below != (col->indexOf(foldersArea_) > col->indexOf(list_))) {
+    col->removeWidget(foldersArea_);
+    col->insertWidget(below ? col->indexOf(list_) + 1 : col->indexOf(productsLabel_), foldersArea_);
+  }
+}
+
+std::pair<QString, QString> ProductsScreen::entryAt(const QModelIndex& idx) const {
+  if (!idx.isValid()) return {};
+  const int lead = delegate_->leadingFolders(idx);
+  if (idx.row() < lead) return {folderModel_->rowAt(idx.row()).id(), QString()};
+  const int row = idx.row() - lead;
+  if (row >= model_->rowCount()) return {};
+  return {QString(), model_->rowAt(row).id()};
+}
+
+QStringList ProductsScreen::listEntries() const {
+  QStringList out;
+  const QAbstractItemModel* m = list_->model();
+  for (int i = 0; i < m->rowCount(); ++i) {
+    const auto [folderId, productId] = entryAt(m->index(i, 0));
+    out << (folderId.isEmpty() ? QStringLiteral("product:") + productId : QStringLiteral("folder:") + folderId);
+  }
+  return out;
+}
+
 void ProductsScreen::layoutGrid() {
   const bool tiles = look_.grid && !look_.table;
   const QSize grid = tiles ? delegate_->tileSize(look_.viewWidth) : QSize();
-  const QString sig = QString::number(tiles) + QString::number(look_.table) + QString::number(look_.selecting) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
+  const QString sig = QString::number(int(folderPlace_)) + QString::number(tiles) + QString::number(look_.table) + QString::number(look_.selecting) + u'|' + QString::number(grid.width()) + u'x' + QString::number(grid.height()) +
                       u'|' + QString::number(delegate_->cardHeight());
   if (sig == layoutSig_) return;
   layoutSig_ = sig;
@@ -1333,16 +1585,24 @@ void ProductsScreen::render() {
   // The list's width less a scroll bar, so the last column never wraps when the bar shows.
   look_.viewWidth = std::max(120, (list_->width() > 100 ? list_->width() : width()) - list_->verticalScrollBar()->sizeHint().width() - 2);
 
+  watchCostFacts();
+
   renderBar();
+  renderCrumbs();
+  {
+    const auto open = args_.folderId && !selecting_ ? std::find_if(folders_.begin(), folders_.end(),
+                                                                  [this](const db::ProductFolder& f) { return f.id() == *args_.folderId; })
+                                                    : folders_.end();
+    folderMark_->setVisible(open != folders_.end() && access);
+    if (open != folders_.end()) static_cast<FolderTitleMark*>(folderMark_)->setFolder(*open);
+  }
   title_->setContent(labelContent(biz_ ? titleText() : (boardText("stockTab", "").isEmpty() ? QStringLiteral("Products") : boardText("stockTab", "")),
                                   fontPx(19, 800), t.ink));
   const QString sub = biz_ ? subtitleText() : QString();
   subtitle_->setContent(labelContent(sub, fontPx(12, 600), t.muted));
   subtitle_->setVisible(!sub.isEmpty());
   filterBtn_->setVisible(access && !selecting_);
-  filterBtn_->setText(filter_.active() ? QStringLiteral("Filters (") + QString::number(filter_.activeCount()) + u')'
-                                       : QStringLiteral("Filters"));
-  filterBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 18, filter_.active() ? t.primary : t.ink)));
+  filterBtn_->setCount(filter_.activeCount());
   moreBtn_->setVisible(access && !selecting_ && !args_.folderId);
   moreBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/more_vert"), 22, t.ink)));
 
@@ -1387,6 +1647,12 @@ void ProductsScreen::render() {
   const bool listShown = message.isEmpty() && biz_ && access;
   list_->setVisible(listShown);
   tableHeader_->setVisible(listShown && look_.table && model_->rowCount() > 0);
+  // "Products" over the products, unless merged with the folders; on a wide window only
+  // when folders stand beside the table.
+  productsLabel_->setVisible(listShown && folderPlace_ != BoardFolderPlace::merged && model_->rowCount() > 0 &&
+                             (!look_.table || !scope_.foldersShown.isEmpty()));
+  static_cast<BoardSectionLabel*>(productsLabel_)->alignToTable = look_.table;
+  productsLabel_->update();
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
@@ -1432,8 +1698,12 @@ void ProductsScreen::render() {
     b->adjustSize();
   }
   placeFabs();
-  static_cast<BoardListView*>(list_)->setFoot(boardFabPadFor(look_.scale, look_.textScale));
+  // The last entry clears the floating buttons; with products first the folders under
+  // the list keep that room instead.
+  const int fabPad = boardFabPadFor(look_.scale, look_.textScale);
+  static_cast<BoardListView*>(list_)->setFoot(folderPlace_ == BoardFolderPlace::below ? 12 : fabPad);
   layoutGrid();
+  if (std::exchange(rowsMoved_, false)) list_->doItemsLayout();
   list_->viewport()->update();
   emit boardChanged();
 }

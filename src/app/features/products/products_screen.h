@@ -25,6 +25,7 @@
 #include "features/products/product_entry_delegate.h"
 
 class QAbstractButton;
+class QConcatenateTablesProxyModel;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -42,6 +43,7 @@ class ProductFolderSection;
 class ProductFolderConvertBanner;
 struct FolderSuggestion;
 class ProviderContainer;
+class WalletFilterButton;
 
 // The table's header row: the four column titles over the rows' own columns.
 class ProductTableHeader : public QWidget {
@@ -90,6 +92,11 @@ class ProductsScreen : public Screen {
   const QSet<QString>& selectedFolders() const { return selectedFolders_; }
   QWidget* bulkBar() const { return bulkBar_; }
   bool searchOpen() const { return searchOpen_; }
+  // Where the level's folders stand against the products, as last drawn.
+  BoardFolderPlace folderPlace() const { return folderPlace_; }
+  // The folder or product entries the list draws, in order ("folder:" or "product:"
+  // and the id): the merged list holds both.
+  QStringList listEntries() const;
   // Whether the tools row's Alerts tool carries its dot.
   bool alertsDot() const;
   // The board's menu entries, as offered now.
@@ -144,15 +151,23 @@ class ProductsScreen : public Screen {
   void renderTools();
   void restartQueries();
   void onRows(const QList<db::Product>& rows);
+  // The listed products' cost facts, read while the buying rate is shown.
+  void watchCostFacts();
   void renderBar();
   void renderChips();
   void renderFolders();
   void openFolderMenu(const QString& folderId);
+  // The crumbs of an open folder: home, each ancestor, the folder itself.
+  void renderCrumbs();
+  void upLevels(int count, const std::optional<QString>& folderId);
   void addSuggestedFolder(const FolderSuggestion& suggestion);
   void renderBulkBar();
   void clearSelection();
   QStringList selectedIds() const;
   void layoutGrid();
+  void placeFolders(BoardFolderPlace place);
+  // The folder (first) or product (second) an entry of the list's model stands for.
+  std::pair<QString, QString> entryAt(const QModelIndex& idx) const;
   bool perm(const QString& key) const;
   AppDb* db() const;
 
@@ -200,6 +215,9 @@ class ProductsScreen : public Screen {
   QList<std::shared_ptr<Watch<std::optional<QString>>>> prefWatches_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<qint64>> countWatch_;
+  std::shared_ptr<BackgroundWatch<QHash<QString, ProductCostFacts>>> costWatch_;
+  QString costKey_;
+  QPointer<QObject> costScope_;
   std::shared_ptr<BackgroundWatch<ProductBoardSummary>> summaryWatch_;
   QPointer<QObject> bizScope_;
   QPointer<QObject> rowsScope_;
@@ -207,9 +225,10 @@ class ProductsScreen : public Screen {
 
   QWidget* bar_ = nullptr;
   QHBoxLayout* barRow_ = nullptr;
+  QWidget* folderMark_ = nullptr;
   AutoText* title_ = nullptr;
   AutoText* subtitle_ = nullptr;
-  QPushButton* filterBtn_ = nullptr;
+  WalletFilterButton* filterBtn_ = nullptr;
   QPushButton* moreBtn_ = nullptr;
   QWidget* leading_ = nullptr;
   QWidget* toolsRow_ = nullptr;
@@ -230,11 +249,18 @@ class ProductsScreen : public Screen {
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
   ProductFolderSection* folderSection_ = nullptr;
+  QScrollArea* crumbs_ = nullptr;
+  QString crumbKey_;
   QWidget* bannerHolder_ = nullptr;
   QPointer<ProductFolderConvertBanner> convertBanner_;
+  QWidget* productsLabel_ = nullptr;
   ProductTableHeader* tableHeader_ = nullptr;
   QListView* list_ = nullptr;
   ProductBoardModel* model_ = nullptr;
+  BoardFolderModel* folderModel_ = nullptr;  // the merged list's folders; empty otherwise
+  QConcatenateTablesProxyModel* mergedModel_ = nullptr;
+  BoardMergedFolders merged_;
+  BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
   QPushButton* addBtn_ = nullptr;

@@ -31,6 +31,7 @@
 #include "features/common/dialog_run.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_hooks.h"
+#include "features/products/staged_combo_chips.h"
 #include "features/products/variant_providers.h"
 #include "features/wallets/wallet_screen_kit.h"
 
@@ -294,9 +295,14 @@ QString VariationPickerSheet::hint() const {
 
 QStringList VariationPickerSheet::comboTexts() const {
   QStringList out;
-  for (const QWidget* w : summaryBox_->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^varCombo_\\d+$"))))
-    if (!w->property("comboText").toString().isEmpty()) out << w->property("comboText").toString();
+  if (const auto* chips = summaryBox_->findChild<StagedComboChips*>())
+    for (const StagedComboChip& c : chips->chips()) out << c.text;
   return out;
+}
+
+bool VariationPickerSheet::comboOpens(int index) const {
+  const auto* chips = summaryBox_->findChild<StagedComboChips*>();
+  return chips && index >= 0 && index < chips->chips().size() && chips->chips()[index].opens;
 }
 
 bool VariationPickerSheet::showsNoTypes() const { return listBody_->findChild<QWidget*>(QStringLiteral("varNoTypes")); }
@@ -438,10 +444,21 @@ void VariationPickerSheet::rebuild() {
       h->setWordWrap(true);
       summaryLayout_->addWidget(h);
     }
-    auto* flow = new ChipFlow(summaryBox_);
+    // One painted flow for every combination: a widget per chip made a tap that reaches
+    // 200 of them a long stall.
+    auto* chips = new StagedComboChips(summaryBox_);
+    QList<StagedComboChip> list;
     const QList<StagedVariant*> staged = stage_->staged();
-    for (int i = 0; i < staged.size(); ++i) flow->add(comboChip(staged[i], i, flow));
-    summaryLayout_->addWidget(flow);
+    list.reserve(staged.size());
+    for (StagedVariant* v : staged) list << comboChip(v);
+    chips->setChips(std::move(list));
+    chips->onRemove = [this](int index) { removeCombo(index); };
+    chips->onOpen = [this](int index) {
+      if (!stage_) return;
+      const QList<StagedVariant*> now = stage_->staged();
+      if (index >= 0 && index < now.size()) editCombo(now[index]);
+    };
+    summaryLayout_->addWidget(chips);
   }
   fitSummary();
 }
@@ -554,55 +571,17 @@ QWidget* VariationPickerSheet::typeBlock(const db::VariationType& k, QWidget* pa
   return block;
 }
 
-QWidget* VariationPickerSheet::comboChip(StagedVariant* v, int index, QWidget* parent) {
-  const SkyTokens& t = sky();
+StagedComboChip VariationPickerSheet::comboChip(StagedVariant* v) const {
   const QString rate = (options_.showBuyRate ? v->buyRateText() : v->rateText()).trimmed();
   QString text = v->name();
   if (!rate.isEmpty()) text += QStringLiteral(" \u2014 ") + formatPaisa(paisaFromText(rate), currency_, false);
   const double qty = stagedNumber(v->qtyText());
   if (options_.withQty && qty > 0) text += QStringLiteral(" \u00D7 ") + formatQty(qty);
-  const bool editable = options_.showRate || options_.withQty || options_.showBuyRate;
-
-  auto* chip = new QWidget(parent);
-  chip->setObjectName(QStringLiteral("varCombo_") + QString::number(index));
-  chip->setProperty("comboText", text);
-  chip->setMaximumWidth(330);
-  chip->setAttribute(Qt::WA_StyledBackground);
-  chip->setStyleSheet(QStringLiteral("#varCombo_%1{background:%2;border:1px solid %3;border-radius:16px;}")
-                          .arg(index)
-                          .arg((rate.isEmpty() ? t.fill : t.selected).name(), t.line.name()));
-  auto* l = new QHBoxLayout(chip);
-  l->setContentsMargins(10, 4, 4, 4);
-  l->setSpacing(4);
-  l->addWidget(vpIcon(chip, QStringLiteral("outlined/sell"), 16, rate.isEmpty() ? t.muted : t.brand));
-  auto* main = new QPushButton(chip);
-  main->setObjectName(QStringLiteral("varComboOpen_") + QString::number(index));
-  main->setFlat(true);
-  main->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;color:%1;font-weight:600;text-align:left;}")
-                          .arg(t.ink.name()));
-  main->setText(main->fontMetrics().elidedText(text, Qt::ElideRight, 230));
-  main->setToolTip(text);
-  main->setEnabled(editable);
-  if (editable) {
-    main->setCursor(Qt::PointingHandCursor);
-    QPointer<StagedVariant> pv(v);
-    connect(main, &QPushButton::clicked, this, [this, pv] {
-      if (pv) editCombo(pv);
-    });
-  }
-  l->addWidget(main, 1);
-  if (!v->barcodeText().trimmed().isEmpty()) {
-    auto* qr = vpIcon(chip, QStringLiteral("round/qr_code_2"), 14, t.muted);
-    qr->setObjectName(QStringLiteral("varComboCode_") + QString::number(index));
-    l->addWidget(qr);
-  }
-  if (editable) l->addWidget(vpIcon(chip, QStringLiteral("round/edit"), 14, t.muted));
-  auto* x = new QToolButton(chip);
-  x->setObjectName(QStringLiteral("varComboX_") + QString::number(index));
-  x->setAutoRaise(true);
-  x->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 16, t.muted, devicePixelRatioF())));
-  connect(x, &QToolButton::clicked, this, [this, index] { removeCombo(index); });
-  l->addWidget(x);
+  StagedComboChip chip;
+  chip.text = text;
+  chip.rated = !rate.isEmpty();
+  chip.coded = !v->barcodeText().trimmed().isEmpty();
+  chip.opens = options_.showRate || options_.withQty || options_.showBuyRate;
   return chip;
 }
 

@@ -22,6 +22,7 @@
 #include "db/tables/products.h"
 #include "db/tables/variation_types.h"
 #include "db/tables/variation_values.h"
+#include "features/products/staged_combo_chips.h"
 #include "features/products/variation_stage.h"
 
 class QLineEdit;
@@ -51,6 +52,8 @@ class VariationPickerSheet : public QWidget {
   QStringList chipTexts(const QString& typeId) const;
   bool chipSelected(const QString& typeId, const QString& text) const;
   QStringList comboTexts() const;
+  // Whether the combination's chip opens its editor on a tap.
+  bool comboOpens(int index) const;
   QString summary() const;
   QString hint() const;
   bool showsNoTypes() const;
@@ -80,7 +83,7 @@ class VariationPickerSheet : public QWidget {
   void followValues();
   void rebuild();
   QWidget* typeBlock(const db::VariationType& kind, QWidget* parent);
-  QWidget* comboChip(StagedVariant* v, int index, QWidget* parent);
+  StagedComboChip comboChip(StagedVariant* v) const;
   void editCombo(StagedVariant* v);
 
   QPointer<ProviderContainer> container_;

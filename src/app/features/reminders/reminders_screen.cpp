@@ -314,12 +314,10 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
       this);
   list_->setModel(model_);
   list_->setItemDelegate(new ReminderRowDelegate(&container, &ctx_, model_, list_));
-  connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
-    if (!i.isValid()) return;
+  onRowClick(list_, this, [this](const QModelIndex& i, QPoint at) {
     const ReminderListItem& item = model_->rowAt(i.row());
     if (!item.reminder) return;
     const QRect rect = list_->visualRect(i);
-    const QPoint at = list_->viewport()->mapFromGlobal(QCursor::pos());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const bool onTick = rtl ? at.x() > rect.right() - ReminderRowDelegate::kTickWidth
                             : at.x() < rect.left() + ReminderRowDelegate::kTickWidth;

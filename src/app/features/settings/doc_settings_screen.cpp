@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -33,7 +34,7 @@
 #include "core/util/clock.h"
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
-#include "features/common/image_viewer.h"
+#include "features/common/paper_zoom.h"
 #include "features/common/layout_aids.h"
 #include "features/common/signature_manager.h"
 #include "features/common/stored_image.h"
@@ -634,29 +635,26 @@ void DocSettingsPage::changeDoc() {
   spawn(run(self), this, QStringLiteral("change document"));
 }
 
-ImagePreview* DocSettingsPage::zoomView() const { return zoom_.data(); }
+PaperZoom* DocSettingsPage::zoomView() const { return zoom_.data(); }
 
 void DocSettingsPage::openPreviewZoom() {
   const QByteArray png = editor_->previewPng();
   if (png.isEmpty() || (zoom_ && zoom_->isVisible())) return;
-  auto* view = new ImagePreview(window(), png, std::nullopt, {}, {});
-  connect(this, &QObject::destroyed, view, &ImageViewerFrame::close);
+  PaperZoom* view = openPaperZoom(this, QImage::fromData(png));
+  if (!view) return;
   zoom_ = view;
   zoomSharpened_ = false;
-  view->show();
-  view->raise();
-  view->setFocus();
   // A receipt roll is already drawn at its full width: nothing sharper to ask for.
   if (pdf::PdfDocType::isRollSize(editor_->config().paperSize)) return;
   QPointer<DocSettingsPage> self(this);
-  QPointer<ImagePreview> open(view);
+  QPointer<PaperZoom> open(view);
   // The view is the timer's context: a view closed before the delay starts nothing.
   TimerSource::current().start(DocSettingsEditor::timing().zoomSharpenMs, view, [self, open] {
     if (self && open && open->isVisible()) spawn(sharpenZoom(self, open), self, QStringLiteral("sharper preview"));
   });
 }
 
-QCoro::Task<> DocSettingsPage::sharpenZoom(QPointer<DocSettingsPage> self, QPointer<ImagePreview> view) {
+QCoro::Task<> DocSettingsPage::sharpenZoom(QPointer<DocSettingsPage> self, QPointer<PaperZoom> view) {
   if (!self || !self->editor_->renderer()) co_return;
   const DocPreviewRenderer render = self->editor_->renderer();
   pdf::PreviewResult result;
@@ -669,9 +667,7 @@ QCoro::Task<> DocSettingsPage::sharpenZoom(QPointer<DocSettingsPage> self, QPoin
   }
   // A render that ends after the view closed is dropped.
   if (!self || !view || !view->isVisible() || result.png.isEmpty()) co_return;
-  const double scale = view->view()->scale();
-  view->view()->setBytes(result.png);
-  if (scale > 1) view->view()->setScale(scale);
+  view->setImage(QImage::fromData(result.png));  // the zoom and pan stay
   self->zoomSharpened_ = true;
 }
 

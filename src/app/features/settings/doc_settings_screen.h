@@ -23,7 +23,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class DocPreviewView;
-class ImagePreview;
+class PaperZoom;
 class DocSettingsEditor;
 class DocSwitch;
 class ProviderContainer;
@@ -47,7 +47,7 @@ class DocSettingsPage : public Screen {
   // The preview over the window; a page that is not a roll is drawn again sharper once
   // the view has stayed open a moment, and swapped in while it is still open.
   void openPreviewZoom();
-  ImagePreview* zoomView() const;
+  PaperZoom* zoomView() const;
   bool zoomSharpened() const { return zoomSharpened_; }
 
  protected:
@@ -66,7 +66,7 @@ class DocSettingsPage : public Screen {
   void place();
   void updateFabs();
   static QCoro::Task<> openStampMaker(QPointer<DocSettingsPage> self);
-  static QCoro::Task<> sharpenZoom(QPointer<DocSettingsPage> self, QPointer<ImagePreview> view);
+  static QCoro::Task<> sharpenZoom(QPointer<DocSettingsPage> self, QPointer<PaperZoom> view);
 
   QPointer<ProviderContainer> container_;
   DocSettingsEditor* editor_;
@@ -89,7 +89,7 @@ class DocSettingsPage : public Screen {
   bool wide_ = false;
   bool placed_ = false;
   bool topButtons_ = false;
-  QPointer<ImagePreview> zoom_;  // set while the zoom view is open
+  QPointer<PaperZoom> zoom_;  // set while the zoom view is open
   bool zoomSharpened_ = false;
 };
 

@@ -55,6 +55,13 @@ QCoro::Task<bool> stockOutVia(QPointer<ProviderContainer> c, QWidget* context, d
   co_return co_await sheet;
 }
 
+// The type of a product, picked with the container the hooks were bound with: a sheet shown
+// over a page (the stock-out sheet) does not carry the container in its own parents.
+QCoro::Task<std::optional<db::ProductVariant>> variantVia(QPointer<ProviderContainer> c, QWidget* context, db::Product product) {
+  if (!c) co_return std::nullopt;
+  co_return co_await showVariantPicker(context, *c, std::move(product));
+}
+
 QCoro::Task<> labelsForIds(QPointer<ProviderContainer> c, QWidget* context, QStringList ids) {
   if (!c) co_return;
   QList<db::Product> products;
@@ -215,7 +222,7 @@ void bindFeatureHooks(ProviderContainer& container) {
       if (c) openPurchaseEdit(*c, purchaseId, productId);
     };
   if (!moves.pickVariant)
-    moves.pickVariant = [](QWidget* context, db::Product product) { return showVariantPickerFor(context, std::move(product)); };
+    moves.pickVariant = [c](QWidget* context, db::Product product) { return variantVia(c, context, std::move(product)); };
   if (!moves.distributeToVariants)
     moves.distributeToVariants = [](QWidget* context, db::Product product, double looseQty) {
       openVariantDistribute(context, std::move(product), looseQty);

@@ -328,9 +328,7 @@ LowStockScreen::LowStockScreen(ProviderContainer& container, QWidget* parent) : 
     const QModelIndex ix = list_->indexAt(pos);
     if (ix.isValid() && model_->rowAt(ix.row()).row) rowMenu(model_->rowAt(ix.row()).row->product.id());
   });
-  connect(list_, &QListView::clicked, this, [this, delegate](const QModelIndex& ix) {
-    if (!ix.isValid()) return;
-    const QPoint pos = list_->viewport()->mapFromGlobal(QCursor::pos());
+  onRowClick(list_, this, [this, delegate](const QModelIndex& ix, QPoint pos) {
     clicked(ix.row(), delegate->hitAt(list_->visualRect(ix).adjusted(12, 0, -12, 0), model_->rowAt(ix.row()), pos));
   });
   cl->addWidget(list_, 1);

@@ -204,7 +204,6 @@ void ItemPickerPage::buildUi() {
   list_->setResizeMode(QListView::Adjust);
   list_->setModel(model_);
   delegate_ = new PickEntryDelegate(model_, &look_, &logic_, list_);
-  delegate_->setCostFacts(&costFacts_);
   list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRowEditors(); });
@@ -732,7 +731,7 @@ void ItemPickerPage::watchCostFacts() {
   delete costScope_.data();
   costWatch_.reset();
   if (key.isEmpty() || !container_) {
-    costFacts_.clear();
+    look_.costFacts.clear();
     return;
   }
   costScope_ = new QObject(this);
@@ -741,7 +740,7 @@ void ItemPickerPage::watchCostFacts() {
   costWatch_ = container_->read(dbProvider).watchInBackground<QHash<QString, ProductCostFacts>>(
       [biz, ids](sqlite::Connection& c) { return pickCostFactsOn(c, biz, ids); });
   costWatch_->listen(costScope_, [this](const QHash<QString, ProductCostFacts>& facts) {
-    costFacts_ = facts;
+    look_.costFacts = facts;
     list_->viewport()->update();
   });
 }

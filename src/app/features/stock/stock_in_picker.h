@@ -56,7 +56,7 @@ class ItemPickerPage : public Screen, public PopGuard {
   // The products of the quick-add chips shown now (none while they are hidden).
   const QList<db::Product>& quickAdd() const { return quickShown_; }
   // The cost figures of the listed products' rate lines (empty while buying rates are hidden).
-  const QHash<QString, ProductCostFacts>& costFacts() const { return costFacts_; }
+  const QHash<QString, ProductCostFacts>& costFacts() const { return look_.costFacts; }
 
   // A tap on a product: its variant is asked for when it has live variants.
   QCoro::Task<> tapProduct(db::Product product);
@@ -130,7 +130,6 @@ class ItemPickerPage : public Screen, public PopGuard {
   std::shared_ptr<BackgroundWatch<QHash<QString, ProductCostFacts>>> costWatch_;
   QPointer<QObject> costScope_;
   QString costKey_;
-  QHash<QString, ProductCostFacts> costFacts_;
   QString codeQuery_;
   QPointer<QObject> rowsScope_;
   QPointer<QObject> codeScope_;

@@ -107,10 +107,7 @@ void PickEntryDelegate::paintRow(QPainter* p, const QRect& item, const db::Produ
   IconRegistry::paint(p, QRectF(top.right() - plus, top.center().y() - plus / 2, plus, plus),
                       lines.isEmpty() ? QStringLiteral("round/add_circle_outline") : QStringLiteral("round/add"), plus, t.accent);
   qreal end = top.right() - plus - 8;
-  std::optional<ProductCostFacts> facts;
-  if (facts_)
-    if (auto it = facts_->constFind(product.id()); it != facts_->cend()) facts = *it;
-  const ProductRateAmounts rates = productRateAmounts(product, facts, look_->showBuy, look_->showSale);
+  const ProductRateAmounts rates = tiles_.rateAmountsOf(product);
   const QString code = look_->showCode ? product.barcode().value_or(QString()) : QString();
   if (!rates.empty() || !code.isEmpty()) {
     const qreal w = std::min<qreal>(120 * s, top.width() * 0.38);

@@ -19,7 +19,6 @@ class PickEntryDelegate : public QStyledItemDelegate {
   PickEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, const ItemPickerLogic* logic, QObject* parent);
 
   // The cost figures the rate lines show when buying rates are (none: the product's own rate).
-  void setCostFacts(const QHash<QString, ProductCostFacts>* facts) { facts_ = facts; }
   qreal scale() const { return look_->scale; }
   int topHeight() const;
   int stripHeight() const;
@@ -42,7 +41,6 @@ class PickEntryDelegate : public QStyledItemDelegate {
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
   const ItemPickerLogic* logic_;
-  const QHash<QString, ProductCostFacts>* facts_ = nullptr;
   ProductEntryDelegate tiles_;
 };
 

@@ -38,6 +38,7 @@
 #include "features/common/form_aids.h"
 #include "features/common/snack_bar.h"
 #include "core/stock/scan_resolver.h"
+#include "features/stock/stock_in_bill_cards.h"
 #include "features/stock/stock_in_item_screen.h"
 #include "features/stock/stock_in_picker.h"
 #include "features/stock/stock_labels.h"
@@ -77,6 +78,11 @@ void siTint(QWidget* w, const QColor& c) {
 QString siCardStyle(const QString& name, const QColor& border) {
   return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
       .arg(name, sky().card.name(), border.name());
+}
+
+// A style sheet set again polishes the widget and all it holds once more: only on a change.
+void siRestyle(QWidget* w, const QString& sheet) {
+  if (w->styleSheet() != sheet) w->setStyleSheet(sheet);
 }
 
 }  // namespace
@@ -204,8 +210,24 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   connect(receiveAll_, &QPushButton::clicked, this, [this] {
     if (!bill_.saving) receiveAll();
   });
-  groups_ = new QVBoxLayout;
-  groups_->setSpacing(10);
+  cards_ = new StockInBillCards(itemsSection_);
+  cards_->onOpen = [this](const QString& id) {
+    if (bill_.saving) return;
+    spawn([](QPointer<StockInScreen> self, QString product) -> QCoro::Task<> {
+      if (self) co_await self->openItem(self->bill_.linesOf(product), false, true);
+    }(this, id), this);
+  };
+  cards_->onRemove = [this](const QString& id) { spawn(removeGroup(bill_.linesOf(id)), this); };
+  cards_->onMark = [this](const QString& id) {
+    if (bill_.saving) return;
+    for (const auto& l : bill_.linesOf(id)) {
+      if (l->toShelf) continue;
+      l->toShelf = l->shelvedNow = true;
+      l->status = QStringLiteral("received");
+    }
+    bill_.linesTouched = true;
+    scheduleRender();
+  };
   empty_ = siSmallLabel(itemsSection_, "siItemsNone", 14);
   empty_->setAlignment(Qt::AlignCenter);
   empty_->setMinimumHeight(72);
@@ -230,7 +252,7 @@ StockInScreen::StockInScreen(ProviderContainer& container, StockInArgs args, QWi
   doors->addWidget(newItem_, 1);
   il->addWidget(itemsLabel_);
   il->addWidget(receiveAll_);
-  il->addLayout(groups_);
+  il->addWidget(cards_);
   il->addWidget(empty_);
   il->addLayout(doors);
 
@@ -496,10 +518,6 @@ QCoro::Task<bool> StockInScreen::openItem(QList<StockInLinePtr> lines, bool seed
   if (!self) co_return false;
   if (!result) co_return false;
   bill_.applyResult(result->lines, lines);
-  for (auto it = anchors_.begin(); it != anchors_.end();) {
-    if (bill_.linesOf(it.key()).isEmpty()) it = anchors_.erase(it);
-    else ++it;
-  }
   scheduleRender();
   if (result->another) co_await pickItems();
   co_return true;
@@ -558,7 +576,7 @@ StockInLinePtr StockInScreen::addScanned(const db::Product& product, const std::
   QTimer::singleShot(0, this, [self, id] {
     if (!self) return;
     self->renderNow();
-    if (QWidget* anchor = self->anchors_.value(id)) self->scroll_->ensureWidgetVisible(anchor, 0, 24);
+    if (QWidget* anchor = self->cards_->cardOf(id)) self->scroll_->ensureWidgetVisible(anchor, 0, 24);
   });
   return line;
 }
@@ -572,27 +590,37 @@ QWidget* StockInScreen::scanStripWidget(QWidget* parent) {
   strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   strip->setFixedHeight(44);
   strip->viewport()->setAutoFillBackground(false);
-  strip->setStyleSheet(QStringLiteral("QScrollArea#siScanStrip, QScrollArea#siScanStrip > QWidget > QWidget { background: transparent; }"));
+  // One style for the strip and every chip in it.
+  strip->setStyleSheet(QStringLiteral("QScrollArea#siScanStrip, QScrollArea#siScanStrip > QWidget > QWidget { background: transparent; }"
+                                      "QLabel#siScanChip { background: rgba(0, 0, 0, 140); color: white; border-radius: 16px; padding: 6px 12px; }"));
   auto* inner = new QWidget;
   inner->setAutoFillBackground(false);
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
+  row->addStretch(1);
   strip->setWidget(inner);
   QPointer<QScrollArea> guarded(strip);
+  // The chips stay from one change to the next: each takes its line's text, new lines
+  // get a chip at the trailing end, chips past the last line go.
   auto fill = [this, guarded, row, inner] {
     if (!guarded) return;
-    while (QLayoutItem* it = row->takeAt(0)) {
-      if (QWidget* w = it->widget()) w->deleteLater();
-      delete it;
+    const QStringList texts = bill_.scanStrip();
+    for (int i = 0; i < texts.size(); ++i) {
+      QLayoutItem* at = row->itemAt(i + 1);
+      auto* chip = at ? qobject_cast<QLabel*>(at->widget()) : nullptr;
+      if (!chip) {
+        chip = new QLabel(inner);
+        chip->setObjectName(QStringLiteral("siScanChip"));
+        chip->setFont(controls::fontPx(13, 700));
+        row->addWidget(chip);
+      }
+      chip->setText(texts[i]);
     }
-    row->addStretch(1);
-    for (const QString& text : bill_.scanStrip()) {
-      auto* chip = new QLabel(text, inner);
-      chip->setObjectName(QStringLiteral("siScanChip"));
-      chip->setFont(controls::fontPx(13, 700));
-      chip->setStyleSheet(QStringLiteral("QLabel#siScanChip { background: rgba(0, 0, 0, 140); color: white; border-radius: 16px; padding: 6px 12px; }"));
-      row->addWidget(chip);
+    while (row->count() > texts.size() + 1) {
+      QLayoutItem* it = row->takeAt(row->count() - 1);
+      delete it->widget();  // a label: nothing of it is running now
+      delete it;
     }
     QTimer::singleShot(0, guarded, [guarded] {
       if (guarded) guarded->horizontalScrollBar()->setValue(guarded->horizontalScrollBar()->maximum());
@@ -636,7 +664,6 @@ QCoro::Task<> StockInScreen::pickSupplier() {
     const bool ok = co_await confirmDialog(this, s[Txt::loseWhatEntered], s[Txt::discardQ], s[Txt::discard]);
     if (!self || !ok) co_return;
     bill_.removeLines(bill_.lines);
-    anchors_.clear();
   }
   bill_.supplierId = choice->partyId;
   bill_.supplierName = choice->name;
@@ -703,10 +730,6 @@ QCoro::Task<> StockInScreen::removeGroup(QList<StockInLinePtr> lines) {
     if (!self || !ok) co_return;
   }
   bill_.removeLines(lines);
-  for (auto it = anchors_.begin(); it != anchors_.end();) {
-    if (bill_.linesOf(it.key()).isEmpty()) it = anchors_.erase(it);
-    else ++it;
-  }
   scheduleRender();
 }
 
@@ -728,7 +751,7 @@ QCoro::Task<> StockInScreen::save() {
     case StockInBill::Check::ok: break;
     case StockInBill::Check::needQty: {
       stop();
-      if (QWidget* anchor = anchors_.value(missing->product.id()))
+      if (QWidget* anchor = cards_->cardOf(missing->product.id()))
         QTimer::singleShot(0, this, [this, a = QPointer<QWidget>(anchor)] {
           if (a) scroll_->ensureWidgetVisible(a, 0, scroll_->viewport()->height() * 3 / 10);
         });
@@ -839,7 +862,7 @@ void StockInScreen::render() {
   const QString supplierWord = bill_.supplierName.value_or(siText("siBazaarShort", "Bazaar"));
   sub_->setText(itemsWord(int(bill_.lines.size())) + (supplierOk ? QStringLiteral(" · ") + supplierWord : QString()));
   siTint(sub_, t.muted);
-  column_->findChild<QFrame*>(QStringLiteral("siHeader"))->setStyleSheet(siCardStyle(QStringLiteral("siHeader"), t.line));
+  siRestyle(column_->findChild<QFrame*>(QStringLiteral("siHeader")), siCardStyle(QStringLiteral("siHeader"), t.line));
 
   const StockInHooks& hooks = container_->read(stockInHooksProvider);
   supplierRow_->setVisible(supplierOk && bool(hooks.pickSupplier));
@@ -881,105 +904,9 @@ void StockInScreen::render() {
 }
 
 void StockInScreen::buildGroups() {
-  const SkyTokens& t = sky();
-  const Strings& s = currentStrings();
-  while (QLayoutItem* it = groups_->takeAt(0)) {
-    if (QWidget* w = it->widget()) w->deleteLater();
-    delete it;
-  }
-  anchors_.clear();
-  QStringList order;
-  for (const auto& l : bill_.lines)
-    if (!order.contains(l->product.id())) order << l->product.id();
-  const QString currency = bill_.currency();
   const QList<StockInStatus> statuses = parseStockInStatuses(
       bill_.businessId() ? container_->read(userPrefsProvider).get(stockInStatusesKey(*bill_.businessId())) : std::nullopt);
-  const QColor moneyColour = bill_.isReturn() ? money().positive : money().negative;
-  for (const QString& id : order) {
-    const QList<StockInLinePtr> lines = bill_.linesOf(id);
-    const db::Product& product = lines.first()->product;
-    const QString name = QStringLiteral("siCard-") + id;
-    auto* c = siCard(itemsSection_, name);
-    bool needs = false, held = false;
-    qint64 sum = 0;
-    double qty = 0;
-    QStringList chips, tags;
-    for (const auto& l : lines) {
-      needs = needs || l->needsQty;
-      held = held || !l->toShelf;
-      sum += l->totalPaisa();
-      qty += l->baseQty();
-      chips << (l->variant ? l->variant->name() + QStringLiteral(" ") : QString()) + packQtyLabel(product, l->baseQty());
-      for (const QString& tag : stockFactTags(s, StockFact{l->condition, l->status}, statuses))
-        if (!tags.contains(tag)) tags << tag;
-    }
-    c->setStyleSheet(siCardStyle(name, needs ? money().negative : t.line));
-    c->setCursor(Qt::PointingHandCursor);
-    auto* cl = new QVBoxLayout(c);
-    cl->setContentsMargins(14, 10, 8, 10);
-    auto* row = new QHBoxLayout;
-    auto* title = new QPushButton(product.name(), c);
-    title->setObjectName(QStringLiteral("siOpen-") + id);
-    title->setFlat(true);
-    title->setFont(controls::fontPx(15, 700));
-    title->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
-    connect(title, &QPushButton::clicked, this, [this, id] {
-      if (bill_.saving) return;
-      spawn([](QPointer<StockInScreen> self, QString product) -> QCoro::Task<> {
-        if (self) co_await self->openItem(self->bill_.linesOf(product), false, true);
-      }(this, id), this);
-    });
-    auto* amount = siSmallLabel(c, "siGroupAmount", 15, 700);
-    amount->setWordWrap(false);
-    amount->setText(sum > 0 ? formatPaisa(sum, currency) : QString());
-    siTint(amount, moneyColour);
-    auto* remove = new QPushButton(QStringLiteral("\u2715"), c);
-    remove->setObjectName(QStringLiteral("siRemove-") + id);
-    remove->setFlat(true);
-    remove->setFixedSize(32, 32);
-    connect(remove, &QPushButton::clicked, this, [this, id] { spawn(removeGroup(bill_.linesOf(id)), this); });
-    row->addWidget(title, 1);
-    row->addWidget(amount);
-    row->addWidget(remove);
-    cl->addLayout(row);
-    auto* line = siSmallLabel(c, "siGroupLine", 13);
-    line->setText((chips.join(QStringLiteral("  ·  ")) + (tags.isEmpty() ? QString() : QStringLiteral("  ·  ") + tags.join(QStringLiteral(", ")))));
-    siTint(line, t.muted);
-    cl->addWidget(line);
-    if (needs) {
-      auto* warn = siSmallLabel(c, "siGroupNeedQty", 12.5, 600);
-      warn->setText(siText("siNeedQty", "Write how many"));
-      siTint(warn, money().negative);
-      cl->addWidget(warn);
-    }
-    if (bill_.isReturn()) {
-      const double bought = net_.value(id) + (bill_.editing() ? bill_.loadedBaseQty.value(id) : 0);
-      if (qty > bought) {
-        auto* over = siSmallLabel(c, "siReturnOverQty", 12.5, 600);
-        over->setText(siText("siReturnOverQty", "Bought {b}, returning {q} — more than records show")
-                          .replace(QStringLiteral("{b}"), packQtyLabel(product, bought))
-                          .replace(QStringLiteral("{q}"), packQtyLabel(product, qty)));
-        siTint(over, t.warn);
-        cl->addWidget(over);
-      }
-    } else if (held) {
-      auto* mark = new QPushButton(siText("purMarkReceived", "Mark received — add to stock"), c);
-      mark->setObjectName(QStringLiteral("siMarkReceived-") + id);
-      connect(mark, &QPushButton::clicked, this, [this, id] {
-        if (bill_.saving) return;
-        for (const auto& l : bill_.linesOf(id)) {
-          if (l->toShelf) continue;
-          l->toShelf = l->shelvedNow = true;
-          l->status = QStringLiteral("received");
-        }
-        bill_.linesTouched = true;
-        scheduleRender();
-      });
-      cl->addWidget(mark, 0, Qt::AlignLeft);
-    }
-    groups_->addWidget(c);
-    anchors_.insert(id, c);
-  }
+  cards_->sync(stockInCards(bill_, net_, statuses, currentStrings()));
 }
 
 void StockInScreen::renderTotals() {
@@ -992,7 +919,7 @@ void StockInScreen::renderTotals() {
   const QColor moneyColour = ret ? money().positive : money().negative;
   const bool hasLines = !bill_.lines.isEmpty();
   totals_->setVisible(hasLines);
-  totals_->setStyleSheet(siCardStyle(QStringLiteral("siTotalCard"), t.line));
+  siRestyle(totals_, siCardStyle(QStringLiteral("siTotalCard"), t.line));
   count_->setText(itemsWord(int(bill_.lines.size())));
   siTint(count_, t.muted);
   fromBill_->setVisible(bill_.totalOverride.has_value());

@@ -28,6 +28,7 @@ class QVBoxLayout;
 namespace qirvane {
 
 class PaymentSplitCard;
+class StockInBillCards;
 class ProviderContainer;
 class WalletAppBar;
 
@@ -97,7 +98,6 @@ class StockInScreen : public Screen {
   bool booted_ = false;
   bool requestedOpened_ = false;
   QHash<QString, double> net_;
-  QHash<QString, QWidget*> anchors_;
 
   WalletAppBar* bar_;
   QLabel* sub_;
@@ -114,7 +114,7 @@ class StockInScreen : public Screen {
   QWidget* itemsSection_;
   QLabel* itemsLabel_;
   QPushButton* receiveAll_;
-  QVBoxLayout* groups_;
+  StockInBillCards* cards_;
   QLabel* empty_;
   QPushButton* addItem_;
   QPushButton* scan_;

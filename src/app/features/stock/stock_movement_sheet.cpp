@@ -2,9 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -31,6 +29,8 @@
 #include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
+#include "features/common/local_media.h"
 #include "features/common/snack_bar.h"
 #include "features/common/stored_image.h"
 #include "features/stock/stock_labels.h"
@@ -591,26 +591,10 @@ void StockMovementSheet::takePhoto() {
 }
 
 QCoro::Task<> StockMovementSheet::photoTask(QPointer<StockMovementSheet> self) {
-  QPointer<ProviderContainer> c = self->container_;
-  const QString biz = *activeBizOf(*c);
-  auto choosing = FileSelector().openFiles(moveText("movePhoto", "Take a photo"),
-                                           {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-  const QStringList files = co_await choosing;
-  if (files.isEmpty() || !self || !c) co_return;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return;
-  QByteArray bytes = file.readAll();
-  if (!QImage().loadFromData(bytes)) co_return;
-  const MediaStageSeam media = c->read(mediaStageSeamProvider);
-  if (media.editImage) {
-    auto editing = media.editImage(self, bytes);
-    const auto edited = co_await editing;
-    if (!edited || edited->isEmpty() || !self || !c) co_return;
-    bytes = *edited;
-  }
-  if (!media.stage) co_return;
-  const QString key = media.stage(biz, bytes, QStringLiteral("product_photo"));
-  if (!key.isEmpty() && self) self->setPhoto(key);
+  auto picking = pickAndStagePhoto(self->container_, self.data(), *activeBizOf(*self->container_), QStringLiteral("product_photo"),
+                                   moveText("movePhoto", "Take a photo"));
+  const std::optional<StagedPhoto> photo = co_await picking;
+  if (photo && self) self->setPhoto(photo->key);
 }
 
 void StockMovementSheet::save() {

@@ -1,10 +1,8 @@
 #include "features/stock/stock_out_sheet.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -27,6 +25,8 @@
 #include "core/util/rounding.h"
 #include "features/common/action_sheet.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
+#include "features/common/local_media.h"
 #include "features/common/stored_image.h"
 #include "features/stock/stock_labels.h"
 #include "features/stock/stock_move_hooks.h"
@@ -230,26 +230,10 @@ StockOutSheet::StockOutSheet(ProviderContainer& container, QWidget* caller, db::
   connect(photoBtn_, &QPushButton::clicked, this, [this] {
     if (saving_ || !container_ || !activeBizOf(*container_)) return;
     spawn([](QPointer<StockOutSheet> self) -> QCoro::Task<> {
-      QPointer<ProviderContainer> c = self->container_;
-      const QString biz = *activeBizOf(*c);
-      auto choosing = FileSelector().openFiles(moveText("movePhoto", "Take a photo"),
-                                               {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-      const QStringList files = co_await choosing;
-      if (files.isEmpty() || !self || !c) co_return;
-      QFile file(files.first());
-      if (!file.open(QIODevice::ReadOnly)) co_return;
-      QByteArray bytes = file.readAll();
-      if (!QImage().loadFromData(bytes)) co_return;
-      const MediaStageSeam media = c->read(mediaStageSeamProvider);
-      if (media.editImage) {
-        auto editing = media.editImage(self, bytes);
-        const auto edited = co_await editing;
-        if (!edited || edited->isEmpty() || !self || !c) co_return;
-        bytes = *edited;
-      }
-      if (!media.stage) co_return;
-      const QString key = media.stage(biz, bytes, QStringLiteral("product_photo"));
-      if (!key.isEmpty() && self) self->setPhoto(key);
+      auto picking = pickAndStagePhoto(self->container_, self.data(), *activeBizOf(*self->container_),
+                                       QStringLiteral("product_photo"), moveText("movePhoto", "Take a photo"));
+      const std::optional<StagedPhoto> photo = co_await picking;
+      if (photo && self) self->setPhoto(photo->key);
     }(this), this, QStringLiteral("loss photo"));
   });
   fl->addWidget(photoBtn_);

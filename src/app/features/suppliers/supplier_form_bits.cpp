@@ -1,8 +1,6 @@
 #include "features/suppliers/supplier_form_bits.h"
 
-#include <QFile>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -12,31 +10,18 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_seams.h"
+#include "features/common/image_picking.h"
+#include "features/common/local_media.h"
 #include "features/common/stored_image.h"
 #include "features/wallets/wallet_screen_kit.h"
 
 namespace qirvane {
 
 QCoro::Task<std::optional<QString>> pickSupplierPhoto(QPointer<QWidget> context, QPointer<ProviderContainer> container, QString businessId) {
-  if (!context || !container || businessId.isEmpty()) co_return std::nullopt;
-  auto choosing = FileSelector().openFiles(QString(), {QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
-  const QStringList files = co_await choosing;
-  if (files.isEmpty() || !context || !container) co_return std::nullopt;
-  QFile file(files.first());
-  if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (!QImage().loadFromData(bytes)) co_return std::nullopt;
-  const MediaStageSeam media = container->read(mediaStageSeamProvider);
-  if (media.editImage) {
-    auto editing = media.editImage(context, bytes);
-    const auto edited = co_await editing;
-    if (!edited || edited->isEmpty() || !context || !container) co_return std::nullopt;
-    bytes = *edited;
-  }
-  if (!media.stage) co_return std::nullopt;
-  const QString key = media.stage(businessId, bytes, QStringLiteral("product_photo"));
-  if (key.isEmpty() || !context) co_return std::nullopt;
-  co_return key;
+  auto picking = pickAndStagePhoto(container, context, businessId, QStringLiteral("product_photo"));
+  const std::optional<StagedPhoto> photo = co_await picking;
+  if (!photo || !context) co_return std::nullopt;
+  co_return photo->key;
 }
 
 std::optional<QString> resolveSupplierPhoto(const std::optional<QString>& photo) {

@@ -1,15 +1,19 @@
 #include "features/tools/investor_detail_screen.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "core/db/app_db.h"
 #include "core/format/date_format.h"
@@ -18,6 +22,7 @@
 #include "core/nav/app_router.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/provider_container.h"
+#include "core/repos/money_directions.h"
 #include "core/repos/money_providers.h"
 #include "core/sync/request_sync.h"
 #include "core/text/auto_text.h"
@@ -29,6 +34,7 @@
 #include "features/common/layout_aids.h"
 #include "features/common/outside_links.h"
 #include "features/common/snack_bar.h"
+#include "features/common/tab_slide.h"
 #include "core/pdf/pdf_present.h"
 #include "features/common/action_sheet.h"
 #include "features/tools/investor_filter_pages.h"
@@ -37,6 +43,7 @@
 #include "features/tools/calc/calc_kit.h"
 #include "features/tools/investor_money_screen.h"
 #include "features/tools/investor_details_tab.h"
+#include "features/tools/investor_kind_words.h"
 #include "features/tools/investor_txn_detail_screen.h"
 #include "features/tools/tools_support.h"
 #include "features/wallets/wallet_screen_kit.h"
@@ -64,12 +71,43 @@ qint64 investorCapitalMismatch(const db::Investor& investor, const InvestorTotal
   return totals.lines > 0 ? investor.amountPaisa() - totals.capitalPaisa : 0;
 }
 
+QString investorLineSubtitle(const Strings& s, const db::InvestorTxn& line) {
+  QStringList parts{formatDate(line.txDate())};
+  if (const QString note = line.note().value_or(QString()).trimmed(); !note.isEmpty()) parts << note;
+  if (line.splitShareId()) parts << keyedText(s, "invFromCalc", "From a calculation");
+  if (!line.walletId() && investorWalletDirectionOf(line.kind())) parts << keyedText(s, "invNoAccount", "No account");
+  return parts.join(QStringLiteral(" \u00B7 "));
+}
+
 InvestorLineDelegate::InvestorLineDelegate(const QString* currency, const WatchedListModel<db::InvestorTxn>* model,
                                            QObject* parent)
     : QStyledItemDelegate(parent), currency_(currency), model_(model) {}
 
+namespace {
+// A line card's pieces in a row of the given rect.
+constexpr qreal kLineIcon = 36;
+constexpr int kLineRowOne = 58;
+constexpr int kLineRowTwo = 74;
+QFont lineAmountFont() { return fontPx(14.5, 800); }
+QFont lineSubFont() { return fontPx(11.5); }
+qreal lineAmountWidth(const QString& amount, qreal cardWidth) {
+  return std::min<qreal>(controls::textWidth(amount, lineAmountFont()) + 4, cardWidth * 0.45);
+}
+// The room the title and subtitle have: after the icon, before the amount.
+qreal lineTextWidth(qreal cardWidth, qreal amountWidth) { return cardWidth - 12 - kLineIcon - 10 - 14 - amountWidth - 10; }
+}  // namespace
+
+int InvestorLineDelegate::rowHeight(const db::InvestorTxn& line, int width) const {
+  const qreal card = width - 24;
+  const qreal aw = lineAmountWidth(formatPaisa(qAbs(line.amountPaisa()), *currency_), card);
+  const QString sub = investorLineSubtitle(currentStrings(), line);
+  return controls::textWidth(sub, lineSubFont()) > lineTextWidth(card, aw) ? kLineRowTwo : kLineRowOne;
+}
+
 QSize InvestorLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return {option.rect.width(), model_->rowAt(index.row()).note() ? 70 : 58};
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int width = view ? view->viewport()->width() : option.rect.width();
+  return {width, rowHeight(model_->rowAt(index.row()), width)};
 }
 
 void InvestorLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -84,19 +122,23 @@ void InvestorLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->fillPath(path, t.card);
   p->setPen(QPen(t.line, 1));
   p->drawPath(path);
-  const InvestorEffect e = effectOf(line.kind(), line.amountPaisa());
-  const qint64 shown = e.capitalPaisa != 0 ? e.capitalPaisa : e.profitPaisa;
-  const QColor ink = e.capitalPaisa == 0 && e.profitPaisa != 0 ? t.accent : money().forAmount(shown);
-  const QString amount = formatPaisa(line.amountPaisa(), *currency_);
-  const QFont af = fontPx(14.5, 800);
-  const qreal aw = std::min<qreal>(controls::textWidth(amount, af) + 4, card.width() * 0.45);
-  drawText(p, QRectF(card.right() - 14 - aw, card.top(), aw, card.height()), amount, af, ink, 1, Qt::AlignRight);
-  const qreal x = card.left() + 14;
-  const qreal w = card.width() - 28 - aw - 10;
-  drawText(p, QRectF(x, card.top() + 8, w, 22), investorTxnLabel(s, line.kind()), fontPx(14, 700), t.ink);
-  const QString day = QLocale(QLocale::English).toString(line.txDate().toLocalTime().date(), QStringLiteral("d MMM yyyy"));
-  drawText(p, QRectF(x, card.top() + 29, w, 18), day, fontPx(11.5), t.muted);
-  if (line.note()) drawText(p, QRectF(x, card.top() + 45, w, 18), *line.note(), fontPx(11.5), t.muted);
+  const QColor ink = investorKindColor(line.kind(), line.amountPaisa());
+  const QRectF tile(card.left() + 12, card.center().y() - kLineIcon / 2, kLineIcon, kLineIcon);
+  QPainterPath tilePath;
+  tilePath.addRoundedRect(tile, 10, 10);
+  p->fillPath(tilePath, controls::withAlpha(ink, 0.12));
+  const QRect icon = QRectF(tile.center() - QPointF(10, 10), QSizeF(20, 20)).toRect();
+  p->drawPixmap(icon, IconRegistry::pixmap(investorKindIcon(line.kind()), 20, ink, 2.0));
+  const QString amount = formatPaisa(qAbs(line.amountPaisa()), *currency_);
+  const qreal aw = lineAmountWidth(amount, card.width());
+  drawText(p, QRectF(card.right() - 14 - aw, card.top(), aw, card.height()), amount, lineAmountFont(), ink, 1,
+           Qt::AlignRight);
+  const qreal x = tile.right() + 10;
+  const qreal w = lineTextWidth(card.width(), aw);
+  const bool two = option.rect.height() >= kLineRowTwo;
+  const qreal top = card.top() + (card.height() - 22 - (two ? 34 : 18)) / 2;
+  drawText(p, QRectF(x, top, w, 22), investorKindLabel(s, line.kind()), fontPx(14, 700), t.ink);
+  drawText(p, QRectF(x, top + 22, w, two ? 34 : 18), investorLineSubtitle(s, line), lineSubFont(), t.muted, 2);
   p->restore();
 }
 
@@ -158,34 +200,51 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
   });
   QToolButton* more = bar_->addAction(QStringLiteral("invMore"), QStringLiteral("round/more_vert"), QString());
   connect(more, &QToolButton::clicked, this, &InvestorDetailScreen::openMenu);
-  top_ = new QWidget(this);
+  // One scrolling column: the figures, buttons and tab bar, then the tab's body.
+  auto* column = new QWidget;
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(0, 0, 0, 0);
+  cl->setSpacing(0);
+  top_ = new QWidget(column);
   topColumn_ = new QVBoxLayout(top_);
   topColumn_->setContentsMargins(12, 4, 12, 6);
   topColumn_->setSpacing(0);
-  list_ = newPaintedList(this, false, true);
+  body_ = new QWidget(column);
+  body_->setObjectName(QStringLiteral("invTabBody"));
+  auto* bl = new QVBoxLayout(body_);
+  bl->setContentsMargins(0, 0, 0, 16);
+  bl->setSpacing(0);
+  khataTop_ = new QWidget(body_);
+  khataColumn_ = new QVBoxLayout(khataTop_);
+  khataColumn_->setContentsMargins(12, 0, 12, 0);
+  khataColumn_->setSpacing(0);
+  list_ = newPaintedList(body_, false, true);
   list_->setObjectName(QStringLiteral("invLines"));
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   model_ = new WatchedListModel<db::InvestorTxn>(
       nullptr, [](const db::InvestorTxn& t) { return t.id(); },
       [](const db::InvestorTxn& t, int role) { return role == Qt::AccessibleTextRole ? QVariant(t.kind()) : QVariant(); },
       this);
   list_->setModel(model_);
-  list_->setItemDelegate(new InvestorLineDelegate(&currency_, model_, list_));
+  lineDelegate_ = new InvestorLineDelegate(&currency_, model_, list_);
+  list_->setItemDelegate(lineDelegate_);
+  list_->viewport()->installEventFilter(this);
   // A tap opens the line on its own page; a long press (or a right click) its menu.
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
     if (i.isValid()) openLine(model_->rowAt(i.row()).id());
   });
-  // A long press (or a right click) opens the line's menu.
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const QModelIndex i = list_->indexAt(at);
     if (i.isValid()) openLineMenu(model_->rowAt(i.row()));
   });
-  calcHead_ = new QLabel(this);
+  calcHead_ = new QLabel(body_);
   calcHead_->setObjectName(QStringLiteral("invCalcHeAppears"));
   calcHead_->setContentsMargins(16, 8, 16, 2);
   calcHead_->hide();
-  calcs_ = newPaintedList(this, true, true);
+  calcs_ = newPaintedList(body_, true, true);
   calcs_->setObjectName(QStringLiteral("invCalcs"));
+  calcs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   calcModel_ = new WatchedListModel<InvestorHistoryEntry>(
       nullptr, [](const InvestorHistoryEntry& e) { return e.share.id(); },
       [](const InvestorHistoryEntry& e, int role) {
@@ -199,21 +258,40 @@ InvestorDetailScreen::InvestorDetailScreen(ProviderContainer& container, QString
     if (!i.isValid()) return;
     AppRouter::instance().pushLocation(QStringLiteral("/tools/profit-split/") + calcModel_->rowAt(i.row()).split.id());
   });
-  details_ = new QScrollArea(this);
-  details_->setObjectName(QStringLiteral("invDetailsScroll"));
-  details_->setWidgetResizable(true);
-  details_->setFrameShape(QFrame::NoFrame);
-  details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  details_ = new QWidget(body_);
+  details_->setObjectName(QStringLiteral("invDetailsHost"));
+  auto* dl = new QVBoxLayout(details_);
+  dl->setContentsMargins(0, 0, 0, 0);
   details_->hide();
+  bl->addWidget(khataTop_);
+  bl->addWidget(list_);
+  bl->addWidget(calcHead_);
+  bl->addWidget(calcs_);
+  bl->addWidget(details_);
+  cl->addWidget(top_);
+  cl->addWidget(body_);
+  cl->addStretch(1);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("invScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(column);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
+  // A sideways fling over the body changes the tab; the press under it is no tap.
+  swipe_.setHooks({.width = [this] { return double(body_->width()); },
+                   .took = [this] { letGoOfPress(); },
+                   .fling = [this](double v) {
+                     // The body under the finger is replaced: change once this event is done.
+                     QMetaObject::invokeMethod(this, [this, v] { fling(v); }, Qt::QueuedConnection);
+                   }});
+  watchSwipes(body_);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(0);
   l->addWidget(bar_);
-  l->addWidget(top_);
-  l->addWidget(list_, 1);
-  l->addWidget(calcHead_);
-  l->addWidget(calcs_);
-  l->addWidget(details_, 1);
+  l->addWidget(scroll_, 1);
   redrawOnToolsInputs(this, container);
   follow();
   scheduleRender();
@@ -232,6 +310,7 @@ void InvestorDetailScreen::follow() {
   historyWatch_ = container_->read(dbProvider).watchInBackground<QList<InvestorHistoryEntry>>(investorHistoryQuery(id_));
   historyWatch_->listen(this, [this](const QList<InvestorHistoryEntry>& rows) {
     calcModel_->setRows(rows);
+    fitLists();
     scheduleRender();
   });
   watch_->listen(this, [this](const InvestorBook& book) {
@@ -255,6 +334,7 @@ void InvestorDetailScreen::refreshLines() {
   model_->setRows(applyInvestorTxnFilter<db::InvestorTxn>(allLines_, filter_, [](const db::InvestorTxn& t) {
     return InvestorFilterLine{t.kind(), t.amountPaisa(), t.txDate(), t.note()};
   }));
+  fitLists();
   list_->viewport()->update();
 }
 
@@ -315,8 +395,58 @@ void InvestorDetailScreen::openMenu() {
 
 void InvestorDetailScreen::setTab(int tab) {
   if (tab == tab_ || tab < 0 || tab > 1) return;
+  slideFromRight_ = tab > tab_;
+  // One change at a time: a running slide gives way to the new one.
+  for (TabSlide* running : scroll_->viewport()->findChildren<TabSlide*>(Qt::FindDirectChildrenOnly)) delete running;
+  if (isVisible() && body_->isVisible()) {
+    // The picture of the old body is taken where the page has laid it out.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    new TabSlide(scroll_->viewport(), body_, slideFromRight_);
+  }
   tab_ = tab;
   scheduleRender();
+}
+
+void InvestorDetailScreen::fling(double velocityX) {
+  if (!investor_ || locked_) return;
+  if (velocityX < -250) setTab(tab_ + 1);
+  else if (velocityX > 250) setTab(tab_ - 1);
+}
+
+void InvestorDetailScreen::watchSwipes(QWidget* w) {
+  w->installEventFilter(this);
+  for (QWidget* child : w->findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void InvestorDetailScreen::letGoOfPress() { SwipeTurn::releaseAway(pressTarget_, letGo_); }
+
+bool InvestorDetailScreen::eventFilter(QObject* watched, QEvent* e) {
+  // A card's height follows the width (a subtitle may take a second line).
+  if (watched == list_->viewport() && e->type() == QEvent::Resize && list_->viewport()->width() != fittedWidth_)
+    fitLists();
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (w && !letGo_ && (w == body_ || body_->isAncestorOf(w))) {
+    // A new block of the body is watched from its start.
+    if (e->type() == QEvent::ChildAdded) {
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) watchSwipes(child);
+    }
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      // The first (deepest) widget to see the press is the one that holds it.
+      if (!(pressTarget_ && w->isAncestorOf(pressTarget_))) pressTarget_ = w;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && swipe_.pressed()) pressTarget_ = nullptr;
+    if (swipe_.handle(e, layoutDirection() == Qt::RightToLeft)) return true;
+  }
+  return Screen::eventFilter(watched, e);
+}
+
+void InvestorDetailScreen::fitLists() {
+  fittedWidth_ = list_->viewport()->width();
+  int lines = 0;
+  for (int i = 0; i < model_->rowCount(); ++i) lines += lineDelegate_->rowHeight(model_->rowAt(i), fittedWidth_);
+  list_->setFixedHeight(lines);
+  list_->doItemsLayout();
+  calcs_->setFixedHeight(int(calcModel_->rowCount()) * 60 + 4);
 }
 
 void InvestorDetailScreen::openLine(const QString& lineId) {
@@ -459,6 +589,7 @@ void InvestorDetailScreen::render() {
     bar_->setTitle(s[Txt::investor]);
     list_->hide();
     details_->hide();
+    khataTop_->hide();
     calcHead_->hide();
     calcs_->hide();
     topColumn_->addSpacing(80);
@@ -475,7 +606,9 @@ void InvestorDetailScreen::render() {
   }
   list_->setVisible(tab_ == 0);
   details_->setVisible(tab_ == 1);
-  // Below his lines: the saved calculations he was in (at most three rows tall; it scrolls).
+  khataTop_->setVisible(tab_ == 0);
+  clearColumn(khataColumn_);
+  // Below his lines, in the same scroll: the saved calculations he was in.
   const int calcCount = calcModel_->rowCount();
   calcHead_->setVisible(tab_ == 0 && calcCount > 0);
   calcs_->setVisible(tab_ == 0 && calcCount > 0);
@@ -486,7 +619,6 @@ void InvestorDetailScreen::render() {
     hp.setColor(QPalette::WindowText, sky().ink);
     calcHead_->setPalette(hp);
   }
-  calcs_->setFixedHeight(std::min(calcCount, 3) * 60 + 4);
   calcs_->viewport()->update();
   const db::Investor& inv = *investor_;
   bar_->setTitle(inv.name());
@@ -564,14 +696,16 @@ void InvestorDetailScreen::render() {
   topColumn_->addWidget(tabs);
   topColumn_->addSpacing(8);
   filterButton_->setCount(filter_.activeCount());
+  auto* detailsColumn = static_cast<QVBoxLayout*>(details_->layout());
+  clearColumn(detailsColumn);
   if (tab_ == 1) {
-    // The old tab body goes with the scroll area's next widget.
-    details_->setWidget(investorDetailsTab(*container_, s, inv, currency_, details_));
-    paintCanvas(details_->widget());
+    QWidget* tab = investorDetailsTab(*container_, s, inv, currency_, details_);
+    detailsColumn->addWidget(tab);
+    tab->show();
     return;
   }
   if (!allLines_.isEmpty() && filter_.active()) {
-    auto* bar = new QWidget(top_);
+    auto* bar = new QWidget(khataTop_);
     bar->setObjectName(QStringLiteral("invShowingBar"));
     auto* sl = new QHBoxLayout(bar);
     sl->setContentsMargins(4, 0, 0, 4);
@@ -588,15 +722,15 @@ void InvestorDetailScreen::render() {
     clear->setProperty("qirvaneButton", QStringLiteral("text"));
     connect(clear, &QPushButton::clicked, this, [this] { setFilter(InvestorTxnFilter{}); });
     sl->addWidget(clear);
-    topColumn_->addWidget(bar);
+    khataColumn_->addWidget(bar);
     if (model_->rowCount() == 0) {
       auto c = controls::labelContent(keyedText(s, "invNoLinesMatch", "No entries match these filters"), fontPx(13),
                                       sky().muted, 2);
       c.align = Qt::AlignCenter;
-      auto* none = new AutoText(c, top_);
+      auto* none = new AutoText(c, khataTop_);
       none->setObjectName(QStringLiteral("invNoLinesMatch"));
-      topColumn_->addSpacing(12);
-      topColumn_->addWidget(none);
+      khataColumn_->addSpacing(12);
+      khataColumn_->addWidget(none);
     }
   }
   if (allLines_.isEmpty()) {
@@ -604,8 +738,8 @@ void InvestorDetailScreen::render() {
                                         keyedText(s, "invNoLinesSub", "Write his starting money, or what he gave and took."),
                                     fontPx(13), sky().muted, 4);
     c.align = Qt::AlignCenter;
-    topColumn_->addSpacing(20);
-    topColumn_->addWidget(new AutoText(c, top_));
+    khataColumn_->addSpacing(20);
+    khataColumn_->addWidget(new AutoText(c, khataTop_));
   }
   list_->viewport()->update();
 }

@@ -10,6 +10,7 @@
 
 #include "core/db/background_watch.h"
 #include "core/nav/screen.h"
+#include "features/common/swipe_turn.h"
 #include "features/common/watched_list_model.h"
 #include "core/repos/investor_repo.h"
 #include "core/tools/investor_filters.h"
@@ -36,12 +37,18 @@ qint64 investorCapitalMismatch(const db::Investor& investor, const InvestorTotal
 QString investorCalcTitle(const InvestorHistoryEntry& entry);
 QString investorCalcSub(const InvestorHistoryEntry& entry);
 
+// A line card's second line: its day, the trimmed note, "From a calculation" for a line
+// posted from a saved calculation, "No account" for money that moved through no account.
+QString investorLineSubtitle(const Strings& s, const db::InvestorTxn& line);
+
 class InvestorLineDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   InvestorLineDelegate(const QString* currency, const WatchedListModel<db::InvestorTxn>* model, QObject* parent);
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A card is one subtitle line taller when its subtitle needs two in a row `width` wide.
+  int rowHeight(const db::InvestorTxn& line, int width) const;
 
  private:
   const QString* currency_;
@@ -86,9 +93,14 @@ class InvestorDetailScreen : public Screen {
   void openMenu();
   // The saved calculations he took part in, newest first.
   QList<InvestorHistoryEntry> calculations() const { return calcModel_->rows(); }
-  // 0: his khata; 1: his particulars and photos.
+  // 0: his khata; 1: his particulars and photos. A change slides the new body in from
+  // the side it lies on.
   int tab() const { return tab_; }
   void setTab(int tab);
+  bool slideFromRight() const { return slideFromRight_; }
+  // A sideways fling over the tab body (pixels a second): below -250 the next tab, above
+  // 250 the previous one.
+  void fling(double velocityX);
   // Pushes the page of one of his lines.
   void openLine(const QString& lineId);
   // A line's menu: edit it, or delete it after asking.
@@ -99,10 +111,15 @@ class InvestorDetailScreen : public Screen {
 
  protected:
   void render() override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void follow();
   void refreshLines();
+  // The lists are as tall as their rows: the page scrolls as one column.
+  void fitLists();
+  void watchSwipes(QWidget* w);
+  void letGoOfPress();
   QCoro::Task<> deleteInvestor();
   QWidget* moneyButtons(const Strings& s);
   QWidget* periodBand(const Strings& s);
@@ -110,10 +127,18 @@ class InvestorDetailScreen : public Screen {
   QString id_;
   WalletAppBar* bar_;
   WalletFilterButton* filterButton_;
+  QScrollArea* scroll_;
   QWidget* top_;
   QVBoxLayout* topColumn_;
+  QWidget* body_;
+  QWidget* khataTop_;
+  QVBoxLayout* khataColumn_;
   QListView* list_;
-  QScrollArea* details_;
+  InvestorLineDelegate* lineDelegate_;
+  QWidget* details_;
+  SwipeTurn swipe_;
+  QPointer<QWidget> pressTarget_;
+  bool letGo_ = false;
   QLabel* calcHead_;
   QListView* calcs_;
   WatchedListModel<InvestorHistoryEntry>* calcModel_;
@@ -130,6 +155,8 @@ class InvestorDetailScreen : public Screen {
   bool locked_ = false;
   bool busy_ = false;
   int tab_ = 0;
+  bool slideFromRight_ = true;
+  int fittedWidth_ = -1;
 };
 
 void registerInvestorDetailScreen(ProviderContainer& container);

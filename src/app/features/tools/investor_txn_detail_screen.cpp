@@ -40,52 +40,15 @@ namespace qirvane {
 using db::Investor;
 using db::InvestorTxn;
 
-namespace {
-
-}  // namespace
-
 InvestorTxnDetailScreen::InvestorTxnDetailScreen(ProviderContainer& container, Investor investor, QString lineId,
                                                  QWidget* parent)
     : Screen(parent), container_(&container), investor_(std::move(investor)), lineId_(std::move(lineId)) {
   setObjectName(QStringLiteral("InvestorTxnDetailScreen"));
   paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  message_ = new QLabel(this);
-  message_->setObjectName(QStringLiteral("invLineMessage"));
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setWordWrap(true);
-  body_ = new QWidget;
-  body_->setMaximumWidth(760);
-  bodyLayout_ = new QVBoxLayout(body_);
-  bodyLayout_->setContentsMargins(16, 12, 16, 16);
-  bodyLayout_->setSpacing(14);
-  scroll_ = centredScroll(this, body_, QStringLiteral("invLineScroll"));
-  auto* bar = new QWidget;
-  bar->setMaximumWidth(760);
-  auto* al = new QHBoxLayout(bar);
-  al->setContentsMargins(16, 8, 16, 16);
-  al->setSpacing(12);
-  delete_ = new QPushButton(bar);
-  delete_->setObjectName(QStringLiteral("invLineDeleteButton"));
-  delete_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  edit_ = new QPushButton(bar);
-  edit_->setObjectName(QStringLiteral("invLineEditButton"));
-  edit_->setProperty("qirvaneButton", QStringLiteral("filled"));
-  for (QPushButton* b : {delete_, edit_}) {
-    b->setMinimumHeight(52);
-    b->setCursor(Qt::PointingHandCursor);
-    al->addWidget(b, 1);
-  }
-  actions_ = centredBody(this, bar);
-  connect(delete_, &QPushButton::clicked, this, &InvestorTxnDetailScreen::remove);
-  connect(edit_, &QPushButton::clicked, this, &InvestorTxnDetailScreen::edit);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(message_, 1);
-  l->addWidget(scroll_, 1);
-  l->addWidget(actions_);
+  page_ = buildRecordPageFrame(this, {QStringLiteral("invLineMessage"), QStringLiteral("invLineScroll"),
+                                 QStringLiteral("invLineDeleteButton"), QStringLiteral("invLineEditButton")});
+  connect(page_.remove, &QPushButton::clicked, this, &InvestorTxnDetailScreen::remove);
+  connect(page_.edit, &QPushButton::clicked, this, &InvestorTxnDetailScreen::edit);
   redrawOnToolsInputs(this, container);
   watch_ = container.read(investorRepoProvider).watchTxns(investor_.id());
   watch_->listen(this, [this](const QList<InvestorTxn>& rows) {
@@ -103,7 +66,7 @@ InvestorTxnDetailScreen::InvestorTxnDetailScreen(ProviderContainer& container, I
 
 InvestorTxnDetailScreen::~InvestorTxnDetailScreen() = default;
 
-QWidget* InvestorTxnDetailScreen::group(const QString& name) { return addDetailGroup(body_, bodyLayout_, name); }
+QWidget* InvestorTxnDetailScreen::group(const QString& name) { return addDetailGroup(page_.body, page_.bodyLayout, name); }
 
 void InvestorTxnDetailScreen::addRow(QWidget* g, const QString& icon, const QString& label, const QString& value,
                                      std::function<void()> onTap, const QString& key) {
@@ -144,7 +107,7 @@ void InvestorTxnDetailScreen::accounts(const Strings& s, const InvestorTxn& line
 }
 
 void InvestorTxnDetailScreen::rebuild() {
-  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
+  while (QLayoutItem* item = page_.bodyLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
@@ -158,7 +121,7 @@ void InvestorTxnDetailScreen::rebuild() {
   const qint64 amount = r.amountPaisa();
   // The hero: the colour carries the line's effect.
   const QColor colour = investorKindColor(kind, amount);
-  auto* head = new QWidget(body_);
+  auto* head = new QWidget(page_.body);
   head->setObjectName(QStringLiteral("invLineHero"));
   head->setAttribute(Qt::WA_StyledBackground, true);
   QColor fill = colour;
@@ -191,7 +154,7 @@ void InvestorTxnDetailScreen::rebuild() {
   label->setWordWrap(true);
   detailInk(label, t.ink, 15, 700);
   hl->addWidget(label);
-  bodyLayout_->addWidget(head);
+  page_.bodyLayout->addWidget(head);
 
   QWidget* rows = group(QStringLiteral("invLineFacts"));
   addRow(rows, QStringLiteral("outlined/person_outline"), s[Txt::investor], investor_.name());
@@ -206,40 +169,45 @@ void InvestorTxnDetailScreen::rebuild() {
   }
   addRow(rows, QStringLiteral("outlined/schedule"), s[Txt::addedOn], formatDate(r.createdAt()));
   accounts(s, r, cur);
-  bodyLayout_->addStretch(1);
+  page_.bodyLayout->addStretch(1);
 }
 
 void InvestorTxnDetailScreen::render() {
   if (!container_) return;
   const Strings& s = *container_->read(stringsProvider);
   paintCanvas(this);
-  bar_->retheme();
-  bar_->setTitle(s[Txt::entryDetails]);
-  detailInk(message_, sky().muted, 15);
+  page_.bar->retheme();
+  page_.bar->setTitle(s[Txt::entryDetails]);
+  detailInk(page_.message, sky().muted, 15);
   locked_ = !toolsAllowed(*container_);
   if (lockedBody_) {
     lockedBody_->deleteLater();
     lockedBody_ = nullptr;
   }
   const bool shown = !locked_ && line_.has_value();
-  message_->setVisible(!shown && !locked_);
-  scroll_->setVisible(shown);
-  actions_->setVisible(shown);
+  page_.message->setVisible(!shown && !locked_);
+  page_.scroll->setVisible(shown);
+  page_.actions->setVisible(shown);
   if (locked_) {
     lockedBody_ = toolsNotAllowedBody(s, this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, lockedBody_, 1);
   }
   // Nothing before the first read; afterwards a line that is not there was deleted.
-  message_->setText(emitted_ && !line_ ? s[Txt::apDeleted] : QString());
+  page_.message->setText(emitted_ && !line_ ? s[Txt::apDeleted] : QString());
   rebuild();
   if (!shown) return;
-  delete_->setText(s[Txt::deleteAction]);
-  delete_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
-  delete_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(money().negative.name()));
-  edit_->setText(s[Txt::cbEditEntry]);
-  edit_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
-  delete_->setEnabled(!busy_);
-  edit_->setEnabled(!busy_);
+  page_.remove->setText(s[Txt::deleteAction]);
+  page_.remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/delete"), 18, money().negative, 2.0)));
+  // Outlined in the money-out red: the style's own outline is the neutral line colour.
+  page_.remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 24px; "
+                                        "font-weight: 600; padding: 6px 12px; } QPushButton:pressed { background: %3; } "
+                                        "QPushButton:disabled { color: %4; border-color: %5; }")
+                             .arg(money().negative.name(), sky().card.name(), sky().fill.name(), sky().muted.name(),
+                                  sky().line.name()));
+  page_.edit->setText(s[Txt::cbEditEntry]);
+  page_.edit->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, Qt::white, 2.0)));
+  page_.remove->setEnabled(!busy_);
+  page_.edit->setEnabled(!busy_);
 }
 
 void InvestorTxnDetailScreen::edit() {

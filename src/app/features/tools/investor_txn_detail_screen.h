@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/common/detail_rows.h"
 #include "core/nav/screen.h"
 #include "db/tables/investor_txns.h"
 #include "db/tables/investors.h"
@@ -70,15 +71,8 @@ class InvestorTxnDetailScreen : public Screen {
   bool locked_ = false;
   QStringList rowTexts_;
 
-  WalletAppBar* bar_;
-  QLabel* message_;
+  RecordPageFrame page_;
   QWidget* lockedBody_ = nullptr;
-  QScrollArea* scroll_;
-  QWidget* body_;
-  QVBoxLayout* bodyLayout_;
-  QWidget* actions_;
-  QPushButton* delete_;
-  QPushButton* edit_;
 };
 
 // Pushes the page of one line over the page of `context`; ends when it closes.

@@ -705,8 +705,12 @@ std::shared_ptr<Watch<WorthMoney>> WorthQueries::watchWorthMoneyAsOf(const QStri
 }
 
 KhataSignTotals WorthQueries::khataCachedSignTotals(const QString& businessId) {
+  return khataCachedSignTotalsOn(db_.connection(), businessId);
+}
+
+KhataSignTotals WorthQueries::khataCachedSignTotalsOn(sqlite::Connection& c, const QString& businessId) {
   return query::queryMapped<KhataSignTotals>(
-             db_.connection(),
+             c,
              insq("SELECT COALESCE(SUM(CASE WHEN k.balance_paisa > 0 THEN k.balance_paisa ELSE 0 END), 0), COALESCE(SUM(CASE WHEN "
                 "k.balance_paisa < 0 THEN -k.balance_paisa ELSE 0 END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id AND p.deleted_at IS "
                 "NULL AND p.kind <> 'supplier' WHERE k.business_id = ? AND k.deleted_at IS NULL AND ") +

@@ -178,6 +178,8 @@ class WorthQueries {
                                               const QDate& today);
   std::shared_ptr<Watch<WorthMoney>> watchWorthMoneyAsOf(const QString& businessId, const QDate& day);
   KhataSignTotals khataCachedSignTotals(const QString& businessId);
+  // The same on any connection (a worker's own): a sum over every khata, too slow for a frame.
+  static KhataSignTotals khataCachedSignTotalsOn(sqlite::Connection& c, const QString& businessId);
   std::shared_ptr<Watch<KhataSignTotals>> watchKhataCachedSignTotals(const QString& businessId);
 
  private:

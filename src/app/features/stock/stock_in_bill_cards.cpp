@@ -1,0 +1,263 @@
+#include "features/stock/stock_in_bill_cards.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QSet>
+#include <QStringList>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "core/l10n/strings.h"
+#include "core/stock/stock_facts.h"
+#include "core/theme/qirvane_theme.h"
+#include "core/format/money_format.h"
+#include "features/common/control_support.h"
+#include "features/stock/stock_in_bill.h"
+#include "features/stock/stock_labels.h"
+
+namespace qirvane {
+
+namespace {
+
+QLabel* cardLabel(QWidget* parent, const char* name, qreal px, int weight) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setFont(controls::fontPx(px, weight));
+  l->setWordWrap(true);
+  return l;
+}
+
+void inkOf(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  w->setPalette(p);
+}
+
+// A row of the card shown while its text is set: made when first needed, dropped when
+// its text goes.
+template <typename W>
+void optionalRow(W*& w, const QString& text, QWidget* card, QVBoxLayout* layout, int at, Qt::Alignment align,
+                 W* (*make)(QWidget*)) {
+  if (text.isEmpty()) {
+    if (w) {
+      layout->removeWidget(w);
+      w->hide();
+      w->deleteLater();
+      w = nullptr;
+    }
+    return;
+  }
+  if (!w) {
+    w = make(card);
+    layout->insertWidget(at, w, 0, align);
+  }
+  w->setText(text);
+}
+
+}  // namespace
+
+QList<StockInCard> stockInCards(const StockInBill& bill, const QHash<QString, double>& net,
+                                const QList<StockInStatus>& statuses, const Strings& s) {
+  const SkyTokens& t = sky();
+  const QColor moneyColour = bill.isReturn() ? money().positive : money().negative;
+  const QString currency = bill.currency();
+  QStringList order;
+  QHash<QString, QList<StockInLinePtr>> byProduct;
+  for (const auto& l : bill.lines) {
+    auto it = byProduct.find(l->product.id());
+    if (it == byProduct.end()) {
+      order << l->product.id();
+      it = byProduct.insert(l->product.id(), {});
+    }
+    it->append(l);
+  }
+  QList<StockInCard> out;
+  out.reserve(order.size());
+  for (const QString& id : order) {
+    const QList<StockInLinePtr>& lines = byProduct[id];
+    const db::Product& product = lines.first()->product;
+    bool needs = false, held = false;
+    qint64 sum = 0;
+    double qty = 0;
+    QStringList chips, tags;
+    for (const auto& l : lines) {
+      needs = needs || l->needsQty;
+      held = held || !l->toShelf;
+      sum += l->totalPaisa();
+      qty += l->baseQty();
+      chips << (l->variant ? l->variant->name() + QStringLiteral(" ") : QString()) + packQtyLabel(product, l->baseQty());
+      for (const QString& tag : stockFactTags(s, StockFact{l->condition, l->status}, statuses))
+        if (!tags.contains(tag)) tags << tag;
+    }
+    StockInCardFacts f;
+    f.name = product.name();
+    f.amount = sum > 0 ? formatPaisa(sum, currency) : QString();
+    f.amountColour = moneyColour;
+    f.line = chips.join(QStringLiteral("  ·  ")) + (tags.isEmpty() ? QString() : QStringLiteral("  ·  ") + tags.join(QStringLiteral(", ")));
+    f.lineColour = t.muted;
+    if (needs) f.needText = keyedText(s, "siNeedQty", "Write how many");
+    f.needColour = money().negative;
+    if (bill.isReturn()) {
+      const double bought = net.value(id) + (bill.editing() ? bill.loadedBaseQty.value(id) : 0);
+      if (qty > bought)
+        f.overText = keyedText(s, "siReturnOverQty", "Bought {b}, returning {q} — more than records show")
+                         .replace(QStringLiteral("{b}"), packQtyLabel(product, bought))
+                         .replace(QStringLiteral("{q}"), packQtyLabel(product, qty));
+      f.overColour = t.warn;
+    } else if (held) {
+      f.markText = keyedText(s, "purMarkReceived", "Mark received — add to stock");
+    }
+    out.append({id, std::move(f)});
+  }
+  return out;
+}
+
+// ---- one card ----------------------------------------------------------------------------
+
+StockInBillCard::StockInBillCard(const QString& productId, QWidget* parent) : QFrame(parent), id_(productId) {
+  setObjectName(QStringLiteral("siCard-") + productId);
+  setProperty("siBillCard", true);
+  setFrameShape(QFrame::StyledPanel);
+  setCursor(Qt::PointingHandCursor);
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(14, 10, 8, 10);
+  auto* row = new QHBoxLayout;
+  title_ = new QPushButton(this);
+  title_->setObjectName(QStringLiteral("siOpen-") + productId);
+  title_->setProperty("siCardTitle", true);
+  title_->setFlat(true);
+  title_->setFont(controls::fontPx(15, 700));
+  amount_ = cardLabel(this, "siGroupAmount", 15, 700);
+  amount_->setWordWrap(false);
+  remove_ = new QPushButton(QStringLiteral("\u2715"), this);
+  remove_->setObjectName(QStringLiteral("siRemove-") + productId);
+  remove_->setFlat(true);
+  remove_->setFixedSize(32, 32);
+  row->addWidget(title_, 1);
+  row->addWidget(amount_);
+  row->addWidget(remove_);
+  layout_->addLayout(row);
+  line_ = cardLabel(this, "siGroupLine", 13, 400);
+  layout_->addWidget(line_);
+}
+
+void StockInBillCard::present(const StockInCardFacts& f) {
+  if (shown_ && f == facts_) return;
+  const bool first = !shown_;
+  shown_ = true;
+  title_->setText(f.name);
+  amount_->setText(f.amount);
+  if (first || f.amountColour != facts_.amountColour) inkOf(amount_, f.amountColour);
+  line_->setText(f.line);
+  if (first || f.lineColour != facts_.lineColour) inkOf(line_, f.lineColour);
+  const bool needed = need_ != nullptr;
+  optionalRow<QLabel>(need_, f.needText, this, layout_, 2, {}, [](QWidget* card) {
+    return cardLabel(card, "siGroupNeedQty", 12.5, 600);
+  });
+  if (need_ && (!needed || f.needColour != facts_.needColour)) inkOf(need_, f.needColour);
+  if (needed != (need_ != nullptr)) {
+    // The border turns to the warning colour with the quantity warning.
+    setProperty("siNeedsQty", need_ != nullptr);
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+  }
+  const int after = need_ ? 3 : 2;
+  const bool overBefore = over_ != nullptr;
+  optionalRow<QLabel>(over_, f.overText, this, layout_, after, {}, [](QWidget* card) {
+    return cardLabel(card, "siReturnOverQty", 12.5, 600);
+  });
+  if (over_ && (!overBefore || f.overColour != facts_.overColour)) inkOf(over_, f.overColour);
+  const bool markBefore = mark_ != nullptr;
+  optionalRow<QPushButton>(mark_, f.markText, this, layout_, after, Qt::AlignLeft,
+                           [](QWidget* card) { return new QPushButton(card); });
+  if (mark_ && !markBefore) {
+    mark_->setObjectName(QStringLiteral("siMarkReceived-") + id_);
+    connect(mark_, &QPushButton::clicked, this, [this] {
+      if (onMark) onMark();
+    });
+  }
+  facts_ = f;
+}
+
+// ---- the column ----------------------------------------------------------------------------
+
+StockInBillCards::StockInBillCards(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("siCards"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(10);
+  setVisible(false);
+}
+
+void StockInBillCards::retheme() {
+  const SkyTokens& t = sky();
+  const QString sheet =
+      QStringLiteral("QFrame[siBillCard=\"true\"] { background: %1; border: 1px solid %2; border-radius: 14px; }"
+                     "QFrame[siBillCard=\"true\"][siNeedsQty=\"true\"] { border-color: %3; }"
+                     "QPushButton[siCardTitle=\"true\"] { text-align: left; border: none; }")
+          .arg(t.card.name(), t.line.name(), money().negative.name());
+  if (sheet == sheet_) return;
+  sheet_ = sheet;
+  setStyleSheet(sheet);
+}
+
+void StockInBillCards::sync(const QList<StockInCard>& cards) {
+  retheme();
+  // Shown first: the cards added to a shown column show on the next turn of the event
+  // loop, so a bill of many lines is not laid out and shown in the turn that builds it.
+  setVisible(!cards.isEmpty());
+  QSet<QString> keep;
+  for (const StockInCard& c : cards) keep.insert(c.productId);
+  for (auto it = cards_.begin(); it != cards_.end();) {
+    if (keep.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    StockInBillCard* gone = it.value();
+    layout_->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();
+    it = cards_.erase(it);
+  }
+  for (int i = 0; i < cards.size(); ++i) {
+    const StockInCard& c = cards[i];
+    StockInBillCard* card = cards_.value(c.productId);
+    if (!card) {
+      card = new StockInBillCard(c.productId, this);
+      const QString id = c.productId;
+      connect(card->title(), &QPushButton::clicked, this, [this, id] {
+        if (onOpen) onOpen(id);
+      });
+      connect(card->removeButton(), &QPushButton::clicked, this, [this, id] {
+        if (onRemove) onRemove(id);
+      });
+      card->onMark = [this, id] {
+        if (onMark) onMark(id);
+      };
+      cards_.insert(c.productId, card);
+      card->present(c.facts);
+      layout_->insertWidget(i, card);
+      continue;
+    }
+    card->present(c.facts);
+    // A card out of place moves to the bill's order.
+    QLayoutItem* at = layout_->itemAt(i);
+    if (!at || at->widget() != card) {
+      layout_->removeWidget(card);
+      layout_->insertWidget(i, card);
+    }
+  }
+}
+
+QStringList StockInBillCards::order() const {
+  QStringList out;
+  for (int i = 0; i < layout_->count(); ++i)
+    if (auto* card = dynamic_cast<StockInBillCard*>(layout_->itemAt(i)->widget())) out << card->productId();
+  return out;
+}
+
+}  // namespace qirvane
