@@ -1,6 +1,7 @@
 // Rows pulled from the backend: the first line names a synchronised table, the rest
 // is the row as JSON. Reading it must never crash; a row that can be stored, read
-// back and read again writes the same wire form both times.
+// back and pulled again (its pushed form with the columns only the backend sends)
+// writes the same wire form both times.
 #include <nlohmann/json.hpp>
 
 #include <cstring>
@@ -90,9 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool verbose = qEnvironmentVariableIsSet("QIRVANE_FUZZ_VERBOSE");
   if (verbose) fprintf(stderr, "%s: %s\n", t.sqlName, first ? "stored and read back" : "not stored");
   if (!first) return 0;
+  // The pushed form leaves out what a device never sends (cached balances); a pull
+  // carries them as the backend keeps them, so the second read gets them back.
+  nlohmann::ordered_json pulled = *first;
+  for (const schema::ColumnDef& c : t.columns) {
+    if (c.wire.pushed || c.wire.kind == schema::WireKind::None || !c.wire.key) continue;
+    auto it = row.find(c.wire.key);
+    if (it != row.end()) pulled[c.wire.key] = *it;
+  }
   schema::ColumnMap again;
   try {
-    again = t.ops->wireColumns(*first);
+    again = t.ops->wireColumns(pulled);
   } catch (const std::exception&) {
     FUZZ_CHECK(!"a stored row's own wire form was refused");
   }
