@@ -1,6 +1,12 @@
 // Server tombstones, the subtree delete and the guards.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 #include "core/db/queries/hard_delete.h"
 #include "stock_queries/fixture.h"
 
@@ -130,6 +136,54 @@ TEST_F(Tombstones, SlicedSubtreeJobMatchesTheSingleDelete) {
   EXPECT_EQ(rows("parties"), 0);
   EXPECT_EQ(rows("outbox"), 0);
   EXPECT_EQ(rows("wallet_transactions"), 0);
+}
+
+// The most virtual-machine steps any one statement on the wallet legs took while `run`
+// ran: a statement that walks every leg of the business takes several per leg.
+qint64 mostLegSteps(sqlite3* handle, const std::function<void()>& run) {
+  qint64 most = 0;
+  sqlite3_trace_v2(
+      handle, SQLITE_TRACE_PROFILE,
+      [](unsigned, void* ctx, void* p, void*) -> int {
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        if (std::string_view(sqlite3_sql(stmt)).find("wallet_transactions") != std::string_view::npos)
+          *static_cast<qint64*>(ctx) = std::max<qint64>(*static_cast<qint64*>(ctx), sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+        return 0;
+      },
+      &most);
+  run();
+  sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+  return most;
+}
+
+// A khata's entries' legs are looked up by their source ids, never by walking the
+// business's legs (once per slice, that walk was most of each slice's time on a
+// large business), whether the khata goes slice by slice or in one delete.
+TEST_F(Tombstones, AKhatasLegsAreFoundWithoutWalkingTheBusinessesLegs) {
+  constexpr int kOtherLegs = 3000;
+  c().exec(s("BEGIN"));
+  for (int i = 0; i < kOtherLegs; ++i)
+    ins("wallet_transactions", {{"id", QStringLiteral("m%1").arg(i)}, {"business_id", s("b1")}, {"source", s("manual")}});
+  c().exec(s("COMMIT"));
+  for (const bool sliced : {true, false}) {
+    SCOPED_TRACE(sliced ? "sliced job" : "one delete");
+    const QString party = sliced ? s("p1") : s("p2");
+    const QString khata = party + s("-k");
+    seedParty(s("b1"), party);
+    const qint64 steps = mostLegSteps(c().handle(), [&] {
+      if (sliced) {
+        hd::SubtreeDeleteJob job(s("b1"), {.khataIds = {khata}}, 2);
+        while (job.step(c())) {
+        }
+      } else {
+        hd::hardDeleteSubtree(c(), s("b1"), {.khataIds = {khata}});
+      }
+    });
+    EXPECT_GT(steps, 0);
+    EXPECT_LT(steps, kOtherLegs);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry'")), 0);
+    EXPECT_EQ(count(s("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'manual'")), kOtherLegs);
+  }
 }
 
 TEST_F(Tombstones, EmptySubtreeChangesNothing) {

@@ -42,6 +42,14 @@ QStringList distinct(const QStringList& ids) {
 
 QString in(const QString& column, qsizetype n) { return column + q(" IN (") + query::placeholders(n) + q(")"); }
 
+// The start of a condition on one business's wallet legs of one source (a quoted
+// literal, or "?" bound after the business), to be followed by the source ids. The
+// business is compared through a unary plus, which keeps it off idx_wtx_biz_date:
+// with the business's equality on that index, the planner walks every leg of the
+// business (tens of milliseconds on a large one, once per slice of a long delete)
+// instead of looking up the few legs of the named sources through idx_wtx_source.
+QString legsWhere(const char* source) { return q("+business_id = ? AND source = ") + q(source) + q(" AND "); }
+
 template <typename... A>
 QStringList readIds(Connection& c, const QString& sql, const A&... args) {
   return query::queryMapped<QString>(c, sql, [](const sqlite::Statement& s) { return s.text(0); }, args...);
@@ -92,7 +100,7 @@ void dropApprovals(Connection& c, const QStringList& targetIds) {
 QStringList deleteEntryRows(Connection& c, const QString& businessId, const QStringList& entryIds, bool khataBranch) {
   QStringList removed = entryIds;
   const auto n = entryIds.size();
-  addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND ") + in(q("source_id"), n), businessId,
+  addDistinct(removed, take(c, "wallet_transactions", legsWhere("'entry'") + in(q("source_id"), n), businessId,
                             entryIds));
   addDistinct(removed, take(c, "sale_items", in(q("entry_id"), n), entryIds));
   if (khataBranch)
@@ -143,9 +151,9 @@ void hardDeleteSubtree(Connection& c, const QString& businessId, const SubtreeSe
     // statement's parameter limit.
     const QString ek = K.isEmpty() ? QString() : q("(SELECT id FROM entries WHERE ") + in(q("khata_id"), K.size()) + q(")");
     if (!EK.isEmpty())
-      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND source_id IN ") + ek, businessId, K));
+      addDistinct(removed, take(c, "wallet_transactions", legsWhere("'entry'") + q("source_id IN ") + ek, businessId, K));
     if (!E0.isEmpty())
-      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'entry' AND ") + in(q("source_id"), E0.size()),
+      addDistinct(removed, take(c, "wallet_transactions", legsWhere("'entry'") + in(q("source_id"), E0.size()),
                                 businessId, E0));
 
     // The khatas' entries and what hangs from them.
@@ -195,7 +203,7 @@ void hardDeleteSubtree(Connection& c, const QString& businessId, const SubtreeSe
       SP = readIds(c, q("SELECT id FROM supplier_payments WHERE ") + in(q("supplier_party_id"), n), P);
       if (!SP.isEmpty()) {
         addDistinct(removed, take(c, "wallet_transactions",
-                                  q("business_id = ? AND source = 'supplier_payment' AND ") + in(q("source_id"), SP.size()), businessId, SP));
+                                  legsWhere("'supplier_payment'") + in(q("source_id"), SP.size()), businessId, SP));
         deleteByIds(c, "supplier_payments", SP);
       }
       addDistinct(removed, take(c, "purchase_items", in(q("supplier_party_id"), n), P));
@@ -235,7 +243,7 @@ void hardDeleteSubtree(Connection& c, const QString& businessId, const SubtreeSe
     // Counter sales.
     if (!CS.isEmpty()) {
       const auto n = CS.size();
-      addDistinct(removed, take(c, "wallet_transactions", q("business_id = ? AND source = 'counter_sale' AND ") + in(q("source_id"), n),
+      addDistinct(removed, take(c, "wallet_transactions", legsWhere("'counter_sale'") + in(q("source_id"), n),
                                 businessId, CS));
       addDistinct(SI, take(c, "sale_items", in(q("counter_sale_id"), n), CS));
       addDistinct(SM, take(c, "stock_movements", in(q("counter_sale_id"), n), CS));
@@ -363,7 +371,7 @@ QStringList removeDependents(Connection& c, const char* table, const QString& wh
 
 void dropLoanLegs(Connection& c, const QString& biz, const QStringList& loanIds) {
   if (loanIds.isEmpty()) return;
-  removeDependents(c, "wallet_transactions", q("business_id = ? AND source = 'loan' AND ") + in(q("source_id"), loanIds.size()), biz,
+  removeDependents(c, "wallet_transactions", legsWhere("'loan'") + in(q("source_id"), loanIds.size()), biz,
                    loanIds);
 }
 
@@ -420,7 +428,7 @@ QStringList notSeededCat(Connection& c, const QString&, const QStringList& ids) 
 // `also` steps: dependents of the swept slice in one table.
 auto legsOf(const char* source) {
   return [source](Connection& c, const QString& biz, const QStringList& ids) {
-    removeDependents(c, "wallet_transactions", q("business_id = ? AND source = ? AND ") + in(q("source_id"), ids.size()), biz, q(source),
+    removeDependents(c, "wallet_transactions", legsWhere("?") + in(q("source_id"), ids.size()), biz, q(source),
                      ids);
   };
 }
@@ -658,7 +666,7 @@ void hardDeleteLoanRows(Connection& c, const QString& businessId, const QStringL
     // and the wallet balances are rebuilt without them.
     QStringList legs;
     if (!T.isEmpty())
-      legs = take(c, "wallet_transactions", q("business_id = ? AND source = 'loan' AND ") + in(q("source_id"), T.size()), businessId, T);
+      legs = take(c, "wallet_transactions", legsWhere("'loan'") + in(q("source_id"), T.size()), businessId, T);
     deleteByIds(c, "loan_txns", T);
     deleteByIds(c, "loan_people", P);
     QStringList outbox = legs;
@@ -684,7 +692,7 @@ void hardDeleteExpenseRows(Connection& c, const QString& businessId, const QStri
     const QStringList E = trashedIdsOf(c, q("expenses"), businessId, expenseIds);
     if (E.isEmpty()) return;
     const QStringList L =
-        take(c, "wallet_transactions", q("business_id = ? AND source = 'expense' AND ") + in(q("source_id"), E.size()), businessId, E);
+        take(c, "wallet_transactions", legsWhere("'expense'") + in(q("source_id"), E.size()), businessId, E);
     deleteByIds(c, "expenses", E);
     QStringList outbox = L;
     addDistinct(outbox, E);
@@ -703,7 +711,7 @@ void hardDeleteSupplierRecords(Connection& c, const QString& businessId, const Q
       I = readIds(c, q("SELECT id FROM purchase_items WHERE business_id = ? AND ") + in(q("purchase_id"), B.size()), businessId, B);
     if (!Y.isEmpty())
       L = readIds(c,
-                  q("SELECT id FROM wallet_transactions WHERE business_id = ? AND source = 'supplier_payment' AND ") +
+                  q("SELECT id FROM wallet_transactions WHERE ") + legsWhere("'supplier_payment'") +
                       in(q("source_id"), Y.size()),
                   businessId, Y);
     deleteByIds(c, "wallet_transactions", L);
