@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 
 #include "core/db/queries/hard_delete.h"
@@ -138,22 +139,27 @@ TEST_F(Tombstones, SlicedSubtreeJobMatchesTheSingleDelete) {
   EXPECT_EQ(rows("wallet_transactions"), 0);
 }
 
-// The most virtual-machine steps any one statement on the wallet legs took while `run`
-// ran: a statement that walks every leg of the business takes several per leg.
-qint64 mostLegSteps(sqlite3* handle, const std::function<void()>& run) {
-  qint64 most = 0;
+// The most virtual-machine steps any one statement naming one of `tables` took while
+// `run` ran: a statement that walks every row of the business takes several per row.
+qint64 mostStepsOn(sqlite3* handle, std::initializer_list<std::string_view> tables, const std::function<void()>& run) {
+  struct Probe {
+    std::initializer_list<std::string_view> tables;
+    qint64 most = 0;
+  } probe{tables};
   sqlite3_trace_v2(
       handle, SQLITE_TRACE_PROFILE,
       [](unsigned, void* ctx, void* p, void*) -> int {
+        auto* probe = static_cast<Probe*>(ctx);
         auto* stmt = static_cast<sqlite3_stmt*>(p);
-        if (std::string_view(sqlite3_sql(stmt)).find("wallet_transactions") != std::string_view::npos)
-          *static_cast<qint64*>(ctx) = std::max<qint64>(*static_cast<qint64*>(ctx), sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+        const std::string_view sql(sqlite3_sql(stmt));
+        if (std::any_of(probe->tables.begin(), probe->tables.end(), [&](std::string_view t) { return sql.find(t) != sql.npos; }))
+          probe->most = std::max<qint64>(probe->most, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
         return 0;
       },
-      &most);
+      &probe);
   run();
   sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-  return most;
+  return probe.most;
 }
 
 // A khata's entries' legs are looked up by their source ids, never by walking the
@@ -170,7 +176,7 @@ TEST_F(Tombstones, AKhatasLegsAreFoundWithoutWalkingTheBusinessesLegs) {
     const QString party = sliced ? s("p1") : s("p2");
     const QString khata = party + s("-k");
     seedParty(s("b1"), party);
-    const qint64 steps = mostLegSteps(c().handle(), [&] {
+    const qint64 steps = mostStepsOn(c().handle(), {"wallet_transactions"}, [&] {
       if (sliced) {
         hd::SubtreeDeleteJob job(s("b1"), {.khataIds = {khata}}, 2);
         while (job.step(c())) {
@@ -184,6 +190,31 @@ TEST_F(Tombstones, AKhatasLegsAreFoundWithoutWalkingTheBusinessesLegs) {
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'entry'")), 0);
     EXPECT_EQ(count(s("SELECT COUNT(*) FROM wallet_transactions WHERE source = 'manual'")), kOtherLegs);
   }
+}
+
+// The same for the money pass: tombstoned expenses are found by id, never by walking
+// the business's expenses slice after slice.
+TEST_F(Tombstones, TombstonedExpensesGoWithoutWalkingTheBusinessesExpenses) {
+  constexpr int kOthers = 3000;
+  c().exec(s("BEGIN"));
+  for (int i = 0; i < kOthers; ++i) {
+    const QString x = QStringLiteral("keep%1").arg(i);
+    ins("expenses", {{"id", x}, {"business_id", s("b1")}});
+    ins("wallet_transactions", {{"id", x + s("-w")}, {"business_id", s("b1")}, {"source", s("expense")}, {"source_id", x}});
+  }
+  for (int i = 0; i < 5; ++i) {
+    const QString x = QStringLiteral("gone%1").arg(i);
+    ins("expenses", {{"id", x}, {"business_id", s("b1")}});
+    ins("wallet_transactions", {{"id", x + s("-w")}, {"business_id", s("b1")}, {"source", s("expense")}, {"source_id", x}});
+    tombstone(s("b1"), "expenses", x);
+  }
+  c().exec(s("COMMIT"));
+  const qint64 steps =
+      mostStepsOn(c().handle(), {"expenses"}, [&] { EXPECT_EQ(hd::applyMoneySpineTombstones(c()), 5); });
+  EXPECT_LT(steps, kOthers);
+  EXPECT_EQ(rows("expenses"), kOthers);
+  EXPECT_EQ(count(s("SELECT COUNT(*) FROM wallet_transactions WHERE source_id LIKE 'gone%'")), 0);
+  EXPECT_EQ(rows("wallet_transactions"), kOthers);
 }
 
 TEST_F(Tombstones, EmptySubtreeChangesNothing) {

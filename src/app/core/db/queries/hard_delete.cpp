@@ -42,13 +42,18 @@ QStringList distinct(const QStringList& ids) {
 
 QString in(const QString& column, qsizetype n) { return column + q(" IN (") + query::placeholders(n) + q(")"); }
 
-// The start of a condition on one business's wallet legs of one source (a quoted
-// literal, or "?" bound after the business), to be followed by the source ids. The
-// business is compared through a unary plus, which keeps it off idx_wtx_biz_date:
-// with the business's equality on that index, the planner walks every leg of the
-// business (tens of milliseconds on a large one, once per slice of a long delete)
-// instead of looking up the few legs of the named sources through idx_wtx_source.
-QString legsWhere(const char* source) { return q("+business_id = ? AND source = ") + q(source) + q(" AND "); }
+// The start of a condition on the rows of one business, to be followed by a list of
+// ids or of an indexed column's values. The business is compared through a unary
+// plus, which keeps it off the table's business index: with the business's equality
+// on such an index (idx_wtx_biz_date, idx_expenses_biz_date and the like), the planner
+// walks every row of the business in the table (tens of milliseconds on a large one,
+// once per slice of a long delete) instead of looking the few listed rows up through
+// the index of the listed column.
+QString ofBusiness() { return q("+business_id = ? AND "); }
+
+// The same for one business's wallet legs of one source (a quoted literal, or "?"
+// bound after the business), to be followed by the source ids (idx_wtx_source).
+QString legsWhere(const char* source) { return ofBusiness() + q("source = ") + q(source) + q(" AND "); }
 
 template <typename... A>
 QStringList readIds(Connection& c, const QString& sql, const A&... args) {
@@ -139,7 +144,7 @@ void hardDeleteSubtree(Connection& c, const QString& businessId, const SubtreeSe
     // Gathering.
     QStringList K = distinct(sets.khataIds);
     if (!P.isEmpty())
-      addDistinct(K, readIds(c, q("SELECT id FROM khatas WHERE business_id = ? AND ") + in(q("party_id"), P.size()), businessId, P));
+      addDistinct(K, readIds(c, q("SELECT id FROM khatas WHERE ") + ofBusiness() + in(q("party_id"), P.size()), businessId, P));
     QStringList EK, IP, CV;
     if (!K.isEmpty()) {
       EK = readIds(c, q("SELECT id FROM entries WHERE ") + in(q("khata_id"), K.size()), K);
@@ -269,7 +274,7 @@ bool SubtreeDeleteJob::step(Connection& c) {
     QStringList K = distinct(sets_.khataIds);
     const QStringList P = distinct(sets_.partyIds);
     if (!P.isEmpty())
-      addDistinct(K, readIds(c, q("SELECT id FROM khatas WHERE business_id = ? AND ") + in(q("party_id"), P.size()), businessId_, P));
+      addDistinct(K, readIds(c, q("SELECT id FROM khatas WHERE ") + ofBusiness() + in(q("party_id"), P.size()), businessId_, P));
     khatas_ = K;
   }
   if (!khatas_->isEmpty()) {
@@ -382,7 +387,7 @@ int sweep(Connection& c, const Sweep& sw) {
     for (QStringList slice : slices(map.of(biz))) {
       if (sw.filterIds) slice = sw.filterIds(c, biz, slice);
       if (slice.isEmpty()) continue;
-      auto s = c.prepareUncached(q("DELETE FROM ") + q(sw.table) + q(" WHERE business_id = ? AND ") + in(q("id"), slice.size()));
+      auto s = c.prepareUncached(q("DELETE FROM ") + q(sw.table) + q(" WHERE ") + ofBusiness() + in(q("id"), slice.size()));
       s.bind(1, biz);
       query::bindList(s, 2, slice);
       s.run();
@@ -434,7 +439,7 @@ auto legsOf(const char* source) {
 }
 auto rowsOf(const char* table, const char* column) {
   return [table, column](Connection& c, const QString& biz, const QStringList& ids) {
-    removeDependents(c, table, q("business_id = ? AND ") + in(q(column), ids.size()), biz, ids);
+    removeDependents(c, table, ofBusiness() + in(q(column), ids.size()), biz, ids);
   };
 }
 
@@ -459,7 +464,7 @@ int applyMoneySpineTombstones(Connection& c) {
   run({"loan_txns", {}, dropLoanLegs});
   run({"loan_people", {}, [](Connection& c, const QString& biz, const QStringList& people) {
          const QStringList txns =
-             readIds(c, q("SELECT id FROM loan_txns WHERE business_id = ? AND ") + in(q("loan_person_id"), people.size()), biz, people);
+             readIds(c, q("SELECT id FROM loan_txns WHERE ") + ofBusiness() + in(q("loan_person_id"), people.size()), biz, people);
          if (txns.isEmpty()) return;
          dropLoanLegs(c, biz, txns);
          deleteByIds(c, "loan_txns", txns);
@@ -661,7 +666,7 @@ void hardDeleteLoanRows(Connection& c, const QString& businessId, const QStringL
     const QStringList P = trashedIdsOf(c, q("loan_people"), businessId, personIds);
     QStringList T = trashedIdsOf(c, q("loan_txns"), businessId, txnIds);
     if (!P.isEmpty())
-      addDistinct(T, readIds(c, q("SELECT id FROM loan_txns WHERE business_id = ? AND ") + in(q("loan_person_id"), P.size()), businessId, P));
+      addDistinct(T, readIds(c, q("SELECT id FROM loan_txns WHERE ") + ofBusiness() + in(q("loan_person_id"), P.size()), businessId, P));
     // The lines' wallet legs go with them (as the expense and supplier deletes do),
     // and the wallet balances are rebuilt without them.
     QStringList legs;
@@ -708,7 +713,7 @@ void hardDeleteSupplierRecords(Connection& c, const QString& businessId, const Q
     if (B.isEmpty() && Y.isEmpty()) return;
     QStringList I, L;
     if (!B.isEmpty())
-      I = readIds(c, q("SELECT id FROM purchase_items WHERE business_id = ? AND ") + in(q("purchase_id"), B.size()), businessId, B);
+      I = readIds(c, q("SELECT id FROM purchase_items WHERE ") + ofBusiness() + in(q("purchase_id"), B.size()), businessId, B);
     if (!Y.isEmpty())
       L = readIds(c,
                   q("SELECT id FROM wallet_transactions WHERE ") + legsWhere("'supplier_payment'") +
@@ -728,16 +733,16 @@ void hardDeleteWalletRows(Connection& c, const QString& businessId, const QStrin
   runInTransaction(c, [&] {
     QStringList W;
     if (!walletIds.isEmpty())
-      W = readIds(c, q("SELECT id FROM wallets WHERE business_id = ? AND is_cash_default = 0 AND ") + in(q("id"), walletIds.size()),
+      W = readIds(c, q("SELECT id FROM wallets WHERE ") + ofBusiness() + q("is_cash_default = 0 AND ") + in(q("id"), walletIds.size()),
                   businessId, walletIds);
     QStringList D;
     if (!W.isEmpty()) D = readIds(c, q("SELECT id FROM wallet_transactions WHERE ") + in(q("wallet_id"), W.size()), W);
     if (!txIds.isEmpty()) {
-      addDistinct(D, readIds(c, q("SELECT id FROM wallet_transactions WHERE business_id = ? AND ") + in(q("id"), txIds.size()), businessId,
+      addDistinct(D, readIds(c, q("SELECT id FROM wallet_transactions WHERE ") + ofBusiness() + in(q("id"), txIds.size()), businessId,
                              txIds));
       const QStringList pairs = readIds(c,
-                                        q("SELECT DISTINCT transfer_pair_id FROM wallet_transactions WHERE business_id = ? AND "
-                                          "transfer_pair_id IS NOT NULL AND ") +
+                                        q("SELECT DISTINCT transfer_pair_id FROM wallet_transactions WHERE ") + ofBusiness() +
+                                            q("transfer_pair_id IS NOT NULL AND ") +
                                             in(q("id"), txIds.size()),
                                         businessId, txIds);
       if (!pairs.isEmpty())
@@ -792,7 +797,7 @@ void replayRecentHistoryPurges(Connection& c, const QDateTime& now) {
     if (m.kind == q("ids")) {
       const QStringList ids = decodeIdList(m.ids);
       if (ids.isEmpty()) continue;
-      auto s = c.prepareUncached(q("DELETE FROM edit_logs WHERE business_id = ? AND ") + in(q("id"), ids.size()));
+      auto s = c.prepareUncached(q("DELETE FROM edit_logs WHERE ") + ofBusiness() + in(q("id"), ids.size()));
       s.bind(1, m.business);
       query::bindList(s, 2, ids);
       s.run();
