@@ -164,7 +164,7 @@ class AttendanceScreen : public Screen {
   AttendanceRowDelegate* delegate_ = nullptr;
   QTimer* ahead_ = nullptr;
   bool aheadWanted_ = false;
-  static constexpr int kAheadBudgetMs = 6;
+  static constexpr int kAheadBudgetMs = 4;
   QVariantAnimation* anim_ = nullptr;
   QPushButton* fab_ = nullptr;
 };
