@@ -7,14 +7,18 @@
 // - Employees/SearchKeystroke: a search typed ("a", "03", "salesman 1", none) until the
 //   list is painted again;
 // - Attendance/DayChange: the attendance pager stepped back a day (a slide) until the
-//   new day's marks are in and painted, and the slide's turns until it stops;
+//   new day's marks are in and painted (the repaint's CPU time on the first step and
+//   the worst of the later ones), and the slide's turns until it stops;
 // - Detail/Open1000: the page of the employee with 1,000 records built until they are
 //   listed and it is painted;
 // - Detail/SalaryTwoWallets: a salary paid from two wallets saved through the employee
 //   repository until the open page lists it painted, with the save alone as a counter;
 //   beside Detail/Salary_raw_sqlite, the statements that save runs (captured from one
 //   save, fresh ids each time) on a plain connection in one transaction with the same
-//   durability (WAL, synchronous FULL);
+//   durability (WAL, synchronous FULL); besides the page after the save, the part until
+//   it lists the salary and the UI thread's own CPU time until painted;
+// - Detail/Records1000Read: the page's read of his records alone, beside
+//   Detail/Records1000Read_raw_sqlite stepping the same statement on a plain connection;
 // - Statement/Pdf1000: the all-employees statement of 1,000 rows (the staff's sheet
 //   rows repeated under numbered names), from the records read to the PDF;
 // - Slip/Pdf: the salary slip of the page's employee for the last month, his
@@ -133,9 +137,10 @@ void attendanceDayChange(benchmark::State& state) {
   auto screen = std::make_unique<AttendanceScreen>(*g_shop.container);
   screen->resize(1280, 800);
   screen->show();
-  bench::TurnTimer ignored, turns, slide, step, paint;
+  bench::TurnTimer ignored, turns, slide, step, paint, firstPaint;
   turnUntil([&] { return readsDone() && screen->dayReady() && !screen->shownEmployees().isEmpty(); }, &ignored);
   qint64 worst = 0, slideWorst = 0;
+  int steps = 0;
   for (auto _ : state) {
     QElapsedTimer all;
     all.start();
@@ -147,10 +152,11 @@ void attendanceDayChange(benchmark::State& state) {
     turns.stop();
     turnUntil([&] { return screen->dayReady(); }, &turns);
     turns.start();
-    paint.start();
+    bench::TurnTimer& painting = steps++ == 0 ? firstPaint : paint;
+    painting.start();
     screen->renderNow();
     screen->list()->viewport()->repaint();
-    paint.stop();
+    painting.stop();
     turns.stop();
     worst = std::max(worst, all.nsecsElapsed());
     state.PauseTiming();
@@ -171,7 +177,8 @@ void attendanceDayChange(benchmark::State& state) {
   state.counters["slide_turn_worst_ms"] = slide.wallMs();
   state.counters["slide_turn_cpu_worst_ms"] = slide.cpuMs();
   state.counters["step_cpu_worst_ms"] = step.cpuMs();
-  state.counters["paint_cpu_worst_ms"] = paint.cpuMs();
+  state.counters["paint_cpu_first_ms"] = firstPaint.cpuMs();
+  state.counters["paint_cpu_later_worst_ms"] = paint.cpuMs();
   putTurns(state, turns);
   screen.reset();
   bench::settleReads();
@@ -232,7 +239,7 @@ void salarySaved(benchmark::State& state) {
   turnUntil([&] { return readsDone() && screen->employee() && !screen->shownRecords().isEmpty(); }, &ignored);
   bench::settleReads();
   static int n = 100;
-  qint64 worst = 0, worstSave = 0, saveSum = 0, afterSum = 0;
+  qint64 worst = 0, worstSave = 0, saveSum = 0, afterSum = 0, listedSum = 0, uiCpuSum = 0;
   int count = 0;
   const auto listed = [&](const QString& id) {
     const QList<db::EmployeeTxn> rows = screen->shownRecords();
@@ -251,20 +258,58 @@ void salarySaved(benchmark::State& state) {
     worstSave = std::max(worstSave, saveNs);
     saveSum += saveNs;
     ++count;
+    const qint64 cpu0 = bench::uiThreadCpuNs();
     turnUntil([&] { return readsDone() && listed(*id); }, &turns);
+    listedSum += all.nsecsElapsed() - saveNs;
     turns.start();
     paintPage(*screen);
     turns.stop();
+    uiCpuSum += bench::uiThreadCpuNs() - cpu0;
     worst = std::max(worst, all.nsecsElapsed());
     afterSum += all.nsecsElapsed() - saveNs;
   }
   state.counters["page_after_save_mean_ms"] = count ? double(afterSum) / count / 1e6 : 0;
+  // Of that: until the page lists it (the read off the UI thread and its delivery), and
+  // the UI thread's own CPU time after the save until painted.
+  state.counters["listed_after_save_mean_ms"] = count ? double(listedSum) / count / 1e6 : 0;
+  state.counters["ui_cpu_after_save_mean_ms"] = count ? double(uiCpuSum) / count / 1e6 : 0;
   state.counters["save_mean_ms"] = count ? double(saveSum) / count / 1e6 : 0;
   state.counters["save_worst_ms"] = double(worstSave) / 1e6;
   state.counters["worst_ms"] = double(worst) / 1e6;
   putTurns(state, turns);
   screen.reset();
   bench::settleReads();
+}
+
+// The page's read of his records alone (on the UI connection), beside raw SQLite
+// stepping the same statement and touching every column.
+void recordsRead(benchmark::State& state) {
+  int rows = 0;
+  for (auto _ : state) rows = int(EmployeeRepo::liveTxnsOn(g_shop.db->connection(), bench::benchStaffPageEmployee()).size());
+  state.counters["rows"] = rows;
+}
+
+void recordsRaw(benchmark::State& state) {
+  benchutil::RawWriterBase raw(g_shop.db->path(), true);
+  sqlite3_stmt* s = raw.prep(
+      "SELECT * FROM employee_txns WHERE employee_id = ? AND deleted_at IS NULL ORDER BY tx_date DESC, id DESC");
+  const QByteArray id = bench::benchStaffPageEmployee().toUtf8();
+  int rows = 0;
+  qint64 sink = 0;
+  for (auto _ : state) {
+    benchutil::RawWriterBase::text(s, 1, id);
+    rows = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      ++rows;
+      for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        if (sqlite3_column_type(s, c) == SQLITE_TEXT) sink += sqlite3_column_bytes(s, c);
+        else sink += sqlite3_column_int64(s, c);
+      }
+    }
+    sqlite3_reset(s);
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["rows"] = rows;
 }
 
 void salaryRaw(benchmark::State& state) {
@@ -341,6 +386,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Detail/Open1000", pageOpen)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Detail/SalaryTwoWallets", salarySaved)->Unit(benchmark::kMillisecond)->Iterations(20);
   benchmark::RegisterBenchmark("Detail/Salary_raw_sqlite", salaryRaw)->Unit(benchmark::kMillisecond)->Iterations(20);
+  benchmark::RegisterBenchmark("Detail/Records1000Read", recordsRead)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Detail/Records1000Read_raw_sqlite", recordsRaw)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Statement/Pdf1000", statementPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("Slip/Pdf", slipPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
   benchmark::RunSpecifiedBenchmarks();

@@ -273,6 +273,58 @@ TEST_F(AttendanceTimes, SameAsYesterdayCopiesClosedSpellsAndAsksOverExistingOnes
   waitFor(*page, "present 10 22:00 11 06:00 480+0 1");
 }
 
+// While the pager stands still the cards of the days either side are drawn ahead: the
+// step back to the day before draws no card, and shows what a page put on that day
+// before its first paint draws.
+TEST_F(AttendanceTimes, TheDayBeforeIsDrawnAheadAsItsOwnPaintDrawsIt) {
+  NewEmployee e;
+  e.name = QStringLiteral("Danish");
+  e.id = QStringLiteral("d");
+  e.queueApproval = false;
+  repo().createEmployee("u1", "biz", e);
+  AttendanceMark times;
+  times.status = QStringLiteral("present");
+  times.punches = encodePunches({{at(9, 9, 0), at(9, 13, 0)}, {at(9, 14, 0), std::nullopt}});
+  repo().markDay("u1", at(9, 0, 0), *repo().getEmployee("h"), times);
+  AttendanceMark absent;
+  absent.status = QStringLiteral("absent");
+  repo().markDay("u1", at(9, 0, 0), *repo().getEmployee("d"), absent);
+  const auto still = [](AttendanceScreen& a) {
+    return QTest::qWaitFor([&] {
+      QCoreApplication::processEvents();
+      return a.dayReady() && a.shownEmployees().size() == 2 && !a.animating() && !a.drawingAhead() &&
+             test::settleBackgroundReads();
+    });
+  };
+  const auto drawn = [](AttendanceScreen& a) {
+    return static_cast<AttendanceRowDelegate*>(a.list()->itemDelegate())->picturesDrawn();
+  };
+
+  auto fresh = std::make_unique<AttendanceScreen>(*container);
+  fresh->resize(390, 844);
+  fresh->goTo(at(9, 0, 0).date());
+  fresh->show();
+  ASSERT_TRUE(still(*fresh));
+  redraw(*fresh);
+  const QImage expected = fresh->list()->viewport()->grab().toImage();
+  fresh.reset();
+
+  auto page = std::make_unique<AttendanceScreen>(*container);
+  page->resize(390, 844);
+  page->show();
+  ASSERT_TRUE(still(*page));
+  redraw(*page);
+  const int before = drawn(*page);
+  page->goTo(at(9, 0, 0).date());
+  ASSERT_TRUE(still(*page));
+  redraw(*page);
+  const QImage shown = page->list()->viewport()->grab().toImage();
+  // (the day before that, unmarked, draws as today does)
+  EXPECT_EQ(drawn(*page), before) << "the day's cards were copied";
+  EXPECT_EQ(page->rowOf("d")->status(), "absent");
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(AttendanceTimes, Looks) {
   NewEmployee e;
   e.name = QStringLiteral("Saima Khan");

@@ -1,5 +1,6 @@
 #include "features/employees/attendance_day_list.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -204,45 +205,85 @@ void AttendanceRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
   const QRect cell = option.rect;
   if (!screenLike || p->transform().type() > QTransform::TxTranslate || cell.isEmpty() || cell.width() > 4096 ||
       cell.height() > 2048) {
-    paintCard(p, cell, row, first, last);
+    paintCard(p, cell, row, *state_, first, last);
     return;
   }
-  const qreal dpr = device->devicePixelRatioF();
-  const SkyTokens& t = sky();
-  const QFont font = QGuiApplication::font();
-  // Everything besides the row the card's pixels depend on.
-  const QString look = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                           .arg(quintptr(&currentStrings()))
-                           .arg(int(t.brightness))
-                           .arg(t.card.rgba())
-                           .arg(t.ink.rgba())
-                           .arg(QString::number(dpr) + (p->testRenderHint(QPainter::Antialiasing) ? u'a' : u'-'))
-                           .arg(int(state_->mayMark) * 4 + int(state_->enabled()) * 2 + int(first))
-                           .arg(int(last))
-                           .arg(font.family() + QString::number(font.pointSizeF()))
-                           .arg(controls::textScale());
-  auto it = drawn_.find(row.employee.id());
-  if (it == drawn_.end() || it->size != cell.size() || it->look != look || it->row != row) {
-    if (it == drawn_.end() && drawn_.size() >= 400) drawn_.clear();
-    QPixmap picture(QSize(int(std::ceil(cell.width() * dpr)), int(std::ceil(cell.height() * dpr))));
-    picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    QPainter q(&picture);
-    q.setRenderHints(p->renderHints());
-    q.setFont(p->font());
-    paintCard(&q, QRect(QPoint(0, 0), cell.size()), row, first, last);
-    q.end();
-    it = drawn_.insert(row.employee.id(), Drawn{row, look, cell.size(), picture});
-  }
-  p->drawPixmap(cell.topLeft(), it->picture);
+  surface_ = Surface{device->devicePixelRatioF(), p->renderHints(), p->font(), cell.width()};
+  p->drawPixmap(cell.topLeft(), pictureOf(row, *state_, cell.size(), first, last));
 }
 
-void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row, bool first,
+QString AttendanceRowDelegate::lookOf(qreal dpr, bool antialiased, const AttendanceListState& state, bool first,
                                       bool last) const {
   const SkyTokens& t = sky();
+  const QFont font = QGuiApplication::font();
+  return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+      .arg(quintptr(&currentStrings()))
+      .arg(int(t.brightness))
+      .arg(t.card.rgba())
+      .arg(t.ink.rgba())
+      .arg(QString::number(dpr) + (antialiased ? u'a' : u'-'))
+      .arg(int(state.mayMark) * 4 + int(state.enabled()) * 2 + int(first))
+      .arg(int(last))
+      .arg(font.family() + QString::number(font.pointSizeF()))
+      .arg(controls::textScale());
+}
+
+const QPixmap& AttendanceRowDelegate::pictureOf(const AttendanceDayRow& row, const AttendanceListState& state,
+                                                const QSize& size, bool first, bool last) const {
+  const Surface& on = *surface_;
+  const QString look = lookOf(on.dpr, on.hints.testFlag(QPainter::Antialiasing), state, first, last);
+  QList<Drawn>& kept = drawn_[row.employee.id()];
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    if (kept[i].size != size || kept[i].look != look || kept[i].row != row) continue;
+    if (i > 0) kept.move(i, 0);  // the most recently used first
+    return kept.front().picture;
+  }
+  if (drawnCount_ >= 400) {
+    for (auto it = drawn_.begin(); it != drawn_.end(); ++it)
+      if (it.key() != row.employee.id()) it->clear();
+    drawnCount_ = int(kept.size());
+  }
+  QPixmap picture(QSize(int(std::ceil(size.width() * on.dpr)), int(std::ceil(size.height() * on.dpr))));
+  picture.setDevicePixelRatio(on.dpr);
+  picture.fill(Qt::transparent);
+  QPainter q(&picture);
+  q.setRenderHints(on.hints);
+  q.setFont(on.font);
+  paintCard(&q, QRect(QPoint(0, 0), size), row, state, first, last);
+  q.end();
+  if (kept.size() >= kKeptPerEmployee) {
+    kept.removeLast();
+    --drawnCount_;
+  }
+  kept.prepend(Drawn{row, look, size, picture});
+  ++drawnCount_;
+  ++picturesDrawn_;
+  return kept.front().picture;
+}
+
+bool AttendanceRowDelegate::drawAhead(const QList<AttendanceDayRow>& rows, const AttendanceListState& state, int height,
+                                      int budgetMs) {
+  if (!surface_ || surface_->width <= 0) return true;
+  QElapsedTimer spent;
+  spent.start();
+  int y = 0;
+  for (qsizetype i = 0; i < rows.size() && y < height; ++i) {
+    const bool first = i == 0;
+    const bool last = i == rows.size() - 1;
+    const int h = attendanceCardHeight(rows[i], state.mayMark) + (first ? kAttTop : 0) + (last ? kAttFoot : kAttGap);
+    y += h;
+    if (spent.elapsed() >= budgetMs) return false;
+    (void)pictureOf(rows[i], state, QSize(surface_->width, h), first, last);
+  }
+  return true;
+}
+
+void AttendanceRowDelegate::paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row,
+                                      const AttendanceListState& state, bool first, bool last) const {
+  const SkyTokens& t = sky();
   const Strings& s = currentStrings();
-  const bool may = state_->mayMark;
-  const bool enabled = state_->enabled();
+  const bool may = state.mayMark;
+  const bool enabled = state.enabled();
   const AttRowLayout l = attendanceRowLayout(row, cell, may, first, last);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);

@@ -4,8 +4,10 @@
 // hour, the in/out buttons and his list of times. The card's parts are laid out by one
 // function, which both the painting and the taps read, so a tap always lands on what
 // was drawn.
+#include <QFont>
 #include <QHash>
 #include <QList>
+#include <QPainter>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -91,21 +93,48 @@ class AttendanceRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // Draws ahead the pictures of the first cards a list of `rows` shows (as many as fill
+  // `height`), as the last paint would draw them, so a day stepped to paints copies.
+  // Stops once `budgetMs` is spent; true when every one is drawn. Nothing is drawn
+  // before the list has been painted once.
+  bool drawAhead(const QList<AttendanceDayRow>& rows, const AttendanceListState& state, int height, int budgetMs);
+  bool hasPainted() const { return surface_.has_value(); }
+  // How many card pictures have been drawn, ahead or at a paint.
+  int picturesDrawn() const { return picturesDrawn_; }
+
  private:
   // Draws the card in `cell`.
-  void paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row, bool first, bool last) const;
+  void paintCard(QPainter* p, const QRect& cell, const AttendanceDayRow& row, const AttendanceListState& state, bool first,
+                 bool last) const;
+  // Everything besides the row a card's pixels depend on.
+  QString lookOf(qreal dpr, bool antialiased, const AttendanceListState& state, bool first, bool last) const;
+  // The card's picture: one already drawn from the same row and look, else a new one.
+  const QPixmap& pictureOf(const AttendanceDayRow& row, const AttendanceListState& state, const QSize& size, bool first,
+                           bool last) const;
 
-  // Each employee's card as last drawn, with what it was drawn from: a card that has not
-  // changed is copied, not drawn again (a moving pager draws every shown card per frame).
+  // Each employee's cards as last drawn (the shown day's and the days either side), with
+  // what they were drawn from: a card that has not changed is copied, not drawn again (a
+  // moving pager draws every shown card per frame).
   struct Drawn {
     AttendanceDayRow row;
     QString look;
     QSize size;
     QPixmap picture;
   };
+  static constexpr int kKeptPerEmployee = 4;
+  // How the list's painter draws, as seen at the last paint.
+  struct Surface {
+    qreal dpr = 1;
+    QPainter::RenderHints hints;
+    QFont font;
+    int width = 0;
+  };
   const WatchedListModel<AttendanceDayRow>* model_;
   const AttendanceListState* state_;
-  mutable QHash<QString, Drawn> drawn_;
+  mutable QHash<QString, QList<Drawn>> drawn_;
+  mutable int drawnCount_ = 0;
+  mutable int picturesDrawn_ = 0;
+  mutable std::optional<Surface> surface_;
 };
 
 }  // namespace qirvane

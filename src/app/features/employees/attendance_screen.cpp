@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -146,7 +148,8 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
       },
       this);
   list_->setModel(model_);
-  list_->setItemDelegate(new AttendanceRowDelegate(model_, &listState_, list_));
+  delegate_ = new AttendanceRowDelegate(model_, &listState_, list_);
+  list_->setItemDelegate(delegate_);
   list_->viewport()->installEventFilter(this);
   turn_ = new PageTurn(0, 0, list_, body_);
   turn_->setObjectName(QStringLiteral("attPager"));
@@ -200,7 +203,14 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
     pos_ = page_;
     label_->setPage(pos_);
     turn_->setPage(0.0);
+    wantAhead();
   });
+  // The cards of the days either side are drawn ahead while the pager stands still, a
+  // few at a time, so the step to one of them copies its cards rather than draws them.
+  ahead_ = new QTimer(this);
+  ahead_->setSingleShot(true);
+  ahead_->setInterval(0);
+  connect(ahead_, &QTimer::timeout, this, [this] { drawAhead(); });
 
   container.listen(employeesProvider, this, [this](AsyncCell<QList<Employee>>& cell) {
     QList<Employee> live;
@@ -215,6 +225,7 @@ AttendanceScreen::AttendanceScreen(ProviderContainer& container, QWidget* parent
   for (const Provider<bool>* p : {&canSeeEmployeesProvider, &canMarkAttendanceProvider})
     container.listen(*p, this, [this](bool&) { scheduleRender(); });
   feeds_ = new AttendanceDayFeeds(container, [this](const QDate& d) {
+    wantAhead();
     if (d != day_) return;
     refreshRows();
     scheduleRender();
@@ -249,9 +260,7 @@ bool AttendanceScreen::dayReady() const { return shownMarks() != nullptr; }
 
 QList<QDate> AttendanceScreen::daysRead() const { return feeds_->days(); }
 
-void AttendanceScreen::refreshRows() {
-  if (!model_) return;
-  const AttendanceDayMap* marks = shownMarks();
+QList<AttendanceDayRow> AttendanceScreen::rowsOf(const AttendanceDayMap* marks) const {
   QList<AttendanceDayRow> rows;
   for (const Employee& e : shownEmployees()) {
     std::optional<EmployeeAttendance> mark;
@@ -259,6 +268,40 @@ void AttendanceScreen::refreshRows() {
       if (const auto it = marks->constFind(e.id()); it != marks->constEnd()) mark = *it;
     rows.append({e, mark});
   }
+  return rows;
+}
+
+void AttendanceScreen::wantAhead() {
+  aheadWanted_ = true;
+  if (!animating() && ahead_) ahead_->start();
+}
+
+void AttendanceScreen::drawAhead() {
+  if (!aheadWanted_ || !feeds_ || !delegate_) return;
+  // Never while the pager moves or a write runs: the slide's frames keep the thread.
+  if (animating() || busy_ || pos_ != page_ || !list_->isVisible()) return;
+  if (!delegate_->hasPainted()) return;  // the list's next paint asks again
+  QElapsedTimer spent;
+  spent.start();
+  const AttendanceListState state{canMark(), false, true};
+  const int height = list_->viewport()->height();
+  for (const int p : {page_ - 1, page_ + 1}) {
+    if (p < 0 || p > kLastPage) continue;
+    const AttendanceDayMap* marks = feeds_->marksOf(attendanceDayFor(today_, p));
+    if (!marks) continue;  // its arrival asks again
+    const int left = kAheadBudgetMs - int(spent.elapsed());
+    if (left <= 0 || !delegate_->drawAhead(rowsOf(marks), state, height, left)) {
+      ahead_->start();
+      return;
+    }
+  }
+  aheadWanted_ = false;
+}
+
+void AttendanceScreen::refreshRows() {
+  if (!model_) return;
+  const AttendanceDayMap* marks = shownMarks();
+  const QList<AttendanceDayRow> rows = rowsOf(marks);
   const AttendanceListState before = listState_;
   listState_.mayMark = canMark();
   listState_.busy = busy_;
@@ -717,6 +760,7 @@ void AttendanceScreen::tapPart(const QString& employeeId, const AttHit& hit) {
 }
 
 bool AttendanceScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_->viewport() && e->type() == QEvent::Paint && aheadWanted_ && !animating()) ahead_->start();
   if (watched == list_->viewport() && swipeEvent(e)) return true;
   if (watched == list_->viewport() && e->type() == QEvent::MouseButtonRelease) {
     const auto* m = static_cast<QMouseEvent*>(e);
@@ -748,6 +792,7 @@ void AttendanceScreen::render() {
   const bool allowed = container_->read(canSeeEmployeesProvider);
   const bool may = canMark();
   refreshRows();
+  wantAhead();  // the rows, the words or the look may have changed
   if (turn_) turn_->refresh();  // the look or the words may have changed
   const bool any = model_->rowCount() > 0;
   bulk_->setVisible(allowed && may);

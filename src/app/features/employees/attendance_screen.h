@@ -32,6 +32,7 @@
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class QVariantAnimation;
 
@@ -72,6 +73,8 @@ class AttendanceScreen : public Screen {
   // The days whose marks are read or being read now (the shown day and its neighbours).
   QList<QDate> daysRead() const;
   QListView* list() const { return list_; }
+  // The cards of the days either side are still to be drawn ahead.
+  bool drawingAhead() const { return aheadWanted_; }
   // Where a part of an employee's card is, in the list's viewport (scrolled into view
   // first); none when he is not listed or his card has no such part.
   std::optional<QRect> partRect(const QString& employeeId, AttPart part, const QString& status = {}, int index = -1);
@@ -124,6 +127,12 @@ class AttendanceScreen : public Screen {
   // The employee's mark of the shown day as stored now (read by its key).
   std::optional<db::EmployeeAttendance> storedRowOf(const QString& employeeId) const;
   void refreshRows();
+  // The rows a day's marks make, for the employees shown.
+  QList<AttendanceDayRow> rowsOf(const AttendanceDayMap* marks) const;
+  // Asks for the cards of the days either side to be drawn ahead once the pager stands.
+  void wantAhead();
+  // Draws some of them, within one turn's budget; asks again for the rest.
+  void drawAhead();
   std::optional<db::Employee> employeeOf(const QString& id) const;
   QDateTime stampOn(const QTime& time) const;
   QString dayLabel(int page) const;
@@ -152,6 +161,10 @@ class AttendanceScreen : public Screen {
   PageTurn* turn_ = nullptr;
   QListView* list_ = nullptr;
   WatchedListModel<AttendanceDayRow>* model_ = nullptr;
+  AttendanceRowDelegate* delegate_ = nullptr;
+  QTimer* ahead_ = nullptr;
+  bool aheadWanted_ = false;
+  static constexpr int kAheadBudgetMs = 4;
   QVariantAnimation* anim_ = nullptr;
   QPushButton* fab_ = nullptr;
 };
