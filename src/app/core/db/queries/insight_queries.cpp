@@ -318,10 +318,10 @@ bool rankedBefore(const ViewItem& x, const ViewItem& y, const QString& rank) {
 }
 
 // The counted-sale rule (countedRule) for the lines of a countable read, one line at a
-// time: each entry and counter sale is looked up once and its verdict kept. The lines of
-// one sale lie side by side in the window index, so most lines reuse the last verdict,
-// and the hidden khatas are read once into a set rather than probed in the database for
-// every line. Inside one read transaction it gives what countedRule gives.
+// time: the lines of one sale lie side by side in the window index, so the last entry's
+// and the last counter sale's verdicts are kept and each sale is looked up once, and the
+// hidden khatas are read once into a set rather than probed in the database for every
+// line. Inside one read transaction it gives what countedRule gives.
 class CountedSaleCheck {
  public:
   explicit CountedSaleCheck(sqlite::Connection& c)
@@ -348,23 +348,17 @@ class CountedSaleCheck {
 
  private:
   struct Memo {
-    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> seen;
     std::string last;
     bool lastOk = false, any = false;
   };
   template <typename Passes>
   static bool verdict(std::string_view id, Memo& m, Passes passes, sqlite::Statement& look) {
     if (m.any && id == m.last) return m.lastOk;
-    bool ok;
-    if (const auto it = m.seen.find(id); it != m.seen.end()) ok = it->second;
-    else {
-      sqlite3_bind_text(look.handle(), 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
-      ok = false;
-      if (look.step()) {
-        ok = passes(look);
-        look.reset();
-      }
-      m.seen.emplace(std::string(id), ok);
+    sqlite3_bind_text(look.handle(), 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
+    bool ok = false;
+    if (look.step()) {
+      ok = passes(look);
+      look.reset();
     }
     m.last.assign(id);
     m.lastOk = ok;
