@@ -1,7 +1,7 @@
 // The insight screens over a small business: the owner rule, the parts chosen on the
 // customize screens and read back by the profit and worth screens, the profit of a
 // month with its expenses and the month before, the worth's growth line following a
-// record moved between past days, and how the screens look.
+// record moved between past days and one of today, and how the screens look.
 #include "wallets/wallet_fixture.h"
 
 #include <QCheckBox>
@@ -192,6 +192,11 @@ TEST_F(InsightScreensTest, TheGrowthLineFollowsARecordMovedBetweenPastDays) {
   EXPECT_TRUE(w->backToToday()->isVisibleTo(w.get()));
   w->chooseDay(today());
   EXPECT_TRUE(w->isToday());
+  // A record of today alone: the past days stay as they were, today's point follows the
+  // day's own worth.
+  repo().addManual("u1", 5'000, "biz", "in", std::nullopt, QDateTime(today(), QTime(0, 5)), "wa");
+  const QList<qint64> later{0, 0, 0, 0, 100'000, 100'000, 105'000};
+  ASSERT_TRUE(waitFor(w.get(), [&] { return series() == later && w->total() == 105'000; })) << series().size();
 }
 
 TEST_F(InsightScreensTest, HubFiguresAndRows) {

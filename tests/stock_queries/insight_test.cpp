@@ -161,25 +161,43 @@ TEST_F(Sales, TopProductsGroupFreeTextByName) {
 }
 
 // The screen's one-pass view gives what the separate reads give, for windows that
-// overlap, touch or lie apart, every rank, a short row limit and a folder narrowing.
+// overlap, touch or lie apart, every rank, a short row limit and a folder narrowing,
+// over lines whose entry or counter sale passes or fails the counted-sale check in
+// every way (trashed, not a sale, missing, on a hidden khata, on a khata whose hiding
+// group or membership is trashed, a return), lines with both or neither, and trashed
+// lines.
 TEST_F(Sales, TheOnePassViewMatchesTheSeparateReads) {
   ins("products", {{"id", s("p1")}, {"business_id", s("b")}, {"name", s("Tea")}, {"folder_id", s("f")}});
   ins("products", {{"id", s("p2")}, {"business_id", s("b")}, {"name", s("Sugar")}, {"folder_id", s("f")}});
   ins("products", {{"id", s("p3")}, {"business_id", s("b")}, {"name", s("Rice")}});
+  ins("entries", {{"id", s("trashed")}, {"business_id", s("b")}, {"khata_id", s("k")}, {"type", s("gave")}, {"deleted_at", 5}});
+  ins("entries", {{"id", s("recv")}, {"business_id", s("b")}, {"khata_id", s("k")}, {"type", s("received")}});
+  ins("entries", {{"id", s("left")}, {"business_id", s("b")}, {"khata_id", s("lk")}, {"type", s("gave")}});
+  ins("khata_group_members", {{"id", s("gm2")}, {"business_id", s("b")}, {"group_id", s("g")}, {"khata_id", s("lk")}, {"deleted_at", 5}});
+  ins("entries", {{"id", s("unhid")}, {"business_id", s("b")}, {"khata_id", s("uk")}, {"type", s("gave")}});
+  ins("khata_groups", {{"id", s("g2")}, {"business_id", s("b")}, {"hidden", 1}, {"deleted_at", 5}});
+  ins("khata_group_members", {{"id", s("gm3")}, {"business_id", s("b")}, {"group_id", s("g2")}, {"khata_id", s("uk")}});
+  ins("counter_sales", {{"id", s("csgone")}, {"business_id", s("b")}, {"kind", s("sale")}, {"deleted_at", 5}});
+  ins("counter_sales", {{"id", s("csnull")}, {"business_id", s("b")}});
   const char* products[] = {"p1", "p2", "p3", nullptr, nullptr};
   const char* names[] = {"Tea", "Sugar", "Rice", "Tea", "Chai \u0645"};
-  const char* entries[] = {"gave", "gave", "hid"};
+  const char* entries[] = {"gave", "gave", "hid", "trashed", "recv", "nowhere", "left", "unhid"};
+  const char* counters[] = {"cs", "cs", "ret", "csgone", "csnull", "nowhere"};
   std::mt19937 rnd(7);
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 600; ++i) {
     const int item = int(rnd() % 5);
     const QDate d = day.addDays(-int(rnd() % 420));
-    const bool counter = rnd() % 4 == 0;
+    const int with = int(rnd() % 8);  // 0 to 4: an entry; 5, 6: a counter sale; 7: both
+    const bool neither = rnd() % 40 == 0;
     const qint64 amount = 100 + qint64(rnd() % 5000);
     const std::optional<qint64> cost = rnd() % 3 == 0 ? std::nullopt : std::optional<qint64>(amount / 2);
     const QByteArray id = QByteArray("l") + QByteArray::number(i);
-    line(id.constData(), counter ? std::nullopt : std::optional<const char*>(entries[rnd() % 3]),
-         counter ? std::optional<const char*>(rnd() % 5 ? "cs" : "ret") : std::nullopt, at(d, QTime(int(rnd() % 24), 30)), amount, cost,
+    const char* entry = entries[rnd() % std::size(entries)];
+    const char* counter = counters[rnd() % std::size(counters)];
+    line(id.constData(), neither || with == 5 || with == 6 ? std::nullopt : std::optional<const char*>(entry),
+         neither || with < 5 ? std::nullopt : std::optional<const char*>(counter), at(d, QTime(int(rnd() % 24), 30)), amount, cost,
          products[item], names[item], double(1 + rnd() % 4));
+    if (rnd() % 30 == 0) db->connection().run(s("UPDATE sale_items SET deleted_at = 7 WHERE id = ?"), s(id.constData()));
   }
   InsightQueries iq(*db);
   struct Case {

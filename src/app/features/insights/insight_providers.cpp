@@ -404,25 +404,32 @@ const Family<AsyncCell<QList<WorthPoint>>, QString> worthSeriesProvider{
       memo.resetIfStale(worthStaleKey(biz, today, enabled, loans->lines.size(), staffLines.size(), changes));
 
       // Only the days the memo does not hold are read, all in one snapshot, off the UI thread.
+      // Today's worth is the one the day's worth provider reads (the worth screen, the hub
+      // and zakat watch it already): taken from there rather than read a second time.
       QList<QDate> missing;
       QHash<QDate, qint64> known;  // taken now: another line may empty the memo before the read ends
+      bool wantsToday = false;
       for (const QDate& d : days) {
         const std::optional<qint64> v = d < today ? memo.take(PastWorthMemo::keyOf(biz, d)) : std::nullopt;
         if (v) known.insert(d, *v);
+        else if (d == today) wantsToday = true;
         else missing << d;
       }
       auto cell = std::make_shared<AsyncCell<QList<WorthPoint>>>();
       AsyncCell<QList<WorthPoint>>* raw = cell.get();
-      auto watch = ref.watch(dbProvider).watchInBackground<DaySnapshots>([biz, missing, today](sqlite::Connection& c) {
-        DaySnapshots out;
-        const QList<WorthMoney> money = WorthQueries::worthMoneyAsOfDays(c, biz, missing, today);
-        for (int i = 0; i < missing.size(); ++i) out.append({missing[i], money[i]});
-        return out;
-      });
-      watch->listen(ref.lifetime(), [raw, biz, days, today, enabled, staffLines, staffIds, known, book = *loans](const DaySnapshots& snaps) {
+      // What the points wait for: the read of the missing past days and today's worth.
+      struct Parts {
+        std::optional<DaySnapshots> past;
+        std::optional<WorthMoney> today;
+      };
+      auto parts = std::make_shared<Parts>();
+      if (!wantsToday) parts->today = WorthMoney{};
+      auto put = [raw, parts, biz, days, today, enabled, staffLines, staffIds, known, book = *loans] {
+        if (!parts->past || !parts->today) return;
         PastWorthMemo& m = PastWorthMemo::instance();
         QHash<QDate, WorthMoney> byDay;
-        for (const auto& [d, money] : snaps) byDay.insert(d, money);
+        for (const auto& [d, money] : *parts->past) byDay.insert(d, money);
+        byDay.insert(today, *parts->today);
         QList<WorthPoint> points;
         for (const QDate& d : days) {
           const QString key = PastWorthMemo::keyOf(biz, d);
@@ -441,8 +448,31 @@ const Family<AsyncCell<QList<WorthPoint>>, QString> worthSeriesProvider{
           points << WorthPoint{d, worth};
         }
         raw->setData(points);
-      });
-      ref.onDispose([watch] {});
+      };
+      if (missing.isEmpty()) parts->past = DaySnapshots{};
+      else {
+        auto watch = ref.watch(dbProvider).watchInBackground<DaySnapshots>([biz, missing, today](sqlite::Connection& c) {
+          DaySnapshots out;
+          const QList<WorthMoney> money = WorthQueries::worthMoneyAsOfDays(c, biz, missing, today);
+          for (int i = 0; i < missing.size(); ++i) out.append({missing[i], money[i]});
+          return out;
+        });
+        watch->listen(ref.lifetime(), [parts, put](const DaySnapshots& snaps) {
+          parts->past = snaps;
+          put();
+        });
+        ref.onDispose([watch] {});
+      }
+      if (wantsToday)
+        ref.container().listen(
+            worthMoneyProvider(InsightRange(today, QStringLiteral("worth"), today)), ref.lifetime(),
+            [parts, put](AsyncCell<WorthMoney>& money) {
+              if (!money.value().hasValue()) return;
+              parts->today = money.value().value();
+              put();
+            },
+            true);
+      else put();
       return cell;
     }};
 
