@@ -21,6 +21,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -309,6 +310,113 @@ TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {
     if (c.place == P::below) EXPECT_GT(sectionY, listY) << "products first: the folders under them";
     else EXPECT_LT(sectionY, listY) << "folders above the products";
   }
+}
+
+// Ad slots in the list of cards: one after every ninth product, counted from the first
+// product of a merged list; none in the grid, the table or while selecting. A tap on a
+// card opens its own product whatever slots stand before it, a tap on a slot nothing.
+TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
+  Shop shop({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+  auto& prefs = shop.container->read(userPrefsProvider);
+  prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  QWidget pages;
+  auto* stack = new NavStack(&pages);
+  stack->pushPage(new QWidget(stack), QStringLiteral("base"));
+  AppRouter::instance().setView(stack);
+  const auto unset = qScopeGuard([] { AppRouter::instance().setView(nullptr); });
+  const auto id = [](int i) { return QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0')); };
+  const auto expected = [&](int products, QList<int> adsAt, QStringList lead = {}) {
+    QStringList out = lead;
+    for (int i = 0; i < products; ++i) out << QStringLiteral("product:") + id(i);
+    for (int at : adsAt) out.insert(lead.size() + at, QStringLiteral("ad"));
+    return out;
+  };
+  struct Case {
+    int products;
+    const char* view;
+    int width;
+    bool folders;  // two folders, the order "Together"
+    QList<int> adsAt;  // counted from the first product
+  };
+  const Case cases[] = {
+      {9, "list", 390, false, {}},         {10, "list", 390, false, {9}},   {20, "list", 390, false, {9, 19}},
+      {20, "grid", 390, false, {}},        {20, "list", 1280, false, {}},   {9, "list", 390, true, {}},
+      {10, "list", 390, true, {9}},        {20, "grid", 390, true, {}},
+  };
+  int made = 0;
+  bool foldersMade = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.products << " " << c.view << " " << c.width << (c.folders ? " with folders" : ""));
+    for (; made < c.products; ++made) shop.product(id(made), QStringLiteral("Item %1").arg(made, 2, 10, QLatin1Char('0')), 1, 100);
+    while (made > c.products) {
+      --made;
+      shop.db->connection().run(QStringLiteral("DELETE FROM products WHERE id = ?"), id(made));
+      shop.db->announce({QStringLiteral("products")});
+    }
+    if (c.folders && !foldersMade) {
+      shop.folder(QStringLiteral("fa"), QStringLiteral("Aprons"));
+      shop.folder(QStringLiteral("fb"), QStringLiteral("Bowls"));
+      foldersMade = true;
+    }
+    prefs.set(productsOrderKey(QStringLiteral("biz")), c.folders ? QStringLiteral("mixed") : QStringLiteral("folders"));
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(c.view));
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(c.width, 844);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_EQ(board.model()->rowCount(), c.products);
+    const QStringList lead = c.folders ? QStringList{"folder:fa", "folder:fb"} : QStringList{};
+    if (c.folders && QString::fromLatin1(c.view) == "list") ASSERT_EQ(board.folderPlace(), BoardFolderPlace::merged);
+    const QStringList entries = board.listEntries();
+    EXPECT_EQ(entries, expected(c.products, c.adsAt, lead));
+    if (c.adsAt.isEmpty()) continue;
+
+    QListView* list = board.list();
+    const auto rectOf = [&](int entry) { return list->visualRect(list->model()->index(entry, 0)); };
+    const int firstAd = lead.size() + c.adsAt.first();
+    // The house banner has loaded: the slot is the compact banner's height with the gap.
+    EXPECT_EQ(rectOf(firstAd).height(), 50 + 8);
+    list->scrollTo(list->model()->index(firstAd, 0), QAbstractItemView::PositionAtCenter);
+    EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_ad_slot_%1%2").arg(c.products).arg(c.folders ? "_merged" : "")).isEmpty());
+    // The card after the slot is the tenth product.
+    const QString before = AppRouter::instance().currentLocation();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), before) << "an ad slot opens nothing";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd + 1).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/" + id(9));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd - 1).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/" + id(8));
+
+    // While selecting the slots go, and a tap selects the product drawn there.
+    board.enterSelect();
+    board.renderNow();
+    EXPECT_EQ(board.listEntries(), expected(c.products, {}, lead));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(lead.size() + 9).center());
+    EXPECT_EQ(board.selectedProducts(), QSet<QString>{id(9)});
+    board.exitSelect();
+    board.renderNow();
+    EXPECT_EQ(board.listEntries(), entries) << "the slots come back after selecting";
+  }
+}
+
+// With ads off, as in this build, the list holds the products one to one.
+TEST(ProductsBoard, WithAdsOffTheListHoldsTheProductsAlone) {
+  Shop shop;
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  QStringList expected;
+  for (int i = 0; i < 20; ++i) {
+    const QString id = QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
+    shop.product(id, QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1, 100);
+    expected << QStringLiteral("product:") + id;
+  }
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  EXPECT_EQ(board.listEntries(), expected);
+  EXPECT_EQ(board.list()->model(), board.model()) << "the view reads the products' own model";
 }
 
 TEST(ProductsBoard, TheCrumbsClimbBackUpTheTree) {

@@ -21,6 +21,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -55,6 +56,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
+#include "features/learn/in_feed_ads.h"
 #include "features/products/product_board_logic.h"
 #include "features/products/product_board_scan.h"
 #include "features/products/product_bulk.h"
@@ -505,9 +507,28 @@ void ProductsScreen::buildUi() {
   connect(mergedModel_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
   connect(mergedModel_, &QAbstractItemModel::modelReset, this, shapeChanged);
   merged_.folders = folderModel_;
+  // The list of cards with ads on: an ad slot after every nine products, the folders of
+  // a merged list ahead of them.
+  adSlots_ = new ProductAdSlotsModel(model_, this);
+  mergedAdModel_ = new QConcatenateTablesProxyModel(this);
+  mergedAdModel_->addSourceModel(folderModel_);
+  mergedAdModel_->addSourceModel(adSlots_);
+  for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(adSlots_), static_cast<QAbstractItemModel*>(mergedAdModel_)}) {
+    connect(m, &QAbstractItemModel::rowsInserted, this, shapeChanged);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+    connect(m, &QAbstractItemModel::modelReset, this, shapeChanged);
+  }
+  ads_ = new InFeedAdSource(*container_, this);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   delegate_->setMerged(&merged_);
+  delegate_->setAdSlots(adSlots_, ads_);
   list_->setItemDelegate(delegate_);
+  // A banner that comes or goes changes the height of the ad slots.
+  connect(ads_, &InFeedAdSource::changed, this, [this] {
+    list_->doItemsLayout();
+    list_->viewport()->update();
+  });
+  container_->listen(showAdsProvider, this, [this](bool&) { scheduleRender(); });
   // A long press on the desktop is the right click (or the context-menu key).
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -1471,7 +1492,11 @@ void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
 void ProductsScreen::placeFolders(BoardFolderPlace place) {
   folderPlace_ = place;
   const bool merged = place == BoardFolderPlace::merged;
-  QAbstractItemModel* wanted = merged ? static_cast<QAbstractItemModel*>(mergedModel_) : model_;
+  // Ad slots stand among the cards of the list only, never while selecting.
+  const bool ads = !look_.grid && !look_.table && !selecting_ && container_ && container_->read(showAdsProvider);
+  adSlots_->setAdsOn(ads);
+  QAbstractItemModel* wanted = ads ? (merged ? static_cast<QAbstractItemModel*>(mergedAdModel_) : adSlots_)
+                                   : (merged ? static_cast<QAbstractItemModel*>(mergedModel_) : model_);
   if (list_->model() != wanted) {
     // The view makes a new selection model for the new model; the old one goes.
     QItemSelectionModel* old = list_->selectionModel();
@@ -1480,8 +1505,8 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
     rowsMoved_ = false;
     layoutSig_.clear();
   }
-  // Merged rows are of two heights; the products alone are all alike.
-  list_->setUniformItemSizes(!(merged && !look_.grid));
+  // Merged rows and ad slots have heights of their own; the products alone are all alike.
+  list_->setUniformItemSizes(!(merged && !look_.grid) && !ads);
   // Products first: the folder section below the list (or the table), else above it.
   auto* col = static_cast<QVBoxLayout*>(layout());
   const bool below = place == BoardFolderPlace::below;
@@ -1492,19 +1517,22 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
 }
 
 std::pair<QString, QString> ProductsScreen::entryAt(const QModelIndex& idx) const {
-  if (!idx.isValid()) return {};
-  const int lead = delegate_->leadingFolders(idx);
-  if (idx.row() < lead) return {folderModel_->rowAt(idx.row()).id(), QString()};
-  const int row = idx.row() - lead;
-  if (row >= model_->rowCount()) return {};
-  return {QString(), model_->rowAt(row).id()};
+  const BoardEntry entry = delegate_->entryOf(idx);
+  if (entry.kind == BoardEntry::Kind::folder) return {folderModel_->rowAt(entry.row).id(), QString()};
+  if (entry.kind == BoardEntry::Kind::product) return {QString(), model_->rowAt(entry.row).id()};
+  return {};  // an ad slot opens nothing
 }
 
 QStringList ProductsScreen::listEntries() const {
   QStringList out;
   const QAbstractItemModel* m = list_->model();
   for (int i = 0; i < m->rowCount(); ++i) {
-    const auto [folderId, productId] = entryAt(m->index(i, 0));
+    const QModelIndex idx = m->index(i, 0);
+    if (delegate_->entryOf(idx).kind == BoardEntry::Kind::ad) {
+      out << QStringLiteral("ad");
+      continue;
+    }
+    const auto [folderId, productId] = entryAt(idx);
     out << (folderId.isEmpty() ? QStringLiteral("product:") + productId : QStringLiteral("folder:") + folderId);
   }
   return out;

@@ -39,6 +39,7 @@ class ActiveFilterChips;
 class AppDb;
 class AutoText;
 class FolderRepo;
+class InFeedAdSource;
 class ProductFolderSection;
 class ProductFolderConvertBanner;
 struct FolderSuggestion;
@@ -94,8 +95,8 @@ class ProductsScreen : public Screen {
   bool searchOpen() const { return searchOpen_; }
   // Where the level's folders stand against the products, as last drawn.
   BoardFolderPlace folderPlace() const { return folderPlace_; }
-  // The folder or product entries the list draws, in order ("folder:" or "product:"
-  // and the id): the merged list holds both.
+  // The entries the list draws, in order ("folder:" or "product:" and the id, "ad" for
+  // an ad slot): the merged list holds folders and products.
   QStringList listEntries() const;
   // Whether the tools row's Alerts tool carries its dot.
   bool alertsDot() const;
@@ -259,6 +260,9 @@ class ProductsScreen : public Screen {
   ProductBoardModel* model_ = nullptr;
   BoardFolderModel* folderModel_ = nullptr;  // the merged list's folders; empty otherwise
   QConcatenateTablesProxyModel* mergedModel_ = nullptr;
+  ProductAdSlotsModel* adSlots_ = nullptr;              // the products with their ad slots
+  QConcatenateTablesProxyModel* mergedAdModel_ = nullptr;  // the folders, then those
+  InFeedAdSource* ads_ = nullptr;
   BoardMergedFolders merged_;
   BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
