@@ -2,7 +2,10 @@
 // user may not see, the user's layout, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -11,6 +14,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
 #include "core/util/async.h"
@@ -51,6 +55,56 @@ TEST(ProductForm, NewProductNeedsANameThenSavesOnce) {
   EXPECT_EQ(soap->buyRatePaisa(), 9000);
   EXPECT_EQ(soap->unit(), "piece");
   EXPECT_EQ(soap->lowStockThreshold(), std::nullopt) << "an alert that is no number is no threshold";
+}
+
+// The open confirm dialog, or null.
+QDialog* openConfirm() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) return d;
+  return nullptr;
+}
+
+// A barcode another product holds is put to the user: "Cancel" saves nothing and the
+// form can save again, "Save" keeps the code. A product's own code never asks.
+TEST(ProductForm, ABarcodeAnotherProductHoldsIsKeptOnlyWhenAsked) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET barcode = '8901' WHERE id = 'p1'"));
+  {
+    ProductFormArgs edit;
+    edit.id = QStringLiteral("p1");
+    ProductFormScreen own(*shop.container, edit);
+    own.resize(390, 844);
+    own.show();
+    Shop::settle();
+    own.renderNow();
+    ASSERT_EQ(own.barcodeField()->text(), "8901");
+    own.saleRateField()->setText(QStringLiteral("1600"));
+    EXPECT_TRUE(own.save()) << "its own code asks nothing";
+    EXPECT_FALSE(openConfirm());
+  }
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  form.nameField()->setText(QStringLiteral("Soap"));
+  form.barcodeField()->setText(QStringLiteral(" 8901 "));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "cancelled");
+    EXPECT_FALSE(form.save()) << "the save waits for the answer";
+    Shop::settle();
+    QDialog* asked = openConfirm();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->findChild<AutoText*>(QStringLiteral("confirmTitle"))->text(), "Barcode");
+    EXPECT_EQ(asked->findChild<AutoText*>(QStringLiteral("confirmMessage"))->text(), "Kettle already has this barcode. You can still keep it.");
+    EXPECT_EQ(asked->findChild<QPushButton*>(QStringLiteral("confirmYes"))->text(), "Save");
+    asked->findChild<QPushButton*>(keep ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+    Shop::settle();
+    const auto soap = productNamed(shop, QStringLiteral("Soap"));
+    EXPECT_EQ(soap.has_value(), keep);
+    if (soap) EXPECT_EQ(soap->barcode(), "8901");
+  }
 }
 
 TEST(ProductForm, OnlyTypingCountsAsUnsaved) {

@@ -353,7 +353,7 @@ void ProductFormScreen::load(const QString& id, bool copy) {
   }
 }
 
-bool ProductFormScreen::save() {
+bool ProductFormScreen::save(bool barcodeKept) {
   AppDb* d = db();
   if (!d || !biz_ || saving_ || !container_) return false;
   if (!perm(isEdit() ? QStringLiteral("edit_product") : QStringLiteral("add_product"))) return false;
@@ -397,6 +397,15 @@ bool ProductFormScreen::save() {
     showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
     scheduleRender();
     return false;
+  }
+  // The barcode: a code held by a live variant (its own product's included) or another
+  // live product is kept only when the user says so.
+  if (const std::optional<QString> code = pfTrimmed(barcode_->text()); code && !barcodeKept) {
+    const std::optional<BarcodeConflict> holder = VariantRepo(*d).barcodeConflict(business, *code, args_.id);
+    if (holder) {
+      spawn(confirmBarcode(holder->name), this, QStringLiteral("form barcode"));
+      return false;
+    }
   }
   syncExtraValues();
   const QString extraJson = encodeProductExtras(extras_);
@@ -521,6 +530,16 @@ void ProductFormScreen::makeBarcode() {
   const std::optional<QString> code =
       hooks.generateUniqueEan13([&variants, business, except](const QString& c) { return !variants.barcodeConflict(business, c, except); });
   if (code) barcode_->setText(*code);
+}
+
+QCoro::Task<> ProductFormScreen::confirmBarcode(QString holder) {
+  QPointer<ProductFormScreen> self(this);
+  const QString message = pfText("formBarcodeDupe", "{x} already has this barcode. You can still keep it.").replace(QStringLiteral("{x}"), holder);
+  const bool keep = co_await confirmDialog(this, message, QStringLiteral("Barcode"), currentStrings()[Txt::save]);
+  if (!self) co_return;
+  saving_ = false;
+  if (keep) save(true);
+  else scheduleRender();
 }
 
 QCoro::Task<> ProductFormScreen::scanBarcode() {
