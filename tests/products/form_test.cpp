@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
@@ -12,6 +14,7 @@
 
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
 #include "core/text/auto_text.h"
@@ -19,6 +22,7 @@
 #include "db/tables/products.h"
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_form_settings.h"
 #include "features/products/product_hooks.h"
 #include "products/shop_fixture.h"
 
@@ -235,6 +239,77 @@ TEST(ProductForm, KeepInFolderGoesThroughThePicker) {
   ASSERT_TRUE(kettle);
   EXPECT_EQ(kettle->folderId(), std::nullopt);
   EXPECT_EQ(kettle->category(), std::nullopt);
+}
+
+// "Customize this page" from the form's bar: the create page lists the nine sections a
+// new product may have, the edit page twelve; a switch, a move and the reset each write
+// the whole layout under the mode's own key at once, and the form follows.
+TEST(ProductForm, TheCustomizePageWritesEveryChangeAtOnce) {
+  Shop shop;
+  auto& prefs = shop.container->read(userPrefsProvider);
+  QWidget pages;
+  pages.resize(390, 844);
+  auto* stack = new NavStack(&pages);
+  stack->resize(390, 844);
+  auto* form = new ProductFormScreen(*shop.container, {});
+  stack->pushPage(form, QStringLiteral("ProductFormScreen"));
+  pages.show();
+  Shop::settle();
+  form->renderNow();
+  auto* button = form->findChild<QPushButton*>(QStringLiteral("productFormCustomize"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->toolTip(), "Customize this page");
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  ProductFormCustomizePage* page = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (page = pages.findChild<ProductFormCustomizePage*>()) != nullptr; }));
+  page->renderNow();
+  const auto listedIds = [&] {
+    QStringList out;
+    for (const LayoutEntry& e : page->listed()) out << e.id;
+    return out;
+  };
+  EXPECT_EQ(listedIds(), (QStringList{"photos", "core", "unit", "description", "itemCode", "barcode", "variations", "showcase", "moreInfo"}));
+  EXPECT_EQ(page->list()->count(), 9);
+  EXPECT_FALSE(test::savePng(&pages, QStringLiteral("product_form_customize_create")).isEmpty());
+  EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("pfSec_core"))) << "Basics has a lock, no switch";
+  EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("pfSecLock")));
+
+  // The unit's switch: written under the create key, and the form hides the unit box.
+  page->findChild<QCheckBox*>(QStringLiteral("pfSec_unit"))->click();
+  Shop::settle();
+  const ProductFormLayout stored = parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true);
+  ASSERT_EQ(stored.size(), 14);
+  EXPECT_FALSE(std::find_if(stored.begin(), stored.end(), [](const LayoutEntry& e) { return e.id == u"unit"; })->on);
+  EXPECT_EQ(prefs.get(productFormLayoutKey(QStringLiteral("biz"))), std::nullopt) << "the edit form's layout is left alone";
+  form->renderNow();
+  EXPECT_FALSE(form->unitField()->isVisibleTo(form));
+  EXPECT_EQ(form->layout(), stored);
+
+  // The last listed row moved to the top stands before the first listed entry.
+  page->reorder(8, 0);
+  page->renderNow();
+  EXPECT_EQ(listedIds().first(), "moreInfo");
+  EXPECT_EQ(parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true).first().id, "moreInfo");
+
+  // The reset writes all fourteen entries, the allowed ones on.
+  page->findChild<QPushButton*>(QStringLiteral("pfCustomizeReset"))->click();
+  Shop::settle();
+  EXPECT_EQ(page->rows(), defaultProductFormCreateLayout());
+  EXPECT_EQ(parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true), defaultProductFormCreateLayout());
+  page->renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows' widgets go
+  EXPECT_TRUE(page->findChild<QCheckBox*>(QStringLiteral("pfSec_unit"))->isChecked());
+
+  // The edit form's page lists twelve sections and writes under the edit key.
+  ProductFormCustomizePage editPage(*shop.container, QStringLiteral("biz"), defaultProductFormLayout(), false);
+  editPage.renderNow();
+  EXPECT_EQ(editPage.list()->count(), 12);
+  editPage.setOn(QStringLiteral("core"), false);
+  editPage.setOn(QStringLiteral("stock"), false);
+  const ProductFormLayout edited = parseProductFormLayout(prefs.get(productFormLayoutKey(QStringLiteral("biz"))));
+  ASSERT_EQ(edited.size(), 14);
+  for (const LayoutEntry& e : edited) EXPECT_EQ(e.on, e.id != u"stock") << e.id.toStdString() << ": core never goes off";
 }
 
 TEST(ProductForm, FollowsTheUsersLayout) {

@@ -138,6 +138,15 @@ void ProductFormScreen::buildUi() {
   QWidget* bar = pageBar.bar;
   pageBar.back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink)));
   title_ = pageBar.title;
+  // "Customize this page": the sections of this mode of the form, for this business.
+  customizeBtn_ = new QPushButton(bar);
+  customizeBtn_->setObjectName(QStringLiteral("productFormCustomize"));
+  customizeBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  customizeBtn_->setFixedSize(40, 40);
+  connect(customizeBtn_, &QPushButton::clicked, this, [this] {
+    if (container_ && biz_) spawn(openProductFormCustomize(this, *container_, *biz_, layout_, !isEdit()), this, QStringLiteral("form customize"));
+  });
+  pageBar.row->addWidget(customizeBtn_);
   root->addWidget(bar);
 
   locked_ = new QLabel(this);
@@ -857,6 +866,9 @@ void ProductFormScreen::render() {
   findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
   renderPhotos();
   showcaseBox_->setText(s[Txt::prShowToCustomers]);
+  customizeBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink)));
+  customizeBtn_->setToolTip(pfText("formCustomize", "Customize this page"));
+  customizeBtn_->setEnabled(biz_.has_value());
   nameErrorLabel_->setText(nameError_);
   nameErrorLabel_->setVisible(!nameError_.isEmpty());
   QPalette ep = nameErrorLabel_->palette();

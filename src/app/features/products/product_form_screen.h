@@ -152,6 +152,7 @@ class ProductFormScreen : public Screen {
   QPushButton* addFieldBtn_ = nullptr;
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
+  QPushButton* customizeBtn_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
   QLabel* locked_ = nullptr;
   QWidget* form_ = nullptr;
