@@ -312,6 +312,44 @@ TEST(ProductForm, TheCustomizePageWritesEveryChangeAtOnce) {
   for (const LayoutEntry& e : edited) EXPECT_EQ(e.on, e.id != u"stock") << e.id.toStdString() << ": core never goes off";
 }
 
+// The boxes' labels: the rates say their unit while the unit section shows; the basics,
+// the stock and the showcase carry headings; a new product has no stock section.
+TEST(ProductForm, TheSectionsNameTheirBoxes) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  const auto text = [](QWidget& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.unitField()->setText(QStringLiteral("kg"));
+  form.renderNow();
+  EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate (per kg)");
+  EXPECT_EQ(text(form, "cap_pfBuyRate"), "Buy rate (per kg)");
+  EXPECT_EQ(text(form, "cap_pfUnit"), "Unit");
+  EXPECT_EQ(text(form, "pfHead_core"), "Basics");
+  EXPECT_EQ(text(form, "pfHead_showcase"), "Showcase");
+  EXPECT_EQ(text(form, "pfShowcaseTitle"), "Show to customers");
+  EXPECT_EQ(text(form, "pfShowcaseSub"), "Customers can see this product in your shop");
+  EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("pfShowcaseSwitch")));
+  EXPECT_TRUE(form.buyRateField()->isVisibleTo(&form)) << "the owner may see buying rates";
+  EXPECT_FALSE(form.alertField()->isVisibleTo(&form)) << "a new product has no stock section";
+  shop.container->read(userPrefsProvider).set(productFormCreateLayoutKey(QStringLiteral("biz")), QStringLiteral(R"([{"id":"unit","on":false}])"));
+  Shop::settle();
+  form.renderNow();
+  EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate") << "no unit section, no unit in the label";
+
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  edit.resize(390, 844);
+  edit.show();
+  Shop::settle();
+  edit.renderNow();
+  EXPECT_TRUE(edit.alertField()->isVisibleTo(&edit));
+  EXPECT_EQ(text(edit, "cap_pfAlert"), "Stock alert at");
+  EXPECT_EQ(text(edit, "pfHead_stock"), "Stock");
+  EXPECT_EQ(text(edit, "cap_pfSaleRate"), "Sale rate (per piece)");
+}
+
 TEST(ProductForm, FollowsTheUsersLayout) {
   Shop shop;
   shop.container->read(userPrefsProvider)

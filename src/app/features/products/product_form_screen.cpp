@@ -199,10 +199,29 @@ void ProductFormScreen::buildUi() {
   nameErrorLabel_ = new QLabel(sections_.value(QStringLiteral("core")));
   nameErrorLabel_->setObjectName(QStringLiteral("pfNameError"));
   sections_.value(QStringLiteral("core"))->layout()->addWidget(nameErrorLabel_);
-  field(QStringLiteral("core"), QStringLiteral("pfSaleRate"), saleRate_);
-  field(QStringLiteral("kharid"), QStringLiteral("pfBuyRate"), buyRate_);
+  // The rates share one row of the basics: the buying rate (for those who may see it)
+  // on the left, the sale rate on the right, alone across the row otherwise.
+  field(QStringLiteral("rateBuy"), QStringLiteral("pfBuyRate"), buyRate_);
+  field(QStringLiteral("rateSale"), QStringLiteral("pfSaleRate"), saleRate_);
+  {
+    QWidget* core = sections_.value(QStringLiteral("core"));
+    auto* rates = new QWidget(core);
+    rates->setObjectName(QStringLiteral("pfRates"));
+    auto* rl = new QHBoxLayout(rates);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(10);
+    buyBox_ = sections_.take(QStringLiteral("rateBuy"));
+    QWidget* saleBox = sections_.take(QStringLiteral("rateSale"));
+    buyBox_->setParent(rates);
+    saleBox->setParent(rates);
+    rl->addWidget(buyBox_, 1);
+    rl->addWidget(saleBox, 1);
+    core->layout()->addWidget(rates);
+  }
   field(QStringLiteral("unit"), QStringLiteral("pfUnit"), unit_);
   unit_->setText(QStringLiteral("piece"));
+  // The rates' labels name the unit.
+  connect(unit_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   {
     QAction* pickUnitAction =
         unit_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 20, sky().muted)), QLineEdit::TrailingPosition);
@@ -210,6 +229,13 @@ void ProductFormScreen::buildUi() {
     connect(pickUnitAction, &QAction::triggered, this, [this] { spawn(pickUnit(), this, QStringLiteral("form unit")); });
   }
   field(QStringLiteral("stock"), QStringLiteral("pfAlert"), alert_);
+  // The headings of the basics and the stock.
+  for (const char* id : {"core", "stock"}) {
+    QWidget* box = sections_.value(QString::fromLatin1(id));
+    auto* head = pfCaption(box);
+    head->setObjectName(QStringLiteral("pfHead_") + QString::fromLatin1(id));
+    static_cast<QVBoxLayout*>(box->layout())->insertWidget(0, head);
+  }
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
   field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
@@ -320,10 +346,36 @@ void ProductFormScreen::buildUi() {
   showcaseBox->setObjectName(QStringLiteral("pfSection_showcase"));
   auto* sl = new QVBoxLayout(showcaseBox);
   sl->setContentsMargins(0, 0, 0, 0);
-  showcaseBox_ = new QCheckBox(showcaseBox);
-  showcaseBox_->setObjectName(QStringLiteral("pfShowcase"));
+  {
+    auto* head = pfCaption(showcaseBox);
+    head->setObjectName(QStringLiteral("pfHead_showcase"));
+    sl->addWidget(head);
+  }
+  // The switch tile: the storefront mark, the title over its line, the switch.
+  auto* tile = new QWidget(showcaseBox);
+  tile->setObjectName(QStringLiteral("pfShowcaseTile"));
+  auto* tl = new QHBoxLayout(tile);
+  tl->setContentsMargins(12, 8, 12, 8);
+  tl->setSpacing(12);
+  showcaseMark_ = new QLabel(tile);
+  tl->addWidget(showcaseMark_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  showcaseTitle_ = new QLabel(tile);
+  showcaseTitle_->setObjectName(QStringLiteral("pfShowcaseTitle"));
+  showcaseTitle_->setFont(fontPx(14, 700));
+  showcaseSub_ = new QLabel(tile);
+  showcaseSub_->setObjectName(QStringLiteral("pfShowcaseSub"));
+  showcaseSub_->setFont(fontPx(12));
+  showcaseSub_->setWordWrap(true);
+  texts->addWidget(showcaseTitle_);
+  texts->addWidget(showcaseSub_);
+  tl->addLayout(texts, 1);
+  showcaseBox_ = new QCheckBox(tile);
+  showcaseBox_->setObjectName(QStringLiteral("pfShowcaseSwitch"));
   connect(showcaseBox_, &QCheckBox::toggled, this, [this](bool on) { showcase_ = on; });
-  sl->addWidget(showcaseBox_);
+  tl->addWidget(showcaseBox_);
+  sl->addWidget(tile);
   sections_.insert(QStringLiteral("showcase"), showcaseBox);
   connect(name_, &QLineEdit::textEdited, this, [this] {
     if (!nameError_.isEmpty()) {
@@ -826,10 +878,27 @@ void ProductFormScreen::render() {
   if (!allowed || !loaded_) return;
 
   findChild<QLabel*>(QStringLiteral("cap_pfName"))->setText(s[Txt::productName]);
-  findChild<QLabel*>(QStringLiteral("cap_pfSaleRate"))->setText(pfText("saleRate", "Sale rate"));
-  findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("kharidRate", "Buying rate"));
-  findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(s[Txt::unit]);
-  findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(s[Txt::lowStockAlertAt]);
+  {
+    // With the unit section on, the rates say what they are per: Sale rate (per kg).
+    const QString unitWord = unit_->text().trimmed().isEmpty() ? QStringLiteral("piece") : unit_->text().trimmed();
+    const QString per = sectionOn(QStringLiteral("unit")) ? QStringLiteral(" (per ") + unitWord + QLatin1Char(')') : QString();
+    const QString sale = pfText("saleRate", "");
+    findChild<QLabel*>(QStringLiteral("cap_pfSaleRate"))->setText((sale.isEmpty() ? s[Txt::price] : sale) + per);
+    findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("buyRateDefault", "Buy rate") + per);
+    buyBox_->setVisible(perm(QStringLiteral("view_buy_rate")));
+  }
+  findChild<QLabel*>(QStringLiteral("pfHead_core"))->setText(pfText("formBasics", "Basics"));
+  findChild<QLabel*>(QStringLiteral("pfHead_stock"))->setText(pfText("formStock", "Stock"));
+  findChild<QLabel*>(QStringLiteral("pfHead_showcase"))->setText(pfText("formShowcaseCard", "Showcase"));
+  for (const char* id : {"pfHead_core", "pfHead_stock", "pfHead_showcase"}) {
+    auto* head = findChild<QLabel*>(QString::fromLatin1(id));
+    QPalette hp = head->palette();
+    hp.setColor(QPalette::WindowText, sky().muted);
+    head->setPalette(hp);
+    head->setContentsMargins(0, 6, 0, 0);
+  }
+  findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(pfText("unitTile", "Unit"));
+  findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(pfText("stockAlertAt", "Stock alert at"));
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
   findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
   findChild<QLabel*>(QStringLiteral("cap_pfFolder"))->setText(pfText("formFolderKeep", "Keep in folder"));
@@ -844,7 +913,10 @@ void ProductFormScreen::render() {
     folderBtn_->setText(folderBoxText());
     folderBtn_->setEnabled(biz_.has_value());
   }
-  findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(pfText("barcodeOptional", "Barcode (optional)"));
+  {
+    const QString barcode = pfText("barcodeOptional", "");
+    findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(barcode.isEmpty() ? QStringLiteral("Barcode") : barcode);
+  }
   findChild<QLabel*>(QStringLiteral("cap_pfMore"))->setText(pfText("formMore", "More info"));
   makeNoBtn_->setText(pfText("pnoGenerate", "Make a number"));
   const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
@@ -865,7 +937,14 @@ void ProductFormScreen::render() {
     }
   findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
   renderPhotos();
-  showcaseBox_->setText(s[Txt::prShowToCustomers]);
+  showcaseTitle_->setText(s[Txt::prShowToCustomers]);
+  showcaseSub_->setText(s[Txt::customersCanSeeProduct]);
+  {
+    QPalette sp = showcaseSub_->palette();
+    sp.setColor(QPalette::WindowText, sky().muted);
+    showcaseSub_->setPalette(sp);
+    showcaseMark_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/storefront"), 22, sky().accent, devicePixelRatioF()));
+  }
   customizeBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink)));
   customizeBtn_->setToolTip(pfText("formCustomize", "Customize this page"));
   customizeBtn_->setEnabled(biz_.has_value());
@@ -884,20 +963,10 @@ void ProductFormScreen::render() {
   }
   for (const LayoutEntry& e : layout_) {
     QWidget* w = sections_.value(e.id);
+    // A new product has no stock section; "kharid" and the other empty ids draw nothing.
     if (e.id == u"stock" && !isEdit()) continue;
     if (!w || !e.on) continue;
-    if (e.id == u"kharid" && !perm(QStringLiteral("view_buy_rate"))) continue;
     body_->addWidget(w);
-    w->show();
-  }
-  if (!isEdit() && sections_.contains(QStringLiteral("stock"))) {
-    QWidget* w = sections_.value(QStringLiteral("stock"));
-    body_->addWidget(w);
-    w->show();
-  }
-  if (!isEdit() && perm(QStringLiteral("view_buy_rate")) && !sectionOn(QStringLiteral("kharid"))) {
-    QWidget* w = sections_.value(QStringLiteral("kharid"));
-    body_->insertWidget(body_->indexOf(sections_.value(QStringLiteral("core"))) + 1, w);
     w->show();
   }
   saveBtn_->setText(isEdit() ? s[Txt::save] : s[Txt::addProduct]);

@@ -153,6 +153,10 @@ class ProductFormScreen : public Screen {
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
   QPushButton* customizeBtn_ = nullptr;
+  QWidget* buyBox_ = nullptr;  // the buying rate's box in the basics' rates row
+  QLabel* showcaseMark_ = nullptr;
+  QLabel* showcaseTitle_ = nullptr;
+  QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
   QLabel* locked_ = nullptr;
   QWidget* form_ = nullptr;
