@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QImage>
 #include <QSet>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "core/stock/product_view_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/stored_image.h"
 #include "features/products/product_board_logic.h"
 #include "features/products/products_screen.h"
 #include "features/wallets/wallet_cards.h"
@@ -398,6 +400,62 @@ TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
     board.renderNow();
     EXPECT_EQ(board.listEntries(), entries) << "the slots come back after selecting";
   }
+}
+
+QCoro::Task<std::optional<QByteArray>> bytesLater(std::optional<QByteArray> b) { co_return b; }
+
+// A product with a photo shows it in its card, fetched once as a thumbnail through the
+// image seam; a product without one, or whose photo cannot be had, the placeholder.
+TEST(ProductsBoard, CardsShowTheirProductsPhotos) {
+  Shop shop;
+  QByteArray red;
+  {
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(QColor(220, 20, 20));
+    QBuffer buffer(&red);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+  }
+  QStringList asked;
+  ImageSourceSeam& seam = shop.container->read(imageSourceSeamProvider);
+  seam.peekImage = [](const QString&, bool) -> std::optional<QByteArray> { return std::nullopt; };
+  seam.thumbBytes = [&](QString ref) {
+    asked << ref;
+    return bytesLater(ref == u"biz/p/fan.png" ? std::optional<QByteArray>(red) : std::nullopt);
+  };
+  seam.imageBytes = [&](QString ref) { return bytesLater(std::nullopt); };
+  shop.product(QStringLiteral("p1"), QStringLiteral("Fan"), 3, 100);
+  shop.product(QStringLiteral("p2"), QStringLiteral("Gone photo"), 3, 100);
+  shop.product(QStringLiteral("p3"), QStringLiteral("Heater"), 3, 100);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET photo_url = 'biz/p/fan.png' WHERE id = 'p1'"));
+  shop.db->connection().run(QStringLiteral("UPDATE products SET photo_url = 'biz/p/none.png' WHERE id = 'p2'"));
+  shop.db->announce({QStringLiteral("products")});
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  ASSERT_EQ(names(board), (QStringList{"Fan", "Gone photo", "Heater"}));
+  QListView* list = board.list();
+  const auto thumbCentre = [&](int row) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    // The thumbnail: 44 square after the card's 12 margin and 10 inset, centred down.
+    return QPoint(r.left() + 12 + 10 + 22, r.center().y());
+  };
+  list->viewport()->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    Shop::settle();
+    const QImage shot = list->viewport()->grab().toImage();
+    return shot.pixelColor(thumbCentre(0)) == QColor(220, 20, 20);
+  }, 3000)) << "the fetched photo fills the first card's thumbnail";
+  const QImage shot = list->viewport()->grab().toImage();
+  EXPECT_NE(shot.pixelColor(thumbCentre(1)), QColor(220, 20, 20)) << "a photo that cannot be had shows the placeholder";
+  EXPECT_EQ(shot.pixelColor(thumbCentre(1)), shot.pixelColor(thumbCentre(2))) << "the same placeholder as no photo at all";
+  list->viewport()->repaint();
+  Shop::settle();
+  EXPECT_EQ(asked, (QStringList{"biz/p/fan.png", "biz/p/none.png"})) << "each photo is asked for once";
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_photos")).isEmpty());
 }
 
 // With ads off, as in this build, the list holds the products one to one.

@@ -15,6 +15,8 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "core/util/async.h"
+#include "features/common/stored_image.h"
 #include "features/learn/in_feed_ads.h"
 
 namespace qirvane {
@@ -130,6 +132,54 @@ void paintProductPhotoFace(QPainter* p, const QRectF& rect, qreal radius) {
   p->drawPolygon(QPolygonF{QPointF(left - s, bottom), QPointF(left + 0.38 * W, top + 0.46 * H), QPointF(left + 0.76 * W, bottom)});
   p->drawPolygon(QPolygonF{QPointF(left + 0.5 * W, bottom), QPointF(left + 0.71 * W, top + 0.63 * H), QPointF(right + s, bottom)});
   p->restore();
+}
+
+namespace {
+QCoro::Task<> fetchProductThumb(QPointer<ProductThumbCache> cache, std::function<QCoro::Task<std::optional<QByteArray>>(QString)> fetch,
+                                QString ref, std::function<void(const std::optional<QByteArray>&)> done) {
+  std::optional<QByteArray> bytes = co_await fetch(ref);
+  if (cache) done(bytes);
+}
+}  // namespace
+
+ProductThumbCache::ProductThumbCache(ProviderContainer& container, QObject* parent) : QObject(parent), container_(&container) {
+  images_.setMaxCost(24 * 1024);  // in KB: a few hundred thumbnails
+}
+
+void ProductThumbCache::keep(const QString& ref, const std::optional<QByteArray>& bytes) {
+  QImage image;
+  if (bytes) image.loadFromData(*bytes);
+  if (image.isNull()) return;
+  if (image.width() > 128 || image.height() > 128) image = image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  images_.insert(ref, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+}
+
+QImage ProductThumbCache::imageOf(const QString& ref) {
+  if (ref.isEmpty() || !container_) return {};
+  if (const QImage* hit = images_.object(ref)) return *hit;
+  if (fetching_.contains(ref) || missing_.contains(ref)) return {};
+  const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+  if (seam.peekImage) {
+    std::optional<QByteArray> peeked = seam.peekImage(ref, true);
+    if (!peeked) peeked = seam.peekImage(ref, false);
+    if (peeked) {
+      keep(ref, peeked);
+      if (const QImage* hit = images_.object(ref)) return *hit;
+    }
+  }
+  const auto fetch = seam.thumbBytes ? seam.thumbBytes : seam.imageBytes;
+  if (!fetch) return {};
+  fetching_.insert(ref);
+  QPointer<ProductThumbCache> self(this);
+  spawn(fetchProductThumb(self, fetch, ref,
+                          [self, ref](const std::optional<QByteArray>& bytes) {
+                            self->fetching_.remove(ref);
+                            self->keep(ref, bytes);
+                            if (self->images_.contains(ref)) emit self->arrived();
+                            else self->missing_.insert(ref);
+                          }),
+        this, QStringLiteral("product photo"));
+  return {};
 }
 
 ProductAdSlotsModel::ProductAdSlotsModel(const ProductBoardModel* products, QObject* parent)
@@ -292,6 +342,21 @@ void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->restore();
 }
 
+void ProductEntryDelegate::paintThumb(QPainter* p, const QRectF& box, const db::Product& product, qreal radius) const {
+  const QString ref = product.photoUrl().value_or(QString());
+  const QImage image = !ref.isEmpty() && thumbs_ ? thumbs_->imageOf(ref) : QImage();
+  if (image.isNull()) return paintProductPhotoFace(p, box, radius);
+  const QSizeF size = image.size().scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
+  p->save();
+  QPainterPath clip;
+  clip.addRoundedRect(box, radius, radius);
+  p->setClipPath(clip, Qt::IntersectClip);
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
+  p->drawImage(target, image);
+  p->restore();
+}
+
 void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Product& product) const {
   const SkyTokens& t = sky();
   const MoneyColors& m = money();
@@ -310,7 +375,7 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
     paintProductMark(p, QRectF(x, inner.center().y() - 11, 22, 22), selected);
     x += 22 + 10;
   }
-  paintProductPhotoFace(p, QRectF(x, inner.center().y() - thumbSide / 2, thumbSide, thumbSide), 8);
+  paintThumb(p, QRectF(x, inner.center().y() - thumbSide / 2, thumbSide, thumbSide), product, 8);
   x += thumbSide + 12;
 
   // The trailing block: the rate line and the item code.
@@ -387,7 +452,7 @@ void ProductEntryDelegate::paintRow(QPainter* p, const QRectF& full, const db::P
   const QRectF stock(cat.right(), r.top(), unit * kProductTableFlex[2], r.height());
   const QRectF price(stock.right(), r.top(), unit * kProductTableFlex[3], r.height());
 
-  paintProductPhotoFace(p, QRectF(name.left(), r.center().y() - 22, 44, 44), 8);
+  paintThumb(p, QRectF(name.left(), r.center().y() - 22, 44, 44), product, 8);
   const QFont nameFont = fontPx(14, 700);
   const qreal textLeft = name.left() + 54;
   const qreal room = std::max<qreal>(20, name.right() - 12 - textLeft - (product.isVisibleInShowcase() ? 18 : 0));
@@ -420,7 +485,7 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   const qreal k = look_->textScale;
   const bool selected = look_->selecting && look_->selected.contains(product.id());
   const QRectF face(r.left(), r.top(), r.width(), r.width());
-  paintProductPhotoFace(p, face, 14);
+  paintThumb(p, face, product, 14);
   if (selected) {
     QPainterPath path;
     path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);

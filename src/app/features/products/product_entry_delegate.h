@@ -3,7 +3,9 @@
 // the grid view, a banner in an ad slot of the list. No widget per product; the board's
 // flags are read at paint time.
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -22,6 +24,28 @@ class QPainter;
 namespace qirvane {
 
 class InFeedAdSource;
+class ProviderContainer;
+
+// The products' photos as the board paints them: each stored key's thumbnail, taken
+// from the memory cache at once or fetched once through the image seam, kept decoded
+// within a bounded cache; `arrived` asks for a repaint.
+class ProductThumbCache : public QObject {
+  Q_OBJECT
+ public:
+  explicit ProductThumbCache(ProviderContainer& container, QObject* parent = nullptr);
+  // The picture of a key; a null image while it is fetched or when it cannot be had.
+  QImage imageOf(const QString& ref);
+
+ signals:
+  void arrived();
+
+ private:
+  void keep(const QString& ref, const std::optional<QByteArray>& bytes);
+  QPointer<ProviderContainer> container_;
+  QCache<QString, QImage> images_;
+  QSet<QString> fetching_;
+  QSet<QString> missing_;  // fetched and not had
+};
 
 using ProductBoardModel = WatchedListModel<db::Product>;
 
@@ -106,6 +130,8 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   void setMerged(const BoardMergedFolders* merged) { merged_ = merged; }
   // The list's ad slots and the banner drawn in them.
   void setAdSlots(const ProductAdSlotsModel* positions, const InFeedAdSource* ads);
+  // Where the products' photos come from; without it every product shows the placeholder.
+  void setThumbs(ProductThumbCache* thumbs) { thumbs_ = thumbs; }
   // What the entry at an index of the view's model stands for.
   BoardEntry entryOf(const QModelIndex& index) const;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -118,6 +144,8 @@ class ProductEntryDelegate : public QStyledItemDelegate {
 
  private:
   std::optional<ProductCostFacts> costFactsOf(const QString& productId) const;
+  // The product's photo in the box, or the placeholder.
+  void paintThumb(QPainter* p, const QRectF& box, const db::Product& product, qreal radius) const;
   void paintCard(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintTile(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintRow(QPainter* p, const QRectF& r, const db::Product& product) const;
@@ -126,6 +154,7 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   const BoardMergedFolders* merged_ = nullptr;
   const ProductAdSlotsModel* adSlots_ = nullptr;
   QPointer<const InFeedAdSource> ads_;
+  QPointer<ProductThumbCache> thumbs_;
 };
 
 }  // namespace qirvane

@@ -522,6 +522,9 @@ void ProductsScreen::buildUi() {
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   delegate_->setMerged(&merged_);
   delegate_->setAdSlots(adSlots_, ads_);
+  auto* thumbs = new ProductThumbCache(*container_, this);
+  delegate_->setThumbs(thumbs);
+  connect(thumbs, &ProductThumbCache::arrived, this, [this] { list_->viewport()->update(); });
   list_->setItemDelegate(delegate_);
   // A banner that comes or goes changes the height of the ad slots.
   connect(ads_, &InFeedAdSource::changed, this, [this] {
