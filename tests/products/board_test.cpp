@@ -23,6 +23,7 @@
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
 #include "core/engage/ads_pacing.h"
+#include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -140,6 +141,20 @@ TEST(ProductsBoard, SearchFiltersChipsAndSummary) {
   ASSERT_TRUE(board.summary());
   EXPECT_EQ(board.summary()->low, 2);
   EXPECT_EQ(board.summary()->out, 1);
+  // The card sums it up: the count, then in stock, low and out (in the warning colour
+  // when any; a product with a threshold and no stock counts in both) and the value.
+  board.renderNow();
+  auto* card = board.findChild<ProductsSummaryCard*>(QStringLiteral("productsSummaryCard"));
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(card->headText(), "What you are seeing");
+  EXPECT_EQ(card->countText(), "2 items");
+  QStringList cells;
+  for (const auto& c : card->cells())
+    cells << c.label + u'=' + c.figure + (c.warn ? QStringLiteral("!") : QString()) + (c.span == 2 ? QStringLiteral(" wide") : QString());
+  EXPECT_EQ(cells, (QStringList{"In stock=1", "Low stock=2!", "Out of stock=1!",
+                                QStringLiteral("Stock value=") + formatPaisa(0, QStringLiteral("PKR")) + QStringLiteral(" wide")}));
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_summary_card")).isEmpty());
 
   // Clearing keeps the search text.
   board.searchNow(QStringLiteral("iron"));

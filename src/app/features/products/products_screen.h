@@ -59,6 +59,35 @@ class ProductTableHeader : public QWidget {
   const ProductEntryLook* look_;
 };
 
+// The sum of what a narrowed board shows: "What you are seeing" with the number of
+// products, then the cells In stock, Low stock, Out of stock and, when a value is given,
+// Stock value (twice as wide). Painted; it reads nothing itself.
+class ProductsSummaryCard : public QWidget {
+  Q_OBJECT
+ public:
+  struct Cell {
+    QString label;
+    QString figure;
+    bool warn = false;
+    int span = 1;
+  };
+  explicit ProductsSummaryCard(QWidget* parent);
+  void setFigures(const ProductBoardSummary& sum, const std::optional<QString>& valueText);
+  const QString& headText() const { return head_; }
+  const QString& countText() const { return count_; }
+  const QList<Cell>& cells() const { return cells_; }
+  QSize sizeHint() const override { return {360, kHeight}; }
+  QSize minimumSizeHint() const override { return {120, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  static constexpr int kHeight = 88;
+  QString head_, count_;
+  QList<Cell> cells_;
+};
+
 struct ProductsScreenArgs {
   std::optional<QString> folderId;
   bool standalone = false;
@@ -244,8 +273,7 @@ class ProductsScreen : public Screen {
   QPushButton* typeDoor_ = nullptr;
   QPushButton* folderProductDoor_ = nullptr;
   QPushButton* folderFolderDoor_ = nullptr;
-  QWidget* summaryCard_ = nullptr;
-  AutoText* summaryText_ = nullptr;
+  ProductsSummaryCard* summaryCard_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
