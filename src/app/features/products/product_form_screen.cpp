@@ -297,6 +297,11 @@ void ProductFormScreen::buildUi() {
   prl->setContentsMargins(0, 0, 0, 0);
   prl->setSpacing(8);
   pl->addWidget(photoRow_);
+  photosHint_ = new QLabel(photosBox);
+  photosHint_->setObjectName(QStringLiteral("pfPhotosHint"));
+  photosHint_->setFont(fontPx(12));
+  photosHint_->setWordWrap(true);
+  pl->addWidget(photosHint_);
   sections_.insert(QStringLiteral("photos"), photosBox);
   addPhotoBtn_ = new QPushButton(photoRow_);
   addPhotoBtn_->setObjectName(QStringLiteral("pfAddPhoto"));
@@ -756,6 +761,9 @@ void ProductFormScreen::renderPhotos() {
     l->addWidget(frame);
   }
   // Without the photo seam no photo can be picked: the kept ones still show.
+  // Without photos the add box is the larger one, with its hint under it.
+  addPhotoBtn_->setFixedSize(photoKeys_.isEmpty() ? QSize(96, 96) : QSize(72, 72));
+  photosHint_->setVisible(canPick && photoKeys_.isEmpty());
   if (canPick) {
     addPhotoBtn_->setParent(photoRow_);
     l->addWidget(addPhotoBtn_);
@@ -936,6 +944,12 @@ void ProductFormScreen::render() {
       break;
     }
   findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
+  photosHint_->setText(pfText("photosAddHint", "Add photos — you can add more than one"));
+  {
+    QPalette hp = photosHint_->palette();
+    hp.setColor(QPalette::WindowText, sky().muted);
+    photosHint_->setPalette(hp);
+  }
   renderPhotos();
   showcaseTitle_->setText(s[Txt::prShowToCustomers]);
   showcaseSub_->setText(s[Txt::customersCanSeeProduct]);

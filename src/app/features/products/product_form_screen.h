@@ -155,6 +155,7 @@ class ProductFormScreen : public Screen {
   QPushButton* customizeBtn_ = nullptr;
   QWidget* buyBox_ = nullptr;  // the buying rate's box in the basics' rates row
   QLabel* showcaseMark_ = nullptr;
+  QLabel* photosHint_ = nullptr;
   QLabel* showcaseTitle_ = nullptr;
   QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
