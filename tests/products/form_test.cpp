@@ -327,6 +327,7 @@ TEST(ProductForm, TheSectionsNameTheirBoxes) {
   EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate (per kg)");
   EXPECT_EQ(text(form, "cap_pfBuyRate"), "Buy rate (per kg)");
   EXPECT_EQ(text(form, "cap_pfUnit"), "Unit");
+  EXPECT_EQ(form.saleRateField()->findChild<QLabel*>(QStringLiteral("pfCurrency"))->text(), "PKR") << "the business has no currency";
   EXPECT_EQ(text(form, "pfHead_core"), "Basics");
   EXPECT_EQ(text(form, "pfHead_showcase"), "Showcase");
   EXPECT_EQ(text(form, "pfShowcaseTitle"), "Show to customers");
@@ -339,11 +340,14 @@ TEST(ProductForm, TheSectionsNameTheirBoxes) {
   form.renderNow();
   EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate") << "no unit section, no unit in the label";
 
+  shop.db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED' WHERE id = 'biz'"));
+  shop.db->announce({QStringLiteral("businesses")});
   ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
   edit.resize(390, 844);
   edit.show();
   Shop::settle();
   edit.renderNow();
+  EXPECT_EQ(edit.buyRateField()->findChild<QLabel*>(QStringLiteral("pfCurrency"))->text(), "AED");
   EXPECT_TRUE(edit.alertField()->isVisibleTo(&edit));
   EXPECT_EQ(text(edit, "cap_pfAlert"), "Stock alert at");
   EXPECT_EQ(text(edit, "pfHead_stock"), "Stock");

@@ -92,6 +92,13 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
     container.listen(productFolderCountsProvider(*biz_), this, [](AsyncCell<QHash<QString, qint64>>&) {}, true);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rates are in the business's currency, "PKR" when it has none.
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
+    if (!cell.value().hasValue()) return;
+    for (const auto& b : cell.value().value())
+      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    scheduleRender();
+  }, true);
   if (isEdit()) {
     load(*args_.id, false);
     if (loaded_) loadAutoFields();
@@ -894,6 +901,24 @@ void ProductFormScreen::render() {
     findChild<QLabel*>(QStringLiteral("cap_pfSaleRate"))->setText((sale.isEmpty() ? s[Txt::price] : sale) + per);
     findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("buyRateDefault", "Buy rate") + per);
     buyBox_->setVisible(perm(QStringLiteral("view_buy_rate")));
+    // The currency after the typed amount.
+    for (QLineEdit* rate : {saleRate_, buyRate_}) {
+      auto* suffix = rate->findChild<QLabel*>(QStringLiteral("pfCurrency"));
+      if (!suffix) {
+        auto* row = new QHBoxLayout(rate);
+        row->setContentsMargins(0, 0, 12, 0);
+        row->addStretch(1);
+        suffix = new QLabel(rate);
+        suffix->setObjectName(QStringLiteral("pfCurrency"));
+        suffix->setFont(fontPx(13, 600));
+        row->addWidget(suffix);
+      }
+      suffix->setText(currency_);
+      QPalette cp = suffix->palette();
+      cp.setColor(QPalette::WindowText, sky().muted);
+      suffix->setPalette(cp);
+      rate->setTextMargins(0, 0, suffix->sizeHint().width() + 12, 0);
+    }
   }
   findChild<QLabel*>(QStringLiteral("pfHead_core"))->setText(pfText("formBasics", "Basics"));
   findChild<QLabel*>(QStringLiteral("pfHead_stock"))->setText(pfText("formStock", "Stock"));

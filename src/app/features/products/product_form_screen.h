@@ -156,6 +156,7 @@ class ProductFormScreen : public Screen {
   QWidget* buyBox_ = nullptr;  // the buying rate's box in the basics' rates row
   QLabel* showcaseMark_ = nullptr;
   QLabel* photosHint_ = nullptr;
+  QString currency_ = QStringLiteral("PKR");
   QLabel* showcaseTitle_ = nullptr;
   QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
