@@ -293,9 +293,8 @@ BoardEntry ProductEntryDelegate::entryOf(const QModelIndex& index) const {
     const std::optional<int> product = adSlots_->productAt(row);
     if (!product) return {BoardEntry::Kind::ad, row};
     row = *product;
-  } else if (at.model() != model_) {
-    return {};
   }
+  // Any other model (a picker's own view of the products) counts its rows as products.
   if (!model_ || row >= model_->rowCount()) return {};
   return {BoardEntry::Kind::product, row};
 }
