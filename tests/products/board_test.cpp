@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QImage>
 #include <QSet>
 #include <QTest>
@@ -21,6 +22,8 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
+#include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
@@ -31,6 +34,7 @@
 #include "core/stock/product_view_prefs.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
+#include "features/common/stored_image.h"
 #include "features/products/product_board_logic.h"
 #include "features/products/products_screen.h"
 #include "features/wallets/wallet_cards.h"
@@ -137,6 +141,20 @@ TEST(ProductsBoard, SearchFiltersChipsAndSummary) {
   ASSERT_TRUE(board.summary());
   EXPECT_EQ(board.summary()->low, 2);
   EXPECT_EQ(board.summary()->out, 1);
+  // The card sums it up: the count, then in stock, low and out (in the warning colour
+  // when any; a product with a threshold and no stock counts in both) and the value.
+  board.renderNow();
+  auto* card = board.findChild<ProductsSummaryCard*>(QStringLiteral("productsSummaryCard"));
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->isVisible());
+  EXPECT_EQ(card->headText(), "What you are seeing");
+  EXPECT_EQ(card->countText(), "2 items");
+  QStringList cells;
+  for (const auto& c : card->cells())
+    cells << c.label + u'=' + c.figure + (c.warn ? QStringLiteral("!") : QString()) + (c.span == 2 ? QStringLiteral(" wide") : QString());
+  EXPECT_EQ(cells, (QStringList{"In stock=1", "Low stock=2!", "Out of stock=1!",
+                                QStringLiteral("Stock value=") + formatPaisa(0, QStringLiteral("PKR")) + QStringLiteral(" wide")}));
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_summary_card")).isEmpty());
 
   // Clearing keeps the search text.
   board.searchNow(QStringLiteral("iron"));
@@ -309,6 +327,169 @@ TEST(ProductsBoard, TheOrderPutsFoldersAboveBelowOrAmongTheProducts) {
     if (c.place == P::below) EXPECT_GT(sectionY, listY) << "products first: the folders under them";
     else EXPECT_LT(sectionY, listY) << "folders above the products";
   }
+}
+
+// Ad slots in the list of cards: one after every ninth product, counted from the first
+// product of a merged list; none in the grid, the table or while selecting. A tap on a
+// card opens its own product whatever slots stand before it, a tap on a slot nothing.
+TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
+  Shop shop({rewardedAllowedProvider.overrideWithValue(std::make_shared<bool>(true))});
+  auto& prefs = shop.container->read(userPrefsProvider);
+  prefs.set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  QWidget pages;
+  auto* stack = new NavStack(&pages);
+  stack->pushPage(new QWidget(stack), QStringLiteral("base"));
+  AppRouter::instance().setView(stack);
+  const auto unset = qScopeGuard([] { AppRouter::instance().setView(nullptr); });
+  const auto id = [](int i) { return QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0')); };
+  const auto expected = [&](int products, QList<int> adsAt, QStringList lead = {}) {
+    QStringList out = lead;
+    for (int i = 0; i < products; ++i) out << QStringLiteral("product:") + id(i);
+    for (int at : adsAt) out.insert(lead.size() + at, QStringLiteral("ad"));
+    return out;
+  };
+  struct Case {
+    int products;
+    const char* view;
+    int width;
+    bool folders;  // two folders, the order "Together"
+    QList<int> adsAt;  // counted from the first product
+  };
+  const Case cases[] = {
+      {9, "list", 390, false, {}},         {10, "list", 390, false, {9}},   {20, "list", 390, false, {9, 19}},
+      {20, "grid", 390, false, {}},        {20, "list", 1280, false, {}},   {9, "list", 390, true, {}},
+      {10, "list", 390, true, {9}},        {20, "grid", 390, true, {}},
+  };
+  int made = 0;
+  bool foldersMade = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.products << " " << c.view << " " << c.width << (c.folders ? " with folders" : ""));
+    for (; made < c.products; ++made) shop.product(id(made), QStringLiteral("Item %1").arg(made, 2, 10, QLatin1Char('0')), 1, 100);
+    while (made > c.products) {
+      --made;
+      shop.db->connection().run(QStringLiteral("DELETE FROM products WHERE id = ?"), id(made));
+      shop.db->announce({QStringLiteral("products")});
+    }
+    if (c.folders && !foldersMade) {
+      shop.folder(QStringLiteral("fa"), QStringLiteral("Aprons"));
+      shop.folder(QStringLiteral("fb"), QStringLiteral("Bowls"));
+      foldersMade = true;
+    }
+    prefs.set(productsOrderKey(QStringLiteral("biz")), c.folders ? QStringLiteral("mixed") : QStringLiteral("folders"));
+    prefs.set(productsViewKey(QStringLiteral("biz")), QString::fromLatin1(c.view));
+    ProductsScreen board(*shop.container, {std::nullopt, true});
+    board.resize(c.width, 844);
+    board.show();
+    Shop::settle();
+    board.renderNow();
+    ASSERT_EQ(board.model()->rowCount(), c.products);
+    const QStringList lead = c.folders ? QStringList{"folder:fa", "folder:fb"} : QStringList{};
+    if (c.folders && QString::fromLatin1(c.view) == "list") ASSERT_EQ(board.folderPlace(), BoardFolderPlace::merged);
+    const QStringList entries = board.listEntries();
+    EXPECT_EQ(entries, expected(c.products, c.adsAt, lead));
+    if (c.adsAt.isEmpty()) continue;
+
+    QListView* list = board.list();
+    const auto rectOf = [&](int entry) { return list->visualRect(list->model()->index(entry, 0)); };
+    const int firstAd = lead.size() + c.adsAt.first();
+    // The house banner has loaded: the slot is the compact banner's height with the gap.
+    EXPECT_EQ(rectOf(firstAd).height(), 50 + 8);
+    list->scrollTo(list->model()->index(firstAd, 0), QAbstractItemView::PositionAtCenter);
+    EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_ad_slot_%1%2").arg(c.products).arg(c.folders ? "_merged" : "")).isEmpty());
+    // The card after the slot is the tenth product.
+    const QString before = AppRouter::instance().currentLocation();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), before) << "an ad slot opens nothing";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd + 1).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/" + id(9));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(firstAd - 1).center());
+    EXPECT_EQ(AppRouter::instance().currentLocation(), "/product/" + id(8));
+
+    // While selecting the slots go, and a tap selects the product drawn there.
+    board.enterSelect();
+    board.renderNow();
+    EXPECT_EQ(board.listEntries(), expected(c.products, {}, lead));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rectOf(lead.size() + 9).center());
+    EXPECT_EQ(board.selectedProducts(), QSet<QString>{id(9)});
+    board.exitSelect();
+    board.renderNow();
+    EXPECT_EQ(board.listEntries(), entries) << "the slots come back after selecting";
+  }
+}
+
+QCoro::Task<std::optional<QByteArray>> bytesLater(std::optional<QByteArray> b) { co_return b; }
+
+// A product with a photo shows it in its card, fetched once as a thumbnail through the
+// image seam; a product without one, or whose photo cannot be had, the placeholder.
+TEST(ProductsBoard, CardsShowTheirProductsPhotos) {
+  Shop shop;
+  QByteArray red;
+  {
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(QColor(220, 20, 20));
+    QBuffer buffer(&red);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+  }
+  QStringList asked;
+  ImageSourceSeam& seam = shop.container->read(imageSourceSeamProvider);
+  seam.peekImage = [](const QString&, bool) -> std::optional<QByteArray> { return std::nullopt; };
+  seam.thumbBytes = [&](QString ref) {
+    asked << ref;
+    return bytesLater(ref == u"biz/p/fan.png" ? std::optional<QByteArray>(red) : std::nullopt);
+  };
+  seam.imageBytes = [&](QString ref) { return bytesLater(std::nullopt); };
+  shop.product(QStringLiteral("p1"), QStringLiteral("Fan"), 3, 100);
+  shop.product(QStringLiteral("p2"), QStringLiteral("Gone photo"), 3, 100);
+  shop.product(QStringLiteral("p3"), QStringLiteral("Heater"), 3, 100);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET photo_url = 'biz/p/fan.png' WHERE id = 'p1'"));
+  shop.db->connection().run(QStringLiteral("UPDATE products SET photo_url = 'biz/p/none.png' WHERE id = 'p2'"));
+  shop.db->announce({QStringLiteral("products")});
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  ASSERT_EQ(names(board), (QStringList{"Fan", "Gone photo", "Heater"}));
+  QListView* list = board.list();
+  const auto thumbCentre = [&](int row) {
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    // The thumbnail: 44 square after the card's 12 margin and 10 inset, centred down.
+    return QPoint(r.left() + 12 + 10 + 22, r.center().y());
+  };
+  list->viewport()->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    Shop::settle();
+    const QImage shot = list->viewport()->grab().toImage();
+    return shot.pixelColor(thumbCentre(0)) == QColor(220, 20, 20);
+  }, 3000)) << "the fetched photo fills the first card's thumbnail";
+  const QImage shot = list->viewport()->grab().toImage();
+  EXPECT_NE(shot.pixelColor(thumbCentre(1)), QColor(220, 20, 20)) << "a photo that cannot be had shows the placeholder";
+  EXPECT_EQ(shot.pixelColor(thumbCentre(1)), shot.pixelColor(thumbCentre(2))) << "the same placeholder as no photo at all";
+  list->viewport()->repaint();
+  Shop::settle();
+  EXPECT_EQ(asked, (QStringList{"biz/p/fan.png", "biz/p/none.png"})) << "each photo is asked for once";
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_photos")).isEmpty());
+}
+
+// With ads off, as in this build, the list holds the products one to one.
+TEST(ProductsBoard, WithAdsOffTheListHoldsTheProductsAlone) {
+  Shop shop;
+  shop.container->read(userPrefsProvider).set(productsViewKey(QStringLiteral("biz")), QStringLiteral("list"));
+  QStringList expected;
+  for (int i = 0; i < 20; ++i) {
+    const QString id = QStringLiteral("x%1").arg(i, 2, 10, QLatin1Char('0'));
+    shop.product(id, QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), 1, 100);
+    expected << QStringLiteral("product:") + id;
+  }
+  ProductsScreen board(*shop.container, {std::nullopt, true});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  EXPECT_EQ(board.listEntries(), expected);
+  EXPECT_EQ(board.list()->model(), board.model()) << "the view reads the products' own model";
 }
 
 TEST(ProductsBoard, TheCrumbsClimbBackUpTheTree) {

@@ -223,11 +223,18 @@ TEST(ProductFormFields, PhotosPickedThroughTheSeamAreSaved) {
   Shop::settle();
   form.renderNow();
   EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible());
+  auto* hint = form.findChild<QLabel*>(QStringLiteral("pfPhotosHint"));
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->text(), "Add photos — you can add more than one");
+  EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->size(), QSize(96, 96));
   for (int i = 0; i < 3; ++i) {
     spawn(form.addPhoto(), &form);
     Shop::settle();
   }
   ASSERT_EQ(form.photoKeys().size(), 3);
+  form.renderNow();
+  EXPECT_FALSE(hint->isVisible()) << "the hint stands only over an empty photo row";
   form.removePhoto(1);
   form.nameField()->setText(QStringLiteral("Lamp"));
   ASSERT_TRUE(form.save());

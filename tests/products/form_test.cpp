@@ -2,19 +2,27 @@
 // user may not see, the user's layout, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
+#include "core/nav/app_router.h"
 #include "core/nav/nav_stack.h"
 #include "core/prefs/user_prefs.h"
+#include "core/text/auto_text.h"
 #include "core/theme/qirvane_theme.h"
 #include "db/tables/products.h"
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
+#include "features/products/product_form_settings.h"
 #include "features/products/product_hooks.h"
 #include "products/shop_fixture.h"
 
@@ -51,6 +59,56 @@ TEST(ProductForm, NewProductNeedsANameThenSavesOnce) {
   EXPECT_EQ(soap->buyRatePaisa(), 9000);
   EXPECT_EQ(soap->unit(), "piece");
   EXPECT_EQ(soap->lowStockThreshold(), std::nullopt) << "an alert that is no number is no threshold";
+}
+
+// The open confirm dialog, or null.
+QDialog* openConfirm() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == QStringLiteral("confirmDialog") && d->isVisible()) return d;
+  return nullptr;
+}
+
+// A barcode another product holds is put to the user: "Cancel" saves nothing and the
+// form can save again, "Save" keeps the code. A product's own code never asks.
+TEST(ProductForm, ABarcodeAnotherProductHoldsIsKeptOnlyWhenAsked) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET barcode = '8901' WHERE id = 'p1'"));
+  {
+    ProductFormArgs edit;
+    edit.id = QStringLiteral("p1");
+    ProductFormScreen own(*shop.container, edit);
+    own.resize(390, 844);
+    own.show();
+    Shop::settle();
+    own.renderNow();
+    ASSERT_EQ(own.barcodeField()->text(), "8901");
+    own.saleRateField()->setText(QStringLiteral("1600"));
+    EXPECT_TRUE(own.save()) << "its own code asks nothing";
+    EXPECT_FALSE(openConfirm());
+  }
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  form.nameField()->setText(QStringLiteral("Soap"));
+  form.barcodeField()->setText(QStringLiteral(" 8901 "));
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "cancelled");
+    EXPECT_FALSE(form.save()) << "the save waits for the answer";
+    Shop::settle();
+    QDialog* asked = openConfirm();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->findChild<AutoText*>(QStringLiteral("confirmTitle"))->text(), "Barcode");
+    EXPECT_EQ(asked->findChild<AutoText*>(QStringLiteral("confirmMessage"))->text(), "Kettle already has this barcode. You can still keep it.");
+    EXPECT_EQ(asked->findChild<QPushButton*>(QStringLiteral("confirmYes"))->text(), "Save");
+    asked->findChild<QPushButton*>(keep ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo"))->click();
+    Shop::settle();
+    const auto soap = productNamed(shop, QStringLiteral("Soap"));
+    EXPECT_EQ(soap.has_value(), keep);
+    if (soap) EXPECT_EQ(soap->barcode(), "8901");
+  }
 }
 
 TEST(ProductForm, OnlyTypingCountsAsUnsaved) {
@@ -181,6 +239,119 @@ TEST(ProductForm, KeepInFolderGoesThroughThePicker) {
   ASSERT_TRUE(kettle);
   EXPECT_EQ(kettle->folderId(), std::nullopt);
   EXPECT_EQ(kettle->category(), std::nullopt);
+}
+
+// "Customize this page" from the form's bar: the create page lists the nine sections a
+// new product may have, the edit page twelve; a switch, a move and the reset each write
+// the whole layout under the mode's own key at once, and the form follows.
+TEST(ProductForm, TheCustomizePageWritesEveryChangeAtOnce) {
+  Shop shop;
+  auto& prefs = shop.container->read(userPrefsProvider);
+  QWidget pages;
+  pages.resize(390, 844);
+  auto* stack = new NavStack(&pages);
+  stack->resize(390, 844);
+  auto* form = new ProductFormScreen(*shop.container, {});
+  stack->pushPage(form, QStringLiteral("ProductFormScreen"));
+  pages.show();
+  Shop::settle();
+  form->renderNow();
+  auto* button = form->findChild<QPushButton*>(QStringLiteral("productFormCustomize"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->toolTip(), "Customize this page");
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  ProductFormCustomizePage* page = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (page = pages.findChild<ProductFormCustomizePage*>()) != nullptr; }));
+  page->renderNow();
+  const auto listedIds = [&] {
+    QStringList out;
+    for (const LayoutEntry& e : page->listed()) out << e.id;
+    return out;
+  };
+  EXPECT_EQ(listedIds(), (QStringList{"photos", "core", "unit", "description", "itemCode", "barcode", "variations", "showcase", "moreInfo"}));
+  EXPECT_EQ(page->list()->count(), 9);
+  EXPECT_FALSE(test::savePng(&pages, QStringLiteral("product_form_customize_create")).isEmpty());
+  EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("pfSec_core"))) << "Basics has a lock, no switch";
+  EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("pfSecLock")));
+
+  // The unit's switch: written under the create key, and the form hides the unit box.
+  page->findChild<QCheckBox*>(QStringLiteral("pfSec_unit"))->click();
+  Shop::settle();
+  const ProductFormLayout stored = parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true);
+  ASSERT_EQ(stored.size(), 14);
+  EXPECT_FALSE(std::find_if(stored.begin(), stored.end(), [](const LayoutEntry& e) { return e.id == u"unit"; })->on);
+  EXPECT_EQ(prefs.get(productFormLayoutKey(QStringLiteral("biz"))), std::nullopt) << "the edit form's layout is left alone";
+  form->renderNow();
+  EXPECT_FALSE(form->unitField()->isVisibleTo(form));
+  EXPECT_EQ(form->layout(), stored);
+
+  // The last listed row moved to the top stands before the first listed entry.
+  page->reorder(8, 0);
+  page->renderNow();
+  EXPECT_EQ(listedIds().first(), "moreInfo");
+  EXPECT_EQ(parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true).first().id, "moreInfo");
+
+  // The reset writes all fourteen entries, the allowed ones on.
+  page->findChild<QPushButton*>(QStringLiteral("pfCustomizeReset"))->click();
+  Shop::settle();
+  EXPECT_EQ(page->rows(), defaultProductFormCreateLayout());
+  EXPECT_EQ(parseProductFormLayout(prefs.get(productFormCreateLayoutKey(QStringLiteral("biz"))), true), defaultProductFormCreateLayout());
+  page->renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows' widgets go
+  EXPECT_TRUE(page->findChild<QCheckBox*>(QStringLiteral("pfSec_unit"))->isChecked());
+
+  // The edit form's page lists twelve sections and writes under the edit key.
+  ProductFormCustomizePage editPage(*shop.container, QStringLiteral("biz"), defaultProductFormLayout(), false);
+  editPage.renderNow();
+  EXPECT_EQ(editPage.list()->count(), 12);
+  editPage.setOn(QStringLiteral("core"), false);
+  editPage.setOn(QStringLiteral("stock"), false);
+  const ProductFormLayout edited = parseProductFormLayout(prefs.get(productFormLayoutKey(QStringLiteral("biz"))));
+  ASSERT_EQ(edited.size(), 14);
+  for (const LayoutEntry& e : edited) EXPECT_EQ(e.on, e.id != u"stock") << e.id.toStdString() << ": core never goes off";
+}
+
+// The boxes' labels: the rates say their unit while the unit section shows; the basics,
+// the stock and the showcase carry headings; a new product has no stock section.
+TEST(ProductForm, TheSectionsNameTheirBoxes) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Kettle"), 3, 150000);
+  const auto text = [](QWidget& w, const char* name) { return w.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.unitField()->setText(QStringLiteral("kg"));
+  form.renderNow();
+  EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate (per kg)");
+  EXPECT_EQ(text(form, "cap_pfBuyRate"), "Buy rate (per kg)");
+  EXPECT_EQ(text(form, "cap_pfUnit"), "Unit");
+  EXPECT_EQ(form.saleRateField()->findChild<QLabel*>(QStringLiteral("pfCurrency"))->text(), "PKR") << "the business has no currency";
+  EXPECT_EQ(text(form, "pfHead_core"), "Basics");
+  EXPECT_EQ(text(form, "pfHead_showcase"), "Showcase");
+  EXPECT_EQ(text(form, "pfShowcaseTitle"), "Show to customers");
+  EXPECT_EQ(text(form, "pfShowcaseSub"), "Customers can see this product in your shop");
+  EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("pfShowcaseSwitch")));
+  EXPECT_TRUE(form.buyRateField()->isVisibleTo(&form)) << "the owner may see buying rates";
+  EXPECT_FALSE(form.alertField()->isVisibleTo(&form)) << "a new product has no stock section";
+  shop.container->read(userPrefsProvider).set(productFormCreateLayoutKey(QStringLiteral("biz")), QStringLiteral(R"([{"id":"unit","on":false}])"));
+  Shop::settle();
+  form.renderNow();
+  EXPECT_EQ(text(form, "cap_pfSaleRate"), "Sale rate") << "no unit section, no unit in the label";
+
+  shop.db->connection().run(QStringLiteral("UPDATE businesses SET currency = 'AED' WHERE id = 'biz'"));
+  shop.db->announce({QStringLiteral("businesses")});
+  ProductFormScreen edit(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt, std::nullopt});
+  edit.resize(390, 844);
+  edit.show();
+  Shop::settle();
+  edit.renderNow();
+  EXPECT_EQ(edit.buyRateField()->findChild<QLabel*>(QStringLiteral("pfCurrency"))->text(), "AED");
+  EXPECT_TRUE(edit.alertField()->isVisibleTo(&edit));
+  EXPECT_EQ(text(edit, "cap_pfAlert"), "Stock alert at");
+  EXPECT_EQ(text(edit, "pfHead_stock"), "Stock");
+  EXPECT_EQ(text(edit, "cap_pfSaleRate"), "Sale rate (per piece)");
 }
 
 TEST(ProductForm, FollowsTheUsersLayout) {

@@ -18,10 +18,11 @@
 namespace qirvane::test {
 
 struct Shop {
-  Shop() {
+  // More overrides (ads on, say) join the database's.
+  explicit Shop(std::vector<Override> more = {}) {
     db = AppDb::openFile(testDir() + QStringLiteral("/products.sqlite"), QStringLiteral("products"));
-    container = std::make_unique<ProviderContainer>(
-        std::vector<Override>{dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {}))});
+    more.push_back(dbProvider.overrideWithValue(std::shared_ptr<AppDb>(db.get(), [](AppDb*) {})));
+    container = std::make_unique<ProviderContainer>(std::move(more));
     setLastKnownUserId(QStringLiteral("owner-1"));
     container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
     auto& c = db->connection();

@@ -1,5 +1,6 @@
 #include "features/products/product_entry_delegate.h"
 
+#include <QConcatenateTablesProxyModel>
 #include <QScopeGuard>
 
 #include <QLinearGradient>
@@ -14,6 +15,9 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "core/util/async.h"
+#include "features/common/stored_image.h"
+#include "features/learn/in_feed_ads.h"
 
 namespace qirvane {
 
@@ -23,6 +27,9 @@ namespace {
 constexpr int kCardGap = 8;       // between cards
 constexpr int kProductTileGapX = 10;
 constexpr int kProductTileGapY = 12;
+// An ad slot's banner, the compact one, sits in the same 8 of gap as a card.
+constexpr bool kAdCompact = true;
+const QMargins kAdMargins{0, 4, 0, kCardGap - 4};
 
 bool productIsOut(const db::Product& p) { return p.stockCached() <= 0; }
 bool productIsLow(const db::Product& p) { return p.lowStockThreshold() && p.stockCached() <= *p.lowStockThreshold(); }
@@ -127,6 +134,116 @@ void paintProductPhotoFace(QPainter* p, const QRectF& rect, qreal radius) {
   p->restore();
 }
 
+namespace {
+QCoro::Task<> fetchProductThumb(QPointer<ProductThumbCache> cache, std::function<QCoro::Task<std::optional<QByteArray>>(QString)> fetch,
+                                QString ref, std::function<void(const std::optional<QByteArray>&)> done) {
+  std::optional<QByteArray> bytes = co_await fetch(ref);
+  if (cache) done(bytes);
+}
+}  // namespace
+
+ProductThumbCache::ProductThumbCache(ProviderContainer& container, QObject* parent) : QObject(parent), container_(&container) {
+  images_.setMaxCost(24 * 1024);  // in KB: a few hundred thumbnails
+}
+
+void ProductThumbCache::keep(const QString& ref, const std::optional<QByteArray>& bytes) {
+  QImage image;
+  if (bytes) image.loadFromData(*bytes);
+  if (image.isNull()) return;
+  if (image.width() > 128 || image.height() > 128) image = image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  images_.insert(ref, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+}
+
+QImage ProductThumbCache::imageOf(const QString& ref) {
+  if (ref.isEmpty() || !container_) return {};
+  if (const QImage* hit = images_.object(ref)) return *hit;
+  if (fetching_.contains(ref) || missing_.contains(ref)) return {};
+  const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
+  if (seam.peekImage) {
+    std::optional<QByteArray> peeked = seam.peekImage(ref, true);
+    if (!peeked) peeked = seam.peekImage(ref, false);
+    if (peeked) {
+      keep(ref, peeked);
+      if (const QImage* hit = images_.object(ref)) return *hit;
+    }
+  }
+  const auto fetch = seam.thumbBytes ? seam.thumbBytes : seam.imageBytes;
+  if (!fetch) return {};
+  fetching_.insert(ref);
+  QPointer<ProductThumbCache> self(this);
+  spawn(fetchProductThumb(self, fetch, ref,
+                          [self, ref](const std::optional<QByteArray>& bytes) {
+                            self->fetching_.remove(ref);
+                            self->keep(ref, bytes);
+                            if (self->images_.contains(ref)) emit self->arrived();
+                            else self->missing_.insert(ref);
+                          }),
+        this, QStringLiteral("product photo"));
+  return {};
+}
+
+ProductAdSlotsModel::ProductAdSlotsModel(const ProductBoardModel* products, QObject* parent)
+    : QAbstractListModel(parent), products_(products) {
+  // The slots after a change are laid out anew: a product that comes or goes moves
+  // every slot after it.
+  const auto begin = [this] { beginChange(); };
+  const auto end = [this] { endChange(); };
+  connect(products, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+  connect(products, &QAbstractItemModel::rowsInserted, this, end);
+  connect(products, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+  connect(products, &QAbstractItemModel::rowsRemoved, this, end);
+  connect(products, &QAbstractItemModel::rowsAboutToBeMoved, this, begin);
+  connect(products, &QAbstractItemModel::rowsMoved, this, end);
+  connect(products, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+  connect(products, &QAbstractItemModel::modelReset, this, end);
+  connect(products, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+  connect(products, &QAbstractItemModel::layoutChanged, this, end);
+  connect(products, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    if (changing_ || !from.isValid() || !to.isValid()) return;
+    // Rows from..to stand at positions from their own row plus the slots before them.
+    const auto positionOf = [this](int row) {
+      return positions().interleaved() ? int(row + row / positions().every) : row;
+    };
+    emit dataChanged(index(positionOf(from.row())), index(positionOf(to.row())));
+  });
+}
+
+void ProductAdSlotsModel::beginChange() {
+  if (changing_) return;
+  changing_ = true;
+  beginResetModel();
+}
+
+void ProductAdSlotsModel::endChange() {
+  if (!changing_) return;
+  changing_ = false;
+  endResetModel();
+}
+
+void ProductAdSlotsModel::setAdsOn(bool on) {
+  if (on == adsOn_) return;
+  beginResetModel();
+  adsOn_ = on;
+  endResetModel();
+}
+
+std::optional<int> ProductAdSlotsModel::productAt(int position) const {
+  const std::optional<qint64> at = positions().dataIndexAt(position);
+  if (!at) return std::nullopt;
+  return int(*at);
+}
+
+int ProductAdSlotsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(positions().itemCount());
+}
+
+QVariant ProductAdSlotsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || !products_) return {};
+  const std::optional<int> row = productAt(index.row());
+  if (!row || *row >= products_->rowCount()) return {};
+  return products_->data(products_->index(*row, 0), role);
+}
+
 ProductEntryDelegate::ProductEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), look_(look) {}
 
@@ -159,13 +276,34 @@ std::optional<ProductCostFacts> ProductEntryDelegate::costFactsOf(const QString&
   return it == look_->costFacts.constEnd() ? std::nullopt : std::optional<ProductCostFacts>(*it);
 }
 
-int ProductEntryDelegate::leadingFolders(const QModelIndex& index) const {
-  if (!merged_ || !merged_->folders || index.model() == model_) return 0;
-  return merged_->folders->rowCount();
+void ProductEntryDelegate::setAdSlots(const ProductAdSlotsModel* positions, const InFeedAdSource* ads) {
+  adSlots_ = positions;
+  ads_ = ads;
+}
+
+BoardEntry ProductEntryDelegate::entryOf(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  QModelIndex at = index;
+  if (const auto* joined = qobject_cast<const QConcatenateTablesProxyModel*>(index.model())) at = joined->mapToSource(index);
+  if (!at.isValid()) return {};
+  if (merged_ && merged_->folders && at.model() == merged_->folders)
+    return at.row() < merged_->folders->rowCount() ? BoardEntry{BoardEntry::Kind::folder, at.row()} : BoardEntry{};
+  int row = at.row();
+  if (adSlots_ && at.model() == adSlots_) {
+    const std::optional<int> product = adSlots_->productAt(row);
+    if (!product) return {BoardEntry::Kind::ad, row};
+    row = *product;
+  }
+  // Any other model (a picker's own view of the products) counts its rows as products.
+  if (!model_ || row >= model_->rowCount()) return {};
+  return {BoardEntry::Kind::product, row};
 }
 
 QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  if (!look_->table && !look_->grid && index.row() < leadingFolders(index))
+  const BoardEntry entry = entryOf(index);
+  if (entry.kind == BoardEntry::Kind::ad)
+    return {option.rect.width() > 0 ? option.rect.width() : 360, inFeedAdHeight(ads_ && ads_->loaded(), kAdCompact, kAdMargins)};
+  if (!look_->table && !look_->grid && entry.kind == BoardEntry::Kind::folder)
     return {option.rect.width() > 0 ? option.rect.width() : 360,
             int(folderRowHeight(look_->scale, look_->textScale)) + kCardGap};
   if (look_->table) return {option.rect.width() > 0 ? option.rect.width() : look_->viewWidth, kProductTableRowHeight};
@@ -174,9 +312,13 @@ QSize ProductEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 }
 
 void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const int lead = leadingFolders(index);
-  if (index.row() < lead) {
-    const db::ProductFolder& f = merged_->folders->rowAt(index.row());
+  const BoardEntry entry = entryOf(index);
+  if (entry.kind == BoardEntry::Kind::ad) {
+    if (ads_ && ads_->loaded()) paintInFeedAd(p, option.rect, ads_->banner(), kAdCompact, sky().card, kAdMargins);
+    return;
+  }
+  if (entry.kind == BoardEntry::Kind::folder) {
+    const db::ProductFolder& f = merged_->folders->rowAt(entry.row);
     const std::optional<FolderWorthRecord> worth =
         merged_->worth && merged_->worth->contains(f.id()) ? std::optional<FolderWorthRecord>(merged_->worth->value(f.id())) : std::nullopt;
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -189,14 +331,28 @@ void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->restore();
     return;
   }
-  const int row = index.row() - lead;
-  if (!model_ || row >= model_->rowCount()) return;
-  const db::Product& product = model_->rowAt(row);
+  if (entry.kind != BoardEntry::Kind::product) return;
+  const db::Product& product = model_->rowAt(entry.row);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   if (look_->table) paintRow(p, QRectF(option.rect), product);
   else if (look_->grid) paintTile(p, QRectF(option.rect).adjusted(kProductTileGapX, 8, 0, -kProductTileGapY), product);
   else paintCard(p, QRectF(option.rect).adjusted(12, 4, -12, -kCardGap + 4), product);
+  p->restore();
+}
+
+void ProductEntryDelegate::paintThumb(QPainter* p, const QRectF& box, const db::Product& product, qreal radius) const {
+  const QString ref = product.photoUrl().value_or(QString());
+  const QImage image = !ref.isEmpty() && thumbs_ ? thumbs_->imageOf(ref) : QImage();
+  if (image.isNull()) return paintProductPhotoFace(p, box, radius);
+  const QSizeF size = image.size().scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding);
+  const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
+  p->save();
+  QPainterPath clip;
+  clip.addRoundedRect(box, radius, radius);
+  p->setClipPath(clip, Qt::IntersectClip);
+  p->setRenderHint(QPainter::SmoothPixmapTransform);
+  p->drawImage(target, image);
   p->restore();
 }
 
@@ -218,7 +374,7 @@ void ProductEntryDelegate::paintCard(QPainter* p, const QRectF& r, const db::Pro
     paintProductMark(p, QRectF(x, inner.center().y() - 11, 22, 22), selected);
     x += 22 + 10;
   }
-  paintProductPhotoFace(p, QRectF(x, inner.center().y() - thumbSide / 2, thumbSide, thumbSide), 8);
+  paintThumb(p, QRectF(x, inner.center().y() - thumbSide / 2, thumbSide, thumbSide), product, 8);
   x += thumbSide + 12;
 
   // The trailing block: the rate line and the item code.
@@ -295,7 +451,7 @@ void ProductEntryDelegate::paintRow(QPainter* p, const QRectF& full, const db::P
   const QRectF stock(cat.right(), r.top(), unit * kProductTableFlex[2], r.height());
   const QRectF price(stock.right(), r.top(), unit * kProductTableFlex[3], r.height());
 
-  paintProductPhotoFace(p, QRectF(name.left(), r.center().y() - 22, 44, 44), 8);
+  paintThumb(p, QRectF(name.left(), r.center().y() - 22, 44, 44), product, 8);
   const QFont nameFont = fontPx(14, 700);
   const qreal textLeft = name.left() + 54;
   const qreal room = std::max<qreal>(20, name.right() - 12 - textLeft - (product.isVisibleInShowcase() ? 18 : 0));
@@ -328,7 +484,7 @@ void ProductEntryDelegate::paintTile(QPainter* p, const QRectF& r, const db::Pro
   const qreal k = look_->textScale;
   const bool selected = look_->selecting && look_->selected.contains(product.id());
   const QRectF face(r.left(), r.top(), r.width(), r.width());
-  paintProductPhotoFace(p, face, 14);
+  paintThumb(p, face, product, 14);
   if (selected) {
     QPainterPath path;
     path.addRoundedRect(face.adjusted(1, 1, -1, -1), 14, 14);

@@ -1,13 +1,19 @@
 #pragma once
 // Draws the products of the board: a card per row in the list view, a tile per cell in
-// the grid view. No widget per product; the board's flags are read at paint time.
+// the grid view, a banner in an ad slot of the list. No widget per product; the board's
+// flags are read at paint time.
+#include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
 #include <optional>
 
+#include "core/engage/ads_service.h"
 #include "db/tables/products.h"
 #include "features/common/watched_list_model.h"
 #include "features/products/product_board_logic.h"
@@ -17,7 +23,61 @@ class QPainter;
 
 namespace qirvane {
 
+class InFeedAdSource;
+class ProviderContainer;
+
+// The products' photos as the board paints them: each stored key's thumbnail, taken
+// from the memory cache at once or fetched once through the image seam, kept decoded
+// within a bounded cache; `arrived` asks for a repaint.
+class ProductThumbCache : public QObject {
+  Q_OBJECT
+ public:
+  explicit ProductThumbCache(ProviderContainer& container, QObject* parent = nullptr);
+  // The picture of a key; a null image while it is fetched or when it cannot be had.
+  QImage imageOf(const QString& ref);
+
+ signals:
+  void arrived();
+
+ private:
+  void keep(const QString& ref, const std::optional<QByteArray>& bytes);
+  QPointer<ProviderContainer> container_;
+  QCache<QString, QImage> images_;
+  QSet<QString> fetching_;
+  QSet<QString> missing_;  // fetched and not had
+};
+
 using ProductBoardModel = WatchedListModel<db::Product>;
+
+// The list of cards with its ad slots: one slot after every nine products while ads
+// are on, the products' rows one to one otherwise. A change of the products' rows lays
+// the slots out again.
+class ProductAdSlotsModel : public QAbstractListModel {
+ public:
+  ProductAdSlotsModel(const ProductBoardModel* products, QObject* parent = nullptr);
+  void setAdsOn(bool on);
+  bool adsOn() const { return adsOn_; }
+  AdSlots positions() const { return {products_ ? products_->rowCount() : 0, 9, adsOn_}; }
+  // The product row at a position, none where an ad slot stands.
+  std::optional<int> productAt(int position) const;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  void beginChange();
+  void endChange();
+  QPointer<const ProductBoardModel> products_;
+  bool adsOn_ = false;
+  bool changing_ = false;
+};
+
+// What one entry of the board's view stands for: a folder or a product (its row in
+// its own model), or an ad slot.
+struct BoardEntry {
+  enum class Kind { none, folder, product, ad };
+  Kind kind = Kind::none;
+  int row = -1;
+};
 
 // What the entries show, set by the board on every render.
 struct ProductEntryLook {
@@ -65,11 +125,15 @@ class ProductEntryDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   ProductEntryDelegate(const ProductBoardModel* model, const ProductEntryLook* look, QObject* parent = nullptr);
-  // Set when the board merges folders into its list; an index of another model than
-  // the products' then counts the folders first.
+  // Set when the board merges folders into its list: the view's model is then the
+  // folders' model followed by the products' (or their ad slots').
   void setMerged(const BoardMergedFolders* merged) { merged_ = merged; }
-  // The folders ahead of the products in the view showing this index.
-  int leadingFolders(const QModelIndex& index) const;
+  // The list's ad slots and the banner drawn in them.
+  void setAdSlots(const ProductAdSlotsModel* positions, const InFeedAdSource* ads);
+  // Where the products' photos come from; without it every product shows the placeholder.
+  void setThumbs(ProductThumbCache* thumbs) { thumbs_ = thumbs; }
+  // What the entry at an index of the view's model stands for.
+  BoardEntry entryOf(const QModelIndex& index) const;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // A grid cell's size for a view of the given width.
@@ -80,12 +144,17 @@ class ProductEntryDelegate : public QStyledItemDelegate {
 
  private:
   std::optional<ProductCostFacts> costFactsOf(const QString& productId) const;
+  // The product's photo in the box, or the placeholder.
+  void paintThumb(QPainter* p, const QRectF& box, const db::Product& product, qreal radius) const;
   void paintCard(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintTile(QPainter* p, const QRectF& r, const db::Product& product) const;
   void paintRow(QPainter* p, const QRectF& r, const db::Product& product) const;
   const ProductBoardModel* model_;
   const ProductEntryLook* look_;
   const BoardMergedFolders* merged_ = nullptr;
+  const ProductAdSlotsModel* adSlots_ = nullptr;
+  QPointer<const InFeedAdSource> ads_;
+  QPointer<ProductThumbCache> thumbs_;
 };
 
 }  // namespace qirvane

@@ -92,6 +92,13 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
     container.listen(productFolderCountsProvider(*biz_), this, [](AsyncCell<QHash<QString, qint64>>&) {}, true);
   }
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  // The rates are in the business's currency, "PKR" when it has none.
+  container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
+    if (!cell.value().hasValue()) return;
+    for (const auto& b : cell.value().value())
+      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    scheduleRender();
+  }, true);
   if (isEdit()) {
     load(*args_.id, false);
     if (loaded_) loadAutoFields();
@@ -138,6 +145,15 @@ void ProductFormScreen::buildUi() {
   QWidget* bar = pageBar.bar;
   pageBar.back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, sky().ink)));
   title_ = pageBar.title;
+  // "Customize this page": the sections of this mode of the form, for this business.
+  customizeBtn_ = new QPushButton(bar);
+  customizeBtn_->setObjectName(QStringLiteral("productFormCustomize"));
+  customizeBtn_->setProperty("qirvaneButton", QStringLiteral("text"));
+  customizeBtn_->setFixedSize(40, 40);
+  connect(customizeBtn_, &QPushButton::clicked, this, [this] {
+    if (container_ && biz_) spawn(openProductFormCustomize(this, *container_, *biz_, layout_, !isEdit()), this, QStringLiteral("form customize"));
+  });
+  pageBar.row->addWidget(customizeBtn_);
   root->addWidget(bar);
 
   locked_ = new QLabel(this);
@@ -190,10 +206,29 @@ void ProductFormScreen::buildUi() {
   nameErrorLabel_ = new QLabel(sections_.value(QStringLiteral("core")));
   nameErrorLabel_->setObjectName(QStringLiteral("pfNameError"));
   sections_.value(QStringLiteral("core"))->layout()->addWidget(nameErrorLabel_);
-  field(QStringLiteral("core"), QStringLiteral("pfSaleRate"), saleRate_);
-  field(QStringLiteral("kharid"), QStringLiteral("pfBuyRate"), buyRate_);
+  // The rates share one row of the basics: the buying rate (for those who may see it)
+  // on the left, the sale rate on the right, alone across the row otherwise.
+  field(QStringLiteral("rateBuy"), QStringLiteral("pfBuyRate"), buyRate_);
+  field(QStringLiteral("rateSale"), QStringLiteral("pfSaleRate"), saleRate_);
+  {
+    QWidget* core = sections_.value(QStringLiteral("core"));
+    auto* rates = new QWidget(core);
+    rates->setObjectName(QStringLiteral("pfRates"));
+    auto* rl = new QHBoxLayout(rates);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(10);
+    buyBox_ = sections_.take(QStringLiteral("rateBuy"));
+    QWidget* saleBox = sections_.take(QStringLiteral("rateSale"));
+    buyBox_->setParent(rates);
+    saleBox->setParent(rates);
+    rl->addWidget(buyBox_, 1);
+    rl->addWidget(saleBox, 1);
+    core->layout()->addWidget(rates);
+  }
   field(QStringLiteral("unit"), QStringLiteral("pfUnit"), unit_);
   unit_->setText(QStringLiteral("piece"));
+  // The rates' labels name the unit.
+  connect(unit_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   {
     QAction* pickUnitAction =
         unit_->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("round/expand_more"), 20, sky().muted)), QLineEdit::TrailingPosition);
@@ -201,6 +236,13 @@ void ProductFormScreen::buildUi() {
     connect(pickUnitAction, &QAction::triggered, this, [this] { spawn(pickUnit(), this, QStringLiteral("form unit")); });
   }
   field(QStringLiteral("stock"), QStringLiteral("pfAlert"), alert_);
+  // The headings of the basics and the stock.
+  for (const char* id : {"core", "stock"}) {
+    QWidget* box = sections_.value(QString::fromLatin1(id));
+    auto* head = pfCaption(box);
+    head->setObjectName(QStringLiteral("pfHead_") + QString::fromLatin1(id));
+    static_cast<QVBoxLayout*>(box->layout())->insertWidget(0, head);
+  }
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
   field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
@@ -262,6 +304,11 @@ void ProductFormScreen::buildUi() {
   prl->setContentsMargins(0, 0, 0, 0);
   prl->setSpacing(8);
   pl->addWidget(photoRow_);
+  photosHint_ = new QLabel(photosBox);
+  photosHint_->setObjectName(QStringLiteral("pfPhotosHint"));
+  photosHint_->setFont(fontPx(12));
+  photosHint_->setWordWrap(true);
+  pl->addWidget(photosHint_);
   sections_.insert(QStringLiteral("photos"), photosBox);
   addPhotoBtn_ = new QPushButton(photoRow_);
   addPhotoBtn_->setObjectName(QStringLiteral("pfAddPhoto"));
@@ -311,10 +358,36 @@ void ProductFormScreen::buildUi() {
   showcaseBox->setObjectName(QStringLiteral("pfSection_showcase"));
   auto* sl = new QVBoxLayout(showcaseBox);
   sl->setContentsMargins(0, 0, 0, 0);
-  showcaseBox_ = new QCheckBox(showcaseBox);
-  showcaseBox_->setObjectName(QStringLiteral("pfShowcase"));
+  {
+    auto* head = pfCaption(showcaseBox);
+    head->setObjectName(QStringLiteral("pfHead_showcase"));
+    sl->addWidget(head);
+  }
+  // The switch tile: the storefront mark, the title over its line, the switch.
+  auto* tile = new QWidget(showcaseBox);
+  tile->setObjectName(QStringLiteral("pfShowcaseTile"));
+  auto* tl = new QHBoxLayout(tile);
+  tl->setContentsMargins(12, 8, 12, 8);
+  tl->setSpacing(12);
+  showcaseMark_ = new QLabel(tile);
+  tl->addWidget(showcaseMark_);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  showcaseTitle_ = new QLabel(tile);
+  showcaseTitle_->setObjectName(QStringLiteral("pfShowcaseTitle"));
+  showcaseTitle_->setFont(fontPx(14, 700));
+  showcaseSub_ = new QLabel(tile);
+  showcaseSub_->setObjectName(QStringLiteral("pfShowcaseSub"));
+  showcaseSub_->setFont(fontPx(12));
+  showcaseSub_->setWordWrap(true);
+  texts->addWidget(showcaseTitle_);
+  texts->addWidget(showcaseSub_);
+  tl->addLayout(texts, 1);
+  showcaseBox_ = new QCheckBox(tile);
+  showcaseBox_->setObjectName(QStringLiteral("pfShowcaseSwitch"));
   connect(showcaseBox_, &QCheckBox::toggled, this, [this](bool on) { showcase_ = on; });
-  sl->addWidget(showcaseBox_);
+  tl->addWidget(showcaseBox_);
+  sl->addWidget(tile);
   sections_.insert(QStringLiteral("showcase"), showcaseBox);
   connect(name_, &QLineEdit::textEdited, this, [this] {
     if (!nameError_.isEmpty()) {
@@ -353,7 +426,7 @@ void ProductFormScreen::load(const QString& id, bool copy) {
   }
 }
 
-bool ProductFormScreen::save() {
+bool ProductFormScreen::save(bool barcodeKept) {
   AppDb* d = db();
   if (!d || !biz_ || saving_ || !container_) return false;
   if (!perm(isEdit() ? QStringLiteral("edit_product") : QStringLiteral("add_product"))) return false;
@@ -397,6 +470,15 @@ bool ProductFormScreen::save() {
     showSnack(this, pfText("formSaveFailed", "Could not save. Please try again."), SnackOptions{std::nullopt, true, {}});
     scheduleRender();
     return false;
+  }
+  // The barcode: a code held by a live variant (its own product's included) or another
+  // live product is kept only when the user says so.
+  if (const std::optional<QString> code = pfTrimmed(barcode_->text()); code && !barcodeKept) {
+    const std::optional<BarcodeConflict> holder = VariantRepo(*d).barcodeConflict(business, *code, args_.id);
+    if (holder) {
+      spawn(confirmBarcode(holder->name), this, QStringLiteral("form barcode"));
+      return false;
+    }
   }
   syncExtraValues();
   const QString extraJson = encodeProductExtras(extras_);
@@ -521,6 +603,16 @@ void ProductFormScreen::makeBarcode() {
   const std::optional<QString> code =
       hooks.generateUniqueEan13([&variants, business, except](const QString& c) { return !variants.barcodeConflict(business, c, except); });
   if (code) barcode_->setText(*code);
+}
+
+QCoro::Task<> ProductFormScreen::confirmBarcode(QString holder) {
+  QPointer<ProductFormScreen> self(this);
+  const QString message = pfText("formBarcodeDupe", "{x} already has this barcode. You can still keep it.").replace(QStringLiteral("{x}"), holder);
+  const bool keep = co_await confirmDialog(this, message, QStringLiteral("Barcode"), currentStrings()[Txt::save]);
+  if (!self) co_return;
+  saving_ = false;
+  if (keep) save(true);
+  else scheduleRender();
 }
 
 QCoro::Task<> ProductFormScreen::scanBarcode() {
@@ -676,6 +768,9 @@ void ProductFormScreen::renderPhotos() {
     l->addWidget(frame);
   }
   // Without the photo seam no photo can be picked: the kept ones still show.
+  // Without photos the add box is the larger one, with its hint under it.
+  addPhotoBtn_->setFixedSize(photoKeys_.isEmpty() ? QSize(96, 96) : QSize(72, 72));
+  photosHint_->setVisible(canPick && photoKeys_.isEmpty());
   if (canPick) {
     addPhotoBtn_->setParent(photoRow_);
     l->addWidget(addPhotoBtn_);
@@ -798,10 +893,45 @@ void ProductFormScreen::render() {
   if (!allowed || !loaded_) return;
 
   findChild<QLabel*>(QStringLiteral("cap_pfName"))->setText(s[Txt::productName]);
-  findChild<QLabel*>(QStringLiteral("cap_pfSaleRate"))->setText(pfText("saleRate", "Sale rate"));
-  findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("kharidRate", "Buying rate"));
-  findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(s[Txt::unit]);
-  findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(s[Txt::lowStockAlertAt]);
+  {
+    // With the unit section on, the rates say what they are per: Sale rate (per kg).
+    const QString unitWord = unit_->text().trimmed().isEmpty() ? QStringLiteral("piece") : unit_->text().trimmed();
+    const QString per = sectionOn(QStringLiteral("unit")) ? QStringLiteral(" (per ") + unitWord + QLatin1Char(')') : QString();
+    const QString sale = pfText("saleRate", "");
+    findChild<QLabel*>(QStringLiteral("cap_pfSaleRate"))->setText((sale.isEmpty() ? s[Txt::price] : sale) + per);
+    findChild<QLabel*>(QStringLiteral("cap_pfBuyRate"))->setText(pfText("buyRateDefault", "Buy rate") + per);
+    buyBox_->setVisible(perm(QStringLiteral("view_buy_rate")));
+    // The currency after the typed amount.
+    for (QLineEdit* rate : {saleRate_, buyRate_}) {
+      auto* suffix = rate->findChild<QLabel*>(QStringLiteral("pfCurrency"));
+      if (!suffix) {
+        auto* row = new QHBoxLayout(rate);
+        row->setContentsMargins(0, 0, 12, 0);
+        row->addStretch(1);
+        suffix = new QLabel(rate);
+        suffix->setObjectName(QStringLiteral("pfCurrency"));
+        suffix->setFont(fontPx(13, 600));
+        row->addWidget(suffix);
+      }
+      suffix->setText(currency_);
+      QPalette cp = suffix->palette();
+      cp.setColor(QPalette::WindowText, sky().muted);
+      suffix->setPalette(cp);
+      rate->setTextMargins(0, 0, suffix->sizeHint().width() + 12, 0);
+    }
+  }
+  findChild<QLabel*>(QStringLiteral("pfHead_core"))->setText(pfText("formBasics", "Basics"));
+  findChild<QLabel*>(QStringLiteral("pfHead_stock"))->setText(pfText("formStock", "Stock"));
+  findChild<QLabel*>(QStringLiteral("pfHead_showcase"))->setText(pfText("formShowcaseCard", "Showcase"));
+  for (const char* id : {"pfHead_core", "pfHead_stock", "pfHead_showcase"}) {
+    auto* head = findChild<QLabel*>(QString::fromLatin1(id));
+    QPalette hp = head->palette();
+    hp.setColor(QPalette::WindowText, sky().muted);
+    head->setPalette(hp);
+    head->setContentsMargins(0, 6, 0, 0);
+  }
+  findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(pfText("unitTile", "Unit"));
+  findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(pfText("stockAlertAt", "Stock alert at"));
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
   findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
   findChild<QLabel*>(QStringLiteral("cap_pfFolder"))->setText(pfText("formFolderKeep", "Keep in folder"));
@@ -816,7 +946,10 @@ void ProductFormScreen::render() {
     folderBtn_->setText(folderBoxText());
     folderBtn_->setEnabled(biz_.has_value());
   }
-  findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(pfText("barcodeOptional", "Barcode (optional)"));
+  {
+    const QString barcode = pfText("barcodeOptional", "");
+    findChild<QLabel*>(QStringLiteral("cap_pfBarcode"))->setText(barcode.isEmpty() ? QStringLiteral("Barcode") : barcode);
+  }
   findChild<QLabel*>(QStringLiteral("cap_pfMore"))->setText(pfText("formMore", "More info"));
   makeNoBtn_->setText(pfText("pnoGenerate", "Make a number"));
   const ProductHooks hooks = container_ ? container_->read(productHooksProvider) : ProductHooks{};
@@ -836,8 +969,24 @@ void ProductFormScreen::render() {
       break;
     }
   findChild<QLabel*>(QStringLiteral("cap_pfPhotos"))->setVisible(firstOn != u"photos");
+  photosHint_->setText(pfText("photosAddHint", "Add photos — you can add more than one"));
+  {
+    QPalette hp = photosHint_->palette();
+    hp.setColor(QPalette::WindowText, sky().muted);
+    photosHint_->setPalette(hp);
+  }
   renderPhotos();
-  showcaseBox_->setText(s[Txt::prShowToCustomers]);
+  showcaseTitle_->setText(s[Txt::prShowToCustomers]);
+  showcaseSub_->setText(s[Txt::customersCanSeeProduct]);
+  {
+    QPalette sp = showcaseSub_->palette();
+    sp.setColor(QPalette::WindowText, sky().muted);
+    showcaseSub_->setPalette(sp);
+    showcaseMark_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/storefront"), 22, sky().accent, devicePixelRatioF()));
+  }
+  customizeBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/tune"), 22, sky().ink)));
+  customizeBtn_->setToolTip(pfText("formCustomize", "Customize this page"));
+  customizeBtn_->setEnabled(biz_.has_value());
   nameErrorLabel_->setText(nameError_);
   nameErrorLabel_->setVisible(!nameError_.isEmpty());
   QPalette ep = nameErrorLabel_->palette();
@@ -853,20 +1002,10 @@ void ProductFormScreen::render() {
   }
   for (const LayoutEntry& e : layout_) {
     QWidget* w = sections_.value(e.id);
+    // A new product has no stock section; "kharid" and the other empty ids draw nothing.
     if (e.id == u"stock" && !isEdit()) continue;
     if (!w || !e.on) continue;
-    if (e.id == u"kharid" && !perm(QStringLiteral("view_buy_rate"))) continue;
     body_->addWidget(w);
-    w->show();
-  }
-  if (!isEdit() && sections_.contains(QStringLiteral("stock"))) {
-    QWidget* w = sections_.value(QStringLiteral("stock"));
-    body_->addWidget(w);
-    w->show();
-  }
-  if (!isEdit() && perm(QStringLiteral("view_buy_rate")) && !sectionOn(QStringLiteral("kharid"))) {
-    QWidget* w = sections_.value(QStringLiteral("kharid"));
-    body_->insertWidget(body_->indexOf(sections_.value(QStringLiteral("core"))) + 1, w);
     w->show();
   }
   saveBtn_->setText(isEdit() ? s[Txt::save] : s[Txt::addProduct]);

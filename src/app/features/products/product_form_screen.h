@@ -55,8 +55,10 @@ class ProductFormScreen : public Screen {
   const ProductFormLayout& layout() const { return layout_; }
   // The id the last successful save wrote.
   const std::optional<QString>& savedId() const { return savedId_; }
-  // Runs the save; false when refused or failed (the reason is shown).
-  bool save();
+  // Runs the save; false when refused or failed (the reason is shown). A barcode that
+  // another product or a variant holds is first put to the user, whose "Save" runs the
+  // save again with the code kept.
+  bool save(bool barcodeKept = false);
   // A new product's typing that leaving would lose: a name, a rate, a barcode other
   // than the one it came with, photos, staged variations, a more-info value, or a
   // number other than the suggested one. Never once saved, never on an edit.
@@ -66,6 +68,8 @@ class ProductFormScreen : public Screen {
   // "Make a barcode" and "Scan barcode": through the scanning area's calls.
   void makeBarcode();
   QCoro::Task<> scanBarcode();
+  // "Barcode": whether to keep a code the named holder already has.
+  QCoro::Task<> confirmBarcode(QString holder);
   // The add-field dialog, then addExtraField with what it was given.
   QCoro::Task<> promptAddField();
   // A new more-info field; saved for all products (a field definition) when asked and
@@ -148,6 +152,13 @@ class ProductFormScreen : public Screen {
   QPushButton* addFieldBtn_ = nullptr;
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
+  QPushButton* customizeBtn_ = nullptr;
+  QWidget* buyBox_ = nullptr;  // the buying rate's box in the basics' rates row
+  QLabel* showcaseMark_ = nullptr;
+  QLabel* photosHint_ = nullptr;
+  QString currency_ = QStringLiteral("PKR");
+  QLabel* showcaseTitle_ = nullptr;
+  QLabel* showcaseSub_ = nullptr;
   QPushButton* saveBtn_ = nullptr;
   QLabel* locked_ = nullptr;
   QWidget* form_ = nullptr;

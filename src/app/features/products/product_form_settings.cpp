@@ -1,11 +1,24 @@
 #include "features/products/product_form_settings.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSet>
+#include <QVBoxLayout>
 
+#include "core/l10n/language_notifier.h"
 #include "core/l10n/strings.h"
+#include "core/nav/nav_stack.h"
+#include "core/providers/shared_providers.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include "features/common/control_support.h"
+#include "features/wallets/wallet_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
 
@@ -98,14 +111,14 @@ QString productFormSectionIcon(const QString& id) {
       {QStringLiteral("core"), QStringLiteral("round/inventory_2")},
       {QStringLiteral("unit"), QStringLiteral("round/text_fields")},
       {QStringLiteral("description"), QStringLiteral("outlined/description")},
-      {QStringLiteral("folder"), QStringLiteral("outlined/warehouse")},
+      {QStringLiteral("folder"), QStringLiteral("outlined/folder")},
       {QStringLiteral("itemCode"), QStringLiteral("round/tag")},
-      {QStringLiteral("barcode"), QStringLiteral("round/tag")},
-      {QStringLiteral("kharid"), QStringLiteral("outlined/local_offer")},
-      {QStringLiteral("variations"), QStringLiteral("round/star_outline")},
-      {QStringLiteral("stock"), QStringLiteral("outlined/warehouse")},
+      {QStringLiteral("barcode"), QStringLiteral("round/qr_code_2")},
+      {QStringLiteral("kharid"), QStringLiteral("outlined/shopping_bag")},
+      {QStringLiteral("variations"), QStringLiteral("outlined/palette")},
+      {QStringLiteral("stock"), QStringLiteral("outlined/inventory_2")},
       {QStringLiteral("showcase"), QStringLiteral("outlined/storefront")},
-      {QStringLiteral("moreInfo"), QStringLiteral("round/more_horiz")},
+      {QStringLiteral("moreInfo"), QStringLiteral("outlined/label")},
   };
   return icons.value(id, QStringLiteral("round/more_horiz"));
 }
@@ -164,5 +177,147 @@ const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormCrea
         return seedProductFormCreateLayout(prefs->get(productFormCreateLayoutV1Key(biz)));
       });
     }};
+
+
+// ---- the customize page ------------------------------------------------------------
+
+ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container, QString businessId, ProductFormLayout current,
+                                                   bool create, QWidget* parent)
+    : Screen(parent), container_(&container), businessId_(std::move(businessId)), rows_(std::move(current)), create_(create) {
+  setObjectName(QStringLiteral("ProductFormCustomizePage"));
+  paintCanvas(this);
+  bar_ = new WalletAppBar(this);
+  auto* column = new QWidget;
+  column->setMaximumWidth(720);
+  auto* cl = new QVBoxLayout(column);
+  cl->setContentsMargins(16, 8, 16, 16);
+  sub_ = new QLabel(column);
+  sub_->setObjectName(QStringLiteral("pfCustomizeSub"));
+  sub_->setWordWrap(true);
+  sub_->setFont(controls::fontPx(12.5));
+  cl->addWidget(sub_);
+  list_ = new QListWidget(column);
+  list_->setObjectName(QStringLiteral("pfCustomizeList"));
+  list_->setDragDropMode(QAbstractItemView::InternalMove);
+  list_->setDefaultDropAction(Qt::MoveAction);
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSpacing(2);
+  cl->addWidget(list_, 1);
+  reset_ = new QPushButton(column);
+  reset_->setObjectName(QStringLiteral("pfCustomizeReset"));
+  reset_->setProperty("qirvaneButton", QStringLiteral("outlined"));
+  reset_->setMinimumHeight(44);
+  cl->addWidget(reset_, 0, Qt::AlignLeft);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  l->addWidget(bar_);
+  l->addWidget(centredBody(this, column), 1);
+  // The list reports the row a dragged row is dropped before, counted before the move.
+  connect(list_->model(), &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+    if (!rebuilding_) reorder(start, row);
+  });
+  connect(reset_, &QPushButton::clicked, this, [this] { resetToDefault(); });
+  container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
+  scheduleRender();
+}
+
+ProductFormLayout ProductFormCustomizePage::listed() const { return productFormVisibleRows(rows_, create_); }
+
+void ProductFormCustomizePage::setOn(const QString& id, bool on) {
+  if (id == u"core") return;  // "Basics" moves but never goes
+  for (LayoutEntry& e : rows_)
+    if (e.id == id) {
+      e.on = on;
+      break;
+    }
+  write();
+}
+
+void ProductFormCustomizePage::reorder(int oldIndex, int newIndex) {
+  if (oldIndex < 0 || oldIndex >= listed().size()) return;
+  rows_ = reorderProductFormLayout(rows_, create_, oldIndex, newIndex);
+  write();
+}
+
+void ProductFormCustomizePage::resetToDefault() {
+  rows_ = create_ ? defaultProductFormCreateLayout() : defaultProductFormLayout();
+  write();
+}
+
+void ProductFormCustomizePage::write() {
+  if (container_ && !businessId_.isEmpty()) setProductFormLayout(container_->read(userPrefsProvider), businessId_, create_, rows_);
+  scheduleRender();
+}
+
+void ProductFormCustomizePage::render() {
+  const Strings& s = currentStrings();
+  const SkyTokens& t = sky();
+  bar_->setTitle(keyedText(s, "formCustomize", "Customize this page"));
+  bar_->retheme();
+  sub_->setText(keyedText(s, "formCustomizeSub", "Turn off what you never use. Drag to reorder."));
+  QPalette sp = sub_->palette();
+  sp.setColor(QPalette::WindowText, t.muted);
+  sub_->setPalette(sp);
+  reset_->setText(keyedText(s, "formReset", "Reset to default"));
+  reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 18, t.ink)));
+  reset_->setMinimumWidth(reset_->sizeHint().width());
+  rebuilding_ = true;
+  list_->clear();
+  for (const LayoutEntry& e : listed()) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(Qt::UserRole, e.id);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    item->setSizeHint(QSize(0, 52));
+    // One row: the section's mark, its name, its switch (a lock for "Basics") and the
+    // drag handle.
+    auto* row = new QWidget(list_);
+    row->setObjectName(QStringLiteral("pfSecRow_") + e.id);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 4, 8, 4);
+    h->setSpacing(12);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(IconRegistry::pixmap(productFormSectionIcon(e.id), 20, e.on ? t.accent : t.muted, devicePixelRatioF()));
+    h->addWidget(icon);
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("pfSecName_") + e.id);
+    name->setWordWrap(true);
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+    name->setFont(controls::fontPx(14, 600));
+    name->setText(productFormSectionName(s, e.id));
+    QPalette np = name->palette();
+    np.setColor(QPalette::WindowText, e.on ? t.ink : t.muted);
+    name->setPalette(np);
+    h->addWidget(name, 1);
+    if (e.id == u"core") {
+      auto* lock = new QLabel(row);
+      lock->setObjectName(QStringLiteral("pfSecLock"));
+      lock->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 18, t.muted, devicePixelRatioF()));
+      h->addWidget(lock);
+    } else {
+      auto* sw = new QCheckBox(row);
+      sw->setObjectName(QStringLiteral("pfSec_") + e.id);
+      sw->setChecked(e.on);
+      const QString id = e.id;
+      connect(sw, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (!rebuilding_) setOn(id, on);
+      });
+      h->addWidget(sw);
+    }
+    auto* handle = new QLabel(row);
+    handle->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, t.muted, devicePixelRatioF()));
+    h->addWidget(handle);
+    list_->setItemWidget(item, row);
+  }
+  rebuilding_ = false;
+}
+
+QCoro::Task<> openProductFormCustomize(QWidget* context, ProviderContainer& container, QString businessId, ProductFormLayout current,
+                                       bool create) {
+  NavStack* nav = context ? NavStack::of(context) : nullptr;
+  if (!nav || businessId.isEmpty()) co_return;
+  auto* page = new ProductFormCustomizePage(container, std::move(businessId), std::move(current), create);
+  co_await nav->push(page, QStringLiteral("ProductFormCustomizePage"));
+}
 
 }  // namespace qirvane

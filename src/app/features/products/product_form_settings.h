@@ -5,17 +5,26 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
+#include "core/nav/screen.h"
 #include "core/providers/provider_container.h"
 #include "features/parties/party_form_settings.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
 
 namespace qirvane {
 
 class Strings;
 class UserPrefs;
+class WalletAppBar;
 
 using ProductFormLayout = QList<LayoutEntry>;
 
@@ -62,5 +71,44 @@ inline size_t qHash(const ProductFormLayoutKey& k, size_t seed = 0) { return qHa
 extern const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormLayoutProvider;
 // The create form's layout; while its own key is blank, seeded from the older key.
 extern const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormCreateLayoutProvider;
+
+// "Customize this page" of the create or the edit form: the listed sections in the
+// layout's order, each with its switch ("Basics" has a lock instead), dragged into
+// another order, and a reset to the mode's default. Every change writes the whole
+// layout at once; the form follows the preference.
+class ProductFormCustomizePage : public Screen {
+  Q_OBJECT
+ public:
+  ProductFormCustomizePage(ProviderContainer& container, QString businessId, ProductFormLayout current, bool create,
+                           QWidget* parent = nullptr);
+  // All 14 entries, as last written.
+  const ProductFormLayout& rows() const { return rows_; }
+  // The entries the page lists, in order.
+  ProductFormLayout listed() const;
+  QListWidget* list() const { return list_; }
+  void setOn(const QString& id, bool on);
+  // Indexes into the listed entries, as a drag reports them.
+  void reorder(int oldIndex, int newIndex);
+  void resetToDefault();
+
+ protected:
+  void render() override;
+
+ private:
+  void write();
+  QPointer<ProviderContainer> container_;
+  QString businessId_;
+  ProductFormLayout rows_;
+  bool create_;
+  bool rebuilding_ = false;
+  WalletAppBar* bar_ = nullptr;
+  QLabel* sub_ = nullptr;
+  QListWidget* list_ = nullptr;
+  QPushButton* reset_ = nullptr;
+};
+
+// Pushes the customize page over the form's page stack.
+QCoro::Task<> openProductFormCustomize(QWidget* context, ProviderContainer& container, QString businessId, ProductFormLayout current,
+                                       bool create);
 
 }  // namespace qirvane

@@ -21,6 +21,7 @@
 
 #include "core/auth/permission_providers.h"
 #include "core/db/app_db.h"
+#include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/app_router.h"
@@ -55,6 +56,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/util/async.h"
 #include "features/common/snack_bar.h"
+#include "features/learn/in_feed_ads.h"
 #include "features/products/product_board_logic.h"
 #include "features/products/product_board_scan.h"
 #include "features/products/product_bulk.h"
@@ -264,6 +266,66 @@ QStringList ProductTableHeader::titles() {
           s[Txt::inStock].toUpper(), s[Txt::price].toUpper()};
 }
 
+ProductsSummaryCard::ProductsSummaryCard(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFixedHeight(kHeight);
+}
+
+void ProductsSummaryCard::setFigures(const ProductBoardSummary& sum, const std::optional<QString>& valueText) {
+  head_ = boardText("boardShown", "What you are seeing");
+  count_ = fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(sum.products)}});
+  cells_ = {{boardText("inStock", "In stock"), QString::number(sum.inStock)},
+            {boardText("lowStock", "Low stock"), QString::number(sum.low), sum.low >= 1},
+            {boardText("outOfStock", "Out of stock"), QString::number(sum.out), sum.out >= 1}};
+  if (valueText) cells_ << Cell{boardText("stockValue", "Stock value"), *valueText, false, 2};
+  update();
+}
+
+void ProductsSummaryCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const SkyTokens& t = sky();
+  const QRectF card = QRectF(rect()).adjusted(16, 4, -16, -6);
+  QPainterPath path;
+  path.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p.fillPath(path, t.card);
+  p.setPen(QPen(t.line, 1));
+  p.drawPath(path);
+  const QRectF inner = card.adjusted(12, 8, -12, -8);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // The top row: the filter mark, what it is, and the count at the far end.
+  const QFont headFont = fontPx(12.5, 700);
+  const qreal countW = std::min(inner.width() / 2, textWidth(count_, headFont) + 2);
+  const QRectF iconBox(rtl ? inner.right() - 16 : inner.left(), inner.top() + 1, 16, 16);
+  IconRegistry::paint(&p, iconBox, QStringLiteral("round/filter_list"), 16, t.accent);
+  const QRectF headBox = rtl ? QRectF(inner.left() + countW + 8, inner.top(), inner.width() - countW - 32, 18)
+                             : QRectF(inner.left() + 22, inner.top(), inner.width() - countW - 30, 18);
+  drawText(&p, headBox, head_, headFont, t.ink, 1, rtl ? Qt::AlignRight : Qt::AlignLeft);
+  drawText(&p, rtl ? QRectF(inner.left(), inner.top(), countW, 18) : QRectF(inner.right() - countW, inner.top(), countW, 18), count_,
+           headFont, t.muted, 1, rtl ? Qt::AlignLeft : Qt::AlignRight);
+  // The cells: a small label over a bold figure, the value twice as wide.
+  int units = 0;
+  for (const Cell& c : cells_) units += c.span;
+  if (units == 0) return;
+  const qreal unit = inner.width() / units;
+  qreal x = rtl ? inner.right() : inner.left();
+  for (const Cell& c : cells_) {
+    const qreal w = unit * c.span;
+    const QRectF cell(rtl ? x - w : x, inner.top() + 26, w - 6, inner.height() - 26);
+    // Both lines shrink to fit instead of being cut.
+    const auto fitted = [&](const QString& text, qreal size, int weight) {
+      const qreal w = textWidth(text, fontPx(size, weight));
+      return w > cell.width() && w > 0 ? fontPx(std::max<qreal>(7, size * cell.width() / w), weight) : fontPx(size, weight);
+    };
+    drawText(&p, QRectF(cell.left(), cell.top(), cell.width(), 15), c.label, fitted(c.label, 11, 600), t.muted, 1,
+             rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const QFont f = fitted(c.figure, 15, 800);
+    drawText(&p, QRectF(cell.left(), cell.top() + 16, cell.width(), 20), c.figure, f, c.warn ? t.warn : t.ink, 1,
+             rtl ? Qt::AlignRight : Qt::AlignLeft);
+    x += rtl ? -w : w;
+  }
+}
+
 void ProductTableHeader::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -434,12 +496,8 @@ void ProductsScreen::buildUi() {
   });
   col->addWidget(searchBox_);
 
-  summaryCard_ = new QWidget(this);
+  summaryCard_ = new ProductsSummaryCard(this);
   summaryCard_->setObjectName(QStringLiteral("productsSummaryCard"));
-  auto* scl = new QVBoxLayout(summaryCard_);
-  scl->setContentsMargins(16, 2, 16, 4);
-  summaryText_ = new AutoText(summaryCard_);
-  scl->addWidget(summaryText_);
   col->addWidget(summaryCard_);
 
   chips_ = new ActiveFilterChips(this);
@@ -505,9 +563,31 @@ void ProductsScreen::buildUi() {
   connect(mergedModel_, &QAbstractItemModel::rowsMoved, this, shapeChanged);
   connect(mergedModel_, &QAbstractItemModel::modelReset, this, shapeChanged);
   merged_.folders = folderModel_;
+  // The list of cards with ads on: an ad slot after every nine products, the folders of
+  // a merged list ahead of them.
+  adSlots_ = new ProductAdSlotsModel(model_, this);
+  mergedAdModel_ = new QConcatenateTablesProxyModel(this);
+  mergedAdModel_->addSourceModel(folderModel_);
+  mergedAdModel_->addSourceModel(adSlots_);
+  for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(adSlots_), static_cast<QAbstractItemModel*>(mergedAdModel_)}) {
+    connect(m, &QAbstractItemModel::rowsInserted, this, shapeChanged);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, shapeChanged);
+    connect(m, &QAbstractItemModel::modelReset, this, shapeChanged);
+  }
+  ads_ = new InFeedAdSource(*container_, this);
   delegate_ = new ProductEntryDelegate(model_, &look_, list_);
   delegate_->setMerged(&merged_);
+  delegate_->setAdSlots(adSlots_, ads_);
+  auto* thumbs = new ProductThumbCache(*container_, this);
+  delegate_->setThumbs(thumbs);
+  connect(thumbs, &ProductThumbCache::arrived, this, [this] { list_->viewport()->update(); });
   list_->setItemDelegate(delegate_);
+  // A banner that comes or goes changes the height of the ad slots.
+  connect(ads_, &InFeedAdSource::changed, this, [this] {
+    list_->doItemsLayout();
+    list_->viewport()->update();
+  });
+  container_->listen(showAdsProvider, this, [this](bool&) { scheduleRender(); });
   // A long press on the desktop is the right click (or the context-menu key).
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -1471,7 +1551,11 @@ void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
 void ProductsScreen::placeFolders(BoardFolderPlace place) {
   folderPlace_ = place;
   const bool merged = place == BoardFolderPlace::merged;
-  QAbstractItemModel* wanted = merged ? static_cast<QAbstractItemModel*>(mergedModel_) : model_;
+  // Ad slots stand among the cards of the list only, never while selecting.
+  const bool ads = !look_.grid && !look_.table && !selecting_ && container_ && container_->read(showAdsProvider);
+  adSlots_->setAdsOn(ads);
+  QAbstractItemModel* wanted = ads ? (merged ? static_cast<QAbstractItemModel*>(mergedAdModel_) : adSlots_)
+                                   : (merged ? static_cast<QAbstractItemModel*>(mergedModel_) : model_);
   if (list_->model() != wanted) {
     // The view makes a new selection model for the new model; the old one goes.
     QItemSelectionModel* old = list_->selectionModel();
@@ -1480,8 +1564,8 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
     rowsMoved_ = false;
     layoutSig_.clear();
   }
-  // Merged rows are of two heights; the products alone are all alike.
-  list_->setUniformItemSizes(!(merged && !look_.grid));
+  // Merged rows and ad slots have heights of their own; the products alone are all alike.
+  list_->setUniformItemSizes(!(merged && !look_.grid) && !ads);
   // Products first: the folder section below the list (or the table), else above it.
   auto* col = static_cast<QVBoxLayout*>(layout());
   const bool below = place == BoardFolderPlace::below;
@@ -1492,19 +1576,22 @@ void ProductsScreen::placeFolders(BoardFolderPlace place) {
 }
 
 std::pair<QString, QString> ProductsScreen::entryAt(const QModelIndex& idx) const {
-  if (!idx.isValid()) return {};
-  const int lead = delegate_->leadingFolders(idx);
-  if (idx.row() < lead) return {folderModel_->rowAt(idx.row()).id(), QString()};
-  const int row = idx.row() - lead;
-  if (row >= model_->rowCount()) return {};
-  return {QString(), model_->rowAt(row).id()};
+  const BoardEntry entry = delegate_->entryOf(idx);
+  if (entry.kind == BoardEntry::Kind::folder) return {folderModel_->rowAt(entry.row).id(), QString()};
+  if (entry.kind == BoardEntry::Kind::product) return {QString(), model_->rowAt(entry.row).id()};
+  return {};  // an ad slot opens nothing
 }
 
 QStringList ProductsScreen::listEntries() const {
   QStringList out;
   const QAbstractItemModel* m = list_->model();
   for (int i = 0; i < m->rowCount(); ++i) {
-    const auto [folderId, productId] = entryAt(m->index(i, 0));
+    const QModelIndex idx = m->index(i, 0);
+    if (delegate_->entryOf(idx).kind == BoardEntry::Kind::ad) {
+      out << QStringLiteral("ad");
+      continue;
+    }
+    const auto [folderId, productId] = entryAt(idx);
     out << (folderId.isEmpty() ? QStringLiteral("product:") + productId : QStringLiteral("folder:") + folderId);
   }
   return out;
@@ -1615,14 +1702,8 @@ void ProductsScreen::render() {
   summaryCard_->setVisible(access && narrowed && !selecting_);
   if (summaryCard_->isVisible()) {
     const ProductBoardSummary sum = summary_.value_or(ProductBoardSummary{});
-    QStringList parts{fill(boardText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(sum.products)}}),
-                      productStockLabel(s, QStringLiteral("inStock")) + QLatin1Char(' ') + QString::number(sum.inStock),
-                      productStockLabel(s, QStringLiteral("low")) + QLatin1Char(' ') + QString::number(sum.low),
-                      productStockLabel(s, QStringLiteral("out")) + QLatin1Char(' ') + QString::number(sum.out)};
-    if (perm(QStringLiteral("view_cost")) && summary_) parts << formatPaisa(sum.valuePaisa, currency_);
-    summaryText_->setContent(labelContent(boardText("boardShown", "What you are seeing") + QStringLiteral(" — ") +
-                                              parts.join(QStringLiteral(" · ")),
-                                          fontPx(12.5, 600), t.muted, 2));
+    summaryCard_->setFigures(sum, perm(QStringLiteral("view_cost")) && summary_ ? std::optional<QString>(formatPaisa(sum.valuePaisa, currency_))
+                                                                              : std::nullopt);
   }
   renderChips();
   chips_->setVisible(access && !selecting_ && filter_.active());

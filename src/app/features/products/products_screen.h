@@ -39,6 +39,7 @@ class ActiveFilterChips;
 class AppDb;
 class AutoText;
 class FolderRepo;
+class InFeedAdSource;
 class ProductFolderSection;
 class ProductFolderConvertBanner;
 struct FolderSuggestion;
@@ -56,6 +57,35 @@ class ProductTableHeader : public QWidget {
 
  private:
   const ProductEntryLook* look_;
+};
+
+// The sum of what a narrowed board shows: "What you are seeing" with the number of
+// products, then the cells In stock, Low stock, Out of stock and, when a value is given,
+// Stock value (twice as wide). Painted; it reads nothing itself.
+class ProductsSummaryCard : public QWidget {
+  Q_OBJECT
+ public:
+  struct Cell {
+    QString label;
+    QString figure;
+    bool warn = false;
+    int span = 1;
+  };
+  explicit ProductsSummaryCard(QWidget* parent);
+  void setFigures(const ProductBoardSummary& sum, const std::optional<QString>& valueText);
+  const QString& headText() const { return head_; }
+  const QString& countText() const { return count_; }
+  const QList<Cell>& cells() const { return cells_; }
+  QSize sizeHint() const override { return {360, kHeight}; }
+  QSize minimumSizeHint() const override { return {120, kHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  static constexpr int kHeight = 88;
+  QString head_, count_;
+  QList<Cell> cells_;
 };
 
 struct ProductsScreenArgs {
@@ -94,8 +124,8 @@ class ProductsScreen : public Screen {
   bool searchOpen() const { return searchOpen_; }
   // Where the level's folders stand against the products, as last drawn.
   BoardFolderPlace folderPlace() const { return folderPlace_; }
-  // The folder or product entries the list draws, in order ("folder:" or "product:"
-  // and the id): the merged list holds both.
+  // The entries the list draws, in order ("folder:" or "product:" and the id, "ad" for
+  // an ad slot): the merged list holds folders and products.
   QStringList listEntries() const;
   // Whether the tools row's Alerts tool carries its dot.
   bool alertsDot() const;
@@ -243,8 +273,7 @@ class ProductsScreen : public Screen {
   QPushButton* typeDoor_ = nullptr;
   QPushButton* folderProductDoor_ = nullptr;
   QPushButton* folderFolderDoor_ = nullptr;
-  QWidget* summaryCard_ = nullptr;
-  AutoText* summaryText_ = nullptr;
+  ProductsSummaryCard* summaryCard_ = nullptr;
   ActiveFilterChips* chips_ = nullptr;
   QScrollArea* foldersArea_ = nullptr;
   QWidget* foldersRow_ = nullptr;
@@ -259,6 +288,9 @@ class ProductsScreen : public Screen {
   ProductBoardModel* model_ = nullptr;
   BoardFolderModel* folderModel_ = nullptr;  // the merged list's folders; empty otherwise
   QConcatenateTablesProxyModel* mergedModel_ = nullptr;
+  ProductAdSlotsModel* adSlots_ = nullptr;              // the products with their ad slots
+  QConcatenateTablesProxyModel* mergedAdModel_ = nullptr;  // the folders, then those
+  InFeedAdSource* ads_ = nullptr;
   BoardMergedFolders merged_;
   BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
