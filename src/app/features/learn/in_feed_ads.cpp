@@ -1,6 +1,7 @@
 #include "features/learn/in_feed_ads.h"
 
 #include <QColor>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -67,7 +68,13 @@ void paintInFeedAd(QPainter* p, const QRect& rect, const QPixmap& banner, bool c
   clip.addRoundedRect(box, 12, 12);
   p->setClipPath(clip);
   p->fillRect(box, base);
-  p->drawPixmap(box.toRect(), banner.scaled(s, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  // The banner keeps its shape, centred in the slot: drawn into the slot's rectangle a
+  // banner of another shape would be stretched to it.
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  QPixmap fit = banner.scaled(s * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  fit.setDevicePixelRatio(dpr);
+  const QSizeF shown = fit.deviceIndependentSize();
+  p->drawPixmap(QPointF(box.center().x() - shown.width() / 2.0, box.center().y() - shown.height() / 2.0), fit);
   p->restore();
 }
 
