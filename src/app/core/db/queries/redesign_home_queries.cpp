@@ -185,7 +185,7 @@ Sql RedesignHomeQueries::khataBoardWhere(const QString& businessId, const std::o
   if (o.groupId)
     w << Sql("EXISTS (SELECT 1 FROM khata_group_members gm WHERE gm.khata_id = khatas.id AND gm.group_id = ? AND gm.deleted_at IS NULL)",
              {*o.groupId});
-  else if (!o.includeGroupHidden) w << khNotInHiddenGroup();
+  else if (!o.includeGroupHidden) w << khNotInHiddenKhatas();
   if (!o.query.isEmpty()) {
     const QString p = QLatin1Char('%') + o.query + QLatin1Char('%');
     w << Sql("(parties.name LIKE ? OR parties.whatsapp LIKE ? OR parties.email LIKE ? OR parties.cnic_number LIKE ? "
@@ -522,7 +522,7 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
                     "AND khatas.deleted_at IS NULL AND khatas.balance_paisa > 0 AND parties.deleted_at IS NULL "
                     "AND parties.kind <> 'supplier' AND ",
                     {a.businessId}) +
-                khNotInHiddenGroup() + Sql(" AND ") + bucket +
+                khNotInHiddenKhatas() + Sql(" AND ") + bucket +
                 Sql(" AND NOT EXISTS (SELECT 1 FROM home_snoozes hs WHERE hs.business_id = ? AND hs.party_id = khatas.party_id "
                     "AND hs.until > ?) AND ",
                     {a.businessId, cut}) +
