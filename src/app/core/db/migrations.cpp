@@ -68,6 +68,9 @@ constexpr PerfIndex kPerfIndexes[] = {
     // the indexes alone (in party id order each party's khatas follow the previous one's).
     {"parties", "idx_parties_biz_live", "(business_id, deleted_at, id, kind, updated_at)"},
     {"khatas", "idx_khatas_party_live", "(party_id, deleted_at, status, balance_paisa, due_date, id)"},
+    // An entry's khata checked as live, with its party, off the index alone (the home's
+    // period totals join each entry of the span to its khata and party).
+    {"khatas", "idx_khatas_id_live", "(id, deleted_at, party_id)"},
 };
 
 QString ifNotExistsTable(QString sql) {
@@ -553,7 +556,8 @@ QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
           QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
           QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book"), QStringLiteral("idx_khatas_biz_live"),
-          QStringLiteral("idx_parties_id_live"), QStringLiteral("idx_parties_biz_live"), QStringLiteral("idx_khatas_party_live")};
+          QStringLiteral("idx_parties_id_live"), QStringLiteral("idx_parties_biz_live"), QStringLiteral("idx_khatas_party_live"),
+          QStringLiteral("idx_khatas_id_live")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {
