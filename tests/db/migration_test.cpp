@@ -118,8 +118,8 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());
   for (const QString& i : schema_access::indexesInOrder()) wantIndexes.insert(i.toStdString());
-  // The eight indexes that only the opening step makes.
-  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 8);
+  // The thirteen indexes that only the opening step makes.
+  EXPECT_EQ(beforeOpenOnlyIndexes().size(), 13);
   for (const QString& i : beforeOpenOnlyIndexes()) wantIndexes.insert(i.toStdString());
   EXPECT_EQ(wantTables.size(), 88u);
   EXPECT_EQ(tables, wantTables);

@@ -130,6 +130,55 @@ TEST_F(QueriesTest, NeedsAttentionMergesAPartysKhatas) {
   EXPECT_EQ(q.topAttentionKhata(QStringLiteral("b1"), QStringLiteral("a"))->khata.id(), QStringLiteral("a1"));
 }
 
+// The reads that walk every khata of the business list the hidden groups' khatas once:
+// only a live membership of a live group that is hidden leaves a khata out.
+TEST_F(QueriesTest, WideReadsLeaveOutOnlyLiveMembersOfLiveHiddenGroups) {
+  for (const char* k : {"hid", "gone", "deadgroup", "shown", "plain"}) {
+    const QString id = QString::fromLatin1(k);
+    ledger->party(QStringLiteral("p") + id);
+    ledger->khata(id, QStringLiteral("p") + id, 100, midnight(-2));
+    ledger->entry(QStringLiteral("e") + id, id, QStringLiteral("gave"), 100, day(-1));
+  }
+  ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("hid"));
+  ledger->hiddenGroup(QStringLiteral("g"), QStringLiteral("gone"));
+  ledger->trash("khata_group_members", QStringLiteral("ggone"));
+  ledger->hiddenGroup(QStringLiteral("dead"), QStringLiteral("deadgroup"));
+  ledger->trash("khata_groups", QStringLiteral("dead"));
+  ledger->hiddenGroup(QStringLiteral("open"), QStringLiteral("shown"));
+  db->connection().run(QStringLiteral("UPDATE khata_groups SET hidden = 0 WHERE id = 'open'"));
+  const QStringList shown{"deadgroup", "gone", "plain", "shown"};
+  const auto sorted = [](QStringList l) {
+    l.sort();
+    return l;
+  };
+
+  RedesignHomeQueries r(*db);
+  KhataBoardOptions o;
+  o.asOf = day(0);
+  QStringList board;
+  for (const KhataBoardItem& it : r.khataBoard(QStringLiteral("b1"), std::nullopt, 200, {}, o)) board << it.khata.id();
+  EXPECT_EQ(sorted(board), shown);
+  EXPECT_EQ(r.khataBoardSummary(QStringLiteral("b1"), std::nullopt, std::nullopt, o).khataCount, 4);
+  const NeedsAttentionArgs due{QStringLiteral("b1"), QDateTime(today, QTime(23, 59, 59)), std::nullopt, QStringLiteral("due"), day(0)};
+  QStringList parties;
+  for (const AttentionItem& it : r.needsAttention(due)) parties << it.partyId;
+  EXPECT_EQ(sorted(parties), (QStringList{"pdeadgroup", "pgone", "pplain", "pshown"}));
+  EXPECT_EQ(r.needsAttentionCount(due), 4);
+
+  Phase1Queries q(*db);
+  EXPECT_EQ(q.khataStatusBreakdown(QStringLiteral("b1"), day(0), std::nullopt), (KhataStatusBreakdown{0, 4, 0}));
+  EXPECT_EQ(q.tabPeriodTotals(QStringLiteral("b1"), std::nullopt, std::nullopt, std::nullopt).outPaisa, 400) << "lifetime";
+  EXPECT_EQ(q.tabPeriodTotals(QStringLiteral("b1"), day(-1), day(0), std::nullopt).outPaisa, 400) << "a window";
+  for (const char* sort : {"khatas", "overdue"}) {
+    HomeListOptions h;
+    h.sort = QString::fromLatin1(sort);
+    const auto list = q.homeList(QStringLiteral("b1"), QStringLiteral("customer"), 4, {}, h);
+    QStringList picked;
+    for (const auto& it : list) picked << it.party.id();
+    EXPECT_EQ(sorted(picked), (QStringList{"pdeadgroup", "pgone", "pplain", "pshown"})) << sort << ": the hidden khata's party picked last";
+  }
+}
+
 TEST(AttentionMerge, DueDatesOutrankCalls) {
   const QDateTime d1(QDate(2024, 1, 5), QTime()), d2(QDate(2024, 1, 9), QTime());
   const AttentionItem call{QStringLiteral("p"), QStringLiteral("P"), 10, d1, true};

@@ -54,6 +54,23 @@ constexpr PerfIndex kPerfIndexes[] = {
     {"loan_txns", "idx_ltx_biz_date", "(business_id, tx_date)"},
     {"loan_txns", "idx_ltx_due", "(business_id, due_date)"},
     {"loan_txns", "idx_ltx_expense", "(expense_id)"},
+    // A business's live khatas in id order with what the board, its summary, the
+    // needs-attention list and the home figures filter and sort on, read off the index
+    // alone: walking idx_khatas_biz_due read each khata's row at a random place, and
+    // in id order each khata's row of the totals table (keyed by the khata id) is next
+    // to the one before.
+    {"khatas", "idx_khatas_biz_live",
+     "(business_id, deleted_at, id, party_id, status, balance_paisa, due_date, opened_at, created_at)"},
+    // A khata's party checked as live and not a supplier off the index alone.
+    {"parties", "idx_parties_id_live", "(id, deleted_at, kind)"},
+    // The home list's pick: a business's live parties in id order with their kind and
+    // change time, and each party's live khatas with what its figures count, both off
+    // the indexes alone (in party id order each party's khatas follow the previous one's).
+    {"parties", "idx_parties_biz_live", "(business_id, deleted_at, id, kind, updated_at)"},
+    {"khatas", "idx_khatas_party_live", "(party_id, deleted_at, status, balance_paisa, due_date, id)"},
+    // An entry's khata checked as live, with its party, off the index alone (the home's
+    // period totals join each entry of the span to its khata and party).
+    {"khatas", "idx_khatas_id_live", "(id, deleted_at, party_id)"},
 };
 
 QString ifNotExistsTable(QString sql) {
@@ -538,7 +555,9 @@ void createMissingEntities(sqlite::Connection& c) {
 QStringList beforeOpenOnlyIndexes() {
   return {QStringLiteral("idx_sm_biz_reason_at"), QStringLiteral("idx_slot_product"), QStringLiteral("idx_pitem_product_date"),
           QStringLiteral("idx_sitem_biz_date"), QStringLiteral("idx_entries_biz_khata"), QStringLiteral("idx_sitem_biz_window"),
-          QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book")};
+          QStringLiteral("idx_entries_sale_check"), QStringLiteral("idx_expenses_biz_book"), QStringLiteral("idx_khatas_biz_live"),
+          QStringLiteral("idx_parties_id_live"), QStringLiteral("idx_parties_biz_live"), QStringLiteral("idx_khatas_party_live"),
+          QStringLiteral("idx_khatas_id_live")};
 }
 
 void migrateOnOpen(sqlite::Connection& c) {

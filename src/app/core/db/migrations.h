@@ -15,7 +15,7 @@ void migrateOnOpen(sqlite::Connection& c);
 // True for a table of the current schema.
 bool isSchemaTable(const QString& name);
 
-// The five indexes that exist only through the opening step (not in the registry).
+// The indexes that exist only through the opening step (not in the registry).
 QStringList beforeOpenOnlyIndexes();
 
 namespace migration {

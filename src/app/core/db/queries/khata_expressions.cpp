@@ -2,10 +2,15 @@
 
 namespace qirvane {
 
+// The khatas of the hidden groups are listed once per statement (a few rows, kept in a
+// small in-memory index, through the groups' members index) and each khata is looked up
+// in that list: a membership search per khata cost a descent of the members' index for
+// every khata the statement walks. The column is a khata id, never null, so NOT IN
+// keeps what NOT EXISTS gave.
 QString notInHiddenGroupSql(const QString& col) {
   return QStringLiteral(
-             "NOT EXISTS (SELECT 1 FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id "
-             "WHERE hm.khata_id = %1 AND hm.deleted_at IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)")
+             "(%1 NOT IN (SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN "
+             "(SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1)))")
       .arg(col);
 }
 
@@ -74,6 +79,8 @@ Sql inHiddenGroupOf(const QString& c) {
 }
 
 Sql khNotInHiddenGroup(const QString& k) { return Sql("NOT ") + inHiddenGroupOf(k + QStringLiteral(".id")); }
+
+Sql khNotInHiddenKhatas(const QString& k) { return Sql(notInHiddenGroupSql(k + QStringLiteral(".id"))); }
 
 Sql hiddenPaisaOfParty(const QString& partyCol) {
   return Sql(QStringLiteral("COALESCE((SELECT SUM(hidden_kh.balance_paisa) FROM khatas hidden_kh WHERE hidden_kh.party_id = ") +

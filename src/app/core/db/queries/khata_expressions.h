@@ -33,8 +33,11 @@ Sql assignedOnly(const QString& partyCol, const std::optional<QString>& memberUs
 // ---- hidden groups ----
 // The khata whose id is the column c is a live member of a live hidden group.
 Sql inHiddenGroupOf(const QString& c);
-// NOT inHiddenGroupOf(k.id).
+// NOT inHiddenGroupOf(k.id): a search of the khata's memberships, for reads of a few khatas.
 Sql khNotInHiddenGroup(const QString& k = kKhatas);
+// The same rule for reads that walk many khatas: the hidden groups' khatas listed once
+// per statement (notInHiddenGroupSql).
+Sql khNotInHiddenKhatas(const QString& k = kKhatas);
 // Balance of the party's live khatas that sit in hidden groups (0 when none).
 Sql hiddenPaisaOfParty(const QString& partyCol);
 

@@ -119,8 +119,8 @@ QList<PartyListItem> Phase1Queries::homeList(const QString& businessId, const QS
   // alone rather than for every party. The orders by a khata figure pick by that one
   // figure of each party (the same value the page's own aggregate gives it).
   Sql pick = order;
-  const Sql pickCounted = Sql("pick_k.party_id = parties.id AND pick_k.deleted_at IS NULL AND NOT ") +
-                          inHiddenGroupOf(QStringLiteral("pick_k.id"));
+  const Sql pickCounted = Sql("pick_k.party_id = parties.id AND pick_k.deleted_at IS NULL AND ") +
+                          khNotInHiddenKhatas(QStringLiteral("pick_k"));
   if (o.sort == QLatin1String("overdue"))
     pick = Sql("(SELECT MIN(pick_k.due_date) FROM khatas pick_k WHERE ") + pickCounted +
            Sql(" AND pick_k.balance_paisa > 0 AND pick_k.due_date IS NOT NULL) ASC NULLS LAST, parties.updated_at DESC, parties.id DESC");

@@ -436,7 +436,7 @@ KhataStatusBreakdown Phase1Queries::khataStatusBreakdownOn(sqlite::Connection& c
                     "COUNT(*) FILTER (WHERE k.balance_paisa > 0 AND k.due_date < ?), COUNT(*) FILTER (WHERE k.balance_paisa <= 0) "
                     "FROM khatas k WHERE k.business_id = ? AND k.deleted_at IS NULL AND k.status = 'active' AND ",
                     {toUnixSeconds(asOf), toUnixSeconds(asOf), businessId}) +
-                khsql::khNotInHiddenGroup(QStringLiteral("k")) + Sql(" AND ") +
+                khsql::khNotInHiddenKhatas(QStringLiteral("k")) + Sql(" AND ") +
                 khsql::assignedOnly(QStringLiteral("k.party_id"), memberUserId);
   const auto rows = sql::mapped<KhataStatusBreakdown>(c, q, [](const sqlite::Statement& s) {
     return KhataStatusBreakdown{s.i64(0), s.i64(1), s.i64(2)};

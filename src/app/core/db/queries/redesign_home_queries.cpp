@@ -185,7 +185,7 @@ Sql RedesignHomeQueries::khataBoardWhere(const QString& businessId, const std::o
   if (o.groupId)
     w << Sql("EXISTS (SELECT 1 FROM khata_group_members gm WHERE gm.khata_id = khatas.id AND gm.group_id = ? AND gm.deleted_at IS NULL)",
              {*o.groupId});
-  else if (!o.includeGroupHidden) w << khNotInHiddenGroup();
+  else if (!o.includeGroupHidden) w << khNotInHiddenKhatas();
   if (!o.query.isEmpty()) {
     const QString p = QLatin1Char('%') + o.query + QLatin1Char('%');
     w << Sql("(parties.name LIKE ? OR parties.whatsapp LIKE ? OR parties.email LIKE ? OR parties.cnic_number LIKE ? "
@@ -508,9 +508,19 @@ AttentionItem AttentionItem::merge(qint64 amount, const QDateTime& d, bool call)
   return out;
 }
 
+// The effective due date of the needs-attention reads off the khata's row of the totals
+// table joined once (alias nkc): the list names it three times, and each scalar read of
+// the table was a search of its own for every khata of the business.
+namespace {
+QString attentionDue(const QString& k) { return QStringLiteral("COALESCE(nkc.installment_due, %1.due_date)").arg(k); }
+QString attentionTotalsJoin(const QString& k) {
+  return QStringLiteral(" LEFT JOIN khata_cache nkc ON nkc.khata_id = %1.id").arg(k);
+}
+}  // namespace
+
 QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c, const NeedsAttentionArgs& a) {
   const qint64 asOf = toUnixSeconds(a.asOf), cut = toUnixSeconds(a.callCutoff), today = sql::dayStart(a.asOf);
-  const Sql e = khEffectiveDue(), n = khNextCallAt();
+  const Sql e(attentionDue(QStringLiteral("khatas"))), n = khNextCallAt();
   Sql bucket;
   if (a.bucket == QLatin1String("today"))
     bucket = Sql("(") + n + Sql(" <= ? OR (", {cut}) + n + Sql(" IS NULL AND ") + e + Sql(" IS NOT NULL AND ? <= ", {today}) + e +
@@ -518,11 +528,13 @@ QList<AttentionItem> RedesignHomeQueries::needsAttentionOn(sqlite::Connection& c
   else if (a.bucket == QLatin1String("overdue")) bucket = e + Sql(" IS NOT NULL AND ") + e + Sql(" < ?", {today});
   else bucket = e + Sql(" IS NOT NULL AND ") + e + Sql(" <= ?", {asOf});
   const Sql q = Sql("SELECT khatas.party_id, parties.name, khatas.balance_paisa, ") + e + Sql(" AS e, ") + n +
-                Sql(" AS n FROM khatas INNER JOIN parties ON parties.id = khatas.party_id WHERE khatas.business_id = ? "
-                    "AND khatas.deleted_at IS NULL AND khatas.balance_paisa > 0 AND parties.deleted_at IS NULL "
-                    "AND parties.kind <> 'supplier' AND ",
+                Sql(QStringLiteral(" AS n FROM khatas INNER JOIN parties ON parties.id = khatas.party_id") +
+                    attentionTotalsJoin(QStringLiteral("khatas")) +
+                    QStringLiteral(" WHERE khatas.business_id = ? "
+                                   "AND khatas.deleted_at IS NULL AND khatas.balance_paisa > 0 AND parties.deleted_at IS NULL "
+                                   "AND parties.kind <> 'supplier' AND "),
                     {a.businessId}) +
-                khNotInHiddenGroup() + Sql(" AND ") + bucket +
+                khNotInHiddenKhatas() + Sql(" AND ") + bucket +
                 Sql(" AND NOT EXISTS (SELECT 1 FROM home_snoozes hs WHERE hs.business_id = ? AND hs.party_id = khatas.party_id "
                     "AND hs.until > ?) AND ",
                     {a.businessId, cut}) +
@@ -572,14 +584,15 @@ qint64 RedesignHomeQueries::needsAttentionCountOn(sqlite::Connection& c, const N
   const QString cut = param(toUnixSeconds(a.callCutoff));
   const bool needsToday = a.bucket == QLatin1String("today") || a.bucket == QLatin1String("overdue");
   const QString today = needsToday ? param(sql::dayStart(a.asOf)) : QString();
-  const QString e = khEffectiveDue(QStringLiteral("k")).text, n = khNextCallAt(QStringLiteral("k")).text;
+  const QString e = attentionDue(QStringLiteral("k")), n = khNextCallAt(QStringLiteral("k")).text;
   QString bucket;
   if (a.bucket == QLatin1String("today"))
     bucket = QStringLiteral("(%1 <= %3 OR (%1 IS NULL AND %2 IS NOT NULL AND %4 <= %2 AND %2 <= ?2))").arg(n, e, cut, today);
   else if (a.bucket == QLatin1String("overdue")) bucket = QStringLiteral("%1 IS NOT NULL AND %1 < %2").arg(e, today);
   else bucket = QStringLiteral("%1 IS NOT NULL AND %1 <= ?2").arg(e);
-  QString text = QStringLiteral("SELECT COUNT(DISTINCT k.party_id) AS c FROM khatas k JOIN parties p ON p.id = k.party_id "
-                                "WHERE k.business_id = ?1 AND k.deleted_at IS NULL AND k.balance_paisa > 0 AND p.deleted_at IS NULL "
+  QString text = QStringLiteral("SELECT COUNT(DISTINCT k.party_id) AS c FROM khatas k JOIN parties p ON p.id = k.party_id") +
+                 attentionTotalsJoin(QStringLiteral("k")) +
+                 QStringLiteral(" WHERE k.business_id = ?1 AND k.deleted_at IS NULL AND k.balance_paisa > 0 AND p.deleted_at IS NULL "
                                 "AND p.kind <> 'supplier' AND ") +
                  notInHiddenGroupSql() + QStringLiteral(" AND ") + bucket +
                  QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM home_snoozes hs WHERE hs.business_id = ?1 AND hs.party_id = k.party_id "
