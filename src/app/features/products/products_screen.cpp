@@ -1532,8 +1532,11 @@ void ProductsScreen::openFolderMenu(const QString& folderId) {
 void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
   AppDb* d = db();
   if (!d || !biz_ || !perm(QStringLiteral("edit_product"))) return;
+  // A ready folder is made only under a signed-in user.
+  const std::optional<QString> user = currentUserId();
+  if (!user || user->isEmpty()) return;
   const QString label = folderSuggestionLabel(suggestion);
-  const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
+  const QString actor = *user;
   std::optional<QString> made;
   try {
     made = FolderRepo(*d).create(actor, *biz_, label, std::nullopt, suggestion.iconKey);
