@@ -604,6 +604,27 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productAddFab"))->isVisible());
 }
 
+// The typed text reaches the filter trimmed, after the pause or at once when the
+// filter page opens.
+TEST(ProductsBoard, TypedTextAppliesTrimmedAndBeforeTheFilterPage) {
+  Shop shop;
+  shop.stock();
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.toggleSearch();
+  QTest::keyClicks(board.searchField(), QStringLiteral("  fan "));
+  EXPECT_EQ(board.filter().query, "") << "nothing before the pause";
+  board.openFilters();
+  EXPECT_EQ(board.filter().query, "fan");
+  EXPECT_EQ(board.searchField()->text(), "  fan ") << "the box keeps what was typed";
+  Shop::settle();
+  EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Table fan"}));
+  board.searchNow(QStringLiteral("   "));
+  EXPECT_EQ(board.filter().query, "");
+}
+
 // A ready-made folder is made only under a signed-in user, named in the language in use.
 TEST(ProductsBoard, AReadyFolderNeedsASignedInUser) {
   Shop shop;

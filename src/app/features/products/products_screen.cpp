@@ -970,7 +970,7 @@ void ProductsScreen::setFilter(const ProductFilter& f) {
 void ProductsScreen::searchNow(const QString& text) {
   TimerSource::current().cancel(searchTimer_);
   if (search_->text() != text) search_->setText(text);
-  setFilter(filter_.copyWith({.query = text}));
+  setFilter(filter_.copyWith({.query = text.trimmed()}));
 }
 
 void ProductsScreen::toggleSearch() {
@@ -1000,6 +1000,8 @@ void ProductsScreen::openStockReport() {
 }
 
 void ProductsScreen::openFilters() {
+  // What was typed counts at once, without waiting for the pause after the last key.
+  searchNow(search_->text());
   ProductFilterPageOptions options;
   options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
   // The goods, insight, rate and showcase facets belong to the root; suppliers are
