@@ -38,7 +38,9 @@
 #include "features/common/stored_image.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_board_logic.h"
+#include "features/products/product_filter_page.h"
 #include "features/products/product_folder_section.h"
+#include "features/products/product_hooks.h"
 #include "features/products/products_screen.h"
 #include "features/wallets/wallet_cards.h"
 #include "support/background_reads.h"
@@ -623,6 +625,41 @@ TEST(ProductsBoard, TypedTextAppliesTrimmedAndBeforeTheFilterPage) {
   EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Table fan"}));
   board.searchNow(QStringLiteral("   "));
   EXPECT_EQ(board.filter().query, "");
+}
+
+// The filter page offers the folder and root facets at the root only, and the supplier
+// facet only there while suppliers may be seen.
+TEST(ProductsBoard, TheFilterPageOffersFacetsByPlace) {
+  Shop shop;
+  shop.stock();
+  bool suppliersShown = true;
+  ProductHooks& hooks = shop.container->read(productHooksProvider);
+  hooks.suppliersShown = [&] { return suppliersShown; };
+  hooks.pickSupplier = [](QWidget*) -> QCoro::Task<std::optional<std::pair<QString, QString>>> { co_return std::nullopt; };
+  const auto pageTiles = [&](std::optional<QString> folder) {
+    NavStack stack;
+    stack.resize(390, 844);
+    auto* board = new ProductsScreen(*shop.container, {folder, !folder});
+    stack.pushPage(board, QStringLiteral("ProductsScreen"));
+    stack.show();
+    Shop::settle();
+    board->openFilters();
+    Shop::settle();
+    auto* page = stack.window()->findChild<ProductFilterPage*>();
+    const QString keys = page ? page->tileKeys().join(u',') : QStringLiteral("no page");
+    if (page) NavStack::of(page)->pop();
+    Shop::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(stack.window()->findChild<ProductFilterPage*>()) << "the page closed";
+    return keys;
+  };
+  EXPECT_EQ(pageTiles(std::nullopt), "stock,folder,goods,supplier,insight,rate,showcase,sort");
+  suppliersShown = false;
+  EXPECT_EQ(pageTiles(std::nullopt), "stock,folder,goods,insight,rate,showcase,sort");
+  suppliersShown = true;
+  EXPECT_EQ(pageTiles(QStringLiteral("fk")), "stock,sort");
+  hooks.suppliersShown = {};
+  hooks.pickSupplier = {};
 }
 
 // A ready-made folder is made only under a signed-in user, named in the language in use.

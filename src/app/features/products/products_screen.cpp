@@ -1004,17 +1004,23 @@ void ProductsScreen::openFilters() {
   searchNow(search_->text());
   ProductFilterPageOptions options;
   options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
-  // The goods, insight, rate and showcase facets belong to the root; suppliers are
-  // offered once their chooser is there.
+  // The folder, goods, supplier, insight, rate and showcase facets belong to the root;
+  // suppliers only while they are in use and the user may see them.
+  options.showFolderGroup = !args_.folderId;
   options.showRootGroups = !args_.folderId;
+  if (!args_.folderId && container_) {
+    const ProductHooks hooks = container_->read(productHooksProvider);
+    if (hooks.pickSupplier && hooks.suppliersShown && hooks.suppliersShown()) options.onPickSupplier = hooks.pickSupplier;
+  }
   options.showStuckValueSort = perm(QStringLiteral("view_cost"));
   QPointer<ProductsScreen> self(this);
-  spawn([](QPointer<ProductsScreen> board, ProductFilter f, QList<db::ProductFolder> folders, ProductFilterPageOptions o) -> QCoro::Task<> {
-    if (!board) co_return;
-    co_await showProductFilterPage(board, f, folders, [board](const ProductFilter& next) {
-      if (board) board->setFilter(next);
-    }, o);
-  }(self, filter_, folders_, options), this, QStringLiteral("filters"));
+  auto onChange = [self](const ProductFilter& next) {
+    if (self) self->setFilter(next);
+  };
+  spawn([](QWidget* board, ProductFilter f, QList<db::ProductFolder> folders, std::function<void(const ProductFilter&)> change,
+           ProductFilterPageOptions o) -> QCoro::Task<> {
+    co_await showProductFilterPage(board, std::move(f), std::move(folders), std::move(change), std::move(o));
+  }(this, filter_, folders_, std::move(onChange), options), this, QStringLiteral("filters"));
 }
 
 void ProductsScreen::toggleSelect(const QString& productId) {
