@@ -1767,7 +1767,7 @@ void ProductsScreen::render() {
     scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
     typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
     typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
-    folderProductDoor_->setText(boardText("addProduct", "Add product") + u'\n' +
+    folderProductDoor_->setText(s[Txt::addProduct] + u'\n' +
                                 boardText("emptyDoorTypeSub", "The full product form."));
     folderProductDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 24, t.onBrand)));
     folderFolderDoor_->setText(doorText("folderNew", "New folder", "folderNewSub", "Keep things together inside it."));
