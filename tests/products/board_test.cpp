@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
@@ -35,7 +36,11 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/util/clock.h"
 #include "features/common/stored_image.h"
+#include "features/common/snack_bar.h"
 #include "features/products/product_board_logic.h"
+#include "features/products/product_filter_page.h"
+#include "features/products/product_folder_section.h"
+#include "features/products/product_hooks.h"
 #include "features/products/products_screen.h"
 #include "features/wallets/wallet_cards.h"
 #include "support/background_reads.h"
@@ -599,6 +604,99 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   EXPECT_EQ(message->text(), "You do not have access to products");
   EXPECT_TRUE(names(board).isEmpty());
   EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productAddFab"))->isVisible());
+}
+
+// The typed text reaches the filter trimmed, after the pause or at once when the
+// filter page opens.
+TEST(ProductsBoard, TypedTextAppliesTrimmedAndBeforeTheFilterPage) {
+  Shop shop;
+  shop.stock();
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.toggleSearch();
+  QTest::keyClicks(board.searchField(), QStringLiteral("  fan "));
+  EXPECT_EQ(board.filter().query, "") << "nothing before the pause";
+  board.openFilters();
+  EXPECT_EQ(board.filter().query, "fan");
+  EXPECT_EQ(board.searchField()->text(), "  fan ") << "the box keeps what was typed";
+  Shop::settle();
+  EXPECT_EQ(names(board), (QStringList{"Ceiling fan", "Table fan"}));
+  board.searchNow(QStringLiteral("   "));
+  EXPECT_EQ(board.filter().query, "");
+}
+
+// The filter page offers the folder and root facets at the root only, and the supplier
+// facet only there while suppliers may be seen.
+TEST(ProductsBoard, TheFilterPageOffersFacetsByPlace) {
+  Shop shop;
+  shop.stock();
+  bool suppliersShown = true;
+  ProductHooks& hooks = shop.container->read(productHooksProvider);
+  hooks.suppliersShown = [&] { return suppliersShown; };
+  hooks.pickSupplier = [](QWidget*) -> QCoro::Task<std::optional<std::pair<QString, QString>>> { co_return std::nullopt; };
+  const auto pageTiles = [&](std::optional<QString> folder) {
+    NavStack stack;
+    stack.resize(390, 844);
+    auto* board = new ProductsScreen(*shop.container, {folder, !folder});
+    stack.pushPage(board, QStringLiteral("ProductsScreen"));
+    stack.show();
+    Shop::settle();
+    board->openFilters();
+    Shop::settle();
+    auto* page = stack.window()->findChild<ProductFilterPage*>();
+    const QString keys = page ? page->tileKeys().join(u',') : QStringLiteral("no page");
+    if (page) NavStack::of(page)->pop();
+    Shop::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(stack.window()->findChild<ProductFilterPage*>()) << "the page closed";
+    return keys;
+  };
+  EXPECT_EQ(pageTiles(std::nullopt), "stock,folder,goods,supplier,insight,rate,showcase,sort");
+  suppliersShown = false;
+  EXPECT_EQ(pageTiles(std::nullopt), "stock,folder,goods,insight,rate,showcase,sort");
+  suppliersShown = true;
+  EXPECT_EQ(pageTiles(QStringLiteral("fk")), "stock,sort");
+  hooks.suppliersShown = {};
+  hooks.pickSupplier = {};
+}
+
+// A ready-made folder is made only under a signed-in user, named in the language in use.
+TEST(ProductsBoard, AReadyFolderNeedsASignedInUser) {
+  Shop shop;
+  shop.product(QStringLiteral("p1"), QStringLiteral("Ceiling fan"), 5, 450000);
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  const auto guard = qScopeGuard([&] {
+    shop.container->read(languageProvider).setValue(AppLanguage::en);
+    setCurrentLanguage(nullptr);
+  });
+  shop.container->read(languageProvider).setValue(AppLanguage::ur);
+  const auto folders = [&] {
+    QStringList out;
+    auto st = shop.db->connection().prepare(QStringLiteral("SELECT name, icon FROM product_folders WHERE business_id = 'biz'"));
+    while (st->step()) out << st->text(0) + u'/' + st->text(1);
+    return out;
+  };
+  ProductsScreen board(*shop.container, {});
+  board.resize(390, 844);
+  board.show();
+  Shop::settle();
+  board.renderNow();
+  auto* section = board.findChild<ProductFolderSection*>();
+  ASSERT_TRUE(section);
+  forgetLastKnownUserId();
+  section->tap(QStringLiteral("folderSuggest_folderSuggestKiryana"));
+  Shop::settle();
+  EXPECT_TRUE(folders().isEmpty()) << "nobody signed in: nothing is made";
+  setLastKnownUserId(QStringLiteral("owner-1"));
+  section->tap(QStringLiteral("folderSuggest_folderSuggestKiryana"));
+  Shop::settle();
+  EXPECT_EQ(folders(), QStringList{QStringLiteral("Kiryana/local_grocery_store")});
+  QStringList snacks;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* bar = qobject_cast<SnackBar*>(w)) snacks << bar->message();
+  EXPECT_EQ(snacks, QStringList{QStringLiteral("Kiryana shaamil ho gaya")});
 }
 
 // The colours along one line of a picture.

@@ -198,6 +198,16 @@ TEST(ProductDetail, ShowsTheProductItsRatesAndBlocks) {
   ASSERT_TRUE(screen.product());
   EXPECT_FALSE(screen.product()->isVisibleInShowcase());
   EXPECT_EQ(screen.menuActions().value(0).label, "Show to customers");
+
+  // The menu's plain texts follow the language.
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  shop.container->read(languageProvider).setValue(AppLanguage::ur);
+  Shop::settle();
+  QStringList labels;
+  for (const SheetAction& a : screen.menuActions()) labels << a.label;
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  EXPECT_EQ(labels, (QStringList{"Customers ko dikhayein", "Tabdeel karein", labels.value(2), "Product delete karein"}));
 }
 
 TEST(ProductDetail, RightsDecideWhatShows) {

@@ -2,6 +2,11 @@
 // beneath them.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLineEdit>
+
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +165,24 @@ TEST(ProductFormFields, BarcodeButtonsOnlyWithTheScanningArea) {
   Shop::settle();
   EXPECT_TRUE(done);
   EXPECT_EQ(form.barcodeField()->text(), "333") << "a scanned code replaces the made one";
+}
+
+// Every text box of the form, the more-info ones too, leads with its icon.
+TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
+  Shop shop;
+  ProductFormScreen form(*shop.container, {});
+  form.show();
+  Shop::settle();
+  ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
+  form.renderNow();
+  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfDescription", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_0"}) {
+    auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(key));
+    ASSERT_TRUE(edit) << key;
+    const auto actions = edit->actions();
+    EXPECT_TRUE(std::any_of(actions.begin(), actions.end(),
+                            [](const QAction* a) { return a->objectName() == u"pfIcon" && !a->icon().isNull(); }))
+        << key;
+  }
 }
 
 TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {

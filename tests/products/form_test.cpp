@@ -274,6 +274,21 @@ TEST(ProductForm, TheCustomizePageWritesEveryChangeAtOnce) {
   EXPECT_FALSE(test::savePng(&pages, QStringLiteral("product_form_customize_create")).isEmpty());
   EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("pfSec_core"))) << "Basics has a lock, no switch";
   EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("pfSecLock")));
+  {
+    // A row moves only by its handle.
+    QCoreApplication::processEvents();
+    auto* row = page->findChild<QWidget*>(QStringLiteral("pfSecRow_unit"));
+    ASSERT_TRUE(row);
+    QWidget* handle = nullptr;
+    for (auto* w : row->findChildren<QWidget*>())
+      if (w->objectName() == u"pfSecHandle") handle = w;
+    ASSERT_TRUE(handle);
+    auto* viewport = page->list()->viewport();
+    EXPECT_TRUE(page->dragsFrom(handle->mapTo(viewport, handle->rect().center())));
+    auto* name = row->findChild<QWidget*>(QStringLiteral("pfSecName_unit"));
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(page->dragsFrom(name->mapTo(viewport, name->rect().center())));
+  }
 
   // The unit's switch: written under the create key, and the form hides the unit box.
   page->findChild<QCheckBox*>(QStringLiteral("pfSec_unit"))->click();

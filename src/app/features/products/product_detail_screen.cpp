@@ -310,7 +310,7 @@ QList<ProductDetailLine> ProductDetailScreen::rateLines() const {
       const ProductProfit pr = productProfit(product_->pricePaisa(), *facts_->avgCostPaisa);
       QString v = money(pr.marginPaisa);
       if (pr.percent) v += QStringLiteral(" · ") + QString::number(*pr.percent) + u'%';
-      out << ProductDetailLine{keyedText(s, "profit", "Profit"), v, true};
+      out << ProductDetailLine{s[Txt::profit], v, true};
     }
   }
   return out;
@@ -381,10 +381,10 @@ QList<SheetAction> ProductDetailScreen::menuActions() {
   const bool shown = product_->isVisibleInShowcase();
   if (perm(QStringLiteral("manage_showcase")))
     actions << SheetAction{shown ? QStringLiteral("filled/storefront") : QStringLiteral("outlined/storefront"),
-                           shown ? keyedText(s, "showcaseHide", "Hide from showcase") : keyedText(s, "showToCustomers", "Show to customers"),
+                           shown ? keyedText(s, "showcaseHide", "Hide from showcase") : s[Txt::showToCustomers],
                            {}, [this, shown] { setShowcase(!shown); }, {}, false, QStringLiteral("pdMenuShowcase")};
   if (perm(QStringLiteral("edit_product")))
-    actions << SheetAction{QStringLiteral("round/edit"), keyedText(s, "pEdit", "Edit"), {},
+    actions << SheetAction{QStringLiteral("round/edit"), s[Txt::pEdit], {},
                            [id] { AppRouter::instance().pushLocation(QStringLiteral("/product/") + id + QStringLiteral("/edit")); }, {},
                            false, QStringLiteral("pdMenuEdit")};
   if (perm(QStringLiteral("add_product")))
@@ -395,7 +395,7 @@ QList<SheetAction> ProductDetailScreen::menuActions() {
                            },
                            {}, false, QStringLiteral("pdMenuCopy")};
   if (perm(QStringLiteral("delete_product")))
-    actions << SheetAction{QStringLiteral("round/delete"), keyedText(s, "deleteProduct", "Delete product"), {},
+    actions << SheetAction{QStringLiteral("round/delete"), s[Txt::deleteProduct], {},
                            [this] { spawn([](QPointer<ProductDetailScreen> self) -> QCoro::Task<> {
                                             if (self) co_await self->deleteProduct();
                                           }(this), this, QStringLiteral("delete product")); },
@@ -445,8 +445,8 @@ QCoro::Task<bool> ProductDetailScreen::deleteProduct() {
   const QString id = product_->id();
   deleting_ = true;
   const QStringList ids{id};
-  const QString title = pdText("deleteProduct", "Delete product");
-  const bool ok = co_await confirmProductDelete(this, *d, ids, pdText("moveProductToTrashQ", "Move this product to trash?"), title, title);
+  const QString title = currentStrings()[Txt::deleteProduct];
+  const bool ok = co_await confirmProductDelete(this, *d, ids, currentStrings()[Txt::moveProductToTrashQ], title, title);
   if (!self) co_return false;
   deleting_ = false;
   // The account may have closed while the dialog was open.
@@ -729,7 +729,7 @@ void ProductDetailScreen::rebuildBody() {
         continue;
       }
       std::optional<QColor> colour;
-      if (line.label == keyedText(s, "profit", "Profit") && facts_ && facts_->avgCostPaisa)
+      if (line.label == s[Txt::profit] && facts_ && facts_->avgCostPaisa)
         colour = product_->pricePaisa() - *facts_->avgCostPaisa < 0 ? m.negative : m.positive;
       cl->addWidget(pdLine(card, line, colour));
     }
@@ -737,7 +737,7 @@ void ProductDetailScreen::rebuildBody() {
 
   const QString description = product_->description().value_or(QString()).trimmed();
   if (!description.isEmpty()) {
-    auto [card, cl] = block(keyedText(s, "description", "Description"), QStringLiteral("pd-description"));
+    auto [card, cl] = block(s[Txt::description], QStringLiteral("pd-description"));
     cl->addWidget(pdLabel(card, description, fontPx(14, 500), t.ink, 40));
   }
 
@@ -766,7 +766,7 @@ void ProductDetailScreen::rebuildBody() {
 
   const QList<ProductDetailLine> details = detailLines();
   if (!details.isEmpty()) {
-    auto [card, cl] = block(keyedText(s, "details", "Details"), QStringLiteral("pd-details"));
+    auto [card, cl] = block(s[Txt::details], QStringLiteral("pd-details"));
     for (const ProductDetailLine& line : details) cl->addWidget(pdLine(card, line));
   }
   column_->addStretch(1);
@@ -780,11 +780,11 @@ void ProductDetailScreen::render() {
   if (auto* back = findChild<QPushButton*>(QStringLiteral("productDetailBack")))
     back->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/arrow_back"), 22, t.ink)));
   if (!access) {
-    title_->setContent(labelContent(keyedText(s, "navProducts", "Products"), fontPx(19, 800), t.ink));
+    title_->setContent(labelContent(s[Txt::navProducts], fontPx(19, 800), t.ink));
     moreBtn_->hide();
     scroll_->parentWidget()->hide();
     locked_->show();
-    locked_->setText(keyedText(s, "noAccessToThis", "You don't have access to this"));
+    locked_->setText(s[Txt::noAccessToThis]);
     QPalette lp = locked_->palette();
     lp.setColor(QPalette::WindowText, t.muted);
     locked_->setPalette(lp);

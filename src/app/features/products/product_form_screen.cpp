@@ -264,6 +264,18 @@ void ProductFormScreen::buildUi() {
     static_cast<QHBoxLayout*>(row->layout())->addWidget(b);
     return b;
   };
+  // Each box leads with the icon of what it holds.
+  for (const auto& [edit, icon] : {std::pair<QLineEdit*, const char*>{name_, "outlined/inventory_2"},
+                                   {buyRate_, "outlined/shopping_bag"},
+                                   {saleRate_, "outlined/payments"},
+                                   {unit_, "outlined/scale"},
+                                   {description_, "outlined/description"},
+                                   {productNo_, "round/tag"},
+                                   {barcode_, "round/qr_code_2"},
+                                   {alert_, "round/notifications"}}) {
+    QAction* mark = edit->addAction(QIcon(IconRegistry::pixmap(QString::fromLatin1(icon), 20, sky().accent)), QLineEdit::LeadingPosition);
+    mark->setObjectName(QStringLiteral("pfIcon"));
+  }
   makeNoBtn_ = buttonUnder(QStringLiteral("itemCode"), QStringLiteral("pfMakeNo"), QStringLiteral("outlined/bolt"));
   connect(makeNoBtn_, &QPushButton::clicked, this, [this] { makeProductNo(); });
   scanBtn_ = buttonUnder(QStringLiteral("barcode"), QStringLiteral("pfScan"), QStringLiteral("round/qr_code_2"));
@@ -875,6 +887,8 @@ void ProductFormScreen::renderExtras() {
     edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
     edit->setMinimumHeight(44);
     edit->setText(f.value);
+    edit->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 20, sky().accent)), QLineEdit::LeadingPosition)
+        ->setObjectName(QStringLiteral("pfIcon"));
     if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     v->addWidget(edit);
     extraEdits_ << edit;

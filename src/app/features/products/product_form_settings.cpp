@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -181,6 +182,34 @@ const Family<AsyncCell<ProductFormLayout>, ProductFormLayoutKey> productFormCrea
 
 // ---- the customize page ------------------------------------------------------------
 
+namespace {
+// The section list: a row moves only when dragged by its handle.
+class HandleDragList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  bool onHandle(const QPoint& viewportPos) const {
+    const QWidget* hit = viewport()->childAt(viewportPos);
+    return hit && hit->objectName() == u"pfSecHandle";
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    pressedOnHandle_ = onHandle(e->position().toPoint());
+    QListWidget::mousePressEvent(e);
+  }
+  void startDrag(Qt::DropActions actions) override {
+    if (std::exchange(pressedOnHandle_, false)) QListWidget::startDrag(actions);
+  }
+
+ private:
+  bool pressedOnHandle_ = false;
+};
+}  // namespace
+
+bool ProductFormCustomizePage::dragsFrom(const QPoint& viewportPos) const {
+  return static_cast<const HandleDragList*>(list_)->onHandle(viewportPos);
+}
+
 ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container, QString businessId, ProductFormLayout current,
                                                    bool create, QWidget* parent)
     : Screen(parent), container_(&container), businessId_(std::move(businessId)), rows_(std::move(current)), create_(create) {
@@ -196,7 +225,7 @@ ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container,
   sub_->setWordWrap(true);
   sub_->setFont(controls::fontPx(12.5));
   cl->addWidget(sub_);
-  list_ = new QListWidget(column);
+  list_ = new HandleDragList(column);
   list_->setObjectName(QStringLiteral("pfCustomizeList"));
   list_->setDragDropMode(QAbstractItemView::InternalMove);
   list_->setDefaultDropAction(Qt::MoveAction);
@@ -305,6 +334,7 @@ void ProductFormCustomizePage::render() {
       h->addWidget(sw);
     }
     auto* handle = new QLabel(row);
+    handle->setObjectName(QStringLiteral("pfSecHandle"));
     handle->setPixmap(IconRegistry::pixmap(QStringLiteral("round/drag_indicator"), 20, t.muted, devicePixelRatioF()));
     h->addWidget(handle);
     list_->setItemWidget(item, row);

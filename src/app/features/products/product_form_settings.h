@@ -18,6 +18,7 @@
 
 class QLabel;
 class QListWidget;
+class QPoint;
 class QPushButton;
 
 namespace qirvane {
@@ -86,6 +87,9 @@ class ProductFormCustomizePage : public Screen {
   // The entries the page lists, in order.
   ProductFormLayout listed() const;
   QListWidget* list() const { return list_; }
+  // Whether a press at this point of the list's viewport may start a drag: only on a
+  // row's handle.
+  bool dragsFrom(const QPoint& viewportPos) const;
   void setOn(const QString& id, bool on);
   // Indexes into the listed entries, as a drag reports them.
   void reorder(int oldIndex, int newIndex);

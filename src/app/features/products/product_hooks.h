@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "core/providers/provider_container.h"
 #include "db/tables/product_folders.h"
@@ -44,6 +45,11 @@ struct ProductHooks {
   std::function<void(QWidget* section, const QString& actor, const QString& productId)> commitVariations;
   // Whether that section holds staged variations not yet written.
   std::function<bool(QWidget* section)> hasStagedVariations;
+  // Whether suppliers are in use and the user may see them.
+  std::function<bool()> suppliersShown;
+  // The supplier chooser: (name, party id), both empty for the open market; no value
+  // when dismissed.
+  std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* context)> pickSupplier;
 };
 
 extern const Provider<ProductHooks> productHooksProvider;

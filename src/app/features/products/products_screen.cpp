@@ -970,7 +970,7 @@ void ProductsScreen::setFilter(const ProductFilter& f) {
 void ProductsScreen::searchNow(const QString& text) {
   TimerSource::current().cancel(searchTimer_);
   if (search_->text() != text) search_->setText(text);
-  setFilter(filter_.copyWith({.query = text}));
+  setFilter(filter_.copyWith({.query = text.trimmed()}));
 }
 
 void ProductsScreen::toggleSearch() {
@@ -1000,19 +1000,27 @@ void ProductsScreen::openStockReport() {
 }
 
 void ProductsScreen::openFilters() {
+  // What was typed counts at once, without waiting for the pause after the last key.
+  searchNow(search_->text());
   ProductFilterPageOptions options;
   options.folderCounts = rolledUpFolderCounts(folders_, folderCounts_);
-  // The goods, insight, rate and showcase facets belong to the root; suppliers are
-  // offered once their chooser is there.
+  // The folder, goods, supplier, insight, rate and showcase facets belong to the root;
+  // suppliers only while they are in use and the user may see them.
+  options.showFolderGroup = !args_.folderId;
   options.showRootGroups = !args_.folderId;
+  if (!args_.folderId && container_) {
+    const ProductHooks hooks = container_->read(productHooksProvider);
+    if (hooks.pickSupplier && hooks.suppliersShown && hooks.suppliersShown()) options.onPickSupplier = hooks.pickSupplier;
+  }
   options.showStuckValueSort = perm(QStringLiteral("view_cost"));
   QPointer<ProductsScreen> self(this);
-  spawn([](QPointer<ProductsScreen> board, ProductFilter f, QList<db::ProductFolder> folders, ProductFilterPageOptions o) -> QCoro::Task<> {
-    if (!board) co_return;
-    co_await showProductFilterPage(board, f, folders, [board](const ProductFilter& next) {
-      if (board) board->setFilter(next);
-    }, o);
-  }(self, filter_, folders_, options), this, QStringLiteral("filters"));
+  auto onChange = [self](const ProductFilter& next) {
+    if (self) self->setFilter(next);
+  };
+  spawn([](QWidget* board, ProductFilter f, QList<db::ProductFolder> folders, std::function<void(const ProductFilter&)> change,
+           ProductFilterPageOptions o) -> QCoro::Task<> {
+    co_await showProductFilterPage(board, std::move(f), std::move(folders), std::move(change), std::move(o));
+  }(this, filter_, folders_, std::move(onChange), options), this, QStringLiteral("filters"));
 }
 
 void ProductsScreen::toggleSelect(const QString& productId) {
@@ -1532,8 +1540,11 @@ void ProductsScreen::openFolderMenu(const QString& folderId) {
 void ProductsScreen::addSuggestedFolder(const FolderSuggestion& suggestion) {
   AppDb* d = db();
   if (!d || !biz_ || !perm(QStringLiteral("edit_product"))) return;
+  // A ready folder is made only under a signed-in user.
+  const std::optional<QString> user = currentUserId();
+  if (!user || user->isEmpty()) return;
   const QString label = folderSuggestionLabel(suggestion);
-  const QString actor = currentActorId().isEmpty() ? QStringLiteral("offline") : currentActorId();
+  const QString actor = *user;
   std::optional<QString> made;
   try {
     made = FolderRepo(*d).create(actor, *biz_, label, std::nullopt, suggestion.iconKey);
@@ -1756,7 +1767,7 @@ void ProductsScreen::render() {
     scanDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 24, t.onBrand)));
     typeDoor_->setText(doorText("emptyDoorType", "Write it myself", "emptyDoorTypeSub", "The full product form."));
     typeDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/edit"), 24, t.primary)));
-    folderProductDoor_->setText(boardText("addProduct", "Add product") + u'\n' +
+    folderProductDoor_->setText(s[Txt::addProduct] + u'\n' +
                                 boardText("emptyDoorTypeSub", "The full product form."));
     folderProductDoor_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 24, t.onBrand)));
     folderFolderDoor_->setText(doorText("folderNew", "New folder", "folderNewSub", "Keep things together inside it."));

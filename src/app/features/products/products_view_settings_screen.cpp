@@ -306,7 +306,7 @@ int ProductsViewPreview::place(int width, QPainter* p, QList<std::pair<QString, 
       if (p) {
         const bool f = heading == u"folders";
         IconRegistry::paint(p, QRectF(pad, y + 2, 16, 16), f ? QStringLiteral("outlined/folder") : QStringLiteral("outlined/inventory_2"), 16, t.muted);
-        drawText(p, QRectF(pad + 22, y, inner - 22, 20), (f ? pvText("folders", "Folders") : pvText("navProducts", "Products")).toUpper(),
+        drawText(p, QRectF(pad + 22, y, inner - 22, 20), (f ? pvText("folders", "Folders") : currentStrings()[Txt::navProducts]).toUpper(),
                  fontPx(11.5, 800), t.muted);
       }
       y += 26;

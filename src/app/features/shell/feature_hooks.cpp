@@ -35,6 +35,7 @@
 #include "features/products/rapid_add_sheet.h"
 #include "features/stock/stock_supplier_picker.h"
 #include "features/suppliers/purchase_edit_door.h"
+#include "features/suppliers/supplier_providers.h"
 #include "features/suppliers/purchase_editor_logic.h"
 #include "features/suppliers/supplier_form_bits.h"
 #include "features/comms/chat_messaging.h"
@@ -79,6 +80,15 @@ QCoro::Task<std::optional<StockInSupplierChoice>> billSupplierVia(QPointer<Provi
   const std::optional<StockSupplierChoice> choice = co_await picking;
   if (!choice) co_return std::nullopt;
   co_return StockInSupplierChoice{choice->partyId, choice->name};
+}
+
+// The stock supplier picker, answered as (name, party id) for the products filter.
+QCoro::Task<std::optional<std::pair<QString, QString>>> filterSupplierVia(QPointer<ProviderContainer> c, QWidget* context) {
+  if (!c) co_return std::nullopt;
+  auto picking = showStockSupplierPicker(context, *c);
+  const std::optional<StockSupplierChoice> choice = co_await picking;
+  if (!choice) co_return std::nullopt;
+  co_return std::pair<QString, QString>{choice->name.value_or(QString()), choice->partyId.value_or(QString())};
 }
 
 // One item of a shop, without quantities.
@@ -190,6 +200,8 @@ void bindFeatureHooks(ProviderContainer& container) {
     };
   if (!product.commitVariations) product.commitVariations = commitProductVariations;
   if (!product.hasStagedVariations) product.hasStagedVariations = productVariationsStaged;
+  if (!product.suppliersShown) product.suppliersShown = [c] { return c && suppliersAllowed(*c); };
+  if (!product.pickSupplier) product.pickSupplier = [c](QWidget* context) { return filterSupplierVia(c, context); };
   if (!product.stockOut)
     product.stockOut = [c](QWidget* context, db::Product p) { return stockOutVia(c, context, std::move(p)); };
   ProductFolderLabelHooks& folders = container.read(productFolderLabelHooksProvider);
