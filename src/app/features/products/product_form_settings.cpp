@@ -19,6 +19,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "features/common/customize_frame.h"
 #include "features/wallets/wallet_screen_kit.h"
 #include "core/prefs/user_prefs.h"
 #include "core/providers/watch_cell.h"
@@ -215,33 +216,11 @@ ProductFormCustomizePage::ProductFormCustomizePage(ProviderContainer& container,
     : Screen(parent), container_(&container), businessId_(std::move(businessId)), rows_(std::move(current)), create_(create) {
   setObjectName(QStringLiteral("ProductFormCustomizePage"));
   paintCanvas(this);
-  bar_ = new WalletAppBar(this);
-  auto* column = new QWidget;
-  column->setMaximumWidth(720);
-  auto* cl = new QVBoxLayout(column);
-  cl->setContentsMargins(16, 8, 16, 16);
-  sub_ = new QLabel(column);
-  sub_->setObjectName(QStringLiteral("pfCustomizeSub"));
-  sub_->setWordWrap(true);
-  sub_->setFont(controls::fontPx(12.5));
-  cl->addWidget(sub_);
-  list_ = new HandleDragList(column);
-  list_->setObjectName(QStringLiteral("pfCustomizeList"));
-  list_->setDragDropMode(QAbstractItemView::InternalMove);
-  list_->setDefaultDropAction(Qt::MoveAction);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSpacing(2);
-  cl->addWidget(list_, 1);
-  reset_ = new QPushButton(column);
-  reset_->setObjectName(QStringLiteral("pfCustomizeReset"));
-  reset_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-  reset_->setMinimumHeight(44);
-  cl->addWidget(reset_, 0, Qt::AlignLeft);
-  auto* l = new QVBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  l->setSpacing(0);
-  l->addWidget(bar_);
-  l->addWidget(centredBody(this, column), 1);
+  list_ = new HandleDragList(this);
+  const CustomizeFrame frame = buildCustomizeFrame(this, list_, QStringLiteral("pfCustomize"));
+  bar_ = frame.bar;
+  sub_ = frame.sub;
+  reset_ = frame.reset;
   // The list reports the row a dragged row is dropped before, counted before the move.
   connect(list_->model(), &QAbstractItemModel::rowsMoved, this, [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
     if (!rebuilding_) reorder(start, row);
@@ -282,15 +261,9 @@ void ProductFormCustomizePage::write() {
 void ProductFormCustomizePage::render() {
   const Strings& s = currentStrings();
   const SkyTokens& t = sky();
-  bar_->setTitle(keyedText(s, "formCustomize", "Customize this page"));
-  bar_->retheme();
-  sub_->setText(keyedText(s, "formCustomizeSub", "Turn off what you never use. Drag to reorder."));
-  QPalette sp = sub_->palette();
-  sp.setColor(QPalette::WindowText, t.muted);
-  sub_->setPalette(sp);
-  reset_->setText(keyedText(s, "formReset", "Reset to default"));
-  reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 18, t.ink)));
-  reset_->setMinimumWidth(reset_->sizeHint().width());
+  renderCustomizeFrame({bar_, sub_, reset_}, keyedText(s, "formCustomize", "Customize this page"),
+                       keyedText(s, "formCustomizeSub", "Turn off what you never use. Drag to reorder."),
+                       keyedText(s, "formReset", "Reset to default"));
   rebuilding_ = true;
   list_->clear();
   for (const LayoutEntry& e : listed()) {

@@ -23,6 +23,7 @@
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
+#include "features/common/customize_frame.h"
 #include "features/wallets/wallet_screen_kit.h"
 
 namespace qirvane {
@@ -61,32 +62,11 @@ class StockInItemCustomizePage : public Screen {
     setObjectName(QStringLiteral("StockInItemCustomizePage"));
     paintCanvas(this);
     rows_ = stockInItemLayoutOf(container, businessId_);
-    bar_ = new WalletAppBar(this);
-    auto* column = new QWidget;
-    column->setMaximumWidth(720);
-    auto* cl = new QVBoxLayout(column);
-    cl->setContentsMargins(16, 8, 16, 16);
-    sub_ = new QLabel(column);
-    sub_->setWordWrap(true);
-    sub_->setFont(controls::fontPx(12.5));
-    cl->addWidget(sub_);
-    list_ = new QListWidget(column);
-    list_->setObjectName(QStringLiteral("siiCustomizeList"));
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSpacing(2);
-    cl->addWidget(list_, 1);
-    reset_ = new QPushButton(column);
-    reset_->setObjectName(QStringLiteral("siiCustomizeReset"));
-    reset_->setProperty("qirvaneButton", QStringLiteral("outlined"));
-    reset_->setMinimumHeight(44);
-    cl->addWidget(reset_, 0, Qt::AlignLeft);
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(0);
-    l->addWidget(bar_);
-    l->addWidget(centredBody(this, column), 1);
+    list_ = new QListWidget(this);
+    const CustomizeFrame frame = buildCustomizeFrame(this, list_, QStringLiteral("siiCustomize"));
+    bar_ = frame.bar;
+    sub_ = frame.sub;
+    reset_ = frame.reset;
     connect(list_->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
               if (!rebuilding_) reorder(start, row);
@@ -105,14 +85,9 @@ class StockInItemCustomizePage : public Screen {
  protected:
   void render() override {
     const SkyTokens& t = sky();
-    bar_->setTitle(liText("formCustomize", "Customize this page"));
-    bar_->retheme();
-    sub_->setText(liText("formCustomizeSub", "Turn off what you never use. Drag to reorder."));
-    QPalette p = sub_->palette();
-    p.setColor(QPalette::WindowText, t.muted);
-    sub_->setPalette(p);
-    reset_->setText(liText("formReset", "Reset to default"));
-    reset_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/history"), 18, t.ink)));
+    renderCustomizeFrame({bar_, sub_, reset_}, liText("formCustomize", "Customize this page"),
+                         liText("formCustomizeSub", "Turn off what you never use. Drag to reorder."),
+                         liText("formReset", "Reset to default"));
     rebuilding_ = true;
     list_->clear();
     for (const StockInItemSection& e : rows_) {
