@@ -144,4 +144,11 @@ int boardFabPadFor(double listScale, double textScale) {
   return int(std::lround(96 * std::max(listScale, std::clamp(textScale, 1.0, 1.7))));
 }
 
+QString businessCurrencyIn(const QList<db::Business>& businesses, const std::optional<QString>& businessId) {
+  if (businessId)
+    for (const auto& b : businesses)
+      if (b.id() == *businessId && !b.currency().isEmpty()) return b.currency();
+  return QStringLiteral("PKR");
+}
+
 }  // namespace qirvane

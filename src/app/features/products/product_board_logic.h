@@ -13,6 +13,7 @@
 #include "core/l10n/strings.h"
 #include "core/stock/product_filter.h"
 #include "core/stock/product_view_prefs.h"
+#include "db/tables/businesses.h"
 #include "db/tables/product_folders.h"
 #include "db/tables/products.h"
 
@@ -68,6 +69,9 @@ ProductRateAmounts productRateAmounts(const db::Product& p, const std::optional<
                                       bool showSale);
 // "Rs 450 / Rs 600", or one of the two.
 QString productRateText(const ProductRateAmounts& a, const QString& currency);
+// The currency of the business `businessId` among `businesses`, "PKR" when it names none
+// (or is not among them).
+QString businessCurrencyIn(const QList<db::Business>& businesses, const std::optional<QString>& businessId);
 
 // The product's category, unless it only repeats the folder the board is opened on.
 std::optional<QString> productCategoryLine(const db::Product& p, const std::optional<QString>& routeFolderId);

@@ -1,3 +1,4 @@
+#include "features/products/product_board_logic.h"
 #include "features/products/product_detail_screen.h"
 
 #include <QHBoxLayout>
@@ -139,8 +140,7 @@ ProductDetailScreen::ProductDetailScreen(ProviderContainer& container, ProductDe
   if (biz_ && biz_->isEmpty()) biz_.reset();
   container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
     if (!cell.value().hasValue()) return;
-    for (const auto& b : cell.value().value())
-      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    currency_ = businessCurrencyIn(cell.value().value(), biz_);
     scheduleRender();
   }, true);
   if (biz_) {

@@ -1,3 +1,4 @@
+#include "features/products/product_board_logic.h"
 #include "features/products/product_form_screen.h"
 #include "core/nav/page_in_focus.h"
 
@@ -95,8 +96,7 @@ ProductFormScreen::ProductFormScreen(ProviderContainer& container, ProductFormAr
   // The rates are in the business's currency, "PKR" when it has none.
   container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
     if (!cell.value().hasValue()) return;
-    for (const auto& b : cell.value().value())
-      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    currency_ = businessCurrencyIn(cell.value().value(), biz_);
     scheduleRender();
   }, true);
   if (isEdit()) {

@@ -361,8 +361,7 @@ ProductsScreen::ProductsScreen(ProviderContainer& container, ProductsScreenArgs 
   container.listen(activeBusinessIdProvider, this, [this](ActiveBusinessNotifier& n) { businessChanged(n.value()); }, true);
   container.listen(businessesProvider, this, [this](AsyncCell<QList<db::Business>>& cell) {
     if (!cell.value().hasValue()) return;
-    for (const auto& b : cell.value().value())
-      if (biz_ && b.id() == *biz_) currency_ = b.currency().isEmpty() ? QStringLiteral("PKR") : b.currency();
+    currency_ = businessCurrencyIn(cell.value().value(), biz_);
     scheduleRender();
   }, true);
   container.listen(stringsProvider, this, [this](AppStrings&) { scheduleRender(); });
