@@ -386,6 +386,7 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
     QList<ViewItem> itemList;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> keys;
     QMap<QDate, TopSalesDayRow> dayMap;
+    TopSalesDayRow* dayRow = nullptr;  // the row of the day being read (lines come in date order)
   };
   QList<Window> windows;
   auto add = [&](const QDate& from, const QDate& to, bool items, TopSalesTotals* totals, QList<TopSalesDayRow>* days) {
@@ -430,6 +431,7 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
         in.clear();
         for (qsizetype k = first; k <= last; ++k) {
           Window& w = windows[order[k]];
+          w.dayRow = nullptr;
           if (day >= w.from && day <= w.to) in.append(&w);
         }
       }
@@ -452,7 +454,8 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
             w->itemList.append(std::move(item));
           }
           ViewItem& item = w->itemList[it->second];
-          keepMax(item.pid, s, 2);
+          // A line with a product is keyed by it: the group's product is that key.
+          if (!item.pid && !s.isNull(2)) item.pid = std::string(s.utf8(2));
           keepMax(item.name, s, 3);
           keepMax(item.unit, s, 4);
           if (qty) item.qty = item.qty.value_or(0) + *qty;
@@ -474,8 +477,11 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
           }
         }
         if (w->days) {
-          TopSalesDayRow& r = w->dayMap[day];
-          r.day = day;
+          if (!w->dayRow) {
+            w->dayRow = &w->dayMap[day];
+            w->dayRow->day = day;
+          }
+          TopSalesDayRow& r = *w->dayRow;
           r.revenuePaisa += amount;
           r.profitPaisa += profit;
           r.qty += qty.value_or(0);
