@@ -1113,11 +1113,7 @@ void ProductsScreen::toggleSelectAll() {
 
 void ProductsScreen::clearSelection() { exitSelect(); }
 
-QStringList ProductsScreen::selectedIds() const {
-  QStringList ids(look_.selected.begin(), look_.selected.end());
-  ids.sort();
-  return ids;
-}
+QStringList ProductsScreen::selectedIds() const { return look_.selected.ids(); }
 
 void ProductsScreen::rowLongPress(const QString& productId) {
   if (selecting_) return;

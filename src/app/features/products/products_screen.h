@@ -118,7 +118,9 @@ class ProductsScreen : public Screen {
   bool hasAccess() const;
   int deliveries() const { return deliveries_; }
   bool selecting() const { return selecting_; }
-  const QSet<QString>& selectedProducts() const { return look_.selected; }
+  QSet<QString> selectedProducts() const { return look_.selected.toSet(); }
+  // The selected product ids in the order the user picked them.
+  const QStringList& selectedProductIds() const { return look_.selected.ids(); }
   const QSet<QString>& selectedFolders() const { return selectedFolders_; }
   QWidget* bulkBar() const { return bulkBar_; }
   bool searchOpen() const { return searchOpen_; }
