@@ -20,6 +20,7 @@
 #include "db/tables/product_folders.h"
 
 class QLabel;
+class QTimer;
 class QPushButton;
 class QVBoxLayout;
 
@@ -59,6 +60,10 @@ class StockExportSheet : public QWidget {
   QString filtersLine() const;
   pdf::PdfDocConfig config() const;
   bool brandingShown() const;
+  // Whether the column switches may be changed here (else they show read-only).
+  bool mayChangeColumns() const;
+  // The export button's spinner turns while a preview is made.
+  bool spinning() const;
 
   // ---- operations ----
   void setAsPng(bool png);
@@ -81,6 +86,7 @@ class StockExportSheet : public QWidget {
   void build();
   void render();
   void recount();
+  void paintExportIcon();
   std::optional<QString> businessId() const;
   std::optional<QString> folderName() const;
 
@@ -114,6 +120,9 @@ class StockExportSheet : public QWidget {
   QWidget* filtersRow_ = nullptr;
   QWidget* brandingRow_ = nullptr;
   QPushButton* exportBtn_ = nullptr;
+  QLabel* noMatchIcon_ = nullptr;
+  QTimer* spin_ = nullptr;
+  int spinAngle_ = 0;
 };
 
 // Opens the sheet; when it hands back a choice and the context is still shown, runs the
