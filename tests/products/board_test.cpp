@@ -574,7 +574,9 @@ TEST(ProductsBoard, LargeTilesDrawTheFullPhoto) {
       return canvas.pixelColor(int((10 + face / 2.0) * sz.dpr), int((8 + face / 2.0) * sz.dpr));
     };
     const QColor first = paint();
-    if (sz.fullFetches > 0) EXPECT_EQ(first, QColor(220, 20, 20)) << "the thumbnail stands in while the full photo comes";
+    if (sz.fullFetches > 0) {
+      EXPECT_EQ(first, QColor(220, 20, 20)) << "the thumbnail stands in while the full photo comes";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return paint() == sz.settled; }, 3000)) << sz.name;
     EXPECT_EQ(fullsAsked.size(), sz.fullFetches) << sz.name;
   }
@@ -705,8 +707,12 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   auto* message = board.findChild<QLabel*>(QStringLiteral("productsMessage"));
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text(), "You do not have access to products");
+  auto* lock = board.findChild<QLabel*>(QStringLiteral("productsLockIcon"));
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull()) << "a lock stands over the message";
   EXPECT_TRUE(names(board).isEmpty());
   EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productAddFab"))->isVisible());
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_locked_390")).isEmpty());
 }
 
 // The typed text reaches the filter trimmed, after the pause or at once when the

@@ -138,7 +138,9 @@ TEST(StockExport, OnlyWhoMayEditTheBusinessChangesTheColumns) {
     const bool folderBefore = sheet->config().stkShowFolder;
     sheet->writeCfg([](pdf::PdfDocConfig& cfg) { cfg.stkShowFolder = !cfg.stkShowFolder; });
     EXPECT_EQ(sheet->config().stkShowFolder, c.may ? !folderBefore : folderBefore) << c.name;
-    if (!c.may) EXPECT_EQ(stored(), before) << c.name << ": nothing written";
+    if (!c.may) {
+      EXPECT_EQ(stored(), before) << c.name << ": nothing written";
+    }
     // The columns sheet shows the stored switches, changeable or not.
     sheet->openColumns();
     QCheckBox* box = nullptr;

@@ -112,6 +112,11 @@ TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {
     auto* locked = screen.findChild<QLabel*>(QStringLiteral("viewSettingsLocked"));
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->text(), "You do not have access to products");
+    auto* lock = screen.findChild<QLabel*>(QStringLiteral("viewSettingsLockIcon"));
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull()) << "a lock stands over the message";
+    EXPECT_LT(lock->geometry().bottom(), locked->geometry().top() + locked->contentsMargins().top() + 1);
+    EXPECT_FALSE(test::savePng(&screen, QStringLiteral("products_view_locked_390")).isEmpty());
   }
   shop.container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
   shop.container->read(activeBusinessIdProvider).setBusiness(QString());

@@ -639,6 +639,12 @@ void ProductsScreen::buildUi() {
   bb->addWidget(bulkActionsBtn_);
   bulkBar_->hide();
 
+  // Without access a lock stands over the message; the two meet in the middle.
+  lockIcon_ = new QLabel(this);
+  lockIcon_->setObjectName(QStringLiteral("productsLockIcon"));
+  lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  col->addWidget(lockIcon_, 1);
+  lockIcon_->hide();
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("productsMessage"));
   message_->setAlignment(Qt::AlignCenter);
@@ -1743,6 +1749,9 @@ void ProductsScreen::render() {
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
+  const bool locked = biz_ && !access;
+  lockIcon_->setVisible(locked);
+  if (locked) lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 44, t.muted, devicePixelRatioF()));
   const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
   const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
   const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
@@ -1753,7 +1762,9 @@ void ProductsScreen::render() {
   folderFolderDoor_->setVisible(folderDoor);
   doors_->setVisible(doors);
   doorsTail_->setVisible(doors);
-  message_->setAlignment(doors ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
+  message_->setAlignment(doors    ? Qt::AlignHCenter | Qt::AlignBottom
+                         : locked ? Qt::AlignHCenter | Qt::AlignTop
+                                  : Qt::AlignCenter);
   if (doors) {
     const auto doorText = [](const char* title, const char* titleEn, const char* sub, const char* subEn) {
       return boardText(title, titleEn) + u'\n' + boardText(sub, subEn);

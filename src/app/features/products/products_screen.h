@@ -297,6 +297,7 @@ class ProductsScreen : public Screen {
   BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
+  QLabel* lockIcon_ = nullptr;
   QPushButton* addBtn_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;

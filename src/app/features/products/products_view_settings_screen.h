@@ -93,6 +93,8 @@ class ProductsViewSettingsScreen : public Screen {
   QWidget* page_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QLabel* locked_ = nullptr;
+  QLabel* lockIcon_ = nullptr;
+  QHash<QString, bool> tileSelected_;  // how each choice tile was last drawn
 };
 
 void registerProductsViewSettingsScreen(ProviderContainer& container);
