@@ -352,41 +352,31 @@ bool ProductsViewSettingsScreen::hasAccess() const {
 
 void ProductsViewSettingsScreen::businessChanged(const std::optional<QString>& biz) {
   biz_ = biz && !biz->isEmpty() ? biz : std::nullopt;
-  prefWatches_.clear();
-  prefs_.clear();
+  prefs_ = ProductsViewPrefs{};
   if (bizScope_) bizScope_->deleteLater();
   bizScope_ = new QObject(this);
-  if (biz_ && container_) {
-    UserPrefs& prefs = container_->read(userPrefsProvider);
-    const QString b = *biz_;
-    for (const QString& key : {productsViewKey(b), productsColsKey(b), productsListSizeKey(b), productsOrderKey(b), productsShowBuyKey(b),
-                               productsShowSaleKey(b), productsShowStockKey(b), productsShowBarcodeKey(b), productsShowWorthKey(b),
-                               productsShowFolderStockKey(b), productsShowFolderCountKey(b)}) {
-      auto w = prefs.watch(key);
-      w->listen(bizScope_, [this, key](const std::optional<QString>& v) {
-        prefs_.insert(key, v);
-        scheduleRender();
-      });
-      prefWatches_ << w;
-    }
-  }
+  if (biz_ && container_)
+    watchProductsViewPrefs(*container_, *biz_, bizScope_, [this, b = *biz_](const ProductsViewPrefs& v) {
+      if (biz_ != b) return;  // a scope on its way out
+      prefs_ = v;
+      scheduleRender();
+    });
   scheduleRender();
 }
 
 ProductsViewLook ProductsViewSettingsScreen::look() const {
   ProductsViewLook l;
-  const QString b = biz_.value_or(QString());
-  l.grid = productsGridFromPref(pref(productsViewKey(b)));
-  l.columns = tilePhoneColsFromPref(pref(productsColsKey(b)));
-  l.listSize = productsListSizeFromPref(pref(productsListSizeKey(b)));
-  l.showBuy = productsShowOn(pref(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
-  l.showSale = productsShowOn(pref(productsShowSaleKey(b)));
-  l.showStock = productsShowOn(pref(productsShowStockKey(b)));
-  l.showWorth = productsShowOn(pref(productsShowWorthKey(b)));
-  l.showFolderStock = productsShowOn(pref(productsShowFolderStockKey(b)));
-  l.showFolderCount = productsShowOn(pref(productsShowFolderCountKey(b)));
-  l.showCode = productsShowOffDefault(pref(productsShowBarcodeKey(b)));
-  l.order = productsOrderFromPref(pref(productsOrderKey(b)));
+  l.grid = prefs_.grid;
+  l.columns = prefs_.phoneCols;
+  l.listSize = prefs_.listSize;
+  l.showBuy = prefs_.showBuy && perm(QStringLiteral("view_buy_rate"));
+  l.showSale = prefs_.showSale;
+  l.showStock = prefs_.showStock;
+  l.showWorth = prefs_.showWorth;
+  l.showFolderStock = prefs_.showFolderStock;
+  l.showFolderCount = prefs_.showFolderCount;
+  l.showCode = prefs_.showBarcode;
+  l.order = prefs_.order;
   return l;
 }
 
@@ -477,7 +467,7 @@ void ProductsViewSettingsScreen::rebuild() {
       bool present;
     };
     const QList<Row> rows{
-        {QStringLiteral("outlined/shopping_bag"), "viewShowBuy", "Buying rate", productsShowBuyKey(b), productsShowOn(pref(productsShowBuyKey(b))),
+        {QStringLiteral("outlined/shopping_bag"), "viewShowBuy", "Buying rate", productsShowBuyKey(b), prefs_.showBuy,
          perm(QStringLiteral("view_buy_rate"))},
         {QStringLiteral("outlined/sell"), "viewShowSale", "Sale rate", productsShowSaleKey(b), l.showSale, true},
         {QStringLiteral("outlined/inventory_2"), "viewShowStock", "Stock", productsShowStockKey(b), l.showStock, true},
