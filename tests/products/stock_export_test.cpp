@@ -151,6 +151,8 @@ TEST(StockExport, OnlyWhoMayEditTheBusinessChangesTheColumns) {
     ASSERT_TRUE(box) << c.name;
     EXPECT_EQ(box->isChecked(), sheet->config().stkShowFolder) << c.name;
     EXPECT_EQ(box->isEnabled(), c.may) << c.name;
+    Shop::settle();
+    EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_columns_390_") + (c.may ? "open" : "readonly")).isEmpty());
   }
 }
 

@@ -489,8 +489,8 @@ void ProductsViewSettingsScreen::rebuild() {
       rl->addWidget(icon);
       auto* title = new AutoText(row);
       title->setContent(labelContent(pvText(r.key, r.fallback), fontPx(14, 600), t.ink));
-      rl->addWidget(title, 1);
-      auto* sw = new QCheckBox(row);
+      rl->addWidget(title, 1, Qt::AlignVCenter);
+      auto* sw = new ProductSwitch(QString(), row);
       sw->setObjectName(QStringLiteral("viewShow_") + r.prefKey);
       sw->setChecked(r.on);
       const QString key = r.prefKey;

@@ -602,7 +602,7 @@ void StockExportSheet::openColumns() {
     // Others see the stored switches without changing them.
     const bool may = self && self->mayChangeColumns();
     for (const Switch& sw : switches) {
-      auto* box = new QCheckBox(sxText(sw.textKey, sw.fallback), page);
+      auto* box = new ProductSwitch(sxText(sw.textKey, sw.fallback), page);
       box->setObjectName(QString::fromLatin1(sw.key));
       box->setChecked(cfg.*(sw.field));
       box->setEnabled(may);
