@@ -144,6 +144,28 @@ TEST(ProductsViewProviders, FollowTheStoredTextsOfTheirBusiness) {
   EXPECT_EQ(told.last(), want);
 }
 
+// A write that fails says nothing and leaves the stored choice showing.
+TEST(ProductsViewSettings, AFailedWriteLeavesTheStoredChoice) {
+  Shop shop;
+  ProductsViewSettingsScreen screen(*shop.container);
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  shop.db->connection().run(QStringLiteral("CREATE TRIGGER no_prefs BEFORE INSERT ON user_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  shop.db->connection().run(QStringLiteral("CREATE TRIGGER no_prefs_here BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  auto* stock = screen.findChild<QCheckBox*>(QStringLiteral("viewShow_") + productsShowStockKey("biz"));
+  ASSERT_TRUE(stock);
+  stock->click();  // must not throw out of the click
+  Shop::settle();
+  screen.renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  stock = screen.findChild<QCheckBox*>(QStringLiteral("viewShow_") + productsShowStockKey("biz"));
+  ASSERT_TRUE(stock);
+  EXPECT_TRUE(stock->isChecked()) << "the stored value, not the tap";
+  EXPECT_TRUE(screen.look().showStock);
+}
+
 TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {
   Shop shop;
   const auto employee = [&](const char* perms) {

@@ -30,6 +30,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "core/theme/theme_tokens.h"
 #include "core/util/animation_speed.h"
+#include "core/util/log.h"
 #include "features/common/control_support.h"
 #include "features/products/product_entry_delegate.h"
 #include "features/products/product_page_aids.h"
@@ -382,7 +383,14 @@ ProductsViewLook ProductsViewSettingsScreen::look() const {
 
 void ProductsViewSettingsScreen::write(const QString& key, const QString& text) {
   if (!container_ || !biz_ || !hasAccess()) return;
-  container_->read(userPrefsProvider).set(key, text);
+  try {
+    container_->read(userPrefsProvider).set(key, text);
+  } catch (const std::exception& e) {
+    // Nothing is said; the controls go back to what is stored.
+    logLine("[products] ", QStringLiteral("view preference not saved: %1").arg(QString::fromUtf8(e.what())));
+    sig_.clear();
+    scheduleRender();
+  }
 }
 
 void ProductsViewSettingsScreen::resizeEvent(QResizeEvent* e) {
