@@ -560,8 +560,9 @@ TEST(ProductsBoard, LargeTilesDrawTheFullPhoto) {
     ProductEntryDelegate delegate(&model, &look);
     delegate.setThumbs(&cache);
     const QSize cell = delegate.tileSize(sz.viewWidth);
+    QImage canvas;
     const auto paint = [&] {
-      QImage canvas(cell * sz.dpr, QImage::Format_ARGB32_Premultiplied);
+      canvas = QImage(cell * sz.dpr, QImage::Format_ARGB32_Premultiplied);
       canvas.setDevicePixelRatio(sz.dpr);
       canvas.fill(Qt::white);
       QPainter p(&canvas);
@@ -578,6 +579,7 @@ TEST(ProductsBoard, LargeTilesDrawTheFullPhoto) {
       EXPECT_EQ(first, QColor(220, 20, 20)) << "the thumbnail stands in while the full photo comes";
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return paint() == sz.settled; }, 3000)) << sz.name;
+    canvas.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/products_tile_photo_%1_%2x.png").arg(sz.viewWidth).arg(int(sz.dpr)));
     EXPECT_EQ(fullsAsked.size(), sz.fullFetches) << sz.name;
   }
   EXPECT_EQ(thumbsAsked, QStringList{"biz/p/fan.png"}) << "the thumbnail is fetched once and serves both small sizes";
