@@ -238,6 +238,10 @@ TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
   });
   Shop::settle();
   ASSERT_TRUE(sheet);
+  EXPECT_LE(sheet->height(), int(844 * 0.85)) << "the sheet stays within 85 % of the window";
+  EXPECT_GE(sheet->height(), sheet->findChild<QPushButton*>(QStringLiteral("stkExportNow"))->geometry().bottom())
+      << "tall enough for its rows";
+  EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_export_sheet_390")).isEmpty());
   sheet->setSort(QStringLiteral("priceLow"));
   sheet->exportNow();
   Shop::settle();

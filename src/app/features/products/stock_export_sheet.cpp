@@ -231,6 +231,15 @@ StockExportSheet::StockExportSheet(ProviderContainer& container, bool canViewCos
   render();
 }
 
+QSize StockExportSheet::sizeHint() const {
+  QSize size = QWidget::sizeHint();
+  if (auto* scroll = findChild<QScrollArea*>(); scroll && scroll->widget())
+    size.setHeight(scroll->widget()->sizeHint().height());
+  const QWidget* w = window();
+  if (w && w != this) size.setHeight(std::min(size.height(), std::max(200, int(w->height() * 0.85) - 40)));
+  return size;
+}
+
 std::optional<QString> StockExportSheet::businessId() const {
   if (!container_ || !productPageDb(container_)) return std::nullopt;
   const auto biz = container_->read(activeBusinessIdProvider).value();

@@ -50,6 +50,9 @@ class StockExportSheet : public QWidget {
   // ---- state read by tests ----
   const ProductFilter& filter() const { return filter_; }
   const QString& sort() const { return sort_; }
+  // As tall as its rows want, within 85 % of the window (it scrolls inside).
+  QSize sizeHint() const override;
+
   bool asPng() const { return asPng_; }
   bool busy() const { return busy_; }
   std::optional<qint64> matchCount() const { return matchCount_; }
