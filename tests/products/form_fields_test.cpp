@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 #include "core/db/query.h"
 #include "core/util/async.h"
@@ -18,6 +20,11 @@
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_hooks.h"
+#include "features/products/product_form_settings.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include <QPainter>
+#include "features/products/product_note_box.h"
 #include "features/parties/party_support.h"
 #include "products/shop_fixture.h"
 
@@ -175,7 +182,37 @@ TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
   Shop::settle();
   ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
   form.renderNow();
-  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfDescription", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_0"}) {
+  // The unit box and the customize page's unit row show a ruler, drawn for this set.
+  ASSERT_TRUE(IconRegistry::has(QStringLiteral("outlined/ruler")));
+  EXPECT_EQ(productFormSectionIcon(QStringLiteral("unit")), "outlined/ruler");
+  {
+    const QImage ruler = IconRegistry::pixmap(QStringLiteral("outlined/ruler"), 20, sky().accent).toImage();
+    const auto unitActions = form.unitField()->actions();
+    EXPECT_TRUE(std::any_of(unitActions.begin(), unitActions.end(), [&](const QAction* a) {
+      return a->objectName() == u"pfIcon" && a->icon().pixmap(20).toImage() == ruler;
+    }));
+    // The ruler large, to look at beside the set's own outlined marks.
+    QLabel sheet;
+    QImage big(3 * 104, 104, QImage::Format_ARGB32);
+    big.fill(Qt::white);
+    QPainter p(&big);
+    int x = 4;
+    for (const char* icon : {"outlined/ruler", "outlined/scale", "outlined/description"}) {
+      p.drawPixmap(x, 4, IconRegistry::pixmap(QString::fromLatin1(icon), 96, Qt::black));
+      x += 104;
+    }
+    p.end();
+    sheet.setPixmap(QPixmap::fromImage(big));
+    sheet.resize(big.size());
+    EXPECT_FALSE(test::savePng(&sheet, QStringLiteral("icon_ruler_beside_set")).isEmpty());
+  }
+  // The description is a box of lines: its mark sits inside its frame.
+  ProductNoteBox* description = form.descriptionField();
+  ASSERT_TRUE(description && description->leadingIcon());
+  EXPECT_EQ(description->leadingIcon()->objectName(), "pfIcon");
+  EXPECT_FALSE(description->leadingIcon()->pixmap().isNull());
+  EXPECT_GT(description->viewport()->geometry().left(), description->leadingIcon()->geometry().right() - 4) << "text clear of the mark";
+  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_0"}) {
     auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(key));
     ASSERT_TRUE(edit) << key;
     const auto actions = edit->actions();
@@ -183,6 +220,69 @@ TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
                             [](const QAction* a) { return a->objectName() == u"pfIcon" && !a->icon().isNull(); }))
         << key;
   }
+}
+
+// The description takes two lines empty, grows line by line to five as text comes,
+// wrapped lines included, and scrolls beyond; Enter makes a new line rather than
+// saving, Tab moves on; the save keeps the lines.
+TEST(ProductFormFields, TheDescriptionGrowsFromTwoToFiveLines) {
+  Shop shop;
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  ProductNoteBox* box = form.descriptionField();
+  ASSERT_TRUE(box && box->isVisible());
+  EXPECT_EQ(box->placeholderText(), "Add note");
+  EXPECT_EQ(box->shownLines(), 2) << "empty: two lines";
+  const int twoLines = box->height();
+  box->setFocus();
+  QTest::keyClicks(box, QStringLiteral("Steel body"));
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, QStringLiteral("1.7 litre"));
+  EXPECT_EQ(box->toPlainText(), "Steel body\n1.7 litre") << "Enter makes a new line";
+  EXPECT_FALSE(form.savedId()) << "and saves nothing";
+  EXPECT_EQ(box->shownLines(), 2);
+  EXPECT_EQ(box->height(), twoLines);
+  const struct {
+    const char* what;
+    QString text;
+    int lines;
+  } cases[] = {
+      {"three lines", "a\nb\nc", 3},
+      {"five lines", "a\nb\nc\nd\ne", 5},
+      {"more than five stay at five", "a\nb\nc\nd\ne\nf\ng\nh", 5},
+      {"blank lines count", "\n\n\n", 4},
+      {"one long line wraps", QString(60, u'x').append(u' ').repeated(4), 5},
+      {"back to one line", "short", 2},
+  };
+  int last = twoLines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->setText(c.text);
+    EXPECT_EQ(box->shownLines(), c.lines);
+    if (c.lines > 2) EXPECT_GT(box->height(), twoLines);
+    if (c.lines == 2) EXPECT_EQ(box->height(), twoLines);
+    if (c.lines == 5) {
+      if (last != twoLines) EXPECT_GE(box->height(), last);
+      last = box->height();
+    }
+  }
+  box->setText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  EXPECT_GT(box->verticalScrollBar()->maximum(), 0) << "past five lines the box scrolls";
+  box->setText(QString());
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_TRUE(box->toPlainText().isEmpty()) << "Tab moves on, it types nothing";
+
+  form.nameField()->setText(QStringLiteral("Kettle"));
+  box->setText(QStringLiteral("  Steel body\n1.7 litre\n"));
+  ASSERT_TRUE(form.save());
+  const auto rows = query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE name = 'Kettle'"));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().description(), "Steel body\n1.7 litre");
 }
 
 TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {

@@ -5,9 +5,12 @@
 #include <QAction>
 
 #include "features/products/unit_sheet.h"
+#include "features/products/product_note_box.h"
 #include "features/products/product_page_aids.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <utility>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +66,33 @@ std::optional<QString> pfTrimmed(const QString& text) {
   const QString t = text.trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
+// A tap (or Enter, or Space) on a picker box opens its picker.
+class PickerTap : public QObject {
+ public:
+  PickerTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+    target->installEventFilter(this);
+    target->setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      onTap_();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        onTap_();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
 QLabel* pfCaption(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFont(fontPx(12.5, 700));
@@ -227,6 +257,9 @@ void ProductFormScreen::buildUi() {
   }
   field(QStringLiteral("unit"), QStringLiteral("pfUnit"), unit_);
   unit_->setText(QStringLiteral("piece"));
+  // The unit is picked from the unit sheet (which takes a unit of one's own too).
+  unit_->setReadOnly(true);
+  new PickerTap(unit_, [this] { spawn(pickUnit(), this, QStringLiteral("form unit")); });
   // The rates' labels name the unit.
   connect(unit_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   {
@@ -244,7 +277,21 @@ void ProductFormScreen::buildUi() {
     static_cast<QVBoxLayout*>(box->layout())->insertWidget(0, head);
   }
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
-  field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
+  {
+    // The description: two to five lines that grow with the text, Enter for a new line.
+    auto* box = new QWidget(inner);
+    box->setObjectName(QStringLiteral("pfSection_description"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* cap = pfCaption(box);
+    cap->setObjectName(QStringLiteral("cap_pfDescription"));
+    v->addWidget(cap);
+    description_ = new ProductNoteBox(box);
+    description_->setObjectName(QStringLiteral("pfDescription"));
+    v->addWidget(description_);
+    sections_.insert(QStringLiteral("description"), box);
+  }
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
   const auto buttonUnder = [this](const QString& section, const QString& key, const QString& icon) {
     QWidget* box = sections_.value(section);
@@ -268,8 +315,7 @@ void ProductFormScreen::buildUi() {
   for (const auto& [edit, icon] : {std::pair<QLineEdit*, const char*>{name_, "outlined/inventory_2"},
                                    {buyRate_, "outlined/shopping_bag"},
                                    {saleRate_, "outlined/payments"},
-                                   {unit_, "outlined/scale"},
-                                   {description_, "outlined/description"},
+                                   {unit_, "outlined/ruler"},
                                    {productNo_, "round/tag"},
                                    {barcode_, "round/qr_code_2"},
                                    {alert_, "round/notifications"}}) {
@@ -945,8 +991,11 @@ void ProductFormScreen::render() {
     head->setContentsMargins(0, 6, 0, 0);
   }
   findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(pfText("unitTile", "Unit"));
+  unit_->setPlaceholderText(s[Txt::piece]);
   findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(pfText("stockAlertAt", "Stock alert at"));
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
+  description_->setPlaceholderText(s[Txt::addNote]);
+  description_->setLeadingIcon(IconRegistry::pixmap(QStringLiteral("outlined/description"), 16, t.accent, devicePixelRatioF()));
   findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
   findChild<QLabel*>(QStringLiteral("cap_pfFolder"))->setText(pfText("formFolderKeep", "Keep in folder"));
   {
@@ -1018,6 +1067,8 @@ void ProductFormScreen::render() {
     QWidget* w = sections_.value(e.id);
     // A new product has no stock section; "kharid" and the other empty ids draw nothing.
     if (e.id == u"stock" && !isEdit()) continue;
+    // A new product's variations are offered only to those who may edit products.
+    if (e.id == u"variations" && !isEdit() && !perm(QStringLiteral("edit_product"))) continue;
     if (!w || !e.on) continue;
     body_->addWidget(w);
     w->show();

@@ -24,6 +24,7 @@ namespace qirvane {
 
 class AppDb;
 class AutoText;
+class ProductNoteBox;
 class ProviderContainer;
 
 struct ProductFormArgs {
@@ -46,7 +47,7 @@ class ProductFormScreen : public Screen {
   QLineEdit* unitField() const { return unit_; }
   QLineEdit* alertField() const { return alert_; }
   QLineEdit* barcodeField() const { return barcode_; }
-  QLineEdit* descriptionField() const { return description_; }
+  ProductNoteBox* descriptionField() const { return description_; }
   QLineEdit* productNoField() const { return productNo_; }
   const QList<ProdExtra>& extras() const { return extras_; }
   // The more-info field's value box at this position.
@@ -140,7 +141,7 @@ class ProductFormScreen : public Screen {
   QLineEdit* unit_ = nullptr;
   QLineEdit* alert_ = nullptr;
   QLineEdit* barcode_ = nullptr;
-  QLineEdit* description_ = nullptr;
+  ProductNoteBox* description_ = nullptr;
   QLineEdit* productNo_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QPushButton* makeNoBtn_ = nullptr;
