@@ -88,11 +88,23 @@ class ProductFormScreen : public Screen {
   QCoro::Task<> pickUnit();
   const std::optional<QString>& folderId() const { return folderId_; }
   QString folderBoxText() const;
-  // Photos: picked through the photo seam (file chooser, editor, staged upload); the
-  // staged keys are saved with the product.
+  // Photos, the first the main one: each new one staged for upload at once (its key
+  // kept), saved with the product.
   const QStringList& photoKeys() const { return photoKeys_; }
-  QCoro::Task<> addPhoto();
+  // From the camera or the gallery (several at once); a single one goes through the
+  // editor first, and its cancel adds nothing.
+  QCoro::Task<> pickPhotos();
+  // Dropped or pasted images, in order; a single one goes through the editor first.
+  // Bytes that are no picture are skipped.
+  QCoro::Task<> addImageBytes(QList<QByteArray> images);
+  // Edits the photo at the index and puts the edited one where that photo is by then;
+  // the edited bytes, none when nothing changed.
+  QCoro::Task<std::optional<QByteArray>> replacePhoto(int index);
   void removePhoto(int index);
+  // Moves the photo to the front; the others keep their order.
+  void makeMainPhoto(int index);
+  // The gallery over the photos at the index: delete, make main, add more, replace.
+  QCoro::Task<> openPhotoGallery(int index);
 
  protected:
   void render() override;
@@ -106,6 +118,7 @@ class ProductFormScreen : public Screen {
   void renderExtras();
   QWidget* photoExtraRow(int index);
   void renderPhotos();
+  QCoro::Task<> stagePhotos(QList<QByteArray> images);
   void syncExtraValues();
   bool perm(const QString& key) const;
   AppDb* db() const;
@@ -150,6 +163,8 @@ class ProductFormScreen : public Screen {
   QWidget* extrasBox_ = nullptr;
   QWidget* photoRow_ = nullptr;
   QPushButton* addPhotoBtn_ = nullptr;
+  QLabel* addPhotoBadge_ = nullptr;
+  QWidget* photosDrop_ = nullptr;
   QPushButton* addFieldBtn_ = nullptr;
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;
