@@ -227,7 +227,11 @@ TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
   EXPECT_EQ(description->leadingIcon()->objectName(), "pfIcon");
   EXPECT_FALSE(description->leadingIcon()->pixmap().isNull());
   EXPECT_GT(description->viewport()->geometry().left(), description->leadingIcon()->geometry().right() - 4) << "text clear of the mark";
-  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_0"}) {
+  ASSERT_TRUE(form.addExtraField(QStringLiteral("Warranty"), QStringLiteral("number"), false));
+  form.renderNow();
+  ASSERT_TRUE(form.extraNote(0) && form.extraNote(0)->leadingIcon()) << "a text field is a note box, led by its mark";
+  EXPECT_FALSE(form.extraNote(0)->leadingIcon()->pixmap().isNull());
+  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_1"}) {
     auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(key));
     ASSERT_TRUE(edit) << key;
     const auto actions = edit->actions();
@@ -311,7 +315,8 @@ TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
     ASSERT_TRUE(form.addExtraField(QStringLiteral(" Warranty "), QStringLiteral("number"), true));
     ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
     form.renderNow();
-    ASSERT_TRUE(form.extraField(0) && form.extraField(1));
+    ASSERT_TRUE(form.extraField(0) && form.extraNote(1)) << "a number on one line, a text in lines";
+    EXPECT_FALSE(form.extraField(1));
     form.extraField(0)->setText(QStringLiteral("12"));
     form.nameField()->setText(QStringLiteral("Fan"));
     ASSERT_TRUE(form.save());

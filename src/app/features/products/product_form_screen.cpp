@@ -222,6 +222,13 @@ class PhotoThumb : public QWidget {
   QToolButton* remove_ = nullptr;
 };
 
+// The typed text of a value box, one line or several.
+QString pfBoxText(const QWidget* box) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+  if (const auto* note = qobject_cast<const ProductNoteBox*>(box)) return note->text();
+  return {};
+}
+
 QLabel* pfCaption(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFont(fontPx(12.5, 700));
@@ -786,8 +793,10 @@ void ProductFormScreen::loadAutoFields() {
 
 void ProductFormScreen::syncExtraValues() {
   for (int i = 0; i < extras_.size() && i < extraEdits_.size(); ++i)
-    if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = extraEdits_[i]->text();
+    if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = pfBoxText(extraEdits_[i]);
 }
+
+ProductNoteBox* ProductFormScreen::extraNote(int i) const { return qobject_cast<ProductNoteBox*>(extraEdits_.value(i)); }
 
 void ProductFormScreen::makeProductNo() {
   AppDb* d = db();
@@ -1188,15 +1197,25 @@ void ProductFormScreen::renderExtras() {
     connect(remove, &QPushButton::clicked, this, [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
     head->addWidget(remove);
     v->addLayout(head);
-    auto* edit = new QLineEdit(row);
-    edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
-    edit->setMinimumHeight(44);
-    edit->setText(f.value);
-    edit->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 20, sky().accent)), QLineEdit::LeadingPosition)
-        ->setObjectName(QStringLiteral("pfIcon"));
-    if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    v->addWidget(edit);
-    extraEdits_ << edit;
+    if (f.type == u"text") {
+      // A text field takes two to five lines, as the description does.
+      auto* note = new ProductNoteBox(row);
+      note->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
+      note->setText(f.value);
+      note->setLeadingIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 16, sky().accent, devicePixelRatioF()));
+      v->addWidget(note);
+      extraEdits_ << note;
+    } else {
+      auto* edit = new QLineEdit(row);
+      edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
+      edit->setMinimumHeight(44);
+      edit->setText(f.value);
+      edit->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 20, sky().accent)), QLineEdit::LeadingPosition)
+          ->setObjectName(QStringLiteral("pfIcon"));
+      if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      v->addWidget(edit);
+      extraEdits_ << edit;
+    }
     l->addWidget(row);
   }
 }
@@ -1369,8 +1388,7 @@ bool ProductFormScreen::hasUnsavedInput() const {
   }
   for (int i = 0; i < extras_.size(); ++i) {
     if (extras_[i].hasValue()) return true;
-    const QLineEdit* e = extraEdits_.value(i);
-    if (!extras_[i].isPhoto() && typed(e)) return true;
+    if (!extras_[i].isPhoto() && !pfBoxText(extraEdits_.value(i)).trimmed().isEmpty()) return true;
   }
   return productNo_ && productNo_->text().trimmed() != suggestedNo_.value_or(QString()).trimmed();
 }

@@ -50,8 +50,10 @@ class ProductFormScreen : public Screen {
   ProductNoteBox* descriptionField() const { return description_; }
   QLineEdit* productNoField() const { return productNo_; }
   const QList<ProdExtra>& extras() const { return extras_; }
-  // The more-info field's value box at this position.
-  QLineEdit* extraField(int i) const { return extraEdits_.value(i); }
+  // The more-info field's one-line value box at this position (a number field's); none
+  // for a text field, whose box is a note box of lines.
+  QLineEdit* extraField(int i) const { return qobject_cast<QLineEdit*>(extraEdits_.value(i)); }
+  ProductNoteBox* extraNote(int i) const;
   QString nameError() const { return nameError_; }
   const ProductFormLayout& layout() const { return layout_; }
   // The id the last successful save wrote.
@@ -138,7 +140,7 @@ class ProductFormScreen : public Screen {
   QList<ProdExtra> extras_;
   QStringList photoKeys_;
   QString photosSig_;
-  QList<QLineEdit*> extraEdits_;
+  QList<QWidget*> extraEdits_;  // a line edit or a note box per field, none for a photo
   QHash<QString, QByteArray> extraPhotoBytes_;  // photos picked in this form, by key
   QString extrasSig_;
   std::optional<QString> suggestedNo_;
