@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "core/db/query.h"
+#include "core/text/auto_text.h"
 #include "core/l10n/language_notifier.h"
 #include "core/platform/channels.h"
 #include "core/platform/plugin_registry.h"
@@ -638,6 +639,22 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   Shop::settle();
   ASSERT_TRUE(row(2));
   EXPECT_TRUE(placeholder(2)) << "empty: the add-photo placeholder";
+  {
+    // A long label takes two lines at most, the second cut short.
+    ProductFormScreen other(*shop.container, {});
+    other.resize(390, 844);
+    other.show();
+    Shop::settle();
+    ASSERT_TRUE(other.addExtraField(QString(QStringLiteral("Warranty card with the shop stamp ")).repeated(4), QStringLiteral("photo"), false));
+    other.renderNow();
+    Shop::settle();
+    AutoText* label = nullptr;
+    for (auto* l : other.findChildren<AutoText*>(QStringLiteral("pfExtraPhoto_0_label")))
+      if (l->isVisible()) label = l;
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->item().isElided());
+    EXPECT_EQ(label->item().lineCount(), 2);
+  }
   row(2)->click();
   Shop::settle();
   form.renderNow();
