@@ -220,11 +220,10 @@ QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const 
   thumb->setFixedSize(56, 56);
   thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(thumb);
-  auto* text = new QLabel(row);
-  text->setFont(controls::fontPx(14, 700));
-  text->setWordWrap(true);
-  text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
-  text->setText(label);
+  // The label in bold, at most two lines, the second cut with an ellipsis.
+  auto* text = new AutoText(row);
+  text->setObjectName(name + QStringLiteral("_label"));
+  text->setContent(controls::labelContent(label, controls::fontPx(14, 700), t.ink, 2));
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(text, 1);
   auto* remove = new QPushButton(row);
