@@ -5,6 +5,7 @@
 // same small business (three wallets, 500 earlier expenses with their legs).
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,11 @@ struct RawWriter : benchutil::RawWriterBase {
   sqlite3_stmt *begin, *commit, *walletLive, *insExpense, *selExpense, *outbox, *legExists, *tomb, *insLeg, *selLeg,
       *rebuild, *selWallet, *insLog;
 
-  RawWriter(const QString& file, bool flush) : RawWriterBase(file, flush) {
+  // The average payload length the repository queued per table (seeding queues them).
+  QHash<QByteArray, int> sizes;
+
+  RawWriter(const QString& file, bool flush, QHash<QByteArray, int> payloadSizes)
+      : RawWriterBase(file, flush), sizes(std::move(payloadSizes)) {
     begin = prep("BEGIN IMMEDIATE");
     commit = prep("COMMIT");
     walletLive = prep("SELECT 1 FROM wallets WHERE id = ? AND deleted_at IS NULL");
@@ -88,9 +93,13 @@ struct RawWriter : benchutil::RawWriterBase {
         "client_created_at) VALUES (?, ?, 'expenses', ?, ?, 'create', ?, ?, ?)");
   }
   void queue(const char* table, const QByteArray& id, const QByteArray& payload, const QByteArray& group) {
+    QByteArray sized = payload;
+    const int want = sizes.value(table, int(payload.size()));
+    if (sized.size() > want) sized.truncate(want);
+    else if (sized.size() < want) sized.insert(sized.size() - 2, QByteArray(want - sized.size(), 'x'));
     text(outbox, 1, table);
     text(outbox, 2, id);
-    text(outbox, 3, payload);
+    text(outbox, 3, sized);
     text(outbox, 4, group);
     run(outbox);
   }
@@ -105,7 +114,7 @@ struct RawWriter : benchutil::RawWriterBase {
     const QByteArray id = uuidV7().toUtf8();
     const QByteArray group = uuidV7().toUtf8();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // Payloads of the size the repository queues for these rows (about 450 bytes each).
+    // Payloads of the size the repository queues for each table (queue() pads or cuts).
     const QByteArray payload = QByteArray(R"({"id":")") + id + R"(","business_id":"biz-1","amount_paisa":)" +
                                QByteArray::number(total) + R"(,"note":")" + QByteArray(340, 'x') + R"(","status":"paid"})";
     run(begin);
@@ -168,6 +177,15 @@ struct RawWriter : benchutil::RawWriterBase {
   }
 };
 
+// The average payload length the repository queued per table.
+QHash<QByteArray, int> payloadSizes(AppDb& db) {
+  QHash<QByteArray, int> sizes;
+  auto st = db.connection().prepareUncached(
+      QStringLiteral("SELECT table_name, CAST(AVG(LENGTH(payload_json)) AS INTEGER) FROM outbox GROUP BY table_name"));
+  while (st.step()) sizes.insert(st.text(0).toUtf8(), int(st.i64(1)));
+  return sizes;
+}
+
 void BM_SplitWriteRepoVsRawSqlite(benchmark::State& state) {
   const bool flush = state.range(0) != 0;
   for (auto _ : state) {
@@ -181,7 +199,7 @@ void BM_SplitWriteRepoVsRawSqlite(benchmark::State& state) {
       other->close();
     }
     if (!flush) db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
-    RawWriter raw(rawFile, flush);
+    RawWriter raw(rawFile, flush, payloadSizes(*db));
     ExpenseRepo expenses(*db);
     qint64 appNs = 0, rawNs = 0;
     for (int start = 0; start < kWrites; start += kRound) {

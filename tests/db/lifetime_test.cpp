@@ -228,6 +228,47 @@ TEST(Lifetimes, TheWalStaysSmallOverTenThousandCommits) {
   test::await(db->longJobsDone());
 }
 
+// A pull holds a WideLog over its pages (the background checkpoint copies more of the
+// log before the writer copies the rest): the log stays bounded while it is held, and
+// once the last holder lets go the log restarts and is cut back as before.
+TEST(Lifetimes, TheWalIsCutBackOnceAPullsWideLogIsLetGo) {
+  const QString path = dbFile("wal_wide");
+  auto db = AppDb::openFile(path);
+  db->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+  const auto walSize = [&] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
+  int i = 0;
+  // About a hundred pages a commit, as a pull's slice writes.
+  const auto commit = [&] {
+    db->transaction([&] {
+      for (int k = 0; k < 40; ++k, ++i)
+        db->connection().run(QStringLiteral("INSERT INTO entries (id, business_id, khata_id, type, amount_paisa, entry_date, "
+                                            "note) VALUES (?, ?, ?, 'given', ?, ?, ?)"),
+                             QStringLiteral("e%1").arg(i), kBiz, QStringLiteral("k%1").arg(i % 50), qint64(i),
+                             qint64(1700000000 + i), QString(3000, QLatin1Char('n')));
+    });
+  };
+  qint64 largest = 0;
+  {
+    // Two holders, let go in the order they were taken (pulls of two tables overlap).
+    auto first = std::make_unique<AppDb::WideLog>(*db);
+    auto second = std::make_unique<AppDb::WideLog>(*db);
+    for (int n = 0; n < 300; ++n) {
+      commit();
+      largest = std::max(largest, walSize());
+      if (n == 150) first.reset();
+    }
+  }
+  RecordProperty("largest_wal_bytes", std::to_string(largest));
+  EXPECT_LT(largest, 96ll * 1024 * 1024);
+  test::await(db->longJobsDone());
+  for (int more = 0; more < 3; ++more) {
+    commit();
+    test::await(db->longJobsDone());
+  }
+  RecordProperty("wal_bytes_after", std::to_string(walSize()));
+  EXPECT_LT(walSize(), 10ll * 1024 * 1024);
+}
+
 // ---- the boot ----
 
 QStringList& bootLog() {

@@ -4,6 +4,10 @@
 // rows) ends with both databases holding the same rows, nothing lost, nothing twice.
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+
 #include "core/db/queries/deletion_queries.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/sync/push_errors.h"
@@ -121,6 +125,45 @@ TEST_F(TwoDevicesTest, APulledCopyOfARowKeepsTheBalancesThisDeviceRebuilds) {
   c.run(QStringLiteral("UPDATE khatas SET entries_local_complete = 0 WHERE id = 'k1'"));
   applyServerCopies();
   EXPECT_EQ(query::scalar<qint64>(c, QStringLiteral("SELECT balance_paisa FROM khatas WHERE id = 'k1'")), 0);
+}
+
+// The connection's flush level, read through SQLite itself (a commit listener may not
+// run statements through the connection's own wrapper).
+int flushLevel(AppDb& db) {
+  int level = -1;
+  sqlite3_exec(
+      db.connection().handle(), "PRAGMA synchronous",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : -1;
+        return 0;
+      },
+      &level, nullptr);
+  return level;
+}
+
+// Pulled rows are committed without the flush (the next pull fetches a lost slice
+// again); every other write of the connection keeps its full flush.
+TEST_F(TwoDevicesTest, PulledSlicesCommitWithoutTheFlushAndLaterWritesKeepIt) {
+  party(one, QStringLiteral("p1"), QStringLiteral("Ali"));
+  khataWithPayment(one, biz, QStringLiteral("p1"), QStringLiteral("k1"), QStringLiteral("e1"), 150000);
+  ASSERT_TRUE(await(one.engine->syncNow()).ok());
+  ASSERT_EQ(flushLevel(*two.db), 2);
+
+  QList<int> atPulledCommits;
+  QList<int> atOtherCommits;
+  QObject::connect(&two.db->changes(), &ChangeBus::committed, [&](const QSet<QString>& tables) {
+    (tables.contains(QStringLiteral("entries")) ? atPulledCommits : atOtherCommits) << flushLevel(*two.db);
+  });
+  const SyncReport pulled = await(two.engine->syncNow());
+  ASSERT_TRUE(pulled.ok()) << pulled.toString().toStdString();
+  ASSERT_FALSE(atPulledCommits.isEmpty());
+  for (int level : atPulledCommits) EXPECT_EQ(level, 1);
+  EXPECT_EQ(flushLevel(*two.db), 2);
+
+  atOtherCommits.clear();
+  two.db->setSetting(QStringLiteral("after_pull"), QStringLiteral("x"));
+  ASSERT_FALSE(atOtherCommits.isEmpty());
+  for (int level : atOtherCommits) EXPECT_EQ(level, 2);
 }
 
 TEST_F(TwoDevicesTest, EditsOnBothDevicesConverge) {

@@ -620,10 +620,13 @@ QCoro::Task<QList<Payload>> HttpBackendClient::select(TableQuery query, CallOpti
 }
 
 QList<Payload> HttpBackendClient::rowsOf(const Reply& r) {
-  const Payload p = jsonOf(r);
+  Payload p = jsonOf(r);
   if (!p.json().is_array()) throw AppError::withCode(QStringLiteral("bad_reply"), QStringLiteral("a table read must answer a list"));
+  // The rows are moved out of the parsed list, not copied (a first sync parses about
+  // 300,000 of them).
   QList<Payload> rows;
-  for (const Json& j : p.json()) rows.push_back(Payload(j));
+  rows.reserve(qsizetype(p.json().size()));
+  for (Json& j : p.json()) rows.push_back(Payload(std::move(j)));
   return rows;
 }
 

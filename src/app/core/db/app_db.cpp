@@ -96,10 +96,12 @@ int AppDb::walCommitted(void* self, sqlite3* handle, const char*, int pages) {
   // transaction), so that its next write starts the log from the beginning.
   // When commits come faster than the worker copies (the flush off, a burst of writes),
   // the writer copies what is left itself once the log passes one and a half steps, which
-  // bounds the log to about that size plus what one worker run lets through.
+  // bounds the log to about that size plus what one worker run lets through (a
+  // WideLog holder raises that size).
   const int copied = jobs.checkpointedFrames();
   const bool tailLeft = copied >= 0 && copied <= pages && pages - copied <= kCheckpointTailPages;
-  if (tailLeft || pages >= kCheckpointPages * 3 / 2) {
+  const int writerCopiesAt = *db->wideLogHolders_ > 0 ? kWideLogPages : kCheckpointPages * 3 / 2;
+  if (tailLeft || pages >= writerCopiesAt) {
     jobs.forgetCheckpointedFrames();
     int log = 0;
     int done = 0;

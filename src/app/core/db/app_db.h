@@ -202,6 +202,23 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // connection's transaction, in microseconds (diagnostics and tests).
   qint64 longestWriteWaitUs() const { return jobs_->turn()->longestWaitUs; }
 
+  // While one is held, commits that each write hundreds of pages (a pull's slices) leave
+  // the log to the background checkpoint up to a larger size before this connection
+  // copies what is left itself: the copying then runs beside the writes instead of
+  // after each commit, and a page written by many commits is copied once.
+  class WideLog {
+   public:
+    // Shares the count, not the database: a pull suspended in between may end after
+    // the database is gone.
+    explicit WideLog(AppDb& db) : holders_(db.wideLogHolders_) { ++*holders_; }
+    ~WideLog() { --*holders_; }
+    WideLog(const WideLog&) = delete;
+    WideLog& operator=(const WideLog&) = delete;
+
+   private:
+    std::shared_ptr<int> holders_;
+  };
+
  private:
   friend class OutboxTx;
   // The one statement that inserts into the outbox.
@@ -213,6 +230,9 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // Frames not yet copied that the writer copies itself, after a background
   // checkpoint, so that its next write restarts the log.
   static constexpr int kCheckpointTailPages = 256;
+  // The log size at which the writer copies the rest itself: one and a half steps, or
+  // this while a WideLog is held (32 MB; the log restarts after it).
+  static constexpr int kWideLogPages = 8000;
   AppDb(QString path, QString name);
   void openAndMigrate();
   static int walCommitted(void* self, sqlite3* handle, const char* schema, int pages);
@@ -223,6 +243,7 @@ class AppDb : private appdb_detail::ConnectionHolder, public db::AppDbBase {
   // Shared with the running jobs, which may end after this database is gone.
   std::shared_ptr<LongJobs> jobs_;
   int nextCheckpointAt_ = kCheckpointPages;  // WAL pages
+  std::shared_ptr<int> wideLogHolders_ = std::make_shared<int>(0);
 
 };
 

@@ -101,6 +101,36 @@ QCoro::Task<> drive(std::shared_ptr<ReportFlight> f, QCoro::Task<SyncReport> wor
   f->finish(std::move(r), error);
 }
 
+// Pulled rows are committed without waiting for the disk: each slice of a page is its
+// own transaction (hundreds of them in a first sync), and each waited for a flush of the
+// log. Nothing is lost that matters: the page's cursor is committed after its slices,
+// with the connection's own flush, and the log is written in order, so a flushed cursor
+// means its rows are on the disk too, and slices lost with the machine's power are
+// fetched again by the next pull. The connection's own level comes back for everything
+// else.
+class PulledRowsFlush {
+ public:
+  explicit PulledRowsFlush(sqlite::Connection& c) : c_(c) {
+    if (c_.inTransaction()) return;
+    prior_ = query::scalar<qint64>(c_, QStringLiteral("PRAGMA synchronous"));
+    if (prior_ > 1) c_.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  }
+  ~PulledRowsFlush() {
+    if (prior_ <= 1 || !c_.isOpen()) return;
+    try {
+      c_.exec(QStringLiteral("PRAGMA synchronous=%1").arg(prior_));
+    } catch (...) {
+      // Only a closed connection refuses a pragma; it takes its level with it.
+    }
+  }
+  PulledRowsFlush(const PulledRowsFlush&) = delete;
+  PulledRowsFlush& operator=(const PulledRowsFlush&) = delete;
+
+ private:
+  sqlite::Connection& c_;
+  qint64 prior_ = 0;
+};
+
 // A one-shot wait on the program's timer source (virtual in tests).
 class Waker : public QObject {
   Q_OBJECT
@@ -792,6 +822,7 @@ void SyncEngine::applyPage(const SyncTableEntry& tbl, const QList<Payload>& rows
       if (!done) cache.reset();
     }
   } forget{recomputePending_};
+  const sync::PulledRowsFlush flush(db_.connection());
   db_.transaction([&] {
     // Stored with the rows: a run that ends before the caches are rebuilt (the
     // process dies) leaves the mark, and the next pull rebuilds them.
@@ -819,6 +850,8 @@ QCoro::Task<int> SyncEngine::pageTable(const SyncTableEntry* tbl, StockPullCaptu
   const QString idColumn = tbl->idColumn();
   const QString label = mode == PageMode::cursor ? QStringLiteral("pull") : QStringLiteral("backfill");
   int total = 0;
+  // A page run writes hundreds of pages a commit: see AppDb::WideLog.
+  const AppDb::WideLog wide(db_);
   std::optional<PullCursor> keyset;
   QDateTime since = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
   bool first = true;

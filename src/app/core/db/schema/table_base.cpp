@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace qirvane::schema {
 
 const schema::Value* findColumn(const ColumnMap& map, QLatin1StringView sqlName) {
@@ -78,18 +80,32 @@ size_t TableBase::hash() const {
 }
 
 std::vector<int> resolvePositions(const TableDef& table, sqlite3_stmt* st, const QString& tablePrefix) {
+  // Runs for every row read through a table's reader: the labels are compared as
+  // SQLite's own UTF-8 texts, without building a string per label or column.
   const int n = sqlite3_column_count(st);
-  std::vector<QString> labels;
-  labels.reserve(size_t(n));
-  for (int i = 0; i < n; ++i) labels.push_back(QString::fromUtf8(sqlite3_column_name(st, i)));
+  const char* stackLabels[64];
+  std::vector<const char*> heapLabels;
+  const char** labels = stackLabels;
+  if (n > 64) {
+    heapLabels.resize(size_t(n));
+    labels = heapLabels.data();
+  }
+  for (int i = 0; i < n; ++i) labels[i] = sqlite3_column_name(st, i);
+  const QByteArray prefix = tablePrefix.toUtf8();
+  const auto matches = [&](const char* label, const char* name) {
+    if (!label) return false;
+    if (!prefix.isEmpty()) {
+      if (std::strncmp(label, prefix.constData(), size_t(prefix.size())) != 0 || label[prefix.size()] != '.') return false;
+      label += prefix.size() + 1;
+    }
+    return std::strcmp(label, name) == 0;
+  };
   std::vector<int> pos;
   pos.reserve(table.columns.size());
-  const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
   for (const ColumnDef& c : table.columns) {
-    const QString label = prefix + QLatin1StringView(c.sqlName);
     int found = -1;
     for (int i = 0; i < n && found < 0; ++i)
-      if (labels[size_t(i)] == label) found = i;
+      if (matches(labels[i], c.sqlName)) found = i;
     pos.push_back(found);
   }
   return pos;
