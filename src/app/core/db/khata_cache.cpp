@@ -83,15 +83,91 @@ QString addEntry(const QString& r) {
 
 struct Trigger {
   const char* name;
-  const char* event;
+  QString event;
   QString body;
 };
+
+// ---- each business's sums of its counted khatas' totals ----
+//
+// A khata counts when it is live and its party exists, is live and is not a supplier
+// (the hidden groups are left to the reads: few khatas, and a group's change would
+// otherwise move every member). The table holds, for each business, the sums of
+// paid_paisa and given_paisa over its counted khatas' rows of khata_cache.
+//
+// Every change that can move the sums adds what it changes: a khata_cache row written
+// adds the difference of its sums when its khata counts; a change of a khata's or a
+// party's liveness, kind, party or business takes the khatas' rows out before it (a
+// BEFORE trigger, under the old state) and puts them back after it (under the new).
+
+// What the rows chosen by `from` (a FROM ... WHERE clause naming khatas tk and parties
+// tp, its WHERE left open) add to their businesses, `paid` and `given` read per row; the
+// khata must count.
+QString addToBusinesses(const QString& paid, const QString& given, const QString& from) {
+  return QStringLiteral(
+             "INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT tk.business_id, SUM(%1), SUM(%2) "
+             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' GROUP BY tk.business_id "
+             "ON CONFLICT(business_id) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
+             "given_paisa = given_paisa + excluded.given_paisa;")
+      .arg(paid, given, from);
+}
+
+// One khata_cache row's sums (r: NEW or OLD; sign 1 or -1) added for its khata.
+QString addCacheRow(const QString& r, const char* sign) {
+  return addToBusinesses(
+      QStringLiteral("%1 * %2.paid_paisa").arg(QLatin1String(sign), r), QStringLiteral("%1 * %2.given_paisa").arg(QLatin1String(sign), r),
+      QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id").arg(r));
+}
+
+// The kept rows of the khatas that `where` chooses (over tk), added with `sign`.
+QString addKhatas(const char* sign, const QString& where) {
+  return addToBusinesses(QStringLiteral("%1 * tc.paid_paisa").arg(QLatin1String(sign)),
+                         QStringLiteral("%1 * tc.given_paisa").arg(QLatin1String(sign)),
+                         QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN khata_cache tc "
+                                        "ON tc.khata_id = tk.id WHERE %1")
+                             .arg(where));
+}
+
+const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
+                           "OR OLD.business_id IS NOT NEW.business_id OR OLD.id IS NOT NEW.id";
+const char* kPartyCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind OR OLD.id IS NOT NEW.id";
+
+QList<Trigger> businessTriggers() {
+  const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
+  return {
+      // A row replaced (INSERT OR REPLACE fires no delete trigger) leaves first.
+      {"business_totals_cache_replace", "BEFORE INSERT ON khata_cache",
+       addToBusinesses(QStringLiteral("-tc.paid_paisa"), QStringLiteral("-tc.given_paisa"),
+                       QStringLiteral("FROM khata_cache tc JOIN khatas tk ON tk.id = tc.khata_id JOIN parties tp "
+                                      "ON tp.id = tk.party_id WHERE tc.khata_id = NEW.khata_id"))},
+      {"business_totals_cache_in", "AFTER INSERT ON khata_cache", addCacheRow(N, "1")},
+      {"business_totals_cache_change",
+       "AFTER UPDATE OF khata_id, paid_paisa, given_paisa ON khata_cache WHEN OLD.khata_id IS NOT NEW.khata_id "
+       "OR OLD.paid_paisa IS NOT NEW.paid_paisa OR OLD.given_paisa IS NOT NEW.given_paisa",
+       addCacheRow(O, "-1") + addCacheRow(N, "1")},
+      {"business_totals_cache_out", "AFTER DELETE ON khata_cache", addCacheRow(O, "-1")},
+      {"business_totals_khata_before",
+       QStringLiteral("BEFORE UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
+       addKhatas("-1", QStringLiteral("tk.id = OLD.id"))},
+      {"business_totals_khata_after",
+       QStringLiteral("AFTER UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
+       addKhatas("1", QStringLiteral("tk.id = NEW.id"))},
+      // The khata's kept row goes after it (khata_cache_khata_out), when it no longer counts.
+      {"business_totals_khata_out", "BEFORE DELETE ON khatas", addKhatas("-1", QStringLiteral("tk.id = OLD.id"))},
+      {"business_totals_party_before", QStringLiteral("BEFORE UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
+       addKhatas("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      {"business_totals_party_after", QStringLiteral("AFTER UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
+       addKhatas("1", QStringLiteral("tk.party_id = NEW.id"))},
+      // Khatas written before their party count from when it arrives.
+      {"business_totals_party_in", "AFTER INSERT ON parties", addKhatas("1", QStringLiteral("tk.party_id = NEW.id"))},
+      {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatas("-1", QStringLiteral("tk.party_id = OLD.id"))},
+  };
+}
 
 QList<Trigger> triggers() {
   const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
   const QString oldPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = OLD.plan_id");
   const QString newPlanKhata = QStringLiteral("SELECT khata_id FROM installment_plans WHERE id = NEW.plan_id");
-  return {
+  QList<Trigger> out{
       {"khata_cache_khata_in", "AFTER INSERT ON khatas", rowOf(QStringLiteral("NEW.id")) + QLatin1Char(';')},
       {"khata_cache_khata_out", "AFTER DELETE ON khatas", t("DELETE FROM khata_cache WHERE khata_id = OLD.id;")},
       {"khata_cache_entry_in", "AFTER INSERT ON entries", addEntry(N)},
@@ -107,6 +183,7 @@ QList<Trigger> triggers() {
        installmentColumnsOf(oldPlanKhata + QStringLiteral(" UNION ") + newPlanKhata) + QLatin1Char(';')},
       {"khata_cache_inst_out", "AFTER DELETE ON installments", installmentColumnsOf(oldPlanKhata) + QLatin1Char(';')},
   };
+  return out + businessTriggers();
 }
 
 const char* kCreateTable =
@@ -114,6 +191,10 @@ const char* kCreateTable =
     "sale_paisa INTEGER NOT NULL DEFAULT 0, paid_paisa INTEGER NOT NULL DEFAULT 0, forgiven_paisa INTEGER NOT NULL DEFAULT 0, "
     "last_entry_date INTEGER NULL, last_entry_at INTEGER NULL, is_installment INTEGER NOT NULL DEFAULT 0, "
     "installment_due INTEGER NULL) WITHOUT ROWID";
+
+const char* kCreateBusinessTable =
+    "CREATE TABLE IF NOT EXISTS business_khata_totals (business_id TEXT NOT NULL PRIMARY KEY, paid_paisa INTEGER NOT NULL DEFAULT 0, "
+    "given_paisa INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
 
 bool present(sqlite::Connection& c, const char* type, const QString& name) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
@@ -134,16 +215,20 @@ QStringList triggerNames() {
 
 void ensure(sqlite::Connection& c, bool refill) {
   // The tables the triggers name; a file that lacks one is not an account file yet.
-  for (const char* table : {"khatas", "entries", "installments", "installment_plans"})
+  for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans"})
     if (!present(c, "table", QString::fromLatin1(table))) return;
   bool made = false;
   if (!present(c, "table", kTable)) {
     c.exec(t(kCreateTable));
     made = true;
   }
+  if (!present(c, "table", kBusinessTable)) {
+    c.exec(t(kCreateBusinessTable));
+    made = true;
+  }
   for (const Trigger& tr : triggers()) {
     if (present(c, "trigger", QString::fromLatin1(tr.name))) continue;
-    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), QLatin1String(tr.event), tr.body));
+    c.exec(QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), tr.event, tr.body));
     made = true;
   }
   if (made || refill) rebuildAll(c);
@@ -164,6 +249,14 @@ void rebuildAll(sqlite::Connection& c) {
              "WHERE ip.deleted_at IS NULL AND ip.status = 'active' AND i.deleted_at IS NULL AND i.paid_paisa < i.amount_paisa "
              "GROUP BY ip.khata_id) i ON i.khata_id = k.id")
              .arg(given(e), sale(e), paid(e), forgiven(e)));
+  rebuildBusinessTotals(c);
+}
+
+void rebuildBusinessTotals(sqlite::Connection& c) {
+  c.exec(t("DELETE FROM business_khata_totals"));
+  c.exec(t("INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT k.business_id, SUM(kc.paid_paisa), "
+           "SUM(kc.given_paisa) FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
+           "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY k.business_id"));
 }
 
 void rebuildKhata(sqlite::Connection& c, const QString& khataId) {

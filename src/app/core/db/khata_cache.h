@@ -20,6 +20,13 @@
 // repositories, the sync pull, a restore, an older release of the program). The
 // opening step creates it and fills it whenever it or one of its triggers is missing,
 // and after every change of schema version.
+//
+// Beside it, `business_khata_totals` keeps each business's sums of paid_paisa and
+// given_paisa over its counted khatas (live, with a party that exists, is live and is not
+// a supplier; the hidden groups are left to the reads), so the home's lifetime totals
+// read one row and the few hidden khatas instead of every khata of the business. Its
+// triggers (on khata_cache, khatas and parties) keep it inside the same transactions, and
+// it is filled with the khatas' table.
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +35,9 @@
 namespace qirvane::khata_cache {
 
 inline const QString kTable = QStringLiteral("khata_cache");
+inline const QString kBusinessTable = QStringLiteral("business_khata_totals");
 
-// The names of the table's triggers.
+// The names of the two tables' triggers.
 QStringList triggerNames();
 
 // Creates the table and its triggers where missing; fills the table when it made any
@@ -38,6 +46,9 @@ void ensure(sqlite::Connection& c, bool refill);
 
 // Every khata's row computed again from the entries and installments.
 void rebuildAll(sqlite::Connection& c);
+
+// Each business's sums computed again from khata_cache (part of rebuildAll).
+void rebuildBusinessTotals(sqlite::Connection& c);
 
 // One khata's row computed again (removed when the khata is gone).
 void rebuildKhata(sqlite::Connection& c, const QString& khataId);

@@ -343,7 +343,21 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
                                             const std::optional<QDateTime>& to, const std::optional<QString>& memberUserId) {
   // Parameters are numbered as they are added: the statement and its binds grow together.
   // The lifetime totals are the sums of each khata's kept totals (core/db/khata_cache.h):
-  // one row per khata instead of every entry of the business.
+  // one row per khata instead of every entry of the business; for the whole business,
+  // its kept sums over the counted khatas less the counted khatas of the hidden groups.
+  if (!(from && to) && !memberUserId) {
+    const QString kept = QStringLiteral(
+        "SELECT COALESCE((SELECT bt.paid_paisa FROM business_khata_totals bt WHERE bt.business_id = ?1), 0) - "
+        "COALESCE(SUM(kc.paid_paisa), 0) AS in_p, "
+        "COALESCE((SELECT bt.given_paisa FROM business_khata_totals bt WHERE bt.business_id = ?1), 0) - "
+        "COALESCE(SUM(kc.given_paisa), 0) AS out_p "
+        "FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
+        "WHERE +k.business_id = ?1 AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND ") +
+                          inHiddenGroupSql();
+    const auto rows = query::queryMapped<FlowTotals>(
+        c, kept, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
+    return rows.value(0);
+  }
   QString text = from && to ? QStringLiteral(
                                   "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
                                   "AS in_p, COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
