@@ -16,6 +16,7 @@
 #include "core/db/queries/hard_delete.h"
 #include "core/db/queries/phase1_queries.h"
 #include "core/db/transaction.h"
+#include "core/util/time_util.h"
 #include "support/test_env.h"
 
 using namespace qirvane;
@@ -56,6 +57,27 @@ const char* kBusinessRecomputed =
 const char* kBusinessCached =
     "SELECT business_id || '|' || paid_paisa || '|' || given_paisa FROM business_khata_totals "
     "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY business_id";
+
+// The same sums by business and day (entry_date / 86400), keyed by the entry's business.
+const char* kDaysRecomputed =
+    "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 86400) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
+    "AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) "
+    "AS r FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.deleted_at IS NULL "
+    "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY e.business_id, e.entry_date / 86400) "
+    "WHERE r NOT LIKE '%|0|0' ORDER BY r";
+
+const char* kDaysCached =
+    "SELECT business_id || '|' || day || '|' || paid_paisa || '|' || given_paisa AS r FROM business_day_totals "
+    "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY r";
+
+// The period totals as the walk over every entry of the span reads them.
+const char* kPeriodWalk =
+    "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || "
+    "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) FROM entries e JOIN khatas k ON k.id = e.khata_id "
+    "JOIN parties p ON p.id = k.party_id WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL "
+    "AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN (SELECT hm.khata_id FROM khata_group_members hm "
+    "WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1)) "
+    "AND e.entry_date BETWEEN ?2 AND ?3";
 
 // The home's lifetime totals as the walk over every khata of the business reads them.
 const char* kLifetimeWalk =
@@ -196,7 +218,7 @@ class KhataCache : public ::testing::Test {
                       members = ids("khata_group_members");
     const QStringList kinds{QStringLiteral("customer"), QStringLiteral("supplier"), QStringLiteral("guarantor")};
     const QString k = oneOf(khatas);
-    switch (pick(13)) {
+    switch (pick(14)) {
       case 0:
         c().run(QStringLiteral("UPDATE parties SET deleted_at = CASE WHEN deleted_at IS NULL THEN 7 END WHERE id = ?"), oneOf(parties));
         break;
@@ -255,6 +277,10 @@ class KhataCache : public ::testing::Test {
         else c().run(QStringLiteral("UPDATE khata_group_members SET deleted_at = CASE WHEN deleted_at IS NULL THEN 5 END WHERE id = ?"),
                      oneOf(members));
         break;
+      case 13:
+        c().run(QStringLiteral("UPDATE entries SET business_id = ? WHERE id = ?"), QStringLiteral("b%1").arg(1 + pick(2)),
+                oneOf(ids("entries")));
+        break;
     }
   }
 
@@ -268,18 +294,43 @@ class KhataCache : public ::testing::Test {
     return {QStringLiteral("%1|%2").arg(t.inPaisa).arg(t.outPaisa).toStdString(), s.text(0).toStdString()};
   }
 
+  // The period totals of a business over [from, to] through the query class, and as the
+  // walk over the span's entries gives them.
+  std::pair<std::string, std::string> period(const QString& business, qint64 from, qint64 to) {
+    const FlowTotals t = Phase1Queries(*db).tabPeriodTotals(business, fromUnixSeconds(from), fromUnixSeconds(to), std::nullopt);
+    auto s = c().prepareUncached(QString::fromLatin1(kPeriodWalk));
+    s.bind(1, business);
+    s.bind(2, from);
+    s.bind(3, to);
+    EXPECT_TRUE(s.step());
+    return {QStringLiteral("%1|%2").arg(t.inPaisa).arg(t.outPaisa).toStdString(), s.text(0).toStdString()};
+  }
+
   void expectMatches(const char* when) {
     const std::string want = rowsOf(c(), kRecomputed), got = rowsOf(c(), kCached);
     ASSERT_EQ(got, want) << when;
     const std::string wantSums = rowsOf(c(), kBusinessRecomputed);
     ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums";
+    const std::string wantDays = rowsOf(c(), kDaysRecomputed);
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' day sums";
+    // Spans over the entries' forty days: whole days only, part days at either end, one
+    // day, less than a day, and a span across all of them.
+    constexpr qint64 d = 86'400, base = 1'700'000'000 / d * d;
+    const std::pair<qint64, qint64> spans[] = {{base + 5 * d, base + 12 * d - 1}, {base + 3 * d + 3601, base + 30 * d + 7199},
+                                               {base + 8 * d, base + 9 * d - 1},  {base + 10 * d + 1, base + 10 * d + 7200},
+                                               {base - 2 * d, base + 50 * d},     {base + 20 * d - 1, base + 21 * d}};
     for (const char* b : {"b1", "b2"}) {
       const auto [kept, walked] = lifetime(QString::fromLatin1(b));
       ASSERT_EQ(kept, walked) << when << ": the lifetime totals of " << b;
+      for (const auto& [from, to] : spans) {
+        const auto [read, walk] = period(QString::fromLatin1(b), from, to);
+        ASSERT_EQ(read, walk) << when << ": the totals of " << b << " from " << from << " to " << to;
+      }
     }
     khata_cache::rebuildAll(c());
     ASSERT_EQ(rowsOf(c(), kCached), want) << when << ": the full rebuild";
     ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums rebuilt";
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' day sums rebuilt";
   }
 
   QString path;

@@ -127,6 +127,55 @@ QString addKhatas(const char* sign, const QString& where) {
                              .arg(where));
 }
 
+// ---- each business's sums by day ----
+//
+// `business_day_totals` holds, for each business and day (the entry date's whole days
+// since the epoch, entry_date / 86400), the plain payments and the "gave" amounts of the
+// live entries of counted khatas, keyed by the entry's own business as the period
+// totals read it. The same changes move it: an entry written adds its difference, and
+// a khata's or a party's change takes the khatas' entries out and back by day.
+
+const char* kDaysUpsert =
+    " ON CONFLICT(business_id, day) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
+    "given_paisa = given_paisa + excluded.given_paisa;";
+
+// An entry (over alias r) that counts: live, a plain payment or a "gave", its khata live
+// with a party that is live and not a supplier.
+QString entryCounts(const QString& r) {
+  return QStringLiteral("%1.deleted_at IS NULL AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' "
+                        "AND (%1.type = 'gave' OR (%1.type = 'received' AND %1.settlement IS NULL))")
+      .arg(r);
+}
+
+// What the entries of the khatas chosen by `from` (naming entries te, khatas tk,
+// parties tp; its WHERE left open) add to their businesses' days, `sign` 1 or -1.
+QString addToDays(const char* sign, const QString& from) {
+  return QStringLiteral(
+             "INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT te.business_id, te.entry_date / 86400, "
+             "%1 * SUM(%2), %1 * SUM(%3) %4 AND %5 GROUP BY te.business_id, te.entry_date / 86400")
+             .arg(QLatin1String(sign), paid(QStringLiteral("te")), given(QStringLiteral("te")), from, entryCounts(QStringLiteral("te"))) +
+         QLatin1String(kDaysUpsert);
+}
+
+// One entry row (r: NEW or OLD) added to its business's day when it counts.
+QString addEntryToDays(const QString& r, const char* sign) {
+  return QStringLiteral(
+             "INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT %1.business_id, %1.entry_date / 86400, "
+             "%2 * %3, %2 * %4 FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id AND %5")
+             .arg(r, QLatin1String(sign), paid(r), given(r), entryCounts(r)) +
+         QLatin1String(kDaysUpsert);
+}
+
+// The entries of the khatas that `where` chooses (over tk), added with `sign`.
+QString addKhataEntriesToDays(const char* sign, const QString& where) {
+  return addToDays(sign, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN entries te ON te.khata_id = tk.id "
+                                        "WHERE %1")
+                             .arg(where));
+}
+
+// A khata-level change: the khata_cache sums and the days both.
+QString addKhatasEverywhere(const char* sign, const QString& where) { return addKhatas(sign, where) + addKhataEntriesToDays(sign, where); }
+
 const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
                            "OR OLD.business_id IS NOT NEW.business_id OR OLD.id IS NOT NEW.id";
 const char* kPartyCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind OR OLD.id IS NOT NEW.id";
@@ -147,19 +196,27 @@ QList<Trigger> businessTriggers() {
       {"business_totals_cache_out", "AFTER DELETE ON khata_cache", addCacheRow(O, "-1")},
       {"business_totals_khata_before",
        QStringLiteral("BEFORE UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
-       addKhatas("-1", QStringLiteral("tk.id = OLD.id"))},
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.id"))},
       {"business_totals_khata_after",
        QStringLiteral("AFTER UPDATE OF id, deleted_at, party_id, business_id ON khatas WHEN ") + QLatin1String(kKhataCounts),
-       addKhatas("1", QStringLiteral("tk.id = NEW.id"))},
+       addKhatasEverywhere("1", QStringLiteral("tk.id = NEW.id"))},
       // The khata's kept row goes after it (khata_cache_khata_out), when it no longer counts.
-      {"business_totals_khata_out", "BEFORE DELETE ON khatas", addKhatas("-1", QStringLiteral("tk.id = OLD.id"))},
+      {"business_totals_khata_out", "BEFORE DELETE ON khatas", addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.id"))},
       {"business_totals_party_before", QStringLiteral("BEFORE UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
-       addKhatas("-1", QStringLiteral("tk.party_id = OLD.id"))},
+       addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
       {"business_totals_party_after", QStringLiteral("AFTER UPDATE OF id, deleted_at, kind ON parties WHEN ") + QLatin1String(kPartyCounts),
-       addKhatas("1", QStringLiteral("tk.party_id = NEW.id"))},
+       addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
       // Khatas written before their party count from when it arrives.
-      {"business_totals_party_in", "AFTER INSERT ON parties", addKhatas("1", QStringLiteral("tk.party_id = NEW.id"))},
-      {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatas("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      {"business_totals_party_in", "AFTER INSERT ON parties", addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
+      {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      // Entries written before their khata count from when it arrives (its kept row is
+      // added through khata_cache_khata_in).
+      {"business_days_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
+      {"business_days_entry_in", "AFTER INSERT ON entries", addEntryToDays(N, "1")},
+      {"business_days_entry_change",
+       "AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries",
+       addEntryToDays(O, "-1") + addEntryToDays(N, "1")},
+      {"business_days_entry_out", "AFTER DELETE ON entries", addEntryToDays(O, "-1")},
   };
 }
 
@@ -195,6 +252,9 @@ const char* kCreateTable =
 const char* kCreateBusinessTable =
     "CREATE TABLE IF NOT EXISTS business_khata_totals (business_id TEXT NOT NULL PRIMARY KEY, paid_paisa INTEGER NOT NULL DEFAULT 0, "
     "given_paisa INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
+const char* kCreateDaysTable =
+    "CREATE TABLE IF NOT EXISTS business_day_totals (business_id TEXT NOT NULL, day INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
+    "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, day)) WITHOUT ROWID";
 
 bool present(sqlite::Connection& c, const char* type, const QString& name) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
@@ -224,6 +284,10 @@ void ensure(sqlite::Connection& c, bool refill) {
   }
   if (!present(c, "table", kBusinessTable)) {
     c.exec(t(kCreateBusinessTable));
+    made = true;
+  }
+  if (!present(c, "table", kDaysTable)) {
+    c.exec(t(kCreateDaysTable));
     made = true;
   }
   for (const Trigger& tr : triggers()) {
@@ -257,6 +321,13 @@ void rebuildBusinessTotals(sqlite::Connection& c) {
   c.exec(t("INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT k.business_id, SUM(kc.paid_paisa), "
            "SUM(kc.given_paisa) FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
            "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY k.business_id"));
+  c.exec(t("DELETE FROM business_day_totals"));
+  c.exec(QStringLiteral("INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT e.business_id, "
+                        "e.entry_date / 86400, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
+                        "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+                        "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
+                        "GROUP BY e.business_id, e.entry_date / 86400")
+             .arg(paid(QStringLiteral("e")), given(QStringLiteral("e"))));
 }
 
 void rebuildKhata(sqlite::Connection& c, const QString& khataId) {

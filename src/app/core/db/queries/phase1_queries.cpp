@@ -358,6 +358,37 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
         c, kept, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
     return rows.value(0);
   }
+  // A span with whole days inside adds those days' kept sums (less the entries of the
+  // hidden groups' khatas on them) to the entries of the part days at its two ends.
+  if (from && to && !memberUserId) {
+    constexpr qint64 kDay = 86'400;
+    const qint64 f = toUnixSeconds(*from), t = toUnixSeconds(*to);
+    const qint64 firstDay = (f + kDay - 1) / kDay, endDay = (t + 1) / kDay;  // whole days [firstDay, endDay)
+    if (f >= kDay && endDay > firstDay) {
+      const QString span = QStringLiteral(
+          "(SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) AS in_p, "
+          "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
+          "FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id "
+          "WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
+          "AND p.kind <> 'supplier' AND %1 AND e.entry_date BETWEEN %2 AND %3)");
+      const QString text =
+          QStringLiteral(
+              "SELECT COALESCE(d.i, 0) - COALESCE(h.i, 0) + a.in_p + b.in_p, COALESCE(d.o, 0) - COALESCE(h.o, 0) + a.out_p + b.out_p "
+              "FROM (SELECT SUM(paid_paisa) AS i, SUM(given_paisa) AS o FROM business_day_totals WHERE business_id = ?1 "
+              "AND day >= ?6 AND day < ?7) d, "
+              "(SELECT SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END) AS i, "
+              "SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END) AS o FROM khatas k JOIN parties p ON p.id = k.party_id "
+              "CROSS JOIN entries e ON e.khata_id = k.id AND e.deleted_at IS NULL AND e.entry_date BETWEEN ?3 + 1 AND ?4 - 1 "
+              "WHERE %1 AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND +e.business_id = ?1) h, "
+              "%2 a, %3 b")
+              .arg(inHiddenGroupSql(), span.arg(notInHiddenGroupSql(), QStringLiteral("?2"), QStringLiteral("?3")),
+                   span.arg(notInHiddenGroupSql(), QStringLiteral("?4"), QStringLiteral("?5")));
+      const auto rows = query::queryMapped<FlowTotals>(
+          c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId, f, firstDay * kDay - 1,
+          endDay * kDay, t, firstDay, endDay);
+      return rows.value(0);
+    }
+  }
   QString text = from && to ? QStringLiteral(
                                   "SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
                                   "AS in_p, COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
