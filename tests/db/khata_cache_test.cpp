@@ -3,8 +3,9 @@
 // restore, moves to another khata, hard deletes, rows pulled over existing ones, plans
 // and installments, khatas made and removed, a rolled-back transaction, and a file
 // that a release without the table's triggers wrote before it was opened again. Each
-// business's kept sums of its counted khatas' totals are checked beside them, and the
-// home's lifetime totals read off those sums against the walk over every khata.
+// business's kept sums of its counted khatas' totals (whole and by day) are checked
+// beside them, and the home's lifetime and period totals read off those sums against the
+// walks over every khata and every entry.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -45,13 +46,19 @@ const char* kCached =
     "COALESCE(last_entry_date, '-') || '|' || COALESCE(last_entry_at, '-') || '|' || is_installment || '|' || "
     "COALESCE(installment_due, '-') FROM khata_cache ORDER BY khata_id";
 
+// The live members of the live hidden groups.
+#define HIDDEN                                                                                                      \
+  "(SELECT hm.khata_id FROM khata_group_members hm WHERE hm.deleted_at IS NULL AND hm.group_id IN (SELECT hg.id " \
+  "FROM khata_groups hg WHERE hg.deleted_at IS NULL AND hg.hidden = 1))"
+
 // Each business's sums over its counted khatas (live, party there, live and not a
-// supplier), from the entries themselves; businesses whose sums are both zero are left out.
+// supplier, in no hidden group), from the entries themselves; businesses whose sums are
+// both zero are left out.
 const char* kBusinessRecomputed =
     "SELECT k.business_id || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) "
     "|| '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) FROM khatas k JOIN parties p ON p.id = k.party_id "
     "LEFT JOIN entries e ON e.khata_id = k.id AND e.deleted_at IS NULL WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL "
-    "AND p.kind <> 'supplier' GROUP BY k.business_id HAVING COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL "
+    "AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN " GROUP BY k.business_id HAVING COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL "
     "THEN e.amount_paisa END), 0) <> 0 OR COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) <> 0 ORDER BY k.business_id";
 
 const char* kBusinessCached =
@@ -63,7 +70,8 @@ const char* kDaysRecomputed =
     "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 86400) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
     "AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) "
     "AS r FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.deleted_at IS NULL "
-    "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY e.business_id, e.entry_date / 86400) "
+    "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN
+    " GROUP BY e.business_id, e.entry_date / 86400) "
     "WHERE r NOT LIKE '%|0|0' ORDER BY r";
 
 const char* kDaysCached =

@@ -89,15 +89,20 @@ struct Trigger {
 
 // ---- each business's sums of its counted khatas' totals ----
 //
-// A khata counts when it is live and its party exists, is live and is not a supplier
-// (the hidden groups are left to the reads: few khatas, and a group's change would
-// otherwise move every member). The table holds, for each business, the sums of
-// paid_paisa and given_paisa over its counted khatas' rows of khata_cache.
+// A khata counts when it is live, its party exists, is live and is not a supplier, and it
+// is no live member of a live hidden group. The table holds, for each business, the sums
+// of paid_paisa and given_paisa over its counted khatas' rows of khata_cache.
 //
 // Every change that can move the sums adds what it changes: a khata_cache row written
 // adds the difference of its sums when its khata counts; a change of a khata's or a
-// party's liveness, kind, party or business takes the khatas' rows out before it (a
-// BEFORE trigger, under the old state) and puts them back after it (under the new).
+// party's liveness, kind, party or business, or of a hidden group or its members, takes
+// the khatas' rows out before it (a BEFORE trigger, under the old state) and puts them
+// back after it (under the new).
+
+// The khata tk is no live member of a live hidden group.
+const char* kNotHidden =
+    "NOT EXISTS (SELECT 1 FROM khata_group_members th JOIN khata_groups tg ON tg.id = th.group_id WHERE th.khata_id = tk.id "
+    "AND th.deleted_at IS NULL AND tg.deleted_at IS NULL AND tg.hidden = 1)";
 
 // What the rows chosen by `from` (a FROM ... WHERE clause naming khatas tk and parties
 // tp, its WHERE left open) add to their businesses, `paid` and `given` read per row; the
@@ -105,10 +110,10 @@ struct Trigger {
 QString addToBusinesses(const QString& paid, const QString& given, const QString& from) {
   return QStringLiteral(
              "INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT tk.business_id, SUM(%1), SUM(%2) "
-             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' GROUP BY tk.business_id "
+             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %4 GROUP BY tk.business_id "
              "ON CONFLICT(business_id) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
              "given_paisa = given_paisa + excluded.given_paisa;")
-      .arg(paid, given, from);
+      .arg(paid, given, from, QLatin1String(kNotHidden));
 }
 
 // One khata_cache row's sums (r: NEW or OLD; sign 1 or -1) added for its khata.
@@ -133,7 +138,7 @@ QString addKhatas(const char* sign, const QString& where) {
 // since the epoch, entry_date / 86400), the plain payments and the "gave" amounts of the
 // live entries of counted khatas, keyed by the entry's own business as the period
 // totals read it. The same changes move it: an entry written adds its difference, and
-// a khata's or a party's change takes the khatas' entries out and back by day.
+// a khata's, a party's or a group's change takes the khatas' entries out and back by day.
 
 const char* kDaysUpsert =
     " ON CONFLICT(business_id, day) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
@@ -143,8 +148,8 @@ const char* kDaysUpsert =
 // with a party that is live and not a supplier.
 QString entryCounts(const QString& r) {
   return QStringLiteral("%1.deleted_at IS NULL AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' "
-                        "AND (%1.type = 'gave' OR (%1.type = 'received' AND %1.settlement IS NULL))")
-      .arg(r);
+                        "AND (%1.type = 'gave' OR (%1.type = 'received' AND %1.settlement IS NULL)) AND %2")
+      .arg(r, QLatin1String(kNotHidden));
 }
 
 // What the entries of the khatas chosen by `from` (naming entries te, khatas tk,
@@ -178,6 +183,8 @@ QString addKhatasEverywhere(const char* sign, const QString& where) { return add
 
 const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
                            "OR OLD.business_id IS NOT NEW.business_id OR OLD.id IS NOT NEW.id";
+const char* kMemberCounts = "OLD.khata_id IS NOT NEW.khata_id OR OLD.group_id IS NOT NEW.group_id OR OLD.deleted_at IS NOT NEW.deleted_at";
+const char* kGroupCounts = "OLD.id IS NOT NEW.id OR OLD.hidden IS NOT NEW.hidden OR OLD.deleted_at IS NOT NEW.deleted_at";
 const char* kPartyCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.kind IS NOT NEW.kind OR OLD.id IS NOT NEW.id";
 
 QList<Trigger> businessTriggers() {
@@ -209,6 +216,35 @@ QList<Trigger> businessTriggers() {
       // Khatas written before their party count from when it arrives.
       {"business_totals_party_in", "AFTER INSERT ON parties", addKhatasEverywhere("1", QStringLiteral("tk.party_id = NEW.id"))},
       {"business_totals_party_out", "BEFORE DELETE ON parties", addKhatasEverywhere("-1", QStringLiteral("tk.party_id = OLD.id"))},
+      // A membership or a group changed: its khatas out under the old state, back under the new.
+      {"business_totals_member_before_in", "BEFORE INSERT ON khata_group_members",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"business_totals_member_after_in", "AFTER INSERT ON khata_group_members",
+       addKhatasEverywhere("1", QStringLiteral("tk.id = NEW.khata_id"))},
+      {"business_totals_member_before", QStringLiteral("BEFORE UPDATE OF khata_id, group_id, deleted_at ON khata_group_members WHEN ") +
+                                            QLatin1String(kMemberCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
+      {"business_totals_member_after", QStringLiteral("AFTER UPDATE OF khata_id, group_id, deleted_at ON khata_group_members WHEN ") +
+                                           QLatin1String(kMemberCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (OLD.khata_id, NEW.khata_id)"))},
+      {"business_totals_member_before_out", "BEFORE DELETE ON khata_group_members",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id = OLD.khata_id"))},
+      {"business_totals_member_after_out", "AFTER DELETE ON khata_group_members",
+       addKhatasEverywhere("1", QStringLiteral("tk.id = OLD.khata_id"))},
+      {"business_totals_group_before_in", "BEFORE INSERT ON khata_groups",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
+      {"business_totals_group_after_in", "AFTER INSERT ON khata_groups",
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = NEW.id)"))},
+      {"business_totals_group_before", QStringLiteral("BEFORE UPDATE OF id, hidden, deleted_at ON khata_groups WHEN ") +
+                                           QLatin1String(kGroupCounts),
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id IN (OLD.id, NEW.id))"))},
+      {"business_totals_group_after", QStringLiteral("AFTER UPDATE OF id, hidden, deleted_at ON khata_groups WHEN ") +
+                                          QLatin1String(kGroupCounts),
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id IN (OLD.id, NEW.id))"))},
+      {"business_totals_group_before_out", "BEFORE DELETE ON khata_groups",
+       addKhatasEverywhere("-1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
+      {"business_totals_group_after_out", "AFTER DELETE ON khata_groups",
+       addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
       // Entries written before their khata count from when it arrives (its kept row is
       // added through khata_cache_khata_in).
       {"business_days_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
@@ -275,7 +311,7 @@ QStringList triggerNames() {
 
 void ensure(sqlite::Connection& c, bool refill) {
   // The tables the triggers name; a file that lacks one is not an account file yet.
-  for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans"})
+  for (const char* table : {"khatas", "parties", "entries", "installments", "installment_plans", "khata_group_members", "khata_groups"})
     if (!present(c, "table", QString::fromLatin1(table))) return;
   bool made = false;
   if (!present(c, "table", kTable)) {
@@ -316,17 +352,23 @@ void rebuildAll(sqlite::Connection& c) {
   rebuildBusinessTotals(c);
 }
 
+// The live members of the live hidden groups (khata ids, never null).
+#define HIDDEN_KHATAS                                                                                               \
+  "(SELECT hm.khata_id FROM khata_group_members hm JOIN khata_groups hg ON hg.id = hm.group_id WHERE hm.deleted_at " \
+  "IS NULL AND hg.deleted_at IS NULL AND hg.hidden = 1)"
+
 void rebuildBusinessTotals(sqlite::Connection& c) {
   c.exec(t("DELETE FROM business_khata_totals"));
   c.exec(t("INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT k.business_id, SUM(kc.paid_paisa), "
            "SUM(kc.given_paisa) FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
-           "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' GROUP BY k.business_id"));
+           "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN_KHATAS
+           " GROUP BY k.business_id"));
   c.exec(t("DELETE FROM business_day_totals"));
   c.exec(QStringLiteral("INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT e.business_id, "
                         "e.entry_date / 86400, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
                         "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
                         "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
-                        "GROUP BY e.business_id, e.entry_date / 86400")
+                        "AND k.id NOT IN " HIDDEN_KHATAS " GROUP BY e.business_id, e.entry_date / 86400")
              .arg(paid(QStringLiteral("e")), given(QStringLiteral("e"))));
 }
 

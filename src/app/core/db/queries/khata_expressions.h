@@ -105,6 +105,4 @@ Sql khWasDueSql(const QDateTime& first, const QDateTime& last, bool atLeastSched
 namespace qirvane {
 // The hidden-group rule as text for a raw query that names the khata id by col.
 QString notInHiddenGroupSql(const QString& col = QStringLiteral("k.id"));
-// Its complement: the khata is a live member of a live hidden group.
-QString inHiddenGroupSql(const QString& col = QStringLiteral("k.id"));
 }  // namespace qirvane

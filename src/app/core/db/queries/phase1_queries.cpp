@@ -344,22 +344,17 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
   // Parameters are numbered as they are added: the statement and its binds grow together.
   // The lifetime totals are the sums of each khata's kept totals (core/db/khata_cache.h):
   // one row per khata instead of every entry of the business; for the whole business,
-  // its kept sums over the counted khatas less the counted khatas of the hidden groups.
+  // the business's kept sums over its counted khatas.
   if (!(from && to) && !memberUserId) {
-    const QString kept = QStringLiteral(
-        "SELECT COALESCE((SELECT bt.paid_paisa FROM business_khata_totals bt WHERE bt.business_id = ?1), 0) - "
-        "COALESCE(SUM(kc.paid_paisa), 0) AS in_p, "
-        "COALESCE((SELECT bt.given_paisa FROM business_khata_totals bt WHERE bt.business_id = ?1), 0) - "
-        "COALESCE(SUM(kc.given_paisa), 0) AS out_p "
-        "FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
-        "WHERE +k.business_id = ?1 AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND ") +
-                          inHiddenGroupSql();
     const auto rows = query::queryMapped<FlowTotals>(
-        c, kept, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
+        c,
+        QStringLiteral("SELECT COALESCE(SUM(paid_paisa), 0), COALESCE(SUM(given_paisa), 0) FROM business_khata_totals "
+                       "WHERE business_id = ?1"),
+        [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
     return rows.value(0);
   }
-  // A span with whole days inside adds those days' kept sums (less the entries of the
-  // hidden groups' khatas on them) to the entries of the part days at its two ends.
+  // A span with whole days inside adds those days' kept sums to the entries of the part
+  // days at its two ends.
   if (from && to && !memberUserId) {
     constexpr qint64 kDay = 86'400;
     const qint64 f = toUnixSeconds(*from), t = toUnixSeconds(*to);
@@ -373,15 +368,10 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
           "AND p.kind <> 'supplier' AND %1 AND e.entry_date BETWEEN %2 AND %3)");
       const QString text =
           QStringLiteral(
-              "SELECT COALESCE(d.i, 0) - COALESCE(h.i, 0) + a.in_p + b.in_p, COALESCE(d.o, 0) - COALESCE(h.o, 0) + a.out_p + b.out_p "
+              "SELECT COALESCE(d.i, 0) + a.in_p + b.in_p, COALESCE(d.o, 0) + a.out_p + b.out_p "
               "FROM (SELECT SUM(paid_paisa) AS i, SUM(given_paisa) AS o FROM business_day_totals WHERE business_id = ?1 "
-              "AND day >= ?6 AND day < ?7) d, "
-              "(SELECT SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END) AS i, "
-              "SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END) AS o FROM khatas k JOIN parties p ON p.id = k.party_id "
-              "CROSS JOIN entries e ON e.khata_id = k.id AND e.deleted_at IS NULL AND e.entry_date BETWEEN ?3 + 1 AND ?4 - 1 "
-              "WHERE %1 AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND +e.business_id = ?1) h, "
-              "%2 a, %3 b")
-              .arg(inHiddenGroupSql(), span.arg(notInHiddenGroupSql(), QStringLiteral("?2"), QStringLiteral("?3")),
+              "AND day >= ?6 AND day < ?7) d, %1 a, %2 b")
+              .arg(span.arg(notInHiddenGroupSql(), QStringLiteral("?2"), QStringLiteral("?3")),
                    span.arg(notInHiddenGroupSql(), QStringLiteral("?4"), QStringLiteral("?5")));
       const auto rows = query::queryMapped<FlowTotals>(
           c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId, f, firstDay * kDay - 1,
