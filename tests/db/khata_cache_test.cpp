@@ -3,7 +3,7 @@
 // restore, moves to another khata, hard deletes, rows pulled over existing ones, plans
 // and installments, khatas made and removed, a rolled-back transaction, and a file
 // that a release without the table's triggers wrote before it was opened again. Each
-// business's kept sums of its counted khatas' totals (whole and by day) are checked
+// business's kept sums of its counted khatas' totals (whole and by hour) are checked
 // beside them, and the home's lifetime and period totals read off those sums against the
 // walks over every khata and every entry.
 #include <gtest/gtest.h>
@@ -65,17 +65,17 @@ const char* kBusinessCached =
     "SELECT business_id || '|' || paid_paisa || '|' || given_paisa FROM business_khata_totals "
     "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY business_id";
 
-// The same sums by business and day (entry_date / 86400), keyed by the entry's business.
+// The same sums by business and hour (entry_date / 3600), keyed by the entry's business.
 const char* kDaysRecomputed =
-    "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 86400) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
+    "SELECT * FROM (SELECT e.business_id || '|' || (e.entry_date / 3600) || '|' || COALESCE(SUM(CASE WHEN e.type = 'received' "
     "AND e.settlement IS NULL THEN e.amount_paisa END), 0) || '|' || COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) "
     "AS r FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p ON p.id = k.party_id WHERE e.deleted_at IS NULL "
     "AND k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN
-    " GROUP BY e.business_id, e.entry_date / 86400) "
+    " GROUP BY e.business_id, e.entry_date / 3600) "
     "WHERE r NOT LIKE '%|0|0' ORDER BY r";
 
 const char* kDaysCached =
-    "SELECT business_id || '|' || day || '|' || paid_paisa || '|' || given_paisa AS r FROM business_day_totals "
+    "SELECT business_id || '|' || hour || '|' || paid_paisa || '|' || given_paisa AS r FROM business_hour_totals "
     "WHERE paid_paisa <> 0 OR given_paisa <> 0 ORDER BY r";
 
 // The period totals as the walk over every entry of the span reads them.
@@ -320,13 +320,17 @@ class KhataCache : public ::testing::Test {
     const std::string wantSums = rowsOf(c(), kBusinessRecomputed);
     ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums";
     const std::string wantDays = rowsOf(c(), kDaysRecomputed);
-    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' day sums";
-    // Spans over the entries' forty days: whole days only, part days at either end, one
-    // day, less than a day, and a span across all of them.
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' hour sums";
+    // Spans over the entries' forty days: whole hours only, part hours at either end
+    // (from and to on entries' own times), one hour, less than an hour, and a span across
+    // all of them.
     constexpr qint64 d = 86'400, base = 1'700'000'000 / d * d;
     const std::pair<qint64, qint64> spans[] = {{base + 5 * d, base + 12 * d - 1}, {base + 3 * d + 3601, base + 30 * d + 7199},
                                                {base + 8 * d, base + 9 * d - 1},  {base + 10 * d + 1, base + 10 * d + 7200},
-                                               {base - 2 * d, base + 50 * d},     {base + 20 * d - 1, base + 21 * d}};
+                                               {base - 2 * d, base + 50 * d},     {base + 20 * d - 1, base + 21 * d},
+                                               {1'700'000'000 + 3 * d, 1'700'000'000 + 9 * d + 3600},
+                                               {1'700'000'000 + 4 * d + 1, 1'700'000'000 + 4 * d + 3600},
+                                               {base + 7 * d + 3600, base + 7 * d + 7199}};
     for (const char* b : {"b1", "b2"}) {
       const auto [kept, walked] = lifetime(QString::fromLatin1(b));
       ASSERT_EQ(kept, walked) << when << ": the lifetime totals of " << b;
@@ -338,7 +342,7 @@ class KhataCache : public ::testing::Test {
     khata_cache::rebuildAll(c());
     ASSERT_EQ(rowsOf(c(), kCached), want) << when << ": the full rebuild";
     ASSERT_EQ(rowsOf(c(), kBusinessCached), wantSums) << when << ": the businesses' sums rebuilt";
-    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' day sums rebuilt";
+    ASSERT_EQ(rowsOf(c(), kDaysCached), wantDays) << when << ": the businesses' hour sums rebuilt";
   }
 
   QString path;

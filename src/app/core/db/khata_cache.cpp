@@ -132,16 +132,16 @@ QString addKhatas(const char* sign, const QString& where) {
                              .arg(where));
 }
 
-// ---- each business's sums by day ----
+// ---- each business's sums by hour ----
 //
-// `business_day_totals` holds, for each business and day (the entry date's whole days
-// since the epoch, entry_date / 86400), the plain payments and the "gave" amounts of the
+// `business_hour_totals` holds, for each business and hour (the entry date's whole hours
+// since the epoch, entry_date / 3600), the plain payments and the "gave" amounts of the
 // live entries of counted khatas, keyed by the entry's own business as the period
 // totals read it. The same changes move it: an entry written adds its difference, and
-// a khata's, a party's or a group's change takes the khatas' entries out and back by day.
+// a khata's, a party's or a group's change takes the khatas' entries out and back by hour.
 
-const char* kDaysUpsert =
-    " ON CONFLICT(business_id, day) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
+const char* kHoursUpsert =
+    " ON CONFLICT(business_id, hour) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
     "given_paisa = given_paisa + excluded.given_paisa;";
 
 // An entry (over alias r) that counts: live, a plain payment or a "gave", its khata live
@@ -153,22 +153,22 @@ QString entryCounts(const QString& r) {
 }
 
 // What the entries of the khatas chosen by `from` (naming entries te, khatas tk,
-// parties tp; its WHERE left open) add to their businesses' days, `sign` 1 or -1.
+// parties tp; its WHERE left open) add to their businesses' hours, `sign` 1 or -1.
 QString addToDays(const char* sign, const QString& from) {
   return QStringLiteral(
-             "INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT te.business_id, te.entry_date / 86400, "
-             "%1 * SUM(%2), %1 * SUM(%3) %4 AND %5 GROUP BY te.business_id, te.entry_date / 86400")
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT te.business_id, te.entry_date / 3600, "
+             "%1 * SUM(%2), %1 * SUM(%3) %4 AND %5 GROUP BY te.business_id, te.entry_date / 3600")
              .arg(QLatin1String(sign), paid(QStringLiteral("te")), given(QStringLiteral("te")), from, entryCounts(QStringLiteral("te"))) +
-         QLatin1String(kDaysUpsert);
+         QLatin1String(kHoursUpsert);
 }
 
-// One entry row (r: NEW or OLD) added to its business's day when it counts.
+// One entry row (r: NEW or OLD) added to its business's hour when it counts.
 QString addEntryToDays(const QString& r, const char* sign) {
   return QStringLiteral(
-             "INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT %1.business_id, %1.entry_date / 86400, "
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT %1.business_id, %1.entry_date / 3600, "
              "%2 * %3, %2 * %4 FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id AND %5")
              .arg(r, QLatin1String(sign), paid(r), given(r), entryCounts(r)) +
-         QLatin1String(kDaysUpsert);
+         QLatin1String(kHoursUpsert);
 }
 
 // The entries of the khatas that `where` chooses (over tk), added with `sign`.
@@ -178,7 +178,7 @@ QString addKhataEntriesToDays(const char* sign, const QString& where) {
                              .arg(where));
 }
 
-// A khata-level change: the khata_cache sums and the days both.
+// A khata-level change: the khata_cache sums and the hours both.
 QString addKhatasEverywhere(const char* sign, const QString& where) { return addKhatas(sign, where) + addKhataEntriesToDays(sign, where); }
 
 const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
@@ -247,12 +247,12 @@ QList<Trigger> businessTriggers() {
        addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
       // Entries written before their khata count from when it arrives (its kept row is
       // added through khata_cache_khata_in).
-      {"business_days_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
-      {"business_days_entry_in", "AFTER INSERT ON entries", addEntryToDays(N, "1")},
-      {"business_days_entry_change",
+      {"business_hours_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
+      {"business_hours_entry_in", "AFTER INSERT ON entries", addEntryToDays(N, "1")},
+      {"business_hours_entry_change",
        "AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries",
        addEntryToDays(O, "-1") + addEntryToDays(N, "1")},
-      {"business_days_entry_out", "AFTER DELETE ON entries", addEntryToDays(O, "-1")},
+      {"business_hours_entry_out", "AFTER DELETE ON entries", addEntryToDays(O, "-1")},
   };
 }
 
@@ -288,9 +288,9 @@ const char* kCreateTable =
 const char* kCreateBusinessTable =
     "CREATE TABLE IF NOT EXISTS business_khata_totals (business_id TEXT NOT NULL PRIMARY KEY, paid_paisa INTEGER NOT NULL DEFAULT 0, "
     "given_paisa INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID";
-const char* kCreateDaysTable =
-    "CREATE TABLE IF NOT EXISTS business_day_totals (business_id TEXT NOT NULL, day INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
-    "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, day)) WITHOUT ROWID";
+const char* kCreateHoursTable =
+    "CREATE TABLE IF NOT EXISTS business_hour_totals (business_id TEXT NOT NULL, hour INTEGER NOT NULL, paid_paisa INTEGER NOT NULL "
+    "DEFAULT 0, given_paisa INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (business_id, hour)) WITHOUT ROWID";
 
 bool present(sqlite::Connection& c, const char* type, const QString& name) {
   auto s = c.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
@@ -322,8 +322,8 @@ void ensure(sqlite::Connection& c, bool refill) {
     c.exec(t(kCreateBusinessTable));
     made = true;
   }
-  if (!present(c, "table", kDaysTable)) {
-    c.exec(t(kCreateDaysTable));
+  if (!present(c, "table", kHoursTable)) {
+    c.exec(t(kCreateHoursTable));
     made = true;
   }
   for (const Trigger& tr : triggers()) {
@@ -363,12 +363,12 @@ void rebuildBusinessTotals(sqlite::Connection& c) {
            "SUM(kc.given_paisa) FROM khatas k JOIN parties p ON p.id = k.party_id JOIN khata_cache kc ON kc.khata_id = k.id "
            "WHERE k.deleted_at IS NULL AND p.deleted_at IS NULL AND p.kind <> 'supplier' AND k.id NOT IN " HIDDEN_KHATAS
            " GROUP BY k.business_id"));
-  c.exec(t("DELETE FROM business_day_totals"));
-  c.exec(QStringLiteral("INSERT INTO business_day_totals (business_id, day, paid_paisa, given_paisa) SELECT e.business_id, "
-                        "e.entry_date / 86400, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
+  c.exec(t("DELETE FROM business_hour_totals"));
+  c.exec(QStringLiteral("INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT e.business_id, "
+                        "e.entry_date / 3600, SUM(%1), SUM(%2) FROM entries e JOIN khatas k ON k.id = e.khata_id JOIN parties p "
                         "ON p.id = k.party_id WHERE e.deleted_at IS NULL AND k.deleted_at IS NULL AND p.deleted_at IS NULL "
                         "AND p.kind <> 'supplier' AND (e.type = 'gave' OR (e.type = 'received' AND e.settlement IS NULL)) "
-                        "AND k.id NOT IN " HIDDEN_KHATAS " GROUP BY e.business_id, e.entry_date / 86400")
+                        "AND k.id NOT IN " HIDDEN_KHATAS " GROUP BY e.business_id, e.entry_date / 3600")
              .arg(paid(QStringLiteral("e")), given(QStringLiteral("e"))));
 }
 

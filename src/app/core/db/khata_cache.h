@@ -26,10 +26,9 @@
 // a supplier; the hidden groups are left to the reads), so the home's lifetime totals
 // read one row and the few hidden khatas instead of every khata of the business. Its
 // triggers (on khata_cache, khatas and parties) keep it inside the same transactions, and
-// it is filled with the khatas' table. `business_day_totals` keeps the same sums by the
-// entries' day (entry_date / 86400) and business, so this month's totals add whole days'
-// rows and read only the entries of the two part days at its ends and of the hidden
-// khatas.
+// it is filled with the khatas' table. `business_hour_totals` keeps the same sums by the
+// entries' hour (entry_date / 3600) and business, so this month's totals add whole hours'
+// rows and read only the entries of the two part hours at its ends.
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +38,7 @@ namespace qirvane::khata_cache {
 
 inline const QString kTable = QStringLiteral("khata_cache");
 inline const QString kBusinessTable = QStringLiteral("business_khata_totals");
-inline const QString kDaysTable = QStringLiteral("business_day_totals");
+inline const QString kHoursTable = QStringLiteral("business_hour_totals");
 
 // The names of the two tables' triggers.
 QStringList triggerNames();
@@ -51,7 +50,7 @@ void ensure(sqlite::Connection& c, bool refill);
 // Every khata's row computed again from the entries and installments.
 void rebuildAll(sqlite::Connection& c);
 
-// Each business's sums and day sums computed again (part of rebuildAll).
+// Each business's sums and hour sums computed again (part of rebuildAll).
 void rebuildBusinessTotals(sqlite::Connection& c);
 
 // One khata's row computed again (removed when the khata is gone).

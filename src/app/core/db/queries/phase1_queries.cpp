@@ -353,13 +353,13 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
         [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId);
     return rows.value(0);
   }
-  // A span with whole days inside adds those days' kept sums to the entries of the part
-  // days at its two ends.
+  // A span with whole hours inside adds those hours' kept sums to the entries of the part
+  // hours at its two ends.
   if (from && to && !memberUserId) {
-    constexpr qint64 kDay = 86'400;
+    constexpr qint64 kHour = 3'600;
     const qint64 f = toUnixSeconds(*from), t = toUnixSeconds(*to);
-    const qint64 firstDay = (f + kDay - 1) / kDay, endDay = (t + 1) / kDay;  // whole days [firstDay, endDay)
-    if (f >= kDay && endDay > firstDay) {
+    const qint64 firstHour = (f + kHour - 1) / kHour, endHour = (t + 1) / kHour;  // whole hours [firstHour, endHour)
+    if (f >= kHour && endHour > firstHour) {
       const QString span = QStringLiteral(
           "(SELECT COALESCE(SUM(CASE WHEN e.type = 'received' AND e.settlement IS NULL THEN e.amount_paisa END), 0) AS in_p, "
           "COALESCE(SUM(CASE WHEN e.type = 'gave' THEN e.amount_paisa END), 0) AS out_p "
@@ -369,13 +369,13 @@ FlowTotals Phase1Queries::tabPeriodTotalsOn(sqlite::Connection& c, const QString
       const QString text =
           QStringLiteral(
               "SELECT COALESCE(d.i, 0) + a.in_p + b.in_p, COALESCE(d.o, 0) + a.out_p + b.out_p "
-              "FROM (SELECT SUM(paid_paisa) AS i, SUM(given_paisa) AS o FROM business_day_totals WHERE business_id = ?1 "
-              "AND day >= ?6 AND day < ?7) d, %1 a, %2 b")
+              "FROM (SELECT SUM(paid_paisa) AS i, SUM(given_paisa) AS o FROM business_hour_totals WHERE business_id = ?1 "
+              "AND hour >= ?6 AND hour < ?7) d, %1 a, %2 b")
               .arg(span.arg(notInHiddenGroupSql(), QStringLiteral("?2"), QStringLiteral("?3")),
                    span.arg(notInHiddenGroupSql(), QStringLiteral("?4"), QStringLiteral("?5")));
       const auto rows = query::queryMapped<FlowTotals>(
-          c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId, f, firstDay * kDay - 1,
-          endDay * kDay, t, firstDay, endDay);
+          c, text, [](const sqlite::Statement& s) { return FlowTotals{s.i64(0), s.i64(1)}; }, businessId, f, firstHour * kHour - 1,
+          endHour * kHour, t, firstHour, endHour);
       return rows.value(0);
     }
   }
