@@ -106,21 +106,28 @@ const char* kNotHidden =
 
 // What the rows chosen by `from` (a FROM ... WHERE clause naming khatas tk and parties
 // tp, its WHERE left open) add to their businesses, `paid` and `given` read per row; the
-// khata must count.
-QString addToBusinesses(const QString& paid, const QString& given, const QString& from) {
+// khata must count. `perRow`: `from` gives at most one row (a khata by its id), which
+// is added as it is, without a grouping.
+QString addToBusinesses(const QString& paid, const QString& given, const QString& from, bool perRow = false) {
   return QStringLiteral(
-             "INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT tk.business_id, SUM(%1), SUM(%2) "
-             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %4 GROUP BY tk.business_id "
+             "INSERT INTO business_khata_totals (business_id, paid_paisa, given_paisa) SELECT tk.business_id, %1, %2 "
+             "%3 AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %4%5 "
              "ON CONFLICT(business_id) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
              "given_paisa = given_paisa + excluded.given_paisa;")
-      .arg(paid, given, from, QLatin1String(kNotHidden));
+      .arg(perRow ? paid : QStringLiteral("SUM(%1)").arg(paid), perRow ? given : QStringLiteral("SUM(%1)").arg(given), from,
+           QLatin1String(kNotHidden), perRow ? QString() : QStringLiteral(" GROUP BY tk.business_id"));
+}
+
+// What khata_cache's row of one khata adds (paid and given over NEW and OLD).
+QString addForKhata(const QString& paid, const QString& given, const QString& khataId) {
+  return addToBusinesses(paid, given, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1").arg(khataId),
+                         true);
 }
 
 // One khata_cache row's sums (r: NEW or OLD; sign 1 or -1) added for its khata.
 QString addCacheRow(const QString& r, const char* sign) {
-  return addToBusinesses(
-      QStringLiteral("%1 * %2.paid_paisa").arg(QLatin1String(sign), r), QStringLiteral("%1 * %2.given_paisa").arg(QLatin1String(sign), r),
-      QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id").arg(r));
+  return addForKhata(QStringLiteral("%1 * %2.paid_paisa").arg(QLatin1String(sign), r),
+                     QStringLiteral("%1 * %2.given_paisa").arg(QLatin1String(sign), r), r + QStringLiteral(".khata_id"));
 }
 
 // The kept rows of the khatas that `where` chooses (over tk), added with `sign`.
@@ -194,11 +201,16 @@ QList<Trigger> businessTriggers() {
       {"business_totals_cache_replace", "BEFORE INSERT ON khata_cache",
        addToBusinesses(QStringLiteral("-tc.paid_paisa"), QStringLiteral("-tc.given_paisa"),
                        QStringLiteral("FROM khata_cache tc JOIN khatas tk ON tk.id = tc.khata_id JOIN parties tp "
-                                      "ON tp.id = tk.party_id WHERE tc.khata_id = NEW.khata_id"))},
+                                      "ON tp.id = tk.party_id WHERE tc.khata_id = NEW.khata_id"),
+                       true)},
       {"business_totals_cache_in", "AFTER INSERT ON khata_cache", addCacheRow(N, "1")},
+      // A khata's sums changed (every entry written): the difference, in one statement.
       {"business_totals_cache_change",
-       "AFTER UPDATE OF khata_id, paid_paisa, given_paisa ON khata_cache WHEN OLD.khata_id IS NOT NEW.khata_id "
-       "OR OLD.paid_paisa IS NOT NEW.paid_paisa OR OLD.given_paisa IS NOT NEW.given_paisa",
+       "AFTER UPDATE OF paid_paisa, given_paisa ON khata_cache WHEN OLD.khata_id = NEW.khata_id "
+       "AND (OLD.paid_paisa IS NOT NEW.paid_paisa OR OLD.given_paisa IS NOT NEW.given_paisa)",
+       addForKhata(QStringLiteral("NEW.paid_paisa - OLD.paid_paisa"), QStringLiteral("NEW.given_paisa - OLD.given_paisa"),
+                   QStringLiteral("NEW.khata_id"))},
+      {"business_totals_cache_move", "AFTER UPDATE OF khata_id ON khata_cache WHEN OLD.khata_id IS NOT NEW.khata_id",
        addCacheRow(O, "-1") + addCacheRow(N, "1")},
       {"business_totals_cache_out", "AFTER DELETE ON khata_cache", addCacheRow(O, "-1")},
       {"business_totals_khata_before",
