@@ -178,6 +178,22 @@ QString addEntryToDays(const QString& r, const char* sign) {
          QLatin1String(kHoursUpsert);
 }
 
+// An entry changed within its khata, business and hour: the difference, in one statement.
+QString entryDifferenceInHour() {
+  const QString n = QStringLiteral("NEW"), o = QStringLiteral("OLD");
+  return QStringLiteral(
+             "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT NEW.business_id, "
+             "NEW.entry_date / 3600, (CASE WHEN NEW.deleted_at IS NULL THEN %1 ELSE 0 END) - (CASE WHEN OLD.deleted_at IS NULL "
+             "THEN %2 ELSE 0 END), (CASE WHEN NEW.deleted_at IS NULL THEN %3 ELSE 0 END) - (CASE WHEN OLD.deleted_at IS NULL "
+             "THEN %4 ELSE 0 END) FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = NEW.khata_id "
+             "AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' AND %5")
+             .arg(paid(n), paid(o), given(n), given(o), QLatin1String(kNotHidden)) +
+         QLatin1String(kHoursUpsert);
+}
+
+const char* kSameHour =
+    "OLD.khata_id = NEW.khata_id AND OLD.business_id = NEW.business_id AND OLD.entry_date / 3600 = NEW.entry_date / 3600";
+
 // The entries of the khatas that `where` chooses (over tk), added with `sign`.
 QString addKhataEntriesToDays(const char* sign, const QString& where) {
   return addToDays(sign, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN entries te ON te.khata_id = tk.id "
@@ -262,7 +278,13 @@ QList<Trigger> businessTriggers() {
       {"business_hours_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
       {"business_hours_entry_in", "AFTER INSERT ON entries", addEntryToDays(N, "1")},
       {"business_hours_entry_change",
-       "AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries",
+       QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries WHEN ") +
+           QLatin1String(kSameHour),
+       entryDifferenceInHour()},
+      {"business_hours_entry_move",
+       QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries "
+                      "WHEN NOT (") +
+           QLatin1String(kSameHour) + QLatin1Char(')'),
        addEntryToDays(O, "-1") + addEntryToDays(N, "1")},
       {"business_hours_entry_out", "AFTER DELETE ON entries", addEntryToDays(O, "-1")},
   };
