@@ -151,8 +151,8 @@ const char* kHoursUpsert =
     " ON CONFLICT(business_id, hour) DO UPDATE SET paid_paisa = paid_paisa + excluded.paid_paisa, "
     "given_paisa = given_paisa + excluded.given_paisa;";
 
-// An entry (over alias r) that counts: live, a plain payment or a "gave", its khata live
-// with a party that is live and not a supplier.
+// An entry (over alias r) that counts: live, a plain payment or a "gave", its khata live,
+// in no hidden group, with a party that is live and not a supplier.
 QString entryCounts(const QString& r) {
   return QStringLiteral("%1.deleted_at IS NULL AND tk.deleted_at IS NULL AND tp.deleted_at IS NULL AND tp.kind <> 'supplier' "
                         "AND (%1.type = 'gave' OR (%1.type = 'received' AND %1.settlement IS NULL)) AND %2")
@@ -161,7 +161,7 @@ QString entryCounts(const QString& r) {
 
 // What the entries of the khatas chosen by `from` (naming entries te, khatas tk,
 // parties tp; its WHERE left open) add to their businesses' hours, `sign` 1 or -1.
-QString addToDays(const char* sign, const QString& from) {
+QString addToHours(const char* sign, const QString& from) {
   return QStringLiteral(
              "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT te.business_id, te.entry_date / 3600, "
              "%1 * SUM(%2), %1 * SUM(%3) %4 AND %5 GROUP BY te.business_id, te.entry_date / 3600")
@@ -170,7 +170,7 @@ QString addToDays(const char* sign, const QString& from) {
 }
 
 // One entry row (r: NEW or OLD) added to its business's hour when it counts.
-QString addEntryToDays(const QString& r, const char* sign) {
+QString addEntryToHours(const QString& r, const char* sign) {
   return QStringLiteral(
              "INSERT INTO business_hour_totals (business_id, hour, paid_paisa, given_paisa) SELECT %1.business_id, %1.entry_date / 3600, "
              "%2 * %3, %2 * %4 FROM khatas tk JOIN parties tp ON tp.id = tk.party_id WHERE tk.id = %1.khata_id AND %5")
@@ -195,14 +195,14 @@ const char* kSameHour =
     "OLD.khata_id = NEW.khata_id AND OLD.business_id = NEW.business_id AND OLD.entry_date / 3600 = NEW.entry_date / 3600";
 
 // The entries of the khatas that `where` chooses (over tk), added with `sign`.
-QString addKhataEntriesToDays(const char* sign, const QString& where) {
-  return addToDays(sign, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN entries te ON te.khata_id = tk.id "
+QString addKhataEntriesToHours(const char* sign, const QString& where) {
+  return addToHours(sign, QStringLiteral("FROM khatas tk JOIN parties tp ON tp.id = tk.party_id JOIN entries te ON te.khata_id = tk.id "
                                         "WHERE %1")
                              .arg(where));
 }
 
 // A khata-level change: the khata_cache sums and the hours both.
-QString addKhatasEverywhere(const char* sign, const QString& where) { return addKhatas(sign, where) + addKhataEntriesToDays(sign, where); }
+QString addKhatasEverywhere(const char* sign, const QString& where) { return addKhatas(sign, where) + addKhataEntriesToHours(sign, where); }
 
 const char* kKhataCounts = "OLD.deleted_at IS NOT NEW.deleted_at OR OLD.party_id IS NOT NEW.party_id "
                            "OR OLD.business_id IS NOT NEW.business_id OR OLD.id IS NOT NEW.id";
@@ -275,8 +275,8 @@ QList<Trigger> businessTriggers() {
        addKhatasEverywhere("1", QStringLiteral("tk.id IN (SELECT khata_id FROM khata_group_members WHERE group_id = OLD.id)"))},
       // Entries written before their khata count from when it arrives (its kept row is
       // added through khata_cache_khata_in).
-      {"business_hours_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToDays("1", QStringLiteral("tk.id = NEW.id"))},
-      {"business_hours_entry_in", "AFTER INSERT ON entries", addEntryToDays(N, "1")},
+      {"business_hours_khata_in", "AFTER INSERT ON khatas", addKhataEntriesToHours("1", QStringLiteral("tk.id = NEW.id"))},
+      {"business_hours_entry_in", "AFTER INSERT ON entries", addEntryToHours(N, "1")},
       {"business_hours_entry_change",
        QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries WHEN ") +
            QLatin1String(kSameHour),
@@ -285,8 +285,8 @@ QList<Trigger> businessTriggers() {
        QStringLiteral("AFTER UPDATE OF business_id, khata_id, type, amount_paisa, settlement, deleted_at, entry_date ON entries "
                       "WHEN NOT (") +
            QLatin1String(kSameHour) + QLatin1Char(')'),
-       addEntryToDays(O, "-1") + addEntryToDays(N, "1")},
-      {"business_hours_entry_out", "AFTER DELETE ON entries", addEntryToDays(O, "-1")},
+       addEntryToHours(O, "-1") + addEntryToHours(N, "1")},
+      {"business_hours_entry_out", "AFTER DELETE ON entries", addEntryToHours(O, "-1")},
   };
 }
 
