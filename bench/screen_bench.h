@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,9 +121,17 @@ class UiTurns {
   TurnTimer timer_;
 };
 
-// Lets every background read that is still running finish and deliver.
+// Lets every background read that is still running finish and deliver (up to a
+// minute), so that a read a closed screen left running, such as a long series, never
+// runs on into the next timed iteration. The turns of the loop do not wait by
+// themselves: the thread sleeps a millisecond between them.
 inline void settleReads() {
-  for (int i = 0; i < 2000 && BackgroundWatchBase::runsPending() > 0; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QElapsedTimer waited;
+  waited.start();
+  while (BackgroundWatchBase::runsPending() > 0 && waited.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (BackgroundWatchBase::runsPending() > 0) QThread::msleep(1);
+  }
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 

@@ -280,7 +280,8 @@ TEST(KeyboardInsetHeal, FocusHelpers) {
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
-// Every icon the code names resolves to exactly one vendored file.
+// Every icon the code names resolves to exactly one file: a vendored one, or one drawn
+// for the program where the set has none (never both).
 TEST(IconRegistry, EveryIconNameInTheCodeResolves) {
   static const QRegularExpression ref(QStringLiteral("\"((filled|outlined|round)/([a-z0-9_]+))\""));
   QSet<QString> names;
@@ -297,10 +298,11 @@ TEST(IconRegistry, EveryIconNameInTheCodeResolves) {
     EXPECT_TRUE(IconRegistry::has(n)) << n.toStdString();
     const QString base = n.section(QLatin1Char('/'), 1);
     int files = 0;
-    for (const char* style : {"filled", "outlined", "round"})
-      files += QFile::exists(QStringLiteral(QIRVANE_SOURCE_DIR "/vendor/material-icons/") + QLatin1String(style) +
-                             QLatin1Char('/') + base + QStringLiteral(".svg")) &&
-               n.startsWith(QLatin1String(style) + QLatin1Char('/'));
+    for (const char* folder : {"/vendor/material-icons/", "/src/app/core/theme/own_icons/"})
+      for (const char* style : {"filled", "outlined", "round"})
+        files += QFile::exists(QStringLiteral(QIRVANE_SOURCE_DIR) + QLatin1String(folder) + QLatin1String(style) +
+                               QLatin1Char('/') + base + QStringLiteral(".svg")) &&
+                 n.startsWith(QLatin1String(style) + QLatin1Char('/'));
     EXPECT_EQ(files, 1) << n.toStdString();
   }
   EXPECT_FALSE(IconRegistry::has(QStringLiteral("round/no_such_icon")));

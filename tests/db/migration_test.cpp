@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/db/app_db.h"
+#include "core/db/entry_balance_cache.h"
 #include "core/db/khata_cache.h"
 #include "core/db/migrations.h"
 #include "core/db/transaction.h"
@@ -115,8 +116,10 @@ TEST_F(Migration, FreshFileHoldsTheRegistryTheOpeningIndexesAndOneSetting) {
   EXPECT_EQ(tables.erase(khata_cache::kTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_cache::kBusinessTable.toStdString()), 1u);
   EXPECT_EQ(tables.erase(khata_cache::kHoursTable.toStdString()), 1u);
+  EXPECT_EQ(tables.erase(entry_balance_cache::kTable.toStdString()), 1u);
   std::set<std::string> wantTriggers;
   for (const QString& t : khata_cache::triggerNames()) wantTriggers.insert(t.toStdString());
+  for (const QString& t : entry_balance_cache::triggerNames()) wantTriggers.insert(t.toStdString());
   EXPECT_EQ(triggers, wantTriggers);
   std::set<std::string> wantTables, wantIndexes;
   for (const QString& t : schema_access::tablesInOrder()) wantTables.insert(t.toStdString());

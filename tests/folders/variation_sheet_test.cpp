@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/auth/permission_providers.h"
+#include "core/prefs/account_notifiers.h"
 #include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/repos/option_library_repo.h"
@@ -257,6 +258,35 @@ TEST_F(ProductFormVariations, ANewProductsVariationsAreWrittenWithIt) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM product_variants"), 2);
 }
 
+// A new product's variations are offered to those who may edit products; one who may
+// only add them sees no "Variations" at all, heading included.
+TEST_F(ProductFormVariations, ANewProductsVariationsOnlyForThoseWhoMayEditProducts) {
+  const struct {
+    const char* perms;
+    bool shown;
+  } cases[] = {{R"({"add_product":"true"})", false}, {R"({"add_product":"true","edit_product":"true"})", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.perms);
+    db->connection().run("DELETE FROM business_members");
+    db->connection().run("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
+                         "VALUES ('m1', 'biz', 'owner-1', 'employee', ?, 0, 0)",
+                         QString::fromLatin1(c.perms));
+    db->announce({"business_members"});
+    container->read(appModeProvider).set(QStringLiteral("employee"));
+    settle();
+    ProductFormScreen form(*container, {});
+    show(form);
+    form.renderNow();
+    ASSERT_TRUE(form.saleRateField()->isVisible()) << "the form itself is open";
+    auto* section = form.findChild<ProductVariationsSection*>();
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->isVisible(), c.shown);
+    auto* heading = form.findChild<QLabel*>("cap_pfVariations");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->isVisible(), c.shown);
+  }
+}
+
 TEST_F(ProductFormVariations, LeavingWithOnlyStagedVariationsAsks) {
   auto* form = new ProductFormScreen(*container, {});
   std::unique_ptr<QWidget> page(guardedProductForm(form));
@@ -287,6 +317,16 @@ TEST_F(ProductFormVariations, TheEditFormListsTheVariants) {
   ASSERT_TRUE(section);
   settle();
   EXPECT_EQ(section->rowTexts(), (QStringList{"Red|Out of stock", "Blue|3 piece"}));
+  // Only a variant with a barcode has the second line, led by its mark.
+  int marks = 0;
+  for (auto* l : section->findChildren<QLabel*>("pfVarBarcode"))
+    if (l->isVisible()) {
+      EXPECT_EQ(l->text(), "4400");
+      ++marks;
+    }
+  EXPECT_EQ(marks, 1);
+  for (auto* l : section->findChildren<QLabel*>("pfVarBarcodeMark"))
+    if (l->isVisible()) EXPECT_FALSE(l->pixmap().isNull());
   EXPECT_TRUE(form.findChild<QPushButton*>("pfAddVariation")->isVisible());
 }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTest>
+#include <qcoro/qcorotimer.h>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -23,6 +24,7 @@
 
 #include "core/account/app_mode.h"
 #include "core/db/app_db.h"
+#include "core/db/queries/phase5_queries.h"
 #include "core/engage/ads_pacing.h"
 #include "core/format/money_format.h"
 #include "core/l10n/language_notifier.h"
@@ -38,6 +40,7 @@
 #include "features/common/stored_image.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_board_logic.h"
+#include "features/products/product_entry_delegate.h"
 #include "features/products/product_filter_page.h"
 #include "features/products/product_folder_section.h"
 #include "features/products/product_hooks.h"
@@ -423,6 +426,11 @@ TEST(ProductsBoard, AdSlotsStandAfterEveryNinthCard) {
 }
 
 QCoro::Task<std::optional<QByteArray>> bytesLater(std::optional<QByteArray> b) { co_return b; }
+// Bytes that come on a later turn of the event loop, as a download does.
+QCoro::Task<std::optional<QByteArray>> bytesAfterAWhile(std::optional<QByteArray> b) {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  co_return b;
+}
 
 // A product with a photo shows it in its card, fetched once as a thumbnail through the
 // image seam; a product without one, or whose photo cannot be had, the placeholder.
@@ -476,6 +484,105 @@ TEST(ProductsBoard, CardsShowTheirProductsPhotos) {
   Shop::settle();
   EXPECT_EQ(asked, (QStringList{"biz/p/fan.png", "biz/p/none.png"})) << "each photo is asked for once";
   EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_photos")).isEmpty());
+}
+
+TEST(ProductPhotoPicks, TheThumbnailWhileItIsSharpElseTheFullPhoto) {
+  struct Case {
+    double side;
+    double dpr;
+    ProductPhotoPick pick;
+  };
+  const QList<Case> cases{
+      {44, 1, {false, 64}},    {44, 2, {false, 128}},    {50.5, 1, {false, 64}},   {64.2, 1, {false, 128}},
+      {128, 2, {false, 256}},  {256, 1, {false, 256}},   {129, 2, {true, 320}},    {185, 2, {true, 384}},
+      {600, 2, {true, 1216}},  {5000, 1, {true, 2048}},  {0, 1, {false, 64}},      {100, 0, {false, 128}},
+  };
+  for (const Case& c : cases) {
+    const ProductPhotoPick got = productPhotoPick(c.side, c.dpr);
+    EXPECT_EQ(got.full, c.pick.full) << c.side << " at " << c.dpr;
+    EXPECT_EQ(got.decodeSide, c.pick.decodeSide) << c.side << " at " << c.dpr;
+  }
+}
+
+// A large tile draws the full photo, sharp at its size, with the thumbnail standing in
+// until it comes; a small one stays with the thumbnail and never fetches the full photo.
+TEST(ProductsBoard, LargeTilesDrawTheFullPhoto) {
+  Shop shop;
+  const auto pngOf = [](QSize size, QColor colour) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return out;
+  };
+  const QByteArray thumb = pngOf({256, 256}, QColor(220, 20, 20));
+  const QByteArray full = pngOf({1200, 900}, QColor(20, 40, 220));
+  QStringList thumbsAsked, fullsAsked;
+  ImageSourceSeam& seam = shop.container->read(imageSourceSeamProvider);
+  // As the upload service does, a fetched thumbnail is then in the memory cache.
+  seam.peekImage = [&](const QString&, bool wantThumb) -> std::optional<QByteArray> {
+    if (wantThumb && !thumbsAsked.isEmpty()) return thumb;
+    return std::nullopt;
+  };
+  seam.thumbBytes = [&](QString ref) {
+    thumbsAsked << ref;
+    return bytesLater(thumb);
+  };
+  seam.imageBytes = [&](QString ref) {
+    fullsAsked << ref;
+    return bytesAfterAWhile(full);
+  };
+  shop.product(QStringLiteral("p1"), QStringLiteral("Fan"), 3, 100);
+  shop.db->connection().run(QStringLiteral("UPDATE products SET photo_url = 'biz/p/fan.png' WHERE id = 'p1'"));
+  const QList<db::Product> rows = Phase5Queries(*shop.db).productBoard(QStringLiteral("biz"), 10, {}, QStringLiteral("name"), qirvane::now());
+  ASSERT_EQ(rows.size(), 1);
+  ProductBoardModel model(nullptr, [](const db::Product& r) { return r.id(); }, [](const db::Product&, int) { return QVariant(); });
+  model.setRows(rows);
+  ProductThumbCache cache(*shop.container);
+  struct Size {
+    const char* name;
+    int viewWidth;
+    double dpr;
+    QColor settled;
+    int fullFetches;
+  };
+  // Three columns: a 390 window gives tiles about 116 across, a 599 one about 185.
+  const QList<Size> sizes{{"phone tile at 1x", 390, 1, QColor(220, 20, 20), 0},
+                          {"phone tile at 2x", 390, 2, QColor(220, 20, 20), 0},
+                          {"large tile at 2x", 599, 2, QColor(20, 40, 220), 1}};
+  for (const Size& sz : sizes) {
+    ProductEntryLook look;
+    look.grid = true;
+    look.columns = 3;
+    look.viewWidth = sz.viewWidth;
+    ProductEntryDelegate delegate(&model, &look);
+    delegate.setThumbs(&cache);
+    const QSize cell = delegate.tileSize(sz.viewWidth);
+    QImage canvas;
+    const auto paint = [&] {
+      canvas = QImage(cell * sz.dpr, QImage::Format_ARGB32_Premultiplied);
+      canvas.setDevicePixelRatio(sz.dpr);
+      canvas.fill(Qt::white);
+      QPainter p(&canvas);
+      QStyleOptionViewItem option;
+      option.rect = QRect(QPoint(0, 0), cell);
+      delegate.paint(&p, option, model.index(0, 0));
+      p.end();
+      // The middle of the photo square under the tile's top gap.
+      const int face = cell.width() - 10;
+      return canvas.pixelColor(int((10 + face / 2.0) * sz.dpr), int((8 + face / 2.0) * sz.dpr));
+    };
+    const QColor first = paint();
+    if (sz.fullFetches > 0) {
+      EXPECT_EQ(first, QColor(220, 20, 20)) << "the thumbnail stands in while the full photo comes";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paint() == sz.settled; }, 3000)) << sz.name;
+    canvas.save(QStringLiteral(QIRVANE_TEST_PNG_DIR "/products_tile_photo_%1_%2x.png").arg(sz.viewWidth).arg(int(sz.dpr)));
+    EXPECT_EQ(fullsAsked.size(), sz.fullFetches) << sz.name;
+  }
+  EXPECT_EQ(thumbsAsked, QStringList{"biz/p/fan.png"}) << "the thumbnail is fetched once and serves both small sizes";
 }
 
 // With ads off, as in this build, the list holds the products one to one.
@@ -602,8 +709,12 @@ TEST(ProductsBoard, WithoutAnyProductRightTheBoardIsLocked) {
   auto* message = board.findChild<QLabel*>(QStringLiteral("productsMessage"));
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text(), "You do not have access to products");
+  auto* lock = board.findChild<QLabel*>(QStringLiteral("productsLockIcon"));
+  ASSERT_TRUE(lock);
+  EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull()) << "a lock stands over the message";
   EXPECT_TRUE(names(board).isEmpty());
   EXPECT_FALSE(board.findChild<QPushButton*>(QStringLiteral("productAddFab"))->isVisible());
+  EXPECT_FALSE(test::savePng(&board, QStringLiteral("products_board_locked_390")).isEmpty());
 }
 
 // The typed text reaches the filter trimmed, after the pause or at once when the

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "core/db/query.h"
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
 #include "core/theme/qirvane_theme.h"
@@ -55,24 +56,55 @@ TEST(ProductBulkRules, SheetEntriesFollowTheSelectionAndTheRights) {
 }
 
 TEST(ProductBulkRules, SelectAllKeepsWhatIsSelectedElsewhere) {
-  QSet<QString> products{"a", "b", "elsewhere"};
+  OrderedIdSet products{"a", "b", "elsewhere"};
   QSet<QString> folders{"f"};
   EXPECT_TRUE(allVisibleSelected({"a", "b"}, {"f"}, products, folders));
   toggleAllVisible({"a", "b"}, {"f"}, products, folders);
-  EXPECT_EQ(products, QSet<QString>{"elsewhere"});
+  EXPECT_EQ(products.toSet(), QSet<QString>{"elsewhere"});
   EXPECT_TRUE(folders.isEmpty());
   toggleAllVisible({"a"}, {}, products, folders);
-  EXPECT_EQ(products, (QSet<QString>{"a", "elsewhere"}));
+  EXPECT_EQ(products.toSet(), (QSet<QString>{"a", "elsewhere"}));
   // Nothing listed: never "all selected", and nothing to select.
   EXPECT_FALSE(allVisibleSelected({}, {}, products, folders));
   toggleAllVisible({}, {}, products, folders);
-  EXPECT_EQ(products, (QSet<QString>{"a", "elsewhere"}));
+  EXPECT_EQ(products.toSet(), (QSet<QString>{"a", "elsewhere"}));
+  EXPECT_EQ(products.ids(), (QStringList{"elsewhere", "a"})) << "what was picked earlier stays first";
 
   const Strings& s = currentStrings();
   EXPECT_EQ(bulkTrashMessage(s, 0), "Move to Trash? You can restore it within 30 days.");
   EXPECT_TRUE(bulkTrashMessage(s, 1).startsWith("Also 1 folder(s). The products inside stay"));
   EXPECT_TRUE(bulkTrashMessage(s, 1).endsWith("\n\nMove to Trash? You can restore it within 30 days."));
   EXPECT_EQ(bulkMovedText(s, 0), "0 products moved");
+}
+
+TEST(ProductBulkRules, TheSelectionKeepsTheOrderPicked) {
+  struct Step {
+    bool add;
+    const char* id;
+  };
+  struct Case {
+    const char* name;
+    QList<Step> steps;
+    QStringList ids;
+  };
+  const QList<Case> cases{
+      {"picked out of name order", {{true, "c"}, {true, "a"}, {true, "b"}}, {"c", "a", "b"}},
+      {"picked twice keeps the first place", {{true, "b"}, {true, "a"}, {true, "b"}}, {"b", "a"}},
+      {"dropped and picked again goes last", {{true, "b"}, {true, "a"}, {false, "b"}, {true, "b"}}, {"a", "b"}},
+      {"dropping what is not there does nothing", {{true, "a"}, {false, "z"}}, {"a"}},
+  };
+  for (const Case& c : cases) {
+    OrderedIdSet set;
+    for (const Step& st : c.steps) st.add ? (void)set.insert(QString::fromLatin1(st.id)) : (void)set.remove(QString::fromLatin1(st.id));
+    EXPECT_EQ(set.ids(), c.ids) << c.name;
+    EXPECT_EQ(set.size(), c.ids.size()) << c.name;
+    for (const QString& id : c.ids) EXPECT_TRUE(set.contains(id)) << c.name;
+  }
+  // "Select all" adds the listed ones after what was already picked, in their listed order.
+  OrderedIdSet picked{"m"};
+  QSet<QString> folders;
+  toggleAllVisible({"z", "m", "a"}, {}, picked, folders);
+  EXPECT_EQ(picked.ids(), (QStringList{"m", "z", "a"}));
 }
 
 // The board in a page stack, as the app shows it.
@@ -200,6 +232,24 @@ TEST(ProductsBulk, SelectAllAndTheShowcase) {
   }
   EXPECT_FALSE(on.board->selecting()) << "a finished action leaves selection";
   EXPECT_TRUE(on.board->selectedProducts().isEmpty());
+}
+
+TEST(ProductsBulk, ActionsWriteTheProductsInTheOrderPicked) {
+  Shop shop;
+  shop.stock();
+  BoardOnStack on(shop);
+  on.board->enterSelect();
+  // Picked against the name order: the table fan, then the iron.
+  on.board->toggleSelect(QStringLiteral("p5"));
+  on.board->toggleSelect(QStringLiteral("p2"));
+  EXPECT_EQ(on.board->selectedProductIds(), (QStringList{"p5", "p2"}));
+  const qint64 before = query::scalar<qint64>(shop.db->connection(), "SELECT COALESCE(MAX(seq), 0) FROM outbox");
+  on.board->bulkShowcase(true);
+  Shop::settle();
+  const QStringList written = query::queryMapped<QString>(
+      shop.db->connection(), QStringLiteral("SELECT row_id FROM outbox WHERE table_name = 'products' AND seq > ? ORDER BY seq"),
+      [](const sqlite::Statement& s) { return s.text(0); }, before);
+  EXPECT_EQ(written, (QStringList{"p5", "p2"}));
 }
 
 TEST(ProductsBulk, TrashWithAFolderAsksFirstAndTrashesBoth) {

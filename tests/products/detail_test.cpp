@@ -8,6 +8,13 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "core/nav/nav_stack.h"
+#include "features/products/product_hooks.h"
+#include "features/products/variation_stage.h"
 
 #include "core/l10n/language_notifier.h"
 #include "core/util/async.h"
@@ -326,6 +333,117 @@ TEST(ProductDetail, AFocusLinkPulsesTheTopCard) {
   }
 }
 
+// Pending lines: named by the business's own stock-in statuses (a removed one by its
+// key), followed as the list changes; each row opens its bill at this product's line.
+TEST(ProductDetail, PendingLinesNameTheBusinessesStatusesAndOpenTheirBill) {
+  Shop shop;
+  fanShop(shop);
+  auto& c = shop.db->connection();
+  c.run(QStringLiteral("INSERT INTO supplier_purchases (id, business_id, bill_no, purchase_date, amount_paisa, created_at, updated_at) "
+                       "VALUES ('pu1', 'biz', ' 77 ', 1765000000, 0, 0, 0)"));
+  const auto line = [&c](const char* id, const char* purchase, const char* status, const char* qty, const char* unit, int amount, qint64 date) {
+    c.run(QStringLiteral("INSERT INTO purchase_items (id, business_id, purchase_id, product_id, item_name, item_key, qty, unit, rate_paisa, "
+                         "amount_paisa, status, purchase_date, created_at, updated_at) VALUES (?, 'biz', ?, 'p1', 'Ceiling fan', 'p1', %1, %2, 0, ?, ?, ?, 0, 0)")
+              .arg(QString::fromLatin1(qty), QString::fromLatin1(unit)),
+          QString::fromLatin1(id), QString::fromLatin1(purchase), amount, QString::fromLatin1(status), date);
+  };
+  line("l1", "pu1", "shelf", "2.5", "' kg '", 30000, 1765000300);
+  line("l2", "gone", "in_repair", "NULL", "NULL", 0, 1765000200);
+  line("l3", "pu1", "pending", "4", "'piece'", 12000, 1765000100);
+  line("l4", "pu1", "received", "1", "'piece'", 5000, 1765000400);
+  shop.db->announce({QStringLiteral("purchase_items"), QStringLiteral("supplier_purchases")});
+  shop.container->read(userPrefsProvider)
+      .set(QStringLiteral("stockin.statuses:biz"), QStringLiteral(R"([{"key":"shelf","name":"On the shelf","on_shelf":false}])"));
+  QStringList opened;
+  shop.container->read(productHooksProvider).openPurchaseEdit = [&](const QString& purchase, const QString& product) {
+    opened << purchase + u'/' + product;
+  };
+  ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  const auto rows = [&screen] {
+    QStringList out;
+    for (const auto& r : screen.pendingRows()) out << r.status + u'|' + r.qty + u'|' + r.amount;
+    return out;
+  };
+  EXPECT_EQ(rows(), (QStringList{"On the shelf|· 2.5 kg|Rs 300", "in_repair||", "Pending|· 4 piece|Rs 120"}))
+      << "newest first, a received line left out, the unit trimmed, no amount for 0";
+  const auto lines = screen.pendingLines();
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("#77 · "))) << lines[0].toStdString();
+  EXPECT_FALSE(lines[1].contains(u'#')) << "a line whose bill is not there has no bill number";
+
+  // The status list changes elsewhere: the rows follow.
+  shop.container->read(userPrefsProvider)
+      .set(QStringLiteral("stockin.statuses:biz"),
+           QStringLiteral(R"([{"key":"shelf","name":"Back shelf","on_shelf":false},{"key":"in_repair","name":"At the workshop"}])"));
+  Shop::settle();
+  EXPECT_EQ(rows(), (QStringList{"Back shelf|· 2.5 kg|Rs 300", "At the workshop||", "Pending|· 4 piece|Rs 120"}));
+
+  // A tap anywhere on a row opens that line's bill.
+  screen.renderNow();
+  Shop::settle();
+  auto* row = screen.findChild<QWidget*>(QStringLiteral("pdPendingRow_2"));
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(8, row->height() / 2));
+  EXPECT_EQ(opened, QStringList{"pu1/p1"});
+}
+
+// "Add variations" in the variations card: only with "edit_product", one run at a
+// time; a picker left without confirming hands the next run a fresh stage.
+TEST(ProductDetail, TheVariationsCardAddsVariations) {
+  Shop shop;
+  fanShop(shop);
+  for (const bool mayEdit : {false, true}) {
+    SCOPED_TRACE(mayEdit);
+    member(shop, mayEdit ? QStringLiteral(R"({"view_products":"true","edit_product":"true"})") : QStringLiteral(R"({"view_products":"true"})"));
+    ProductDetailScreen screen(*shop.container, {QStringLiteral("p1"), std::nullopt, std::nullopt});
+    screen.resize(390, 844);
+    screen.show();
+    Shop::settle();
+    screen.renderNow();
+    auto* card = screen.findChild<QWidget*>(QStringLiteral("pd-variations"));
+    ASSERT_TRUE(card);
+    auto* add = card->findChild<QPushButton*>(QStringLiteral("pdAddVariations"));
+    EXPECT_EQ(add != nullptr, mayEdit);
+    if (!add) continue;
+    EXPECT_EQ(add->text(), "Add variations");
+    EXPECT_FALSE(screen.variationsPulse()->isActive()) << "no variant asked for";
+    VariationStage* first = screen.variationStage();
+    add->click();
+    Shop::settle();
+    EXPECT_TRUE(screen.addingVariations());
+    screen.renderNow();
+    auto* busy = screen.findChild<QWidget*>(QStringLiteral("pd-variations"))->findChild<QPushButton*>(QStringLiteral("pdAddVariations"));
+    ASSERT_TRUE(busy);
+    EXPECT_FALSE(busy->isEnabled()) << "one run at a time";
+    // Leave the picker without confirming.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible() && w->objectName() == u"variationPickerSheet") return true;
+      return false;
+    }));
+    NavStack* nav = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible() && w->objectName() == u"variationPickerSheet") nav = NavStack::of(w);
+    ASSERT_TRUE(nav);
+    nav->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.addingVariations(); }));
+    EXPECT_NE(screen.variationStage(), first) << "the next run starts on a fresh stage";
+    EXPECT_EQ(screen.variantLines().size(), 2) << "nothing was written";
+  }
+  // A landing on a variant makes the card glow.
+  ProductDetailScreen landing(*shop.container, {QStringLiteral("p1"), std::nullopt, QStringLiteral("v1")});
+  landing.resize(390, 844);
+  landing.show();
+  Shop::settle();
+  landing.renderNow();
+  ASSERT_TRUE(landing.variationsPulse());
+  EXPECT_TRUE(landing.variationsPulse()->isActive());
+}
+
 TEST(ProductDetail, MissingProductShowsABarePage) {
   Shop shop;
   ProductDetailScreen screen(*shop.container, {QStringLiteral("nope"), std::nullopt, std::nullopt});
@@ -360,6 +478,14 @@ TEST(ProductDetail, Pictures) {
         Shop::settle();
         const QString name = QStringLiteral("product_detail_%1_%2_%3").arg(size.width()).arg(dark ? u"dark" : u"light").arg(appLanguageName(lang));
         EXPECT_FALSE(test::savePng(&screen, name).isEmpty());
+        if (size.width() == 390 && lang != AppLanguage::hi) {
+          // Further down: the pending line with its bill's chevron.
+          auto* scroll = screen.findChild<QScrollArea*>();
+          ASSERT_TRUE(scroll);
+          scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+          Shop::settle();
+          EXPECT_FALSE(test::savePng(&screen, name + QStringLiteral("_lower")).isEmpty());
+        }
       }
     }
   }

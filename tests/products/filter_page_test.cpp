@@ -16,6 +16,7 @@
 #include "features/common/filter_kit.h"
 #include "products/filter_taps.h"
 #include "features/products/product_filter_page.h"
+#include "features/products/product_folder_picker.h"
 #include "support/memory_language.h"
 #include "support/test_env.h"
 
@@ -149,6 +150,69 @@ TEST(ProductFilterPage, TheSheetAnswersFalseHoweverClosed) {
     EXPECT_FALSE(*result);
     EXPECT_EQ(last.stockStatus, "low") << "the caller keeps what was chosen";
   }
+}
+
+// The folder chip opens the shared folder picker; its answer sets or clears the folder,
+// and a picker closed without a choice changes nothing.
+TEST(ProductFilterPage, TheFolderChipAsksTheFolderPicker) {
+  QWidget window;
+  window.resize(390, 844);
+  auto* l = new QVBoxLayout(&window);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* stack = new NavStack(&window);
+  l->addWidget(stack);
+  QList<ProductFilter> seen;
+  QList<db::ProductFolder> folders{folderOf("k", "Kitchen"), folderOf("m", QString(300, QChar(u'M')))};
+  ProductFilter start;
+  start.folderId = QStringLiteral("m");
+  auto* page = new ProductFilterPage(start, folders, [&](const ProductFilter& f) { seen << f; }, {});
+  stack->replaceAll(page, QStringLiteral("filters"));
+  window.show();
+  QCoreApplication::processEvents();
+
+  // A long folder name is cut: the chip's label stays within 240.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto* chip = page->findChild<FilterChip*>(QStringLiteral("pfFolderPick"));
+  ASSERT_TRUE(chip);
+  const FilterChipStyle& st = FilterChip::style();
+  EXPECT_LE(chip->width(), ProductFilterPage::kChipLabelMax + 2 * st.paddingH + st.iconSize + st.iconGap);
+  EXPECT_LE(page->sizeHint().height(), int(844 * 0.86)) << "the sheet stays within 86 % of the window";
+
+  const auto pick = [&](const std::function<void(ProductFolderPicker*)>& answer) {
+    bool done = false;
+    spawn([](ProductFilterPage* p, bool* flag) -> QCoro::Task<> {
+      co_await p->chooseFolder();
+      *flag = true;
+    }(page, &done), page);
+    ProductFolderPicker* picker = nullptr;
+    for (int i = 0; i < 400 && !picker; ++i) {
+      QCoreApplication::processEvents();
+      picker = window.findChild<ProductFolderPicker*>();
+    }
+    EXPECT_TRUE(picker);
+    if (!picker) return false;
+    EXPECT_EQ(picker->title(), "Choose folder");
+    EXPECT_EQ(picker->rowIds(), (QStringList{"k", "m"}));
+    answer(picker);
+    for (int i = 0; i < 400 && !done; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 50 && window.findChild<ProductFolderPicker*>(); ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return done;
+  };
+  ASSERT_TRUE(pick([](ProductFolderPicker* p) {
+    p->tapRow(QStringLiteral("k"));
+    p->chooseShown();
+  }));
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_EQ(seen.last().folderId, "k");
+  ASSERT_TRUE(pick([](ProductFolderPicker* p) { p->chooseShown(); })) << "the top level's button is the no-folder choice";
+  ASSERT_EQ(seen.size(), 2);
+  EXPECT_FALSE(seen.last().folderId.has_value());
+  ASSERT_TRUE(pick([](ProductFolderPicker* p) { NavStack::of(p)->pop(); })) << "closed without a choice";
+  EXPECT_EQ(seen.size(), 2) << "nothing changes";
+  EXPECT_FALSE(page->filter().folderId.has_value());
 }
 
 TEST(ProductFilterPage, Pictures) {

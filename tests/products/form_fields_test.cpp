@@ -10,14 +10,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 #include "core/db/query.h"
+#include "core/text/auto_text.h"
+#include "core/l10n/language_notifier.h"
+#include "core/platform/channels.h"
+#include "core/platform/plugin_registry.h"
+#include "features/common/control_seams.h"
+#include "features/common/stored_image.h"
+#include "support/test_env.h"
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QToolButton>
 #include "core/util/async.h"
 #include "db/tables/products.h"
 #include "features/common/image_viewer.h"
 #include "features/products/product_form_logic.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_hooks.h"
+#include "features/products/product_form_settings.h"
+#include "core/theme/icons.h"
+#include "core/theme/qirvane_theme.h"
+#include <QPainter>
+#include "features/products/product_note_box.h"
 #include "features/parties/party_support.h"
 #include "products/shop_fixture.h"
 
@@ -25,6 +43,11 @@ namespace qirvane {
 namespace {
 
 using test::Shop;
+
+struct PhotoThumbView {
+  QWidget* widget = nullptr;
+  QRect rect;
+};
 
 TEST(ProductFormLogic, MoreInfoJsonRoundTrip) {
   EXPECT_TRUE(decodeProductExtras(QStringLiteral("not json")).isEmpty());
@@ -175,7 +198,41 @@ TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
   Shop::settle();
   ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
   form.renderNow();
-  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfDescription", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_0"}) {
+  // The unit box and the customize page's unit row show a ruler, drawn for this set.
+  ASSERT_TRUE(IconRegistry::has(QStringLiteral("outlined/ruler")));
+  EXPECT_EQ(productFormSectionIcon(QStringLiteral("unit")), "outlined/ruler");
+  {
+    const QImage ruler = IconRegistry::pixmap(QStringLiteral("outlined/ruler"), 20, sky().accent).toImage();
+    const auto unitActions = form.unitField()->actions();
+    EXPECT_TRUE(std::any_of(unitActions.begin(), unitActions.end(), [&](const QAction* a) {
+      return a->objectName() == u"pfIcon" && a->icon().pixmap(20).toImage() == ruler;
+    }));
+    // The ruler large, to look at beside the set's own outlined marks.
+    QLabel sheet;
+    QImage big(3 * 104, 104, QImage::Format_ARGB32);
+    big.fill(Qt::white);
+    QPainter p(&big);
+    int x = 4;
+    for (const char* icon : {"outlined/ruler", "outlined/scale", "outlined/description"}) {
+      p.drawPixmap(x, 4, IconRegistry::pixmap(QString::fromLatin1(icon), 96, Qt::black));
+      x += 104;
+    }
+    p.end();
+    sheet.setPixmap(QPixmap::fromImage(big));
+    sheet.resize(big.size());
+    EXPECT_FALSE(test::savePng(&sheet, QStringLiteral("icon_ruler_beside_set")).isEmpty());
+  }
+  // The description is a box of lines: its mark sits inside its frame.
+  ProductNoteBox* description = form.descriptionField();
+  ASSERT_TRUE(description && description->leadingIcon());
+  EXPECT_EQ(description->leadingIcon()->objectName(), "pfIcon");
+  EXPECT_FALSE(description->leadingIcon()->pixmap().isNull());
+  EXPECT_GT(description->viewport()->geometry().left(), description->leadingIcon()->geometry().right() - 4) << "text clear of the mark";
+  ASSERT_TRUE(form.addExtraField(QStringLiteral("Warranty"), QStringLiteral("number"), false));
+  form.renderNow();
+  ASSERT_TRUE(form.extraNote(0) && form.extraNote(0)->leadingIcon()) << "a text field is a note box, led by its mark";
+  EXPECT_FALSE(form.extraNote(0)->leadingIcon()->pixmap().isNull());
+  for (const char* key : {"pfName", "pfBuyRate", "pfSaleRate", "pfUnit", "pfProductNo", "pfBarcode", "pfAlert", "pfExtra_1"}) {
     auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(key));
     ASSERT_TRUE(edit) << key;
     const auto actions = edit->actions();
@@ -183,6 +240,69 @@ TEST(ProductFormFields, EveryBoxLeadsWithItsIcon) {
                             [](const QAction* a) { return a->objectName() == u"pfIcon" && !a->icon().isNull(); }))
         << key;
   }
+}
+
+// The description takes two lines empty, grows line by line to five as text comes,
+// wrapped lines included, and scrolls beyond; Enter makes a new line rather than
+// saving, Tab moves on; the save keeps the lines.
+TEST(ProductFormFields, TheDescriptionGrowsFromTwoToFiveLines) {
+  Shop shop;
+  ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
+  form.show();
+  Shop::settle();
+  form.renderNow();
+  ProductNoteBox* box = form.descriptionField();
+  ASSERT_TRUE(box && box->isVisible());
+  EXPECT_EQ(box->placeholderText(), "Add note");
+  EXPECT_EQ(box->shownLines(), 2) << "empty: two lines";
+  const int twoLines = box->height();
+  box->setFocus();
+  QTest::keyClicks(box, QStringLiteral("Steel body"));
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, QStringLiteral("1.7 litre"));
+  EXPECT_EQ(box->toPlainText(), "Steel body\n1.7 litre") << "Enter makes a new line";
+  EXPECT_FALSE(form.savedId()) << "and saves nothing";
+  EXPECT_EQ(box->shownLines(), 2);
+  EXPECT_EQ(box->height(), twoLines);
+  const struct {
+    const char* what;
+    QString text;
+    int lines;
+  } cases[] = {
+      {"three lines", "a\nb\nc", 3},
+      {"five lines", "a\nb\nc\nd\ne", 5},
+      {"more than five stay at five", "a\nb\nc\nd\ne\nf\ng\nh", 5},
+      {"blank lines count", "\n\n\n", 4},
+      {"one long line wraps", QString(60, u'x').append(u' ').repeated(4), 5},
+      {"back to one line", "short", 2},
+  };
+  int last = twoLines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->setText(c.text);
+    EXPECT_EQ(box->shownLines(), c.lines);
+    if (c.lines > 2) EXPECT_GT(box->height(), twoLines);
+    if (c.lines == 2) EXPECT_EQ(box->height(), twoLines);
+    if (c.lines == 5) {
+      if (last != twoLines) EXPECT_GE(box->height(), last);
+      last = box->height();
+    }
+  }
+  box->setText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  EXPECT_GT(box->verticalScrollBar()->maximum(), 0) << "past five lines the box scrolls";
+  box->setText(QString());
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Tab);
+  EXPECT_TRUE(box->toPlainText().isEmpty()) << "Tab moves on, it types nothing";
+
+  form.nameField()->setText(QStringLiteral("Kettle"));
+  box->setText(QStringLiteral("  Steel body\n1.7 litre\n"));
+  ASSERT_TRUE(form.save());
+  const auto rows = query::queryList<db::ProductsTable>(shop.db->connection(), QStringLiteral("SELECT * FROM products WHERE name = 'Kettle'"));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().description(), "Steel body\n1.7 litre");
 }
 
 TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
@@ -196,7 +316,8 @@ TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
     ASSERT_TRUE(form.addExtraField(QStringLiteral(" Warranty "), QStringLiteral("number"), true));
     ASSERT_TRUE(form.addExtraField(QStringLiteral("Colour"), QStringLiteral("text"), false));
     form.renderNow();
-    ASSERT_TRUE(form.extraField(0) && form.extraField(1));
+    ASSERT_TRUE(form.extraField(0) && form.extraNote(1)) << "a number on one line, a text in lines";
+    EXPECT_FALSE(form.extraField(1));
     form.extraField(0)->setText(QStringLiteral("12"));
     form.nameField()->setText(QStringLiteral("Fan"));
     ASSERT_TRUE(form.save());
@@ -224,52 +345,258 @@ TEST(ProductFormFields, MoreInfoFieldsSaveAndSavedOnesComeBack) {
   EXPECT_TRUE(edit.extras()[0].defId.has_value());
 }
 
-TEST(ProductFormFields, PhotosPickedThroughTheSeamAreSaved) {
+// The photos of the form: picked (several at once from the gallery, one through the
+// editor first), dropped or pasted, staged as product photos at once; a wrapping,
+// centred row whose first photo is the main one; made main, removed, replaced where the
+// photo is by then; saved in order.
+class ProductFormPhotos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.registrarFor("test")->channel(channels::fileSelector()).onSync("openFiles", [this](const QVariantMap& args) -> QVariant {
+      multiple << args.value("multiple").toBool();
+      return chosen;
+    });
+    PluginRegistry::setInstance(&registry);
+    for (int i = 0; i < 6; ++i) {
+      files << test::testDir() + QStringLiteral("/pf-photo-%1.png").arg(i);
+      QImage img(40 + i, 30, QImage::Format_RGB32);
+      img.fill(QColor::fromHsv(i * 50, 200, 220));
+      ASSERT_TRUE(img.save(files.last()));
+      QFile f(files.last());
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      pictures << f.readAll();
+    }
+  }
+  void TearDown() override { PluginRegistry::setInstance(nullptr); }
+  // Staging answers a key at once and keeps the bytes; the editor answers as told.
+  void bindMedia() {
+    MediaStageSeam& media = shop.container->read(mediaStageSeamProvider);
+    media.stage = [this](const QString& business, const QByteArray& bytes, const QString& kind) {
+      EXPECT_EQ(business, "biz");
+      kinds << kind;
+      const QString key = QStringLiteral("biz/biz/%1/%2.jpg").arg(kind).arg(kinds.size());
+      stored.insert(key, bytes);
+      return key;
+    };
+    media.editImage = [this](QWidget*, QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
+      ++edits;
+      if (duringEdit) duringEdit();
+      if (cancelEdit) co_return std::nullopt;
+      co_return QByteArray("edited:") + bytes.left(8);
+    };
+    ImageSourceSeam& images = shop.container->read(imageSourceSeamProvider);
+    images.peekImage = [this](const QString& key, bool) -> std::optional<QByteArray> {
+      if (stored.contains(key) && !stored.value(key).startsWith("edited:")) return stored.value(key);
+      return pictures.value(0);
+    };
+    images.imageBytes = [this](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+      if (!stored.contains(key)) co_return std::nullopt;
+      co_return stored.value(key);
+    };
+  }
+  QStringList keyTails(const QStringList& keys) const {
+    QStringList out;
+    for (const QString& k : keys) out << k.section(u'/', -1);
+    return out;
+  }
+  PhotoThumbView thumb(ProductFormScreen& form, int i) {
+    for (auto* w : form.findChildren<QWidget*>(QStringLiteral("pfPhoto_%1").arg(i)))
+      if (w->isVisible()) return {w, w->geometry()};
+    return {};
+  }
+
   Shop shop;
+  PluginRegistry registry;
+  QStringList files, chosen;
+  QList<QByteArray> pictures;
+  QList<bool> multiple;
+  QStringList kinds;
+  QHash<QString, QByteArray> stored;
+  int edits = 0;
+  bool cancelEdit = false;
+  std::function<void()> duringEdit;
+};
+
+TEST_F(ProductFormPhotos, PickedStagedArrangedAndSaved) {
   {
     ProductFormScreen form(*shop.container, {});
     form.show();
     Shop::settle();
     form.renderNow();
-    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible()) << "nothing can be picked unbound";
+    EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible()) << "nothing can be staged unbound";
   }
-  int picks = 0;
-  shop.container->read(partyImageSeamProvider).pick = [&](QWidget*, QString business,
-                                                           QString kind) -> QCoro::Task<std::optional<PartyImagePick>> {
-    EXPECT_EQ(business, "biz");
-    EXPECT_EQ(kind, "product");
-    ++picks;
-    co_return PartyImagePick{QByteArray("jpeg"), QStringLiteral("biz/biz/product/%1.jpg").arg(picks)};
-  };
+  bindMedia();
   ProductFormScreen form(*shop.container, {});
+  form.resize(390, 844);
   form.show();
   Shop::settle();
   form.renderNow();
-  EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->isVisible());
+  auto* add = form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"));
+  ASSERT_TRUE(add && add->isVisible());
+  EXPECT_EQ(add->size(), QSize(96, 96)) << "empty: the larger box";
+  EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("pfAddPhotoBadge"))->isVisible());
   auto* hint = form.findChild<QLabel*>(QStringLiteral("pfPhotosHint"));
-  ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->isVisible());
   EXPECT_EQ(hint->text(), "Add photos — you can add more than one");
-  EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("pfAddPhoto"))->size(), QSize(96, 96));
-  for (int i = 0; i < 3; ++i) {
-    spawn(form.addPhoto(), &form);
+
+  const struct {
+    const char* what;
+    QStringList chosen;
+    bool cancel;
+    int edits;  // editor runs
+    int added;
+  } picks[] = {
+      {"five at once, in the picked order, no editor", files.mid(0, 5), false, 0, 5},
+      {"one, whose edit is cancelled, adds nothing", files.mid(5, 1), true, 1, 0},
+      {"one goes through the editor", files.mid(5, 1), false, 1, 1},
+      {"a cancelled chooser adds nothing", {}, false, 0, 0},
+  };
+  for (const auto& c : picks) {
+    SCOPED_TRACE(c.what);
+    chosen = c.chosen;
+    cancelEdit = c.cancel;
+    edits = 0;
+    const int before = int(form.photoKeys().size());
+    spawn(form.pickPhotos(), &form);
     Shop::settle();
+    EXPECT_EQ(edits, c.edits);
+    EXPECT_EQ(form.photoKeys().size(), before + c.added);
+    EXPECT_TRUE(multiple.last()) << "the gallery takes several files";
   }
-  ASSERT_EQ(form.photoKeys().size(), 3);
+  EXPECT_EQ(kinds, QStringList(6, QStringLiteral("product_photo")));
+  EXPECT_EQ(keyTails(form.photoKeys()), (QStringList{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"}));
+  EXPECT_EQ(stored.value(form.photoKeys()[0]), pictures[0]) << "the first picked, as it was";
+  EXPECT_TRUE(stored.value(form.photoKeys()[5]).startsWith("edited:")) << "the single pick, edited";
+
+  // The row: 72-wide tiles 10 apart, as many to a row as fit, each row centred; the
+  // add tile after the photos; no hint.
   form.renderNow();
-  EXPECT_FALSE(hint->isVisible()) << "the hint stands only over an empty photo row";
-  form.removePhoto(1);
+  Shop::settle();
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_EQ(add->size(), QSize(72, 72));
+  EXPECT_FALSE(form.findChild<QLabel*>(QStringLiteral("pfAddPhotoBadge"))->isVisible());
+  const int rowWidth = form.findChild<QWidget*>(QStringLiteral("pfPhotoRow"))->width();
+  const int perRow = (rowWidth + 10) / 82;
+  ASSERT_GE(perRow, 2);
+  ASSERT_LT(perRow, 6) << "at 390 wide the six photos take more than one row";
+  const QRect a = thumb(form, 0).rect, b = thumb(form, 1).rect, d = thumb(form, perRow - 1).rect, e = thumb(form, perRow).rect;
+  ASSERT_TRUE(a.isValid() && e.isValid());
+  EXPECT_EQ(a.size(), QSize(72, 72));
+  EXPECT_EQ(b.left() - a.right() - 1, 10);
+  EXPECT_EQ(d.top(), a.top());
+  EXPECT_EQ(e.top() - a.bottom() - 1, 10) << "the next one wraps";
+  EXPECT_LE(std::abs(a.left() - (rowWidth - 1 - d.right())), 1) << "centred";
+  EXPECT_EQ(add->parentWidget()->objectName(), "pfPhotoRow");
+  EXPECT_GT(add->y(), a.y()) << "the add tile follows the sixth photo";
+
+  // Make the third the main one: it goes first, the others keep their order; the frame follows.
+  const auto mainOf = [this, &form](int i) {
+    QWidget* w = thumb(form, i).widget;
+    return w && w->property("isMain").toBool();
+  };
+  form.makeMainPhoto(2);
+  EXPECT_EQ(keyTails(form.photoKeys()), (QStringList{"3.jpg", "1.jpg", "2.jpg", "4.jpg", "5.jpg", "6.jpg"}));
+  form.removePhoto(0);
+  EXPECT_EQ(keyTails(form.photoKeys()), (QStringList{"1.jpg", "2.jpg", "4.jpg", "5.jpg", "6.jpg"})) << "the next is the main one";
+  form.renderNow();
+  Shop::settle();
+  EXPECT_TRUE(mainOf(0));
+  EXPECT_FALSE(mainOf(1));
+  // A tap on the remove badge takes that photo out at once.
+  for (auto* btn : form.findChildren<QToolButton*>(QStringLiteral("pfPhotoRemove_4")))
+    if (btn->isVisible()) btn->click();
+  EXPECT_EQ(keyTails(form.photoKeys()), (QStringList{"1.jpg", "2.jpg", "4.jpg", "5.jpg"}));
+
+  // Replacing the third while the first is removed meanwhile: the edited photo lands
+  // where the third is by then; the gone or the unreadable change nothing.
+  const QString third = form.photoKeys()[2];
+  duringEdit = [&form] { form.removePhoto(0); };
+  std::optional<QByteArray> got;
+  spawn([](ProductFormScreen* f, std::optional<QByteArray>* out) -> QCoro::Task<> { *out = co_await f->replacePhoto(2); }(&form, &got), &form);
+  Shop::settle();
+  duringEdit = nullptr;
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->startsWith("edited:"));
+  ASSERT_EQ(form.photoKeys().size(), 3);
+  EXPECT_FALSE(form.photoKeys().contains(third));
+  EXPECT_EQ(form.photoKeys()[1], QStringLiteral("biz/biz/product_photo/%1.jpg").arg(kinds.size())) << "at the photo's new place";
+  stored.remove(form.photoKeys()[0]);
+  const QStringList before = form.photoKeys();
+  got.reset();
+  spawn([](ProductFormScreen* f, std::optional<QByteArray>* out) -> QCoro::Task<> { *out = co_await f->replacePhoto(0); }(&form, &got), &form);
+  Shop::settle();
+  EXPECT_FALSE(got) << "its bytes cannot be had";
+  EXPECT_EQ(form.photoKeys(), before);
+
+  // Dropped or pasted images: no picture is skipped, one is edited first, two are not.
+  edits = 0;
+  spawn(form.addImageBytes({QByteArray("not a picture")}), &form);
+  Shop::settle();
+  EXPECT_EQ(form.photoKeys().size(), 3);
+  EXPECT_EQ(edits, 0);
+  spawn(form.addImageBytes({pictures[1]}), &form);
+  Shop::settle();
+  EXPECT_EQ(edits, 1);
+  spawn(form.addImageBytes({pictures[2], pictures[3]}), &form);
+  Shop::settle();
+  EXPECT_EQ(edits, 1);
+  ASSERT_EQ(form.photoKeys().size(), 6);
+  EXPECT_EQ(stored.value(form.photoKeys()[4]), pictures[2]);
+
+  // A tap on a photo opens the gallery there.
+  form.renderNow();
+  Shop::settle();
+  QWidget* second = thumb(form, 1).widget;
+  ASSERT_TRUE(second);
+  QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(20, 50));
+  ImageGallery* gallery = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (gallery = form.window()->findChild<ImageGallery*>()) != nullptr; }));
+  EXPECT_EQ(gallery->index(), 1);
+  EXPECT_EQ(gallery->count(), 6);
+  gallery->close();
+  Shop::settle();
+
+  const QStringList saved = form.photoKeys();
   form.nameField()->setText(QStringLiteral("Lamp"));
   ASSERT_TRUE(form.save());
   const auto lamp = fieldsProductNamed(shop, QStringLiteral("Lamp"));
   ASSERT_TRUE(lamp);
-  EXPECT_TRUE(lamp->imagesJson().contains("product/1.jpg"));
-  EXPECT_FALSE(lamp->imagesJson().contains("product/2.jpg"));
-  EXPECT_TRUE(lamp->imagesJson().contains("product/3.jpg"));
   ProductFormScreen edit(*shop.container, {lamp->id(), std::nullopt, std::nullopt, std::nullopt});
   edit.show();
   Shop::settle();
-  EXPECT_EQ(edit.photoKeys(), (QStringList{"biz/biz/product/1.jpg", "biz/biz/product/3.jpg"}));
+  EXPECT_EQ(edit.photoKeys(), saved) << "in order, the first the main one";
+}
+
+TEST_F(ProductFormPhotos, Pictures) {
+  bindMedia();
+  setCurrentLanguage(&shop.container->read(languageProvider));
+  for (const bool dark : {false, true}) {
+    ThemeController::instance().setTheme(dark ? buildQirvaneThemeDark() : buildQirvaneThemeLight(), nullptr);
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+      const AppLanguage lang = dark ? AppLanguage::ur : AppLanguage::en;
+      shop.container->read(languageProvider).setValue(lang);
+      for (const int count : {0, 6}) {
+        ProductFormScreen form(*shop.container, {});
+        form.resize(size);
+        form.show();
+        Shop::settle();
+        chosen = files.mid(0, count);
+        if (count) spawn(form.pickPhotos(), &form);
+        Shop::settle();
+        form.renderNow();
+        Shop::settle();
+        EXPECT_FALSE(test::savePng(&form, QStringLiteral("product_form_photos%1_%2_%3_%4")
+                                              .arg(count)
+                                              .arg(size.width())
+                                              .arg(dark ? u"dark" : u"light")
+                                              .arg(appLanguageName(lang)))
+                         .isEmpty());
+      }
+    }
+  }
+  shop.container->read(languageProvider).setValue(AppLanguage::en);
+  setCurrentLanguage(nullptr);
+  ThemeController::instance().setTheme(buildQirvaneThemeLight(), nullptr);
 }
 
 // Photo fields among the more-info fields: a row with a thumbnail, picked through the
@@ -312,6 +639,22 @@ TEST(ProductFormFields, PhotoFieldsPickChangeDeleteAndSave) {
   Shop::settle();
   ASSERT_TRUE(row(2));
   EXPECT_TRUE(placeholder(2)) << "empty: the add-photo placeholder";
+  {
+    // A long label takes two lines at most, the second cut short.
+    ProductFormScreen other(*shop.container, {});
+    other.resize(390, 844);
+    other.show();
+    Shop::settle();
+    ASSERT_TRUE(other.addExtraField(QString(QStringLiteral("Warranty card with the shop stamp ")).repeated(4), QStringLiteral("photo"), false));
+    other.renderNow();
+    Shop::settle();
+    AutoText* label = nullptr;
+    for (auto* l : other.findChildren<AutoText*>(QStringLiteral("pfExtraPhoto_0_label")))
+      if (l->isVisible()) label = l;
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->item().isElided());
+    EXPECT_EQ(label->item().lineCount(), 2);
+  }
   row(2)->click();
   Shop::settle();
   form.renderNow();

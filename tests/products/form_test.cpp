@@ -23,6 +23,7 @@
 #include "core/util/async.h"
 #include "features/products/product_form_screen.h"
 #include "features/products/product_form_settings.h"
+#include "features/products/product_note_box.h"
 #include "features/products/product_hooks.h"
 #include "products/shop_fixture.h"
 
@@ -404,6 +405,7 @@ TEST(ProductForm, Pictures) {
         form.show();
         Shop::settle();
         form.save();  // shows the name rule
+        form.descriptionField()->setText(QStringLiteral("Steel body\n1.7 litre, two-year warranty\nBlack and silver"));
         form.renderNow();
         EXPECT_FALSE(test::savePng(&form, QStringLiteral("product_form_%1_%2_%3")
                                                 .arg(size.width())

@@ -5,13 +5,20 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "core/db/app_db.h"
 #include "core/db/query.h"
+#include "core/account/app_mode.h"
 #include "core/l10n/language_notifier.h"
 #include "core/pdf/pdf_doc_config.h"
 #include "core/repos/folder_repo.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/pdf/pdf_present.h"
+#include "core/util/async.h"
+#include "features/common/paper_zoom.h"
 #include "core/util/clock.h"
 #include "core/nav/nav_stack.h"
 #include "core/responsive/app_sheet.h"
@@ -88,6 +95,102 @@ TEST(StockExport, CountColumnsAndTheOrderOfThePaper) {
   EXPECT_TRUE(sheet.findChild<QWidget*>(QStringLiteral("stkExportNoMatch"))->isVisible());
 }
 
+// The paper's column switches are the business's: only the owner's mode or a user who
+// may edit the business changes them; anyone else sees the stored switches read-only.
+TEST(StockExport, OnlyWhoMayEditTheBusinessChangesTheColumns) {
+  Shop shop;
+  shop.stock();
+  const auto employee = [&](const char* perms) {
+    shop.db->connection().run(QStringLiteral("DELETE FROM business_members"));
+    shop.db->connection().run(
+        QStringLiteral("INSERT INTO business_members (id, business_id, user_id, role, permissions_json, created_at, updated_at) "
+                       "VALUES ('m1', 'biz', 'owner-1', 'employee', ?, 0, 0)"),
+        QString::fromLatin1(perms));
+    shop.db->announce({QStringLiteral("business_members")});
+    shop.container->read(appModeProvider).set(QStringLiteral("employee"));
+    Shop::settle();
+  };
+  const auto stored = [&] {
+    return query::scalar<QString>(shop.db->connection(), "SELECT COALESCE(settings_json, '') FROM businesses WHERE id = 'biz'");
+  };
+  struct Case {
+    const char* name;
+    const char* perms;  // none: the owner's own mode
+    bool may;
+  };
+  const QList<Case> cases{{"the owner", nullptr, true},
+                          {"staff who may export only", R"({"view_products":"true","view_cost":"true"})", false},
+                          {"staff who may edit the business", R"({"view_products":"true","edit_business":"true"})", true}};
+  for (const Case& c : cases) {
+    if (c.perms) employee(c.perms);
+    QWidget host;
+    host.resize(390, 844);
+    auto* l = new QVBoxLayout(&host);
+    auto* stack = new NavStack(&host);
+    l->addWidget(stack);
+    auto* sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
+    stack->replaceAll(sheet, QStringLiteral("sheet"));
+    host.show();
+    Shop::settle();
+    EXPECT_EQ(sheet->mayChangeColumns(), c.may) << c.name;
+    EXPECT_EQ(sheet->brandingShown(), c.may) << c.name;
+    const QString before = stored();
+    const bool folderBefore = sheet->config().stkShowFolder;
+    sheet->writeCfg([](pdf::PdfDocConfig& cfg) { cfg.stkShowFolder = !cfg.stkShowFolder; });
+    EXPECT_EQ(sheet->config().stkShowFolder, c.may ? !folderBefore : folderBefore) << c.name;
+    if (!c.may) {
+      EXPECT_EQ(stored(), before) << c.name << ": nothing written";
+    }
+    // The columns sheet shows the stored switches, changeable or not.
+    sheet->openColumns();
+    QCheckBox* box = nullptr;
+    for (int i = 0; i < 400 && !box; ++i) {
+      QCoreApplication::processEvents();
+      box = host.findChild<QCheckBox*>(QStringLiteral("stkCol_folder"));
+    }
+    ASSERT_TRUE(box) << c.name;
+    EXPECT_EQ(box->isChecked(), sheet->config().stkShowFolder) << c.name;
+    EXPECT_EQ(box->isEnabled(), c.may) << c.name;
+    Shop::settle();
+    EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_columns_390_") + (c.may ? "open" : "readonly")).isEmpty());
+  }
+}
+
+// The preview makes the paper's first page and shows it to read closely, closed by
+// "Cancel"; while it is made the sheet is busy and the export button spins.
+TEST(StockExport, ThePreviewShowsTheFirstPage) {
+  if (!pdf::docPngSupported()) GTEST_SKIP() << "no PDF pictures on this platform";
+  Shop shop;
+  shop.stock();
+  QWidget host;
+  host.resize(390, 844);
+  auto* l = new QVBoxLayout(&host);
+  auto* stack = new NavStack(&host);
+  l->addWidget(stack);
+  auto* sheet = new StockExportSheet(*shop.container, true, ProductFilter{}, foldersOf(shop), {});
+  stack->replaceAll(sheet, QStringLiteral("sheet"));
+  host.show();
+  Shop::settle();
+  bool busySeen = false, spinSeen = false;
+  QObject::connect(sheet, &StockExportSheet::changed, sheet, [&] {
+    busySeen = busySeen || sheet->busy();
+    spinSeen = spinSeen || sheet->spinning();
+  });
+  spawn(sheet->preview(), sheet);
+  PaperZoom* zoom = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    Shop::settle();
+    zoom = host.window()->findChild<PaperZoom*>();
+    return zoom != nullptr;
+  }, 10000)) << "the first page is shown";
+  EXPECT_TRUE(busySeen);
+  EXPECT_TRUE(spinSeen);
+  EXPECT_FALSE(sheet->busy());
+  EXPECT_FALSE(sheet->spinning());
+  EXPECT_EQ(zoom->closeButton()->toolTip(), "Cancel");
+  EXPECT_FALSE(zoom->image().isNull());
+}
+
 TEST(StockExport, AGoneFolderNarrowsNothingButIsNamedEmpty) {
   Shop shop;
   shop.stock();
@@ -135,6 +238,10 @@ TEST(StockExport, ExportClosesWithTheChoiceAndTheBoardOffersIt) {
   });
   Shop::settle();
   ASSERT_TRUE(sheet);
+  EXPECT_LE(sheet->height(), int(844 * 0.85)) << "the sheet stays within 85 % of the window";
+  EXPECT_GE(sheet->height(), sheet->findChild<QPushButton*>(QStringLiteral("stkExportNow"))->geometry().bottom())
+      << "tall enough for its rows";
+  EXPECT_FALSE(test::savePng(&host, QStringLiteral("products_stock_export_sheet_390")).isEmpty());
   sheet->setSort(QStringLiteral("priceLow"));
   sheet->exportNow();
   Shop::settle();

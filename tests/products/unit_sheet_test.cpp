@@ -2,6 +2,8 @@
 // gives back, and the product form's unit box opening it.
 #include <gtest/gtest.h>
 
+#include "core/text/auto_field.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -126,6 +128,20 @@ TEST(UnitSheet, TheFormsUnitBoxOpensItAndTakesThePick) {
   rig.shop.settle();
   EXPECT_FALSE(FormRig::sheet());
   EXPECT_EQ(rig.form->unitField()->text(), "Than");
+
+  // The box is a picker: nothing is typed into it, a tap on it opens the sheet, whose
+  // own-unit field follows the script typed; blank, it shows "Piece".
+  EXPECT_TRUE(rig.form->unitField()->isReadOnly());
+  QTest::mouseClick(rig.form->unitField(), Qt::LeftButton, {}, QPoint(rig.form->unitField()->width() / 2, 10));
+  rig.shop.settle();
+  ASSERT_TRUE(FormRig::sheet());
+  EXPECT_TRUE(qobject_cast<AutoField*>(FormRig::sheet()->findChild<QLineEdit*>(QStringLiteral("unitOwnField"))));
+  QTest::keyClick(FormRig::sheet()->findChild<QLineEdit*>(QStringLiteral("unitOwnField")), Qt::Key_Escape);
+  rig.shop.settle();
+  EXPECT_FALSE(FormRig::sheet());
+  rig.form->unitField()->clear();
+  rig.form->renderNow();
+  EXPECT_EQ(rig.form->unitField()->placeholderText(), "Piece");
 }
 
 TEST(UnitSheet, RomanUrduStoresTheShownWord) {

@@ -9,6 +9,7 @@
 #include "core/l10n/language_notifier.h"
 #include "core/prefs/user_prefs.h"
 #include "core/theme/qirvane_theme.h"
+#include "features/products/product_view_providers.h"
 #include "features/products/products_view_settings_screen.h"
 #include "products/shop_fixture.h"
 
@@ -77,6 +78,94 @@ TEST(ProductsViewSettings, PhoneSectionsAndWrites) {
   EXPECT_TRUE(note && note->isVisible());
 }
 
+// Each view preference as a watched, typed value of a business: the default before
+// anything is stored and for an empty business id, then what the stored text says,
+// following every change.
+TEST(ProductsViewProviders, FollowTheStoredTextsOfTheirBusiness) {
+  Shop shop;
+  UserPrefs& prefs = shop.container->read(userPrefsProvider);
+  ProviderContainer& c = *shop.container;
+  struct Case {
+    const char* name;
+    QString (*key)(const QString&);
+    QString stored;
+    std::function<QString(const QString& biz)> read;  // the provider's value as text
+    QString fallback, value;
+  };
+  const auto text = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
+  const auto boolOf = [&](const Family<AsyncCell<bool>, QString>& f) {
+    return [&c, &f, text](const QString& biz) { return text(c.read(f(biz)).value().valueOr(!true)); };
+  };
+  const QList<Case> cases{
+      {"grid", productsViewKey, "list", boolOf(productsGridProvider), "on", "off"},
+      {"columns", productsColsKey, " 4 ",
+       [&](const QString& biz) { return QString::number(c.read(productsPhoneColsProvider(biz)).value().valueOr(0)); }, "3", "4"},
+      {"list size", productsListSizeKey, "l", [&](const QString& biz) { return c.read(productsListSizeProvider(biz)).value().valueOr("?"); },
+       "s", "l"},
+      {"order", productsOrderKey, "mixed",
+       [&](const QString& biz) { return productsOrderText(c.read(productsBoardOrderProvider(biz)).value().valueOr(ProductsBoardOrder::productsFirst)); },
+       "folders", "mixed"},
+      {"buying rate", productsShowBuyKey, "0", boolOf(productsShowBuyProvider), "on", "off"},
+      {"sale rate", productsShowSaleKey, "0", boolOf(productsShowSaleProvider), "on", "off"},
+      {"stock", productsShowStockKey, "0", boolOf(productsShowStockProvider), "on", "off"},
+      {"barcode", productsShowBarcodeKey, "1", boolOf(productsShowBarcodeProvider), "off", "on"},
+      {"folder totals", productsShowWorthKey, "0", boolOf(productsShowWorthProvider), "on", "off"},
+      {"folder stock", productsShowFolderStockKey, "0", boolOf(productsShowFolderStockProvider), "on", "off"},
+      {"items count", productsShowFolderCountKey, "0", boolOf(productsShowFolderCountProvider), "on", "off"},
+  };
+  for (const Case& k : cases) {
+    // A value stored under the bare prefix is never read for an empty business id.
+    prefs.set(k.key(QString()), k.stored);
+    Shop::settle();
+    EXPECT_EQ(k.read(QString()), k.fallback) << k.name << ": an empty business id";
+    EXPECT_EQ(k.read(QStringLiteral("biz")), k.fallback) << k.name << ": nothing stored";
+    prefs.set(k.key(QStringLiteral("biz")), k.stored);
+    Shop::settle();
+    EXPECT_EQ(k.read(QStringLiteral("biz")), k.value) << k.name;
+    EXPECT_EQ(k.read(QStringLiteral("biz2")), k.fallback) << k.name << ": another business keeps its own";
+    prefs.set(k.key(QStringLiteral("biz")), QStringLiteral("nonsense"));
+    Shop::settle();
+    EXPECT_EQ(k.read(QStringLiteral("biz")), k.fallback) << k.name << ": an unknown text gives the default";
+  }
+
+  // The eleven together, told after every change.
+  QObject scope;
+  QList<ProductsViewPrefs> told;
+  watchProductsViewPrefs(c, QStringLiteral("biz2"), &scope, [&](const ProductsViewPrefs& v) { told << v; });
+  Shop::settle();
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_EQ(told.last(), ProductsViewPrefs{});
+  prefs.set(productsShowBarcodeKey(QStringLiteral("biz2")), QStringLiteral("1"));
+  prefs.set(productsOrderKey(QStringLiteral("biz2")), QStringLiteral("products"));
+  Shop::settle();
+  ProductsViewPrefs want;
+  want.showBarcode = true;
+  want.order = ProductsBoardOrder::productsFirst;
+  EXPECT_EQ(told.last(), want);
+}
+
+// A write that fails says nothing and leaves the stored choice showing.
+TEST(ProductsViewSettings, AFailedWriteLeavesTheStoredChoice) {
+  Shop shop;
+  ProductsViewSettingsScreen screen(*shop.container);
+  screen.resize(390, 844);
+  screen.show();
+  Shop::settle();
+  screen.renderNow();
+  shop.db->connection().run(QStringLiteral("CREATE TRIGGER no_prefs BEFORE INSERT ON user_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  shop.db->connection().run(QStringLiteral("CREATE TRIGGER no_prefs_here BEFORE INSERT ON app_settings BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  auto* stock = screen.findChild<QCheckBox*>(QStringLiteral("viewShow_") + productsShowStockKey("biz"));
+  ASSERT_TRUE(stock);
+  stock->click();  // must not throw out of the click
+  Shop::settle();
+  screen.renderNow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  stock = screen.findChild<QCheckBox*>(QStringLiteral("viewShow_") + productsShowStockKey("biz"));
+  ASSERT_TRUE(stock);
+  EXPECT_TRUE(stock->isChecked()) << "the stored value, not the tap";
+  EXPECT_TRUE(screen.look().showStock);
+}
+
 TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {
   Shop shop;
   const auto employee = [&](const char* perms) {
@@ -112,6 +201,11 @@ TEST(ProductsViewSettings, RightsDecideAccessAndTheBuyingRate) {
     auto* locked = screen.findChild<QLabel*>(QStringLiteral("viewSettingsLocked"));
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->text(), "You do not have access to products");
+    auto* lock = screen.findChild<QLabel*>(QStringLiteral("viewSettingsLockIcon"));
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isVisible() && !lock->pixmap().isNull()) << "a lock stands over the message";
+    EXPECT_LT(lock->geometry().bottom(), locked->geometry().top() + locked->contentsMargins().top() + 1);
+    EXPECT_FALSE(test::savePng(&screen, QStringLiteral("products_view_locked_390")).isEmpty());
   }
   shop.container->read(appModeProvider).set(QStringLiteral("shopkeeper"));
   shop.container->read(activeBusinessIdProvider).setBusiness(QString());

@@ -351,16 +351,22 @@ TEST_F(Insights, WorthOfManyDaysMatchesTheKhataByKhataSums) {
   entry("ko", "gave", 40, at(d.addDays(-4)));                // this business's entry on another's khata
 
   const QList<QDate> days{d.addDays(1), d.addDays(-6), d, today, d.addDays(-1), d.addDays(-3), today.addDays(1), d.addDays(-1), d.addDays(-2)};
-  const QList<WorthMoney> many = WorthQueries::worthMoneyAsOfDays(c(), b, days, today);
+  const auto matchesThePlainSums = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const QList<WorthMoney> all = WorthQueries::worthMoneyAsOfDays(c(), b, days, today);
+    EXPECT_EQ(all.size(), days.size());
+    for (int i = 0; i < days.size() && i < all.size(); ++i) {
+      SCOPED_TRACE(days[i].toString(Qt::ISODate).toStdString());
+      const qint64 bound = days[i] >= today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : at(days[i].addDays(1), QTime(0, 0));
+      const auto [lena, dena] = plainCustomerSides(c(), b, bound);
+      EXPECT_EQ(all[i].custLenaPaisa, lena);
+      EXPECT_EQ(all[i].custDenaPaisa, dena);
+      EXPECT_EQ(all[i], WorthQueries::worthMoneyAsOfOn(c(), b, days[i], today));
+    }
+    return all;
+  };
+  const QList<WorthMoney> many = matchesThePlainSums("as written");
   ASSERT_EQ(many.size(), days.size());
-  for (int i = 0; i < days.size(); ++i) {
-    SCOPED_TRACE(days[i].toString(Qt::ISODate).toStdString());
-    const qint64 bound = days[i] >= today ? QDateTime(QDate(9999, 1, 1), QTime(0, 0)).toSecsSinceEpoch() : at(days[i].addDays(1), QTime(0, 0));
-    const auto [lena, dena] = plainCustomerSides(c(), b, bound);
-    EXPECT_EQ(many[i].custLenaPaisa, lena);
-    EXPECT_EQ(many[i].custDenaPaisa, dena);
-    EXPECT_EQ(many[i], WorthQueries::worthMoneyAsOfOn(c(), b, days[i], today));
-  }
   // The fixture reaches both sides and moves between the days.
   EXPECT_EQ(many[4].custLenaPaisa, 110);  // the day before: 70 + 40
   EXPECT_EQ(many[4].custDenaPaisa, 507);  // 307 + 200
@@ -368,6 +374,16 @@ TEST_F(Insights, WorthOfManyDaysMatchesTheKhataByKhataSums) {
   EXPECT_EQ(many[2].custLenaPaisa, 140);  // and 30 on kv
   EXPECT_EQ(many[3].custDenaPaisa, 357);  // today counts the later entry too
   EXPECT_EQ(many[1], WorthMoney{});
+
+  // The kept balances follow every kind of entry write (the sides then read them).
+  for (const char* write :
+       {"UPDATE entries SET deleted_at = 7 WHERE id = 'e1'", "UPDATE entries SET deleted_at = NULL WHERE id = 'e4'",
+        "UPDATE entries SET khata_id = 'k2' WHERE id = 'e3'", "UPDATE entries SET type = 'adjust' WHERE id = 'e2'",
+        "UPDATE entries SET business_id = 'b' WHERE id = 'e8'", "UPDATE entries SET amount_paisa = 65, entry_date = entry_date - 86400 WHERE id = 'e6'",
+        "DELETE FROM entries WHERE id = 'e14'", "UPDATE entries SET business_id = 'o' WHERE id = 'e15'"}) {
+    c().run(QString::fromLatin1(write));
+    matchesThePlainSums(write);
+  }
 }
 
 TEST_F(Insights, NoteSuggestionsMergeCaseAndSpacesAndRankThisKhataFirst) {

@@ -107,8 +107,10 @@ QSize FilterChip::sizeHint() const {
   const auto& st = style();
   const QFont f = fontPx(st.labelSize, st.labelWeight);
   const int icon = icon_.isEmpty() ? 0 : st.iconSize + st.iconGap;
-  return {int(controls::textWidth(label_, f)) + icon + 2 * st.paddingH,
-          int(std::ceil(QFontMetricsF(f).height())) + 2 * st.paddingV};
+  // A chip given a maximum width cuts its label with an ellipsis.
+  return QSize(int(controls::textWidth(label_, f)) + icon + 2 * st.paddingH,
+               int(std::ceil(QFontMetricsF(f).height())) + 2 * st.paddingV)
+      .boundedTo(maximumSize());
 }
 
 void FilterChip::paintEvent(QPaintEvent*) {

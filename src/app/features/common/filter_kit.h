@@ -49,6 +49,7 @@ class FilterChip : public QWidget {
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   QString label() const { return label_; }
+  bool hasIcon() const { return !icon_.isEmpty(); }
   QColor currentFill() const;
   QSize sizeHint() const override;
   static FilterChipStyle& style();

@@ -18,7 +18,7 @@ QStringList bulkSheetKeys(int products, int folders, const BulkRights& r, bool s
   return out;
 }
 
-bool allVisibleSelected(const QStringList& visibleProducts, const QStringList& visibleFolders, const QSet<QString>& products,
+bool allVisibleSelected(const QStringList& visibleProducts, const QStringList& visibleFolders, const OrderedIdSet& products,
                         const QSet<QString>& folders) {
   if (visibleProducts.isEmpty() && visibleFolders.isEmpty()) return false;
   for (const QString& id : visibleProducts)
@@ -28,11 +28,24 @@ bool allVisibleSelected(const QStringList& visibleProducts, const QStringList& v
   return true;
 }
 
-void toggleAllVisible(const QStringList& visibleProducts, const QStringList& visibleFolders, QSet<QString>& products,
+void toggleAllVisible(const QStringList& visibleProducts, const QStringList& visibleFolders, OrderedIdSet& products,
                       QSet<QString>& folders) {
   const bool all = allVisibleSelected(visibleProducts, visibleFolders, products, folders);
   for (const QString& id : visibleProducts) all ? (void)products.remove(id) : (void)products.insert(id);
   for (const QString& id : visibleFolders) all ? (void)folders.remove(id) : (void)folders.insert(id);
+}
+
+bool OrderedIdSet::insert(const QString& id) {
+  if (index_.contains(id)) return false;
+  index_.insert(id);
+  order_ << id;
+  return true;
+}
+
+bool OrderedIdSet::remove(const QString& id) {
+  if (!index_.remove(id)) return false;
+  order_.removeOne(id);
+  return true;
 }
 
 QString bulkTrashMessage(const Strings& s, int folders) {

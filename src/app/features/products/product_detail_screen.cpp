@@ -48,6 +48,10 @@
 #include "features/products/products_screen.h"
 #include "features/shell/highlight_pulse.h"
 #include "features/shell/shell_support.h"
+#include "features/products/variation_picker_sheet.h"
+#include "features/products/variation_stage.h"
+#include "features/stock/stock_in_line.h"
+#include "core/prefs/user_prefs.h"
 
 namespace qirvane {
 
@@ -62,14 +66,20 @@ class TapTile : public ProductPageCard {
   TapTile(std::function<void()> onTap, QWidget* parent) : ProductPageCard(parent), onTap_(std::move(onTap)) {
     setCursor(Qt::PointingHandCursor);
   }
+  // A row inside a card: no frame of its own.
+  void setFlat(bool flat) { flat_ = flat; }
 
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!flat_) ProductPageCard::paintEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
   }
 
  private:
   std::function<void()> onTap_;
+  bool flat_ = false;
 };
 
 // Makes a widget (a photo) answer a click, without drawing over it.
@@ -129,7 +139,8 @@ QWidget* pdBadge(QWidget* parent, const QString& icon, const QString& text, cons
 }  // namespace
 
 ProductDetailScreen::ProductDetailScreen(ProviderContainer& container, ProductDetailArgs args, QWidget* parent)
-    : Screen(parent), container_(&container), args_(std::move(args)) {
+    : Screen(parent), container_(&container), args_(std::move(args)), statuses_(parseStockInStatuses(std::nullopt)),
+      stage_(new VariationStage(this)) {
   setObjectName(QStringLiteral("ProductDetailScreen"));
   buildUi();
   if (!db()) {
@@ -207,6 +218,15 @@ void ProductDetailScreen::watchSources() {
     pending_ = rows;
     scheduleRender();
   });
+  if (biz_ && container_) {
+    // The business's stock-in statuses name the pending lines; the built-in two until
+    // the list is read.
+    statusesWatch_ = container_->read(userPrefsProvider).watch(stockInStatusesKey(*biz_));
+    statusesWatch_->listen(this, [this](const std::optional<QString>& text) {
+      statuses_ = parseStockInStatuses(text);
+      scheduleRender();
+    });
+  }
   if (biz_) {
     folderRepo_ = std::make_unique<FolderRepo>(*d);
     foldersWatch_ = folderRepo_->watchFolders(*biz_);
@@ -345,18 +365,20 @@ QStringList ProductDetailScreen::variantLines() const {
   return out;
 }
 
-QStringList ProductDetailScreen::pendingLines() const {
-  QStringList out;
+QList<ProductDetailScreen::PendingRowTexts> ProductDetailScreen::pendingRows() const {
+  QList<PendingRowTexts> out;
   const Strings& s = currentStrings();
   const bool buy = perm(QStringLiteral("view_buy_rate"));
   const bool supplier = perm(QStringLiteral("view_supplier_name"));
   for (const auto& r : pending_) {
-    QString first = stockInStatusLabelFor(s, r.status.value_or(QString()), builtInStockInStatuses());
-    if (first.isEmpty()) first = keyedText(s, "siiStatusPending", "Pending");
+    PendingRowTexts row;
+    row.purchaseId = r.purchaseId;
+    row.status = stockInStatusLabelFor(s, r.status.value_or(QString()), statuses_);
+    if (row.status.isEmpty()) row.status = keyedText(s, "siiStatusPending", "Pending");
     if (r.qty) {
-      first += QStringLiteral(" · ") + formatQty(*r.qty);
+      row.qty = QStringLiteral("· ") + formatQty(*r.qty);
       const QString unit = r.unit.value_or(QString()).trimmed();
-      if (!unit.isEmpty()) first += QLatin1Char(' ') + unit;
+      if (!unit.isEmpty()) row.qty += QLatin1Char(' ') + unit;
     }
     QStringList second;
     const QString bill = r.billNo.value_or(QString()).trimmed();
@@ -364,11 +386,51 @@ QStringList ProductDetailScreen::pendingLines() const {
     const QString name = r.supplierName.value_or(QString()).trimmed();
     if (!name.isEmpty() && supplier) second << name;
     second << formatDate(r.purchaseDate);
-    QString line = first + QStringLiteral(" | ") + second.join(QStringLiteral(" · "));
-    if (buy && r.amountPaisa > 0) line += QStringLiteral(" | ") + money(r.amountPaisa);
+    row.second = second.join(QStringLiteral(" · "));
+    if (buy && r.amountPaisa > 0) row.amount = money(r.amountPaisa);
+    out << row;
+  }
+  return out;
+}
+
+QStringList ProductDetailScreen::pendingLines() const {
+  QStringList out;
+  for (const PendingRowTexts& r : pendingRows()) {
+    QString line = r.status + (r.qty.isEmpty() ? QString() : QLatin1Char(' ') + r.qty) + QStringLiteral(" | ") + r.second;
+    if (!r.amount.isEmpty()) line += QStringLiteral(" | ") + r.amount;
     out << line;
   }
   return out;
+}
+
+void ProductDetailScreen::openPendingLine(int index) {
+  if (!container_ || !product_ || index < 0 || index >= pending_.size()) return;
+  const ProductHooks hooks = container_->read(productHooksProvider);
+  if (hooks.openPurchaseEdit) hooks.openPurchaseEdit(pending_[index].purchaseId, product_->id());
+}
+
+QCoro::Task<> ProductDetailScreen::addVariations() {
+  QPointer<ProductDetailScreen> self(this);
+  if (!container_ || !product_ || addingVariations_) co_return;
+  const std::optional<QString> business = container_->read(activeBusinessIdProvider).value();
+  if (!business || business->isEmpty()) co_return;
+  addingVariations_ = true;
+  bodySig_.clear();
+  scheduleRender();
+  QPointer<VariationStage> stage(stage_);
+  auto adding = openAddVariations(this, *container_, *business, *product_, stage_);
+  const bool ok = co_await adding;
+  if (!self) co_return;
+  addingVariations_ = false;
+  if (ok) {
+    // The used stage stays until the screen closes; the next run starts empty.
+    if (stage) usedStages_ << stage.data();
+    stage_ = new VariationStage(this);
+  } else {
+    showSnack(this, pdText("formSaveFailed", "Could not save. Please try again."), SnackOptions{.error = true});
+  }
+  bodySig_.clear();
+  scheduleRender();
 }
 
 // ---- menu and trash ----------------------------------------------------------------
@@ -630,6 +692,7 @@ void ProductDetailScreen::rebuildBody() {
   }
   topPulse_ = nullptr;
   variationsBlock_ = nullptr;
+  variationsPulse_ = nullptr;
   const SkyTokens& t = sky();
   const MoneyColors& m = qirvane::money();
   const Strings& s = currentStrings();
@@ -684,9 +747,28 @@ void ProductDetailScreen::rebuildBody() {
                             fontPx(13.5, 700), out ? m.negative : t.ink));
       cl->addWidget(row);
     }
+    if (perm(QStringLiteral("edit_product"))) {
+      auto* add = new QPushButton(card);
+      add->setObjectName(QStringLiteral("pdAddVariations"));
+      add->setProperty("qirvaneButton", QStringLiteral("text"));
+      add->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add"), 18, t.primary, devicePixelRatioF())));
+      add->setText(keyedText(s, "varAddDoor", "Add variations"));
+      add->setEnabled(!addingVariations_);
+      connect(add, &QPushButton::clicked, this, [this] { spawn(addVariations(), this, QStringLiteral("add variations")); });
+      cl->addWidget(productPageDivider(card));
+      cl->addWidget(add, 0, Qt::AlignLeft);
+    }
+    // The card glows on a landing for one of its variants, and comes into view.
+    const int at = column_->indexOf(card);
+    variationsPulse_ = new HighlightPulse(card, 16, page_);
+    auto* vl = new QVBoxLayout(variationsPulse_);
+    vl->setContentsMargins(0, 0, 0, 0);
+    column_->insertWidget(at, variationsPulse_);
+    vl->addWidget(card);
+    variationsPulse_->setObjectName(QStringLiteral("pdVariationsPulse"));
+    variationsPulse_->setActive(args_.variant && !args_.variant->isEmpty());
     if (args_.variant && !args_.variant->isEmpty()) {
-      // A landing on a variant brings the block into view.
-      QPointer<QWidget> target(card);
+      QPointer<QWidget> target(variationsPulse_);
       scrollToFocus([target]() -> QWidget* { return target; }, 0.12, this);
     }
   }
@@ -694,19 +776,36 @@ void ProductDetailScreen::rebuildBody() {
   // Goods bought and not received yet.
   if (!pending_.isEmpty()) {
     auto [card, cl] = block(keyedText(s, "pdPendingTitle", "Pending"), QStringLiteral("pd-pending"));
-    const QStringList lines = pendingLines();
-    for (int i = 0; i < lines.size(); ++i) {
+    const QList<PendingRowTexts> rows = pendingRows();
+    for (int i = 0; i < rows.size(); ++i) {
       if (i > 0) cl->addWidget(productPageDivider(card));
-      const QStringList parts = lines[i].split(QStringLiteral(" | "));
-      auto* row = new QWidget(card);
+      const PendingRowTexts& r = rows[i];
+      // The whole row opens the line's bill.
+      auto* row = new TapTile([this, i] { openPendingLine(i); }, card);
+      row->setObjectName(QStringLiteral("pdPendingRow_") + QString::number(i));
+      row->setFlat(true);
       auto* rl = new QHBoxLayout(row);
       rl->setContentsMargins(0, 6, 0, 6);
+      rl->setSpacing(8);
       auto* left = new QVBoxLayout;
       left->setSpacing(2);
-      left->addWidget(pdLabel(row, parts.value(0), fontPx(13.5, 700), t.primary));
-      left->addWidget(pdLabel(row, parts.value(1), fontPx(12, 500), t.muted));
+      auto* first = new QHBoxLayout;
+      first->setSpacing(4);
+      first->addWidget(pdLabel(row, r.status, fontPx(13.5, 700), t.primary));
+      if (!r.qty.isEmpty()) first->addWidget(pdLabel(row, r.qty, fontPx(13.5, 500), t.ink));
+      first->addStretch(1);
+      left->addLayout(first);
+      left->addWidget(pdLabel(row, r.second, fontPx(12, 500), t.muted));
       rl->addLayout(left, 1);
-      if (parts.size() > 2) rl->addWidget(pdLabel(row, parts.value(2), fontPx(13.5, 800), t.ink));
+      if (!r.amount.isEmpty()) {
+        QWidget* amount = pdLabel(row, r.amount, fontPx(13.5, 800), t.ink);
+        amount->setObjectName(QStringLiteral("pdPendingAmount"));
+        rl->addWidget(amount);
+      }
+      auto* chevron = new QLabel(row);
+      chevron->setPixmap(IconRegistry::pixmap(QStringLiteral("round/chevron_right"), 20, t.muted, devicePixelRatioF()));
+      rl->addWidget(chevron);
+      for (QWidget* w : row->findChildren<QWidget*>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
       cl->addWidget(row);
     }
   }
@@ -810,7 +909,7 @@ void ProductDetailScreen::render() {
                   << QString::number(facts_->lastCostPaisa.value_or(-1));
   if (rate_) sig << QString::fromStdString(rate_->toJson().dump());
   for (const auto& v : variants_) sig << QString::fromStdString(v.toJson().dump());
-  sig << pendingLines();
+  sig << pendingLines() << QString::number(addingVariations_) << QString::number(perm(QStringLiteral("edit_product")));
   for (const auto& f : folders_) sig << f.id() + f.name() + f.parentId().value_or(QString());
   const QString joined = sig.join(u'\x1f');
   if (joined != bodySig_) {

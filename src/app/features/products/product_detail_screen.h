@@ -19,6 +19,7 @@
 #include "db/tables/product_rates.h"
 #include "db/tables/product_variants.h"
 #include "db/tables/products.h"
+#include "core/stock/stock_facts.h"
 #include "features/common/action_sheet.h"
 
 class QLabel;
@@ -33,6 +34,7 @@ class AutoText;
 class FolderRepo;
 class HighlightPulse;
 class ProviderContainer;
+class VariationStage;
 
 struct ProductDetailArgs {
   QString id;
@@ -68,6 +70,17 @@ class ProductDetailScreen : public Screen {
   QList<ProductDetailLine> detailLines() const;
   QStringList variantLines() const;
   QStringList pendingLines() const;
+  // The pending rows as drawn: the status, the quantity after it, the second line, the
+  // amount (empty when none shows) and the bill each opens.
+  struct PendingRowTexts {
+    QString status;
+    QString qty;
+    QString second;
+    QString amount;
+    QString purchaseId;
+  };
+  QList<PendingRowTexts> pendingRows() const;
+  const QList<StockInStatus>& stockInStatuses() const { return statuses_; }
   QList<SheetAction> menuActions();
   HighlightPulse* topPulse() const { return topPulse_; }
 
@@ -78,6 +91,14 @@ class ProductDetailScreen : public Screen {
   void openHistory();
   QCoro::Task<> stockOut();
   QCoro::Task<bool> deleteProduct();
+  // "Add variations": the picker over the screen's stage, then the new combinations
+  // written; a failure says so. One run at a time.
+  QCoro::Task<> addVariations();
+  bool addingVariations() const { return addingVariations_; }
+  VariationStage* variationStage() const { return stage_; }
+  // A pending row's tap: its purchase bill's editor at this product's line.
+  void openPendingLine(int index);
+  HighlightPulse* variationsPulse() const { return variationsPulse_; }
 
  protected:
   void render() override;
@@ -106,6 +127,10 @@ class ProductDetailScreen : public Screen {
   bool unitsHidden_ = false;
   int photoIndex_ = 0;
   bool deleting_ = false;
+  bool addingVariations_ = false;
+  QList<StockInStatus> statuses_;
+  VariationStage* stage_ = nullptr;  // the stage the next "Add variations" starts on
+  QList<VariationStage*> usedStages_;  // kept until the screen closes
   QString bodySig_;
 
   std::unique_ptr<FolderRepo> folderRepo_;
@@ -115,6 +140,7 @@ class ProductDetailScreen : public Screen {
   std::shared_ptr<Watch<QList<db::ProductVariant>>> variantsWatch_;
   std::shared_ptr<Watch<QList<PendingIntakeRow>>> pendingWatch_;
   std::shared_ptr<Watch<QList<db::ProductFolder>>> foldersWatch_;
+  std::shared_ptr<Watch<std::optional<QString>>> statusesWatch_;
 
   AutoText* title_ = nullptr;
   QPushButton* moreBtn_ = nullptr;
@@ -124,6 +150,7 @@ class ProductDetailScreen : public Screen {
   QLabel* locked_ = nullptr;
   HighlightPulse* topPulse_ = nullptr;
   QWidget* variationsBlock_ = nullptr;
+  HighlightPulse* variationsPulse_ = nullptr;
 };
 
 void registerProductDetailScreen(ProviderContainer& container);

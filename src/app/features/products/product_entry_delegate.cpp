@@ -16,6 +16,7 @@
 #include "core/theme/qirvane_theme.h"
 #include "features/common/control_support.h"
 #include "core/util/async.h"
+#include "core/media/upload_service.h"
 #include "features/common/stored_image.h"
 #include "features/learn/in_feed_ads.h"
 
@@ -142,44 +143,75 @@ QCoro::Task<> fetchProductThumb(QPointer<ProductThumbCache> cache, std::function
 }
 }  // namespace
 
-ProductThumbCache::ProductThumbCache(ProviderContainer& container, QObject* parent) : QObject(parent), container_(&container) {
-  images_.setMaxCost(24 * 1024);  // in KB: a few hundred thumbnails
+ProductPhotoPick productPhotoPick(double drawnSide, double devicePixelRatio) {
+  constexpr int kStep = 64;
+  constexpr int kLargest = 2048;
+  const double px = std::max(1.0, drawnSide) * std::max(1.0, devicePixelRatio);
+  const int side = std::clamp(int(std::ceil(px / kStep - 1e-9)) * kStep, kStep, kLargest);
+  return {side > kThumbSide, side};
 }
 
-void ProductThumbCache::keep(const QString& ref, const std::optional<QByteArray>& bytes) {
+ProductThumbCache::ProductThumbCache(ProviderContainer& container, QObject* parent) : QObject(parent), container_(&container) {
+  images_.setMaxCost(48 * 1024);  // in KB: a few hundred small pictures or some dozens of large ones
+}
+
+QString ProductThumbCache::keyOf(const QString& ref, const ProductPhotoPick& pick) {
+  return ref + (pick.full ? QStringLiteral("|f") : QStringLiteral("|t")) + QString::number(pick.decodeSide);
+}
+
+bool ProductThumbCache::keep(const QString& ref, const ProductPhotoPick& pick, const std::optional<QByteArray>& bytes) {
   QImage image;
   if (bytes) image.loadFromData(*bytes);
-  if (image.isNull()) return;
-  if (image.width() > 128 || image.height() > 128) image = image.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  images_.insert(ref, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+  if (image.isNull()) return false;
+  // Drawn to cover a square: the shorter side is what the box needs.
+  if (std::min(image.width(), image.height()) > pick.decodeSide)
+    image = image.scaled(pick.decodeSide, pick.decodeSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  const QString key = keyOf(ref, pick);
+  images_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+  QStringList& keys = keysOfRef_[ref];
+  keys.removeAll(key);
+  keys << key;
+  return true;
 }
 
-QImage ProductThumbCache::imageOf(const QString& ref) {
+QImage ProductThumbCache::standIn(const QString& ref) const {
+  const QStringList keys = keysOfRef_.value(ref);
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+    if (const QImage* hit = images_.object(*it)) return *hit;
+  return {};
+}
+
+QImage ProductThumbCache::imageOf(const QString& ref, const ProductPhotoPick& pick) {
   if (ref.isEmpty() || !container_) return {};
-  if (const QImage* hit = images_.object(ref)) return *hit;
-  if (fetching_.contains(ref) || missing_.contains(ref)) return {};
+  const QString key = keyOf(ref, pick);
+  if (const QImage* hit = images_.object(key)) return *hit;
+  // A full photo that cannot be had: the thumbnail serves, as large as it goes.
+  if (pick.full && missing_.contains(key)) return imageOf(ref, {false, kThumbSide});
+  if (fetching_.contains(key) || missing_.contains(key)) return standIn(ref);
   const ImageSourceSeam& seam = container_->read(imageSourceSeamProvider);
   if (seam.peekImage) {
-    std::optional<QByteArray> peeked = seam.peekImage(ref, true);
-    if (!peeked) peeked = seam.peekImage(ref, false);
-    if (peeked) {
-      keep(ref, peeked);
-      if (const QImage* hit = images_.object(ref)) return *hit;
-    }
+    std::optional<QByteArray> peeked = seam.peekImage(ref, !pick.full);
+    if (!peeked && !pick.full) peeked = seam.peekImage(ref, false);
+    if (peeked && keep(ref, pick, peeked))
+      if (const QImage* hit = images_.object(key)) return *hit;
   }
-  const auto fetch = seam.thumbBytes ? seam.thumbBytes : seam.imageBytes;
-  if (!fetch) return {};
-  fetching_.insert(ref);
+  auto fetch = pick.full ? seam.imageBytes : (seam.thumbBytes ? seam.thumbBytes : seam.imageBytes);
+  if (!fetch) return standIn(ref);
+  fetching_.insert(key);
   QPointer<ProductThumbCache> self(this);
   spawn(fetchProductThumb(self, fetch, ref,
-                          [self, ref](const std::optional<QByteArray>& bytes) {
-                            self->fetching_.remove(ref);
-                            self->keep(ref, bytes);
-                            if (self->images_.contains(ref)) emit self->arrived();
-                            else self->missing_.insert(ref);
+                          [self, ref, pick, key](const std::optional<QByteArray>& bytes) {
+                            self->fetching_.remove(key);
+                            if (!self->keep(ref, pick, bytes)) self->missing_.insert(key);
+                            // A full photo missed still has its thumbnail to show.
+                            if (self->images_.contains(key) || pick.full) emit self->arrived();
                           }),
         this, QStringLiteral("product photo"));
-  return {};
+  // While the box's own picture comes, a smaller one of the same photo stands in; a
+  // full photo asks for the thumbnail too when none is held, which is quicker to come.
+  const QImage held = standIn(ref);
+  if (held.isNull() && pick.full) return imageOf(ref, {false, kThumbSide});
+  return held;
 }
 
 ProductAdSlotsModel::ProductAdSlotsModel(const ProductBoardModel* products, QObject* parent)
@@ -343,7 +375,9 @@ void ProductEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
 void ProductEntryDelegate::paintThumb(QPainter* p, const QRectF& box, const db::Product& product, qreal radius) const {
   const QString ref = product.photoUrl().value_or(QString());
-  const QImage image = !ref.isEmpty() && thumbs_ ? thumbs_->imageOf(ref) : QImage();
+  const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+  const QImage image =
+      !ref.isEmpty() && thumbs_ ? thumbs_->imageOf(ref, productPhotoPick(std::max(box.width(), box.height()), dpr)) : QImage();
   if (image.isNull()) return paintProductPhotoFace(p, box, radius);
   const QSizeF size = image.size().scaled(box.size().toSize(), Qt::KeepAspectRatioByExpanding);
   const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());

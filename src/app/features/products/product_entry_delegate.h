@@ -17,6 +17,7 @@
 #include "db/tables/products.h"
 #include "features/common/watched_list_model.h"
 #include "features/products/product_board_logic.h"
+#include "features/products/product_bulk.h"
 #include "features/products/product_folder_section.h"
 
 class QPainter;
@@ -26,23 +27,38 @@ namespace qirvane {
 class InFeedAdSource;
 class ProviderContainer;
 
-// The products' photos as the board paints them: each stored key's thumbnail, taken
-// from the memory cache at once or fetched once through the image seam, kept decoded
-// within a bounded cache; `arrived` asks for a repaint.
+// Which stored picture a photo box drawn `drawnSide` logical pixels square needs on a
+// device of the given pixel ratio: the thumbnail while it is sharp at that size, else
+// the full photo; either decoded with its shorter side no longer than `decodeSide`
+// (the box's device pixels rounded up to a step of 64, so near sizes share a decode).
+struct ProductPhotoPick {
+  bool full = false;
+  int decodeSide = 64;
+  friend bool operator==(const ProductPhotoPick&, const ProductPhotoPick&) = default;
+};
+ProductPhotoPick productPhotoPick(double drawnSide, double devicePixelRatio);
+
+// The products' photos as the board paints them: for each stored key the picture its
+// box needs (the thumbnail or the full photo), taken from the memory cache at once or
+// fetched once through the image seam, kept decoded within a bounded cache; `arrived`
+// asks for a repaint. While a larger picture is on its way the smaller one stands in.
 class ProductThumbCache : public QObject {
   Q_OBJECT
  public:
   explicit ProductThumbCache(ProviderContainer& container, QObject* parent = nullptr);
-  // The picture of a key; a null image while it is fetched or when it cannot be had.
-  QImage imageOf(const QString& ref);
+  // The picture of a key for a box; a null image while it is fetched or when it cannot be had.
+  QImage imageOf(const QString& ref, const ProductPhotoPick& pick = {});
 
  signals:
   void arrived();
 
  private:
-  void keep(const QString& ref, const std::optional<QByteArray>& bytes);
+  static QString keyOf(const QString& ref, const ProductPhotoPick& pick);
+  bool keep(const QString& ref, const ProductPhotoPick& pick, const std::optional<QByteArray>& bytes);
+  QImage standIn(const QString& ref) const;
   QPointer<ProviderContainer> container_;
   QCache<QString, QImage> images_;
+  QHash<QString, QStringList> keysOfRef_;  // the decodes held of each key, newest last
   QSet<QString> fetching_;
   QSet<QString> missing_;  // fetched and not had
 };
@@ -85,7 +101,7 @@ struct ProductEntryLook {
   bool table = false;  // a wide window: rows of a table in place of cards and tiles
   int columns = 3;
   bool selecting = false;
-  QSet<QString> selected;
+  OrderedIdSet selected;  // in the order picked
   bool showBuy = true;     // the preference and "view_buy_rate" both hold
   bool showSale = true;
   bool showStock = true;

@@ -8,17 +8,16 @@
 
 #include "core/l10n/language_notifier.h"
 #include "core/nav/nav_stack.h"
-#include "core/repos/folder_repo.h"
 #include "core/responsive/app_sheet.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "core/util/async.h"
-#include "features/common/action_sheet.h"
 #include "features/common/chip_flow.h"
 #include "features/common/control_support.h"
 #include "features/common/filter_kit.h"
 #include "features/common/layout_aids.h"
 #include "features/products/product_detail_logic.h"
+#include "features/products/product_folder_picker.h"
 #include "features/products/product_page_aids.h"
 
 namespace qirvane {
@@ -50,6 +49,21 @@ ProductFilterPage::ProductFilterPage(ProductFilter filter, QList<db::ProductFold
   rebuild();
 }
 
+int ProductFilterPage::tallest() const {
+  const QWidget* w = window();
+  if (!w || w == this) return QWIDGETSIZE_MAX;
+  // The whole sheet, with its frame, stays within 86 % of the window.
+  return std::max(200, int(w->height() * 0.86) - 40);
+}
+
+QSize ProductFilterPage::sizeHint() const {
+  QSize s = QWidget::sizeHint();
+  s.setHeight(std::min(s.height(), tallest()));
+  return s;
+}
+
+int ProductFilterPage::heightForWidth(int width) const { return std::min(QWidget::heightForWidth(width), tallest()); }
+
 QString ProductFilterPage::footerText() const {
   return filter_.active() ? QString::number(filter_.activeCount()) + QStringLiteral(" filters") : QString();
 }
@@ -66,34 +80,16 @@ void ProductFilterPage::clear() { set(filter_.cleared()); }
 
 QCoro::Task<> ProductFilterPage::chooseFolder() {
   QPointer<ProductFilterPage> self(this);
-  // The tree in order, each folder under its parent, indented by its depth.
-  const FolderParentIndex index = folderParentIndex(folders_);
-  QList<std::pair<int, db::ProductFolder>> ordered;
-  const std::function<void(const std::optional<QString>&, int)> walk = [&](const std::optional<QString>& parent, int depth) {
-    for (const auto& f : folders_) {
-      const bool top = !f.parentId() || !index.contains(*f.parentId());
-      if ((parent && f.parentId() == parent) || (!parent && top)) {
-        ordered << std::pair<int, db::ProductFolder>{depth, f};
-        if (depth < FolderRepo::kMaxDepth) walk(f.id(), depth + 1);
-      }
-    }
-  };
-  walk(std::nullopt, 0);
-  auto answer = std::make_shared<std::optional<std::optional<QString>>>();
-  QList<SheetAction> actions;
-  actions << SheetAction{QStringLiteral("outlined/folder"), pfpText("folderNone", "No folder"), {}, [answer] { *answer = std::optional<QString>(); },
-                         {}, false, QStringLiteral("pfFolderNone")};
-  for (const auto& [depth, f] : ordered) {
-    const QString id = f.id();
-    const qint64 n = options_.folderCounts.value(id, -1);
-    actions << SheetAction{QStringLiteral("outlined/folder"), QString(depth * 3, QChar(0x2002)) + f.name(),
-                           n >= 0 ? std::optional<QString>(fill(pfpText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(n)}}))
-                                  : std::nullopt,
-                           [answer, id] { *answer = std::optional<QString>(id); }, {}, false, QStringLiteral("pfFolder_") + id};
-  }
-  co_await showActionSheet(this, actions);
-  if (!self || !*answer) co_return;
-  if (**answer) set(filter_.copyWith({.folderId = **answer}));
+  FolderPickerInput input;
+  input.folders = folders_;
+  input.counts = options_.folderCounts;
+  input.selectedId = filter_.folderId;
+  input.title = pfpText("folderPick", "Choose folder");
+  auto picking = showProductFolderPicker(this, std::move(input));
+  const std::optional<std::optional<QString>> answer = co_await picking;
+  // Dismissed, or answered after the page closed: nothing changes.
+  if (!self || !answer) co_return;
+  if (*answer) set(filter_.copyWith({.folderId = **answer}));
   else set(filter_.copyWith({.clearFolder = true}));
 }
 
@@ -112,7 +108,16 @@ void ProductFilterPage::rebuild() {
   footer_->setText(footerText());
   clearFilterTiles(tiles_);
   tileKeys_.clear();
-  const auto chipRow = [this](const QList<QWidget*>& chips) { return filterChipFlow(tilesHost_, chips); };
+  // A chip's label takes at most 240 across, cut with an ellipsis.
+  const auto chipRow = [this](const QList<QWidget*>& chips) {
+    const FilterChipStyle& st = FilterChip::style();
+    for (QWidget* c : chips) {
+      auto* chip = qobject_cast<FilterChip*>(c);
+      const bool icon = chip && chip->hasIcon();
+      c->setMaximumWidth(kChipLabelMax + 2 * st.paddingH + (icon ? st.iconSize + st.iconGap : 0));
+    }
+    return filterChipFlow(tilesHost_, chips);
+  };
   const auto tile = [&](const QString& key, const QString& icon, const QString& title, const QString& sub, bool active,
                         const QString& badge, const QList<QWidget*>& chips) {
     tileKeys_ << key;

@@ -40,6 +40,12 @@ class ProductFilterPage : public QWidget {
   ProductFilterPage(ProductFilter filter, QList<db::ProductFolder> folders, std::function<void(const ProductFilter&)> onChange,
                     ProductFilterPageOptions options, QWidget* parent = nullptr);
 
+  static constexpr int kChipLabelMax = 240;
+
+  // As tall as the tiles want, within 86 % of the window.
+  QSize sizeHint() const override;
+  int heightForWidth(int width) const override;
+
   const ProductFilter& filter() const { return filter_; }
   // The tiles shown, by their keys ("stock", "folder", "goods", ...), in order.
   QStringList tileKeys() const { return tileKeys_; }
@@ -53,6 +59,7 @@ class ProductFilterPage : public QWidget {
 
  private:
   void rebuild();
+  int tallest() const;
 
   ProductFilter filter_;
   QList<db::ProductFolder> folders_;

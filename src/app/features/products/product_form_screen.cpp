@@ -5,9 +5,12 @@
 #include <QAction>
 
 #include "features/products/unit_sheet.h"
+#include "features/products/product_note_box.h"
 #include "features/products/product_page_aids.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <utility>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +44,12 @@
 #include "features/products/product_detail_logic.h"
 #include "features/common/stored_image.h"
 #include "features/common/image_viewer.h"
+#include "features/common/control_seams.h"
+#include "features/common/drop_paste_image.h"
+#include "features/common/image_picking.h"
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -63,6 +72,163 @@ std::optional<QString> pfTrimmed(const QString& text) {
   const QString t = text.trimmed();
   return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
+// A tap (or Enter, or Space) on a picker box opens its picker.
+class PickerTap : public QObject {
+ public:
+  PickerTap(QWidget* target, std::function<void()> onTap) : QObject(target), onTap_(std::move(onTap)) {
+    target->installEventFilter(this);
+    target->setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+      onTap_();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        onTap_();
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+// The photos row: fixed-size tiles wrapping onto as many centred rows as they need.
+class PhotoFlow : public QWidget {
+ public:
+  PhotoFlow(QWidget* parent, int gap) : QWidget(parent), gap_(gap) {}
+  void setItems(const QList<QWidget*>& items) {
+    items_ = items;
+    for (QWidget* w : items_) {
+      w->setParent(this);
+      w->show();
+    }
+    place(width(), true);
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return place(width, false); }
+  QSize sizeHint() const override { return {220, heightForWidth(std::max(220, width()))}; }
+  QSize minimumSizeHint() const override { return {72, heightForWidth(std::max(72, width()))}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(width(), true); }
+
+ private:
+  int place(int width, bool apply) const {
+    int y = 0;
+    int i = 0;
+    while (i < items_.size()) {
+      // One row: as many as fit, then centred.
+      int rowW = 0, rowH = 0, j = i;
+      while (j < items_.size()) {
+        const QSize sz = items_[j]->size();
+        const int next = rowW == 0 ? sz.width() : rowW + gap_ + sz.width();
+        if (rowW > 0 && next > width) break;
+        rowW = next;
+        rowH = std::max(rowH, sz.height());
+        ++j;
+      }
+      if (apply) {
+        int x = std::max(0, (width - rowW) / 2);
+        for (int k = i; k < j; ++k) {
+          items_[k]->move(x, y + (rowH - items_[k]->height()) / 2);
+          x += items_[k]->width() + gap_;
+        }
+      }
+      y += rowH + gap_;
+      i = j;
+    }
+    return std::max(0, y - gap_);
+  }
+  int gap_;
+  QList<QWidget*> items_;
+};
+
+// The photos' drop area, as tall as what it holds at its width.
+class PhotoDropArea : public DropAndPasteImage {
+ public:
+  using DropAndPasteImage::DropAndPasteImage;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return child()->layout() ? child()->layout()->totalHeightForWidth(width) : 72; }
+  QSize sizeHint() const override { return {220, heightForWidth(std::max(220, width()))}; }
+  QSize minimumSizeHint() const override { return {96, heightForWidth(std::max(96, width()))}; }
+};
+
+// One photo: cropped to fill with rounded corners, the main one framed in the accent
+// colour, a round dark badge at the top right that removes it, a tap that opens it.
+class PhotoThumb : public QWidget {
+ public:
+  PhotoThumb(ProviderContainer& container, const QString& key, bool main, int size, std::function<void()> onTap,
+             std::function<void()> onRemove, QWidget* parent)
+      : QWidget(parent), main_(main), onTap_(std::move(onTap)) {
+    setFixedSize(size, size);
+    setCursor(Qt::PointingHandCursor);
+    setProperty("isMain", main);
+    auto* image = new UploadableImage(container, key, ImageFit::cover, true, this);
+    image->setObjectName(QStringLiteral("pfPhotoImage"));
+    image->setGeometry(rect());
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    image->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    frame_ = new QWidget(this);
+    frame_->setGeometry(rect());
+    frame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame_->installEventFilter(this);
+    remove_ = new QToolButton(this);
+    remove_->setObjectName(QStringLiteral("pfPhotoRemove"));
+    remove_->setAutoRaise(true);
+    remove_->setCursor(Qt::PointingHandCursor);
+    remove_->setGeometry(size - 24, 2, 22, 22);
+    remove_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 14, QColor(Qt::white), devicePixelRatioF())));
+    remove_->setIconSize(QSize(14, 14));
+    remove_->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 160); border: none; border-radius: 11px; }"));
+    remove_->setToolTip(currentStrings()[Txt::remove]);
+    connect(remove_, &QToolButton::clicked, this, [f = std::move(onRemove)] { f(); });
+  }
+  bool isMain() const { return main_; }
+  QToolButton* removeButton() const { return remove_; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == frame_ && e->type() == QEvent::Paint) {
+      QPainter p(frame_);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(Qt::NoBrush);
+      if (main_) p.setPen(QPen(sky().accent, 2));
+      else p.setPen(QPen(sky().line, 1));
+      const qreal in = main_ ? 1.0 : 0.5;
+      p.drawRoundedRect(QRectF(frame_->rect()).adjusted(in, in, -in, -in), kRadius, kRadius);
+      return true;
+    }
+    return QWidget::eventFilter(o, e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  }
+
+ private:
+  static constexpr qreal kRadius = 12;
+  bool main_;
+  std::function<void()> onTap_;
+  QWidget* frame_ = nullptr;
+  QToolButton* remove_ = nullptr;
+};
+
+// The typed text of a value box, one line or several.
+QString pfBoxText(const QWidget* box) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+  if (const auto* note = qobject_cast<const ProductNoteBox*>(box)) return note->text();
+  return {};
+}
+
 QLabel* pfCaption(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setFont(fontPx(12.5, 700));
@@ -227,6 +393,9 @@ void ProductFormScreen::buildUi() {
   }
   field(QStringLiteral("unit"), QStringLiteral("pfUnit"), unit_);
   unit_->setText(QStringLiteral("piece"));
+  // The unit is picked from the unit sheet (which takes a unit of one's own too).
+  unit_->setReadOnly(true);
+  new PickerTap(unit_, [this] { spawn(pickUnit(), this, QStringLiteral("form unit")); });
   // The rates' labels name the unit.
   connect(unit_, &QLineEdit::textChanged, this, [this] { scheduleRender(); });
   {
@@ -244,7 +413,21 @@ void ProductFormScreen::buildUi() {
     static_cast<QVBoxLayout*>(box->layout())->insertWidget(0, head);
   }
   field(QStringLiteral("barcode"), QStringLiteral("pfBarcode"), barcode_);
-  field(QStringLiteral("description"), QStringLiteral("pfDescription"), description_);
+  {
+    // The description: two to five lines that grow with the text, Enter for a new line.
+    auto* box = new QWidget(inner);
+    box->setObjectName(QStringLiteral("pfSection_description"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* cap = pfCaption(box);
+    cap->setObjectName(QStringLiteral("cap_pfDescription"));
+    v->addWidget(cap);
+    description_ = new ProductNoteBox(box);
+    description_->setObjectName(QStringLiteral("pfDescription"));
+    v->addWidget(description_);
+    sections_.insert(QStringLiteral("description"), box);
+  }
   field(QStringLiteral("itemCode"), QStringLiteral("pfProductNo"), productNo_);
   const auto buttonUnder = [this](const QString& section, const QString& key, const QString& icon) {
     QWidget* box = sections_.value(section);
@@ -268,8 +451,7 @@ void ProductFormScreen::buildUi() {
   for (const auto& [edit, icon] : {std::pair<QLineEdit*, const char*>{name_, "outlined/inventory_2"},
                                    {buyRate_, "outlined/shopping_bag"},
                                    {saleRate_, "outlined/payments"},
-                                   {unit_, "outlined/scale"},
-                                   {description_, "outlined/description"},
+                                   {unit_, "outlined/ruler"},
                                    {productNo_, "round/tag"},
                                    {barcode_, "round/qr_code_2"},
                                    {alert_, "round/notifications"}}) {
@@ -311,24 +493,47 @@ void ProductFormScreen::buildUi() {
   auto* photosHead = pfCaption(photosBox);
   photosHead->setObjectName(QStringLiteral("cap_pfPhotos"));
   pl->addWidget(photosHead);
-  photoRow_ = new QWidget(photosBox);
-  auto* prl = new QHBoxLayout(photoRow_);
-  prl->setContentsMargins(0, 0, 0, 0);
-  prl->setSpacing(8);
-  pl->addWidget(photoRow_);
-  photosHint_ = new QLabel(photosBox);
+  // The thumbnails and the add tile (or the empty box with its hint); dropped image
+  // files and pasted images land in the photos too.
+  auto* area = new QWidget;
+  area->setObjectName(QStringLiteral("pfPhotosArea"));
+  auto* al = new QVBoxLayout(area);
+  // Clear of the paste button at the top end, the same at the start so the row stays centred.
+  const int pasteRoom = DropAndPasteImageStyle{}.pasteButtonSize + 2 * DropAndPasteImageStyle{}.pasteInset;
+  al->setContentsMargins(pasteRoom, 0, pasteRoom, 0);
+  al->setSpacing(8);
+  photoRow_ = new PhotoFlow(area, 10);
+  photoRow_->setObjectName(QStringLiteral("pfPhotoRow"));
+  al->addWidget(photoRow_);
+  photosHint_ = new QLabel(area);
   photosHint_->setObjectName(QStringLiteral("pfPhotosHint"));
   photosHint_->setFont(fontPx(12));
   photosHint_->setWordWrap(true);
-  pl->addWidget(photosHint_);
+  photosHint_->setAlignment(Qt::AlignHCenter);
+  al->addWidget(photosHint_);
+  QPointer<ProductFormScreen> me(this);
+  auto* drop = new PhotoDropArea(
+      area,
+      [me](const QList<QByteArray>& images) {
+        if (me) spawn(me->addImageBytes(images), me, QStringLiteral("photo drop"));
+      },
+      nullptr, photosBox);
+  drop->setObjectName(QStringLiteral("pfPhotosDrop"));
+  photosDrop_ = drop;
+  pl->addWidget(drop);
   sections_.insert(QStringLiteral("photos"), photosBox);
   addPhotoBtn_ = new QPushButton(photoRow_);
   addPhotoBtn_->setObjectName(QStringLiteral("pfAddPhoto"));
   addPhotoBtn_->setProperty("qirvaneButton", QStringLiteral("outlined"));
   addPhotoBtn_->setFixedSize(72, 72);
-  addPhotoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), 24, sky().accent)));
   addPhotoBtn_->setIconSize(QSize(24, 24));
-  connect(addPhotoBtn_, &QPushButton::clicked, this, [this] { spawn(addPhoto(), this, QStringLiteral("add photo")); });
+  connect(addPhotoBtn_, &QPushButton::clicked, this, [this] { spawn(pickPhotos(), this, QStringLiteral("add photo")); });
+  // The empty box's plus badge at its bottom right.
+  addPhotoBadge_ = new QLabel(addPhotoBtn_);
+  addPhotoBadge_->setObjectName(QStringLiteral("pfAddPhotoBadge"));
+  addPhotoBadge_->setFixedSize(24, 24);
+  addPhotoBadge_->setAlignment(Qt::AlignCenter);
+  addPhotoBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   auto* moreBox = new QWidget(inner);
   moreBox->setObjectName(QStringLiteral("pfSection_moreInfo"));
@@ -588,8 +793,10 @@ void ProductFormScreen::loadAutoFields() {
 
 void ProductFormScreen::syncExtraValues() {
   for (int i = 0; i < extras_.size() && i < extraEdits_.size(); ++i)
-    if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = extraEdits_[i]->text();
+    if (extraEdits_[i] && !extras_[i].isPhoto()) extras_[i].value = pfBoxText(extraEdits_[i]);
 }
+
+ProductNoteBox* ProductFormScreen::extraNote(int i) const { return qobject_cast<ProductNoteBox*>(extraEdits_.value(i)); }
 
 void ProductFormScreen::makeProductNo() {
   AppDb* d = db();
@@ -738,16 +945,93 @@ QCoro::Task<> ProductFormScreen::removeExtra(int index) {
   scheduleRender();
 }
 
-QCoro::Task<> ProductFormScreen::addPhoto() {
+QCoro::Task<> ProductFormScreen::pickPhotos() {
   QPointer<ProductFormScreen> self(this);
   if (!container_ || !db() || !biz_) co_return;
-  const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
-  if (!seam.pick) co_return;
-  auto picking = seam.pick(this, *biz_, QStringLiteral("product"));
-  const std::optional<PartyImagePick> picked = co_await picking;
-  if (!self || !picked || picked->key.isEmpty()) co_return;
-  photoKeys_ << picked->key;
-  scheduleRender();
+  auto asking = chooseImageSource(this);
+  const std::optional<ImageSource> source = co_await asking;
+  if (!self || !source) co_return;
+  QList<PickedImage> picked;
+  if (*source == ImageSource::camera) {
+    auto taking = pickOneImage(ImageSource::camera, this);
+    if (const std::optional<PickedImage> one = co_await taking) picked << *one;
+  } else {
+    // Several at once, without a limit.
+    auto choosing = pickManyImages(0, this);
+    picked = co_await choosing;
+  }
+  if (!self || picked.isEmpty()) co_return;
+  QList<QByteArray> images;
+  for (const PickedImage& p : picked) images << p.bytes;
+  auto adding = stagePhotos(images);
+  co_await adding;
+}
+
+QCoro::Task<> ProductFormScreen::addImageBytes(QList<QByteArray> images) {
+  if (images.isEmpty() || !biz_ || !container_) co_return;
+  // A dropped file the image reader cannot read is no photo.
+  QList<QByteArray> readable;
+  for (const QByteArray& raw : images)
+    if (const std::optional<QByteArray> bytes = pickedImageBytes(raw)) readable << *bytes;
+  if (readable.isEmpty()) co_return;
+  auto adding = stagePhotos(readable);
+  co_await adding;
+}
+
+QCoro::Task<> ProductFormScreen::stagePhotos(QList<QByteArray> images) {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || !biz_ || images.isEmpty()) co_return;
+  const MediaStageSeam media = container_->read(mediaStageSeamProvider);
+  if (!media.stage) co_return;
+  if (images.size() == 1 && media.editImage) {
+    // One photo: crop and turn it first; a cancel adds nothing.
+    auto editing = media.editImage(this, images.first());
+    const std::optional<QByteArray> edited = co_await editing;
+    if (!self || !edited || edited->isEmpty()) co_return;
+    images.first() = *edited;
+  }
+  for (const QByteArray& bytes : images) {
+    if (!self || !self->biz_) co_return;
+    const QString key = media.stage(*self->biz_, bytes, QStringLiteral("product_photo"));
+    if (key.isEmpty()) continue;
+    // One by one: each photo shows as it is staged.
+    self->photoKeys_ << key;
+    self->scheduleRender();
+  }
+}
+
+QCoro::Task<std::optional<QByteArray>> ProductFormScreen::replacePhoto(int index) {
+  QPointer<ProductFormScreen> self(this);
+  if (!container_ || index < 0 || index >= photoKeys_.size()) co_return std::nullopt;
+  const QString key = photoKeys_[index];
+  std::optional<QByteArray> bytes;
+  const UploadTracker& tracker = container_->read(uploadTrackerProvider);
+  if (key.startsWith(QStringLiteral("local://"))) {
+    // An older upload's placeholder: the bytes its upload still holds.
+    if (tracker.bytesFor) bytes = tracker.bytesFor(key);
+  } else {
+    const ImageSourceSeam images = container_->read(imageSourceSeamProvider);
+    if (images.imageBytes) {
+      auto fetching = images.imageBytes(key);
+      bytes = co_await fetching;
+    }
+  }
+  if (!self || !bytes || bytes->isEmpty()) co_return std::nullopt;
+  const MediaStageSeam media = self->container_->read(mediaStageSeamProvider);
+  std::optional<QByteArray> edited = bytes;
+  if (media.editImage) {
+    auto editing = media.editImage(self, *bytes);
+    edited = co_await editing;
+  }
+  if (!self || !edited || edited->isEmpty() || !self->biz_ || !media.stage) co_return std::nullopt;
+  // The list may have changed meanwhile: the photo goes where it is now.
+  const int at = self->photoKeys_.indexOf(key);
+  if (at < 0) co_return std::nullopt;
+  const QString staged = media.stage(*self->biz_, *edited, QStringLiteral("product_photo"));
+  if (staged.isEmpty()) co_return std::nullopt;
+  self->photoKeys_[at] = staged;
+  self->scheduleRender();
+  co_return edited;
 }
 
 void ProductFormScreen::removePhoto(int index) {
@@ -756,41 +1040,71 @@ void ProductFormScreen::removePhoto(int index) {
   scheduleRender();
 }
 
+void ProductFormScreen::makeMainPhoto(int index) {
+  if (index <= 0 || index >= photoKeys_.size()) return;
+  photoKeys_.move(index, 0);
+  scheduleRender();
+}
+
+QCoro::Task<> ProductFormScreen::openPhotoGallery(int index) {
+  QPointer<ProductFormScreen> self(this);
+  if (index < 0 || index >= photoKeys_.size()) co_return;
+  // The gallery keeps its own list in step with these; its positions are ours.
+  GalleryCallbacks callbacks;
+  callbacks.onDelete = [self](int i) {
+    if (self) self->removePhoto(i);
+  };
+  callbacks.onMakeMain = [self](int i) {
+    if (self) self->makeMainPhoto(i);
+  };
+  callbacks.onAddMore = [self]() -> QCoro::Task<> {
+    if (!self) co_return;
+    auto picking = self->pickPhotos();
+    co_await picking;
+  };
+  callbacks.onReplace = [self](int i) -> QCoro::Task<std::optional<QByteArray>> {
+    if (!self) co_return std::nullopt;
+    auto replacing = self->replacePhoto(i);
+    co_return co_await replacing;
+  };
+  auto showing = showImageGallery(this, photoKeys_, index, std::move(callbacks));
+  co_await showing;
+}
+
 void ProductFormScreen::renderPhotos() {
-  const bool canPick = container_ && db() && container_->read(partyImageSeamProvider).bound();
-  const QString sig = photoKeys_.join(u'|') + QString::number(canPick);
+  const bool canPick = container_ && db() && container_->read(mediaStageSeamProvider).bound() && biz_;
+  const QString sig = photoKeys_.join(u'|') + QString::number(canPick) + sky().accent.name();
   if (sig == photosSig_) return;
   photosSig_ = sig;
-  auto* l = static_cast<QHBoxLayout*>(photoRow_->layout());
-  while (QLayoutItem* item = l->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && w != addPhotoBtn_) w->deleteLater();
-    delete item;
-  }
+  for (QWidget* w : photoRow_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != addPhotoBtn_) {
+      w->hide();
+      w->deleteLater();
+    }
+  QList<QWidget*> items;
   for (int i = 0; i < photoKeys_.size(); ++i) {
-    auto* frame = new QWidget(photoRow_);
-    frame->setFixedSize(72, 72);
-    auto* img = new UploadableImage(*container_, photoKeys_[i], ImageFit::cover, true, frame);
-    img->setGeometry(0, 0, 72, 72);
-    auto* remove = new QPushButton(frame);
-    remove->setObjectName(QStringLiteral("pfPhotoRemove_") + QString::number(i));
-    remove->setProperty("qirvaneButton", QStringLiteral("filled"));
-    remove->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/close"), 14, QColor(Qt::white))));
-    remove->setGeometry(48, 2, 22, 22);
-    connect(remove, &QPushButton::clicked, this, [this, i] { removePhoto(i); });
-    l->addWidget(frame);
+    auto* thumb = new PhotoThumb(
+        *container_, photoKeys_[i], i == 0, 72,
+        [this, i] { spawn(openPhotoGallery(i), this, QStringLiteral("photo gallery")); }, [this, i] { removePhoto(i); }, photoRow_);
+    thumb->setObjectName(QStringLiteral("pfPhoto_") + QString::number(i));
+    thumb->removeButton()->setObjectName(QStringLiteral("pfPhotoRemove_") + QString::number(i));
+    items << thumb;
   }
-  // Without the photo seam no photo can be picked: the kept ones still show.
-  // Without photos the add box is the larger one, with its hint under it.
-  addPhotoBtn_->setFixedSize(photoKeys_.isEmpty() ? QSize(96, 96) : QSize(72, 72));
-  photosHint_->setVisible(canPick && photoKeys_.isEmpty());
-  if (canPick) {
-    addPhotoBtn_->setParent(photoRow_);
-    l->addWidget(addPhotoBtn_);
-    addPhotoBtn_->show();
-  } else {
-    addPhotoBtn_->hide();
-  }
-  l->addStretch(1);
+  // Without photos the add box is the larger one, with its plus badge and its hint.
+  const bool empty = photoKeys_.isEmpty();
+  addPhotoBtn_->setFixedSize(empty ? QSize(96, 96) : QSize(72, 72));
+  addPhotoBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/add_a_photo"), empty ? 30 : 24, sky().accent, devicePixelRatioF())));
+  addPhotoBtn_->setIconSize(empty ? QSize(30, 30) : QSize(24, 24));
+  addPhotoBadge_->setVisible(empty);
+  addPhotoBadge_->move(96 - 24 - 4, 96 - 24 - 4);
+  addPhotoBadge_->setPixmap(IconRegistry::pixmap(QStringLiteral("round/add"), 16, sky().onBrand, devicePixelRatioF()));
+  addPhotoBadge_->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }").arg(sky().accent.name()));
+  photosHint_->setVisible(canPick && empty);
+  // Without staging no photo can be added: the kept ones still show.
+  if (canPick) items << addPhotoBtn_;
+  addPhotoBtn_->setVisible(canPick);
+  static_cast<PhotoFlow*>(photoRow_)->setItems(items);
+  photosDrop_->updateGeometry();
 }
 
 QWidget* ProductFormScreen::photoExtraRow(int i) {
@@ -838,7 +1152,7 @@ QCoro::Task<> ProductFormScreen::pickExtraPhoto(int index) {
   const ProdExtra field = extras_[index];
   const PartyImageSeam& seam = container_->read(partyImageSeamProvider);
   if (!seam.pick) co_return;
-  auto picking = seam.pick(this, *biz_, QStringLiteral("product"));
+  auto picking = seam.pick(this, *biz_, QStringLiteral("product_photo"));
   const std::optional<PartyImagePick> picked = co_await picking;
   if (!self || !picked || picked->key.isEmpty()) co_return;
   if (index >= self->extras_.size() || self->extras_[index].label != field.label || !self->extras_[index].isPhoto()) co_return;
@@ -883,15 +1197,25 @@ void ProductFormScreen::renderExtras() {
     connect(remove, &QPushButton::clicked, this, [this, i] { spawn(removeExtra(i), this, QStringLiteral("remove field")); });
     head->addWidget(remove);
     v->addLayout(head);
-    auto* edit = new QLineEdit(row);
-    edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
-    edit->setMinimumHeight(44);
-    edit->setText(f.value);
-    edit->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 20, sky().accent)), QLineEdit::LeadingPosition)
-        ->setObjectName(QStringLiteral("pfIcon"));
-    if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    v->addWidget(edit);
-    extraEdits_ << edit;
+    if (f.type == u"text") {
+      // A text field takes two to five lines, as the description does.
+      auto* note = new ProductNoteBox(row);
+      note->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
+      note->setText(f.value);
+      note->setLeadingIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 16, sky().accent, devicePixelRatioF()));
+      v->addWidget(note);
+      extraEdits_ << note;
+    } else {
+      auto* edit = new QLineEdit(row);
+      edit->setObjectName(QStringLiteral("pfExtra_") + QString::number(i));
+      edit->setMinimumHeight(44);
+      edit->setText(f.value);
+      edit->addAction(QIcon(IconRegistry::pixmap(QStringLiteral("outlined/label"), 20, sky().accent)), QLineEdit::LeadingPosition)
+          ->setObjectName(QStringLiteral("pfIcon"));
+      if (f.type == u"number") edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      v->addWidget(edit);
+      extraEdits_ << edit;
+    }
     l->addWidget(row);
   }
 }
@@ -945,8 +1269,11 @@ void ProductFormScreen::render() {
     head->setContentsMargins(0, 6, 0, 0);
   }
   findChild<QLabel*>(QStringLiteral("cap_pfUnit"))->setText(pfText("unitTile", "Unit"));
+  unit_->setPlaceholderText(s[Txt::piece]);
   findChild<QLabel*>(QStringLiteral("cap_pfAlert"))->setText(pfText("stockAlertAt", "Stock alert at"));
   findChild<QLabel*>(QStringLiteral("cap_pfDescription"))->setText(s[Txt::description]);
+  description_->setPlaceholderText(s[Txt::addNote]);
+  description_->setLeadingIcon(IconRegistry::pixmap(QStringLiteral("outlined/description"), 16, t.accent, devicePixelRatioF()));
   findChild<QLabel*>(QStringLiteral("cap_pfProductNo"))->setText(pfText("itemCode", "Unique item code"));
   findChild<QLabel*>(QStringLiteral("cap_pfFolder"))->setText(pfText("formFolderKeep", "Keep in folder"));
   {
@@ -1018,6 +1345,8 @@ void ProductFormScreen::render() {
     QWidget* w = sections_.value(e.id);
     // A new product has no stock section; "kharid" and the other empty ids draw nothing.
     if (e.id == u"stock" && !isEdit()) continue;
+    // A new product's variations are offered only to those who may edit products.
+    if (e.id == u"variations" && !isEdit() && !perm(QStringLiteral("edit_product"))) continue;
     if (!w || !e.on) continue;
     body_->addWidget(w);
     w->show();
@@ -1059,8 +1388,7 @@ bool ProductFormScreen::hasUnsavedInput() const {
   }
   for (int i = 0; i < extras_.size(); ++i) {
     if (extras_[i].hasValue()) return true;
-    const QLineEdit* e = extraEdits_.value(i);
-    if (!extras_[i].isPhoto() && typed(e)) return true;
+    if (!extras_[i].isPhoto() && !pfBoxText(extraEdits_.value(i)).trimmed().isEmpty()) return true;
   }
   return productNo_ && productNo_->text().trimmed() != suggestedNo_.value_or(QString()).trimmed();
 }

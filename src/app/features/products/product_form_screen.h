@@ -24,6 +24,7 @@ namespace qirvane {
 
 class AppDb;
 class AutoText;
+class ProductNoteBox;
 class ProviderContainer;
 
 struct ProductFormArgs {
@@ -46,11 +47,13 @@ class ProductFormScreen : public Screen {
   QLineEdit* unitField() const { return unit_; }
   QLineEdit* alertField() const { return alert_; }
   QLineEdit* barcodeField() const { return barcode_; }
-  QLineEdit* descriptionField() const { return description_; }
+  ProductNoteBox* descriptionField() const { return description_; }
   QLineEdit* productNoField() const { return productNo_; }
   const QList<ProdExtra>& extras() const { return extras_; }
-  // The more-info field's value box at this position.
-  QLineEdit* extraField(int i) const { return extraEdits_.value(i); }
+  // The more-info field's one-line value box at this position (a number field's); none
+  // for a text field, whose box is a note box of lines.
+  QLineEdit* extraField(int i) const { return qobject_cast<QLineEdit*>(extraEdits_.value(i)); }
+  ProductNoteBox* extraNote(int i) const;
   QString nameError() const { return nameError_; }
   const ProductFormLayout& layout() const { return layout_; }
   // The id the last successful save wrote.
@@ -87,11 +90,23 @@ class ProductFormScreen : public Screen {
   QCoro::Task<> pickUnit();
   const std::optional<QString>& folderId() const { return folderId_; }
   QString folderBoxText() const;
-  // Photos: picked through the photo seam (file chooser, editor, staged upload); the
-  // staged keys are saved with the product.
+  // Photos, the first the main one: each new one staged for upload at once (its key
+  // kept), saved with the product.
   const QStringList& photoKeys() const { return photoKeys_; }
-  QCoro::Task<> addPhoto();
+  // From the camera or the gallery (several at once); a single one goes through the
+  // editor first, and its cancel adds nothing.
+  QCoro::Task<> pickPhotos();
+  // Dropped or pasted images, in order; a single one goes through the editor first.
+  // Bytes that are no picture are skipped.
+  QCoro::Task<> addImageBytes(QList<QByteArray> images);
+  // Edits the photo at the index and puts the edited one where that photo is by then;
+  // the edited bytes, none when nothing changed.
+  QCoro::Task<std::optional<QByteArray>> replacePhoto(int index);
   void removePhoto(int index);
+  // Moves the photo to the front; the others keep their order.
+  void makeMainPhoto(int index);
+  // The gallery over the photos at the index: delete, make main, add more, replace.
+  QCoro::Task<> openPhotoGallery(int index);
 
  protected:
   void render() override;
@@ -105,6 +120,7 @@ class ProductFormScreen : public Screen {
   void renderExtras();
   QWidget* photoExtraRow(int index);
   void renderPhotos();
+  QCoro::Task<> stagePhotos(QList<QByteArray> images);
   void syncExtraValues();
   bool perm(const QString& key) const;
   AppDb* db() const;
@@ -124,7 +140,7 @@ class ProductFormScreen : public Screen {
   QList<ProdExtra> extras_;
   QStringList photoKeys_;
   QString photosSig_;
-  QList<QLineEdit*> extraEdits_;
+  QList<QWidget*> extraEdits_;  // a line edit or a note box per field, none for a photo
   QHash<QString, QByteArray> extraPhotoBytes_;  // photos picked in this form, by key
   QString extrasSig_;
   std::optional<QString> suggestedNo_;
@@ -140,7 +156,7 @@ class ProductFormScreen : public Screen {
   QLineEdit* unit_ = nullptr;
   QLineEdit* alert_ = nullptr;
   QLineEdit* barcode_ = nullptr;
-  QLineEdit* description_ = nullptr;
+  ProductNoteBox* description_ = nullptr;
   QLineEdit* productNo_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QPushButton* makeNoBtn_ = nullptr;
@@ -149,6 +165,8 @@ class ProductFormScreen : public Screen {
   QWidget* extrasBox_ = nullptr;
   QWidget* photoRow_ = nullptr;
   QPushButton* addPhotoBtn_ = nullptr;
+  QLabel* addPhotoBadge_ = nullptr;
+  QWidget* photosDrop_ = nullptr;
   QPushButton* addFieldBtn_ = nullptr;
   QWidget* variations_ = nullptr;
   QCheckBox* showcaseBox_ = nullptr;

@@ -111,7 +111,7 @@ QString productFormSectionIcon(const QString& id) {
   static const QHash<QString, QString> icons{
       {QStringLiteral("photos"), QStringLiteral("outlined/photo_library")},
       {QStringLiteral("core"), QStringLiteral("round/inventory_2")},
-      {QStringLiteral("unit"), QStringLiteral("round/text_fields")},
+      {QStringLiteral("unit"), QStringLiteral("outlined/ruler")},
       {QStringLiteral("description"), QStringLiteral("outlined/description")},
       {QStringLiteral("folder"), QStringLiteral("outlined/folder")},
       {QStringLiteral("itemCode"), QStringLiteral("round/tag")},

@@ -50,6 +50,8 @@ struct ProductHooks {
   // The supplier chooser: (name, party id), both empty for the open market; no value
   // when dismissed.
   std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* context)> pickSupplier;
+  // The editor of a stored purchase bill, opened at this product's line.
+  std::function<void(const QString& purchaseId, const QString& productId)> openPurchaseEdit;
 };
 
 extern const Provider<ProductHooks> productHooksProvider;

@@ -64,6 +64,52 @@ void ProductPageCard::paintEvent(QPaintEvent*) {
   p.drawPath(path);
 }
 
+ProductSwitch::ProductSwitch(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFont(controls::fontPx(14, 600));
+}
+
+QSize ProductSwitch::sizeHint() const {
+  const int label = text().isEmpty() ? 0 : int(controls::textWidth(text(), font())) + 16;
+  return {label + 44, std::max(32, fontMetrics().height() + 12)};
+}
+
+void ProductSwitch::paintEvent(QPaintEvent*) {
+  const SkyTokens& t = sky();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QRectF track(rtl ? 2 : width() - 44, height() / 2.0 - 12, 42, 24);
+  if (!text().isEmpty()) {
+    const QRectF label = rtl ? QRectF(track.right() + 12, 0, width() - track.right() - 12, height())
+                             : QRectF(0, 0, track.left() - 12, height());
+    controls::drawText(&p, label, text(), font(), isEnabled() ? t.ink : t.muted, 2);
+  }
+  const bool on = isChecked();
+  QColor fill = on ? t.accent : t.fill;
+  QColor edge = on ? t.accent : t.line;
+  if (!isEnabled()) {
+    fill = controls::withAlpha(fill, 0.45);
+    edge = controls::withAlpha(edge, 0.45);
+  }
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(track, 12, 12);
+  const qreal d = 18;
+  const bool knobRight = on != rtl;
+  const QRectF knob(knobRight ? track.right() - d - 3 : track.left() + 3, track.center().y() - d / 2, d, d);
+  p.setPen(Qt::NoPen);
+  p.setBrush(controls::withAlpha(QColor(Qt::black), 0.18));
+  p.drawEllipse(knob.translated(0, 1));
+  p.setBrush(on ? QColor(Qt::white) : t.card);
+  p.drawEllipse(knob);
+  if (hasFocus()) {
+    p.setPen(QPen(controls::withAlpha(t.accent, 0.5), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 14, 14);
+  }
+}
+
 QWidget* productPageDivider(QWidget* parent) {
   auto* d = new QWidget(parent);
   d->setFixedHeight(1);
@@ -174,11 +220,10 @@ QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const 
   thumb->setFixedSize(56, 56);
   thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(thumb);
-  auto* text = new QLabel(row);
-  text->setFont(controls::fontPx(14, 700));
-  text->setWordWrap(true);
-  text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * 2 + 2);
-  text->setText(label);
+  // The label in bold, at most two lines, the second cut with an ellipsis.
+  auto* text = new AutoText(row);
+  text->setObjectName(name + QStringLiteral("_label"));
+  text->setContent(controls::labelContent(label, controls::fontPx(14, 700), t.ink, 2));
   text->setAttribute(Qt::WA_TransparentForMouseEvents);
   h->addWidget(text, 1);
   auto* remove = new QPushButton(row);

@@ -1,6 +1,7 @@
 #pragma once
 // What the product pages share: the app bar (back, title) and the account's database,
 // read safely from a container that may be closing.
+#include <QCheckBox>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -45,6 +46,19 @@ class ProductPageCard : public QWidget {
 QPushButton* photoFieldRow(ProviderContainer* container, QWidget* parent, const QString& name, const QString& thumbName,
                            const QString& removeName, const QString& label, const QString& value,
                            std::function<void()> onTap, std::function<void()> onRemove);
+// An on/off switch: a track in the accent colour while on with a round knob, and its
+// text (when it has one) at the start of the row; the whole row toggles.
+class ProductSwitch : public QCheckBox {
+ public:
+  explicit ProductSwitch(const QString& text = {}, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // A 1 px line in the line colour between the rows of a card.
 QWidget* productPageDivider(QWidget* parent);
 

@@ -60,6 +60,7 @@
 #include "features/products/product_board_logic.h"
 #include "features/products/product_board_scan.h"
 #include "features/products/product_bulk.h"
+#include "features/products/product_view_providers.h"
 #include "features/products/product_detail_screen.h"
 #include "features/products/product_hooks.h"
 #include "features/products/product_trash.h"
@@ -639,6 +640,12 @@ void ProductsScreen::buildUi() {
   bb->addWidget(bulkActionsBtn_);
   bulkBar_->hide();
 
+  // Without access a lock stands over the message; the two meet in the middle.
+  lockIcon_ = new QLabel(this);
+  lockIcon_->setObjectName(QStringLiteral("productsLockIcon"));
+  lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  col->addWidget(lockIcon_, 1);
+  lockIcon_->hide();
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("productsMessage"));
   message_->setAlignment(Qt::AlignCenter);
@@ -829,21 +836,13 @@ bool ProductsScreen::alertsDot() const {
 }
 
 void ProductsScreen::watchPrefs() {
-  prefWatches_.clear();
-  prefs_.clear();
+  prefs_ = ProductsViewPrefs{};
   if (!biz_ || !container_ || !db()) return;
-  UserPrefs& prefs = container_->read(userPrefsProvider);
-  const QString b = *biz_;
-  for (const QString& key : {productsViewKey(b), productsColsKey(b), productsListSizeKey(b), productsOrderKey(b),
-                             productsShowBuyKey(b), productsShowSaleKey(b), productsShowStockKey(b), productsShowBarcodeKey(b),
-                             productsShowWorthKey(b), productsShowFolderStockKey(b), productsShowFolderCountKey(b)}) {
-    auto w = prefs.watch(key);
-    w->listen(bizScope_, [this, key](const std::optional<QString>& v) {
-      prefs_.insert(key, v);
-      scheduleRender();
-    });
-    prefWatches_ << w;
-  }
+  watchProductsViewPrefs(*container_, *biz_, bizScope_, [this, b = *biz_](const ProductsViewPrefs& v) {
+    if (biz_ != b) return;  // a scope on its way out
+    prefs_ = v;
+    scheduleRender();
+  });
 }
 
 void ProductsScreen::restartQueries() {
@@ -1113,11 +1112,7 @@ void ProductsScreen::toggleSelectAll() {
 
 void ProductsScreen::clearSelection() { exitSelect(); }
 
-QStringList ProductsScreen::selectedIds() const {
-  QStringList ids(look_.selected.begin(), look_.selected.end());
-  ids.sort();
-  return ids;
-}
+QStringList ProductsScreen::selectedIds() const { return look_.selected.ids(); }
 
 void ProductsScreen::rowLongPress(const QString& productId) {
   if (selecting_) return;
@@ -1406,9 +1401,9 @@ void ProductsScreen::renderFolders() {
   // Tiles always on a wide window, else as the view preference says.
   look.grid = look_.table || look_.grid;
   look.cols = look_.columns;
-  look.showCount = productsShowOn(prefs_.value(productsShowFolderCountKey(b)));
-  look.showStock = productsShowOn(prefs_.value(productsShowFolderStockKey(b)));
-  look.showWorth = productsShowOn(prefs_.value(productsShowWorthKey(b)));
+  look.showCount = prefs_.showFolderCount;
+  look.showStock = prefs_.showFolderStock;
+  look.showWorth = prefs_.showWorth;
   look.showBuy = look_.showBuy;
   look.rowScale = look_.scale;
   look.reserveLine = look_.grid && look_.showCode;
@@ -1422,7 +1417,7 @@ void ProductsScreen::renderFolders() {
       foldersLoaded_ && hasAccess() ? boardFolderSuggestions(topLevel, look.canManage, folders_) : QList<FolderSuggestion>();
   const QHash<QString, qint64> counts = rolledUpFolderCounts(folders_, folderCounts_);
   const std::optional<QHash<QString, FolderWorthRecord>> worth = look.showWorth || look.showStock ? folderWorth_ : std::nullopt;
-  const BoardFolderPlace place = boardFolderPlace(productsOrderFromPref(prefs_.value(productsOrderKey(b))), look_.table,
+  const BoardFolderPlace place = boardFolderPlace(prefs_.order, look_.table,
                                                   scope_.foldersShown.size(), model_->rowCount());
   if (place == BoardFolderPlace::merged && hasAccess()) {
     merged_.counts = counts;
@@ -1668,14 +1663,14 @@ void ProductsScreen::render() {
 
   // The view preferences, with their defaults until stored values arrive.
   const bool wide = width() >= 600;
-  look_.grid = productsGridFromPref(prefs_.value(productsViewKey(b)));
+  look_.grid = prefs_.grid;
   look_.table = wide;
-  look_.columns = tileGridCols(wide, tilePhoneColsFromPref(prefs_.value(productsColsKey(b))));
-  look_.scale = productsListSizeScale(prefs_.value(productsListSizeKey(b)));
-  look_.showBuy = productsShowOn(prefs_.value(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
-  look_.showSale = productsShowOn(prefs_.value(productsShowSaleKey(b)));
-  look_.showStock = productsShowOn(prefs_.value(productsShowStockKey(b)));
-  look_.showCode = productsShowOffDefault(prefs_.value(productsShowBarcodeKey(b)));
+  look_.columns = tileGridCols(wide, prefs_.phoneCols);
+  look_.scale = productsListSizeScale(prefs_.listSize);
+  look_.showBuy = prefs_.showBuy && perm(QStringLiteral("view_buy_rate"));
+  look_.showSale = prefs_.showSale;
+  look_.showStock = prefs_.showStock;
+  look_.showCode = prefs_.showBarcode;
   look_.textScale = std::clamp(textScale(), 1.0, 1.7);
   look_.currency = currency_;
   look_.selecting = selecting_;
@@ -1747,6 +1742,9 @@ void ProductsScreen::render() {
   tableHeader_->update();
   message_->setVisible(!listShown);
   message_->setText(message);
+  const bool locked = biz_ && !access;
+  lockIcon_->setVisible(locked);
+  if (locked) lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 44, t.muted, devicePixelRatioF()));
   const bool rootDoors = emptyBoard && !narrowed && !args_.folderId;
   const bool productDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("add_product"));
   const bool folderDoor = emptyBoard && !narrowed && args_.folderId && perm(QStringLiteral("edit_product"));
@@ -1757,7 +1755,9 @@ void ProductsScreen::render() {
   folderFolderDoor_->setVisible(folderDoor);
   doors_->setVisible(doors);
   doorsTail_->setVisible(doors);
-  message_->setAlignment(doors ? Qt::AlignHCenter | Qt::AlignBottom : Qt::AlignCenter);
+  message_->setAlignment(doors    ? Qt::AlignHCenter | Qt::AlignBottom
+                         : locked ? Qt::AlignHCenter | Qt::AlignTop
+                                  : Qt::AlignCenter);
   if (doors) {
     const auto doorText = [](const char* title, const char* titleEn, const char* sub, const char* subEn) {
       return boardText(title, titleEn) + u'\n' + boardText(sub, subEn);

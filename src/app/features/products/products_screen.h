@@ -23,6 +23,7 @@
 #include "db/tables/product_folders.h"
 #include "features/products/product_folder_providers.h"
 #include "features/products/product_entry_delegate.h"
+#include "features/products/product_view_providers.h"
 
 class QAbstractButton;
 class QConcatenateTablesProxyModel;
@@ -118,7 +119,9 @@ class ProductsScreen : public Screen {
   bool hasAccess() const;
   int deliveries() const { return deliveries_; }
   bool selecting() const { return selecting_; }
-  const QSet<QString>& selectedProducts() const { return look_.selected; }
+  QSet<QString> selectedProducts() const { return look_.selected.toSet(); }
+  // The selected product ids in the order the user picked them.
+  const QStringList& selectedProductIds() const { return look_.selected.ids(); }
   const QSet<QString>& selectedFolders() const { return selectedFolders_; }
   QWidget* bulkBar() const { return bulkBar_; }
   bool searchOpen() const { return searchOpen_; }
@@ -210,7 +213,7 @@ class ProductsScreen : public Screen {
   std::optional<QString> biz_;
   QString currency_ = QStringLiteral("PKR");
   ProductEntryLook look_;
-  QHash<QString, std::optional<QString>> prefs_;  // the view preferences' stored texts by key
+  ProductsViewPrefs prefs_;  // the watched view preferences, at their defaults until they come
   QList<db::ProductFolder> folders_;
   bool foldersLoaded_ = false;
   QHash<QString, qint64> folderCounts_;
@@ -242,7 +245,6 @@ class ProductsScreen : public Screen {
   std::shared_ptr<Watch<QHash<QString, qint64>>> countsWatch_;
   std::shared_ptr<Watch<QSet<QString>>> pendingWatch_;
   std::shared_ptr<Watch<QStringList>> topWatch_;
-  QList<std::shared_ptr<Watch<std::optional<QString>>>> prefWatches_;
   std::shared_ptr<BackgroundWatch<QList<db::Product>>> rowsWatch_;
   std::shared_ptr<BackgroundWatch<qint64>> countWatch_;
   std::shared_ptr<BackgroundWatch<QHash<QString, ProductCostFacts>>> costWatch_;
@@ -295,6 +297,7 @@ class ProductsScreen : public Screen {
   BoardFolderPlace folderPlace_ = BoardFolderPlace::above;
   ProductEntryDelegate* delegate_ = nullptr;
   QLabel* message_ = nullptr;  // no access, a gone folder, an empty board
+  QLabel* lockIcon_ = nullptr;
   QPushButton* addBtn_ = nullptr;
   QPushButton* folderBtn_ = nullptr;
   QWidget* bulkBar_ = nullptr;

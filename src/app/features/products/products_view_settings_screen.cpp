@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,9 @@
 #include "core/text/auto_text.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
+#include "core/theme/theme_tokens.h"
+#include "core/util/animation_speed.h"
+#include "core/util/log.h"
 #include "features/common/control_support.h"
 #include "features/products/product_entry_delegate.h"
 #include "features/products/product_page_aids.h"
@@ -42,13 +46,21 @@ QString pvText(const char* key, const char* fallback) { return keyedText(current
 
 struct SampleFolder {
   const char* name;
-  const char* icon;
   int items;
   int stock;
   qint64 buy, sale;
 };
-const SampleFolder kSampleFolders[] = {{"Kiryana", "outlined/rice_bowl", 8, 90, 620000, 850000},
-                                       {"Masala", "outlined/local_fire_department", 5, 40, 210000, 320000}};
+const SampleFolder kSampleFolders[] = {{"Kiryana", 8, 90, 620000, 850000}, {"Masala", 5, 40, 210000, 320000}};
+
+const QList<db::ProductFolder>& sampleFolders() {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
+  static const QList<db::ProductFolder> rows{
+      db::ProductFolder(QStringLiteral("sf1"), t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QString(), std::nullopt,
+                        QString::fromLatin1(kSampleFolders[0].name), QStringLiteral("rice_bowl"), std::nullopt, 0, std::nullopt),
+      db::ProductFolder(QStringLiteral("sf2"), t, std::nullopt, t, std::nullopt, std::nullopt, std::nullopt, QString(), std::nullopt,
+                        QString::fromLatin1(kSampleFolders[1].name), QStringLiteral("local_fire_department"), std::nullopt, 1, std::nullopt)};
+  return rows;
+}
 
 db::Product sampleProduct(const QString& id, const QString& name, const QString& code, double stock, qint64 buy, qint64 sale) {
   const QDateTime t = QDateTime::fromSecsSinceEpoch(0);
@@ -62,9 +74,6 @@ const QList<db::Product>& sampleProducts() {
   return rows;
 }
 
-// The samples' folder blue, a little darker in the dark theme.
-QColor sampleFolderBlue() { return sky().card.lightness() < 128 ? QColor(0x2F, 0x6F, 0xC0) : QColor(0x3B, 0x82, 0xF6); }
-
 void pvRoundRect(QPainter* p, const QRectF& r, qreal radius, const QColor& fill, const std::optional<QColor>& border = std::nullopt) {
   QPainterPath path;
   path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -75,41 +84,31 @@ void pvRoundRect(QPainter* p, const QRectF& r, qreal radius, const QColor& fill,
   }
 }
 
-// A folder's worth: the cost worth in the money-out colour (when buying rates show),
-// " / ", the sale worth; shrunk as a whole to fit instead of cut.
-qreal pvWorthWidth(const SampleFolder& f, bool buy, const QFont& font) {
-  const QString sale = formatPaisa(f.sale, QStringLiteral("PKR"));
-  return textWidth(buy ? formatPaisa(f.buy, QStringLiteral("PKR")) + QStringLiteral(" / ") + sale : sale, font);
-}
-void pvPaintWorth(QPainter* p, const QRectF& r, const SampleFolder& f, bool buy, qreal size, Qt::Alignment align) {
-  QFont font = fontPx(size, 700);
-  qreal w = pvWorthWidth(f, buy, font);
-  if (w > r.width() && w > 0) {
-    font = fontPx(std::max<qreal>(7, size * r.width() / w), 700);
-    w = pvWorthWidth(f, buy, font);
-  }
-  qreal x = align & Qt::AlignRight ? r.right() - w : align & Qt::AlignHCenter ? r.center().x() - w / 2 : r.left();
-  const auto part = [&](const QString& text, const QColor& c) {
-    const qreal pw = textWidth(text, font);
-    drawText(p, QRectF(x, r.top(), pw + 1, r.height()), text, font, c);
-    x += pw;
-  };
-  if (buy) {
-    part(formatPaisa(f.buy, QStringLiteral("PKR")), money().negative);
-    part(QStringLiteral(" / "), sky().muted);
-  }
-  part(formatPaisa(f.sale, QStringLiteral("PKR")), sky().ink);
-}
-
-// One choice tile: icon, label and a mark; selected tiles are tinted.
+// One choice tile: icon, label and a mark; selected tiles are tinted. A tile made anew
+// after a choice starts from how it looked before and turns over 200 ms.
 class PickTile : public QWidget {
  public:
-  PickTile(QString icon, QString label, bool selected, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), icon_(std::move(icon)), label_(std::move(label)), selected_(selected), onTap_(std::move(onTap)) {
+  PickTile(QString icon, QString label, bool selected, bool wasSelected, std::function<void()> onTap, QWidget* parent)
+      : QWidget(parent), icon_(std::move(icon)), label_(std::move(label)), selected_(selected), look_(wasSelected ? 1 : 0),
+        onTap_(std::move(onTap)) {
     setMinimumHeight(96);
     setCursor(Qt::PointingHandCursor);
+    if (wasSelected != selected) {
+      auto* anim = new QVariantAnimation(this);
+      anim->setDuration(200);
+      anim->setStartValue(look_);
+      anim->setEndValue(selected ? 1.0 : 0.0);
+      anim->setEasingCurve(QEasingCurve::OutCubic);
+      connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        look_ = v.toReal();
+        update();
+      });
+      AnimationSpeed::start(anim, true);
+    }
+    look_ = AnimationSpeed::instant() ? (selected ? 1 : 0) : look_;
   }
   bool selected() const { return selected_; }
+  qreal lookShare() const { return look_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -118,7 +117,7 @@ class PickTile : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.8, 0.8, -0.8, -0.8), 14, 14);
-    p.fillPath(path, selected_ ? withAlpha(t.accent, 0.12) : t.card);
+    p.fillPath(path, lerpColor(t.card, withAlpha(t.accent, 0.12), look_));
     p.setPen(QPen(selected_ ? t.accent : t.line, selected_ ? 1.6 : 1));
     p.drawPath(path);
     const QColor fg = selected_ ? t.accent : t.ink;
@@ -135,6 +134,7 @@ class PickTile : public QWidget {
  private:
   QString icon_, label_;
   bool selected_;
+  qreal look_;  // 0 plain .. 1 selected: the background's share of the tint
   std::function<void()> onTap_;
 };
 
@@ -204,7 +204,6 @@ void ProductsViewPreview::paintEvent(QPaintEvent*) {
 
 int ProductsViewPreview::place(int width, QPainter* p, QList<std::pair<QString, QRect>>* out) const {
   const SkyTokens& t = sky();
-  const MoneyColors& m = money();
   const qreal s = productsListSizeScale(look_.listSize);
   const int pad = 12;
   const int inner = std::max(120, width - 2 * pad);
@@ -227,57 +226,22 @@ int ProductsViewPreview::place(int width, QPainter* p, QList<std::pair<QString, 
   const int tileH = delegate.tileSize(look.viewWidth).height() - 20;
   const int rowH = std::max(int(std::ceil(64 * s)), delegate.cardHeight() - 8);
 
-  const QColor blue = sampleFolderBlue();
-  const auto paintFolder = [&](const SampleFolder& f, const QRect& r) {
+  // The sample folders go through the board's own folder painter, in the folders' own blue.
+  FolderSectionLook folderLook;
+  folderLook.grid = look_.grid;
+  folderLook.cols = cols;
+  folderLook.showWorth = look_.showWorth;
+  folderLook.showStock = look_.showFolderStock;
+  folderLook.showCount = look_.showFolderCount;
+  folderLook.showBuy = look_.showBuy;
+  folderLook.rowScale = s;
+  folderLook.reserveLine = look_.showCode;
+  folderLook.currency = QStringLiteral("PKR");
+  const auto paintFolder = [&](int index, const QRect& r) {
     if (!p) return;
-    if (!look_.grid) {
-      pvRoundRect(p, r, 14, t.card, t.line);
-      const QRectF box(r.left() + 10 * s, r.center().y() - 22 * s, 44 * s, 44 * s);
-      pvRoundRect(p, box, 10, withAlpha(blue, 0.16));
-      IconRegistry::paint(p, box.adjusted(10 * s, 10 * s, -10 * s, -10 * s), QString::fromLatin1(f.icon), 24 * s, blue);
-      const qreal x = box.right() + 12;
-      const qreal end = r.right() - 28;
-      QStringList second;
-      if (look_.showFolderCount) second << fill(pvText("itemsCount", "{n} items"), {{QStringLiteral("{n}"), QString::number(f.items)}});
-      if (look_.showFolderStock) second << fill(pvText("folderStockBadge", "Stock {n}"), {{QStringLiteral("{n}"), QString::number(f.stock)}});
-      qreal textEnd = end;
-      if (look_.showWorth) {
-        const qreal ww = std::min<qreal>(pvWorthWidth(f, look_.showBuy, fontPx(14 * s, 700)) + 2, (end - x) * 0.45);
-        pvPaintWorth(p, QRectF(end - ww, r.center().y() - 10 * s, ww, 20 * s), f, look_.showBuy, 14 * s, Qt::AlignRight);
-        textEnd = end - ww - 8;
-      }
-      const qreal nameTop = second.isEmpty() ? r.center().y() - 10 * s : r.center().y() - 20 * s;
-      drawText(p, QRectF(x, nameTop, textEnd - x, 20 * s), QString::fromLatin1(f.name), fontPx(14 * s, 700), t.ink);
-      if (!second.isEmpty())
-        drawText(p, QRectF(x, nameTop + 22 * s, textEnd - x, 18 * s), second.join(QStringLiteral(" · ")), fontPx(12 * s, 500), t.muted);
-      IconRegistry::paint(p, QRectF(r.right() - 24, r.center().y() - 9, 18, 18), QStringLiteral("round/chevron_right"), 18, t.muted);
-      return;
-    }
-    const QRectF face(r.left(), r.top(), r.width(), r.width());
-    pvRoundRect(p, face, 14, withAlpha(blue, 0.16));
-    const qreal glyph = face.width() * 0.42;
-    IconRegistry::paint(p, QRectF(face.center().x() - glyph / 2, face.center().y() - glyph / 2, glyph, glyph), QString::fromLatin1(f.icon),
-                        glyph, blue);
-    if (look_.showFolderCount) {
-      const QString n = QString::number(f.items);
-      const QFont cf = fontPx(10.5, 700);
-      const qreal w = textWidth(n, cf) + 12;
-      const QRectF pill(face.right() - w - 4, face.top() + 4, w, 16);
-      pvRoundRect(p, pill, 8, t.fill);
-      drawText(p, pill, n, cf, t.ink, 1, Qt::AlignHCenter);
-    }
-    if (look_.showFolderStock) {
-      const QString st = fill(pvText("folderStockBadge", "Stock {n}"), {{QStringLiteral("{n}"), QString::number(f.stock)}});
-      const QFont sf = fontPx(9.5, 700);
-      const qreal w = std::min(face.width() - 8, textWidth(st, sf) + 12);
-      const QRectF pill(face.left() + 4, face.bottom() - 20, w, 16);
-      pvRoundRect(p, pill, 8, m.positiveSoft);
-      drawText(p, pill.adjusted(6, 0, -4, 0), st, sf, m.positive);
-    }
-    qreal y = face.bottom() + 7;
-    drawText(p, QRectF(r.left(), y, r.width(), 18), QString::fromLatin1(f.name), fontPx(13.5, 700), t.ink, 1, Qt::AlignHCenter);
-    y += 18;
-    if (look_.showWorth) pvPaintWorth(p, QRectF(r.left(), y, r.width(), 17), f, look_.showBuy, 12.5, Qt::AlignHCenter);
+    const SampleFolder& f = kSampleFolders[index];
+    const FolderWorthRecord worth{f.buy, f.sale, double(f.stock)};
+    paintFolderEntry(p, QRectF(r), look_.grid, sampleFolders()[index], f.items, worth, folderLook, layoutDirection() == Qt::RightToLeft);
   };
   const auto paintProduct = [&](int row, const QRect& r) {
     if (!p) return;
@@ -322,7 +286,7 @@ int ProductsViewPreview::place(int width, QPainter* p, QList<std::pair<QString, 
         if (i > 0) y += rowH + 8;
         r = QRect(pad, y, inner, rowH);
       }
-      if (e.folder) paintFolder(kSampleFolders[e.index], r);
+      if (e.folder) paintFolder(e.index, r);
       else paintProduct(e.index, r);
       if (out) *out << std::pair<QString, QRect>{e.folder ? QString::fromLatin1(kSampleFolders[e.index].name) : sampleProducts()[e.index].name(), r};
     }
@@ -344,9 +308,15 @@ ProductsViewSettingsScreen::ProductsViewSettingsScreen(ProviderContainer& contai
   title_ = pageBar.title;
   root->addWidget(bar);
 
+  // Without access: a lock over the message, the two meeting in the middle.
+  lockIcon_ = new QLabel(this);
+  lockIcon_->setObjectName(QStringLiteral("viewSettingsLockIcon"));
+  lockIcon_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  root->addWidget(lockIcon_, 1);
   locked_ = new QLabel(this);
   locked_->setObjectName(QStringLiteral("viewSettingsLocked"));
-  locked_->setAlignment(Qt::AlignCenter);
+  locked_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  locked_->setContentsMargins(24, 12, 24, 0);
   locked_->setWordWrap(true);
   locked_->setFont(fontPx(15, 600));
   root->addWidget(locked_, 1);
@@ -383,47 +353,44 @@ bool ProductsViewSettingsScreen::hasAccess() const {
 
 void ProductsViewSettingsScreen::businessChanged(const std::optional<QString>& biz) {
   biz_ = biz && !biz->isEmpty() ? biz : std::nullopt;
-  prefWatches_.clear();
-  prefs_.clear();
+  prefs_ = ProductsViewPrefs{};
   if (bizScope_) bizScope_->deleteLater();
   bizScope_ = new QObject(this);
-  if (biz_ && container_) {
-    UserPrefs& prefs = container_->read(userPrefsProvider);
-    const QString b = *biz_;
-    for (const QString& key : {productsViewKey(b), productsColsKey(b), productsListSizeKey(b), productsOrderKey(b), productsShowBuyKey(b),
-                               productsShowSaleKey(b), productsShowStockKey(b), productsShowBarcodeKey(b), productsShowWorthKey(b),
-                               productsShowFolderStockKey(b), productsShowFolderCountKey(b)}) {
-      auto w = prefs.watch(key);
-      w->listen(bizScope_, [this, key](const std::optional<QString>& v) {
-        prefs_.insert(key, v);
-        scheduleRender();
-      });
-      prefWatches_ << w;
-    }
-  }
+  if (biz_ && container_)
+    watchProductsViewPrefs(*container_, *biz_, bizScope_, [this, b = *biz_](const ProductsViewPrefs& v) {
+      if (biz_ != b) return;  // a scope on its way out
+      prefs_ = v;
+      scheduleRender();
+    });
   scheduleRender();
 }
 
 ProductsViewLook ProductsViewSettingsScreen::look() const {
   ProductsViewLook l;
-  const QString b = biz_.value_or(QString());
-  l.grid = productsGridFromPref(pref(productsViewKey(b)));
-  l.columns = tilePhoneColsFromPref(pref(productsColsKey(b)));
-  l.listSize = productsListSizeFromPref(pref(productsListSizeKey(b)));
-  l.showBuy = productsShowOn(pref(productsShowBuyKey(b))) && perm(QStringLiteral("view_buy_rate"));
-  l.showSale = productsShowOn(pref(productsShowSaleKey(b)));
-  l.showStock = productsShowOn(pref(productsShowStockKey(b)));
-  l.showWorth = productsShowOn(pref(productsShowWorthKey(b)));
-  l.showFolderStock = productsShowOn(pref(productsShowFolderStockKey(b)));
-  l.showFolderCount = productsShowOn(pref(productsShowFolderCountKey(b)));
-  l.showCode = productsShowOffDefault(pref(productsShowBarcodeKey(b)));
-  l.order = productsOrderFromPref(pref(productsOrderKey(b)));
+  l.grid = prefs_.grid;
+  l.columns = prefs_.phoneCols;
+  l.listSize = prefs_.listSize;
+  l.showBuy = prefs_.showBuy && perm(QStringLiteral("view_buy_rate"));
+  l.showSale = prefs_.showSale;
+  l.showStock = prefs_.showStock;
+  l.showWorth = prefs_.showWorth;
+  l.showFolderStock = prefs_.showFolderStock;
+  l.showFolderCount = prefs_.showFolderCount;
+  l.showCode = prefs_.showBarcode;
+  l.order = prefs_.order;
   return l;
 }
 
 void ProductsViewSettingsScreen::write(const QString& key, const QString& text) {
   if (!container_ || !biz_ || !hasAccess()) return;
-  container_->read(userPrefsProvider).set(key, text);
+  try {
+    container_->read(userPrefsProvider).set(key, text);
+  } catch (const std::exception& e) {
+    // Nothing is said; the controls go back to what is stored.
+    logLine("[products] ", QStringLiteral("view preference not saved: %1").arg(QString::fromUtf8(e.what())));
+    sig_.clear();
+    scheduleRender();
+  }
 }
 
 void ProductsViewSettingsScreen::resizeEvent(QResizeEvent* e) {
@@ -454,7 +421,9 @@ void ProductsViewSettingsScreen::rebuild() {
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(10);
     for (const auto& [name, icon, label, selected, text] : items) {
-      auto* tile = new PickTile(icon, label, selected, [this, key, value = text] { write(key, value); }, row);
+      const bool was = tileSelected_.value(name, selected);
+      tileSelected_.insert(name, selected);
+      auto* tile = new PickTile(icon, label, selected, was, [this, key, value = text] { write(key, value); }, row);
       tile->setObjectName(name);
       rl->addWidget(tile, 1);
     }
@@ -506,7 +475,7 @@ void ProductsViewSettingsScreen::rebuild() {
       bool present;
     };
     const QList<Row> rows{
-        {QStringLiteral("outlined/shopping_bag"), "viewShowBuy", "Buying rate", productsShowBuyKey(b), productsShowOn(pref(productsShowBuyKey(b))),
+        {QStringLiteral("outlined/shopping_bag"), "viewShowBuy", "Buying rate", productsShowBuyKey(b), prefs_.showBuy,
          perm(QStringLiteral("view_buy_rate"))},
         {QStringLiteral("outlined/sell"), "viewShowSale", "Sale rate", productsShowSaleKey(b), l.showSale, true},
         {QStringLiteral("outlined/inventory_2"), "viewShowStock", "Stock", productsShowStockKey(b), l.showStock, true},
@@ -528,8 +497,8 @@ void ProductsViewSettingsScreen::rebuild() {
       rl->addWidget(icon);
       auto* title = new AutoText(row);
       title->setContent(labelContent(pvText(r.key, r.fallback), fontPx(14, 600), t.ink));
-      rl->addWidget(title, 1);
-      auto* sw = new QCheckBox(row);
+      rl->addWidget(title, 1, Qt::AlignVCenter);
+      auto* sw = new ProductSwitch(QString(), row);
       sw->setObjectName(QStringLiteral("viewShow_") + r.prefKey);
       sw->setChecked(r.on);
       const QString key = r.prefKey;
@@ -576,6 +545,8 @@ void ProductsViewSettingsScreen::render() {
   if (!hasAccess()) {
     scroll_->hide();
     locked_->show();
+    lockIcon_->show();
+    lockIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/lock"), 44, t.muted, devicePixelRatioF()));
     locked_->setText(pvText("noAccessProducts", "You do not have access to products"));
     QPalette lp = locked_->palette();
     lp.setColor(QPalette::WindowText, t.muted);
@@ -585,6 +556,7 @@ void ProductsViewSettingsScreen::render() {
     return;
   }
   locked_->hide();
+  lockIcon_->hide();
   scroll_->show();
   const ProductsViewLook l = look();
   QStringList sig{QString::number(isWide(this)), pvText("viewSettings", ""), t.card.name(), QString::number(l.grid), QString::number(l.columns),

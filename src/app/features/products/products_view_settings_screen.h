@@ -12,6 +12,7 @@
 #include "core/db/watch.h"
 #include "core/nav/screen.h"
 #include "core/stock/product_view_prefs.h"
+#include "features/products/product_view_providers.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -77,13 +78,11 @@ class ProductsViewSettingsScreen : public Screen {
  private:
   void businessChanged(const std::optional<QString>& biz);
   bool perm(const QString& key) const;
-  std::optional<QString> pref(const QString& key) const { return prefs_.value(key); }
   void rebuild();
 
   QPointer<ProviderContainer> container_;
   std::optional<QString> biz_;
-  QHash<QString, std::optional<QString>> prefs_;
-  QList<std::shared_ptr<Watch<std::optional<QString>>>> prefWatches_;
+  ProductsViewPrefs prefs_;  // the watched view preferences, at their defaults until they come
   QPointer<QObject> bizScope_;
   QStringList sections_;
   QString sig_;
@@ -93,6 +92,8 @@ class ProductsViewSettingsScreen : public Screen {
   QWidget* page_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   QLabel* locked_ = nullptr;
+  QLabel* lockIcon_ = nullptr;
+  QHash<QString, bool> tileSelected_;  // how each choice tile was last drawn
 };
 
 void registerProductsViewSettingsScreen(ProviderContainer& container);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/prefs/account_notifiers.h"
@@ -36,7 +37,7 @@
 #include "core/util/log.h"
 #include "core/util/payload.h"
 #include "features/common/control_support.h"
-#include "features/common/image_viewer.h"
+#include "features/common/paper_zoom.h"
 #include "features/common/progress_runner.h"
 #include "features/common/snack_bar.h"
 #include "features/products/product_board_logic.h"
@@ -57,8 +58,9 @@ QString sxText(const char* key, const char* fallback) { return keyedText(current
 // part (a chevron unless given).
 class ExportRow : public ProductPageCard {
  public:
-  ExportRow(const QString& key, const QString& icon, QWidget* parent, std::function<void()> onTap, QWidget* trailing = nullptr)
-      : ProductPageCard(parent), onTap_(std::move(onTap)) {
+  ExportRow(const QString& key, const QString& icon, QWidget* parent, std::function<void()> onTap, QWidget* trailing = nullptr,
+            bool tinted = false)
+      : ProductPageCard(parent), onTap_(std::move(onTap)), tinted_(tinted) {
     setObjectName(key);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -104,12 +106,22 @@ class ExportRow : public ProductPageCard {
   }
 
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!tinted_) return ProductPageCard::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(withAlpha(sky().accent, 0.35), 1));
+    p.setBrush(withAlpha(sky().accent, 0.08));
+    p.drawRoundedRect(r, 16, 16);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->pos()) && onTap_) onTap_();
   }
 
  private:
   std::function<void()> onTap_;
+  bool tinted_ = false;
   QLabel* iconLabel_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;
@@ -217,6 +229,15 @@ StockExportSheet::StockExportSheet(ProviderContainer& container, bool canViewCos
   build();
   recount();
   render();
+}
+
+QSize StockExportSheet::sizeHint() const {
+  QSize size = QWidget::sizeHint();
+  if (auto* scroll = findChild<QScrollArea*>(); scroll && scroll->widget())
+    size.setHeight(scroll->widget()->sizeHint().height());
+  const QWidget* w = window();
+  if (w && w != this) size.setHeight(std::min(size.height(), std::max(200, int(w->height() * 0.85) - 40)));
+  return size;
 }
 
 std::optional<QString> StockExportSheet::businessId() const {
@@ -356,8 +377,8 @@ void StockExportSheet::build() {
   noMatch_->setObjectName(QStringLiteral("stkExportNoMatch"));
   auto* nm = new QHBoxLayout(noMatch_);
   nm->setContentsMargins(12, 10, 12, 10);
-  auto* info = new QLabel(noMatch_);
-  info->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/info"), 20, QColor(0xB4, 0x53, 0x09)));
+  noMatchIcon_ = new QLabel(noMatch_);
+  auto* info = noMatchIcon_;
   nm->addWidget(info, 0, Qt::AlignTop);
   noMatchText_ = new QLabel(noMatch_);
   noMatchText_->setWordWrap(true);
@@ -392,7 +413,7 @@ void StockExportSheet::build() {
   auto* change = new QLabel;
   change->setFont(fontPx(13, 700));
   change->setObjectName(QStringLiteral("stkChangeLabel"));
-  filtersRow_ = new ExportRow(QStringLiteral("stkExportFilters"), QStringLiteral("round/tune"), body, [this] { openFilters(); }, change);
+  filtersRow_ = new ExportRow(QStringLiteral("stkExportFilters"), QStringLiteral("round/tune"), body, [this] { openFilters(); }, change, true);
   brandingRow_ = new ExportRow(QStringLiteral("stkExportBranding"), QStringLiteral("outlined/format_paint"), body, [this] {
     // Leaves without a result, then opens the document settings.
     if (NavStack* nav = NavStack::of(this)) nav->popPage(this);
@@ -405,6 +426,13 @@ void StockExportSheet::build() {
   exportBtn_->setProperty("qirvaneButton", QStringLiteral("filled"));
   exportBtn_->setMinimumHeight(48);
   connect(exportBtn_, &QPushButton::clicked, this, [this] { exportNow(); });
+  // While a preview is made the button's icon turns as a small spinner.
+  spin_ = new QTimer(this);
+  spin_->setInterval(50);
+  connect(spin_, &QTimer::timeout, this, [this] {
+    spinAngle_ = (spinAngle_ + 30) % 360;
+    paintExportIcon();
+  });
   col->addSpacing(4);
   col->addWidget(exportBtn_);
   col->addStretch(1);
@@ -424,6 +452,7 @@ void StockExportSheet::render() {
 
   noMatch_->setVisible(matchCount_ && *matchCount_ == 0);
   noMatchText_->setText(sxText("stkExportNoMatch", "Nothing matches these filters — there is no paper to make."));
+  noMatchIcon_->setPixmap(IconRegistry::pixmap(QStringLiteral("outlined/info"), 20, t.warn));
   QPalette np = noMatch_->palette();
   np.setColor(QPalette::Window, withAlpha(t.warn, 0.16));
   noMatch_->setPalette(np);
@@ -457,10 +486,34 @@ void StockExportSheet::render() {
   for (QWidget* r : {columnsRow_, orderRow_, filtersRow_}) r->setEnabled(!busy_);
 
   exportBtn_->setText(QStringLiteral("Export"));
-  exportBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 20, QColor(Qt::white))));
+  paintExportIcon();
+  if (busy_ && !spin_->isActive()) spin_->start();
+  else if (!busy_) spin_->stop();
   exportBtn_->setEnabled(!busy_);
   emit changed();
 }
+
+void StockExportSheet::paintExportIcon() {
+  const QColor ink(Qt::white);
+  if (!busy_) {
+    exportBtn_->setIcon(QIcon(IconRegistry::pixmap(QStringLiteral("round/download"), 20, QColor(Qt::white))));
+    return;
+  }
+  const qreal dpr = devicePixelRatioF();
+  QPixmap pm(QSize(20, 20) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(3, 3, 14, 14), -spinAngle_ * 16, 270 * 16);
+  p.end();
+  exportBtn_->setIcon(QIcon(pm));
+}
+
+bool StockExportSheet::spinning() const { return spin_ && spin_->isActive(); }
+
+bool StockExportSheet::mayChangeColumns() const { return brandingShown(); }
 
 // ---- operations ----------------------------------------------------------------------
 
@@ -486,7 +539,8 @@ void StockExportSheet::takeFilter(const ProductFilter& next) {
 void StockExportSheet::writeCfg(const std::function<void(pdf::PdfDocConfig&)>& update) {
   const auto biz = businessId();
   AppDb* d = productPageDb(container_);
-  if (!biz || !d) return;
+  // The business's paper settings are the owner's, or of those who may edit the business.
+  if (!biz || !d || !mayChangeColumns()) return;
   try {
     const QString json = settingsJsonOf(*d, *biz);
     const pdf::PdfDocConfig next = pdf::pdfDocConfig(json, kDocType).copyWith(update);
@@ -554,10 +608,13 @@ void StockExportSheet::openColumns() {
         {"stkCol_summary", "stkColSummary", "Summary block (products, in stock, low, out)", &pdf::PdfDocConfig::stkShowSummary},
     };
     const pdf::PdfDocConfig cfg = self ? self->config() : pdf::PdfDocConfig{};
+    // Others see the stored switches without changing them.
+    const bool may = self && self->mayChangeColumns();
     for (const Switch& sw : switches) {
-      auto* box = new QCheckBox(sxText(sw.textKey, sw.fallback), page);
+      auto* box = new ProductSwitch(sxText(sw.textKey, sw.fallback), page);
       box->setObjectName(QString::fromLatin1(sw.key));
       box->setChecked(cfg.*(sw.field));
+      box->setEnabled(may);
       box->setMinimumHeight(40);
       const auto field = sw.field;
       QObject::connect(box, &QCheckBox::toggled, page, [self, field, box](bool on) {
@@ -646,7 +703,7 @@ QCoro::Task<> StockExportSheet::preview() {
     showSnack(this, currentStrings()[Txt::somethingWentWrong], SnackOptions{.error = true});
     co_return;
   }
-  co_await showImagePreview(this, png);
+  co_await showPaperZoom(this, QImage::fromData(png), currentStrings()[Txt::cancel]);
 }
 
 void StockExportSheet::exportNow() {

@@ -20,6 +20,7 @@
 #include "db/tables/product_folders.h"
 
 class QLabel;
+class QTimer;
 class QPushButton;
 class QVBoxLayout;
 
@@ -49,6 +50,9 @@ class StockExportSheet : public QWidget {
   // ---- state read by tests ----
   const ProductFilter& filter() const { return filter_; }
   const QString& sort() const { return sort_; }
+  // As tall as its rows want, within 85 % of the window (it scrolls inside).
+  QSize sizeHint() const override;
+
   bool asPng() const { return asPng_; }
   bool busy() const { return busy_; }
   std::optional<qint64> matchCount() const { return matchCount_; }
@@ -59,6 +63,10 @@ class StockExportSheet : public QWidget {
   QString filtersLine() const;
   pdf::PdfDocConfig config() const;
   bool brandingShown() const;
+  // Whether the column switches may be changed here (else they show read-only).
+  bool mayChangeColumns() const;
+  // The export button's spinner turns while a preview is made.
+  bool spinning() const;
 
   // ---- operations ----
   void setAsPng(bool png);
@@ -81,6 +89,7 @@ class StockExportSheet : public QWidget {
   void build();
   void render();
   void recount();
+  void paintExportIcon();
   std::optional<QString> businessId() const;
   std::optional<QString> folderName() const;
 
@@ -114,6 +123,9 @@ class StockExportSheet : public QWidget {
   QWidget* filtersRow_ = nullptr;
   QWidget* brandingRow_ = nullptr;
   QPushButton* exportBtn_ = nullptr;
+  QLabel* noMatchIcon_ = nullptr;
+  QTimer* spin_ = nullptr;
+  int spinAngle_ = 0;
 };
 
 // Opens the sheet; when it hands back a choice and the context is still shown, runs the

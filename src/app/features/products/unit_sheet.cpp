@@ -11,6 +11,7 @@
 #include "core/nav/nav_stack.h"
 #include "core/nav/screen.h"
 #include "core/responsive/app_sheet.h"
+#include "core/text/auto_field.h"
 #include "core/theme/icons.h"
 #include "core/theme/qirvane_theme.h"
 #include "features/common/chip_flow.h"
@@ -92,7 +93,7 @@ class UnitSheet : public Screen {
     auto* pencil = new QLabel(box);
     pencil->setPixmap(IconRegistry::pixmap(QStringLiteral("round/edit"), 18, t.muted, devicePixelRatioF()));
     row->addWidget(pencil);
-    own_ = new QLineEdit(box);
+    own_ = new AutoField(box);
     own_->setObjectName(QStringLiteral("unitOwnField"));
     own_->setFrame(false);
     own_->setPlaceholderText(keyedText(s, "unitOwn", "Own unit"));

@@ -253,10 +253,19 @@ void ProductVariationsSection::renderRows() {
     vsColour(name, t.ink);
     names->addWidget(name);
     if (v.barcode() && !v.barcode()->isEmpty()) {
+      // The second line: a barcode mark and the code.
+      auto* line = new QHBoxLayout;
+      line->setSpacing(4);
+      auto* mark = new QLabel(row);
+      mark->setObjectName(QStringLiteral("pfVarBarcodeMark"));
+      mark->setPixmap(IconRegistry::pixmap(QStringLiteral("round/qr_code_2"), 14, t.muted, devicePixelRatioF()));
+      line->addWidget(mark);
       auto* code = new QLabel(*v.barcode(), row);
+      code->setObjectName(QStringLiteral("pfVarBarcode"));
       code->setFont(walletFont(12, 400));
       vsColour(code, t.muted);
-      names->addWidget(code);
+      line->addWidget(code, 1);
+      names->addLayout(line);
     }
     rl->addLayout(names, 1);
     const double stock = v.stockCached();

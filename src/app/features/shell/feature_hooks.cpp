@@ -202,6 +202,10 @@ void bindFeatureHooks(ProviderContainer& container) {
   if (!product.hasStagedVariations) product.hasStagedVariations = productVariationsStaged;
   if (!product.suppliersShown) product.suppliersShown = [c] { return c && suppliersAllowed(*c); };
   if (!product.pickSupplier) product.pickSupplier = [c](QWidget* context) { return filterSupplierVia(c, context); };
+  if (!product.openPurchaseEdit)
+    product.openPurchaseEdit = [c](const QString& purchaseId, const QString& productId) {
+      if (c) openPurchaseEdit(*c, purchaseId, productId);
+    };
   if (!product.stockOut)
     product.stockOut = [c](QWidget* context, db::Product p) { return stockOutVia(c, context, std::move(p)); };
   ProductFolderLabelHooks& folders = container.read(productFolderLabelHooksProvider);

@@ -386,6 +386,7 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
     QList<ViewItem> itemList;
     std::unordered_set<std::string, KeyHash, std::equal_to<>> keys;
     QMap<QDate, TopSalesDayRow> dayMap;
+    TopSalesDayRow* dayRow = nullptr;  // the row of the day being read (lines come in date order)
   };
   QList<Window> windows;
   auto add = [&](const QDate& from, const QDate& to, bool items, TopSalesTotals* totals, QList<TopSalesDayRow>* days) {
@@ -430,6 +431,7 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
         in.clear();
         for (qsizetype k = first; k <= last; ++k) {
           Window& w = windows[order[k]];
+          w.dayRow = nullptr;
           if (day >= w.from && day <= w.to) in.append(&w);
         }
       }
@@ -452,7 +454,8 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
             w->itemList.append(std::move(item));
           }
           ViewItem& item = w->itemList[it->second];
-          keepMax(item.pid, s, 2);
+          // A line with a product is keyed by it: the group's product is that key.
+          if (!item.pid && !s.isNull(2)) item.pid = std::string(s.utf8(2));
           keepMax(item.name, s, 3);
           keepMax(item.unit, s, 4);
           if (qty) item.qty = item.qty.value_or(0) + *qty;
@@ -474,8 +477,11 @@ TopSalesView InsightQueries::topSalesView(const QString& businessId, const TopSa
           }
         }
         if (w->days) {
-          TopSalesDayRow& r = w->dayMap[day];
-          r.day = day;
+          if (!w->dayRow) {
+            w->dayRow = &w->dayMap[day];
+            w->dayRow->day = day;
+          }
+          TopSalesDayRow& r = *w->dayRow;
           r.revenuePaisa += amount;
           r.profitPaisa += profit;
           r.qty += qty.value_or(0);
@@ -673,19 +679,18 @@ const char* kWorthRestSql =
 
 // A khata's balance counts toward the worth when the khata is live, its party is live
 // and no supplier, and it is in no hidden group; its entries are the business's (?1)
-// live ones. The entries are summed per khata first, from the index that holds the
-// business, the trash mark, the khata, the date, the type and the amount in that
-// order: the sums stream out of the index without reading a row or sorting.
-const char* kKhataBalancesBeforeSql =
-    "SELECT e.khata_id, e.bal FROM (SELECT khata_id, SUM(CASE WHEN type = 'received' THEN -amount_paisa ELSE amount_paisa END) AS bal "
-    "FROM entries WHERE business_id = ?1 AND deleted_at IS NULL AND entry_date < ?2 GROUP BY khata_id) e JOIN khatas k ON k.id = "
-    "e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' WHERE "
-    "%HIDDEN%";
-// The same khatas' entries dated from ?2 to before ?3, each with its signed amount.
-const char* kKhataEntriesBetweenSql =
+// live ones. Each khata's signed sum of them over every date is kept
+// (core/db/entry_balance_cache.h: triggers keep it in every writer's transaction), so
+// no entry is read for it.
+const char* kKhataBalancesSql =
+    "SELECT b.khata_id, b.balance_paisa FROM khata_entry_balances b JOIN khatas k ON k.id = b.khata_id AND k.deleted_at IS NULL JOIN "
+    "parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> 'supplier' WHERE b.business_id = ?1 AND %HIDDEN%";
+// The same khatas' entries dated ?2 or later, each with its signed amount (from the
+// index on the business and the date, which holds every column read of an entry).
+const char* kKhataEntriesFromSql =
     "SELECT e.khata_id, e.entry_date, CASE WHEN e.type = 'received' THEN -e.amount_paisa ELSE e.amount_paisa END FROM entries e JOIN "
     "khatas k ON k.id = e.khata_id AND k.deleted_at IS NULL JOIN parties p ON p.id = k.party_id AND p.deleted_at IS NULL AND p.kind <> "
-    "'supplier' WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND e.entry_date >= ?2 AND e.entry_date < ?3 AND %HIDDEN%";
+    "'supplier' WHERE e.business_id = ?1 AND e.deleted_at IS NULL AND e.entry_date >= ?2 AND %HIDDEN%";
 
 QString withHiddenRule(const char* sql) { return insq(sql).replace(insq("%HIDDEN%"), notInHiddenKhatas("k.id")); }
 
@@ -695,24 +700,28 @@ qint64 worthBound(const QDate& day, const QDate& today) {
 }
 
 // What the customers owe (first) and are owed at each bound, ascending: the khatas'
-// balances before the first bound, then the entries up to the last one added bound by
-// bound (one pass over the index for the whole series, not one a day).
+// kept balances less their entries dated on or after the first bound, then those
+// entries added back bound by bound (one pass over the entries since the first bound
+// for the whole series; today's bound has none after it).
 QList<std::pair<qint64, qint64>> customerSidesAt(sqlite::Connection& c, const QString& businessId, const QList<qint64>& bounds) {
   QHash<QString, qint64> balances;
   {
-    auto s = c.prepare(withHiddenRule(kKhataBalancesBeforeSql));
-    s->bindAll(businessId, bounds.first());
+    auto s = c.prepare(withHiddenRule(kKhataBalancesSql));
+    s->bindAll(businessId);
     while (s->step()) balances.insert(s->text(0), s->i64(1));
   }
-  // The entries of each span (bounds[i - 1], bounds[i]] in slot i.
+  // The entries of each span [bounds[i - 1], bounds[i]) in slot i; those dated on or
+  // after the last bound count at none.
   QList<QList<std::pair<QString, qint64>>> spans(bounds.size());
-  if (bounds.size() > 1) {
-    auto s = c.prepare(withHiddenRule(kKhataEntriesBetweenSql));
-    s->bindAll(businessId, bounds.first(), bounds.last());
+  {
+    auto s = c.prepare(withHiddenRule(kKhataEntriesFromSql));
+    s->bindAll(businessId, bounds.first());
     while (s->step()) {
-      const qint64 at = s->i64(1);
+      const QString khata = s->text(0);
+      const qint64 at = s->i64(1), paisa = s->i64(2);
+      balances[khata] -= paisa;
       const auto slot = std::upper_bound(bounds.cbegin(), bounds.cend(), at) - bounds.cbegin();
-      spans[slot].append({s->text(0), s->i64(2)});
+      if (slot < bounds.size()) spans[slot].append({khata, paisa});
     }
   }
   QList<std::pair<qint64, qint64>> out;

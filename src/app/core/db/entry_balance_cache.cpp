@@ -1,0 +1,97 @@
+#include "core/db/entry_balance_cache.h"
+
+namespace qirvane::entry_balance_cache {
+
+namespace {
+
+// What one entry row (NEW or OLD) adds to its khata's balance.
+QString signedAmount(const QString& r) {
+  return QStringLiteral("(CASE WHEN %1.type = 'received' THEN -%1.amount_paisa ELSE %1.amount_paisa END)").arg(r);
+}
+
+// A live row r joins its balance (the row made when it is the first).
+QString addEntry(const QString& r) {
+  return QStringLiteral(
+             "INSERT INTO khata_entry_balances (business_id, khata_id, balance_paisa) SELECT %1.business_id, %1.khata_id, %2 "
+             "WHERE %1.deleted_at IS NULL ON CONFLICT (business_id, khata_id) DO UPDATE SET balance_paisa = balance_paisa + "
+             "excluded.balance_paisa;")
+      .arg(r, signedAmount(r));
+}
+
+// A row r that was live leaves its balance.
+QString removeEntry(const QString& r) {
+  return QStringLiteral(
+             "UPDATE khata_entry_balances SET balance_paisa = balance_paisa - %2 WHERE %1.deleted_at IS NULL AND business_id = "
+             "%1.business_id AND khata_id = %1.khata_id;")
+      .arg(r, signedAmount(r));
+}
+
+struct Trigger {
+  const char* name;
+  const char* event;
+  QString body;
+};
+
+QList<Trigger> triggers() {
+  const QString N = QStringLiteral("NEW"), O = QStringLiteral("OLD");
+  return {
+      {"khata_entry_balances_in", "AFTER INSERT ON entries", addEntry(N)},
+      {"khata_entry_balances_change", "AFTER UPDATE OF business_id, khata_id, type, amount_paisa, deleted_at ON entries",
+       removeEntry(O) + addEntry(N)},
+      {"khata_entry_balances_out", "AFTER DELETE ON entries", removeEntry(O)},
+  };
+}
+
+QString createTrigger(const Trigger& tr) {
+  return QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3 END").arg(QLatin1String(tr.name), QLatin1String(tr.event), tr.body);
+}
+
+const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS khata_entry_balances (business_id TEXT NOT NULL, khata_id TEXT NOT NULL, balance_paisa INTEGER NOT "
+    "NULL DEFAULT 0, PRIMARY KEY (business_id, khata_id)) WITHOUT ROWID";
+
+// The stored text of a schema object, empty when there is none.
+QString stored(sqlite::Connection& c, const char* type, const QString& name) {
+  auto s = c.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = ? AND name = ?"));
+  s->bind(1, QString::fromLatin1(type));
+  s->bind(2, name);
+  const QString text = s->step() ? s->text(0) : QString();
+  s->reset();
+  return text;
+}
+
+}  // namespace
+
+QStringList triggerNames() {
+  QStringList out;
+  for (const Trigger& tr : triggers()) out << QString::fromLatin1(tr.name);
+  return out;
+}
+
+void ensure(sqlite::Connection& c, bool refill) {
+  // A file without entries is not an account file yet.
+  if (stored(c, "table", QStringLiteral("entries")).isEmpty()) return;
+  bool made = false;
+  if (stored(c, "table", kTable).isEmpty()) {
+    c.exec(QString::fromLatin1(kCreateTable));
+    made = true;
+  }
+  for (const Trigger& tr : triggers()) {
+    const QString name = QString::fromLatin1(tr.name), want = createTrigger(tr);
+    const QString have = stored(c, "trigger", name);
+    if (have == want) continue;
+    if (!have.isEmpty()) c.exec(QStringLiteral("DROP TRIGGER ") + name);
+    c.exec(want);
+    made = true;
+  }
+  if (made || refill) rebuildAll(c);
+}
+
+void rebuildAll(sqlite::Connection& c) {
+  c.exec(QStringLiteral("DELETE FROM khata_entry_balances"));
+  c.exec(QStringLiteral("INSERT INTO khata_entry_balances (business_id, khata_id, balance_paisa) SELECT e.business_id, e.khata_id, "
+                        "SUM(%1) FROM entries e WHERE e.deleted_at IS NULL GROUP BY e.business_id, e.khata_id")
+             .arg(signedAmount(QStringLiteral("e"))));
+}
+
+}  // namespace qirvane::entry_balance_cache
