@@ -23,10 +23,10 @@
 //
 // Beside it, `business_khata_totals` keeps each business's sums of paid_paisa and
 // given_paisa over its counted khatas (live, with a party that exists, is live and is not
-// a supplier; the hidden groups are left to the reads), so the home's lifetime totals
-// read one row and the few hidden khatas instead of every khata of the business. Its
-// triggers (on khata_cache, khatas and parties) keep it inside the same transactions, and
-// it is filled with the khatas' table. `business_hour_totals` keeps the same sums by the
+// a supplier, in no live hidden group), so the home's lifetime totals read one row
+// instead of every khata of the business. Its triggers (on khata_cache, entries, khatas,
+// parties, khata_groups and khata_group_members) keep it inside the same transactions,
+// and it is filled with the khatas' table. `business_hour_totals` keeps the same sums by the
 // entries' hour (entry_date / 3600) and business, so this month's totals add whole hours'
 // rows and read only the entries of the two part hours at its ends.
 #include <QString>
